@@ -1,0 +1,70 @@
+#pragma once
+
+#include "db/Recordset.h"
+
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+// A connection to the hospital's databases. SQL text is the hospital's own
+// dialect (SQL Server T-SQL); the embedded store translates it, an ODBC
+// connection passes it unchanged. Failures raise AppError with the driver's
+// message as Description.
+class Connection
+{
+public:
+    virtual ~Connection() = default;
+
+    // Runs one statement. params bind to '?' placeholders in order. A
+    // statement without rows gives an open, empty recordset.
+    virtual Recordset execute(const QString& sql, const QVariantList& params = {}) = 0;
+    // Runs a stored procedure by its qualified name ("db.dbo.proc",
+    // "db..proc" or "db.proc"); arguments are texts, numbers or Null.
+    virtual Recordset callProcedure(const QString& qualifiedName, const QVariantList& args) = 0;
+
+    virtual void beginTransaction() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual bool inTransaction() const = 0;
+
+    // "sqlite" or "odbc": a few server members choose their SQL by it.
+    virtual QString backend() const = 0;
+};
+
+// Begins a transaction and rolls it back unless commit() was called, so a
+// failure anywhere between leaves nothing half-stored. Nested guards join the
+// outer transaction.
+class Transaction
+{
+public:
+    explicit Transaction(Connection& c);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Connection& c_;
+    bool owner_ = false;
+    bool done_ = false;
+};
+
+// Stored procedures of the embedded store, written in C++ and registered under
+// their qualified name without the owner, compared without case
+// ("ordadm.up_order_pfinds"). Servers register theirs at start (see
+// registerAllProcedures in servers).
+using ProcedureFn = std::function<Recordset(Connection&, const QVariantList& args)>;
+void registerProcedure(const QString& qualifiedName, ProcedureFn fn);
+// nullptr when none is registered under the name.
+const ProcedureFn* findProcedure(const QString& qualifiedName);
+// "ordadm.dbo.up_x", "ordadm..up_x", "[ordadm].[dbo].[up_x]" -> "ordadm.up_x" (lower case).
+QString normaliseProcedureName(const QString& qualifiedName);
+
+// The process-wide connection the stand-in servers use. Opened on first use
+// from the settings (see Database.cpp); tests install their own.
+namespace Database {
+Connection& connection();
+void install(std::shared_ptr<Connection> connection);  // nullptr drops it
+bool isOpen();
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/AppError.h"
+#include "platform/Currency.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+class Recordset;
+
+// One column of the current row. Values are QVariants: an invalid (default)
+// QVariant is the database Null; text, integers (qlonglong), doubles,
+// Currency, QDateTime and bool occur. The typed readers convert as the
+// hospital's programs do and fail on Null with error 94, as reading a Null
+// into a text or number does there.
+class Field
+{
+public:
+    QString Name() const;
+    QVariant Value() const;
+    // Changes the value in memory only; nothing is stored.
+    void setValue(const QVariant& value);
+    bool IsNull() const;
+
+    QString Text() const;    // text form of the value; Null fails
+    double Dbl() const;      // number; Null or non-numeric text fails (13)
+    qint32 Lng() const;      // rounded half to even; overflow fails (6)
+    qint16 Int() const;      // rounded half to even; overflow past 16 bits fails (6)
+    Currency Cur() const;    // four decimals
+    QDateTime Date() const;  // date-time; "YYYY-MM-DD[ HH:MM[:SS]]" text converts
+    bool Bool() const;       // numbers: non-zero is true
+
+private:
+    friend class Recordset;
+    Field(const Recordset* rs, int column) : rs_(rs), column_(column) {}
+    const Recordset* rs_;
+    int column_;
+};
+
+// A row set as the outside servers return it: fully read, exact RecordCount at
+// once, EOF true at once when empty, fields found by name without regard to
+// case. Filter ("col = 'text'", "col like '%x%'", "" to clear) and Sort ("col"
+// or "col DESC") work on the client. Copies share nothing.
+class Recordset
+{
+public:
+    Recordset();  // open and empty
+    Recordset(QStringList columnNames, std::vector<std::vector<QVariant>> rows);
+
+    int State() const;  // 1 while open, 0 after Close
+    void Close();
+
+    qint64 RecordCount() const;   // rows that pass the filter
+    bool Eof() const;             // past the last row (true at once when empty)
+    bool Bof() const;
+    void MoveFirst();
+    void MoveNext();
+    void MovePrevious();
+    void MoveLast();
+    qint64 AbsolutePosition() const;  // 1-based position in the filtered rows; 0 at EOF/BOF
+    void setAbsolutePosition(qint64 position);
+
+    int FieldCount() const;
+    QString FieldName(int index) const;
+    bool HasField(const QString& name) const;
+    // The current row's field; a name not in the set fails (3265), reading at
+    // EOF or BOF fails (3021).
+    Field Fields(const QString& name) const;
+    Field Fields(int index) const;
+    // Shorthand for Fields(name).Value().
+    QVariant operator[](const QString& name) const { return Fields(name).Value(); }
+
+    QString Filter() const;
+    void setFilter(const QString& criterion);
+    QString Sort() const;
+    void setSort(const QString& fieldAndDirection);
+
+    // Raw access for code that copies a whole set (grids, tests).
+    const QStringList& columnNames() const;
+    qint64 rowCountUnfiltered() const;
+    const std::vector<QVariant>& rowValues(qint64 unfilteredIndex) const;
+
+private:
+    friend class Field;
+    struct Data;
+    std::shared_ptr<Data> d_;
+    void detach();
+    int columnIndex(const QString& name) const;   // -1 when absent
+    const QVariant& valueAt(int column) const;
+    void setValueAt(int column, const QVariant& value);
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <compare>
+#include <cstdint>
+
+// Money: 64-bit fixed point with four decimals, as the hospital's databases
+// and servers keep it. Never a float in between.
+class Currency
+{
+public:
+    static constexpr qint64 Scale = 10000;
+
+    constexpr Currency() = default;
+    // Whole units (yuan).
+    constexpr explicit Currency(qint64 units) : raw_(units * Scale) {}
+
+    static constexpr Currency fromRaw(qint64 raw) { Currency c; c.raw_ = raw; return c; }
+    // Rounds to four decimals, halves to even; raises overflow (error 6) out of range.
+    static Currency fromDouble(double value);
+    // Decimal text such as "12.5", "-0.0001", " 3 "; raises type mismatch (13)
+    // when the text is not a number. Rounds past four decimals, halves to even.
+    static Currency fromString(const QString& text);
+
+    constexpr qint64 raw() const { return raw_; }
+    double toDouble() const { return double(raw_) / Scale; }
+    // Plain decimal text without trailing zeros: 12.5, -3, 0.0001 (as Str/CStr give it).
+    QString toString() const;
+
+    Currency operator-() const { return fromRaw(-raw_); }
+    Currency operator+(Currency o) const;
+    Currency operator-(Currency o) const;
+    Currency& operator+=(Currency o) { return *this = *this + o; }
+    Currency& operator-=(Currency o) { return *this = *this - o; }
+    // Products and quotients are rounded to four decimals, halves to even.
+    Currency operator*(double factor) const;
+    Currency operator*(Currency o) const;
+    Currency operator/(double divisor) const;
+
+    constexpr auto operator<=>(const Currency&) const = default;
+    constexpr bool operator==(const Currency&) const = default;
+
+private:
+    qint64 raw_ = 0;
+};
+
+Q_DECLARE_METATYPE(Currency)

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <Qt>
+
+class QKeyEvent;
+
+// Key codes as the hospital's windows test them (Windows virtual-key codes),
+// and the Shift argument of their key handlers.
+enum : int {
+    vbKeyBack = 8, vbKeyTab = 9, vbKeyReturn = 13, vbKeyShift = 16, vbKeyControl = 17,
+    vbKeyEscape = 27, vbKeySpace = 32, vbKeyPageUp = 33, vbKeyPageDown = 34, vbKeyEnd = 35,
+    vbKeyHome = 36, vbKeyLeft = 37, vbKeyUp = 38, vbKeyRight = 39, vbKeyDown = 40,
+    vbKeyInsert = 45, vbKeyDelete = 46,
+    vbKey0 = 48, vbKey9 = 57, vbKeyA = 65, vbKeyZ = 90,
+    vbKeyNumpad0 = 96, vbKeyNumpad9 = 105,
+    vbKeyF1 = 112, vbKeyF2 = 113, vbKeyF3 = 114, vbKeyF4 = 115, vbKeyF5 = 116, vbKeyF6 = 117,
+    vbKeyF7 = 118, vbKeyF8 = 119, vbKeyF9 = 120, vbKeyF10 = 121, vbKeyF11 = 122, vbKeyF12 = 123,
+    vbKeyOemPlus = 187, vbKeyOemComma = 188, vbKeyOemMinus = 189, vbKeyOemPeriod = 190,
+};
+// Shift-state bits of the key handlers.
+enum : int { vbShiftMask = 1, vbCtrlMask = 2, vbAltMask = 4 };
+
+// Windows virtual-key code of a Qt key; 0 when it has none. Digits and letters
+// give 48-57 and 65-90 whatever the shift state; keypad digits 96-105.
+int toVbKeyCode(int qtKey, Qt::KeyboardModifiers modifiers);
+int toVbKeyCode(const QKeyEvent* event);
+// vbShiftMask | vbCtrlMask | vbAltMask from the modifiers.
+int toVbShift(Qt::KeyboardModifiers modifiers);

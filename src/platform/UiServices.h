@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QWidget;
+class QPrinter;
+
+// Message-box flags and answers with the values the hospital's programs use, so
+// the windows can keep the button and icon sets their dialogs are written with.
+enum : int {
+    vbOKOnly = 0, vbOKCancel = 1, vbAbortRetryIgnore = 2, vbYesNoCancel = 3, vbYesNo = 4,
+    vbRetryCancel = 5,
+    vbCritical = 16, vbQuestion = 32, vbExclamation = 48, vbInformation = 64,
+    vbDefaultButton1 = 0, vbDefaultButton2 = 256, vbDefaultButton3 = 512,
+    vbApplicationModal = 0, vbSystemModal = 4096,
+};
+enum : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
+
+// Every dialog the program shows goes through this facade. Production shows Qt
+// dialogs; tests install a recording instance (UiRecorder) that answers from a
+// queue, so no test ever blocks on a real modal dialog.
+class UiServices
+{
+public:
+    virtual ~UiServices() = default;
+
+    // buttons = button set + icon + default button, as the vb* flags above.
+    // An empty title shows the program title. Returns vbOK, vbYes, ...
+    virtual int msgBox(const QString& prompt, int buttons, const QString& title) = 0;
+    // nullopt when the user cancels.
+    virtual std::optional<QString> inputBox(const QString& prompt, const QString& title,
+                                            const QString& defaultText) = 0;
+    // Empty text when cancelled. filter uses Qt's "Bitmap (*.bmp);;All (*)" form.
+    virtual QString openFileName(const QString& title, const QString& dir, const QString& filter) = 0;
+    virtual QString saveFileName(const QString& title, const QString& dir, const QString& filter) = 0;
+    virtual std::optional<QColor> chooseColor(const QColor& initial, const QString& title) = 0;
+    // The printer set-up dialog on the given printer; false when cancelled.
+    virtual bool printerSetup(QPrinter& printer, const QString& title) = 0;
+    // The wait pointer: nested calls count, restore pops one level.
+    virtual void setWaitCursor() = 0;
+    virtual void restoreCursor() = 0;
+
+    // The instance in use; the Qt one unless a test installed another.
+    static UiServices& instance();
+    // Installs an instance (not owned) or, with nullptr, goes back to Qt's.
+    static void install(UiServices* services);
+};
+
+// VB-style shorthands used by every window.
+int MsgBox(const QString& prompt, int buttons = vbOKOnly, const QString& title = QString());
+std::optional<QString> InputBox(const QString& prompt, const QString& title = QString(),
+                                const QString& defaultText = QString());
+
+// Shows the hourglass for the guard's lifetime; restored on every path out.
+class WaitCursor
+{
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+    // Restores early (a handler that shows a message box half-way).
+    void restore();
+
+private:
+    bool active_ = true;
+};
+
+// The recording facade for tests: queue the answers, read back every dialog.
+class UiRecorder : public UiServices
+{
+public:
+    struct Shown {
+        enum Kind { Message, Input, OpenFile, SaveFile, Color, PrinterSetup } kind;
+        QString text;    // prompt
+        QString title;   // as shown (the program title when the caller gave none)
+        int buttons = 0; // button set only (buttons & 7)
+        int icon = 0;    // vbCritical, vbQuestion, vbExclamation, vbInformation or 0
+        int defaultButton = 0; // vbDefaultButton1/2/3
+        QString extra;   // default text, folder or filter
+    };
+
+    UiRecorder();                 // installs itself
+    ~UiRecorder() override;       // and uninstalls
+
+    // Answers are taken in order; with none queued a message box answers its
+    // default button, an input box the default text, file dialogs cancel.
+    void queueAnswer(int answer) { msgAnswers.push_back(answer); }
+    void queueInput(std::optional<QString> text) { inputAnswers.push_back(std::move(text)); }
+    void queueFile(const QString& path) { fileAnswers.push_back(path); }
+    void queueColor(std::optional<QColor> c) { colorAnswers.push_back(c); }
+    void queuePrinterSetup(bool ok) { printerAnswers.push_back(ok); }
+
+    std::vector<Shown> shown;
+    int waitDepth = 0;     // the wait pointer's current nesting
+    int waitMaxDepth = 0;
+
+    // The last message box's text (empty when none was shown).
+    QString lastText() const;
+    // Texts of every message box, in order.
+    QStringList texts() const;
+    void clear() { shown.clear(); }
+
+    int msgBox(const QString& prompt, int buttons, const QString& title) override;
+    std::optional<QString> inputBox(const QString& prompt, const QString& title,
+                                    const QString& defaultText) override;
+    QString openFileName(const QString& title, const QString& dir, const QString& filter) override;
+    QString saveFileName(const QString& title, const QString& dir, const QString& filter) override;
+    std::optional<QColor> chooseColor(const QColor& initial, const QString& title) override;
+    bool printerSetup(QPrinter& printer, const QString& title) override;
+    void setWaitCursor() override;
+    void restoreCursor() override;
+
+private:
+    std::deque<int> msgAnswers;
+    std::deque<std::optional<QString>> inputAnswers;
+    std::deque<QString> fileAnswers;
+    std::deque<std::optional<QColor>> colorAnswers;
+    std::deque<bool> printerAnswers;
+    UiServices* previous_ = nullptr;
+};
