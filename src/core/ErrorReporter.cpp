@@ -1,0 +1,98 @@
+#include "core/ErrorReporter.h"
+
+#include "platform/AppPaths.h"
+#include "platform/CodePage.h"
+#include "platform/UiServices.h"
+
+#include <QFile>
+
+#include <exception>
+
+namespace {
+
+std::function<QDateTime()>& errorClock()
+{
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+
+QDateTime now()
+{
+    if (errorClock())
+        return errorClock()();
+    return QDateTime::currentDateTime();
+}
+
+QString buildLogLine(const AppError& error, const std::optional<QString>& caption)
+{
+    return QStringLiteral("错误Source:") + error.Source + QStringLiteral(" 时间:")
+        + now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("错误号:")
+        + QString::number(error.Number) + QStringLiteral(" 错误描述:")
+        + (caption ? *caption : error.Description);
+}
+
+void report(const AppError& error, const std::optional<QString>& caption)
+{
+    // Copies first: the message box must show what was raised, whatever the
+    // log write does.
+    const QString description = error.Description;
+    const QString source = error.Source;
+    WriteLog(buildLogLine(error, caption));
+    MsgBox(description, vbOKOnly | vbCritical, source);
+}
+
+} // namespace
+
+void ShowError(const AppError& error)
+{
+    report(error, std::nullopt);
+}
+
+void ShowError(const AppError& error, const QVariant& caption)
+{
+    report(error, caption.isValid() ? caption.toString() : QString());
+}
+
+QString logFilePath()
+{
+    QString folder = writableProgramFolder();
+    const QString title = programTitle();
+    if (folder.trimmed().endsWith(QLatin1Char('/')))
+        return folder.trimmed() + title + QStringLiteral(".log");
+    return folder + QLatin1Char('/') + title + QStringLiteral(".log");
+}
+
+void WriteLog(const QString& line)
+{
+    try {
+        QFile file(logFilePath());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+        // Quotes inside the line are written as they are: the file is read by
+        // people, not parsed back.
+        QByteArray bytes = "\"" + toAnsi(line) + "\"\r\n";
+        file.write(bytes);
+    } catch (...) {
+        // A lost log line must never hide the error being reported.
+    }
+}
+
+AppError currentError()
+{
+    try {
+        throw;
+    } catch (const AppError& e) {
+        return e;
+    } catch (const std::bad_alloc&) {
+        return AppError(7, programTitle(), QStringLiteral("内存不足"));
+    } catch (const std::exception& e) {
+        return AppError(ErrNo::InvalidProcedureCall, programTitle(), QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return AppError(ErrNo::InvalidProcedureCall, programTitle(), QStringLiteral("未知错误"));
+    }
+}
+
+void setErrorClockForTests(std::function<QDateTime()> clock)
+{
+    errorClock() = std::move(clock);
+}

@@ -1,0 +1,125 @@
+#include "core/ErrorReporter.h"
+#include "platform/AppPaths.h"
+#include "platform/CodePage.h"
+#include "platform/UiServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ErrorReporterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(programDir.isValid());
+        ASSERT_TRUE(dataDir.isValid());
+        qputenv("XDG_DATA_HOME", dataDir.path().toLocal8Bit());
+        setProgramFolderForTests(programDir.path());
+        setErrorClockForTests([] { return QDateTime(QDate(2009, 3, 5), QTime(14, 7, 9)); });
+    }
+    void TearDown() override
+    {
+        setErrorClockForTests({});
+        setProgramFolderForTests(QString());
+    }
+
+    QByteArray logBytes(const QString& folder) const
+    {
+        QFile f(folder + QStringLiteral("/Nuvarel.log"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return f.readAll();
+    }
+
+    QTemporaryDir programDir;
+    QTemporaryDir dataDir;
+    UiRecorder ui;
+};
+
+TEST_F(ErrorReporterTest, WritesTheExactLineAndShowsTheDescription)
+{
+    struct Case {
+        AppError error;
+        std::optional<QVariant> caption;
+        QString expectedTail;
+    };
+    const std::vector<Case> cases = {
+        {AppError(91, QStringLiteral("Nuvarel"), QStringLiteral("对象变量未设置")), std::nullopt,
+         QStringLiteral("91 错误描述:对象变量未设置")},
+        // A caption replaces the description in the log only; an empty one leaves nothing.
+        {AppError(-1, QStringLiteral("Common"), QStringLiteral("不能创建对象")), QVariant(QStringLiteral("GetCoeff")),
+         QStringLiteral("-1 错误描述:GetCoeff")},
+        {AppError(5, QStringLiteral("Common"), QStringLiteral("说明")), QVariant(QString()),
+         QStringLiteral("5 错误描述:")},
+        // Quotation marks inside are written unchanged.
+        {AppError(3265, QStringLiteral("ADODB.Recordset"), QStringLiteral("字段 \"Name\" 不存在")), std::nullopt,
+         QStringLiteral("3265 错误描述:字段 \"Name\" 不存在")},
+    };
+
+    QString expectedFile;
+    for (const Case& c : cases) {
+        ui.clear();
+        if (c.caption)
+            ShowError(c.error, *c.caption);
+        else
+            ShowError(c.error);
+        expectedFile += QStringLiteral("\"错误Source:") + c.error.Source
+            + QStringLiteral(" 时间:2009-03-05 14:07:09错误号:") + c.expectedTail + QStringLiteral("\"\r\n");
+
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].text, c.error.Description);
+        EXPECT_EQ(ui.shown[0].title, c.error.Source);
+        EXPECT_EQ(ui.shown[0].icon, vbCritical);
+        EXPECT_EQ(ui.shown[0].buttons, vbOKOnly);
+    }
+    // The file is in the ANSI code page, one quoted line per error, CRLF.
+    EXPECT_EQ(logBytes(programDir.path()), toAnsi(expectedFile));
+}
+
+TEST_F(ErrorReporterTest, UnwritableProgramFolderLogsInTheUserDataFolder)
+{
+    // Nothing can create files in /proc, whatever the user's rights.
+    setProgramFolderForTests(QStringLiteral("/proc/self"));
+    ASSERT_FALSE(isFolderWritable(QStringLiteral("/proc/self")));
+
+    ShowError(AppError(6, QStringLiteral("Nuvarel"), QStringLiteral("溢出")));
+
+    EXPECT_TRUE(logBytes(userDataFolder()).contains(toAnsi(QStringLiteral("错误号:6 错误描述:溢出"))));
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("溢出"));
+}
+
+TEST_F(ErrorReporterTest, LogThatCannotBeOpenedStillShowsTheMessage)
+{
+    // A folder where the log file should be: opening it for append fails.
+    ASSERT_TRUE(QDir(programDir.path()).mkdir(QStringLiteral("Nuvarel.log")));
+
+    ShowError(AppError(13, QStringLiteral("Nuvarel"), QStringLiteral("类型不匹配")));
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("类型不匹配"));
+    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+}
+
+TEST(CurrentError, ConvertsWhatWasThrown)
+{
+    auto convert = [](auto thrower) {
+        try {
+            thrower();
+        } catch (...) {
+            return currentError();
+        }
+        return AppError();
+    };
+    AppError own = convert([] { throw AppError(94, QStringLiteral("Common"), QStringLiteral("无效使用 Null")); });
+    EXPECT_EQ(own.Number, 94);
+    EXPECT_EQ(own.Source, QStringLiteral("Common"));
+    AppError other = convert([] { throw std::runtime_error("disk full"); });
+    EXPECT_EQ(other.Source, programTitle());
+    EXPECT_EQ(other.Description, QStringLiteral("disk full"));
+}
+
+} // namespace
