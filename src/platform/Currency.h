@@ -22,6 +22,9 @@ public:
     // Decimal text such as "12.5", "-0.0001", " 3 "; raises type mismatch (13)
     // when the text is not a number. Rounds past four decimals, halves to even.
     static Currency fromString(const QString& text);
+    // Whole units from a 64-bit count; raises overflow (6) out of range, where
+    // the constructor above would silently wrap.
+    static Currency fromInteger(qint64 units);
 
     constexpr qint64 raw() const { return raw_; }
     double toDouble() const { return double(raw_) / Scale; }
@@ -33,7 +36,9 @@ public:
     Currency operator-(Currency o) const;
     Currency& operator+=(Currency o) { return *this = *this + o; }
     Currency& operator-=(Currency o) { return *this = *this - o; }
-    // Products and quotients are rounded to four decimals, halves to even.
+    // Sums, products and quotients raise overflow (6) out of range; products
+    // and quotients are rounded to four decimals, halves to even. Dividing by
+    // zero raises error 11.
     Currency operator*(double factor) const;
     Currency operator*(Currency o) const;
     Currency operator/(double divisor) const;

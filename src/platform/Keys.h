@@ -21,8 +21,12 @@ enum : int {
 enum : int { vbShiftMask = 1, vbCtrlMask = 2, vbAltMask = 4 };
 
 // Windows virtual-key code of a Qt key; 0 when it has none. Digits and letters
-// give 48-57 and 65-90 whatever the shift state; keypad digits 96-105.
+// give 48-57 and 65-90 whatever the shift state (the shifted symbols of the
+// digit row give their digit); keypad digits 96-105, keypad * + - . / 106-111.
 int toVbKeyCode(int qtKey, Qt::KeyboardModifiers modifiers);
 int toVbKeyCode(const QKeyEvent* event);
 // vbShiftMask | vbCtrlMask | vbAltMask from the modifiers.
 int toVbShift(Qt::KeyboardModifiers modifiers);
+// The same for a key event; Shift+Tab arrives as Backtab, which counts as
+// shifted even where the platform drops the Shift modifier.
+int toVbShift(const QKeyEvent* event);

@@ -1,0 +1,120 @@
+#include "platform/Currency.h"
+
+#include "platform/AppError.h"
+#include "platform/NumericText.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr qint32 kDivisionByZero = 11;
+
+[[noreturn]] void raiseOverflow()
+{
+    throw AppError(ErrNo::Overflow, programTitle(), QStringLiteral("溢出"));
+}
+
+// 2^63 as a floating value: the first magnitude a 64-bit count cannot hold.
+constexpr long double kRawLimit = 9223372036854775808.0L;
+
+Currency fromRounded(long double scaled)
+{
+    if (!std::isfinite(scaled))
+        raiseOverflow();
+    // The platform default rounding mode is to nearest, halves to even.
+    const long double rounded = std::nearbyint(scaled);
+    if (rounded >= kRawLimit || rounded < -kRawLimit)
+        raiseOverflow();
+    return Currency::fromRaw(qint64(rounded));
+}
+
+} // namespace
+
+Currency Currency::fromDouble(double value)
+{
+    // Scaled in double precision first, as the hospital's programs convert:
+    // 2.00005 becomes exactly 20000.5 and goes to the even 2.0000.
+    return fromRounded(static_cast<long double>(value * double(Scale)));
+}
+
+Currency Currency::fromString(const QString& text)
+{
+    const std::optional<DecimalNumber> number = parseNumericText(text);
+    if (!number)
+        throw AppError(ErrNo::TypeMismatch, programTitle(), QStringLiteral("类型不匹配"));
+    const FixedDigits fixed = toFixed(*number, 4, Rounding::HalfEven);
+    if (fixed.intPart.size() > 15)
+        raiseOverflow();
+    __int128 raw = 0;
+    for (char c : fixed.intPart + fixed.fracPart)
+        raw = raw * 10 + (c - '0');
+    if (fixed.negative)
+        raw = -raw;
+    if (raw > std::numeric_limits<qint64>::max() || raw < std::numeric_limits<qint64>::min())
+        raiseOverflow();
+    return fromRaw(qint64(raw));
+}
+
+Currency Currency::fromInteger(qint64 units)
+{
+    qint64 raw = 0;
+    if (__builtin_mul_overflow(units, Scale, &raw))
+        raiseOverflow();
+    return fromRaw(raw);
+}
+
+QString Currency::toString() const
+{
+    const FixedDigits fixed = toFixed(decimalFromInteger(raw_, -4), 4, Rounding::HalfEven);
+    QString text;
+    if (fixed.negative)
+        text += QLatin1Char('-');
+    text += fixed.intPart.empty() ? QStringLiteral("0") : QString::fromLatin1(fixed.intPart);
+    std::string frac = fixed.fracPart;
+    frac.erase(frac.find_last_not_of('0') + 1);
+    if (!frac.empty())
+        text += QLatin1Char('.') + QString::fromLatin1(frac);
+    return text;
+}
+
+Currency Currency::operator+(Currency o) const
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(raw_, o.raw_, &sum))
+        raiseOverflow();
+    return fromRaw(sum);
+}
+
+Currency Currency::operator-(Currency o) const
+{
+    qint64 difference = 0;
+    if (__builtin_sub_overflow(raw_, o.raw_, &difference))
+        raiseOverflow();
+    return fromRaw(difference);
+}
+
+Currency Currency::operator*(double factor) const
+{
+    return fromRounded(static_cast<long double>(raw_) * factor);
+}
+
+Currency Currency::operator*(Currency o) const
+{
+    const __int128 product = static_cast<__int128>(raw_) * o.raw_;
+    __int128 quotient = product / Scale;
+    const __int128 remainder = product % Scale;
+    const __int128 twice = (remainder < 0 ? -remainder : remainder) * 2;
+    if (twice > Scale || (twice == Scale && (quotient % 2) != 0))
+        quotient += product < 0 ? -1 : 1;
+    if (quotient > std::numeric_limits<qint64>::max() || quotient < std::numeric_limits<qint64>::min())
+        raiseOverflow();
+    return fromRaw(qint64(quotient));
+}
+
+Currency Currency::operator/(double divisor) const
+{
+    if (divisor == 0)
+        throw AppError(kDivisionByZero, programTitle(), QStringLiteral("除数为零"));
+    return fromRounded(static_cast<long double>(raw_) / divisor);
+}

@@ -1,0 +1,328 @@
+#include "platform/SettingsStore.h"
+
+#include "platform/AppError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <optional>
+
+namespace {
+
+constexpr qint32 kPathFileAccessError = 75;
+
+QString& folderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+QString settingsFolder()
+{
+    if (!folderOverride().isEmpty())
+        return folderOverride();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Nuvarel");
+}
+
+[[noreturn]] void raiseAccessError(const QString& path)
+{
+    throw AppError(kPathFileAccessError, programTitle(),
+                   QStringLiteral("路径/文件访问错误: ") + QDir::toNativeSeparators(path));
+}
+
+// The application name becomes a file name: nothing in it may lead out of
+// the settings folder.
+QString fileNameFor(const QString& appName)
+{
+    QString name = appName;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    name.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    name.replace(QChar(0), QLatin1Char('_'));
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+        name.prepend(QLatin1Char('_'));
+    return name + QStringLiteral(".ini");
+}
+
+// ---- file text ---------------------------------------------------------------
+
+// Names additionally escape the characters that would make a line look like
+// a section header, a comment or the end of the key.
+QString escape(const QString& text, bool isName)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case '=': case '[': case ']': case ';': case '#':
+            if (isName)
+                out += QLatin1Char('\\');
+            out += c;
+            break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+QString unescape(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('\\') || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const QChar next = text[++i];
+        if (next == QLatin1Char('n'))
+            out += QLatin1Char('\n');
+        else if (next == QLatin1Char('r'))
+            out += QLatin1Char('\r');
+        else
+            out += next;
+    }
+    return out;
+}
+
+std::optional<QString> sectionName(const QString& line)
+{
+    const QString t = line.trimmed();
+    if (t.size() < 2 || !t.startsWith(QLatin1Char('[')) || !t.endsWith(QLatin1Char(']')))
+        return std::nullopt;
+    return unescape(QStringView(t).mid(1, t.size() - 2));
+}
+
+struct Entry
+{
+    QString key;
+    QString value;
+};
+
+std::optional<Entry> entryOf(const QString& line)
+{
+    if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+        return std::nullopt;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == QLatin1Char('\\'))
+            ++i;
+        else if (line[i] == QLatin1Char('='))
+            return Entry{unescape(QStringView(line).left(i)), unescape(QStringView(line).mid(i + 1))};
+    }
+    return std::nullopt;
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The file as lines, so that a write changes only the lines it means to and
+// hand edits elsewhere survive.
+class IniText
+{
+public:
+    // A file that cannot be read reads as empty, unless it is about to be
+    // rewritten: then the settings in it must not be lost.
+    static IniText read(const QString& path, bool forWriting = false)
+    {
+        IniText ini;
+        QFile file(path);
+        if (!file.exists())
+            return ini;
+        if (!file.open(QIODevice::ReadOnly)) {
+            if (forWriting)
+                raiseAccessError(path);
+            return ini;
+        }
+        QByteArray bytes = file.readAll();
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        ini.lines_ = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+        for (QString& line : ini.lines_) {
+            if (line.endsWith(QLatin1Char('\r')))
+                line.chop(1);
+        }
+        while (!ini.lines_.isEmpty() && ini.lines_.last().isEmpty())
+            ini.lines_.removeLast();
+        return ini;
+    }
+
+    void write(const QString& path) const
+    {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            raiseAccessError(path);
+        QByteArray bytes;
+        for (const QString& line : lines_)
+            bytes += line.toUtf8() + '\n';
+        if (file.write(bytes) != bytes.size() || !file.commit())
+            raiseAccessError(path);
+    }
+
+    // Line ranges [first line after the header, end) of every section of
+    // that name, in file order.
+    QList<QPair<qsizetype, qsizetype>> sections(const QString& section) const
+    {
+        QList<QPair<qsizetype, qsizetype>> ranges;
+        for (qsizetype i = 0; i < lines_.size(); ++i) {
+            const auto name = sectionName(lines_[i]);
+            if (!name || !sameName(*name, section))
+                continue;
+            qsizetype end = i + 1;
+            while (end < lines_.size() && !sectionName(lines_[end]))
+                ++end;
+            ranges.append({i + 1, end});
+            i = end - 1;
+        }
+        return ranges;
+    }
+
+    QList<QPair<QString, QString>> entries(const QString& section) const
+    {
+        QList<QPair<QString, QString>> result;
+        for (const auto& [first, end] : sections(section)) {
+            for (qsizetype i = first; i < end; ++i) {
+                const auto entry = entryOf(lines_[i]);
+                if (!entry)
+                    continue;
+                const bool seen = std::any_of(result.cbegin(), result.cend(),
+                                              [&](const auto& kv) { return sameName(kv.first, entry->key); });
+                if (!seen)
+                    result.append({entry->key, entry->value});
+            }
+        }
+        return result;
+    }
+
+    void set(const QString& section, const QString& key, const QString& value)
+    {
+        const auto ranges = sections(section);
+        for (const auto& [first, end] : ranges) {
+            for (qsizetype i = first; i < end; ++i) {
+                const auto entry = entryOf(lines_[i]);
+                if (entry && sameName(entry->key, key)) {
+                    // The key keeps the spelling it was first written with.
+                    lines_[i] = escape(entry->key, true) + QLatin1Char('=') + escape(value, false);
+                    return;
+                }
+            }
+        }
+        const QString line = escape(key, true) + QLatin1Char('=') + escape(value, false);
+        if (!ranges.isEmpty()) {
+            // After the section's last line, ahead of the blank lines that
+            // separate it from the next one.
+            qsizetype at = ranges.first().second;
+            while (at > ranges.first().first && lines_[at - 1].trimmed().isEmpty())
+                --at;
+            lines_.insert(at, line);
+            return;
+        }
+        if (!lines_.isEmpty())
+            lines_.append(QString());
+        lines_.append(QLatin1Char('[') + escape(section, true) + QLatin1Char(']'));
+        lines_.append(line);
+    }
+
+    bool removeKey(const QString& section, const QString& key)
+    {
+        bool removed = false;
+        const auto ranges = sections(section);
+        for (auto it = ranges.crbegin(); it != ranges.crend(); ++it) {
+            for (qsizetype i = it->second; i-- > it->first;) {
+                const auto entry = entryOf(lines_[i]);
+                if (entry && sameName(entry->key, key)) {
+                    lines_.removeAt(i);
+                    removed = true;
+                }
+            }
+        }
+        return removed;
+    }
+
+    bool removeSection(const QString& section)
+    {
+        const auto ranges = sections(section);
+        for (auto it = ranges.crbegin(); it != ranges.crend(); ++it)
+            lines_.remove(it->first - 1, it->second - it->first + 1);
+        return !ranges.isEmpty();
+    }
+
+private:
+    QStringList lines_;
+};
+
+// Read, change and replace the file while holding its lock, so that two
+// programs saving at once do not lose each other's settings.
+template <typename Change>
+void modify(const QString& appName, Change change)
+{
+    const QString path = settingsFilePath(appName);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        raiseAccessError(path);
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.tryLock(10000))
+        raiseAccessError(path);
+    IniText ini = IniText::read(path, true);
+    if (change(ini))
+        ini.write(path);
+}
+
+} // namespace
+
+void setSettingsFolderForTests(const QString& folder)
+{
+    folderOverride() = folder;
+}
+
+QString settingsFilePath(const QString& appName)
+{
+    const QString folder = settingsFolder();
+    const QString wanted = fileNameFor(appName);
+    // Application names are compared without case too.
+    const QStringList existing = QDir(folder).entryList({QStringLiteral("*.ini")}, QDir::Files);
+    for (const QString& name : existing) {
+        if (sameName(name, wanted))
+            return folder + QLatin1Char('/') + name;
+    }
+    return folder + QLatin1Char('/') + wanted;
+}
+
+QString GetSetting(const QString& appName, const QString& section, const QString& key, const QString& defaultValue)
+{
+    const IniText ini = IniText::read(settingsFilePath(appName));
+    for (const auto& [k, v] : ini.entries(section)) {
+        if (sameName(k, key))
+            return v;
+    }
+    return defaultValue;
+}
+
+void SaveSetting(const QString& appName, const QString& section, const QString& key, const QString& value)
+{
+    if (section.isEmpty() || key.isEmpty())
+        throw AppError(ErrNo::InvalidProcedureCall, programTitle(), QStringLiteral("无效的过程调用或参数"));
+    modify(appName, [&](IniText& ini) {
+        ini.set(section, key, value);
+        return true;
+    });
+}
+
+void DeleteSetting(const QString& appName, const QString& section, const QString& key)
+{
+    if (!QFile::exists(settingsFilePath(appName)))
+        return;
+    modify(appName, [&](IniText& ini) { return key.isEmpty() ? ini.removeSection(section) : ini.removeKey(section, key); });
+}
+
+QList<QPair<QString, QString>> GetAllSettings(const QString& appName, const QString& section)
+{
+    return IniText::read(settingsFilePath(appName)).entries(section);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// Per-user program settings: texts under an application name, a section and a
+// key. Section and key names are compared without regard to case ("setting"
+// and "Setting" are one section); the spelling first written is kept.
+//
+// Each application name is one UTF-8 INI file, <config>/Nuvarel/<appName>.ini
+// under the XDG config folder (XDG_CONFIG_HOME), readable and editable by
+// hand. Values are single-line texts: line breaks and backslashes are stored
+// escaped. A write replaces the file atomically and leaves every other section
+// and line as it was; writers of other processes are serialised by a lock
+// file. Nothing secret is kept here.
+
+// The stored text, or defaultValue when the file, section or key is missing.
+QString GetSetting(const QString& appName, const QString& section, const QString& key,
+                   const QString& defaultValue = QString());
+// Creates the file, section and key as needed. An empty section or key raises
+// error 5; a file that cannot be written raises error 75.
+void SaveSetting(const QString& appName, const QString& section, const QString& key, const QString& value);
+// Removes one key, or the whole section when key is empty. Removing what does
+// not exist does nothing.
+void DeleteSetting(const QString& appName, const QString& section, const QString& key = QString());
+// Every key of the section with its value, in stored order; empty when none.
+QList<QPair<QString, QString>> GetAllSettings(const QString& appName, const QString& section);
+
+// The folder that holds the INI files (without the "Nuvarel" level added for
+// the default location); an empty folder goes back to the default.
+void setSettingsFolderForTests(const QString& folder);
+// The file that holds an application's settings (it may not exist yet).
+QString settingsFilePath(const QString& appName);

@@ -1,0 +1,219 @@
+#include "platform/AppError.h"
+#include "platform/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+const QString app = QStringLiteral("Nuvarel");
+
+class SettingsStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        setSettingsFolderForTests(dir.path());
+    }
+    void TearDown() override { setSettingsFolderForTests(QString()); }
+
+    QString path() const { return dir.path() + QStringLiteral("/Nuvarel.ini"); }
+    QByteArray fileBytes() const
+    {
+        QFile f(path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void writeFile(const QByteArray& bytes) const
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(SettingsStoreTest, MissingSettingsReadAsTheirDefault)
+{
+    // No file at all.
+    EXPECT_EQ(GetSetting(app, QStringLiteral("医嘱打印设置"), QStringLiteral("打印行数"), QStringLiteral("28")),
+              QStringLiteral("28"));
+    EXPECT_TRUE(GetSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Code")).isNull());
+    EXPECT_TRUE(GetAllSettings(app, QStringLiteral("setting")).isEmpty());
+
+    SaveSetting(app, QStringLiteral("setting"), QStringLiteral("InputPath"), QStringLiteral("/srv/input"));
+    // Other section, other key; and a stored empty text is not missing.
+    EXPECT_EQ(GetSetting(app, QStringLiteral("输液卡"), QStringLiteral("每页行数"), QStringLiteral("40")),
+              QStringLiteral("40"));
+    EXPECT_EQ(GetSetting(app, QStringLiteral("setting"), QStringLiteral("LsNurse"), QStringLiteral("x")),
+              QStringLiteral("x"));
+    SaveSetting(app, QStringLiteral("setting"), QStringLiteral("LsNurse"), QString());
+    EXPECT_EQ(GetSetting(app, QStringLiteral("setting"), QStringLiteral("LsNurse"), QStringLiteral("x")), QString());
+}
+
+TEST_F(SettingsStoreTest, NamesAreComparedWithoutCaseAndKeepTheirFirstSpelling)
+{
+    SaveSetting(app, QStringLiteral("setting"), QStringLiteral("PpaperHeight"), QStringLiteral("297"));
+    EXPECT_EQ(GetSetting(app, QStringLiteral("Setting"), QStringLiteral("PPaperHeight")), QStringLiteral("297"));
+    EXPECT_EQ(GetSetting(app, QStringLiteral("SETTING"), QStringLiteral("ppaperheight")), QStringLiteral("297"));
+
+    SaveSetting(app, QStringLiteral("Setting"), QStringLiteral("PPAPERHEIGHT"), QStringLiteral("300"));
+    SaveSetting(app, QStringLiteral("Setting"), QStringLiteral("Ppapertop"), QStringLiteral("20"));
+    EXPECT_EQ(GetSetting(app, QStringLiteral("setting"), QStringLiteral("PpaperHeight")), QStringLiteral("300"));
+    EXPECT_EQ(fileBytes(), QByteArray("[setting]\nPpaperHeight=300\nPpapertop=20\n"));
+
+    // The application name too.
+    EXPECT_EQ(GetSetting(QStringLiteral("NUVAREL"), QStringLiteral("setting"), QStringLiteral("ppapertop")),
+              QStringLiteral("20"));
+}
+
+TEST_F(SettingsStoreTest, ChineseNamesStayReadableInTheFile)
+{
+    SaveSetting(app, QStringLiteral("医嘱打印设置"), QStringLiteral("打印行数"), QStringLiteral("28"));
+    SaveSetting(app, QStringLiteral("自定义单据1"), QStringLiteral("标题"), QStringLiteral("自定义I"));
+    EXPECT_EQ(QString::fromUtf8(fileBytes()),
+              QStringLiteral("[医嘱打印设置]\n打印行数=28\n\n[自定义单据1]\n标题=自定义I\n"));
+    EXPECT_EQ(GetSetting(app, QStringLiteral("自定义单据1"), QStringLiteral("标题")), QStringLiteral("自定义I"));
+}
+
+TEST_F(SettingsStoreTest, ValuesAndNamesRoundTripExactly)
+{
+    struct Case { QString section; QString key; QString value; };
+    const std::vector<Case> cases = {
+        {QStringLiteral("s"), QStringLiteral("backslash"), QStringLiteral("C:\\WINNT\\QXLOGIN.ini\\")},
+        {QStringLiteral("s"), QStringLiteral("lines"), QStringLiteral("one\ntwo\r\nthree\\n")},
+        {QStringLiteral("s"), QStringLiteral("blanks"), QStringLiteral("  padded  ")},
+        {QStringLiteral("s"), QStringLiteral("equals"), QStringLiteral("=a=b=")},
+        {QStringLiteral("s"), QStringLiteral("brackets"), QStringLiteral("[not a section]")},
+        {QStringLiteral("s"), QStringLiteral("comment"), QStringLiteral(";#")},
+        {QStringLiteral("s"), QStringLiteral("k=e[y]"), QStringLiteral("v")},
+        {QStringLiteral("s"), QStringLiteral(";key"), QStringLiteral("v2")},
+        {QStringLiteral("sec]tion[=;"), QStringLiteral("k"), QStringLiteral("v3")},
+        {QStringLiteral("s"), QStringLiteral("k\\n"), QStringLiteral("not the line break key")},
+    };
+    for (const Case& c : cases)
+        SaveSetting(app, c.section, c.key, c.value);
+    for (const Case& c : cases)
+        EXPECT_EQ(GetSetting(app, c.section, c.key, QStringLiteral("missing")), c.value) << c.key.toStdString();
+    // Each setting is one line: a header, nine entries, a blank line, the
+    // second header and its entry.
+    EXPECT_EQ(fileBytes().count('\n'), 1 + 9 + 1 + 1 + 1);
+}
+
+TEST_F(SettingsStoreTest, WritesLeaveOtherSectionsAsTheyWere)
+{
+    const QByteArray handWritten =
+        "; written by hand\n"
+        "[病区]\n"
+        "Ward_Code=0301\n"
+        "Ward_Name=内科病区\n"
+        "odd line without equals\n"
+        "\n"
+        "[setting]\n"
+        "InputPath=/srv/input\n"
+        "\n"
+        "[输液卡]\n"
+        "每页行数=40\n";
+    writeFile(handWritten);
+
+    SaveSetting(app, QStringLiteral("Setting"), QStringLiteral("LsNurse"), QStringLiteral("nurse-pc"));
+    SaveSetting(app, QStringLiteral("摆药科室"), QStringLiteral("摆药科室代码"), QStringLiteral("0401"));
+    DeleteSetting(app, QStringLiteral("输液卡"), QStringLiteral("每页行数"));
+
+    const QByteArray expected =
+        "; written by hand\n"
+        "[病区]\n"
+        "Ward_Code=0301\n"
+        "Ward_Name=内科病区\n"
+        "odd line without equals\n"
+        "\n"
+        "[setting]\n"
+        "InputPath=/srv/input\n"
+        "LsNurse=nurse-pc\n"
+        "\n"
+        "[输液卡]\n"
+        "\n"
+        "[摆药科室]\n"
+        "摆药科室代码=0401\n";
+    EXPECT_EQ(fileBytes(), expected);
+    EXPECT_EQ(GetSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Name")), QStringLiteral("内科病区"));
+}
+
+TEST_F(SettingsStoreTest, DeletingAndListing)
+{
+    writeFile("[setting]\r\nWestCode=0501\r\nWestName=西药房\r\n[Setting]\r\nwestcode=duplicate\r\nChineseCode=0502\r\n");
+
+    // Sections of one name written twice by hand read as one; the first value wins.
+    const QList<QPair<QString, QString>> expected = {
+        {QStringLiteral("WestCode"), QStringLiteral("0501")},
+        {QStringLiteral("WestName"), QStringLiteral("西药房")},
+        {QStringLiteral("ChineseCode"), QStringLiteral("0502")},
+    };
+    EXPECT_EQ(GetAllSettings(app, QStringLiteral("SETTING")), expected);
+
+    DeleteSetting(app, QStringLiteral("setting"), QStringLiteral("westcode"));
+    EXPECT_EQ(GetSetting(app, QStringLiteral("setting"), QStringLiteral("WestCode"), QStringLiteral("gone")),
+              QStringLiteral("gone"));
+    EXPECT_EQ(GetSetting(app, QStringLiteral("setting"), QStringLiteral("WestName")), QStringLiteral("西药房"));
+
+    DeleteSetting(app, QStringLiteral("SETTING"));
+    EXPECT_TRUE(GetAllSettings(app, QStringLiteral("setting")).isEmpty());
+    EXPECT_TRUE(fileBytes().isEmpty());
+
+    // Removing what is not there changes nothing and raises nothing.
+    DeleteSetting(app, QStringLiteral("nothing"), QStringLiteral("here"));
+    DeleteSetting(QStringLiteral("NoSuchApp"), QStringLiteral("nothing"));
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/NoSuchApp.ini")));
+}
+
+TEST_F(SettingsStoreTest, BadNamesAndFolders)
+{
+    // An application name never leads out of the settings folder.
+    for (const QString& name : {QStringLiteral("../escape"), QStringLiteral(".."), QStringLiteral("a/b\\c")}) {
+        const QString file = settingsFilePath(name);
+        EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(dir.path()).absoluteFilePath()) << file.toStdString();
+    }
+
+    auto errorOf = [](auto call) {
+        try {
+            call();
+        } catch (const AppError& e) {
+            return e.Number;
+        }
+        return 0;
+    };
+    EXPECT_EQ(errorOf([] { SaveSetting(app, QString(), QStringLiteral("k"), QStringLiteral("v")); }), 5);
+    EXPECT_EQ(errorOf([] { SaveSetting(app, QStringLiteral("s"), QString(), QStringLiteral("v")); }), 5);
+
+    // A folder that cannot be created.
+    setSettingsFolderForTests(QStringLiteral("/proc/self/no-such-folder"));
+    EXPECT_EQ(errorOf([] { SaveSetting(app, QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("v")); }), 75);
+    EXPECT_EQ(GetSetting(app, QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("d")), QStringLiteral("d"));
+}
+
+TEST(SettingsStoreLocation, FollowsTheXdgConfigFolder)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    setSettingsFolderForTests(QString());
+
+    SaveSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Code"), QStringLiteral("0301"));
+    const QString expected = config.path() + QStringLiteral("/Nuvarel/Nuvarel.ini");
+    EXPECT_EQ(settingsFilePath(app), expected);
+    EXPECT_TRUE(QFile::exists(expected));
+    EXPECT_EQ(GetSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Code")), QStringLiteral("0301"));
+
+    if (saved.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", saved);
+}
+
+} // namespace
