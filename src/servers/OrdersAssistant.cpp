@@ -1,0 +1,184 @@
+#include "servers/OrdersAssistant.h"
+
+#include "db/Connection.h"
+#include "servers/RowShape.h"
+
+#include <QMap>
+
+using namespace RowShape;
+
+QString OrdersAssistant::progId() const { return QString::fromLatin1(ProgId); }
+
+namespace {
+
+// -9999 in a patient's limit means: the hospital's amount applies.
+const Currency HospitalLimit = Currency(-9999);
+
+// Valid money (可用金额) is not stored: it is what the patient paid in minus
+// what has been charged, so every member that shows it agrees.
+ValueFn validMoney()
+{
+    return [](const Recordset& raw) {
+        const Currency prepaid = money(QStringLiteral("prepayments"))(raw).value<Currency>();
+        const Currency charged = money(QStringLiteral("total_charges"))(raw).value<Currency>();
+        return QVariant::fromValue(prepaid - charged);
+    };
+}
+
+// One in-patient as every bed and id lookup returns him, under the names
+// their callers read.
+const char* const PatientSelect =
+    "select p.patient_id, p.visit_id, m.mr_no, p.bed_no, w.dept_name as ward_name,"
+    " d.dept_name, p.dept_code, m.name, m.sex, m.birth_date, p.diagnosis, p.nursing_class,"
+    " p.patient_condition, p.doctor_in_charge, p.operating_date, p.admission_date_time,"
+    " p.prepayments, p.total_charges, p.usable_money, p.charge_type, p.settled_indicator"
+    " from inpadm.dbo.pats_in_hospital p"
+    " left outer join inpadm.dbo.patient_master m on m.patient_id = p.patient_id"
+    " left outer join hiscomm.dbo.dept_dict d on d.dept_code = p.dept_code"
+    " left outer join hiscomm.dbo.dept_dict w on w.dept_code = p.ward_code";
+
+Recordset patientRows(const QString& where, const QVariantList& params)
+{
+    Recordset raw = Database::connection().execute(QString::fromLatin1(PatientSelect) + where, params);
+    return project(std::move(raw),
+                   {
+                       {"Patient_Id", text("patient_id")},
+                       {"visit_id", integer("visit_id")},
+                       {"MR_NO", text("mr_no")},
+                       {"bed_no", text("bed_no")},
+                       {"Ward_Name", text("ward_name")},
+                       {"dept_name", text("dept_name")},
+                       {"Dept_Code", text("dept_code")},
+                       {"Name", text("name")},
+                       {"sex", text("sex")},
+                       {"birth_date", dateTime("birth_date")},
+                       {"Diagnosis", text("diagnosis")},
+                       {"Nursing_Class", text("nursing_class")},
+                       {"Patient_Condition", text("patient_condition")},
+                       {"Doctor_In_Charge", text("doctor_in_charge")},
+                       {"Operating_Time", dateTime("operating_date")},
+                       {"Admission_Time", dateTime("admission_date_time")},
+                       {"PrepayMents", money("prepayments")},
+                       {"Total_Charges", money("total_charges")},
+                       {"Valid_Money", validMoney()},
+                       {"UsableMoney", money("usable_money")},
+                       {"charge_type", text("charge_type")},
+                       // Null means settled to its reader, so it stays as stored.
+                       {"Settled_Indicator", asIs("settled_indicator")},
+                   });
+}
+
+}  // namespace
+
+Recordset OrdersAssistant::GetWardBedPat(const QString& wardCode)
+{
+    // Every bed of the ward, the empty ones too: the bed list is the driving
+    // table and the patient joins it where one lies in the bed.
+    Recordset raw = Database::connection().execute(
+        QStringLiteral(
+            "select b.bed_no, b.unit, b.action, m.name, m.sex, m.birth_date, m.card_no,"
+            " p.patient_id, p.visit_id, p.patient_condition, p.nursing_class,"
+            " p.admission_date_time, p.operating_date, p.doctor_in_charge, p.diagnosis,"
+            " p.prepayments, p.total_charges, p.charge_type, p.dept_code, p.alert_limit,"
+            " p.stop_limit, p.usable_money"
+            " from inpadm.dbo.bed_rec b"
+            " left outer join inpadm.dbo.pats_in_hospital p"
+            " on p.ward_code = b.ward_code and p.bed_no = b.bed_no"
+            " left outer join inpadm.dbo.patient_master m on m.patient_id = p.patient_id"
+            " where b.ward_code = ?"
+            " order by b.serial_no, b.bed_no"),
+        {wardCode});
+    return project(std::move(raw),
+                   {
+                       {"BedNO", text("bed_no")},
+                       {"Name", text("name")},
+                       {"sex", text("sex")},
+                       {"PatID", text("patient_id")},
+                       {"VisitID", integer("visit_id")},
+                       {"Unit", text("unit")},
+                       {"Condition", text("patient_condition")},
+                       {"NurseClass", text("nursing_class")},
+                       {"AdmDate", dateTime("admission_date_time")},
+                       {"OperDate", dateTime("operating_date")},
+                       {"DoctorInCh", text("doctor_in_charge")},
+                       {"Diagnosis", text("diagnosis")},
+                       {"birthday", dateTime("birth_date")},
+                       {"Action", text("action")},
+                       {"PrePays", money("prepayments")},
+                       {"TotalCharges", money("total_charges")},
+                       {"ChargeType", text("charge_type")},
+                       {"ValidMoney", validMoney()},
+                       {"deptcode", text("dept_code")},
+                       {"AlertLimit", money("alert_limit", HospitalLimit)},
+                       {"StopLimit", money("stop_limit", HospitalLimit)},
+                       {"UsableMoney", money("usable_money")},
+                       {"CardNo", text("card_no")},
+                   });
+}
+
+Recordset OrdersAssistant::GetPatWithBed(const QString& wardCode, const QString& bedNo)
+{
+    return patientRows(QStringLiteral(" where p.ward_code = ? and p.bed_no = ?"), {wardCode, bedNo});
+}
+
+Recordset OrdersAssistant::GetPatWithIdNew(const QString& patientId, qint16 visitId)
+{
+    return patientRows(QStringLiteral(" where p.patient_id = ? and p.visit_id = ?"),
+                       {patientId, int(visitId)});
+}
+
+Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visitId)
+{
+    // The forecast is computed from the orders rather than kept in a table of
+    // its own, so it can never disagree with them:
+    //   Yc  long-term orders being executed: one day of their charge lines
+    //       (the lines hold the quantities of one day);
+    //   Yl  temporary orders verified (executing, or done: a verified
+    //       temporary order is stopped at once) that have no bill line yet;
+    //   Yx  new orders, not yet verified: their charge lines.
+    // Orders marked 不计价 bring nothing; stopped and cancelled ones neither.
+    Recordset lines = Database::connection().execute(
+        QStringLiteral(
+            "select o.order_no, o.order_sub_no, o.repeat_indicator, o.order_status,"
+            " c.amount, c.price"
+            " from ordadm.dbo.orders o, ordadm.dbo.order_costs c"
+            " where o.patient_id = ? and o.visit_id = ?"
+            " and c.patient_id = o.patient_id and c.visit_id = o.visit_id"
+            " and c.order_no = o.order_no and c.order_sub_no = o.order_sub_no"
+            " and (o.billing_attr is null or o.billing_attr <> 3)"
+            " and (o.order_status = 1"
+            " or (o.order_status = 2 and o.repeat_indicator = 0)"
+            " or (o.order_status in (2, 3) and o.repeat_indicator = 1 and not exists"
+            " (select 1 from inpbill.dbo.inp_bill_detail b"
+            " where b.patient_id = o.patient_id and b.visit_id = o.visit_id"
+            " and b.order_no = o.order_no and b.order_sub_no = o.order_sub_no)))"
+            " order by o.order_no, o.order_sub_no, c.item_no"),
+        {patientId, int(visitId)});
+
+    struct Forecast { Currency yc, yl, yx; };
+    QMap<QPair<qint32, qint32>, Forecast> byOrder;
+    for (lines.MoveFirst(); !lines.Eof(); lines.MoveNext()) {
+        const auto key = qMakePair(lines.Fields("order_no").Lng(), lines.Fields("order_sub_no").Lng());
+        const QVariant amount = lines["amount"];
+        const QVariant price = lines["price"];
+        if (amount.isNull() || price.isNull() || !amount.isValid() || !price.isValid())
+            continue;
+        const Currency charge = lines.Fields("price").Cur() * lines.Fields("amount").Dbl();
+        Forecast& f = byOrder[key];
+        if (lines.Fields("order_status").Lng() == 1)
+            f.yx += charge;
+        else if (lines.Fields("repeat_indicator").Lng() == 0)
+            f.yc += charge;
+        else
+            f.yl += charge;
+    }
+    lines.Close();
+
+    std::vector<std::vector<QVariant>> rows;
+    for (auto it = byOrder.cbegin(); it != byOrder.cend(); ++it) {
+        rows.push_back({qlonglong(it.key().first), qlonglong(it.key().second),
+                        QVariant::fromValue(it->yc), QVariant::fromValue(it->yl),
+                        QVariant::fromValue(it->yx)});
+    }
+    return Recordset({"order_no", "order_sub_no", "Yc", "Yl", "Yx"}, std::move(rows));
+}

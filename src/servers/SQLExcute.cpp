@@ -1,0 +1,19 @@
+#include "servers/SQLExcute.h"
+
+#include "db/CallText.h"
+#include "db/Connection.h"
+
+QString SQLExcute::progId() const { return QString::fromLatin1(ProgId); }
+
+Recordset SQLExcute::ExecuteSQLText(const QString& sql)
+{
+    return Database::connection().execute(sql);
+}
+
+Recordset SQLExcute::ExecuteProcedure(const QString& callText)
+{
+    // Parsing first means the arguments travel as values: a quote or a
+    // semicolon inside one stays part of that argument.
+    const CallText::Call call = CallText::parse(callText);
+    return Database::connection().callProcedure(call.name, call.args);
+}

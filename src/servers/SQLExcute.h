@@ -1,0 +1,23 @@
+#pragma once
+
+#include "db/Recordset.h"
+#include "servers/ServerObject.h"
+
+// Tarvello.SQLExcute: runs the program's SQL text on the hospital's databases.
+class SQLExcute : public ServerObject
+{
+public:
+    static constexpr const char* ProgId = "Tarvello.SQLExcute";
+    QString progId() const override;
+
+    // The complete text, unchanged: SELECT, data-changing statements and
+    // procedure calls written as a batch ("Exec db.dbo.proc 'a',1" or
+    // "db..proc 'a',1"). Always an open recordset, empty without rows.
+    Recordset ExecuteSQLText(const QString& sql);
+
+    // A call text "db.dbo.proc('a',1, '')": the name and the arguments are
+    // parsed and the procedure called with them as values. The text never
+    // reaches the database as SQL, so nothing in an argument can become a
+    // statement; a text that is not a call is refused.
+    Recordset ExecuteProcedure(const QString& callText);
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "db/Connection.h"
+#include "db/DemoHospital.h"
+#include "db/Schema.h"
+#include "db/SqliteConnection.h"
+#include "servers/CreateObject.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+// A fresh embedded store with the schema and the demo hospital, installed as
+// the connection the servers use, for each test.
+class ServerStoreTest : public ::testing::Test
+{
+protected:
+    // The demo's dates hang off this moment, so they stay the same every run.
+    static QDateTime demoNow() { return QDateTime(QDate(2024, 3, 5), QTime(10, 0)); }
+
+    void SetUp() override
+    {
+        ensureServersRegistered();
+        ServerTestHooks::reset();
+        store = SqliteConnection::openInMemory();
+        Schema::create(*store);
+        buildDemoHospital(*store, demoNow());
+        Database::install(store);
+    }
+
+    void TearDown() override
+    {
+        Database::install(nullptr);
+        ServerTestHooks::reset();
+    }
+
+    // One value of the first row of a query on the store itself.
+    QVariant scalar(const QString& sql, const QVariantList& params = {})
+    {
+        Recordset rs = store->execute(sql, params);
+        return rs.Eof() ? QVariant() : rs.Fields(0).Value();
+    }
+
+    std::shared_ptr<SqliteConnection> store;
+};

@@ -1,0 +1,131 @@
+#include "ServerTestStore.h"
+
+#include "servers/SQLExcute.h"
+
+namespace {
+
+// Echoes its arguments as one row (a0, a1, …), so a test sees exactly what
+// reached the procedure.
+void registerEcho()
+{
+    registerProcedure(QStringLiteral("ordadm.dbo.nv_test_echo"),
+                      [](Connection&, const QVariantList& args) {
+                          QStringList names;
+                          std::vector<QVariant> row;
+                          for (qsizetype i = 0; i < args.size(); ++i) {
+                              names << QStringLiteral("a%1").arg(i);
+                              row.push_back(args[i]);
+                          }
+                          return Recordset(names, {row});
+                      });
+}
+
+class SQLExcuteTest : public ServerStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        ServerStoreTest::SetUp();
+        registerEcho();
+        sql = CreateObjectAs<SQLExcute>(QStringLiteral("Tarvello.SQLExcute"));
+        ASSERT_NE(sql, nullptr);
+    }
+
+    qint64 priceRows() { return scalar("select count(*) from hiscomm.price_list").toLongLong(); }
+
+    std::unique_ptr<SQLExcute> sql;
+};
+
+TEST_F(SQLExcuteTest, RunsTheHospitalsDialectUnchanged)
+{
+    Recordset rs = sql->ExecuteSQLText(QStringLiteral(
+        "select * from hiscomm.dbo.global_parame_setup where parame_name='护士工作站(设置3)'"));
+    ASSERT_EQ(rs.RecordCount(), 1);
+    EXPECT_EQ(rs.Fields("PARAME_NAME").Text(), QStringLiteral("护士工作站(设置3)"));
+
+    Recordset bracketed = sql->ExecuteSQLText(QStringLiteral(
+        "SELECT emp_no,b.dept_name FROM [hiscomm].[dbo].[staff_dict] a,[hiscomm].[dbo].[dept_dict] b"
+        " where a.dept_code=b.dept_code"));
+    EXPECT_GT(bracketed.RecordCount(), 0);
+}
+
+TEST_F(SQLExcuteTest, StatementsWithoutRowsGiveAnOpenEmptyRecordset)
+{
+    Recordset rs = sql->ExecuteSQLText(QStringLiteral(
+        "update [ordadm].[dbo].[orders] set XZYY=1 where order_no=1 and order_sub_no=1"
+        " and patient_id='P0001' and visit_id=1"));
+    EXPECT_EQ(rs.State(), 1);
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_EQ(rs.RecordCount(), 0);
+    EXPECT_EQ(scalar("select XZYY from ordadm.orders where patient_id='P0001' and visit_id=1"
+                     " and order_no=1 and order_sub_no=1").toInt(), 1);
+}
+
+TEST_F(SQLExcuteTest, BatchCallsReachTheProcedure)
+{
+    const struct { const char* text; QVariantList args; } cases[] = {
+        {"Exec ordadm.dbo.nv_test_echo 'P001',2,'123','NURSE1'",
+         {QStringLiteral("P001"), 2, QStringLiteral("123"), QStringLiteral("NURSE1")}},
+        {"ordadm..nv_test_echo 'O''Brien',3", {QStringLiteral("O'Brien"), 3}},
+        {"ordadm.dbo.nv_test_echo  'P0001',1,0,9",
+         {QStringLiteral("P0001"), 1, 0, 9}},
+    };
+    for (const auto& c : cases) {
+        Recordset rs = sql->ExecuteSQLText(QString::fromUtf8(c.text));
+        ASSERT_EQ(rs.FieldCount(), c.args.size()) << c.text;
+        for (qsizetype i = 0; i < c.args.size(); ++i)
+            EXPECT_EQ(rs.Fields(int(i)).Text(), c.args[i].toString()) << c.text << " argument " << i;
+    }
+}
+
+TEST_F(SQLExcuteTest, CallTextsAreParsedIntoArguments)
+{
+    const struct { const char* text; QStringList args; } cases[] = {
+        {"ordadm.dbo.nv_test_echo('P001',3,'')", {"P001", "3", ""}},
+        {"ordadm.dbo.nv_test_echo ('P001',2,'','2024-3-1','2024-3-5 23:59:59')",
+         {"P001", "2", "", "2024-3-1", "2024-3-5 23:59:59"}},
+        {"ordadm.dbo.nv_test_echo( '2024-03-01 00:00:00',0,'%')", {"2024-03-01 00:00:00", "0", "%"}},
+        {"ordadm.dbo.nv_test_echo('''A'',''B''','2024-03-05')", {"'A','B'", "2024-03-05"}},
+    };
+    for (const auto& c : cases) {
+        Recordset rs = sql->ExecuteProcedure(QString::fromUtf8(c.text));
+        ASSERT_EQ(rs.FieldCount(), c.args.size()) << c.text;
+        for (qsizetype i = 0; i < c.args.size(); ++i)
+            EXPECT_EQ(rs.Fields(int(i)).Text(), c.args[i]) << c.text << " argument " << i;
+    }
+}
+
+// Whatever a call text holds, it is never run as SQL: a statement smuggled
+// into it either stays inside an argument or makes the text refused.
+TEST_F(SQLExcuteTest, StatementsInsideACallTextNeverRun)
+{
+    const qint64 before = priceRows();
+    ASSERT_GT(before, 0);
+    const char* texts[] = {
+        "ordadm.dbo.nv_test_echo('a'); delete from hiscomm.dbo.price_list",
+        "ordadm.dbo.nv_test_echo('a');drop table hiscomm.dbo.price_list",
+        "delete from hiscomm.dbo.price_list",
+        "ordadm.dbo.nv_test_echo('a''); delete from hiscomm.dbo.price_list; --')",
+        "hiscomm.dbo.price_list",
+    };
+    for (const char* text : texts) {
+        try {
+            Recordset rs = sql->ExecuteProcedure(QString::fromUtf8(text));
+            // Accepted only as a call whose argument carries the text.
+            if (rs.FieldCount() > 0 && !rs.Eof()) {
+                EXPECT_TRUE(rs.Fields(0).Text().contains(QStringLiteral("delete"))) << text;
+            }
+        } catch (const AppError&) {
+        }
+        EXPECT_EQ(priceRows(), before) << text;
+    }
+}
+
+TEST_F(SQLExcuteTest, FailuresArriveAsErrors)
+{
+    EXPECT_THROW(sql->ExecuteSQLText(QStringLiteral("select * from hiscomm.dbo.no_such_table")), AppError);
+    EXPECT_THROW(sql->ExecuteProcedure(QStringLiteral("ordadm.dbo.no_such_procedure('x')")), AppError);
+    EXPECT_THROW(sql->ExecuteProcedure(QStringLiteral("select 1")), AppError);
+}
+
+}  // namespace
