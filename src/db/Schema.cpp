@@ -363,11 +363,12 @@ QList<TableDef> buildTables()
          {"code_standart", T}, {"out_order", I}},
         {"test_date", "ybh", "item_code"});
     add("lab_db", "UT_DICT_Items", {{"item_code", T}, {"item_name", T}}, {"item_code"});
-    // string_3 empty text means any patient kind.
+    // string_3 empty text means any patient kind; number_1 is part of the
+    // key so that one item can have a low and a high warning range.
     add("lab_db", "UT_System_config_info",
         {{"kind", T}, {"string_1", T}, {"string_2", T}, {"string_3", T}, {"number_1", L},
          {"number_2", L}},
-        {"kind", "string_1", "string_2", "string_3"});
+        {"kind", "string_1", "string_2", "string_3", "number_1"});
     add("lab_db", "UT_Check_Patient",
         {{"date_test", D}, {"ybh", T}, {"patient_code", T}, {"name", T}, {"sex", T},
          {"age", QStringLiteral("NUMERIC(5,1)")}, {"age_flag", T}, {"clinic_zd", T},

@@ -1,0 +1,66 @@
+// How long the demo hospital takes to build at scale, and how the bill-line
+// reads that the fee windows make behave on a large store.
+
+#include "db/DemoHospital.h"
+#include "db/Schema.h"
+#include "db/SqliteConnection.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 3, 5), QTime(10, 0));
+
+DemoScale scaleOf(const benchmark::State& state)
+{
+    DemoScale s;
+    s.patients = int(state.range(0));
+    s.beds = s.patients + 10;
+    s.billRowsPerPatient = int(state.range(1));
+    s.priceItems = 2000;
+    return s;
+}
+
+// Whole build: schema plus demo, in memory.
+void BM_BuildDemo(benchmark::State& state)
+{
+    const DemoScale scale = scaleOf(state);
+    for (auto _ : state) {
+        auto c = SqliteConnection::openInMemory();
+        Schema::create(*c);
+        buildDemoHospital(*c, kNow, scale);
+        benchmark::DoNotOptimize(c);
+    }
+    state.counters["bill_rows"] = double(scale.patients) * scale.billRowsPerPatient;
+}
+BENCHMARK(BM_BuildDemo)->Args({20, 0})->Args({20, 5000})->Args({200, 500})->Unit(benchmark::kMillisecond);
+
+// A patient's bill lines of one week, as the fee query lists them.
+void BM_BillLinesOfAWeek(benchmark::State& state)
+{
+    auto c = SqliteConnection::openInMemory();
+    Schema::create(*c);
+    buildDemoHospital(*c, kNow, scaleOf(state));
+    qint64 rows = 0;
+    for (auto _ : state) {
+        Recordset rs = c->execute("SELECT * FROM inpbill.inp_bill_detail WHERE patient_id = ? AND visit_id = 1 "
+                                  "AND billing_time BETWEEN ? AND ? ORDER BY item_no",
+                                  {"P0007", "2024-02-20 00:00:00", "2024-02-26 23:59:59"});
+        rows = rs.RecordCount();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_BillLinesOfAWeek)->Args({20, 5000})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

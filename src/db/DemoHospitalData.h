@@ -1,0 +1,151 @@
+#pragma once
+
+// Shared between the demo hospital's source files; not for other users.
+
+#include "db/Connection.h"
+#include "db/DemoHospital.h"
+#include "platform/Currency.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <vector>
+
+namespace DemoData {
+
+// Inserts rows into one table, many rows per statement, so that large demo
+// stores load in seconds whatever the engine's per-statement cost.
+class RowInserter
+{
+public:
+    RowInserter(Connection& connection, QString table, QStringList columns);
+    RowInserter(const RowInserter&) = delete;
+    RowInserter& operator=(const RowInserter&) = delete;
+    // Rows still pending when the inserter goes away are a programming
+    // error, not something to store silently: call flush().
+    ~RowInserter() = default;
+
+    void add(const QVariantList& row);
+    void flush();
+
+private:
+    QString statement(int rows) const;
+
+    Connection& c_;
+    QString table_;
+    QStringList columns_;
+    int rowsPerStatement_;
+    QString fullStatement_;
+    QVariantList pending_;
+    int pendingRows_ = 0;
+};
+
+// Values as the store keeps them.
+QVariant dt(const QDateTime& t);       // "YYYY-MM-DD HH:MM:SS"
+QVariant dt(const QDate& d);           // midnight
+QVariant money(Currency c);            // exact to four decimals
+Currency yuan(double value);           // literal amounts of the fixed tables
+QDateTime zeroDate();                  // 1899-12-30 00:00:00: "none" for dates
+
+struct PriceItem
+{
+    QString itemClass, code, spec, name, units;
+    Currency price;
+    int feeTypeMask = 0;
+    QString input;
+};
+
+struct OrderLine
+{
+    QString itemClass, code, spec, name, unit;
+    double amount = 1;
+    Currency price;
+};
+
+struct OrderSpec
+{
+    int no = 0, sub = 1;
+    int repeat = 0;  // 0 long-term, 1 temporary
+    QString classLetter;
+    QString code, text;
+    double dosage = 0;
+    QString dosageUnit, administration, frequency, freqDetail;
+    QDateTime start, stop;  // stop invalid = not stopped
+    int status = 1;
+    int billingAttr = 1;
+    QString doctor, nurse, stopDoctor, stopNurse;
+    int duration = 0;
+    QString durationUnits;
+    QString performSchedule, performedBy;
+    double dosePerUnit = 0;
+    int xzyy = 0;
+    std::vector<OrderLine> lines;
+};
+
+struct Frequency
+{
+    QString desc;
+    int counter, interval;
+    QString units;
+};
+
+struct ChargeType
+{
+    QString name;
+    double indicator;
+    int color;
+};
+
+struct PatientSpec
+{
+    QString id;
+    QString name, sex;
+    QDate birth;
+    QString dept, chargeType, nursingClass, condition, doctor, diagnosis;
+    QDateTime admitted;
+    QString bed;
+    int targetValid = 0;  // wanted prepayments − charges, in yuan
+    int settled = 0;
+    int alertLimit = -9999, stopLimit = -9999;
+    int usableMoney = 0;
+    QDateTime operated;  // invalid = no operation
+};
+
+// The fixed dictionaries, shared by the dictionary and the patient builders.
+struct Catalogue
+{
+    std::vector<PriceItem> prices;         // the demo's own list first, generated items after
+    QHash<QString, int> priceIndex;        // class|code|spec -> index
+    QHash<QString, QString> inpClassOf;    // item class -> in-patient fee class code
+    std::vector<Frequency> frequencies;
+    std::vector<ChargeType> chargeTypes;
+
+    const PriceItem& price(const QString& itemClass, const QString& code,
+                           const QString& spec = QString()) const;
+    OrderLine line(const QString& itemClass, const QString& code, double amount,
+                   const QString& spec = QString()) const;
+    const Frequency& frequency(const QString& desc) const;
+    // The fee rate of a charge type for an item: the hospital takes its rate
+    // from the charge type's percentage, and exempt items and 新合 pay 1.
+    double feeRate(const QString& chargeType, const PriceItem& item) const;
+    QString inpClass(const PriceItem& item) const;
+};
+
+// Class letter of an order -> order class name ("A" -> "药品").
+QString orderClassName(const QString& letter);
+// Department that performs an item of a price class (may be empty).
+QString performingDept(const QString& itemClass);
+
+// Builders (DemoHospital.cpp).
+Catalogue buildCatalogue(int priceItems);
+void insertDictionaries(Connection& c, const Catalogue& cat);
+void insertDrugs(Connection& c);
+
+// Builders (DemoHospitalPatients.cpp).
+void insertPatients(Connection& c, const Catalogue& cat, const QDateTime& now, const DemoScale& scale);
+
+}  // namespace DemoData

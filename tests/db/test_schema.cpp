@@ -1,0 +1,308 @@
+#include "db/Schema.h"
+#include "db/SqliteConnection.h"
+#include "platform/AppError.h"
+#include "platform/Currency.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+namespace {
+
+std::shared_ptr<SqliteConnection> freshStore()
+{
+    return SqliteConnection::openInMemory();
+}
+
+QStringList columnsOf(Connection& c, const QString& table)
+{
+    return c.execute(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table)).columnNames();
+}
+
+qint64 count(Connection& c, const QString& sql)
+{
+    return c.execute(sql).Fields(0).Lng();
+}
+
+// Every table and column that the program's SQL and the outside servers name
+// in the hospital's databases. Names compare without case.
+struct ContractTable
+{
+    const char* table;
+    const char* columns;
+};
+const ContractTable kContract[] = {
+    {"hiscomm.global_parame_setup", "parame_name parame_value"},
+    {"hiscomm.charge_type_dict", "charge_type_name charge_price_indicator color_property serial_no"},
+    {"hiscomm.price_list",
+     "item_class item_code item_spec item_name units price fee_type_mask class_on_outp_rcpt "
+     "class_on_inp_rcpt subj_code class_on_reckoning class_on_mr performed_by"},
+    {"hiscomm.staff_dict", "emp_no name dept_code input_code job"},
+    {"hiscomm.dept_dict", "dept_code dept_name input_code clinic_attr"},
+    {"hiscomm.ZYB_VS_His", "YYCode DClass ybcode ybname"},
+    {"medrec.ZNSF_JBXX",
+     "AKC190 AKC191 AAC003 AAC004 AAC006 AAC017 AAC002 AAA028 AAE141 AAE140 AKC021 AKC194 AAE030 "
+     "AAE031 AKA130 AAZ532 AAE376 AAZ307 AAE386 AAZ263 AAZ570 APE150"},
+    {"medrec.ZNSF_ZDXX", "AKC190 AKA174 AKA015 AKA120 AKA121 AAZ263 AAC003 AKA016 AKA019"},
+    {"ordadm.orders",
+     "patient_id visit_id order_no order_sub_no repeat_indicator order_class order_text order_code "
+     "dosage dosage_unit administration frequency freq_detail start_time stop_time order_status "
+     "billing_attr total_costs app_no stop_nurse up_time ordered_by XZYY doctor nurse stop_doctor "
+     "duration duration_units freq_counter freq_interval freq_interval_units perform_schedule "
+     "performed_by dose_per_unit enter_date_time"},
+    {"ordadm.miseOrders",
+     "MisOrdTempNo order_no order_sub_no repeat_indicator order_class order_text dosage dosage_unit "
+     "administration frequency order_code freq_counter freq_interval freq_interval_units freq_detail "
+     "perform_schedule duration duration_units billing_attr performed_by dose_per_unit start_time "
+     "enter_date_time doctor ordered_by"},
+    {"ordadm.SSQYFXKJYW",
+     "ItemNO PatientID VisitID Name BedNO Surger SDate EDate PhamName Dose Frequency CXSJ CXR YHQK "
+     "BZ PhamCode DeptCode"},
+    {"inpbill.inp_bill_detail",
+     "patient_id visit_id item_no item_class item_name item_code item_spec amount unit ordered_by "
+     "performed_by costs charges operator_no billing_time inp_class rcpt_no item_red_no order_no "
+     "order_sub_no price"},
+    {"inpadm.pats_in_hospital",
+     "patient_id visit_id bed_no ward_code dept_code admission_date_time diagnosis nursing_class "
+     "patient_condition doctor_in_charge operating_date charge_type prepayments total_charges "
+     "settled_indicator alert_limit stop_limit"},
+    {"exam.exam_appoints",
+     "exam_no patient_id visit_id report_date perform_flag patient_source req_dept name sex "
+     "birth_date exam_sub_class"},
+    {"exam.exam_report", "exam_no result_date result_status exam_para reporter JSRName Memo"},
+    {"phamstorenew.pham_stock_table",
+     "pham_code pham_spec storage usable_quantity package_amount retail_price package_spec "
+     "package_unit supply_ind batch_time quantity pack_spec1 pack_spec2 pack_unit1 pack_unit2 "
+     "purchase_price trade_price pr_rate firm_id batch_no expire_date location undivide"},
+    {"phamstorenew.pham_basic_info",
+     "pham_code pham_spec pham_name pham_unit pham_form toxi_property material_property "
+     "market_supply price_property drug_use_level supply_level manage_level price_ratio price_rate "
+     "dose_per_unit dose_unit iisgmp_drug inopresc_drug medicare_class qt_class stop_date"},
+    {"phamstorenew.pham_name_dict", "pham_code input_code"},
+    {"lab_db.UT_Check_Result",
+     "test_date ybh item_code test_value test_value2 text_range text_danwei text_note code_standart "
+     "out_order"},
+    {"lab_db.UT_DICT_Items", "item_code item_name"},
+    {"lab_db.UT_System_config_info", "number_1 number_2 string_1 string_2 string_3 kind"},
+    {"lab_db.UT_Check_Patient",
+     "date_test ybh patient_code name sex age age_flag clinic_zd require_bq checker remark_info "
+     "patient_kind date_report require_doctor require_bm bed_no reporter kind"},
+    {"lab_db.ut_check_result_again", "test_date ybh item_code again_times test_value test_value2"},
+    {"lab_db.ut_check_result_other", "test_date ybh item_code value2 rq value4 value5"},
+    {"lab_db.ut_system_message", "date_send ybh reader read_time read_jsj flag_level"},
+};
+
+// Tables the stand-in servers keep for themselves, with the fields their
+// members deliver.
+const ContractTable kServerTables[] = {
+    {"hiscomm.hospital_config", "Hospital Alert_Limit Stop_Limit"},
+    {"hiscomm.dept_vs_ward", "dept_code ward_code"},
+    {"hiscomm.inp_fee_class", "fee_class_code fee_class_name"},
+    {"hiscomm.price_item_class", "class_code class_name"},
+    {"hiscomm.reck_item_class_dict", "class_code class_name"},
+    {"hiscomm.subject_dict", "subj_code subj_name"},
+    {"hiscomm.mr_fee_class_dict", "mr_fee_class_code mr_fee_class_name"},
+    {"hiscomm.perform_freq", "freq_desc freq_counter freq_interval freq_interval_units"},
+    {"hiscomm.administration", "administration_name administration_code charge_item_class charge_item_code"},
+    {"hiscomm.perform_default_schedule", "frequency administration default_schedule"},
+    {"hiscomm.charge_price_schedule", "charge_type item_class price_coeff"},
+    {"hiscomm.order_class", "order_class_name"},
+    {"hiscomm.nursing_class_dict", "nursing_class_name"},
+    {"hiscomm.patient_status_dict", "patient_status_name"},
+    {"hiscomm.clinic_item", "item_class item_code item_name input_code performed_by"},
+    {"hiscomm.clinic_vs_charge",
+     "clinic_item_class clinic_item_code charge_item_class charge_item_code charge_item_spec amount"},
+    {"hiscomm.staff_dict", "rights login_name"},
+    {"hiscomm.templet_master", "templeno name make_dept input_code ward_code"},
+    {"hiscomm.templet_detail",
+     "templeno item_no item_class item_code item_name item_spec item_unit amount price performed"},
+    {"inpadm.patient_master", "patient_id name sex birth_date mr_no card_no"},
+    {"inpadm.bed_rec", "ward_code bed_no unit action"},
+    {"inpadm.pats_in_hospital", "usable_money"},
+    {"ordadm.order_costs",
+     "patient_id visit_id order_no order_sub_no item_no item_class item_code item_name item_spec "
+     "item_unit amount price"},
+    {"ordadm.order_print_record",
+     "patient_id visit_id sheet_type line_no order_no order_sub_no order_text print_date"},
+    {"ordadm.mise_ord_master", "MisOrdTempNo mise_name input_code ward_code"},
+    {"ordadm.mise_order_costs",
+     "MisOrdTempNo order_no order_sub_no item_no item_class item_code item_name item_spec item_unit "
+     "amount price"},
+    {"ordadm.pre_discharged_pats", "patient_id visit_id"},
+    {"phamstorenew.pham_supplier_catalog", "supplier_id supplier"},
+    {"phamstorenew.material_supplier_catalog", "supplier_id supplier"},
+    {"phamstorenew.presc_master",
+     "presc_no patient_id visit_id presc_date presc_kind order_doctor repetition zyzz zyyf"},
+    {"phamstorenew.presc_detail",
+     "presc_no item_no pham_name package_spec package_unit quantity charges dosage frequency"},
+    {"hiscomm.nv_schema_version", "version"},
+};
+
+void expectColumns(Connection& c, const ContractTable& t)
+{
+    QStringList have;
+    try {
+        have = columnsOf(c, QString::fromUtf8(t.table));
+    } catch (const AppError& e) {
+        ADD_FAILURE() << t.table << ": " << e.Description.toStdString();
+        return;
+    }
+    for (const QString& col : QString::fromUtf8(t.columns).split(' ', Qt::SkipEmptyParts))
+        EXPECT_TRUE(have.contains(col, Qt::CaseInsensitive)) << t.table << " lacks " << col.toStdString();
+}
+
+}  // namespace
+
+TEST(Schema, HoldsEveryTableAndColumnThatTheProgramAndTheServersName)
+{
+    auto c = freshStore();
+    Schema::create(*c);
+    for (const ContractTable& t : kContract)
+        expectColumns(*c, t);
+    for (const ContractTable& t : kServerTables)
+        expectColumns(*c, t);
+    EXPECT_EQ(Schema::version(*c), Schema::CurrentVersion);
+}
+
+TEST(Schema, CreatingAgainKeepsDataAndChangesNothing)
+{
+    auto c = freshStore();
+    EXPECT_EQ(Schema::version(*c), 0);
+    Schema::create(*c);
+    c->execute("INSERT INTO hiscomm.dept_dict (dept_code, dept_name, input_code, clinic_attr) VALUES ('0101', '内科', 'NK', '0')");
+    const QString before = c->execute("SELECT upgraded_at FROM hiscomm.nv_schema_version").Fields(0).Text();
+    const qint64 objects = count(*c, "SELECT COUNT(*) FROM hiscomm.sqlite_master");
+
+    Schema::create(*c);
+
+    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM hiscomm.dept_dict"), 1);
+    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM hiscomm.sqlite_master"), objects);
+    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM hiscomm.nv_schema_version"), 1);
+    EXPECT_EQ(c->execute("SELECT upgraded_at FROM hiscomm.nv_schema_version").Fields(0).Text(), before);
+}
+
+TEST(Schema, UpgradesAnOlderStoreWithoutLosingRows)
+{
+    // A store from before the input codes and the registers existed: one
+    // table with fewer columns, no version row.
+    auto c = freshStore();
+    c->execute("CREATE TABLE hiscomm.price_list (item_class TEXT COLLATE HISTEXT NOT NULL, item_code TEXT COLLATE HISTEXT NOT NULL, "
+               "item_spec TEXT COLLATE HISTEXT NOT NULL, units TEXT COLLATE HISTEXT NOT NULL, item_name TEXT COLLATE HISTEXT, "
+               "price MONEY, PRIMARY KEY (item_class, item_code, item_spec, units))");
+    c->execute("INSERT INTO hiscomm.price_list (item_class, item_code, item_spec, units, item_name, price) "
+               "VALUES ('C', 'C0001', '', '次', '血常规', 20.5)");
+
+    Schema::create(*c);
+
+    const QStringList cols = columnsOf(*c, "hiscomm.price_list");
+    for (const char* col : {"fee_type_mask", "class_on_inp_rcpt", "performed_by", "input_code"})
+        EXPECT_TRUE(cols.contains(col, Qt::CaseInsensitive)) << col;
+    Recordset rs = c->execute("SELECT item_name, price, input_code FROM hiscomm.price_list WHERE item_code = 'c0001'");
+    ASSERT_EQ(rs.RecordCount(), 1);
+    EXPECT_EQ(rs.Fields("item_name").Text(), QStringLiteral("血常规"));
+    EXPECT_EQ(rs.Fields("price").Cur(), Currency::fromRaw(205000));
+    EXPECT_TRUE(rs.Fields("input_code").IsNull());
+    EXPECT_EQ(Schema::version(*c), Schema::CurrentVersion);
+    EXPECT_NO_THROW(columnsOf(*c, "ordadm.SSQYFXKJYW"));
+}
+
+TEST(Schema, RefusesAStoreOfANewerProgramAndLeavesItAlone)
+{
+    auto c = freshStore();
+    Schema::create(*c);
+    c->execute("UPDATE hiscomm.nv_schema_version SET version = ?", {Schema::CurrentVersion + 1});
+    c->execute("DROP TABLE exam.exam_report");
+
+    EXPECT_THROW(Schema::create(*c), AppError);
+    EXPECT_THROW(columnsOf(*c, "exam.exam_report"), AppError);
+    EXPECT_EQ(Schema::version(*c), Schema::CurrentVersion + 1);
+}
+
+TEST(Schema, KeepsItsFilesInAFolderStore)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        auto c = SqliteConnection::open(dir.path());
+        Schema::create(*c);
+        c->execute("INSERT INTO ordadm.mise_ord_master (MisOrdTempNo, mise_name, input_code, ward_code) VALUES ('1', '常规', 'CG', '0300')");
+    }
+    auto again = SqliteConnection::open(dir.path());
+    EXPECT_EQ(Schema::version(*again), Schema::CurrentVersion);
+    Schema::create(*again);
+    EXPECT_EQ(count(*again, "SELECT COUNT(*) FROM ordadm.mise_ord_master"), 1);
+}
+
+// Text compares as on the hospital's server: no case, no trailing blanks —
+// on the key columns the program and the servers look rows up by.
+TEST(Schema, TextColumnsCompareWithoutCaseAndTrailingBlanks)
+{
+    struct Case
+    {
+        const char* insert;
+        const char* lookup;
+    };
+    const Case cases[] = {
+        {"INSERT INTO hiscomm.global_parame_setup VALUES ('护士工作站(设置1)', '1')",
+         "SELECT COUNT(*) FROM hiscomm.global_parame_setup WHERE parame_name = '护士工作站(设置1)  '"},
+        {"INSERT INTO hiscomm.charge_type_dict VALUES ('Vip', 100, 0, 1)",
+         "SELECT COUNT(*) FROM hiscomm.charge_type_dict WHERE charge_type_name = 'VIP '"},
+        {"INSERT INTO hiscomm.staff_dict (emp_no, name, dept_code) VALUES ('n001', 'Nurse1', '0301')",
+         "SELECT COUNT(*) FROM hiscomm.staff_dict WHERE emp_no = 'N001' AND name = 'NURSE1'"},
+        {"INSERT INTO ordadm.miseOrders (MisOrdTempNo, order_no, order_sub_no, order_class) VALUES ('12 ', 1, 1, 'x')",
+         "SELECT COUNT(*) FROM ordadm.miseOrders WHERE MisOrdTempNo = '12' AND order_class = 'X'"},
+        {"INSERT INTO hiscomm.templet_master (templeno, name) VALUES ('7', 'a')",
+         "SELECT COUNT(*) FROM hiscomm.templet_master WHERE templeno = '7   '"},
+        {"INSERT INTO lab_db.UT_Check_Result (test_date, ybh, item_code) VALUES ('2024-03-05 07:30:00', 'sh0001', 'k')",
+         "SELECT COUNT(*) FROM lab_db.UT_Check_Result WHERE ybh = 'SH0001' AND item_code = 'K'"},
+    };
+    auto c = freshStore();
+    Schema::create(*c);
+    for (const Case& k : cases) {
+        c->execute(QString::fromUtf8(k.insert));
+        EXPECT_EQ(count(*c, QString::fromUtf8(k.lookup)), 1) << k.lookup;
+    }
+    // The same rule makes a key unique without regard to case.
+    EXPECT_THROW(c->execute("INSERT INTO hiscomm.charge_type_dict VALUES ('VIP', 90, 0, 2)"), AppError);
+}
+
+// The declared types decide what a reader gets: money as Currency, counts
+// as integers (whole packages come from an integer division), doses as
+// numbers, times as date-times.
+TEST(Schema, ColumnsComeBackInTheirDeclaredKinds)
+{
+    auto c = freshStore();
+    Schema::create(*c);
+    c->execute("INSERT INTO phamstorenew.pham_stock_table (storage, pham_code, pham_spec, package_spec, firm_id, batch_no, "
+               "usable_quantity, package_amount, retail_price, quantity) VALUES ('1101', 'Y1', '1g', '1g*10', 'F1', 'B1', 25, 10, 0.86, 25.5)");
+    c->execute("INSERT INTO ordadm.orders (patient_id, visit_id, order_no, order_sub_no, dosage, start_time, total_costs) "
+               "VALUES ('P1', 1, 1, 1, 0.25, '2024-03-05 08:00:00', 12.3456)");
+
+    Recordset stock = c->execute("SELECT retail_price, usable_quantity, quantity, "
+                                 "usable_quantity / package_amount AS packs FROM phamstorenew.pham_stock_table");
+    EXPECT_EQ(stock.Fields("retail_price").Value().value<Currency>(), Currency::fromRaw(8600));
+    EXPECT_EQ(stock.Fields("usable_quantity").Value().typeId(), QMetaType::LongLong);
+    EXPECT_DOUBLE_EQ(stock.Fields("quantity").Dbl(), 25.5);
+    EXPECT_EQ(stock.Fields("packs").Lng(), 2);
+
+    Recordset order = c->execute("SELECT visit_id, dosage, start_time, total_costs FROM ordadm.orders");
+    EXPECT_EQ(order.Fields("visit_id").Value().typeId(), QMetaType::LongLong);
+    EXPECT_DOUBLE_EQ(order.Fields("dosage").Dbl(), 0.25);
+    EXPECT_EQ(order.Fields("start_time").Value().toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(8, 0)));
+    EXPECT_EQ(order.Fields("total_costs").Value().value<Currency>(), Currency::fromRaw(123456));
+}
+
+TEST(Schema, DescribesEachTableOnce)
+{
+    QStringList seen;
+    for (const QString& name : Schema::tableNames()) {
+        EXPECT_FALSE(seen.contains(name, Qt::CaseInsensitive)) << name.toStdString();
+        seen << name;
+        const Schema::TableDef* t = Schema::findTable(name.toUpper());
+        ASSERT_NE(t, nullptr) << name.toStdString();
+        for (const QString& key : t->primaryKey)
+            EXPECT_TRUE(t->hasColumn(key)) << name.toStdString() << " key " << key.toStdString();
+    }
+    EXPECT_EQ(Schema::findTable("hiscomm.no_such_table"), nullptr);
+}
