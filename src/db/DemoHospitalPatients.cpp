@@ -203,6 +203,36 @@ QString nursingCode(const QString& nursingClass)
     return QStringLiteral("H0004");
 }
 
+// How many times a day an order runs: 日 counter, 小时 24/interval, 分钟
+// 1440/interval. A weekly order keeps its base quantity and runs on every
+// seventh day.
+double dailyFactor(const Frequency& f)
+{
+    if (f.units == QStringLiteral("小时"))
+        return 24.0 / f.interval * f.counter;
+    if (f.units == QStringLiteral("分钟"))
+        return 1440.0 / f.interval * f.counter;
+    if (f.units == QStringLiteral("日"))
+        return f.counter;
+    return 1;
+}
+
+bool weekly(const Frequency& f)
+{
+    return f.units == QStringLiteral("周");
+}
+
+// The order editor stores charge lines with the quantity of one day: the
+// quantity per execution times the frequency's daily factor.
+void scaleLinesToOneDay(const Catalogue& cat, std::vector<OrderSpec>& orders)
+{
+    for (OrderSpec& o : orders) {
+        const double factor = dailyFactor(cat.frequency(o.frequency));
+        for (OrderLine& l : o.lines)
+            l.amount *= factor;
+    }
+}
+
 std::vector<OrderSpec> ordersFor(const Catalogue& cat, const PatientSpec& p, int k, const QDateTime& now)
 {
     OrderMaker m{cat, p, nurseOf(p, k), {}, 0};
@@ -304,20 +334,8 @@ std::vector<OrderSpec> ordersFor(const Catalogue& cat, const PatientSpec& p, int
             m.add(1, "D", "D0002", "心电图", todayAt(8, k % 60), 1, "st").lines.push_back(cat.line("D", "D0002", 1));
         }
     }
+    scaleLinesToOneDay(cat, m.orders);
     return m.orders;
-}
-
-// How many times a day an order runs: 日 counter, 小时 24/interval, 分钟
-// 1440/interval; weekly orders run on every seventh day only.
-double executionsOn(const Frequency& f, int dayIndex)
-{
-    if (f.units == QStringLiteral("周"))
-        return dayIndex % 7 == 0 ? f.counter : 0;
-    if (f.units == QStringLiteral("小时"))
-        return 24.0 / f.interval * f.counter;
-    if (f.units == QStringLiteral("分钟"))
-        return 1440.0 / f.interval * f.counter;
-    return f.counter;
 }
 
 struct BillLine
@@ -380,16 +398,15 @@ std::vector<BillLine> billsFor(const Catalogue& cat, const PatientSpec& p, int k
             charge(1, o.start.addSecs(1800));
             continue;
         }
-        // Long-term orders are charged each night for the day, up to the
-        // day before they were stopped, never for today.
+        // Long-term orders are charged each night with their lines (one
+        // day's quantities), up to the day before they were stopped, never
+        // for today.
         const QDate last = o.status == 3 ? std::min(o.stop.date().addDays(-1), yesterday) : yesterday;
-        const Frequency& f = cat.frequency(o.frequency);
+        const bool onceAWeek = weekly(cat.frequency(o.frequency));
         int dayIndex = 0;
-        for (QDate d = o.start.date(); d <= last; d = d.addDays(1), ++dayIndex) {
-            const double times = executionsOn(f, dayIndex);
-            if (times > 0)
-                charge(times, QDateTime(d, QTime(23, 50)));
-        }
+        for (QDate d = o.start.date(); d <= last; d = d.addDays(1), ++dayIndex)
+            if (!onceAWeek || dayIndex % 7 == 0)
+                charge(1, QDateTime(d, QTime(23, 50)));
     }
 
     // The bed, charged from the charge sheet each night.
@@ -515,6 +532,8 @@ void insertTemplates(Connection& c, const Catalogue& cat, const QDateTime& now)
         infusionLines(cat, ceft);
         templates.push_back({"12", "术后常规", "SHCG", m.orders});
     }
+    for (T& t : templates)
+        scaleLinesToOneDay(cat, t.orders);
     for (const T& t : templates) {
         masters.add({t.no, t.name, t.input, Demo::WardCode});
         for (const OrderSpec& o : t.orders) {

@@ -329,6 +329,16 @@ TEST_F(DemoStore, MoneyAgreesAcrossTheTablesThatHoldIt)
                          " AND b.visit_id = o.visit_id AND b.order_no = o.order_no AND b.order_sub_no = o.order_sub_no)) > 0.00005"),
               0);
     EXPECT_GT(count(c(), "SELECT COUNT(*) FROM ordadm.orders WHERE total_costs > 0"), 20);
+    // An order's stored lines hold one day's quantities (twice a day: two
+    // bottles), and each night's bill line charges exactly them.
+    EXPECT_EQ(count(c(), "SELECT amount FROM ordadm.order_costs WHERE patient_id = 'P0001' AND order_no = 3 "
+                         "AND order_sub_no = 1 AND item_code = 'Y0003'"),
+              2);
+    EXPECT_EQ(count(c(), "SELECT COUNT(*) FROM inpbill.inp_bill_detail b JOIN ordadm.order_costs l "
+                         "ON l.patient_id = b.patient_id AND l.visit_id = b.visit_id AND l.order_no = b.order_no "
+                         "AND l.order_sub_no = b.order_sub_no AND l.item_code = b.item_code AND l.item_spec = b.item_spec "
+                         "WHERE b.amount > 0 AND b.amount <> l.amount"),
+              0);
 
     Recordset pair = c().execute("SELECT a.item_no, a.item_red_no, a.amount, a.charges, r.item_no AS r_no, "
                                  "r.item_red_no AS r_red_no, r.amount AS r_amount, r.charges AS r_charges "
