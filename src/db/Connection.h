@@ -62,9 +62,17 @@ const ProcedureFn* findProcedure(const QString& qualifiedName);
 QString normaliseProcedureName(const QString& qualifiedName);
 
 // The process-wide connection the stand-in servers use. Opened on first use
-// from the settings (see Database.cpp); tests install their own.
+// from the setting "数据库"/"连接" of Nuvarel: empty is the embedded store in
+// <user data folder>/store, "odbc:<connection string>" an ODBC data source,
+// anything else the folder of an embedded store. Tests install their own.
 namespace Database {
 Connection& connection();
 void install(std::shared_ptr<Connection> connection);  // nullptr drops it
 bool isOpen();
+// Called once with a new embedded store (its folder had no hiscomm.db yet) to
+// give it its tables and first data. When it fails, the new files are removed
+// again so that the next start tries anew.
+void setStoreCreator(std::function<void(Connection&)> creator);
+// Opens what the setting names, without installing it.
+std::shared_ptr<Connection> openConfigured();
 }

@@ -50,6 +50,11 @@ class Recordset
 public:
     Recordset();  // open and empty
     Recordset(QStringList columnNames, std::vector<std::vector<QVariant>> rows);
+    // A copy has its own position, filter, sort and values; the rows are
+    // shared until either side writes a value.
+    Recordset(const Recordset& other);
+    Recordset& operator=(const Recordset& other);
+    ~Recordset();
 
     int State() const;  // 1 while open, 0 after Close
     void Close();

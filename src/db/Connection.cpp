@@ -1,0 +1,186 @@
+#include "db/Connection.h"
+
+#include "db/OdbcConnection.h"
+#include "db/SqliteConnection.h"
+#include "platform/AppPaths.h"
+#include "platform/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <map>
+#include <mutex>
+
+// ---- Transaction ------------------------------------------------------------------------
+
+Transaction::Transaction(Connection& c) : c_(c)
+{
+    if (!c_.inTransaction()) {
+        c_.beginTransaction();
+        owner_ = true;
+    }
+}
+
+Transaction::~Transaction()
+{
+    if (owner_ && !done_) {
+        try {
+            c_.rollback();
+        } catch (...) {
+            // A destructor must not throw; the failure that brought us here
+            // is the one the caller needs to see.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    if (done_)
+        return;
+    // A commit that fails leaves the guard to roll back.
+    if (owner_)
+        c_.commit();
+    done_ = true;
+}
+
+// ---- procedures -------------------------------------------------------------------------
+
+namespace {
+
+std::mutex& registryMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+// A node map: pointers handed out by findProcedure stay valid.
+std::map<QString, ProcedureFn>& registry()
+{
+    static std::map<QString, ProcedureFn> r;
+    return r;
+}
+
+} // namespace
+
+QString normaliseProcedureName(const QString& qualifiedName)
+{
+    QStringList parts;
+    QString current;
+    bool inBracket = false;
+    for (const QChar c : qualifiedName.trimmed()) {
+        if (inBracket) {
+            if (c == u']')
+                inBracket = false;
+            else
+                current += c;
+        } else if (c == u'[') {
+            inBracket = true;
+        } else if (c == u'.') {
+            parts.append(current.trimmed());
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    parts.append(current.trimmed());
+    // database.owner.name -> database.name; the owner is always dbo here.
+    if (parts.size() >= 3)
+        parts = QStringList{parts[parts.size() - 3], parts.last()};
+    return parts.join(u'.').toLower();
+}
+
+void registerProcedure(const QString& qualifiedName, ProcedureFn fn)
+{
+    std::lock_guard lock(registryMutex());
+    registry()[normaliseProcedureName(qualifiedName)] = std::move(fn);
+}
+
+const ProcedureFn* findProcedure(const QString& qualifiedName)
+{
+    std::lock_guard lock(registryMutex());
+    const auto it = registry().find(normaliseProcedureName(qualifiedName));
+    return it == registry().end() ? nullptr : &it->second;
+}
+
+// ---- the process-wide connection ----------------------------------------------------------
+
+namespace {
+
+struct DatabaseState
+{
+    std::recursive_mutex mutex;
+    std::shared_ptr<Connection> current;
+    std::function<void(Connection&)> creator;
+};
+
+DatabaseState& state()
+{
+    static DatabaseState s;
+    return s;
+}
+
+std::shared_ptr<Connection> openEmbedded(const QString& folder)
+{
+    QDir().mkpath(folder);
+    const bool fresh = !QFile::exists(QDir(folder).filePath(QStringLiteral("hiscomm.db")));
+    std::shared_ptr<SqliteConnection> store = SqliteConnection::open(folder);
+    std::function<void(Connection&)> creator;
+    {
+        std::lock_guard lock(state().mutex);
+        creator = state().creator;
+    }
+    if (fresh && creator) {
+        try {
+            creator(*store);
+        } catch (...) {
+            store.reset();
+            for (const QString& name : SqliteConnection::storeFileNames())
+                QFile::remove(QDir(folder).filePath(name));
+            throw;
+        }
+    }
+    return store;
+}
+
+} // namespace
+
+namespace Database {
+
+std::shared_ptr<Connection> openConfigured()
+{
+    const QString setting =
+        GetSetting(QStringLiteral("Nuvarel"), QStringLiteral("数据库"), QStringLiteral("连接"))
+            .trimmed();
+    if (setting.startsWith(QStringLiteral("odbc:"), Qt::CaseInsensitive))
+        return OdbcConnection::open(setting.mid(5));
+    const QString folder =
+        setting.isEmpty() ? QDir(userDataFolder()).filePath(QStringLiteral("store")) : setting;
+    return openEmbedded(folder);
+}
+
+Connection& connection()
+{
+    std::lock_guard lock(state().mutex);
+    if (!state().current)
+        state().current = openConfigured();
+    return *state().current;
+}
+
+void install(std::shared_ptr<Connection> connection)
+{
+    std::lock_guard lock(state().mutex);
+    state().current = std::move(connection);
+}
+
+bool isOpen()
+{
+    std::lock_guard lock(state().mutex);
+    return state().current != nullptr;
+}
+
+void setStoreCreator(std::function<void(Connection&)> creator)
+{
+    std::lock_guard lock(state().mutex);
+    state().creator = std::move(creator);
+}
+
+} // namespace Database

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+// Date-time texts as the database keeps them: "YYYY-MM-DD HH:MM:SS". Texts
+// that reach a date column come in the forms the workstations write
+// ("2024-3-1", "2024/03/05 8:05", "2024-03-05 23:59:59"); SQL Server converts
+// them on write and in comparisons, so the embedded store brings them to the
+// stored form the same way.
+namespace DateText {
+
+// The stored form of a date-time text, or nullopt when SQL Server would refuse
+// to convert it. Accepted: a date "Y-M-D", "Y/M/D" or "Y.M.D" (four-digit
+// year, one- or two-digit month and day) or "YYYYMMDD", optionally followed by
+// blanks or "T" and a time "H:M", "H:M:S" or "H:M:S.fff" (fractions are
+// dropped); a time alone is that time on 1900-01-01; the empty text (also all
+// blanks) is 1900-01-01 00:00:00.
+std::optional<QString> normalise(const QString& text);
+
+// The same texts as a local date-time.
+std::optional<QDateTime> parse(const QString& text);
+
+// "YYYY-MM-DD HH:MM:SS" of a date-time (milliseconds dropped).
+QString format(const QDateTime& value);
+
+// Fast reader of the stored form only; nullopt for anything else.
+std::optional<QDateTime> parseStored(QStringView text);
+
+} // namespace DateText

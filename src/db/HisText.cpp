@@ -1,0 +1,180 @@
+#include "db/HisText.h"
+
+#include <QChar>
+#include <cstdint>
+#include <vector>
+
+namespace HisText {
+
+namespace {
+
+char32_t fold(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    return QChar::toCaseFolded(c);
+}
+
+// Next code point of UTF-8 text; malformed bytes stand for themselves so that
+// the order stays total.
+char32_t nextUtf8(const unsigned char*& p, const unsigned char* end)
+{
+    const unsigned char b = *p++;
+    if (b < 0x80)
+        return b;
+    int extra = 0;
+    char32_t c = 0;
+    if ((b & 0xE0) == 0xC0) {
+        extra = 1;
+        c = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+        extra = 2;
+        c = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+        extra = 3;
+        c = b & 0x07;
+    } else {
+        return 0xDC00 + b;
+    }
+    if (end - p < extra)
+        return 0xDC00 + b;
+    for (int k = 0; k < extra; ++k) {
+        if ((p[k] & 0xC0) != 0x80)
+            return 0xDC00 + b;
+    }
+    for (int k = 0; k < extra; ++k)
+        c = (c << 6) | (*p++ & 0x3F);
+    return c;
+}
+
+template <typename Next>
+int compareWith(Next nextA, Next nextB)
+{
+    while (true) {
+        char32_t a = 0, b = 0;
+        const bool hasA = nextA(a);
+        const bool hasB = nextB(b);
+        if (!hasA || !hasB)
+            return hasA ? 1 : (hasB ? -1 : 0);
+        a = fold(a);
+        b = fold(b);
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+}
+
+QStringView withoutTrailingBlanks(QStringView s)
+{
+    while (!s.isEmpty() && s.back() == u' ')
+        s.chop(1);
+    return s;
+}
+
+std::vector<char32_t> codePoints(QStringView s)
+{
+    std::vector<char32_t> out;
+    out.reserve(size_t(s.size()));
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char32_t c = s[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(s[i], s[i + 1]);
+            ++i;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+} // namespace
+
+int compare(QStringView a, QStringView b)
+{
+    a = withoutTrailingBlanks(a);
+    b = withoutTrailingBlanks(b);
+    auto reader = [](QStringView s) {
+        return [s, i = qsizetype(0)](char32_t& c) mutable {
+            if (i >= s.size())
+                return false;
+            c = s[i].unicode();
+            if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(s[i], s[i + 1]);
+                ++i;
+            }
+            ++i;
+            return true;
+        };
+    };
+    return compareWith(reader(a), reader(b));
+}
+
+int compareUtf8(const char* a, qsizetype aLength, const char* b, qsizetype bLength)
+{
+    while (aLength > 0 && a[aLength - 1] == ' ')
+        --aLength;
+    while (bLength > 0 && b[bLength - 1] == ' ')
+        --bLength;
+    auto reader = [](const char* s, qsizetype n) {
+        const auto* p = reinterpret_cast<const unsigned char*>(s);
+        const auto* end = p + n;
+        return [p, end](char32_t& c) mutable {
+            if (p >= end)
+                return false;
+            c = nextUtf8(p, end);
+            return true;
+        };
+    };
+    return compareWith(reader(a, aLength), reader(b, bLength));
+}
+
+bool like(QStringView valueText, QStringView patternText, QChar escape)
+{
+    const std::vector<char32_t> value = codePoints(withoutTrailingBlanks(valueText));
+    const std::vector<char32_t> raw = codePoints(patternText);
+
+    // Pattern items: a literal code point, one-character wildcard or a run.
+    enum Kind { Literal, One, Run };
+    struct Item
+    {
+        Kind kind;
+        char32_t c;
+    };
+    std::vector<Item> pattern;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const char32_t c = raw[i];
+        if (!escape.isNull() && c == escape.unicode() && i + 1 < raw.size()) {
+            pattern.push_back({Literal, fold(raw[++i])});
+        } else if (c == U'%') {
+            if (pattern.empty() || pattern.back().kind != Run)
+                pattern.push_back({Run, 0});
+        } else if (c == U'_') {
+            pattern.push_back({One, 0});
+        } else {
+            pattern.push_back({Literal, fold(c)});
+        }
+    }
+
+    // Greedy match with one back-track point, enough for % runs.
+    size_t v = 0, p = 0;
+    size_t starP = SIZE_MAX, starV = 0;
+    while (v < value.size()) {
+        if (p < pattern.size() && pattern[p].kind == Run) {
+            starP = p++;
+            starV = v;
+        } else if (p < pattern.size()
+                   && (pattern[p].kind == One
+                       || (pattern[p].kind == Literal && pattern[p].c == fold(value[v])))) {
+            ++p;
+            ++v;
+        } else if (starP != SIZE_MAX) {
+            p = starP + 1;
+            v = ++starV;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p].kind == Run)
+        ++p;
+    return p == pattern.size();
+}
+
+} // namespace HisText

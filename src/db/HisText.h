@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// Text comparison as the hospital's SQL Server databases do it by default:
+// letter case does not count (simple Unicode case folding) and trailing blanks
+// do not count. The embedded store registers it as the HISTEXT collation; the
+// recordset's Filter and Sort use the same rules.
+namespace HisText {
+
+// <0, 0, >0.
+int compare(QStringView a, QStringView b);
+// The same on UTF-8 bytes, for the collation callback.
+int compareUtf8(const char* a, qsizetype aLength, const char* b, qsizetype bLength);
+
+// SQL Server LIKE: % any run, _ any one character, case ignored, trailing
+// blanks of the value ignored (those of the pattern count). escape, when not
+// null, makes the next pattern character literal.
+bool like(QStringView value, QStringView pattern, QChar escape = QChar());
+
+} // namespace HisText

@@ -1,0 +1,505 @@
+#include "db/Recordset.h"
+
+#include "db/DateText.h"
+#include "db/HisText.h"
+#include "db/SqlTranslator.h"
+#include "platform/VbValue.h"
+
+#include <QHash>
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+constexpr qint32 kBadArgument = 3001;
+
+QString source() { return QStringLiteral("Recordset"); }
+
+[[noreturn]] void raiseItemNotFound()
+{
+    throw AppError(ErrNo::ItemNotFound, source(),
+                   QStringLiteral("在对应所需名称或序数的集合中，未找到项目。"));
+}
+
+[[noreturn]] void raiseNoCurrentRecord()
+{
+    throw AppError(ErrNo::NoCurrentRecord, source(),
+                   QStringLiteral("BOF 或 EOF 中有一个是“真”，或者当前的记录已被删除，"
+                                  "所需的操作要求一个当前的记录。"));
+}
+
+[[noreturn]] void raiseClosed()
+{
+    throw AppError(ErrNo::ObjectClosed, source(), QStringLiteral("对象关闭时，不允许操作。"));
+}
+
+[[noreturn]] void raiseBadArgument()
+{
+    throw AppError(kBadArgument, source(),
+                   QStringLiteral("参数类型不正确，或不在可以接受的范围之内，或与其他参数冲突。"));
+}
+
+[[noreturn]] void raiseNull()
+{
+    throw AppError(ErrNo::InvalidUseOfNull, programTitle(), QStringLiteral("无效使用 Null"));
+}
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return v.typeId() == qMetaTypeId<Currency>();
+    }
+}
+
+bool isDate(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate;
+}
+
+double numberOf(const QVariant& v)
+{
+    if (v.typeId() == qMetaTypeId<Currency>())
+        return v.value<Currency>().toDouble();
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? -1.0 : 0.0;
+    return v.toDouble();
+}
+
+QDateTime dateOf(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+}
+
+template <typename T>
+int threeWay(const T& a, const T& b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Both values not Null. Numbers by value, dates by time, texts as the
+// database compares them; a text against a number or date is read as one when
+// it can be, else both are compared as texts.
+int compareValues(const QVariant& a, const QVariant& b)
+{
+    if (isNumber(a) && isNumber(b))
+        return threeWay(numberOf(a), numberOf(b));
+    if (isDate(a) && isDate(b))
+        return threeWay(dateOf(a), dateOf(b));
+    if (isNumber(a) && b.typeId() == QMetaType::QString && IsNumeric(b))
+        return threeWay(numberOf(a), CDbl(b));
+    if (isNumber(b) && a.typeId() == QMetaType::QString && IsNumeric(a))
+        return threeWay(CDbl(a), numberOf(b));
+    if (isDate(a) && b.typeId() == QMetaType::QString) {
+        if (auto d = DateText::parse(b.toString()))
+            return threeWay(dateOf(a), *d);
+    }
+    if (isDate(b) && a.typeId() == QMetaType::QString) {
+        if (auto d = DateText::parse(a.toString()))
+            return threeWay(*d, dateOf(b));
+    }
+    return HisText::compare(CStr(a), CStr(b));
+}
+
+enum class FilterOp { Eq, Ne, Lt, Gt, Le, Ge, Like };
+
+struct Criterion
+{
+    int column = -1;
+    FilterOp op = FilterOp::Eq;
+    QVariant value;
+};
+
+struct SortKey
+{
+    int column;
+    bool descending;
+};
+
+} // namespace
+
+struct Recordset::Data
+{
+    using Rows = std::vector<std::vector<QVariant>>;
+
+    QStringList columns;
+    QHash<QString, int> index;  // case-folded name -> first column of that name
+    std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+    bool open = true;
+    QString filter;
+    QString sort;
+    std::optional<Criterion> criterion;
+    std::vector<SortKey> sortKeys;
+    std::vector<qint64> view;  // row numbers in sort order that pass the filter
+    qint64 pos = 0;            // into view; -1 is BOF, view.size() is EOF
+
+    void buildIndex()
+    {
+        index.clear();
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString key = columns[i].toCaseFolded();
+            if (!index.contains(key))
+                index.insert(key, i);
+        }
+    }
+
+    int find(const QString& name) const { return index.value(name.toCaseFolded(), -1); }
+
+    bool passes(const std::vector<QVariant>& row) const
+    {
+        if (!criterion)
+            return true;
+        const QVariant& v = row[size_t(criterion->column)];
+        if (!v.isValid() || v.isNull())
+            return false;
+        if (criterion->op == FilterOp::Like)
+            return HisText::like(CStr(v), criterion->value.toString());
+        const int c = compareValues(v, criterion->value);
+        switch (criterion->op) {
+        case FilterOp::Eq: return c == 0;
+        case FilterOp::Ne: return c != 0;
+        case FilterOp::Lt: return c < 0;
+        case FilterOp::Gt: return c > 0;
+        case FilterOp::Le: return c <= 0;
+        case FilterOp::Ge: return c >= 0;
+        case FilterOp::Like: break;
+        }
+        return false;
+    }
+
+    void rebuildView()
+    {
+        std::vector<qint64> order(rows->size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = qint64(i);
+        if (!sortKeys.empty()) {
+            std::stable_sort(order.begin(), order.end(), [this](qint64 x, qint64 y) {
+                for (const SortKey& key : sortKeys) {
+                    const QVariant& a = (*rows)[size_t(x)][size_t(key.column)];
+                    const QVariant& b = (*rows)[size_t(y)][size_t(key.column)];
+                    const bool nullA = !a.isValid() || a.isNull();
+                    const bool nullB = !b.isValid() || b.isNull();
+                    int c = 0;
+                    if (nullA || nullB)
+                        c = nullA == nullB ? 0 : (nullA ? -1 : 1);
+                    else
+                        c = compareValues(a, b);
+                    if (c != 0)
+                        return key.descending ? c > 0 : c < 0;
+                }
+                return false;
+            });
+        }
+        view.clear();
+        view.reserve(order.size());
+        for (qint64 r : order)
+            if (passes((*rows)[size_t(r)]))
+                view.push_back(r);
+        pos = 0;
+    }
+};
+
+Recordset::Recordset() : d_(std::make_shared<Data>()) {}
+
+Recordset::Recordset(QStringList columnNames, std::vector<std::vector<QVariant>> rows)
+    : d_(std::make_shared<Data>())
+{
+    d_->columns = std::move(columnNames);
+    for (auto& row : rows)
+        row.resize(size_t(d_->columns.size()));
+    d_->rows = std::make_shared<Data::Rows>(std::move(rows));
+    d_->buildIndex();
+    d_->rebuildView();
+}
+
+Recordset::Recordset(const Recordset& other) : d_(std::make_shared<Data>(*other.d_)) {}
+
+Recordset& Recordset::operator=(const Recordset& other)
+{
+    if (this != &other)
+        d_ = std::make_shared<Data>(*other.d_);
+    return *this;
+}
+
+Recordset::~Recordset() = default;
+
+void Recordset::detach()
+{
+    if (d_->rows.use_count() > 1)
+        d_->rows = std::make_shared<Data::Rows>(*d_->rows);
+}
+
+int Recordset::State() const { return d_->open ? 1 : 0; }
+
+void Recordset::Close()
+{
+    // Closing twice is harmless: callers close on every path, also after a
+    // failure that may have closed it already.
+    d_->open = false;
+}
+
+#define NV_REQUIRE_OPEN() \
+    do {                  \
+        if (!d_->open)    \
+            raiseClosed(); \
+    } while (false)
+
+qint64 Recordset::RecordCount() const
+{
+    NV_REQUIRE_OPEN();
+    return qint64(d_->view.size());
+}
+
+bool Recordset::Eof() const
+{
+    NV_REQUIRE_OPEN();
+    return d_->pos >= qint64(d_->view.size());
+}
+
+bool Recordset::Bof() const
+{
+    NV_REQUIRE_OPEN();
+    return d_->pos < 0 || d_->view.empty();
+}
+
+void Recordset::MoveFirst()
+{
+    NV_REQUIRE_OPEN();
+    d_->pos = 0;
+}
+
+void Recordset::MoveLast()
+{
+    NV_REQUIRE_OPEN();
+    d_->pos = d_->view.empty() ? 0 : qint64(d_->view.size()) - 1;
+}
+
+void Recordset::MoveNext()
+{
+    NV_REQUIRE_OPEN();
+    if (d_->pos >= qint64(d_->view.size()))
+        raiseNoCurrentRecord();
+    ++d_->pos;
+}
+
+void Recordset::MovePrevious()
+{
+    NV_REQUIRE_OPEN();
+    if (d_->pos < 0 || d_->view.empty())
+        raiseNoCurrentRecord();
+    --d_->pos;
+}
+
+qint64 Recordset::AbsolutePosition() const
+{
+    NV_REQUIRE_OPEN();
+    if (d_->pos < 0 || d_->pos >= qint64(d_->view.size()))
+        return 0;
+    return d_->pos + 1;
+}
+
+void Recordset::setAbsolutePosition(qint64 position)
+{
+    NV_REQUIRE_OPEN();
+    if (position < 1 || position > qint64(d_->view.size()))
+        raiseBadArgument();
+    d_->pos = position - 1;
+}
+
+int Recordset::FieldCount() const
+{
+    NV_REQUIRE_OPEN();
+    return int(d_->columns.size());
+}
+
+QString Recordset::FieldName(int index) const
+{
+    NV_REQUIRE_OPEN();
+    if (index < 0 || index >= d_->columns.size())
+        raiseItemNotFound();
+    return d_->columns[index];
+}
+
+bool Recordset::HasField(const QString& name) const
+{
+    NV_REQUIRE_OPEN();
+    return d_->find(name) >= 0;
+}
+
+Field Recordset::Fields(const QString& name) const
+{
+    NV_REQUIRE_OPEN();
+    const int c = d_->find(name);
+    if (c < 0)
+        raiseItemNotFound();
+    return Field(this, c);
+}
+
+Field Recordset::Fields(int index) const
+{
+    NV_REQUIRE_OPEN();
+    if (index < 0 || index >= d_->columns.size())
+        raiseItemNotFound();
+    return Field(this, index);
+}
+
+QString Recordset::Filter() const
+{
+    NV_REQUIRE_OPEN();
+    return d_->filter;
+}
+
+void Recordset::setFilter(const QString& text)
+{
+    NV_REQUIRE_OPEN();
+    using SqlTranslator::TokenKind;
+    std::optional<Criterion> criterion;
+    if (!text.trimmed().isEmpty()) {
+        QList<SqlTranslator::Token> t;
+        for (const auto& tok : SqlTranslator::tokenise(text))
+            if (tok.significant())
+                t.append(tok);
+        // column op value, with an optional sign before a number.
+        if (t.size() < 3 || !t[0].isName())
+            raiseBadArgument();
+        Criterion c;
+        c.column = d_->find(t[0].name());
+        if (c.column < 0)
+            raiseItemNotFound();
+        static const QHash<QString, FilterOp> ops = {
+            {QStringLiteral("="), FilterOp::Eq},  {QStringLiteral("<>"), FilterOp::Ne},
+            {QStringLiteral("<"), FilterOp::Lt},  {QStringLiteral(">"), FilterOp::Gt},
+            {QStringLiteral("<="), FilterOp::Le}, {QStringLiteral(">="), FilterOp::Ge}};
+        if (t[1].is(u"like"))
+            c.op = FilterOp::Like;
+        else if (t[1].kind == TokenKind::Operator && ops.contains(t[1].text))
+            c.op = ops.value(t[1].text);
+        else
+            raiseBadArgument();
+        if (t.size() == 3 && t[2].kind == TokenKind::String) {
+            c.value = SqlTranslator::unquote(t[2]);
+        } else if (c.op != FilterOp::Like && t.size() == 3 && t[2].kind == TokenKind::Number) {
+            c.value = CDbl(t[2].text);
+        } else if (c.op != FilterOp::Like && t.size() == 4 && t[2].isOp(u"-")
+                   && t[3].kind == TokenKind::Number) {
+            c.value = -CDbl(t[3].text);
+        } else {
+            raiseBadArgument();
+        }
+        criterion = c;
+    }
+    d_->criterion = criterion;
+    d_->filter = criterion ? text : QString();
+    d_->rebuildView();
+}
+
+QString Recordset::Sort() const
+{
+    NV_REQUIRE_OPEN();
+    return d_->sort;
+}
+
+void Recordset::setSort(const QString& text)
+{
+    NV_REQUIRE_OPEN();
+    std::vector<SortKey> keys;
+    for (const QString& part : text.split(u',', Qt::SkipEmptyParts)) {
+        const QStringList words = part.simplified().split(u' ');
+        if (words.isEmpty() || words[0].isEmpty() || words.size() > 2)
+            raiseBadArgument();
+        QString name = words[0];
+        if (name.startsWith(u'[') && name.endsWith(u']'))
+            name = name.mid(1, name.size() - 2);
+        SortKey key{d_->find(name), false};
+        if (key.column < 0)
+            raiseItemNotFound();
+        if (words.size() == 2) {
+            if (words[1].compare(u"desc", Qt::CaseInsensitive) == 0)
+                key.descending = true;
+            else if (words[1].compare(u"asc", Qt::CaseInsensitive) != 0)
+                raiseBadArgument();
+        }
+        keys.push_back(key);
+    }
+    d_->sortKeys = std::move(keys);
+    d_->sort = text;
+    d_->rebuildView();
+}
+
+const QStringList& Recordset::columnNames() const { return d_->columns; }
+
+qint64 Recordset::rowCountUnfiltered() const { return qint64(d_->rows->size()); }
+
+const std::vector<QVariant>& Recordset::rowValues(qint64 unfilteredIndex) const
+{
+    if (unfilteredIndex < 0 || unfilteredIndex >= qint64(d_->rows->size()))
+        raiseBadArgument();
+    return (*d_->rows)[size_t(unfilteredIndex)];
+}
+
+int Recordset::columnIndex(const QString& name) const { return d_->find(name); }
+
+const QVariant& Recordset::valueAt(int column) const
+{
+    NV_REQUIRE_OPEN();
+    if (d_->pos < 0 || d_->pos >= qint64(d_->view.size()))
+        raiseNoCurrentRecord();
+    return (*d_->rows)[size_t(d_->view[size_t(d_->pos)])][size_t(column)];
+}
+
+void Recordset::setValueAt(int column, const QVariant& value)
+{
+    NV_REQUIRE_OPEN();
+    if (d_->pos < 0 || d_->pos >= qint64(d_->view.size()))
+        raiseNoCurrentRecord();
+    detach();
+    (*d_->rows)[size_t(d_->view[size_t(d_->pos)])][size_t(column)] = value;
+}
+
+// ---- Field ------------------------------------------------------------------------------
+
+QString Field::Name() const { return rs_->FieldName(column_); }
+
+QVariant Field::Value() const { return rs_->valueAt(column_); }
+
+void Field::setValue(const QVariant& value)
+{
+    // The field belongs to a recordset the caller holds; values change in
+    // memory only, as on a client-side row set.
+    const_cast<Recordset*>(rs_)->setValueAt(column_, value);
+}
+
+bool Field::IsNull() const
+{
+    const QVariant& v = rs_->valueAt(column_);
+    return !v.isValid() || v.isNull();
+}
+
+namespace {
+
+const QVariant& notNull(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        raiseNull();
+    return v;
+}
+
+} // namespace
+
+QString Field::Text() const { return CStr(notNull(rs_->valueAt(column_))); }
+double Field::Dbl() const { return CDbl(notNull(rs_->valueAt(column_))); }
+qint32 Field::Lng() const { return CLng(notNull(rs_->valueAt(column_))); }
+qint16 Field::Int() const { return CInt(notNull(rs_->valueAt(column_))); }
+Currency Field::Cur() const { return CCur(notNull(rs_->valueAt(column_))); }
+QDateTime Field::Date() const { return CDate(notNull(rs_->valueAt(column_))); }
+bool Field::Bool() const { return CBool(notNull(rs_->valueAt(column_))); }

@@ -1,0 +1,1194 @@
+#include "db/SqlTranslator.h"
+
+#include "db/DateText.h"
+#include "platform/AppError.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace SqlTranslator {
+
+// ---- tokens -----------------------------------------------------------------
+
+QString Token::name() const
+{
+    if (kind != TokenKind::Quoted || text.isEmpty())
+        return text;
+    const QChar open = text[0];
+    const QChar close = open == u'[' ? u']' : u'"';
+    QString inner = text.mid(1);
+    if (inner.endsWith(close))
+        inner.chop(1);
+    inner.replace(QString(2, close), QString(close));
+    return inner;
+}
+
+bool Token::is(QStringView keyword) const
+{
+    return kind == TokenKind::Identifier && text.compare(keyword, Qt::CaseInsensitive) == 0;
+}
+
+namespace {
+
+bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+bool isIdentStart(QChar c)
+{
+    return c.isLetter() || c == u'_' || c == u'@' || c == u'#' || c.isSurrogate();
+}
+
+bool isIdentPart(QChar c)
+{
+    return isIdentStart(c) || isAsciiDigit(c) || c == u'$' || c.isLetterOrNumber() || c.isMark();
+}
+
+qsizetype scanQuoted(const QString& s, qsizetype i, QChar close)
+{
+    // i is on the opening character; a doubled close character stays inside.
+    ++i;
+    while (i < s.size()) {
+        if (s[i] == close) {
+            if (i + 1 < s.size() && s[i + 1] == close) {
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        ++i;
+    }
+    return i;
+}
+
+} // namespace
+
+QList<Token> tokenise(const QString& s)
+{
+    QList<Token> out;
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    auto push = [&](TokenKind kind, qsizetype start) { out.append({kind, s.mid(start, i - start)}); };
+    while (i < n) {
+        const qsizetype start = i;
+        const QChar c = s[i];
+        const QChar next = i + 1 < n ? s[i + 1] : QChar();
+        if (c.isSpace()) {
+            while (i < n && s[i].isSpace())
+                ++i;
+            push(TokenKind::Space, start);
+        } else if (c == u'-' && next == u'-') {
+            while (i < n && s[i] != u'\n')
+                ++i;
+            push(TokenKind::Comment, start);
+        } else if (c == u'/' && next == u'*') {
+            const qsizetype end = s.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            push(TokenKind::Comment, start);
+        } else if (c == u'\'') {
+            i = scanQuoted(s, i, u'\'');
+            push(TokenKind::String, start);
+        } else if ((c == u'N' || c == u'n') && next == u'\'') {
+            i = scanQuoted(s, i + 1, u'\'');
+            push(TokenKind::String, start);
+        } else if (c == u'[') {
+            i = scanQuoted(s, i, u']');
+            push(TokenKind::Quoted, start);
+        } else if (c == u'"') {
+            i = scanQuoted(s, i, u'"');
+            push(TokenKind::Quoted, start);
+        } else if (isAsciiDigit(c)) {
+            while (i < n && isAsciiDigit(s[i]))
+                ++i;
+            if (i < n && s[i] == u'.' && !(i + 1 < n && s[i + 1] == u'.')) {
+                ++i;
+                while (i < n && isAsciiDigit(s[i]))
+                    ++i;
+            }
+            if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+                qsizetype k = i + 1;
+                if (k < n && (s[k] == u'+' || s[k] == u'-'))
+                    ++k;
+                if (k < n && isAsciiDigit(s[k])) {
+                    i = k;
+                    while (i < n && isAsciiDigit(s[i]))
+                        ++i;
+                }
+            }
+            push(TokenKind::Number, start);
+        } else if (isIdentStart(c)) {
+            while (i < n && isIdentPart(s[i]))
+                ++i;
+            push(TokenKind::Identifier, start);
+        } else if (c == u'?') {
+            ++i;
+            push(TokenKind::Parameter, start);
+        } else if (c == u'.' || c == u',' || c == u'(' || c == u')' || c == u';') {
+            ++i;
+            push(TokenKind::Punct, start);
+        } else {
+            static const QStringList twoChar = {QStringLiteral("*="), QStringLiteral("<>"),
+                                                QStringLiteral("!="), QStringLiteral("<="),
+                                                QStringLiteral(">="), QStringLiteral("!<"),
+                                                QStringLiteral("!>"), QStringLiteral("||"),
+                                                QStringLiteral("=="), QStringLiteral("<<"),
+                                                QStringLiteral(">>")};
+            const QStringView pair = QStringView(s).mid(i, 2);
+            i += (pair.size() == 2 && twoChar.contains(pair.toString())) ? 2 : 1;
+            push(TokenKind::Operator, start);
+        }
+    }
+    return out;
+}
+
+QString join(const QList<Token>& tokens)
+{
+    QString out;
+    for (const Token& t : tokens)
+        out += t.text;
+    return out;
+}
+
+QString unquote(const Token& token)
+{
+    QString text = token.text;
+    if (text.startsWith(u'N') || text.startsWith(u'n'))
+        text.remove(0, 1);
+    if (text.startsWith(u'\''))
+        text.remove(0, 1);
+    if (text.endsWith(u'\''))
+        text.chop(1);
+    text.replace(QStringLiteral("''"), QStringLiteral("'"));
+    return text;
+}
+
+bool isDateType(const QString& declaredType)
+{
+    return declaredType.contains(QStringLiteral("DATE"), Qt::CaseInsensitive)
+           || declaredType.contains(QStringLiteral("TIME"), Qt::CaseInsensitive);
+}
+
+namespace {
+
+using Tokens = QList<Token>;
+
+int nextSig(const Tokens& t, int i)
+{
+    for (++i; i < t.size(); ++i)
+        if (t[i].significant())
+            return i;
+    return int(t.size());
+}
+
+int prevSig(const Tokens& t, int i)
+{
+    for (--i; i >= 0; --i)
+        if (t[i].significant())
+            return i;
+    return -1;
+}
+
+bool at(const Tokens& t, int i, QStringView keyword)
+{
+    return i >= 0 && i < t.size() && t[i].is(keyword);
+}
+
+bool punctAt(const Tokens& t, int i, QChar c)
+{
+    return i >= 0 && i < t.size() && t[i].isPunct(c);
+}
+
+int matchParen(const Tokens& t, int open)
+{
+    int depth = 0;
+    for (int i = open; i < t.size(); ++i) {
+        if (t[i].isPunct(u'('))
+            ++depth;
+        else if (t[i].isPunct(u')') && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+int matchOpenParen(const Tokens& t, int close)
+{
+    int depth = 0;
+    for (int i = close; i >= 0; --i) {
+        if (t[i].isPunct(u')'))
+            ++depth;
+        else if (t[i].isPunct(u'(') && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+int matchCaseEnd(const Tokens& t, int caseIdx)
+{
+    int depth = 0;
+    for (int i = caseIdx; i < t.size(); ++i) {
+        if (t[i].is(u"case"))
+            ++depth;
+        else if (t[i].is(u"end") && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+int matchCaseStart(const Tokens& t, int endIdx)
+{
+    int depth = 0;
+    for (int i = endIdx; i >= 0; --i) {
+        if (t[i].is(u"end"))
+            ++depth;
+        else if (t[i].is(u"case") && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+const QSet<QString>& charTypes()
+{
+    static const QSet<QString> s = {QStringLiteral("char"), QStringLiteral("varchar"),
+                                    QStringLiteral("nchar"), QStringLiteral("nvarchar"),
+                                    QStringLiteral("text"), QStringLiteral("ntext")};
+    return s;
+}
+
+[[noreturn]] void raiseDateConversion()
+{
+    throw AppError(ErrNo::SqlError, QStringLiteral("SQLite"),
+                   QStringLiteral("从字符串转换日期和/或时间时，转换失败。"));
+}
+
+// ---- names --------------------------------------------------------------------
+
+bool isOwnerPart(const Tokens& t, int idx)
+{
+    return idx < 0 || t[idx].name().compare(u"dbo", Qt::CaseInsensitive) == 0;
+}
+
+// db.dbo.t -> db.t, db..t -> db.t, [db].[dbo].[t] -> [db].[t]; in four-part
+// column references db.dbo.t.c and db..t.c only t.c stays.
+Tokens rewriteNames(const Tokens& in)
+{
+    Tokens out;
+    const int n = int(in.size());
+    for (int i = 0; i < n;) {
+        const bool chainStart = in[i].isName() && !(i > 0 && in[i - 1].isPunct(u'.'));
+        if (!chainStart) {
+            out.append(in[i]);
+            ++i;
+            continue;
+        }
+        QList<int> parts{i};  // token index of each part, -1 for an empty one
+        int j = i + 1;
+        while (j < n && in[j].isPunct(u'.')) {
+            if (j + 1 < n && in[j + 1].isName()) {
+                parts.append(j + 1);
+                j += 2;
+            } else if (j + 1 < n && in[j + 1].isPunct(u'.')) {
+                parts.append(-1);
+                j += 1;
+            } else {
+                break;
+            }
+        }
+        while (parts.last() < 0)
+            parts.removeLast();
+        const int end = parts.last() + 1;
+        const int np = int(parts.size());
+        if (np == 3 && isOwnerPart(in, parts[1]) && parts[2] >= 0) {
+            out.append(in[parts[0]]);
+            out.append(Token{TokenKind::Punct, QStringLiteral(".")});
+            out.append(in[parts[2]]);
+        } else if (np == 4 && isOwnerPart(in, parts[1]) && parts[2] >= 0 && parts[3] >= 0) {
+            for (int k = parts[2]; k < end; ++k)
+                out.append(in[k]);
+        } else {
+            for (int k = i; k < end; ++k)
+                out.append(in[k]);
+        }
+        i = end;
+    }
+    return out;
+}
+
+// ---- functions ------------------------------------------------------------------
+
+QString castTypeFor(const QString& sqlServerType)
+{
+    static const QSet<QString> ints = {QStringLiteral("int"), QStringLiteral("integer"),
+                                       QStringLiteral("smallint"), QStringLiteral("tinyint"),
+                                       QStringLiteral("bigint"), QStringLiteral("bit")};
+    static const QSet<QString> reals = {QStringLiteral("decimal"), QStringLiteral("numeric"),
+                                        QStringLiteral("float"), QStringLiteral("real"),
+                                        QStringLiteral("money"), QStringLiteral("smallmoney")};
+    const QString type = sqlServerType.toLower();
+    if (charTypes().contains(type))
+        return QStringLiteral("TEXT");
+    if (ints.contains(type))
+        return QStringLiteral("INTEGER");
+    if (reals.contains(type))
+        return QStringLiteral("REAL");
+    return {};
+}
+
+// Top-level commas of the argument list between open and close.
+QList<int> topLevelCommas(const Tokens& t, int open, int close)
+{
+    QList<int> commas;
+    int depth = 0;
+    for (int i = open + 1; i < close; ++i) {
+        if (t[i].isPunct(u'('))
+            ++depth;
+        else if (t[i].isPunct(u')'))
+            --depth;
+        else if (depth == 0 && t[i].isPunct(u','))
+            commas.append(i);
+    }
+    return commas;
+}
+
+// isnull(a,b) -> ifnull(a,b); left(s,n) -> substr(s,1,n);
+// convert(type, v) -> CAST(v AS type'). Right to left, so that edits never
+// move the tokens still to be looked at.
+Tokens rewriteFunctions(Tokens t)
+{
+    for (int i = int(t.size()) - 1; i >= 0; --i) {
+        if (t[i].kind != TokenKind::Identifier)
+            continue;
+        const int open = nextSig(t, i);
+        if (!punctAt(t, open, u'('))
+            continue;
+        if (t[i].is(u"isnull")) {
+            t[i].text = QStringLiteral("ifnull");
+        } else if (t[i].is(u"left")) {
+            const int close = matchParen(t, open);
+            if (close < 0)
+                continue;
+            const QList<int> commas = topLevelCommas(t, open, close);
+            if (commas.size() != 1)
+                continue;
+            t[i].text = QStringLiteral("substr");
+            t.insert(commas[0] + 1, Token{TokenKind::Punct, QStringLiteral(",")});
+            t.insert(commas[0] + 1, Token{TokenKind::Number, QStringLiteral("1")});
+        } else if (t[i].is(u"convert")) {
+            const int close = matchParen(t, open);
+            if (close < 0)
+                continue;
+            const QList<int> commas = topLevelCommas(t, open, close);
+            if (commas.size() != 1)
+                continue;
+            const int typeIdx = nextSig(t, open);
+            if (typeIdx >= commas[0] || !t[typeIdx].isName())
+                continue;
+            const QString type = castTypeFor(t[typeIdx].name());
+            if (type.isEmpty())
+                continue;
+            Tokens repl;
+            repl.append({TokenKind::Identifier, QStringLiteral("CAST")});
+            repl.append({TokenKind::Punct, QStringLiteral("(")});
+            for (int k = commas[0] + 1; k < close; ++k)
+                repl.append(t[k]);
+            repl.append({TokenKind::Space, QStringLiteral(" ")});
+            repl.append({TokenKind::Identifier, QStringLiteral("AS")});
+            repl.append({TokenKind::Space, QStringLiteral(" ")});
+            repl.append({TokenKind::Identifier, type});
+            repl.append({TokenKind::Punct, QStringLiteral(")")});
+            t.remove(i, close - i + 1);
+            for (int k = int(repl.size()) - 1; k >= 0; --k)
+                t.insert(i, repl[k]);
+        }
+    }
+    return t;
+}
+
+// ---- string concatenation ----------------------------------------------------------
+
+bool textOperandStartsAt(const Tokens& t, int i);
+bool caseYieldsText(const Tokens& t, int caseIdx, int endIdx);
+
+bool isTextFunction(const Tokens& t, int nameIdx, int open, int close)
+{
+    static const QSet<QString> textFunctions = {
+        QStringLiteral("ltrim"), QStringLiteral("rtrim"), QStringLiteral("left"),
+        QStringLiteral("substr"), QStringLiteral("substring")};
+    const QString name = t[nameIdx].text.toLower();
+    if (textFunctions.contains(name))
+        return true;
+    if (name == u"cast") {
+        int depth = 0;
+        for (int k = open + 1; k < close; ++k) {
+            if (t[k].isPunct(u'('))
+                ++depth;
+            else if (t[k].isPunct(u')'))
+                --depth;
+            else if (depth == 0 && t[k].is(u"as")) {
+                const int type = nextSig(t, k);
+                return type < close && t[type].isName()
+                       && charTypes().contains(t[type].name().toLower());
+            }
+        }
+        return false;
+    }
+    if (name == u"convert") {
+        const int type = nextSig(t, open);
+        return type < close && t[type].isName() && charTypes().contains(t[type].name().toLower());
+    }
+    return false;
+}
+
+// A parenthesised group that holds one text expression: a literal, a text
+// function call, a CASE yielding text or another such group.
+bool isTextGroup(const Tokens& t, int open, int close)
+{
+    const int first = nextSig(t, open);
+    const int last = prevSig(t, close);
+    if (first >= close || last <= open)
+        return false;
+    if (t[first].is(u"case"))
+        return matchCaseEnd(t, first) == last && caseYieldsText(t, first, last);
+    if (first == last)
+        return t[first].kind == TokenKind::String;
+    if (t[first].kind == TokenKind::Identifier) {
+        const int fOpen = nextSig(t, first);
+        if (punctAt(t, fOpen, u'(') && matchParen(t, fOpen) == last)
+            return isTextFunction(t, first, fOpen, last);
+    }
+    if (t[first].isPunct(u'(') && matchParen(t, first) == last)
+        return isTextGroup(t, first, last);
+    return false;
+}
+
+bool caseYieldsText(const Tokens& t, int caseIdx, int endIdx)
+{
+    int caseDepth = 0;
+    int parenDepth = 0;
+    for (int k = caseIdx + 1; k < endIdx; ++k) {
+        const Token& tok = t[k];
+        if (tok.isPunct(u'('))
+            ++parenDepth;
+        else if (tok.isPunct(u')'))
+            --parenDepth;
+        else if (tok.is(u"case"))
+            ++caseDepth;
+        else if (tok.is(u"end"))
+            --caseDepth;
+        else if (caseDepth == 0 && parenDepth == 0 && (tok.is(u"then") || tok.is(u"else"))) {
+            if (textOperandStartsAt(t, nextSig(t, k)))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool textOperandStartsAt(const Tokens& t, int i)
+{
+    if (i < 0 || i >= t.size())
+        return false;
+    const Token& tok = t[i];
+    if (tok.kind == TokenKind::String)
+        return true;
+    if (tok.isPunct(u'(')) {
+        const int close = matchParen(t, i);
+        return close > 0 && isTextGroup(t, i, close);
+    }
+    if (tok.is(u"case")) {
+        const int end = matchCaseEnd(t, i);
+        return end > 0 && caseYieldsText(t, i, end);
+    }
+    if (tok.kind == TokenKind::Identifier) {
+        const int open = nextSig(t, i);
+        if (punctAt(t, open, u'(')) {
+            const int close = matchParen(t, open);
+            return close > 0 && isTextFunction(t, i, open, close);
+        }
+    }
+    return false;
+}
+
+bool textOperandEndsAt(const Tokens& t, int i)
+{
+    if (i < 0 || i >= t.size())
+        return false;
+    const Token& tok = t[i];
+    if (tok.kind == TokenKind::String)
+        return true;
+    if (tok.isPunct(u')')) {
+        const int open = matchOpenParen(t, i);
+        if (open < 0)
+            return false;
+        const int before = prevSig(t, open);
+        if (before >= 0 && t[before].kind == TokenKind::Identifier
+            && !t[before].is(u"in") && !t[before].is(u"and") && !t[before].is(u"or")
+            && !t[before].is(u"then") && !t[before].is(u"else") && !t[before].is(u"when")
+            && !t[before].is(u"not") && !t[before].is(u"exists") && !t[before].is(u"select"))
+            return isTextFunction(t, before, open, i);
+        return isTextGroup(t, open, i);
+    }
+    if (tok.is(u"end")) {
+        const int start = matchCaseStart(t, i);
+        return start >= 0 && caseYieldsText(t, start, i);
+    }
+    return false;
+}
+
+// T-SQL joins texts with '+'; SQLite would add them as numbers.
+Tokens rewriteConcatenation(Tokens t)
+{
+    for (int i = 0; i < t.size(); ++i) {
+        if (!t[i].isOp(u"+"))
+            continue;
+        const int l = prevSig(t, i);
+        const int r = nextSig(t, i);
+        if (l < 0 || r >= t.size())
+            continue;
+        if (textOperandEndsAt(t, l) || textOperandStartsAt(t, r))
+            t[i].text = QStringLiteral("||");
+    }
+    return t;
+}
+
+// ---- TOP n -------------------------------------------------------------------------
+
+Tokens rewriteTop(Tokens t)
+{
+    for (int i = 0; i < t.size(); ++i) {
+        if (!t[i].is(u"select"))
+            continue;
+        int k = nextSig(t, i);
+        if (at(t, k, u"distinct") || at(t, k, u"all"))
+            k = nextSig(t, k);
+        if (!at(t, k, u"top"))
+            continue;
+        const int v = nextSig(t, k);
+        int last = -1;
+        QString limit;
+        if (v < t.size() && t[v].kind == TokenKind::Number) {
+            last = v;
+            limit = t[v].text;
+        } else if (punctAt(t, v, u'(')) {
+            last = matchParen(t, v);
+            if (last < 0)
+                continue;
+            for (int m = v; m <= last; ++m)
+                limit += t[m].text;
+        } else {
+            continue;
+        }
+        const int after = nextSig(t, last);
+        if (at(t, after, u"percent") || at(t, after, u"with"))
+            continue;
+        int depth = 0;
+        int end = int(t.size());
+        for (int j = last + 1; j < t.size(); ++j) {
+            if (t[j].isPunct(u'(')) {
+                ++depth;
+            } else if (t[j].isPunct(u')')) {
+                if (depth == 0) {
+                    end = j;
+                    break;
+                }
+                --depth;
+            } else if (depth == 0
+                       && (t[j].isPunct(u';') || t[j].is(u"union") || t[j].is(u"except")
+                           || t[j].is(u"intersect"))) {
+                end = j;
+                break;
+            }
+        }
+        const int insertAt = prevSig(t, end) + 1;
+        t.insert(insertAt, Token{TokenKind::Identifier, QStringLiteral(" LIMIT ") + limit});
+        // Drop "TOP n" and the blank after it.
+        int eraseEnd = last + 1;
+        if (eraseEnd < t.size() && t[eraseEnd].kind == TokenKind::Space)
+            ++eraseEnd;
+        t.remove(k, eraseEnd - k);
+    }
+    return t;
+}
+
+// ---- old outer joins -------------------------------------------------------------------
+
+struct Segment
+{
+    int begin;  // first token (after a separator)
+    int end;    // one past the last token
+    int firstSig;
+    int lastSig;
+};
+
+Segment makeSegment(const Tokens& t, int begin, int end)
+{
+    Segment s{begin, end, -1, -1};
+    for (int k = begin; k < end; ++k) {
+        if (t[k].significant()) {
+            if (s.firstSig < 0)
+                s.firstSig = k;
+            s.lastSig = k;
+        }
+    }
+    return s;
+}
+
+QString textOf(const Tokens& t, int begin, int end)
+{
+    QString s;
+    for (int k = begin; k < end; ++k)
+        s += t[k].text;
+    return s;
+}
+
+// Significant tokens of a column reference "name(.name)*" from i; the index
+// past it, or -1 when none starts there.
+int columnChainEnd(const Tokens& t, int i, QStringList* parts)
+{
+    if (i >= t.size() || !t[i].isName())
+        return -1;
+    parts->append(t[i].name());
+    int j = i + 1;
+    while (j + 1 < t.size() && t[j].isPunct(u'.') && t[j + 1].isName()) {
+        parts->append(t[j + 1].name());
+        j += 2;
+    }
+    return j;
+}
+
+Tokens rewriteOuterJoinTokens(const Tokens& t, JoinStyle style)
+{
+    bool any = false;
+    for (const Token& tok : t)
+        any = any || tok.isOp(u"*=");
+    if (!any)
+        return t;
+
+    int depth = 0;
+    int from = -1, where = -1, whereEnd = int(t.size());
+    for (int i = 0; i < t.size(); ++i) {
+        if (t[i].isPunct(u'('))
+            ++depth;
+        else if (t[i].isPunct(u')'))
+            --depth;
+        else if (depth == 0) {
+            if (from < 0 && t[i].is(u"from"))
+                from = i;
+            else if (from >= 0 && where < 0 && t[i].is(u"where"))
+                where = i;
+            else if (where >= 0
+                     && (t[i].is(u"group") || t[i].is(u"order") || t[i].is(u"having")
+                         || t[i].is(u"union") || t[i].isPunct(u';'))) {
+                whereEnd = i;
+                break;
+            }
+        }
+    }
+    if (from < 0 || where < 0)
+        return t;
+
+    // WHERE conjuncts at the top level; the AND of a BETWEEN is not one.
+    QList<Segment> conjuncts;
+    QList<int> separators;  // AND token before each conjunct, -1 for the first
+    {
+        int d = 0;
+        bool pendingBetween = false;
+        int begin = where + 1;
+        int sep = -1;
+        for (int i = where + 1; i < whereEnd; ++i) {
+            if (t[i].isPunct(u'('))
+                ++d;
+            else if (t[i].isPunct(u')'))
+                --d;
+            else if (d == 0 && t[i].is(u"or"))
+                return t;  // old outer joins under OR have no meaning to keep
+            else if (d == 0 && t[i].is(u"between"))
+                pendingBetween = true;
+            else if (d == 0 && t[i].is(u"and")) {
+                if (pendingBetween) {
+                    pendingBetween = false;
+                } else {
+                    conjuncts.append(makeSegment(t, begin, i));
+                    separators.append(sep);
+                    sep = i;
+                    begin = i + 1;
+                }
+            }
+        }
+        conjuncts.append(makeSegment(t, begin, whereEnd));
+        separators.append(sep);
+    }
+
+    struct OuterJoin
+    {
+        QString qualifier;
+        QStringList conditions;
+    };
+    QList<OuterJoin> joins;
+    QList<bool> keep;
+    for (const Segment& c : conjuncts) {
+        if (c.firstSig < 0)
+            return t;
+        QStringList left, right;
+        const int lEnd = columnChainEnd(t, c.firstSig, &left);
+        const int op = lEnd < 0 ? -1 : nextSig(t, lEnd - 1);
+        if (op < 0 || op > c.lastSig || !t[op].isOp(u"*=")) {
+            // Any other *= in the conjunct is a form this rewrite does not know.
+            for (int k = c.firstSig; k <= c.lastSig; ++k)
+                if (t[k].isOp(u"*="))
+                    return t;
+            keep.append(true);
+            continue;
+        }
+        const int rStart = nextSig(t, op);
+        const int rEnd = columnChainEnd(t, rStart, &right);
+        if (rEnd < 0 || rEnd - 1 != c.lastSig || right.size() < 2)
+            return t;
+        const QString qualifier = right[right.size() - 2];
+        const QString condition =
+            textOf(t, c.firstSig, lEnd) + QStringLiteral("=") + textOf(t, rStart, rEnd);
+        auto it = std::find_if(joins.begin(), joins.end(), [&](const OuterJoin& j) {
+            return j.qualifier.compare(qualifier, Qt::CaseInsensitive) == 0;
+        });
+        if (it == joins.end())
+            joins.append({qualifier, {condition}});
+        else
+            it->conditions.append(condition);
+        keep.append(false);
+    }
+
+    // FROM items at the top level.
+    QList<Segment> items;
+    {
+        int d = 0;
+        int begin = from + 1;
+        for (int i = from + 1; i < where; ++i) {
+            if (t[i].isPunct(u'('))
+                ++d;
+            else if (t[i].isPunct(u')'))
+                --d;
+            else if (d == 0 && t[i].isPunct(u',')) {
+                items.append(makeSegment(t, begin, i));
+                begin = i + 1;
+            }
+        }
+        items.append(makeSegment(t, begin, where));
+    }
+    auto itemAlias = [&](const Segment& s) -> QString {
+        // "name [as] alias" or "name"; anything more is not a plain table.
+        QList<int> sig;
+        for (int k = s.firstSig; k >= 0 && k <= s.lastSig; ++k)
+            if (t[k].significant())
+                sig.append(k);
+        QStringList parts;
+        const int chainEnd = sig.isEmpty() ? -1 : columnChainEnd(t, sig[0], &parts);
+        if (chainEnd < 0)
+            return {};
+        QList<int> rest;
+        for (int k : sig)
+            if (k >= chainEnd)
+                rest.append(k);
+        if (rest.isEmpty())
+            return parts.last();
+        if (rest.size() == 2 && t[rest[0]].is(u"as") && t[rest[1]].isName())
+            return t[rest[1]].name();
+        if (rest.size() == 1 && t[rest[0]].isName())
+            return t[rest[0]].name();
+        return {};
+    };
+    QList<int> joinItem;
+    for (const OuterJoin& j : joins) {
+        int found = -1;
+        for (int k = 0; k < items.size(); ++k)
+            if (itemAlias(items[k]).compare(j.qualifier, Qt::CaseInsensitive) == 0)
+                found = k;
+        if (found < 0 || joinItem.contains(found))
+            return t;
+        joinItem.append(found);
+    }
+
+    Tokens out;
+    for (int k = 0; k <= from; ++k)
+        out.append(t[k]);
+    auto appendRange = [&](int b, int e) {
+        for (int k = b; k < e; ++k)
+            out.append(t[k]);
+    };
+    auto appendText = [&](const QString& s) { out.append(Token{TokenKind::Identifier, s}); };
+    QList<int> keptItems;
+    for (int k = 0; k < items.size(); ++k)
+        if (!joinItem.contains(k))
+            keptItems.append(k);
+    if (keptItems.isEmpty())
+        return t;
+    for (int n = 0; n < keptItems.size(); ++n) {
+        const Segment& s = items[keptItems[n]];
+        if (n > 0) {
+            if (style == JoinStyle::SqlServer) {
+                appendText(QStringLiteral(" cross join "));
+                appendRange(s.firstSig, s.lastSig + 1);
+                continue;
+            }
+            appendText(QStringLiteral(","));
+        }
+        appendRange(s.begin, s.lastSig + 1);
+    }
+    for (int n = 0; n < joins.size(); ++n) {
+        const Segment& s = items[joinItem[n]];
+        appendText(QStringLiteral(" left outer join ") + textOf(t, s.firstSig, s.lastSig + 1)
+                   + QStringLiteral(" on ") + joins[n].conditions.join(QStringLiteral(" and ")));
+    }
+    const Segment& lastItem = items.last();
+    appendRange(lastItem.lastSig + 1, lastItem.end);
+    if (lastItem.lastSig + 1 >= lastItem.end)
+        appendText(QStringLiteral(" "));
+
+    bool first = true;
+    for (int n = 0; n < conjuncts.size(); ++n) {
+        if (!keep[n])
+            continue;
+        const Segment& c = conjuncts[n];
+        if (first) {
+            out.append(t[where]);
+            appendRange(where + 1, conjuncts[0].firstSig >= 0 ? conjuncts[0].firstSig : where + 1);
+            if (out.last().kind != TokenKind::Space)
+                appendText(QStringLiteral(" "));
+        } else {
+            appendText(QStringLiteral(" ") + t[separators[n]].text + QStringLiteral(" "));
+        }
+        appendRange(c.firstSig, c.lastSig + 1);
+        first = false;
+    }
+    const Segment& lastConjunct = conjuncts.last();
+    if (first) {
+        // Nothing left of the WHERE clause: drop the blank we put before it too.
+        if (!out.isEmpty() && out.last().text == u" ")
+            out.removeLast();
+    }
+    appendRange(lastConjunct.lastSig + 1, whereEnd);
+    appendRange(whereEnd, int(t.size()));
+    return out;
+}
+
+// ---- date literals ------------------------------------------------------------------------
+
+struct TableRef
+{
+    QString schema;
+    QString table;
+    QString alias;
+};
+
+bool endsTableItem(const Token& t)
+{
+    static const QSet<QString> words = {
+        QStringLiteral("where"),  QStringLiteral("on"),       QStringLiteral("left"),
+        QStringLiteral("right"),  QStringLiteral("inner"),    QStringLiteral("outer"),
+        QStringLiteral("full"),   QStringLiteral("cross"),    QStringLiteral("join"),
+        QStringLiteral("group"),  QStringLiteral("order"),    QStringLiteral("having"),
+        QStringLiteral("union"),  QStringLiteral("set"),      QStringLiteral("values"),
+        QStringLiteral("limit"),  QStringLiteral("natural"),  QStringLiteral("using"),
+        QStringLiteral("select"), QStringLiteral("and"),      QStringLiteral("or"),
+        QStringLiteral("except"), QStringLiteral("intersect"), QStringLiteral("default")};
+    return t.kind == TokenKind::Identifier && words.contains(t.text.toLower());
+}
+
+QList<TableRef> collectTableRefs(const Tokens& t)
+{
+    QList<TableRef> refs;
+    for (int i = 0; i < t.size(); ++i) {
+        const bool list = t[i].is(u"from");
+        if (!(list || t[i].is(u"join") || t[i].is(u"into") || t[i].is(u"update")))
+            continue;
+        int j = nextSig(t, i);
+        while (j < t.size()) {
+            QStringList parts;
+            const int end = columnChainEnd(t, j, &parts);
+            if (end < 0)
+                break;
+            TableRef ref;
+            ref.table = parts.last();
+            if (parts.size() >= 2)
+                ref.schema = parts[parts.size() - 2];
+            int k = nextSig(t, end - 1);
+            if (at(t, k, u"as"))
+                k = nextSig(t, k);
+            if (k < t.size() && t[k].isName() && !endsTableItem(t[k])) {
+                ref.alias = t[k].name();
+                k = nextSig(t, k);
+            }
+            refs.append(ref);
+            if (list && punctAt(t, k, u','))
+                j = nextSig(t, k);
+            else
+                break;
+        }
+    }
+    return refs;
+}
+
+class DateColumns
+{
+public:
+    DateColumns(const Tokens& t, const ColumnsOf& columnsOf)
+        : refs_(collectTableRefs(t)), columnsOf_(columnsOf)
+    {
+    }
+
+    bool isDate(const QString& qualifier, const QString& column)
+    {
+        for (const TableRef& ref : refs_) {
+            if (!qualifier.isEmpty()) {
+                const bool match = ref.alias.compare(qualifier, Qt::CaseInsensitive) == 0
+                                   || (ref.table.compare(qualifier, Qt::CaseInsensitive) == 0);
+                if (!match)
+                    continue;
+            }
+            if (dateColumnsOf(ref).contains(column.toLower()))
+                return true;
+        }
+        return false;
+    }
+
+    QList<Column> columns(const TableRef& ref) { return columnsOf_(ref.schema, ref.table); }
+
+    const QList<TableRef>& refs() const { return refs_; }
+
+private:
+    const QSet<QString>& dateColumnsOf(const TableRef& ref)
+    {
+        const QString key = ref.schema.toLower() + u'.' + ref.table.toLower();
+        auto it = cache_.find(key);
+        if (it == cache_.end()) {
+            QSet<QString> dates;
+            for (const Column& c : columnsOf_(ref.schema, ref.table))
+                if (isDateType(c.declaredType))
+                    dates.insert(c.name.toLower());
+            it = cache_.insert(key, dates);
+        }
+        return *it;
+    }
+
+    QList<TableRef> refs_;
+    const ColumnsOf& columnsOf_;
+    QHash<QString, QSet<QString>> cache_;
+};
+
+bool isComparison(const Token& t)
+{
+    static const QSet<QString> ops = {QStringLiteral("="),  QStringLiteral("<>"), QStringLiteral("!="),
+                                      QStringLiteral("<"),  QStringLiteral(">"),  QStringLiteral("<="),
+                                      QStringLiteral(">="), QStringLiteral("!<"), QStringLiteral("!>")};
+    return t.kind == TokenKind::Operator && ops.contains(t.text);
+}
+
+bool isValueToken(const Token& t)
+{
+    return t.kind == TokenKind::String || t.kind == TokenKind::Parameter;
+}
+
+// The column reference that ends at i ("col" or "q.col"), read backwards.
+bool columnEndingAt(const Tokens& t, int i, QString* qualifier, QString* column)
+{
+    if (i < 0 || !t[i].isName())
+        return false;
+    *column = t[i].name();
+    qualifier->clear();
+    if (i >= 2 && t[i - 1].isPunct(u'.') && t[i - 2].isName())
+        *qualifier = t[i - 2].name();
+    const int before = prevSig(t, i - (qualifier->isEmpty() ? 0 : 2));
+    // Part of a longer expression ("x + col"): not a plain comparison.
+    if (before >= 0 && t[before].kind == TokenKind::Operator && !isComparison(t[before]))
+        return false;
+    return true;
+}
+
+bool columnStartingAt(const Tokens& t, int i, QString* qualifier, QString* column)
+{
+    QStringList parts;
+    const int end = columnChainEnd(t, i, &parts);
+    if (end < 0)
+        return false;
+    const int after = nextSig(t, end - 1);
+    if (after < t.size()
+        && ((t[after].kind == TokenKind::Operator && !isComparison(t[after]))
+            || t[after].isPunct(u'(')))
+        return false;
+    *column = parts.last();
+    *qualifier = parts.size() >= 2 ? parts[parts.size() - 2] : QString();
+    return true;
+}
+
+bool loneValueAfter(const Tokens& t, int valueIdx)
+{
+    const int after = nextSig(t, valueIdx);
+    return !(after < t.size()
+             && ((t[after].kind == TokenKind::Operator && !isComparison(t[after]))
+                 || t[after].isPunct(u'.') || t[after].isPunct(u'(')));
+}
+
+bool loneValueBefore(const Tokens& t, int valueIdx)
+{
+    const int before = prevSig(t, valueIdx);
+    return !(before >= 0 && t[before].kind == TokenKind::Operator && !isComparison(t[before]));
+}
+
+class DateNormaliser
+{
+public:
+    DateNormaliser(Tokens& t, const ColumnsOf& columnsOf) : t_(t), dates_(t, columnsOf)
+    {
+        int n = 0;
+        for (int i = 0; i < t.size(); ++i)
+            if (t[i].kind == TokenKind::Parameter)
+                paramNumber_.insert(i, n++);
+    }
+
+    QList<int> run()
+    {
+        for (int i = 0; i < t_.size(); ++i) {
+            if (isComparison(t_[i]))
+                comparison(i);
+            else if (t_[i].is(u"between"))
+                between(i);
+            else if (t_[i].is(u"insert"))
+                insert(i);
+        }
+        std::sort(dateParams_.begin(), dateParams_.end());
+        dateParams_.erase(std::unique(dateParams_.begin(), dateParams_.end()), dateParams_.end());
+        return dateParams_;
+    }
+
+private:
+    void normaliseValue(int idx)
+    {
+        Token& tok = t_[idx];
+        if (tok.kind == TokenKind::Parameter) {
+            dateParams_.append(paramNumber_.value(idx));
+            return;
+        }
+        const auto stored = DateText::normalise(unquote(tok));
+        if (!stored)
+            raiseDateConversion();
+        tok.text = u'\'' + *stored + u'\'';
+    }
+
+    void comparison(int op)
+    {
+        const int l = prevSig(t_, op);
+        const int r = nextSig(t_, op);
+        if (l < 0 || r >= t_.size())
+            return;
+        QString qualifier, column;
+        if (isValueToken(t_[r]) && loneValueAfter(t_, r) && columnEndingAt(t_, l, &qualifier, &column)) {
+            if (dates_.isDate(qualifier, column))
+                normaliseValue(r);
+        } else if (isValueToken(t_[l]) && loneValueBefore(t_, l)
+                   && columnStartingAt(t_, r, &qualifier, &column)) {
+            if (dates_.isDate(qualifier, column))
+                normaliseValue(l);
+        }
+    }
+
+    void between(int b)
+    {
+        int l = prevSig(t_, b);
+        if (at(t_, l, u"not"))
+            l = prevSig(t_, l);
+        QString qualifier, column;
+        if (!columnEndingAt(t_, l, &qualifier, &column) || !dates_.isDate(qualifier, column))
+            return;
+        const int lo = nextSig(t_, b);
+        const int andIdx = nextSig(t_, lo);
+        const int hi = nextSig(t_, andIdx);
+        if (lo >= t_.size() || !at(t_, andIdx, u"and") || hi >= t_.size())
+            return;
+        if (isValueToken(t_[lo]) && loneValueAfter(t_, lo))
+            normaliseValue(lo);
+        if (isValueToken(t_[hi]) && loneValueAfter(t_, hi))
+            normaliseValue(hi);
+    }
+
+    void insert(int ins)
+    {
+        int k = nextSig(t_, ins);
+        if (at(t_, k, u"into"))
+            k = nextSig(t_, k);
+        QStringList parts;
+        const int end = columnChainEnd(t_, k, &parts);
+        if (end < 0)
+            return;
+        TableRef ref{parts.size() >= 2 ? parts[parts.size() - 2] : QString(), parts.last(), {}};
+        QStringList columns;
+        k = nextSig(t_, end - 1);
+        if (punctAt(t_, k, u'(')) {
+            const int close = matchParen(t_, k);
+            if (close < 0)
+                return;
+            for (int m = k + 1; m < close; ++m)
+                if (t_[m].isName())
+                    columns.append(t_[m].name());
+            k = nextSig(t_, close);
+        } else {
+            for (const Column& c : dates_.columns(ref))
+                columns.append(c.name);
+        }
+        if (!at(t_, k, u"values"))
+            return;
+        QSet<QString> dateNames;
+        for (const Column& c : dates_.columns(ref))
+            if (isDateType(c.declaredType))
+                dateNames.insert(c.name.toLower());
+        int open = nextSig(t_, k);
+        while (punctAt(t_, open, u'(')) {
+            const int close = matchParen(t_, open);
+            if (close < 0)
+                return;
+            QList<int> bounds{open};
+            bounds.append(topLevelCommas(t_, open, close));
+            bounds.append(close);
+            for (int v = 0; v + 1 < bounds.size() && v < columns.size(); ++v) {
+                const int first = nextSig(t_, bounds[v]);
+                const int last = prevSig(t_, bounds[v + 1]);
+                if (first == last && isValueToken(t_[first])
+                    && dateNames.contains(columns[v].toLower()))
+                    normaliseValue(first);
+            }
+            const int next = nextSig(t_, close);
+            if (!punctAt(t_, next, u','))
+                break;
+            open = nextSig(t_, next);
+        }
+    }
+
+    Tokens& t_;
+    DateColumns dates_;
+    QHash<int, int> paramNumber_;
+    QList<int> dateParams_;
+};
+
+} // namespace
+
+Translation translate(const QString& sql, const ColumnsOf& columnsOf)
+{
+    Tokens t = tokenise(sql);
+    t = rewriteNames(t);
+    t = rewriteFunctions(std::move(t));
+    for (Token& tok : t)
+        if (tok.kind == TokenKind::String && !tok.text.startsWith(u'\''))
+            tok.text.remove(0, 1);  // N'...': SQLite texts are Unicode already
+    t = rewriteConcatenation(std::move(t));
+    t = rewriteTop(std::move(t));
+    t = rewriteOuterJoinTokens(t, JoinStyle::Sqlite);
+    Translation result;
+    if (columnsOf) {
+        DateNormaliser dates(t, columnsOf);
+        result.dateParameters = dates.run();
+    }
+    result.sql = join(t);
+    return result;
+}
+
+QString rewriteOuterJoins(const QString& sql, JoinStyle style)
+{
+    const Tokens t = tokenise(sql);
+    return join(rewriteOuterJoinTokens(t, style));
+}
+
+} // namespace SqlTranslator

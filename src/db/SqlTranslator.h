@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+// The hospital's SQL is SQL Server's dialect. The embedded store runs it on
+// SQLite after this translation; the ODBC connection only needs the old outer
+// joins rewritten. Translation works on tokens, so text literals are never
+// touched except where a date literal meets a date column and is brought to
+// the stored form, as SQL Server would convert it.
+namespace SqlTranslator {
+
+enum class TokenKind {
+    Space,       // blanks, tabs, line breaks
+    Comment,     // -- to end of line, /* ... */
+    String,      // '...' with '' inside; N'...' too
+    Identifier,  // bare word (also keywords and @variables)
+    Quoted,      // [name] or "name"
+    Number,
+    Parameter,   // ?
+    Operator,    // + - * / % = < > <> != <= >= *= || and the like
+    Punct,       // . , ( ) ;
+};
+
+struct Token
+{
+    TokenKind kind;
+    QString text;
+
+    bool significant() const { return kind != TokenKind::Space && kind != TokenKind::Comment; }
+    bool isName() const { return kind == TokenKind::Identifier || kind == TokenKind::Quoted; }
+    // The identifier without brackets or quotes.
+    QString name() const;
+    // Case-blind keyword test for bare words.
+    bool is(QStringView keyword) const;
+    bool isPunct(QChar c) const { return kind == TokenKind::Punct && text.size() == 1 && text[0] == c; }
+    bool isOp(QStringView op) const { return kind == TokenKind::Operator && text == op; }
+};
+
+// Splits SQL text into tokens; joining the texts gives the input back. An
+// unterminated literal, bracket or comment runs to the end of the text.
+QList<Token> tokenise(const QString& sql);
+QString join(const QList<Token>& tokens);
+
+// The text of a string literal token without quotes, '' made one quote.
+QString unquote(const Token& stringToken);
+
+// A table's columns as the store declares them, in order. Schema may be empty
+// (a table named without its database). Unknown tables give an empty list.
+struct Column
+{
+    QString name;
+    QString declaredType;
+};
+using ColumnsOf = std::function<QList<Column>(const QString& schema, const QString& table)>;
+
+struct Translation
+{
+    QString sql;
+    // Zero-based numbers of the '?' parameters that meet a date column: the
+    // caller brings their texts to the stored date form.
+    QList<int> dateParameters;
+};
+
+// SQL Server text to SQLite text. columnsOf, when given, lets literals and
+// parameters compared with or written into DATETIME columns be normalised.
+// Raises AppError when a date literal for a date column cannot be converted.
+Translation translate(const QString& sql, const ColumnsOf& columnsOf = {});
+
+enum class JoinStyle {
+    // "from a, b left outer join c on ..." (SQLite joins a comma list left to right)
+    Sqlite,
+    // "from a cross join b left outer join c on ..." (SQL Server binds a comma
+    // looser than a join, so the ON clause could not see a)
+    SqlServer,
+};
+// Only the rewrite of the old outer joins "a.x *= c.x" in the WHERE clause into
+// LEFT OUTER JOIN ... ON; everything else is kept as it is.
+QString rewriteOuterJoins(const QString& sql, JoinStyle style);
+
+// Whether a declared column type holds date-times (DATETIME, DATE, SMALLDATETIME).
+bool isDateType(const QString& declaredType);
+
+} // namespace SqlTranslator

@@ -1,0 +1,470 @@
+#include "db/SqliteConnection.h"
+
+#include "db/CallText.h"
+#include "db/DateText.h"
+#include "db/HisText.h"
+
+#include <QDir>
+#include <sqlite3.h>
+
+namespace {
+
+const QString kSource = QStringLiteral("SQLite");
+
+// ---- functions the dialect needs -----------------------------------------------------------
+
+int hisTextCollation(void*, int aLength, const void* a, int bLength, const void* b)
+{
+    return HisText::compareUtf8(static_cast<const char*>(a), aLength, static_cast<const char*>(b),
+                                bLength);
+}
+
+QString textArgument(sqlite3_value* v)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return QString::fromUtf8(p, sqlite3_value_bytes(v));
+}
+
+void getdateFunction(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    const QByteArray now = DateText::format(QDateTime::currentDateTime()).toUtf8();
+    sqlite3_result_text(ctx, now.constData(), int(now.size()), SQLITE_TRANSIENT);
+}
+
+// x LIKE pattern [ESCAPE e]: SQLite passes (pattern, x[, e]).
+void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    for (int i = 0; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+    }
+    QChar escape;
+    if (argc == 3) {
+        const QString e = textArgument(argv[2]);
+        if (e.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = e[0];
+    }
+    sqlite3_result_int(ctx, HisText::like(textArgument(argv[1]), textArgument(argv[0]), escape));
+}
+
+// ---- values ---------------------------------------------------------------------------------
+
+enum class Kind { Storage, Text, Integer, Real, Money, DateTime, Blob };
+
+Kind kindOf(const char* declared)
+{
+    if (!declared || !*declared)
+        return Kind::Storage;
+    const QString t = QString::fromUtf8(declared).toUpper();
+    if (t.contains(u"MONEY"))
+        return Kind::Money;
+    if (SqlTranslator::isDateType(t))
+        return Kind::DateTime;
+    if (t.contains(u"INT"))
+        return Kind::Integer;
+    if (t.contains(u"CHAR") || t.contains(u"CLOB") || t.contains(u"TEXT"))
+        return Kind::Text;
+    if (t.contains(u"BLOB"))
+        return Kind::Blob;
+    if (t.contains(u"REAL") || t.contains(u"FLOA") || t.contains(u"DOUB") || t.contains(u"NUMERIC")
+        || t.contains(u"DECIMAL"))
+        return Kind::Real;
+    return Kind::Storage;
+}
+
+QString columnText(sqlite3_stmt* st, int c)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+    return QString::fromUtf8(p, sqlite3_column_bytes(st, c));
+}
+
+QVariant storageValue(sqlite3_stmt* st, int c, int type)
+{
+    switch (type) {
+    case SQLITE_INTEGER:
+        return qlonglong(sqlite3_column_int64(st, c));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(st, c);
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)),
+                          sqlite3_column_bytes(st, c));
+    default:
+        return columnText(st, c);
+    }
+}
+
+QVariant readValue(sqlite3_stmt* st, int c, Kind kind)
+{
+    const int type = sqlite3_column_type(st, c);
+    if (type == SQLITE_NULL)
+        return QVariant();
+    switch (kind) {
+    case Kind::Text:
+        return columnText(st, c);
+    case Kind::Integer:
+        return storageValue(st, c, type);
+    case Kind::Real:
+        if (type == SQLITE_INTEGER)
+            return double(sqlite3_column_int64(st, c));
+        return storageValue(st, c, type);
+    case Kind::Money:
+        try {
+            if (type == SQLITE_INTEGER)
+                return QVariant::fromValue(Currency::fromRaw(sqlite3_column_int64(st, c) * Currency::Scale));
+            if (type == SQLITE_FLOAT)
+                return QVariant::fromValue(Currency::fromDouble(sqlite3_column_double(st, c)));
+            if (type == SQLITE_TEXT)
+                return QVariant::fromValue(Currency::fromString(columnText(st, c)));
+        } catch (const AppError&) {
+            // Not an amount after all: hand over what is stored.
+        }
+        return storageValue(st, c, type);
+    case Kind::DateTime:
+        if (type == SQLITE_TEXT) {
+            const QString text = columnText(st, c);
+            if (auto d = DateText::parseStored(text))
+                return *d;
+            if (auto d = DateText::parse(text))
+                return *d;
+            return text;
+        }
+        return storageValue(st, c, type);
+    case Kind::Blob:
+    case Kind::Storage:
+        break;
+    }
+    return storageValue(st, c, type);
+}
+
+struct StatementGuard
+{
+    sqlite3_stmt* st;
+    ~StatementGuard() { sqlite3_finalize(st); }
+};
+
+bool isSchemaChange(sqlite3_stmt* st)
+{
+    const QString sql = QString::fromUtf8(sqlite3_sql(st)).trimmed();
+    return sql.startsWith(u"create", Qt::CaseInsensitive) || sql.startsWith(u"drop", Qt::CaseInsensitive)
+           || sql.startsWith(u"alter", Qt::CaseInsensitive)
+           || sql.startsWith(u"attach", Qt::CaseInsensitive)
+           || sql.startsWith(u"detach", Qt::CaseInsensitive);
+}
+
+} // namespace
+
+// ---- opening --------------------------------------------------------------------------------
+
+const QStringList& SqliteConnection::databaseNames()
+{
+    static const QStringList names = {
+        QStringLiteral("hiscomm"), QStringLiteral("medrec"), QStringLiteral("ordadm"),
+        QStringLiteral("inpbill"), QStringLiteral("inpadm"), QStringLiteral("exam"),
+        QStringLiteral("phamstorenew"), QStringLiteral("lab_db")};
+    return names;
+}
+
+QStringList SqliteConnection::storeFileNames()
+{
+    QStringList files{QStringLiteral("main.db"), QStringLiteral("main.db-journal")};
+    for (const QString& name : databaseNames()) {
+        files.append(name + QStringLiteral(".db"));
+        files.append(name + QStringLiteral(".db-journal"));
+    }
+    return files;
+}
+
+SqliteConnection::SqliteConnection(sqlite3* db, QString folder)
+    : db_(db), folder_(std::move(folder))
+{
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    if (depth_ > 0 || !sqlite3_get_autocommit(db_))
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db_);
+}
+
+std::shared_ptr<SqliteConnection> SqliteConnection::openAt(const QString& mainPath, const QString& folder)
+{
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(mainPath.toUtf8().constData(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory");
+        sqlite3_close_v2(raw);
+        throw AppError(ErrNo::SqlError, kSource, QStringLiteral("无法打开数据库：") + message);
+    }
+    std::shared_ptr<SqliteConnection> c(new SqliteConnection(raw, folder));
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, 5000);
+    sqlite3_create_collation_v2(raw, "HISTEXT", SQLITE_UTF8, nullptr, hisTextCollation, nullptr);
+    sqlite3_create_function_v2(raw, "getdate", 0, SQLITE_UTF8, nullptr, getdateFunction, nullptr,
+                               nullptr, nullptr);
+    for (int argc : {2, 3})
+        sqlite3_create_function_v2(raw, "like", argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   likeFunction, nullptr, nullptr, nullptr);
+    c->exec("PRAGMA foreign_keys = OFF");
+
+    for (const QString& name : databaseNames()) {
+        const QString path =
+            folder.isEmpty() ? QStringLiteral(":memory:") : QDir(folder).filePath(name + QStringLiteral(".db"));
+        c->execute(QStringLiteral("ATTACH DATABASE ? AS ") + name, {path});
+    }
+    if (!folder.isEmpty()) {
+        // A rollback journal (not WAL) keeps a commit over several files atomic.
+        c->exec("PRAGMA main.journal_mode = DELETE");
+        for (const QString& name : databaseNames())
+            c->exec(QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(name).toUtf8().constData());
+    }
+    return c;
+}
+
+std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        throw AppError(ErrNo::SqlError, kSource, QStringLiteral("无法创建数据库文件夹：") + folder);
+    return openAt(QDir(folder).filePath(QStringLiteral("main.db")), QDir(folder).absolutePath());
+}
+
+std::shared_ptr<SqliteConnection> SqliteConnection::openInMemory()
+{
+    return openAt(QStringLiteral(":memory:"), QString());
+}
+
+// ---- running ----------------------------------------------------------------------------------
+
+void SqliteConnection::raise() const
+{
+    throw AppError(ErrNo::SqlError, kSource, QString::fromUtf8(sqlite3_errmsg(db_)));
+}
+
+void SqliteConnection::exec(const char* sql)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(db_));
+        sqlite3_free(message);
+        throw AppError(ErrNo::SqlError, kSource, text);
+    }
+}
+
+QList<SqlTranslator::Column> SqliteConnection::columnsOf(const QString& schema, const QString& table)
+{
+    const QString key = schema.toLower() + u'.' + table.toLower();
+    auto it = columnCache_.find(key);
+    if (it != columnCache_.end())
+        return *it;
+    QList<SqlTranslator::Column> columns;
+    const QByteArray sql = schema.isEmpty()
+                               ? QByteArrayLiteral("SELECT name, type FROM pragma_table_info(?1)")
+                               : QByteArrayLiteral("SELECT name, type FROM pragma_table_info(?1, ?2)");
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK) {
+        StatementGuard guard{st};
+        const QByteArray t = table.toUtf8();
+        const QByteArray s = schema.toUtf8();
+        sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        if (!schema.isEmpty())
+            sqlite3_bind_text(st, 2, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            columns.append({columnText(st, 0), columnText(st, 1)});
+    } else {
+        sqlite3_finalize(st);
+    }
+    // Tables not there yet are looked up again next time.
+    if (!columns.isEmpty())
+        columnCache_.insert(key, columns);
+    return columns;
+}
+
+Recordset SqliteConnection::execute(const QString& sql, const QVariantList& params)
+{
+    if (auto call = CallText::recognise(sql))
+        return callProcedure(call->name, call->args);
+    const SqlTranslator::Translation t = SqlTranslator::translate(
+        sql, [this](const QString& schema, const QString& table) { return columnsOf(schema, table); });
+    return run(t.sql, params, t.dateParameters);
+}
+
+namespace {
+
+void bindValue(sqlite3_stmt* st, int index, const QVariant& v, bool dateParameter)
+{
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(st, index);
+        return;
+    }
+    auto bindText = [&](const QString& text) {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(st, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    };
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        sqlite3_bind_int(st, index, v.toBool() ? 1 : 0);
+        return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        sqlite3_bind_int64(st, index, v.toLongLong());
+        return;
+    case QMetaType::ULongLong:
+        if (v.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            sqlite3_bind_double(st, index, v.toDouble());
+        else
+            sqlite3_bind_int64(st, index, v.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(st, index, v.toDouble());
+        return;
+    case QMetaType::QDateTime:
+        bindText(DateText::format(v.toDateTime()));
+        return;
+    case QMetaType::QDate:
+        bindText(DateText::format(v.toDate().startOfDay()));
+        return;
+    case QMetaType::QTime:
+        bindText(DateText::format(QDateTime(QDate(1900, 1, 1), v.toTime())));
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        sqlite3_bind_blob(st, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QString:
+        if (dateParameter) {
+            const auto stored = DateText::normalise(v.toString());
+            if (!stored)
+                throw AppError(ErrNo::SqlError, kSource,
+                               QStringLiteral("从字符串转换日期和/或时间时，转换失败。"));
+            bindText(*stored);
+        } else {
+            bindText(v.toString());
+        }
+        return;
+    default:
+        break;
+    }
+    if (v.typeId() == qMetaTypeId<Currency>()) {
+        sqlite3_bind_double(st, index, v.value<Currency>().toDouble());
+        return;
+    }
+    bindText(v.toString());
+}
+
+} // namespace
+
+Recordset SqliteConnection::run(const QString& sql, const QVariantList& params, const QList<int>& dateParams)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    const char* tail = utf8.constData();
+    const char* const end = tail + utf8.size();
+    int used = 0;
+    std::optional<Recordset> result;
+    while (tail < end) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, tail, int(end - tail), &st, &tail) != SQLITE_OK)
+            raise();
+        if (!st)
+            continue;  // blanks or a comment after the last statement
+        StatementGuard guard{st};
+        const int count = sqlite3_bind_parameter_count(st);
+        if (used + count > params.size())
+            throw AppError(ErrNo::SqlError, kSource,
+                           QStringLiteral("语句需要 %1 个参数，只给了 %2 个。")
+                               .arg(used + count)
+                               .arg(params.size()));
+        for (int i = 0; i < count; ++i)
+            bindValue(st, i + 1, params[used + i], dateParams.contains(used + i));
+        used += count;
+
+        const int columns = sqlite3_column_count(st);
+        QStringList names;
+        QList<int> kept;
+        QList<Kind> kinds;
+        for (int c = 0; c < columns; ++c) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
+            // a.*, b.* may name a column twice; the first one is the field.
+            const bool seen = std::any_of(names.begin(), names.end(), [&](const QString& n) {
+                return n.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (seen)
+                continue;
+            names.append(name);
+            kept.append(c);
+            kinds.append(kindOf(sqlite3_column_decltype(st, c)));
+        }
+        std::vector<std::vector<QVariant>> rows;
+        while (true) {
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                raise();
+            std::vector<QVariant> row;
+            row.reserve(size_t(kept.size()));
+            for (int k = 0; k < kept.size(); ++k)
+                row.push_back(readValue(st, kept[k], kinds[k]));
+            rows.push_back(std::move(row));
+        }
+        if (isSchemaChange(st))
+            columnCache_.clear();
+        if (columns > 0 || !result)
+            result = Recordset(names, std::move(rows));
+    }
+    if (used != params.size())
+        throw AppError(ErrNo::SqlError, kSource,
+                       QStringLiteral("语句只需要 %1 个参数，却给了 %2 个。").arg(used).arg(params.size()));
+    return result ? *result : Recordset();
+}
+
+Recordset SqliteConnection::callProcedure(const QString& qualifiedName, const QVariantList& args)
+{
+    const ProcedureFn* found = findProcedure(qualifiedName);
+    if (!found)
+        throw AppError(ErrNo::SqlError, kSource,
+                       QStringLiteral("找不到存储过程 '%1'。").arg(qualifiedName));
+    const ProcedureFn fn = *found;
+    return fn(*this, args);
+}
+
+// ---- transactions -------------------------------------------------------------------------------
+
+void SqliteConnection::beginTransaction()
+{
+    // Nested begins count, as SQL Server's transaction count does; only the
+    // outermost commit stores.
+    if (depth_ == 0)
+        exec("BEGIN IMMEDIATE");
+    ++depth_;
+}
+
+void SqliteConnection::commit()
+{
+    if (depth_ == 0)
+        throw AppError(ErrNo::SqlError, kSource, QStringLiteral("COMMIT 没有对应的 BEGIN TRANSACTION。"));
+    if (depth_ == 1)
+        exec("COMMIT");  // on failure the transaction stays open for the rollback
+    --depth_;
+}
+
+void SqliteConnection::rollback()
+{
+    depth_ = 0;
+    if (!sqlite3_get_autocommit(db_))
+        exec("ROLLBACK");
+}
+
+bool SqliteConnection::inTransaction() const { return depth_ > 0; }

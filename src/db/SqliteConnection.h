@@ -1,0 +1,71 @@
+#pragma once
+
+#include "db/Connection.h"
+#include "db/SqlTranslator.h"
+
+#include <QHash>
+#include <QStringList>
+#include <memory>
+
+struct sqlite3;
+
+// The embedded store: one SQLite file per hospital database, attached under
+// the database's name to one main file, so that "hiscomm.dbo.price_list" is
+// "hiscomm.price_list" after translation and one transaction spans all of
+// them (rollback journal; the main database is a file so that a commit over
+// several files stays atomic).
+//
+// Text is compared by the HISTEXT collation (case and trailing blanks do not
+// count); getdate() and LIKE behave as on SQL Server. Values come back by the
+// declared column type: TEXT as QString, INTEGER/SMALLINT/INT as qlonglong,
+// REAL/NUMERIC/DECIMAL as double, MONEY as Currency, DATETIME as QDateTime;
+// expression columns by what SQLite holds. Stored procedures are C++
+// functions registered by name (registerProcedure) and called by either call
+// form, never run as SQL.
+class SqliteConnection : public Connection
+{
+public:
+    // The store in folder (created when missing): main.db and <name>.db for
+    // each of databaseNames().
+    static std::shared_ptr<SqliteConnection> open(const QString& folder);
+    // The same databases, all in memory: for tests.
+    static std::shared_ptr<SqliteConnection> openInMemory();
+
+    // hiscomm, medrec, ordadm, inpbill, inpadm, exam, phamstorenew, lab_db.
+    static const QStringList& databaseNames();
+    // Every file a store folder may hold (databases and their journals).
+    static QStringList storeFileNames();
+
+    ~SqliteConnection() override;
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    Recordset execute(const QString& sql, const QVariantList& params = {}) override;
+    Recordset callProcedure(const QString& qualifiedName, const QVariantList& args) override;
+
+    void beginTransaction() override;
+    void commit() override;
+    void rollback() override;
+    bool inTransaction() const override;
+
+    QString backend() const override { return QStringLiteral("sqlite"); }
+
+    // The folder of the store; empty in memory.
+    QString folder() const { return folder_; }
+    // For code that needs SQLite itself (backups, bulk loads in benchmarks).
+    sqlite3* handle() const { return db_; }
+
+private:
+    SqliteConnection(sqlite3* db, QString folder);
+    static std::shared_ptr<SqliteConnection> openAt(const QString& mainPath, const QString& folder);
+
+    Recordset run(const QString& sql, const QVariantList& params, const QList<int>& dateParams);
+    QList<SqlTranslator::Column> columnsOf(const QString& schema, const QString& table);
+    void exec(const char* sql);
+    [[noreturn]] void raise() const;
+
+    sqlite3* db_;
+    QString folder_;
+    int depth_ = 0;
+    QHash<QString, QList<SqlTranslator::Column>> columnCache_;
+};

@@ -1,0 +1,317 @@
+#include "db/Recordset.h"
+
+#include <gtest/gtest.h>
+#include <functional>
+
+namespace {
+
+QString u8(const char* s) { return QString::fromUtf8(s); }
+
+qint32 errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e.Number;
+    }
+    return 0;
+}
+
+// id, parame_name, input, amount (number or Null)
+Recordset parameters()
+{
+    return Recordset({u8("id"), u8("parame_name"), u8("input"), u8("amount")},
+                     {{1, u8("护士工作站(计价单)"), u8("ABC"), 2},
+                      {2, u8("护士工作站(设置1)"), u8("xabx"), 10},
+                      {3, u8("Alpha "), u8("a_c"), QVariant()},
+                      {4, u8("alpha"), u8("abc"), 9},
+                      {5, u8("beta"), QVariant(), 2.5}});
+}
+
+QList<int> ids(Recordset& rs)
+{
+    QList<int> out;
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+        out << rs.Fields(u8("id")).Lng();
+    return out;
+}
+
+TEST(Recordset, EmptySetIsAtEofAndBofAtOnce)
+{
+    Recordset rs({u8("a")}, {});
+    EXPECT_EQ(rs.State(), 1);
+    EXPECT_EQ(rs.RecordCount(), 0);
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_TRUE(rs.Bof());
+    EXPECT_EQ(errorOf([&] { rs.Fields(u8("a")).Value(); }), ErrNo::NoCurrentRecord);
+    EXPECT_EQ(errorOf([&] { rs.MoveNext(); }), ErrNo::NoCurrentRecord);
+    Recordset none;
+    EXPECT_TRUE(none.Eof());
+    EXPECT_EQ(none.FieldCount(), 0);
+}
+
+TEST(Recordset, FieldsByNameWithoutCaseAndByIndex)
+{
+    Recordset rs = parameters();
+    EXPECT_EQ(rs.Fields(u8("PARAME_NAME")).Text(), u8("护士工作站(计价单)"));
+    EXPECT_EQ(rs.Fields(u8("Parame_Name")).Name(), u8("parame_name"));
+    EXPECT_EQ(rs.Fields(1).Text(), u8("护士工作站(计价单)"));
+    EXPECT_EQ(rs[u8("ID")], QVariant(1));
+    EXPECT_TRUE(rs.HasField(u8("Input")));
+    EXPECT_FALSE(rs.HasField(u8("inputs")));
+    try {
+        rs.Fields(u8("no_such"));
+        FAIL() << "no error";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.Number, ErrNo::ItemNotFound);
+        EXPECT_EQ(e.Description, u8("在对应所需名称或序数的集合中，未找到项目。"));
+    }
+    EXPECT_EQ(errorOf([&] { rs.Fields(4); }), ErrNo::ItemNotFound);
+    EXPECT_EQ(errorOf([&] { rs.Fields(-1); }), ErrNo::ItemNotFound);
+}
+
+TEST(Recordset, MovingAndReadingPastTheEnd)
+{
+    Recordset rs = parameters();
+    EXPECT_FALSE(rs.Bof());
+    EXPECT_EQ(rs.AbsolutePosition(), 1);
+    rs.MoveLast();
+    EXPECT_EQ(rs.Fields(u8("id")).Lng(), 5);
+    rs.MoveNext();
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_EQ(rs.AbsolutePosition(), 0);
+    // The unknown name is reported before the missing row.
+    EXPECT_EQ(errorOf([&] { rs.Fields(u8("x")); }), ErrNo::ItemNotFound);
+    EXPECT_EQ(errorOf([&] { rs.Fields(u8("id")).Value(); }), ErrNo::NoCurrentRecord);
+    EXPECT_EQ(errorOf([&] { rs.MoveNext(); }), ErrNo::NoCurrentRecord);
+    rs.MovePrevious();
+    EXPECT_EQ(rs.Fields(u8("id")).Lng(), 5);
+    rs.setAbsolutePosition(2);
+    EXPECT_EQ(rs.Fields(u8("id")).Lng(), 2);
+    EXPECT_NE(errorOf([&] { rs.setAbsolutePosition(6); }), 0);
+}
+
+TEST(Recordset, ClosedSetRefusesEverythingButState)
+{
+    Recordset rs = parameters();
+    rs.Close();
+    EXPECT_EQ(rs.State(), 0);
+    EXPECT_EQ(errorOf([&] { rs.RecordCount(); }), ErrNo::ObjectClosed);
+    EXPECT_EQ(errorOf([&] { rs.Eof(); }), ErrNo::ObjectClosed);
+    EXPECT_EQ(errorOf([&] { rs.MoveNext(); }), ErrNo::ObjectClosed);
+    EXPECT_EQ(errorOf([&] { rs.Fields(u8("id")); }), ErrNo::ObjectClosed);
+    EXPECT_EQ(errorOf([&] { rs.setFilter(QString()); }), ErrNo::ObjectClosed);
+    EXPECT_EQ(errorOf([&] { rs.Close(); }), 0);
+}
+
+struct FilterCase
+{
+    const char* criterion;
+    QList<int> ids;
+};
+
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.criterion; }
+
+class RecordsetFilter : public ::testing::TestWithParam<FilterCase>
+{
+};
+
+TEST_P(RecordsetFilter, ShowsOnlyMatchingRows)
+{
+    Recordset rs = parameters();
+    rs.setFilter(u8(GetParam().criterion));
+    EXPECT_EQ(rs.RecordCount(), GetParam().ids.size());
+    EXPECT_EQ(ids(rs), GetParam().ids);
+    rs.setFilter(QString());
+    EXPECT_EQ(rs.RecordCount(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Criteria, RecordsetFilter,
+    ::testing::Values(FilterCase{"parame_name = '护士工作站(计价单)'", {1}},
+                      FilterCase{"parame_name = '护士工作站(计价单)   '", {1}},
+                      FilterCase{"PARAME_NAME='ALPHA'", {3, 4}},
+                      FilterCase{"parame_name <> 'alpha'", {1, 2, 5}},
+                      FilterCase{"parame_name = 'nobody'", {}},
+                      FilterCase{"input like '%ab%'", {1, 2, 4}},
+                      FilterCase{"input like 'a_c'", {1, 3, 4}},
+                      FilterCase{"input like '%'", {1, 2, 3, 4}},  // Null never matches
+                      FilterCase{"amount = 2", {1}},
+                      FilterCase{"amount > 2", {2, 4, 5}},
+                      FilterCase{"amount >= '9'", {2, 4}},
+                      FilterCase{"amount < -1", {}},
+                      FilterCase{"[input] = 'abc'", {1, 4}}));
+
+TEST(Recordset, FilterErrors)
+{
+    Recordset rs = parameters();
+    EXPECT_EQ(errorOf([&] { rs.setFilter(u8("nosuch = 'x'")); }), ErrNo::ItemNotFound);
+    for (const char* bad : {"parame_name 'x'", "parame_name = 'x' and id = 1", "parame_name ~ 'x'",
+                            "parame_name = x", "= 'x'"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(errorOf([&] { rs.setFilter(u8(bad)); }), 3001);
+    }
+}
+
+TEST(Recordset, FilterAppliedManyTimesOnOneSet)
+{
+    // The nurse-station parameter reader filters one result once per parameter.
+    Recordset rs = parameters();
+    for (int round = 0; round < 3; ++round) {
+        rs.setFilter(u8("parame_name = '护士工作站(设置1)'"));
+        ASSERT_FALSE(rs.Eof());
+        EXPECT_EQ(rs.Fields(u8("id")).Lng(), 2);
+        rs.setFilter(u8("parame_name = 'beta'"));
+        EXPECT_EQ(rs.Fields(u8("id")).Lng(), 5);
+    }
+}
+
+struct SortCase
+{
+    const char* sort;
+    QList<int> ids;
+};
+
+void PrintTo(const SortCase& c, std::ostream* os) { *os << c.sort; }
+
+class RecordsetSort : public ::testing::TestWithParam<SortCase>
+{
+};
+
+TEST_P(RecordsetSort, OrdersRowsOnTheClient)
+{
+    Recordset rs = parameters();
+    rs.setSort(u8(GetParam().sort));
+    EXPECT_EQ(ids(rs), GetParam().ids);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, RecordsetSort,
+    ::testing::Values(SortCase{"amount", {3, 1, 5, 4, 2}},          // Null first, 10 after 9
+                      SortCase{"amount DESC", {2, 4, 5, 1, 3}},
+                      SortCase{"parame_name", {3, 4, 5, 1, 2}},      // "Alpha " = "alpha": kept in order
+                      SortCase{"PARAME_NAME desc", {2, 1, 5, 3, 4}},
+                      SortCase{"parame_name ASC, id DESC", {4, 3, 5, 1, 2}},
+                      SortCase{"", {1, 2, 3, 4, 5}}));
+
+TEST(Recordset, SortAndFilterTogether)
+{
+    Recordset rs = parameters();
+    rs.setFilter(u8("input like '%a%'"));
+    rs.setSort(u8("amount DESC"));
+    EXPECT_EQ(ids(rs), (QList<int>{2, 4, 1, 3}));
+    EXPECT_EQ(errorOf([&] { rs.setSort(u8("nosuch")); }), ErrNo::ItemNotFound);
+    EXPECT_EQ(errorOf([&] { rs.setSort(u8("id sideways")); }), 3001);
+}
+
+TEST(Recordset, CountsBeyondSixteenBits)
+{
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 0; i < 40000; ++i)
+        rows.push_back({qlonglong(i), i % 8 == 0 ? u8("x") : u8("y")});
+    Recordset rs({u8("n"), u8("k")}, std::move(rows));
+    EXPECT_EQ(rs.RecordCount(), 40000);
+    qint64 seen = 0;
+    for (; !rs.Eof(); rs.MoveNext())
+        ++seen;
+    EXPECT_EQ(seen, 40000);
+    rs.setFilter(u8("k = 'Y'"));
+    EXPECT_EQ(rs.RecordCount(), 35000);
+    rs.MoveLast();
+    EXPECT_EQ(rs.AbsolutePosition(), 35000);
+    EXPECT_EQ(rs.Fields(u8("n")).Lng(), 39999);
+}
+
+TEST(Recordset, ValuesWrittenInMemoryBelongToOneCopy)
+{
+    Recordset rs({u8("Amount")}, {{0}, {3}});
+    Recordset copy = rs;
+    rs.Fields(u8("amount")).setValue(1);
+    EXPECT_EQ(rs.Fields(u8("Amount")).Lng(), 1);
+    EXPECT_EQ(copy.Fields(u8("Amount")).Lng(), 0);
+    copy.MoveNext();
+    EXPECT_EQ(rs.AbsolutePosition(), 1);
+    EXPECT_EQ(copy.Fields(u8("Amount")).Lng(), 3);
+    // A value written under a filter lands in the row shown.
+    rs.setFilter(u8("Amount = 3"));
+    rs.Fields(0).setValue(4);
+    rs.setFilter(QString());
+    rs.MoveLast();
+    EXPECT_EQ(rs.Fields(0).Lng(), 4);
+}
+
+enum class Reader { Text, Dbl, Lng, Int, Cur, Date, Bool };
+
+QVariant read(const Field& f, Reader r)
+{
+    switch (r) {
+    case Reader::Text: return f.Text();
+    case Reader::Dbl: return f.Dbl();
+    case Reader::Lng: return f.Lng();
+    case Reader::Int: return f.Int();
+    case Reader::Cur: return QVariant::fromValue(f.Cur());
+    case Reader::Date: return f.Date();
+    case Reader::Bool: return f.Bool();
+    }
+    return {};
+}
+
+struct ReadCase
+{
+    const char* what;
+    QVariant value;
+    Reader reader;
+    QVariant expected;  // ignored when error is set
+    qint32 error;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.what; }
+
+class TypedReaders : public ::testing::TestWithParam<ReadCase>
+{
+};
+
+TEST_P(TypedReaders, ConvertOrFailLikeTheHospitalPrograms)
+{
+    const ReadCase& c = GetParam();
+    Recordset rs({u8("v")}, {{c.value}});
+    if (c.error) {
+        EXPECT_EQ(errorOf([&] { read(rs.Fields(0), c.reader); }), c.error);
+    } else {
+        EXPECT_EQ(read(rs.Fields(0), c.reader), c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conversions, TypedReaders,
+    ::testing::Values(
+        ReadCase{"null text", QVariant(), Reader::Text, {}, ErrNo::InvalidUseOfNull},
+        ReadCase{"null number", QVariant(), Reader::Dbl, {}, ErrNo::InvalidUseOfNull},
+        ReadCase{"null long", QVariant(), Reader::Lng, {}, ErrNo::InvalidUseOfNull},
+        ReadCase{"null int", QVariant(), Reader::Int, {}, ErrNo::InvalidUseOfNull},
+        ReadCase{"null money", QVariant(), Reader::Cur, {}, ErrNo::InvalidUseOfNull},
+        ReadCase{"null date", QVariant(), Reader::Date, {}, ErrNo::InvalidUseOfNull},
+        ReadCase{"null flag", QVariant(), Reader::Bool, {}, ErrNo::InvalidUseOfNull},
+        ReadCase{"empty text is no null", QString(""), Reader::Text, QString(""), 0},
+        ReadCase{"text number", QString(" 12.5 "), Reader::Dbl, 12.5, 0},
+        ReadCase{"text no number", QString("abc"), Reader::Dbl, {}, ErrNo::TypeMismatch},
+        ReadCase{"text no int", QString("1x"), Reader::Int, {}, ErrNo::TypeMismatch},
+        ReadCase{"int limit", qlonglong(32767), Reader::Int, qint16(32767), 0},
+        ReadCase{"int low limit", qlonglong(-32768), Reader::Int, qint16(-32768), 0},
+        ReadCase{"int overflow", qlonglong(32768), Reader::Int, {}, ErrNo::Overflow},
+        ReadCase{"int overflow low", qlonglong(-32769), Reader::Int, {}, ErrNo::Overflow},
+        ReadCase{"int rounds half to even down", 2.5, Reader::Int, qint16(2), 0},
+        ReadCase{"int rounds half to even up", 3.5, Reader::Int, qint16(4), 0},
+        ReadCase{"int from rounding past the limit", 32767.5, Reader::Int, {}, ErrNo::Overflow},
+        ReadCase{"long overflow", 2147483648.0, Reader::Lng, {}, ErrNo::Overflow},
+        ReadCase{"long from text", QString("-7"), Reader::Lng, qint32(-7), 0},
+        ReadCase{"money from double", 1.23456, Reader::Cur, QVariant::fromValue(Currency::fromRaw(12346)), 0},
+        ReadCase{"money text", QVariant::fromValue(Currency::fromRaw(125000)), Reader::Text, QString("12.5"), 0},
+        ReadCase{"number text", qlonglong(3), Reader::Text, QString("3"), 0},
+        ReadCase{"date from text", QString("2024-03-05 08:05"), Reader::Date,
+                 QDateTime(QDate(2024, 3, 5), QTime(8, 5)), 0},
+        ReadCase{"date from bad text", QString("2024-13-05"), Reader::Date, {}, ErrNo::TypeMismatch},
+        ReadCase{"flag zero", qlonglong(0), Reader::Bool, false, 0},
+        ReadCase{"flag non-zero", qlonglong(5), Reader::Bool, true, 0}));
+
+} // namespace

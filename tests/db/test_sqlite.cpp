@@ -1,0 +1,386 @@
+#include "db/Connection.h"
+#include "db/SqliteConnection.h"
+#include "platform/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+QString u8(const char* s) { return QString::fromUtf8(s); }
+
+QStringList column(Recordset rs, const char* name)
+{
+    QStringList out;
+    for (; !rs.Eof(); rs.MoveNext())
+        out << rs.Fields(u8(name)).Text();
+    return out;
+}
+
+class Store : public ::testing::Test
+{
+protected:
+    void SetUp() override { db = SqliteConnection::openInMemory(); }
+    std::shared_ptr<SqliteConnection> db;
+};
+
+TEST_F(Store, ValuesComeBackByDeclaredType)
+{
+    db->execute(u8("CREATE TABLE ordadm.t (s TEXT COLLATE HISTEXT, i INTEGER, si SMALLINT, n NUMERIC(12,4), "
+                   "r REAL, m MONEY, d DATETIME, e TEXT)"));
+    db->execute(u8("INSERT INTO ordadm.dbo.t VALUES (?, ?, ?, ?, ?, ?, ?, NULL)"),
+                {u8("张三"), 7, 3, 2, 0.5, QVariant::fromValue(Currency::fromRaw(123456789)),
+                 QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9))});
+    db->execute(u8("INSERT INTO ordadm.t (m) VALUES (?)"), {0.1 + 0.2});
+    Recordset rs = db->execute(u8("select s, i, si, n, r, m, d, e, count(*) over () as c, 'x' as lit, 1.5 as f "
+                                  "from ordadm.dbo.t order by m desc"));
+    ASSERT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(rs.Fields(u8("s")).Value(), QVariant(u8("张三")));
+    EXPECT_EQ(rs.Fields(u8("i")).Value().typeId(), QMetaType::LongLong);
+    EXPECT_EQ(rs.Fields(u8("si")).Value(), QVariant(qlonglong(3)));
+    EXPECT_EQ(rs.Fields(u8("n")).Value(), QVariant(2.0));  // a whole number in a NUMERIC column
+    EXPECT_EQ(rs.Fields(u8("r")).Value(), QVariant(0.5));
+    EXPECT_EQ(rs.Fields(u8("m")).Value().value<Currency>(), Currency::fromRaw(123456789));
+    EXPECT_EQ(rs.Fields(u8("d")).Value(), QVariant(QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9))));
+    EXPECT_FALSE(rs.Fields(u8("e")).Value().isValid());
+    EXPECT_EQ(rs.Fields(u8("c")).Value(), QVariant(qlonglong(2)));
+    EXPECT_EQ(rs.Fields(u8("lit")).Value(), QVariant(u8("x")));
+    EXPECT_EQ(rs.Fields(u8("f")).Value(), QVariant(1.5));
+    rs.MoveNext();
+    // A float sum stored as money reads back as the exact four-decimal amount.
+    EXPECT_EQ(rs.Fields(u8("m")).Cur(), Currency::fromRaw(3000));
+}
+
+TEST_F(Store, TextComparesWithoutCaseAndTrailingBlanks)
+{
+    db->execute(u8("CREATE TABLE hiscomm.t (k INTEGER, s TEXT COLLATE HISTEXT)"));
+    db->execute(u8("INSERT INTO hiscomm.t VALUES (1, 'abc'), (2, 'ABC  '), (3, 'Äpfel'), (4, 'äPFEL '), "
+                   "(5, 'b'), (6, '护士'), (7, 'abc x'), (8, ' abc')"));
+    struct Case
+    {
+        const char* where;
+        QStringList keys;
+    } cases[] = {
+        {"s = 'Abc'", {"1", "2"}},
+        {"s = 'abc   '", {"1", "2"}},
+        {"s = 'ÄPFEL'", {"3", "4"}},
+        {"s = '护士 '", {"6"}},
+        {"s in ('B', 'X')", {"5"}},
+        {"s like 'AB%'", {"1", "2", "7"}},
+        {"s like 'äp_el'", {"3", "4"}},     // trailing blanks of the value do not count
+        {"s like 'abc '", {}},              // those of the pattern do
+        {"s like '%士'", {"6"}},
+        {"s > 'abc' and s < 'b'", {"7"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_EQ(column(db->execute(u8("select k from hiscomm.t where %1 order by k").arg(u8(c.where))), "k"),
+                  c.keys);
+    }
+    EXPECT_EQ(column(db->execute(u8("select s from hiscomm.t where k in (1, 5, 3) order by s")), "s"),
+              (QStringList{u8("abc"), u8("b"), u8("Äpfel")}));
+    EXPECT_EQ(db->execute(u8("select s from hiscomm.t group by s")).RecordCount(), 6);
+}
+
+TEST_F(Store, DateTextsAreStoredInOneForm)
+{
+    db->execute(u8("CREATE TABLE ordadm.v (k INTEGER, d DATETIME, t TEXT COLLATE HISTEXT)"));
+    struct Case
+    {
+        QVariant value;
+        QDateTime stored;
+    } cases[] = {
+        {u8("2024-3-1"), QDateTime(QDate(2024, 3, 1), QTime(0, 0))},
+        {u8("2024-03-05 8:05"), QDateTime(QDate(2024, 3, 5), QTime(8, 5))},
+        {u8("2024/03/05 23:59:59"), QDateTime(QDate(2024, 3, 5), QTime(23, 59, 59))},
+        {u8(""), QDateTime(QDate(1900, 1, 1), QTime(0, 0))},
+        {QDate(2024, 2, 29), QDateTime(QDate(2024, 2, 29), QTime(0, 0))},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        ++k;
+        db->execute(u8("insert into ordadm.dbo.v (k, d, t) values (?, ?, ?)"), {k, c.value, c.value});
+        Recordset rs = db->execute(u8("select d, t from ordadm.v where k = ?"), {k});
+        EXPECT_EQ(rs.Fields(u8("d")).Value(), QVariant(c.stored));
+        if (c.value.typeId() == QMetaType::QString) {
+            EXPECT_EQ(rs.Fields(u8("t")).Value(), c.value) << "a text column keeps the text as given";
+        }
+    }
+    // The stored text itself has the one form, so text comparisons order it right.
+    Recordset raw = db->execute(u8("select cast(d as text) as raw from ordadm.v where k = 2"));
+    EXPECT_EQ(raw.Fields(u8("raw")).Text(), u8("2024-03-05 08:05:00"));
+
+    EXPECT_EQ(db->execute(u8("select k from ordadm.v where d between ? and ?"), {u8("2024-3-1"), u8("2024-3-5")})
+                  .RecordCount(),
+              1);
+    EXPECT_EQ(db->execute(u8("select k from ordadm.v where d >= '2024-3-5' and d < '2024-3-6'")).RecordCount(), 2);
+    EXPECT_EQ(db->execute(u8("update ordadm.v set d = '2024-3-7' where k = 1")).RecordCount(), 0);
+    EXPECT_EQ(db->execute(u8("select d from ordadm.v where k = 1")).Fields(0).Value(),
+              QVariant(QDateTime(QDate(2024, 3, 7), QTime(0, 0))));
+
+    for (const char* bad : {"2024-13-01", "2024-02-30", "yesterday", "2024-3-1 25:00"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(db->execute(u8("insert into ordadm.v (k, d) values (99, ?)"), {u8(bad)}), AppError);
+        EXPECT_THROW(db->execute(u8("insert into ordadm.v (k, d) values (99, '%1')").arg(u8(bad))), AppError);
+    }
+    EXPECT_EQ(db->execute(u8("select * from ordadm.v where k = 99")).RecordCount(), 0);
+}
+
+TEST_F(Store, StatementsWithoutRowsGiveAnOpenEmptySet)
+{
+    db->execute(u8("CREATE TABLE hiscomm.e (a INTEGER)"));
+    Recordset rs = db->execute(u8("insert into hiscomm.dbo.e values (1)"));
+    EXPECT_EQ(rs.State(), 1);
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_EQ(rs.RecordCount(), 0);
+    EXPECT_EQ(db->execute(u8("select * from hiscomm.e where a = 2")).FieldCount(), 1);
+}
+
+TEST_F(Store, ErrorsCarryTheEnginesMessage)
+{
+    try {
+        db->execute(u8("select * from hiscomm.dbo.nosuch"));
+        FAIL() << "no error";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.Number, ErrNo::SqlError);
+        EXPECT_EQ(e.Source, u8("SQLite"));
+        EXPECT_TRUE(e.Description.contains(u8("nosuch"))) << e.Description.toStdString();
+    }
+    EXPECT_THROW(db->execute(u8("select ?"), {}), AppError);
+    EXPECT_THROW(db->execute(u8("select 1"), {1}), AppError);
+}
+
+TEST_F(Store, ParametersAreNeverSplicedIntoTheText)
+{
+    db->execute(u8("CREATE TABLE hiscomm.p (s TEXT COLLATE HISTEXT)"));
+    const QString hostile = u8("x'); drop table hiscomm.p; --");
+    db->execute(u8("insert into hiscomm.p values (?)"), {hostile});
+    EXPECT_EQ(db->execute(u8("select s from hiscomm.p where s = ?"), {hostile}).Fields(0).Text(), hostile);
+}
+
+// ---- procedures -------------------------------------------------------------------------------------
+
+Recordset echo(Connection&, const QVariantList& args)
+{
+    std::vector<std::vector<QVariant>> rows;
+    for (const QVariant& a : args)
+        rows.push_back({a});
+    return Recordset({u8("arg")}, std::move(rows));
+}
+
+TEST(Procedures, NamesAreNormalisedWithoutOwnerAndCase)
+{
+    const char* cases[][2] = {
+        {"ordadm.dbo.up_order_PFinds", "ordadm.up_order_pfinds"},
+        {"phamstorenew..up_QryFindPrescDoctor", "phamstorenew.up_qryfindprescdoctor"},
+        {"[InpAdm].[dbo].[Up_GetPatWithId]", "inpadm.up_getpatwithid"},
+        {"inpbill.Up_RedOrderCostBill", "inpbill.up_redordercostbill"},
+        {" up_local ", "up_local"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(normaliseProcedureName(u8(c[0])), u8(c[1])) << c[0];
+}
+
+TEST_F(Store, ProcedureCallsReachTheRegisteredFunction)
+{
+    registerProcedure(u8("ordadm.dbo.up_test_echo"), echo);
+    struct Case
+    {
+        const char* text;
+        QStringList args;
+    } cases[] = {
+        {"ordadm.dbo.up_test_echo  'P001',3,0,9", {"P001", "3", "0", "9"}},
+        {"Exec ordadm.dbo.UP_TEST_ECHO 'P001',2,'123',''", {"P001", "2", "123", ""}},
+        {"ordadm..up_test_echo '123456','2024-05-01'", {"123456", "2024-05-01"}},
+        {"ordAdm.dbo.up_test_echo ('a''b',1)", {"a'b", "1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(column(db->execute(u8(c.text)), "arg"), c.args);
+    }
+    Recordset direct = db->callProcedure(u8("[ordadm].[dbo].[up_test_echo]"), {u8("x"), QVariant()});
+    ASSERT_EQ(direct.RecordCount(), 2);
+    direct.MoveNext();
+    EXPECT_TRUE(direct.Fields(0).IsNull());
+}
+
+TEST_F(Store, UnknownProcedureIsAClearError)
+{
+    for (const char* text : {"Exec inpbill.dbo.up_not_there 'a'", "inpbill.dbo.up_not_there('a')"}) {
+        SCOPED_TRACE(text);
+        try {
+            db->execute(u8(text));
+            FAIL() << "no error";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.Number, ErrNo::SqlError);
+            EXPECT_TRUE(e.Description.contains(u8("inpbill.dbo.up_not_there"))) << e.Description.toStdString();
+        }
+    }
+}
+
+// ---- transactions ------------------------------------------------------------------------------------
+
+class FileStore : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        db = SqliteConnection::open(dir.path());
+        db->execute(u8("CREATE TABLE IF NOT EXISTS hiscomm.a (x INTEGER)"));
+        db->execute(u8("CREATE TABLE IF NOT EXISTS ordadm.b (y INTEGER)"));
+    }
+
+    qint64 count(const char* table)
+    {
+        return db->execute(u8("select count(*) as n from %1").arg(u8(table))).Fields(u8("n")).Lng();
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<SqliteConnection> db;
+};
+
+TEST_F(FileStore, OneFilePerDatabaseWithARollbackJournal)
+{
+    for (const QString& name : SqliteConnection::databaseNames())
+        EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath(name + u8(".db")))) << name.toStdString();
+    EXPECT_EQ(db->execute(u8("PRAGMA ordadm.journal_mode")).Fields(0).Text(), u8("delete"));
+    EXPECT_EQ(db->execute(u8("PRAGMA foreign_keys")).Fields(0).Lng(), 0);
+    EXPECT_EQ(db->backend(), u8("sqlite"));
+}
+
+TEST_F(FileStore, FailureRollsBackBothDatabases)
+{
+    try {
+        Transaction t(*db);
+        db->execute(u8("insert into hiscomm.dbo.a values (1)"));
+        db->execute(u8("insert into ordadm.dbo.b values (1)"));
+        db->execute(u8("insert into ordadm.dbo.nosuch values (1)"));
+        t.commit();
+    } catch (const AppError&) {
+    }
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_EQ(count("hiscomm.a"), 0);
+    EXPECT_EQ(count("ordadm.b"), 0);
+}
+
+TEST_F(FileStore, CommitStoresBothAndSurvivesReopening)
+{
+    {
+        Transaction t(*db);
+        db->execute(u8("insert into hiscomm.a values (1)"));
+        db->execute(u8("insert into ordadm.b values (2)"));
+        t.commit();
+    }
+    db.reset();
+    db = SqliteConnection::open(dir.path());
+    EXPECT_EQ(count("hiscomm.a"), 1);
+    EXPECT_EQ(count("ordadm.b"), 1);
+}
+
+TEST_F(FileStore, NestedGuardsJoinTheOuterTransaction)
+{
+    registerProcedure(u8("ordadm.dbo.up_test_write"), [](Connection& c, const QVariantList& args) {
+        Transaction inner(c);
+        c.execute(u8("insert into ordadm.b values (?)"), args);
+        inner.commit();
+        return Recordset();
+    });
+    {
+        Transaction outer(*db);
+        db->execute(u8("insert into hiscomm.a values (1)"));
+        db->execute(u8("Exec ordadm.dbo.up_test_write 5"));
+        EXPECT_TRUE(db->inTransaction()) << "the inner commit must not end the outer transaction";
+        // outer goes out of scope without commit
+    }
+    EXPECT_EQ(count("hiscomm.a"), 0);
+    EXPECT_EQ(count("ordadm.b"), 0);
+    {
+        Transaction outer(*db);
+        db->execute(u8("Exec ordadm.dbo.up_test_write 6"));
+        outer.commit();
+    }
+    EXPECT_EQ(count("ordadm.b"), 1);
+}
+
+TEST_F(FileStore, SecondConnectionSeesOnlyCommittedRows)
+{
+    auto other = SqliteConnection::open(dir.path());
+    db->beginTransaction();
+    db->execute(u8("insert into hiscomm.a values (1)"));
+    EXPECT_EQ(other->execute(u8("select * from hiscomm.a")).RecordCount(), 0);
+    db->commit();
+    EXPECT_EQ(other->execute(u8("select * from hiscomm.a")).RecordCount(), 1);
+}
+
+// ---- the process-wide connection -------------------------------------------------------------------
+
+class ConfiguredStore : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(settings.isValid());
+        ASSERT_TRUE(stores.isValid());
+        setSettingsFolderForTests(settings.path());
+        Database::install(nullptr);
+    }
+    void TearDown() override
+    {
+        Database::install(nullptr);
+        Database::setStoreCreator({});
+        setSettingsFolderForTests(QString());
+    }
+
+    QTemporaryDir settings;
+    QTemporaryDir stores;
+};
+
+TEST_F(ConfiguredStore, NewStoreIsCreatedOnceThroughTheHook)
+{
+    const QString folder = QDir(stores.path()).filePath(u8("医院"));
+    SaveSetting(u8("Nuvarel"), u8("数据库"), u8("连接"), folder);
+    int created = 0;
+    Database::setStoreCreator([&](Connection& c) {
+        ++created;
+        c.execute(u8("CREATE TABLE hiscomm.demo (x INTEGER)"));
+        c.execute(u8("INSERT INTO hiscomm.demo VALUES (1)"));
+    });
+    EXPECT_FALSE(Database::isOpen());
+    EXPECT_EQ(Database::connection().execute(u8("select * from hiscomm.dbo.demo")).RecordCount(), 1);
+    EXPECT_TRUE(Database::isOpen());
+    EXPECT_EQ(Database::connection().backend(), u8("sqlite"));
+    Database::install(nullptr);
+    Database::connection();
+    EXPECT_EQ(created, 1);
+}
+
+TEST_F(ConfiguredStore, FailedCreationLeavesNoHalfMadeStore)
+{
+    const QString folder = QDir(stores.path()).filePath(u8("store"));
+    SaveSetting(u8("Nuvarel"), u8("数据库"), u8("连接"), folder);
+    Database::setStoreCreator([](Connection& c) {
+        c.execute(u8("CREATE TABLE hiscomm.demo (x INTEGER)"));
+        throw AppError(1, u8("test"), u8("demo data failed"));
+    });
+    EXPECT_THROW(Database::connection(), AppError);
+    EXPECT_FALSE(Database::isOpen());
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(u8("hiscomm.db"))));
+    int created = 0;
+    Database::setStoreCreator([&](Connection&) { ++created; });
+    Database::connection();
+    EXPECT_EQ(created, 1);
+}
+
+TEST_F(ConfiguredStore, InstalledConnectionIsUsed)
+{
+    auto mine = SqliteConnection::openInMemory();
+    Database::install(mine);
+    EXPECT_EQ(&Database::connection(), mine.get());
+}
+
+} // namespace
