@@ -25,11 +25,9 @@ public:
     RowInserter(Connection& connection, QString table, QStringList columns);
     RowInserter(const RowInserter&) = delete;
     RowInserter& operator=(const RowInserter&) = delete;
-    // Rows still pending when the inserter goes away are a programming
-    // error, not something to store silently: call flush().
-    ~RowInserter() = default;
 
     void add(const QVariantList& row);
+    // Stores the rows still pending; nothing is stored without it.
     void flush();
 
 private:
