@@ -118,6 +118,8 @@ TEST_F(Store, DateTextsAreStoredInOneForm)
                   .RecordCount(),
               1);
     EXPECT_EQ(db->execute(u8("select k from ordadm.v where d >= '2024-3-5' and d < '2024-3-6'")).RecordCount(), 2);
+    // A table named without its database (as the laboratory statement does) is found too.
+    EXPECT_EQ(db->execute(u8("select k from v where d >= '2024-3-5' and d < '2024-3-6'")).RecordCount(), 2);
     EXPECT_EQ(db->execute(u8("update ordadm.v set d = '2024-3-7' where k = 1")).RecordCount(), 0);
     EXPECT_EQ(db->execute(u8("select d from ordadm.v where k = 1")).Fields(0).Value(),
               QVariant(QDateTime(QDate(2024, 3, 7), QTime(0, 0))));
