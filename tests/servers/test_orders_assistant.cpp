@@ -1,16 +1,16 @@
-#include "ServerTestStore.h"
+#include "support/DemoStoreTest.h"
 
 #include "platform/VbValue.h"
 #include "servers/OrdersAssistant.h"
 
 namespace {
 
-class OrdersAssistantTest : public ServerStoreTest
+class OrdersAssistantTest : public DemoStoreTest
 {
 protected:
     void SetUp() override
     {
-        ServerStoreTest::SetUp();
+        DemoStoreTest::SetUp();
         assistant = CreateObjectAs<OrdersAssistant>(QStringLiteral("Quillan.OrdersAssistant"));
         ASSERT_NE(assistant, nullptr);
     }

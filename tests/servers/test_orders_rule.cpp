@@ -1,4 +1,4 @@
-#include "ServerTestStore.h"
+#include "support/DemoStoreTest.h"
 
 #include "servers/OrdersRule.h"
 
@@ -73,12 +73,12 @@ struct OrderArgs
     }
 };
 
-class OrdersRuleTest : public ServerStoreTest
+class OrdersRuleTest : public DemoStoreTest
 {
 protected:
     void SetUp() override
     {
-        ServerStoreTest::SetUp();
+        DemoStoreTest::SetUp();
         rule = CreateObjectAs<OrdersRule>(QStringLiteral("quillan.ordersrule"));
         ASSERT_NE(rule, nullptr);
     }

@@ -1,4 +1,4 @@
-#include "ServerTestStore.h"
+#include "support/DemoStoreTest.h"
 
 #include "servers/SQLExcute.h"
 
@@ -20,12 +20,12 @@ void registerEcho()
                       });
 }
 
-class SQLExcuteTest : public ServerStoreTest
+class SQLExcuteTest : public DemoStoreTest
 {
 protected:
     void SetUp() override
     {
-        ServerStoreTest::SetUp();
+        DemoStoreTest::SetUp();
         registerEcho();
         sql = CreateObjectAs<SQLExcute>(QStringLiteral("Tarvello.SQLExcute"));
         ASSERT_NE(sql, nullptr);

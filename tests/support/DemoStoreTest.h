@@ -11,7 +11,7 @@
 
 // A fresh embedded store with the schema and the demo hospital, installed as
 // the connection the servers use, for each test.
-class ServerStoreTest : public ::testing::Test
+class DemoStoreTest : public ::testing::Test
 {
 protected:
     // The demo's dates hang off this moment, so they stay the same every run.
