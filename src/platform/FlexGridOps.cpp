@@ -1,0 +1,593 @@
+#include "platform/FlexGridOps.h"
+
+#include "platform/AppError.h"
+#include "platform/Currency.h"
+#include "platform/VbValue.h"
+
+#include <QVariant>
+
+#include <unicode/ucol.h>
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+
+// ---- table ------------------------------------------------------------------
+
+GridRow& GridTable::insertRow(int at)
+{
+    GridRow row;
+    row.cells.resize(size_t(cols));
+    return *rows.insert(rows.begin() + at, std::move(row));
+}
+
+void GridTable::removeRow(int at)
+{
+    rows.erase(rows.begin() + at);
+}
+
+void GridTable::setRowCount(int count)
+{
+    const int old = rowCount();
+    rows.resize(size_t(count));
+    for (int r = old; r < count; ++r)
+        rows[size_t(r)].cells.resize(size_t(cols));
+}
+
+void GridTable::setColCount(int count)
+{
+    cols = count;
+    for (GridRow& row : rows)
+        row.cells.resize(size_t(count));
+}
+
+// ---- values and formats -------------------------------------------------------
+
+namespace {
+
+bool isDatePattern(const QString& pattern)
+{
+    for (QChar ch : pattern) {
+        switch (ch.toLower().unicode()) {
+        case 'y': case 'm': case 'd': case 'h': case 'n': case 's':
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+QString numberPattern(const QString& pattern)
+{
+    if (isDatePattern(pattern) || !pattern.contains(QLatin1Char('9')))
+        return pattern;
+    QString fixed = pattern;
+    fixed.replace(QLatin1Char('9'), QLatin1Char('#'));
+    return fixed;
+}
+
+QString formatValue(const QVariant& value, const QString& pattern)
+{
+    if (pattern.isEmpty())
+        return CStr(value);
+    try {
+        return Format(value, numberPattern(pattern));
+    } catch (const AppError&) {
+        return CStr(value);
+    }
+}
+
+class Collator
+{
+public:
+    explicit Collator(UColAttributeValue strength)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        coll_ = ucol_open("zh", &status);
+        if (U_FAILURE(status) || !coll_) {
+            coll_ = nullptr;
+            return;
+        }
+        ucol_setStrength(coll_, strength);
+    }
+    ~Collator()
+    {
+        if (coll_)
+            ucol_close(coll_);
+    }
+    Collator(const Collator&) = delete;
+    Collator& operator=(const Collator&) = delete;
+
+    int compare(const QString& a, const QString& b) const
+    {
+        if (!coll_)
+            return a.compare(b);
+        const auto* ua = reinterpret_cast<const UChar*>(a.utf16());
+        const auto* ub = reinterpret_cast<const UChar*>(b.utf16());
+        switch (ucol_strcoll(coll_, ua, int32_t(a.size()), ub, int32_t(b.size()))) {
+        case UCOL_LESS: return -1;
+        case UCOL_GREATER: return 1;
+        default: return 0;
+        }
+    }
+
+private:
+    UCollator* coll_ = nullptr;
+};
+
+} // namespace
+
+QString formatCellText(const QString& text, const QString& pattern)
+{
+    if (pattern.isEmpty() || text.isEmpty())
+        return text;
+    try {
+        return Format(QVariant(text), numberPattern(pattern));
+    } catch (const AppError&) {
+        return text;
+    }
+}
+
+int compareCellTexts(const QString& a, const QString& b, bool ignoreCase)
+{
+    // Secondary strength ignores case differences; tertiary tells them apart.
+    thread_local const Collator noCase(UCOL_SECONDARY);
+    thread_local const Collator withCase(UCOL_TERTIARY);
+    return (ignoreCase ? noCase : withCase).compare(a, b);
+}
+
+// ---- sorting ----------------------------------------------------------------
+
+namespace {
+
+struct SortKey
+{
+    bool numeric = false;
+    double number = 0;
+    QString text;
+};
+
+SortKey makeKey(const QString& text, int order)
+{
+    SortKey key;
+    key.text = text;
+    switch (order) {
+    case flexSortNumericAscending:
+    case flexSortNumericDescending:
+        key.numeric = true;
+        key.number = Val(text);
+        break;
+    case flexSortGenericAscending:
+    case flexSortGenericDescending:
+        if (IsNumeric(QVariant(text))) {
+            key.numeric = true;
+            key.number = CDbl(QVariant(text));
+        }
+        break;
+    default:
+        break;
+    }
+    return key;
+}
+
+int compareKeys(const SortKey& a, const SortKey& b, int order)
+{
+    if (a.numeric && b.numeric)
+        return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+    const bool ignoreCase = order != flexSortStringAscending && order != flexSortStringDescending;
+    return compareCellTexts(a.text, b.text, ignoreCase);
+}
+
+bool isDescending(int order)
+{
+    return order == flexSortGenericDescending || order == flexSortNumericDescending
+        || order == flexSortStringNoCaseDescending || order == flexSortStringDescending;
+}
+
+} // namespace
+
+void sortRows(GridTable& table, int firstRow, int lastRow, const std::vector<int>& keyCols, int order)
+{
+    if (order == flexSortNone || keyCols.empty())
+        return;
+    firstRow = std::max(firstRow, 0);
+    lastRow = std::min(lastRow, table.rowCount() - 1);
+    if (lastRow <= firstRow)
+        return;
+
+    const int count = lastRow - firstRow + 1;
+    std::vector<std::vector<SortKey>> keys(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        auto& rowKeys = keys[size_t(i)];
+        rowKeys.reserve(keyCols.size());
+        for (int col : keyCols)
+            rowKeys.push_back(makeKey(table.text(firstRow + i, col), order));
+    }
+
+    std::vector<int> index(static_cast<size_t>(count));
+    std::iota(index.begin(), index.end(), 0);
+    const bool descending = isDescending(order);
+    std::stable_sort(index.begin(), index.end(), [&](int a, int b) {
+        const auto& ka = keys[size_t(a)];
+        const auto& kb = keys[size_t(b)];
+        for (size_t k = 0; k < ka.size(); ++k) {
+            const int c = compareKeys(ka[k], kb[k], order);
+            if (c != 0)
+                return descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+
+    std::vector<GridRow> sorted;
+    sorted.reserve(size_t(count));
+    for (int i : index)
+        sorted.push_back(std::move(table.rows[size_t(firstRow + i)]));
+    std::move(sorted.begin(), sorted.end(), table.rows.begin() + firstRow);
+}
+
+// ---- subtotals ----------------------------------------------------------------
+
+namespace {
+
+struct Group
+{
+    int first = -1;
+    int last = -1;
+    std::vector<int> members;
+};
+
+struct Aggregate
+{
+    Currency sum;
+    double doubleSum = 0;
+    bool sumOverflow = false;
+    int rows = 0;
+    int numbers = 0;
+    double max = 0;
+    double min = 0;
+
+    void add(const QString& text)
+    {
+        ++rows;
+        if (!IsNumeric(QVariant(text)))
+            return;
+        const double value = CDbl(QVariant(text));
+        try {
+            if (!sumOverflow)
+                sum += CCur(QVariant(text));
+        } catch (const AppError&) {
+            sumOverflow = true;
+        }
+        doubleSum += value;
+        max = numbers == 0 ? value : std::max(max, value);
+        min = numbers == 0 ? value : std::min(min, value);
+        ++numbers;
+    }
+
+    QString result(int function, const QString& format) const
+    {
+        switch (function) {
+        case flexSTSum:
+            return sumOverflow ? formatValue(QVariant(doubleSum), format)
+                               : formatValue(QVariant::fromValue(sum), format);
+        case flexSTCount:
+            return formatValue(QVariant(rows), format);
+        case flexSTAverage:
+            return numbers == 0 ? QString() : formatValue(QVariant(doubleSum / numbers), format);
+        case flexSTMax:
+            return numbers == 0 ? QString() : formatValue(QVariant(max), format);
+        case flexSTMin:
+            return numbers == 0 ? QString() : formatValue(QVariant(min), format);
+        default:
+            return QString();
+        }
+    }
+};
+
+bool sameGroup(const GridTable& table, int a, int b, int fromCol, int toCol)
+{
+    for (int c = fromCol; c <= toCol; ++c) {
+        if (table.text(a, c) != table.text(b, c))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec& spec)
+{
+    if (spec.function == flexSTClear) {
+        clearSubtotals(table);
+        return;
+    }
+    if (spec.function == flexSTNone)
+        return;
+    const int level = spec.groupOnCol < 0 ? -1 : spec.groupOnCol;
+    if (level >= table.colCount() || spec.totalOnCol < 0 || spec.totalOnCol >= table.colCount())
+        throw AppError(381, QStringLiteral("FlexGrid"), QStringLiteral("Subtotal: column out of range"));
+
+    int fromCol = spec.matchFrom >= 0 ? spec.matchFrom : fixedCols;
+    if (level >= 0)
+        fromCol = std::min(fromCol, level);
+
+    // Runs of data rows; a subtotal row of this or an outer group column ends
+    // a run, subtotal rows of inner groups are passed over.
+    std::vector<Group> groups;
+    Group current;
+    auto close = [&] {
+        if (!current.members.empty())
+            groups.push_back(current);
+        current = Group();
+    };
+    for (int r = std::max(fixedRows, 0); r < table.rowCount(); ++r) {
+        const GridRow& row = table.rows[size_t(r)];
+        if (row.subtotal) {
+            if (row.subtotalLevel <= level)
+                close();
+            continue;
+        }
+        if (current.members.empty() || (level >= 0 && !sameGroup(table, current.first, r, fromCol, level))) {
+            close();
+            current.first = r;
+        }
+        current.members.push_back(r);
+        current.last = r;
+    }
+    close();
+
+    const int captionCol = level >= 0 ? level : std::clamp(fixedCols, 0, table.colCount() - 1);
+    // Last group first, so that inserted rows leave the earlier positions valid.
+    for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
+        Aggregate agg;
+        for (int r : g->members)
+            agg.add(table.text(r, spec.totalOnCol));
+
+        int target = -1;
+        int insertAt = -1;
+        if (spec.position == flexSTAbove) {
+            int k = g->first - 1;
+            while (k >= fixedRows && table.rows[size_t(k)].subtotal) {
+                const int l = table.rows[size_t(k)].subtotalLevel;
+                if (l == level) {
+                    target = k;
+                    break;
+                }
+                if (l < level)
+                    break;
+                --k;
+            }
+            insertAt = k + 1;
+        } else {
+            int k = g->last + 1;
+            while (k < table.rowCount() && table.rows[size_t(k)].subtotal) {
+                const int l = table.rows[size_t(k)].subtotalLevel;
+                if (l == level) {
+                    target = k;
+                    break;
+                }
+                if (l < level)
+                    break;
+                ++k;
+            }
+            insertAt = k;
+        }
+        const QString groupValue = level >= 0 ? table.text(g->first, level) : QString();
+        if (target < 0) {
+            GridRow& row = table.insertRow(insertAt);
+            row.subtotal = true;
+            row.subtotalLevel = level;
+            target = insertAt;
+        }
+
+        GridRow& row = table.rows[size_t(target)];
+        QString caption = spec.caption.isEmpty() && level >= 0 ? QStringLiteral("%s") : spec.caption;
+        caption.replace(QLatin1String("%s"), groupValue);
+        row.cells[size_t(captionCol)].text = caption;
+        row.cells[size_t(spec.totalOnCol)].text = agg.result(spec.function, spec.format);
+        for (GridCell& cell : row.cells) {
+            if (spec.backColor.isValid())
+                cell.backColor = spec.backColor;
+            if (spec.foreColor.isValid())
+                cell.foreColor = spec.foreColor;
+            if (spec.bold)
+                cell.bold = true;
+        }
+    }
+}
+
+void clearSubtotals(GridTable& table)
+{
+    std::erase_if(table.rows, [](const GridRow& row) { return row.subtotal; });
+}
+
+// ---- merging ----------------------------------------------------------------
+
+std::vector<CellSpan> mergeSpans(const MergeLayout& layout, const std::function<QString(int, int)>& textAt)
+{
+    std::vector<CellSpan> spans;
+    const int rows = layout.rows;
+    const int cols = layout.cols;
+    if (layout.mode == flexMergeNever || rows <= 0 || cols <= 0)
+        return spans;
+    const bool restrictRows = layout.mode == flexMergeRestrictRows || layout.mode == flexMergeRestrictAll;
+    const bool restrictCols = layout.mode == flexMergeRestrictColumns || layout.mode == flexMergeRestrictAll;
+    auto colMerges = [&](int c) { return c < int(layout.mergeCol.size()) && layout.mergeCol[size_t(c)]; };
+    auto rowMerges = [&](int r) { return r < int(layout.mergeRow.size()) && layout.mergeRow[size_t(r)]; };
+
+    // down[c][r]: cell (r, c) merges with (r + 1, c).
+    std::vector<std::vector<char>> down(static_cast<size_t>(cols));
+    std::vector<char> covered(size_t(rows) * size_t(cols), 0);
+    auto isCovered = [&](int r, int c) -> char& { return covered[size_t(r) * size_t(cols) + size_t(c)]; };
+
+    for (int c = 0; c < cols; ++c) {
+        auto& col = down[size_t(c)];
+        col.assign(size_t(rows), 0);
+        if (!colMerges(c))
+            continue;
+        for (int r = 0; r + 1 < rows; ++r) {
+            if ((r < layout.fixedRows) != (r + 1 < layout.fixedRows))
+                continue;
+            if (restrictCols && c > 0 && !down[size_t(c - 1)][size_t(r)])
+                continue;
+            col[size_t(r)] = textAt(r, c) == textAt(r + 1, c);
+        }
+        for (int r = 0; r < rows;) {
+            int end = r;
+            while (end + 1 < rows && col[size_t(end)])
+                ++end;
+            if (end > r) {
+                spans.push_back({r, c, end - r + 1, 1});
+                for (int k = r; k <= end; ++k)
+                    isCovered(k, c) = 1;
+            }
+            r = end + 1;
+        }
+    }
+
+    // right[c]: in the row above, cell c merged with c + 1 (for the row restriction).
+    std::vector<char> above(size_t(cols), 0);
+    std::vector<char> right(size_t(cols), 0);
+    for (int r = 0; r < rows; ++r) {
+        std::fill(right.begin(), right.end(), 0);
+        if (rowMerges(r)) {
+            for (int c = 0; c + 1 < cols; ++c) {
+                if ((c < layout.fixedCols) != (c + 1 < layout.fixedCols))
+                    continue;
+                if (restrictRows && r > 0 && !above[size_t(c)])
+                    continue;
+                right[size_t(c)] = textAt(r, c) == textAt(r, c + 1);
+            }
+            for (int c = 0; c < cols;) {
+                if (isCovered(r, c)) {
+                    ++c;
+                    continue;
+                }
+                int end = c;
+                while (end + 1 < cols && right[size_t(end)] && !isCovered(r, end + 1))
+                    ++end;
+                if (end > c)
+                    spans.push_back({r, c, 1, end - c + 1});
+                c = end + 1;
+            }
+        }
+        above = right;
+    }
+    return spans;
+}
+
+// ---- combo lists and edit masks --------------------------------------------------
+
+QString ComboList::displayFor(const QString& cellText) const
+{
+    if (!hasValues)
+        return cellText;
+    for (const ComboEntry& entry : entries) {
+        if (entry.value == cellText)
+            return entry.text;
+    }
+    return cellText;
+}
+
+ComboList parseComboList(const QString& list)
+{
+    ComboList result;
+    if (list.isEmpty() || list.startsWith(QLatin1String("...")))
+        return result;
+    QString body = list;
+    if (body.startsWith(QLatin1Char('|'))) {
+        result.editable = true;
+        body.remove(0, 1);
+    }
+    const QStringList items = body.split(QLatin1Char('|'));
+    for (QString item : items) {
+        ComboEntry entry;
+        bool valued = false;
+        if (item.startsWith(QLatin1Char('#'))) {
+            const qsizetype semi = item.indexOf(QLatin1Char(';'));
+            if (semi > 0) {
+                entry.value = item.mid(1, semi - 1);
+                item = item.mid(semi + 1);
+                valued = true;
+            }
+        }
+        entry.columns = item.split(QLatin1Char('\t'));
+        while (entry.columns.size() > 1 && entry.columns.back().isEmpty())
+            entry.columns.removeLast();
+        entry.text = entry.columns.value(0);
+        if (!valued)
+            entry.value = entry.text;
+        result.hasValues = result.hasValues || valued;
+        result.entries.push_back(std::move(entry));
+    }
+    return result;
+}
+
+namespace {
+
+bool isQtMaskSpecial(QChar ch)
+{
+    static const QString special = QStringLiteral("AaNnXx90Dd#HhBb><![]{}\\;");
+    return special.contains(ch);
+}
+
+// The Qt mask character of a placeholder of the column's edit mask, or a null
+// character when `ch` stands for itself.
+QChar qtPlaceholder(QChar ch)
+{
+    switch (ch.unicode()) {
+    case '0': return QLatin1Char('9');
+    case '9': return QLatin1Char('0');
+    case '#': return QLatin1Char('#');
+    case 'L': return QLatin1Char('A');
+    case '?': return QLatin1Char('a');
+    case 'A': return QLatin1Char('N');
+    case 'a': return QLatin1Char('n');
+    case '&': return QLatin1Char('X');
+    case 'C': return QLatin1Char('x');
+    default: return QChar();
+    }
+}
+
+} // namespace
+
+QString toQtInputMask(const QString& editMask)
+{
+    QString mask;
+    for (qsizetype i = 0; i < editMask.size(); ++i) {
+        const QChar ch = editMask.at(i);
+        if (ch == QLatin1Char('\\') && i + 1 < editMask.size()) {
+            mask += QLatin1Char('\\');
+            mask += editMask.at(++i);
+        } else if (ch == QLatin1Char('<') || ch == QLatin1Char('>')) {
+            mask += ch;
+        } else if (const QChar q = qtPlaceholder(ch); !q.isNull()) {
+            mask += q;
+        } else {
+            if (isQtMaskSpecial(ch))
+                mask += QLatin1Char('\\');
+            mask += ch;
+        }
+    }
+    return mask;
+}
+
+QString maskedEditText(const QString& editorText, const QString& editMask)
+{
+    if (editMask.isEmpty())
+        return editorText;
+    QString literals;
+    for (qsizetype i = 0; i < editMask.size(); ++i) {
+        const QChar ch = editMask.at(i);
+        if (ch == QLatin1Char('\\') && i + 1 < editMask.size())
+            literals += editMask.at(++i);
+        else if (ch != QLatin1Char('<') && ch != QLatin1Char('>') && qtPlaceholder(ch).isNull())
+            literals += ch;
+    }
+    for (QChar ch : editorText) {
+        if (!ch.isSpace() && !literals.contains(ch))
+            return editorText;
+    }
+    return QString();
+}

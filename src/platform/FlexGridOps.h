@@ -1,0 +1,209 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+// The grid's cell table and the operations that rearrange it (sorting,
+// subtotal rows, merged spans), kept free of widgets so that they can be
+// checked on plain tables. FlexGrid (FlexGrid.h) holds one GridTable and
+// calls these.
+
+// ---- constants, with the values the hospital's windows are written with ----
+
+// Sort orders.
+enum : int {
+    flexSortNone = 0,
+    flexSortGenericAscending = 1,   // numbers as numbers, other texts as texts
+    flexSortGenericDescending = 2,
+    flexSortNumericAscending = 3,   // every cell by its leading number
+    flexSortNumericDescending = 4,
+    flexSortStringNoCaseAscending = 5,
+    flexSortStringNoCaseDescending = 6,
+    flexSortStringAscending = 7,
+    flexSortStringDescending = 8,
+};
+
+// Subtotal functions; flexSTClear removes every subtotal row.
+enum : int {
+    flexSTNone = 0, flexSTClear = 1, flexSTSum = 2, flexSTCount = 4, flexSTAverage = 5,
+    flexSTMax = 6, flexSTMin = 7,
+};
+// Where subtotal rows go relative to the rows they total.
+enum : int { flexSTBelow = 0, flexSTAbove = 1 };
+
+// Cell merging.
+enum : int {
+    flexMergeNever = 0,
+    flexMergeFree = 1,             // equal neighbours merge in MergeCol columns and MergeRow rows
+    flexMergeRestrictRows = 2,     // a row merges two cells only where the row above merges them
+    flexMergeRestrictColumns = 3,  // a column merges two cells only where the column left merges them
+    flexMergeRestrictAll = 4,      // both restrictions
+};
+
+// Cell alignment (ColAlignment, Cell(flexcpAlignment)).
+enum : int {
+    flexAlignLeftTop = 0, flexAlignLeftCenter = 1, flexAlignLeftBottom = 2,
+    flexAlignCenterTop = 3, flexAlignCenterCenter = 4, flexAlignCenterBottom = 5,
+    flexAlignRightTop = 6, flexAlignRightCenter = 7, flexAlignRightBottom = 8,
+    flexAlignGeneral = 9,          // numbers right, other texts left
+};
+
+// ---- the table ----------------------------------------------------------
+
+struct GridCell
+{
+    QString text;
+    QColor foreColor;          // invalid: the grid's own colour
+    QColor backColor;
+    int alignment = -1;        // -1: the column's alignment
+    bool bold = false;
+};
+
+// Status the grid gives a row: every row starts as written by the program;
+// a committed edit of one of its cells by the user marks it edited.
+enum : int { flexRowWritten = 1, flexRowEdited = 2 };
+
+struct GridRow
+{
+    std::vector<GridCell> cells;
+    int status = flexRowWritten;
+    bool hidden = false;
+    int heightTwips = -1;      // -1: the grid's default height
+    bool merge = false;        // MergeRow
+    bool subtotal = false;     // a row that Subtotal added
+    int subtotalLevel = 0;     // its group column; -1 for a total over all rows
+};
+
+class GridTable
+{
+public:
+    int rowCount() const { return int(rows.size()); }
+    int colCount() const { return cols; }
+    bool contains(int row, int col) const
+    {
+        return row >= 0 && row < rowCount() && col >= 0 && col < cols;
+    }
+
+    const QString& text(int row, int col) const { return rows[size_t(row)].cells[size_t(col)].text; }
+    void setText(int row, int col, const QString& value) { rows[size_t(row)].cells[size_t(col)].text = value; }
+    GridCell& cell(int row, int col) { return rows[size_t(row)].cells[size_t(col)]; }
+    const GridCell& cell(int row, int col) const { return rows[size_t(row)].cells[size_t(col)]; }
+
+    // An empty row with one cell per column, placed before row `at`.
+    GridRow& insertRow(int at);
+    void removeRow(int at);
+    void setRowCount(int count);
+    void setColCount(int count);
+
+    std::vector<GridRow> rows;
+
+private:
+    int cols = 0;
+};
+
+// ---- values and formats --------------------------------------------------
+
+// A cell value through a display pattern (the VB Format rules). A number
+// pattern may use 9 as a digit place, as some of the hospital's column formats
+// do ("9990.099"); it is shown like # so that a quantity reads 2.5, never
+// with the literal nines around it.
+QString formatCellText(const QString& text, const QString& pattern);
+
+// Text order of names as the hospital's database sorts them: Chinese by
+// pinyin (ICU collation for "zh"), Latin letters with or without case.
+int compareCellTexts(const QString& a, const QString& b, bool ignoreCase);
+
+// ---- sorting --------------------------------------------------------------
+
+// Stable sort of rows firstRow..lastRow by the key columns, the first key
+// deciding first. Rows keep their cells, colours, status and flags.
+void sortRows(GridTable& table, int firstRow, int lastRow, const std::vector<int>& keyCols, int order);
+
+// ---- subtotals ----------------------------------------------------------
+
+struct SubtotalSpec
+{
+    int function = flexSTSum;
+    int groupOnCol = -1;       // -1: one total over all rows
+    int totalOnCol = 0;
+    QString format;            // display pattern of the total
+    QColor backColor;          // invalid: leave the row's colour
+    QColor foreColor;
+    bool bold = false;
+    QString caption;           // "%s" is replaced by the group's value; empty: the value itself
+    int matchFrom = -1;        // first column compared for a group; -1: the first scrollable column
+    int position = flexSTBelow;
+};
+
+// Groups are runs of consecutive non-subtotal rows below the fixed rows that
+// agree in every column from matchFrom (or fixedCols) to groupOnCol. Each group
+// gets one subtotal row; a group that already has its subtotal row of the same
+// group column (from an earlier call with another total column) gets that row
+// filled instead of a new one. Totals count only non-subtotal rows.
+void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec& spec);
+// Removes every subtotal row.
+void clearSubtotals(GridTable& table);
+
+// ---- merging --------------------------------------------------------------
+
+struct CellSpan
+{
+    int row = 0;
+    int col = 0;
+    int rowSpan = 1;
+    int colSpan = 1;
+    bool operator==(const CellSpan&) const = default;
+};
+
+struct MergeLayout
+{
+    int mode = flexMergeNever;
+    int rows = 0;
+    int cols = 0;
+    int fixedRows = 0;
+    int fixedCols = 0;
+    std::vector<bool> mergeCol;    // per column: equal cells above each other merge
+    std::vector<bool> mergeRow;    // per row: equal cells beside each other merge
+};
+
+// Spans of two or more cells that show as one. Merges never cross from fixed
+// to scrollable cells. A cell that belongs to a run down its column and to one
+// along its row is merged down the column.
+std::vector<CellSpan> mergeSpans(const MergeLayout& layout, const std::function<QString(int, int)>& textAt);
+
+// ---- combo lists and edit masks --------------------------------------------
+
+// A column's drop-down list: "#0;长期|#1;临时" (entries that store a value and
+// show a text), "A|B|C" (plain entries), a leading "|" for a list whose editor
+// also accepts typed text. A tab inside an entry starts a further column of
+// the drop-down; the first column is the entry's text.
+struct ComboEntry
+{
+    QString value;             // what the cell keeps (the text itself without "#n;")
+    QString text;              // the first column
+    QStringList columns;       // every column of the drop-down
+};
+
+struct ComboList
+{
+    bool editable = false;
+    std::vector<ComboEntry> entries;
+    bool hasValues = false;    // some entry has a "#n;" value
+
+    bool empty() const { return entries.empty(); }
+    // What a cell holding `cellText` shows.
+    QString displayFor(const QString& cellText) const;
+};
+
+ComboList parseComboList(const QString& list);
+
+// Qt input mask for a column edit mask: 0 a digit, 9 a digit or blank,
+// # a digit or sign or blank, L a letter, ? a letter or blank, A a letter or
+// digit, a the same or blank, & any character, C any or blank, < > case,
+// \ the next character as it is; other characters stand as they are.
+QString toQtInputMask(const QString& editMask);
+// The editor's text with nothing typed into the mask's places reads as empty.
+QString maskedEditText(const QString& editorText, const QString& editMask);

@@ -1,0 +1,712 @@
+#include "platform/AppError.h"
+#include "platform/FlexGrid.h"
+#include "platform/Keys.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void sendKey(QWidget* target, int key, const QString& text = QString(),
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    ASSERT_NE(target, nullptr);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(target, &release);
+}
+
+// Where the keys of the open cell editor go.
+QWidget* editTarget(const FlexGrid& grid)
+{
+    QWidget* editor = grid.editorWidget();
+    if (auto* box = qobject_cast<QComboBox*>(editor); box && box->isEditable())
+        return box->lineEdit();
+    return editor;
+}
+
+void typeInto(QWidget* target, const QString& text)
+{
+    for (QChar ch : text)
+        sendKey(target, 0, QString(ch));
+}
+
+void mouse(FlexGrid& grid, QEvent::Type type, int row, int col)
+{
+    const QPoint at = grid.visualRect(grid.model()->index(row, col)).center();
+    QMouseEvent event(type, at, grid.viewport()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid.viewport(), &event);
+}
+
+void click(FlexGrid& grid, int row, int col)
+{
+    mouse(grid, QEvent::MouseButtonPress, row, col);
+    mouse(grid, QEvent::MouseButtonRelease, row, col);
+}
+
+// A shown, editable grid of 4 columns: heading row and three data rows,
+// recording the edit events in order.
+class FlexGridWidget : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        grid.resize(700, 300);
+        grid.setFormatString(u"<类别|<名称|>数量|>金额"_s);
+        grid.setRows(4);
+        for (int r = 1; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                grid.setTextMatrix(r, c, QStringLiteral("r%1c%2").arg(r).arg(c));
+        grid.setEditable(flexEDKbdMouse);
+        grid.show();
+        QObject::connect(&grid, &FlexGrid::BeforeEdit, [this](int r, int c, bool& cancel) {
+            log << QStringLiteral("Before %1,%2").arg(r).arg(c);
+            cancel = cancelBefore;
+        });
+        QObject::connect(&grid, &FlexGrid::ValidateEdit, [this](int r, int c, bool& cancel) {
+            log << QStringLiteral("Validate %1,%2 %3").arg(r).arg(c).arg(grid.EditText());
+            cancel = cancelValidate;
+        });
+        QObject::connect(&grid, &FlexGrid::AfterEdit, [this](int r, int c) {
+            log << QStringLiteral("After %1,%2 %3").arg(r).arg(c).arg(grid.TextMatrix(r, c));
+        });
+        QObject::connect(&grid, &FlexGrid::KeyDownEdit, [this](int r, int c, int& key, int) {
+            log << QStringLiteral("KeyDownEdit %1,%2 %3").arg(r).arg(c).arg(key);
+        });
+        grid.Select(1, 1);
+    }
+
+    FlexGrid grid;
+    QStringList log;
+    bool cancelBefore = false;
+    bool cancelValidate = false;
+};
+
+} // namespace
+
+// ---- cells and layout -----------------------------------------------------------------
+
+TEST(FlexGrid, FormatStringSetsHeadingsAlignmentAndColumns)
+{
+    FlexGrid grid;
+    grid.setFormatString(u"<类别|>单价|^数量|备注"_s);
+    EXPECT_EQ(grid.Cols(), 4);
+    EXPECT_EQ(grid.Rows(), 1);
+    EXPECT_EQ(grid.FixedRows(), 1);
+    EXPECT_EQ(grid.TextMatrix(0, 0), u"类别"_s);
+    EXPECT_EQ(grid.TextMatrix(0, 2), u"数量"_s);
+    EXPECT_EQ(grid.ColAlignment(0), flexAlignLeftCenter);
+    EXPECT_EQ(grid.ColAlignment(1), flexAlignRightCenter);
+    EXPECT_EQ(grid.ColAlignment(2), flexAlignCenterCenter);
+    EXPECT_EQ(grid.ColAlignment(3), flexAlignGeneral);
+
+    // A grid laid out with more columns keeps them; the extra ones stay untitled.
+    FlexGrid wide;
+    wide.setCols(24);
+    wide.setFormatString("<a|<b");
+    EXPECT_EQ(wide.Cols(), 24);
+    EXPECT_EQ(wide.TextMatrix(0, 23), "");
+}
+
+TEST(FlexGrid, RowsColsAndFixedRowsResizeTheTable)
+{
+    FlexGrid grid;
+    grid.setCols(3);
+    grid.setRows(5);
+    grid.setTextMatrix(4, 2, "last");
+    grid.setRows(3);
+    EXPECT_EQ(grid.Rows(), 3);
+    grid.setRows(5);
+    EXPECT_EQ(grid.TextMatrix(4, 2), "");  // dropped rows come back empty
+
+    // The workload heading: emptied completely, then 3 rows of which 2 fixed.
+    grid.setRows(0);
+    grid.setCols(0);
+    EXPECT_EQ(grid.FixedRows(), 0);
+    grid.setRows(3);
+    grid.setFixedRows(2);
+    grid.setFormatString(u"<科室代码|<科室名称|<医生姓名"_s);
+    EXPECT_EQ(grid.Rows(), 3);
+    EXPECT_EQ(grid.FixedRows(), 2);
+    EXPECT_EQ(grid.Cols(), 3);
+    EXPECT_EQ(grid.TextMatrix(0, 2), u"医生姓名"_s);
+}
+
+TEST(FlexGrid, AccessOutsideTheGridRaises)
+{
+    FlexGrid grid;
+    grid.setCols(2);
+    grid.setRows(2);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"TextMatrix row", [&] { grid.TextMatrix(2, 0); }},
+        {"TextMatrix col", [&] { grid.setTextMatrix(0, -1, "x"); }},
+        {"Row", [&] { grid.setRow(5); }},
+        {"RemoveItem", [&] { grid.RemoveItem(2); }},
+        {"AddItem index", [&] { grid.AddItem("", 4); }},
+        {"ColWidth", [&] { grid.setColWidth(3, 100); }},
+        {"RowStatus", [&] { grid.RowStatus(-1); }},
+        {"Cell range", [&] { grid.setCell(flexcpBackColor, 0, 0, 2, 1, QColor(Qt::red)); }},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        try {
+            tc.call();
+            ADD_FAILURE() << "no error";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.Number, 381);
+        }
+    }
+}
+
+TEST(FlexGrid, WidthsInTwipsSurviveHidingAndSorting)
+{
+    FlexGrid grid;
+    grid.setCols(3);
+    grid.setRows(4);
+    grid.setColWidth(1, 1500);
+    grid.setColHidden(1, true);
+    EXPECT_EQ(grid.ColWidth(1), 1500);
+    EXPECT_TRUE(grid.isColumnHidden(1));
+    grid.setColHidden(1, false);
+    EXPECT_EQ(grid.columnWidth(1), 100);
+
+    grid.setRowHidden(2, true);
+    grid.setRowHeight(3, 450);
+    grid.setTextMatrix(1, 0, "c");
+    grid.setTextMatrix(2, 0, "a");
+    grid.setTextMatrix(3, 0, "b");
+    grid.Select(1, 0, 3, 0);
+    grid.setSort(flexSortStringAscending);
+    // The hidden row and the tall row moved with their cells.
+    EXPECT_EQ(grid.TextMatrix(1, 0), "a");
+    EXPECT_TRUE(grid.RowHidden(1));
+    EXPECT_TRUE(grid.isRowHidden(1));
+    EXPECT_EQ(grid.RowHeight(2), 450);
+    EXPECT_EQ(grid.rowHeight(2), 30);
+    EXPECT_EQ(grid.columnWidth(1), 100);
+}
+
+TEST(FlexGrid, ComboListShowsTheTextAndKeepsTheValue)
+{
+    FlexGrid grid;
+    grid.setCols(2);
+    grid.setRows(3);
+    grid.setColComboList(1, u"#0;长期|#1;临时"_s);
+    grid.setTextMatrix(1, 1, "0");
+    grid.setTextMatrix(2, 1, "1");
+    EXPECT_EQ(grid.TextMatrix(1, 1), "0");
+    EXPECT_EQ(grid.displayText(1, 1), u"长期"_s);
+    EXPECT_EQ(grid.displayText(2, 1), u"临时"_s);
+    EXPECT_EQ(grid.model()->data(grid.model()->index(2, 1)).toString(), u"临时"_s);
+}
+
+TEST(FlexGrid, ColumnFormatChangesOnlyTheDisplay)
+{
+    FlexGrid grid;
+    grid.setCols(2);
+    grid.setRows(2);
+    grid.setTextMatrix(0, 1, u"金额"_s);
+    grid.setTextMatrix(1, 1, "1234.5");
+    grid.setColFormat(1, "##,###,##0.00");
+    EXPECT_EQ(grid.TextMatrix(1, 1), "1234.5");
+    EXPECT_EQ(grid.displayText(1, 1), "1,234.50");
+    EXPECT_EQ(grid.displayText(0, 1), u"金额"_s);  // headings are not formatted
+    EXPECT_DOUBLE_EQ(grid.ValueMatrix(1, 1), 1234.5);
+}
+
+TEST(FlexGrid, CellPropertiesOverRanges)
+{
+    FlexGrid grid;
+    grid.setCols(4);
+    grid.setRows(3);
+    grid.setCell(flexcpBackColor, 1, 1, 2, 3, QColor(255, 255, 192));
+    grid.setCell(flexcpForeColor, 1, 0, 0x0000FF);  // a colour number: red
+    grid.setCell(flexcpText, 2, 0, "x");
+    grid.setCellAlignment(0, 0, 0, 3, flexAlignCenterCenter);
+    EXPECT_EQ(grid.Cell(flexcpBackColor, 2, 3).value<QColor>(), QColor(255, 255, 192));
+    EXPECT_EQ(grid.Cell(flexcpBackColor, 1, 0).value<QColor>(), grid.palette().color(QPalette::Base));
+    EXPECT_EQ(grid.Cell(flexcpForeColor, 1, 0).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_EQ(grid.Cell(flexcpText, 2, 0).toString(), "x");
+    EXPECT_EQ(grid.Cell(flexcpAlignment, 0, 3).toInt(), flexAlignCenterCenter);
+    EXPECT_EQ(grid.Cell(flexcpAlignment, 1, 3).toInt(), flexAlignGeneral);
+}
+
+// ---- rows and position ----------------------------------------------------------------
+
+TEST(FlexGrid, AddItemAndRemoveItemKeepTheCurrentRowOnItsCells)
+{
+    FlexGrid grid;
+    grid.setCols(2);
+    for (int i = 1; i <= 4; ++i)
+        grid.AddItem(QStringLiteral("k%1\tv%1").arg(i));
+    EXPECT_EQ(grid.Rows(), 5);
+    EXPECT_EQ(grid.TextMatrix(4, 1), "v4");
+    int changes = 0;
+    QObject::connect(&grid, &FlexGrid::RowColChange, [&] { ++changes; });
+
+    grid.setRow(3);
+    grid.setRow(3);  // no move, no event
+    EXPECT_EQ(changes, 1);
+
+    grid.AddItem("new", 2);  // inserted above the current row
+    EXPECT_EQ(grid.TextMatrix(2, 0), "new");
+    EXPECT_EQ(grid.Row(), 4);
+    EXPECT_EQ(grid.TextMatrix(grid.Row(), 0), "k3");
+    EXPECT_EQ(grid.RowStatus(2), flexRowWritten);
+
+    grid.RemoveItem(1);
+    EXPECT_EQ(grid.Row(), 3);
+    EXPECT_EQ(grid.TextMatrix(grid.Row(), 0), "k3");
+
+    grid.setRow(grid.Rows() - 1);
+    grid.RemoveItem(grid.Rows() - 1);  // the current, last row
+    EXPECT_EQ(grid.Row(), grid.Rows() - 1);
+
+    // Inserting below the current row of an empty list: the heading row is current.
+    grid.setRows(1);
+    EXPECT_EQ(grid.Row(), 0);
+    grid.AddItem("", grid.Row() + 1);
+    EXPECT_EQ(grid.Rows(), 2);
+    EXPECT_EQ(grid.Row(), 0);
+}
+
+TEST(FlexGrid, SelectSetsBothCornersAndRowCollapsesThem)
+{
+    FlexGrid grid;
+    grid.setCols(3);
+    grid.setRows(5);
+    int selChanges = 0;
+    QObject::connect(&grid, &FlexGrid::SelChange, [&] { ++selChanges; });
+    grid.Select(1, 0, 3, 2);
+    EXPECT_EQ(grid.Row(), 1);
+    EXPECT_EQ(grid.RowSel(), 3);
+    EXPECT_EQ(grid.ColSel(), 2);
+    grid.setRow(2);
+    EXPECT_EQ(grid.RowSel(), 2);
+    EXPECT_EQ(grid.ColSel(), grid.Col());
+    grid.setRowSel(4);
+    EXPECT_EQ(grid.Row(), 2);
+    EXPECT_EQ(grid.RowSel(), 4);
+    EXPECT_EQ(selChanges, 3);
+}
+
+TEST(FlexGrid, ClickMovesTheCurrentCellBeforeClickFires)
+{
+    FlexGrid grid;
+    grid.resize(500, 300);
+    grid.setCols(3);
+    grid.setRows(4);
+    grid.show();
+    int rowAtClick = -1;
+    QObject::connect(&grid, &FlexGrid::Click, [&] { rowAtClick = grid.RowSel(); });
+    click(grid, 2, 1);
+    EXPECT_EQ(grid.Row(), 2);
+    EXPECT_EQ(grid.Col(), 1);
+    EXPECT_EQ(rowAtClick, 2);
+    click(grid, 0, 1);  // the heading row is not a place for the cursor
+    EXPECT_EQ(grid.Row(), 2);
+}
+
+// ---- editing -----------------------------------------------------------------------------
+
+TEST_F(FlexGridWidget, TypingEditsAndEnterCommitsInOrder)
+{
+    sendKey(&grid, Qt::Key_X, "x");
+    ASSERT_TRUE(grid.isEditing());
+    typeInto(editTarget(grid), "yz");
+    sendKey(editTarget(grid), Qt::Key_Return, "\r");
+    EXPECT_FALSE(grid.isEditing());
+    EXPECT_EQ(log, QStringList({"Before 1,1", "KeyDownEdit 1,1 13", "Validate 1,1 xyz", "After 1,1 xyz"}));
+    EXPECT_EQ(grid.TextMatrix(1, 1), "xyz");
+    EXPECT_EQ(grid.RowStatus(1), flexRowEdited);
+    EXPECT_EQ(grid.RowStatus(2), flexRowWritten);
+}
+
+TEST_F(FlexGridWidget, BeforeEditCancelKeepsTheCellClosed)
+{
+    cancelBefore = true;
+    sendKey(&grid, Qt::Key_X, "x");
+    sendKey(&grid, Qt::Key_F2);
+    EXPECT_FALSE(grid.isEditing());
+    EXPECT_EQ(log, QStringList({"Before 1,1", "Before 1,1"}));
+    EXPECT_EQ(grid.TextMatrix(1, 1), "r1c1");
+}
+
+TEST_F(FlexGridWidget, ValidateEditCancelKeepsTheEditorOpen)
+{
+    sendKey(&grid, Qt::Key_F2);
+    ASSERT_TRUE(grid.isEditing());
+    EXPECT_EQ(grid.EditText(), "r1c1");
+    cancelValidate = true;
+    sendKey(editTarget(grid), Qt::Key_Return, "\r");
+    EXPECT_TRUE(grid.isEditing());
+    click(grid, 2, 2);  // a click elsewhere is refused too
+    EXPECT_TRUE(grid.isEditing());
+    EXPECT_EQ(grid.Row(), 1);
+
+    cancelValidate = false;
+    grid.setEditText("fixed");
+    click(grid, 2, 2);
+    EXPECT_FALSE(grid.isEditing());
+    EXPECT_EQ(grid.TextMatrix(1, 1), "fixed");
+    EXPECT_EQ(grid.Row(), 2);
+    EXPECT_EQ(log.filter("After"), QStringList({"After 1,1 fixed"}));
+}
+
+TEST_F(FlexGridWidget, ValidateEditDecidesTheStoredText)
+{
+    QObject::connect(&grid, &FlexGrid::ValidateEdit, [this](int, int, bool&) { grid.setEditText(u"西药"_s); });
+    sendKey(&grid, Qt::Key_1, "1");
+    sendKey(editTarget(grid), Qt::Key_Return, "\r");
+    EXPECT_EQ(grid.TextMatrix(1, 1), u"西药"_s);
+}
+
+TEST_F(FlexGridWidget, EscapeCancelsWithoutEvents)
+{
+    sendKey(&grid, Qt::Key_X, "x");
+    sendKey(editTarget(grid), Qt::Key_Escape);
+    EXPECT_FALSE(grid.isEditing());
+    EXPECT_EQ(grid.TextMatrix(1, 1), "r1c1");
+    EXPECT_EQ(log, QStringList({"Before 1,1", "KeyDownEdit 1,1 27"}));
+    EXPECT_EQ(grid.RowStatus(1), flexRowWritten);
+}
+
+// The charge grid's Enter: the key handler moves on to the quantity column,
+// then the item check puts the cursor on the price column; the edit belongs to
+// the item cell throughout.
+TEST_F(FlexGridWidget, CursorMovesDuringKeyAndValidateHandlersLeaveTheEditOnItsCell)
+{
+    QObject::connect(&grid, &FlexGrid::KeyDownEdit, [this](int, int col, int& key, int) {
+        if (key == vbKeyReturn && col == 1)
+            grid.setCol(3);
+    });
+    QObject::connect(&grid, &FlexGrid::ValidateEdit, [this](int row, int col, bool&) {
+        grid.setTextMatrix(row, col + 1, "filled");
+        grid.setCol(2);
+    });
+    sendKey(&grid, Qt::Key_A, "a");
+    sendKey(editTarget(grid), Qt::Key_Return, "\r");
+    EXPECT_FALSE(grid.isEditing());
+    EXPECT_EQ(grid.TextMatrix(1, 1), "a");
+    EXPECT_EQ(grid.TextMatrix(1, 2), "filled");
+    EXPECT_EQ(grid.Col(), 2);
+}
+
+TEST_F(FlexGridWidget, KeyDownCanSwallowAKey)
+{
+    QList<int> seen;
+    QObject::connect(&grid, &FlexGrid::KeyDown, [&](int& key, int shift) {
+        seen << key << shift;
+        if (key == vbKeyA)
+            key = 0;
+    });
+    sendKey(&grid, Qt::Key_A, "a");
+    EXPECT_FALSE(grid.isEditing());
+    sendKey(&grid, Qt::Key_Delete);
+    sendKey(&grid, Qt::Key_Down, QString(), Qt::ShiftModifier);
+    EXPECT_EQ(seen, QList<int>({vbKeyA, 0, vbKeyDelete, 0, vbKeyDown, vbShiftMask}));
+    EXPECT_EQ(grid.Row(), 1);  // shift extends the selection
+    EXPECT_EQ(grid.RowSel(), 2);
+    sendKey(&grid, Qt::Key_B, "b");
+    EXPECT_TRUE(grid.isEditing());
+}
+
+TEST_F(FlexGridWidget, ReadOnlyGridAndHiddenCellsOpenNoEditor)
+{
+    grid.setColHidden(2, true);
+    grid.setCol(2);
+    sendKey(&grid, Qt::Key_X, "x");
+    EXPECT_FALSE(grid.isEditing());
+    grid.setCol(1);
+    grid.setEditable(flexEDNone);
+    sendKey(&grid, Qt::Key_X, "x");
+    EXPECT_FALSE(grid.isEditing());
+    EXPECT_TRUE(log.isEmpty());
+}
+
+TEST_F(FlexGridWidget, DoubleClickEditsOnlyWithMouseEditing)
+{
+    int doubleClicks = 0;
+    QObject::connect(&grid, &FlexGrid::DblClick, [&] { ++doubleClicks; });
+    grid.setEditable(flexEDKbd);
+    click(grid, 2, 0);
+    mouse(grid, QEvent::MouseButtonDblClick, 2, 0);
+    EXPECT_FALSE(grid.isEditing());
+    grid.setEditable(flexEDKbdMouse);
+    mouse(grid, QEvent::MouseButtonDblClick, 2, 0);
+    EXPECT_TRUE(grid.isEditing());
+    EXPECT_EQ(doubleClicks, 2);
+}
+
+TEST_F(FlexGridWidget, RowsRemovedUnderTheEditorEndTheEdit)
+{
+    sendKey(&grid, Qt::Key_X, "x");
+    ASSERT_TRUE(grid.isEditing());
+    grid.RemoveItem(1);
+    EXPECT_FALSE(grid.isEditing());
+    sendKey(&grid, Qt::Key_X, "x");
+    grid.AddItem("top", 1);  // the edited row moves down one
+    EXPECT_EQ(grid.editRow(), 2);
+    sendKey(editTarget(grid), Qt::Key_Return, "\r");
+    EXPECT_EQ(grid.TextMatrix(2, 1), "x");
+}
+
+TEST_F(FlexGridWidget, ComboEditorOffersTheListEntries)
+{
+    grid.setColComboList(0, u"|#1;西药\t1|#2;中药\t2"_s);
+    grid.setCol(0);
+    sendKey(&grid, Qt::Key_F2);
+    auto* box = qobject_cast<QComboBox*>(grid.editorWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isEditable());
+    ASSERT_EQ(box->count(), 2);
+    box->setCurrentIndex(1);
+    EXPECT_EQ(grid.EditText(), u"中药"_s);
+    sendKey(editTarget(grid), Qt::Key_Return, "\r");
+    EXPECT_EQ(grid.TextMatrix(1, 0), u"中药"_s);
+
+    // A typed class number stays as typed for the window's check to read.
+    sendKey(&grid, Qt::Key_2, "2");
+    EXPECT_EQ(grid.EditText(), "2");
+}
+
+TEST_F(FlexGridWidget, PickOnlyListStoresTheEntryValue)
+{
+    grid.setColComboList(3, u"#0;长期|#1;临时"_s);
+    grid.setTextMatrix(1, 3, "0");
+    grid.setCol(3);
+    sendKey(&grid, Qt::Key_F2);
+    auto* box = qobject_cast<QComboBox*>(grid.editorWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isEditable());
+    EXPECT_EQ(box->currentText(), u"长期"_s);
+    box->setCurrentIndex(1);
+    sendKey(editTarget(grid), Qt::Key_Return, "\r");
+    EXPECT_EQ(grid.TextMatrix(1, 3), "1");
+    EXPECT_EQ(grid.displayText(1, 3), u"临时"_s);
+}
+
+TEST_F(FlexGridWidget, MaskedEditorLeftBlankReadsEmpty)
+{
+    grid.setColEditMask(2, "####-##-## ##:##");
+    grid.setTextMatrix(1, 2, "");
+    grid.setCol(2);
+    sendKey(&grid, Qt::Key_F2);
+    auto* line = qobject_cast<QLineEdit*>(grid.editorWidget());
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->inputMask().isEmpty());
+    EXPECT_EQ(grid.EditText(), "");
+    sendKey(line, Qt::Key_Return, "\r");
+    EXPECT_EQ(grid.TextMatrix(1, 2), "");
+
+    sendKey(&grid, Qt::Key_2, "2");
+    typeInto(editTarget(grid), "02403010805");
+    EXPECT_EQ(grid.EditText(), "2024-03-01 08:05");
+}
+
+// ---- tick boxes ----------------------------------------------------------------------------
+
+TEST_F(FlexGridWidget, TickCellsWriteTheColumnsOwnTickedValue)
+{
+    grid.setColDataType(0, flexDTBoolean);
+    grid.setColDataType(3, flexDTBoolean);
+    struct Case
+    {
+        const char* name;
+        int col;
+        const char* written;    // what the program put into the column
+        QStringList afterClicks; // cell text after each click
+    };
+    const Case cases[] = {
+        // The order-sheet list ticks with -1 and reads -1 back.
+        {"MinusOne", 0, "-1", {"0", "-1"}},
+        // The charge summary ticks with 1 and prints rows that read 1.
+        {"One", 3, "1", {"0", "1"}},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        grid.setTextMatrix(2, tc.col, QString::fromLatin1(tc.written));
+        QStringList texts;
+        for (int i = 0; i < tc.afterClicks.size(); ++i) {
+            click(grid, 2, tc.col);
+            texts << grid.TextMatrix(2, tc.col);
+        }
+        EXPECT_EQ(texts, tc.afterClicks);
+        EXPECT_EQ(grid.model()->data(grid.model()->index(2, tc.col), Qt::CheckStateRole).toInt(), Qt::Checked);
+        EXPECT_EQ(grid.displayText(2, tc.col), "");
+    }
+    EXPECT_EQ(grid.RowStatus(2), flexRowEdited);
+    EXPECT_EQ(log.filter("After"), QStringList({"After 2,0 0", "After 2,0 -1", "After 2,3 0", "After 2,3 1"}));
+}
+
+TEST_F(FlexGridWidget, TickCellsFollowTheEditRules)
+{
+    grid.setColDataType(0, flexDTBoolean);
+    grid.setTextMatrix(1, 0, "");
+    grid.setCol(0);
+    sendKey(&grid, Qt::Key_Space, " ");  // nothing written yet: ticked is -1
+    EXPECT_EQ(grid.TextMatrix(1, 0), "-1");
+    EXPECT_TRUE(grid.isCellTicked(1, 0));
+
+    cancelBefore = true;
+    click(grid, 1, 0);
+    EXPECT_EQ(grid.TextMatrix(1, 0), "-1");
+    cancelBefore = false;
+    cancelValidate = true;
+    click(grid, 1, 0);
+    EXPECT_EQ(grid.TextMatrix(1, 0), "-1");
+    EXPECT_EQ(log.filter("Validate"), QStringList({"Validate 1,0 -1", "Validate 1,0 0"}));
+
+    cancelValidate = false;
+    grid.setEditable(flexEDNone);
+    click(grid, 1, 0);
+    EXPECT_EQ(grid.TextMatrix(1, 0), "-1");
+}
+
+// ---- sort, subtotal, merge through the grid ----------------------------------------------
+
+TEST(FlexGrid, SortUsesTheSelectedRowsAndKeyColumns)
+{
+    FlexGrid grid;
+    grid.setCols(3);
+    grid.setRows(5);
+    const char* rows[] = {"2|b|x", "1|b|y", "2|a|z", "1|a|w"};
+    for (int r = 0; r < 4; ++r) {
+        const QStringList cells = QString::fromLatin1(rows[r]).split('|');
+        for (int c = 0; c < 3; ++c)
+            grid.setTextMatrix(r + 1, c, cells.at(c));
+    }
+    grid.Select(1, 0, 4, 1);
+    grid.setSort(flexSortGenericAscending);
+    QStringList third;
+    for (int r = 1; r < 5; ++r)
+        third << grid.TextMatrix(r, 2);
+    EXPECT_EQ(third, QStringList({"w", "y", "z", "x"}));
+
+    // One selected row sorts every scrollable row, with the current column as key.
+    grid.Select(2, 2);
+    grid.setSort(flexSortStringDescending);
+    third.clear();
+    for (int r = 1; r < 5; ++r)
+        third << grid.TextMatrix(r, 2);
+    EXPECT_EQ(third, QStringList({"z", "y", "x", "w"}));
+}
+
+TEST(FlexGrid, SubtotalRowsAreMarkedAndCleared)
+{
+    FlexGrid grid;
+    grid.setFormatString(u"<类别|<名称|>数量"_s);
+    grid.AddItem(u"治疗\tA\t2"_s);
+    grid.AddItem(u"治疗\tA\t3"_s);
+    grid.AddItem(u"治疗\tB\t1"_s);
+    grid.setSubtotalPosition(flexSTBelow);
+    grid.Subtotal(flexSTSum, 1, 2, "###", QColor(192, 255, 255), QColor(), false, u"%s合计"_s);
+    ASSERT_EQ(grid.Rows(), 6);
+    EXPECT_TRUE(grid.IsSubtotal(3));
+    EXPECT_EQ(grid.TextMatrix(3, 1), u"A合计"_s);
+    EXPECT_EQ(grid.TextMatrix(3, 2), "5");
+    EXPECT_EQ(grid.Cell(flexcpBackColor, 3, 0).value<QColor>(), QColor(192, 255, 255));
+    EXPECT_NE(grid.RowStatus(3), flexRowEdited);
+    EXPECT_NE(grid.RowStatus(3), 0);
+    grid.Subtotal(flexSTClear);
+    EXPECT_EQ(grid.Rows(), 4);
+    EXPECT_FALSE(grid.IsSubtotal(3));
+}
+
+TEST(FlexGrid, MergedCellsBecomeSpans)
+{
+    FlexGrid grid;
+    grid.resize(500, 300);
+    grid.setCols(3);
+    grid.setRows(4);
+    const char* rows[] = {"D1|P1|x", "D1|P1|y", "D2|P1|z"};
+    for (int r = 0; r < 3; ++r) {
+        const QStringList cells = QString::fromLatin1(rows[r]).split('|');
+        for (int c = 0; c < 3; ++c)
+            grid.setTextMatrix(r + 1, c, cells.at(c));
+    }
+    grid.setMergeCells(flexMergeRestrictColumns);
+    grid.setMergeCol(0, true);
+    grid.setMergeCol(1, true);
+    grid.refreshMerges();
+    EXPECT_EQ(grid.rowSpan(1, 0), 2);
+    EXPECT_EQ(grid.rowSpan(1, 1), 2);  // P1 under D2 stays apart
+    EXPECT_EQ(grid.rowSpan(3, 1), 1);
+
+    grid.setTextMatrix(2, 0, "D9");  // a change redraws the merges
+    grid.refreshMerges();
+    EXPECT_EQ(grid.rowSpan(1, 0), 1);
+    EXPECT_EQ(grid.rowSpan(1, 1), 1);
+
+    grid.setTextMatrix(2, 0, "D1");
+    grid.refreshMerges();
+    ASSERT_EQ(grid.rowSpan(1, 0), 2);
+    grid.setMergeCells(flexMergeNever);
+    grid.refreshMerges();
+    EXPECT_EQ(grid.rowSpan(1, 0), 1);
+}
+
+TEST(FlexGrid, RedrawOffHoldsMergesUntilSwitchedOn)
+{
+    FlexGrid grid;
+    grid.setCols(1);
+    grid.setRows(3);
+    grid.setMergeCells(flexMergeFree);
+    grid.setMergeCol(0, true);
+    grid.setRedraw(false);
+    grid.setTextMatrix(1, 0, "a");
+    grid.setTextMatrix(2, 0, "a");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.rowSpan(1, 0), 1);
+    grid.setRedraw(true);
+    EXPECT_EQ(grid.rowSpan(1, 0), 2);
+}
+
+// ---- picture for printing ------------------------------------------------------------------
+
+TEST(FlexGrid, PictureHoldsWhatIsShown)
+{
+    FlexGrid grid;
+    grid.setFormatString(u"<代码|<科室|>金额|打印"_s);
+    grid.setRows(4);
+    grid.setColHidden(0, true);
+    grid.setColWidth(1, 1400);
+    grid.setColFormat(2, "##,###,##0.00");
+    grid.setColDataType(3, flexDTBoolean);
+    grid.setRowHidden(3, true);
+    const QStringList rows[] = {{"01", u"内科"_s, "1234.5", "1"}, {"02", u"内科"_s, "7", "0"}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 4; ++c)
+            grid.setTextMatrix(r + 1, c, rows[r].at(c));
+    grid.setCellBackColor(1, 1, 1, 1, QColor(255, 255, 192));
+    grid.setMergeCells(flexMergeFree);
+    grid.setMergeCol(1, true);
+
+    const FlexGridPicture pic = grid.picture();
+    EXPECT_EQ(pic.rowIndex, std::vector<int>({0, 1, 2}));
+    EXPECT_EQ(pic.colIndex, std::vector<int>({1, 2, 3}));
+    EXPECT_EQ(pic.fixedRows, 1);
+    EXPECT_EQ(pic.colWidths.front(), 1400);
+    EXPECT_EQ(pic.cells[1][1].text, "1,234.50");
+    EXPECT_EQ(pic.cells[1][1].alignment, flexAlignRightCenter);
+    EXPECT_EQ(pic.cells[1][2].check, 1);
+    EXPECT_EQ(pic.cells[2][2].check, 0);
+    EXPECT_EQ(pic.cells[0][2].check, -1);
+    EXPECT_EQ(pic.cells[1][0].backColor, QColor(255, 255, 192));
+    EXPECT_EQ(pic.cells[1][0].rowSpan, 2);
+    EXPECT_TRUE(pic.cells[2][0].covered);
+}

@@ -1,0 +1,383 @@
+#include "platform/FlexGridOps.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A table from rows of '|'-separated cells.
+GridTable makeTable(const QStringList& rows)
+{
+    GridTable table;
+    int cols = 0;
+    for (const QString& row : rows)
+        cols = std::max(cols, int(row.split(QLatin1Char('|')).size()));
+    table.setColCount(cols);
+    for (const QString& row : rows) {
+        GridRow& added = table.insertRow(table.rowCount());
+        const QStringList cells = row.split(QLatin1Char('|'));
+        for (int c = 0; c < cells.size(); ++c)
+            added.cells[size_t(c)].text = cells.at(c);
+    }
+    return table;
+}
+
+QStringList column(const GridTable& table, int col, int from = 0)
+{
+    QStringList out;
+    for (int r = from; r < table.rowCount(); ++r)
+        out << table.text(r, col);
+    return out;
+}
+
+QStringList rowTexts(const GridTable& table)
+{
+    QStringList out;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < table.colCount(); ++c)
+            cells << table.text(r, c);
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- sorting ------------------------------------------------------------------
+
+struct SortCase
+{
+    const char* name;
+    int order;
+    QStringList values;
+    QStringList expected;
+};
+
+class SortOrders : public ::testing::TestWithParam<SortCase>
+{
+};
+
+TEST_P(SortOrders, OrdersOneKeyColumn)
+{
+    const SortCase& tc = GetParam();
+    QStringList rows;
+    for (const QString& v : tc.values)
+        rows << v;
+    GridTable table = makeTable(rows);
+    sortRows(table, 0, table.rowCount() - 1, {0}, tc.order);
+    EXPECT_EQ(column(table, 0), tc.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FlexGridOps, SortOrders,
+    ::testing::Values(
+        // The hospital's names sort by pinyin: a, l, w, zh.
+        SortCase{"PinyinAscending", flexSortStringNoCaseAscending,
+                 {u"张三"_s, u"李四"_s, u"王五"_s, u"阿明"_s},
+                 {u"阿明"_s, u"李四"_s, u"王五"_s, u"张三"_s}},
+        SortCase{"PinyinDescending", flexSortStringNoCaseDescending,
+                 {u"李四"_s, u"阿明"_s, u"张三"_s, u"王五"_s},
+                 {u"张三"_s, u"王五"_s, u"李四"_s, u"阿明"_s}},
+        SortCase{"GenericNamesByPinyin", flexSortGenericAscending,
+                 {u"张三"_s, u"阿明"_s}, {u"阿明"_s, u"张三"_s}},
+        SortCase{"NumericByValue", flexSortNumericAscending,
+                 {"10", "9", "100", "-1"}, {"-1", "9", "10", "100"}},
+        SortCase{"NumericDescending", flexSortNumericDescending,
+                 {"10", "9", "100"}, {"100", "10", "9"}},
+        SortCase{"StringByCharacters", flexSortStringAscending,
+                 {"10", "9", "100"}, {"10", "100", "9"}},
+        SortCase{"GenericNumbersAsNumbers", flexSortGenericAscending,
+                 {"10", "9", "1,000.5", "100"}, {"9", "10", "100", "1,000.5"}},
+        SortCase{"NoCaseIgnoresCase", flexSortStringNoCaseAscending,
+                 {"b", "A", "a", "B"}, {"A", "a", "b", "B"}}),
+    [](const ::testing::TestParamInfo<SortCase>& info) { return std::string(info.param.name); });
+
+TEST(FlexGridOps, SortIsStableAndCarriesTheWholeRow)
+{
+    GridTable table = makeTable({"h|h", "b|1", "a|2", "b|3", "a|4"});
+    table.rows[4].status = flexRowEdited;
+    table.rows[4].cells[1].backColor = QColor(Qt::red);
+    sortRows(table, 1, table.rowCount() - 1, {0}, flexSortGenericAscending);
+    EXPECT_EQ(rowTexts(table), QStringList({"h|h", "a|2", "a|4", "b|1", "b|3"}));
+    EXPECT_EQ(table.rows[2].status, flexRowEdited);
+    EXPECT_EQ(table.rows[2].cells[1].backColor, QColor(Qt::red));
+}
+
+TEST(FlexGridOps, SortWithSeveralKeysLetsTheFirstDecide)
+{
+    // Department code first, then doctor, then amount.
+    GridTable table = makeTable({u"02|王五|5"_s, u"01|张三|7"_s, u"01|李四|9"_s, u"01|李四|10"_s});
+    sortRows(table, 0, 3, {0, 1, 2}, flexSortGenericAscending);
+    EXPECT_EQ(rowTexts(table), QStringList({u"01|李四|9"_s, u"01|李四|10"_s, u"01|张三|7"_s, u"02|王五|5"_s}));
+}
+
+// ---- subtotals ------------------------------------------------------------------
+
+namespace {
+
+SubtotalSpec sumOf(int group, int total, const QString& format, const QString& caption)
+{
+    SubtotalSpec spec;
+    spec.function = flexSTSum;
+    spec.groupOnCol = group;
+    spec.totalOnCol = total;
+    spec.format = format;
+    spec.caption = caption;
+    return spec;
+}
+
+} // namespace
+
+// The charge list: class, item, quantity, amount; grouped on the item, so rows
+// must agree in class and item. Called twice, once per total column.
+TEST(FlexGridOps, SubtotalOfRunsFilledByASecondCall)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList rows;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"AAB",
+         {u"类别|项目|数量|金额"_s, u"治疗|A|2|10.5"_s, u"治疗|A|3|4.5"_s, u"治疗|B|1|2"_s},
+         {u"类别|项目|数量|金额"_s, u"治疗|A|2|10.5"_s, u"治疗|A|3|4.5"_s, u"|A合计|5|15.00"_s,
+          u"治疗|B|1|2"_s, u"|B合计|1|2.00"_s}},
+        {"ABA",
+         {u"h|h|h|h"_s, u"治疗|A|1|1"_s, u"治疗|B|1|1"_s, u"治疗|A|1|1"_s},
+         {u"h|h|h|h"_s, u"治疗|A|1|1"_s, u"|A合计|1|1.00"_s, u"治疗|B|1|1"_s, u"|B合计|1|1.00"_s,
+          u"治疗|A|1|1"_s, u"|A合计|1|1.00"_s}},
+        {"SameItemOtherClass",
+         {u"h|h|h|h"_s, u"治疗|A|1|1"_s, u"检查|A|2|2"_s},
+         {u"h|h|h|h"_s, u"治疗|A|1|1"_s, u"|A合计|1|1.00"_s, u"检查|A|2|2"_s, u"|A合计|2|2.00"_s}},
+        {"EmptyAndOddCellsCountZero",
+         {u"h|h|h|h"_s, u"x|A||"_s, u"x|A|abc|12％"_s},
+         {u"h|h|h|h"_s, u"x|A||"_s, u"x|A|abc|12％"_s, u"|A合计||0.00"_s}},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        GridTable table = makeTable(tc.rows);
+        subtotal(table, 1, 0, sumOf(1, 2, "###", u"%s合计"_s));
+        subtotal(table, 1, 0, sumOf(1, 3, "##0.00", u"%s合计"_s));
+        EXPECT_EQ(rowTexts(table), tc.expected);
+        for (int r = 0; r < table.rowCount(); ++r)
+            EXPECT_EQ(table.rows[size_t(r)].subtotal, table.text(r, 1).endsWith(u"合计"_s)) << r;
+    }
+}
+
+TEST(FlexGridOps, SubtotalRowsTakeTheGivenLook)
+{
+    GridTable table = makeTable({"h|h|h", "a|x|1", "a|x|2"});
+    SubtotalSpec spec = sumOf(1, 2, "0", "%s");
+    spec.backColor = QColor(192, 255, 255);
+    spec.bold = true;
+    subtotal(table, 1, 0, spec);
+    ASSERT_EQ(table.rowCount(), 4);
+    for (const GridCell& cell : table.rows[3].cells) {
+        EXPECT_EQ(cell.backColor, QColor(192, 255, 255));
+        EXPECT_TRUE(cell.bold);
+    }
+    EXPECT_FALSE(table.rows[2].cells[0].bold);
+}
+
+// The workload table: department subtotals, then a total over all rows that
+// leaves the department subtotals out and ends the table.
+TEST(FlexGridOps, GrandTotalFollowsGroupSubtotals)
+{
+    GridTable table = makeTable({u"代码|科室|医生|金额|笔数"_s, u"01|内科|甲|10|1"_s, u"01|内科|乙|20|2"_s,
+                                 u"02|外科|丙|5|3"_s});
+    const int fixedCols = 1;
+    for (int c = 3; c <= 4; ++c) {
+        SubtotalSpec spec = sumOf(1, c, "##0.00", u"%s合计"_s);
+        spec.foreColor = QColor(Qt::black);
+        spec.bold = true;
+        subtotal(table, 1, fixedCols, spec);
+    }
+    for (int c = 3; c <= 4; ++c)
+        subtotal(table, 1, fixedCols, sumOf(-1, c, "##0.00", u"总计"_s));
+    EXPECT_EQ(rowTexts(table),
+              QStringList({u"代码|科室|医生|金额|笔数"_s, u"01|内科|甲|10|1"_s, u"01|内科|乙|20|2"_s,
+                           u"|内科合计||30.00|3.00"_s, u"02|外科|丙|5|3"_s, u"|外科合计||5.00|3.00"_s,
+                           u"|总计||35.00|6.00"_s}));
+    EXPECT_EQ(table.rows.back().subtotalLevel, -1);
+}
+
+TEST(FlexGridOps, SubtotalAboveAndClear)
+{
+    GridTable table = makeTable({"h|h", "a|1", "a|2", "b|4"});
+    SubtotalSpec spec = sumOf(0, 1, "0", "%s:");
+    spec.position = flexSTAbove;
+    subtotal(table, 1, 0, spec);
+    spec.totalOnCol = 1;
+    subtotal(table, 1, 0, spec);  // again: fills, adds nothing
+    EXPECT_EQ(rowTexts(table), QStringList({"h|h", "a:|3", "a|1", "a|2", "b:|4", "b|4"}));
+
+    SubtotalSpec clear;
+    clear.function = flexSTClear;
+    subtotal(table, 1, 0, clear);
+    EXPECT_EQ(rowTexts(table), QStringList({"h|h", "a|1", "a|2", "b|4"}));
+}
+
+TEST(FlexGridOps, SubtotalFunctions)
+{
+    struct Case
+    {
+        int function;
+        const char* expected;
+    };
+    const Case cases[] = {{flexSTSum, "12.5"}, {flexSTCount, "4"}, {flexSTAverage, "4.16666666666667"},
+                          {flexSTMax, "7.5"}, {flexSTMin, "1"}};
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.function);
+        GridTable table = makeTable({"h|h", "g|4", "g|7.5", "g|", "g|1"});
+        SubtotalSpec spec = sumOf(0, 1, QString(), QString());
+        spec.function = tc.function;
+        subtotal(table, 1, 0, spec);
+        EXPECT_EQ(table.text(5, 1), QString::fromLatin1(tc.expected));
+    }
+}
+
+TEST(FlexGridOps, SubtotalSumsMoneyExactly)
+{
+    // Ten times 0.1 is 1 exactly; a binary float sum would be 0.9999999999999999.
+    QStringList rows{"h|h"};
+    for (int i = 0; i < 10; ++i)
+        rows << "g|0.1";
+    GridTable table = makeTable(rows);
+    subtotal(table, 1, 0, sumOf(0, 1, QString(), QString()));
+    EXPECT_EQ(table.text(table.rowCount() - 1, 1), "1");
+}
+
+// ---- merging ------------------------------------------------------------------------
+
+namespace {
+
+std::vector<CellSpan> spansOf(const GridTable& table, int mode, std::vector<bool> mergeCol,
+                              std::vector<bool> mergeRow = {}, int fixedRows = 0, int fixedCols = 0)
+{
+    MergeLayout layout;
+    layout.mode = mode;
+    layout.rows = table.rowCount();
+    layout.cols = table.colCount();
+    layout.fixedRows = fixedRows;
+    layout.fixedCols = fixedCols;
+    layout.mergeCol = std::move(mergeCol);
+    layout.mergeRow = std::move(mergeRow);
+    return mergeSpans(layout, [&](int r, int c) { return table.text(r, c); });
+}
+
+} // namespace
+
+// The dispensed-prescription list: doctor, prescription number, date.
+TEST(FlexGridOps, MergeFreeAgainstRestrictedColumns)
+{
+    const GridTable table = makeTable({"D1|P1|d1", "D1|P1|d1", "D1|P2|d1", "D2|P2|d1"});
+    struct Case
+    {
+        const char* name;
+        int mode;
+        std::vector<CellSpan> expected;
+    };
+    const Case cases[] = {
+        {"Never", flexMergeNever, {}},
+        // Free: equal neighbours merge whatever the columns left of them do.
+        {"Free", flexMergeFree, {{0, 0, 3, 1}, {0, 1, 2, 1}, {2, 1, 2, 1}, {0, 2, 4, 1}}},
+        // Restricted: P2 under another doctor, and the date across prescriptions, stay apart.
+        {"RestrictColumns", flexMergeRestrictColumns, {{0, 0, 3, 1}, {0, 1, 2, 1}, {0, 2, 2, 1}}},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        EXPECT_EQ(spansOf(table, tc.mode, {true, true, true}), tc.expected);
+    }
+}
+
+TEST(FlexGridOps, MergeKeepsHeadingsApartAndMergesMarkedRows)
+{
+    // Heading row with a class title over its two sub-columns; the data below
+    // holds the same texts but must not merge into the heading.
+    const GridTable table = makeTable({u"科室|药品|药品|小计"_s, u"内科|药品|药品|1"_s, u"内科|3|4|1"_s});
+    EXPECT_EQ(spansOf(table, flexMergeFree, {true, false, false, false}, {true, false, false}, 1, 0),
+              std::vector<CellSpan>({{1, 0, 2, 1}, {0, 1, 1, 2}}));
+    // A column run wins over a row run through the same cell.
+    const GridTable square = makeTable({"x|x", "x|y"});
+    EXPECT_EQ(spansOf(square, flexMergeFree, {true, false}, {true, false}),
+              std::vector<CellSpan>({{0, 0, 2, 1}}));
+}
+
+TEST(FlexGridOps, MergeRestrictRows)
+{
+    const GridTable table = makeTable({"a|b|b", "c|c|c"});
+    EXPECT_EQ(spansOf(table, flexMergeFree, {}, {true, true}), std::vector<CellSpan>({{0, 1, 1, 2}, {1, 0, 1, 3}}));
+    // Row 1 may merge only where row 0 merged: columns 1 and 2.
+    EXPECT_EQ(spansOf(table, flexMergeRestrictRows, {}, {true, true}),
+              std::vector<CellSpan>({{0, 1, 1, 2}, {1, 1, 1, 2}}));
+}
+
+// ---- lists, masks and formats ----------------------------------------------------------
+
+TEST(FlexGridOps, ComboLists)
+{
+    const ComboList orderType = parseComboList(u"#0;长期|#1;临时"_s);
+    EXPECT_FALSE(orderType.editable);
+    EXPECT_TRUE(orderType.hasValues);
+    EXPECT_EQ(orderType.displayFor("0"), u"长期"_s);
+    EXPECT_EQ(orderType.displayFor("1"), u"临时"_s);
+    EXPECT_EQ(orderType.displayFor("2"), "2");
+
+    const ComboList classes = parseComboList(u"|#1;西药\t1|#2;中药\t2"_s);
+    EXPECT_TRUE(classes.editable);
+    ASSERT_EQ(classes.entries.size(), 2u);
+    EXPECT_EQ(classes.entries[1].value, "2");
+    EXPECT_EQ(classes.entries[1].text, u"中药"_s);
+    EXPECT_EQ(classes.entries[1].columns, QStringList({u"中药"_s, "2"}));
+    // Cells of the class column hold names, which show as they are.
+    EXPECT_EQ(classes.displayFor(u"西药"_s), u"西药"_s);
+
+    const ComboList healing = parseComboList(u"|愈合\t|否\t"_s);
+    EXPECT_TRUE(healing.editable);
+    EXPECT_FALSE(healing.hasValues);
+    ASSERT_EQ(healing.entries.size(), 2u);
+    EXPECT_EQ(healing.entries[0].text, u"愈合"_s);
+    EXPECT_EQ(healing.entries[1].value, u"否"_s);
+
+    EXPECT_TRUE(parseComboList(QString()).empty());
+}
+
+TEST(FlexGridOps, EditMasks)
+{
+    EXPECT_EQ(toQtInputMask("####-##-## ##:##"), "####-##-## ##:##");
+    EXPECT_EQ(toQtInputMask("000-LL?&"), "999-AAaX");
+    // Characters that Qt reads as places stand for themselves here.
+    EXPECT_EQ(toQtInputMask("H0\\A"), "\\H9\\A");
+
+    EXPECT_EQ(maskedEditText("    -  -     :  ", "####-##-## ##:##"), "");
+    EXPECT_EQ(maskedEditText("-- :", "####-##-## ##:##"), "");
+    EXPECT_EQ(maskedEditText("2024-03-01 08:05", "####-##-## ##:##"), "2024-03-01 08:05");
+}
+
+TEST(FlexGridOps, ColumnFormats)
+{
+    struct Case
+    {
+        const char* text;
+        const char* pattern;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"1234.5", "##,###,##0.00", "1,234.50"},
+        {"2.5", "9990.099", "2.5"},            // nines are digit places, not literal text
+        {"0.125", "9990.099", "0.125"},
+        {"2024-03-01 08:05:09", "YYYY-MM-DD HH:MM:SS", "2024-03-01 08:05:09"},
+        {"abc", "##0.00", "abc"},
+        {"", "##0.00", ""},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.text);
+        EXPECT_EQ(formatCellText(QString::fromUtf8(tc.text), QString::fromUtf8(tc.pattern)),
+                  QString::fromUtf8(tc.expected));
+    }
+}
