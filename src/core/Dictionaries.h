@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+// A charge (price-item) class.
+struct PriceClass {
+    QString ClassName;
+    QString ClassCode;
+};
+
+// A two-dimensional table indexed by field first and entry second, as the
+// windows index the dictionaries. Entries keep the bounds they were loaded
+// with (1..n, or 0..n-1 for the frequency and route tables); a table never
+// loaded has no entries, and reading it fails like an unsized array.
+class DictTable
+{
+public:
+    DictTable() = default;
+    DictTable(int fields, int firstEntry) : fields_(fields), first_(firstEntry) {}
+
+    bool isSized() const { return !rows_.empty(); }
+    int lowerBound() const { return first_; }
+    int upperBound() const;   // fails (error 9) when never sized
+    int count() const { return int(rows_.size()); }
+    // field 1-based; entry within lowerBound..upperBound; out of range fails (error 9).
+    const QVariant& at(int field, int entry) const;
+    void set(int field, int entry, const QVariant& value);
+    // Appends one empty entry (the growing loaders) and returns its index.
+    int addEntry();
+    void resize(int entries);
+    void clear() { rows_.clear(); }
+
+private:
+    int fields_ = 0;
+    int first_ = 1;
+    std::vector<std::vector<QVariant>> rows_;  // [entry - first][field - 1]
+};
+
+extern DictTable gDepts;          // 1 dept_name, 2 Dept_Code (texts); entries 1..n
+extern qint32 gDeptCount;
+extern DictTable gInpClasses;     // 1 fee_class_CODE, 2 fee_class_name
+extern std::vector<PriceClass> gPriceClasses;
+extern DictTable gPhamSuppliers;  // 1 Supplier, 2 Supplier_ID
+extern DictTable gMaterialSuppliers;
+extern DictTable gChargeTypes;    // 1 charge_type_name, 2 color_property
+extern DictTable gFreqTable;      // 1 freq_desc, 2 freq_counter, 3 freq_interval, 4 freq_interval_units; entries 0..n-1
+extern DictTable gAdminTable;     // 1 administration_name, 2 administration_code, 3 charge_item_class, 4 charge_item_code; 0..n-1
+
+void InitDeptArray();
+void GetInpClasses();
+void GetPriceItems();
+void LoadMaterialSuppliers();
+void LoadPhamSuppliers();
+void LoadChargeTypes();
+void LoadFreqAndAdministration();
+
+QString GetDeptName(const QString& code);
+QString GetPriceClassName(const QString& code);
+QString GetInpClassName(const QString& code);        // fails into the caller when never loaded
+QString GetPhamSupplierName(const QString& supplierId);  // likewise
+
+QString GetWardDeptCondition(const QString& wardCode);
+QString GetWardDeptLiteral(const QString& wardCode);
+// The ward of a department; the department code itself when it has none or the lookup fails.
+QString GetWardByDept(const QString& deptCode);
+
+// Empties every dictionary (tests).
+void resetDictionaries();

@@ -1,0 +1,32 @@
+#include "core/WindowRegistry.h"
+
+#include <map>
+
+namespace {
+std::map<WindowId, WindowFactory>& registry()
+{
+    static std::map<WindowId, WindowFactory> windows;
+    return windows;
+}
+} // namespace
+
+void registerWindow(WindowId id, WindowFactory factory)
+{
+    registry()[id] = std::move(factory);
+}
+
+const WindowFactory* findWindow(WindowId id)
+{
+    auto it = registry().find(id);
+    return it == registry().end() ? nullptr : &it->second;
+}
+
+void clearWindowRegistry()
+{
+    registry().clear();
+}
+
+void registerAllWindows()
+{
+    // Each subsystem's windows are added here as they are built.
+}

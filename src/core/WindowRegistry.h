@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// The function windows of the later subsystems, by the names start-up and the
+// main menu open them. Each window's own folder registers it (see
+// registerAllWindows), so core does not depend on the subsystems.
+enum class WindowId {
+    frmbrfbcxNew,      // patient fee-detail query (start-up)
+    frmbrfbcx,         // patient fee-detail query (main menu)
+    FrmDayPrint,       // fee-list printing
+    frmMiseList,       // order template list
+    frmPrintOrder,     // order-sheet printing
+    FrmOrderPrint,     // start window of order-sheet printing (main menu)
+    frmQryMoneyDep,    // doctors' workload statistics
+    frmQueryStock,     // drug stock query
+    frmOrderCosts,     // charge sheet
+    frmsetsheet,       // charge-sheet templates
+    frmPrescPrint,     // dispensed-prescription printing
+    frmPhamKJ,         // antibacterial-drug register
+    frmOrdersList,     // single-patient order list
+    frmWJZSD,          // critical-value query
+    frmSetClinicPresc, // ward clinical prescriptions
+    frmSysSet,         // settings dialog
+};
+
+struct WindowFactory {
+    // The window's one shared instance, created (and loaded) on first use.
+    std::function<QWidget*()> sharedInstance;
+    // A new instance for one opening; it deletes itself when closed.
+    std::function<QWidget*()> newInstance;
+};
+
+void registerWindow(WindowId id, WindowFactory factory);
+// nullptr while no later step has registered the window.
+const WindowFactory* findWindow(WindowId id);
+// Forgets every registration (tests).
+void clearWindowRegistry();
+
+// Registers every window the program has; called once at start. Each
+// subsystem adds its line in WindowRegistry.cpp.
+void registerAllWindows();
