@@ -57,6 +57,19 @@ int MsgBox(const QString& prompt, int buttons = vbOKOnly, const QString& title =
 std::optional<QString> InputBox(const QString& prompt, const QString& title = QString(),
                                 const QString& defaultText = QString());
 
+// The rules every message box follows, whichever facade shows it.
+// The title shown: the program title when the caller gave none.
+QString msgBoxTitle(const QString& title);
+// The answers of the box's buttons, in the order the box lists them.
+std::vector<int> msgBoxAnswers(int buttons);
+// The answer of the default button: vbDefaultButton2 is the second button of
+// the set; a default past the last button falls back to the first.
+int msgBoxDefaultAnswer(int buttons);
+// What Esc (and the close box) answers: Cancel where the set has it, No for
+// Yes/No, OK for an OK-only box; nullopt for Abort/Retry/Ignore, which Esc
+// cannot leave.
+std::optional<int> msgBoxEscapeAnswer(int buttons);
+
 // Shows the hourglass for the guard's lifetime; restored on every path out.
 class WaitCursor
 {
@@ -69,6 +82,7 @@ public:
     void restore();
 
 private:
+    UiServices* services_; // the facade that showed the pointer restores it
     bool active_ = true;
 };
 
@@ -83,7 +97,8 @@ public:
         int buttons = 0; // button set only (buttons & 7)
         int icon = 0;    // vbCritical, vbQuestion, vbExclamation, vbInformation or 0
         int defaultButton = 0; // vbDefaultButton1/2/3
-        QString extra;   // default text, folder or filter
+        QString extra;   // default text, folder, or the initial colour's name
+        QString filter;  // file dialogs: the filter
     };
 
     UiRecorder();                 // installs itself

@@ -1,0 +1,317 @@
+#include "platform/AppError.h"
+#include "platform/UiServices.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+struct MsgCase {
+    const char* name;
+    int buttons;
+    QString title;
+    QString shownTitle;
+    int set;
+    int icon;
+    int defaultButton;
+    int unansweredResult; // what an empty queue answers: the default button
+};
+
+class MsgBoxRecording : public ::testing::TestWithParam<MsgCase> {};
+
+TEST_P(MsgBoxRecording, RecordsTheBoxAndAnswersItsDefaultButton)
+{
+    const MsgCase& c = GetParam();
+    UiRecorder ui;
+    EXPECT_EQ(MsgBox(QStringLiteral("床号不对"), c.buttons, c.title), c.unansweredResult);
+
+    ASSERT_EQ(ui.shown.size(), 1u);
+    const UiRecorder::Shown& s = ui.shown.front();
+    EXPECT_EQ(s.kind, UiRecorder::Shown::Message);
+    EXPECT_EQ(s.text, QStringLiteral("床号不对"));
+    EXPECT_EQ(s.title, c.shownTitle);
+    EXPECT_EQ(s.buttons, c.set);
+    EXPECT_EQ(s.icon, c.icon);
+    EXPECT_EQ(s.defaultButton, c.defaultButton);
+}
+
+const QString kNoTitle;
+const QString kError = QStringLiteral("错误");
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, MsgBoxRecording,
+    ::testing::Values(
+        MsgCase{"PlainNoTitleShowsProgramTitle", vbOKOnly, kNoTitle, QStringLiteral("Nuvarel"), vbOKOnly, 0, 0, vbOK},
+        MsgCase{"CriticalWithTitle", vbCritical, kError, kError, vbOKOnly, vbCritical, 0, vbOK},
+        MsgCase{"YesNoQuestion", vbYesNo + vbQuestion, kNoTitle, QStringLiteral("Nuvarel"), vbYesNo, vbQuestion, 0, vbYes},
+        MsgCase{"YesNoSecondDefaultIsNo", vbYesNo + vbQuestion + vbDefaultButton2, QStringLiteral("提示"),
+                QStringLiteral("提示"), vbYesNo, vbQuestion, vbDefaultButton2, vbNo},
+        MsgCase{"OkCancelSecondDefaultIsCancel", vbOKCancel + vbExclamation + vbDefaultButton2, kNoTitle,
+                QStringLiteral("Nuvarel"), vbOKCancel, vbExclamation, vbDefaultButton2, vbCancel},
+        MsgCase{"YesNoCancelThirdDefaultIsCancel", vbYesNoCancel + vbDefaultButton3, kNoTitle,
+                QStringLiteral("Nuvarel"), vbYesNoCancel, 0, vbDefaultButton3, vbCancel},
+        MsgCase{"AbortRetryIgnoreSecondIsRetry", vbAbortRetryIgnore + vbCritical + vbDefaultButton2, kNoTitle,
+                QStringLiteral("Nuvarel"), vbAbortRetryIgnore, vbCritical, vbDefaultButton2, vbRetry},
+        MsgCase{"RetryCancelFirstIsRetry", vbRetryCancel, kNoTitle, QStringLiteral("Nuvarel"), vbRetryCancel, 0, 0, vbRetry},
+        // A default past the last button falls back to the first, as on the
+        // platform the windows were written for.
+        MsgCase{"DefaultPastTheSetIsFirst", vbOKCancel + vbDefaultButton3, kNoTitle, QStringLiteral("Nuvarel"),
+                vbOKCancel, 0, vbDefaultButton3, vbOK},
+        MsgCase{"InformationSystemModal", vbInformation + vbSystemModal, kNoTitle, QStringLiteral("Nuvarel"),
+                vbOKOnly, vbInformation, 0, vbOK}),
+    [](const ::testing::TestParamInfo<MsgCase>& info) { return std::string(info.param.name); });
+
+TEST(MsgBoxRules, EscapeAnswersCancelOrNoWhereTheSetHasOne)
+{
+    struct Case { int buttons; std::optional<int> escape; };
+    const Case cases[] = {
+        {vbOKOnly, vbOK},
+        {vbOKCancel + vbDefaultButton1, vbCancel},
+        {vbYesNoCancel, vbCancel},
+        {vbRetryCancel, vbCancel},
+        {vbYesNo + vbDefaultButton1, vbNo},
+        {vbAbortRetryIgnore, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(msgBoxEscapeAnswer(c.buttons), c.escape) << "buttons " << c.buttons;
+}
+
+TEST(UiRecorderTest, QueuedAnswersAreTakenInOrderThenDefaultsApply)
+{
+    UiRecorder ui;
+    ui.queueAnswer(vbNo);
+    ui.queueAnswer(vbCancel);
+    EXPECT_EQ(MsgBox(QStringLiteral("a"), vbYesNo), vbNo);
+    EXPECT_EQ(MsgBox(QStringLiteral("b"), vbYesNoCancel), vbCancel);
+    EXPECT_EQ(MsgBox(QStringLiteral("c"), vbYesNo), vbYes);
+    EXPECT_EQ(ui.texts(), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(ui.lastText(), QStringLiteral("c"));
+}
+
+TEST(UiRecorderTest, InputBoxAnswersQueueThenDefaultText)
+{
+    UiRecorder ui;
+    ui.queueInput(QStringLiteral("12"));
+    ui.queueInput(std::nullopt);
+
+    EXPECT_EQ(InputBox(QStringLiteral("请输入病人床号"), QStringLiteral("床号"), QStringLiteral("3")),
+              std::optional<QString>(QStringLiteral("12")));
+    EXPECT_EQ(InputBox(QStringLiteral("p")), std::nullopt);
+    EXPECT_EQ(InputBox(QStringLiteral("p"), QString(), QStringLiteral("dflt")),
+              std::optional<QString>(QStringLiteral("dflt")));
+
+    ASSERT_EQ(ui.shown.size(), 3u);
+    EXPECT_EQ(ui.shown[0].kind, UiRecorder::Shown::Input);
+    EXPECT_EQ(ui.shown[0].title, QStringLiteral("床号"));
+    EXPECT_EQ(ui.shown[0].extra, QStringLiteral("3"));
+    EXPECT_EQ(ui.shown[1].title, programTitle());
+    // Input boxes are not message boxes.
+    EXPECT_TRUE(ui.texts().isEmpty());
+    EXPECT_TRUE(ui.lastText().isEmpty());
+}
+
+TEST(UiRecorderTest, CommonDialogsCancelWhenNothingIsQueued)
+{
+    UiRecorder ui;
+    UiServices& s = UiServices::instance();
+    QPrinter printer;
+
+    EXPECT_TRUE(s.openFileName(QStringLiteral("打开"), QStringLiteral("/tmp"), QStringLiteral("Bitmap (*.bmp)")).isEmpty());
+    EXPECT_TRUE(s.saveFileName(QStringLiteral("保存"), QString(), QString()).isEmpty());
+    EXPECT_EQ(s.chooseColor(Qt::red, QString()), std::nullopt);
+    EXPECT_FALSE(s.printerSetup(printer, QString()));
+
+    ui.queueFile(QStringLiteral("/tmp/a.bmp"));
+    ui.queueColor(QColor(Qt::blue));
+    ui.queuePrinterSetup(true);
+    EXPECT_EQ(s.saveFileName(QString(), QString(), QString()), QStringLiteral("/tmp/a.bmp"));
+    EXPECT_EQ(s.chooseColor(Qt::red, QString()), std::optional<QColor>(QColor(Qt::blue)));
+    EXPECT_TRUE(s.printerSetup(printer, QString()));
+
+    ASSERT_EQ(ui.shown.size(), 7u);
+    EXPECT_EQ(ui.shown[0].kind, UiRecorder::Shown::OpenFile);
+    EXPECT_EQ(ui.shown[0].extra, QStringLiteral("/tmp"));
+    EXPECT_EQ(ui.shown[0].filter, QStringLiteral("Bitmap (*.bmp)"));
+    EXPECT_EQ(ui.shown[2].kind, UiRecorder::Shown::Color);
+    EXPECT_EQ(ui.shown[2].extra, QColor(Qt::red).name());
+    EXPECT_EQ(ui.shown[3].kind, UiRecorder::Shown::PrinterSetup);
+}
+
+TEST(UiRecorderTest, NestedRecordersHandBackTheOuterOne)
+{
+    UiRecorder outer;
+    {
+        UiRecorder inner;
+        MsgBox(QStringLiteral("inner"));
+        EXPECT_EQ(inner.shown.size(), 1u);
+    }
+    MsgBox(QStringLiteral("outer"));
+    ASSERT_EQ(outer.shown.size(), 1u);
+    EXPECT_EQ(outer.lastText(), QStringLiteral("outer"));
+}
+
+TEST(WaitCursorTest, NestedGuardsCountAndRestoreOnEveryPath)
+{
+    UiRecorder ui;
+    try {
+        WaitCursor outer;
+        {
+            WaitCursor inner;
+            EXPECT_EQ(ui.waitDepth, 2);
+        }
+        EXPECT_EQ(ui.waitDepth, 1);
+        throw AppError(ErrNo::SqlError, QStringLiteral("Tarvello.SQLExcute"), QStringLiteral("boom"));
+    } catch (const AppError&) {
+        EXPECT_EQ(ui.waitDepth, 0);
+    }
+    EXPECT_EQ(ui.waitMaxDepth, 2);
+}
+
+TEST(WaitCursorTest, EarlyRestoreIsNotRepeatedByTheDestructor)
+{
+    UiRecorder ui;
+    WaitCursor outer;
+    {
+        WaitCursor handler;
+        handler.restore();
+        EXPECT_EQ(ui.waitDepth, 1);
+        // A message box half-way: the pointer of the handler is already back.
+        MsgBox(QStringLiteral("x"));
+        handler.restore();
+        EXPECT_EQ(ui.waitDepth, 1);
+    }
+    EXPECT_EQ(ui.waitDepth, 1);
+}
+
+// The production facade on Qt's override-cursor stack.
+TEST(QtWaitCursorTest, RestoresOnlyItsOwnLevels)
+{
+    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+    QApplication::setOverrideCursor(Qt::CrossCursor); // someone else's
+    {
+        WaitCursor a;
+        WaitCursor b;
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
+    UiServices::instance().restoreCursor(); // stray: must not pop the cross
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
+    QApplication::restoreOverrideCursor();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Drives the next modal dialog of the Qt facade from a timer. The dialog is
+// closed after a few seconds whatever happens, so the test cannot hang.
+class ModalDriver
+{
+public:
+    explicit ModalDriver(std::function<void(QWidget*)> act) : act_(std::move(act))
+    {
+        clock_.start();
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && !acted_) {
+                acted_ = true;
+                act_(modal);
+            } else if (modal && clock_.elapsed() > 5000) {
+                modal->close();
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->done(QDialog::Rejected);
+            }
+        });
+        timer_.start();
+    }
+    bool acted() const { return acted_; }
+
+private:
+    std::function<void(QWidget*)> act_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    bool acted_ = false;
+};
+
+void pressKey(QWidget* w, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+TEST(QtMessageBoxTest, ShowsTheSetIconDefaultAndTitleAndEscapeAnswersNo)
+{
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    ModalDriver driver([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        icon = box->icon();
+        for (QAbstractButton* b : box->buttons())
+            buttons << QString::number(box->standardButton(b));
+        defaultButton = box->standardButton(box->defaultButton());
+        pressKey(box, Qt::Key_Escape);
+    });
+
+    const int answer = MsgBox(QStringLiteral("确定删除吗?"), vbYesNo + vbQuestion + vbDefaultButton2);
+    EXPECT_TRUE(driver.acted());
+    EXPECT_EQ(answer, vbNo);
+    EXPECT_EQ(title, programTitle());
+    EXPECT_EQ(icon, QMessageBox::Question);
+    buttons.sort();
+    QStringList expected{QString::number(QMessageBox::Yes), QString::number(QMessageBox::No)};
+    expected.sort();
+    EXPECT_EQ(buttons, expected);
+    EXPECT_EQ(defaultButton, QMessageBox::No);
+}
+
+TEST(QtMessageBoxTest, EnterTakesTheDefaultButtonAndEscapeIsHeldBackWithoutCancel)
+{
+    // Abort/Retry/Ignore: Esc does nothing, Enter presses the default (Retry).
+    ModalDriver driver([](QWidget* modal) {
+        pressKey(modal, Qt::Key_Escape);
+        pressKey(modal, Qt::Key_Return);
+    });
+    EXPECT_EQ(MsgBox(QStringLiteral("打印机未就绪"), vbAbortRetryIgnore + vbDefaultButton2, QStringLiteral("打印")),
+              vbRetry);
+    EXPECT_TRUE(driver.acted());
+}
+
+TEST(QtInputBoxTest, CancelGivesNothingAndOkTheText)
+{
+    {
+        ModalDriver driver([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+        EXPECT_EQ(InputBox(QStringLiteral("床号"), QString(), QStringLiteral("5")), std::nullopt);
+    }
+    {
+        QString shownTitle;
+        ModalDriver driver([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QInputDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            shownTitle = dialog->windowTitle();
+            dialog->setTextValue(dialog->textValue() + QStringLiteral("1"));
+            dialog->accept();
+        });
+        EXPECT_EQ(InputBox(QStringLiteral("床号"), QString(), QStringLiteral("5")),
+                  std::optional<QString>(QStringLiteral("51")));
+        EXPECT_EQ(shownTitle, programTitle());
+    }
+}
+
+} // namespace
