@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -321,6 +322,155 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     setAttribute(Qt::WA_InputMethodEnabled, true);
     setFocusPolicy(Qt::StrongFocus);
+
+    frozenTop_ = makeFrozenView();
+    frozenLeft_ = makeFrozenView();
+    frozenCorner_ = makeFrozenView();
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int section, int, int) { mirrorSection(Qt::Horizontal, section); });
+    connect(verticalHeader(), &QHeaderView::sectionResized, this,
+            [this](int section, int, int) { mirrorSection(Qt::Vertical, section); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, frozenTop_->horizontalScrollBar(),
+            &QScrollBar::setValue);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, frozenLeft_->verticalScrollBar(),
+            &QScrollBar::setValue);
+    placeFrozen();
+}
+
+QTableView* FlexGrid::makeFrozenView()
+{
+    auto* view = new QTableView(this);
+    view->setModel(model_);
+    view->setItemDelegate(itemDelegate());
+    view->setFocusPolicy(Qt::NoFocus);
+    view->QAbstractItemView::setSelectionMode(QAbstractItemView::NoSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->horizontalHeader()->hide();
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setMinimumSectionSize(0);
+    view->verticalHeader()->setMinimumSectionSize(0);
+    view->horizontalHeader()->setDefaultSectionSize(horizontalHeader()->defaultSectionSize());
+    view->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setWordWrap(false);
+    view->setTextElideMode(Qt::ElideNone);
+    view->setCornerButtonEnabled(false);
+    view->viewport()->installEventFilter(this);
+    view->hide();
+    return view;
+}
+
+void FlexGrid::mirrorSection(Qt::Orientation orientation, int section)
+{
+    for (QTableView* view : {frozenTop_, frozenLeft_, frozenCorner_}) {
+        if (!view)
+            continue;
+        if (orientation == Qt::Horizontal) {
+            view->setColumnHidden(section, isColumnHidden(section));
+            if (!isColumnHidden(section))
+                view->setColumnWidth(section, columnWidth(section));
+        } else {
+            view->setRowHidden(section, isRowHidden(section));
+            if (!isRowHidden(section))
+                view->setRowHeight(section, rowHeight(section));
+        }
+    }
+    placeFrozen();
+}
+
+int FlexGrid::frozenHeight() const
+{
+    int height = 0;
+    for (int r = 0; r < std::min(FixedRows(), Rows()); ++r)
+        height += isRowHidden(r) ? 0 : rowHeight(r);
+    return height;
+}
+
+int FlexGrid::frozenWidth() const
+{
+    int width = 0;
+    for (int c = 0; c < std::min(FixedCols(), Cols()); ++c)
+        width += isColumnHidden(c) ? 0 : columnWidth(c);
+    return width;
+}
+
+void FlexGrid::placeFrozen()
+{
+    if (!frozenTop_)
+        return;
+    const QRect area = viewport()->geometry();
+    const int height = std::min(frozenHeight(), area.height());
+    const int width = std::min(frozenWidth(), area.width());
+    auto place = [](QTableView* view, const QRect& rect) {
+        view->setGeometry(rect);
+        view->setVisible(rect.width() > 0 && rect.height() > 0);
+        if (view->isVisible())
+            view->raise();
+    };
+    place(frozenTop_, QRect(area.left(), area.top(), area.width(), height));
+    place(frozenLeft_, QRect(area.left(), area.top(), width, area.height()));
+    place(frozenCorner_, QRect(area.left(), area.top(), width, height));
+    frozenTop_->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+    frozenLeft_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    frozenTop_->verticalScrollBar()->setValue(0);
+    frozenLeft_->horizontalScrollBar()->setValue(0);
+}
+
+void FlexGrid::placeEditor()
+{
+    if (editor_ && model_->table.contains(editRow_, editCol_))
+        editor_->setGeometry(visualRect(model_->index(editRow_, editCol_)));
+}
+
+void FlexGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    QTableView::scrollTo(index, hint);
+    if (!index.isValid() || model_->isFixed(index.row(), index.column()))
+        return;
+    // Keep the cell clear of the fixed rows and columns laid over the table.
+    const int top = frozenHeight();
+    for (int guard = 0; guard < 1000 && visualRect(index).top() < top && verticalScrollBar()->value() > 0; ++guard)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
+    const int left = frozenWidth();
+    for (int guard = 0; guard < 1000 && visualRect(index).left() < left && horizontalScrollBar()->value() > 0;
+         ++guard)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - 1);
+}
+
+void FlexGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    placeFrozen();
+    placeEditor();
+}
+
+void FlexGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    placeFrozen();
+    placeEditor();
+}
+
+void FlexGrid::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() != QEvent::FontChange || !frozenTop_)
+        return;
+    // Rows of the default height follow the grid's font.
+    const int height = fontMetrics().height() + 6;
+    verticalHeader()->setDefaultSectionSize(height);
+    for (QTableView* view : {frozenTop_, frozenLeft_, frozenCorner_})
+        view->verticalHeader()->setDefaultSectionSize(height);
+    applyLayout();
+    placeFrozen();
+}
+
+void FlexGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    placeEditor();
 }
 
 FlexGrid::~FlexGrid()
@@ -329,6 +479,10 @@ FlexGrid::~FlexGrid()
         keyTarget_->removeEventFilter(this);
     editor_ = nullptr;
     keyTarget_ = nullptr;
+    for (QTableView** view : {&frozenTop_, &frozenLeft_, &frozenCorner_}) {
+        delete *view;
+        *view = nullptr;
+    }
 }
 
 // ---- checks -------------------------------------------------------------------------
@@ -399,6 +553,7 @@ void FlexGrid::setFixedRows(int rows)
         setRows(rows);
     model_->fixedRows = rows;
     model_->allChanged();
+    placeFrozen();
     scheduleMerges();
 }
 
@@ -410,6 +565,7 @@ void FlexGrid::setFixedCols(int cols)
         setCols(cols);
     model_->fixedCols = cols;
     model_->allChanged();
+    placeFrozen();
     scheduleMerges();
 }
 
@@ -1127,15 +1283,22 @@ void FlexGrid::refreshMerges()
 void FlexGrid::applyMerges()
 {
     mergesPending_ = false;
-    if (hasSpans_)
+    if (hasSpans_) {
         clearSpans();
+        for (QTableView* view : {frozenTop_, frozenLeft_, frozenCorner_})
+            view->clearSpans();
+    }
     hasSpans_ = false;
     if (mergeCells_ == flexMergeNever)
         return;
-    const auto spans = mergeSpans(mergeLayout(), [this](int r, int c) { return displayText(r, c); });
-    for (const CellSpan& span : spans)
+    spans_ = mergeSpans(mergeLayout(), [this](int r, int c) { return displayText(r, c); });
+    for (const CellSpan& span : spans_) {
         setSpan(span.row, span.col, span.rowSpan, span.colSpan);
-    hasSpans_ = !spans.empty();
+        for (QTableView* view : {frozenTop_, frozenLeft_, frozenCorner_})
+            view->setSpan(span.row, span.col, span.rowSpan, span.colSpan);
+    }
+    hasSpans_ = !spans_.empty();
+    placeEditor();
 }
 
 void FlexGrid::applyLayout()
@@ -1441,6 +1604,32 @@ bool FlexGrid::editorKey(QKeyEvent* event)
 
 bool FlexGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    for (QTableView* view : {frozenTop_, frozenLeft_, frozenCorner_}) {
+        if (!view || watched != view->viewport())
+            continue;
+        // The fixed cells are headings: a click on them is a click on the grid
+        // that moves nothing; the wheel scrolls the table.
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            setFocus(Qt::MouseFocusReason);
+            if (editor_)
+                commitEdit();
+            return true;
+        case QEvent::MouseButtonRelease:
+            emit Click();
+            return true;
+        case QEvent::MouseButtonDblClick:
+            emit DblClick();
+            return true;
+        case QEvent::MouseMove:
+            return true;
+        case QEvent::Wheel:
+            QApplication::sendEvent(viewport(), event);
+            return true;
+        default:
+            return QTableView::eventFilter(watched, event);
+        }
+    }
     QWidget* editor = editor_;
     if (!editor || watched != keyTarget_)
         return QTableView::eventFilter(watched, event);

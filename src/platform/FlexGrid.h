@@ -252,7 +252,8 @@ signals:
     // The editor is closing; EditText holds its text. cancel true keeps it open.
     void ValidateEdit(int row, int col, bool& cancel);
     void AfterEdit(int row, int col);
-    // keyCode set to 0 swallows the key.
+    // Keys pressed on the grid with no editor open; keyCode set to 0 swallows
+    // the key. A Tab that is not swallowed moves the focus to the next control.
     void KeyDown(int& keyCode, int shift);
     void KeyDownEdit(int row, int col, int& keyCode, int shift);
     void RowColChange();
@@ -271,6 +272,11 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void updateGeometries() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class FlexGridDelegate;
@@ -300,6 +306,12 @@ private:
     void scheduleMerges();
     void applyMerges();
     MergeLayout mergeLayout() const;
+    QTableView* makeFrozenView();
+    void mirrorSection(Qt::Orientation orientation, int section);
+    void placeFrozen();
+    int frozenHeight() const;
+    int frozenWidth() const;
+    void placeEditor();
 
     FlexGridModel* model_ = nullptr;
     int row_ = 0;
@@ -315,6 +327,12 @@ private:
     int mergeCells_ = flexMergeNever;
     bool mergesPending_ = false;
     bool hasSpans_ = false;
+    std::vector<CellSpan> spans_;
+    // Views over the fixed rows, the fixed columns and their corner, laid
+    // over the table so that headings stay in place while it scrolls.
+    QTableView* frozenTop_ = nullptr;
+    QTableView* frozenLeft_ = nullptr;
+    QTableView* frozenCorner_ = nullptr;
     QString formatString_;
     QColor gridColor_;
     QColor gridColorFixed_;

@@ -1,6 +1,7 @@
 #include "platform/AppError.h"
 #include "platform/FlexGrid.h"
 #include "platform/Keys.h"
+#include "platform/Twips.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,19 @@ TEST(FlexGrid, WidthsInTwipsSurviveHidingAndSorting)
     EXPECT_EQ(grid.RowHeight(2), 450);
     EXPECT_EQ(grid.rowHeight(2), 30);
     EXPECT_EQ(grid.columnWidth(1), 100);
+}
+
+TEST(FlexGrid, RowsOfDefaultHeightFollowTheFont)
+{
+    FlexGrid grid;
+    grid.setCols(1);
+    grid.setRows(3);
+    grid.setRowHeight(2, 300);
+    const int before = grid.rowHeight(1);
+    grid.setFontSize(grid.FontSize() * 2);
+    EXPECT_GT(grid.rowHeight(1), before);
+    EXPECT_EQ(grid.RowHeight(1), pixelsToTwips(grid.rowHeight(1)));
+    EXPECT_EQ(grid.rowHeight(2), 20);  // a height of its own stays
 }
 
 TEST(FlexGrid, ComboListShowsTheTextAndKeepsTheValue)
