@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -42,6 +43,22 @@ QMessageBox::StandardButton standardButton(int answer)
     case vbYes: return QMessageBox::Yes;
     case vbNo: return QMessageBox::No;
     default: return QMessageBox::NoButton;
+    }
+}
+
+// The nurses' desktops run without Qt's translations; the buttons carry the
+// captions the hospital's other programs show.
+QString buttonText(int answer)
+{
+    switch (answer) {
+    case vbOK: return QStringLiteral("确定");
+    case vbCancel: return QStringLiteral("取消");
+    case vbAbort: return QStringLiteral("中止(&A)");
+    case vbRetry: return QStringLiteral("重试(&R)");
+    case vbIgnore: return QStringLiteral("忽略(&I)");
+    case vbYes: return QStringLiteral("是(&Y)");
+    case vbNo: return QStringLiteral("否(&N)");
+    default: return QString();
     }
 }
 
@@ -88,8 +105,10 @@ public:
         QMessageBox box(messageIcon(buttons), msgBoxTitle(title), prompt, QMessageBox::NoButton,
                         dialogParent());
         const std::vector<int> answers = msgBoxAnswers(buttons);
-        for (int answer : answers)
-            box.addButton(standardButton(answer));
+        for (int answer : answers) {
+            QAbstractButton* b = box.addButton(standardButton(answer));
+            b->setText(buttonText(answer));
+        }
         box.setDefaultButton(standardButton(msgBoxDefaultAnswer(buttons)));
 
         NoEscapeFilter noEscape(&box);
