@@ -2,7 +2,7 @@
 
 #include "platform/AppError.h"
 
-#include <QAbstractButton>
+#include <QPushButton>
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -106,7 +106,7 @@ public:
                         dialogParent());
         const std::vector<int> answers = msgBoxAnswers(buttons);
         for (int answer : answers) {
-            QAbstractButton* b = box.addButton(standardButton(answer));
+            QPushButton* b = box.addButton(standardButton(answer));
             b->setText(buttonText(answer));
         }
         box.setDefaultButton(standardButton(msgBoxDefaultAnswer(buttons)));
