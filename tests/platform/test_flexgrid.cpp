@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 using namespace Qt::StringLiterals;
 
@@ -333,6 +334,39 @@ TEST(FlexGrid, ClickMovesTheCurrentCellBeforeClickFires)
     EXPECT_EQ(rowAtClick, 2);
     click(grid, 0, 1);  // the heading row is not a place for the cursor
     EXPECT_EQ(grid.Row(), 2);
+}
+
+TEST(FlexGrid, HeadingsStayOverTheScrolledTable)
+{
+    FlexGrid grid;
+    grid.resize(400, 200);
+    grid.setCols(3);
+    grid.setRows(60);
+    for (int r = 1; r < 60; ++r)
+        grid.setTextMatrix(r, 0, QString::number(r));
+    grid.show();
+    QApplication::processEvents();
+    grid.setRow(50);
+    grid.setRow(20);  // scrolled up to: it shows below the heading, not under it
+    const int heading = grid.rowHeight(0);
+    EXPECT_GE(grid.visualRect(grid.model()->index(20, 0)).top(), heading);
+    EXPECT_GT(grid.verticalScrollBar()->value(), 0);
+
+    int clicks = 0;
+    QObject::connect(&grid, &FlexGrid::Click, [&] { ++clicks; });
+    // The top line of the view shows the heading, whatever lies under it.
+    QWidget* target = grid.childAt(grid.viewport()->mapTo(&grid, QPoint(5, heading / 2)));
+    ASSERT_NE(target, nullptr);
+    EXPECT_NE(target, grid.viewport());
+    const QPoint at = target->mapFrom(&grid, grid.viewport()->mapTo(&grid, QPoint(5, heading / 2)));
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+    EXPECT_EQ(grid.Row(), 20);
+    EXPECT_EQ(clicks, 1);
 }
 
 // ---- editing -----------------------------------------------------------------------------
