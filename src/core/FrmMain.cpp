@@ -1,0 +1,185 @@
+#include "core/FrmMain.h"
+
+#include "core/ErrorReporter.h"
+#include "core/SharedRecords.h"
+#include "core/frmSysSet.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QEventLoop>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+
+std::function<void()> FrmMain::loadWardBedPatients;
+
+namespace {
+
+QPointer<FrmMain>& sharedFrmMain()
+{
+    static QPointer<FrmMain> instance;
+    return instance;
+}
+
+// A factory that hands back nothing has no window to show; treat it as a
+// failure of the opening rather than silently doing nothing.
+QWidget* requireWindow(QWidget* window)
+{
+    if (!window)
+        throw AppError(ErrNo::InvalidProcedureCall, programTitle(), QStringLiteral("窗口不能创建"));
+    return window;
+}
+
+} // namespace
+
+FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("FrmMain"));
+    const QString hospital = gSysParam.Hospital.trimmed();
+    setWindowTitle(hospital.isEmpty() ? programTitle() : programTitle() + QStringLiteral(" - ") + hospital);
+    resize(640, 400);
+
+    menuNurse = menuBar()->addMenu(QStringLiteral("医生站查询"));
+    menuNurse->setObjectName(QStringLiteral("menuNurse"));
+
+    auto item = [this](const char* name, const QString& caption) {
+        QAction* action = menuNurse->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    auto separator = [this](const char* name) {
+        QAction* action = menuNurse->addSeparator();
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+
+    mnuOrderPrint = item("mnuOrderPrint", QStringLiteral("病人医嘱打印"));
+    MnuDayPrint1 = item("MnuDayPrint1", QStringLiteral("病人费用清单打印(样式一)"));
+    MnuPatChargeQuery = item("MnuPatChargeQuery", QStringLiteral("病人明细费用查询"));
+    mnu1 = separator("mnu1");
+    mnuDoctor = item("mnuDoctor", QStringLiteral("科室医生工作量统计"));
+    mnuPrescPrint = item("mnuPrescPrint", QStringLiteral("打印已发药处方"));
+    mnu2 = separator("mnu2");
+    numMiseList = item("numMiseList", QStringLiteral("医嘱模板"));
+    mnuSysSet = item("mnuSysSet", QStringLiteral("系统设置"));
+
+    connect(mnuOrderPrint, &QAction::triggered, this, [this] { trapped([this] { showShared(WindowId::FrmOrderPrint); }); });
+    connect(MnuDayPrint1, &QAction::triggered, this, [this] { trapped([this] { showFeeList(); }); });
+    connect(MnuPatChargeQuery, &QAction::triggered, this, [this] { trapped([this] { showNew(WindowId::frmbrfbcx); }); });
+    connect(mnuDoctor, &QAction::triggered, this, [this] { trapped([this] { showShared(WindowId::frmQryMoneyDep); }); });
+    connect(mnuPrescPrint, &QAction::triggered, this, [this] { trapped([this] { showNew(WindowId::frmPrescPrint); }); });
+    connect(numMiseList, &QAction::triggered, this, [this] { trapped([this] { showShared(WindowId::frmMiseList); }); });
+    connect(mnuSysSet, &QAction::triggered, this, [this] { trapped([this] { showSettings(); }); });
+    connect(menuNurse, &QMenu::aboutToShow, this, &FrmMain::refreshMenuItems);
+
+    refreshMenuItems();
+}
+
+FrmMain::~FrmMain() = default;
+
+FrmMain* FrmMain::sharedInstance()
+{
+    QPointer<FrmMain>& instance = sharedFrmMain();
+    if (!instance) {
+        instance = new FrmMain;
+        instance->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    return instance;
+}
+
+void FrmMain::refreshMenuItems()
+{
+    mnuOrderPrint->setEnabled(findWindow(WindowId::FrmOrderPrint) != nullptr);
+    MnuDayPrint1->setEnabled(findWindow(WindowId::FrmDayPrint) != nullptr);
+    MnuPatChargeQuery->setEnabled(findWindow(WindowId::frmbrfbcx) != nullptr);
+    mnuDoctor->setEnabled(findWindow(WindowId::frmQryMoneyDep) != nullptr);
+    mnuPrescPrint->setEnabled(findWindow(WindowId::frmPrescPrint) != nullptr);
+    numMiseList->setEnabled(findWindow(WindowId::frmMiseList) != nullptr);
+    // The settings dialog belongs to this folder and is always there.
+    mnuSysSet->setEnabled(true);
+}
+
+void FrmMain::openQueryStock()
+{
+    trapped([this] { showNew(WindowId::frmQueryStock); });
+}
+
+void FrmMain::openChargeSheetTemplates()
+{
+    trapped([this] { showNew(WindowId::frmsetsheet, true); });
+}
+
+void FrmMain::openChargeSheet()
+{
+    trapped([this] { showNew(WindowId::frmOrderCosts); });
+}
+
+void FrmMain::trapped(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (...) {
+        ShowError(currentError());
+    }
+}
+
+void FrmMain::showShared(WindowId id)
+{
+    const WindowFactory* factory = findWindow(id);
+    if (!factory || !factory->sharedInstance)
+        return;
+    QWidget* window = requireWindow(factory->sharedInstance());
+    // Chosen again, the one window comes back to the front as it was left.
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void FrmMain::showNew(WindowId id, bool modal)
+{
+    const WindowFactory* factory = findWindow(id);
+    if (!factory || !factory->newInstance)
+        return;
+    QWidget* window = requireWindow(factory->newInstance());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (!modal) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        return;
+    }
+    if (auto* dialog = qobject_cast<QDialog*>(window)) {
+        dialog->exec();
+        return;
+    }
+    // A plain window shown modal: wait here until it is closed (and deleted).
+    QEventLoop loop;
+    connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    window->setWindowModality(Qt::ApplicationModal);
+    window->show();
+    loop.exec();
+}
+
+void FrmMain::showFeeList()
+{
+    const WindowFactory* factory = findWindow(WindowId::FrmDayPrint);
+    if (!factory || !factory->sharedInstance)
+        return;
+    // The window lists the ward's patients; load them afresh each time, as
+    // start-up does for the same function.
+    if (loadWardBedPatients)
+        loadWardBedPatients();
+    showShared(WindowId::FrmDayPrint);
+}
+
+void FrmMain::showSettings()
+{
+    frmSysSet* dialog = frmSysSet::sharedInstance();
+    // Owned by this window while it is open, so it stays above it.
+    if (dialog->parentWidget() != this)
+        dialog->setParent(this, dialog->windowFlags());
+    dialog->exec();
+}

@@ -1,0 +1,412 @@
+#include "core/SharedRecords.h"
+#include "core/frmSysSet.h"
+#include "platform/AppPaths.h"
+#include "platform/SettingsStore.h"
+#include "platform/UiServices.h"
+
+#include "../support/DemoStoreTest.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SysSetTest : public DemoStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoStoreTest::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        setProgramFolderForTests(folder.path());
+        settingsFolder = folder.path() + QStringLiteral("/settings");
+        setSettingsFolderForTests(settingsFolder);
+        resetSharedRecords();
+        // What the parameter loader left from the stored settings.
+        gSysParam.Ward_Code = QStringLiteral("0400");
+        gSysParam.Ward_Name = QStringLiteral("外科病区");
+        gSysParam.InputPath = QStringLiteral("/srv/input");
+        gLaunch.LsNurse = QStringLiteral("nurse-host");
+        gSysParam.WestName = QStringLiteral("西药房");
+        gSysParam.WestCode = QStringLiteral("1101");
+        gSysParam.ChineseName = QStringLiteral("中药房");
+        gSysParam.ChineseCode = QStringLiteral("1102");
+        gSysParam.PPaperHeight = QStringLiteral("210");
+        gSysParam.PPaperWidth = QStringLiteral("130");
+        gSysParam.PpaperLeft = QStringLiteral("10");
+        gSysParam.pPaperRight = QStringLiteral("11");
+        gSysParam.pPaperTop = QStringLiteral("20");
+        gSysParam.pPaperBottom = QStringLiteral("12");
+    }
+    void TearDown() override
+    {
+        setSettingsFolderForTests(QString());
+        setProgramFolderForTests(QString());
+        resetSharedRecords();
+        DemoStoreTest::TearDown();
+    }
+
+    // Opens the dialog as the menu does (without waiting) and makes it the
+    // active window, so focus moves are delivered as the user makes them.
+    void open()
+    {
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QElapsedTimer t;
+        t.start();
+        while (!dialog.isActiveWindow() && t.elapsed() < 5000)
+            QApplication::processEvents();
+        ASSERT_TRUE(dialog.isActiveWindow());
+    }
+
+    void focus(QWidget* w)
+    {
+        w->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(w->hasFocus());
+    }
+
+    // Enter, as the keyboard sends it to the control that has the focus.
+    void pressEnter()
+    {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(target, &release);
+        QApplication::processEvents();
+    }
+
+    QString stored(const QString& section, const QString& key)
+    {
+        return GetSetting(QStringLiteral("Nuvarel"), section, key, QStringLiteral("<missing>"));
+    }
+
+    QStringList wardNames() const
+    {
+        QStringList names;
+        for (int i = 0; i < dialog.cmbWard->count(); ++i)
+            names << dialog.cmbWard->itemText(i);
+        return names;
+    }
+
+    QTemporaryDir folder;
+    QString settingsFolder;
+    UiRecorder ui;
+    frmSysSet dialog;
+};
+
+TEST_F(SysSetTest, ShowsEveryControlWithItsCaption)
+{
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("系统设置"));
+    EXPECT_EQ(dialog.Frame2->title(), QStringLiteral("处方取药明细打印纸张设置"));
+    EXPECT_EQ(dialog.cmdOK->text(), QStringLiteral("确认[&O]"));
+    EXPECT_EQ(dialog.cmdCancel->text(), QStringLiteral("取消[&C]"));
+
+    // Each box is named by the label that stands before it.
+    const std::pair<QWidget*, const char*> labelled[] = {
+        {dialog.txtInputPath, "输入码位置:"}, {dialog.txtNus, "护士站地址:"},
+        {dialog.cmbWard, "病区:"},           {dialog.txtWest, "西药房:"},
+        {dialog.txtChinese, "中药房:"},      {dialog.TxtPaperHeight, "纸高:"},
+        {dialog.TxtPaperWidth, "纸宽:"},     {dialog.TxtPaperLeft, "毫米    左边距:"},
+        {dialog.TxtPaperRight, "毫米    右边距:"}, {dialog.TxtPaperTop, "上边距:"},
+        {dialog.txtPaperBottom, "下边距:"},
+    };
+    const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+    for (const auto& [box, caption] : labelled) {
+        SCOPED_TRACE(caption);
+        const auto it = std::find_if(labels.begin(), labels.end(), [box](QLabel* l) { return l->buddy() == box; });
+        ASSERT_NE(it, labels.end());
+        EXPECT_EQ((*it)->text(), QString::fromUtf8(caption));
+    }
+    // The paper boxes sit in the paper frame.
+    for (QWidget* box : {dialog.TxtPaperHeight, dialog.TxtPaperWidth, dialog.TxtPaperLeft, dialog.TxtPaperRight,
+                         dialog.TxtPaperTop, dialog.txtPaperBottom})
+        EXPECT_TRUE(dialog.Frame2->isAncestorOf(box));
+
+    open();
+    EXPECT_FALSE(dialog.cmbWardCode->isVisible());
+}
+
+TEST_F(SysSetTest, LoadListsTheWardsAndSelectsTheStoredName)
+{
+    struct Case {
+        const char* storedName;
+        int expectedIndex;
+    };
+    const Case cases[] = {
+        {"外科病区", 1},
+        {"内科病区", 0},
+        // Only the exact name selects.
+        {"外科病区 ", -1},
+        {"外科", -1},
+        {"", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.storedName);
+        gSysParam.Ward_Name = QString::fromUtf8(c.storedName);
+        dialog.show();
+        EXPECT_EQ(wardNames(), (QStringList{QStringLiteral("内科病区"), QStringLiteral("外科病区")}));
+        ASSERT_EQ(dialog.cmbWardCode->count(), 2);
+        EXPECT_EQ(dialog.cmbWardCode->itemText(0), QStringLiteral("0300"));
+        EXPECT_EQ(dialog.cmbWardCode->itemText(1), QStringLiteral("0400"));
+        EXPECT_EQ(dialog.cmbWard->currentIndex(), c.expectedIndex);
+        dialog.hide();
+    }
+
+    // The boxes show the current settings, the pharmacies' codes kept beside their names.
+    dialog.show();
+    EXPECT_EQ(dialog.txtInputPath->text(), QStringLiteral("/srv/input"));
+    EXPECT_EQ(dialog.txtNus->text(), QStringLiteral("nurse-host"));
+    EXPECT_EQ(dialog.txtWest->text(), QStringLiteral("西药房"));
+    EXPECT_EQ(frmSysSet::tag(dialog.txtWest), QStringLiteral("1101"));
+    EXPECT_EQ(dialog.txtChinese->text(), QStringLiteral("中药房"));
+    EXPECT_EQ(frmSysSet::tag(dialog.txtChinese), QStringLiteral("1102"));
+    const std::pair<QLineEdit*, QString> paper[] = {
+        {dialog.TxtPaperHeight, "210"}, {dialog.TxtPaperWidth, "130"}, {dialog.TxtPaperLeft, "10"},
+        {dialog.TxtPaperRight, "11"},   {dialog.TxtPaperTop, "20"},    {dialog.txtPaperBottom, "12"},
+    };
+    for (const auto& [box, value] : paper)
+        EXPECT_EQ(box->text(), value) << box->objectName().toStdString();
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(SysSetTest, EachOpeningShowsTheStoredValuesAfresh)
+{
+    dialog.show();
+    dialog.txtInputPath->setText(QStringLiteral("typed, then cancelled"));
+    dialog.cmdCancel->click();
+    EXPECT_FALSE(dialog.isVisible());
+
+    gSysParam.InputPath = QStringLiteral("/srv/other");
+    dialog.show();
+    EXPECT_EQ(dialog.txtInputPath->text(), QStringLiteral("/srv/other"));
+    EXPECT_EQ(dialog.cmbWard->count(), 2); // listed again, not added twice
+    EXPECT_EQ(dialog.cmbWard->currentText(), QStringLiteral("外科病区"));
+}
+
+TEST_F(SysSetTest, WardListThatCannotBeReadIsReportedAndTheDialogStillOpens)
+{
+    ServerTestHooks::setNotCreatable(QStringLiteral("Tarvello.Depts"), true);
+    dialog.show();
+
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("Form_load 不能创建对象Tarvelloon.DeptS"));
+    EXPECT_EQ(ui.shown[0].title, QStringLiteral("参数设置"));
+    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.cmbWard->count(), 0);
+    EXPECT_EQ(dialog.cmbWardCode->count(), 0);
+    // The other values are still there, so confirming does not blank them.
+    EXPECT_EQ(dialog.txtWest->text(), QStringLiteral("西药房"));
+    EXPECT_EQ(dialog.TxtPaperHeight->text(), QStringLiteral("210"));
+}
+
+TEST_F(SysSetTest, PharmacyBoxLooksUpWhatWasTypedWhenLeft)
+{
+    struct Case {
+        const char* name;
+        const char* typed; // nullptr: left unchanged
+        bool notCreatable;
+        const char* expectedText;
+        const char* expectedTag;
+        bool focusKept;
+        int messages;
+    };
+    const Case cases[] = {
+        {"a code that finds the pharmacy", "zyf", false, "中药房", "1102", false, 0},
+        {"a code that finds nothing", "QQQ", false, "", "", true, 0},
+        {"an emptied box finds nothing", "", false, "", "", true, 0},
+        // An unchanged box never reaches the server (it could not be created here).
+        {"left unchanged", nullptr, true, "西药房", "1101", false, 0},
+        {"the server cannot be created", "ZYF", true, "ZYF", "1101", false, 1},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.clear();
+        ServerTestHooks::setNotCreatable(QStringLiteral("Pommerin.LocalDeptInput"), c.notCreatable);
+        dialog.txtWest->setText(QStringLiteral("西药房"));
+        dialog.txtWest->setProperty(frmSysSet::TagProperty, QStringLiteral("1101"));
+        focus(dialog.txtNus);
+        focus(dialog.txtWest);
+        if (c.typed)
+            dialog.txtWest->setText(QString::fromUtf8(c.typed));
+
+        dialog.txtChinese->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+
+        EXPECT_EQ(dialog.txtWest->text(), QString::fromUtf8(c.expectedText));
+        EXPECT_EQ(frmSysSet::tag(dialog.txtWest), QString::fromUtf8(c.expectedTag));
+        EXPECT_EQ(dialog.txtWest->hasFocus(), c.focusKept);
+        EXPECT_EQ(dialog.txtChinese->hasFocus(), !c.focusKept);
+        EXPECT_EQ(int(ui.shown.size()), c.messages);
+        if (c.messages) {
+            EXPECT_EQ(ui.shown[0].text, QStringLiteral("txtWest_Validate 不能创建对象Pommerin.LocalDeptInput"));
+        }
+    }
+}
+
+TEST_F(SysSetTest, RefusedBoxIsCheckedAgainAgainstTheTextItHadWhenEntered)
+{
+    open();
+    focus(dialog.txtWest);
+    dialog.txtWest->setText(QStringLiteral("QQQ"));
+    dialog.txtChinese->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(dialog.txtWest->hasFocus());
+    ASSERT_EQ(dialog.txtWest->text(), QString());
+
+    // Still empty: it differs from the remembered "西药房", so it is looked up
+    // again and refused again.
+    dialog.txtChinese->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog.txtWest->hasFocus());
+
+    // A refused box also holds back the confirm button.
+    dialog.cmdOK->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog.txtWest->hasFocus());
+    EXPECT_TRUE(dialog.isVisible());
+
+    // Cancel is always allowed.
+    dialog.cmdCancel->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog.cmdCancel->hasFocus());
+
+    focus(dialog.txtWest);
+    dialog.txtWest->setText(QStringLiteral("XYF"));
+    dialog.txtChinese->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog.txtChinese->hasFocus());
+    EXPECT_EQ(dialog.txtWest->text(), QStringLiteral("西药房"));
+    EXPECT_EQ(frmSysSet::tag(dialog.txtWest), QStringLiteral("1101"));
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(SysSetTest, EnterWalksTheControlsInOrder)
+{
+    open();
+    focus(dialog.txtInputPath);
+    const QWidget* expected[] = {dialog.txtNus, dialog.cmbWard, dialog.txtWest, dialog.txtChinese,
+                                 dialog.TxtPaperHeight, dialog.TxtPaperWidth, dialog.TxtPaperLeft,
+                                 dialog.TxtPaperRight, dialog.TxtPaperTop, dialog.txtPaperBottom, dialog.cmdOK};
+    for (const QWidget* next : expected) {
+        pressEnter();
+        ASSERT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
+    EXPECT_TRUE(dialog.isVisible()); // Enter in a box never confirms
+
+    // Enter in a pharmacy box is a leaving like Tab: a code that finds
+    // nothing keeps the focus there.
+    focus(dialog.txtWest);
+    dialog.txtWest->setText(QStringLiteral("QQQ"));
+    pressEnter();
+    EXPECT_EQ(QApplication::focusWidget(), dialog.txtWest);
+}
+
+TEST_F(SysSetTest, ConfirmStoresTheFourteenSettingsAndReloads)
+{
+    open();
+    // Start-up took another ward from the command line's department.
+    gSysParam.Ward_Code = QStringLiteral("0400");
+    dialog.txtInputPath->setText(QStringLiteral(" /srv/input "));
+    dialog.txtNus->setText(QStringLiteral(" ward-pc "));
+    dialog.cmbWard->setCurrentIndex(0);
+    dialog.txtWest->setText(QStringLiteral("西药房"));
+    dialog.txtChinese->setText(QStringLiteral(" 中药房"));
+    dialog.TxtPaperHeight->setText(QStringLiteral(" 200 "));
+    dialog.TxtPaperWidth->setText(QStringLiteral("140  "));
+    dialog.TxtPaperLeft->setText(QStringLiteral("  5"));
+    dialog.TxtPaperRight->setText(QStringLiteral("6"));
+    dialog.TxtPaperTop->setText(QStringLiteral(" 7 "));
+    dialog.txtPaperBottom->setText(QStringLiteral("abc "));
+
+    dialog.cmdOK->click();
+
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+    // Written in this order, under these spellings, on a fresh store.
+    const QList<QPair<QString, QString>> expected = {
+        {"InputPath", " /srv/input "}, {"LsNurse", " ward-pc "}, {"WestCode", "1101"},
+        {"WestName", "西药房"},        {"ChineseCode", "1102"},  {"ChineseName", " 中药房"},
+        {"PpaperHeight", "200"},       {"PpaperWidth", "140"},   {"Ppapertop", "7"},
+        {"Ppaperbottom", "abc"},       {"PpaperLeft", "5"},      {"Ppaperright", "6"},
+    };
+    EXPECT_EQ(GetAllSettings(QStringLiteral("Nuvarel"), QStringLiteral("setting")), expected);
+    EXPECT_EQ(GetAllSettings(QStringLiteral("Nuvarel"), QStringLiteral("病区")),
+              (QList<QPair<QString, QString>>{{"Ward_Code", "0300"}, {"Ward_Name", "内科病区"}}));
+
+    // Reloaded through the parameter loader, under the names it reads.
+    EXPECT_EQ(gSysParam.Ward_Code, QStringLiteral("0300"));
+    EXPECT_EQ(gSysParam.Ward_Name, QStringLiteral("内科病区"));
+    EXPECT_EQ(gSysParam.PPaperHeight, QStringLiteral("200"));
+    EXPECT_EQ(gSysParam.pPaperBottom, QStringLiteral("abc"));
+    EXPECT_EQ(gSysParam.ChineseName, QStringLiteral(" 中药房"));
+    EXPECT_EQ(gSysParam.InputPath, QStringLiteral(" /srv/input "));
+    EXPECT_EQ(gLaunch.LsNurse, QStringLiteral(" ward-pc "));
+}
+
+TEST_F(SysSetTest, ConfirmWithNoWardChosenStoresAnEmptyWard)
+{
+    gSysParam.Ward_Name = QStringLiteral("已撤销病区");
+    open();
+    ASSERT_EQ(dialog.cmbWard->currentIndex(), -1);
+    dialog.cmdOK->click();
+
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(stored(QStringLiteral("病区"), QStringLiteral("Ward_Code")), QString());
+    EXPECT_EQ(stored(QStringLiteral("病区"), QStringLiteral("Ward_Name")), QString());
+    EXPECT_EQ(gSysParam.Ward_Code, QString());
+    EXPECT_EQ(gSysParam.Ward_Name, QString());
+}
+
+TEST_F(SysSetTest, CancelWritesNothing)
+{
+    open();
+    dialog.txtInputPath->setText(QStringLiteral("/elsewhere"));
+    dialog.cmbWard->setCurrentIndex(0);
+    dialog.TxtPaperHeight->setText(QStringLiteral("99"));
+    dialog.cmdCancel->click();
+
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(QFile::exists(settingsFilePath(QStringLiteral("Nuvarel"))));
+    EXPECT_EQ(gSysParam.InputPath, QStringLiteral("/srv/input"));
+    EXPECT_EQ(gSysParam.Ward_Code, QStringLiteral("0400"));
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(SysSetTest, SettingThatCannotBeStoredIsReportedAndTheDialogStaysOpen)
+{
+    open();
+    // A file where the settings folder should be: nothing can be written.
+    QFile blocker(folder.path() + QStringLiteral("/blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    setSettingsFolderForTests(blocker.fileName());
+    dialog.cmbWard->setCurrentIndex(0);
+
+    dialog.cmdOK->click();
+
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    EXPECT_TRUE(dialog.isVisible());
+    // Nothing was reloaded or changed.
+    EXPECT_EQ(gSysParam.Ward_Code, QStringLiteral("0400"));
+}
+
+} // namespace
