@@ -313,7 +313,8 @@ void insertDictionaries(Connection& c, const Catalogue& cat)
     }
     {
         // The nurse-station switches and settings as a ward that charges,
-        // verifies and prints through this program would have them.
+        // verifies and prints through this program would have them; the
+        // charge sheet checks the money before it saves (设置3 = 0).
         RowInserter r(c, "hiscomm.global_parame_setup", {"parame_name", "parame_value"});
         const char* rows[][2] = {
             {"护士工作站(计价单)", "0"},          {"护士工作站(医嘱删除)", "0"},
@@ -324,7 +325,7 @@ void insertDictionaries(Connection& c, const Catalogue& cat)
             {"护士工作站(材料计价)", "1"},        {"护士工作站(输液卡打印单人打一页)", "0"},
             {"护士工作站(医嘱提交时间)", "1"},    {"护士工作站(出院通知)", "0"},
             {"护士工作站(设置1)", "0"},           {"护士工作站(设置2)", "1"},
-            {"护士工作站(设置3)", "1"},           {"医嘱打印显示病案号", "1"},
+            {"护士工作站(设置3)", "0"},           {"医嘱打印显示病案号", "1"},
             {"州医保智能处方审核接口", "0"},      {"住院病人费率来源", "0"},
         };
         for (auto& row : rows)
