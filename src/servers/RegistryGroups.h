@@ -1,0 +1,7 @@
+#pragma once
+
+// Stand-in classes join the name registry group by group; each group's file
+// lists its classes, and registerAllServers calls every group.
+void registerLookupServers();
+void registerItemServers();
+void registerPickerServers();

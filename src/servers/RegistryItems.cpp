@@ -1,0 +1,6 @@
+#include "servers/CreateObject.h"
+#include "servers/RegistryGroups.h"
+
+void registerItemServers()
+{
+}
