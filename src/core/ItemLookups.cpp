@@ -1,0 +1,3 @@
+#include "core/ItemLookups.h"
+
+PhamItemInfo gPhamItem;
