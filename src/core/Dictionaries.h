@@ -17,6 +17,9 @@ struct PriceClass {
 class DictTable
 {
 public:
+    // The error number of a read outside the bounds ("下标越界").
+    static constexpr qint32 SubscriptOutOfRange = 9;
+
     DictTable() = default;
     DictTable(int fields, int firstEntry) : fields_(fields), first_(firstEntry) {}
 
@@ -27,8 +30,9 @@ public:
     // field 1-based; entry within lowerBound..upperBound; out of range fails (error 9).
     const QVariant& at(int field, int entry) const;
     void set(int field, int entry, const QVariant& value);
-    // Appends one empty entry (the growing loaders) and returns its index.
+    // Appends one empty entry and returns its index.
     int addEntry();
+    // Keeps the entries that fit and adds empty ones past them.
     void resize(int entries);
     void clear() { rows_.clear(); }
 
@@ -48,6 +52,9 @@ extern DictTable gChargeTypes;    // 1 charge_type_name, 2 color_property
 extern DictTable gFreqTable;      // 1 freq_desc, 2 freq_counter, 3 freq_interval, 4 freq_interval_units; entries 0..n-1
 extern DictTable gAdminTable;     // 1 administration_name, 2 administration_code, 3 charge_item_class, 4 charge_item_code; 0..n-1
 
+// The loaders report their own failures (ShowError) and return; the entries
+// written so far stay. An empty dictionary leaves its table unsized. Counts
+// are 32-bit, so a dictionary of any size loads whole.
 void InitDeptArray();
 void GetInpClasses();
 void GetPriceItems();
@@ -56,11 +63,19 @@ void LoadPhamSuppliers();
 void LoadChargeTypes();
 void LoadFreqAndAdministration();
 
+// Codes compared upper-cased, untrimmed; a blank code gives empty text at once.
+// A failure is reported and gives empty text.
 QString GetDeptName(const QString& code);
+// Exact, case-sensitive; never reports anything, also before loading.
 QString GetPriceClassName(const QString& code);
+// Exact text comparisons.
 QString GetInpClassName(const QString& code);        // fails into the caller when never loaded
 QString GetPhamSupplierName(const QString& supplierId);  // likewise
 
+// The ward's departments as a quoted SQL list ('0101','0102') and as one
+// SQL string literal of that list ('''0101'',''0102'''); codes go in as
+// stored. Empty for a ward without departments; a failure is reported and
+// gives ''.
 QString GetWardDeptCondition(const QString& wardCode);
 QString GetWardDeptLiteral(const QString& wardCode);
 // The ward of a department; the department code itself when it has none or the lookup fails.

@@ -1,8 +1,13 @@
 #include "servers/CreateObject.h"
 
+#include "servers/LocalDeptInput.h"
 #include "servers/OrdersAssistant.h"
 #include "servers/OrdersRule.h"
+#include "servers/RegistryGroups.h"
 #include "servers/SQLExcute.h"
+#include "servers/SupplierCatalogs.h"
+#include "servers/TarvelloDicts.h"
+#include "servers/TransfersFile.h"
 
 // The one place where stand-in classes join the name registry.
 void registerAllServers()
@@ -10,6 +15,20 @@ void registerAllServers()
     registerServerClass<SQLExcute>();
     registerServerClass<OrdersAssistant>();
     registerServerClass<OrdersRule>();
+    registerServerClass<HospitalConfige>();
+    registerServerClass<Depts>();
+    registerServerClass<DeptVsWard>();
+    registerServerClass<InpClasses>();
+    registerServerClass<PriceItems>();
+    registerServerClass<PerformFreq>();
+    registerServerClass<Administration>();
+    registerServerClass<MaterialSupplierCatalog>();
+    registerServerClass<PhamSupplierCatalog>();
+    registerServerClass<TransfersFile>();
+    registerServerClass<LocalDeptInput>();
+    registerLookupServers();
+    registerItemServers();
+    registerPickerServers();
 }
 
 // Stored procedures of the embedded store, written in C++, are registered

@@ -1,0 +1,277 @@
+#include "core/SysParams.h"
+
+#include "core/Dictionaries.h"
+#include "core/ErrorReporter.h"
+#include "platform/AppError.h"
+#include "platform/AppPaths.h"
+#include "platform/SettingsStore.h"
+#include "platform/UiServices.h"
+#include "platform/VbValue.h"
+#include "servers/CreateObject.h"
+#include "servers/SQLExcute.h"
+#include "servers/TarvelloDicts.h"
+#include "servers/TransfersFile.h"
+
+#include <optional>
+
+namespace {
+
+// ------------------------------------------------------------ registry readers
+//
+// A value that does not convert to its setting's type (a typing slip in the
+// settings file, a number too large) takes that setting's default, and the
+// loading goes on: one bad value must not leave the colours, the ward and the
+// nurse-station switches unloaded.
+
+QString regText(const QString& section, const QString& key, const QString& defaultValue = QString())
+{
+    return GetSetting(programTitle(), section, key, defaultValue);
+}
+
+template <class T, class Convert>
+T regNumber(const QString& section, const QString& key, T defaultValue, Convert convert)
+{
+    const QString text = regText(section, key, QString::number(defaultValue));
+    try {
+        return convert(QVariant(text));
+    } catch (const AppError&) {
+        return defaultValue;
+    }
+}
+
+qint16 regInt16(const QString& section, const QString& key, qint16 defaultValue)
+{
+    return regNumber<qint16>(section, key, defaultValue, [](const QVariant& v) { return CInt(v); });
+}
+
+qint32 regInt32(const QString& section, const QString& key, qint32 defaultValue)
+{
+    return regNumber<qint32>(section, key, defaultValue, [](const QVariant& v) { return CLng(v); });
+}
+
+// A number (0 false, anything else true) or the words True/False in any case.
+bool regBool(const QString& section, const QString& key, bool defaultValue)
+{
+    const QString text = regText(section, key, defaultValue ? QStringLiteral("True") : QStringLiteral("False"));
+    try {
+        return CBool(QVariant(text));
+    } catch (const AppError&) {
+        return defaultValue;
+    }
+}
+
+// ------------------------------------------------------------ parameter rows
+
+// A parameter row "equals 1" when its value, read as a number, is 1 (1, 1.0
+// and " 1" count). Null, another number, and a text that is no number (an
+// empty text included) do not: such a row counts as not holding 1 and the
+// reading goes on with the next row.
+bool valueIsOne(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull() || !IsNumeric(value))
+        return false;
+    return CDbl(value) == 1.0;
+}
+
+const QString ParamTable = QStringLiteral("hiscomm.dbo.global_parame_setup");
+
+}  // namespace
+
+void GetSysParam(SysParam& R)
+{
+    try {
+        {
+            auto config = CreateObjectAs<HospitalConfige>(QString::fromLatin1(HospitalConfige::ProgId));
+            if (!config)
+                throw AppError(ErrNo::NotCreatable, QStringLiteral("GetSysParam"),
+                               QStringLiteral("不能创建对象 Tarvello.HospitalConfige!"));
+            Recordset rs = config->GetHospatelInformation();
+            if (rs.Eof()) {
+                R.Alert_Limit = Currency();
+                R.Stop_Limit = Currency();
+                R.Hospital.clear();
+            } else {
+                R.Alert_Limit = rs.Fields("Alert_Limit").Cur();
+                R.Stop_Limit = rs.Fields("Stop_Limit").Cur();
+                R.Hospital = rs.Fields("Hospital").Text();
+            }
+        }
+
+        const QString printSection = QStringLiteral("医嘱打印设置");
+        R.ExecSheetLines = regInt32(QStringLiteral("执行单打印设置"), QStringLiteral("打印行数"), 16);
+        R.PrintMode = regInt16(printSection, QStringLiteral("打印方式"), 0);
+        R.PrintLines = regInt16(printSection, QStringLiteral("打印行数"), 28);
+        R.LongRule = regInt16(printSection, QStringLiteral("长期医嘱打横线"), 0);
+        R.TempRule = regInt16(printSection, QStringLiteral("临时医嘱打横线"), 0);
+        R.LongExecTime = regInt16(printSection, QStringLiteral("长期医嘱打印执行时间"), 0);
+        R.TempExecTime = regInt16(printSection, QStringLiteral("临时医嘱打印执行时间"), 0);
+        R.NoNurseSign = regInt16(printSection, QStringLiteral("不打印护士签名"), 0);
+        R.NoDoctorSign = regInt16(printSection, QStringLiteral("不打印医生签名"), 0);
+        R.NoCopyNurse = regInt16(printSection, QStringLiteral("不打印转抄护士"), 0);
+        R.PrintCopyColumn = regInt16(printSection, QStringLiteral("打印转抄栏"), 0);
+        R.CopyExecTime = regInt16(printSection, QStringLiteral("转抄医嘱打印执行时间"), 0);
+        R.Ward_Code = regText(QStringLiteral("病区"), QStringLiteral("Ward_Code"));
+        R.Ward_Name = regText(QStringLiteral("病区"), QStringLiteral("Ward_Name"));
+
+        R.WardDeptList = GetWardDeptCondition(R.Ward_Code);
+        R.WardDeptLiteral = GetWardDeptLiteral(R.Ward_Code);
+
+        R.MoneyOkColor = SystemButtonFace;
+        R.MoneyAlertColor = rgbColor(0, 0, 255);
+        R.MoneyStopColor = rgbColor(255, 0, 0);
+        R.NewOrderColor = rgbColor(255, 255, 255);
+        R.TempExecColor = rgbColor(0, 200, 0);
+        R.TempStopColor = rgbColor(255, 0, 0);
+        R.LongOrderColor = rgbColor(255, 255, 0);
+        R.CancelledColor = rgbColor(0, 0, 0);
+
+        R.InputPath = regText(QStringLiteral("setting"), QStringLiteral("InputPath"));
+        R.AppPath = programFolder();
+
+        R.Inject = regText(QStringLiteral("注射单"), QStringLiteral("Inject"));
+        R.Transfusion = regText(QStringLiteral("输液单"), QStringLiteral("Transfusion"));
+        R.Dose = regText(QStringLiteral("服药单"), QStringLiteral("Dose"));
+        R.List1 = regText(QStringLiteral("自定义单据1"), QStringLiteral("List1"));
+        R.Title1 = regText(QStringLiteral("自定义单据1"), QStringLiteral("标题"), QStringLiteral("自定义I"));
+        R.List2 = regText(QStringLiteral("自定义单据2"), QStringLiteral("List2"));
+        R.Title2 = regText(QStringLiteral("自定义单据2"), QStringLiteral("标题"), QStringLiteral("自定义II"));
+        R.PrescOutp = regText(QStringLiteral("临床处方"), QStringLiteral("门诊"), QStringLiteral("I"));
+        R.PrescWest = regText(QStringLiteral("临床处方"), QStringLiteral("西药"), QStringLiteral("A"));
+        R.PrescActualQty = regInt16(QStringLiteral("临床处方"), QStringLiteral("实际数量"), 0);
+        R.RegCardPrintNote = regText(QStringLiteral("输液登记卡"), QStringLiteral("打印医嘱说明"), QStringLiteral("0"));
+        R.RegCardLines = regInt32(QStringLiteral("输液登记卡"), QStringLiteral("每页行数"), 33);
+        R.RegCardTitleLines = regInt32(QStringLiteral("输液登记卡"), QStringLiteral("标题行数"), 5);
+        R.InfCardLines = regInt32(QStringLiteral("输液卡"), QStringLiteral("每页行数"), 40);
+        R.InfCardTitleLines = regInt32(QStringLiteral("输液卡"), QStringLiteral("标题行数"), 5);
+        R.InfCardThreeCols = regText(QStringLiteral("输液卡"), QStringLiteral("分三栏"), QStringLiteral("0"));
+        R.DispDeptName = regText(QStringLiteral("摆药科室"), QStringLiteral("摆药科室名称"));
+        R.DispDeptCode = regText(QStringLiteral("摆药科室"), QStringLiteral("摆药科室代码"));
+        R.DispDeptFlag = regBool(QStringLiteral("摆药科室"), QStringLiteral("摆药科室标志"), false);
+        // The pharmacies, the listener and the paper always go to the
+        // program's own records, whichever record is being filled.
+        gSysParam.WestName = regText(QStringLiteral("setting"), QStringLiteral("WestName"));
+        gSysParam.WestCode = regText(QStringLiteral("setting"), QStringLiteral("WestCode"));
+        gSysParam.ChineseName = regText(QStringLiteral("setting"), QStringLiteral("ChineseName"));
+        gSysParam.ChineseCode = regText(QStringLiteral("setting"), QStringLiteral("ChineseCode"));
+        gLaunch.LsNurse = regText(QStringLiteral("setting"), QStringLiteral("LsNurse"));
+
+        const QString paper = QStringLiteral("Setting");
+        gSysParam.PPaperHeight = regText(paper, QStringLiteral("PPaperHeight"), QStringLiteral("210"));
+        gSysParam.PPaperWidth = regText(paper, QStringLiteral("PPaperWidth"), QStringLiteral("130"));
+        gSysParam.PpaperLeft = regText(paper, QStringLiteral("PpaperLeft"), QStringLiteral("10"));
+        gSysParam.pPaperRight = regText(paper, QStringLiteral("pPaperRight"), QStringLiteral("10"));
+        gSysParam.pPaperTop = regText(paper, QStringLiteral("pPaperTop"), QStringLiteral("20"));
+        gSysParam.pPaperBottom = regText(paper, QStringLiteral("pPaperBottom"), QStringLiteral("10"));
+
+        GetNurseStationParams(R);
+    } catch (...) {
+        ShowError(currentError());
+    }
+}
+
+void GetNurseStationParams(SysParam& R)
+{
+    struct Row {
+        const char* filter;
+        // What a present row does, given whether its value equals 1.
+        void (*apply)(SysParam& R, bool isOne);
+    };
+    // The table's order is the reading order: a server failure part-way
+    // leaves the rows before it applied and the rest as they were.
+    static const Row rows[] = {
+        {"parame_name = '护士工作站(计价单)'", [](SysParam& r, bool one) { r.CostSheetOn = !one; }},
+        {"parame_name = '护士工作站(医嘱删除)'", [](SysParam&, bool one) { if (one) gSwOrderDelete = false; }},
+        {"parame_name = '护士工作站(医嘱校对)'", [](SysParam&, bool one) { if (one) gSwOrderVerify = false; }},
+        {"parame_name = '护士工作站(计价单执行科室)'", [](SysParam&, bool one) { if (one) gSwCostDept = false; }},
+        {"parame_name = '护士工作站(计价单冲红)'", [](SysParam&, bool one) { gSwCostRed = one; }},
+        {"parame_name = '护士工作站(医嘱作废)'", [](SysParam&, bool one) { if (one) gSwOrderCancel = false; }},
+        {"parame_name = '护士工作站(处方新增)'", [](SysParam&, bool one) { if (one) gSwPrescAdd = false; }},
+        {"parame_name = '护士工作站(处方作废)'", [](SysParam&, bool one) { if (one) gSwPrescCancel = false; }},
+        {"parame_name = '护士工作站(停医嘱)'", [](SysParam&, bool one) { if (one) gSwOrderStop = false; }},
+        {"parame_name = '护士工作站(医嘱打印)'", [](SysParam&, bool one) { if (one) gSwOrderPrint = false; }},
+        {"parame_name = '护士工作站(材料计价)'", [](SysParam&, bool one) { if (one) gSwMaterialCost = false; }},
+        // Read and compared like the others; no switch depends on it.
+        {"parame_name = '护士工作站(输液卡打印单人打一页)'", [](SysParam&, bool) {}},
+        // Once on, it stays on for the run: a reload never turns it off.
+        {"parame_name = '护士工作站(医嘱提交时间)'", [](SysParam&, bool one) { if (one) gSwSubmitTime = true; }},
+        {"parame_name = '护士工作站(出院通知)'", [](SysParam&, bool one) { if (one) gSwDischargeNotice = false; }},
+    };
+
+    std::optional<Recordset> rs;
+    try {
+        R.CostSheetOn = true;
+        auto sql = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
+        if (!sql)
+            raiseNotCreatable(QStringLiteral("GetNurseStationParams"), QString::fromLatin1(SQLExcute::ProgId));
+        rs = sql->ExecuteSQLText(QStringLiteral("select * from ") + ParamTable
+                                 + QStringLiteral(" where parame_name like '护士工作站%'"));
+        bool first = true;
+        for (const Row& row : rows) {
+            rs->setFilter(QString::fromUtf8(row.filter));
+            if (!rs->Eof())
+                row.apply(R, valueIsOne(rs->Fields("parame_value").Value()));
+            if (first) {
+                first = false;
+                for (bool* sw : {&gSwOrderDelete, &gSwOrderVerify, &gSwCostDept, &gSwOrderCancel, &gSwPrescAdd,
+                                 &gSwPrescCancel, &gSwOrderStop, &gSwOrderPrint, &gSwMaterialCost, &gSwCostRed,
+                                 &gSwDischargeNotice})
+                    *sw = true;
+            }
+        }
+        rs->Close();
+    } catch (...) {
+        const AppError error = currentError();
+        if (rs && rs->State() == 1)
+            rs->Close();
+        MsgBox(error.Description, vbOKOnly, programTitle());
+    }
+}
+
+void GetGlobalSwitches()
+{
+    std::optional<Recordset> rs;
+    try {
+        auto sql = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
+        if (!sql)
+            raiseNotCreatable(QStringLiteral("GetGlobalSwitches"), QString::fromLatin1(SQLExcute::ProgId));
+        rs = sql->ExecuteSQLText(QStringLiteral("select * from ") + ParamTable
+                                 + QStringLiteral(" where parame_name='医嘱打印显示病案号'"));
+        if (!rs->Eof())
+            gPrintMrNo = valueIsOne(rs->Fields("parame_value").Value());
+        rs = sql->ExecuteSQLText(QStringLiteral("select * from ") + ParamTable
+                                 + QStringLiteral(" where parame_name='州医保智能处方审核接口'"));
+        if (!rs->Eof())
+            gInsuranceAudit = valueIsOne(rs->Fields("parame_value").Value());
+        rs->Close();
+    } catch (...) {
+        const AppError error = currentError();
+        if (rs && rs->State() == 1)
+            rs->Close();
+        ShowError(error);
+    }
+}
+
+void TransferInput(const QString& inputPath, const QString& appPath)
+{
+    try {
+        auto copier = CreateObjectAs<TransfersFile>(QString::fromLatin1(TransfersFile::ProgId));
+        if (!copier)
+            throw AppError(ErrNo::NotCreatable, QStringLiteral("TransferInput"),
+                           QStringLiteral("不能创建对象  Pommerin.TransfersFile"));
+        if (inputPath.isEmpty())
+            return;
+        copier->LocalCopyPhamName(inputPath, appPath);
+        copier->LocalCopyDept(inputPath, appPath);
+        copier->LocalCopyArea(inputPath, appPath);
+        copier->LocalCopyPriceName(inputPath, appPath);
+        copier->LocalCopyCountry(inputPath, appPath);
+        copier->LocalCopyNation(inputPath, appPath);
+        copier->LocalCopySupply(inputPath, appPath);
+        copier->LocalCopyUnitContract(inputPath, appPath);
+        copier->LocalCopyClinicName(inputPath, appPath);
+        copier->LocalCopyMaterialName(inputPath, appPath);
+        copier->LocalCopyMaterialSupplier(inputPath, appPath);
+    } catch (...) {
+        ShowError(currentError());
+    }
+}

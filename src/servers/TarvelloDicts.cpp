@@ -1,0 +1,172 @@
+#include "servers/TarvelloDicts.h"
+
+#include "db/Connection.h"
+#include "db/HisText.h"
+#include "servers/RowShape.h"
+
+using namespace RowShape;
+
+QString HospitalConfige::progId() const { return QString::fromLatin1(ProgId); }
+QString Depts::progId() const { return QString::fromLatin1(ProgId); }
+QString DeptVsWard::progId() const { return QString::fromLatin1(ProgId); }
+QString InpClasses::progId() const { return QString::fromLatin1(ProgId); }
+QString PriceItems::progId() const { return QString::fromLatin1(ProgId); }
+QString PerformFreq::progId() const { return QString::fromLatin1(ProgId); }
+QString Administration::progId() const { return QString::fromLatin1(ProgId); }
+
+bool inputCodeMatches(const QString& storedCode, const QString& typed)
+{
+    const QString wanted = typed.trimmed();
+    if (wanted.isEmpty())
+        return false;
+    const QString stored = storedCode.trimmed();
+    if (stored.size() < wanted.size())
+        return false;
+    return HisText::compare(QStringView(stored).left(wanted.size()), wanted) == 0;
+}
+
+Recordset HospitalConfige::GetHospatelInformation()
+{
+    // The table holds one row; should a second ever be stored, the first
+    // by name is the one every workstation agrees on.
+    Recordset raw = Database::connection().execute(
+        QStringLiteral("select Hospital, Alert_Limit, Stop_Limit from hiscomm.dbo.hospital_config"
+                       " order by Hospital"));
+    Recordset shaped = project(std::move(raw), {
+                                                   {"Alert_Limit", money("Alert_Limit")},
+                                                   {"Stop_Limit", money("Stop_Limit")},
+                                                   {"Hospital", text("Hospital")},
+                                               });
+    if (shaped.RecordCount() <= 1)
+        return shaped;
+    std::vector<std::vector<QVariant>> first{shaped.rowValues(0)};
+    return Recordset(shaped.columnNames(), std::move(first));
+}
+
+namespace {
+
+const QList<Column>& deptColumns()
+{
+    static const QList<Column> columns = {
+        {"dept_name", text("dept_name")},
+        {"Dept_Code", text("dept_code")},
+        {"input_Code", text("input_code")},
+    };
+    return columns;
+}
+
+const char* const DeptSelect = "select dept_code, dept_name, input_code from hiscomm.dbo.dept_dict";
+
+}  // namespace
+
+Recordset Depts::FindAll()
+{
+    return project(Database::connection().execute(QString::fromLatin1(DeptSelect)
+                                                  + QStringLiteral(" order by dept_code")),
+                   deptColumns());
+}
+
+Recordset Depts::FindByClinicattr(const QString& clinicAttr)
+{
+    return project(Database::connection().execute(QString::fromLatin1(DeptSelect)
+                                                      + QStringLiteral(" where clinic_attr = ? order by dept_code"),
+                                                  {clinicAttr}),
+                   deptColumns());
+}
+
+Recordset Depts::FindByInputcode(const QString& inputCode)
+{
+    // Matched here rather than with LIKE, so that a % or _ the user typed is
+    // a letter of the code and not a pattern.
+    Recordset all = FindAll();
+    std::vector<std::vector<QVariant>> exact;
+    std::vector<std::vector<QVariant>> prefixed;
+    const QString wanted = inputCode.trimmed();
+    for (all.MoveFirst(); !all.Eof(); all.MoveNext()) {
+        const QString code = all.Fields("input_Code").Text();
+        if (!inputCodeMatches(code, wanted))
+            continue;
+        const std::vector<QVariant> row = {all["dept_name"], all["Dept_Code"], all["input_Code"]};
+        if (HisText::compare(code.trimmed(), wanted) == 0)
+            exact.push_back(row);
+        else
+            prefixed.push_back(row);
+    }
+    exact.insert(exact.end(), prefixed.begin(), prefixed.end());
+    return Recordset(all.columnNames(), std::move(exact));
+}
+
+Recordset DeptVsWard::FindByDeptCode(const QString& deptCode)
+{
+    // A row without a ward is no ward: its callers then take the department
+    // itself, as they do when there is no row at all.
+    Recordset raw = Database::connection().execute(
+        QStringLiteral("select dept_code, ward_code from hiscomm.dbo.dept_vs_ward"
+                       " where dept_code = ? and ward_code <> ''"),
+        {deptCode});
+    return project(std::move(raw), {
+                                       {"Ward_Code", text("ward_code")},
+                                       {"Dept_Code", text("dept_code")},
+                                   });
+}
+
+Recordset DeptVsWard::FindByWardCode(const QString& wardCode)
+{
+    Recordset raw = Database::connection().execute(
+        QStringLiteral("select dept_code, ward_code from hiscomm.dbo.dept_vs_ward"
+                       " where ward_code = ? order by dept_code"),
+        {wardCode});
+    return project(std::move(raw), {
+                                       {"Dept_Code", text("dept_code")},
+                                       {"Ward_Code", text("ward_code")},
+                                   });
+}
+
+Recordset InpClasses::Find()
+{
+    Recordset raw = Database::connection().execute(
+        QStringLiteral("select fee_class_code, fee_class_name from hiscomm.dbo.inp_fee_class"
+                       " order by serial_no, fee_class_code"));
+    return project(std::move(raw), {
+                                       {"fee_class_CODE", text("fee_class_code")},
+                                       {"fee_class_name", text("fee_class_name")},
+                                   });
+}
+
+Recordset PriceItems::FindAll()
+{
+    Recordset raw = Database::connection().execute(
+        QStringLiteral("select class_code, class_name from hiscomm.dbo.price_item_class"
+                       " order by serial_no, class_code"));
+    return project(std::move(raw), {
+                                       {"class_code", text("class_code")},
+                                       {"class_Name", text("class_name")},
+                                   });
+}
+
+Recordset PerformFreq::Find()
+{
+    Recordset raw = Database::connection().execute(
+        QStringLiteral("select freq_desc, freq_counter, freq_interval, freq_interval_units"
+                       " from hiscomm.dbo.perform_freq order by serial_no, freq_desc"));
+    return project(std::move(raw), {
+                                       {"freq_desc", text("freq_desc")},
+                                       {"freq_counter", integer("freq_counter")},
+                                       {"freq_interval", integer("freq_interval")},
+                                       {"freq_interval_units", text("freq_interval_units")},
+                                   });
+}
+
+Recordset Administration::Find()
+{
+    Recordset raw = Database::connection().execute(
+        QStringLiteral("select administration_name, administration_code, charge_item_class,"
+                       " charge_item_code from hiscomm.dbo.administration"
+                       " order by serial_no, administration_code"));
+    return project(std::move(raw), {
+                                       {"administration_name", text("administration_name")},
+                                       {"administration_code", text("administration_code")},
+                                       {"charge_item_class", text("charge_item_class")},
+                                       {"charge_item_code", text("charge_item_code")},
+                                   });
+}

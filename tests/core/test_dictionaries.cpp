@@ -1,0 +1,331 @@
+#include "support/DemoStoreTest.h"
+
+#include "core/Dictionaries.h"
+#include "core/SharedRecords.h"
+#include "platform/AppPaths.h"
+#include "platform/UiServices.h"
+
+#include <QTemporaryDir>
+#include <functional>
+
+namespace {
+
+class DictionariesTest : public DemoStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoStoreTest::SetUp();
+        ASSERT_TRUE(programDir.isValid());
+        // Error reports write their log line here, not beside the test binary.
+        setProgramFolderForTests(programDir.path());
+        resetDictionaries();
+        resetSharedRecords();
+    }
+
+    void TearDown() override
+    {
+        resetDictionaries();
+        setProgramFolderForTests(QString());
+        DemoStoreTest::TearDown();
+    }
+
+    static void loadStartupDictionaries()
+    {
+        InitDeptArray();
+        GetInpClasses();
+        GetPriceItems();
+        LoadMaterialSuppliers();
+        LoadPhamSuppliers();
+        LoadChargeTypes();
+        LoadFreqAndAdministration();
+    }
+
+    // Many rows at once, a few hundred per statement.
+    void insertRows(const QString& table, const QStringList& columns, int count,
+                    const std::function<QVariantList(int)>& row)
+    {
+        const int perStatement = 400;
+        const QString one = "(" + QStringList(columns.size(), "?").join(',') + ")";
+        for (int start = 0; start < count; start += perStatement) {
+            const int n = std::min(perStatement, count - start);
+            QVariantList params;
+            for (int i = start; i < start + n; ++i)
+                params += row(i);
+            store->execute("insert into " + table + " (" + columns.join(',') + ") values "
+                               + QStringList(n, one).join(','),
+                           params);
+        }
+    }
+
+    QTemporaryDir programDir;
+    UiRecorder ui;
+};
+
+TEST_F(DictionariesTest, StartupLoadersFillTheirTablesWithTheirBounds)
+{
+    loadStartupDictionaries();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+
+    struct Case {
+        const char* table;
+        const DictTable& t;
+        int lower, upper;
+        QVariantList first, last;
+    };
+    const std::vector<Case> cases = {
+        {"gDepts", gDepts, 1, 10, {"内科病区", "0300"}, {"手术室", "1301"}},
+        {"gInpClasses", gInpClasses, 1, 10, {"01", "西药费"}, {"10", "其他费"}},
+        {"gPhamSuppliers", gPhamSuppliers, 1, 3, {"国药控股医药有限公司", "F001"}, {"九州通医药有限公司", "F003"}},
+        {"gMaterialSuppliers", gMaterialSuppliers, 1, 2, {"威高集团有限公司", "M001"}, {"康德莱医疗器械有限公司", "M002"}},
+        {"gChargeTypes", gChargeTypes, 1, 5, {"自费", 0}, {"济困", 8421504}},
+        // Route and frequency entries count from 0: the order editor's list index.
+        {"gFreqTable", gFreqTable, 0, 11, {"qd", 1, 1, "日"}, {"st", 1, 1, "日"}},
+        {"gAdminTable", gAdminTable, 0, 5, {"静脉滴注", "01", "E", "E0001"}, {"静脉注射", "06", "E", "E0009"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        ASSERT_TRUE(c.t.isSized());
+        EXPECT_EQ(c.t.lowerBound(), c.lower);
+        EXPECT_EQ(c.t.upperBound(), c.upper);
+        for (int f = 0; f < c.first.size(); ++f) {
+            EXPECT_EQ(c.t.at(f + 1, c.lower).toString(), c.first[f].toString()) << "field " << f + 1;
+            EXPECT_EQ(c.t.at(f + 1, c.upper).toString(), c.last[f].toString()) << "field " << f + 1;
+        }
+        // Outside the bounds fails as an unsized array does.
+        EXPECT_THROW(c.t.at(1, c.upper + 1), AppError);
+        EXPECT_THROW(c.t.at(1, c.lower - 1), AppError);
+        EXPECT_THROW(c.t.at(int(c.first.size()) + 1, c.lower), AppError);
+    }
+    EXPECT_EQ(gDeptCount, 10);
+    // Tables of any-type values keep each value's own type.
+    EXPECT_EQ(gFreqTable.at(2, 0).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(gChargeTypes.at(2, 5).toInt(), 8421504);
+    ASSERT_EQ(gPriceClasses.size(), 9u);
+    EXPECT_EQ(gPriceClasses.front().ClassName, "西药");
+    EXPECT_EQ(gPriceClasses.front().ClassCode, "A");
+    EXPECT_EQ(gPriceClasses.back().ClassCode, "Z");
+}
+
+TEST_F(DictionariesTest, EmptyDictionariesLeaveTheirTablesUnsized)
+{
+    for (const char* table : {"hiscomm.dbo.dept_dict", "hiscomm.dbo.inp_fee_class", "hiscomm.dbo.price_item_class",
+                              "phamstorenew.dbo.material_supplier_catalog", "phamstorenew.dbo.pham_supplier_catalog",
+                              "hiscomm.dbo.charge_type_dict", "hiscomm.dbo.perform_freq",
+                              "hiscomm.dbo.administration"})
+        store->execute(QStringLiteral("delete from ") + QString::fromLatin1(table));
+    gDeptCount = 7;  // an empty department dictionary sets the count to 0
+
+    loadStartupDictionaries();
+
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(gDeptCount, 0);
+    EXPECT_TRUE(gPriceClasses.empty());
+    for (const DictTable* t : {&gDepts, &gInpClasses, &gMaterialSuppliers, &gPhamSuppliers, &gChargeTypes,
+                               &gFreqTable, &gAdminTable}) {
+        EXPECT_FALSE(t->isSized());
+        EXPECT_THROW((void)t->upperBound(), AppError);
+    }
+}
+
+TEST_F(DictionariesTest, ThreeFrequenciesGiveEntriesZeroToTwo)
+{
+    store->execute("delete from hiscomm.dbo.perform_freq where serial_no > 3");
+    LoadFreqAndAdministration();
+    EXPECT_EQ(gFreqTable.lowerBound(), 0);
+    EXPECT_EQ(gFreqTable.upperBound(), 2);
+    EXPECT_EQ(gFreqTable.at(1, 2).toString(), "tid");
+    EXPECT_EQ(gFreqTable.at(2, 2).toInt(), 3);
+}
+
+TEST_F(DictionariesTest, DictionariesPastSixteenBitCountsLoadWhole)
+{
+    const int n = 33000;
+    store->execute("delete from phamstorenew.dbo.pham_supplier_catalog");
+    insertRows("phamstorenew.dbo.pham_supplier_catalog", {"supplier_id", "supplier"}, n,
+               [](int i) { return QVariantList{QStringLiteral("S%1").arg(i, 6, 10, QChar('0')), "供应商"}; });
+    insertRows("hiscomm.dbo.perform_freq",
+               {"freq_desc", "freq_counter", "freq_interval", "freq_interval_units", "serial_no"}, n,
+               [](int i) { return QVariantList{QStringLiteral("x%1").arg(i), 1, 1, "日", 100 + i}; });
+
+    LoadPhamSuppliers();
+    LoadFreqAndAdministration();
+
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(gPhamSuppliers.upperBound(), n);
+    EXPECT_EQ(gPhamSuppliers.at(2, n).toString(), QStringLiteral("S%1").arg(n - 1, 6, 10, QChar('0')));
+    EXPECT_EQ(gFreqTable.upperBound(), 12 + n - 1);
+    EXPECT_EQ(GetPhamSupplierName(QStringLiteral("S032999")), "供应商");
+}
+
+TEST_F(DictionariesTest, ALoaderWhoseServerIsMissingReportsAndTheNextStillLoads)
+{
+    struct Case {
+        const char* progId;
+        std::function<void()> load;
+        QString source;
+        QString description;
+        std::function<bool()> loaded;
+    };
+    const std::vector<Case> cases = {
+        {"Tarvello.Depts", InitDeptArray, "Common", "InitDeptArray 不能创建对象 Tarvello.depts",
+         [] { return gDepts.isSized(); }},
+        {"Tarvello.PriceItems", GetPriceItems, "Common", "GetPriceItems 不能创建对象 Tarvlo.PriceItems",
+         [] { return !gPriceClasses.empty(); }},
+        {"Tarvello.InpClasses", GetInpClasses, "Common", "GetInpClasses 不能创建对象Tarvello.InpClasses",
+         [] { return gInpClasses.isSized(); }},
+        {"Thistrel20.Pham_Supplier_Catalog", LoadMaterialSuppliers, "Common",
+         "LoadMaterialSuppliers 不能创建对象Thistrel20.Pham_Supplier_Catalog", [] { return gMaterialSuppliers.isSized(); }},
+        {"Vendrel20.Pham_Supplier_Catalog", LoadPhamSuppliers, "Common",
+         "LoadPhamSuppliers 不能创建对象Vendrel20.Pham_Supplier_Catalog", [] { return gPhamSuppliers.isSized(); }},
+        {"Tarvello.SQLExcute", LoadChargeTypes, "Common", "LoadChargeTypes 不能创建对象Tarvello.SQLExcute",
+         [] { return gChargeTypes.isSized(); }},
+        {"Tarvello.Administration", LoadFreqAndAdministration, "Common",
+         "LoadFreqAndAdministration 不能创建对象Tarvello.Administration",
+         [] { return gFreqTable.isSized() || gAdminTable.isSized(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.progId);
+        resetDictionaries();
+        ui.clear();
+        ServerTestHooks::setNotCreatable(c.progId, true);
+        c.load();
+        ServerTestHooks::setNotCreatable(c.progId, false);
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].title, c.source);
+        EXPECT_EQ(ui.shown[0].text, c.description);
+        EXPECT_EQ(ui.shown[0].icon, vbCritical);
+        EXPECT_FALSE(c.loaded());
+        // Start-up goes on, and the next load finds the server again.
+        c.load();
+        EXPECT_TRUE(c.loaded());
+        EXPECT_EQ(ui.shown.size(), 1u);
+    }
+}
+
+TEST_F(DictionariesTest, DepartmentNamesCompareCodesInUpperCase)
+{
+    store->execute("insert into hiscomm.dbo.dept_dict (dept_code, dept_name, input_code, clinic_attr)"
+                   " values ('AB01', '康复科', 'KFK', '0')");
+    // Before loading nothing is found, and nothing is reported.
+    EXPECT_EQ(GetDeptName("0301"), "");
+    InitDeptArray();
+
+    struct Case {
+        QString code;
+        QString name;
+    };
+    const std::vector<Case> cases = {
+        {"0301", "内科一"},
+        {"ab01", "康复科"},  // the stored code is upper case
+        {"Ab01", "康复科"},
+        {"", ""},
+        {"   ", ""},
+        {" 0301", ""},  // codes are not trimmed
+        {"0301 ", ""},
+        {"9999", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetDeptName(c.code), c.name) << c.code.toStdString();
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(DictionariesTest, ClassAndSupplierLookups)
+{
+    struct Case {
+        const char* what;
+        std::function<QString()> lookup;
+        QString expected;
+    };
+    // Never loaded: the price-class lookup answers empty text and reports
+    // nothing; the fee-class and supplier lookups fail into their caller.
+    EXPECT_EQ(GetPriceClassName("A"), "");
+    EXPECT_TRUE(ui.shown.empty());
+    for (const auto& fails : std::vector<std::function<void()>>{[] { (void)GetInpClassName("01"); },
+                                                                [] { (void)GetPhamSupplierName("F001"); }}) {
+        try {
+            fails();
+            ADD_FAILURE() << "an unloaded table must fail";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.Number, 9);
+            EXPECT_EQ(e.Description, "下标越界");
+        }
+    }
+    EXPECT_TRUE(ui.shown.empty());
+
+    loadStartupDictionaries();
+    const std::vector<Case> cases = {
+        {"price class", [] { return GetPriceClassName("C"); }, "检验"},
+        {"price class, other case", [] { return GetPriceClassName("c"); }, ""},
+        {"price class, unknown", [] { return GetPriceClassName("Q"); }, ""},
+        {"fee class", [] { return GetInpClassName("05"); }, "治疗费"},
+        {"fee class, not padded", [] { return GetInpClassName("5"); }, ""},
+        {"fee class, blank", [] { return GetInpClassName(""); }, ""},
+        {"supplier", [] { return GetPhamSupplierName("F002"); }, "华润医药商业有限公司"},
+        {"supplier, other case", [] { return GetPhamSupplierName("f002"); }, ""},
+        {"material supplier id is not a drug supplier", [] { return GetPhamSupplierName("M001"); }, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.lookup(), c.expected) << c.what;
+}
+
+TEST_F(DictionariesTest, WardDepartmentLists)
+{
+    // A code holding a quote goes in as it is, undoubled.
+    store->execute("insert into hiscomm.dbo.dept_vs_ward (dept_code, ward_code) values ('O''1', '0500')");
+    struct Case {
+        QString ward;
+        QString condition;
+        QString literal;
+    };
+    const std::vector<Case> cases = {
+        {Demo::WardCode, "'0301','0302'", "'''0301'',''0302'''"},
+        {"0400", "'0401'", "'''0401'''"},
+        {"0500", "'O'1'", "'''O'1'''"},
+        {"9999", "", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ward.toStdString());
+        EXPECT_EQ(GetWardDeptCondition(c.ward), c.condition);
+        EXPECT_EQ(GetWardDeptLiteral(c.ward), c.literal);
+    }
+    EXPECT_TRUE(ui.shown.empty());
+
+    ServerTestHooks::setNotCreatable("Tarvello.DeptVsWard", true);
+    EXPECT_EQ(GetWardDeptCondition(Demo::WardCode), "''");
+    EXPECT_EQ(GetWardDeptLiteral(Demo::WardCode), "''");
+    ASSERT_EQ(ui.shown.size(), 2u);
+    for (const UiRecorder::Shown& s : ui.shown) {
+        EXPECT_EQ(s.title, "GetWardDeptCondition");
+        EXPECT_EQ(s.text, "不能创建对象 Tarvello.DeptVsWard!");
+    }
+}
+
+TEST_F(DictionariesTest, WardOfADepartment)
+{
+    struct Case {
+        QString dept;
+        QString ward;
+    };
+    const std::vector<Case> cases = {
+        {Demo::Dept1, Demo::WardCode},
+        {Demo::Dept2, Demo::WardCode},
+        {"0401", "0400"},
+        {Demo::WestPharmacy, Demo::WestPharmacy},  // no ward row: the department is its own ward
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetWardByDept(c.dept), c.ward) << c.dept.toStdString();
+    EXPECT_TRUE(ui.shown.empty());
+
+    // A failed lookup never fails towards the caller: the department stands in.
+    ServerTestHooks::setNotCreatable("Tarvello.DeptVsWard", true);
+    EXPECT_EQ(GetWardByDept(Demo::Dept1), Demo::Dept1);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].title, "GetWardDeptCondition");
+    EXPECT_EQ(ui.shown[0].text, "不能创建对象 Tarvello.DeptVsWard!");
+    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+}
+
+}  // namespace
