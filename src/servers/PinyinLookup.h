@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QTreeWidget;
+
+// What the pinyin-input servers share: how a typed text finds dictionary
+// entries, and the list from which the user picks one when it finds several.
+
+namespace PinyinLookup {
+
+// One dictionary entry the typed text found.
+struct Entry {
+    QString code;
+    QString name;
+    QString inputCode;
+    QVariant extra;  // what a server needs besides (the drug lookup: its alias flag)
+};
+
+// LIKE patterns for the typed text, the text's own % _ [ and \ escaped with
+// a backslash, so that whatever the user typed is matched letter for letter
+// ("... like ? escape '\'"). Surrounding blanks are dropped first.
+QString prefixPattern(const QString& typed);    // begins with
+QString containsPattern(const QString& typed);  // holds anywhere
+
+// Entries in the order the dictionary gave them, each code and name once;
+// those whose input code or code is the typed text itself come first.
+std::vector<Entry> ordered(std::vector<Entry> entries, const QString& typed);
+
+// The entry the server settles on: none when nothing was found, the one
+// entry when one was found, else the one the user picks from the list (none
+// when the user closes the list without a pick).
+std::optional<Entry> settle(const std::vector<Entry>& entries, const QString& title);
+
+// Shows the list of several entries and returns the picked row, -1 when
+// none. Tests answer in place of the user with setChooserForTests.
+using Chooser = std::function<int(const QString& title, const std::vector<QStringList>& rows)>;
+int choose(const QString& title, const std::vector<QStringList>& rows);
+// An empty function goes back to the real list window.
+void setChooserForTests(Chooser chooser);
+
+}  // namespace PinyinLookup
+
+// The pick list: one row per entry (code, name, input code). Enter or a
+// double click takes the current row, Esc closes without a pick.
+class PinyinChoiceDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    PinyinChoiceDialog(const QString& title, const std::vector<QStringList>& rows,
+                       QWidget* parent = nullptr);
+
+    QTreeWidget* lvwItems = nullptr;
+
+    // The row taken when the dialog was accepted; -1 otherwise.
+    int chosenRow() const;
+};
