@@ -1,33 +1,80 @@
 #include "core/ErrorReporter.h"
 #include "core/Startup.h"
+#include "core/WindowRegistry.h"
 #include "db/Connection.h"
 #include "db/DemoHospital.h"
 #include "platform/Fonts.h"
+#include "platform/UiServices.h"
 #include "servers/CreateObject.h"
 
 #include <QApplication>
 #include <QStringList>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// For unattended runs (scripted checks of a workstation, the end-to-end
+// tests): every dialog answers its default button at once and is written to
+// standard error, so nothing waits for a person.
+class UnattendedUi : public UiRecorder
+{
+public:
+    int msgBox(const QString& prompt, int buttons, const QString& title) override
+    {
+        std::fprintf(stderr, "[%s] %s\n", msgBoxTitle(title).toLocal8Bit().constData(),
+                     prompt.toLocal8Bit().constData());
+        return UiRecorder::msgBox(prompt, buttons, title);
+    }
+};
+
+// Runs the event loop while a window is open. A failure that escapes a
+// handler is reported like any other, and the windows go on.
+int runWindows()
+{
+    for (;;) {
+        if (!anyWindowVisible())
+            return 0;
+        try {
+            return QApplication::exec();
+        } catch (...) {
+            ShowError(currentError());
+        }
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(programTitle());
     QApplication::setQuitOnLastWindowClosed(true);
-    installFontSubstitutions();
 
-    // Without a configured database the stand-in servers work on the embedded
-    // store in the user's data folder, made with the demo hospital on first use.
-    Database::setStoreCreator([](Connection& c) { createStore(c); });
-    ensureServersRegistered();
+    std::unique_ptr<UnattendedUi> unattended;
+    if (qEnvironmentVariable("NUVAREL_UNATTENDED") == QLatin1String("1"))
+        unattended = std::make_unique<UnattendedUi>();
 
-    // The main program passes one command line; the arguments joined by single
-    // blanks give it back as it was written.
-    QStringList args = QApplication::arguments();
-    args.removeFirst();
-    const int rc = runStartup(args.join(QLatin1Char(' ')));
-    if (rc != 0)
-        return rc;
-    if (QApplication::topLevelWidgets().isEmpty() || !anyWindowVisible())
-        return 0;
-    return QApplication::exec();
+    try {
+        installFontSubstitutions();
+        // Without a configured database the stand-in servers work on the
+        // embedded store in the user's data folder, made with the demo
+        // hospital on first use.
+        Database::setStoreCreator([](Connection& c) { createStore(c); });
+        ensureServersRegistered();
+        registerAllWindows();
+
+        // The main program passes one command line; the arguments joined by
+        // single blanks give it back as it was written.
+        QStringList args = QApplication::arguments();
+        args.removeFirst();
+        const int rc = runStartup(args.join(QLatin1Char(' ')));
+        if (rc != 0)
+            return rc;
+    } catch (...) {
+        ShowError(currentError());
+        return StartupFailed;
+    }
+    return runWindows();
 }

@@ -1,20 +1,295 @@
 #include "core/Startup.h"
 
+#include "core/CommandLine.h"
+#include "core/CurrentUser.h"
+#include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
+#include "core/FrmMain.h"
+#include "core/SelfUpdate.h"
+#include "core/SharedRecords.h"
+#include "core/StartupTargets.h"
+#include "core/SysParams.h"
 #include "db/Connection.h"
+#include "platform/AppPaths.h"
+#include "platform/VbValue.h"
 
 #include <QApplication>
 #include <QWidget>
 
+std::function<void()> Startup::loadWardBedPatients;
+
+namespace {
+
+// The one command line on which the main program asks for the self-update.
+const QString kSelfUpdateCommandLine = QStringLiteral("ExeRefresh,程序更新,");
+
+// A loader of the start-up order: its failure is reported and start-up goes
+// on with whatever it left.
+void step(const std::function<void()>& loader)
+{
+    try {
+        loader();
+    } catch (...) {
+        ShowError(currentError());
+    }
+}
+
+void validateBed(BedValidatingTarget& target, const QString& bedNo)
+{
+    target.setMskBedNoText(bedNo);
+    bool cancel = true;
+    target.mskBedNo_Validate(cancel);
+}
+
+// The Comdept item of the login department: "code|name".
+QString loginDeptItem()
+{
+    return gLaunch.DeptCode + QLatin1Char('|') + GetDeptName(gLaunch.DeptCode);
+}
+
+void setOrdersListVerifyCaptions(OrdersListTarget& list)
+{
+    list.setCmbVerifyOneCaption(QStringLiteral("[W]提交"));
+    list.setCbVerifyCaption(QStringLiteral("[V]全提交"));
+}
+
+// Operator, patient id and visit id, as the order list and the clinical
+// prescription take them. The visit id is the whole rest: the host sends it
+// with its comma, and after an empty operator the rest is not cut further.
+void takeOperatorPatientVisit(CommandLineRest& rest)
+{
+    rest.dropField(QStringLiteral("功能标题"));
+    gLaunch.Operator = rest.takeField(QStringLiteral("操作员"));
+    if (rest.fieldPresent())
+        rest.dropField();
+    if (rest.fieldPresent())
+        gLaunch.PatientId = rest.takeField();
+    if (rest.fieldPresent())
+        rest.dropField();
+    if (!rest.isEmpty())
+        gLaunch.VisitId = rest.text();
+}
+
+// ---- the titles ------------------------------------------------------------------------
+
+void showShared(WindowId id)
+{
+    if (QWidget* window = sharedWindow(id))
+        window->show();
+}
+
+void feeDetailQuery(CommandLineRest&) { showShared(WindowId::frmbrfbcxNew); }
+void orderTemplates(CommandLineRest&) { showShared(WindowId::frmMiseList); }
+void doctorWorkload(CommandLineRest&) { showShared(WindowId::frmQryMoneyDep); }
+void drugStock(CommandLineRest&) { showShared(WindowId::frmQueryStock); }
+void chargeSheetTemplates(CommandLineRest&) { showShared(WindowId::frmsetsheet); }
+void prescriptionPrint(CommandLineRest&) { showShared(WindowId::frmPrescPrint); }
+void antibacterialRegister(CommandLineRest&) { showShared(WindowId::frmPhamKJ); }
+void criticalValues(CommandLineRest&) { showShared(WindowId::frmWJZSD); }
+
+void feeListPrint(CommandLineRest&)
+{
+    const WindowFactory* factory = findWindow(WindowId::FrmDayPrint);
+    if (!factory)
+        return;
+    // The window reads the list when it loads, so the list comes first.
+    if (Startup::loadWardBedPatients)
+        Startup::loadWardBedPatients();
+    factory->sharedInstance()->show();
+}
+
+void orderSheetPrint(CommandLineRest& rest)
+{
+    rest.dropField(QStringLiteral("功能标题"));
+    gLaunch.BedNo = rest.takeField(QStringLiteral("床号"));
+    if (gLaunch.BedNo.isEmpty()) {
+        rest.dropField();
+        if (rest.fieldPresent())
+            gLaunch.PatientId = rest.takeField();
+        if (rest.fieldPresent())
+            rest.dropField();
+        if (rest.fieldPresent())
+            gLaunch.PrintVisitId = rest.takeField();
+    }
+    QWidget* window = sharedWindow(WindowId::frmPrintOrder);
+    if (!window)
+        return;
+    auto& target = startupTarget<PrintOrderTarget>(window, "frmPrintOrder");
+    if (!gLaunch.BedNo.isEmpty()) {
+        validateBed(target, gLaunch.BedNo);
+    } else {
+        target.setMskPatientIDText(gLaunch.PatientId);
+        bool cancel = true;
+        target.mskPatientID_Validate(cancel);
+    }
+    window->show();
+}
+
+void chargeSheet(CommandLineRest& rest)
+{
+    rest.dropField(QStringLiteral("功能标题"));
+    gLaunch.BedNo = rest.takeField(QStringLiteral("床号"));
+    rest.dropField(QStringLiteral("床号"));
+    gLaunch.CostOperator = rest.takeField(QStringLiteral("计价员"));
+    const WindowFactory* factory = findWindow(WindowId::frmOrderCosts);
+    if (!factory)
+        return;
+    LoadCurrentUser(gLaunch.CostOperator, gLaunch.DeptCode);
+    QWidget* window = factory->sharedInstance();
+    validateBed(startupTarget<BedValidatingTarget>(window, "frmOrderCosts"), gLaunch.BedNo);
+    window->show();
+}
+
+void singlePatientOrders(CommandLineRest& rest)
+{
+    takeOperatorPatientVisit(rest);
+    const WindowFactory* factory = findWindow(WindowId::frmOrdersList);
+    if (!factory)
+        return;
+    LoadCurrentUser(gLaunch.Operator, gLaunch.DeptCode);
+    if (gLaunch.PatientId.isEmpty()) {
+        factory->sharedInstance()->show();
+        return;
+    }
+    step(LoadFreqAndAdministration);
+    QWidget* window = factory->sharedInstance();
+    auto& list = startupTarget<OrdersListTarget>(window, "frmOrdersList");
+    setOrdersListVerifyCaptions(list);
+    list.setCbStopVisible(true);
+    list.setCbStopAllVisible(true);
+    list.selectDeptItem(loginDeptItem());
+    list.setTxtPatientIdText(gLaunch.PatientId);
+    bool cancel = true;
+    list.txtPatientId_Validate(cancel);
+    window->show();
+}
+
+void wardOrders(CommandLineRest& rest)
+{
+    rest.dropField(QStringLiteral("功能标题"));
+    gLaunch.Operator = rest.takeField(QStringLiteral("操作员"));
+    if (rest.fieldPresent())
+        rest.dropField();
+    if (rest.fieldPresent())
+        gLaunch.BedNo = rest.takeField();
+    const WindowFactory* factory = findWindow(WindowId::frmOrdersList);
+    if (!factory)
+        return;
+    LoadCurrentUser(gLaunch.Operator, gLaunch.DeptCode);
+    step(LoadFreqAndAdministration);
+    QWidget* window = factory->sharedInstance();
+    auto& list = startupTarget<OrdersListTarget>(window, "frmOrdersList");
+    setOrdersListVerifyCaptions(list);
+    list.selectDeptItem(loginDeptItem());
+    validateBed(list, gLaunch.BedNo);
+    list.setCaption(QStringLiteral("病人医嘱"));
+    window->show();
+}
+
+void clinicPrescription(CommandLineRest& rest)
+{
+    takeOperatorPatientVisit(rest);
+    // Converted before anything is loaded or opened: a visit id the window
+    // cannot hold ends start-up.
+    const qint16 visitId = visitIdFromCommandLine(gLaunch.VisitId);
+    const WindowFactory* factory = findWindow(WindowId::frmSetClinicPresc);
+    if (!factory)
+        return;
+    LoadCurrentUser(gLaunch.Operator, gLaunch.DeptCode);
+    step(LoadFreqAndAdministration);
+    QWidget* window = factory->sharedInstance();
+    auto& presc = startupTarget<ClinicPrescTarget>(window, "frmSetClinicPresc");
+    presc.setPatientID(gLaunch.PatientId);
+    presc.setVisitID(visitId);
+    presc.GetBedNo();
+    window->show();
+}
+
+struct TitleRoute {
+    QString title;
+    void (*open)(CommandLineRest& rest);
+};
+
+// The function titles in the order they are compared; the first equal one wins.
+const std::vector<TitleRoute>& titleRoutes()
+{
+    static const std::vector<TitleRoute> routes = {
+        {QStringLiteral("病人费用明细查询"), feeDetailQuery},
+        {QStringLiteral("病人费用清单打印(样式一)"), feeListPrint},
+        {QStringLiteral("医嘱模板"), orderTemplates},
+        {QStringLiteral("病人医嘱打印"), orderSheetPrint},
+        {QStringLiteral("科室医生工作量统计"), doctorWorkload},
+        {QStringLiteral("药品库存查询"), drugStock},
+        {QStringLiteral("计价单"), chargeSheet},
+        {QStringLiteral("计价单模板"), chargeSheetTemplates},
+        {QStringLiteral("处方打印"), prescriptionPrint},
+        {QStringLiteral("预防性使用抗菌药物登记"), antibacterialRegister},
+        {QStringLiteral("单病人医嘱"), singlePatientOrders},
+        {QStringLiteral("病人医嘱"), wardOrders},
+        {QStringLiteral("检验危机值查询"), criticalValues},
+        {QStringLiteral("处方"), clinicPrescription},
+    };
+    return routes;
+}
+
+void dispatch(const QString& commandLine)
+{
+    CommandLineRest rest(commandLine);
+    gLaunch.DeptCode = rest.takeField(QStringLiteral("科室代码"));
+    rest.dropField();
+    // The command line's department decides the ward, over the one in the settings.
+    gSysParam.Ward_Code = GetWardByDept(gLaunch.DeptCode);
+    gSysParam.Ward_Name = GetDeptName(gSysParam.Ward_Code);
+    gLaunch.FuncTitle = rest.takeField(QStringLiteral("功能标题"));
+    const QString title = gLaunch.FuncTitle.toUpper();
+    for (const TitleRoute& route : titleRoutes()) {
+        if (route.title.toUpper() == title) {
+            route.open(rest);
+            return;
+        }
+    }
+}
+
+} // namespace
+
 int runStartup(const QString& commandLine)
 {
-    Q_UNUSED(commandLine);
     try {
         // Opening the configured store creates the embedded one on first use.
         Database::connection();
     } catch (...) {
         ShowError(currentError());
-        return 1;
+        return StartupFailed;
+    }
+
+    step([] { GetSysParam(gSysParam); });
+    if (commandLine == kSelfUpdateCommandLine) {
+        RefreshOutcome outcome = RefreshOutcome::Continue;
+        try {
+            outcome = RefreshExe();
+        } catch (...) {
+            // The update never keeps the program from starting.
+        }
+        if (outcome == RefreshOutcome::EndProgram)
+            return 0;
+    }
+    step(GetGlobalSwitches);
+    step(InitDeptArray);
+    step(GetInpClasses);
+    step(GetPriceItems);
+    step(LoadMaterialSuppliers);
+    step(LoadPhamSuppliers);
+    step(LoadChargeTypes);
+    step([] { TransferInput(gSysParam.InputPath, programFolder()); });
+
+    try {
+        if (Trim(commandLine).isEmpty())
+            FrmMain::sharedInstance()->show();
+        else
+            dispatch(commandLine);
+    } catch (...) {
+        ShowError(currentError());
+        return StartupFailed;
     }
     return 0;
 }

@@ -1,11 +1,27 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
-// Runs start-up for one command line. Returns the process's exit code when
-// start-up itself must end the program, 0 otherwise; the program then runs
-// while a window it opened is visible.
+// Exit code of a start-up that had to end the program on an error (a store
+// that cannot be opened, a command line that cannot be cut).
+constexpr int StartupFailed = 1;
+
+// Runs start-up for one command line (the program's arguments joined by single
+// blanks): opens the configured store, loads the settings and dictionaries,
+// runs the self-update when asked, then shows the main menu (empty command
+// line) or the one window the function title names. Returns the process's
+// exit code when start-up itself must end the program (StartupFailed, the
+// error already reported), 0 otherwise; the program then runs while a window
+// it opened is visible. A self-update that started the copy program returns 0
+// having opened nothing, so the program ends at once.
 int runStartup(const QString& commandLine);
 
 // True while a top-level window of the program is shown.
 bool anyWindowVisible();
+
+namespace Startup {
+// Loads the current ward's bed-patient list before the fee-list window opens;
+// set by the bed-patient list, a no-op while there is none.
+extern std::function<void()> loadWardBedPatients;
+}

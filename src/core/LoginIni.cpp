@@ -1,0 +1,198 @@
+#include "core/LoginIni.h"
+
+#include "core/ErrorReporter.h"
+#include "db/Connection.h"
+#include "db/OdbcConnection.h"
+#include "db/SqliteConnection.h"
+#include "platform/AppPaths.h"
+#include "platform/CodePage.h"
+#include "platform/UiServices.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <utility>
+
+QString gIniServer;
+QString gIniUser;
+QString gIniPassword;
+QString gSqlServer;
+QString gSqlDatabase;
+QString gSqlUser;
+QString gSqlPassword;
+
+namespace {
+
+const QString kFileName = QStringLiteral("QXLOGIN.ini");
+// Command time-out of the direct connection, in seconds.
+constexpr int kCommandTimeout = 30;
+// SQL Server's port when the server name gives none (and no instance).
+constexpr int kDefaultPort = 1433;
+
+QString& systemPathOverride()
+{
+    static QString path;
+    return path;
+}
+
+QString* globalOf(const QString& key)
+{
+    static const std::pair<const char*, QString*> keys[] = {
+        {"SER", &gIniServer},    {"UID", &gIniUser},  {"PSW", &gIniPassword}, {"SQLS", &gSqlServer},
+        {"SQLDB", &gSqlDatabase}, {"SQLU", &gSqlUser}, {"SQLP", &gSqlPassword},
+    };
+    for (const auto& [name, global] : keys)
+        if (key.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return global;
+    return nullptr;
+}
+
+QString loginIniInProgramFolder()
+{
+    const QString folder = programFolder();
+    if (folder.trimmed().endsWith(QLatin1Char('/')))
+        return folder.trimmed() + kFileName;
+    return folder + QLatin1Char('/') + kFileName;
+}
+
+// ODBC connection-string value in braces: only "}" needs escaping inside.
+QString braced(const QString& value)
+{
+    QString escaped = value;
+    escaped.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QLatin1Char('{') + escaped + QLatin1Char('}');
+}
+
+bool allDigits(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+// The embedded store's database of the given name. The laboratory statement
+// names its tables without a database; in the embedded store they live only
+// in the attached lab_db, so a connection to the store reaches them.
+std::shared_ptr<Connection> openEmbeddedDatabase(const QString& database)
+{
+    auto* store = dynamic_cast<SqliteConnection*>(&Database::connection());
+    if (!store || store->folder().isEmpty())
+        throw AppError(ErrNo::InvalidProcedureCall, programTitle(),
+                       QStringLiteral("没有可用的嵌入数据库(程序未使用嵌入库)"));
+    bool known = false;
+    for (const QString& name : SqliteConnection::databaseNames())
+        known = known || name.compare(database, Qt::CaseInsensitive) == 0;
+    if (!known)
+        throw AppError(ErrNo::InvalidProcedureCall, programTitle(),
+                       QStringLiteral("嵌入数据库中没有数据库 ") + database);
+    return SqliteConnection::open(store->folder());
+}
+
+QString withoutSecrets(QString text)
+{
+    for (const QString* secret : {&gSqlPassword, &gIniPassword})
+        if (!secret->isEmpty())
+            text.replace(*secret, QStringLiteral("******"), Qt::CaseInsensitive);
+    return text;
+}
+
+} // namespace
+
+QString systemLoginIniPath()
+{
+    return systemPathOverride().isEmpty() ? QStringLiteral("/etc/QXLOGIN.ini") : systemPathOverride();
+}
+
+void setSystemLoginIniPathForTests(const QString& path)
+{
+    systemPathOverride() = path;
+}
+
+void resetLoginIni()
+{
+    for (QString* global : {&gIniServer, &gIniUser, &gIniPassword, &gSqlServer, &gSqlDatabase, &gSqlUser,
+                            &gSqlPassword})
+        global->clear();
+}
+
+void ReadLoginIni()
+{
+    try {
+        QString path = loginIniInProgramFolder();
+        if (!QFileInfo(path).isFile()) {
+            path = systemLoginIniPath();
+            if (!QFileInfo(path).isFile()) {
+                MsgBox(QStringLiteral("没有找到配置文件"), vbOKOnly | vbCritical, QStringLiteral("配置文件错误"));
+                return;
+            }
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        // Line by line: a read error part-way keeps what was read before it.
+        // GBK's second bytes are never a line feed, so splitting the bytes
+        // at line feeds cuts no character.
+        while (!file.atEnd()) {
+            const QByteArray bytes = file.readLine();
+            if (bytes.isEmpty() && file.error() != QFileDevice::NoError)
+                return;
+            const QString line = fromAnsi(bytes);
+            const qsizetype equals = line.indexOf(QLatin1Char('='));
+            if (equals < 0)
+                continue;
+            if (QString* global = globalOf(line.left(equals).trimmed()))
+                *global = line.mid(equals + 1).trimmed().toUpper();
+        }
+    } catch (...) {
+        // A file the program cannot read leaves the values read so far.
+    }
+}
+
+QString sqlConnectionString()
+{
+    QString server = gSqlServer;
+    QString port;
+    const qsizetype comma = server.lastIndexOf(QLatin1Char(','));
+    if (comma >= 0 && allDigits(server.mid(comma + 1).trimmed())) {
+        port = server.mid(comma + 1).trimmed();
+        server = server.left(comma).trimmed();
+    } else if (!server.contains(QLatin1Char('\\'))) {
+        // A named instance finds its own port; a plain host gets the default.
+        port = QString::number(kDefaultPort);
+    }
+    QString text = QStringLiteral("Driver={FreeTDS};Server=") + braced(server);
+    if (!port.isEmpty())
+        text += QStringLiteral(";Port=") + port;
+    text += QStringLiteral(";Database=") + braced(gSqlDatabase) + QStringLiteral(";UID=") + braced(gSqlUser)
+        + QStringLiteral(";PWD=") + braced(gSqlPassword)
+        + QStringLiteral(";ClientCharset=UTF-8;Timeout=") + QString::number(kCommandTimeout);
+    return text;
+}
+
+SqlConnectionHandle OpenSqlConnection()
+{
+    SqlConnectionHandle handle;
+    try {
+        ReadLoginIni();
+        if (gSqlServer.isEmpty())
+            // FreeTDS would fall back to a default server of its own; the
+            // file simply names none.
+            throw AppError(ErrNo::InvalidProcedureCall, programTitle(),
+                           QStringLiteral("登录配置文件没有指定数据库服务器(SQLS)"));
+        if (gSqlServer == embeddedSqlServerName())
+            handle.connection = openEmbeddedDatabase(gSqlDatabase);
+        else
+            handle.connection = OdbcConnection::open(sqlConnectionString());
+    } catch (...) {
+        handle.connection.reset();
+        const QString description = withoutSecrets(currentError().Description);
+        try {
+            MsgBox(QStringLiteral("不期望的错误: ") + description, vbOKOnly, QString());
+        } catch (...) {
+        }
+    }
+    return handle;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The self-update: when the shared update folder holds a newer program file,
+// the copy program Kestrup is fetched from there and started to replace the
+// running program, and the program ends at once.
+//
+// Linux names: the update folder is <InputPath>/hisUpdate/ (the input path used
+// as it stands, so one ending in "/" gives "//"). The program file is the
+// running executable; the new one in the update folder carries the same file
+// name ("nuvarel", where the Windows build used Nuvarel.exe/.EXE). The copy
+// program is "Kestrup" without an extension, in the update folder and beside
+// the program file. Kestrup gets one argument, "<update folder>,<program file
+// name>,1", through an argument vector, never a shell.
+
+enum class RefreshOutcome {
+    Continue,    // no update: start-up goes on
+    EndProgram,  // the copy program was started (or tried): end at once
+};
+
+// Checks gSysParam.InputPath's update folder and updates when it holds a newer
+// program file. Every step's failure is ignored, as the update must never
+// keep the ward from working; only a missing update file is told (a message
+// box), and an update folder that other users could write is refused with a
+// message, since whatever it holds would be run as this user.
+RefreshOutcome RefreshExe();
+
+// The update folder for an input path.
+QString updateFolderFor(const QString& inputPath);
+
+// The running program file; tests point it at a file of their own (empty goes
+// back to the real one).
+QString runningProgramFile();
+void setProgramFileForTests(const QString& path);
+
+// Why a file or folder may not be trusted as an update source: writable by
+// group or others, or owned by someone other than this user or root. Empty
+// when it is fine or does not exist.
+QString insecureUpdateSource(const QString& path);

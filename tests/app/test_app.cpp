@@ -1,0 +1,171 @@
+#include "platform/CodePage.h"
+#include "platform/SettingsStore.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+// A workstation of its own for each test: the program in a folder of its own
+// (its log and login file live beside it), empty settings and data folders,
+// so the first start builds a fresh demo store.
+class NuvarelProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        for (const char* sub : {"bin", "config", "data", "runtime"})
+            ASSERT_TRUE(QDir(root.path()).mkpath(QString::fromLatin1(sub)));
+        QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        program = root.filePath(QStringLiteral("bin/nuvarel"));
+        // A hard link keeps the program's own folder apart without copying
+        // it; another file system gets a copy.
+        if (::link(NUVAREL_EXE, QFile::encodeName(program).constData()) != 0) {
+            ASSERT_TRUE(QFile::copy(QStringLiteral(NUVAREL_EXE), program));
+        }
+    }
+
+    void TearDown() override
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        setSettingsFolderForTests(QString());
+    }
+
+    void start(const QStringList& arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("NUVAREL_UNATTENDED"), QStringLiteral("1"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(root.path());
+        process.start(program, arguments);
+        ASSERT_TRUE(process.waitForStarted(10000));
+    }
+
+    // Runs to the end; the exit code, or -1 when it did not end in time.
+    int run(const QStringList& arguments)
+    {
+        start(arguments);
+        if (!process.waitForFinished(120000))
+            return -1;
+        errors = QString::fromUtf8(process.readAllStandardError());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    // The dialogs the unattended program answered, as it wrote them.
+    QStringList dialogs() const
+    {
+        QStringList shown;
+        for (const QString& line : errors.split(u'\n'))
+            if (line.startsWith(u'['))
+                shown << line;
+        return shown;
+    }
+
+    QString log() const
+    {
+        QFile f(root.filePath(QStringLiteral("bin/Nuvarel.log")));
+        return f.open(QIODevice::ReadOnly) ? fromAnsi(f.readAll()) : QString();
+    }
+
+    QString storeFile() const { return root.filePath(QStringLiteral("data/Nuvarel/store/hiscomm.db")); }
+
+    QTemporaryDir root{QStringLiteral(NV_TEST_BINARY_DIR "/workstation-XXXXXX")};
+    QString program;
+    QProcess process;
+    QString errors;
+};
+
+TEST_F(NuvarelProcess, UnknownTitleBuildsTheStoreLoadsEverythingAndEndsWithoutAWindow)
+{
+    EXPECT_EQ(run({QStringLiteral("0301,没有这个功能,")}), 0) << errors.toStdString();
+    EXPECT_TRUE(QFile::exists(storeFile()));
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+    EXPECT_TRUE(log().isEmpty()) << log().toStdString();
+}
+
+TEST_F(NuvarelProcess, FieldWithoutItsCommaEndsWithAnErrorCodeAndALogLine)
+{
+    EXPECT_EQ(run({QStringLiteral("0301,计价单,05")}), 1) << errors.toStdString();
+    EXPECT_EQ(dialogs().size(), 1) << errors.toStdString();
+    const QString logged = log();
+    EXPECT_EQ(logged.count(QStringLiteral("\r\n")), 1) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("命令行格式错误: 床号"))) << logged.toStdString();
+}
+
+TEST_F(NuvarelProcess, ArgumentsAreOneCommandLineJoinedByBlanks)
+{
+    // "0301," "病人医嘱打印,12" together read "0301, 病人医嘱打印,12": the title
+    // keeps its blank and matches nothing, so nothing cuts the bed field.
+    EXPECT_EQ(run({QStringLiteral("0301,"), QStringLiteral("病人医嘱打印,12")}), 0) << errors.toStdString();
+    // Without the blank the title matches and the bed field has no comma.
+    EXPECT_EQ(run({QStringLiteral("0301,病人医嘱打印,12")}), 1) << errors.toStdString();
+}
+
+TEST_F(NuvarelProcess, EmptyCommandLineKeepsTheMainMenuOpen)
+{
+    // The first start builds the store; the second one only opens the menu.
+    ASSERT_EQ(run({QStringLiteral("0301,没有这个功能,")}), 0) << errors.toStdString();
+    start({});
+    EXPECT_FALSE(process.waitForFinished(3000)) << "ended with " << process.exitCode() << ": "
+                                                << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.state(), QProcess::Running);
+    // Kept open by its window, not by a message it is waiting on.
+    errors = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
+TEST_F(NuvarelProcess, SelfUpdateStartsTheCopyProgramWithTheProgramsOwnName)
+{
+    const QString input = root.filePath(QStringLiteral("input"));
+    const QString update = input + QStringLiteral("/hisUpdate/");
+    ASSERT_TRUE(QDir().mkpath(update));
+    QFile::setPermissions(update, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    {
+        QFile f(update + QStringLiteral("nuvarel"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("new program");
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
+    }
+    {
+        QFile f(update + QStringLiteral("Kestrup"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nd=\"$(dirname \"$0\")\"\nprintf '%s\\n' \"$@\" > \"$d/args.tmp\"\n"
+                "mv \"$d/args.tmp\" \"$d/kestrup-args.txt\"\n");
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    setSettingsFolderForTests(root.filePath(QStringLiteral("config/Nuvarel")));
+    SaveSetting(QStringLiteral("Nuvarel"), QStringLiteral("setting"), QStringLiteral("InputPath"), input);
+
+    EXPECT_EQ(run({QStringLiteral("ExeRefresh,程序更新,")}), 0) << errors.toStdString();
+    const QString args = root.filePath(QStringLiteral("bin/kestrup-args.txt"));
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFile::exists(args) && timer.elapsed() < 10000)
+        QThread::msleep(20);
+    QFile f(args);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), update + QStringLiteral(",nuvarel,1\n"));
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
+} // namespace

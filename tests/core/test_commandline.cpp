@@ -1,0 +1,91 @@
+#include "core/CommandLine.h"
+#include "platform/AppError.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+struct FieldCase {
+    const char* rest;
+    std::optional<const char*> taken;  // nullopt: no terminating comma
+    const char* afterDrop;             // unused when taken is nullopt
+    bool present;
+};
+
+class FieldCutting : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(FieldCutting, TakeDropAndPresentAgreeOnTheFirstComma)
+{
+    const FieldCase& c = GetParam();
+    CommandLineRest rest(QString::fromUtf8(c.rest));
+    EXPECT_EQ(rest.fieldPresent(), c.present);
+    if (!c.taken) {
+        // Nothing is read past the end: both refuse, and the rest stays.
+        try {
+            rest.takeField(QStringLiteral("床号"));
+            FAIL() << "take without a comma";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.Number, ErrNo::InvalidProcedureCall);
+            EXPECT_TRUE(e.Description.startsWith(QStringLiteral("命令行格式错误: 床号"))) << e.Description.toStdString();
+        }
+        EXPECT_THROW(rest.dropField(), AppError);
+        EXPECT_EQ(rest.text(), QString::fromUtf8(c.rest));
+        return;
+    }
+    EXPECT_EQ(rest.takeField(), QString::fromUtf8(*c.taken));
+    EXPECT_EQ(rest.text(), QString::fromUtf8(c.rest)) << "take leaves the rest as it was";
+    rest.dropField();
+    EXPECT_EQ(rest.text(), QString::fromUtf8(c.afterDrop));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, FieldCutting,
+    ::testing::Values(
+        FieldCase{"D01,计价单,05,", "D01", "计价单,05,", true},
+        FieldCase{"12,", "12", "", true},
+        // An empty field: taken as empty text, dropped, but not "present".
+        FieldCase{",P001,3,", "", "P001,3,", false},
+        FieldCase{",", "", "", false},
+        // Blanks belong to the field; nothing is trimmed.
+        FieldCase{" 计价单 ,x,", " 计价单 ", "x,", true},
+        FieldCase{"3", std::nullopt, "", false},
+        FieldCase{"", std::nullopt, "", false},
+        FieldCase{"王", std::nullopt, "", false}));
+
+struct VisitCase {
+    const char* text;
+    std::optional<qint16> value;
+    qint32 error;  // when value is nullopt
+};
+
+class VisitId : public ::testing::TestWithParam<VisitCase> {};
+
+TEST_P(VisitId, ConvertsTheRestOrRefusesIt)
+{
+    const VisitCase& c = GetParam();
+    if (c.value) {
+        EXPECT_EQ(visitIdFromCommandLine(QString::fromUtf8(c.text)), *c.value);
+        return;
+    }
+    try {
+        visitIdFromCommandLine(QString::fromUtf8(c.text));
+        FAIL() << "converted " << c.text;
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.Number, c.error);
+        EXPECT_TRUE(e.Description.contains(QStringLiteral("就诊次数"))) << e.Description.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, VisitId,
+    ::testing::Values(VisitCase{"3,", 3, 0}, VisitCase{"3", 3, 0}, VisitCase{"1,234,", 1234, 0},
+                      VisitCase{"32767,", 32767, 0}, VisitCase{"-2,", -2, 0},
+                      // After an empty operator the rest holds the patient id too.
+                      VisitCase{",P001,3,", std::nullopt, ErrNo::TypeMismatch},
+                      VisitCase{"", std::nullopt, ErrNo::TypeMismatch},
+                      VisitCase{"3,,", std::nullopt, ErrNo::TypeMismatch},
+                      VisitCase{"32768,", std::nullopt, ErrNo::Overflow},
+                      VisitCase{"100000,", std::nullopt, ErrNo::Overflow}));
+
+} // namespace

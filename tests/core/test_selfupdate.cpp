@@ -1,0 +1,245 @@
+#include "core/SelfUpdate.h"
+#include "core/SharedRecords.h"
+#include "platform/UiServices.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A program folder with the running program, and an input folder whose
+// hisUpdate holds a new program and a copy program that writes down its
+// arguments beside itself.
+class RefreshExeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(installDir.isValid() && inputRoot.isValid());
+        // Blanks and shell characters in the path: the copy program must get
+        // them as one argument, untouched.
+        inputPath = inputRoot.filePath(QStringLiteral("共享 输入;$x"));
+        ASSERT_TRUE(QDir().mkpath(inputPath + QStringLiteral("/hisUpdate")));
+        updateFolder = inputPath + QStringLiteral("/hisUpdate/");
+        ASSERT_EQ(::chmod(QFile::encodeName(updateFolder).constData(), 0755), 0);
+        programFile = installDir.filePath(QStringLiteral("nuvarel"));
+        writeFile(programFile, "old program");
+        writeFile(updateFolder + QStringLiteral("nuvarel"), "new program");
+        writeFile(updateFolder + QStringLiteral("Kestrup"), kestrupScript("new"));
+        setProgramFileForTests(programFile);
+        resetSharedRecords();
+        gSysParam.InputPath = inputPath;
+        // Whole seconds, so that fractions added by a test stay inside one second.
+        base = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 1000);
+    }
+
+    void TearDown() override
+    {
+        setProgramFileForTests(QString());
+        resetSharedRecords();
+    }
+
+    static QByteArray kestrupScript(const char* tag)
+    {
+        return QByteArray("#!/bin/sh\nd=\"$(dirname \"$0\")\"\nprintf '") + tag
+            + "|%s|%s\\n' \"$#\" \"$@\" > \"$d/args.tmp\"\nmv \"$d/args.tmp\" \"$d/kestrup-args.txt\"\n";
+    }
+
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        // Whatever the umask: readable by all, written by the owner only.
+        ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                     | QFileDevice::ReadOther));
+    }
+
+    static void setTime(const QString& path, const QDateTime& time)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+
+    void setTimes(qint64 programSecs, qint64 updateSecs)
+    {
+        setTime(programFile, base.addSecs(programSecs));
+        setTime(updateFolder + QStringLiteral("nuvarel"), base.addSecs(updateSecs));
+    }
+
+    // What the copy program wrote: its tag, its argument count and arguments.
+    QString kestrupArgs()
+    {
+        const QString path = installDir.filePath(QStringLiteral("kestrup-args.txt"));
+        QElapsedTimer timer;
+        timer.start();
+        while (!QFile::exists(path) && timer.elapsed() < 10000)
+            QThread::msleep(20);
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+    }
+
+    QString installedKestrup() const { return installDir.filePath(QStringLiteral("Kestrup")); }
+
+    UiRecorder ui;
+    QTemporaryDir installDir;
+    QTemporaryDir inputRoot;
+    QString inputPath;
+    QString updateFolder;
+    QString programFile;
+    QDateTime base;
+};
+
+TEST_F(RefreshExeTest, SameOrOlderUpdateFileLeavesTheProgramAlone)
+{
+    for (const auto& [program, update] : {std::pair{0, 0}, std::pair{5, 0}}) {
+        setTimes(program, update);
+        EXPECT_EQ(RefreshExe(), RefreshOutcome::Continue);
+        EXPECT_FALSE(QFile::exists(installedKestrup()));
+        EXPECT_TRUE(ui.shown.empty());
+    }
+}
+
+TEST_F(RefreshExeTest, TimesAreComparedToTheSecond)
+{
+    setTime(programFile, base.addMSecs(100));
+    setTime(updateFolder + QStringLiteral("nuvarel"), base.addMSecs(900));
+    EXPECT_EQ(RefreshExe(), RefreshOutcome::Continue);
+    EXPECT_FALSE(QFile::exists(installedKestrup()));
+}
+
+TEST_F(RefreshExeTest, OneSecondNewerFetchesAndStartsTheCopyProgramWithOneArgument)
+{
+    setTimes(0, 1);
+    EXPECT_EQ(RefreshExe(), RefreshOutcome::EndProgram);
+    EXPECT_EQ(kestrupArgs(), QStringLiteral("new|1|") + updateFolder + QStringLiteral(",nuvarel,1"));
+    const QFileInfo copied(installedKestrup());
+    EXPECT_TRUE(copied.isExecutable());
+    EXPECT_FALSE(copied.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(RefreshExeTest, InputPathEndingInASlashIsUsedAsItStands)
+{
+    gSysParam.InputPath = inputPath + QLatin1Char('/');
+    setTimes(0, 1);
+    EXPECT_EQ(RefreshExe(), RefreshOutcome::EndProgram);
+    EXPECT_EQ(kestrupArgs(), QStringLiteral("new|1|") + inputPath + QStringLiteral("//hisUpdate/,nuvarel,1"));
+}
+
+TEST_F(RefreshExeTest, CopyProgramThatCannotBeFetchedLeavesTheOldOneToRun)
+{
+    writeFile(installedKestrup(), kestrupScript("old"));
+    ASSERT_TRUE(QFile::setPermissions(installedKestrup(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                              | QFileDevice::ExeOwner));
+    QFile::remove(updateFolder + QStringLiteral("Kestrup"));
+    setTimes(0, 10);
+    EXPECT_EQ(RefreshExe(), RefreshOutcome::EndProgram);
+    EXPECT_EQ(kestrupArgs(), QStringLiteral("old|1|") + updateFolder + QStringLiteral(",nuvarel,1"));
+}
+
+TEST_F(RefreshExeTest, NoCopyProgramAnywhereStillEndsTheProgram)
+{
+    QFile::remove(updateFolder + QStringLiteral("Kestrup"));
+    setTimes(0, 10);
+    EXPECT_EQ(RefreshExe(), RefreshOutcome::EndProgram);
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(RefreshExeTest, MissingUpdateFileTellsTheEightLinesAndGoesOn)
+{
+    QFile::remove(updateFolder + QStringLiteral("nuvarel"));
+    EXPECT_EQ(RefreshExe(), RefreshOutcome::Continue);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].title, QStringLiteral("提示"));
+    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    EXPECT_EQ(ui.shown[0].buttons, vbOKOnly);
+    const QStringList lines = ui.shown[0].text.split(u'\n');
+    const QStringList expected = {
+        QStringLiteral("没有找到最新的可执行文件:") + updateFolder + QStringLiteral("nuvarel"),
+        QString(),
+        QStringLiteral("原因1:存放最新EXE的服务器或者工作站没有打开;"),
+        QStringLiteral("原因2:存放最新EXE的路径错误或者EXE文件不存在;"),
+        QStringLiteral("请将此情况通知程序员."),
+        QString(),
+        QString(),
+        QStringLiteral("按确定按钮后,将继续运行本地EXE文件."),
+    };
+    EXPECT_EQ(lines, expected);
+    EXPECT_FALSE(QFile::exists(installedKestrup()));
+}
+
+TEST_F(RefreshExeTest, UnreachableUpdateFolderTellsTheSameMessage)
+{
+    gSysParam.InputPath = inputRoot.filePath(QStringLiteral("no such share"));
+    EXPECT_EQ(RefreshExe(), RefreshOutcome::Continue);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.shown[0].text.startsWith(QStringLiteral("没有找到最新的可执行文件:") + gSysParam.InputPath
+                                            + QStringLiteral("/hisUpdate/nuvarel")));
+}
+
+TEST_F(RefreshExeTest, UnreadableProgramFileGivesNoMessageAndNoUpdate)
+{
+    setTimes(0, 10);
+    // The running program's file gone (replaced under it, say).
+    ASSERT_TRUE(QFile::remove(programFile));
+    EXPECT_EQ(RefreshExe(), RefreshOutcome::Continue);
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_FALSE(QFile::exists(installedKestrup()));
+}
+
+struct InsecureCase {
+    const char* name;
+    const char* path;  // relative to the update folder; empty: the folder itself
+    mode_t addMode;
+    bool otherOwner;
+};
+
+class InsecureUpdate : public RefreshExeTest, public ::testing::WithParamInterface<InsecureCase> {};
+
+TEST_P(InsecureUpdate, IsRefusedWithAMessage)
+{
+    const InsecureCase& c = GetParam();
+    if (c.otherOwner && ::geteuid() != 0)
+        GTEST_SKIP() << "giving a file away needs root";
+    setTimes(0, 10);
+    const QString path = updateFolder + QString::fromUtf8(c.path);
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st{};
+    ASSERT_EQ(::stat(native.constData(), &st), 0);
+    if (c.addMode) {
+        ASSERT_EQ(::chmod(native.constData(), (st.st_mode & 07777) | c.addMode), 0);
+    }
+    if (c.otherOwner) {
+        ASSERT_EQ(::chown(native.constData(), 65534, 65534), 0);
+    }
+
+    EXPECT_EQ(RefreshExe(), RefreshOutcome::Continue);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].title, QStringLiteral("提示"));
+    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("拒绝更新"))) << ui.shown[0].text.toStdString();
+    EXPECT_TRUE(ui.shown[0].text.contains(path)) << ui.shown[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(installedKestrup()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RefreshExe, InsecureUpdate,
+    ::testing::Values(InsecureCase{"FolderGroupWritable", "", S_IWGRP, false},
+                      InsecureCase{"FolderWorldWritable", "", S_IWOTH, false},
+                      InsecureCase{"ProgramWorldWritable", "nuvarel", S_IWOTH, false},
+                      InsecureCase{"CopyProgramGroupWritable", "Kestrup", S_IWGRP, false},
+                      InsecureCase{"CopyProgramOfAnotherUser", "Kestrup", 0, true},
+                      InsecureCase{"FolderOfAnotherUser", "", 0, true}),
+    [](const ::testing::TestParamInfo<InsecureCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,508 @@
+#include "core/Dictionaries.h"
+#include "core/ErrorReporter.h"
+#include "core/FrmMain.h"
+#include "core/LoginIni.h"
+#include "core/SelfUpdate.h"
+#include "core/SharedRecords.h"
+#include "core/Startup.h"
+#include "core/StartupTargets.h"
+#include "core/WindowRegistry.h"
+#include "platform/AppPaths.h"
+#include "platform/SettingsStore.h"
+#include "platform/UiServices.h"
+#include "support/DemoStoreTest.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+// A stand-in for a function window: records what start-up does to it, in order.
+class FakeWindow : public QWidget
+{
+public:
+    void setVisible(bool visible) override
+    {
+        if (visible)
+            calls << QStringLiteral("show");
+        QWidget::setVisible(visible);
+    }
+    QStringList calls;
+};
+
+class FakeBedWindow : public FakeWindow, public virtual BedValidatingTarget
+{
+public:
+    void setMskBedNoText(const QString& text) override
+    {
+        bedNo = text;
+        calls << QStringLiteral("mskBedNo=") + text;
+    }
+    void mskBedNo_Validate(bool& cancel) override
+    {
+        calls << QStringLiteral("mskBedNo_Validate(%1,%2)").arg(bedNo, cancel ? "true" : "false");
+    }
+    QString bedNo;
+};
+
+class FakePrintOrder : public FakeBedWindow, public PrintOrderTarget
+{
+public:
+    void setMskPatientIDText(const QString& text) override
+    {
+        patientId = text;
+        calls << QStringLiteral("mskPatientID=") + text;
+    }
+    void mskPatientID_Validate(bool& cancel) override
+    {
+        calls << QStringLiteral("mskPatientID_Validate(%1,%2)").arg(patientId, cancel ? "true" : "false");
+    }
+    QString patientId;
+};
+
+class FakeOrdersList : public FakeBedWindow, public OrdersListTarget
+{
+public:
+    void setCmbVerifyOneCaption(const QString& caption) override { calls << QStringLiteral("cmbVerifyOne=") + caption; }
+    void setCbVerifyCaption(const QString& caption) override { calls << QStringLiteral("cbVerify=") + caption; }
+    void setCbStopVisible(bool visible) override { calls << QStringLiteral("cbStop=%1").arg(visible); }
+    void setCbStopAllVisible(bool visible) override { calls << QStringLiteral("cbStopAll=%1").arg(visible); }
+    void selectDeptItem(const QString& text) override { calls << QStringLiteral("Comdept=") + text; }
+    void setTxtPatientIdText(const QString& text) override
+    {
+        patientId = text;
+        calls << QStringLiteral("txtPatientId=") + text;
+    }
+    void txtPatientId_Validate(bool& cancel) override
+    {
+        calls << QStringLiteral("txtPatientId_Validate(%1,%2)").arg(patientId, cancel ? "true" : "false");
+    }
+    void setCaption(const QString& caption) override { calls << QStringLiteral("Caption=") + caption; }
+    QString patientId;
+};
+
+class FakeClinicPresc : public FakeWindow, public ClinicPrescTarget
+{
+public:
+    void setPatientID(const QString& id) override { calls << QStringLiteral("PatientID=") + id; }
+    void setVisitID(qint16 id) override { calls << QStringLiteral("VisitID=%1").arg(id); }
+    void GetBedNo() override { calls << QStringLiteral("GetBedNo"); }
+};
+
+enum class Kind { Plain, Bed, PrintOrder, OrdersList, ClinicPresc };
+
+// Every window start-up may open, with the members its title needs.
+const std::map<WindowId, Kind>& startupWindows()
+{
+    static const std::map<WindowId, Kind> windows = {
+        {WindowId::frmbrfbcxNew, Kind::Plain},      {WindowId::FrmDayPrint, Kind::Plain},
+        {WindowId::frmMiseList, Kind::Plain},       {WindowId::frmPrintOrder, Kind::PrintOrder},
+        {WindowId::frmQryMoneyDep, Kind::Plain},    {WindowId::frmQueryStock, Kind::Plain},
+        {WindowId::frmOrderCosts, Kind::Bed},       {WindowId::frmsetsheet, Kind::Plain},
+        {WindowId::frmPrescPrint, Kind::Plain},     {WindowId::frmPhamKJ, Kind::Plain},
+        {WindowId::frmOrdersList, Kind::OrdersList}, {WindowId::frmWJZSD, Kind::Plain},
+        {WindowId::frmSetClinicPresc, Kind::ClinicPresc},
+    };
+    return windows;
+}
+
+class StartupTest : public DemoStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoStoreTest::SetUp();
+        ASSERT_TRUE(settingsDir.isValid() && programDir.isValid());
+        setSettingsFolderForTests(settingsDir.path());
+        setProgramFolderForTests(programDir.path());
+        clearWindowRegistry();
+        resetSharedRecords();
+        resetDictionaries();
+        resetLoginIni();
+        Startup::loadWardBedPatients = nullptr;
+    }
+
+    void TearDown() override
+    {
+        windows.clear();
+        clearWindowRegistry();
+        Startup::loadWardBedPatients = nullptr;
+        setProgramFileForTests(QString());
+        setProgramFolderForTests(QString());
+        setSettingsFolderForTests(QString());
+        resetSharedRecords();
+        resetDictionaries();
+        DemoStoreTest::TearDown();
+    }
+
+    // Registers a fake for every window start-up opens. Each request for the
+    // shared instance is noted, with whether the frequency table was loaded
+    // by then, so the order of loading and opening shows.
+    void registerAllFakes()
+    {
+        for (const auto& [id, kind] : startupWindows()) {
+            std::unique_ptr<FakeWindow> fake;
+            switch (kind) {
+            case Kind::Plain: fake = std::make_unique<FakeWindow>(); break;
+            case Kind::Bed: fake = std::make_unique<FakeBedWindow>(); break;
+            case Kind::PrintOrder: fake = std::make_unique<FakePrintOrder>(); break;
+            case Kind::OrdersList: fake = std::make_unique<FakeOrdersList>(); break;
+            case Kind::ClinicPresc: fake = std::make_unique<FakeClinicPresc>(); break;
+            }
+            FakeWindow* window = fake.get();
+            windows[id] = std::move(fake);
+            registerWindow(id, WindowFactory{[window] {
+                                                 window->calls << (gFreqTable.isSized()
+                                                                       ? QStringLiteral("instance+freq")
+                                                                       : QStringLiteral("instance"));
+                                                 return static_cast<QWidget*>(window);
+                                             },
+                                             [] { return static_cast<QWidget*>(nullptr); }});
+        }
+    }
+
+    bool anyFakeTouched() const
+    {
+        for (const auto& [id, window] : windows)
+            if (!window->calls.isEmpty())
+                return true;
+        return false;
+    }
+
+    UiRecorder ui;
+    QTemporaryDir settingsDir;
+    QTemporaryDir programDir;
+    std::map<WindowId, std::unique_ptr<FakeWindow>> windows;
+};
+
+struct DispatchCase {
+    const char* name;
+    const char* commandLine;
+    WindowId window;
+    const char* calls;  // ';'-separated
+    const char* bedNo;
+    const char* patientId;
+    const char* printVisitId;
+    const char* operatorName;
+    const char* costOperator;
+    const char* visitId;
+    const char* user;  // gUser.UserName afterwards
+};
+
+void PrintTo(const DispatchCase& c, std::ostream* os) { *os << c.name; }
+
+class Dispatch : public StartupTest, public ::testing::WithParamInterface<DispatchCase> {};
+
+TEST_P(Dispatch, FillsValidatesAndShowsTheTitlesWindow)
+{
+    const DispatchCase& c = GetParam();
+    registerAllFakes();
+    Startup::loadWardBedPatients = [this] { windows[WindowId::FrmDayPrint]->calls << QStringLiteral("bedPatients"); };
+
+    ASSERT_EQ(runStartup(QString::fromUtf8(c.commandLine)), 0);
+
+    FakeWindow* target = windows.at(c.window).get();
+    EXPECT_EQ(target->calls.join(u';'), QString::fromUtf8(c.calls));
+    // Shown without waiting: start-up came back with the window open.
+    EXPECT_TRUE(target->isVisible());
+    EXPECT_FALSE(target->isModal());
+    for (const auto& [id, window] : windows) {
+        if (id != c.window) {
+            EXPECT_TRUE(window->calls.isEmpty()) << "another window was touched: " << window->calls.join(u';').toStdString();
+        }
+    }
+
+    EXPECT_EQ(gLaunch.DeptCode, QStringLiteral("0301"));
+    EXPECT_EQ(gLaunch.BedNo, QString::fromUtf8(c.bedNo));
+    EXPECT_EQ(gLaunch.PatientId, QString::fromUtf8(c.patientId));
+    EXPECT_EQ(gLaunch.PrintVisitId, QString::fromUtf8(c.printVisitId));
+    EXPECT_EQ(gLaunch.Operator, QString::fromUtf8(c.operatorName));
+    EXPECT_EQ(gLaunch.CostOperator, QString::fromUtf8(c.costOperator));
+    EXPECT_EQ(gLaunch.VisitId, QString::fromUtf8(c.visitId));
+    EXPECT_EQ(gUser.UserName, QString::fromUtf8(c.user));
+    EXPECT_TRUE(ui.shown.empty()) << ui.texts().join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, Dispatch,
+    ::testing::Values(
+        DispatchCase{"FeeDetails", "0301,病人费用明细查询,", WindowId::frmbrfbcxNew, "instance;show", "", "", "", "", "", "", ""},
+        DispatchCase{"FeeListLoadsBedsFirst", "0301,病人费用清单打印(样式一),", WindowId::FrmDayPrint,
+                     "bedPatients;instance;show", "", "", "", "", "", "", ""},
+        DispatchCase{"OrderTemplates", "0301,医嘱模板,", WindowId::frmMiseList, "instance;show", "", "", "", "", "", "", ""},
+        DispatchCase{"OrderPrintByBed", "0301,病人医嘱打印,12,", WindowId::frmPrintOrder,
+                     "instance;mskBedNo=12;mskBedNo_Validate(12,true);show", "12", "", "", "", "", "", ""},
+        DispatchCase{"OrderPrintByPatient", "0301,病人医嘱打印,,P001,3,", WindowId::frmPrintOrder,
+                     "instance;mskPatientID=P001;mskPatientID_Validate(P001,true);show", "", "P001", "3", "", "", "", ""},
+        DispatchCase{"OrderPrintEmptyBedOnly", "0301,病人医嘱打印,,", WindowId::frmPrintOrder,
+                     "instance;mskPatientID=;mskPatientID_Validate(,true);show", "", "", "", "", "", "", ""},
+        DispatchCase{"Workload", "0301,科室医生工作量统计,", WindowId::frmQryMoneyDep, "instance;show", "", "", "", "", "", "", ""},
+        DispatchCase{"DrugStock", "0301,药品库存查询,", WindowId::frmQueryStock, "instance;show", "", "", "", "", "", "", ""},
+        DispatchCase{"ChargeSheet", "0301,计价单,05,周敏,", WindowId::frmOrderCosts,
+                     "instance;mskBedNo=05;mskBedNo_Validate(05,true);show", "05", "", "", "", "周敏", "", "周敏"},
+        DispatchCase{"ChargeSheetTemplates", "0301,计价单模板,", WindowId::frmsetsheet, "instance;show", "", "", "", "", "", "", ""},
+        DispatchCase{"PrescriptionPrint", "0301,处方打印,", WindowId::frmPrescPrint, "instance;show", "", "", "", "", "", "", ""},
+        DispatchCase{"AntibacterialRegister", "0301,预防性使用抗菌药物登记,", WindowId::frmPhamKJ, "instance;show", "", "", "", "", "", "", ""},
+        DispatchCase{"SinglePatientOrders", "0301,单病人医嘱,周敏,P001,3,", WindowId::frmOrdersList,
+                     "instance+freq;cmbVerifyOne=[W]提交;cbVerify=[V]全提交;cbStop=1;cbStopAll=1;Comdept=0301|内科一;"
+                     "txtPatientId=P001;txtPatientId_Validate(P001,true);show",
+                     "", "P001", "", "周敏", "", "3,", "周敏"},
+        // An empty operator stops the cutting: the rest is the visit id and
+        // the list opens with nothing set.
+        DispatchCase{"SinglePatientOrdersEmptyOperator", "0301,单病人医嘱,,P001,3,", WindowId::frmOrdersList,
+                     "instance;show", "", "", "", "", "", ",P001,3,", ""},
+        DispatchCase{"SinglePatientOrdersNoVisit", "0301,单病人医嘱,周敏,P001,", WindowId::frmOrdersList,
+                     "instance+freq;cmbVerifyOne=[W]提交;cbVerify=[V]全提交;cbStop=1;cbStopAll=1;Comdept=0301|内科一;"
+                     "txtPatientId=P001;txtPatientId_Validate(P001,true);show",
+                     "", "P001", "", "周敏", "", "", "周敏"},
+        DispatchCase{"WardOrders", "0301,病人医嘱,周敏,05,", WindowId::frmOrdersList,
+                     "instance+freq;cmbVerifyOne=[W]提交;cbVerify=[V]全提交;Comdept=0301|内科一;mskBedNo=05;"
+                     "mskBedNo_Validate(05,true);Caption=病人医嘱;show",
+                     "05", "", "", "周敏", "", "", "周敏"},
+        DispatchCase{"WardOrdersEmptyBed", "0301,病人医嘱,周敏,,", WindowId::frmOrdersList,
+                     "instance+freq;cmbVerifyOne=[W]提交;cbVerify=[V]全提交;Comdept=0301|内科一;mskBedNo=;"
+                     "mskBedNo_Validate(,true);Caption=病人医嘱;show",
+                     "", "", "", "周敏", "", "", "周敏"},
+        DispatchCase{"CriticalValues", "0301,检验危机值查询,", WindowId::frmWJZSD, "instance;show", "", "", "", "", "", "", ""},
+        DispatchCase{"ClinicPrescription", "0301,处方,周敏,P001,3,", WindowId::frmSetClinicPresc,
+                     "instance+freq;PatientID=P001;VisitID=3;GetBedNo;show", "", "P001", "", "周敏", "", "3,", "周敏"},
+        // Fields after the title's own are not looked at.
+        DispatchCase{"ExtraFieldsIgnored", "0301,计价单,05,周敏,x,y,", WindowId::frmOrderCosts,
+                     "instance;mskBedNo=05;mskBedNo_Validate(05,true);show", "05", "", "", "", "周敏", "", "周敏"}),
+    [](const ::testing::TestParamInfo<DispatchCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, UnknownOrBlankSurroundedTitleLoadsEverythingAndOpensNothing)
+{
+    registerAllFakes();
+    for (const char* line : {"0301,没有这个功能,", "0301, 计价单 ,05,周敏,", "0301,计价单 ,05,周敏,",
+                             // The self-update line with a blank after it is no self-update.
+                             "ExeRefresh,程序更新, "}) {
+        resetDictionaries();
+        EXPECT_EQ(runStartup(QString::fromUtf8(line)), 0) << line;
+        EXPECT_FALSE(anyFakeTouched()) << line;
+        EXPECT_FALSE(anyWindowVisible()) << line;
+        EXPECT_TRUE(gDepts.isSized()) << line;
+        EXPECT_TRUE(gChargeTypes.isSized()) << line;
+    }
+    EXPECT_TRUE(ui.shown.empty()) << ui.texts().join(u'|').toStdString();
+}
+
+TEST_F(StartupTest, TitleWithoutItsWindowOpensNothingAndReportsNothing)
+{
+    for (const char* line : {"0301,计价单,05,周敏,", "0301,单病人医嘱,周敏,P001,3,", "0301,病人费用清单打印(样式一),"}) {
+        bool loaderCalled = false;
+        Startup::loadWardBedPatients = [&] { loaderCalled = true; };
+        EXPECT_EQ(runStartup(QString::fromUtf8(line)), 0) << line;
+        EXPECT_FALSE(anyWindowVisible()) << line;
+        EXPECT_FALSE(loaderCalled) << line;
+    }
+    EXPECT_TRUE(ui.shown.empty()) << ui.texts().join(u'|').toStdString();
+    EXPECT_FALSE(QFile::exists(logFilePath()));
+}
+
+TEST_F(StartupTest, CommandLineThatCannotBeCutEndsWithAnErrorAndNoWindow)
+{
+    registerAllFakes();
+    const char* lines[] = {
+        "0301",                         // department without its comma
+        "0301,计价单",                  // title without its comma
+        "0301,计价单,05",               // bed
+        "0301,计价单,05,周敏",          // charge operator
+        "0301,病人医嘱打印,12",         // bed of the order print
+        "0301,单病人医嘱,周敏",         // operator
+        "0301,病人医嘱,周敏",
+        "0301,处方,周敏",
+        "0301,处方,周敏,P001,",         // no visit id at all
+        "0301,处方,周敏,P001,40000,",   // beyond 16 bits
+        "0301,处方,,P001,3,",           // empty operator: the visit id is ",P001,3,"
+    };
+    for (const char* line : lines) {
+        ui.clear();
+        EXPECT_EQ(runStartup(QString::fromUtf8(line)), StartupFailed) << line;
+        EXPECT_FALSE(anyFakeTouched()) << line;
+        EXPECT_FALSE(anyWindowVisible()) << line;
+        ASSERT_EQ(ui.shown.size(), 1u) << line;
+        EXPECT_EQ(ui.shown[0].icon, vbCritical);
+        EXPECT_TRUE(ui.shown[0].text.startsWith(QStringLiteral("命令行格式错误: "))) << ui.shown[0].text.toStdString();
+    }
+    QFile log(logFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count("\r\n"), qsizetype(std::size(lines)));
+}
+
+TEST_F(StartupTest, SettingsAndDictionariesAreLoadedBeforeTheWindowAndTheCommandLineDecidesTheWard)
+{
+    SaveSetting(QStringLiteral("Nuvarel"), QStringLiteral("病区"), QStringLiteral("Ward_Code"), QStringLiteral("0400"));
+    SaveSetting(QStringLiteral("Nuvarel"), QStringLiteral("setting"), QStringLiteral("InputPath"), programDir.path());
+    struct Seen {
+        QString inputPath, wardCode, wardName, hospital;
+        bool depts = false, inpClasses = false, chargeTypes = false;
+    } seen;
+    auto window = std::make_unique<FakeBedWindow>();
+    FakeBedWindow* w = window.get();
+    windows[WindowId::frmOrderCosts] = std::move(window);
+    registerWindow(WindowId::frmOrderCosts, WindowFactory{[&seen, w] {
+                                                              seen = {gSysParam.InputPath, gSysParam.Ward_Code,
+                                                                      gSysParam.Ward_Name, gSysParam.Hospital,
+                                                                      gDepts.isSized(), gInpClasses.isSized(),
+                                                                      gChargeTypes.isSized()};
+                                                              return static_cast<QWidget*>(w);
+                                                          },
+                                                          {}});
+
+    ASSERT_EQ(runStartup(QStringLiteral("0301,计价单,05,周敏,")), 0);
+    EXPECT_EQ(seen.inputPath, programDir.path());
+    EXPECT_EQ(seen.wardCode, QStringLiteral("0300"));
+    EXPECT_EQ(seen.wardName, QStringLiteral("内科病区"));
+    EXPECT_FALSE(seen.hospital.isEmpty());
+    EXPECT_TRUE(seen.depts && seen.inpClasses && seen.chargeTypes);
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(StartupTest, DepartmentWithoutAWardIsItsOwnWard)
+{
+    ASSERT_EQ(runStartup(QStringLiteral("1101,没有这个功能,")), 0);
+    EXPECT_EQ(gSysParam.Ward_Code, QStringLiteral("1101"));
+    EXPECT_EQ(gSysParam.Ward_Name, QStringLiteral("西药房"));
+    EXPECT_EQ(gLaunch.FuncTitle, QStringLiteral("没有这个功能"));
+}
+
+TEST_F(StartupTest, EmptyOrBlankCommandLineShowsTheMainMenuAfterLoading)
+{
+    for (const char* line : {"", "   "}) {
+        resetDictionaries();
+        ASSERT_EQ(runStartup(QString::fromUtf8(line)), 0);
+        FrmMain* menu = FrmMain::sharedInstance();
+        EXPECT_TRUE(menu->isVisible()) << '"' << line << '"';
+        EXPECT_FALSE(menu->isModal());
+        EXPECT_TRUE(gDepts.isSized());
+        menu->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(StartupTest, StoreThatCannotBeOpenedEndsStartUpWithAnError)
+{
+    Database::install(nullptr);
+    // A store folder that is a plain file cannot be opened.
+    const QString blocker = programDir.filePath(QStringLiteral("not-a-folder"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    SaveSetting(QStringLiteral("Nuvarel"), QStringLiteral("数据库"), QStringLiteral("连接"), blocker);
+    registerAllFakes();
+
+    EXPECT_EQ(runStartup(QStringLiteral("0301,医嘱模板,")), StartupFailed);
+    EXPECT_FALSE(anyFakeTouched());
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    Database::install(nullptr);
+}
+
+// ---- the self-update command line ------------------------------------------------------
+
+class SelfUpdateStartup : public StartupTest
+{
+protected:
+    void SetUp() override
+    {
+        StartupTest::SetUp();
+        ASSERT_TRUE(installDir.isValid() && inputDir.isValid());
+        programFile = installDir.filePath(QStringLiteral("nuvarel"));
+        writeFile(programFile, "old program");
+        setProgramFileForTests(programFile);
+        QDir(inputDir.path()).mkpath(QStringLiteral("hisUpdate"));
+        updateFolder = inputDir.filePath(QStringLiteral("hisUpdate"));
+        writeFile(updateFolder + QStringLiteral("/nuvarel"), "new program");
+        writeFile(updateFolder + QStringLiteral("/Kestrup"),
+                  "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.tmp\"\n"
+                  "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/kestrup-args.txt\"\n");
+        SaveSetting(QStringLiteral("Nuvarel"), QStringLiteral("setting"), QStringLiteral("InputPath"), inputDir.path());
+    }
+
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    static void setTime(const QString& path, const QDateTime& time)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+
+    QString waitForKestrupArgs()
+    {
+        const QString path = installDir.filePath(QStringLiteral("kestrup-args.txt"));
+        QElapsedTimer timer;
+        timer.start();
+        while (!QFile::exists(path) && timer.elapsed() < 10000)
+            QThread::msleep(20);
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    QTemporaryDir installDir;
+    QTemporaryDir inputDir;
+    QString programFile;
+    QString updateFolder;
+};
+
+TEST_F(SelfUpdateStartup, NewerProgramStartsTheCopyProgramAndEndsBeforeLoadingAnything)
+{
+    const QDateTime t = QDateTime::currentDateTime().addSecs(-100);
+    setTime(programFile, t);
+    setTime(updateFolder + QStringLiteral("/nuvarel"), t.addSecs(1));
+    registerAllFakes();
+
+    EXPECT_EQ(runStartup(QStringLiteral("ExeRefresh,程序更新,")), 0);
+    EXPECT_EQ(waitForKestrupArgs(), inputDir.path() + QStringLiteral("/hisUpdate/,nuvarel,1\n"));
+    EXPECT_FALSE(gDepts.isSized()) << "start-up went on after the update was started";
+    EXPECT_FALSE(anyFakeTouched());
+    EXPECT_TRUE(ui.shown.empty()) << ui.texts().join(u'|').toStdString();
+}
+
+TEST_F(SelfUpdateStartup, SameTimeGoesOnWithoutAnUpdateAndOpensNothing)
+{
+    const QDateTime t = QDateTime::currentDateTime().addSecs(-100);
+    setTime(programFile, t);
+    setTime(updateFolder + QStringLiteral("/nuvarel"), t);
+    registerAllFakes();
+
+    EXPECT_EQ(runStartup(QStringLiteral("ExeRefresh,程序更新,")), 0);
+    EXPECT_FALSE(QFile::exists(installDir.filePath(QStringLiteral("Kestrup"))));
+    EXPECT_TRUE(gDepts.isSized());
+    EXPECT_EQ(gLaunch.DeptCode, QStringLiteral("ExeRefresh"));
+    EXPECT_EQ(gLaunch.FuncTitle, QStringLiteral("程序更新"));
+    EXPECT_FALSE(anyFakeTouched());
+    EXPECT_TRUE(ui.shown.empty()) << ui.texts().join(u'|').toStdString();
+}
+
+TEST_F(SelfUpdateStartup, OnlyTheExactLineRunsTheUpdate)
+{
+    const QDateTime t = QDateTime::currentDateTime().addSecs(-100);
+    setTime(programFile, t);
+    setTime(updateFolder + QStringLiteral("/nuvarel"), t.addSecs(60));
+
+    for (const char* line : {"ExeRefresh,程序更新, ", " ExeRefresh,程序更新,", "exerefresh,程序更新,"}) {
+        EXPECT_EQ(runStartup(QString::fromUtf8(line)), 0) << line;
+        // The copy program is put in place before it is started: nothing
+        // there means no update was tried.
+        EXPECT_FALSE(QFile::exists(installDir.filePath(QStringLiteral("Kestrup")))) << line;
+        EXPECT_TRUE(gDepts.isSized()) << line;
+    }
+}
+
+} // namespace
