@@ -1,0 +1,201 @@
+#include "core/frmPhamStock.h"
+
+#include "core/ErrorReporter.h"
+#include "platform/FlexGrid.h"
+#include "platform/Keys.h"
+#include "platform/Twips.h"
+#include "platform/UiServices.h"
+#include "platform/VbValue.h"
+
+#include <QDate>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace {
+
+constexpr int kCols = 27;
+
+// Columns the user reads; the others carry the values a choice copies out.
+struct Heading
+{
+    int col;
+    const char* text;
+    int widthTwips;
+    int alignment;
+    const char* format;
+};
+constexpr std::array<Heading, 8> kHeadings{{
+    {2, "药品名称", 2500, flexAlignLeftCenter, nullptr},
+    {4, "批次", 1450, flexAlignLeftCenter, nullptr},
+    {5, "规格", 2000, flexAlignLeftCenter, nullptr},
+    {6, "单位", 800, flexAlignCenterCenter, nullptr},
+    {8, "库存数", 1200, flexAlignRightCenter, nullptr},
+    {9, "进货价", 1200, flexAlignRightCenter, "###,##0.00"},
+    {11, "零售价", 1200, flexAlignRightCenter, "###,##0.00"},
+    {24, "医保分类", 1150, flexAlignRightCenter, nullptr},
+}};
+constexpr int kShown[] = {2, 5, 6, 8, 11};
+constexpr int kExpireCol = 21;
+
+// The recordset field of each column; nullptr where the layout leaves the
+// column empty or fills it otherwise.
+constexpr std::array<const char*, kCols> kOrderEntryFields{
+    "Pham_Code", "pham_spec", "pham_name", "Pham_Unit", nullptr, "Package_Spec", "Package_Unit",
+    nullptr, "Amount", nullptr, nullptr, "Price", nullptr, "dose_per_unit", "Dose_Unit",
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    "medicare_class", nullptr, nullptr};
+constexpr std::array<const char*, kCols> kStockFields{
+    nullptr, "pham_spec", nullptr, "Pham_Unit", "batch_time", "Package_Spec", "Package_Unit",
+    "Package_Amount", "packQuantity", "packPurchase", "Purchase_price", "packRetail",
+    "Retail_Price", "Pack_spec1", "Pack_unit1", "Pack_Spec2", "Pack_Unit2", "pack_level",
+    "packUsable", "usable", "Batch_no", nullptr, "firm_ID", nullptr, "location", "pr_rate",
+    "Quantity"};
+
+QString fieldText(const Recordset& rs, const char* name)
+{
+    return rs.Fields(QString::fromLatin1(name)).Text();
+}
+
+} // namespace
+
+frmPhamStock::frmPhamStock(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmPhamStock"));
+    setWindowTitle(QStringLiteral("请选择药品"));
+
+    vsPham = new FlexGrid(this);
+    vsPham->setObjectName(QStringLiteral("vsPham"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(vsPham);
+    resize(twipsToPixels(9600), twipsToPixels(4800));
+
+    setUpGrid();
+
+    connect(vsPham, &FlexGrid::KeyDown, this, &frmPhamStock::gridKeyDown);
+    connect(vsPham, &FlexGrid::DblClick, this, &frmPhamStock::choose);
+}
+
+frmPhamStock::~frmPhamStock() = default;
+
+void frmPhamStock::setUpGrid()
+{
+    vsPham->setRows(1);
+    vsPham->setFixedRows(1);
+    vsPham->setFixedCols(0);
+    vsPham->setCols(kCols);
+    vsPham->setSelectionMode(flexSelectionByRow);
+    for (int c = 0; c < kCols; ++c)
+        vsPham->setColHidden(c, true);
+    for (const Heading& h : kHeadings) {
+        vsPham->setTextMatrix(0, h.col, QString::fromUtf8(h.text));
+        vsPham->setColWidth(h.col, h.widthTwips);
+        vsPham->setColAlignment(h.col, h.alignment);
+        if (h.format)
+            vsPham->setColFormat(h.col, QString::fromLatin1(h.format));
+    }
+    for (int c : kShown)
+        vsPham->setColHidden(c, false);
+    // The insurance class is for the order entry, which opens the picker
+    // without naming a drug.
+    vsPham->setColHidden(24, !phamName.isEmpty());
+    vsPham->setCellAlignment(0, 0, 0, kCols - 1, flexAlignCenterCenter);
+}
+
+void frmPhamStock::prepareRows()
+{
+    vsPham->setRows(int(Adors.RecordCount()) + 1);
+}
+
+void frmPhamStock::FillGridYZ()
+{
+    prepareRows();
+    const QString today = CStr(QDate::currentDate());
+    for (int row = 1; !Adors.Eof(); ++row) {
+        for (int c = 0; c < kCols; ++c)
+            if (kOrderEntryFields[c])
+                vsPham->setTextMatrix(row, c, fieldText(Adors, kOrderEntryFields[c]));
+        vsPham->setTextMatrix(row, kExpireCol, today);
+        Adors.MoveNext();
+    }
+    if (vsPham->Rows() > 1)
+        vsPham->setRow(1);
+}
+
+void frmPhamStock::FillGrid()
+{
+    prepareRows();
+    for (int row = 1; !Adors.Eof(); ++row) {
+        for (int c = 0; c < kCols; ++c)
+            if (kStockFields[c])
+                vsPham->setTextMatrix(row, c, fieldText(Adors, kStockFields[c]));
+        vsPham->setTextMatrix(row, 2, phamName.isEmpty() ? fieldText(Adors, "pham_name") : phamName);
+        vsPham->setTextMatrix(row, kExpireCol,
+                              Format(Adors.Fields(QStringLiteral("Expire_date")).Value(),
+                                     QStringLiteral("yyyy-mm-dd")));
+        const QVariant factoryValue = Adors.Fields(QStringLiteral("factory")).Value();
+        vsPham->setTextMatrix(row, 23, factoryValue.isNull() ? QString() : CStr(factoryValue));
+        Adors.MoveNext();
+    }
+    if (vsPham->Rows() > 1)
+        vsPham->setRow(1);
+}
+
+void frmPhamStock::gridKeyDown(int& keyCode, int /*shift*/)
+{
+    if (keyCode == vbKeyReturn) {
+        keyCode = 0;
+        choose();
+    } else if (keyCode == vbKeyEscape) {
+        // The grid keeps every key it gets; Esc still closes the window as
+        // its close box does.
+        keyCode = 0;
+        reject();
+    }
+}
+
+void frmPhamStock::choose()
+{
+    const int row = vsPham->Row();
+    if (row < vsPham->FixedRows())
+        return;
+    auto text = [&](int col) { return vsPham->TextMatrix(row, col); };
+    auto number = [&](int col) { return Val(text(col)); };
+    try {
+        phamCode = text(0);
+        phamSpec = text(1);
+        phamName = text(2);
+        phamUnit = text(3);
+        batchTime = text(4);
+        packSpec = text(5);
+        packUnit = text(6);
+        packAmount = CLng(number(7));
+        packQuantity = float(number(8));
+        packPurchase = number(9);
+        purchase = number(10);
+        packRetail = number(11);
+        retail = number(12);
+        packSpec1 = number(13);
+        packUnit1 = text(14);
+        packSpec2 = number(15);
+        packUnit2 = text(16);
+        packLevel = number(17);
+        packUsable = float(number(18));
+        usable = float(number(19));
+        batchNo = text(20);
+        expireDate = CDate(text(kExpireCol));
+        factoryId = text(22);
+        factory = text(23);
+        location = text(24);
+        prRate = number(25);
+        Quantity = float(number(26));
+        isOk = true;
+        accept();
+    } catch (...) {
+        const AppError error = currentError();
+        isOk = false;
+        unsetCursor();
+        MsgBox(error.Description, vbOKOnly, error.Source);
+    }
+}

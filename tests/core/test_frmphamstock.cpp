@@ -1,0 +1,470 @@
+#include "core/PhamStockLookup.h"
+#include "core/frmPhamStock.h"
+#include "platform/AppPaths.h"
+#include "platform/FlexGrid.h"
+#include "platform/UiServices.h"
+#include "servers/SQLExcute.h"
+
+#include "../support/DemoStoreTest.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString SqlServer = QString::fromLatin1(SQLExcute::ProgId);
+
+void pressKey(QWidget* target, Qt::Key key, const QString& text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+void pressEnter(QWidget* target) { pressKey(target, Qt::Key_Return, QStringLiteral("\r")); }
+
+void doubleClickCell(FlexGrid* grid, int row, int col)
+{
+    const QRect r = grid->visualRect(grid->model()->index(row, col));
+    ASSERT_TRUE(r.isValid());
+    const QPointF at = r.center();
+    const QPointF global = grid->viewport()->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &release);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &dbl);
+    QMouseEvent release2(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &release2);
+}
+
+// The texts of the shown cells of a grid row, left to right.
+QStringList shownRow(const FlexGrid* grid, int row)
+{
+    QStringList texts;
+    for (int c = 0; c < grid->Cols(); ++c)
+        if (!grid->ColHidden(c))
+            texts << grid->TextMatrix(row, c);
+    return texts;
+}
+
+// Acts on the drug-stock picker once it is shown modally; the action never
+// runs when no picker appears. A picker the action left open is closed.
+class PickerDriver
+{
+public:
+    explicit PickerDriver(std::function<void(frmPhamStock*)> action) : action_(std::move(action))
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start();
+    }
+
+    bool shown = false;
+    bool wasModal = false;
+    int waitDepth = -1;
+
+private:
+    void poll()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* picker = qobject_cast<frmPhamStock*>(w);
+            if (!picker || !picker->isVisible())
+                continue;
+            if (!shown) {
+                shown = true;
+                wasModal = QApplication::activeModalWidget() == picker;
+                if (auto* recorder = dynamic_cast<UiRecorder*>(&UiServices::instance()))
+                    waitDepth = recorder->waitDepth;
+                action_(picker);
+            }
+            if (picker->isVisible())
+                picker->reject();
+            return;
+        }
+    }
+
+    std::function<void(frmPhamStock*)> action_;
+    QTimer timer_;
+};
+
+class PhamStockTest : public DemoStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoStoreTest::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        setProgramFolderForTests(folder.path());
+    }
+    void TearDown() override
+    {
+        setProgramFolderForTests(QString());
+        DemoStoreTest::TearDown();
+    }
+
+    // A drug left over from an earlier lookup.
+    static PhamItemInfo staleDrug()
+    {
+        PhamItemInfo p;
+        p.phamCode = QStringLiteral("OLD");
+        p.PhamStdCode = QStringLiteral("OLD");
+        p.phamName = QStringLiteral("旧药");
+        p.DosePerUnit = 5;
+        p.RetailPrice = Currency(9);
+        p.PhamForm = QStringLiteral("片剂");
+        return p;
+    }
+
+    QTemporaryDir folder;
+    UiRecorder ui;
+};
+
+// ---- the window
+
+TEST_F(PhamStockTest, OrderEntryLayoutShowsSixColumns)
+{
+    frmPhamStock picker;
+    EXPECT_EQ(picker.windowTitle(), QStringLiteral("请选择药品"));
+    FlexGrid* grid = picker.vsPham;
+    EXPECT_EQ(grid->Cols(), 27);
+    EXPECT_EQ(grid->Rows(), 1);
+    EXPECT_EQ(grid->FixedRows(), 1);
+    EXPECT_EQ(grid->FixedCols(), 0);
+    EXPECT_EQ(grid->SelectionMode(), flexSelectionByRow);
+    EXPECT_EQ(shownRow(grid, 0), (QStringList{"药品名称", "规格", "单位", "库存数", "零售价", "医保分类"}));
+
+    struct Column {
+        int col;
+        int width;
+        int alignment;
+        QString format;
+    };
+    const std::vector<Column> columns = {
+        {2, 2500, flexAlignLeftCenter, ""},     {4, 1450, flexAlignLeftCenter, ""},
+        {5, 2000, flexAlignLeftCenter, ""},     {6, 800, flexAlignCenterCenter, ""},
+        {8, 1200, flexAlignRightCenter, ""},    {9, 1200, flexAlignRightCenter, "###,##0.00"},
+        {11, 1200, flexAlignRightCenter, "###,##0.00"}, {24, 1150, flexAlignRightCenter, ""},
+    };
+    for (const Column& c : columns) {
+        SCOPED_TRACE(c.col);
+        EXPECT_EQ(grid->ColWidth(c.col), c.width);
+        EXPECT_EQ(grid->ColAlignment(c.col), c.alignment);
+        EXPECT_EQ(grid->ColFormat(c.col), c.format);
+        EXPECT_EQ(grid->Cell(flexcpAlignment, 0, c.col).toInt(), flexAlignCenterCenter);
+    }
+    EXPECT_EQ(grid->TextMatrix(0, 4), QStringLiteral("批次"));
+    EXPECT_EQ(grid->TextMatrix(0, 9), QStringLiteral("进货价"));
+}
+
+Recordset stockLines()
+{
+    return Recordset(
+        {"pham_name", "pham_spec", "Pham_Unit", "batch_time", "Package_Spec", "Package_Unit", "Package_Amount",
+         "packQuantity", "packPurchase", "Purchase_price", "packRetail", "Retail_Price", "Pack_spec1", "Pack_unit1",
+         "Pack_Spec2", "Pack_Unit2", "pack_level", "packUsable", "usable", "Batch_no", "Expire_date", "firm_ID",
+         "factory", "location", "pr_rate", "Quantity"},
+        {{"青霉素", "80万U", "支", "2023-01", "80万U*10支", "盒", 10, 60.5, 7.48, 0.748, 8.6, 0.86, 10, "支", 1,
+          "盒", 2, 60, 600, "B230101", QDateTime(QDate(2026, 2, 28), QTime(0, 0)), "F001", QVariant(), "A-01",
+          15, 610},
+         {"青霉素钠", "160万U", "支", "2023-02", "160万U*10支", "盒", 40000, 30, 13.2, 1.32, 15.2, 1.52, 10, "支", 1,
+          "盒", 2, 30, 300, "B230102", QDateTime(QDate(2027, 3, 28), QTime(0, 0)), "F002", "国药", "B-02", 15,
+          300}});
+}
+
+TEST_F(PhamStockTest, StockLayoutFillsEveryColumnAndAChoiceReadsThemBack)
+{
+    struct Case {
+        const char* name;
+        QString phamName;      // set before filling
+        QString shownName;     // column 2 of row 2
+    };
+    const std::vector<Case> cases = {
+        {"names from the rows", QString(), QStringLiteral("青霉素钠")},
+        {"one name for every row", QStringLiteral("青霉素(通用)"), QStringLiteral("青霉素(通用)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmPhamStock picker;
+        picker.phamName = c.phamName;
+        picker.Adors = stockLines();
+        picker.FillGrid();
+        FlexGrid* grid = picker.vsPham;
+        ASSERT_EQ(grid->Rows(), 3);
+        EXPECT_TRUE(picker.Adors.Eof());
+        EXPECT_EQ(grid->TextMatrix(1, 0), QString());  // no drug code in this layout
+        EXPECT_EQ(grid->TextMatrix(1, 21), QStringLiteral("2026-02-28"));
+        EXPECT_EQ(grid->TextMatrix(1, 23), QString());  // a Null manufacturer
+        EXPECT_EQ(grid->TextMatrix(1, 11), QStringLiteral("8.6"));
+        EXPECT_EQ(grid->displayText(1, 11), QStringLiteral("8.60"));
+
+        picker.show();
+        pressKey(grid, Qt::Key_Down);
+        pressEnter(grid);
+        EXPECT_TRUE(picker.isOk);
+        EXPECT_FALSE(picker.isVisible());
+        EXPECT_EQ(picker.phamCode, QString());
+        EXPECT_EQ(picker.phamName, c.shownName);
+        EXPECT_EQ(picker.phamSpec, QStringLiteral("160万U"));
+        EXPECT_EQ(picker.batchTime, QStringLiteral("2023-02"));
+        EXPECT_EQ(picker.packSpec, QStringLiteral("160万U*10支"));
+        EXPECT_EQ(picker.packAmount, 40000);  // larger than a 16-bit count
+        EXPECT_FLOAT_EQ(picker.packQuantity, 30);
+        EXPECT_DOUBLE_EQ(picker.packPurchase, 13.2);
+        EXPECT_DOUBLE_EQ(picker.packRetail, 15.2);
+        EXPECT_DOUBLE_EQ(picker.retail, 1.52);
+        EXPECT_DOUBLE_EQ(picker.packSpec1, 10);
+        EXPECT_EQ(picker.packUnit2, QStringLiteral("盒"));
+        EXPECT_DOUBLE_EQ(picker.packLevel, 2);
+        EXPECT_FLOAT_EQ(picker.usable, 300);
+        EXPECT_EQ(picker.batchNo, QStringLiteral("B230102"));
+        EXPECT_EQ(picker.expireDate, QDateTime(QDate(2027, 3, 28), QTime(0, 0)));
+        EXPECT_EQ(picker.factoryId, QStringLiteral("F002"));
+        EXPECT_EQ(picker.factory, QStringLiteral("国药"));
+        EXPECT_EQ(picker.location, QStringLiteral("B-02"));
+        EXPECT_DOUBLE_EQ(picker.prRate, 15);
+        EXPECT_FLOAT_EQ(picker.Quantity, 300);
+    }
+}
+
+TEST_F(PhamStockTest, ChoosingWhatCannotBeReadKeepsThePickerOpen)
+{
+    frmPhamStock picker;
+    picker.Adors = stockLines();
+    picker.FillGrid();
+    picker.vsPham->setTextMatrix(1, 21, QStringLiteral("不是日期"));
+    picker.show();
+    pressEnter(picker.vsPham);
+    EXPECT_FALSE(picker.isOk);
+    EXPECT_TRUE(picker.isVisible());
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].buttons, vbOKOnly);
+    EXPECT_EQ(ui.shown[0].icon, 0);
+
+    // Corrected, the same row can be taken.
+    picker.vsPham->setTextMatrix(1, 21, QStringLiteral("2026-02-28"));
+    doubleClickCell(picker.vsPham, 1, 2);
+    EXPECT_TRUE(picker.isOk);
+    EXPECT_EQ(picker.batchNo, QStringLiteral("B230101"));
+}
+
+TEST_F(PhamStockTest, FillingPassesANullToTheCaller)
+{
+    frmPhamStock picker;
+    picker.Adors = Recordset({"Pham_Code", "pham_spec", "pham_name", "Pham_Unit", "Package_Spec", "Package_Unit",
+                              "Amount", "Price", "dose_per_unit", "Dose_Unit", "medicare_class"},
+                             {{"Y1", "1g", "甲药", "支", "1g*10支", "盒", 3, 12.5, 1, "g", "甲"},
+                              {"Y2", "2g", "乙药", "支", "2g*10支", "盒", 4, 20, 2, "g", QVariant()}});
+    try {
+        picker.FillGridYZ();
+        FAIL() << "a Null insurance class must stop the filling";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.Number, ErrNo::InvalidUseOfNull);
+    }
+    EXPECT_EQ(picker.vsPham->TextMatrix(1, 2), QStringLiteral("甲药"));
+}
+
+// ---- the lookup
+
+TEST_F(PhamStockTest, StatementKeepsTypedTextAndStorageInsideTheirLiterals)
+{
+    struct Case {
+        QString typed;
+        std::optional<QVariant> storage;
+        QString like;       // the pattern as it appears in the text
+        QString storagePart;  // empty: no storage condition at all
+    };
+    const std::vector<Case> cases = {
+        {"LHN", std::nullopt, "like '%LHN%' escape '\\'", ""},
+        {" LHN ", QVariant(" 1101 "), "like '%LHN%' escape '\\'", " and storage='1101' Group By"},
+        {"O'K", QVariant("11'02"), "like '%O''K%' escape '\\'", " and storage='11''02' Group By"},
+        {"5%_[a]\\", std::nullopt, "like '%5\\%\\_\\[a]\\\\%' escape '\\'", ""},
+        {"LHN", QVariant(1101), "like '%LHN%' escape '\\'", " and storage='1101' Group By"},
+        {"LHN", QVariant(), "like '%LHN%' escape '\\'", " and storage='' Group By"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const QString sql = phamStockStatement(c.typed, c.storage);
+        EXPECT_TRUE(sql.contains(c.like)) << sql.toStdString();
+        if (c.storagePart.isEmpty()) {
+            EXPECT_FALSE(sql.contains(QStringLiteral("storage="))) << sql.toStdString();
+        } else {
+            EXPECT_TRUE(sql.contains(c.storagePart)) << sql.toStdString();
+        }
+        EXPECT_TRUE(sql.startsWith(QStringLiteral(
+            "select sum(stk.Usable_Quantity)/Package_Amount as amount,stk.Retail_Price*stk.Package_Amount as price,")));
+        EXPECT_TRUE(sql.endsWith(QStringLiteral(" order by stk.pham_code,stk.pham_spec")));
+    }
+}
+
+TEST_F(PhamStockTest, ListsTheDrugsInStockAndFillsTheChosenOne)
+{
+    struct Case {
+        const char* name;
+        QString typed;
+        std::optional<QVariant> storage;
+        std::vector<QStringList> rows;  // shown columns of each grid row
+        std::vector<Qt::Key> keys;
+        QStringList chosen;             // phamCode, phamSpec, Package, RetailPrice, DosePerUnit
+    };
+    const std::vector<Case> cases = {
+        {"saline in the western pharmacy, first row", "LHN", QVariant(Demo::WestPharmacy),
+         {{"0.9%氯化钠注射液", "100ml*50瓶", "箱", "10", "95", "甲"},
+          {"0.9%氯化钠注射液", "250ml*30瓶", "箱", "30", "84", "甲"}},
+         {Qt::Key_Return}, {"Y0003", "100ml", "100ml*50瓶", "95", "100"}},
+        {"saline in every pharmacy: the stock of both is summed", "lhn", std::nullopt,
+         {{"0.9%氯化钠注射液", "100ml*50瓶", "箱", "10", "95", "甲"},
+          {"0.9%氯化钠注射液", "250ml*30瓶", "箱", "35", "84", "甲"}},
+         {Qt::Key_Down, Qt::Key_Return}, {"Y0003", "250ml", "250ml*30瓶", "84", "250"}},
+        {"one drug: the picker still opens", "AMXL", QVariant(Demo::WestPharmacy),
+         {{"阿莫西林胶囊", "0.25g*24粒", "盒", "20", "3.6", "甲"}},
+         {Qt::Key_Return}, {"Y0005", "0.25g*24粒", "0.25g*24粒", "3.6", "0.25"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QStringList> rows;
+        PickerDriver driver([&](frmPhamStock* picker) {
+            for (int r = 1; r < picker->vsPham->Rows(); ++r)
+                rows.push_back(shownRow(picker->vsPham, r));
+            for (Qt::Key key : c.keys)
+                pressKey(picker->vsPham, key, key == Qt::Key_Return ? QStringLiteral("\r") : QString());
+        });
+        PhamItemInfo pham = staleDrug();
+        EXPECT_FALSE(GetPhamStockByPym(c.typed, pham, c.storage));
+        ASSERT_TRUE(driver.shown);
+        EXPECT_TRUE(driver.wasModal);
+        EXPECT_EQ(driver.waitDepth, 0);  // the nurse chooses under the normal pointer
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ((QStringList{pham.phamCode, pham.phamSpec, pham.Package, pham.RetailPrice.toString(),
+                               QString::number(pham.DosePerUnit)}),
+                  c.chosen);
+        EXPECT_EQ(pham.PhamStdCode, pham.phamCode);
+        EXPECT_EQ(pham.Quantity, Currency());
+        EXPECT_EQ(pham.medicare_class, QStringLiteral("甲"));
+        EXPECT_FALSE(pham.phamName.isEmpty());
+        EXPECT_FALSE(pham.phamUnit.isEmpty());
+        EXPECT_FALSE(pham.DoseUnit.isEmpty());
+        // Fields the picker does not carry are empty, not left from before.
+        EXPECT_EQ(pham.PhamForm, QString());
+        EXPECT_TRUE(ui.shown.empty());
+        EXPECT_EQ(ui.waitDepth, 0);
+    }
+}
+
+TEST_F(PhamStockTest, AStockLineIsSummedOnceHoweverManyInputCodesMatch)
+{
+    // Ceftriaxone is listed under TBQSN and under its trade name LSF: "S"
+    // matches both.
+    std::vector<QStringList> rows;
+    PickerDriver driver([&](frmPhamStock* picker) {
+        for (int r = 1; r < picker->vsPham->Rows(); ++r)
+            if (picker->vsPham->TextMatrix(r, 0) == Demo::DrugAntibacterial)
+                rows.push_back(shownRow(picker->vsPham, r));
+        pressKey(picker->vsPham, Qt::Key_Escape);
+    });
+    PhamItemInfo pham;
+    EXPECT_TRUE(GetPhamStockByPym(QStringLiteral("S"), pham, QVariant(Demo::WestPharmacy)));
+    ASSERT_TRUE(driver.shown);
+    EXPECT_EQ(rows, (std::vector<QStringList>{{"头孢曲松钠", "1g*10支", "盒", "25", "125", "乙"}}));
+}
+
+TEST_F(PhamStockTest, NothingChosenLeavesAnEmptyRecord)
+{
+    struct Case {
+        const char* name;
+        QString typed;
+        bool pickerShown;
+    };
+    const std::vector<Case> cases = {
+        {"empty text", "", false},
+        {"no input code contains it", "NOSUCH", false},
+        {"a stopped drug", "WSSC", false},
+        {"nothing usable in stock", "ACJ", false},
+        {"a quote cannot end the literal", "' or 1=1 --", false},
+        {"a percent sign matches only itself", "%", false},
+        {"an underscore matches only itself", "_", false},
+        {"a bracket matches only itself", "[A-Z]", false},
+        {"the picker is left with Esc", "LHN", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PickerDriver driver([](frmPhamStock* picker) { pressKey(picker->vsPham, Qt::Key_Escape); });
+        PhamItemInfo pham = staleDrug();
+        EXPECT_TRUE(GetPhamStockByPym(c.typed, pham, QVariant(Demo::WestPharmacy)));
+        EXPECT_EQ(driver.shown, c.pickerShown);
+        EXPECT_EQ(pham.phamCode, QString());
+        EXPECT_EQ(pham.phamName, QString());
+        EXPECT_EQ(pham.DosePerUnit, 0.0f);
+        EXPECT_EQ(pham.RetailPrice, Currency());
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        EXPECT_EQ(ui.waitDepth, 0);
+    }
+}
+
+TEST_F(PhamStockTest, AFailureIsReportedAndAnswersNothingChosen)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Connection&)> arrange;
+        QString message;  // expected text, or empty for any
+    };
+    const std::vector<Case> cases = {
+        {"the server cannot be created",
+         [](Connection&) { ServerTestHooks::setNotCreatable(SqlServer, true); },
+         QStringLiteral("GetPhamStockByPym 不能创建对象Tarvello.SQLExcute")},
+        {"the statement fails",
+         [](Connection& db) { db.execute(QStringLiteral("DROP TABLE phamstorenew.pham_name_dict")); },
+         QString()},
+        {"a Null stops the filling of the picker",
+         [](Connection& db) {
+             db.execute(QStringLiteral(
+                 "UPDATE phamstorenew.pham_basic_info SET medicare_class = NULL WHERE pham_code = 'Y0004'"));
+         },
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.arrange(*store);
+        PickerDriver driver([](frmPhamStock*) {});
+        PhamItemInfo pham = staleDrug();
+        EXPECT_TRUE(GetPhamStockByPym(QStringLiteral("PTT"), pham));
+        EXPECT_FALSE(driver.shown);
+        EXPECT_EQ(pham.phamCode, QString());
+        EXPECT_EQ(pham.DosePerUnit, 0.0f);
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].icon, vbCritical);
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(ui.shown[0].text, c.message);
+        }
+        EXPECT_EQ(ui.waitDepth, 0);
+        ui.clear();
+    }
+}
+
+TEST_F(PhamStockTest, AChoiceDatesTheDrugToday)
+{
+    frmPhamStock* seen = nullptr;
+    QDateTime expire;
+    PickerDriver driver([&](frmPhamStock* picker) {
+        seen = picker;
+        pressEnter(picker->vsPham);
+        expire = picker->expireDate;
+    });
+    PhamItemInfo pham;
+    EXPECT_FALSE(GetPhamStockByPym(QStringLiteral("PTT"), pham));
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(expire, QDateTime(QDate::currentDate(), QTime(0, 0)));
+    EXPECT_EQ(pham.phamCode, QStringLiteral("Y0004"));
+}
+
+} // namespace
