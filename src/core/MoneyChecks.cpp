@@ -1,0 +1,111 @@
+#include "core/MoneyChecks.h"
+
+#include "core/ErrorReporter.h"
+#include "core/SharedRecords.h"
+#include "platform/AppError.h"
+#include "platform/UiServices.h"
+#include "platform/VbValue.h"
+#include "servers/CreateObject.h"
+#include "servers/OrdersAssistant.h"
+#include "servers/SQLExcute.h"
+
+#include <optional>
+
+namespace {
+
+// The balance, or nothing once the failure has been reported.
+std::optional<Currency> usableBalance(const QString& patientId, qint16 visitId)
+{
+    try {
+        WaitCursor wait;
+        auto assistant = CreateObjectAs<OrdersAssistant>(QString::fromLatin1(OrdersAssistant::ProgId));
+        if (!assistant)
+            throw AppError(ErrNo::NotCreatable, QStringLiteral("Common"),
+                           QStringLiteral("Money_stop 不能创建对象Quillan.OrdersAssistant"));
+        const QString id = Trim(patientId);
+        Recordset forecast = assistant->GetForcastMoney(id, visitId);
+        Recordset patient = assistant->GetPatWithIdNew(id, visitId);
+        // Each forecast amount is the number its text begins with.
+        auto amount = [&forecast](const char* field) {
+            return CCur(Val(forecast.Fields(QString::fromLatin1(field)).Text()));
+        };
+        Currency yc, yl, yx;
+        for (; !forecast.Eof(); forecast.MoveNext()) {
+            yc += amount("Yc");
+            yl += amount("Yl");
+            yx += amount("Yx");
+        }
+        // No row of the patient is a failure (error 3021), not a balance of 0.
+        const Currency balance = patient.Fields("Valid_Money").Cur() - (yc + yl + yx);
+        forecast.Close();
+        return balance;
+    } catch (...) {
+        ShowError(currentError());
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+Currency Money_stop(const QString& patientId, qint16 visitId)
+{
+    return usableBalance(patientId, visitId).value_or(Currency());
+}
+
+bool GetSetting3Switch()
+{
+    try {
+        auto sql = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
+        if (!sql)
+            raiseNotCreatable(QStringLiteral("GetSetting3Switch"), QString::fromLatin1(SQLExcute::ProgId));
+        Recordset rs = sql->ExecuteSQLText(QStringLiteral(
+            "select * from hiscomm.dbo.global_parame_setup where parame_name='护士工作站(设置3)'"));
+        if (rs.Eof())
+            return false;
+        const bool on = CDbl(rs.Fields("parame_value").Value()) != 1;
+        rs.Close();
+        return on;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CheckChargeBalance(const QString& patientId, qint16 visitId, const QString& bedNo,
+                        const QString& amountText)
+{
+    try {
+        if (!GetSetting3Switch())
+            return true;
+        // A balance that cannot be computed is no balance to let a charge through on.
+        const std::optional<Currency> balance = usableBalance(patientId, visitId);
+        if (!balance)
+            return false;
+        bool ok;
+        if (*balance < gSysParam.Stop_Limit) {
+            MsgBox(QStringLiteral("[") + bedNo
+                       + QStringLiteral("]床病人的可用金额低于医院规定的最小金额，计价单不能录入！"),
+                   vbOKOnly);
+            ok = false;
+        } else if (*balance < gSysParam.Alert_Limit) {
+            MsgBox(QStringLiteral("[") + bedNo
+                       + QStringLiteral("]床病人的可用金额低于医院规定的警告金额,计价单不能录入！"),
+                   vbOKOnly);
+            ok = false;
+        } else {
+            ok = true;
+        }
+        if (!amountText.isEmpty() && ok) {
+            const Currency amount = CCur(amountText);
+            if (*balance - amount < Currency()) {
+                ok = false;
+                MsgBox(QStringLiteral("[") + bedNo
+                           + QStringLiteral("]床病人的此项目计价金额大于医院规定的警告金额,此计价不能保存！"),
+                       vbOKOnly);
+            }
+        }
+        return ok;
+    } catch (...) {
+        ShowError(currentError());
+        return false;
+    }
+}

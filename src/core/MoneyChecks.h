@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/Currency.h"
+
+#include <QString>
+
+// The usable balance of a patient visit: the valid money (prepayments less
+// charges) less what the patient's orders will still bring (long-term,
+// temporary and new orders). 0 after a reported failure (the order server
+// missing, a visit that is not in hospital, an amount that cannot be read).
+Currency Money_stop(const QString& patientId, qint16 visitId);
+
+// Whether the charge sheet checks the balance: the parameter
+// "护士工作站(设置3)" is present and not 1. False when it cannot be read.
+bool GetSetting3Switch();
+
+// Whether a charge may be entered for the patient (bed number for the
+// messages only; amount text empty when only the balance matters). With the
+// check switched on: a balance below the hospital's minimum amount or below
+// its warning amount is refused with a message, and so is an amount larger
+// than the balance. A balance that cannot be computed, or an amount that is
+// not a number, is reported and refused.
+bool CheckChargeBalance(const QString& patientId, qint16 visitId, const QString& bedNo,
+                        const QString& amountText);

@@ -1,0 +1,162 @@
+#include "core/PinyinInput.h"
+
+#include "core/ErrorReporter.h"
+#include "core/SharedRecords.h"
+#include "platform/AppError.h"
+#include "platform/AppPaths.h"
+#include "platform/UiServices.h"
+#include "platform/VbValue.h"
+#include "servers/CreateObject.h"
+#include "servers/LocalDeptInput.h"
+#include "servers/LocalPhamNameInput.h"
+#include "servers/LocalPriceNameInput.h"
+#include "servers/PhamInfo.h"
+
+#include <cstdlib>
+
+namespace {
+
+std::function<QDate()>& ageClock()
+{
+    static std::function<QDate()> clock;
+    return clock;
+}
+
+QDate today()
+{
+    return ageClock() ? ageClock()() : QDate::currentDate();
+}
+
+QDate birthDateOf(const QDateTime& birthday)
+{
+    if (!birthday.isValid())
+        throw AppError(ErrNo::TypeMismatch, programTitle(), QStringLiteral("类型不匹配"));
+    return birthday.date();
+}
+
+template <class T>
+std::unique_ptr<T> createOrRaise(const char* procedure)
+{
+    auto object = CreateObjectAs<T>(QString::fromLatin1(T::ProgId));
+    if (!object)
+        raiseNotCreatable(QString::fromLatin1(procedure), QString::fromLatin1(T::ProgId));
+    return object;
+}
+
+}  // namespace
+
+bool InputPriceByPym(const QString& itemClass, const QString& typed, InputItem& item)
+{
+    try {
+        auto input = createOrRaise<LocalPriceNameInput>("InputPriceByPym");
+        if (!input->FindByPym(itemClass, typed, programFolder(), gSysParam.PriceInputPath))
+            return true;
+        item.ItemCode = input->ItemCode;
+        item.ItemName = input->ItemName;
+        return false;
+    } catch (...) {
+        ShowError(currentError());
+        return true;
+    }
+}
+
+bool InputPhamByPym(const QString& typed, InputItem& item)
+{
+    try {
+        auto input = createOrRaise<LocalPhamNameInput>("InputPhamByPym");
+        if (!input->FindByPym(typed, programFolder()))
+            return true;
+        item.ItemName = input->ItemName;
+        if (input->Alias == 0)
+            item.AliasName = input->ItemName;
+        item.ItemCode = input->ItemCode;
+        return false;
+    } catch (...) {
+        ShowError(currentError());
+        return true;
+    }
+}
+
+bool InputDeptByPym(const QString& typed, InputItem& item)
+{
+    try {
+        auto input = createOrRaise<LocalDeptInput>("InputDeptByPym");
+        if (!input->FindByPym(typed, programFolder()))
+            return true;
+        item.ItemName = input->ItemName;
+        item.ItemCode = input->ItemCode;
+        return false;
+    } catch (...) {
+        ShowError(currentError());
+        return true;
+    }
+}
+
+QVariant GetPhamSpecInfo(const QString& phamCode)
+{
+    try {
+        auto info = createOrRaise<PhamInfo>("GetPhamSpecInfo");
+        return info->GetPhamSpec(phamCode);
+    } catch (...) {
+        ShowError(currentError(), QStringLiteral("查找药品基本信息"));
+        return QVariant();
+    }
+}
+
+QString GetAgeText(const QDateTime& birthday)
+{
+    try {
+        const QDate born = birthDateOf(birthday);
+        const QDate now = today();
+        // Completed years: the birthday of this year must have come.
+        int years = now.year() - born.year();
+        if (now.month() < born.month() || (now.month() == born.month() && now.day() < born.day()))
+            --years;
+        if (years > 6)
+            return Format(years, QStringLiteral("##岁"));
+        return GetAgeDetail(birthday);
+    } catch (...) {
+        ShowError(currentError());
+        return QStringLiteral("0");
+    }
+}
+
+QString GetAgeDetail(const QDateTime& birthday)
+{
+    try {
+        const QDate born = birthDateOf(birthday);
+        const QDate now = today();
+        int years = now.year() - born.year();
+        if (years < 0 || years > 120)
+            MsgBox(QStringLiteral("请确认病人的出生日期是否输入错误"), vbOKOnly | vbInformation,
+                   QStringLiteral("提示"));
+        int months = now.month() - born.month();
+        int days = now.day() - born.day();
+        if (days < 0) {
+            --months;
+            // The length of the month that ends today (a shorter month
+            // clamps to its last day).
+            days += int(now.addMonths(-1).daysTo(now));
+        }
+        if (months < 0 && years > 0) {
+            --years;
+            months = 12 - std::abs(months);
+        }
+        QString text;
+        if (years > 0)
+            text += Format(years, QStringLiteral("##岁"));
+        if (months > 0)
+            text += Format(months, QStringLiteral("##月"));
+        if (days > 0 && years == 0)
+            text += Format(days, QStringLiteral("##天"));
+        return text;
+    } catch (...) {
+        ShowError(currentError());
+        return QStringLiteral("0");
+    }
+}
+
+void setAgeClockForTests(std::function<QDate()> clock)
+{
+    ageClock() = std::move(clock);
+}

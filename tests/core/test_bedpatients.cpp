@@ -1,0 +1,332 @@
+#include "support/DemoStoreTest.h"
+
+#include "core/BedPatients.h"
+#include "core/FrmMain.h"
+#include "core/PinyinInput.h"
+#include "core/SharedRecords.h"
+#include "core/Startup.h"
+#include "platform/AppPaths.h"
+#include "platform/UiServices.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+class BedPatientsTest : public DemoStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoStoreTest::SetUp();
+        ASSERT_TRUE(programDir.isValid());
+        setProgramFolderForTests(programDir.path());
+        resetSharedRecords();
+        resetBedPatients();
+        setAgeClockForTests([] { return QDate(2024, 3, 5); });
+        gSysParam.Ward_Code = Demo::WardCode;
+        gSysParam.Alert_Limit = Currency(Demo::AlertLimit);
+        gSysParam.Stop_Limit = Currency(Demo::StopLimit);
+    }
+
+    void TearDown() override
+    {
+        resetBedPatients();
+        resetSharedRecords();
+        setAgeClockForTests({});
+        setProgramFolderForTests(QString());
+        DemoStoreTest::TearDown();
+    }
+
+    const BedPatient* entryOfBed(const QString& bed) const
+    {
+        for (const BedPatient& p : gBedPatients)
+            if (p.BedNo == bed)
+                return &p;
+        return nullptr;
+    }
+
+    // A record whose every field holds something, to see which ones a lookup writes.
+    static BedPatient filledRecord()
+    {
+        BedPatient r;
+        r.BedNo = "x";
+        r.Name = "x";
+        r.PatId = "x";
+        r.VisitId = 99;
+        r.AgeText = "x";
+        r.TotalCharges = Currency(7);
+        r.ChargeType = "x";
+        r.AlertLimit = Currency(7);
+        r.StopLimit = Currency(7);
+        r.UsableMoney = Currency(7);
+        r.CardNo = "x";
+        return r;
+    }
+
+    QTemporaryDir programDir;
+    UiRecorder ui;
+};
+
+TEST_F(BedPatientsTest, TheWardsBedsLoadAfterABlankEntryEmptyBedsIncluded)
+{
+    // A child under seven gets the detailed age text.
+    store->execute("update inpadm.dbo.patient_master set birth_date = '2022-12-20' where patient_id = ?",
+                   {Demo::PatientYoung});
+    GetPatWithBed();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(ui.waitDepth, 0);
+    EXPECT_GE(ui.waitMaxDepth, 1);
+
+    ASSERT_EQ(gBedPatients.size(), 31u);  // blank entry + 30 beds
+    EXPECT_TRUE(gBedPatients[0].BedNo.isEmpty());
+    EXPECT_TRUE(gBedPatients[0].PatId.isEmpty());
+    EXPECT_EQ(gBedPatients[1].BedNo, "01");
+    EXPECT_EQ(gBedPatients[30].BedNo, "30");
+    EXPECT_EQ(gBedPatientCount, 20);
+
+    const BedPatient* first = entryOfBed("01");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->PatId, Demo::PatientAllOrders);
+    EXPECT_EQ(first->Name, "王建华");
+    EXPECT_EQ(first->Sex, "男");
+    EXPECT_EQ(first->VisitId, 1);
+    EXPECT_EQ(first->ChargeType, "自费");
+    EXPECT_EQ(first->DeptCode, Demo::Dept1);
+    EXPECT_EQ(first->Birthday.date(), QDate(1958, 3, 12));
+    EXPECT_EQ(first->AgeText, "65岁");
+    EXPECT_EQ(first->AdmDate.date(), QDate(2024, 2, 28));
+    // Limits of -9999 stand for the hospital's amounts.
+    EXPECT_EQ(first->AlertLimit, Currency(Demo::AlertLimit));
+    EXPECT_EQ(first->StopLimit, Currency(Demo::StopLimit));
+    EXPECT_EQ(first->ValidMoney, first->PrePays - first->TotalCharges);
+
+    const BedPatient* young = entryOfBed("03");
+    ASSERT_NE(young, nullptr);
+    EXPECT_EQ(young->AgeText, "1岁2月");
+
+    // A patient with limits of his own keeps them.
+    const BedPatient* own = entryOfBed("08");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->PatId, Demo::PatientSettled);
+    EXPECT_EQ(own->AlertLimit, Currency(1000));
+    EXPECT_EQ(own->StopLimit, Currency(200));
+    EXPECT_EQ(own->UsableMoney, Currency(2000));
+
+    const BedPatient* empty = entryOfBed(Demo::EmptyBed);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->Name.isEmpty());
+    EXPECT_TRUE(empty->PatId.isEmpty());
+}
+
+TEST_F(BedPatientsTest, OneLimitOfItsOwnAndTheOtherTheHospitals)
+{
+    store->execute("update inpadm.dbo.pats_in_hospital set alert_limit = -9999, stop_limit = 500"
+                   " where patient_id = ?",
+                   {Demo::PatientInsured});
+    GetPatWithBed();
+    const BedPatient* p = entryOfBed("02");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->AlertLimit, Currency(Demo::AlertLimit));
+    EXPECT_EQ(p->StopLimit, Currency(500));
+}
+
+TEST_F(BedPatientsTest, AReloadReplacesTheListAndAWardNotSetLeavesTheBlankEntry)
+{
+    GetPatWithBed();
+    ASSERT_EQ(gBedPatients.size(), 31u);
+
+    gSysParam.Ward_Code = "   ";
+    GetPatWithBed();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, "病区没有设置，请先设置病区");
+    EXPECT_EQ(ui.shown[0].title, programTitle());
+    EXPECT_EQ(ui.shown[0].buttons, vbOKOnly);
+    EXPECT_EQ(ui.shown[0].icon, 0);
+    ASSERT_EQ(gBedPatients.size(), 1u);
+    EXPECT_TRUE(gBedPatients[0].BedNo.isEmpty());
+    EXPECT_EQ(gBedPatientCount, 0);
+
+    // Another ward's list holds only its own beds.
+    store->execute("insert into inpadm.dbo.bed_rec (ward_code, bed_no, serial_no, unit, action)"
+                   " values ('0400', '+1', 1, '', '')");
+    gSysParam.Ward_Code = " 0400 ";
+    GetPatWithBed();
+    ASSERT_EQ(gBedPatients.size(), 2u);
+    EXPECT_EQ(gBedPatients[1].BedNo, "+1");
+    EXPECT_EQ(gBedPatientCount, 0);
+}
+
+TEST_F(BedPatientsTest, FailuresAreReportedAndLeaveTheBlankEntry)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        QString title;
+        QString text;  // empty: any text
+    };
+    const std::vector<Case> cases = {
+        {"server missing", [] { ServerTestHooks::setNotCreatable("Quillan.OrdersAssistant", true); }, "Global",
+         "GetPatWithBed 不能创建对象 Quillan.OrdersAssistant"},
+        {"query failing", [this] { store->execute("drop table inpadm.dbo.bed_rec"); }, QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GetPatWithBed();
+        ASSERT_EQ(gBedPatients.size(), 31u);
+        ui.clear();
+        c.arrange();
+        GetPatWithBed();
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].icon, vbCritical);
+        if (!c.title.isEmpty())
+            EXPECT_EQ(ui.shown[0].title, c.title);
+        if (!c.text.isEmpty())
+            EXPECT_EQ(ui.shown[0].text, c.text);
+        EXPECT_EQ(ui.waitDepth, 0);
+        EXPECT_EQ(gBedPatients.size(), 1u);
+        EXPECT_EQ(gBedPatientCount, 0);
+        ServerTestHooks::reset();
+    }
+}
+
+TEST_F(BedPatientsTest, ABedIsLookedUpExactlyAndItsRecordCopied)
+{
+    GetPatWithBed();
+    ui.clear();
+
+    BedPatient r = filledRecord();
+    ASSERT_TRUE(GetBedPatient("08", r));
+    EXPECT_EQ(r.BedNo, "08");
+    EXPECT_EQ(r.PatId, Demo::PatientSettled);
+    EXPECT_EQ(r.Name, "黄明");
+    EXPECT_EQ(r.VisitId, 1);
+    EXPECT_EQ(r.AgeText, entryOfBed("08")->AgeText);
+    EXPECT_EQ(r.ValidMoney, entryOfBed("08")->ValidMoney);
+    // What the lookup does not copy stays as the caller had it.
+    EXPECT_EQ(r.TotalCharges, Currency(7));
+    EXPECT_EQ(r.ChargeType, "x");
+    EXPECT_EQ(r.AlertLimit, Currency(7));
+    EXPECT_EQ(r.StopLimit, Currency(7));
+    EXPECT_EQ(r.UsableMoney, Currency(7));
+    EXPECT_EQ(r.CardNo, "x");
+
+    // An empty bed is a bed; an empty bed number is none.
+    struct Case {
+        const char* bed;
+        bool found;
+    };
+    gBedPatients[3].BedNo = "03 ";
+    for (const Case& c : std::vector<Case>{{"05", true}, {"", false}, {"99", false}, {"03", false},
+                                           {"03 ", true}, {"01 ", false}}) {
+        SCOPED_TRACE(c.bed);
+        BedPatient rec = filledRecord();
+        EXPECT_EQ(GetBedPatient(c.bed, rec), c.found);
+        if (!c.found) {
+            EXPECT_TRUE(rec.BedNo.isEmpty());
+            EXPECT_TRUE(rec.PatId.isEmpty());
+            EXPECT_EQ(rec.Name, "x");  // only the two are emptied
+        } else {
+            EXPECT_EQ(rec.BedNo, c.bed);
+        }
+    }
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(BedPatientsTest, BedOfAPatientAndLimitsOfABedCompareTrimmed)
+{
+    GetPatWithBed();
+    ui.clear();
+    gBedPatients[2].PatId = " P0002 ";
+    gBedPatients[4].BedNo = "04 ";
+
+    struct BedCase {
+        const char* patient;
+        const char* bed;
+    };
+    for (const BedCase& c : std::vector<BedCase>{{"P0002", "02"}, {"  P0001", "01"}, {"P0007", "08"},
+                                                 {"", ""}, {"   ", ""}, {"P9999", ""}}) {
+        SCOPED_TRACE(c.patient);
+        EXPECT_EQ(GetBedNoByPatient(c.patient), c.bed);
+    }
+    // The bed comes back as stored.
+    gBedPatients[2].BedNo = "02 ";
+    EXPECT_EQ(GetBedNoByPatient("P0002"), "02 ");
+
+    struct LimitCase {
+        const char* bed;
+        bool changed;
+        int alert, stop;
+    };
+    for (const LimitCase& c : std::vector<LimitCase>{{"08", true, 1000, 200}, {" 04", true, Demo::AlertLimit, Demo::StopLimit},
+                                                     {"05", true, Demo::AlertLimit, Demo::StopLimit},
+                                                     {"", false, 0, 0}, {"99", false, 0, 0}}) {
+        SCOPED_TRACE(c.bed);
+        Currency alert(-1), stop(-2);
+        GetPatLimits(c.bed, alert, stop);
+        EXPECT_EQ(alert, c.changed ? Currency(c.alert) : Currency(-1));
+        EXPECT_EQ(stop, c.changed ? Currency(c.stop) : Currency(-2));
+    }
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(BedPatientsTest, LookupsOfAListNeverLoadedReportAndFindNothing)
+{
+    BedPatient r = filledRecord();
+    EXPECT_FALSE(GetBedPatient("01", r));
+    EXPECT_EQ(GetBedNoByPatient("P0001"), "");
+    Currency alert(-1), stop(-2);
+    GetPatLimits("01", alert, stop);
+    EXPECT_EQ(alert, Currency(-1));
+    EXPECT_EQ(stop, Currency(-2));
+    ASSERT_EQ(ui.shown.size(), 3u);
+    for (const UiRecorder::Shown& s : ui.shown)
+        EXPECT_EQ(s.icon, vbCritical);
+}
+
+TEST_F(BedPatientsTest, StartupAndTheMenuLoadTheListThroughTheirHooks)
+{
+    installBedPatientHooks();
+    for (const auto* hook : {&FrmMain::loadWardBedPatients, &Startup::loadWardBedPatients}) {
+        resetBedPatients();
+        ASSERT_TRUE(*hook);
+        (*hook)();
+        EXPECT_EQ(gBedPatients.size(), 31u);
+    }
+    FrmMain::loadWardBedPatients = nullptr;
+    Startup::loadWardBedPatients = nullptr;
+}
+
+TEST_F(BedPatientsTest, AWardOfMoreThan32767PatientsIsCountedWhole)
+{
+    const int n = 33000;
+    store->execute("delete from inpadm.dbo.bed_rec");
+    store->execute("delete from inpadm.dbo.pats_in_hospital");
+    auto insertMany = [this](const QString& table, const QStringList& columns,
+                             const std::function<QVariantList(int)>& row) {
+        const QString one = "(" + QStringList(columns.size(), "?").join(',') + ")";
+        for (int start = 0; start < n; start += 400) {
+            const int count = std::min(400, n - start);
+            QVariantList params;
+            for (int i = start; i < start + count; ++i)
+                params += row(i);
+            store->execute("insert into " + table + " (" + columns.join(',') + ") values "
+                               + QStringList(count, one).join(','),
+                           params);
+        }
+    };
+    const QString ward = Demo::WardCode;
+    insertMany("inpadm.dbo.bed_rec", {"ward_code", "bed_no", "serial_no", "unit", "action"},
+               [&](int i) { return QVariantList{ward, QString::number(i), i, "", ""}; });
+    insertMany("inpadm.dbo.pats_in_hospital",
+               {"patient_id", "visit_id", "ward_code", "bed_no", "prepayments", "total_charges"},
+               [&](int i) { return QVariantList{"Q" + QString::number(i), 1, ward, QString::number(i), 0, 0}; });
+    insertMany("inpadm.dbo.patient_master", {"patient_id", "name", "sex", "birth_date"},
+               [&](int i) { return QVariantList{"Q" + QString::number(i), "病人", "女", "1970-01-01"}; });
+
+    GetPatWithBed();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(gBedPatients.size(), size_t(n) + 1);
+    EXPECT_EQ(gBedPatientCount, n);
+}
+
+}  // namespace
