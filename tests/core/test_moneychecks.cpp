@@ -105,10 +105,12 @@ TEST_F(MoneyChecksTest, AFailedBalanceIsReportedAndIsZero)
         EXPECT_EQ(Money_stop(patient, c.visit), Currency(0));
         ASSERT_EQ(ui.shown.size(), 1u);
         EXPECT_EQ(ui.shown[0].icon, vbCritical);
-        if (!c.title.isEmpty())
+        if (!c.title.isEmpty()) {
             EXPECT_EQ(ui.shown[0].title, c.title);
-        if (!c.text.isEmpty())
+        }
+        if (!c.text.isEmpty()) {
             EXPECT_EQ(ui.shown[0].text, c.text);
+        }
         EXPECT_EQ(ui.waitDepth, 0);
         ServerTestHooks::reset();
     }
