@@ -2,6 +2,7 @@
 
 #include "db/HisText.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QPushButton>
@@ -82,7 +83,8 @@ int choose(const QString& title, const std::vector<QStringList>& rows)
 {
     if (testChooser())
         return testChooser()(title, rows);
-    PinyinChoiceDialog dialog(title, rows);
+    // Over the window the nurse is typing in, so it stays on top of it.
+    PinyinChoiceDialog dialog(title, rows, QApplication::activeWindow());
     if (dialog.exec() != QDialog::Accepted)
         return -1;
     return dialog.chosenRow();
