@@ -1,3 +1,4 @@
+#include "core/BedPatients.h"
 #include "core/ErrorReporter.h"
 #include "core/Startup.h"
 #include "core/WindowRegistry.h"
@@ -64,6 +65,9 @@ int main(int argc, char** argv)
         Database::setStoreCreator([](Connection& c) { createStore(c); });
         ensureServersRegistered();
         registerAllWindows();
+        // The fee-list window reads the ward's bed list that start-up and the
+        // main menu load just before showing it.
+        installBedPatientHooks();
 
         // The main program passes one command line; the arguments joined by
         // single blanks give it back as it was written.
