@@ -1,0 +1,206 @@
+#include "Unit1.h"
+
+#include "JpegWriter.h"
+#include "PhotoName.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kStatusBarHeight = 19;
+constexpr int kFirstPanelWidth = 75;
+}
+
+TForm1::TForm1(const QString& photoName, const QString& programFolder, std::unique_ptr<FrameSource> source,
+               Dialogs& dialogs, TCapture::Clock clock)
+    : m_photoName(photoName), m_programFolder(programFolder), m_dialogs(dialogs)
+{
+    setWindowTitle(caption());
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    resize(290, 247);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    Panel1 = new QWidget(this);
+    Panel1->setAutoFillBackground(true);
+    Panel1->installEventFilter(this);
+    layout->addWidget(Panel1, 1);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setMinimumHeight(kStatusBarHeight);
+    StatusPanel0 = new QLabel(QStringLiteral("视频驱动设备"), StatusBar1);
+    StatusPanel0->setFixedWidth(kFirstPanelWidth);
+    StatusBar1->addWidget(StatusPanel0);
+    layout->addWidget(StatusBar1);
+
+    FormCreate(std::move(source), std::move(clock));
+}
+
+TForm1::~TForm1()
+{
+    // FormDestroy: the control goes before the panel it draws on.
+    delete FCapture;
+    FCapture = nullptr;
+}
+
+void TForm1::FormCreate(std::unique_ptr<FrameSource> source, TCapture::Clock clock)
+{
+    FDriverBox = new QComboBox(StatusBar1);
+    FDriverBox->setEditable(false);
+    StatusBar1->addWidget(FDriverBox);
+    FDriverBox->setFixedWidth(std::max(0, width() - 83));
+
+    FCapture = new TCapture(Panel1, std::move(source), std::move(clock));
+
+    QStringList drivers;
+    if (FCapture->GetDriverList(drivers) > 0) {
+        FDriverBox->addItems(drivers);
+        FDriverBox->setCurrentIndex(0);
+    } else {
+        m_dialogs.message(noDeviceText());
+    }
+    // Picking another entry changes nothing: the first device is the one used.
+
+    FCapture->OnMouseDown = [this](TCapture*, TMouseButton b, int x, int y) { CaptureMouseDown(b, x, y); };
+    FCapture->OnDblClick = [this](TCapture*) { CaptureDblClick(); };
+    FCapture->SetScale(true);
+    StartClick();
+}
+
+void TForm1::StartClick()
+{
+    FCapture->Connect(0);
+    const int statusHeight = std::max(StatusBar1->height(), kStatusBarHeight);
+    resize(FCapture->Width() + 8, FCapture->Height() + statusHeight + 54);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r = geometry();
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
+}
+
+void TForm1::StatusBar1DrawPanel()
+{
+    if (FDriverBox)
+        FDriverBox->setFixedWidth(std::max(0, width() - 83));
+}
+
+void TForm1::Panel1Resize()
+{
+    if (FCapture && FCapture->Scale()) {
+        FCapture->SetWidth(Panel1->width());
+        FCapture->SetHeight(Panel1->height());
+    }
+}
+
+void TForm1::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    StatusBar1DrawPanel();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == Panel1 && e->type() == QEvent::Resize)
+        Panel1Resize();
+    return QWidget::eventFilter(watched, e);
+}
+
+void TForm1::CaptureMouseDown(TMouseButton button, int x, int y)
+{
+    const QString lead = button == TMouseButton::mbLeft ? QStringLiteral("双击保存图像 L(")
+                                                        : QStringLiteral("双击保存图像 R(");
+    setWindowTitle(lead + QString::number(x) + u',' + QString::number(y) + u')');
+}
+
+void TForm1::CaptureDblClick()
+{
+    if (SaveBMPClick())
+        end();
+}
+
+void TForm1::closeEvent(QCloseEvent* e)
+{
+    FormClose(e);
+}
+
+void TForm1::FormClose(QCloseEvent* e)
+{
+    if (m_ended) {
+        e->accept();
+        return;
+    }
+    if (SaveBMPClick()) {
+        e->accept();
+        end();
+        return;
+    }
+    // Without this way out a camera that stopped working would keep the
+    // window open for good.
+    if (m_dialogs.ask(QStringLiteral("照片没有保存。不保存就退出吗？"))) {
+        e->accept();
+        end();
+        return;
+    }
+    e->ignore();
+}
+
+void TForm1::end()
+{
+    m_ended = true;
+    if (onEnd)
+        onEnd();
+}
+
+QString TForm1::photoFolder() const
+{
+    return photoFolderOf(m_programFolder);
+}
+
+QString TForm1::scratchPath() const
+{
+    return photoFolder() + QStringLiteral("2.bmp");
+}
+
+QString TForm1::photoPath() const
+{
+    return photoFolder() + m_photoName + QStringLiteral(".jpg");
+}
+
+bool TForm1::SaveBMPClick()
+{
+    const QString folder = photoFolder();
+    if (!QDir().mkpath(folder)) {
+        m_dialogs.error(QStringLiteral("不能创建目录：") + folder);
+        return false;
+    }
+    const QString scratch = scratchPath();
+    // The scratch file may still hold the previous patient's picture; it
+    // must never stand in for a frame that was not taken now.
+    if (QFile::exists(scratch) && !QFile::remove(scratch)) {
+        m_dialogs.error(QStringLiteral("不能删除文件：") + scratch);
+        return false;
+    }
+    if (!FCapture->SaveFrameToDib(scratch)) {
+        m_dialogs.error(QStringLiteral("没有取得摄像头的图像，照片没有保存。"));
+        return false;
+    }
+    QImageReader reader(scratch, "BMP");
+    const QImage bitmap = reader.read();
+    if (bitmap.isNull()) {
+        m_dialogs.error(QStringLiteral("不能读取文件：") + scratch);
+        return false;
+    }
+    QString why;
+    if (!writeJpegFile(bitmap, photoPath(), PhotoJpegQuality, &why)) {
+        m_dialogs.error(QStringLiteral("不能写入文件：") + photoPath() + QStringLiteral("\n") + why);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,41 @@
+// vfwcam: shows the live picture of the first capture device and, on a
+// double press or when the window closes, stores the frame as
+// 照片文件夹/<argument>.jpg beside the program, then ends.
+//
+// VFWCAM_FRAME_SOURCE=synthetic runs it on a built-in test picture instead
+// of a camera (=none: as if no camera were installed); the tests use it.
+
+#include "Dialogs.h"
+#include "FrameSource.h"
+#include "PhotoName.h"
+#include "Unit1.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    // Without a photo name there is nothing to do; not even a display is
+    // needed to end at once.
+    if (argc < 2)
+        return 0;
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 2)
+        return 0;
+
+    MessageBoxDialogs dialogs;
+    const QString name = args.at(1);
+    if (!isPlainPhotoName(name)) {
+        const QString text = QStringLiteral("照片名不能用作文件名：") + name;
+        std::fprintf(stderr, "vfwcam: %s\n", text.toLocal8Bit().constData());
+        dialogs.error(text);
+        return 2;
+    }
+
+    TForm1 form(name, programFolder(), makeFrameSource(), dialogs);
+    form.onEnd = [] { QCoreApplication::quit(); };
+    form.showMaximized();
+    return app.exec();
+}

@@ -1,0 +1,209 @@
+#include "JpegDecode.h"
+#include "PhotoName.h"
+#include "Unit1.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = RecordingDialogs::Kind;
+
+struct FormFixture : ::testing::Test {
+    QTemporaryDir dir;
+    RecordingDialogs dialogs;
+    quint32 now = 50000;
+    SyntheticFrameSource* source = nullptr;
+    std::unique_ptr<TForm1> form;
+    int ends = 0;
+
+    void make(const QString& name = QStringLiteral("12345"), int devices = 1,
+              const QString& folder = QString())
+    {
+        auto s = std::make_unique<SyntheticFrameSource>(QSize(640, 480), devices);
+        source = s.get();
+        form = std::make_unique<TForm1>(name, folder.isEmpty() ? dir.path() : folder, std::move(s), dialogs,
+                                        [this] { return now; });
+        form->onEnd = [this] { ++ends; };
+        form->show();
+    }
+
+    QString photo(const QString& name = QStringLiteral("12345")) const
+    {
+        return dir.filePath(QStringLiteral("照片文件夹/") + name + QStringLiteral(".jpg"));
+    }
+
+    void press(Qt::MouseButton b, QPoint at, quint32 after)
+    {
+        now += after;
+        QTest::mousePress(form->FCapture->Handle(), b, {}, at);
+        QTest::mouseRelease(form->FCapture->Handle(), b, {}, at);
+    }
+
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(FormFixture, ListsEveryDeviceSelectsTheFirstAndConnectsIt)
+{
+    make(QStringLiteral("12345"), 3);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("VFW摄像头测试程序"));
+    EXPECT_EQ(form->StatusPanel0->text(), QStringLiteral("视频驱动设备"));
+    ASSERT_EQ(form->FDriverBox->count(), 3);
+    EXPECT_EQ(form->FDriverBox->currentIndex(), 0);
+    EXPECT_FALSE(form->FDriverBox->isEditable());
+    form->FDriverBox->setCurrentIndex(2);
+    EXPECT_EQ(source->connectedIndex(), 0);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(form->FCapture->Scale());
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST_F(FormFixture, NoDeviceSaysSoAndStillOpens)
+{
+    make(QStringLiteral("12345"), 0);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, Kind::Message);
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("貌似你没装摄像头耶-_-!"));
+    EXPECT_EQ(form->FDriverBox->count(), 0);
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(FormFixture, WindowIsSizedFromTheImageAndThePictureFillsThePanel)
+{
+    make();
+    form->showNormal();
+    EXPECT_EQ(form->width(), 640 + 8);
+    form->resize(900, 700);
+    QTRY_COMPARE(form->FCapture->Handle()->size(), form->Panel1->size());
+    EXPECT_EQ(form->FDriverBox->width(), 900 - 83);
+}
+
+TEST_F(FormFixture, SinglePressShowsThePositionAndSavesNothing)
+{
+    make();
+    press(Qt::LeftButton, QPoint(12, 34), 0);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("双击保存图像 L(12,34)"));
+    press(Qt::RightButton, QPoint(5, 6), 1000);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("双击保存图像 R(5,6)"));
+    EXPECT_FALSE(QFile::exists(photo()));
+    EXPECT_EQ(ends, 0);
+}
+
+TEST_F(FormFixture, DoublePressSavesThePhotoAndEnds)
+{
+    make();
+    press(Qt::LeftButton, QPoint(10, 10), 0);
+    press(Qt::LeftButton, QPoint(10, 10), 200);
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("照片文件夹/2.bmp"))));
+    const DecodedJpeg d = decodeJpeg(read(photo()));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.width, 640);
+    EXPECT_EQ(d.height, 480);
+    EXPECT_GT(d.image.pixelColor(80, 100).red(), 230);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(FormFixture, ExistingPhotoIsReplacedWithoutAsking)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("照片文件夹"));
+    {
+        QFile old(photo());
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    make();
+    EXPECT_TRUE(form->SaveBMPClick());
+    EXPECT_TRUE(decodeJpeg(read(photo())).ok);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(FormFixture, ClosingSavesAndEnds)
+{
+    make();
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(decodeJpeg(read(photo())).ok);
+}
+
+TEST_F(FormFixture, FolderThatCannotBeCreatedIsReportedAndNothingIsWritten)
+{
+    // A file stands where the program folder should be.
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    make(QStringLiteral("12345"), 1, blocker);
+    EXPECT_FALSE(form->SaveBMPClick());
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, Kind::Error);
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("不能创建目录：") + blocker + QStringLiteral("/照片文件夹/"));
+    EXPECT_EQ(ends, 0);
+}
+
+TEST_F(FormFixture, FailedGrabNeverConvertsAnEarlierPicture)
+{
+    // The scratch bitmap of the previous patient is still there.
+    QDir(dir.path()).mkpath(QStringLiteral("照片文件夹"));
+    const QString scratch = dir.filePath(QStringLiteral("照片文件夹/2.bmp"));
+    ASSERT_TRUE(SyntheticFrameSource::pattern(QSize(64, 48), 0).save(scratch, "BMP"));
+    make();
+    source->setFailing(true);
+    press(Qt::LeftButton, QPoint(1, 1), 0);
+    press(Qt::LeftButton, QPoint(1, 1), 100);
+    EXPECT_EQ(ends, 0);
+    EXPECT_FALSE(QFile::exists(photo()));
+    EXPECT_FALSE(QFile::exists(scratch));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, Kind::Error);
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("没有取得摄像头的图像，照片没有保存。"));
+}
+
+struct CloseCase {
+    const char* name;
+    bool answer;
+    bool closes;
+};
+
+class CloseAfterFailedSave : public FormFixture, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseAfterFailedSave, AsksWhetherToEndWithoutSaving)
+{
+    make();
+    source->setFailing(true);
+    dialogs.answers.push_back(GetParam().answer);
+    EXPECT_EQ(form->close(), GetParam().closes);
+    EXPECT_EQ(ends, GetParam().closes ? 1 : 0);
+    EXPECT_EQ(form->isVisible(), !GetParam().closes);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[0].kind, Kind::Error);
+    EXPECT_EQ(dialogs.shown[1].kind, Kind::Question);
+    EXPECT_FALSE(QFile::exists(photo()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Form1, CloseAfterFailedSave,
+                         ::testing::Values(CloseCase{"yesEnds", true, true}, CloseCase{"noStaysOpen", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FormFixture, ClosingAfterADoublePressSavedDoesNotSaveAgain)
+{
+    make();
+    press(Qt::LeftButton, QPoint(1, 1), 0);
+    press(Qt::LeftButton, QPoint(1, 1), 100);
+    ASSERT_EQ(ends, 1);
+    source->setFailing(true);   // a second save would fail and ask
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+} // namespace
