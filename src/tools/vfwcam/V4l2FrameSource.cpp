@@ -37,29 +37,26 @@ bool queryCapture(const QString& path, v4l2_capability& cap)
     return (caps & V4L2_CAP_VIDEO_CAPTURE) != 0;
 }
 
-QStringList captureNodes()
-{
-    // Numeric order: video10 comes after video9, not after video1.
-    static const QRegularExpression name(QStringLiteral("^video(\\d+)$"));
-    std::vector<std::pair<int, QString>> found;
-    const QDir dev(QStringLiteral("/dev"));
-    for (const QString& entry : dev.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-        const auto m = name.match(entry);
-        if (m.hasMatch())
-            found.emplace_back(m.captured(1).toInt(), dev.filePath(entry));
-    }
-    std::sort(found.begin(), found.end());
-    QStringList nodes;
-    v4l2_capability cap;
-    for (const auto& [number, path] : found)
-        if (queryCapture(path, cap))
-            nodes << path;
-    return nodes;
-}
-
 } // namespace
 
-V4l2FrameSource::V4l2FrameSource() = default;
+V4l2FrameSource::V4l2FrameSource(QString deviceFolder) : m_deviceFolder(std::move(deviceFolder)) {}
+
+QStringList V4l2FrameSource::videoNodeOrder(const QStringList& entries)
+{
+    // Numeric order: video10 comes after video9, not after video1.
+    static const QRegularExpression name(QStringLiteral("^video(\\d{1,9})$"));
+    std::vector<std::pair<int, QString>> found;
+    for (const QString& entry : entries) {
+        const auto m = name.match(entry);
+        if (m.hasMatch())
+            found.emplace_back(m.captured(1).toInt(), entry);
+    }
+    std::sort(found.begin(), found.end());
+    QStringList names;
+    for (const auto& [number, entry] : found)
+        names << entry;
+    return names;
+}
 
 V4l2FrameSource::~V4l2FrameSource()
 {
@@ -78,7 +75,10 @@ std::vector<DriverInfo> V4l2FrameSource::drivers()
 {
     m_nodes.clear();
     std::vector<DriverInfo> list;
-    for (const QString& path : captureNodes()) {
+    const QDir folder(m_deviceFolder);
+    const QStringList entries = folder.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    for (const QString& entry : videoNodeOrder(entries)) {
+        const QString path = folder.filePath(entry);
         v4l2_capability cap;
         if (!queryCapture(path, cap))
             continue;

@@ -9,7 +9,8 @@
 // numeric order. libv4l2 converts whatever the camera sends to RGB24.
 class V4l2FrameSource : public FrameSource {
 public:
-    V4l2FrameSource();
+    // `deviceFolder` is where the nodes are looked for (/dev on a real system).
+    explicit V4l2FrameSource(QString deviceFolder = QStringLiteral("/dev"));
     ~V4l2FrameSource() override;
     V4l2FrameSource(const V4l2FrameSource&) = delete;
     V4l2FrameSource& operator=(const V4l2FrameSource&) = delete;
@@ -21,7 +22,12 @@ public:
     QImage previewFrame() override;
     QImage grabFrame() override;
 
+    // The names among `entries` that are video nodes ("videoN"), in the
+    // order of N.
+    static QStringList videoNodeOrder(const QStringList& entries);
+
 private:
+    QString m_deviceFolder;
     // Capture nodes found by the last drivers() call.
     QStringList m_nodes;
     int m_fd = -1;

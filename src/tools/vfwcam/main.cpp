@@ -20,13 +20,13 @@ int main(int argc, char** argv)
     // needed to end at once.
     if (argc < 2)
         return 0;
-    QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() < 2)
-        return 0;
+    const QString name = QString::fromLocal8Bit(argv[1]);
+    // Qt sees only the program name: a photo name such as "-reverse" must not
+    // be taken as one of Qt's own options.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
 
     MessageBoxDialogs dialogs;
-    const QString name = args.at(1);
     if (!isPlainPhotoName(name)) {
         const QString text = QStringLiteral("照片名不能用作文件名：") + name;
         std::fprintf(stderr, "vfwcam: %s\n", text.toLocal8Bit().constData());

@@ -97,7 +97,8 @@ TEST_F(VfwcamProgram, NameThatIsNoPlainFileNameIsRefused)
 
 TEST_F(VfwcamProgram, DoublePressSavesThePhotoAndEnds)
 {
-    process.start(program, {QStringLiteral("12345")});
+    // "-reverse" is also one of Qt's own options: it must still be the name.
+    process.start(program, {QStringLiteral("-reverse")});
     const QString window = waitForWindow();
     ASSERT_FALSE(window.isEmpty()) << "no window";
     EXPECT_EQ(run({QStringLiteral("getwindowname"), window}), QStringLiteral("VFW摄像头测试程序"));
@@ -111,7 +112,7 @@ TEST_F(VfwcamProgram, DoublePressSavesThePhotoAndEnds)
         caption = run({QStringLiteral("getwindowname"), window});
     }
     EXPECT_EQ(caption, QStringLiteral("双击保存图像 L(100,100)"));
-    EXPECT_FALSE(QFile::exists(photoFolder() + QStringLiteral("/12345.jpg")));
+    EXPECT_FALSE(QFile::exists(photoFolder() + QStringLiteral("/-reverse.jpg")));
     QThread::msleep(600);
 
     run({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
@@ -120,7 +121,7 @@ TEST_F(VfwcamProgram, DoublePressSavesThePhotoAndEnds)
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
 
-    QFile photo(photoFolder() + QStringLiteral("/12345.jpg"));
+    QFile photo(photoFolder() + QStringLiteral("/-reverse.jpg"));
     ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
     const DecodedJpeg d = decodeJpeg(photo.readAll());
     ASSERT_TRUE(d.ok);
