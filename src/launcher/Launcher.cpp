@@ -1,0 +1,231 @@
+#include "Launcher.h"
+
+#include "ConsolePaths.h"
+#include "Gbk.h"
+#include "MessageSink.h"
+#include "PrivateProfile.h"
+#include "ProgramStarter.h"
+#include "SharedBlock.h"
+#include "XWindows.h"
+
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <fstream>
+#include <limits>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace relvane {
+namespace {
+
+const char* const msgNoDisplay = "无法连接到图形显示，请确认桌面环境！";
+const char* const msgPathTooLong = "当前文件夹的路径过长，无法找到Console文件夹！";
+const char* const msgReporterMissing = "报告程序AmbrelReportercx.exe不存在!";
+const char* const msgReporterStartFailed = "打开AmbrelReporter.exe错误，请确认该程序存在！";
+const char* const msgEmptyTitle = "AmbrelPacs.ini中没有设置报告程序窗口的标题，请确认！";
+const char* const msgNoBlock = "hFilemap == NULL，请确认该程序！";
+
+std::string replaceFirst(std::string text, std::string_view marker, const std::string& with)
+{
+    if (auto at = text.find(marker); at != std::string::npos)
+        text.replace(at, marker.size(), with);
+    return text;
+}
+
+std::string windowNotFoundMessage(const std::string& title)
+{
+    return replaceFirst("无法找到标题为[%s]的报告程序窗口！", "%s", title);
+}
+
+std::string foreignWindowMessage(const std::string& program)
+{
+    return "目标窗口不属于本用户运行的" + program + "，已拒绝发送！";
+}
+
+std::string consoleGaveUpMessage(const std::string& program, int starts)
+{
+    return "已启动" + program + std::to_string(starts) + "次，仍找不到它的窗口，请确认该程序！";
+}
+
+bool canOpenForReading(const fs::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// The window has to be shown by a process of this user that runs the program
+// we expect: a title or a stored window id alone is something any client on
+// the display can fake or reuse.
+bool windowRunsProgram(const XConnection& x, Window window, const fs::path& program)
+{
+    const pid_t pid = x.windowPid(window);
+    if (pid <= 0)
+        return false;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    struct stat info {};
+    if (::stat(proc.c_str(), &info) != 0 || info.st_uid != ::getuid())
+        return false;
+    std::error_code ec;
+    const fs::path running = fs::read_symlink(proc + "/exe", ec);
+    if (ec)
+        return false;
+    const fs::path expected = fs::canonical(program, ec);
+    if (ec)
+        return false;
+    return running == expected;
+}
+
+Window windowFromSetting(const fs::path& settings)
+{
+    const std::int64_t value = parseProfileInteger(readProfileString(settings, "reporter", "ConsoleHwnd"));
+    // Window ids are 32-bit; anything else names no window.
+    if (value <= 0 || value > std::numeric_limits<std::uint32_t>::max())
+        return 0;
+    return static_cast<Window>(value);
+}
+
+long studyNumber(std::string_view text)
+{
+    const std::int64_t value = parseProfileInteger(text);
+    // The number travels in a 32-bit data word.
+    if (value > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
+    if (value < std::numeric_limits<std::int32_t>::min())
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<long>(value);
+}
+
+// Finds the report program's window by the title in the settings and places
+// it; a window that is not the report program's is left alone.
+void placeReporterWindow(const XConnection& x, const fs::path& settings, const fs::path& program, bool topmost)
+{
+    const std::string title = gbkToUtf8(readProfileString(settings, "ProductName", "AmbrelReporter"));
+    if (title.empty())
+        return;
+    const Window window = x.findTopLevelByTitle(title);
+    if (!window || !windowRunsProgram(x, window, program))
+        return;
+    x.placeWindow(window, 1, 8, 799, 592, topmost);
+}
+
+} // namespace
+
+int showReport(const Waits& waits)
+{
+    const auto folder = currentFolder();
+    if (!folder) {
+        showMessage(msgPathTooLong);
+        return 0;
+    }
+    const fs::path base = findNoCase(*folder, {"Console"});
+    const fs::path settings = findNoCase(base, {"AmbrelPacs.ini"});
+    XConnection x;
+    if (!x.isOpen()) {
+        showMessage(msgNoDisplay);
+        return 0;
+    }
+    const Atom reportComing = x.atom(reportMessageName);
+
+    const fs::path program = findNoCase(base, {"AmbrelReportercx.exe"});
+    if (!canOpenForReading(program)) {
+        showMessage(std::string(msgReporterMissing) + program.string());
+        return 0;
+    }
+
+    const std::string idh = readProfileString(settings, "AmbrelReporter", "idh");
+    const std::string titleGbk = readProfileString(settings, "ProductName", "AmbrelReporter");
+    const std::string title = gbkToUtf8(titleGbk);
+    if (title.empty()) {
+        showMessage(msgEmptyTitle);
+        return 0;
+    }
+
+    Window window = x.findTopLevelByTitle(title);
+    if (!window) {
+        if (!startProgram(program)) {
+            showMessage(msgReporterStartFailed);
+            return 0;
+        }
+        for (int look = 0; look < waits.reporterLooks && !window; ++look) {
+            std::this_thread::sleep_for(waits.reporterInterval);
+            window = x.findTopLevelByTitle(title);
+        }
+        if (!window) {
+            showMessage(windowNotFoundMessage(title));
+            return 0;
+        }
+    }
+    if (!windowRunsProgram(x, window, program)) {
+        showMessage(foreignWindowMessage("AmbrelReportercx.exe"));
+        return 0;
+    }
+
+    placeReporterWindow(x, settings, program, true);
+
+    SharedBlock block(sharedBlockName);
+    if (!block.isOpen()) {
+        showMessage(std::string(msgNoBlock) + gbkToUtf8(idh));
+        return 0;
+    }
+    std::memset(block.data(), 0, SharedBlock::size);
+    // idh is at most 254 bytes, so its terminating zero always fits.
+    std::memcpy(block.data(), idh.data(), idh.size());
+
+    x.sendMessage(window, reportComing, 0, 2, 0);
+    return 1;
+}
+
+int showImage(ConsoleKind kind, const Waits& waits)
+{
+    const auto folder = currentFolder();
+    if (!folder) {
+        showMessage(msgPathTooLong);
+        return 0;
+    }
+    const bool variant = kind == ConsoleKind::ConsoleVariant;
+    const fs::path base = findNoCase(*folder, {"Console"});
+    const fs::path settings = findNoCase(base, {variant ? "AmbrelPacs.ini" : "ambrelpacs.ini"});
+    const char* programName = variant ? "Consoled.exe" : "Console.exe";
+    const fs::path program = findNoCase(base, {programName});
+
+    std::string studyText;
+    if (variant)
+        studyText = readProfileString(settings, "AmbrelReporter", "studyid");
+
+    XConnection x;
+    if (!x.isOpen()) {
+        showMessage(msgNoDisplay);
+        return 0;
+    }
+
+    Window window = windowFromSetting(settings);
+    for (int starts = 0; !x.windowExists(window); ++starts) {
+        if (starts == waits.consoleStarts) {
+            showMessage(consoleGaveUpMessage(programName, starts));
+            return 0;
+        }
+        startProgram(program);
+        std::this_thread::sleep_for(waits.consoleInterval);
+        window = windowFromSetting(settings);
+    }
+
+    if (!variant)
+        studyText = readProfileString(findNoCase(base, {"setup", "setup.ini"}), "Environment", "studyid");
+
+    if (!windowRunsProgram(x, window, program)) {
+        showMessage(foreignWindowMessage(programName));
+        return 0;
+    }
+    x.sendMessage(window, x.atom(studyMessageName), studyNumber(studyText), 0, studyMessageNumber);
+    return 1;
+}
+
+} // namespace relvane

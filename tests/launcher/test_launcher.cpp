@@ -1,0 +1,471 @@
+// The launcher as a host uses it: librelvane.so loaded with dlopen, its three
+// entry points called from a folder that holds a Console/ tree, the report
+// programs played by small stand-ins on a private X server. Messages are
+// collected through RELVANE_MESSAGE_LOG instead of boxes.
+#include "Launcher.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+// Xlib's short macro names collide with names inside GoogleTest's macros.
+#undef None
+#undef Bool
+#undef Status
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+extern char** environ;
+
+namespace {
+
+using EntryPoint = int (*)();
+
+struct Library {
+    void* handle = dlopen(RELVANE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ~Library()
+    {
+        if (handle)
+            dlclose(handle);
+    }
+    EntryPoint entry(const char* name) const { return reinterpret_cast<EntryPoint>(dlsym(handle, name)); }
+};
+
+const Library& library()
+{
+    static Library lib;
+    return lib;
+}
+
+int call(const char* name)
+{
+    EntryPoint entry = library().entry(name);
+    if (!entry) {
+        ADD_FAILURE() << name << " not exported";
+        return -1;
+    }
+    return entry();
+}
+
+std::string readAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> lines(const fs::path& file)
+{
+    std::vector<std::string> result;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
+
+const std::string reporterTitle = "影像报告工作站";
+const std::string reporterTitleGbk = "\xd3\xb0\xcf\xf1\xb1\xa8\xb8\xe6\xb9\xa4\xd7\xf7\xd5\xbe";
+
+class LauncherTest : public ::testing::Test {
+protected:
+    fs::path dir, console, before;
+    Display* display = nullptr;
+    std::vector<pid_t> ownChildren;
+
+    void SetUp() override
+    {
+        ASSERT_NE(library().handle, nullptr) << dlerror();
+        std::string pattern = (fs::temp_directory_path() / "relvane-XXXXXX").string();
+        dir = mkdtemp(pattern.data());
+        console = dir / "Console";
+        fs::create_directories(console / "setup");
+        before = fs::current_path();
+        fs::current_path(dir);
+        setenv("RELVANE_MESSAGE_LOG", (dir / "messages.log").c_str(), 1);
+        setenv("RELVANE_STANDIN_LOG", (dir / "standin.log").c_str(), 1);
+        setenv("RELVANE_STANDIN_TITLE", reporterTitle.c_str(), 1);
+        shm_unlink(relvane::sharedBlockName);
+        // Windows of stand-ins vanish while the tests look at them.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr) << "the launcher tests run under xvfb-run";
+    }
+
+    void TearDown() override
+    {
+        std::vector<Window> windows;
+        for (const auto& line : lines(dir / "standin.log")) {
+            std::istringstream words(line);
+            std::string word;
+            pid_t pid = 0;
+            unsigned long window = 0;
+            if (words >> word >> pid >> window && word == "started" && pid > 0) {
+                kill(pid, SIGTERM);
+                windows.push_back(static_cast<Window>(window));
+            }
+        }
+        for (pid_t child : ownChildren)
+            waitpid(child, nullptr, 0);
+        // The next test looks for the same titles: the windows of this one
+        // must be gone first.
+        for (Window window : windows) {
+            XWindowAttributes a{};
+            for (int i = 0; i < 100 && display && XGetWindowAttributes(display, window, &a); ++i)
+                std::this_thread::sleep_for(20ms);
+        }
+        if (display)
+            XCloseDisplay(display);
+        shm_unlink(relvane::sharedBlockName);
+        fs::current_path(before);
+        fs::remove_all(dir);
+    }
+
+    void install(const char* standIn, const char* name, fs::perms perms = fs::perms(0755))
+    {
+        fs::copy_file(standIn, console / name, fs::copy_options::overwrite_existing);
+        fs::permissions(console / name, perms);
+    }
+
+    void writeSettings(const std::string& text, const char* name = "AmbrelPacs.ini")
+    {
+        std::ofstream(console / name, std::ios::binary | std::ios::trunc) << text;
+    }
+
+    std::string reporterSettings(const std::string& idh) const
+    {
+        return "[ProductName]\r\nAmbrelReporter=" + reporterTitleGbk + "\r\n[AmbrelReporter]\r\nidh=" + idh + "\r\n";
+    }
+
+    std::vector<std::string> messages() const { return lines(dir / "messages.log"); }
+
+    std::vector<std::string> standInLines(const std::string& prefix) const
+    {
+        std::vector<std::string> found;
+        for (const auto& line : lines(dir / "standin.log"))
+            if (line.rfind(prefix, 0) == 0)
+                found.push_back(line);
+        return found;
+    }
+
+    // Stand-ins write their log lines asynchronously to the call.
+    std::vector<std::string> waitForLines(const std::string& prefix, std::size_t count = 1) const
+    {
+        for (int i = 0; i < 150; ++i) {
+            auto found = standInLines(prefix);
+            if (found.size() >= count)
+                return found;
+            std::this_thread::sleep_for(20ms);
+        }
+        return standInLines(prefix);
+    }
+
+    // Starts a stand-in from the test itself, as if the user had opened it.
+    Window startOwn(const fs::path& program)
+    {
+        std::string path = program.string();
+        char* argv[] = {path.data(), nullptr};
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+        ownChildren.push_back(pid);
+        auto started = waitForLines("started");
+        if (started.empty())
+            return 0;
+        std::istringstream words(started.back());
+        std::string word;
+        unsigned long pidText = 0, window = 0;
+        words >> word >> pidText >> window;
+        return static_cast<Window>(window);
+    }
+
+    Window windowOfStandIn() const
+    {
+        auto started = standInLines("started");
+        if (started.empty())
+            return 0;
+        std::istringstream words(started.back());
+        std::string word;
+        unsigned long pid = 0, window = 0;
+        words >> word >> pid >> window;
+        return static_cast<Window>(window);
+    }
+
+    XWindowAttributes attributes(Window window) const
+    {
+        XWindowAttributes a{};
+        XGetWindowAttributes(display, window, &a);
+        return a;
+    }
+
+    Window foreignWindow(const std::string& title)
+    {
+        Window w = XCreateSimpleWindow(display, DefaultRootWindow(display), 300, 300, 120, 80, 0, 0, 0);
+        XChangeProperty(display, w, XInternAtom(display, "_NET_WM_NAME", False),
+                        XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+        const unsigned long pid = static_cast<unsigned long>(getpid());
+        XChangeProperty(display, w, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+        XMapWindow(display, w);
+        XSync(display, False);
+        return w;
+    }
+};
+
+TEST_F(LauncherTest, ExportsOnlyTheThreeEntryPoints)
+{
+    for (const char* name : {"ShowDlg10", "Showimage", "Showimaged"})
+        EXPECT_NE(library().entry(name), nullptr) << name;
+    for (const char* name : {"_ZN7relvane10showReportERKNS_5WaitsE", "_ZN7relvane11showMessageERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"})
+        EXPECT_EQ(dlsym(library().handle, name), nullptr) << name;
+}
+
+struct HandOverCase {
+    const char* name;
+    std::string idh;
+    std::string expected;
+};
+
+void PrintTo(const HandOverCase& c, std::ostream* os) { *os << c.name; }
+
+class ShowDlg10HandOver : public LauncherTest, public ::testing::WithParamInterface<HandOverCase> {};
+
+TEST_P(ShowDlg10HandOver, StartsTheReporterPlacesItAndHandsOverTheText)
+{
+    install(REPORTER_STANDIN, "AmbrelReportercx.exe");
+    writeSettings(reporterSettings(GetParam().idh));
+    // A block left over from an earlier hand-over is reused and cleared.
+    const int fd = shm_open(relvane::sharedBlockName, O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 4096), 0);
+    ASSERT_EQ(write(fd, std::string(4096, '\xff').data(), 4096), 4096);
+    close(fd);
+
+    EXPECT_EQ(call("ShowDlg10"), 1);
+    EXPECT_TRUE(messages().empty());
+
+    const auto received = waitForLines("REPORTCOMING");
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], "REPORTCOMING 0 2 0");
+    EXPECT_EQ(standInLines("started").size(), 1u);
+
+    std::string expectedBlock = GetParam().expected;
+    expectedBlock.resize(4096, '\0');
+    EXPECT_EQ(readAll(dir / "standin.log.block"), expectedBlock);
+
+    const auto placed = attributes(windowOfStandIn());
+    EXPECT_EQ(placed.x, 1);
+    EXPECT_EQ(placed.y, 8);
+    EXPECT_EQ(placed.width, 799);
+    EXPECT_EQ(placed.height, 592);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ShowDlg10HandOver,
+    ::testing::Values(HandOverCase{"Plain", "ID=000123|CT", "ID=000123|CT"},
+                      HandOverCase{"Empty", "", ""},
+                      // GBK bytes pass through unchanged.
+                      HandOverCase{"Chinese", "\xd5\xc5\xc8\xfd 42", "\xd5\xc5\xc8\xfd 42"},
+                      HandOverCase{"CutAt254", std::string(300, '7'), std::string(254, '7')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LauncherTest, ShowDlg10BringsBackAnOpenReporterWithoutStartingAnother)
+{
+    install(REPORTER_STANDIN, "AmbrelReportercx.exe");
+    writeSettings(reporterSettings("ID=9"));
+    const Window window = startOwn(console / "AmbrelReportercx.exe");
+    ASSERT_NE(window, 0u);
+    // Minimised, in X terms.
+    XUnmapWindow(display, window);
+    XSync(display, False);
+    ASSERT_EQ(attributes(window).map_state, IsUnmapped);
+
+    EXPECT_EQ(call("ShowDlg10"), 1);
+
+    EXPECT_EQ(waitForLines("REPORTCOMING").size(), 1u);
+    EXPECT_EQ(standInLines("started").size(), 1u);
+    const auto placed = attributes(window);
+    EXPECT_EQ(placed.map_state, IsViewable);
+    EXPECT_EQ(placed.x, 1);
+    EXPECT_EQ(placed.width, 799);
+
+    // Raised above the test's own window that was mapped over it.
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    ASSERT_GT(count, 0u);
+    EXPECT_EQ(children[count - 1], window);
+    XFree(children);
+}
+
+TEST_F(LauncherTest, ShowDlg10NamesTheMissingReporterAndTouchesNothing)
+{
+    writeSettings(reporterSettings("ID=1"));
+
+    EXPECT_EQ(call("ShowDlg10"), 0);
+
+    const auto shown = messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "报告程序AmbrelReportercx.exe不存在!" + (console / "AmbrelReportercx.exe").string());
+    errno = 0;
+    EXPECT_LT(shm_open(relvane::sharedBlockName, O_RDONLY, 0), 0);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(LauncherTest, ShowDlg10FindsTheConsoleFolderAndFilesWithoutCase)
+{
+    fs::rename(console, dir / "console");
+    console = dir / "console";
+    install(REPORTER_STANDIN, "ambrelreportercx.EXE");
+    writeSettings(reporterSettings("ID=5"), "ambrelpacs.ini");
+
+    EXPECT_EQ(call("ShowDlg10"), 1);
+    EXPECT_EQ(waitForLines("REPORTCOMING").size(), 1u);
+}
+
+TEST_F(LauncherTest, ShowDlg10GivesUpWhenTheWindowNeverAppears)
+{
+    install(REPORTER_STANDIN, "AmbrelReportercx.exe");
+    writeSettings(reporterSettings("ID=1"));
+    setenv("RELVANE_STANDIN_TITLE", "其他标题", 1);
+
+    relvane::Waits waits;
+    waits.reporterLooks = 5;
+    waits.reporterInterval = 50ms;
+    EXPECT_EQ(relvane::showReport(waits), 0);
+
+    const auto shown = messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "无法找到标题为[" + reporterTitle + "]的报告程序窗口！");
+    // The started program is left running.
+    const auto started = waitForLines("started");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(kill(std::stoi(started[0].substr(8)), 0), 0);
+    EXPECT_TRUE(standInLines("REPORTCOMING").empty());
+}
+
+TEST_F(LauncherTest, ShowDlg10RefusesWhatItMustNotAddress)
+{
+    struct Case {
+        const char* name;
+        std::string settings;
+        fs::perms perms;
+        bool foreignWindow;
+        std::string message;
+    } cases[] = {
+        {"empty title", "[AmbrelReporter]\r\nidh=ID=1\r\n", fs::perms(0755), false,
+         "AmbrelPacs.ini中没有设置报告程序窗口的标题，请确认！"},
+        {"window of another program", reporterSettings("ID=1"), fs::perms(0755), true,
+         "目标窗口不属于本用户运行的AmbrelReportercx.exe，已拒绝发送！"},
+        {"program others can change", reporterSettings("ID=1"), fs::perms(0777), false,
+         "打开AmbrelReporter.exe错误，请确认该程序存在！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / "messages.log");
+        install(REPORTER_STANDIN, "AmbrelReportercx.exe", c.perms);
+        writeSettings(c.settings);
+        Window other = c.foreignWindow ? foreignWindow(reporterTitle) : 0;
+
+        EXPECT_EQ(call("ShowDlg10"), 0);
+
+        EXPECT_EQ(messages(), std::vector<std::string>{c.message});
+        EXPECT_TRUE(standInLines("started").empty());
+        if (other) {
+            EXPECT_EQ(attributes(other).x, 300) << "a foreign window is not moved";
+            XDestroyWindow(display, other);
+            XSync(display, False);
+        }
+    }
+}
+
+TEST_F(LauncherTest, ShowimagedStartsTheConsoleWhenTheStoredWindowIsGone)
+{
+    install(CONSOLE_STANDIN, "Consoled.exe");
+    writeSettings("[AmbrelReporter]\r\nstudyid=778\r\n[reporter]\r\nConsoleHwnd=12345\r\n");
+
+    EXPECT_EQ(call("Showimaged"), 1);
+
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(standInLines("started").size(), 1u);
+    const auto received = waitForLines("STUDY");
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], "STUDY 778 0 1624");
+}
+
+TEST_F(LauncherTest, ShowimageSendsTheStudyToTheRunningConsole)
+{
+    install(CONSOLE_STANDIN, "Console.exe");
+    writeSettings("[AmbrelReporter]\r\nstudyid=1\r\n");
+    ASSERT_NE(startOwn(console / "Console.exe"), 0u);
+
+    struct Case {
+        const char* text; // nullptr: no setup.ini at all
+        const char* expected;
+    } cases[] = {{"  42", "STUDY 42 0 1624"},
+                 {"abc", "STUDY 0 0 1624"},
+                 {"-5x", "STUDY -5 0 1624"},
+                 {"99999999999", "STUDY 2147483647 0 1624"},
+                 {nullptr, "STUDY 0 0 1624"}};
+    std::size_t sent = 0;
+    for (const auto& c : cases) {
+        const fs::path setup = console / "setup" / "setup.ini";
+        if (c.text)
+            std::ofstream(setup, std::ios::trunc) << "[Environment]\nstudyid=" << c.text << "\n";
+        else
+            fs::remove(setup);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(call("Showimage"), 1) << c.expected;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "no wait for a running console";
+        const auto received = waitForLines("STUDY", ++sent);
+        ASSERT_EQ(received.size(), sent);
+        EXPECT_EQ(received.back(), c.expected);
+    }
+    EXPECT_EQ(standInLines("started").size(), 1u);
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(LauncherTest, ShowimageGivesUpWhenTheConsoleNeverShowsAWindow)
+{
+    writeSettings("[reporter]\r\nConsoleHwnd=0\r\n");
+    relvane::Waits waits;
+    waits.consoleStarts = 2;
+    waits.consoleInterval = 20ms;
+
+    EXPECT_EQ(relvane::showImage(relvane::ConsoleKind::Console, waits), 0);
+
+    EXPECT_EQ(messages(), std::vector<std::string>{"已启动Console.exe2次，仍找不到它的窗口，请确认该程序！"});
+}
+
+TEST_F(LauncherTest, ShowimageRefusesAStoredWindowOfAnotherProgram)
+{
+    install(CONSOLE_STANDIN, "Console.exe");
+    const Window other = foreignWindow("Console");
+    writeSettings("[reporter]\r\nConsoleHwnd=" + std::to_string(other) + "\r\n");
+    std::ofstream(console / "setup" / "setup.ini") << "[Environment]\nstudyid=9\n";
+
+    EXPECT_EQ(call("Showimage"), 0);
+
+    EXPECT_EQ(messages(), std::vector<std::string>{"目标窗口不属于本用户运行的Console.exe，已拒绝发送！"});
+    EXPECT_TRUE(standInLines("started").empty());
+}
+
+} // namespace

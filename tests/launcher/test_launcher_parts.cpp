@@ -1,0 +1,240 @@
+// The launcher's platform pieces on their own: settings files read as the
+// Windows private-profile functions read them, names found without regard to
+// case, programs started only when trusted and never left as zombies, and the
+// shared block kept private to this user.
+#include "ConsolePaths.h"
+#include "Gbk.h"
+#include "PrivateProfile.h"
+#include "ProgramStarter.h"
+#include "SharedBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace relvane;
+
+namespace {
+
+struct TempFolder {
+    fs::path path;
+    TempFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "relvane-parts-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~TempFolder() { fs::remove_all(path); }
+};
+
+void writeFile(const fs::path& file, const std::string& bytes, fs::perms perms = fs::perms(0644))
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    fs::permissions(file, perms);
+}
+
+} // namespace
+
+TEST(PrivateProfile, ReadsValuesWithTheWindowsRules)
+{
+    TempFolder dir;
+    const fs::path ini = dir.path / "AmbrelPacs.ini";
+    writeFile(ini,
+              "; comment line\r\n"
+              "[ProductName]\r\n"
+              "AmbrelReporter = \xd3\xb0\xcf\xf1\xb1\xa8\xb8\xe6 \r\n"   // 影像报告 in GBK
+              "[ambrelreporter]\r\n"
+              "IDH=  \"quoted text\"  \r\n"
+              "studyid=first\r\n"
+              "studyid=second\r\n"
+              "noequals\r\n"
+              "empty=\r\n"
+              "[ Reporter ]\r\n"
+              "ConsoleHwnd=4194305\r\n");
+
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* defaultValue;
+        std::string expected;
+    } cases[] = {
+        {"productname", "ambrelreporter", "", "\xd3\xb0\xcf\xf1\xb1\xa8\xb8\xe6"},
+        {"AmbrelReporter", "idh", "", "quoted text"},
+        {"AMBRELREPORTER", "StudyId", "", "first"},
+        {"AmbrelReporter", "empty", "x", ""},
+        {"AmbrelReporter", "missing", " fallback ", "fallback"},
+        {"reporter", "consolehwnd", "", "4194305"},
+        {"NoSuchSection", "idh", "", ""},
+        {"AmbrelReporter", "noequals", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readProfileString(ini, c.section, c.key, c.defaultValue), c.expected)
+            << c.section << "/" << c.key;
+
+    EXPECT_EQ(readProfileString(dir.path / "absent.ini", "a", "b", "dflt"), "dflt");
+}
+
+TEST(PrivateProfile, CapsValuesToTheBufferWithoutSplittingACharacter)
+{
+    TempFolder dir;
+    const fs::path ini = dir.path / "a.ini";
+    const std::string longAscii(300, 'a');
+    // 253 ASCII bytes then a two-byte character: byte 254 would be its first half.
+    const std::string cutGbk = std::string(253, 'b') + "\xb1\xa8" + "c";
+    writeFile(ini, "[s]\nlong=" + longAscii + "\ngbk=" + cutGbk + "\n");
+
+    EXPECT_EQ(readProfileString(ini, "s", "long"), std::string(254, 'a'));
+    EXPECT_EQ(readProfileString(ini, "s", "gbk"), std::string(253, 'b'));
+    EXPECT_EQ(readProfileString(ini, "s", "long", "", 11), std::string(10, 'a'));
+}
+
+TEST(PrivateProfile, ParsesIntegersAsDecimalText)
+{
+    struct Case {
+        const char* text;
+        std::int64_t expected;
+    } cases[] = {
+        {"42", 42},           {"   17abc", 17}, {"-5x", -5},     {"+8", 8},  {"abc", 0},
+        {"", 0},              {"- 3", 0},       {"0x1F", 0},     {"007", 7}, {"\t 4194305", 4194305},
+        {"99999999999999999999999", INT64_MAX}, {"-99999999999999999999999", INT64_MIN},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseProfileInteger(c.text), c.expected) << '"' << c.text << '"';
+}
+
+TEST(Gbk, ConvertsBothWays)
+{
+    const std::string utf8 = "影像报告 AB";
+    const std::string gbk = utf8ToGbk(utf8);
+    EXPECT_EQ(gbk, "\xd3\xb0\xcf\xf1\xb1\xa8\xb8\xe6 AB");
+    EXPECT_EQ(gbkToUtf8(gbk), utf8);
+    // A text cut in the middle of a character keeps what came before it.
+    EXPECT_EQ(gbkToUtf8("\xb1\xa8\xb8"), "报?");
+}
+
+TEST(ConsolePaths, FindsNamesWithoutRegardToCase)
+{
+    TempFolder dir;
+    writeFile(dir.path / "Console" / "AmbrelPacs.ini", "");
+    writeFile(dir.path / "Console" / "SETUP" / "Setup.INI", "");
+
+    EXPECT_EQ(findNoCase(dir.path, {"Console", "ambrelpacs.ini"}), dir.path / "Console" / "AmbrelPacs.ini");
+    EXPECT_EQ(findNoCase(dir.path, {"console", "setup", "setup.ini"}), dir.path / "Console" / "SETUP" / "Setup.INI");
+    // Missing parts keep the asked-for spelling, so messages name a sensible path.
+    EXPECT_EQ(findNoCase(dir.path, {"Console", "Consoled.exe"}), dir.path / "Console" / "Consoled.exe");
+    EXPECT_EQ(findNoCase(dir.path, {"Other", "x.ini"}), dir.path / "Other" / "x.ini");
+}
+
+// Paths below the limit are walked one relative step at a time, as no single
+// call may take the whole path.
+static void removeNested(const std::string& part, int levels)
+{
+    if (levels == 0 || chdir(part.c_str()) != 0)
+        return;
+    removeNested(part, levels - 1);
+    if (chdir("..") == 0)
+        rmdir(part.c_str());
+}
+
+TEST(ConsolePaths, RefusesACurrentFolderTooLongForThePaths)
+{
+    TempFolder dir;
+    const fs::path before = fs::current_path();
+    const std::string part(200, 'd');
+    ASSERT_EQ(chdir(dir.path.c_str()), 0);
+    int levels = 0;
+    for (; levels < 21; ++levels) {
+        if (mkdir(part.c_str(), 0700) != 0 || chdir(part.c_str()) != 0)
+            break;
+    }
+    EXPECT_EQ(levels, 21);
+    EXPECT_FALSE(currentFolder().has_value());
+
+    ASSERT_EQ(chdir(dir.path.c_str()), 0);
+    EXPECT_EQ(currentFolder(), dir.path);
+    removeNested(part, levels);
+    ASSERT_EQ(chdir(before.c_str()), 0);
+}
+
+TEST(ProgramStarter, StartsOnlyTrustedExecutablesAndLeavesNoChild)
+{
+    TempFolder dir;
+    const fs::path marker = dir.path / "ran";
+    const std::string script = "#!/bin/sh\necho \"$0\" > '" + marker.string() + "'\n";
+    struct Case {
+        const char* name;
+        std::string content;
+        fs::perms perms;
+        bool started;
+    } cases[] = {
+        {"ok.exe", script, fs::perms(0755), true},
+        {"world-writable.exe", script, fs::perms(0757), false},
+        {"group-writable.exe", script, fs::perms(0775), false},
+        {"not-executable.exe", script, fs::perms(0644), false},
+        {"garbage.exe", std::string("\x7f" "ELFgarbage", 11), fs::perms(0755), false},
+    };
+    for (const auto& c : cases) {
+        fs::remove(marker);
+        const fs::path program = dir.path / c.name;
+        writeFile(program, c.content, c.perms);
+        EXPECT_EQ(startProgram(program), c.started) << c.name;
+        // The host is left with nothing to reap.
+        errno = 0;
+        EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << c.name;
+        EXPECT_EQ(errno, ECHILD) << c.name;
+        if (c.started) {
+            for (int i = 0; i < 100 && !fs::exists(marker); ++i)
+                usleep(20000);
+            std::ifstream in(marker);
+            std::string argv0;
+            std::getline(in, argv0);
+            EXPECT_EQ(argv0, program.string());
+        }
+    }
+    EXPECT_FALSE(startProgram(dir.path / "missing.exe"));
+    EXPECT_FALSE(startProgram(dir.path));
+}
+
+TEST(SharedBlock, CreatesAPrivateBlockThatOutlivesTheCall)
+{
+    const char* name = "/relvane-test-block";
+    shm_unlink(name);
+    {
+        SharedBlock block(name);
+        ASSERT_TRUE(block.isOpen());
+        block.data()[0] = 'x';
+        block.data()[SharedBlock::size - 1] = 'y';
+    }
+    const int fd = shm_open(name, O_RDONLY, 0);
+    ASSERT_GE(fd, 0) << "the block must stay for the reader";
+    struct stat info {};
+    ASSERT_EQ(fstat(fd, &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_size, static_cast<off_t>(SharedBlock::size));
+    close(fd);
+
+    // A block left readable by others is tightened before any text goes in.
+    shm_unlink(name);
+    const int loose = shm_open(name, O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(loose, 0);
+    fchmod(loose, 0644);
+    close(loose);
+    {
+        SharedBlock block(name);
+        ASSERT_TRUE(block.isOpen());
+    }
+    const int again = shm_open(name, O_RDONLY, 0);
+    ASSERT_GE(again, 0);
+    ASSERT_EQ(fstat(again, &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_size, static_cast<off_t>(SharedBlock::size));
+    close(again);
+    shm_unlink(name);
+}
