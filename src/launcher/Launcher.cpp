@@ -8,11 +8,9 @@
 #include "SharedBlock.h"
 #include "XWindows.h"
 
-#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <fstream>
 #include <limits>
 #include <system_error>
 #include <thread>
