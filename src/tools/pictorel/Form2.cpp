@@ -50,6 +50,8 @@ Form2::Form2(PictorelDialogs& dialogs, QWidget* parent) : QMainWindow(parent), d
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QString::fromLatin1(kProgramTitle));
     resize(twips(9840), twips(7800));
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
 
     auto* central = new QWidget(this);
     setCentralWidget(central);
@@ -408,11 +410,8 @@ void Form2::P1_MouseUp(Qt::MouseButton, QPointF at)
 void Form2::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
-    if (!laidOut_) {
-        if (QScreen* s = screen())
-            move(s->availableGeometry().center() - rect().center());
+    if (!laidOut_)
         Layout();
-    }
 }
 
 bool Form2::eventFilter(QObject* watched, QEvent* e)

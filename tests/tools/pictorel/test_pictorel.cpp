@@ -147,6 +147,13 @@ TEST(PictorelTools, CommandBandOrderAndSeparators)
     EXPECT_EQ(separatedAfter, (QStringList{"Save", "Circle", "Big"}));
 }
 
+TEST(PictorelDialogsText, QtFiltersListEachPatternSeparately)
+{
+    // Qt splits patterns on blanks only: "*.bmp;*.jpg" would match no file.
+    EXPECT_EQ(qtNameFilter(openFilter()), QStringLiteral("图片文件(*.bmp;*.jpg;*.gif) (*.bmp *.jpg *.gif)"));
+    EXPECT_EQ(qtNameFilter(saveFilter()), QStringLiteral("图片文件(*.bmp) (*.bmp)"));
+}
+
 TEST(PictorelKeeper, FormatsSurviveThePipeAndDamagedInputIsRefused)
 {
     const ClipboardFormats formats = {{"image/png", QByteArray("\x89PNG\0data", 9)},

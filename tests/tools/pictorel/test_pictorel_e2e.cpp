@@ -17,7 +17,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <functional>
 #include <optional>
 
@@ -311,8 +313,100 @@ TEST(PictorelEndToEnd, ClipboardHoldsThePictureAfterPictorelHasEnded)
     }
 }
 
+namespace {
+
+// Stands in for a desktop clipboard manager: owns CLIPBOARD_MANAGER and, when
+// asked to save the clipboard, copies the picture from its owner as real
+// managers do before the owner goes away.
+class FakeClipboardManager {
+public:
+    FakeClipboardManager() : thread_([this] { run(); })
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!ready_ && t.elapsed() < 5000)
+            QThread::msleep(5);
+    }
+    ~FakeClipboardManager()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    bool ready() const { return ready_; }
+    bool asked() const { return asked_; }
+    QByteArray saved() const { return saved_; }
+
+private:
+    void run()
+    {
+        XDisplay display;
+        Display* d = display.get();
+        if (!d)
+            return;
+        const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        const Atom manager = XInternAtom(d, "CLIPBOARD_MANAGER", False);
+        const Atom saveTargets = XInternAtom(d, "SAVE_TARGETS", False);
+        XSetSelectionOwner(d, manager, w, CurrentTime);
+        XSync(d, False);
+        ready_ = XGetSelectionOwner(d, manager) == w;
+        while (!stop_) {
+            if (!XPending(d)) {
+                QThread::msleep(5);
+                continue;
+            }
+            XEvent ev;
+            XNextEvent(d, &ev);
+            if (ev.type != SelectionRequest)
+                continue;
+            const XSelectionRequestEvent& r = ev.xselectionrequest;
+            XSelectionEvent notify{};
+            notify.type = SelectionNotify;
+            notify.display = d;
+            notify.requestor = r.requestor;
+            notify.selection = r.selection;
+            notify.target = r.target;
+            notify.time = r.time;
+            notify.property = None;
+            if (r.target == saveTargets) {
+                asked_ = true;
+                if (auto png = readClipboard("image/png")) {
+                    saved_ = *png;
+                    notify.property = r.property;
+                }
+            }
+            XSendEvent(d, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&notify));
+            XFlush(d);
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> ready_{false};
+    std::atomic<bool> asked_{false};
+    QByteArray saved_;
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST(PictorelEndToEnd, ARunningClipboardManagerTakesThePictureAndNoKeeperStays)
+{
+    const QImage picture = noise(100, 80, 4);
+    FakeClipboardManager manager;
+    ASSERT_TRUE(manager.ready());
+    const Result r = runPictorel(picture, QStringLiteral("tool:Line;drag:0,40,99,40;tool:Exit"));
+    ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    ASSERT_TRUE(manager.asked());
+    const QImage saved = QImage::fromData(manager.saved()).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(saved.size(), picture.size());
+    EXPECT_EQ(rgb(saved, 50, 40), qRgb(255, 0, 0) & 0xFFFFFFu);
+    EXPECT_EQ(saved.copy(0, 0, 100, 39), picture.copy(0, 0, 100, 39));
+    // The manager took it over; nothing of Pictorel's holds the clipboard.
+    EXPECT_EQ(currentOwner(), Window(None));
+}
+
 int main(int argc, char** argv)
 {
+    XInitThreads();
     ::testing::InitGoogleTest(&argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <pictorel>\n", argv[0]);
