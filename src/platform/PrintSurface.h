@@ -89,6 +89,7 @@ struct PrintOp
     // the document (from 0) and the cell's row (0 the header row, body rows
     // from 1) and column (from 0).
     int table = -1, row = -1, col = -1;
+    bool wrap = false;         // a table cell whose text wraps in its box
     bool header = false;       // the running page header
     bool overlay = false;      // written by StartOverlay … EndOverlay
 };
