@@ -50,7 +50,8 @@ std::optional<QColor> QtPictorelDialogs::chooseColour(QWidget* owner)
     // Custom colours start black each time and are not kept.
     for (int i = 0; i < QColorDialog::customCount(); ++i)
         QColorDialog::setCustomColor(i, Qt::black);
-    QColorDialog dialog(owner);
+    // No initial colour: the dialog opens on black.
+    QColorDialog dialog(Qt::black, owner);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.selectedColor();

@@ -175,7 +175,7 @@ void freshenQtTime()
     XSync(d, False);
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 100)
+    while (t.elapsed() < 50)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
@@ -184,6 +184,23 @@ Window currentOwner()
 {
     XDisplay display;
     return clipboardOwner(display.get());
+}
+
+// Lets this process's Qt take the clipboard. A keeper's window names its
+// process, Qt's clipboard window does not: while a keeper still owns it, the
+// time Qt used was stale, so freshen it and try again.
+bool takeClipboard(const std::function<void()>& set)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        freshenQtTime();
+        set();
+        QCoreApplication::processEvents();
+        XDisplay display;
+        const Window owner = clipboardOwner(display.get());
+        if (owner != None && ownerPid(display.get(), owner) == 0)
+            return true;
+    }
+    return false;
 }
 
 struct Result {
@@ -195,16 +212,8 @@ struct Result {
 // the script, serving the clipboard while it runs.
 Result runPictorel(const QImage& picture, const QString& script)
 {
-    const Window before = currentOwner();
-    freshenQtTime();
-    QGuiApplication::clipboard()->setImage(picture);
-    QCoreApplication::processEvents();
     Result r;
-    const Window now = currentOwner();
-    // Still owned by an earlier keeper (its window names its process) means
-    // the picture did not reach the clipboard.
-    XDisplay display;
-    if (now == None || (now == before && ownerPid(display.get(), now) != 0)) {
+    if (!takeClipboard([&] { QGuiApplication::clipboard()->setImage(picture); })) {
         r.errors = "the test could not take the clipboard";
         return r;
     }
@@ -302,9 +311,7 @@ TEST(PictorelEndToEnd, ClipboardHoldsThePictureAfterPictorelHasEnded)
         EXPECT_EQ(viaQt.size(), c.size);
 
         // Another owner takes the clipboard: the keeper ends.
-        freshenQtTime();
-        QGuiApplication::clipboard()->setText(QStringLiteral("next owner"));
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(takeClipboard([] { QGuiApplication::clipboard()->setText(QStringLiteral("next owner")); }));
         QElapsedTimer t;
         t.start();
         while (!processEnded(keeper) && t.elapsed() < 10000)
