@@ -182,3 +182,57 @@ Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visi
     }
     return Recordset({"order_no", "order_sub_no", "Yc", "Yl", "Yx"}, std::move(rows));
 }
+
+void OrdersAssistant::orderprintdel(const QString& patientId, qint16& visitId, qint16 sheetType)
+{
+    Connection& c = Database::connection();
+    Transaction t(c);
+    c.execute(QStringLiteral("delete from ordadm.dbo.order_print_record"
+                             " where patient_id = ? and visit_id = ? and sheet_type = ?"),
+              {patientId, int(visitId), int(sheetType)});
+    t.commit();
+}
+
+void OrdersAssistant::OrderPrintAdd(const QString& patientId, qint16 visitId, qint16 orderNo,
+                                    qint16 orderSubNo, const QString& orderText,
+                                    const QString& printDate, const QString& sheetType,
+                                    float printMark, const QString& mark1, const QString& mark2,
+                                    const QString& mark3, qint16 lineNo)
+{
+    // The sheet type arrives as text; the record keys it as a number, as the
+    // clearing member does, so that both agree on what belongs together.
+    bool ok = false;
+    const int type = sheetType.trimmed().toInt(&ok);
+    if (!ok)
+        throw AppError(ErrNo::TypeMismatch, QString::fromLatin1(ProgId),
+                       QStringLiteral("OrderPrintAdd: 医嘱单类型无效 '%1'").arg(sheetType));
+    const QDate date = QDate::fromString(printDate.trimmed(), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        throw AppError(ErrNo::TypeMismatch, QString::fromLatin1(ProgId),
+                       QStringLiteral("OrderPrintAdd: 打印日期无效 '%1'").arg(printDate));
+
+    Connection& c = Database::connection();
+    Transaction t(c);
+    c.execute(QStringLiteral("insert into ordadm.dbo.order_print_record"
+                             " (patient_id, visit_id, sheet_type, line_no, order_no, order_sub_no,"
+                             " order_text, print_date, print_mark, mark1, mark2, mark3)"
+                             " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+              {patientId, int(visitId), type, int(lineNo), int(orderNo), int(orderSubNo), orderText,
+               date, double(printMark), mark1, mark2, mark3});
+    t.commit();
+}
+
+void OrdersAssistant::BeginPrintRecord()
+{
+    if (!printRecord_)
+        printRecord_ = std::make_unique<Transaction>(Database::connection());
+}
+
+void OrdersAssistant::CommitPrintRecord()
+{
+    if (!printRecord_)
+        return;
+    // A failed commit leaves the guard in place, so the release rolls back.
+    printRecord_->commit();
+    printRecord_.reset();
+}

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "db/Connection.h"
 #include "db/Recordset.h"
 #include "servers/ServerObject.h"
+
+#include <memory>
 
 // Quillan.OrdersAssistant: the ward's bed patients and their money.
 class OrdersAssistant : public ServerObject
@@ -21,4 +24,25 @@ public:
     // Charges the patient's orders will bring: one row per charged order with
     // Yc (long-term), Yl (temporary) and Yx (new) amounts; empty when none.
     Recordset GetForcastMoney(const QString& patientId, qint16 visitId);
+
+    // The record of order-sheet lines on paper (sheet type 0 long-term, 1
+    // temporary), which continuation printing reads back.
+    // Clears the patient visit's record of one sheet type.
+    void orderprintdel(const QString& patientId, qint16& visitId, qint16 sheetType);
+    // Adds one printed line; arguments 8 to 11 are the printing program's
+    // constants, kept as sent.
+    void OrderPrintAdd(const QString& patientId, qint16 visitId, qint16 orderNo, qint16 orderSubNo,
+                       const QString& orderText, const QString& printDate, const QString& sheetType,
+                       float printMark, const QString& mark1, const QString& mark2,
+                       const QString& mark3, qint16 lineNo);
+
+    // A printed sheet is recorded by clearing the old record and adding every
+    // line; a failure half-way must not leave the patient with a cleared or
+    // half-written record. Between these two calls the members above share
+    // one transaction; releasing the object without the commit rolls it back.
+    void BeginPrintRecord();
+    void CommitPrintRecord();
+
+private:
+    std::unique_ptr<Transaction> printRecord_;
 };

@@ -1,0 +1,178 @@
+#include "printing/frmPrintPage.h"
+
+#include "platform/Twips.h"
+#include "platform/UiValidate.h"
+#include "platform/VbValue.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+void place(QWidget* w, int left, int top, int width, int height)
+{
+    w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+}
+
+}  // namespace
+
+frmPrintPage::frmPrintPage(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("打印范围"));
+    setFixedSize(twipsToPixels(3015), twipsToPixels(1155));
+
+    // Created in the tab order: Cancel first, so it holds the focus when the
+    // dialog opens and Enter at once cancels.
+    cmdCancel = new QPushButton(QStringLiteral("(&C)取消"), this);
+    cmdOK = new QPushButton(QStringLiteral("(&O)确定"), this);
+    txtEndPage = new QLineEdit(this);
+    txtStartPage = new QLineEdit(this);
+    OptAll = new QRadioButton(QStringLiteral("全部"), this);
+    lblAllPage = new QLabel(this);
+    Label1 = new QLabel(QStringLiteral("从:"), this);
+    Label2 = new QLabel(QStringLiteral("至"), this);
+
+    place(OptAll, 150, 30, 795, 195);
+    place(lblAllPage, 1260, 30, 900, 195);
+    place(Label1, 420, 390, 300, 195);
+    place(txtStartPage, 900, 345, 570, 330);
+    place(Label2, 1545, 390, 195, 195);
+    place(txtEndPage, 1920, 345, 570, 330);
+    place(cmdOK, 555, 765, 945, 330);
+    place(cmdCancel, 1770, 765, 945, 330);
+
+    // Neither button is the default: Enter in a box confirms nothing; a
+    // button answers Enter only while it holds the focus.
+    for (QPushButton* b : {cmdOK, cmdCancel}) {
+        b->setDefault(false);
+        b->setAutoDefault(true);
+    }
+    setTabOrder(cmdCancel, cmdOK);
+    setTabOrder(cmdOK, txtEndPage);
+    setTabOrder(txtEndPage, txtStartPage);
+    setTabOrder(txtStartPage, OptAll);
+
+    guard_ = new ValidateGuard(this);
+    guard_->add(txtStartPage, [this](bool& cancel) { txtStartPage_Validate(cancel); });
+    guard_->add(txtEndPage, [this](bool& cancel) { txtEndPage_Validate(cancel); });
+
+    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+}
+
+frmPrintPage::~frmPrintPage() = default;
+
+void frmPrintPage::showEvent(QShowEvent* event)
+{
+    if (!loaded_) {
+        loaded_ = true;
+        Form_Load();
+    }
+    QDialog::showEvent(event);
+    cmdCancel->setFocus(Qt::OtherFocusReason);
+}
+
+void frmPrintPage::keyPressEvent(QKeyEvent* event)
+{
+    // Esc does not cancel: only the Cancel button and the close box leave.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frmPrintPage::Form_Load()
+{
+    lblAllPage->setText(QStringLiteral("共") + QString::number(AllPages) + QStringLiteral("页"));
+}
+
+qint32 frmPrintPage::pageNumberOf(const QString& text)
+{
+    const double value = Val(text);
+    // Beyond 32 bits is no page of any document; reading it as such a page
+    // keeps the range checks refusing it.
+    if (!(value > -2147483648.5 && value < 2147483647.5))
+        return value < 0 ? std::numeric_limits<qint32>::min() : std::numeric_limits<qint32>::max();
+    return CLng(value);
+}
+
+void frmPrintPage::deselectAll()
+{
+    // A lone option button cannot be cleared by the user; the code can.
+    OptAll->setAutoExclusive(false);
+    OptAll->setChecked(false);
+    OptAll->setAutoExclusive(true);
+}
+
+void frmPrintPage::txtStartPage_Validate(bool& cancel)
+{
+    const QString text = txtStartPage->text();
+    if (text.trimmed().isEmpty())
+        return;
+    if (!IsNumeric(text)) {
+        cancel = true;
+        return;
+    }
+    deselectAll();
+    StartPage = pageNumberOf(text);
+    if (StartPage < 1 || StartPage > AllPages)
+        cancel = true;
+}
+
+void frmPrintPage::txtEndPage_Validate(bool& cancel)
+{
+    const QString text = txtEndPage->text();
+    if (text.trimmed().isEmpty())
+        return;
+    if (!IsNumeric(text)) {
+        cancel = true;
+        return;
+    }
+    deselectAll();
+    StartPage = txtStartPage->text().trimmed().isEmpty() ? 0 : pageNumberOf(txtStartPage->text());
+    EndPage = pageNumberOf(text);
+    if (EndPage < StartPage || EndPage > AllPages)
+        cancel = true;
+}
+
+void frmPrintPage::cmdOK_Click()
+{
+    const bool all = OptAll->isChecked();
+    if (!all) {
+        const qint32 start = pageNumberOf(txtStartPage->text());
+        const qint32 end = pageNumberOf(txtEndPage->text());
+        if (start == 0) {
+            txtStartPage->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (end == 0) {
+            txtEndPage->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        // A start after the end would print nothing; the range is refused
+        // here rather than handed on (the start box's own check cannot see
+        // an end typed before it).
+        if (start > end) {
+            txtStartPage->setFocus(Qt::OtherFocusReason);
+            txtStartPage->selectAll();
+            return;
+        }
+        StartPage = start;
+        EndPage = end;
+    } else {
+        StartPage = 0;
+        EndPage = 0;
+    }
+    OK = true;
+    accept();
+}
+
+void frmPrintPage::cmdCancel_Click()
+{
+    OK = false;
+    reject();
+}

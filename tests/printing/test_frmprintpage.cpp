@@ -1,0 +1,146 @@
+#include "printing/frmPrintPage.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PageRangeDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dlg = std::make_unique<frmPrintPage>();
+        dlg->AllPages = 5;
+        dlg->show();
+        QApplication::setActiveWindow(dlg.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    }
+
+    // Types the text into a box and tries to leave it with Tab.
+    bool typeAndLeave(QLineEdit* box, const QString& text)
+    {
+        box->setFocus();
+        box->setText(text);
+        QTest::keyClick(box, Qt::Key_Tab);
+        return !box->hasFocus();
+    }
+
+    std::unique_ptr<frmPrintPage> dlg;
+};
+
+TEST_F(PageRangeDialogTest, OpensWithCountCancelFocusedAndNothingChosen)
+{
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("打印范围"));
+    EXPECT_EQ(dlg->lblAllPage->text(), QStringLiteral("共5页"));
+    EXPECT_TRUE(dlg->cmdCancel->hasFocus());
+    EXPECT_FALSE(dlg->OptAll->isChecked());
+    EXPECT_TRUE(dlg->txtStartPage->text().isEmpty());
+    // Enter presses the focused Cancel.
+    QTest::keyClick(dlg->cmdCancel, Qt::Key_Return);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_FALSE(dlg->OK);
+}
+
+TEST_F(PageRangeDialogTest, BoxesRefuseWhatIsNoPageOfTheDocument)
+{
+    struct Case {
+        const char* start;
+        const char* end;       // nullptr: only the start box is tried
+        bool startLeaves, endLeaves;
+    };
+    const Case cases[] = {
+        {"0", nullptr, false, false}, {"6", nullptr, false, false}, {"abc", nullptr, false, false},
+        {"", nullptr, true, false},   {"  ", nullptr, true, false}, {"5", nullptr, true, false},
+        {"2", "1", true, false},      {"2", "6", true, false},      {"2", "x", true, false},
+        {"2", "2", true, true},       {"2", "5", true, true},       {"", "3", true, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        EXPECT_EQ(typeAndLeave(dlg->txtStartPage, QString::fromUtf8(c.start)), c.startLeaves) << c.start;
+        if (c.end && c.startLeaves) {
+            EXPECT_EQ(typeAndLeave(dlg->txtEndPage, QString::fromUtf8(c.end)), c.endLeaves) << c.start << "-" << c.end;
+        }
+    }
+}
+
+TEST_F(PageRangeDialogTest, HalvesRoundToEven)
+{
+    for (auto [text, page] : {std::pair{"2.5", 2}, {"3.5", 4}, {" 4 ", 4}}) {
+        EXPECT_EQ(frmPrintPage::pageNumberOf(QString::fromUtf8(text)), page) << text;
+    }
+    EXPECT_EQ(frmPrintPage::pageNumberOf(QString()), 0);
+    EXPECT_EQ(frmPrintPage::pageNumberOf(QStringLiteral("abc")), 0);
+}
+
+TEST_F(PageRangeDialogTest, OkNeedsBothPagesAndReturnsTheRange)
+{
+    dlg->cmdOK_Click();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(dlg->txtStartPage->hasFocus());
+
+    ASSERT_TRUE(typeAndLeave(dlg->txtStartPage, QStringLiteral("2")));
+    dlg->cmdOK_Click();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(dlg->txtEndPage->hasFocus());
+
+    ASSERT_TRUE(typeAndLeave(dlg->txtEndPage, QStringLiteral("3.5")));
+    QTest::mouseClick(dlg->cmdOK, Qt::LeftButton);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_TRUE(dlg->OK);
+    EXPECT_EQ(dlg->StartPage, 2);
+    EXPECT_EQ(dlg->EndPage, 4);
+}
+
+TEST_F(PageRangeDialogTest, StartAfterEndTypedInReverseIsRefusedAtOk)
+{
+    ASSERT_TRUE(typeAndLeave(dlg->txtEndPage, QStringLiteral("3")));
+    ASSERT_TRUE(typeAndLeave(dlg->txtStartPage, QStringLiteral("5")));
+    dlg->cmdOK_Click();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_FALSE(dlg->OK);
+    EXPECT_TRUE(dlg->txtStartPage->hasFocus());
+}
+
+TEST_F(PageRangeDialogTest, AllPagesGivesZeroZeroWhateverTheBoxesHold)
+{
+    ASSERT_TRUE(typeAndLeave(dlg->txtStartPage, QStringLiteral("2")));
+    ASSERT_TRUE(typeAndLeave(dlg->txtEndPage, QStringLiteral("4")));
+    QTest::mouseClick(dlg->OptAll, Qt::LeftButton);
+    ASSERT_TRUE(dlg->OptAll->isChecked());
+    QTest::mouseClick(dlg->cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(dlg->OK);
+    EXPECT_EQ(dlg->StartPage, 0);
+    EXPECT_EQ(dlg->EndPage, 0);
+}
+
+TEST_F(PageRangeDialogTest, EmptyDocumentAcceptsOnlyAll)
+{
+    dlg = std::make_unique<frmPrintPage>();
+    dlg->AllPages = 0;
+    dlg->show();
+    QApplication::setActiveWindow(dlg.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    EXPECT_FALSE(typeAndLeave(dlg->txtStartPage, QStringLiteral("1")));
+    dlg->txtStartPage->clear();
+    QTest::mouseClick(dlg->OptAll, Qt::LeftButton);
+    dlg->cmdOK_Click();
+    EXPECT_TRUE(dlg->OK);
+    EXPECT_EQ(dlg->StartPage, 0);
+}
+
+TEST_F(PageRangeDialogTest, EscapeDoesNotCancelAndTheCloseBoxLeavesOkFalse)
+{
+    QTest::keyClick(dlg.get(), Qt::Key_Escape);
+    EXPECT_TRUE(dlg->isVisible());
+    dlg->close();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_FALSE(dlg->OK);
+}
+
+}  // namespace
