@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <algorithm>
@@ -333,6 +334,14 @@ struct PrintSurface::Impl
     int zoomMode = zmWholePage;
 
     std::unique_ptr<QPrinter> printer;
+    QString progressCaption = QStringLiteral("Printing...");
+    QString progressCancel = QStringLiteral("Cancel");
+    QString progressPage = QStringLiteral("Printing page %d");
+    QString progressDevice = QStringLiteral("on the %s on %s");
+
+    // Sends pages from … to to the printer; beforePage may stop the job.
+    bool print(QPrinter& printer, int fromPage, int toPage, const PrintSurface& surface,
+               const std::function<bool(int)>& beforePage) const;
 
     int pageWidth() const { return orientation == orLandscape ? paperHeight : paperWidth; }
     int pageHeight() const { return orientation == orLandscape ? paperWidth : paperHeight; }
@@ -1290,9 +1299,10 @@ QPageLayout layoutFor(const PrintPage& page)
 }
 } // namespace
 
-bool PrintSurface::printDoc(QPrinter& printer, int fromPage, int toPage) const
+bool PrintSurface::Impl::print(QPrinter& printer, int fromPage, int toPage, const PrintSurface& surface,
+                               const std::function<bool(int)>& beforePage) const
 {
-    const int n = PageCount();
+    const int n = int(pages.size());
     if (n == 0)
         return false;
     if (fromPage == 0 && toPage == 0) {
@@ -1302,23 +1312,70 @@ bool PrintSurface::printDoc(QPrinter& printer, int fromPage, int toPage) const
     if (fromPage < 1 || toPage > n || fromPage > toPage)
         return false;
     printer.setFullPage(true);
-    printer.setPageLayout(layoutFor(d->pages[size_t(fromPage - 1)]));
+    printer.setPageLayout(layoutFor(pages[size_t(fromPage - 1)]));
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
     const double scale = printer.resolution() / twipsPerInch;
     for (int p = fromPage; p <= toPage; ++p) {
+        if (beforePage && !beforePage(p)) {
+            printer.abort();
+            return false;
+        }
         if (p > fromPage) {
-            printer.setPageLayout(layoutFor(d->pages[size_t(p - 1)]));
+            printer.setPageLayout(layoutFor(pages[size_t(p - 1)]));
             if (!printer.newPage())
                 return false;
         }
-        renderPage(painter, p, scale);
+        surface.renderPage(painter, p, scale);
     }
     return painter.end();
 }
 
-bool PrintSurface::PrintDoc(int fromPage, int toPage) { return printDoc(printer(), fromPage, toPage); }
+bool PrintSurface::printDoc(QPrinter& printer, int fromPage, int toPage) const
+{
+    return d->print(printer, fromPage, toPage, *this, {});
+}
+
+bool PrintSurface::PrintDoc(int fromPage, int toPage)
+{
+    QPrinter& out = printer();
+    if (!window()->isVisible())
+        return d->print(out, fromPage, toPage, *this, {});
+    // Short jobs finish before the box would show.
+    QProgressDialog progress(this);
+    progress.setWindowTitle(d->progressCaption);
+    progress.setCancelButtonText(d->progressCancel);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    const int first = fromPage == 0 && toPage == 0 ? 1 : fromPage;
+    const int last = fromPage == 0 && toPage == 0 ? PageCount() : toPage;
+    progress.setRange(first, last + 1);
+    QString device = d->progressDevice;
+    for (const QString& value : {out.printerName(), out.outputFileName()}) {
+        const int at = device.indexOf(QLatin1String("%s"));
+        if (at >= 0)
+            device.replace(at, 2, value);
+    }
+    const bool done = d->print(out, fromPage, toPage, *this, [&](int page) {
+        QString line = d->progressPage;
+        line.replace(QLatin1String("%d"), QString::number(page));
+        progress.setLabelText(line + QLatin1Char('\n') + device);
+        progress.setValue(page);
+        return !progress.wasCanceled();
+    });
+    progress.setValue(last + 1);
+    return done;
+}
+
+void PrintSurface::setPrintProgressTexts(const QString& caption, const QString& cancelButton,
+                                         const QString& pageLine, const QString& deviceLine)
+{
+    d->progressCaption = caption;
+    d->progressCancel = cancelButton;
+    d->progressPage = pageLine;
+    d->progressDevice = deviceLine;
+}
 
 QPrinter& PrintSurface::printer()
 {

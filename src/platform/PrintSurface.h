@@ -241,7 +241,13 @@ public:
     // Pages from … to (both 0: all). False, with nothing printed, for an
     // empty document or a range that is reversed or outside the document.
     bool printDoc(QPrinter& printer, int fromPage = 0, int toPage = 0) const;
-    bool PrintDoc(int fromPage = 0, int toPage = 0);   // on printer()
+    // On printer(); a visible control shows the progress box, whose cancel
+    // button aborts the job (false).
+    bool PrintDoc(int fromPage = 0, int toPage = 0);
+    // Progress box texts: caption, cancel button, page line with %d for the
+    // page, device line with %s for the printer and then its output.
+    void setPrintProgressTexts(const QString& caption, const QString& cancelButton, const QString& pageLine,
+                               const QString& deviceLine);
     QPrinter& printer();                  // the printer this control prints on
     bool exportPdf(const QString& path) const;
 

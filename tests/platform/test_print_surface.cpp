@@ -767,3 +767,64 @@ TEST(PrintSurfacePreview, PageZoomAndModes)
     fourPages(s);
     EXPECT_EQ(s.PreviewPage(), 1);
 }
+
+TEST(PrintSurfaceTables, GridControlMergedCellsAndTicks)
+{
+    FlexGrid grid;
+    grid.setFormatString(u"<代码|<科室|>金额|打印"_s);
+    grid.setRows(3);
+    grid.setColHidden(0, true);
+    grid.setColWidth(1, 1400);
+    grid.setColWidth(2, 1000);
+    grid.setColWidth(3, 600);
+    grid.setColDataType(3, flexDTBoolean);
+    const QStringList rows[] = {{u"01"_s, u"内科"_s, u"12.5"_s, u"1"_s}, {u"02"_s, u"内科"_s, u"7"_s, u"0"_s}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 4; ++c)
+            grid.setTextMatrix(r + 1, c, rows[r].at(c));
+    grid.setMergeCells(flexMergeFree);
+    grid.setMergeCol(1, true);
+
+    PrintSurface s;
+    s.StartDoc();
+    s.setTextAlign(taLeftMiddle);
+    s.RenderControl(grid);
+    s.EndDoc();
+    const PrintPage& p = s.page(1);
+    EXPECT_FALSE(p.texts().contains(u"01"_s)) << "hidden column";
+    const PrintOp* dept = cellOp(p, 0, 1, 0);
+    ASSERT_NE(dept, nullptr);
+    EXPECT_EQ(dept->text, u"内科"_s);
+    EXPECT_EQ(cellOp(p, 0, 2, 0), nullptr) << "covered by the merged cell";
+    EXPECT_EQ(dept->box.height(), grid.RowHeight(1) + grid.RowHeight(2));
+    const PrintOp* amount = cellOp(p, 0, 1, 1);
+    ASSERT_NE(amount, nullptr);
+    // The amount column lies right of the 1400-twip column and is 1000 twips wide.
+    const int pad = amount->box.left() - (s.MarginLeft() + 1400);
+    EXPECT_GT(pad, 0);
+    EXPECT_EQ(amount->box.right() + 1 + pad, s.MarginLeft() + 2400);
+    EXPECT_EQ(amount->align, taRightMiddle);
+    EXPECT_EQ(cellOp(p, 0, 1, 2)->text, u"☑"_s);
+    EXPECT_EQ(cellOp(p, 0, 2, 2)->text, u"☐"_s);
+    // Every shown cell gets its grid rule box.
+    int boxes = 0;
+    for (const PrintOp& op : p.ops)
+        boxes += op.kind == PrintOp::Rectangle ? 1 : 0;
+    EXPECT_EQ(boxes, 3 * 3 - 1);
+}
+
+TEST(PrintSurfaceOutput, VisibleControlPrintsThroughItsProgressBox)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"shown.pdf"_s);
+    A4Surface a;
+    fourPages(a.s);
+    a.s.setPrintProgressTexts(u"打印..."_s, u"放弃"_s, u"正在打印第 %d 页"_s, u"on the %s on %s"_s);
+    a.s.show();
+    a.s.printer().setOutputFormat(QPrinter::PdfFormat);
+    a.s.printer().setOutputFileName(path);
+    ASSERT_TRUE(a.s.PrintDoc(2, 3));
+    EXPECT_EQ(pdfPages(path), 2);
+    EXPECT_TRUE(pdfText(path).contains(u"第 3 页 共 4 页"_s));
+    EXPECT_FALSE(a.s.PrintDoc(3, 2));
+}
