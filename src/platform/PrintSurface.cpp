@@ -1525,6 +1525,8 @@ void PrintSurface::paintEvent(QPaintEvent* /*event*/)
     for (const auto& [page, at] : l.pages) {
         const PrintPage& pg = this->page(page);
         const QRect paper(at.x() + offX, at.y() + offY, int(pg.width * l.sx), int(pg.height * l.sy));
+        if (!paper.intersects(viewport()->rect()))
+            continue;   // a long document in the several-page view draws only what shows
         painter.fillRect(paper.translated(3, 3), QColor(0, 0, 0, 90));
         painter.fillRect(paper, Qt::white);
         painter.save();
