@@ -204,6 +204,13 @@ TEST_F(PreviewTest, QuitAsksAndNoKeepsTheWindowOnItsPage)
     ui.queueAnswer(vbYes);
     w.mnuQuit->trigger();
     EXPECT_FALSE(w.isVisible());
+
+    // The close box closes without asking.
+    ui.clear();
+    w.show();
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(ui.shown.empty());
 }
 
 TEST_F(PreviewTest, OrderSheetKindWithoutItsLayoutIsReportedAndTheWindowStillOpens)
