@@ -1,3 +1,353 @@
 #include "core/ItemLookups.h"
 
+#include "core/ErrorReporter.h"
+#include "core/frmSpec.h"
+#include "platform/UiServices.h"
+#include "platform/VbValue.h"
+#include "servers/ClinicItem.h"
+#include "servers/CreateObject.h"
+#include "servers/PhamStock.h"
+#include "servers/PriceLists.h"
+#include "servers/SQLExcute.h"
+
 PhamItemInfo gPhamItem;
+
+namespace {
+
+// A value between single quotes in SQL text: every quote doubled, so that
+// nothing typed or stored can end the literal and become part of the
+// statement. The statements below compare with = only, so % and _ are
+// ordinary letters there.
+QString literal(const QString& value)
+{
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return quoted;
+}
+
+void closeIfOpen(std::optional<Recordset>& rs)
+{
+    if (rs && rs->State() == 1)
+        rs->Close();
+    rs.reset();
+}
+
+// The item from one price-list row.
+void fillFromPriceRow(const Recordset& rs, PriceItemInfo& item)
+{
+    item.ItemCode = rs.Fields(QStringLiteral("Item_Code")).Text();
+    item.ItemName = rs.Fields(QStringLiteral("Item_Name")).Text();
+    item.ItemSpec = rs.Fields(QStringLiteral("Item_Spec")).Text();
+    item.Units = rs.Fields(QStringLiteral("units")).Text();
+    item.Price = CCur(rs.Fields(QStringLiteral("Price")).Value());
+    item.PerformedBy = rs.Fields(QStringLiteral("performed_by")).Text();
+    item.ClassOnOutpRcpt = rs.Fields(QStringLiteral("Class_On_Outp_Rcpt")).Text();
+    item.ClassOnInpRcpt = rs.Fields(QStringLiteral("Class_On_Inp_Rcpt")).Text();
+    item.SubjCode = rs.Fields(QStringLiteral("Subj_Code")).Text();
+    item.ClassOnReckoning = rs.Fields(QStringLiteral("Class_On_Reckoning")).Text();
+    item.ClassOnMr = rs.Fields(QStringLiteral("Class_On_Mr")).Text();
+    item.FeeTypeMask = CInt(rs.Fields(QStringLiteral("fee_type_mask")).Value());
+}
+
+// The drug from one row of the basic-information query.
+void fillFromPhamRow(const Recordset& rs, PhamItemInfo& pham)
+{
+    auto text = [&rs](const char* field) { return rs.Fields(QString::fromLatin1(field)).Text(); };
+    auto single = [&rs](const char* field) { return float(CDbl(rs.Fields(QString::fromLatin1(field)).Value())); };
+    auto integer = [&rs](const char* field) { return CInt(rs.Fields(QString::fromLatin1(field)).Value()); };
+    pham.PhamStdCode = text("Pham_Code");
+    pham.phamCode = text("Pham_Code");
+    pham.phamName = text("pham_name");
+    pham.phamSpec = text("pham_spec");
+    pham.phamUnit = text("Pham_Unit");
+    pham.PhamForm = text("Pham_Form");
+    pham.Allocation.clear();
+    pham.Toxicology = text("TOXI_PROPERTY");
+    pham.Material = text("Material_Property");
+    pham.Market = text("Market_Supply");
+    pham.PriceProperty = text("Price_Property");
+    pham.UseLevel = text("Drug_Use_Level");
+    pham.SupplyLevel = text("Supply_Level");
+    pham.ManageLevel = text("Manage_Level");
+    pham.PriceRatio = single("Price_Ratio");
+    pham.PriceRate = single("Price_Rate");
+    pham.StdDose = single("dose_per_unit");
+    pham.DoseRatio = 0;
+    pham.DividePackDose = 0;
+    pham.DosePerUnit = single("dose_per_unit");
+    pham.DoseUnit = text("Dose_Unit");
+    pham.IsOtc = integer("iisgmp_drug");
+    pham.IsMedicare = integer("inopresc_drug");
+    pham.medicare_class = text("medicare_class") + QLatin1Char('/') + text("QT_class");
+}
+
+void fillFromPicker(const frmSpec& picker, PhamItemInfo& pham)
+{
+    pham.PhamStdCode = picker.PhamStdCode;
+    pham.phamCode = picker.phamCode;
+    pham.phamName = picker.phamName;
+    pham.phamSpec = picker.phamSpec;
+    pham.phamUnit = picker.phamUnit;
+    pham.PhamForm = picker.PhamForm;
+    pham.TradePrice = picker.TradePrice;
+    pham.RetailPrice = picker.RetailPrice;
+    pham.StorageName = picker.StorageName;
+    pham.Allocation = picker.Allocation;
+    pham.Toxicology = picker.Toxicology;
+    pham.Material = picker.Material;
+    pham.Market = picker.Market;
+    pham.PriceProperty = picker.PriceProperty;
+    pham.UseLevel = picker.UseLevel;
+    pham.SupplyLevel = picker.SupplyLevel;
+    pham.ManageLevel = picker.ManageLevel;
+    pham.PriceRatio = picker.PriceRatio;
+    pham.PriceRate = picker.PriceRate;
+    pham.StdDose = picker.StdDose;
+    pham.DoseRatio = picker.DoseRatio;
+    pham.DividePackDose = picker.DividePackDose;
+    pham.DosePerUnit = picker.DosePerUnit;
+    pham.DoseUnit = picker.DoseUnit;
+    pham.IsOtc = picker.IsOtc;
+    pham.IsMedicare = picker.IsMedicare;
+    pham.medicare_class = picker.medicare_class;
+}
+
+}  // namespace
+
+bool GetPriceItemByCode(const QString& itemClass, const QString& itemCode, PriceItemInfo& item)
+{
+    if (itemClass.isEmpty() || itemCode.isEmpty())
+        return true;
+    WaitCursor wait;
+    std::optional<Recordset> rs;
+    try {
+        auto lists = CreateObjectAs<PriceLists>(QString::fromLatin1(PriceLists::ProgId));
+        if (!lists)
+            raiseNotCreatable(QStringLiteral("GetPriceItemByCode"), QString::fromLatin1(PriceLists::ProgId));
+        rs = lists->FindByCode(Trim(itemClass), Trim(itemCode));
+        lists.reset();
+        const qint64 count = rs->RecordCount();
+        if (count == 0) {
+            closeIfOpen(rs);
+            return true;
+        }
+        // The item is written only once everything it needs has been read:
+        // "nothing found" must never leave a half-changed item behind.
+        PriceItemInfo found = item;
+        if (count == 1) {
+            fillFromPriceRow(*rs, found);
+            closeIfOpen(rs);
+            item = found;
+            return false;
+        }
+        frmSpec picker;
+        picker.objNts = std::move(*rs);
+        rs.reset();
+        picker.NtName = QStringLiteral("PRICELIST");
+        picker.GetItems2();
+        wait.restore();
+        picker.exec();
+        if (!picker.mb_Ok)
+            return true;
+        found.ItemCode = picker.Code;
+        found.ItemName = picker.Name1;
+        found.ItemSpec = picker.Spec;
+        found.Units = picker.Unit;
+        found.Price = picker.Price;
+        found.FeeTypeMask = picker.FeeType;
+        found.ClassOnOutpRcpt = picker.OutpClass;
+        found.ClassOnInpRcpt = picker.InpClass;
+        found.SubjCode = picker.SubjClass;
+        found.ClassOnReckoning = picker.ReckClass;
+        found.ClassOnMr = picker.mrClass;
+        found.PerformedBy = picker.PerformedBy;
+        item = found;
+        return false;
+    } catch (...) {
+        const AppError error = currentError();
+        closeIfOpen(rs);
+        wait.restore();
+        ShowError(error);
+        return true;
+    }
+}
+
+std::optional<Recordset> basicInfo_FindByCode(const QString& phamCode, const std::optional<QVariant>& storage)
+{
+    WaitCursor wait;
+    try {
+        auto sql = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
+        if (!sql)
+            raiseNotCreatable(QStringLiteral("basicInfo_FindByCode"), QString::fromLatin1(SQLExcute::ProgId));
+        QString text;
+        if (!storage) {
+            text = QStringLiteral("select inf.medicare_class,inf.QT_class,stk.pham_code,stk.pham_spec,inf.pham_name,inf.Pham_Unit,")
+                   + QStringLiteral("inf.Pham_Form,inf.Toxi_Property,inf.Material_Property,")
+                   + QStringLiteral("inf.Market_Supply,inf.Price_Property,inf.Drug_Use_Level,inf.Supply_Level,")
+                   + QStringLiteral("inf.Manage_Level,inf.Price_Ratio,inf.Price_Rate,inf.dose_per_unit,")
+                   + QStringLiteral("inf.Dose_Unit,inf.iisgmp_drug,inf.inopresc_drug from PhamStoreNew.dbo.pham_stock_table stk,PhamStoreNew.dbo.pham_basic_info inf ")
+                   + QStringLiteral(" Where stk.pham_code = inf.pham_code And stk.pham_spec = inf.pham_spec")
+                   + QStringLiteral(" and stk.pham_code='") + literal(Trim(phamCode))
+                   + QStringLiteral("' and inf.Stop_date>getdate()") + QStringLiteral(" Group By ")
+                   + QStringLiteral("stk.pham_code,stk.pham_spec ,inf.pham_name,inf.Pham_Unit,inf.Pham_Form,")
+                   + QStringLiteral("inf.Toxi_Property,inf.Material_Property,inf.Market_Supply,inf.Price_Property,")
+                   + QStringLiteral("inf.Drug_Use_Level,inf.Supply_Level,inf.Manage_Level,inf.Price_Ratio,inf.Price_Rate,")
+                   + QStringLiteral("inf.dose_per_unit,inf.Dose_Unit,inf.iisgmp_drug,inf.inopresc_drug")
+                   + QStringLiteral(",inf.medicare_class,inf.QT_class");
+        } else {
+            text = QStringLiteral("select * from PhamStoreNew.dbo.pham_stock_table stk,PhamStoreNew.dbo.pham_basic_info inf ")
+                   + QStringLiteral(" where stk.pham_code=inf.pham_code and stk.pham_spec=inf.pham_spec ")
+                   + QStringLiteral(" and stk.pham_code='") + literal(Trim(phamCode))
+                   + QStringLiteral("' and inf.Stop_date>getdate()") + QStringLiteral(" and storage='")
+                   + literal(Trim(CStr(*storage))) + QStringLiteral("'");
+        }
+        return sql->ExecuteSQLText(text);
+    } catch (...) {
+        const AppError error = currentError();
+        wait.restore();
+        ShowError(error);
+        return std::nullopt;
+    }
+}
+
+bool GetPhamBasicInfo(const QString& phamCode, PhamItemInfo& pham, const std::optional<QVariant>& storage)
+{
+    // Whatever this lookup answers, no field of an earlier drug survives it:
+    // a drug that was not found or not chosen must not be orderable under the
+    // name, dose or price of the one before.
+    pham = PhamItemInfo{};
+    if (phamCode.isEmpty())
+        return true;
+    std::optional<Recordset> rs = basicInfo_FindByCode(phamCode, storage);
+    if (!rs)
+        return true;  // the failure has been reported
+    WaitCursor wait;
+    try {
+        const qint64 count = rs->RecordCount();
+        if (count == 0) {
+            closeIfOpen(rs);
+            return true;
+        }
+        PhamItemInfo found;
+        if (count == 1) {
+            fillFromPhamRow(*rs, found);
+            closeIfOpen(rs);
+            pham = found;
+            return false;
+        }
+        frmSpec picker;
+        picker.objNts = std::move(*rs);
+        rs.reset();
+        picker.NtName = QStringLiteral("PHAMBASICINFO");
+        picker.GetItems2();
+        wait.restore();
+        picker.exec();
+        if (!picker.mb_Ok)
+            return true;
+        fillFromPicker(picker, found);
+        pham = found;
+        return false;
+    } catch (...) {
+        const AppError error = currentError();
+        closeIfOpen(rs);
+        wait.restore();
+        ShowError(error);
+        return true;
+    }
+}
+
+bool GetPhamStockLine(const QString& pharmacy, const QString& itemClass, const QString& itemName,
+                      const QString& phamCode, const QString& phamSpec, PriceItemInfo& item)
+{
+    if (phamCode.isEmpty())
+        return true;
+    WaitCursor wait;
+    std::optional<Recordset> stock;
+    std::optional<Recordset> prices;
+    try {
+        auto store = CreateObjectAs<PhamStock>(QString::fromLatin1(PhamStock::ProgId));
+        if (!store)
+            raiseNotCreatable(QStringLiteral("GetPhamStockLine"), QString::fromLatin1(PhamStock::ProgId));
+        stock = store->QueryPhamStockTable(Trim(pharmacy), QString(), Trim(phamCode), Trim(phamSpec), QString());
+        store.reset();
+        if (stock->Eof()) {
+            closeIfOpen(stock);
+            return true;
+        }
+        PriceItemInfo found = item;
+        found.ItemCode = phamCode;
+        found.ItemName = itemName;
+        found.ItemSpec = stock->Fields(QStringLiteral("pham_spec")).Text();
+        found.Units = stock->Fields(QStringLiteral("Pham_Unit")).Text();
+        found.Price = CCur(stock->Fields(QStringLiteral("Retail_Price")).Value());
+        found.UsableQuantity = CLng(stock->Fields(QStringLiteral("Usable_Quantity")).Value());
+        found.PackageSpec = stock->Fields(QStringLiteral("Package_Spec")).Text();
+        found.BatchTime = stock->Fields(QStringLiteral("batch_time")).Text();
+        found.PackageAmount = CLng(stock->Fields(QStringLiteral("Package_Amount")).Value());
+        found.PackageUnit = stock->Fields(QStringLiteral("Package_Unit")).Text();
+
+        auto lists = CreateObjectAs<PriceLists>(QString::fromLatin1(PriceLists::ProgId));
+        if (!lists)
+            raiseNotCreatable(QStringLiteral("GetPhamStockLine"), QString::fromLatin1(PriceLists::ProgId));
+        prices = lists->FindByCode(Trim(itemClass), Trim(phamCode), Trim(found.ItemSpec));
+        lists.reset();
+        if (prices->Eof()) {
+            found.FeeTypeMask = 0;
+            found.ClassOnOutpRcpt.clear();
+            found.ClassOnInpRcpt.clear();
+            found.SubjCode.clear();
+            found.ClassOnReckoning.clear();
+            found.ClassOnMr.clear();
+            found.PerformedBy.clear();
+        } else {
+            found.FeeTypeMask = CInt(prices->Fields(QStringLiteral("fee_type_mask")).Value());
+            found.ClassOnOutpRcpt = prices->Fields(QStringLiteral("Class_On_Outp_Rcpt")).Text();
+            found.ClassOnInpRcpt = prices->Fields(QStringLiteral("Class_On_Inp_Rcpt")).Text();
+            found.SubjCode = prices->Fields(QStringLiteral("Subj_Code")).Text();
+            found.ClassOnReckoning = prices->Fields(QStringLiteral("Class_On_Reckoning")).Text();
+            found.ClassOnMr = prices->Fields(QStringLiteral("Class_On_Mr")).Text();
+            found.PerformedBy = prices->Fields(QStringLiteral("performed_by")).Text();
+        }
+        closeIfOpen(prices);
+        closeIfOpen(stock);
+        item = found;
+        return false;
+    } catch (...) {
+        const AppError error = currentError();
+        closeIfOpen(prices);
+        closeIfOpen(stock);
+        wait.restore();
+        ShowError(error);
+        return true;
+    }
+}
+
+QString SpecHandlePerform(const QString& itemCode, const QString& itemClass, const QString& unused1,
+                          const QString& unused2, const QString& defaultDept)
+{
+    Q_UNUSED(unused1);
+    Q_UNUSED(unused2);
+    WaitCursor wait;
+    std::optional<Recordset> rs;
+    try {
+        auto items = CreateObjectAs<ClinicItem>(QString::fromLatin1(ClinicItem::ProgId));
+        if (!items)
+            raiseNotCreatable(QStringLiteral("SpecHandlePerform"), QString::fromLatin1(ClinicItem::ProgId));
+        rs = items->Find(Trim(itemCode), QVariant(), Trim(itemClass));
+        items.reset();
+        QString result = defaultDept;
+        if (!rs->Eof()) {
+            const QVariant performedBy = rs->Fields(QStringLiteral("performed_by")).Value();
+            if (!performedBy.isNull() && !Trim(CStr(performedBy)).isEmpty())
+                result = CStr(performedBy);
+        }
+        closeIfOpen(rs);
+        return result;
+    } catch (...) {
+        const AppError error = currentError();
+        closeIfOpen(rs);
+        wait.restore();
+        ShowError(error);
+        return defaultDept;
+    }
+}

@@ -1,6 +1,13 @@
 #include "servers/CreateObject.h"
 #include "servers/RegistryGroups.h"
 
+#include "servers/ClinicItem.h"
+#include "servers/PhamStock.h"
+#include "servers/PriceLists.h"
+
 void registerItemServers()
 {
+    registerServerClass<PriceLists>();
+    registerServerClass<PhamStock>();
+    registerServerClass<ClinicItem>();
 }

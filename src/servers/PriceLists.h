@@ -1,0 +1,24 @@
+#pragma once
+
+#include "db/Recordset.h"
+#include "servers/ServerObject.h"
+
+#include <QString>
+#include <optional>
+
+// Tarvello.PriceLists: the price list, one row per specification and unit of
+// an item.
+class PriceLists : public ServerObject
+{
+public:
+    static constexpr const char* ProgId = "Tarvello.PriceLists";
+    QString progId() const override;
+
+    // The rows of one item class and code, ordered by specification and unit;
+    // with a specification, only that specification's rows. Fields Item_Code,
+    // Item_Name, Item_Spec, units, Price (Currency), fee_type_mask,
+    // Class_On_Outp_Rcpt, Class_On_Inp_Rcpt, Subj_Code, Class_On_Reckoning,
+    // Class_On_Mr, performed_by; texts are never Null.
+    Recordset FindByCode(const QString& itemClass, const QString& itemCode,
+                         const std::optional<QString>& itemSpec = std::nullopt);
+};
