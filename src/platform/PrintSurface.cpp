@@ -110,6 +110,31 @@ struct Metrics {
     int lineHeight() const { return em; }
 };
 
+// Lines are laid out one em apart (see Metrics), but Qt places a line by the
+// face's own ascent and descent, which the substitute faces make taller than
+// an em and which differ from face to face: a heading would reach into the
+// line below it. The vertical shift that centres a full-size ideograph in the
+// em band the layout gave the line.
+double emBandShift(const QFont& font, int flags, const QRectF& box)
+{
+    const QFontMetricsF fm(font);
+    const double em = font.pixelSize();
+    if (em <= 0)
+        return 0;
+    const QRectF ink = fm.tightBoundingRect(QStringLiteral("国"));  // relative to the baseline
+    const double inkMiddle = (ink.top() + ink.bottom()) / 2;
+    double qtBaseline = box.top() + fm.ascent();
+    double bandMiddle = box.top() + em / 2;
+    if (flags & Qt::AlignVCenter) {
+        qtBaseline = box.center().y() - fm.height() / 2 + fm.ascent();
+        bandMiddle = box.center().y();
+    } else if (flags & Qt::AlignBottom) {
+        qtBaseline = box.bottom() - fm.descent();
+        bandMiddle = box.bottom() - em / 2;
+    }
+    return (bandMiddle - inkMiddle) - qtBaseline;
+}
+
 QStringList splitLines(const QString& text)
 {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
@@ -1280,7 +1305,10 @@ void PrintSurface::renderPage(QPainter& painter, int page, double scale) const
             } else if (op.wrap) {
                 flags |= Qt::TextWordWrap;
             }
-            painter.drawText(QRectF(op.box), flags, op.text);
+            QRectF box(op.box);
+            if (!op.wrap && !op.text.contains(QLatin1Char('\n')) && !op.text.contains(QLatin1Char('\r')))
+                box.translate(0, emBandShift(painter.font(), flags, box));
+            painter.drawText(box, flags, op.text);
             break;
         }
         }

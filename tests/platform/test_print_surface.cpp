@@ -733,6 +733,42 @@ TEST(PrintSurfaceOutput, RendererDrawsTheRecordedOps)
     EXPECT_EQ(darkIn(QRect(0, 300, img.width(), 200)), 0) << "nothing else";
 }
 
+TEST(PrintSurfaceOutput, GlyphsStayInTheLineTheLayoutGaveThem)
+{
+    // Lines are one em apart; the substitute faces are taller than that, and
+    // a heading drawn by their own metrics would reach into the next line.
+    for (const QString& face : {u"宋体"_s, u"黑体"_s, u"楷体"_s})
+    for (const bool bold : {false, true}) {
+        A4Surface a;
+        PrintSurface& s = a.s;
+        s.StartDoc();
+        s.setCurrentY(2000);
+        s.setFontName(face);
+        s.setFontSize(16);
+        s.setFontBold(bold);
+        s.Paragraph(u"长期医嘱单"_s);
+        s.EndDoc();
+        const double scale = 0.2;
+        QImage img(int(s.PageWidth() * scale) + 1, int(s.PageHeight() * scale) + 1, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter painter(&img);
+            s.renderPage(painter, 1, scale);
+        }
+        int top = img.height(), bottom = -1;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < 160) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(bottom, 0);
+        const double bandTop = 2000 * scale, bandBottom = (2000 + 320) * scale;
+        EXPECT_GE(top, bandTop - 1) << face.toStdString() << " bold " << bold;
+        EXPECT_LE(bottom, bandBottom + 1) << face.toStdString() << " bold " << bold;
+    }
+}
+
 TEST(PrintSurfacePreview, PageZoomAndModes)
 {
     A4Surface a;
