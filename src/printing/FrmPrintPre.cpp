@@ -138,6 +138,9 @@ FrmPrintPre::FrmPrintPre(QWidget* parent) : QDialog(parent)
     }
 
     surface_ = new PrintSurface(this);
+    // The progress box the preview's printer control shows while printing.
+    surface_->setPrintProgressTexts(QStringLiteral("打印..."), QStringLiteral("放弃"),
+                                    QStringLiteral("正在打印第 %d 页"), QStringLiteral("on the %s on %s"));
     connect(surface_, &PrintSurface::documentEnded, this, [this] { vsPrint_EndDoc(); });
 
     auto* layout = new QVBoxLayout(this);
