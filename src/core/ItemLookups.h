@@ -80,14 +80,14 @@ bool GetPriceItemByCode(const QString& itemClass, const QString& itemCode, Price
 bool GetPhamBasicInfo(const QString& phamCode, PhamItemInfo& pham,
                       const std::optional<QVariant>& storage = std::nullopt);
 
-// The rows behind GetPhamBasicInfo: one per specification of the drug that has
+// The rows behind GetPhamBasicInfo: one per 规格 of the drug that has
 // stock and is not stopped (with a storage: one per stock line there).
 // nullopt after a failure, which it has reported itself.
 std::optional<Recordset> basicInfo_FindByCode(const QString& phamCode,
                                               const std::optional<QVariant>& storage = std::nullopt);
 
 // The first stock line of a drug in a pharmacy, with the price list's classes
-// for its specification. True: no drug code, no stock line, or a reported
+// for its 规格. True: no drug code, no stock line, or a reported
 // failure; False: every field of the item was written.
 bool GetPhamStockLine(const QString& pharmacy, const QString& itemClass, const QString& itemName,
                       const QString& phamCode, const QString& phamSpec, PriceItemInfo& item);

@@ -8,7 +8,7 @@
 
 // Lets the nurse choose, in the drug-stock picker, a drug whose input code
 // contains the typed text and that a pharmacy (the storage, when given) has
-// in stock. A choice fills the drug's code, name, specification, unit,
+// in stock. A choice fills the drug's code, name, 规格, unit,
 // package, retail price per package, dose per unit, dose unit and insurance
 // class into pham, with Quantity 0.
 //

@@ -33,7 +33,7 @@ bool InputPhamByPym(const QString& typed, InputItem& item);
 // A department: ItemName and ItemCode.
 bool InputDeptByPym(const QString& typed, InputItem& item);
 
-// The specifications of a drug as the pharmacy server gives them (see
+// The 规格 of a drug as the pharmacy server gives them (see
 // PhamInfo::GetPhamSpec); Empty (an invalid QVariant) when there are none or
 // after a reported failure.
 QVariant GetPhamSpecInfo(const QString& phamCode);

@@ -9,7 +9,7 @@
 class FlexGrid;
 
 // The drug-stock picker: one grid of 27 columns in two layouts, the
-// order-entry layout (FillGridYZ: one row per drug, specification and price in
+// order-entry layout (FillGridYZ: one row per drug, 规格 and price in
 // stock) and the stock layout (FillGrid: stock lines with batch, prices and
 // package levels). Enter or a double-click on a row takes it: every result
 // member is read back from its column by position, isOk becomes true and the

@@ -11,7 +11,7 @@ class ReportList;
 class ReportListItem;
 
 // "请选出一规格": the user picks one of several rows that a code lookup found
-// (specifications of a price item or of a drug). The caller hands over the
+// (规格 of a price item or of a drug). The caller hands over the
 // rows and the list kind, calls GetItems2, shows the dialog modally and reads
 // the picked row from the public members when mb_Ok is true.
 //

@@ -98,9 +98,9 @@ QString performingDept(const QString& itemClass)
 
 namespace {
 
-QString key(const QString& cls, const QString& code, const QString& spec)
+QString key(const QString& cls, const QString& code, const QString& itemSpec)
 {
-    return cls + '|' + code + '|' + spec;
+    return cls + '|' + code + '|' + itemSpec;
 }
 
 // Price-item classes with the dictionaries each maps to: in-patient fee
@@ -130,13 +130,13 @@ const PriceClassRow& priceClassRow(const QString& cls)
     return kPriceClasses[std::size(kPriceClasses) - 1];
 }
 
-// The drug dictionary: one row per drug and specification. The price list
-// carries the same code, specification and smallest unit.
+// The drug dictionary: one row per drug and 规格. The price list
+// carries the same code, 规格 and smallest unit.
 struct DrugRow
 {
     const char* cls;
     const char* code;
-    const char* spec;
+    const char* itemSpec;
     const char* name;
     const char* unit;        // smallest unit
     const char* form;
@@ -170,13 +170,13 @@ const DrugRow kDrugs[] = {
     {"B", "ZC002", "10g*20袋", "板蓝根颗粒", "袋", "颗粒剂", "普通", 10, "g", "甲", 0.75, "BLGKL", "10g*20袋", "包", 20, false, false},
 };
 
-// Price items other than drugs: class, code, specification, name, unit,
+// Price items other than drugs: class, code, 规格, name, unit,
 // price (0 = typed at entry), fee-type mask, input code.
 struct ItemRow
 {
     const char* cls;
     const char* code;
-    const char* spec;
+    const char* itemSpec;
     const char* name;
     const char* unit;
     double price;
@@ -230,19 +230,19 @@ const GeneratedClass kGenerated[] = {
 
 }  // namespace
 
-const PriceItem& Catalogue::price(const QString& itemClass, const QString& code, const QString& spec) const
+const PriceItem& Catalogue::price(const QString& itemClass, const QString& code, const QString& itemSpec) const
 {
-    auto it = priceIndex.constFind(key(itemClass, code, spec));
+    auto it = priceIndex.constFind(key(itemClass, code, itemSpec));
     if (it == priceIndex.constEnd())
         throw AppError(ErrNo::InvalidProcedureCall, QStringLiteral("DemoHospital"),
-                       QStringLiteral("演示价表缺少项目 %1 %2 %3").arg(itemClass, code, spec));
+                       QStringLiteral("演示价表缺少项目 %1 %2 %3").arg(itemClass, code, itemSpec));
     return prices[size_t(*it)];
 }
 
-OrderLine Catalogue::line(const QString& itemClass, const QString& code, double amount, const QString& spec) const
+OrderLine Catalogue::line(const QString& itemClass, const QString& code, double amount, const QString& itemSpec) const
 {
-    const PriceItem& p = price(itemClass, code, spec);
-    return OrderLine{p.itemClass, p.code, p.spec, p.name, p.units, amount, p.price};
+    const PriceItem& p = price(itemClass, code, itemSpec);
+    return OrderLine{p.itemClass, p.code, p.itemSpec, p.name, p.units, amount, p.price};
 }
 
 const Frequency& Catalogue::frequency(const QString& desc) const
@@ -274,13 +274,13 @@ Catalogue buildCatalogue(int priceItems)
 {
     Catalogue cat;
     auto addPrice = [&cat](PriceItem p) {
-        cat.priceIndex.insert(key(p.itemClass, p.code, p.spec), int(cat.prices.size()));
+        cat.priceIndex.insert(key(p.itemClass, p.code, p.itemSpec), int(cat.prices.size()));
         cat.prices.push_back(std::move(p));
     };
     for (const DrugRow& d : kDrugs)
-        addPrice({d.cls, d.code, d.spec, d.name, d.unit, yuan(d.price), 0, d.input});
+        addPrice({d.cls, d.code, d.itemSpec, d.name, d.unit, yuan(d.price), 0, d.input});
     for (const ItemRow& i : kItems)
-        addPrice({i.cls, i.code, i.spec, i.name, i.unit, yuan(i.price), i.mask, i.input});
+        addPrice({i.cls, i.code, i.itemSpec, i.name, i.unit, yuan(i.price), i.mask, i.input});
     for (int n = 1; int(cat.prices.size()) < priceItems; ++n) {
         const GeneratedClass& g = kGenerated[size_t(n) % std::size(kGenerated)];
         const QString num = QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
@@ -441,7 +441,7 @@ void insertDictionaries(Connection& c, const Catalogue& cat)
         for (const PriceItem& p : cat.prices) {
             const PriceClassRow& pc = priceClassRow(p.itemClass);
             const QString inp = cat.inpClass(p);
-            r.add({p.itemClass, p.code, p.spec, p.name, p.units, money(p.price), p.feeTypeMask, inp, inp,
+            r.add({p.itemClass, p.code, p.itemSpec, p.name, p.units, money(p.price), p.feeTypeMask, inp, inp,
                    pc.subject, pc.reckoning, pc.mrClass, performingDept(p.itemClass), p.input});
         }
         r.flush();
@@ -527,7 +527,7 @@ void insertDictionaries(Connection& c, const Catalogue& cat)
                     // Oxygen by the nasal tube; an amount of 0 means one per execution.
                     links.add({letter, p.code, 1, "E", "E0005", "鼻导管", 0});
                 } else {
-                    links.add({letter, p.code, 1, p.itemClass, p.code, drug ? QString() : p.spec, 1});
+                    links.add({letter, p.code, 1, p.itemClass, p.code, drug ? QString() : p.itemSpec, 1});
                 }
             }
         }
@@ -580,7 +580,7 @@ void insertDrugs(Connection& c)
     const QDateTime stoppedOn(QDate(2000, 1, 1), QTime(0, 0));
     for (const DrugRow& d : kDrugs) {
         const bool patent = QLatin1String(d.cls) == QLatin1String("B");
-        basic.add({d.code, d.spec, QString::fromUtf8(d.name), QString::fromUtf8(d.unit),
+        basic.add({d.code, d.itemSpec, QString::fromUtf8(d.name), QString::fromUtf8(d.unit),
                    QString::fromUtf8(d.form), QString::fromUtf8(d.toxi), patent ? "中成药" : "化学药",
                    "正常供应", "政府定价", "普通", "基本", "普通", 1.15, 0.15, d.dosePerUnit,
                    QString::fromUtf8(d.doseUnit), 0, patent ? 0 : 1, QString::fromUtf8(d.medicare),
@@ -600,12 +600,12 @@ void insertDrugs(Connection& c)
     names.add({"Y0002", "LSF", "罗氏芬", 0});
     names.flush();
 
-    // Stock lines: storage, code, spec, firm, batch, usable smallest units.
+    // Stock lines: storage, code, itemSpec, firm, batch, usable smallest units.
     struct StockRow
     {
         const char* storage;
         const char* code;
-        const char* spec;
+        const char* itemSpec;
         const char* firm;
         const char* batch;
         int usable;
@@ -638,14 +638,14 @@ void insertDrugs(Connection& c)
     for (const StockRow& s : stock) {
         const DrugRow* d = nullptr;
         for (const DrugRow& x : kDrugs)
-            if (QLatin1String(x.code) == QLatin1String(s.code) && QString::fromUtf8(x.spec) == QString::fromUtf8(s.spec))
+            if (QLatin1String(x.code) == QLatin1String(s.code) && QString::fromUtf8(x.itemSpec) == QString::fromUtf8(s.itemSpec))
                 d = &x;
         Q_ASSERT(d);
         const Currency retail = yuan(d->price);
         const Currency purchase = yuan(std::round(d->price / 1.15 * 10000) / 10000);
         const QString batch = QString::fromUtf8(s.batch);
         ++n;
-        st.add({s.storage, s.code, QString::fromUtf8(s.spec), QString::fromUtf8(d->packageSpec),
+        st.add({s.storage, s.code, QString::fromUtf8(s.itemSpec), QString::fromUtf8(d->packageSpec),
                 d->packageAmount, QString::fromUtf8(d->packageUnit), s.firm, batch, s.usable,
                 double(s.usable) + (n % 3 == 0 ? 10 : 0),  // stock includes what is held for dispensing
                 money(retail), money(purchase), money(purchase), 15.0, 0,

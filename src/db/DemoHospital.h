@@ -65,7 +65,7 @@ inline const QString OperatorEmpNo = QStringLiteral("N001");
 inline const QString OperatorName = QStringLiteral("周敏");
 inline const QString OperatorLogin = QStringLiteral("zhoumin");
 
-// Price item with several specifications (class A, three of them).
+// Price item with several 规格 (class A, three of them).
 inline const QString ItemClassSeveralSpecs = QStringLiteral("A");
 inline const QString ItemCodeSeveralSpecs = QStringLiteral("Y0001");  // 青霉素, input code QMS
 // Drugs.

@@ -51,7 +51,7 @@ QDateTime zeroDate();                  // 1899-12-30 00:00:00: "none" for dates
 
 struct PriceItem
 {
-    QString itemClass, code, spec, name, units;
+    QString itemClass, code, itemSpec, name, units;
     Currency price;
     int feeTypeMask = 0;
     QString input;
@@ -59,7 +59,7 @@ struct PriceItem
 
 struct OrderLine
 {
-    QString itemClass, code, spec, name, unit;
+    QString itemClass, code, itemSpec, name, unit;
     double amount = 1;
     Currency price;
 };
@@ -117,15 +117,15 @@ struct PatientSpec
 struct Catalogue
 {
     std::vector<PriceItem> prices;         // the demo's own list first, generated items after
-    QHash<QString, int> priceIndex;        // class|code|spec -> index
+    QHash<QString, int> priceIndex;        // class|code|itemSpec -> index
     QHash<QString, QString> inpClassOf;    // item class -> in-patient fee class code
     std::vector<Frequency> frequencies;
     std::vector<ChargeType> chargeTypes;
 
     const PriceItem& price(const QString& itemClass, const QString& code,
-                           const QString& spec = QString()) const;
+                           const QString& itemSpec = QString()) const;
     OrderLine line(const QString& itemClass, const QString& code, double amount,
-                   const QString& spec = QString()) const;
+                   const QString& itemSpec = QString()) const;
     const Frequency& frequency(const QString& desc) const;
     // The fee rate of a charge type for an item: the hospital takes its rate
     // from the charge type's percentage, and exempt items and 新合 pay 1.

@@ -340,7 +340,7 @@ std::vector<OrderSpec> ordersFor(const Catalogue& cat, const PatientSpec& p, int
 
 struct BillLine
 {
-    QString itemClass, name, code, spec, unit;
+    QString itemClass, name, code, itemSpec, unit;
     double amount;
     QString orderedBy, performedBy;
     Currency costs, charges, price;
@@ -358,7 +358,7 @@ BillLine billLine(const Catalogue& cat, const PatientSpec& p, const PriceItem& i
     b.itemClass = item.itemClass;
     b.name = item.name;
     b.code = item.code;
-    b.spec = item.spec;
+    b.itemSpec = item.itemSpec;
     b.unit = item.units;
     b.amount = amount;
     b.orderedBy = p.dept;
@@ -385,7 +385,7 @@ std::vector<BillLine> billsFor(const Catalogue& cat, const PatientSpec& p, int k
             continue;
         auto charge = [&](double times, const QDateTime& at) {
             for (const OrderLine& l : o.lines) {
-                const PriceItem& item = cat.price(l.itemClass, l.code, l.spec);
+                const PriceItem& item = cat.price(l.itemClass, l.code, l.itemSpec);
                 BillLine b = billLine(cat, p, item, l.amount * times, at, nurse,
                                       item.itemClass == QLatin1String("A") ? o.performedBy
                                                                            : performingDept(item.itemClass));
@@ -545,7 +545,7 @@ void insertTemplates(Connection& c, const Catalogue& cat, const QDateTime& now)
                         Demo::Dept1});
             int line = 0;
             for (const OrderLine& l : o.lines)
-                costs.add({t.no, o.no, o.sub, ++line, l.itemClass, l.code, l.name, l.spec, l.unit, l.amount,
+                costs.add({t.no, o.no, o.sub, ++line, l.itemClass, l.code, l.name, l.itemSpec, l.unit, l.amount,
                            money(l.price), "0"});
         }
     }
@@ -562,7 +562,7 @@ void insertTemplates(Connection& c, const Catalogue& cat, const QDateTime& now)
                    {"templeno", "item_no", "item_class", "item_code", "item_name", "item_spec", "item_unit",
                     "amount", "price", "performed"});
     auto detail = [&](const char* no, int n, const OrderLine& l) {
-        td.add({no, n, l.itemClass, l.code, l.name, l.spec, l.unit, l.amount, money(l.price),
+        td.add({no, n, l.itemClass, l.code, l.name, l.itemSpec, l.unit, l.amount, money(l.price),
                 performingDept(l.itemClass)});
     };
     detail("1", 1, cat.line("E", "E0001", 1));
@@ -629,7 +629,7 @@ void insertPatients(Connection& c, const Catalogue& cat, const QDateTime& now, c
             total += b.charges;
             if (b.orderNo > 0)
                 billedPerOrder[{b.orderNo, b.orderSubNo}] += b.costs;
-            bills.add({p.id, 1, b.itemNo, b.itemClass, b.name, b.code, b.spec, b.amount, b.unit, b.orderedBy,
+            bills.add({p.id, 1, b.itemNo, b.itemClass, b.name, b.code, b.itemSpec, b.amount, b.unit, b.orderedBy,
                        b.performedBy, money(b.costs), money(b.charges), b.operatorNo, dt(b.time), b.inpClass,
                        b.rcptNo, b.redNo, b.orderNo, b.orderSubNo, money(b.price)});
         }
@@ -645,7 +645,7 @@ void insertPatients(Connection& c, const Catalogue& cat, const QDateTime& now, c
                         dt(o.start.addSecs(-600))});
             int line = 0;
             for (const OrderLine& l : o.lines)
-                orderCosts.add({p.id, 1, o.no, o.sub, ++line, l.itemClass, l.code, l.name, l.spec, l.unit,
+                orderCosts.add({p.id, 1, o.no, o.sub, ++line, l.itemClass, l.code, l.name, l.itemSpec, l.unit,
                                 l.amount, money(l.price), "0"});
         }
 

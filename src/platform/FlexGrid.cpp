@@ -1187,23 +1187,23 @@ void FlexGrid::setSort(int order)
 void FlexGrid::Subtotal(int function, int groupOnCol, int totalOnCol, const QString& format, const QColor& backColor,
                         const QColor& foreColor, bool fontBold, const QString& caption, int matchFrom)
 {
-    SubtotalSpec spec;
-    spec.function = function;
-    spec.groupOnCol = groupOnCol;
-    spec.totalOnCol = totalOnCol;
-    spec.format = format;
-    spec.backColor = backColor;
-    spec.foreColor = foreColor;
-    spec.bold = fontBold;
-    spec.caption = caption;
-    spec.matchFrom = matchFrom;
-    spec.position = subtotalPosition_;
+    SubtotalSpec sub;
+    sub.function = function;
+    sub.groupOnCol = groupOnCol;
+    sub.totalOnCol = totalOnCol;
+    sub.format = format;
+    sub.backColor = backColor;
+    sub.foreColor = foreColor;
+    sub.bold = fontBold;
+    sub.caption = caption;
+    sub.matchFrom = matchFrom;
+    sub.position = subtotalPosition_;
     if (function != flexSTClear && function != flexSTNone) {
         if (groupOnCol >= Cols())
             badIndex("GroupOn");
         checkCol(totalOnCol);
     }
-    resetModel([&] { subtotal(model_->table, FixedRows(), FixedCols(), spec); });
+    resetModel([&] { subtotal(model_->table, FixedRows(), FixedCols(), sub); });
 }
 
 int FlexGrid::SubtotalPosition() const { return subtotalPosition_; }

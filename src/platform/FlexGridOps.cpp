@@ -296,19 +296,19 @@ bool sameGroup(const GridTable& table, int a, int b, int fromCol, int toCol)
 
 } // namespace
 
-void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec& spec)
+void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec& sub)
 {
-    if (spec.function == flexSTClear) {
+    if (sub.function == flexSTClear) {
         clearSubtotals(table);
         return;
     }
-    if (spec.function == flexSTNone)
+    if (sub.function == flexSTNone)
         return;
-    const int level = spec.groupOnCol < 0 ? -1 : spec.groupOnCol;
-    if (level >= table.colCount() || spec.totalOnCol < 0 || spec.totalOnCol >= table.colCount())
+    const int level = sub.groupOnCol < 0 ? -1 : sub.groupOnCol;
+    if (level >= table.colCount() || sub.totalOnCol < 0 || sub.totalOnCol >= table.colCount())
         throw AppError(381, QStringLiteral("FlexGrid"), QStringLiteral("Subtotal: column out of range"));
 
-    int fromCol = spec.matchFrom >= 0 ? spec.matchFrom : fixedCols;
+    int fromCol = sub.matchFrom >= 0 ? sub.matchFrom : fixedCols;
     if (level >= 0)
         fromCol = std::min(fromCol, level);
 
@@ -342,11 +342,11 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
     for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
         Aggregate agg;
         for (int r : g->members)
-            agg.add(table.text(r, spec.totalOnCol));
+            agg.add(table.text(r, sub.totalOnCol));
 
         int target = -1;
         int insertAt = -1;
-        if (spec.position == flexSTAbove) {
+        if (sub.position == flexSTAbove) {
             int k = g->first - 1;
             while (k >= fixedRows && table.rows[size_t(k)].subtotal) {
                 const int l = table.rows[size_t(k)].subtotalLevel;
@@ -382,16 +382,16 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
         }
 
         GridRow& row = table.rows[size_t(target)];
-        QString caption = spec.caption.isEmpty() && level >= 0 ? QStringLiteral("%s") : spec.caption;
+        QString caption = sub.caption.isEmpty() && level >= 0 ? QStringLiteral("%s") : sub.caption;
         caption.replace(QLatin1String("%s"), groupValue);
         row.cells[size_t(captionCol)].text = caption;
-        row.cells[size_t(spec.totalOnCol)].text = agg.result(spec.function, spec.format);
+        row.cells[size_t(sub.totalOnCol)].text = agg.result(sub.function, sub.format);
         for (GridCell& cell : row.cells) {
-            if (spec.backColor.isValid())
-                cell.backColor = spec.backColor;
-            if (spec.foreColor.isValid())
-                cell.foreColor = spec.foreColor;
-            if (spec.bold)
+            if (sub.backColor.isValid())
+                cell.backColor = sub.backColor;
+            if (sub.foreColor.isValid())
+                cell.foreColor = sub.foreColor;
+            if (sub.bold)
                 cell.bold = true;
         }
     }

@@ -143,7 +143,7 @@ struct SubtotalSpec
 // gets one subtotal row; a group that already has its subtotal row of the same
 // group column (from an earlier call with another total column) gets that row
 // filled instead of a new one. Totals count only non-subtotal rows.
-void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec& spec);
+void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec& sub);
 // Removes every subtotal row.
 void clearSubtotals(GridTable& table);
 

@@ -11,7 +11,7 @@
 // The dictionary is the price list itself, so the folder and the dictionary
 // path are accepted and not read. One item found is taken; among several the
 // user picks one from a list (each code and name is listed once, whatever
-// its specifications; items whose input code or code is the typed text come
+// its 规格; items whose input code or code is the typed text come
 // first).
 class LocalPriceNameInput : public ServerObject
 {

@@ -13,9 +13,9 @@ public:
     QString progId() const override;
 
     // One row per stock line of the pharmacy, narrowed by drug code,
-    // specification and dosage form; an empty criterion is not applied. The
+    // 规格 and dosage form; an empty criterion is not applied. The
     // second argument has no meaning and is not read. Lines of one drug name
-    // come together, then by code, specification, package and batch, the
+    // come together, then by code, 规格, package and batch, the
     // oldest batch first. Fields pham_code, pham_name, medicare_class,
     // pham_spec, Pham_Unit, Pham_Form, batch_time, Package_Spec, Package_Unit,
     // Quantity, Usable_Quantity, Pack_spec1, Pack_unit1, Pack_Spec2,

@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-// Tarvello.PriceLists: the price list, one row per specification and unit of
+// Tarvello.PriceLists: the price list, one row per 规格 and unit of
 // an item.
 class PriceLists : public ServerObject
 {
@@ -14,8 +14,8 @@ public:
     static constexpr const char* ProgId = "Tarvello.PriceLists";
     QString progId() const override;
 
-    // The rows of one item class and code, ordered by specification and unit;
-    // with a specification, only that specification's rows. Fields Item_Code,
+    // The rows of one item class and code, ordered by 规格 and unit;
+    // with a 规格, only that 规格's rows. Fields Item_Code,
     // Item_Name, Item_Spec, units, Price (Currency), fee_type_mask,
     // Class_On_Outp_Rcpt, Class_On_Inp_Rcpt, Subj_Code, Class_On_Reckoning,
     // Class_On_Mr, performed_by; texts are never Null.

@@ -35,9 +35,9 @@ const QStringList PriceFields = {"Item_Code", "Item_Name", "Item_Spec", "units",
                                  "Class_On_Outp_Rcpt", "Class_On_Inp_Rcpt", "Subj_Code", "Class_On_Reckoning",
                                  "Class_On_Mr", "performed_by"};
 
-std::vector<QVariant> priceRow(const char* code, const char* spec, const char* price, QVariant mask)
+std::vector<QVariant> priceRow(const char* code, const char* itemSpec, const char* price, QVariant mask)
 {
-    return {code, "青霉素", QString::fromUtf8(spec), "支", money(price), mask, "01", "02", "S1", "R1", "M1", "1101"};
+    return {code, "青霉素", QString::fromUtf8(itemSpec), "支", money(price), mask, "01", "02", "S1", "R1", "M1", "1101"};
 }
 
 const QStringList DrugFields = {"medicare_class", "QT_class", "pham_code", "pham_spec", "pham_name", "Pham_Unit",
@@ -45,9 +45,9 @@ const QStringList DrugFields = {"medicare_class", "QT_class", "pham_code", "pham
                                 "Price_Property", "Drug_Use_Level", "Supply_Level", "Manage_Level", "Price_Ratio",
                                 "Price_Rate", "dose_per_unit", "Dose_Unit", "iisgmp_drug", "inopresc_drug"};
 
-std::vector<QVariant> drugRow(const char* spec, double dose)
+std::vector<QVariant> drugRow(const char* itemSpec, double dose)
 {
-    return {"甲", "西药", "Y0001", QString::fromUtf8(spec), "青霉素", "支", "注射剂", "抗菌药品", "化学药",
+    return {"甲", "西药", "Y0001", QString::fromUtf8(itemSpec), "青霉素", "支", "注射剂", "抗菌药品", "化学药",
             "正常供应", "政府定价", "普通", "基本", "普通", 1.15, 0.15, dose, "万U", 0, 1};
 }
 

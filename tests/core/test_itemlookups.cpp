@@ -41,7 +41,7 @@ protected:
         DemoStoreTest::SetUp();
         ASSERT_TRUE(programDir.isValid());
         setProgramFolderForTests(programDir.path());
-        // An item of one row and an item of two specifications, with prices
+        // An item of one row and an item of two 规格, with prices
         // past two decimals.
         store->execute(
             "insert into hiscomm.dbo.price_list (item_class, item_code, item_spec, item_name, units, price,"
@@ -209,7 +209,7 @@ TEST_F(ItemLookupsTest, SeveralPriceRowsAreChosenInThePicker)
         const char* what;
         std::vector<Qt::Key> keys;
         bool nothingChosen;
-        QString spec;
+        QString itemSpec;
         Currency price;
         qint16 mask;
         QString outp;
@@ -237,7 +237,7 @@ TEST_F(ItemLookupsTest, SeveralPriceRowsAreChosenInThePicker)
         }
         EXPECT_EQ(item.ItemCode, "T2");
         EXPECT_EQ(item.ItemName, QStringLiteral("清创"));
-        EXPECT_EQ(item.ItemSpec, QString::fromUtf8(c.spec.toUtf8()));
+        EXPECT_EQ(item.ItemSpec, QString::fromUtf8(c.itemSpec.toUtf8()));
         EXPECT_EQ(item.Price, c.price);
         EXPECT_EQ(item.FeeTypeMask, c.mask);
         EXPECT_EQ(item.ClassOnOutpRcpt, c.outp);
@@ -337,8 +337,8 @@ TEST_F(ItemLookupsTest, DrugNotFoundLeavesNoDrugBehind)
 
 TEST_F(ItemLookupsTest, SeveralSpecificationsAreChosenInThePicker)
 {
-    // Y0001 has stock of two specifications, one of them in two batches: one
-    // row per specification reaches the picker.
+    // Y0001 has stock of two 规格, one of them in two batches: one
+    // row per 规格 reaches the picker.
     struct Case {
         const char* what;
         std::vector<Qt::Key> keys;
@@ -365,12 +365,12 @@ TEST_F(ItemLookupsTest, SeveralSpecificationsAreChosenInThePicker)
             EXPECT_TRUE(isEmpty(gPhamItem));
             continue;
         }
-        const QString spec = seen.firstColumn.at(c.pickedRow - 1);
-        EXPECT_EQ(gPhamItem.phamSpec, spec);
+        const QString itemSpec = seen.firstColumn.at(c.pickedRow - 1);
+        EXPECT_EQ(gPhamItem.phamSpec, itemSpec);
         EXPECT_EQ(gPhamItem.phamCode, "Y0001");
         EXPECT_EQ(gPhamItem.PhamStdCode, "Y0001");
         EXPECT_EQ(gPhamItem.phamName, QStringLiteral("青霉素"));
-        EXPECT_FLOAT_EQ(gPhamItem.DosePerUnit, spec == "80万U" ? 80.0f : 160.0f);
+        EXPECT_FLOAT_EQ(gPhamItem.DosePerUnit, itemSpec == "80万U" ? 80.0f : 160.0f);
         EXPECT_EQ(gPhamItem.medicare_class, QStringLiteral("甲/西药"));
         EXPECT_EQ(gPhamItem.RetailPrice, Currency());
         EXPECT_EQ(gPhamItem.Package, "");
@@ -471,13 +471,13 @@ TEST_F(ItemLookupsTest, NoStockLineOrFailureLeavesTheItem)
 {
     struct Case {
         const char* what;
-        QString pharmacy, code, spec;
+        QString pharmacy, code, itemSpec;
         const char* notCreatable;
         QString message;
     };
     const Case cases[] = {
         {"empty drug code", "1101", "", "80万U", nullptr, {}},
-        {"no line of that specification there", Demo::ChinesePharmacy, Demo::DrugInTwoPharmacies, "100ml", nullptr, {}},
+        {"no line of that 规格 there", Demo::ChinesePharmacy, Demo::DrugInTwoPharmacies, "100ml", nullptr, {}},
         {"stock server not creatable", "1101", "Y0001", "80万U", "Sollen20.PhamStock",
          QStringLiteral("GetPhamStockLine 不能创建对象Sollen20.PhamStock")},
         {"price server not creatable", "1101", "Y0001", "80万U", "Tarvello.PriceLists",
@@ -490,7 +490,7 @@ TEST_F(ItemLookupsTest, NoStockLineOrFailureLeavesTheItem)
             ServerTestHooks::setNotCreatable(QString::fromLatin1(c.notCreatable), true);
         ui.clear();
         PriceItemInfo item = callersItem();
-        EXPECT_TRUE(GetPhamStockLine(c.pharmacy, "A", "x", c.code, c.spec, item));
+        EXPECT_TRUE(GetPhamStockLine(c.pharmacy, "A", "x", c.code, c.itemSpec, item));
         EXPECT_TRUE(same(item, callersItem()));
         EXPECT_EQ(ui.lastText(), c.message);
     }

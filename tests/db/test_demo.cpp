@@ -101,7 +101,7 @@ std::vector<Statement> readingStatements()
         {"fee-rate source", "select * from hiscomm.dbo.global_parame_setup where parame_name= '住院病人费率来源'", 1},
         {"charge-price indicator", "select * from hiscomm.dbo.charge_type_dict where charge_type_name='公费'", 1},
         {"setting 3", "select * from hiscomm.dbo.global_parame_setup where parame_name='护士工作站(设置3)'", 1},
-        // A drug's specifications that have stock and are not stopped.
+        // A drug's 规格 that have stock and are not stopped.
         {"drug by code",
          "select inf.medicare_class,inf.QT_class,stk.pham_code,stk.pham_spec,inf.pham_name,inf.Pham_Unit,"
          "inf.Pham_Form,inf.Toxi_Property,inf.Material_Property,"
@@ -263,7 +263,7 @@ TEST_F(DemoStore, HoldsTheCasesTheWindowsAreShownWith)
         {"operated patient", "SELECT COUNT(*) FROM inpadm.pats_in_hospital WHERE operating_date > '1900-01-01 00:00:00'", 1},
         {"operator with rights HF", "SELECT COUNT(*) FROM hiscomm.staff_dict WHERE login_name = 'zhoumin' AND rights = 'HF' AND job = '护士'", 1},
         {"doctors", "SELECT COUNT(*) FROM hiscomm.staff_dict WHERE job = '医生'", 5},
-        {"several specifications of one item", "SELECT COUNT(*) FROM hiscomm.price_list WHERE item_class = 'A' AND item_code = 'Y0001'", 3},
+        {"several 规格 of one item", "SELECT COUNT(*) FROM hiscomm.price_list WHERE item_class = 'A' AND item_code = 'Y0001'", 3},
         {"pinyin initials", "SELECT COUNT(*) FROM hiscomm.price_list WHERE item_name = '青霉素' AND input_code = 'QMS'", 3},
         {"a price typed at entry", "SELECT COUNT(*) FROM hiscomm.price_list WHERE price = 0", 1},
         {"an item exempt from the fee rate", "SELECT COUNT(*) FROM hiscomm.price_list WHERE fee_type_mask <> 0", 1},

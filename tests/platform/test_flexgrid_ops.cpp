@@ -121,13 +121,13 @@ namespace {
 
 SubtotalSpec sumOf(int group, int total, const QString& format, const QString& caption)
 {
-    SubtotalSpec spec;
-    spec.function = flexSTSum;
-    spec.groupOnCol = group;
-    spec.totalOnCol = total;
-    spec.format = format;
-    spec.caption = caption;
-    return spec;
+    SubtotalSpec sub;
+    sub.function = flexSTSum;
+    sub.groupOnCol = group;
+    sub.totalOnCol = total;
+    sub.format = format;
+    sub.caption = caption;
+    return sub;
 }
 
 } // namespace
@@ -172,10 +172,10 @@ TEST(FlexGridOps, SubtotalOfRunsFilledByASecondCall)
 TEST(FlexGridOps, SubtotalRowsTakeTheGivenLook)
 {
     GridTable table = makeTable({"h|h|h", "a|x|1", "a|x|2"});
-    SubtotalSpec spec = sumOf(1, 2, "0", "%s");
-    spec.backColor = QColor(192, 255, 255);
-    spec.bold = true;
-    subtotal(table, 1, 0, spec);
+    SubtotalSpec sub = sumOf(1, 2, "0", "%s");
+    sub.backColor = QColor(192, 255, 255);
+    sub.bold = true;
+    subtotal(table, 1, 0, sub);
     ASSERT_EQ(table.rowCount(), 4);
     for (const GridCell& cell : table.rows[3].cells) {
         EXPECT_EQ(cell.backColor, QColor(192, 255, 255));
@@ -192,10 +192,10 @@ TEST(FlexGridOps, GrandTotalFollowsGroupSubtotals)
                                  u"02|外科|丙|5|3"_s});
     const int fixedCols = 1;
     for (int c = 3; c <= 4; ++c) {
-        SubtotalSpec spec = sumOf(1, c, "##0.00", u"%s合计"_s);
-        spec.foreColor = QColor(Qt::black);
-        spec.bold = true;
-        subtotal(table, 1, fixedCols, spec);
+        SubtotalSpec sub = sumOf(1, c, "##0.00", u"%s合计"_s);
+        sub.foreColor = QColor(Qt::black);
+        sub.bold = true;
+        subtotal(table, 1, fixedCols, sub);
     }
     for (int c = 3; c <= 4; ++c)
         subtotal(table, 1, fixedCols, sumOf(-1, c, "##0.00", u"总计"_s));
@@ -209,11 +209,11 @@ TEST(FlexGridOps, GrandTotalFollowsGroupSubtotals)
 TEST(FlexGridOps, SubtotalAboveAndClear)
 {
     GridTable table = makeTable({"h|h", "a|1", "a|2", "b|4"});
-    SubtotalSpec spec = sumOf(0, 1, "0", "%s:");
-    spec.position = flexSTAbove;
-    subtotal(table, 1, 0, spec);
-    spec.totalOnCol = 1;
-    subtotal(table, 1, 0, spec);  // again: fills, adds nothing
+    SubtotalSpec sub = sumOf(0, 1, "0", "%s:");
+    sub.position = flexSTAbove;
+    subtotal(table, 1, 0, sub);
+    sub.totalOnCol = 1;
+    subtotal(table, 1, 0, sub);  // again: fills, adds nothing
     EXPECT_EQ(rowTexts(table), QStringList({"h|h", "a:|3", "a|1", "a|2", "b:|4", "b|4"}));
 
     SubtotalSpec clear;
@@ -234,9 +234,9 @@ TEST(FlexGridOps, SubtotalFunctions)
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.function);
         GridTable table = makeTable({"h|h", "g|4", "g|7.5", "g|", "g|1"});
-        SubtotalSpec spec = sumOf(0, 1, QString(), QString());
-        spec.function = tc.function;
-        subtotal(table, 1, 0, spec);
+        SubtotalSpec sub = sumOf(0, 1, QString(), QString());
+        sub.function = tc.function;
+        subtotal(table, 1, 0, sub);
         EXPECT_EQ(table.text(5, 1), QString::fromLatin1(tc.expected));
     }
 }

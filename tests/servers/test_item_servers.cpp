@@ -35,19 +35,19 @@ TEST_F(ItemServersTest, PriceListRowsOfOneCodeBySpecification)
         const char* what;
         QString itemClass;
         QString code;
-        std::optional<QString> spec;
+        std::optional<QString> itemSpec;
         QStringList specs;
     };
     const Case cases[] = {
-        {"every specification", "A", Demo::ItemCodeSeveralSpecs, std::nullopt, {"160万U", "400万U", "80万U"}},
-        {"one specification", "A", Demo::ItemCodeSeveralSpecs, QStringLiteral("400万U"), {"400万U"}},
+        {"every 规格", "A", Demo::ItemCodeSeveralSpecs, std::nullopt, {"160万U", "400万U", "80万U"}},
+        {"one 规格", "A", Demo::ItemCodeSeveralSpecs, QStringLiteral("400万U"), {"400万U"}},
         {"class and code must both match", "B", Demo::ItemCodeSeveralSpecs, std::nullopt, {}},
         {"a typed quote is a letter of the code", "A", "Y0001' or '1'='1", std::nullopt, {}},
         {"a percent sign is no pattern", "A", "Y%", std::nullopt, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Recordset rs = lists.FindByCode(c.itemClass, c.code, c.spec);
+        Recordset rs = lists.FindByCode(c.itemClass, c.code, c.itemSpec);
         EXPECT_EQ(rs.RecordCount(), c.specs.size());
         EXPECT_EQ(column(rs, "Item_Spec"), c.specs);
     }
@@ -78,20 +78,20 @@ TEST_F(ItemServersTest, StockLinesNarrowedByEachGivenCriterion)
     PhamStock stock;
     struct Case {
         const char* what;
-        QString pharmacy, code, spec, form;
+        QString pharmacy, code, itemSpec, form;
         QStringList batches;
     };
     const Case cases[] = {
-        {"drug and specification, oldest batch first", Demo::WestPharmacy, "Y0001", "80万U", "", {"B230101", "B230415"}},
-        {"every specification of the drug", Demo::WestPharmacy, "Y0001", "", "", {"B230102", "B230101", "B230415"}},
+        {"drug and 规格, oldest batch first", Demo::WestPharmacy, "Y0001", "80万U", "", {"B230101", "B230415"}},
+        {"every 规格 of the drug", Demo::WestPharmacy, "Y0001", "", "", {"B230102", "B230101", "B230415"}},
         {"the other pharmacy", Demo::ChinesePharmacy, Demo::DrugInTwoPharmacies, "", "", {"B230302"}},
-        {"no line for the specification there", Demo::ChinesePharmacy, Demo::DrugInTwoPharmacies, "100ml", "", {}},
+        {"no line for the 规格 there", Demo::ChinesePharmacy, Demo::DrugInTwoPharmacies, "100ml", "", {}},
         {"form narrows", Demo::WestPharmacy, "Y0006", "", "注射剂", {}},
         {"a quote in the code finds nothing", Demo::WestPharmacy, "Y0001' or '1'='1", "", "", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Recordset rs = stock.QueryPhamStockTable(c.pharmacy, "", c.code, c.spec, c.form);
+        Recordset rs = stock.QueryPhamStockTable(c.pharmacy, "", c.code, c.itemSpec, c.form);
         EXPECT_EQ(column(rs, "Batch_no"), c.batches);
     }
 }

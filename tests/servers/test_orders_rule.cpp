@@ -6,7 +6,7 @@ namespace {
 
 struct Line
 {
-    QString itemClass, code, name, spec, unit, amount, price;
+    QString itemClass, code, name, itemSpec, unit, amount, price;
 };
 
 TextArray2D costArray(const QList<Line>& lines)
@@ -19,7 +19,7 @@ TextArray2D costArray(const QList<Line>& lines)
         a(1, k) = l.itemClass;
         a(2, k) = l.code;
         a(3, k) = l.name;
-        a(4, k) = l.spec;
+        a(4, k) = l.itemSpec;
         a(5, k) = l.unit;
         a(6, k) = l.amount;
         a(7, k) = QStringLiteral("0");

@@ -78,8 +78,8 @@ TEST_F(PinyinServersTest, PriceItemsAreFoundByInputCodeCodeOrNameWithinTheirClas
         {"C", " xcg ", true, "C0001", "血常规", 0},    // case and surrounding blanks do not count
         {"C", "C0003", true, "C0003", "血糖", 0},      // by code
         {"E", "输液器", true, "E0007", "一次性输液器", 0},  // by a part of the name
-        {"A", "QMS", true, "Y0001", "青霉素", 0},       // three specifications are one item
-        {"E", "XY", true, "E0005", "吸氧", 0},          // two specifications likewise
+        {"A", "QMS", true, "Y0001", "青霉素", 0},       // three 规格 are one item
+        {"E", "XY", true, "E0005", "吸氧", 0},          // two 规格 likewise
         {"C", "X", true, "C0001", "血常规", 2},         // XCG and XT: the user picks the first
         {"D", "XCG", false, "", "", 0},                 // another class's item
         {"C", "QQQ", false, "", "", 0},
