@@ -1,6 +1,5 @@
 #include "servers/LocalPriceNameInput.h"
 
-#include "db/Connection.h"
 #include "servers/PinyinLookup.h"
 
 QString LocalPriceNameInput::progId() const { return QString::fromLatin1(ProgId); }
@@ -12,22 +11,9 @@ bool LocalPriceNameInput::FindByPym(const QString& itemClass, const QString& typ
     Q_UNUSED(dictionaryPath);
     ItemCode.clear();
     ItemName.clear();
-    if (typed.trimmed().isEmpty())
-        return false;
-    Recordset rs = Database::connection().execute(
-        QStringLiteral("select item_code, item_name, input_code from hiscomm.dbo.price_list"
-                       " where item_class = ? and (input_code like ? escape '\\'"
-                       " or item_code like ? escape '\\' or item_name like ? escape '\\')"
-                       " order by input_code, item_code, item_spec"),
-        {itemClass.trimmed(), PinyinLookup::prefixPattern(typed), PinyinLookup::prefixPattern(typed),
-         PinyinLookup::containsPattern(typed)});
-    std::vector<PinyinLookup::Entry> found;
-    for (; !rs.Eof(); rs.MoveNext())
-        found.push_back({rs["item_code"].toString(), rs["item_name"].toString(),
-                         rs["input_code"].toString(), QVariant()});
-    rs.Close();
-    const auto entry = PinyinLookup::settle(PinyinLookup::ordered(std::move(found), typed),
-                                            QStringLiteral("选择收费项目"));
+    const auto entry = PinyinLookup::findClassItem(QStringLiteral("hiscomm.dbo.price_list"),
+                                                   QStringLiteral("input_code, item_code, item_spec"), itemClass, typed,
+                                                   QStringLiteral("选择收费项目"));
     if (!entry)
         return false;
     ItemCode = entry->code;

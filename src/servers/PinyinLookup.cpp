@@ -1,5 +1,7 @@
 #include "servers/PinyinLookup.h"
 
+#include "db/Connection.h"
+
 #include "db/HisText.h"
 
 #include <QApplication>
@@ -77,6 +79,27 @@ std::optional<Entry> settle(const std::vector<Entry>& entries, const QString& ti
     if (row < 0 || std::size_t(row) >= entries.size())
         return std::nullopt;
     return entries[std::size_t(row)];
+}
+
+std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
+                                   const QString& itemClass, const QString& typed,
+                                   const QString& chooserTitle)
+{
+    if (typed.trimmed().isEmpty())
+        return std::nullopt;
+    Recordset rs = Database::connection().execute(
+        QStringLiteral("select item_code, item_name, input_code from %1"
+                       " where item_class = ? and (input_code like ? escape '\\'"
+                       " or item_code like ? escape '\\' or item_name like ? escape '\\')"
+                       " order by %2")
+            .arg(table, orderBy),
+        {itemClass.trimmed(), prefixPattern(typed), prefixPattern(typed), containsPattern(typed)});
+    std::vector<Entry> found;
+    for (; !rs.Eof(); rs.MoveNext())
+        found.push_back({rs["item_code"].toString(), rs["item_name"].toString(),
+                         rs["input_code"].toString(), QVariant()});
+    rs.Close();
+    return settle(ordered(std::move(found), typed), chooserTitle);
 }
 
 int choose(const QString& title, const std::vector<QStringList>& rows)

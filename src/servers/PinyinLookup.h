@@ -38,6 +38,14 @@ std::vector<Entry> ordered(std::vector<Entry> entries, const QString& typed);
 // when the user closes the list without a pick).
 std::optional<Entry> settle(const std::vector<Entry>& entries, const QString& title);
 
+// Looks the typed text up in one class of an item dictionary table (columns
+// item_class, item_code, item_name, input_code): input code or code beginning
+// with it, or name holding it; then settles on one entry. table and
+// orderBy are the server's own constants, never outside text.
+std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
+                                   const QString& itemClass, const QString& typed,
+                                   const QString& chooserTitle);
+
 // Shows the list of several entries and returns the picked row, -1 when
 // none. Tests answer in place of the user with setChooserForTests.
 using Chooser = std::function<int(const QString& title, const std::vector<QStringList>& rows)>;
