@@ -12,7 +12,9 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QProcess>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -83,16 +85,25 @@ TEST(ExampleDocumentOnX, ScreenshotUnderXvfb)
     if (QGuiApplication::platformName() == QLatin1String("xcb") || xvfb.isEmpty())
         GTEST_SKIP() << "xvfb-run not installed";
     QFile::remove(screenshotPath());
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
-                       QCoreApplication::applicationFilePath(),
-                       QStringLiteral("--gtest_filter=ExampleDocumentOnX.WindowShowsTheDocumentInACjkFont")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString out = QString::fromLocal8Bit(child.readAll());
+    QProcess child;
+    QString out;
+    // Other tests start virtual displays at the same time, and xvfb-run -a
+    // can pick a display number another run takes first: then the test
+    // program never starts, and another try gets a free number.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
+                           QCoreApplication::applicationFilePath(),
+                           QStringLiteral("--gtest_filter=ExampleDocumentOnX.WindowShowsTheDocumentInACjkFont")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        out = QString::fromLocal8Bit(child.readAll());
+        if (out.contains(QStringLiteral("[==========]")))
+            break;
+        QThread::msleep(300);
+    }
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
     EXPECT_TRUE(QFile::exists(screenshotPath()));
