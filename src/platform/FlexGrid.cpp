@@ -479,9 +479,14 @@ FlexGrid::~FlexGrid()
         keyTarget_->removeEventFilter(this);
     editor_ = nullptr;
     keyTarget_ = nullptr;
+    // Forget each fixed-cell view before deleting it: its viewport still sends
+    // events to the filter while it goes, and the filter looks at the views.
     for (QTableView** view : {&frozenTop_, &frozenLeft_, &frozenCorner_}) {
-        delete *view;
+        QTableView* going = *view;
         *view = nullptr;
+        if (going)
+            going->viewport()->removeEventFilter(this);
+        delete going;
     }
 }
 
