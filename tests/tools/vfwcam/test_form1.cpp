@@ -82,6 +82,7 @@ TEST_F(FormFixture, WindowIsSizedFromTheImageAndThePictureFillsThePanel)
     make();
     form->showNormal();
     EXPECT_EQ(form->width(), 640 + 8);
+    EXPECT_EQ(form->height(), 480 + form->StatusBar1->height() + 54);
     form->resize(900, 700);
     QTRY_COMPARE(form->FCapture->Handle()->size(), form->Panel1->size());
     EXPECT_EQ(form->FDriverBox->width(), 900 - 83);
