@@ -135,7 +135,7 @@ RefreshOutcome RefreshExe()
             QString(),
             QStringLiteral("按确定按钮后,将继续运行本地EXE文件."),
         };
-        tell(lines.join(QLatin1Char('\n')));
+        tell(lines.join(QStringLiteral("\r\n")));
     }
     if (!updateTime || !programTime)
         return RefreshOutcome::Continue;

@@ -163,7 +163,7 @@ TEST_F(RefreshExeTest, MissingUpdateFileTellsTheEightLinesAndGoesOn)
     EXPECT_EQ(ui.shown[0].title, QStringLiteral("提示"));
     EXPECT_EQ(ui.shown[0].icon, vbCritical);
     EXPECT_EQ(ui.shown[0].buttons, vbOKOnly);
-    const QStringList lines = ui.shown[0].text.split(u'\n');
+    const QStringList lines = ui.shown[0].text.split(QStringLiteral("\r\n"));
     const QStringList expected = {
         QStringLiteral("没有找到最新的可执行文件:") + updateFolder + QStringLiteral("nuvarel"),
         QString(),
