@@ -63,14 +63,20 @@ bool regBool(const QString& section, const QString& key, bool defaultValue)
 // ------------------------------------------------------------ parameter rows
 
 // A parameter row "equals 1" when its value, read as a number, is 1 (1, 1.0
-// and " 1" count). Null, another number, and a text that is no number (an
-// empty text included) do not: such a row counts as not holding 1 and the
-// reading goes on with the next row.
+// and " 1" count); Null and another number do not.
 bool valueIsOne(const QVariant& value)
 {
-    if (!value.isValid() || value.isNull() || !IsNumeric(value))
+    if (!value.isValid() || value.isNull())
         return false;
     return CDbl(value) == 1.0;
+}
+
+// A row whose value is text that is no number (an empty text included) is a
+// typing slip in the table: its switch keeps the setting it has without the
+// row, and the reading goes on with the next row.
+bool usableValue(const QVariant& value)
+{
+    return !value.isValid() || value.isNull() || IsNumeric(value);
 }
 
 const QString ParamTable = QStringLiteral("hiscomm.dbo.global_parame_setup");
@@ -208,8 +214,11 @@ void GetNurseStationParams(SysParam& R)
         bool first = true;
         for (const Row& row : rows) {
             rs->setFilter(QString::fromUtf8(row.filter));
-            if (!rs->Eof())
-                row.apply(R, valueIsOne(rs->Fields("parame_value").Value()));
+            if (!rs->Eof()) {
+                const QVariant value = rs->Fields("parame_value").Value();
+                if (usableValue(value))
+                    row.apply(R, valueIsOne(value));
+            }
             if (first) {
                 first = false;
                 for (bool* sw : {&gSwOrderDelete, &gSwOrderVerify, &gSwCostDept, &gSwOrderCancel, &gSwPrescAdd,
@@ -236,11 +245,11 @@ void GetGlobalSwitches()
             raiseNotCreatable(QStringLiteral("GetGlobalSwitches"), QString::fromLatin1(SQLExcute::ProgId));
         rs = sql->ExecuteSQLText(QStringLiteral("select * from ") + ParamTable
                                  + QStringLiteral(" where parame_name='医嘱打印显示病案号'"));
-        if (!rs->Eof())
+        if (!rs->Eof() && usableValue(rs->Fields("parame_value").Value()))
             gPrintMrNo = valueIsOne(rs->Fields("parame_value").Value());
         rs = sql->ExecuteSQLText(QStringLiteral("select * from ") + ParamTable
                                  + QStringLiteral(" where parame_name='州医保智能处方审核接口'"));
-        if (!rs->Eof())
+        if (!rs->Eof() && usableValue(rs->Fields("parame_value").Value()))
             gInsuranceAudit = valueIsOne(rs->Fields("parame_value").Value());
         rs->Close();
     } catch (...) {

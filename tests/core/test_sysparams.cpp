@@ -379,9 +379,9 @@ TEST_F(SysParamsTest, NoNurseStationRowsTurnEverySwitchOn)
     EXPECT_TRUE(ui.shown.empty());
 }
 
-TEST_F(SysParamsTest, AValueThatIsNoNumberCountsAsNotOneAndTheRestIsRead)
+TEST_F(SysParamsTest, AValueThatIsNoNumberLeavesItsSwitchAsWithoutTheRowAndTheRestIsRead)
 {
-    for (const QString& value : {QString(), QStringLiteral("abc"), QStringLiteral("是"), QStringLiteral("1a")}) {
+    for (const QString& value : {QStringLiteral(""), QStringLiteral("abc"), QStringLiteral("是"), QStringLiteral("1a")}) {
         SCOPED_TRACE(value.toStdString());
         resetSharedRecords();
         setNurseRows({{"护士工作站(计价单)", value},
@@ -391,8 +391,9 @@ TEST_F(SysParamsTest, AValueThatIsNoNumberCountsAsNotOneAndTheRestIsRead)
                       {"护士工作站(出院通知)", "1"},
                       {"护士工作站(停医嘱)", "1"}});
         GetNurseStationParams(gSysParam);
+        // The cost-red switch is the one that a present row not holding 1
+        // turns off; a garbled row must not do that.
         SwitchState expected = noRows();
-        expected.costRed = false;  // present and not 1
         expected.dischargeNotice = false;
         expected.orderStop = false;
         EXPECT_EQ(switches(), expected);
@@ -440,7 +441,8 @@ TEST_F(SysParamsTest, GlobalSwitchesFollowTheirRows)
     const std::vector<Case> cases = {
         {QVariant("1"), false, true},      {QVariant("1.0"), false, true}, {QVariant(" 1"), false, true},
         {QVariant("0"), true, false},      {QVariant("2"), true, false},   {QVariant(), true, false},
-        {QVariant("abc"), true, false},    {QVariant(""), true, false},    {std::nullopt, true, true},
+        {QVariant("abc"), true, true},     {QVariant(""), true, true},     {QVariant("abc"), false, false},
+        {std::nullopt, true, true},
         {std::nullopt, false, false},
     };
     for (const QString& name : {QStringLiteral("医嘱打印显示病案号"), QStringLiteral("州医保智能处方审核接口")}) {
