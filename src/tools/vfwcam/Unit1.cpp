@@ -76,12 +76,14 @@ void TForm1::FormCreate(std::unique_ptr<FrameSource> source, TCapture::Clock clo
 void TForm1::StartClick()
 {
     FCapture->Connect(0);
+    const int captureWidth = FCapture->Width();
+    const int captureHeight = FCapture->Height();
     // Before the first show the status bar still has a child widget's
     // default height; lay the window out so the bar has its own.
     if (layout())
         layout()->activate();
     const int statusHeight = std::max(StatusBar1->height(), kStatusBarHeight);
-    resize(FCapture->Width() + 8, FCapture->Height() + statusHeight + 54);
+    resize(captureWidth + 8, captureHeight + statusHeight + 54);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect r = geometry();
         r.moveCenter(screen->availableGeometry().center());
