@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
@@ -138,6 +139,9 @@ FrmPrintPre::FrmPrintPre(QWidget* parent) : QDialog(parent)
     }
 
     surface_ = new PrintSurface(this);
+    // The control's base font: a caller that draws without naming a font
+    // draws in it.
+    surface_->setFontName(QStringLiteral("Courier New"));
     // The progress box the preview's printer control shows while printing.
     surface_->setPrintProgressTexts(QStringLiteral("打印..."), QStringLiteral("放弃"),
                                     QStringLiteral("正在打印第 %d 页"), QStringLiteral("on the %s on %s"));
@@ -191,6 +195,17 @@ void FrmPrintPre::showEvent(QShowEvent* event)
 {
     ensureLoaded();
     QDialog::showEvent(event);
+}
+
+void FrmPrintPre::keyPressEvent(QKeyEvent* event)
+{
+    // The preview leaves by its quit question or its close box only; Esc
+    // would drop the document without asking.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void FrmPrintPre::ensureLoaded()

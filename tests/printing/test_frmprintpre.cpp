@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -201,6 +202,11 @@ TEST_F(PreviewTest, QuitAsksAndNoKeepsTheWindowOnItsPage)
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.vsPrint().PreviewPage(), 3);
 
+    // Esc is no way out: the document stays, and nothing is asked.
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(ui.shown.size(), 1u);
+
     ui.queueAnswer(vbYes);
     w.mnuQuit->trigger();
     EXPECT_FALSE(w.isVisible());
@@ -211,6 +217,22 @@ TEST_F(PreviewTest, QuitAsksAndNoKeepsTheWindowOnItsPage)
     w.close();
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(PreviewTest, CallerTextWithoutAFontIsInTheBaseFont)
+{
+    FrmPrintPre w;
+    PrintSurface& p = w.vsPrint();
+    p.StartDoc();
+    p.Paragraph(QStringLiteral("未设字体"));
+    p.setFontName(QStringLiteral("黑体"));
+    p.Paragraph(QStringLiteral("黑体正文"));
+    w.NoFooterPrint = true;
+    p.EndDoc();
+    const std::vector<PrintOp>& ops = p.page(1).ops;
+    ASSERT_EQ(ops.size(), 2u);
+    EXPECT_EQ(ops[0].font.name, QStringLiteral("Courier New"));
+    EXPECT_EQ(ops[1].font.name, QStringLiteral("黑体"));
 }
 
 TEST_F(PreviewTest, OrderSheetKindWithoutItsLayoutIsReportedAndTheWindowStillOpens)
