@@ -82,6 +82,13 @@ void frmPrintPage::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // A focused button answers Enter itself; Enter that reaches the dialog
+    // came from a box or the option and must not press the button that last
+    // held the focus.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 

@@ -47,6 +47,20 @@ TEST_F(PageRangeDialogTest, OpensWithCountCancelFocusedAndNothingChosen)
     EXPECT_FALSE(dlg->OK);
 }
 
+TEST_F(PageRangeDialogTest, EnterInABoxConfirmsNothing)
+{
+    // The buttons took the focus in turn before the boxes: neither may stay
+    // the dialog's default for Enter typed in a box.
+    dlg->cmdOK->setFocus();
+    for (QLineEdit* box : {dlg->txtStartPage, dlg->txtEndPage}) {
+        box->setFocus();
+        box->setText(QStringLiteral("2"));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_FALSE(dlg->OK);
+    }
+}
+
 TEST_F(PageRangeDialogTest, BoxesRefuseWhatIsNoPageOfTheDocument)
 {
     struct Case {
