@@ -185,11 +185,14 @@ Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visi
 
 void OrdersAssistant::orderprintdel(const QString& patientId, qint16& visitId, qint16 sheetType)
 {
+    // The printing program hands the id over untrimmed here and trimmed to
+    // OrderPrintAdd: the record is the trimmed id's, or the new lines would
+    // collide with the old ones that were never cleared.
     Connection& c = Database::connection();
     Transaction t(c);
     c.execute(QStringLiteral("delete from ordadm.dbo.order_print_record"
                              " where patient_id = ? and visit_id = ? and sheet_type = ?"),
-              {patientId, int(visitId), int(sheetType)});
+              {patientId.trimmed(), int(visitId), int(sheetType)});
     t.commit();
 }
 

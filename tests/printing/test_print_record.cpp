@@ -190,4 +190,23 @@ TEST_F(PrintRecordTest, ServerBatchRollsBackWhenReleasedWithoutCommit)
                  AppError);
 }
 
+TEST_F(PrintRecordTest, ClearingFindsTheRecordWhateverBlanksSurroundTheId)
+{
+    // The clearing member gets the id as the sheet carries it, the adding
+    // member trimmed: both must address the same record, or the new lines
+    // collide with the old ones.
+    for (const QString& id : {Demo::PatientAllOrders + QStringLiteral("   "),
+                              QStringLiteral("  ") + Demo::PatientAllOrders,
+                              QStringLiteral(" ") + Demo::PatientAllOrders + QStringLiteral(" ")}) {
+        SetUp();
+        ASSERT_EQ(recorded(0).size(), 4u);
+        auto assistant = CreateObjectAs<OrdersAssistant>(QStringLiteral("Quillan.OrdersAssistant"));
+        qint16 visit = 1;
+        assistant->orderprintdel(id, visit, 0);
+        EXPECT_TRUE(recorded(0).empty()) << id.toStdString();
+        assistant.reset();
+        TearDown();
+    }
+}
+
 }  // namespace
