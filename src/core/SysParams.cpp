@@ -60,6 +60,25 @@ bool regBool(const QString& section, const QString& key, bool defaultValue)
     }
 }
 
+// A field of the hospital's configuration row that is left empty (Null) or
+// holds no number takes its default like a registry value that does not
+// convert: no limit, no name, and the settings after it still load.
+Currency configMoney(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return Currency();
+    try {
+        return CCur(value);
+    } catch (const AppError&) {
+        return Currency();
+    }
+}
+
+QString configText(const QVariant& value)
+{
+    return !value.isValid() || value.isNull() ? QString() : CStr(value);
+}
+
 // ------------------------------------------------------------ parameter rows
 
 // A parameter row "equals 1" when its value, read as a number, is 1 (1, 1.0
@@ -97,9 +116,9 @@ void GetSysParam(SysParam& R)
                 R.Stop_Limit = Currency();
                 R.Hospital.clear();
             } else {
-                R.Alert_Limit = rs.Fields("Alert_Limit").Cur();
-                R.Stop_Limit = rs.Fields("Stop_Limit").Cur();
-                R.Hospital = rs.Fields("Hospital").Text();
+                R.Alert_Limit = configMoney(rs.Fields("Alert_Limit").Value());
+                R.Stop_Limit = configMoney(rs.Fields("Stop_Limit").Value());
+                R.Hospital = configText(rs.Fields("Hospital").Value());
             }
         }
 

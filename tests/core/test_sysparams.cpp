@@ -308,6 +308,42 @@ TEST_F(SysParamsTest, HospitalConfiguration)
     EXPECT_FALSE(gSwOrderDelete);
 }
 
+TEST_F(SysParamsTest, AnEmptyOrGarbledConfigurationFieldTakesItsDefaultAndLoadingGoesOn)
+{
+    struct Case {
+        QVariant hospital, alert, stop;
+        QString expectedHospital;
+        Currency expectedAlert, expectedStop;
+    };
+    // The hospital's name is the row's key and is never empty.
+    const std::vector<Case> cases = {
+        {QVariant("一院"), QVariant(), QVariant(), "一院", Currency(), Currency()},
+        {QVariant("一院"), QVariant(), QVariant(500), "一院", Currency(), Currency(500)},
+        {QVariant("一院"), QVariant(100), QVariant(), "一院", Currency(100), Currency()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.hospital.toString() + "/" + c.alert.toString() + "/" + c.stop.toString()).toStdString());
+        resetSharedRecords();
+        ui.shown.clear();
+        gSysParam.Alert_Limit = Currency(7);
+        gSysParam.Stop_Limit = Currency(7);
+        gSysParam.Hospital = "old";
+        store->execute("delete from hiscomm.dbo.hospital_config");
+        store->execute("insert into hiscomm.dbo.hospital_config (Hospital, Alert_Limit, Stop_Limit) values (?, ?, ?)",
+                       {c.hospital, c.alert, c.stop});
+        GetSysParam(gSysParam);
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        EXPECT_EQ(gSysParam.Hospital, c.expectedHospital);
+        EXPECT_EQ(gSysParam.Alert_Limit, c.expectedAlert);
+        EXPECT_EQ(gSysParam.Stop_Limit, c.expectedStop);
+        // The rest of the record and the switches are loaded all the same.
+        EXPECT_EQ(gSysParam.PrintLines, 28);
+        EXPECT_EQ(gSysParam.MoneyAlertColor, rgbColor(0, 0, 255));
+        EXPECT_EQ(gSysParam.PPaperHeight, "210");
+        EXPECT_TRUE(gSwOrderDelete);
+    }
+}
+
 TEST_F(SysParamsTest, AFailedWardListStillLoadsTheRest)
 {
     SaveSetting(App, "病区", "Ward_Code", Demo::WardCode);
