@@ -5,9 +5,15 @@
 #include "core/SharedRecords.h"
 #include "platform/AppPaths.h"
 #include "platform/UiServices.h"
+#include "printing/frmPrintPage.h"
 #include "servers/OrdersAssistant.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 
 namespace {
 
@@ -188,6 +194,23 @@ TEST_F(PrintRecordTest, ServerBatchRollsBackWhenReleasedWithoutCommit)
                                           QStringLiteral("0"), 0.0f, QStringLiteral("0"), QStringLiteral("0"),
                                           QStringLiteral("0"), 1),
                  AppError);
+}
+
+TEST_F(PrintRecordTest, PageRangePrintOfASheetAsksNothingAndRecordsNothing)
+{
+    const std::vector<RecordedLine> before = recorded(0);
+    auto w = sheet({{1, 1, QStringLiteral("a")}, {2, 1, QStringLiteral("b")}});
+    // "全部" in the range dialog: the whole sheet, still without the question.
+    QTimer::singleShot(0, [] {
+        auto* dlg = qobject_cast<frmPrintPage*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->OptAll->setChecked(true);
+        dlg->cmdOK->click();
+    });
+    w->mnuPrintPage_Click();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("sheet.pdf"))));
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(recorded(0), before);
 }
 
 TEST_F(PrintRecordTest, ClearingFindsTheRecordWhateverBlanksSurroundTheId)
