@@ -30,6 +30,25 @@ public:
     }
 };
 
+// Every event is delivered inside a trap: a failure that escapes a window's
+// handler is reported where it happened, and the event loop and any modal
+// dialog on the stack carry on, instead of being unwound by the exception.
+class NuvarelApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            ShowError(currentError());
+            return false;
+        }
+    }
+};
+
 // Runs the event loop while a window is open. A failure that escapes a
 // handler is reported like any other, and the windows go on.
 int runWindows()
@@ -49,7 +68,7 @@ int runWindows()
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    NuvarelApplication app(argc, argv);
     QApplication::setApplicationName(programTitle());
     QApplication::setQuitOnLastWindowClosed(true);
 
