@@ -29,7 +29,9 @@ QString photoFolderOf(const QString& programFolder)
 QString programFolder()
 {
     const QString own = QCoreApplication::applicationDirPath();
-    if (QFileInfo(own).isWritable())
+    // A photo folder the host set up beside a read-only program is still the
+    // place the host looks for the photo.
+    if (QFileInfo(own).isWritable() || QFileInfo(photoFolderOf(own)).isWritable())
         return own;
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
