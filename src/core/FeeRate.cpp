@@ -38,11 +38,10 @@ std::optional<qint32> readChargePriceIndicator(const QString& chargeType)
 {
     try {
         auto sql = createOrRaise<SQLExcute>("GetChargePriceIndicator");
-        // Codes go into the text with their quotes doubled, so that none
-        // can end the literal early.
+        // The charge type travels as a bound value, never as SQL.
         FirstRow row{sql->ExecuteSQLText(
-            Trim(QStringLiteral("select * from hiscomm.dbo.charge_type_dict where charge_type_name='")
-                 + SqlQuote(Trim(chargeType)) + QStringLiteral("'")))};
+            QStringLiteral("select * from hiscomm.dbo.charge_type_dict where charge_type_name=?"),
+            {Trim(chargeType)})};
         if (row.rs.Eof())
             return 100;
         return CLng(Val(row.rs.Fields("charge_price_indicator").Text()));
@@ -79,9 +78,8 @@ qint16 GetFeeTypeMask(const QString& itemClass, const QString& itemCode)
     try {
         auto sql = createOrRaise<SQLExcute>("GetFeeTypeMask");
         FirstRow row{sql->ExecuteSQLText(
-            Trim(QStringLiteral("select * from hiscomm.dbo.price_list where item_class= '")
-                 + SqlQuote(Trim(itemClass)) + QStringLiteral("' and item_code='") + SqlQuote(itemCode)
-                 + QStringLiteral("'")))};
+            QStringLiteral("select * from hiscomm.dbo.price_list where item_class= ? and item_code=?"),
+            {Trim(itemClass), itemCode})};
         if (row.rs.Eof())
             return 0;
         return row.rs.Fields("fee_type_mask").Int();

@@ -14,17 +14,6 @@ PhamItemInfo gPhamItem;
 
 namespace {
 
-// A value between single quotes in SQL text: every quote doubled, so that
-// nothing typed or stored can end the literal and become part of the
-// statement. The statements below compare with = only, so % and _ are
-// ordinary letters there.
-QString literal(const QString& value)
-{
-    QString quoted = value;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return quoted;
-}
-
 void closeIfOpen(std::optional<Recordset>& rs)
 {
     if (rs && rs->State() == 1)
@@ -179,7 +168,9 @@ std::optional<Recordset> basicInfo_FindByCode(const QString& phamCode, const std
         auto sql = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
         if (!sql)
             raiseNotCreatable(QStringLiteral("basicInfo_FindByCode"), QString::fromLatin1(SQLExcute::ProgId));
+        // The drug code and the storage travel as bound values, never as SQL.
         QString text;
+        QVariantList params{Trim(phamCode)};
         if (!storage) {
             text = QStringLiteral("select inf.medicare_class,inf.QT_class,stk.pham_code,stk.pham_spec,inf.pham_name,inf.Pham_Unit,")
                    + QStringLiteral("inf.Pham_Form,inf.Toxi_Property,inf.Material_Property,")
@@ -187,8 +178,8 @@ std::optional<Recordset> basicInfo_FindByCode(const QString& phamCode, const std
                    + QStringLiteral("inf.Manage_Level,inf.Price_Ratio,inf.Price_Rate,inf.dose_per_unit,")
                    + QStringLiteral("inf.Dose_Unit,inf.iisgmp_drug,inf.inopresc_drug from PhamStoreNew.dbo.pham_stock_table stk,PhamStoreNew.dbo.pham_basic_info inf ")
                    + QStringLiteral(" Where stk.pham_code = inf.pham_code And stk.pham_spec = inf.pham_spec")
-                   + QStringLiteral(" and stk.pham_code='") + literal(Trim(phamCode))
-                   + QStringLiteral("' and inf.Stop_date>getdate()") + QStringLiteral(" Group By ")
+                   + QStringLiteral(" and stk.pham_code=?")
+                   + QStringLiteral(" and inf.Stop_date>getdate()") + QStringLiteral(" Group By ")
                    + QStringLiteral("stk.pham_code,stk.pham_spec ,inf.pham_name,inf.Pham_Unit,inf.Pham_Form,")
                    + QStringLiteral("inf.Toxi_Property,inf.Material_Property,inf.Market_Supply,inf.Price_Property,")
                    + QStringLiteral("inf.Drug_Use_Level,inf.Supply_Level,inf.Manage_Level,inf.Price_Ratio,inf.Price_Rate,")
@@ -197,11 +188,11 @@ std::optional<Recordset> basicInfo_FindByCode(const QString& phamCode, const std
         } else {
             text = QStringLiteral("select * from PhamStoreNew.dbo.pham_stock_table stk,PhamStoreNew.dbo.pham_basic_info inf ")
                    + QStringLiteral(" where stk.pham_code=inf.pham_code and stk.pham_spec=inf.pham_spec ")
-                   + QStringLiteral(" and stk.pham_code='") + literal(Trim(phamCode))
-                   + QStringLiteral("' and inf.Stop_date>getdate()") + QStringLiteral(" and storage='")
-                   + literal(Trim(CStr(*storage))) + QStringLiteral("'");
+                   + QStringLiteral(" and stk.pham_code=?")
+                   + QStringLiteral(" and inf.Stop_date>getdate()") + QStringLiteral(" and storage=?");
+            params << Trim(CStr(*storage));
         }
-        return sql->ExecuteSQLText(text);
+        return sql->ExecuteSQLText(text, params);
     } catch (...) {
         const AppError error = currentError();
         wait.restore();

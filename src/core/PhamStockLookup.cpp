@@ -11,14 +11,6 @@
 
 namespace {
 
-// Inside a quoted literal only the quote itself ends the text.
-QString literal(const QString& text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return out;
-}
-
 // The pattern of "contains text": the escape character and the wildcards of
 // the typed text are escaped so that they match themselves. '[' opens a
 // character class on SQL Server.
@@ -57,12 +49,13 @@ void copyChoice(const frmPhamStock& picker, PhamItemInfo& pham)
 
 } // namespace
 
-QString phamStockStatement(const QString& inputCode, const std::optional<QVariant>& storage)
+PhamStockQuery phamStockStatement(const QString& inputCode, const std::optional<QVariant>& storage)
 {
     // The input codes are matched in a sub-query rather than joined: a drug
     // listed under two matching codes would otherwise have its stock summed
     // twice.
-    QString sql = QStringLiteral(
+    PhamStockQuery q;
+    q.sql = QStringLiteral(
         "select sum(stk.Usable_Quantity)/Package_Amount as amount,stk.Retail_Price*stk.Package_Amount as price,"
         "inf.medicare_class,inf.QT_class,stk.pham_code,stk.pham_spec,inf.pham_name,inf.Pham_Unit,"
         "inf.DOSE_PER_UNIT,inf.Dose_Unit,Package_Spec,Package_Unit "
@@ -70,15 +63,17 @@ QString phamStockStatement(const QString& inputCode, const std::optional<QVarian
         " inner join PhamStoreNew.dbo.pham_basic_info inf on stk.pham_code = inf.pham_code And stk.pham_spec = inf.pham_spec"
         " Where supply_ind=0 and stk.Usable_Quantity>0 and inf.Stop_date>getdate()"
         " and exists (select 1 from PhamStoreNew.dbo.pham_name_dict namedic"
-        " where namedic.pham_code = stk.pham_code and namedic.input_code like '");
-    sql += literal(containsPattern(Trim(inputCode)));
-    sql += QStringLiteral("' escape '") + kLikeEscape + QStringLiteral("')");
-    if (storage)
-        sql += QStringLiteral(" and storage='") + literal(storageText(*storage)) + QLatin1Char('\'');
-    sql += QStringLiteral(
+        " where namedic.pham_code = stk.pham_code and namedic.input_code like ?");
+    q.params << containsPattern(Trim(inputCode));
+    q.sql += QStringLiteral(" escape '") + kLikeEscape + QStringLiteral("')");
+    if (storage) {
+        q.sql += QStringLiteral(" and storage=?");
+        q.params << storageText(*storage);
+    }
+    q.sql += QStringLiteral(
         " Group By stk.pham_code,stk.pham_spec,inf.dose_per_unit,inf.Dose_Unit,Package_Amount,Retail_Price,Package_Spec,Package_Unit,"
         "inf.pham_name,inf.Pham_Unit,inf.medicare_class,inf.QT_class order by stk.pham_code,stk.pham_spec");
-    return sql;
+    return q;
 }
 
 bool GetPhamStockByPym(const QString& inputCode, PhamItemInfo& pham, const std::optional<QVariant>& storage)
@@ -94,7 +89,8 @@ bool GetPhamStockByPym(const QString& inputCode, PhamItemInfo& pham, const std::
         auto server = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
         if (!server)
             raiseNotCreatable(QStringLiteral("GetPhamStockByPym"), QString::fromLatin1(SQLExcute::ProgId));
-        rs = server->ExecuteSQLText(phamStockStatement(inputCode, storage));
+        const PhamStockQuery query = phamStockStatement(inputCode, storage);
+        rs = server->ExecuteSQLText(query.sql, query.params);
         server.reset();
 
         bool nothingChosen = true;

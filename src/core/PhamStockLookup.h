@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QVariantList>
+
 #include "core/ItemLookups.h"
 
 #include <QString>
@@ -19,8 +21,12 @@
 bool GetPhamStockByPym(const QString& inputCode, PhamItemInfo& pham,
                        const std::optional<QVariant>& storage = std::nullopt);
 
-// The statement GetPhamStockByPym runs. The typed text and the storage stay
-// inside their literals whatever they hold (quotes doubled; %, _ and [ of
-// the typed text match themselves), and each stock line is summed once
+// The statement GetPhamStockByPym runs and the values bound to its markers:
+// the typed text (as a "contains" pattern whose %, _ and [ match themselves)
+// and the storage never become SQL, and each stock line is summed once
 // however many of the drug's input codes match.
-QString phamStockStatement(const QString& inputCode, const std::optional<QVariant>& storage);
+struct PhamStockQuery {
+    QString sql;
+    QVariantList params;
+};
+PhamStockQuery phamStockStatement(const QString& inputCode, const std::optional<QVariant>& storage);

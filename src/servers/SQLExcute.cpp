@@ -10,6 +10,11 @@ Recordset SQLExcute::ExecuteSQLText(const QString& sql)
     return Database::connection().execute(sql);
 }
 
+Recordset SQLExcute::ExecuteSQLText(const QString& sql, const QVariantList& params)
+{
+    return Database::connection().execute(sql, params);
+}
+
 Recordset SQLExcute::ExecuteProcedure(const QString& callText)
 {
     // Parsing first means the arguments travel as values: a quote or a

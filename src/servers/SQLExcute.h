@@ -1,6 +1,8 @@
 #pragma once
 
 #include "db/Recordset.h"
+
+#include <QVariantList>
 #include "servers/ServerObject.h"
 
 // Tarvello.SQLExcute: runs the program's SQL text on the hospital's databases.
@@ -14,6 +16,9 @@ public:
     // procedure calls written as a batch ("Exec db.dbo.proc 'a',1" or
     // "db..proc 'a',1"). Always an open recordset, empty without rows.
     Recordset ExecuteSQLText(const QString& sql);
+    // The same with typed values bound to the '?' markers in order, for
+    // statements that carry what a user typed: the values never become SQL.
+    Recordset ExecuteSQLText(const QString& sql, const QVariantList& params);
 
     // A call text "db.dbo.proc('a',1, '')": the name and the arguments are
     // parsed and the procedure called with them as values. The text never

@@ -274,34 +274,41 @@ TEST_F(PhamStockTest, FillingPassesANullToTheCaller)
 
 // ---- the lookup
 
-TEST_F(PhamStockTest, StatementKeepsTypedTextAndStorageInsideTheirLiterals)
+TEST_F(PhamStockTest, TypedTextAndStorageTravelAsBoundValues)
 {
     struct Case {
         QString typed;
         std::optional<QVariant> storage;
-        QString like;       // the pattern as it appears in the text
-        QString storagePart;  // empty: no storage condition at all
+        QString pattern;                 // the value bound to the LIKE marker
+        std::optional<QString> storageValue;  // nullopt: no storage condition at all
     };
     const std::vector<Case> cases = {
-        {"LHN", std::nullopt, "like '%LHN%' escape '\\'", ""},
-        {" LHN ", QVariant(" 1101 "), "like '%LHN%' escape '\\'", " and storage='1101' Group By"},
-        {"O'K", QVariant("11'02"), "like '%O''K%' escape '\\'", " and storage='11''02' Group By"},
-        {"5%_[a]\\", std::nullopt, "like '%5\\%\\_\\[a]\\\\%' escape '\\'", ""},
-        {"LHN", QVariant(1101), "like '%LHN%' escape '\\'", " and storage='1101' Group By"},
-        {"LHN", QVariant(), "like '%LHN%' escape '\\'", " and storage='' Group By"},
+        {"LHN", std::nullopt, "%LHN%", std::nullopt},
+        {" LHN ", QVariant(" 1101 "), "%LHN%", QStringLiteral("1101")},
+        {"O'K", QVariant("11'02"), "%O'K%", QStringLiteral("11'02")},
+        {"5%_[a]\\", std::nullopt, "%5\\%\\_\\[a]\\\\%", std::nullopt},
+        {"LHN", QVariant(1101), "%LHN%", QStringLiteral("1101")},
+        {"LHN", QVariant(), "%LHN%", QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        const QString sql = phamStockStatement(c.typed, c.storage);
-        EXPECT_TRUE(sql.contains(c.like)) << sql.toStdString();
-        if (c.storagePart.isEmpty()) {
-            EXPECT_FALSE(sql.contains(QStringLiteral("storage="))) << sql.toStdString();
+        const PhamStockQuery q = phamStockStatement(c.typed, c.storage);
+        // Nothing typed reaches the text itself.
+        EXPECT_FALSE(q.sql.contains(c.typed.trimmed())) << q.sql.toStdString();
+        EXPECT_TRUE(q.sql.contains(QStringLiteral("like ? escape '\\'"))) << q.sql.toStdString();
+        ASSERT_FALSE(q.params.isEmpty());
+        EXPECT_EQ(q.params[0].toString(), c.pattern);
+        if (c.storageValue) {
+            EXPECT_TRUE(q.sql.contains(QStringLiteral(" and storage=? Group By"))) << q.sql.toStdString();
+            ASSERT_EQ(q.params.size(), 2);
+            EXPECT_EQ(q.params[1].toString(), *c.storageValue);
         } else {
-            EXPECT_TRUE(sql.contains(c.storagePart)) << sql.toStdString();
+            EXPECT_FALSE(q.sql.contains(QStringLiteral("storage="))) << q.sql.toStdString();
+            EXPECT_EQ(q.params.size(), 1);
         }
-        EXPECT_TRUE(sql.startsWith(QStringLiteral(
+        EXPECT_TRUE(q.sql.startsWith(QStringLiteral(
             "select sum(stk.Usable_Quantity)/Package_Amount as amount,stk.Retail_Price*stk.Package_Amount as price,")));
-        EXPECT_TRUE(sql.endsWith(QStringLiteral(" order by stk.pham_code,stk.pham_spec")));
+        EXPECT_TRUE(q.sql.endsWith(QStringLiteral(" order by stk.pham_code,stk.pham_spec")));
     }
 }
 
