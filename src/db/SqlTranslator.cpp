@@ -196,52 +196,43 @@ bool punctAt(const Tokens& t, int i, QChar c)
     return i >= 0 && i < t.size() && t[i].isPunct(c);
 }
 
-int matchParen(const Tokens& t, int open)
+// The token that balances the one at `from`, walking forward (step 1) or
+// backward (step -1) and counting nesting; -1 when the text is unbalanced.
+template <class Deeper, class Shallower>
+int matchNested(const Tokens& t, int from, int step, Deeper deeper, Shallower shallower)
 {
     int depth = 0;
-    for (int i = open; i < t.size(); ++i) {
-        if (t[i].isPunct(u'('))
+    for (int i = from; i >= 0 && i < t.size(); i += step) {
+        if (deeper(t[i]))
             ++depth;
-        else if (t[i].isPunct(u')') && --depth == 0)
+        else if (shallower(t[i]) && --depth == 0)
             return i;
     }
     return -1;
+}
+
+int matchParen(const Tokens& t, int open)
+{
+    return matchNested(t, open, 1, [](const Token& k) { return k.isPunct(u'('); },
+                       [](const Token& k) { return k.isPunct(u')'); });
 }
 
 int matchOpenParen(const Tokens& t, int close)
 {
-    int depth = 0;
-    for (int i = close; i >= 0; --i) {
-        if (t[i].isPunct(u')'))
-            ++depth;
-        else if (t[i].isPunct(u'(') && --depth == 0)
-            return i;
-    }
-    return -1;
+    return matchNested(t, close, -1, [](const Token& k) { return k.isPunct(u')'); },
+                       [](const Token& k) { return k.isPunct(u'('); });
 }
 
 int matchCaseEnd(const Tokens& t, int caseIdx)
 {
-    int depth = 0;
-    for (int i = caseIdx; i < t.size(); ++i) {
-        if (t[i].is(u"case"))
-            ++depth;
-        else if (t[i].is(u"end") && --depth == 0)
-            return i;
-    }
-    return -1;
+    return matchNested(t, caseIdx, 1, [](const Token& k) { return k.is(u"case"); },
+                       [](const Token& k) { return k.is(u"end"); });
 }
 
 int matchCaseStart(const Tokens& t, int endIdx)
 {
-    int depth = 0;
-    for (int i = endIdx; i >= 0; --i) {
-        if (t[i].is(u"end"))
-            ++depth;
-        else if (t[i].is(u"case") && --depth == 0)
-            return i;
-    }
-    return -1;
+    return matchNested(t, endIdx, -1, [](const Token& k) { return k.is(u"end"); },
+                       [](const Token& k) { return k.is(u"case"); });
 }
 
 const QSet<QString>& charTypes()
