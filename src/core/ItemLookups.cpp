@@ -103,6 +103,24 @@ void fillFromPicker(const frmSpec& picker, PhamItemInfo& pham)
 
 }  // namespace
 
+namespace {
+
+// Hands the candidate rows to the picker and lets the user choose one; false
+// when the picker was left without a choice. The pointer is normal while the
+// user chooses.
+bool pickOneRow(frmSpec& picker, std::optional<Recordset>& rows, const QString& kind, WaitCursor& wait)
+{
+    picker.objNts = std::move(*rows);
+    rows.reset();
+    picker.NtName = kind;
+    picker.GetItems2();
+    wait.restore();
+    picker.exec();
+    return picker.mb_Ok;
+}
+
+} // namespace
+
 bool GetPriceItemByCode(const QString& itemClass, const QString& itemCode, PriceItemInfo& item)
 {
     if (itemClass.isEmpty() || itemCode.isEmpty())
@@ -130,13 +148,7 @@ bool GetPriceItemByCode(const QString& itemClass, const QString& itemCode, Price
             return false;
         }
         frmSpec picker;
-        picker.objNts = std::move(*rs);
-        rs.reset();
-        picker.NtName = QStringLiteral("PRICELIST");
-        picker.GetItems2();
-        wait.restore();
-        picker.exec();
-        if (!picker.mb_Ok)
+        if (!pickOneRow(picker, rs, QStringLiteral("PRICELIST"), wait))
             return true;
         found.ItemCode = picker.Code;
         found.ItemName = picker.Name1;
@@ -227,13 +239,7 @@ bool GetPhamBasicInfo(const QString& phamCode, PhamItemInfo& pham, const std::op
             return false;
         }
         frmSpec picker;
-        picker.objNts = std::move(*rs);
-        rs.reset();
-        picker.NtName = QStringLiteral("PHAMBASICINFO");
-        picker.GetItems2();
-        wait.restore();
-        picker.exec();
-        if (!picker.mb_Ok)
+        if (!pickOneRow(picker, rs, QStringLiteral("PHAMBASICINFO"), wait))
             return true;
         fillFromPicker(picker, found);
         pham = found;
