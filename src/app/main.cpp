@@ -5,6 +5,8 @@
 #include "db/Connection.h"
 #include "db/DemoHospital.h"
 #include "platform/Fonts.h"
+#include "platform/QtTranslation.h"
+#include "platform/ShownText.h"
 #include "platform/UiServices.h"
 #include "servers/CreateObject.h"
 
@@ -24,8 +26,8 @@ class UnattendedUi : public UiRecorder
 public:
     int msgBox(const QString& prompt, int buttons, const QString& title) override
     {
-        std::fprintf(stderr, "[%s] %s\n", msgBoxTitle(title).toLocal8Bit().constData(),
-                     prompt.toLocal8Bit().constData());
+        std::fprintf(stderr, "[%s] %s\n", shownText(msgBoxTitle(title)).toLocal8Bit().constData(),
+                     shownText(prompt).toLocal8Bit().constData());
         return UiRecorder::msgBox(prompt, buttons, title);
     }
 };
@@ -76,6 +78,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariable("NUVAREL_UNATTENDED") == QLatin1String("1"))
         unattended = std::make_unique<UnattendedUi>();
 
+    installQtChineseTranslation();
     try {
         installFontSubstitutions();
         // Without a configured database the stand-in servers work on the

@@ -1,6 +1,7 @@
 #include "core/CommandLine.h"
 
 #include "platform/AppError.h"
+#include "platform/ShownText.h"
 #include "platform/VbValue.h"
 
 namespace {
@@ -9,7 +10,7 @@ namespace {
 {
     // The rest is shown cut short: it may carry a patient's id, and a whole
     // garbled line helps nobody reading the log.
-    const QString shown = rest.size() > 40 ? rest.left(40) + QStringLiteral("…") : rest;
+    const QString shown = shownText(rest, 40);
     throw AppError(ErrNo::InvalidProcedureCall, programTitle(),
                    QStringLiteral("命令行格式错误: ")
                        + (what.isEmpty() ? QStringLiteral("字段") : what)
@@ -48,7 +49,7 @@ qint16 visitIdFromCommandLine(const QString& visitId)
         return CInt(number);
     } catch (const AppError& e) {
         throw AppError(e.Number, programTitle(),
-                       QStringLiteral("命令行格式错误: 就诊次数\"") + visitId
+                       QStringLiteral("命令行格式错误: 就诊次数\"") + shownText(visitId, 40)
                            + QStringLiteral("\"不是有效的整数"));
     }
 }

@@ -2,11 +2,14 @@
 
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
+#include "platform/ShownText.h"
 #include "platform/UiServices.h"
 
 #include <QFile>
 
 #include <exception>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,13 +68,20 @@ QString logFilePath()
 void WriteLog(const QString& line)
 {
     try {
-        QFile file(logFilePath());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        // The log tells of patients and users: only its owner reads it.
+        const int fd = ::open(QFile::encodeName(logFilePath()).constData(),
+                              O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
             return;
         // Quotes inside the line are written as they are: the file is read by
-        // people, not parsed back.
-        QByteArray bytes = "\"" + toAnsi(line) + "\"\r\n";
-        file.write(bytes);
+        // people, not parsed back. Control characters are not: one line per
+        // error, whatever the error text carries.
+        const QByteArray bytes = "\"" + toAnsi(shownText(line)) + "\"\r\n";
+        // One write call per line, so lines of processes logging at once do
+        // not interleave.
+        const ssize_t written = ::write(fd, bytes.constData(), size_t(bytes.size()));
+        (void)written;
+        ::close(fd);
     } catch (...) {
         // A lost log line must never hide the error being reported.
     }

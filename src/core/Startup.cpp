@@ -11,6 +11,7 @@
 #include "core/SysParams.h"
 #include "db/Connection.h"
 #include "platform/AppPaths.h"
+#include "platform/ShownText.h"
 #include "platform/VbValue.h"
 
 #include <QApplication>
@@ -72,10 +73,23 @@ void takeOperatorPatientVisit(CommandLineRest& rest)
 
 // ---- the titles ------------------------------------------------------------------------
 
+// The window a known title opens. When this build lacks it, start-up ends
+// without a window, and the log says why: IT staff look there first.
+const WindowFactory* windowOf(WindowId id)
+{
+    const WindowFactory* factory = findWindow(id);
+    if (!factory || !factory->sharedInstance) {
+        WriteLog(QStringLiteral("功能\"%1\"的窗口本程序没有，未打开窗口")
+                     .arg(shownText(gLaunch.FuncTitle, 40)));
+        return nullptr;
+    }
+    return factory;
+}
+
 void showShared(WindowId id)
 {
-    if (QWidget* window = sharedWindow(id))
-        window->show();
+    if (const WindowFactory* factory = windowOf(id))
+        factory->sharedInstance()->show();
 }
 
 void feeDetailQuery(CommandLineRest&) { showShared(WindowId::frmbrfbcxNew); }
@@ -89,7 +103,7 @@ void criticalValues(CommandLineRest&) { showShared(WindowId::frmWJZSD); }
 
 void feeListPrint(CommandLineRest&)
 {
-    const WindowFactory* factory = findWindow(WindowId::FrmDayPrint);
+    const WindowFactory* factory = windowOf(WindowId::FrmDayPrint);
     if (!factory)
         return;
     // The window reads the list when it loads, so the list comes first.
@@ -111,9 +125,10 @@ void orderSheetPrint(CommandLineRest& rest)
         if (rest.fieldPresent())
             gLaunch.PrintVisitId = rest.takeField();
     }
-    QWidget* window = sharedWindow(WindowId::frmPrintOrder);
-    if (!window)
+    const WindowFactory* factory = windowOf(WindowId::frmPrintOrder);
+    if (!factory)
         return;
+    QWidget* window = factory->sharedInstance();
     auto& target = startupTarget<PrintOrderTarget>(window, "frmPrintOrder");
     if (!gLaunch.BedNo.isEmpty()) {
         validateBed(target, gLaunch.BedNo);
@@ -131,7 +146,7 @@ void chargeSheet(CommandLineRest& rest)
     gLaunch.BedNo = rest.takeField(QStringLiteral("床号"));
     rest.dropField(QStringLiteral("床号"));
     gLaunch.CostOperator = rest.takeField(QStringLiteral("计价员"));
-    const WindowFactory* factory = findWindow(WindowId::frmOrderCosts);
+    const WindowFactory* factory = windowOf(WindowId::frmOrderCosts);
     if (!factory)
         return;
     LoadCurrentUser(gLaunch.CostOperator, gLaunch.DeptCode);
@@ -143,7 +158,7 @@ void chargeSheet(CommandLineRest& rest)
 void singlePatientOrders(CommandLineRest& rest)
 {
     takeOperatorPatientVisit(rest);
-    const WindowFactory* factory = findWindow(WindowId::frmOrdersList);
+    const WindowFactory* factory = windowOf(WindowId::frmOrdersList);
     if (!factory)
         return;
     LoadCurrentUser(gLaunch.Operator, gLaunch.DeptCode);
@@ -172,7 +187,7 @@ void wardOrders(CommandLineRest& rest)
         rest.dropField();
     if (rest.fieldPresent())
         gLaunch.BedNo = rest.takeField();
-    const WindowFactory* factory = findWindow(WindowId::frmOrdersList);
+    const WindowFactory* factory = windowOf(WindowId::frmOrdersList);
     if (!factory)
         return;
     LoadCurrentUser(gLaunch.Operator, gLaunch.DeptCode);
@@ -192,7 +207,7 @@ void clinicPrescription(CommandLineRest& rest)
     // Converted before anything is loaded or opened: a visit id the window
     // cannot hold ends start-up.
     const qint16 visitId = visitIdFromCommandLine(gLaunch.VisitId);
-    const WindowFactory* factory = findWindow(WindowId::frmSetClinicPresc);
+    const WindowFactory* factory = windowOf(WindowId::frmSetClinicPresc);
     if (!factory)
         return;
     LoadCurrentUser(gLaunch.Operator, gLaunch.DeptCode);

@@ -4,14 +4,6 @@
 
 #include <QWidget>
 
-QWidget* sharedWindow(WindowId id)
-{
-    const WindowFactory* factory = findWindow(id);
-    if (!factory || !factory->sharedInstance)
-        return nullptr;
-    return factory->sharedInstance();
-}
-
 template <class Target>
 Target& startupTarget(QWidget* window, const char* windowName)
 {

@@ -67,10 +67,6 @@ public:
     virtual void GetBedNo() = 0;
 };
 
-// The window's shared instance (created and loaded on first use); nullptr when
-// this build has not registered the window.
-QWidget* sharedWindow(WindowId id);
-
 // The start-up members of a window. A registered window that does not offer
 // them is a wiring fault of the build: raises error 5 naming the window.
 template <class Target>

@@ -2,11 +2,11 @@
 
 #include "db/OdbcConnection.h"
 #include "db/SqliteConnection.h"
+#include "db/StoreFolder.h"
 #include "platform/AppPaths.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>
-#include <QFile>
 #include <map>
 #include <mutex>
 
@@ -120,25 +120,12 @@ DatabaseState& state()
 
 std::shared_ptr<Connection> openEmbedded(const QString& folder)
 {
-    QDir().mkpath(folder);
-    const bool fresh = !QFile::exists(QDir(folder).filePath(QStringLiteral("hiscomm.db")));
-    std::shared_ptr<SqliteConnection> store = SqliteConnection::open(folder);
     std::function<void(Connection&)> creator;
     {
         std::lock_guard lock(state().mutex);
         creator = state().creator;
     }
-    if (fresh && creator) {
-        try {
-            creator(*store);
-        } catch (...) {
-            store.reset();
-            for (const QString& name : SqliteConnection::storeFileNames())
-                QFile::remove(QDir(folder).filePath(name));
-            throw;
-        }
-    }
-    return store;
+    return StoreFolder::open(folder, creator);
 }
 
 } // namespace

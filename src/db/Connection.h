@@ -69,9 +69,10 @@ namespace Database {
 Connection& connection();
 void install(std::shared_ptr<Connection> connection);  // nullptr drops it
 bool isOpen();
-// Called once with a new embedded store (its folder had no hiscomm.db yet) to
-// give it its tables and first data. When it fails, the new files are removed
-// again so that the next start tries anew.
+// Called with a new embedded store (its folder held no store yet) to give it
+// its tables and first data; see StoreFolder for how a new store is built and
+// put in place. When it fails, nothing is left behind and the next start
+// tries anew.
 void setStoreCreator(std::function<void(Connection&)> creator);
 // Opens what the setting names, without installing it.
 std::shared_ptr<Connection> openConfigured();

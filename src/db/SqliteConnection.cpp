@@ -3,9 +3,14 @@
 #include "db/CallText.h"
 #include "db/DateText.h"
 #include "db/HisText.h"
+#include "platform/AppPaths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <sqlite3.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -199,7 +204,8 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openAt(const QString& mainPa
     if (rc != SQLITE_OK) {
         const QString message = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory");
         sqlite3_close_v2(raw);
-        throw AppError(ErrNo::SqlError, kSource, QStringLiteral("无法打开数据库：") + message);
+        throw AppError(ErrNo::SqlError, kSource,
+                       QStringLiteral("无法打开数据库 %1：%2").arg(mainPath, message));
     }
     std::shared_ptr<SqliteConnection> c(new SqliteConnection(raw, folder));
     sqlite3_extended_result_codes(raw, 1);
@@ -215,7 +221,12 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openAt(const QString& mainPa
     for (const QString& name : databaseNames()) {
         const QString path =
             folder.isEmpty() ? QStringLiteral(":memory:") : QDir(folder).filePath(name + QStringLiteral(".db"));
-        c->execute(QStringLiteral("ATTACH DATABASE ? AS ") + name, {path});
+        try {
+            c->execute(QStringLiteral("ATTACH DATABASE ? AS ") + name, {path});
+        } catch (const AppError& e) {
+            throw AppError(e.Number, e.Source,
+                           QStringLiteral("无法打开数据库 %1：%2").arg(path, e.Description));
+        }
     }
     if (!folder.isEmpty()) {
         // A rollback journal (not WAL) keeps a commit over several files atomic.
@@ -228,9 +239,24 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openAt(const QString& mainPa
 
 std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& folder)
 {
-    if (!QDir().mkpath(folder))
+    if (!makePrivateFolder(folder))
         throw AppError(ErrNo::SqlError, kSource, QStringLiteral("无法创建数据库文件夹：") + folder);
-    return openAt(QDir(folder).filePath(QStringLiteral("main.db")), QDir(folder).absolutePath());
+    QStringList created;  // schema names of the files this opening makes
+    for (const QString& name : QStringList{QStringLiteral("main")} + databaseNames())
+        if (!QFileInfo::exists(QDir(folder).filePath(name + QStringLiteral(".db"))))
+            created.append(name);
+    std::shared_ptr<SqliteConnection> store =
+        openAt(QDir(folder).filePath(QStringLiteral("main.db")), QDir(folder).absolutePath());
+    // The files hold patient data: only their owner reads them. SQLite makes
+    // new files readable by all, and sets an empty file back to that mode
+    // whenever it opens one; it gives each journal its database's mode. So
+    // the mode is set first, and then every new file gets its header, also
+    // one that will never hold a table (main): no file of a store stays empty.
+    for (const QString& name : created) {
+        ::chmod(QFile::encodeName(QDir(folder).filePath(name + QStringLiteral(".db"))).constData(), 0600);
+        store->exec(QStringLiteral("PRAGMA %1.user_version = 1").arg(name).toUtf8().constData());
+    }
+    return store;
 }
 
 std::shared_ptr<SqliteConnection> SqliteConnection::openInMemory()
@@ -242,7 +268,24 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openInMemory()
 
 void SqliteConnection::raise() const
 {
-    throw AppError(ErrNo::SqlError, kSource, QString::fromUtf8(sqlite3_errmsg(db_)));
+    QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+    // Failures of the files themselves say where they are, for IT staff;
+    // the statement's own errors do not need it.
+    switch (sqlite3_errcode(db_) & 0xff) {
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FULL:
+    case SQLITE_PERM:
+        if (!folder_.isEmpty())
+            message += QStringLiteral("（数据库文件夹：%1）").arg(folder_);
+        break;
+    default:
+        break;
+    }
+    throw AppError(ErrNo::SqlError, kSource, message);
 }
 
 void SqliteConnection::exec(const char* sql)

@@ -18,3 +18,7 @@ QString userDataFolder();
 bool isFolderWritable(const QString& folder);
 // programFolder() when writable, else userDataFolder().
 QString writableProgramFolder();
+// Creates the folder and any missing parents readable by the owner only (the
+// folders the program makes hold patient data and its log). Folders that
+// already exist keep their mode. False when it could not be made.
+bool makePrivateFolder(const QString& folder);

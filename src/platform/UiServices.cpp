@@ -46,22 +46,6 @@ QMessageBox::StandardButton standardButton(int answer)
     }
 }
 
-// The nurses' desktops run without Qt's translations; the buttons carry the
-// captions the hospital's other programs show.
-QString buttonText(int answer)
-{
-    switch (answer) {
-    case vbOK: return QStringLiteral("确定");
-    case vbCancel: return QStringLiteral("取消");
-    case vbAbort: return QStringLiteral("中止(&A)");
-    case vbRetry: return QStringLiteral("重试(&R)");
-    case vbIgnore: return QStringLiteral("忽略(&I)");
-    case vbYes: return QStringLiteral("是(&Y)");
-    case vbNo: return QStringLiteral("否(&N)");
-    default: return QString();
-    }
-}
-
 QMessageBox::Icon messageIcon(int buttons)
 {
     switch (buttons & iconMask) {
@@ -105,10 +89,9 @@ public:
         QMessageBox box(messageIcon(buttons), msgBoxTitle(title), prompt, QMessageBox::NoButton,
                         dialogParent());
         const std::vector<int> answers = msgBoxAnswers(buttons);
-        for (int answer : answers) {
-            QPushButton* b = box.addButton(standardButton(answer));
-            b->setText(buttonText(answer));
-        }
+        // Captions come from Qt's Chinese translation, installed at start.
+        for (int answer : answers)
+            box.addButton(standardButton(answer));
         box.setDefaultButton(standardButton(msgBoxDefaultAnswer(buttons)));
 
         NoEscapeFilter noEscape(&box);

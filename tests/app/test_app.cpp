@@ -12,6 +12,9 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -86,7 +89,34 @@ protected:
         return f.open(QIODevice::ReadOnly) ? fromAnsi(f.readAll()) : QString();
     }
 
-    QString storeFile() const { return root.filePath(QStringLiteral("data/Nuvarel/store/hiscomm.db")); }
+    QString storeFolder() const { return root.filePath(QStringLiteral("data/Nuvarel/store")); }
+    QString storeFile() const { return storeFolder() + QStringLiteral("/hiscomm.db"); }
+
+    // Rows of the demo's price list in the store, or -1 when it cannot be read.
+    int priceItems() const
+    {
+        sqlite3* db = nullptr;
+        int count = -1;
+        if (sqlite3_open_v2(QFile::encodeName(storeFile()).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+            == SQLITE_OK) {
+            // The store's text collation; a count does not compare texts.
+            sqlite3_create_collation(db, "HISTEXT", SQLITE_UTF8, nullptr,
+                                     [](void*, int, const void*, int, const void*) { return 0; });
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT count(*) FROM price_list", -1, &st, nullptr) == SQLITE_OK
+                && sqlite3_step(st) == SQLITE_ROW)
+                count = sqlite3_column_int(st, 0);
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return count;
+    }
+
+    QStringList buildFolders() const
+    {
+        return QDir(storeFolder())
+            .entryList({QStringLiteral(".building-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
 
     QTemporaryDir root{QStringLiteral(NV_TEST_BINARY_DIR "/workstation-XXXXXX")};
     QString program;
@@ -166,6 +196,96 @@ TEST_F(NuvarelProcess, SelfUpdateStartsTheCopyProgramWithTheProgramsOwnName)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), update + QStringLiteral(",nuvarel,1\n"));
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
+// Several processes start at once routinely (one per task), also on a new
+// workstation: one builds the store, the others wait for it, none loses it.
+TEST_F(NuvarelProcess, ProcessesStartingTogetherOnANewWorkstationShareOneStore)
+{
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(QDir(root.filePath(QStringLiteral("data"))).removeRecursively());
+        ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("data")));
+        QProcess second;
+        start({QStringLiteral("0301,没有这个功能,")});
+        second.setProcessEnvironment(process.processEnvironment());
+        second.setWorkingDirectory(root.path());
+        second.start(program, {QStringLiteral("0301,没有这个功能,")});
+        ASSERT_TRUE(second.waitForStarted(10000));
+        ASSERT_TRUE(process.waitForFinished(120000));
+        ASSERT_TRUE(second.waitForFinished(120000));
+        errors = QString::fromUtf8(process.readAllStandardError() + second.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
+        EXPECT_EQ(second.exitCode(), 0) << errors.toStdString();
+        EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+        EXPECT_GT(priceItems(), 0);
+        EXPECT_TRUE(buildFolders().isEmpty());
+        if (HasFailure())
+            break;
+    }
+}
+
+// A first start killed while it builds the store leaves no half-built
+// hospital: the next start builds a whole one.
+TEST_F(NuvarelProcess, FirstStartKilledWhileBuildingIsRebuiltWholeByTheNextStart)
+{
+    bool killedWhileBuilding = false;
+    for (int attempt = 0; attempt < 20 && !killedWhileBuilding; ++attempt) {
+        ASSERT_TRUE(QDir(root.filePath(QStringLiteral("data"))).removeRecursively());
+        ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("data")));
+        start({QStringLiteral("0301,没有这个功能,")});
+        while (process.state() == QProcess::Running && buildFolders().isEmpty())
+            QThread::usleep(500);
+        if (process.state() == QProcess::Running) {
+            ::kill(pid_t(process.processId()), SIGKILL);
+            killedWhileBuilding = true;
+        }
+        process.waitForFinished(120000);
+    }
+    ASSERT_TRUE(killedWhileBuilding) << "the build was never seen under way";
+    ASSERT_FALSE(QFile::exists(storeFolder() + QStringLiteral("/store.ready")));
+
+    EXPECT_EQ(run({QStringLiteral("0301,没有这个功能,")}), 0) << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+    EXPECT_GT(priceItems(), 0);
+    EXPECT_TRUE(buildFolders().isEmpty());
+}
+
+TEST_F(NuvarelProcess, EmptyDatabaseFileIsReportedByName)
+{
+    ASSERT_EQ(run({QStringLiteral("0301,没有这个功能,")}), 0) << errors.toStdString();
+    const QString emptied = storeFolder() + QStringLiteral("/inpadm.db");
+    ASSERT_TRUE(QFile::resize(emptied, 0));
+    EXPECT_NE(run({QStringLiteral("0301,没有这个功能,")}), 0) << errors.toStdString();
+    ASSERT_EQ(dialogs().size(), 1) << errors.toStdString();
+    EXPECT_TRUE(dialogs().front().contains(emptied)) << errors.toStdString();
+}
+
+// A command-line field cannot split the log line or reach the terminal raw,
+// and the log is the user's own.
+TEST_F(NuvarelProcess, ControlCharactersFromTheCommandLineAreShownEscaped)
+{
+    EXPECT_EQ(run({QStringLiteral("0301,计价单,05\nforged line\x1b[2J")}), 1) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QChar(0x1b)));
+    EXPECT_TRUE(errors.contains(QStringLiteral("\\x1b[2J"))) << errors.toStdString();
+    const QString logged = log();
+    EXPECT_EQ(logged.count(QStringLiteral("\r\n")), 1) << logged.toStdString();
+    EXPECT_EQ(logged.count(QChar(u'\n')), 1) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("05\\nforged line"))) << logged.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(root.filePath(QStringLiteral("bin/Nuvarel.log"))).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A title this build has no window for ends quietly for the nurse, but says
+// why where IT staff look.
+TEST_F(NuvarelProcess, KnownTitleWithoutItsWindowWritesOneLogLine)
+{
+    EXPECT_EQ(run({QStringLiteral("0301,药品库存查询,")}), 0) << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+    const QString logged = log();
+    EXPECT_EQ(logged.count(QStringLiteral("\r\n")), 1) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("药品库存查询"))) << logged.toStdString();
 }
 
 } // namespace

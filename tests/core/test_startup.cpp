@@ -8,6 +8,7 @@
 #include "core/StartupTargets.h"
 #include "core/WindowRegistry.h"
 #include "platform/AppPaths.h"
+#include "platform/CodePage.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
 #include "support/DemoStoreTest.h"
@@ -296,7 +297,8 @@ TEST_F(StartupTest, UnknownOrBlankSurroundedTitleLoadsEverythingAndOpensNothing)
     EXPECT_TRUE(ui.shown.empty()) << ui.texts().join(u'|').toStdString();
 }
 
-TEST_F(StartupTest, TitleWithoutItsWindowOpensNothingAndReportsNothing)
+// The nurse sees nothing; IT staff find why in the log, one line a start.
+TEST_F(StartupTest, TitleWithoutItsWindowOpensNothingAndSaysSoOnlyInTheLog)
 {
     for (const char* line : {"0301,计价单,05,周敏,", "0301,单病人医嘱,周敏,P001,3,", "0301,病人费用清单打印(样式一),"}) {
         bool loaderCalled = false;
@@ -306,7 +308,13 @@ TEST_F(StartupTest, TitleWithoutItsWindowOpensNothingAndReportsNothing)
         EXPECT_FALSE(loaderCalled) << line;
     }
     EXPECT_TRUE(ui.shown.empty()) << ui.texts().join(u'|').toStdString();
-    EXPECT_FALSE(QFile::exists(logFilePath()));
+    QFile log(logFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = fromAnsi(log.readAll());
+    EXPECT_EQ(logged.count(QStringLiteral("\r\n")), 3) << logged.toStdString();
+    for (const char* title : {"计价单", "单病人医嘱", "病人费用清单打印(样式一)"})
+        EXPECT_TRUE(logged.contains(QStringLiteral("功能\"%1\"").arg(QString::fromUtf8(title))))
+            << logged.toStdString();
 }
 
 TEST_F(StartupTest, CommandLineThatCannotBeCutEndsWithAnErrorAndNoWindow)

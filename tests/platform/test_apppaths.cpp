@@ -5,8 +5,17 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
+
+int modeOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
 
 class AppPathsTest : public ::testing::Test
 {
@@ -46,6 +55,8 @@ TEST_F(AppPathsTest, OutputsGoToTheUserDataFolderWhenTheProgramFolderIsNotWritab
     EXPECT_FALSE(QFileInfo::exists(userData));
     EXPECT_EQ(userDataFolder(), userData);
     EXPECT_TRUE(QFileInfo(userData).isDir());  // created on demand
+    // It holds the store and perhaps the log: the user's own.
+    EXPECT_EQ(modeOf(userData), 0700);
 
     QTemporaryDir program;
     struct Case { QString folder; bool writable; };
@@ -64,6 +75,23 @@ TEST_F(AppPathsTest, OutputsGoToTheUserDataFolderWhenTheProgramFolderIsNotWritab
     }
     // The probe leaves nothing behind.
     EXPECT_TRUE(QDir(program.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+TEST_F(AppPathsTest, PrivateFoldersAreMadeForTheOwnerOnlyAndExistingOnesKeepTheirMode)
+{
+    const QString shared = data.path() + QStringLiteral("/shared");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0755), 0);
+
+    EXPECT_TRUE(makePrivateFolder(shared + QStringLiteral("/a/b")));
+    EXPECT_EQ(modeOf(shared), 0755);
+    EXPECT_EQ(modeOf(shared + QStringLiteral("/a")), 0700);
+    EXPECT_EQ(modeOf(shared + QStringLiteral("/a/b")), 0700);
+    EXPECT_TRUE(makePrivateFolder(shared + QStringLiteral("/a/b")));  // already there
+
+    QFile file(shared + QStringLiteral("/file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_FALSE(makePrivateFolder(shared + QStringLiteral("/file/c")));
 }
 
 } // namespace

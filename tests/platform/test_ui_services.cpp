@@ -1,4 +1,5 @@
 #include "platform/AppError.h"
+#include "platform/QtTranslation.h"
 #include "platform/UiServices.h"
 
 #include <QAbstractButton>
@@ -254,6 +255,9 @@ void pressKey(QWidget* w, int key)
 
 TEST(QtMessageBoxTest, ShowsTheSetIconDefaultAndTitleAndEscapeAnswersNo)
 {
+    // As the program does at start: the buttons speak Qt's own Chinese.
+    ASSERT_TRUE(installQtChineseTranslation());
+    QStringList captions;
     QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
@@ -263,8 +267,10 @@ TEST(QtMessageBoxTest, ShowsTheSetIconDefaultAndTitleAndEscapeAnswersNo)
         ASSERT_NE(box, nullptr);
         title = box->windowTitle();
         icon = box->icon();
-        for (QAbstractButton* b : box->buttons())
+        for (QAbstractButton* b : box->buttons()) {
             buttons << QString::number(box->standardButton(b));
+            captions << b->text();
+        }
         defaultButton = box->standardButton(box->defaultButton());
         pressKey(box, Qt::Key_Escape);
     });
@@ -279,6 +285,8 @@ TEST(QtMessageBoxTest, ShowsTheSetIconDefaultAndTitleAndEscapeAnswersNo)
     expected.sort();
     EXPECT_EQ(buttons, expected);
     EXPECT_EQ(defaultButton, QMessageBox::No);
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("否(&N)"), QStringLiteral("是(&Y)")}));
 }
 
 TEST(QtMessageBoxTest, EnterTakesTheDefaultButtonAndEscapeIsHeldBackWithoutCancel)
