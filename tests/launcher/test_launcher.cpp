@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -443,8 +444,12 @@ TEST_F(LauncherTest, ShowimageSendsTheStudyToTheRunningConsole)
     EXPECT_TRUE(messages().empty());
 }
 
+// A console that starts but never leaves the id of a window: the call gives up
+// after the allowed starts.
 TEST_F(LauncherTest, ShowimageGivesUpWhenTheConsoleNeverShowsAWindow)
 {
+    std::ofstream(console / "Console.exe") << "#!/bin/sh\nexit 0\n";
+    fs::permissions(console / "Console.exe", fs::perms(0755));
     writeSettings("[reporter]\r\nConsoleHwnd=0\r\n");
     relvane::Waits waits;
     waits.consoleStarts = 2;
@@ -466,6 +471,42 @@ TEST_F(LauncherTest, ShowimageRefusesAStoredWindowOfAnotherProgram)
 
     EXPECT_EQ(messages(), std::vector<std::string>{"目标窗口不属于本用户运行的Console.exe，已拒绝发送！"});
     EXPECT_TRUE(standInLines("started").empty());
+}
+
+// A console program that is not there, or that may not be started, cannot
+// bring a window however long the call waits for one.
+TEST_F(LauncherTest, ShowimageReportsAConsoleItCannotStartAtOnce)
+{
+    const std::string refusal = "：该程序须为本用户或root所有、组和其他用户都不能修改的可执行文件，已拒绝启动！";
+    struct Case {
+        const char* entry;
+        const char* program;
+        std::optional<fs::perms> perms; // no value: the file is not there
+        std::string message;
+    } cases[] = {
+        {"Showimage", "Console.exe", std::nullopt,
+         "控制台程序Console.exe不存在!" + (console / "Console.exe").string()},
+        {"Showimaged", "Consoled.exe", std::nullopt,
+         "控制台程序Consoled.exe不存在!" + (console / "Consoled.exe").string()},
+        {"Showimage", "Console.exe", fs::perms(0775), (console / "Console.exe").string() + refusal},
+        {"Showimaged", "Consoled.exe", fs::perms(0644), (console / "Consoled.exe").string() + refusal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        fs::remove(dir / "messages.log");
+        fs::remove(console / c.program);
+        if (c.perms)
+            install(CONSOLE_STANDIN, c.program, *c.perms);
+        writeSettings("[AmbrelReporter]\r\nstudyid=4\r\n[reporter]\r\nConsoleHwnd=0\r\n");
+
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(call(c.entry), 0);
+        // Not even one start's wait of 3 s, let alone the five.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+
+        EXPECT_EQ(messages(), std::vector<std::string>{c.message});
+        EXPECT_TRUE(standInLines("started").empty());
+    }
 }
 
 } // namespace
