@@ -101,6 +101,18 @@ Window windowFromSetting(const fs::path& settings)
     return static_cast<Window>(value);
 }
 
+// The console writes the id of its window into the settings file, and the id
+// stays there after the console has ended; X then hands it to the next client
+// that connects. An id whose window is not this user's console is therefore
+// as good as none: it is never addressed, and the console is started afresh.
+Window consoleWindow(const XConnection& x, const fs::path& settings, const fs::path& program)
+{
+    const Window window = windowFromSetting(settings);
+    if (!x.windowExists(window) || !windowRunsProgram(x, window, program))
+        return 0;
+    return window;
+}
+
 // Why the console cannot be started, when it cannot: a missing or refused
 // program brings no window however often it is started, so waiting for one
 // only keeps the host blocked.
@@ -228,8 +240,8 @@ int showImage(ConsoleKind kind, const Waits& waits)
         return 0;
     }
 
-    Window window = windowFromSetting(settings);
-    for (int starts = 0; !x.windowExists(window); ++starts) {
+    Window window = consoleWindow(x, settings, program);
+    for (int starts = 0; !window; ++starts) {
         if (starts == waits.consoleStarts) {
             showMessage(consoleGaveUpMessage(programName, starts));
             return 0;
@@ -240,16 +252,12 @@ int showImage(ConsoleKind kind, const Waits& waits)
         }
         startProgram(program);
         std::this_thread::sleep_for(waits.consoleInterval);
-        window = windowFromSetting(settings);
+        window = consoleWindow(x, settings, program);
     }
 
     if (!variant)
         studyText = readProfileString(findNoCase(base, {"setup", "setup.ini"}), "Environment", "studyid");
 
-    if (!windowRunsProgram(x, window, program)) {
-        showMessage(foreignWindowMessage(programName));
-        return 0;
-    }
     x.sendMessage(window, x.atom(studyMessageName), studyNumber(studyText), 0, studyMessageNumber);
     return 1;
 }
