@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -43,6 +44,16 @@ std::string windowNotFoundMessage(const std::string& title)
 std::string foreignWindowMessage(const std::string& program)
 {
     return "目标窗口不属于本用户运行的" + program + "，已拒绝发送！";
+}
+
+std::string consoleMissingMessage(const std::string& program, const fs::path& path)
+{
+    return "控制台程序" + program + "不存在!" + path.string();
+}
+
+std::string untrustedProgramMessage(const fs::path& path)
+{
+    return path.string() + "：该程序须为本用户或root所有、组和其他用户都不能修改的可执行文件，已拒绝启动！";
 }
 
 std::string consoleGaveUpMessage(const std::string& program, int starts)
@@ -88,6 +99,31 @@ Window windowFromSetting(const fs::path& settings)
     if (value <= 0 || value > std::numeric_limits<std::uint32_t>::max())
         return 0;
     return static_cast<Window>(value);
+}
+
+// The console writes the id of its window into the settings file, and the id
+// stays there after the console has ended; X then hands it to the next client
+// that connects. An id whose window is not this user's console is therefore
+// as good as none: it is never addressed, and the console is started afresh.
+Window consoleWindow(const XConnection& x, const fs::path& settings, const fs::path& program)
+{
+    const Window window = windowFromSetting(settings);
+    if (!x.windowExists(window) || !windowRunsProgram(x, window, program))
+        return 0;
+    return window;
+}
+
+// Why the console cannot be started, when it cannot: a missing or refused
+// program brings no window however often it is started, so waiting for one
+// only keeps the host blocked.
+std::optional<std::string> whyConsoleCannotStart(const fs::path& program, const std::string& programName)
+{
+    std::error_code ec;
+    if (fs::status(program, ec).type() == fs::file_type::not_found)
+        return consoleMissingMessage(programName, program);
+    if (!isTrustedProgram(program))
+        return untrustedProgramMessage(program);
+    return std::nullopt;
 }
 
 long studyNumber(std::string_view text)
@@ -204,24 +240,24 @@ int showImage(ConsoleKind kind, const Waits& waits)
         return 0;
     }
 
-    Window window = windowFromSetting(settings);
-    for (int starts = 0; !x.windowExists(window); ++starts) {
+    Window window = consoleWindow(x, settings, program);
+    for (int starts = 0; !window; ++starts) {
         if (starts == waits.consoleStarts) {
             showMessage(consoleGaveUpMessage(programName, starts));
             return 0;
         }
+        if (const auto reason = whyConsoleCannotStart(program, programName)) {
+            showMessage(*reason);
+            return 0;
+        }
         startProgram(program);
         std::this_thread::sleep_for(waits.consoleInterval);
-        window = windowFromSetting(settings);
+        window = consoleWindow(x, settings, program);
     }
 
     if (!variant)
         studyText = readProfileString(findNoCase(base, {"setup", "setup.ini"}), "Environment", "studyid");
 
-    if (!windowRunsProgram(x, window, program)) {
-        showMessage(foreignWindowMessage(programName));
-        return 0;
-    }
     x.sendMessage(window, x.atom(studyMessageName), studyNumber(studyText), 0, studyMessageNumber);
     return 1;
 }

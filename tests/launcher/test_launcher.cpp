@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -213,6 +214,16 @@ protected:
         XWindowAttributes a{};
         XGetWindowAttributes(display, window, &a);
         return a;
+    }
+
+    // Events sent to a window with no event mask go to the client that
+    // created it, so a window of the test's own sees everything addressed
+    // to it.
+    bool receivedClientMessage(Window window) const
+    {
+        XSync(display, False);
+        XEvent event;
+        return XCheckTypedWindowEvent(display, window, ClientMessage, &event) != 0;
     }
 
     Window foreignWindow(const std::string& title)
@@ -443,29 +454,124 @@ TEST_F(LauncherTest, ShowimageSendsTheStudyToTheRunningConsole)
     EXPECT_TRUE(messages().empty());
 }
 
+// A console that starts but never leaves the id of a window of its own: the
+// call gives up after the allowed starts, and a stored id that names a window
+// of another program is not addressed even then.
 TEST_F(LauncherTest, ShowimageGivesUpWhenTheConsoleNeverShowsAWindow)
 {
-    writeSettings("[reporter]\r\nConsoleHwnd=0\r\n");
+    std::ofstream(console / "Console.exe") << "#!/bin/sh\nexit 0\n";
+    fs::permissions(console / "Console.exe", fs::perms(0755));
     relvane::Waits waits;
     waits.consoleStarts = 2;
     waits.consoleInterval = 20ms;
 
-    EXPECT_EQ(relvane::showImage(relvane::ConsoleKind::Console, waits), 0);
+    for (bool storedForeign : {false, true}) {
+        SCOPED_TRACE(storedForeign ? "stored id of a foreign window" : "no stored id");
+        fs::remove(dir / "messages.log");
+        const Window other = storedForeign ? foreignWindow("Console") : 0;
+        writeSettings("[reporter]\r\nConsoleHwnd=" + std::to_string(other) + "\r\n");
 
-    EXPECT_EQ(messages(), std::vector<std::string>{"已启动Console.exe2次，仍找不到它的窗口，请确认该程序！"});
+        EXPECT_EQ(relvane::showImage(relvane::ConsoleKind::Console, waits), 0);
+
+        EXPECT_EQ(messages(), std::vector<std::string>{"已启动Console.exe2次，仍找不到它的窗口，请确认该程序！"});
+        if (other) {
+            EXPECT_FALSE(receivedClientMessage(other));
+            XDestroyWindow(display, other);
+            XSync(display, False);
+        }
+    }
 }
 
-TEST_F(LauncherTest, ShowimageRefusesAStoredWindowOfAnotherProgram)
+// After the console has ended, X hands its window id to the next client that
+// connects; the id left in the settings file then names somebody else's
+// window. That is a stale id: the console is started again and only its new
+// window is addressed.
+struct StaleIdCase {
+    const char* name;
+    const char* entry;
+    const char* program;
+    bool windowNamesAProcess; // _NET_WM_PID of the test program itself
+    std::string settings;     // ConsoleHwnd is added
+    std::string studySetup;   // setup.ini, for Console.exe
+    const char* expected;
+};
+
+void PrintTo(const StaleIdCase& c, std::ostream* os) { *os << c.name; }
+
+class ConsoleStaleId : public LauncherTest, public ::testing::WithParamInterface<StaleIdCase> {};
+
+TEST_P(ConsoleStaleId, StartsTheConsoleAndAddressesOnlyItsNewWindow)
 {
-    install(CONSOLE_STANDIN, "Console.exe");
+    const auto& c = GetParam();
+    install(CONSOLE_STANDIN, c.program);
     const Window other = foreignWindow("Console");
-    writeSettings("[reporter]\r\nConsoleHwnd=" + std::to_string(other) + "\r\n");
-    std::ofstream(console / "setup" / "setup.ini") << "[Environment]\nstudyid=9\n";
+    if (!c.windowNamesAProcess) {
+        XDeleteProperty(display, other, XInternAtom(display, "_NET_WM_PID", False));
+        XSync(display, False);
+    }
+    writeSettings(c.settings + "[reporter]\r\nConsoleHwnd=" + std::to_string(other) + "\r\n");
+    std::ofstream(console / "setup" / "setup.ini") << c.studySetup;
 
-    EXPECT_EQ(call("Showimage"), 0);
+    EXPECT_EQ(call(c.entry), 1);
 
-    EXPECT_EQ(messages(), std::vector<std::string>{"目标窗口不属于本用户运行的Console.exe，已拒绝发送！"});
-    EXPECT_TRUE(standInLines("started").empty());
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(standInLines("started").size(), 1u);
+    const auto received = waitForLines("STUDY");
+    EXPECT_EQ(received, std::vector<std::string>{c.expected});
+    EXPECT_FALSE(receivedClientMessage(other));
+    EXPECT_EQ(attributes(other).x, 300) << "the foreign window is left alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ConsoleStaleId,
+    ::testing::Values(StaleIdCase{"ConsoleAndAWindowOfAnotherProgram", "Showimage", "Console.exe", true, "",
+                                  "[Environment]\nstudyid=9\n", "STUDY 9 0 1624"},
+                      StaleIdCase{"ConsoledAndAWindowThatNamesNoProcess", "Showimaged", "Consoled.exe", false,
+                                  "[AmbrelReporter]\r\nstudyid=31\r\n", "", "STUDY 31 0 1624"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A console program that is not there, or that may not be started, cannot
+// bring a window however long the call waits for one.
+TEST_F(LauncherTest, ShowimageReportsAConsoleItCannotStartAtOnce)
+{
+    const std::string refusal = "：该程序须为本用户或root所有、组和其他用户都不能修改的可执行文件，已拒绝启动！";
+    struct Case {
+        const char* entry;
+        const char* program;
+        std::optional<fs::perms> perms; // no value: the file is not there
+        bool storedForeign;
+        std::string message;
+    } cases[] = {
+        {"Showimage", "Console.exe", std::nullopt, false,
+         "控制台程序Console.exe不存在!" + (console / "Console.exe").string()},
+        {"Showimaged", "Consoled.exe", std::nullopt, true,
+         "控制台程序Consoled.exe不存在!" + (console / "Consoled.exe").string()},
+        {"Showimage", "Console.exe", fs::perms(0775), false, (console / "Console.exe").string() + refusal},
+        {"Showimaged", "Consoled.exe", fs::perms(0644), false, (console / "Consoled.exe").string() + refusal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        fs::remove(dir / "messages.log");
+        fs::remove(console / c.program);
+        if (c.perms)
+            install(CONSOLE_STANDIN, c.program, *c.perms);
+        const Window other = c.storedForeign ? foreignWindow("Console") : 0;
+        writeSettings("[AmbrelReporter]\r\nstudyid=4\r\n[reporter]\r\nConsoleHwnd=" + std::to_string(other)
+                      + "\r\n");
+
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(call(c.entry), 0);
+        // Not even one start's wait of 3 s, let alone the five.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+
+        EXPECT_EQ(messages(), std::vector<std::string>{c.message});
+        EXPECT_TRUE(standInLines("started").empty());
+        if (other) {
+            EXPECT_FALSE(receivedClientMessage(other));
+            XDestroyWindow(display, other);
+            XSync(display, False);
+        }
+    }
 }
 
 } // namespace
