@@ -24,6 +24,7 @@ QString gSqlPassword;
 namespace {
 
 const QString kFileName = QStringLiteral("QXLOGIN.ini");
+const QByteArray kUtf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
 // Command time-out of the direct connection, in seconds.
 constexpr int kCommandTimeout = 30;
 // SQL Server's port when the server name gives none (and no instance).
@@ -132,14 +133,19 @@ void ReadLoginIni()
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return;
+        // A file saved by an editor that marks UTF-8 (Notepad does) is UTF-8;
+        // read as GBK, its mark would glue onto the first key.
+        const bool utf8 = file.peek(kUtf8Bom.size()) == kUtf8Bom;
+        if (utf8)
+            file.skip(kUtf8Bom.size());
         // Line by line: a read error part-way keeps what was read before it.
-        // GBK's second bytes are never a line feed, so splitting the bytes
-        // at line feeds cuts no character.
+        // Neither GBK's nor UTF-8's later bytes are ever a line feed, so
+        // splitting the bytes at line feeds cuts no character.
         while (!file.atEnd()) {
             const QByteArray bytes = file.readLine();
             if (bytes.isEmpty() && file.error() != QFileDevice::NoError)
                 return;
-            const QString line = fromAnsi(bytes);
+            const QString line = utf8 ? QString::fromUtf8(bytes) : fromAnsi(bytes);
             const qsizetype equals = line.indexOf(QLatin1Char('='));
             if (equals < 0)
                 continue;

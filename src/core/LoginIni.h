@@ -5,13 +5,14 @@
 
 class Connection;
 
-// The hospital system's shared login settings file QXLOGIN.ini (GBK text),
-// looked for in the program folder, then as /etc/QXLOGIN.ini. Nuvarel only
-// reads it. Each line is key=value; the key (text before the first "=",
-// trimmed, any letter case) is one of SER, UID, PSW, SQLS, SQLDB, SQLU, SQLP;
-// the value (after the first "=") is trimmed and upper-cased, as the file's
-// other readers expect. Lines without "=" or with another key are skipped; a
-// later line replaces an earlier one.
+// The hospital system's shared login settings file QXLOGIN.ini (GBK text; a
+// file that starts with a UTF-8 byte-order mark is UTF-8 and the mark is no
+// part of it), looked for in the program folder, then as /etc/QXLOGIN.ini.
+// Nuvarel only reads it. Each line is key=value; the key (text before the
+// first "=", trimmed, any letter case) is one of SER, UID, PSW, SQLS, SQLDB,
+// SQLU, SQLP; the value (after the first "=") is trimmed and upper-cased, as
+// the file's other readers expect. Lines without "=" or with another key are
+// skipped; a later line replaces an earlier one.
 //
 // The seven values, empty at start and kept for the rest of the run.
 // gSqlPassword (and gIniPassword) are never written to the log or shown.

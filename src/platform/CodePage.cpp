@@ -60,10 +60,11 @@ size_t utf8SequenceLength(unsigned char lead)
 }
 
 // Runs the conversion over the whole input. Where a character has no
-// counterpart, `replacement` is written and `skip` tells how many input bytes
-// the bad character takes.
+// counterpart, `replacement` is written, `skip` tells how many input bytes
+// the bad character takes and `replaced` is set.
 template <typename Skip>
-QByteArray convert(IconvHandle& converter, const QByteArray& input, const QByteArray& replacement, Skip skip)
+QByteArray convert(IconvHandle& converter, const QByteArray& input, const QByteArray& replacement, Skip skip,
+                   bool* replaced = nullptr)
 {
     iconv_t h = converter.reset();
     QByteArray out(input.size() + 16, Qt::Uninitialized);
@@ -82,6 +83,8 @@ QByteArray convert(IconvHandle& converter, const QByteArray& input, const QByteA
             continue;
         }
         // EILSEQ (no such character) or EINVAL (cut off at the end).
+        if (replaced)
+            *replaced = true;
         std::copy(replacement.cbegin(), replacement.cend(), out.data() + written);
         written += size_t(replacement.size());
         const size_t step = std::min(inLeft, skip(static_cast<unsigned char>(*in)));
@@ -117,6 +120,32 @@ QString fromAnsi(const QByteArray& bytes)
         return QString();
     return QString::fromUtf8(convert(decoder(), bytes, QByteArrayLiteral("\xEF\xBF\xBD"),
                                      [](unsigned char) { return size_t(1); }));
+}
+
+std::optional<QString> fromAnsiExact(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return QString();
+    bool replaced = false;
+    const QByteArray utf8 = convert(decoder(), bytes, QByteArrayLiteral("\xEF\xBF\xBD"),
+                                    [](unsigned char) { return size_t(1); }, &replaced);
+    if (replaced)
+        return std::nullopt;
+    return QString::fromUtf8(utf8);
+}
+
+std::optional<QByteArray> toAnsiExact(const QString& text)
+{
+    if (text.isEmpty())
+        return QByteArray();
+    bool replaced = false;
+    QByteArray bytes = convert(encoder(), text.toUtf8(), QByteArrayLiteral("?"),
+                               [](unsigned char lead) { return utf8SequenceLength(lead); }, &replaced);
+    // Read back as well, so that no character can come back as another one
+    // (or a broken UTF-16 half as a '?'), whatever the converter maps.
+    if (replaced || fromAnsiExact(bytes) != text)
+        return std::nullopt;
+    return bytes;
 }
 
 qint64 ansiLength(const QString& text)

@@ -1,6 +1,7 @@
 #include "platform/SettingsStore.h"
 
 #include "platform/AppError.h"
+#include "platform/CodePage.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <optional>
@@ -33,6 +35,14 @@ QString settingsFolder()
 {
     throw AppError(kPathFileAccessError, programTitle(),
                    QStringLiteral("路径/文件访问错误: ") + QDir::toNativeSeparators(path));
+}
+
+[[noreturn]] void raiseUndecodable(const QString& path, bool forWriting)
+{
+    throw AppError(kPathFileAccessError, programTitle(),
+                   QStringLiteral("设置文件既不是 UTF-8 也不是 GBK 文本，") +
+                       (forWriting ? QStringLiteral("设置未保存，文件未改动: ") : QStringLiteral("不能读取: ")) +
+                       QDir::toNativeSeparators(path));
 }
 
 // The application name becomes a file name: nothing in it may lead out of
@@ -130,7 +140,8 @@ class IniText
 {
 public:
     // A file that cannot be read reads as empty, unless it is about to be
-    // rewritten: then the settings in it must not be lost.
+    // rewritten: then the settings in it must not be lost. A file whose text
+    // cannot be decoded is never read as anything.
     static IniText read(const QString& path, bool forWriting = false)
     {
         IniText ini;
@@ -143,9 +154,10 @@ public:
             return ini;
         }
         QByteArray bytes = file.readAll();
-        if (bytes.startsWith("\xEF\xBB\xBF"))
-            bytes.remove(0, 3);
-        ini.lines_ = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+        const std::optional<QString> text = ini.decode(bytes);
+        if (!text)
+            raiseUndecodable(path, forWriting);
+        ini.lines_ = text->split(QLatin1Char('\n'));
         for (QString& line : ini.lines_) {
             if (line.endsWith(QLatin1Char('\r')))
                 line.chop(1);
@@ -160,9 +172,7 @@ public:
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             raiseAccessError(path);
-        QByteArray bytes;
-        for (const QString& line : lines_)
-            bytes += line.toUtf8() + '\n';
+        const QByteArray bytes = encode();
         if (file.write(bytes) != bytes.size() || !file.commit())
             raiseAccessError(path);
     }
@@ -256,7 +266,50 @@ public:
     }
 
 private:
+    enum class Encoding { Utf8, Gbk };
+
+    // UTF-8 as the program writes it; otherwise GBK, the code page of the
+    // hospital's other files, which settings copied from elsewhere are often
+    // in. A byte-order mark says UTF-8 and nothing else. Text that is neither
+    // is refused whole: read with replacement characters it would give wrong
+    // values, and saving it back would destroy the lines it came from.
+    std::optional<QString> decode(QByteArray bytes)
+    {
+        bom_ = bytes.startsWith(kBom);
+        if (bom_)
+            bytes.remove(0, kBom.size());
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        QString text = utf8.decode(bytes);
+        if (!utf8.hasError()) {
+            encoding_ = Encoding::Utf8;
+            return text;
+        }
+        if (bom_)
+            return std::nullopt;
+        encoding_ = Encoding::Gbk;
+        return fromAnsiExact(bytes);
+    }
+
+    // A GBK file stays GBK, so that whoever keeps it in that code page can
+    // go on editing it; only a value GBK cannot hold turns the whole file
+    // into UTF-8, which loses nothing and reads back the same.
+    QByteArray encode() const
+    {
+        QString text;
+        for (const QString& line : lines_)
+            text += line + QLatin1Char('\n');
+        if (encoding_ == Encoding::Gbk) {
+            if (const std::optional<QByteArray> gbk = toAnsiExact(text))
+                return *gbk;
+        }
+        return (bom_ ? kBom : QByteArray()) + text.toUtf8();
+    }
+
+    static inline const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
+
     QStringList lines_;
+    Encoding encoding_ = Encoding::Utf8;
+    bool bom_ = false;
 };
 
 // Read, change and replace the file while holding its lock, so that two

@@ -8,18 +8,23 @@
 // key. Section and key names are compared without regard to case ("setting"
 // and "Setting" are one section); the spelling first written is kept.
 //
-// Each application name is one UTF-8 INI file, <config>/Nuvarel/<appName>.ini
+// Each application name is one INI file, <config>/Nuvarel/<appName>.ini
 // under the XDG config folder (XDG_CONFIG_HOME), readable and editable by
-// hand. Values are single-line texts: line breaks and backslashes are stored
-// escaped. A write replaces the file atomically and leaves every other section
-// and line as it was; writers of other processes are serialised by a lock
-// file. Nothing secret is kept here.
+// hand. New files are UTF-8; a file that is not valid UTF-8 is read as GBK
+// and a write keeps it GBK while every character fits (else the file becomes
+// UTF-8). A leading UTF-8 byte-order mark is skipped and kept. A file that is
+// neither UTF-8 nor GBK is neither read nor rewritten: every call on it raises
+// error 75 naming the file. Values are single-line texts: line breaks and
+// backslashes are stored escaped. A write replaces the file atomically and
+// leaves every other section and line as it was; writers of other processes
+// are serialised by a lock file. Nothing secret is kept here.
 
 // The stored text, or defaultValue when the file, section or key is missing.
 QString GetSetting(const QString& appName, const QString& section, const QString& key,
                    const QString& defaultValue = QString());
 // Creates the file, section and key as needed. An empty section or key raises
-// error 5; a file that cannot be written raises error 75.
+// error 5; a file that cannot be written or decoded raises error 75 and is
+// left as it was.
 void SaveSetting(const QString& appName, const QString& section, const QString& key, const QString& value);
 // Removes one key, or the whole section when key is empty. Removing what does
 // not exist does nothing.

@@ -60,6 +60,10 @@ FrmPrintPre::FrmPrintPre(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("打印预览"));
     resize(9585 / 15, 6810 / 15 + 24);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    // A page is read at the largest size the screen gives, and the window's
+    // own size is too narrow for the whole toolbar; however a caller shows
+    // it, it opens maximised. The size above is the one it restores to.
+    setWindowState(windowState() | Qt::WindowMaximized);
 
     menuBar = new QMenuBar(this);
     mnuSetUp = menuBar->addMenu(QStringLiteral("设置(&S)"));
@@ -413,10 +417,14 @@ void FrmPrintPre::mnuQuit_Click()
 void FrmPrintPre::mnuExportPdf_Click()
 {
     try {
-        const QString path = UiServices::instance().saveFileName(QStringLiteral("导出PDF"), QString(),
-                                                                 QStringLiteral("PDF 文件 (*.pdf)"));
+        QString path = UiServices::instance().saveFileName(QStringLiteral("导出PDF"), QString(),
+                                                           QStringLiteral("PDF 文件 (*.pdf)"));
         if (path.isEmpty())
             return;
+        // A name typed without its extension would give a file that nothing
+        // opens as a PDF.
+        if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+            path += QStringLiteral(".pdf");
         if (surface_->PageCount() < 1) {
             MsgBox(QStringLiteral("文档没有页，未导出。"), vbExclamation, QStringLiteral("导出PDF"));
             return;

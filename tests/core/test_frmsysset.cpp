@@ -1,6 +1,7 @@
 #include "core/SharedRecords.h"
 #include "core/frmSysSet.h"
 #include "platform/AppPaths.h"
+#include "platform/CodePage.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
 
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
@@ -91,6 +93,20 @@ protected:
     QString stored(const QString& section, const QString& key)
     {
         return GetSetting(QStringLiteral("Nuvarel"), section, key, QStringLiteral("<missing>"));
+    }
+
+    // The settings file as it lies on disk, in whatever code page.
+    void writeSettingsFile(const QByteArray& bytes)
+    {
+        ASSERT_TRUE(QDir().mkpath(settingsFolder));
+        QFile f(settingsFilePath(QStringLiteral("Nuvarel")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray settingsFileBytes() const
+    {
+        QFile f(settingsFilePath(QStringLiteral("Nuvarel")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     QStringList wardNames() const
@@ -406,6 +422,49 @@ TEST_F(SysSetTest, SettingThatCannotBeStoredIsReportedAndTheDialogStaysOpen)
     EXPECT_EQ(ui.shown[0].icon, vbCritical);
     EXPECT_TRUE(dialog.isVisible());
     // Nothing was reloaded or changed.
+    EXPECT_EQ(gSysParam.Ward_Code, QStringLiteral("0400"));
+}
+
+// Settings copied from the hospital's other files come in GBK.
+TEST_F(SysSetTest, ConfirmIntoAGbkSettingsFileKeepsItGbkAndEveryOtherSetting)
+{
+    writeSettingsFile(toAnsi(QStringLiteral("[数据库]\r\n连接=/srv/医院库\r\n"
+                                            "[医嘱打印设置]\r\n打印行数=30\r\n"
+                                            "[病区]\r\nWard_Code=0400\r\nWard_Name=外科病区\r\n")));
+    open();
+    dialog.cmbWard->setCurrentIndex(0);
+    dialog.txtWest->setText(QStringLiteral("西药房"));
+
+    dialog.cmdOK->click();
+
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_FALSE(dialog.isVisible());
+    const std::optional<QString> text = fromAnsiExact(settingsFileBytes());
+    ASSERT_TRUE(text.has_value());
+    EXPECT_TRUE(text->startsWith(QStringLiteral("[数据库]\n连接=/srv/医院库\n[医嘱打印设置]\n打印行数=30\n")))
+        << text->toStdString();
+    EXPECT_EQ(stored(QStringLiteral("数据库"), QStringLiteral("连接")), QStringLiteral("/srv/医院库"));
+    EXPECT_EQ(stored(QStringLiteral("病区"), QStringLiteral("Ward_Name")), QStringLiteral("内科病区"));
+    EXPECT_EQ(stored(QStringLiteral("setting"), QStringLiteral("WestName")), QStringLiteral("西药房"));
+    // The reload read the file too.
+    EXPECT_EQ(gSysParam.PrintLines, 30);
+    EXPECT_EQ(gSysParam.Ward_Name, QStringLiteral("内科病区"));
+}
+
+TEST_F(SysSetTest, ConfirmIntoAnUndecodableSettingsFileIsRefusedAndLeavesTheFile)
+{
+    const QByteArray bytes = "[\xB2\xA1\xC7\xF8]\nWard_Name=\xFF\xFE\n[setting]\nInputPath=/srv/input\n";
+    writeSettingsFile(bytes);
+    open();
+    dialog.cmbWard->setCurrentIndex(0);
+
+    dialog.cmdOK->click();
+
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    EXPECT_TRUE(ui.shown[0].text.contains(settingsFilePath(QStringLiteral("Nuvarel")))) << ui.shown[0].text.toStdString();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(settingsFileBytes(), bytes);
     EXPECT_EQ(gSysParam.Ward_Code, QStringLiteral("0400"));
 }
 

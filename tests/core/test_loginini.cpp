@@ -100,6 +100,38 @@ TEST_F(LoginIniTest, GbkBytesAreDecoded)
     EXPECT_EQ(gSqlDatabase, QStringLiteral("检验"));
 }
 
+// The file is GBK unless it starts with a UTF-8 byte-order mark; the mark is
+// never part of the first key.
+TEST_F(LoginIniTest, ByteOrderMarkMeansUtfEight)
+{
+    const QByteArray bom = QByteArrayLiteral("\xEF\xBB\xBF");
+    struct Case {
+        const char* name;
+        QByteArray file;
+        const char* server;     // SER
+        const char* database;   // SQLDB
+    };
+    const Case cases[] = {
+        {"GBK", toAnsi(QStringLiteral("SER=his01\r\nSQLDB=检验库\r\n")), "HIS01", "检验库"},
+        {"UTF-8 with mark", bom + QStringLiteral("SER=his01\r\nSQLDB=检验库\r\n").toUtf8(), "HIS01", "检验库"},
+        {"mark, then an empty first line", bom + QStringLiteral("\nSER=his01\nSQLDB=检验库\n").toUtf8(), "HIS01",
+         "检验库"},
+        {"mark only", bom, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetLoginIni();
+        QFile f(programDir.filePath(QStringLiteral("QXLOGIN.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.file);
+        f.close();
+        ReadLoginIni();
+        EXPECT_EQ(gIniServer, QString::fromUtf8(c.server));
+        EXPECT_EQ(gSqlDatabase, QString::fromUtf8(c.database));
+        EXPECT_TRUE(ui.shown.empty());
+    }
+}
+
 TEST_F(LoginIniTest, ProgramFolderFirstThenTheSystemFile)
 {
     writeIni(etcDir.filePath(QStringLiteral("QXLOGIN.ini")), QStringLiteral("SQLS=etc\n"));

@@ -1,5 +1,7 @@
 #include "db/Connection.h"
 #include "db/SqliteConnection.h"
+#include "platform/AppError.h"
+#include "platform/CodePage.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>
@@ -376,6 +378,57 @@ TEST_F(ConfiguredStore, FailedCreationLeavesNoHalfMadeStore)
     Database::setStoreCreator([&](Connection&) { ++created; });
     Database::connection();
     EXPECT_EQ(created, 1);
+}
+
+// Settings copied from the hospital's other files are GBK: the store they name
+// is the one opened. A file that is not text in either code page stops the
+// opening; the per-user demo store is never taken in its place.
+TEST_F(ConfiguredStore, SettingsFileInGbkOrUndecodable)
+{
+    const QString folder = QDir(stores.path()).filePath(u8("病区库"));
+    const QByteArray line = toAnsi(u8("[数据库]\r\n连接=") + folder + u8("\r\n"));
+    struct Case {
+        const char* name;
+        QByteArray file;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"GBK", line, true},
+        {"neither UTF-8 nor GBK", line + "; \xFF\r\n", false},
+    };
+    // Where the demo store would go, kept inside the test's own folder.
+    const QString dataHome = QDir(stores.path()).filePath(u8("data"));
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dataHome.toLocal8Bit());
+    const QString settingsFile = QDir(settings.path()).filePath(u8("Nuvarel.ini"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Database::install(nullptr);
+        QFile file(settingsFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.file);
+        file.close();
+        if (c.opens) {
+            Database::connection();
+        } else {
+            try {
+                Database::connection();
+                ADD_FAILURE() << "opened";
+            } catch (const AppError& e) {
+                EXPECT_EQ(e.Number, 75);
+                EXPECT_TRUE(e.Description.contains(settingsFile)) << e.Description.toStdString();
+            }
+            EXPECT_FALSE(Database::isOpen());
+        }
+        EXPECT_EQ(QFile::exists(QDir(folder).filePath(u8("hiscomm.db"))), c.opens);
+        EXPECT_FALSE(QFile::exists(QDir(dataHome).filePath(u8("Nuvarel/store/hiscomm.db"))));
+        QDir(folder).removeRecursively();
+    }
+    Database::install(nullptr);
+    if (savedDataHome.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", savedDataHome);
 }
 
 TEST_F(ConfiguredStore, InstalledConnectionIsUsed)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -44,6 +45,31 @@ TEST(CodePage, WhatGbkCannotHoldOrRead)
     };
     for (const Decode& d : decodes)
         EXPECT_EQ(fromAnsi(d.bytes), d.expected) << d.bytes.toHex().toStdString();
+}
+
+// Files that are rewritten take the lossless forms: where the lossy ones would
+// put a replacement, these give nothing.
+TEST(CodePage, ExactFormsRefuseWhatWouldBeLost)
+{
+    struct Decode { QByteArray bytes; std::optional<QString> expected; };
+    const std::vector<Decode> decodes = {
+        {QByteArray("\xB2\xA1\xC8\xCB" "a\r\n"), QStringLiteral("病人a\r\n")},
+        {QByteArray(), QString()},
+        {QByteArray("a\xFF" "b"), std::nullopt},
+        {QByteArray("\xD6\xD0\x81"), std::nullopt},   // cut off after a lead byte
+    };
+    for (const Decode& d : decodes)
+        EXPECT_EQ(fromAnsiExact(d.bytes), d.expected) << d.bytes.toHex().toStdString();
+
+    struct Encode { QString text; std::optional<QByteArray> expected; };
+    const std::vector<Encode> encodes = {
+        {QStringLiteral("中文a"), QByteArray("\xD6\xD0\xCE\xC4" "a")},
+        {QStringLiteral("a😀b"), std::nullopt},
+        {QStringLiteral("中\u0E01文"), std::nullopt},
+        {QString(QChar(0xD800)), std::nullopt},        // half of a UTF-16 pair
+    };
+    for (const Encode& e : encodes)
+        EXPECT_EQ(toAnsiExact(e.text), e.expected) << e.text.toStdString();
 }
 
 TEST(CodePage, LengthsAndCutsCountBytes)

@@ -1,4 +1,5 @@
 #include "platform/AppError.h"
+#include "platform/CodePage.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>
@@ -6,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -194,6 +197,109 @@ TEST_F(SettingsStoreTest, BadNamesAndFolders)
     setSettingsFolderForTests(QStringLiteral("/proc/self/no-such-folder"));
     EXPECT_EQ(errorOf([] { SaveSetting(app, QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("v")); }), 75);
     EXPECT_EQ(GetSetting(app, QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("d")), QStringLiteral("d"));
+}
+
+// ---- the file's code page --------------------------------------------------
+
+// A settings file as people bring it: written by this program (UTF-8), saved
+// by Notepad (UTF-8 with a byte-order mark) or copied from the hospital's
+// other files (GBK).
+const QString handText = QStringLiteral("[数据库]\n连接=/srv/医院库\n\n[病区]\nWard_Code=0301\nWard_Name=内科病区\n");
+const QByteArray bom = QByteArrayLiteral("\xEF\xBB\xBF");
+
+struct EncodingCase {
+    const char* name;
+    QByteArray file;
+};
+
+std::vector<EncodingCase> decodableFiles()
+{
+    return {
+        {"UTF-8", handText.toUtf8()},
+        {"UTF-8 with byte-order mark", bom + handText.toUtf8()},
+        {"GBK", toAnsi(handText)},
+        {"GBK with Windows line ends", toAnsi(QString(handText).replace(QStringLiteral("\n"), QStringLiteral("\r\n")))},
+    };
+}
+
+TEST_F(SettingsStoreTest, UtfEightAndGbkFilesReadTheSame)
+{
+    for (const EncodingCase& c : decodableFiles()) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.file);
+        // The first key of the file too: a byte-order mark is not part of its section's name.
+        EXPECT_EQ(GetSetting(app, QStringLiteral("数据库"), QStringLiteral("连接")), QStringLiteral("/srv/医院库"));
+        const QList<QPair<QString, QString>> ward = {{QStringLiteral("Ward_Code"), QStringLiteral("0301")},
+                                                     {QStringLiteral("Ward_Name"), QStringLiteral("内科病区")}};
+        EXPECT_EQ(GetAllSettings(app, QStringLiteral("病区")), ward);
+    }
+}
+
+TEST_F(SettingsStoreTest, SavingKeepsTheFilesCodePageAndEveryOtherKey)
+{
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QString value;      // saved as [病区] Ward_Name
+        QByteArray after;   // the whole file afterwards
+    };
+    const QString saved = QStringLiteral("[数据库]\n连接=/srv/医院库\n\n[病区]\nWard_Code=0301\nWard_Name=%1\n");
+    const std::vector<Case> cases = {
+        {"UTF-8", handText.toUtf8(), QStringLiteral("外科病区"), saved.arg(QStringLiteral("外科病区")).toUtf8()},
+        {"UTF-8 with byte-order mark", bom + handText.toUtf8(), QStringLiteral("外科病区"),
+         bom + saved.arg(QStringLiteral("外科病区")).toUtf8()},
+        {"GBK stays GBK", toAnsi(handText), QStringLiteral("外科病区"), toAnsi(saved.arg(QStringLiteral("外科病区")))},
+        // A value GBK cannot hold: the whole file is written as UTF-8 rather
+        // than lose a character.
+        {"GBK with a value outside GBK", toAnsi(handText), QStringLiteral("外科😀病区"),
+         saved.arg(QStringLiteral("外科😀病区")).toUtf8()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.file);
+        SaveSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Name"), c.value);
+        EXPECT_EQ(fileBytes(), c.after);
+        EXPECT_EQ(GetSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Name")), c.value);
+        EXPECT_EQ(GetSetting(app, QStringLiteral("数据库"), QStringLiteral("连接")), QStringLiteral("/srv/医院库"));
+        EXPECT_EQ(GetSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Code")), QStringLiteral("0301"));
+    }
+}
+
+TEST_F(SettingsStoreTest, FileThatIsNeitherUtfEightNorGbkIsNeverReadOrRewritten)
+{
+    const std::vector<EncodingCase> cases = {
+        // 0xFF starts no character in either.
+        {"stray byte", "[setting]\nInputPath=/srv/\xFF\n[数据库]\n"},
+        // A GBK file cut off half-way through its last character.
+        {"cut-off character", toAnsi(QStringLiteral("[病区]\nWard_Name=内科")) + "\xB2"},
+        // The mark says UTF-8, the text after it is GBK.
+        {"byte-order mark over GBK", bom + toAnsi(handText)},
+    };
+    auto errorOf = [](auto call) -> std::optional<AppError> {
+        try {
+            call();
+        } catch (const AppError& e) {
+            return e;
+        }
+        return std::nullopt;
+    };
+    for (const EncodingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.file);
+        const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+            {"save", [] { SaveSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Name"), QStringLiteral("外科")); }},
+            {"delete", [] { DeleteSetting(app, QStringLiteral("病区")); }},
+            {"read", [] { GetSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Name"), QStringLiteral("d")); }},
+            {"list", [] { GetAllSettings(app, QStringLiteral("病区")); }},
+        };
+        for (const auto& [what, call] : calls) {
+            const std::optional<AppError> error = errorOf(call);
+            ASSERT_TRUE(error.has_value()) << what;
+            EXPECT_EQ(error->Number, 75) << what;
+            EXPECT_TRUE(error->Description.contains(path())) << what << ": " << error->Description.toStdString();
+        }
+        EXPECT_EQ(fileBytes(), c.file);
+    }
 }
 
 TEST(SettingsStoreLocation, FollowsTheXdgConfigFolder)

@@ -9,12 +9,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QDate>
+#include <QDir>
+#include <QWindow>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 namespace {
 
@@ -217,6 +220,69 @@ TEST_F(PreviewTest, QuitAsksAndNoKeepsTheWindowOnItsPage)
     w.close();
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(ui.shown.empty());
+}
+
+// Callers show the preview modally; shown either way it fills the screen and
+// no toolbar button is pushed into the toolbar's overflow menu.
+TEST_F(PreviewTest, OpensMaximisedWithTheWholeToolbarShown)
+{
+    for (const bool modal : {true, false}) {
+        SCOPED_TRACE(modal ? "exec" : "show");
+        FrmPrintPre w;
+        drawPages(w, 2);
+        Qt::WindowStates state;
+        QStringList hidden;
+        auto look = [&] {
+            state = w.windowState();
+            // The window system's new size reaches the widgets as an event.
+            QTest::qWaitFor([&] { return w.size() == w.windowHandle()->geometry().size(); }, 5000);
+            QApplication::processEvents();
+            for (QAction* a : w.tbToolsBar->actions()) {
+                QWidget* b = w.tbToolsBar->widgetForAction(a);
+                if (!a->isSeparator() && (!b || !b->isVisible()))
+                    hidden << a->toolTip();
+            }
+        };
+        if (modal) {
+            QTimer::singleShot(0, &w, [&] {
+                look();
+                w.done(QDialog::Rejected);
+            });
+            w.exec();
+        } else {
+            w.show();
+            look();
+        }
+        EXPECT_TRUE(state.testFlag(Qt::WindowMaximized));
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u',').toStdString();
+    }
+}
+
+// The name typed in the file dialog, and the file written.
+TEST_F(PreviewTest, PdfNameWithoutItsExtensionGetsIt)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"医嘱单", "医嘱单.pdf"},
+        {"out.pdf", "out.pdf"},
+        {"out.PDF", "out.PDF"},
+        {"out.Pdf", "out.Pdf"},
+        {"out.pdf.bak", "out.pdf.bak.pdf"},
+        {"outpdf", "outpdf.pdf"},
+    };
+    FrmPrintPre w;
+    drawPages(w, 1);
+    for (const auto& [typed, written] : cases) {
+        SCOPED_TRACE(typed);
+        QTemporaryDir out;
+        ASSERT_TRUE(out.isValid());
+        ui.queueFile(out.filePath(QString::fromUtf8(typed)));
+        w.mnuExportPdf->trigger();
+        EXPECT_TRUE(ui.texts().isEmpty()) << ui.lastText().toStdString();
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{QString::fromUtf8(written)});
+        QFile pdf(out.filePath(QString::fromUtf8(written)));
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    }
 }
 
 TEST_F(PreviewTest, CallerTextWithoutAFontIsInTheBaseFont)
