@@ -196,6 +196,22 @@ INSTANTIATE_TEST_SUITE_P(Form1, CloseAfterFailedSave,
                          ::testing::Values(CloseCase{"yesEnds", true, true}, CloseCase{"noStaysOpen", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(FormFixture, TwoGbkNamesSaveTwoPhotos)
+{
+    // 张三 and 李四 as a host on a GBK desktop passes them.
+    const QByteArray first("\xd5\xc5\xc8\xfd");
+    const QByteArray second("\xc0\xee\xcb\xc4");
+    for (const QByteArray& raw : {first, second}) {
+        const PhotoNameArgument name = photoNameFromArgument(raw, "UTF-8");
+        ASSERT_TRUE(name.name) << name.refusal.toStdString();
+        make(*name.name);
+        ASSERT_TRUE(form->SaveBMPClick());
+    }
+    EXPECT_TRUE(decodeJpeg(read(photo(QStringLiteral("张三")))).ok);
+    EXPECT_TRUE(decodeJpeg(read(photo(QStringLiteral("李四")))).ok);
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("照片文件夹"))).entryList(QDir::Files).size(), 3); // and 2.bmp
+}
+
 TEST_F(FormFixture, ClosingAfterADoublePressSavedDoesNotSaveAgain)
 {
     make();
