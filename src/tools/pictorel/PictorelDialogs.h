@@ -57,6 +57,7 @@ public:
         bool Critical = false;
         QString Caption;
         QString Text;
+        QWidget* Owner = nullptr;
     };
 
     std::deque<QString> FileAnswers;

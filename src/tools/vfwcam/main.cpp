@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     MessageBoxDialogs dialogs;
     if (!name.name) {
         std::fprintf(stderr, "vfwcam: %s\n", name.refusal.toLocal8Bit().constData());
-        dialogs.error(name.refusal);
+        dialogs.error(nullptr, name.refusal);
         return 2;
     }
 

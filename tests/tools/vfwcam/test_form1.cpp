@@ -1,6 +1,7 @@
 #include "JpegDecode.h"
 #include "PhotoName.h"
 #include "Unit1.h"
+#include "tools/ModalDialogs.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -73,6 +74,7 @@ TEST_F(FormFixture, NoDeviceSaysSoAndStillOpens)
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, Kind::Message);
     EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("貌似你没装摄像头耶-_-!"));
+    EXPECT_EQ(dialogs.shown[0].owner, form.get());
     EXPECT_EQ(form->FDriverBox->count(), 0);
     EXPECT_TRUE(form->isVisible());
 }
@@ -189,6 +191,8 @@ TEST_P(CloseAfterFailedSave, AsksWhetherToEndWithoutSaving)
     ASSERT_EQ(dialogs.shown.size(), 2u);
     EXPECT_EQ(dialogs.shown[0].kind, Kind::Error);
     EXPECT_EQ(dialogs.shown[1].kind, Kind::Question);
+    for (const auto& box : dialogs.shown)
+        EXPECT_EQ(box.owner, form.get());
     EXPECT_FALSE(QFile::exists(photo()));
 }
 
@@ -210,6 +214,37 @@ TEST_F(FormFixture, TwoGbkNamesSaveTwoPhotos)
     EXPECT_TRUE(decodeJpeg(read(photo(QStringLiteral("张三")))).ok);
     EXPECT_TRUE(decodeJpeg(read(photo(QStringLiteral("李四")))).ok);
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("照片文件夹"))).entryList(QDir::Files).size(), 3); // and 2.bmp
+}
+
+// The real boxes, answered as a person would: under a window manager a box
+// that is not the stay-on-top window's own, and on top as it is, opens
+// behind it and the program looks frozen.
+TEST(Form1Boxes, BelongToTheWindowAndStayAboveIt)
+{
+    QTemporaryDir dir;
+    MessageBoxDialogs dialogs;
+    ModalDialogAnswerer person([](QWidget* box) {
+        ModalDialogAnswerer::click(box, QMessageBox::Ok);
+        ModalDialogAnswerer::click(box, QMessageBox::Yes);
+    });
+
+    // No camera: the message at start, then closing fails to save and asks.
+    TForm1 form(QStringLiteral("12345"), dir.path(), std::make_unique<SyntheticFrameSource>(QSize(64, 48), 0),
+                dialogs);
+    form.show();
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(form.ended());
+
+    ASSERT_EQ(person.seen.size(), 3u);
+    EXPECT_EQ(person.seen[0].text, TForm1::noDeviceText());
+    EXPECT_EQ(person.seen[1].text, QStringLiteral("没有取得摄像头的图像，照片没有保存。"));
+    EXPECT_EQ(person.seen[2].text, QStringLiteral("照片没有保存。不保存就退出吗？"));
+    for (const SeenDialog& box : person.seen) {
+        EXPECT_EQ(box.parent, &form) << box.text.toStdString();
+        EXPECT_TRUE(box.flags.testFlag(Qt::WindowStaysOnTopHint)) << box.text.toStdString();
+        EXPECT_EQ(box.flags & Qt::WindowType_Mask, Qt::Dialog) << box.text.toStdString();
+        EXPECT_TRUE(box.modal) << box.text.toStdString();
+    }
 }
 
 TEST_F(FormFixture, ClosingAfterADoublePressSavedDoesNotSaveAgain)
