@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
@@ -58,6 +59,9 @@ private:
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
             d.text = box->text();
             for (QAbstractButton* b : box->buttons())
+                d.buttons << b->text();
+        } else if (auto* buttons = w->findChild<QDialogButtonBox*>()) {
+            for (QAbstractButton* b : buttons->buttons())
                 d.buttons << b->text();
         }
         seen.push_back(d);

@@ -1,9 +1,13 @@
 #include "PictorelDialogs.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace pictorel {
 
@@ -31,6 +35,18 @@ void showBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, con
 }
 
 } // namespace
+
+QTranslator* installQtChineseTranslation(QCoreApplication& app)
+{
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        || !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
+}
 
 QString qtNameFilter(const FileFilter& filter)
 {

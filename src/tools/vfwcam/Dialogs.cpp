@@ -1,6 +1,10 @@
 #include "Dialogs.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace {
 
@@ -34,6 +38,18 @@ int showBox(QWidget* owner, QMessageBox::Icon icon, const QString& text, QMessag
 }
 
 } // namespace
+
+QTranslator* installQtChineseTranslation(QCoreApplication& app)
+{
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        || !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
+}
 
 void MessageBoxDialogs::message(QWidget* owner, const QString& text)
 {

@@ -26,6 +26,7 @@ int main(int argc, char** argv)
     // be taken as one of Qt's own options.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    installQtChineseTranslation(app);
 
     MessageBoxDialogs dialogs;
     if (!name.name) {

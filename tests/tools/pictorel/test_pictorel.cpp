@@ -13,6 +13,7 @@
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -536,9 +537,12 @@ TEST_F(PictorelForm, TestScriptsRejectUnknownSteps)
 }
 
 // The real dialogs, answered as a person would: each belongs to the window,
-// so a window manager keeps it above the window that waits for it.
-TEST(PictorelQtDialogs, BelongToTheWindow)
+// so a window manager keeps it above the window that waits for it, and Qt's
+// own texts are Chinese after the start-up step main() runs.
+TEST(PictorelQtDialogs, BelongToTheWindowAndSpeakChinese)
 {
+    const std::unique_ptr<QTranslator> chinese(installQtChineseTranslation(*qApp));
+    ASSERT_NE(chinese, nullptr) << "Qt's Chinese translation (qt6-translations-l10n) is missing";
     QGuiApplication::clipboard()->clear();
     QtPictorelDialogs dialogs;
     ModalDialogAnswerer person([](QWidget* dialog) { ModalDialogAnswerer::click(dialog, QMessageBox::Ok); });
@@ -562,4 +566,8 @@ TEST(PictorelQtDialogs, BelongToTheWindow)
         EXPECT_FALSE(d.flags.testFlag(Qt::WindowStaysOnTopHint)) << d.className.toStdString();
         EXPECT_TRUE(d.modal) << d.className.toStdString();
     }
+    EXPECT_EQ(person.seen[0].buttons, QStringList{QStringLiteral("确定")});
+    EXPECT_TRUE(person.seen[1].buttons.contains(QStringLiteral("取消"))) << person.seen[1].buttons.join(u' ').toStdString();
+    EXPECT_TRUE(person.seen[2].buttons.contains(QStringLiteral("确定"))) << person.seen[2].buttons.join(u' ').toStdString();
+    EXPECT_EQ(person.seen[3].buttons, QStringList{QStringLiteral("确定")});
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -219,10 +220,13 @@ TEST_F(FormFixture, TwoGbkNamesSaveTwoPhotos)
 // The real boxes, answered as a person would: under a window manager a box
 // that is not the stay-on-top window's own, and on top as it is, opens
 // behind it and the program looks frozen.
-TEST(Form1Boxes, BelongToTheWindowAndStayAboveIt)
+TEST(Form1Boxes, BelongToTheWindowStayAboveItAndSpeakChinese)
 {
     QTemporaryDir dir;
     MessageBoxDialogs dialogs;
+    // What main() does at start; the translator goes when the test ends.
+    const std::unique_ptr<QTranslator> chinese(installQtChineseTranslation(*qApp));
+    ASSERT_NE(chinese, nullptr) << "Qt's Chinese translation (qt6-translations-l10n) is missing";
     ModalDialogAnswerer person([](QWidget* box) {
         ModalDialogAnswerer::click(box, QMessageBox::Ok);
         ModalDialogAnswerer::click(box, QMessageBox::Yes);
@@ -245,6 +249,11 @@ TEST(Form1Boxes, BelongToTheWindowAndStayAboveIt)
         EXPECT_EQ(box.flags & Qt::WindowType_Mask, Qt::Dialog) << box.text.toStdString();
         EXPECT_TRUE(box.modal) << box.text.toStdString();
     }
+    EXPECT_EQ(person.seen[0].buttons, QStringList{QStringLiteral("确定")});
+    EXPECT_EQ(person.seen[1].buttons, QStringList{QStringLiteral("确定")});
+    QStringList answers = person.seen[2].buttons;
+    answers.sort();
+    EXPECT_EQ(answers, (QStringList{QStringLiteral("否(&N)"), QStringLiteral("是(&Y)")}));
 }
 
 TEST_F(FormFixture, ClosingAfterADoublePressSavedDoesNotSaveAgain)
