@@ -99,7 +99,7 @@ Form2::Form2(PictorelDialogs& dialogs, QWidget* parent) : QMainWindow(parent), d
     // Load: the clipboard's picture becomes the working and the unedited one.
     QImage fromClipboard = QGuiApplication::clipboard()->image();
     if (fromClipboard.isNull()) {
-        dialogs_.information(nullptr, QString::fromLatin1(kProgramTitle),
+        dialogs_.information(this, QString::fromLatin1(kProgramTitle),
                              QStringLiteral("剪贴板中没有图片，将从空白画布开始。"));
         fromClipboard = emptyCanvas();
     }

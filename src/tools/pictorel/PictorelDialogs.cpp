@@ -1,11 +1,52 @@
 #include "PictorelDialogs.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace pictorel {
+
+namespace {
+
+// A dialog is the transient of its owner's window, so a window manager keeps
+// it above the window that waits for it; should that window stay on top of
+// others, the dialog must too, or it would open behind it.
+void keepAboveOwner(QWidget* dialog, QWidget* owner)
+{
+    if (!owner)
+        return;
+    QWidget* window = owner->window();
+    if (dialog->parentWidget() != window)
+        dialog->setParent(window, dialog->windowFlags());
+    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
+void showBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text)
+{
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+    keepAboveOwner(&box, owner);
+    box.exec();
+}
+
+} // namespace
+
+QTranslator* installQtChineseTranslation(QCoreApplication& app)
+{
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        || !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
+}
 
 QString qtNameFilter(const FileFilter& filter)
 {
@@ -18,6 +59,7 @@ QString QtPictorelDialogs::openFile(QWidget* owner, const QString& title, const 
                                     const QString& initialFolder)
 {
     QFileDialog dialog(owner, title, initialFolder, qtNameFilter(filter));
+    keepAboveOwner(&dialog, owner);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -34,6 +76,7 @@ QString QtPictorelDialogs::saveFile(QWidget* owner, const QString& title, const 
                                ? initialFolder
                                : QDir::currentPath();
     QFileDialog dialog(owner, title, folder, qtNameFilter(filter));
+    keepAboveOwner(&dialog, owner);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // An existing file is replaced without asking, and the name is kept as typed:
@@ -52,6 +95,7 @@ std::optional<QColor> QtPictorelDialogs::chooseColour(QWidget* owner)
         QColorDialog::setCustomColor(i, Qt::black);
     // No initial colour: the dialog opens on black.
     QColorDialog dialog(Qt::black, owner);
+    keepAboveOwner(&dialog, owner);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.selectedColor();
@@ -59,12 +103,12 @@ std::optional<QColor> QtPictorelDialogs::chooseColour(QWidget* owner)
 
 void QtPictorelDialogs::critical(QWidget* owner, const QString& caption, const QString& text)
 {
-    QMessageBox::critical(owner, caption, text);
+    showBox(owner, QMessageBox::Critical, caption, text);
 }
 
 void QtPictorelDialogs::information(QWidget* owner, const QString& caption, const QString& text)
 {
-    QMessageBox::information(owner, caption, text);
+    showBox(owner, QMessageBox::Information, caption, text);
 }
 
 QString RecordingDialogs::openFile(QWidget* owner, const QString& title, const FileFilter& filter,
@@ -99,14 +143,14 @@ std::optional<QColor> RecordingDialogs::chooseColour(QWidget*)
     return a;
 }
 
-void RecordingDialogs::critical(QWidget*, const QString& caption, const QString& text)
+void RecordingDialogs::critical(QWidget* owner, const QString& caption, const QString& text)
 {
-    Messages.push_back({true, caption, text});
+    Messages.push_back({true, caption, text, owner});
 }
 
-void RecordingDialogs::information(QWidget*, const QString& caption, const QString& text)
+void RecordingDialogs::information(QWidget* owner, const QString& caption, const QString& text)
 {
-    Messages.push_back({false, caption, text});
+    Messages.push_back({false, caption, text, owner});
 }
 
 } // namespace pictorel

@@ -35,6 +35,7 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QString::fromLatin1(kProgramTitle));
+        installQtChineseTranslation(app);
         QtPictorelDialogs dialogs;
         Form2 form(dialogs);
         form.show();

@@ -5,25 +5,35 @@
 #include <deque>
 #include <vector>
 
+class QCoreApplication;
+class QTranslator;
+class QWidget;
+
 // The message boxes vfwcam shows, behind one interface so tests answer them
-// instead of a person.
+// instead of a person. `owner` is the window the box belongs to (none only
+// before the window exists).
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
     // A plain message with an OK button.
-    virtual void message(const QString& text) = 0;
+    virtual void message(QWidget* owner, const QString& text) = 0;
     // An error with a stop icon and an OK button.
-    virtual void error(const QString& text) = 0;
+    virtual void error(QWidget* owner, const QString& text) = 0;
     // A question with Yes and No; true for Yes.
-    virtual bool ask(const QString& text) = 0;
+    virtual bool ask(QWidget* owner, const QString& text) = 0;
 };
 
 class MessageBoxDialogs : public Dialogs {
 public:
-    void message(const QString& text) override;
-    void error(const QString& text) override;
-    bool ask(const QString& text) override;
+    void message(QWidget* owner, const QString& text) override;
+    void error(QWidget* owner, const QString& text) override;
+    bool ask(QWidget* owner, const QString& text) override;
 };
+
+// Qt's own Chinese texts for its standard buttons and dialogs, whatever the
+// system's locale: the program's users and the rest of its texts are Chinese.
+// The translator belongs to `app`; null when the translation is not installed.
+QTranslator* installQtChineseTranslation(QCoreApplication& app);
 
 // Records every box and answers questions from a queue (No when it is empty).
 class RecordingDialogs : public Dialogs {
@@ -32,15 +42,16 @@ public:
     struct Shown {
         Kind kind;
         QString text;
+        QWidget* owner = nullptr;
     };
     std::vector<Shown> shown;
     std::deque<bool> answers;
 
-    void message(const QString& text) override { shown.push_back({Kind::Message, text}); }
-    void error(const QString& text) override { shown.push_back({Kind::Error, text}); }
-    bool ask(const QString& text) override
+    void message(QWidget* owner, const QString& text) override { shown.push_back({Kind::Message, text, owner}); }
+    void error(QWidget* owner, const QString& text) override { shown.push_back({Kind::Error, text, owner}); }
+    bool ask(QWidget* owner, const QString& text) override
     {
-        shown.push_back({Kind::Question, text});
+        shown.push_back({Kind::Question, text, owner});
         if (answers.empty())
             return false;
         const bool a = answers.front();

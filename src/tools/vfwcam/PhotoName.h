@@ -1,15 +1,40 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // The host names the photo; the name lands inside a path, so only a plain
 // file name is taken: not empty, no path separators, no "..", no control
 // characters, and short enough that "<name>.jpg" fits a file name.
 bool isPlainPhotoName(const QString& name);
 
-// The longest name, in bytes of the file-name encoding, that still leaves
-// room for ".jpg" within one file name.
+// The longest name, in bytes of the file-name encoding (UTF-8), that still
+// leaves room for ".jpg" within one file name.
 inline constexpr int MaxPhotoNameBytes = 251;
+
+// The encoding the user's locale gives command-line text, read from the
+// environment as the C library sees it. The C and POSIX locales (plain ASCII)
+// count as UTF-8, as they do for Qt's own file names.
+QByteArray localeTextEncoding();
+
+// `bytes` read in `encoding` (an iconv name), only when every byte is valid
+// there and the text encodes back to the very same bytes.
+std::optional<QString> decodeLosslessly(const QByteArray& bytes, const char* encoding);
+
+// The photo name the host passed, or the reason it is refused.
+struct PhotoNameArgument {
+    std::optional<QString> name;
+    QString refusal;
+};
+
+// Hosts pass the name in the locale's encoding or, on desktops still set up
+// for the old Windows code page, in GBK: the bytes are read in the locale's
+// encoding and, where they are not valid there, as GBK. A name that neither
+// reads without loss is refused rather than guessed at, so two names can
+// never land in one file. The decoded name must then be plain.
+PhotoNameArgument photoNameFromArgument(const QByteArray& raw, const QByteArray& localeEncoding);
 
 // "<programFolder>/照片文件夹/", always with the trailing separator.
 QString photoFolderOf(const QString& programFolder);

@@ -63,7 +63,7 @@ void TForm1::FormCreate(std::unique_ptr<FrameSource> source, TCapture::Clock clo
         FDriverBox->addItems(drivers);
         FDriverBox->setCurrentIndex(0);
     } else {
-        m_dialogs.message(noDeviceText());
+        m_dialogs.message(this, noDeviceText());
     }
     // Picking another entry changes nothing: the first device is the one used.
 
@@ -149,7 +149,7 @@ void TForm1::FormClose(QCloseEvent* e)
     }
     // Without this way out a camera that stopped working would keep the
     // window open for good.
-    if (m_dialogs.ask(QStringLiteral("照片没有保存。不保存就退出吗？"))) {
+    if (m_dialogs.ask(this, QStringLiteral("照片没有保存。不保存就退出吗？"))) {
         e->accept();
         end();
         return;
@@ -183,29 +183,29 @@ bool TForm1::SaveBMPClick()
 {
     const QString folder = photoFolder();
     if (!QDir().mkpath(folder)) {
-        m_dialogs.error(QStringLiteral("不能创建目录：") + folder);
+        m_dialogs.error(this, QStringLiteral("不能创建目录：") + folder);
         return false;
     }
     const QString scratch = scratchPath();
     // The scratch file may still hold the previous patient's picture; it
     // must never stand in for a frame that was not taken now.
     if (QFile::exists(scratch) && !QFile::remove(scratch)) {
-        m_dialogs.error(QStringLiteral("不能删除文件：") + scratch);
+        m_dialogs.error(this, QStringLiteral("不能删除文件：") + scratch);
         return false;
     }
     if (!FCapture->SaveFrameToDib(scratch)) {
-        m_dialogs.error(QStringLiteral("没有取得摄像头的图像，照片没有保存。"));
+        m_dialogs.error(this, QStringLiteral("没有取得摄像头的图像，照片没有保存。"));
         return false;
     }
     QImageReader reader(scratch, "BMP");
     const QImage bitmap = reader.read();
     if (bitmap.isNull()) {
-        m_dialogs.error(QStringLiteral("不能读取文件：") + scratch);
+        m_dialogs.error(this, QStringLiteral("不能读取文件：") + scratch);
         return false;
     }
     QString why;
     if (!writeJpegFile(bitmap, photoPath(), PhotoJpegQuality, &why)) {
-        m_dialogs.error(QStringLiteral("不能写入文件：") + photoPath() + QStringLiteral("\n") + why);
+        m_dialogs.error(this, QStringLiteral("不能写入文件：") + photoPath() + QStringLiteral("\n") + why);
         return false;
     }
     return true;

@@ -20,21 +20,22 @@ int main(int argc, char** argv)
     // needed to end at once.
     if (argc < 2)
         return 0;
-    const QString name = QString::fromLocal8Bit(argv[1]);
+    // Read from the name's own bytes: Qt would take any argument as UTF-8.
+    const PhotoNameArgument name = photoNameFromArgument(QByteArray(argv[1]), localeTextEncoding());
     // Qt sees only the program name: a photo name such as "-reverse" must not
     // be taken as one of Qt's own options.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    installQtChineseTranslation(app);
 
     MessageBoxDialogs dialogs;
-    if (!isPlainPhotoName(name)) {
-        const QString text = QStringLiteral("照片名不能用作文件名：") + name;
-        std::fprintf(stderr, "vfwcam: %s\n", text.toLocal8Bit().constData());
-        dialogs.error(text);
+    if (!name.name) {
+        std::fprintf(stderr, "vfwcam: %s\n", name.refusal.toLocal8Bit().constData());
+        dialogs.error(nullptr, name.refusal);
         return 2;
     }
 
-    TForm1 form(name, programFolder(), makeFrameSource(), dialogs);
+    TForm1 form(*name.name, programFolder(), makeFrameSource(), dialogs);
     form.onEnd = [] { QCoreApplication::quit(); };
     form.showMaximized();
     return app.exec();

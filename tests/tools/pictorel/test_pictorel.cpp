@@ -3,6 +3,7 @@
 #include "PictorelDialogs.h"
 #include "PictorelTools.h"
 #include "TestActions.h"
+#include "tools/ModalDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +189,7 @@ TEST_F(PictorelForm, NoPictureOnTheClipboardSaysSoAndGivesAnEmptyCanvas)
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_FALSE(dialogs.Messages[0].Critical);
     EXPECT_EQ(dialogs.Messages[0].Caption, QStringLiteral("Pictorel"));
+    EXPECT_EQ(dialogs.Messages[0].Owner, form.get());
     EXPECT_FALSE(form->P1->image().isNull());
     EXPECT_EQ(form->P2.size(), form->P1->image().size());
     // The canvas takes drawing like any picture.
@@ -424,6 +427,7 @@ TEST_F(PictorelForm, OpenAsksForAnExistingPictureAndMakesItTheUneditedOne)
     EXPECT_TRUE(dialogs.Messages[0].Critical);
     EXPECT_EQ(dialogs.Messages[0].Caption, QStringLiteral("Pictorel"));
     EXPECT_TRUE(dialogs.Messages[0].Text.contains(broken));
+    EXPECT_EQ(dialogs.Messages[0].Owner, form.get());
     EXPECT_EQ(pixel(3, 3), qRgb(255, 0, 0) & 0xFFFFFF); // working picture kept with its drawing
     EXPECT_TRUE(form->isVisible());
 }
@@ -530,4 +534,40 @@ TEST_F(PictorelForm, TestScriptsRejectUnknownSteps)
     EXPECT_FALSE(runTestActions(*form, "tool:Nothing"));
     EXPECT_FALSE(runTestActions(*form, "drag:1,2,3"));
     EXPECT_FALSE(runTestActions(*form, "click:1,2"));
+}
+
+// The real dialogs, answered as a person would: each belongs to the window,
+// so a window manager keeps it above the window that waits for it, and Qt's
+// own texts are Chinese after the start-up step main() runs.
+TEST(PictorelQtDialogs, BelongToTheWindowAndSpeakChinese)
+{
+    const std::unique_ptr<QTranslator> chinese(installQtChineseTranslation(*qApp));
+    ASSERT_NE(chinese, nullptr) << "Qt's Chinese translation (qt6-translations-l10n) is missing";
+    QGuiApplication::clipboard()->clear();
+    QtPictorelDialogs dialogs;
+    ModalDialogAnswerer person([](QWidget* dialog) { ModalDialogAnswerer::click(dialog, QMessageBox::Ok); });
+
+    Form2 form(dialogs); // no picture on the clipboard: says so
+    form.show();
+    form.ActiveBar21_ToolClick(QStringLiteral("Open"));
+    form.Text1_DblClick();
+    dialogs.critical(&form, QStringLiteral("Pictorel"), QStringLiteral("无法打开图片文件：x"));
+
+    ASSERT_EQ(person.seen.size(), 4u);
+    EXPECT_EQ(person.seen[0].className, QStringLiteral("QMessageBox"));
+    EXPECT_EQ(person.seen[0].text, QStringLiteral("剪贴板中没有图片，将从空白画布开始。"));
+    EXPECT_EQ(person.seen[1].className, QStringLiteral("QFileDialog"));
+    EXPECT_EQ(person.seen[2].className, QStringLiteral("QColorDialog"));
+    EXPECT_EQ(person.seen[3].className, QStringLiteral("QMessageBox"));
+    for (const SeenDialog& d : person.seen) {
+        EXPECT_EQ(d.parent, &form) << d.className.toStdString();
+        EXPECT_EQ(d.flags & Qt::WindowType_Mask, Qt::Dialog) << d.className.toStdString();
+        // The window is a plain one: its dialogs must not float over other programs.
+        EXPECT_FALSE(d.flags.testFlag(Qt::WindowStaysOnTopHint)) << d.className.toStdString();
+        EXPECT_TRUE(d.modal) << d.className.toStdString();
+    }
+    EXPECT_EQ(person.seen[0].buttons, QStringList{QStringLiteral("确定")});
+    EXPECT_TRUE(person.seen[1].buttons.contains(QStringLiteral("取消"))) << person.seen[1].buttons.join(u' ').toStdString();
+    EXPECT_TRUE(person.seen[2].buttons.contains(QStringLiteral("确定"))) << person.seen[2].buttons.join(u' ').toStdString();
+    EXPECT_EQ(person.seen[3].buttons, QStringList{QStringLiteral("确定")});
 }

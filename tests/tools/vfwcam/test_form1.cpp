@@ -1,12 +1,14 @@
 #include "JpegDecode.h"
 #include "PhotoName.h"
 #include "Unit1.h"
+#include "tools/ModalDialogs.h"
 
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,7 @@ TEST_F(FormFixture, NoDeviceSaysSoAndStillOpens)
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, Kind::Message);
     EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("貌似你没装摄像头耶-_-!"));
+    EXPECT_EQ(dialogs.shown[0].owner, form.get());
     EXPECT_EQ(form->FDriverBox->count(), 0);
     EXPECT_TRUE(form->isVisible());
 }
@@ -189,12 +192,69 @@ TEST_P(CloseAfterFailedSave, AsksWhetherToEndWithoutSaving)
     ASSERT_EQ(dialogs.shown.size(), 2u);
     EXPECT_EQ(dialogs.shown[0].kind, Kind::Error);
     EXPECT_EQ(dialogs.shown[1].kind, Kind::Question);
+    for (const auto& box : dialogs.shown)
+        EXPECT_EQ(box.owner, form.get());
     EXPECT_FALSE(QFile::exists(photo()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Form1, CloseAfterFailedSave,
                          ::testing::Values(CloseCase{"yesEnds", true, true}, CloseCase{"noStaysOpen", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FormFixture, TwoGbkNamesSaveTwoPhotos)
+{
+    // 张三 and 李四 as a host on a GBK desktop passes them.
+    const QByteArray first("\xd5\xc5\xc8\xfd");
+    const QByteArray second("\xc0\xee\xcb\xc4");
+    for (const QByteArray& raw : {first, second}) {
+        const PhotoNameArgument name = photoNameFromArgument(raw, "UTF-8");
+        ASSERT_TRUE(name.name) << name.refusal.toStdString();
+        make(*name.name);
+        ASSERT_TRUE(form->SaveBMPClick());
+    }
+    EXPECT_TRUE(decodeJpeg(read(photo(QStringLiteral("张三")))).ok);
+    EXPECT_TRUE(decodeJpeg(read(photo(QStringLiteral("李四")))).ok);
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("照片文件夹"))).entryList(QDir::Files).size(), 3); // and 2.bmp
+}
+
+// The real boxes, answered as a person would: under a window manager a box
+// that is not the stay-on-top window's own, and on top as it is, opens
+// behind it and the program looks frozen.
+TEST(Form1Boxes, BelongToTheWindowStayAboveItAndSpeakChinese)
+{
+    QTemporaryDir dir;
+    MessageBoxDialogs dialogs;
+    // What main() does at start; the translator goes when the test ends.
+    const std::unique_ptr<QTranslator> chinese(installQtChineseTranslation(*qApp));
+    ASSERT_NE(chinese, nullptr) << "Qt's Chinese translation (qt6-translations-l10n) is missing";
+    ModalDialogAnswerer person([](QWidget* box) {
+        ModalDialogAnswerer::click(box, QMessageBox::Ok);
+        ModalDialogAnswerer::click(box, QMessageBox::Yes);
+    });
+
+    // No camera: the message at start, then closing fails to save and asks.
+    TForm1 form(QStringLiteral("12345"), dir.path(), std::make_unique<SyntheticFrameSource>(QSize(64, 48), 0),
+                dialogs);
+    form.show();
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(form.ended());
+
+    ASSERT_EQ(person.seen.size(), 3u);
+    EXPECT_EQ(person.seen[0].text, TForm1::noDeviceText());
+    EXPECT_EQ(person.seen[1].text, QStringLiteral("没有取得摄像头的图像，照片没有保存。"));
+    EXPECT_EQ(person.seen[2].text, QStringLiteral("照片没有保存。不保存就退出吗？"));
+    for (const SeenDialog& box : person.seen) {
+        EXPECT_EQ(box.parent, &form) << box.text.toStdString();
+        EXPECT_TRUE(box.flags.testFlag(Qt::WindowStaysOnTopHint)) << box.text.toStdString();
+        EXPECT_EQ(box.flags & Qt::WindowType_Mask, Qt::Dialog) << box.text.toStdString();
+        EXPECT_TRUE(box.modal) << box.text.toStdString();
+    }
+    EXPECT_EQ(person.seen[0].buttons, QStringList{QStringLiteral("确定")});
+    EXPECT_EQ(person.seen[1].buttons, QStringList{QStringLiteral("确定")});
+    QStringList answers = person.seen[2].buttons;
+    answers.sort();
+    EXPECT_EQ(answers, (QStringList{QStringLiteral("否(&N)"), QStringLiteral("是(&Y)")}));
+}
 
 TEST_F(FormFixture, ClosingAfterADoublePressSavedDoesNotSaveAgain)
 {

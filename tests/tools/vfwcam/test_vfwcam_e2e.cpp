@@ -41,6 +41,7 @@ protected:
         program = dir.filePath(QStringLiteral("vfwcam"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(VFWCAM_PROGRAM), program));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("VFWCAM_FRAME_SOURCE"), QStringLiteral("synthetic"));
         process.setProcessEnvironment(env);
@@ -70,6 +71,21 @@ protected:
     }
 
     QString photoFolder() const { return dir.filePath(QStringLiteral("照片文件夹")); }
+
+    // Starts the program with a name given as raw bytes, as a host on a GBK
+    // desktop passes it: `bytes` is a printf format of octal escapes.
+    void startWithRawName(const char* bytes)
+    {
+        process.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf \"$1\")\""),
+                                             program, QString::fromLatin1(bytes)});
+    }
+
+    void doublePress(const QString& window)
+    {
+        run({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("100"),
+             QStringLiteral("100"), QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+             QStringLiteral("--delay"), QStringLiteral("120"), QStringLiteral("1")});
+    }
 };
 
 TEST_F(VfwcamProgram, WithoutAnArgumentEndsAtOnce)
@@ -131,6 +147,37 @@ TEST_F(VfwcamProgram, DoublePressSavesThePhotoAndEnds)
     EXPECT_GT(bar.red(), 230);
     EXPECT_LT(bar.green(), 30);
     EXPECT_TRUE(QFile::exists(photoFolder() + QStringLiteral("/2.bmp")));
+}
+
+TEST_F(VfwcamProgram, TwoGbkNamesSaveTwoPhotos)
+{
+    // 张三 and 李四 in GBK, under a UTF-8 locale.
+    for (const char* name : {"\\325\\305\\310\\375", "\\300\\356\\313\\304"}) {
+        startWithRawName(name);
+        const QString window = waitForWindow();
+        ASSERT_FALSE(window.isEmpty()) << "no window for " << name;
+        doublePress(window);
+        ASSERT_TRUE(process.waitForFinished(15000)) << "the program did not end";
+        EXPECT_EQ(process.exitCode(), 0);
+    }
+    for (const QString& name : {QStringLiteral("张三"), QStringLiteral("李四")}) {
+        QFile photo(photoFolder() + u'/' + name + QStringLiteral(".jpg"));
+        ASSERT_TRUE(photo.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_TRUE(decodeJpeg(photo.readAll()).ok) << name.toStdString();
+    }
+}
+
+TEST_F(VfwcamProgram, NameOfNoKnownEncodingIsRefused)
+{
+    startWithRawName("\\377\\376");
+    const QString box = waitForWindow();
+    ASSERT_FALSE(box.isEmpty()) << "no error box";
+    EXPECT_EQ(run({QStringLiteral("getwindowname"), box}), QStringLiteral("vfwcam"));
+    run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
+    run({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 2);
+    EXPECT_FALSE(QDir(photoFolder()).exists());
 }
 
 } // namespace
