@@ -78,7 +78,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariable("NUVAREL_UNATTENDED") == QLatin1String("1"))
         unattended = std::make_unique<UnattendedUi>();
 
-    installQtChineseTranslation();
+    installQtChineseTranslation(app);
     try {
         installFontSubstitutions();
         // Without a configured database the stand-in servers work on the

@@ -5,17 +5,14 @@
 #include <QLocale>
 #include <QTranslator>
 
-bool installQtChineseTranslation()
+QTranslator* installQtChineseTranslation(QCoreApplication& app)
 {
-    auto* app = QCoreApplication::instance();
-    if (!app)
-        return false;
-    auto* translator = new QTranslator(app);
+    auto* translator = new QTranslator(&app);
     if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
         || !QCoreApplication::installTranslator(translator)) {
         delete translator;
-        return false;
+        return nullptr;
     }
-    return true;
+    return translator;
 }

@@ -256,7 +256,7 @@ void pressKey(QWidget* w, int key)
 TEST(QtMessageBoxTest, ShowsTheSetIconDefaultAndTitleAndEscapeAnswersNo)
 {
     // As the program does at start: the buttons speak Qt's own Chinese.
-    ASSERT_TRUE(installQtChineseTranslation());
+    ASSERT_NE(installQtChineseTranslation(*qApp), nullptr);
     QStringList captions;
     QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;

@@ -1,31 +1,15 @@
 #include "PictorelDialogs.h"
 
+#include "KeepAbove.h"
+
 #include <QColorDialog>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
-#include <QTranslator>
 
 namespace pictorel {
 
 namespace {
-
-// A dialog is the transient of its owner's window, so a window manager keeps
-// it above the window that waits for it; should that window stay on top of
-// others, the dialog must too, or it would open behind it.
-void keepAboveOwner(QWidget* dialog, QWidget* owner)
-{
-    if (!owner)
-        return;
-    QWidget* window = owner->window();
-    if (dialog->parentWidget() != window)
-        dialog->setParent(window, dialog->windowFlags());
-    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-        dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
-}
 
 void showBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text)
 {
@@ -35,18 +19,6 @@ void showBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, con
 }
 
 } // namespace
-
-QTranslator* installQtChineseTranslation(QCoreApplication& app)
-{
-    auto* translator = new QTranslator(&app);
-    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))
-        || !QCoreApplication::installTranslator(translator)) {
-        delete translator;
-        return nullptr;
-    }
-    return translator;
-}
 
 QString qtNameFilter(const FileFilter& filter)
 {

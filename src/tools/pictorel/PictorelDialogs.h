@@ -9,8 +9,6 @@
 #include <optional>
 #include <vector>
 
-class QCoreApplication;
-class QTranslator;
 class QWidget;
 
 namespace pictorel {
@@ -44,11 +42,6 @@ public:
 
 // Qt's file dialogs split patterns on blanks, not on ';'.
 QString qtNameFilter(const FileFilter& filter);
-
-// Qt's own Chinese texts for its standard buttons and dialogs, whatever the
-// system's locale: the program's users and the rest of its texts are Chinese.
-// The translator belongs to `app`; null when the translation is not installed.
-QTranslator* installQtChineseTranslation(QCoreApplication& app);
 
 // Answers from queues and records what was asked.
 class RecordingDialogs final : public PictorelDialogs {

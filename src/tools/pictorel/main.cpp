@@ -2,6 +2,7 @@
 #include "Form2.h"
 #include "PictorelDialogs.h"
 #include "TestActions.h"
+#include "platform/QtTranslation.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -5,8 +5,6 @@
 #include <deque>
 #include <vector>
 
-class QCoreApplication;
-class QTranslator;
 class QWidget;
 
 // The message boxes vfwcam shows, behind one interface so tests answer them
@@ -29,11 +27,6 @@ public:
     void error(QWidget* owner, const QString& text) override;
     bool ask(QWidget* owner, const QString& text) override;
 };
-
-// Qt's own Chinese texts for its standard buttons and dialogs, whatever the
-// system's locale: the program's users and the rest of its texts are Chinese.
-// The translator belongs to `app`; null when the translation is not installed.
-QTranslator* installQtChineseTranslation(QCoreApplication& app);
 
 // Records every box and answers questions from a queue (No when it is empty).
 class RecordingDialogs : public Dialogs {

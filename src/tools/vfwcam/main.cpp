@@ -9,6 +9,7 @@
 #include "FrameSource.h"
 #include "PhotoName.h"
 #include "Unit1.h"
+#include "platform/QtTranslation.h"
 
 #include <QApplication>
 

@@ -4,6 +4,7 @@
 #include "PictorelTools.h"
 #include "TestActions.h"
 #include "tools/ModalDialogs.h"
+#include "platform/QtTranslation.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,6 +2,7 @@
 #include "PhotoName.h"
 #include "Unit1.h"
 #include "tools/ModalDialogs.h"
+#include "platform/QtTranslation.h"
 
 #include <QCloseEvent>
 #include <QDir>
