@@ -80,6 +80,18 @@ protected:
                                              program, QString::fromLatin1(bytes)});
     }
 
+    // The refusal box: titled as the program, answered with Enter; then the
+    // program ends.
+    void answerRefusal()
+    {
+        const QString box = waitForWindow();
+        ASSERT_FALSE(box.isEmpty()) << "no error box";
+        EXPECT_EQ(run({QStringLiteral("getwindowname"), box}), QStringLiteral("vfwcam"));
+        run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
+        run({QStringLiteral("key"), QStringLiteral("Return")});
+        ASSERT_TRUE(process.waitForFinished(10000));
+    }
+
     void doublePress(const QString& window)
     {
         run({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("100"),
@@ -100,12 +112,7 @@ TEST_F(VfwcamProgram, WithoutAnArgumentEndsAtOnce)
 TEST_F(VfwcamProgram, NameThatIsNoPlainFileNameIsRefused)
 {
     process.start(program, {QStringLiteral("../../escaped")});
-    const QString box = waitForWindow();
-    ASSERT_FALSE(box.isEmpty()) << "no error box";
-    EXPECT_EQ(run({QStringLiteral("getwindowname"), box}), QStringLiteral("vfwcam"));
-    run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
-    run({QStringLiteral("key"), QStringLiteral("Return")});
-    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_NO_FATAL_FAILURE(answerRefusal());
     EXPECT_NE(process.exitCode(), 0);
     EXPECT_FALSE(QDir(photoFolder()).exists());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("../../escaped.jpg"))));
@@ -170,12 +177,7 @@ TEST_F(VfwcamProgram, TwoGbkNamesSaveTwoPhotos)
 TEST_F(VfwcamProgram, NameOfNoKnownEncodingIsRefused)
 {
     startWithRawName("\\377\\376");
-    const QString box = waitForWindow();
-    ASSERT_FALSE(box.isEmpty()) << "no error box";
-    EXPECT_EQ(run({QStringLiteral("getwindowname"), box}), QStringLiteral("vfwcam"));
-    run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
-    run({QStringLiteral("key"), QStringLiteral("Return")});
-    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_NO_FATAL_FAILURE(answerRefusal());
     EXPECT_EQ(process.exitCode(), 2);
     EXPECT_FALSE(QDir(photoFolder()).exists());
 }
