@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -423,8 +424,16 @@ void FrmPrintPre::mnuExportPdf_Click()
             return;
         // A name typed without its extension would give a file that nothing
         // opens as a PDF.
-        if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
             path += QStringLiteral(".pdf");
+            // The file dialog asked about replacing the name as typed, not
+            // this one.
+            if (QFileInfo::exists(path)
+                && MsgBox(QStringLiteral("%1 已存在。\n要替换它吗？").arg(path),
+                          vbYesNo + vbExclamation + vbDefaultButton2, QStringLiteral("导出PDF"))
+                       != vbYes)
+                return;
+        }
         if (surface_->PageCount() < 1) {
             MsgBox(QStringLiteral("文档没有页，未导出。"), vbExclamation, QStringLiteral("导出PDF"));
             return;

@@ -285,6 +285,33 @@ TEST_F(PreviewTest, PdfNameWithoutItsExtensionGetsIt)
     }
 }
 
+// The file dialog asked about the name as typed; a file of the name with the
+// extension is replaced only after a question of its own.
+TEST_F(PreviewTest, PdfNameGivenItsExtensionAsksBeforeReplacingAFile)
+{
+    FrmPrintPre w;
+    drawPages(w, 1);
+    QTemporaryDir out;
+    const QString existing = out.filePath(QStringLiteral("医嘱单.pdf"));
+    for (const int answer : {vbNo, vbYes}) {
+        SCOPED_TRACE(answer);
+        {
+            QFile f(existing);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("kept");
+        }
+        ui.clear();
+        ui.queueFile(out.filePath(QStringLiteral("医嘱单")));
+        ui.queueAnswer(answer);
+        w.mnuExportPdf->trigger();
+        ASSERT_EQ(ui.texts().size(), 1);
+        EXPECT_TRUE(ui.lastText().contains(existing)) << ui.lastText().toStdString();
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.read(5), answer == vbYes ? QByteArray("%PDF-") : QByteArray("kept"));
+    }
+}
+
 TEST_F(PreviewTest, CallerTextWithoutAFontIsInTheBaseFont)
 {
     FrmPrintPre w;
