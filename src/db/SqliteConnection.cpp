@@ -252,10 +252,15 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& folder)
     // whenever it opens one; it gives each journal its database's mode. So
     // the mode is set first, and then every new file gets its header, also
     // one that will never hold a table (main): no file of a store stays empty.
-    for (const QString& name : created) {
+    if (created.isEmpty())
+        return store;
+    for (const QString& name : created)
         ::chmod(QFile::encodeName(QDir(folder).filePath(name + QStringLiteral(".db"))).constData(), 0600);
+    // One transaction for all of them: one sync, not one a file.
+    store->exec("BEGIN");
+    for (const QString& name : created)
         store->exec(QStringLiteral("PRAGMA %1.user_version = 1").arg(name).toUtf8().constData());
-    }
+    store->exec("COMMIT");
     return store;
 }
 
