@@ -1,14 +1,10 @@
-#include "core/BedPatients.h"
+#include "app/Wiring.h"
 #include "core/ErrorReporter.h"
 #include "core/Startup.h"
-#include "core/WindowRegistry.h"
-#include "db/Connection.h"
-#include "db/DemoHospital.h"
 #include "platform/Fonts.h"
 #include "platform/QtTranslation.h"
 #include "platform/ShownText.h"
 #include "platform/UiServices.h"
-#include "servers/CreateObject.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -81,15 +77,7 @@ int main(int argc, char** argv)
     installQtChineseTranslation(app);
     try {
         installFontSubstitutions();
-        // Without a configured database the stand-in servers work on the
-        // embedded store in the user's data folder, made with the demo
-        // hospital on first use.
-        Database::setStoreCreator([](Connection& c) { createStore(c); });
-        ensureServersRegistered();
-        registerAllWindows();
-        // The fee-list window reads the ward's bed list that start-up and the
-        // main menu load just before showing it.
-        installBedPatientHooks();
+        wireProgram();
 
         // The main program passes one command line; the arguments joined by
         // single blanks give it back as it was written.

@@ -25,8 +25,3 @@ void clearWindowRegistry()
 {
     registry().clear();
 }
-
-void registerAllWindows()
-{
-    // Each subsystem's windows are added here as they are built.
-}

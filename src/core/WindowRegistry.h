@@ -5,9 +5,10 @@
 
 class QWidget;
 
-// The function windows of the later subsystems, by the names start-up and the
-// main menu open them. Each window's own folder registers it (see
-// registerAllWindows), so core does not depend on the subsystems.
+// The function windows of the later subsystems, by the names start-up, the
+// main menu and peer windows open them. Each subsystem exports one
+// registerXxxWindows() that the program's composition root (src/app) calls,
+// so core and the peers depend on no subsystem's windows.
 enum class WindowId {
     frmbrfbcxNew,      // patient fee-detail query (start-up)
     frmbrfbcx,         // patient fee-detail query (main menu)
@@ -39,7 +40,3 @@ void registerWindow(WindowId id, WindowFactory factory);
 const WindowFactory* findWindow(WindowId id);
 // Forgets every registration (tests).
 void clearWindowRegistry();
-
-// Registers every window the program has; called once at start. Each
-// subsystem adds its line in WindowRegistry.cpp.
-void registerAllWindows();

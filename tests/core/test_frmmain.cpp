@@ -70,7 +70,6 @@ protected:
     {
         FrmMain::loadWardBedPatients = nullptr;
         clearWindowRegistry();
-        registerAllWindows();
         setSettingsFolderForTests(QString());
         setProgramFolderForTests(QString());
         DemoStoreTest::TearDown();

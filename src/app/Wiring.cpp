@@ -1,0 +1,22 @@
+#include "app/Wiring.h"
+
+#include "core/BedPatients.h"
+#include "db/Connection.h"
+#include "db/DemoHospital.h"
+#include "servers/CreateObject.h"
+
+void wireProgram()
+{
+    // Without a configured database the stand-in servers work on the
+    // embedded store in the user's data folder, made with the demo hospital
+    // on first use.
+    Database::setStoreCreator([](Connection& c) { createStore(c); });
+    ensureServersRegistered();
+    // The fee-list window reads the ward's bed list that start-up and the
+    // main menu load just before showing it.
+    installBedPatientHooks();
+
+    // Each subsystem's windows: one registerXxxWindows() line per folder, in
+    // the order of the subsystems. A window is reachable from start-up and the
+    // main menu once its line is here.
+}
