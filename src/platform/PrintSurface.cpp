@@ -1,5 +1,6 @@
 #include "platform/PrintSurface.h"
 
+#include "platform/AtomicSave.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridOps.h"
 #include "platform/Fonts.h"
@@ -1416,23 +1417,25 @@ bool PrintSurface::exportPdf(const QString& path) const
 {
     if (PageCount() == 0)
         return false;
-    QPdfWriter writer(path);
-    writer.setResolution(1200);
-    writer.setCreator(QStringLiteral("Nuvarel"));
-    writer.setPageLayout(layoutFor(d->pages.front()));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        return false;
-    const double scale = writer.resolution() / twipsPerInch;
-    for (int p = 1; p <= PageCount(); ++p) {
-        if (p > 1) {
-            writer.setPageLayout(layoutFor(d->pages[size_t(p - 1)]));
-            if (!writer.newPage())
-                return false;
+    return saveAtomically(path, [this](QIODevice& file) {
+        QPdfWriter writer(&file);
+        writer.setResolution(1200);
+        writer.setCreator(QStringLiteral("Nuvarel"));
+        writer.setPageLayout(layoutFor(d->pages.front()));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return false;
+        const double scale = writer.resolution() / twipsPerInch;
+        for (int p = 1; p <= PageCount(); ++p) {
+            if (p > 1) {
+                writer.setPageLayout(layoutFor(d->pages[size_t(p - 1)]));
+                if (!writer.newPage())
+                    return false;
+            }
+            renderPage(painter, p, scale);
         }
-        renderPage(painter, p, scale);
-    }
-    return painter.end();
+        return painter.end();
+    });
 }
 
 // ---------------------------------------------------------------------------

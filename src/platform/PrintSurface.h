@@ -249,6 +249,8 @@ public:
     void setPrintProgressTexts(const QString& caption, const QString& cancelButton, const QString& pageLine,
                                const QString& deviceLine);
     QPrinter& printer();                  // the printer this control prints on
+    // The pages as a PDF file, written whole or not at all (the file as it
+    // was stays when writing fails).
     bool exportPdf(const QString& path) const;
 
 signals:

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QIODevice;
+
+// Writes a file the program makes for a user (a PDF, a workbook) whole or not
+// at all: write fills a temporary file beside the target, which replaces the
+// target only when write returned true and everything reached the disk. A
+// failed or interrupted export thus leaves the earlier file as it was, never
+// half a document. A failure of write's own (false or an exception) leaves no
+// temporary file; the exception goes on to the caller.
+//
+// False when the file could not be made or replaced; error, when given, then
+// says why (empty when write itself returned false).
+bool saveAtomically(const QString& path, const std::function<bool(QIODevice&)>& write,
+                    QString* error = nullptr);
