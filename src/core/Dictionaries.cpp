@@ -125,10 +125,7 @@ void InitDeptArray()
 void GetInpClasses()
 {
     try {
-        auto server = CreateObjectAs<InpClasses>(QString::fromLatin1(InpClasses::ProgId));
-        if (!server)
-            raiseNotCreatable(QStringLiteral("GetInpClasses"), QString::fromLatin1(InpClasses::ProgId),
-                              QStringLiteral("Common"));
+        auto server = createOrRaise<InpClasses>(QStringLiteral("GetInpClasses"), QStringLiteral("Common"));
         Recordset rs = server->Find();
         if (rs.RecordCount() > 0)
             fillSized(gInpClasses, rs, {QStringLiteral("fee_class_CODE"), QStringLiteral("fee_class_name")});
@@ -190,10 +187,7 @@ void LoadPhamSuppliers()
 void LoadChargeTypes()
 {
     try {
-        auto sql = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
-        if (!sql)
-            raiseNotCreatable(QStringLiteral("LoadChargeTypes"), QString::fromLatin1(SQLExcute::ProgId),
-                              QStringLiteral("Common"));
+        auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadChargeTypes"), QStringLiteral("Common"));
         Recordset rs = sql->ExecuteSQLText(QStringLiteral("select * from hiscomm.dbo.charge_type_dict"));
         fillSized(gChargeTypes, rs, {QStringLiteral("charge_type_name"), QStringLiteral("color_property")});
     } catch (...) {

@@ -14,15 +14,6 @@ double gFeeRate = 0;
 
 namespace {
 
-template <class T>
-std::unique_ptr<T> createOrRaise(const char* procedure)
-{
-    auto object = CreateObjectAs<T>(QString::fromLatin1(T::ProgId));
-    if (!object)
-        raiseNotCreatable(QString::fromLatin1(procedure), QString::fromLatin1(T::ProgId));
-    return object;
-}
-
 // The first row of a statement; the recordset is closed on every path out.
 struct FirstRow {
     Recordset rs;
@@ -37,7 +28,7 @@ struct FirstRow {
 std::optional<qint32> readChargePriceIndicator(const QString& chargeType)
 {
     try {
-        auto sql = createOrRaise<SQLExcute>("GetChargePriceIndicator");
+        auto sql = createOrRaise<SQLExcute>(QStringLiteral("GetChargePriceIndicator"));
         // The charge type travels as a bound value, never as SQL.
         FirstRow row{sql->ExecuteSQLText(
             QStringLiteral("select * from hiscomm.dbo.charge_type_dict where charge_type_name=?"),
@@ -76,7 +67,7 @@ double coefficientAsDouble(float coeff)
 qint16 GetFeeTypeMask(const QString& itemClass, const QString& itemCode)
 {
     try {
-        auto sql = createOrRaise<SQLExcute>("GetFeeTypeMask");
+        auto sql = createOrRaise<SQLExcute>(QStringLiteral("GetFeeTypeMask"));
         FirstRow row{sql->ExecuteSQLText(
             QStringLiteral("select * from hiscomm.dbo.price_list where item_class= ? and item_code=?"),
             {Trim(itemClass), itemCode})};
@@ -91,7 +82,7 @@ qint16 GetFeeTypeMask(const QString& itemClass, const QString& itemCode)
 qint16 GetFeeRateSource()
 {
     try {
-        auto sql = createOrRaise<SQLExcute>("GetFeeRateSource");
+        auto sql = createOrRaise<SQLExcute>(QStringLiteral("GetFeeRateSource"));
         FirstRow row{sql->ExecuteSQLText(QStringLiteral(
             "select * from hiscomm.dbo.global_parame_setup where parame_name= '住院病人费率来源'"))};
         if (row.rs.Eof())
@@ -110,7 +101,7 @@ qint32 GetChargePriceIndicator(const QString& chargeType)
 float GetCoeff(const QString& chargeType, const QString& itemClass)
 {
     try {
-        auto schedule = createOrRaise<ChargePriceSchedule>("GetCoeff");
+        auto schedule = createOrRaise<ChargePriceSchedule>(QStringLiteral("GetCoeff"));
         FirstRow row{schedule->Find(Trim(chargeType), Trim(itemClass))};
         if (row.rs.Eof())
             return 1;

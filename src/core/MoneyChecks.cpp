@@ -55,9 +55,7 @@ Currency Money_stop(const QString& patientId, qint16 visitId)
 bool GetSetting3Switch()
 {
     try {
-        auto sql = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
-        if (!sql)
-            raiseNotCreatable(QStringLiteral("GetSetting3Switch"), QString::fromLatin1(SQLExcute::ProgId));
+        auto sql = createOrRaise<SQLExcute>(QStringLiteral("GetSetting3Switch"));
         Recordset rs = sql->ExecuteSQLText(QStringLiteral(
             "select * from hiscomm.dbo.global_parame_setup where parame_name='护士工作站(设置3)'"));
         if (rs.Eof())

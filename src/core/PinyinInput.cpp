@@ -34,21 +34,12 @@ QDate birthDateOf(const QDateTime& birthday)
     return birthday.date();
 }
 
-template <class T>
-std::unique_ptr<T> createOrRaise(const char* procedure)
-{
-    auto object = CreateObjectAs<T>(QString::fromLatin1(T::ProgId));
-    if (!object)
-        raiseNotCreatable(QString::fromLatin1(procedure), QString::fromLatin1(T::ProgId));
-    return object;
-}
-
 }  // namespace
 
 bool InputPriceByPym(const QString& itemClass, const QString& typed, InputItem& item)
 {
     try {
-        auto input = createOrRaise<LocalPriceNameInput>("InputPriceByPym");
+        auto input = createOrRaise<LocalPriceNameInput>(QStringLiteral("InputPriceByPym"));
         if (!input->FindByPym(itemClass, typed, programFolder(), gSysParam.PriceInputPath))
             return true;
         item.ItemCode = input->ItemCode;
@@ -63,7 +54,7 @@ bool InputPriceByPym(const QString& itemClass, const QString& typed, InputItem& 
 bool InputPhamByPym(const QString& typed, InputItem& item)
 {
     try {
-        auto input = createOrRaise<LocalPhamNameInput>("InputPhamByPym");
+        auto input = createOrRaise<LocalPhamNameInput>(QStringLiteral("InputPhamByPym"));
         if (!input->FindByPym(typed, programFolder()))
             return true;
         item.ItemName = input->ItemName;
@@ -80,7 +71,7 @@ bool InputPhamByPym(const QString& typed, InputItem& item)
 bool InputDeptByPym(const QString& typed, InputItem& item)
 {
     try {
-        auto input = createOrRaise<LocalDeptInput>("InputDeptByPym");
+        auto input = createOrRaise<LocalDeptInput>(QStringLiteral("InputDeptByPym"));
         if (!input->FindByPym(typed, programFolder()))
             return true;
         item.ItemName = input->ItemName;
@@ -95,7 +86,7 @@ bool InputDeptByPym(const QString& typed, InputItem& item)
 QVariant GetPhamSpecInfo(const QString& phamCode)
 {
     try {
-        auto info = createOrRaise<PhamInfo>("GetPhamSpecInfo");
+        auto info = createOrRaise<PhamInfo>(QStringLiteral("GetPhamSpecInfo"));
         return info->GetPhamSpec(phamCode);
     } catch (...) {
         ShowError(currentError(), QStringLiteral("查找药品基本信息"));

@@ -225,9 +225,7 @@ void GetNurseStationParams(SysParam& R)
     std::optional<Recordset> rs;
     try {
         R.CostSheetOn = true;
-        auto sql = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
-        if (!sql)
-            raiseNotCreatable(QStringLiteral("GetNurseStationParams"), QString::fromLatin1(SQLExcute::ProgId));
+        auto sql = createOrRaise<SQLExcute>(QStringLiteral("GetNurseStationParams"));
         rs = sql->ExecuteSQLText(QStringLiteral("select * from ") + ParamTable
                                  + QStringLiteral(" where parame_name like '护士工作站%'"));
         bool first = true;
@@ -259,9 +257,7 @@ void GetGlobalSwitches()
 {
     std::optional<Recordset> rs;
     try {
-        auto sql = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
-        if (!sql)
-            raiseNotCreatable(QStringLiteral("GetGlobalSwitches"), QString::fromLatin1(SQLExcute::ProgId));
+        auto sql = createOrRaise<SQLExcute>(QStringLiteral("GetGlobalSwitches"));
         rs = sql->ExecuteSQLText(QStringLiteral("select * from ") + ParamTable
                                  + QStringLiteral(" where parame_name='医嘱打印显示病案号'"));
         if (!rs->Eof() && usableValue(rs->Fields("parame_value").Value()))

@@ -24,9 +24,7 @@ QString SqlQuote(const QString& text)
 QString GetPinyinHead(const QString& text)
 {
     try {
-        auto phonetic = CreateObjectAs<GetPhonetic>(QString::fromLatin1(GetPhonetic::ProgId));
-        if (!phonetic)
-            raiseNotCreatable(QStringLiteral("GetPinyinHead"), QString::fromLatin1(GetPhonetic::ProgId));
+        auto phonetic = createOrRaise<GetPhonetic>(QStringLiteral("GetPinyinHead"));
         return phonetic->GetHead(text);
     } catch (...) {
         ShowError(currentError());

@@ -56,6 +56,18 @@ void ensureServersRegistered();
                                     const QString& source = QString());
 QString notCreatableText(const QString& procedureName, const QString& progId);
 
+// The server T under its own programmatic name (T::ProgId), or the caller's
+// "不能创建对象" error for procedureName.
+template <class T>
+std::unique_ptr<T> createOrRaise(const QString& procedureName, const QString& source = QString())
+{
+    const QString progId = QString::fromLatin1(T::ProgId);
+    std::unique_ptr<T> object = CreateObjectAs<T>(progId);
+    if (!object)
+        raiseNotCreatable(procedureName, progId, source);
+    return object;
+}
+
 // Tests reproduce a server that cannot be created.
 namespace ServerTestHooks {
 void setNotCreatable(const QString& progId, bool notCreatable);
