@@ -1,5 +1,6 @@
 #include "core/BedPatients.h"
 #include "core/ErrorReporter.h"
+#include "core/QtPickers.h"
 #include "core/Startup.h"
 #include "core/WindowRegistry.h"
 #include "db/Connection.h"
@@ -73,6 +74,9 @@ int main(int argc, char** argv)
     NuvarelApplication app(argc, argv);
     QApplication::setApplicationName(programTitle());
     QApplication::setQuitOnLastWindowClosed(true);
+
+    // The rules reach pick lists through an interface; the program's are Qt's.
+    installQtPickers();
 
     std::unique_ptr<UnattendedUi> unattended;
     if (qEnvironmentVariable("NUVAREL_UNATTENDED") == QLatin1String("1"))
