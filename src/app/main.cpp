@@ -7,6 +7,7 @@
 #include "db/DemoHospital.h"
 #include "platform/Fonts.h"
 #include "platform/QtTranslation.h"
+#include "platform/QtUiServices.h"
 #include "platform/ShownText.h"
 #include "platform/UiServices.h"
 #include "servers/CreateObject.h"
@@ -75,7 +76,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(programTitle());
     QApplication::setQuitOnLastWindowClosed(true);
 
-    // The rules reach pick lists through an interface; the program's are Qt's.
+    // The rules reach dialogs and pick lists through interfaces; the
+    // program's are Qt's.
+    installQtUiServices();
     installQtPickers();
 
     std::unique_ptr<UnattendedUi> unattended;
