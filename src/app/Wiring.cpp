@@ -1,12 +1,18 @@
 #include "app/Wiring.h"
 
 #include "core/BedPatients.h"
+#include "core/QtPickers.h"
 #include "db/Connection.h"
 #include "db/DemoHospital.h"
+#include "platform/QtUiServices.h"
 #include "servers/CreateObject.h"
 
 void wireProgram()
 {
+    // The rules reach dialogs and pick lists through interfaces; the
+    // program's are Qt's.
+    installQtUiServices();
+    installQtPickers();
     // Without a configured database the stand-in servers work on the
     // embedded store in the user's data folder, made with the demo hospital
     // on first use.

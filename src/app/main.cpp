@@ -70,14 +70,15 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(programTitle());
     QApplication::setQuitOnLastWindowClosed(true);
 
+    installQtChineseTranslation(app);
+    wireProgram();
+    // Over the program's own dialogs, for as long as the program runs.
     std::unique_ptr<UnattendedUi> unattended;
     if (qEnvironmentVariable("NUVAREL_UNATTENDED") == QLatin1String("1"))
         unattended = std::make_unique<UnattendedUi>();
 
-    installQtChineseTranslation(app);
     try {
         installFontSubstitutions();
-        wireProgram();
 
         // The main program passes one command line; the arguments joined by
         // single blanks give it back as it was written.

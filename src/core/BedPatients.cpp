@@ -1,10 +1,8 @@
 #include "core/BedPatients.h"
 
 #include "core/ErrorReporter.h"
-#include "core/FrmMain.h"
 #include "core/PinyinInput.h"
 #include "core/SharedRecords.h"
-#include "core/Startup.h"
 #include "platform/AppError.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
@@ -163,12 +161,6 @@ void GetPatLimits(const QString& bedNo, Currency& alertLimit, Currency& stopLimi
     } catch (...) {
         ShowError(currentError());
     }
-}
-
-void installBedPatientHooks()
-{
-    FrmMain::loadWardBedPatients = [] { GetPatWithBed(); };
-    Startup::loadWardBedPatients = [] { GetPatWithBed(); };
 }
 
 void resetBedPatients()

@@ -63,7 +63,7 @@ QString GetBedNoByPatient(const QString& patientId);
 void GetPatLimits(const QString& bedNo, Currency& alertLimit, Currency& stopLimit);
 
 // Has start-up and the main menu load the list before the fee-list window
-// opens.
+// opens. Defined with the windows (archive nv_core_windows), whose hooks it sets.
 void installBedPatientHooks();
 
 // Empties the list (tests).

@@ -1,25 +1,18 @@
 #include "core/ItemLookups.h"
 
 #include "core/ErrorReporter.h"
-#include "core/frmSpec.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
 #include "servers/ClinicItem.h"
 #include "servers/CreateObject.h"
 #include "servers/PhamStock.h"
+#include "servers/PickerServices.h"
 #include "servers/PriceLists.h"
 #include "servers/SQLExcute.h"
 
 PhamItemInfo gPhamItem;
 
 namespace {
-
-void closeIfOpen(std::optional<Recordset>& rs)
-{
-    if (rs && rs->State() == 1)
-        rs->Close();
-    rs.reset();
-}
 
 // The item from one price-list row.
 void fillFromPriceRow(const Recordset& rs, PriceItemInfo& item)
@@ -70,7 +63,7 @@ void fillFromPhamRow(const Recordset& rs, PhamItemInfo& pham)
     pham.medicare_class = text("medicare_class") + QLatin1Char('/') + text("QT_class");
 }
 
-void fillFromPicker(const frmSpec& picker, PhamItemInfo& pham)
+void fillFromPicker(const SpecChoice& picker, PhamItemInfo& pham)
 {
     pham.PhamStdCode = picker.PhamStdCode;
     pham.phamCode = picker.phamCode;
@@ -105,18 +98,15 @@ void fillFromPicker(const frmSpec& picker, PhamItemInfo& pham)
 
 namespace {
 
-// Hands the candidate rows to the picker and lets the user choose one; false
-// when the picker was left without a choice. The pointer is normal while the
-// user chooses.
-bool pickOneRow(frmSpec& picker, std::optional<Recordset>& rows, const QString& kind, WaitCursor& wait)
+// Hands the candidate rows to the 规格 picker and lets the user choose one;
+// nothing when the picker was left without a choice. The pointer is normal
+// while the user chooses.
+std::optional<SpecChoice> pickOneRow(std::optional<Recordset>& rows, const QString& kind, WaitCursor& wait)
 {
-    picker.objNts = std::move(*rows);
+    Recordset offered = std::move(*rows);
     rows.reset();
-    picker.NtName = kind;
-    picker.GetItems2();
     wait.restore();
-    picker.exec();
-    return picker.mb_Ok;
+    return PickerServices::instance().chooseSpec(std::move(offered), kind);
 }
 
 } // namespace
@@ -147,9 +137,10 @@ bool GetPriceItemByCode(const QString& itemClass, const QString& itemCode, Price
             item = found;
             return false;
         }
-        frmSpec picker;
-        if (!pickOneRow(picker, rs, QStringLiteral("PRICELIST"), wait))
+        const std::optional<SpecChoice> picked = pickOneRow(rs, QStringLiteral("PRICELIST"), wait);
+        if (!picked)
             return true;
+        const SpecChoice& picker = *picked;
         found.ItemCode = picker.Code;
         found.ItemName = picker.Name1;
         found.ItemSpec = picker.Spec;
@@ -238,10 +229,10 @@ bool GetPhamBasicInfo(const QString& phamCode, PhamItemInfo& pham, const std::op
             pham = found;
             return false;
         }
-        frmSpec picker;
-        if (!pickOneRow(picker, rs, QStringLiteral("PHAMBASICINFO"), wait))
+        const std::optional<SpecChoice> picked = pickOneRow(rs, QStringLiteral("PHAMBASICINFO"), wait);
+        if (!picked)
             return true;
-        fillFromPicker(picker, found);
+        fillFromPicker(*picked, found);
         pham = found;
         return false;
     } catch (...) {

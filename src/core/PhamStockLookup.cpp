@@ -1,13 +1,11 @@
 #include "core/PhamStockLookup.h"
 
 #include "core/ErrorReporter.h"
-#include "core/frmPhamStock.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
+#include "servers/PickerServices.h"
 #include "servers/SQLExcute.h"
-
-#include <memory>
 
 namespace {
 
@@ -32,7 +30,7 @@ QString storageText(const QVariant& storage)
     return storage.isValid() && !storage.isNull() ? Trim(CStr(storage)) : QString();
 }
 
-void copyChoice(const frmPhamStock& picker, PhamItemInfo& pham)
+void copyChoice(const PhamStockChoice& picker, PhamItemInfo& pham)
 {
     pham.PhamStdCode = picker.phamCode;
     pham.phamCode = picker.phamCode;
@@ -83,7 +81,6 @@ bool GetPhamStockByPym(const QString& inputCode, PhamItemInfo& pham, const std::
         return true;
 
     std::optional<Recordset> rs;
-    std::unique_ptr<frmPhamStock> picker;
     try {
         WaitCursor wait;
         auto server = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
@@ -95,24 +92,18 @@ bool GetPhamStockByPym(const QString& inputCode, PhamItemInfo& pham, const std::
 
         bool nothingChosen = true;
         if (rs->RecordCount() > 0) {
-            picker = std::make_unique<frmPhamStock>();
-            picker->Adors = *rs;
-            picker->FillGridYZ();
+            // The pointer is normal while the user chooses.
             wait.restore();
-            picker->exec();
-            if (picker->isOk) {
-                copyChoice(*picker, pham);
+            if (const std::optional<PhamStockChoice> picked = PickerServices::instance().choosePhamStock(*rs)) {
+                copyChoice(*picked, pham);
                 nothingChosen = false;
             }
-            picker.reset();
         }
         rs->Close();
         return nothingChosen;
     } catch (...) {
         const AppError error = currentError();
-        if (rs && rs->State() != 0)
-            rs->Close();
-        picker.reset();
+        closeIfOpen(rs);
         pham = PhamItemInfo{};
         ShowError(error);
         return true;

@@ -3,9 +3,8 @@
 #include "db/Recordset.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
-
-class QLineEdit;
 
 // Puts the code picker behind a text box. rs holds the rows of the caller's
 // lookup by input code, positioned on the first row; kind is "DOCTORS" (rows
@@ -13,12 +12,16 @@ class QLineEdit;
 // (MiseOrdTemName, MiseOrdTempNo, Input), and is handed to the picker as its
 // dictionary name.
 //
-// One qualifying row fills the box at once (its text the name, its dynamic
-// property "Tag" the code); several open the picker centred on the screen; a
-// "DOCTORS" set without a doctor leaves the box as it is.
+// One qualifying row fills the box at once (its text the name, its Tag the
+// code); several open the picker (PickerServices::chooseCode); a "DOCTORS"
+// set without a doctor leaves the box as it is.
 //
 // Returns true when the box was emptied (text and Tag) because the set was
 // empty or the user left the picker without a choice; false otherwise, also
 // after a failure, which is reported through ShowError. The recordset is
 // closed and rs reset, except when it was empty on entry.
-bool PickCode(QLineEdit* box, std::optional<Recordset>& rs, const QString& kind);
+//
+// The box is reached through fill (text, Tag), so this rule links no widgets;
+// the QLineEdit form is PickCode in core/PickCodeBox.h.
+using CodeBoxFill = std::function<void(const QString& text, const QString& tag)>;
+bool PickCodeInto(const CodeBoxFill& fill, std::optional<Recordset>& rs, const QString& kind);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Recordset.h"
+#include "servers/PickerServices.h"
 
 #include <QDialog>
 #include <QString>
@@ -13,7 +14,7 @@ class ReportList;
 // A caller creates one instance per use: it sets Nts (positioned on the first
 // row to offer) and NtName, calls GetItems2, places the window, exec()s it and
 // reads OK and the chosen row's ItemName / ItemCode / inputCode / AliasId.
-class frmCode : public QDialog
+class frmCode : public QDialog, public CodeChoice
 {
     Q_OBJECT
 public:
@@ -29,13 +30,7 @@ public:
     // The dictionary: "DOCTORS", "MISE", "DEPTNAME", … compared in upper
     // case; a name no dictionary has shows the 2nd to 4th field by position.
     QString NtName;
-    // The chosen row.
-    QString ItemName;
-    QString ItemCode;
-    QString inputCode;
-    // The hidden fourth column as a number, for "PHAMNAME" and "OPERATION"
-    // only; 0 when that column holds no whole number that fits.
-    qint16 AliasId = 0;
+    // The chosen row: ItemName, ItemCode, inputCode and AliasId of CodeChoice.
     // Kept for callers; the picker never reads or writes it.
     QString ItemDesc;
     // The number of rows the caller offers; the picker does not read it.

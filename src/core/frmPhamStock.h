@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Recordset.h"
+#include "servers/PickerServices.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -14,7 +15,7 @@ class FlexGrid;
 // package levels). Enter or a double-click on a row takes it: every result
 // member is read back from its column by position, isOk becomes true and the
 // window hides. Esc, like the close box, leaves without a choice.
-class frmPhamStock : public QDialog
+class frmPhamStock : public QDialog, public PhamStockChoice
 {
     Q_OBJECT
 public:
@@ -26,37 +27,8 @@ public:
     bool isOk = false;
     // The rows to show; both layouts read from its current row to its end.
     Recordset Adors;
-    QString phamCode;
-    QString phamSpec;
-    QString phamUnit;
-    // Also read by the stock layout: when set, every row shows this name.
-    QString phamName;
-    QString batchTime;
-    QString batchNo;
-    QString packSpec;
-    QString packUnit;
-    qint32 packAmount = 0;
-    float packQuantity = 0;
-    float Quantity = 0;
-    float packUsable = 0;
-    float usable = 0;
-    double packPurchase = 0;
-    double purchase = 0;
-    double packRetail = 0;
-    double retail = 0;
-    // In the order-entry layout: the dose per unit and the dose unit.
-    double packSpec1 = 0;
-    QString packUnit1;
-    double packSpec2 = 0;
-    QString packUnit2;
-    double packLevel = 0;
-    // In the order-entry layout: today.
-    QDateTime expireDate;
-    QString factoryId;
-    QString factory;
-    // In the order-entry layout: the medical-insurance class.
-    QString location;
-    double prRate = 0;
+    // The picked row: the members of PhamStockChoice (phamName is also read
+    // by the stock layout: when set, every row shows this name).
 
     // Neither traps a failure (a Null where text is needed): it goes to the
     // caller, with the rows filled so far left in the grid.

@@ -2,6 +2,7 @@
 
 #include "db/Recordset.h"
 #include "platform/Currency.h"
+#include "servers/PickerServices.h"
 
 #include <QDialog>
 #include <QString>
@@ -18,7 +19,7 @@ class ReportListItem;
 // Every value of a row travels in the list itself, most of it in columns the
 // user never sees; a pick copies the selected row's columns back into the
 // members.
-class frmSpec : public QDialog
+class frmSpec : public QDialog, public SpecChoice
 {
     Q_OBJECT
 public:
@@ -36,49 +37,7 @@ public:
     std::optional<Recordset> objNts;
     bool mb_Ok = false;
 
-    // Price item.
-    QString Code;
-    QString Name1;
-    QString Spec;
-    QString Unit;
-    Currency Price;
-    QString PerformedBy;
-    QString OutpClass;
-    QString InpClass;
-    QString SubjClass;
-    QString ReckClass;
-    QString mrClass;
-    qint16 FeeType = 0;
-    // Drug.
-    QString PhamStdCode;
-    QString phamCode;
-    QString phamName;
-    QString phamSpec;
-    QString phamUnit;
-    QString PhamForm;
-    QString Package;
-    Currency TradePrice;
-    Currency RetailPrice;
-    QString Amount;
-    QString Allocation;
-    QString Toxicology;
-    QString Material;
-    QString Market;
-    QString PriceProperty;
-    QString UseLevel;
-    QString SupplyLevel;
-    QString ManageLevel;
-    QString StorageName;
-    float PriceRatio = 0;
-    float PriceRate = 0;
-    float StdDose = 0;
-    float DoseRatio = 0;
-    qint16 DividePackDose = 0;
-    float DosePerUnit = 0;
-    QString DoseUnit;
-    qint16 IsOtc = 0;
-    qint16 IsMedicare = 0;
-    QString medicare_class;
+    // The picked row: the price item and drug members of SpecChoice.
 
     // Lays the list out for NtName and fills it from objNts, one list row per
     // recordset row in recordset order. A failure is reported; the complete

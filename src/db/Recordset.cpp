@@ -503,3 +503,9 @@ qint16 Field::Int() const { return CInt(notNull(rs_->valueAt(column_))); }
 Currency Field::Cur() const { return CCur(notNull(rs_->valueAt(column_))); }
 QDateTime Field::Date() const { return CDate(notNull(rs_->valueAt(column_))); }
 bool Field::Bool() const { return CBool(notNull(rs_->valueAt(column_))); }
+
+void closeIfOpen(std::optional<Recordset>& rs)
+{
+    if (rs && rs->State() != 0)
+        rs->Close();
+}

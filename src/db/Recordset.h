@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Recordset;
@@ -98,3 +99,8 @@ private:
     const QVariant& valueAt(int column) const;
     void setValueAt(int column, const QVariant& value);
 };
+
+// Closes the set when there is one and it is still open; handlers call it on
+// every path out, so a set is never closed twice and a missing one is no
+// error. The optional keeps its (closed) set.
+void closeIfOpen(std::optional<Recordset>& rs);

@@ -24,7 +24,9 @@ enum : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbY
 
 // Every dialog the program shows goes through this facade. Production shows Qt
 // dialogs; tests install a recording instance (UiRecorder) that answers from a
-// queue, so no test ever blocks on a real modal dialog.
+// queue, so no test ever blocks on a real modal dialog. The facade, its
+// shorthands and the recorder link no widgets (archive nv_ui): rules call
+// MsgBox without depending on Qt Widgets; the Qt dialogs are in nv_widgets.
 class UiServices
 {
 public:
@@ -46,10 +48,15 @@ public:
     virtual void setWaitCursor() = 0;
     virtual void restoreCursor() = 0;
 
-    // The instance in use; the Qt one unless a test installed another.
+    // The instance in use: the installed one (a test's recorder, the
+    // unattended answerer), else the default.
     static UiServices& instance();
-    // Installs an instance (not owned) or, with nullptr, goes back to Qt's.
+    // Installs an instance (not owned) or, with nullptr, goes back to the default.
     static void install(UiServices* services);
+    // The default (not owned): the Qt dialogs, which the windows' side sets
+    // with installQtUiServices (platform/QtUiServices.h). With none set, boxes
+    // answer their default button and write their text to standard error.
+    static void setDefault(UiServices* services);
 };
 
 // VB-style shorthands used by every window.

@@ -1,14 +1,10 @@
 #pragma once
 
-#include <QDialog>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <functional>
 #include <optional>
 #include <vector>
-
-class QTreeWidget;
 
 // What the pinyin-input servers share: how a typed text finds dictionary
 // entries, and the list from which the user picks one when it finds several.
@@ -46,26 +42,8 @@ std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
                                    const QString& itemClass, const QString& typed,
                                    const QString& chooserTitle);
 
-// Shows the list of several entries and returns the picked row, -1 when
-// none. Tests answer in place of the user with setChooserForTests.
-using Chooser = std::function<int(const QString& title, const std::vector<QStringList>& rows)>;
+// Shows the list of several entries (through PickerServices, whose Qt list is
+// PinyinChoiceDialog in core) and returns the picked row, -1 when none.
 int choose(const QString& title, const std::vector<QStringList>& rows);
-// An empty function goes back to the real list window.
-void setChooserForTests(Chooser chooser);
 
 }  // namespace PinyinLookup
-
-// The pick list: one row per entry (code, name, input code). Enter or a
-// double click takes the current row, Esc closes without a pick.
-class PinyinChoiceDialog : public QDialog
-{
-    Q_OBJECT
-public:
-    PinyinChoiceDialog(const QString& title, const std::vector<QStringList>& rows,
-                       QWidget* parent = nullptr);
-
-    QTreeWidget* lvwItems = nullptr;
-
-    // The row taken when the dialog was accepted; -1 otherwise.
-    int chosenRow() const;
-};

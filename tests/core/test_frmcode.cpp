@@ -1,8 +1,10 @@
-#include "core/PickCode.h"
+#include "core/PickCodeBox.h"
+#include "core/QtPickers.h"
 #include "core/frmCode.h"
 #include "platform/AppPaths.h"
 #include "platform/ReportList.h"
 #include "platform/UiServices.h"
+#include "servers/PickerServices.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -99,12 +101,20 @@ private:
 class CodePickerTest : public ::testing::Test
 {
 protected:
+    // PickCode's cases drive the real picker: they test the Qt pickers'
+    // code list (the rule itself is tested with the scripted double in
+    // test_lookup_pickers.cpp).
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
         setProgramFolderForTests(folder.path());
+        installQtPickers();
     }
-    void TearDown() override { setProgramFolderForTests(QString()); }
+    void TearDown() override
+    {
+        PickerServices::install(nullptr);
+        setProgramFolderForTests(QString());
+    }
 
     static Recordset doctors(const std::vector<std::vector<QVariant>>& rows)
     {

@@ -1,5 +1,7 @@
 #include "core/PhamStockLookup.h"
 #include "core/frmPhamStock.h"
+#include "core/QtPickers.h"
+#include "servers/PickerServices.h"
 #include "platform/AppPaths.h"
 #include "platform/FlexGrid.h"
 #include "platform/UiServices.h"
@@ -104,9 +106,13 @@ protected:
         DemoStoreTest::SetUp();
         ASSERT_TRUE(folder.isValid());
         setProgramFolderForTests(folder.path());
+        // GetPhamStockByPym's cases here drive the real picker (the Qt
+        // pickers' stock list); the rule alone is in test_lookup_pickers.cpp.
+        installQtPickers();
     }
     void TearDown() override
     {
+        PickerServices::install(nullptr);
         setProgramFolderForTests(QString());
         DemoStoreTest::TearDown();
     }

@@ -1,5 +1,7 @@
 #include "core/ItemLookups.h"
+#include "core/QtPickers.h"
 #include "core/frmSpec.h"
+#include "servers/PickerServices.h"
 #include "platform/AppPaths.h"
 #include "platform/ReportList.h"
 #include "platform/UiServices.h"
@@ -41,6 +43,9 @@ protected:
         DemoStoreTest::SetUp();
         ASSERT_TRUE(programDir.isValid());
         setProgramFolderForTests(programDir.path());
+        // These cases drive the real 规格 picker (the Qt pickers' frmSpec);
+        // the rules alone are in test_lookup_pickers.cpp.
+        installQtPickers();
         // An item of one row and an item of two 规格, with prices
         // past two decimals.
         store->execute(
@@ -67,6 +72,7 @@ protected:
         guard.stop();
         EXPECT_FALSE(unexpectedPicker) << "a picker opened where none was expected";
         EXPECT_EQ(ui.waitDepth, 0) << "the wait pointer stayed";
+        PickerServices::install(nullptr);
         setProgramFolderForTests(QString());
         DemoStoreTest::TearDown();
     }

@@ -4,6 +4,7 @@
 #include "core/SharedRecords.h"
 #include "platform/AppPaths.h"
 #include "platform/UiServices.h"
+#include "servers/PickerServices.h"
 #include "servers/PinyinLookup.h"
 
 #include <QTemporaryDir>
@@ -19,15 +20,10 @@ protected:
         ASSERT_TRUE(programDir.isValid());
         setProgramFolderForTests(programDir.path());
         resetSharedRecords();
-        PinyinLookup::setChooserForTests([this](const QString&, const std::vector<QStringList>& rows) {
-            listed = int(rows.size());
-            return answer;
-        });
     }
 
     void TearDown() override
     {
-        PinyinLookup::setChooserForTests({});
         setAgeClockForTests({});
         resetSharedRecords();
         setProgramFolderForTests(QString());
@@ -46,8 +42,8 @@ protected:
 
     QTemporaryDir programDir;
     UiRecorder ui;
-    int answer = 0;
-    int listed = 0;
+    // The user's pick among several entries.
+    PickerRecorder pickers;
 };
 
 TEST_F(PinyinInputTest, AChosenEntryFillsTheRecordAndAnswersFalse)
@@ -81,7 +77,8 @@ TEST_F(PinyinInputTest, AChosenEntryFillsTheRecordAndAnswersFalse)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        answer = c.answer;
+        pickers.clear();
+        pickers.queueEntry(c.answer < 0 ? std::nullopt : std::optional<int>(c.answer));
         InputItem item = oldItem();
         EXPECT_EQ(c.lookup(item), c.nothing);
         EXPECT_EQ(item.ItemCode, QString::fromUtf8(c.code));

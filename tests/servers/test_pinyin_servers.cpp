@@ -6,35 +6,23 @@
 #include "servers/LocalPhamNameInput.h"
 #include "servers/LocalPriceNameInput.h"
 #include "servers/PhamInfo.h"
+#include "servers/PickerServices.h"
 #include "servers/PinyinLookup.h"
-
-#include <QApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QTreeWidget>
 
 namespace {
 
 // The demo store, with the user's pick among several entries answered by
-// the test: `answer` is the row picked (-1 = the list closed without one),
-// and every list offered is kept.
+// the scripted picker: answer(row) queues the row picked for the next list
+// (-1 = the list closed without one), and every list offered is kept.
 class PinyinServersTest : public DemoStoreTest
 {
 protected:
-    void SetUp() override
+    void answer(int row)
     {
-        DemoStoreTest::SetUp();
-        PinyinLookup::setChooserForTests([this](const QString& title, const std::vector<QStringList>& rows) {
-            offered.push_back({title, rows});
-            return answer;
-        });
+        pickers.clear();
+        pickers.queueEntry(row < 0 ? std::nullopt : std::optional<int>(row));
     }
-
-    void TearDown() override
-    {
-        PinyinLookup::setChooserForTests({});
-        DemoStoreTest::TearDown();
-    }
+    const std::vector<PickerRecorder::Shown>& offered() const { return pickers.shown; }
 
     void addPrice(const QString& cls, const QString& code, const QString& name, const QString& input)
     {
@@ -43,12 +31,7 @@ protected:
                        {cls, code, name, input});
     }
 
-    struct Offer {
-        QString title;
-        std::vector<QStringList> rows;
-    };
-    std::vector<Offer> offered;
-    int answer = 0;
+    PickerRecorder pickers;
 };
 
 TEST_F(PinyinServersTest, CallersSpellingsOfTheNamesCreateTheClasses)
@@ -88,15 +71,15 @@ TEST_F(PinyinServersTest, PriceItemsAreFoundByInputCodeCodeOrNameWithinTheirClas
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.itemClass) + " / " + c.typed);
-        offered.clear();
+        answer(0);
         LocalPriceNameInput input;
         EXPECT_EQ(input.FindByPym(QString::fromUtf8(c.itemClass), QString::fromUtf8(c.typed), "/nowhere", ""),
                   c.found);
         EXPECT_EQ(input.ItemCode, QString::fromUtf8(c.code));
         EXPECT_EQ(input.ItemName, QString::fromUtf8(c.name));
-        ASSERT_EQ(offered.size(), c.listed ? 1u : 0u);
+        ASSERT_EQ(offered().size(), c.listed ? 1u : 0u);
         if (c.listed) {
-            EXPECT_EQ(offered[0].rows.size(), c.listed);
+            EXPECT_EQ(offered()[0].entries.size(), c.listed);
         }
     }
 }
@@ -106,18 +89,18 @@ TEST_F(PinyinServersTest, SeveralItemsAreListedExactMatchesFirstAndThePickIsTake
     addPrice("C", "C0100", "血型鉴定", "X");
     LocalPriceNameInput input;
 
-    answer = 2;
+    answer(2);
     ASSERT_TRUE(input.FindByPym("C", "x", "", ""));
-    ASSERT_EQ(offered.size(), 1u);
+    ASSERT_EQ(offered().size(), 1u);
     const std::vector<QStringList> expected = {
         {"C0100", "血型鉴定", "X"}, {"C0001", "血常规", "XCG"}, {"C0003", "血糖", "XT"}};
-    EXPECT_EQ(offered[0].rows, expected);
-    EXPECT_FALSE(offered[0].title.isEmpty());
+    EXPECT_EQ(offered()[0].entries, expected);
+    EXPECT_FALSE(offered()[0].title.isEmpty());
     EXPECT_EQ(input.ItemCode, "C0003");
     EXPECT_EQ(input.ItemName, "血糖");
 
     // Closing the list without a pick is no item, and clears the last one.
-    answer = -1;
+    answer(-1);
     EXPECT_FALSE(input.FindByPym("C", "X", "", ""));
     EXPECT_TRUE(input.ItemCode.isEmpty());
     EXPECT_TRUE(input.ItemName.isEmpty());
@@ -140,11 +123,11 @@ TEST_F(PinyinServersTest, PatternCharactersTypedAreLettersOfTheCode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        offered.clear();
+        answer(0);
         LocalPriceNameInput input;
         EXPECT_EQ(input.FindByPym("Z", c.typed, "", ""), c.found);
         EXPECT_EQ(input.ItemCode, c.code);
-        EXPECT_TRUE(offered.empty());
+        EXPECT_TRUE(offered().empty());
     }
 }
 
@@ -170,15 +153,14 @@ TEST_F(PinyinServersTest, DrugsAreFoundUnderTheirOwnNamesAndTheirAliases)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        offered.clear();
-        answer = c.answer;
+        answer(c.answer);
         LocalPhamNameInput input;
         input.Alias = 7;
         EXPECT_EQ(input.FindByPym(QString::fromUtf8(c.typed), ""), c.found);
         EXPECT_EQ(input.ItemCode, c.code);
         EXPECT_EQ(input.ItemName, QString::fromUtf8(c.name));
         EXPECT_EQ(input.Alias, c.alias);
-        EXPECT_EQ(offered.size(), c.listed ? 1u : 0u);
+        EXPECT_EQ(offered().size(), c.listed ? 1u : 0u);
     }
 }
 
@@ -269,65 +251,6 @@ TEST_F(PinyinServersTest, DrugSpecificationsComeAsRowsOfAnArray)
         texts << row.toList().value(0).toString();
     EXPECT_EQ(texts, (QStringList{"160万U", "400万U", "80万U"}));
     EXPECT_FALSE(info.GetPhamSpec("NOSUCH").isValid());
-}
-
-void pressKey(QWidget* target, Qt::Key key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(target, &release);
-}
-
-void showDialog(PinyinChoiceDialog& dialog)
-{
-    dialog.show();
-    QApplication::processEvents();
-    dialog.lvwItems->setFocus();
-}
-
-// The pick list itself, driven by keys as the user drives it.
-TEST(PinyinChoiceDialogTest, EnterTakesTheCurrentRowAndEscTakesNone)
-{
-    const std::vector<QStringList> rows = {{"C0001", "血常规", "XCG"}, {"C0003", "血糖", "XT"}, {"C0100", "血型", "XX"}};
-    struct Case {
-        std::vector<Qt::Key> keys;
-        int result;
-        int chosen;
-    };
-    const std::vector<Case> cases = {
-        {{Qt::Key_Return}, QDialog::Accepted, 0},
-        {{Qt::Key_Down, Qt::Key_Enter}, QDialog::Accepted, 1},
-        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, QDialog::Accepted, 1},
-        {{Qt::Key_Down, Qt::Key_Escape}, QDialog::Rejected, -1},
-    };
-    for (const Case& c : cases) {
-        PinyinChoiceDialog dialog("选择收费项目", rows);
-        showDialog(dialog);
-        EXPECT_EQ(dialog.lvwItems->topLevelItemCount(), 3);
-        for (Qt::Key key : c.keys)
-            pressKey(dialog.lvwItems, key);
-        EXPECT_EQ(dialog.result(), c.result);
-        EXPECT_EQ(dialog.chosenRow(), c.chosen);
-    }
-}
-
-TEST(PinyinChoiceDialogTest, ADoubleClickTakesTheRow)
-{
-    PinyinChoiceDialog dialog("选择药品", {{"Y0003", "氯化钠", "LHN"}, {"Y0002", "罗氏芬", "LSF"}});
-    showDialog(dialog);
-    QTreeWidgetItem* second = dialog.lvwItems->topLevelItem(1);
-    const QPointF at = dialog.lvwItems->visualItemRect(second).center();
-    QWidget* viewport = dialog.lvwItems->viewport();
-    const QPointF global = viewport->mapToGlobal(at);
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                              QEvent::MouseButtonRelease}) {
-        const bool down = type != QEvent::MouseButtonRelease;
-        QMouseEvent event(type, at, global, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &event);
-    }
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.chosenRow(), 1);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "platform/QtUiServices.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -11,5 +13,8 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nuvarel"));
+    // As in the program: a box no test answers is a real Qt dialog (tests
+    // queue their answers in a UiRecorder, which goes before it).
+    installQtUiServices();
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class QTreeWidget;
+
+// The pinyin servers' pick list (PinyinLookup::choose through the Qt
+// pickers): one row per entry (code, name, input code). Enter or a double
+// click takes the current row, Esc closes without a pick.
+class PinyinChoiceDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    PinyinChoiceDialog(const QString& title, const std::vector<QStringList>& rows,
+                       QWidget* parent = nullptr);
+
+    QTreeWidget* lvwItems = nullptr;
+
+    // The row taken when the dialog was accepted; -1 otherwise.
+    int chosenRow() const;
+};

@@ -1,0 +1,84 @@
+#include "core/QtPickers.h"
+
+#include "core/PinyinChoiceDialog.h"
+#include "core/frmCode.h"
+#include "core/frmPhamStock.h"
+#include "core/frmSpec.h"
+#include "servers/PickerServices.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+void centreOnScreen(QWidget* window)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    window->move(area.left() + (area.width() - window->width()) / 2,
+                 area.top() + (area.height() - window->height()) / 2);
+}
+
+class QtPickers final : public PickerServices
+{
+public:
+    std::optional<int> chooseEntry(const QString& title, const std::vector<QStringList>& rows) override
+    {
+        // Over the window the nurse is typing in, so it stays on top of it.
+        PinyinChoiceDialog dialog(title, rows, QApplication::activeWindow());
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        const int row = dialog.chosenRow();
+        if (row < 0)
+            return std::nullopt;
+        return row;
+    }
+
+    std::optional<CodeChoice> chooseCode(Recordset& rows, const QString& kind, qint64 count) override
+    {
+        frmCode picker;
+        picker.Nts = rows;
+        picker.NtName = kind;
+        picker.nCount = count;
+        picker.GetItems2();
+        centreOnScreen(&picker);
+        picker.exec();
+        if (!picker.OK)
+            return std::nullopt;
+        return static_cast<const CodeChoice&>(picker);
+    }
+
+    std::optional<SpecChoice> chooseSpec(Recordset rows, const QString& kind) override
+    {
+        frmSpec picker;
+        picker.objNts = std::move(rows);
+        picker.NtName = kind;
+        picker.GetItems2();
+        picker.exec();
+        if (!picker.mb_Ok)
+            return std::nullopt;
+        return static_cast<const SpecChoice&>(picker);
+    }
+
+    std::optional<PhamStockChoice> choosePhamStock(Recordset& rows) override
+    {
+        frmPhamStock picker;
+        picker.Adors = rows;
+        picker.FillGridYZ();
+        picker.exec();
+        if (!picker.isOk)
+            return std::nullopt;
+        return static_cast<const PhamStockChoice&>(picker);
+    }
+};
+
+} // namespace
+
+void installQtPickers()
+{
+    static QtPickers pickers;
+    PickerServices::install(&pickers);
+}
