@@ -1,17 +1,12 @@
 #pragma once
 
 #include "platform/Currency.h"
+#include "platform/OleColor.h"
 
 #include <QString>
 #include <QVariant>
 #include <cstdint>
 #include <vector>
-
-// A colour as the windows store it: red + 256*green + 65536*blue, or a
-// reference to a system colour (high bit set).
-using OleColor = quint32;
-constexpr OleColor SystemButtonFace = 0x8000000Fu;
-constexpr OleColor rgbColor(int r, int g, int b) { return OleColor(r) | (OleColor(g) << 8) | (OleColor(b) << 16); }
 
 // The system-parameter record: the hospital's limits and name, the ward, the
 // registry settings of print and paper, the colours. Built at start-up and
