@@ -1,6 +1,6 @@
 #include "db/CallText.h"
 
-#include "db/SqlTranslator.h"
+#include "db/SqlTokens.h"
 #include "platform/AppError.h"
 
 #include <QSet>
@@ -9,8 +9,8 @@ namespace CallText {
 
 namespace {
 
-using SqlTranslator::Token;
-using SqlTranslator::TokenKind;
+using SqlTokens::Token;
+using SqlTokens::TokenKind;
 using Tokens = QList<Token>;
 
 // Words that begin an ordinary statement; a batch starting with one of them is
@@ -36,7 +36,7 @@ bool isStatementWord(const Token& t)
 Tokens significantTokens(const QString& text)
 {
     Tokens out;
-    for (const Token& t : SqlTranslator::tokenise(text))
+    for (const Token& t : SqlTokens::tokenise(text))
         if (t.significant())
             out.append(t);
     while (!out.isEmpty() && out.last().isPunct(u';'))
@@ -75,7 +75,7 @@ int readArgument(const Tokens& t, int i, QVariant* value)
         return -1;
     const Token& tok = t[i];
     if (tok.kind == TokenKind::String) {
-        *value = SqlTranslator::unquote(tok);
+        *value = SqlTokens::unquote(tok);
         return i + 1;
     }
     QString sign;

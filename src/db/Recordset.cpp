@@ -2,7 +2,7 @@
 
 #include "db/DateText.h"
 #include "db/HisText.h"
-#include "db/SqlTranslator.h"
+#include "db/SqlTokens.h"
 #include "platform/VbValue.h"
 
 #include <QHash>
@@ -362,11 +362,11 @@ QString Recordset::Filter() const
 void Recordset::setFilter(const QString& text)
 {
     NV_REQUIRE_OPEN();
-    using SqlTranslator::TokenKind;
+    using SqlTokens::TokenKind;
     std::optional<Criterion> criterion;
     if (!text.trimmed().isEmpty()) {
-        QList<SqlTranslator::Token> t;
-        for (const auto& tok : SqlTranslator::tokenise(text))
+        QList<SqlTokens::Token> t;
+        for (const auto& tok : SqlTokens::tokenise(text))
             if (tok.significant())
                 t.append(tok);
         // column op value, with an optional sign before a number.
@@ -387,7 +387,7 @@ void Recordset::setFilter(const QString& text)
         else
             raiseBadArgument();
         if (t.size() == 3 && t[2].kind == TokenKind::String) {
-            c.value = SqlTranslator::unquote(t[2]);
+            c.value = SqlTokens::unquote(t[2]);
         } else if (c.op != FilterOp::Like && t.size() == 3 && t[2].kind == TokenKind::Number) {
             c.value = CDbl(t[2].text);
         } else if (c.op != FilterOp::Like && t.size() == 4 && t[2].isOp(u"-")

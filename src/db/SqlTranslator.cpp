@@ -1,6 +1,7 @@
 #include "db/SqlTranslator.h"
 
 #include "db/DateText.h"
+#include "db/SqlTokens.h"
 #include "platform/AppError.h"
 
 #include <QHash>
@@ -8,157 +9,11 @@
 
 namespace SqlTranslator {
 
-// ---- tokens -----------------------------------------------------------------
-
-QString Token::name() const
-{
-    if (kind != TokenKind::Quoted || text.isEmpty())
-        return text;
-    const QChar open = text[0];
-    const QChar close = open == u'[' ? u']' : u'"';
-    QString inner = text.mid(1);
-    if (inner.endsWith(close))
-        inner.chop(1);
-    inner.replace(QString(2, close), QString(close));
-    return inner;
-}
-
-bool Token::is(QStringView keyword) const
-{
-    return kind == TokenKind::Identifier && text.compare(keyword, Qt::CaseInsensitive) == 0;
-}
-
-namespace {
-
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-
-bool isIdentStart(QChar c)
-{
-    return c.isLetter() || c == u'_' || c == u'@' || c == u'#' || c.isSurrogate();
-}
-
-bool isIdentPart(QChar c)
-{
-    return isIdentStart(c) || isAsciiDigit(c) || c == u'$' || c.isLetterOrNumber() || c.isMark();
-}
-
-qsizetype scanQuoted(const QString& s, qsizetype i, QChar close)
-{
-    // i is on the opening character; a doubled close character stays inside.
-    ++i;
-    while (i < s.size()) {
-        if (s[i] == close) {
-            if (i + 1 < s.size() && s[i + 1] == close) {
-                i += 2;
-                continue;
-            }
-            return i + 1;
-        }
-        ++i;
-    }
-    return i;
-}
-
-} // namespace
-
-QList<Token> tokenise(const QString& s)
-{
-    QList<Token> out;
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    auto push = [&](TokenKind kind, qsizetype start) { out.append({kind, s.mid(start, i - start)}); };
-    while (i < n) {
-        const qsizetype start = i;
-        const QChar c = s[i];
-        const QChar next = i + 1 < n ? s[i + 1] : QChar();
-        if (c.isSpace()) {
-            while (i < n && s[i].isSpace())
-                ++i;
-            push(TokenKind::Space, start);
-        } else if (c == u'-' && next == u'-') {
-            while (i < n && s[i] != u'\n')
-                ++i;
-            push(TokenKind::Comment, start);
-        } else if (c == u'/' && next == u'*') {
-            const qsizetype end = s.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-            push(TokenKind::Comment, start);
-        } else if (c == u'\'') {
-            i = scanQuoted(s, i, u'\'');
-            push(TokenKind::String, start);
-        } else if ((c == u'N' || c == u'n') && next == u'\'') {
-            i = scanQuoted(s, i + 1, u'\'');
-            push(TokenKind::String, start);
-        } else if (c == u'[') {
-            i = scanQuoted(s, i, u']');
-            push(TokenKind::Quoted, start);
-        } else if (c == u'"') {
-            i = scanQuoted(s, i, u'"');
-            push(TokenKind::Quoted, start);
-        } else if (isAsciiDigit(c)) {
-            while (i < n && isAsciiDigit(s[i]))
-                ++i;
-            if (i < n && s[i] == u'.' && !(i + 1 < n && s[i + 1] == u'.')) {
-                ++i;
-                while (i < n && isAsciiDigit(s[i]))
-                    ++i;
-            }
-            if (i < n && (s[i] == u'e' || s[i] == u'E')) {
-                qsizetype k = i + 1;
-                if (k < n && (s[k] == u'+' || s[k] == u'-'))
-                    ++k;
-                if (k < n && isAsciiDigit(s[k])) {
-                    i = k;
-                    while (i < n && isAsciiDigit(s[i]))
-                        ++i;
-                }
-            }
-            push(TokenKind::Number, start);
-        } else if (isIdentStart(c)) {
-            while (i < n && isIdentPart(s[i]))
-                ++i;
-            push(TokenKind::Identifier, start);
-        } else if (c == u'?') {
-            ++i;
-            push(TokenKind::Parameter, start);
-        } else if (c == u'.' || c == u',' || c == u'(' || c == u')' || c == u';') {
-            ++i;
-            push(TokenKind::Punct, start);
-        } else {
-            static const QStringList twoChar = {QStringLiteral("*="), QStringLiteral("<>"),
-                                                QStringLiteral("!="), QStringLiteral("<="),
-                                                QStringLiteral(">="), QStringLiteral("!<"),
-                                                QStringLiteral("!>"), QStringLiteral("||"),
-                                                QStringLiteral("=="), QStringLiteral("<<"),
-                                                QStringLiteral(">>")};
-            const QStringView pair = QStringView(s).mid(i, 2);
-            i += (pair.size() == 2 && twoChar.contains(pair.toString())) ? 2 : 1;
-            push(TokenKind::Operator, start);
-        }
-    }
-    return out;
-}
-
-QString join(const QList<Token>& tokens)
-{
-    QString out;
-    for (const Token& t : tokens)
-        out += t.text;
-    return out;
-}
-
-QString unquote(const Token& token)
-{
-    QString text = token.text;
-    if (text.startsWith(u'N') || text.startsWith(u'n'))
-        text.remove(0, 1);
-    if (text.startsWith(u'\''))
-        text.remove(0, 1);
-    if (text.endsWith(u'\''))
-        text.chop(1);
-    text.replace(QStringLiteral("''"), QStringLiteral("'"));
-    return text;
-}
+using SqlTokens::join;
+using SqlTokens::tokenise;
+using SqlTokens::Token;
+using SqlTokens::TokenKind;
+using SqlTokens::unquote;
 
 bool isDateType(const QString& declaredType)
 {

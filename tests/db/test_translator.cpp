@@ -127,13 +127,6 @@ TEST(Translator, OuterJoinsForSqlServerKeepTheOnClauseInScope)
     EXPECT_EQ(SqlTranslator::rewriteOuterJoins(plain, SqlTranslator::JoinStyle::SqlServer), plain);
 }
 
-TEST(Translator, TokensJoinBackToTheInput)
-{
-    const QString sql = u8("select [a]]b], \"q\", N'x''y', 1.5e3, ?, a*=b --c\n/* unterminated");
-    EXPECT_EQ(SqlTranslator::join(SqlTranslator::tokenise(sql)), sql);
-    EXPECT_EQ(SqlTranslator::tokenise(u8("[a]]b]"))[0].name(), u8("a]b"));
-}
-
 // ---- date literals and parameters ---------------------------------------------------------------
 
 QList<SqlTranslator::Column> orderColumns(const QString&, const QString& table)
