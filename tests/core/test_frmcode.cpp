@@ -3,6 +3,8 @@
 #include "platform/AppPaths.h"
 #include "platform/ReportList.h"
 #include "platform/UiServices.h"
+#include "support/KeyPresses.h"
+#include "support/MessageBoxes.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -20,14 +22,6 @@ namespace {
 
 const QString Doctor = QStringLiteral("医生");
 const QString Nurse = QStringLiteral("护士");
-
-void pressKey(QWidget* target, Qt::Key key, const QString& text = QString())
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
-}
 
 void doubleClickRow(ReportList* list, int index)
 {
@@ -505,8 +499,7 @@ TEST_F(CodePickerTest, PickCodeReportsAFailureAndKeepsTheBox)
         EXPECT_FALSE(driver.shown);
         EXPECT_EQ(box.text(), QStringLiteral("旧"));
         EXPECT_EQ(box.property("Tag").toString(), QStringLiteral("old"));
-        ASSERT_EQ(ui.shown.size(), 1u);
-        EXPECT_EQ(ui.shown[0].icon, vbCritical);
+        ASSERT_TRUE(oneCriticalBox(ui));
         if (rs) {
             EXPECT_EQ(rs->State(), 0);
         }

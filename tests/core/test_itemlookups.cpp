@@ -5,6 +5,7 @@
 #include "platform/UiServices.h"
 
 #include "../support/DemoStoreTest.h"
+#include "support/KeyPresses.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -13,17 +14,6 @@
 #include <functional>
 
 namespace {
-
-// Key press and release as the user's keyboard sends them.
-void pressKey(QWidget* target, Qt::Key key)
-{
-    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : key == Qt::Key_Escape ? QStringLiteral("\x1b")
-                         : (key == Qt::Key_Return || key == Qt::Key_Enter) ? QStringLiteral("\r") : QString();
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
-}
 
 // What the user saw of a picker that a lookup opened.
 struct PickerSeen {

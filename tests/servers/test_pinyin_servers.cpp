@@ -7,6 +7,7 @@
 #include "servers/LocalPriceNameInput.h"
 #include "servers/PhamInfo.h"
 #include "servers/PinyinLookup.h"
+#include "support/KeyPresses.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -269,14 +270,6 @@ TEST_F(PinyinServersTest, DrugSpecificationsComeAsRowsOfAnArray)
         texts << row.toList().value(0).toString();
     EXPECT_EQ(texts, (QStringList{"160万U", "400万U", "80万U"}));
     EXPECT_FALSE(info.GetPhamSpec("NOSUCH").isValid());
-}
-
-void pressKey(QWidget* target, Qt::Key key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(target, &release);
 }
 
 void showDialog(PinyinChoiceDialog& dialog)
