@@ -5,7 +5,9 @@
 #include "platform/ShownText.h"
 #include "platform/UiServices.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QVariant>
 
 #include <exception>
 #include <fcntl.h>

@@ -2,11 +2,11 @@
 
 #include "platform/AppError.h"
 
-#include <QDateTime>
 #include <QString>
-#include <QVariant>
 #include <functional>
-#include <optional>
+
+class QDateTime;
+class QVariant;
 
 // The one error reporter: a line in the program's log, then a critical message
 // box with the error's description, titled with its source. The failed

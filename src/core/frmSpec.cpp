@@ -23,7 +23,7 @@ using Align = ReportList::ColumnAlignment;
 // Where a row's exact price rides along with its displayed, rounded text.
 constexpr int StoredPriceRole = Qt::UserRole + 1;
 
-struct Heading {
+struct ListHeading {
     int column;  // 1-based
     const char* text;
     int width;
@@ -31,7 +31,7 @@ struct Heading {
 };
 
 struct Layout {
-    std::vector<Heading> shown;
+    std::vector<ListHeading> shown;
     // Alignment of every column not in `shown`, by column.
     std::function<Align(int column)> hiddenAlignment;
 };
@@ -200,7 +200,7 @@ void frmSpec::GetItems2()
                 lvListView->setColumnHeaderWidth(c, 0);
                 lvListView->setColumnHeaderAlignment(c, layout->hiddenAlignment(c));
             }
-            for (const Heading& h : layout->shown) {
+            for (const ListHeading& h : layout->shown) {
                 lvListView->setColumnHeaderText(h.column, QString::fromUtf8(h.text));
                 lvListView->setColumnHeaderWidth(h.column, h.width);
                 lvListView->setColumnHeaderAlignment(h.column, h.alignment);

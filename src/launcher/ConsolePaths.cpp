@@ -12,7 +12,7 @@ namespace {
 // Room for the longest name the entry points add below the current folder.
 constexpr std::size_t longestSuffix = sizeof("/Console/AmbrelReportercx.exe");
 
-bool equalsNoCase(std::string_view a, std::string_view b)
+bool sameNameNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
@@ -49,7 +49,7 @@ std::filesystem::path findNoCase(const std::filesystem::path& base,
         }
         std::filesystem::path found;
         for (std::filesystem::directory_iterator it(result, ec), end; !ec && it != end; it.increment(ec)) {
-            if (equalsNoCase(it->path().filename().string(), part)) {
+            if (sameNameNoCase(it->path().filename().string(), part)) {
                 found = it->path();
                 break;
             }

@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/NumericText.h"
+#include "platform/ValueErrors.h"
 
 #include <cmath>
 #include <limits>
@@ -9,11 +10,6 @@
 namespace {
 
 constexpr qint32 kDivisionByZero = 11;
-
-[[noreturn]] void raiseOverflow()
-{
-    throw AppError(ErrNo::Overflow, programTitle(), QStringLiteral("溢出"));
-}
 
 // 2^63 as a floating value: the first magnitude a 64-bit count cannot hold.
 constexpr long double kRawLimit = 9223372036854775808.0L;

@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/NumericText.h"
+#include "platform/ValueErrors.h"
 
 #include <QRegularExpression>
 
@@ -9,6 +10,11 @@
 #include <limits>
 #include <optional>
 #include <vector>
+
+void raiseOverflow()
+{
+    throw AppError(ErrNo::Overflow, programTitle(), QStringLiteral("溢出"));
+}
 
 namespace {
 
@@ -20,11 +26,6 @@ namespace {
 [[noreturn]] void raiseNull()
 {
     throw AppError(ErrNo::InvalidUseOfNull, programTitle(), QStringLiteral("无效使用 Null"));
-}
-
-[[noreturn]] void raiseOverflow()
-{
-    throw AppError(ErrNo::Overflow, programTitle(), QStringLiteral("溢出"));
 }
 
 [[noreturn]] void raiseInvalidCall()

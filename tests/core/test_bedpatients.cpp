@@ -7,6 +7,7 @@
 #include "core/Startup.h"
 #include "platform/AppPaths.h"
 #include "platform/UiServices.h"
+#include "support/MessageBoxes.h"
 
 #include <QTemporaryDir>
 
@@ -176,14 +177,7 @@ TEST_F(BedPatientsTest, FailuresAreReportedAndLeaveTheBlankEntry)
         ui.clear();
         c.arrange();
         GetPatWithBed();
-        ASSERT_EQ(ui.shown.size(), 1u);
-        EXPECT_EQ(ui.shown[0].icon, vbCritical);
-        if (!c.title.isEmpty()) {
-            EXPECT_EQ(ui.shown[0].title, c.title);
-        }
-        if (!c.text.isEmpty()) {
-            EXPECT_EQ(ui.shown[0].text, c.text);
-        }
+        ASSERT_TRUE(oneCriticalBox(ui, c.title, c.text));
         EXPECT_EQ(ui.waitDepth, 0);
         EXPECT_EQ(gBedPatients.size(), 1u);
         EXPECT_EQ(gBedPatientCount, 0);

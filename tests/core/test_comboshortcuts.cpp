@@ -5,6 +5,7 @@
 #include "platform/Keys.h"
 #include "platform/UiServices.h"
 #include "servers/CreateObject.h"
+#include "support/MessageBoxes.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -278,8 +279,7 @@ TEST_F(ComboShortcutsTest, CodeNamesComeTrimmedFromTheSharedTable)
 {
     // Never filled: every lookup is a reported failure.
     EXPECT_EQ(GetCodeName("01"), "");
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    ASSERT_TRUE(oneCriticalBox(ui));
 
     ui.clear();
     gCodeNames = {{" 01 ", " 内科 "}, {"02", "外科"}, {"01", "重复"}};

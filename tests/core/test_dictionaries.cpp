@@ -4,6 +4,7 @@
 #include "core/SharedRecords.h"
 #include "platform/AppPaths.h"
 #include "platform/UiServices.h"
+#include "support/MessageBoxes.h"
 
 #include <QTemporaryDir>
 #include <functional>
@@ -191,10 +192,7 @@ TEST_F(DictionariesTest, ALoaderWhoseServerIsMissingReportsAndTheNextStillLoads)
         ServerTestHooks::setNotCreatable(c.progId, true);
         c.load();
         ServerTestHooks::setNotCreatable(c.progId, false);
-        ASSERT_EQ(ui.shown.size(), 1u);
-        EXPECT_EQ(ui.shown[0].title, c.source);
-        EXPECT_EQ(ui.shown[0].text, c.description);
-        EXPECT_EQ(ui.shown[0].icon, vbCritical);
+        ASSERT_TRUE(oneCriticalBox(ui, c.source, c.description));
         EXPECT_FALSE(c.loaded());
         // Start-up goes on, and the next load finds the server again.
         c.load();
@@ -322,10 +320,7 @@ TEST_F(DictionariesTest, WardOfADepartment)
     // A failed lookup never fails towards the caller: the department stands in.
     ServerTestHooks::setNotCreatable("Tarvello.DeptVsWard", true);
     EXPECT_EQ(GetWardByDept(Demo::Dept1), Demo::Dept1);
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].title, "GetWardDeptCondition");
-    EXPECT_EQ(ui.shown[0].text, "不能创建对象 Tarvello.DeptVsWard!");
-    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    ASSERT_TRUE(oneCriticalBox(ui, "GetWardDeptCondition", "不能创建对象 Tarvello.DeptVsWard!"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
 #include "platform/UiServices.h"
+#include "support/MessageBoxes.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,10 +71,7 @@ TEST_F(ErrorReporterTest, WritesTheExactLineAndShowsTheDescription)
         expectedFile += QStringLiteral("\"错误Source:") + c.error.Source
             + QStringLiteral(" 时间:2009-03-05 14:07:09错误号:") + c.expectedTail + QStringLiteral("\"\r\n");
 
-        ASSERT_EQ(ui.shown.size(), 1u);
-        EXPECT_EQ(ui.shown[0].text, c.error.Description);
-        EXPECT_EQ(ui.shown[0].title, c.error.Source);
-        EXPECT_EQ(ui.shown[0].icon, vbCritical);
+        ASSERT_TRUE(oneCriticalBox(ui, c.error.Source, c.error.Description));
         EXPECT_EQ(ui.shown[0].buttons, vbOKOnly);
     }
     // The file is in the ANSI code page, one quoted line per error, CRLF.
@@ -99,9 +97,7 @@ TEST_F(ErrorReporterTest, LogThatCannotBeOpenedStillShowsTheMessage)
     ASSERT_TRUE(QDir(programDir.path()).mkdir(QStringLiteral("Nuvarel.log")));
 
     ShowError(AppError(13, QStringLiteral("Nuvarel"), QStringLiteral("类型不匹配")));
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].text, QStringLiteral("类型不匹配"));
-    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    ASSERT_TRUE(oneCriticalBox(ui, QString(), QStringLiteral("类型不匹配")));
 }
 
 TEST(CurrentError, ConvertsWhatWasThrown)

@@ -7,6 +7,7 @@
 #include "platform/UiServices.h"
 
 #include "core/ErrorReporter.h"
+#include "support/MessageBoxes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -198,8 +199,7 @@ TEST_F(FeeRateTest, AFailedPercentageIsReportedOnceAndRatesOne)
     gFeeRate = 0.42;
     CalcFeeRate("公费", "A", "Y0001");
     EXPECT_DOUBLE_EQ(gFeeRate, 1);
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    ASSERT_TRUE(oneCriticalBox(ui));
 
     // Asked directly, the reader reports and answers 0.
     ui.clear();
@@ -213,9 +213,7 @@ TEST_F(FeeRateTest, AMissingScheduleServerIsReportedWithItsCaptionAndRatesOne)
     ServerTestHooks::setNotCreatable("Tarvello.ChargePriceSchedule", true);
     CalcFeeRate("公费", "A", "Y0001");
     EXPECT_DOUBLE_EQ(gFeeRate, 1);
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].text, "GetCoeff 不能创建对象Tarvello.ChargePriceSchedule");
-    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    ASSERT_TRUE(oneCriticalBox(ui, QString(), "GetCoeff 不能创建对象Tarvello.ChargePriceSchedule"));
     // The log line carries the caption in place of the description.
     const QString log = logText();
     EXPECT_TRUE(log.contains("错误描述:GetCoeff\"")) << log.toStdString();

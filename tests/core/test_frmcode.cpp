@@ -5,6 +5,8 @@
 #include "platform/ReportList.h"
 #include "platform/UiServices.h"
 #include "servers/PickerServices.h"
+#include "support/KeyPresses.h"
+#include "support/MessageBoxes.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -22,14 +24,6 @@ namespace {
 
 const QString Doctor = QStringLiteral("医生");
 const QString Nurse = QStringLiteral("护士");
-
-void pressKey(QWidget* target, Qt::Key key, const QString& text = QString())
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
-}
 
 void doubleClickRow(ReportList* list, int index)
 {
@@ -515,8 +509,7 @@ TEST_F(CodePickerTest, PickCodeReportsAFailureAndKeepsTheBox)
         EXPECT_FALSE(driver.shown);
         EXPECT_EQ(box.text(), QStringLiteral("旧"));
         EXPECT_EQ(box.property("Tag").toString(), QStringLiteral("old"));
-        ASSERT_EQ(ui.shown.size(), 1u);
-        EXPECT_EQ(ui.shown[0].icon, vbCritical);
+        ASSERT_TRUE(oneCriticalBox(ui));
         if (rs) {
             EXPECT_EQ(rs->State(), 0);
         }

@@ -8,6 +8,7 @@
 #include "platform/UiServices.h"
 
 #include "../support/DemoStoreTest.h"
+#include "support/MessageBoxes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -238,10 +239,7 @@ TEST_F(FrmMainTest, FailuresOfTheOpeningAreReportedAndTheMenuStaysUsable)
         registerWindow(WindowId::frmQryMoneyDep, WindowFactory{c.factory, c.factory});
         FrmMain main;
         main.mnuDoctor->trigger();
-        ASSERT_EQ(ui.shown.size(), 1u);
-        EXPECT_EQ(ui.shown[0].text, c.expectedText);
-        EXPECT_EQ(ui.shown[0].title, c.expectedSource);
-        EXPECT_EQ(ui.shown[0].icon, vbCritical);
+        ASSERT_TRUE(oneCriticalBox(ui, c.expectedSource, c.expectedText));
     }
     // Each report also went to the log.
     QFile log(logFilePath());

@@ -8,6 +8,8 @@
 #include "servers/SQLExcute.h"
 
 #include "../support/DemoStoreTest.h"
+#include "support/KeyPresses.h"
+#include "support/MessageBoxes.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -21,14 +23,6 @@
 namespace {
 
 const QString SqlServer = QString::fromLatin1(SQLExcute::ProgId);
-
-void pressKey(QWidget* target, Qt::Key key, const QString& text = QString())
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
-}
 
 void pressEnter(QWidget* target) { pressKey(target, Qt::Key_Return, QStringLiteral("\r")); }
 
@@ -454,11 +448,7 @@ TEST_F(PhamStockTest, AFailureIsReportedAndAnswersNothingChosen)
         EXPECT_FALSE(driver.shown);
         EXPECT_EQ(pham.phamCode, QString());
         EXPECT_EQ(pham.DosePerUnit, 0.0f);
-        ASSERT_EQ(ui.shown.size(), 1u);
-        EXPECT_EQ(ui.shown[0].icon, vbCritical);
-        if (!c.message.isEmpty()) {
-            EXPECT_EQ(ui.shown[0].text, c.message);
-        }
+        ASSERT_TRUE(oneCriticalBox(ui, QString(), c.message));
         EXPECT_EQ(ui.waitDepth, 0);
         ui.clear();
     }

@@ -3,6 +3,7 @@
 #include "platform/ReportList.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
+#include "support/KeyPresses.h"
 
 #include <QTemporaryDir>
 #include <QApplication>
@@ -11,17 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Key press and release as the user's keyboard sends them.
-void pressKey(QWidget* target, Qt::Key key)
-{
-    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : key == Qt::Key_Escape ? QStringLiteral("\x1b")
-                         : (key == Qt::Key_Return || key == Qt::Key_Enter) ? QStringLiteral("\r") : QString();
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
-}
 
 // Rows as a server hands them over: field names, then one list per row.
 Recordset rowsOf(const QStringList& names, const std::vector<std::vector<QVariant>>& rows)

@@ -6,6 +6,7 @@
 #include "platform/UiServices.h"
 
 #include "../support/DemoStoreTest.h"
+#include "support/MessageBoxes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -217,10 +218,7 @@ TEST_F(SysSetTest, WardListThatCannotBeReadIsReportedAndTheDialogStillOpens)
     ServerTestHooks::setNotCreatable(QStringLiteral("Tarvello.Depts"), true);
     dialog.show();
 
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].text, QStringLiteral("Form_load 不能创建对象Tarvelloon.DeptS"));
-    EXPECT_EQ(ui.shown[0].title, QStringLiteral("参数设置"));
-    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    ASSERT_TRUE(oneCriticalBox(ui, QStringLiteral("参数设置"), QStringLiteral("Form_load 不能创建对象Tarvelloon.DeptS")));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.cmbWard->count(), 0);
     EXPECT_EQ(dialog.cmbWardCode->count(), 0);
@@ -418,8 +416,7 @@ TEST_F(SysSetTest, SettingThatCannotBeStoredIsReportedAndTheDialogStaysOpen)
 
     dialog.cmdOK->click();
 
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    ASSERT_TRUE(oneCriticalBox(ui));
     EXPECT_TRUE(dialog.isVisible());
     // Nothing was reloaded or changed.
     EXPECT_EQ(gSysParam.Ward_Code, QStringLiteral("0400"));
@@ -460,8 +457,7 @@ TEST_F(SysSetTest, ConfirmIntoAnUndecodableSettingsFileIsRefusedAndLeavesTheFile
 
     dialog.cmdOK->click();
 
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    ASSERT_TRUE(oneCriticalBox(ui));
     EXPECT_TRUE(ui.shown[0].text.contains(settingsFilePath(QStringLiteral("Nuvarel")))) << ui.shown[0].text.toStdString();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(settingsFileBytes(), bytes);

@@ -7,6 +7,7 @@
 #include "platform/UiServices.h"
 
 #include "../support/DemoStoreTest.h"
+#include "support/KeyPresses.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -15,17 +16,6 @@
 #include <functional>
 
 namespace {
-
-// Key press and release as the user's keyboard sends them.
-void pressKey(QWidget* target, Qt::Key key)
-{
-    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : key == Qt::Key_Escape ? QStringLiteral("\x1b")
-                         : (key == Qt::Key_Return || key == Qt::Key_Enter) ? QStringLiteral("\r") : QString();
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
-}
 
 // What the user saw of a picker that a lookup opened.
 struct PickerSeen {

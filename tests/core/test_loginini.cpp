@@ -5,6 +5,7 @@
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
 #include "platform/UiServices.h"
+#include "support/MessageBoxes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -147,10 +148,7 @@ TEST_F(LoginIniTest, MissingInBothPlacesTellsAndKeepsTheValues)
 {
     gSqlServer = QStringLiteral("KEPT");
     ReadLoginIni();
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].text, QStringLiteral("没有找到配置文件"));
-    EXPECT_EQ(ui.shown[0].title, QStringLiteral("配置文件错误"));
-    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    ASSERT_TRUE(oneCriticalBox(ui, QStringLiteral("配置文件错误"), QStringLiteral("没有找到配置文件")));
     EXPECT_EQ(ui.shown[0].buttons, vbOKOnly);
     EXPECT_EQ(gSqlServer, QStringLiteral("KEPT"));
 }

@@ -4,6 +4,7 @@
 #include "core/SharedRecords.h"
 #include "platform/AppPaths.h"
 #include "platform/UiServices.h"
+#include "support/MessageBoxes.h"
 
 #include <QTemporaryDir>
 #include <optional>
@@ -103,14 +104,7 @@ TEST_F(MoneyChecksTest, AFailedBalanceIsReportedAndIsZero)
         ui.clear();
         c.arrange();
         EXPECT_EQ(Money_stop(patient, c.visit), Currency(0));
-        ASSERT_EQ(ui.shown.size(), 1u);
-        EXPECT_EQ(ui.shown[0].icon, vbCritical);
-        if (!c.title.isEmpty()) {
-            EXPECT_EQ(ui.shown[0].title, c.title);
-        }
-        if (!c.text.isEmpty()) {
-            EXPECT_EQ(ui.shown[0].text, c.text);
-        }
+        ASSERT_TRUE(oneCriticalBox(ui, c.title, c.text));
         EXPECT_EQ(ui.waitDepth, 0);
         ServerTestHooks::reset();
     }
@@ -205,9 +199,7 @@ TEST_F(MoneyChecksTest, ABalanceThatCannotBeComputedOrAnAmountThatIsNoNumberRefu
     // warning message; a failure must be refused as a failure.
     ServerTestHooks::setNotCreatable("Quillan.OrdersAssistant", true);
     EXPECT_FALSE(CheckChargeBalance(patient, 1, "04", ""));
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].text, "Money_stop 不能创建对象Quillan.OrdersAssistant");
-    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    ASSERT_TRUE(oneCriticalBox(ui, QString(), "Money_stop 不能创建对象Quillan.OrdersAssistant"));
     ServerTestHooks::reset();
 
     // Limits below zero would let a balance of 0 through.
@@ -219,8 +211,7 @@ TEST_F(MoneyChecksTest, ABalanceThatCannotBeComputedOrAnAmountThatIsNoNumberRefu
 
     ui.clear();
     EXPECT_FALSE(CheckChargeBalance(patient, 1, "04", "十元"));
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    ASSERT_TRUE(oneCriticalBox(ui));
 }
 
 }  // namespace

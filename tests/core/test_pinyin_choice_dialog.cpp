@@ -1,20 +1,12 @@
 #include "core/PinyinChoiceDialog.h"
+#include "support/KeyPresses.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
-
-void pressKey(QWidget* target, Qt::Key key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(target, &release);
-}
 
 void showDialog(PinyinChoiceDialog& dialog)
 {

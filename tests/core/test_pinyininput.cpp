@@ -6,6 +6,7 @@
 #include "platform/UiServices.h"
 #include "servers/PickerServices.h"
 #include "servers/PinyinLookup.h"
+#include "support/MessageBoxes.h"
 
 #include <QTemporaryDir>
 
@@ -112,9 +113,7 @@ TEST_F(PinyinInputTest, AFailingLookupIsReportedAndChoosesNothing)
         EXPECT_TRUE(c.lookup(item));
         EXPECT_EQ(item.ItemCode, "old");
         EXPECT_EQ(item.ItemName, "old");
-        ASSERT_EQ(ui.shown.size(), 1u);
-        EXPECT_EQ(ui.shown[0].text, QString::fromUtf8(c.text));
-        EXPECT_EQ(ui.shown[0].icon, vbCritical);
+        ASSERT_TRUE(oneCriticalBox(ui, QString(), QString::fromUtf8(c.text)));
         ServerTestHooks::reset();
     }
 

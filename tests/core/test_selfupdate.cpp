@@ -1,6 +1,7 @@
 #include "core/SelfUpdate.h"
 #include "core/SharedRecords.h"
 #include "platform/UiServices.h"
+#include "support/MessageBoxes.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -159,9 +160,7 @@ TEST_F(RefreshExeTest, MissingUpdateFileTellsTheEightLinesAndGoesOn)
 {
     QFile::remove(updateFolder + QStringLiteral("nuvarel"));
     EXPECT_EQ(RefreshExe(), RefreshOutcome::Continue);
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].title, QStringLiteral("提示"));
-    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    ASSERT_TRUE(oneCriticalBox(ui, QStringLiteral("提示")));
     EXPECT_EQ(ui.shown[0].buttons, vbOKOnly);
     const QStringList lines = ui.shown[0].text.split(QStringLiteral("\r\n"));
     const QStringList expected = {
@@ -224,9 +223,7 @@ TEST_P(InsecureUpdate, IsRefusedWithAMessage)
     }
 
     EXPECT_EQ(RefreshExe(), RefreshOutcome::Continue);
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].title, QStringLiteral("提示"));
-    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    ASSERT_TRUE(oneCriticalBox(ui, QStringLiteral("提示")));
     EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("拒绝更新"))) << ui.shown[0].text.toStdString();
     EXPECT_TRUE(ui.shown[0].text.contains(path)) << ui.shown[0].text.toStdString();
     EXPECT_FALSE(QFile::exists(installedKestrup()));

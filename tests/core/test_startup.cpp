@@ -14,6 +14,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
 #include "support/DemoStoreTest.h"
+#include "support/MessageBoxes.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -413,8 +414,7 @@ TEST_F(StartupTest, StoreThatCannotBeOpenedEndsStartUpWithAnError)
 
     EXPECT_EQ(runStartup(QStringLiteral("0301,医嘱模板,")), StartupFailed);
     EXPECT_FALSE(anyFakeTouched());
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    ASSERT_TRUE(oneCriticalBox(ui));
     Database::install(nullptr);
 }
 

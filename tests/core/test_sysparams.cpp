@@ -8,6 +8,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
 #include "servers/TransfersFile.h"
+#include "support/MessageBoxes.h"
 
 #include <QDir>
 #include <QFile>
@@ -297,10 +298,7 @@ TEST_F(SysParamsTest, HospitalConfiguration)
     gSysParam.PrintLines = 7;
     ServerTestHooks::setNotCreatable("Tarvello.HospitalConfige", true);
     GetSysParam(gSysParam);
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].title, "GetSysParam");
-    EXPECT_EQ(ui.shown[0].text, "不能创建对象 Tarvello.HospitalConfige!");
-    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    ASSERT_TRUE(oneCriticalBox(ui, "GetSysParam", "不能创建对象 Tarvello.HospitalConfige!"));
     EXPECT_TRUE(logText().contains("错误Source:GetSysParam")) << logText().toStdString();
     EXPECT_EQ(gSysParam.PrintLines, 7);
     EXPECT_EQ(gSysParam.MoneyAlertColor, 0u);
@@ -499,8 +497,7 @@ TEST_F(SysParamsTest, GlobalSwitchesFollowTheirRows)
     gPrintMrNo = true;
     GetGlobalSwitches();
     EXPECT_TRUE(gPrintMrNo);
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    ASSERT_TRUE(oneCriticalBox(ui));
     EXPECT_TRUE(logText().contains("GetGlobalSwitches 不能创建对象Tarvello.SQLExcute"));
 }
 
@@ -563,8 +560,7 @@ TEST_F(TransferInputTest, AFailingCopyStopsTheLaterOnes)
     // A missing input folder is reported in the same way.
     ui.clear();
     TransferInput(inputDir.filePath("gone"), targetDir.path());
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    ASSERT_TRUE(oneCriticalBox(ui));
 }
 
 TEST_F(TransferInputTest, NoCopyServerIsReportedWithItsOwnText)

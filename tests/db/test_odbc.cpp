@@ -1,5 +1,6 @@
 #include "db/OdbcConnection.h"
 #include "platform/SettingsStore.h"
+#include "support/Utf8.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,8 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString u8(const char* s) { return QString::fromUtf8(s); }
 
 // Debian's SQLite ODBC driver stands in for the hospital's server: a real
 // driver manager and driver, nothing beyond this machine.

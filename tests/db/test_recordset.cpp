@@ -1,11 +1,10 @@
 #include "db/Recordset.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 #include <functional>
 
 namespace {
-
-QString u8(const char* s) { return QString::fromUtf8(s); }
 
 qint32 errorOf(const std::function<void()>& f)
 {

@@ -2,6 +2,7 @@
 #include "db/SqliteConnection.h"
 #include "platform/AppError.h"
 #include "platform/Currency.h"
+#include "support/StoreCount.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,6 @@ std::shared_ptr<SqliteConnection> freshStore()
 QStringList columnsOf(Connection& c, const QString& table)
 {
     return c.execute(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table)).columnNames();
-}
-
-qint64 count(Connection& c, const QString& sql)
-{
-    return c.execute(sql).Fields(0).Lng();
 }
 
 // Every table and column that the program's SQL and the outside servers name

@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 #include "platform/CodePage.h"
 #include "platform/SettingsStore.h"
+#include "support/Utf8.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +12,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-QString u8(const char* s) { return QString::fromUtf8(s); }
 
 QStringList column(Recordset rs, const char* name)
 {

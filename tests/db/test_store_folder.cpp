@@ -1,6 +1,8 @@
 #include "db/SqliteConnection.h"
 #include "db/StoreFolder.h"
 #include "platform/AppError.h"
+#include "support/Utf8.h"
+#include "support/Utf8.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +12,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QString u8(const char* s) { return QString::fromUtf8(s); }
 
 QStringList databaseFiles()
 {

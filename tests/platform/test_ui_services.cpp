@@ -1,6 +1,7 @@
 #include "platform/AppError.h"
 #include "platform/QtTranslation.h"
 #include "platform/UiServices.h"
+#include "support/KeyPresses.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -246,12 +247,6 @@ private:
     QElapsedTimer clock_;
     bool acted_ = false;
 };
-
-void pressKey(QWidget* w, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-}
 
 TEST(QtMessageBoxTest, ShowsTheSetIconDefaultAndTitleAndEscapeAnswersNo)
 {

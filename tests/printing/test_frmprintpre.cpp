@@ -5,6 +5,7 @@
 #include "platform/UiServices.h"
 #include "printing/frmPrintPage.h"
 #include "servers/CreateObject.h"
+#include "support/MessageBoxes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -335,8 +336,7 @@ TEST_F(PreviewTest, OrderSheetKindWithoutItsLayoutIsReportedAndTheWindowStillOpe
     w.G_form = QStringLiteral("OrderPrintNew");
     w.show();
     EXPECT_TRUE(w.isVisible());
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    ASSERT_TRUE(oneCriticalBox(ui));
     EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("OrderPrintNew")));
 }
 
@@ -594,10 +594,7 @@ TEST_F(PreviewPrintTest, OrderServerThatCannotBeCreatedStopsPrinting)
     PrintTest::printToPdf(w, pdf);
     w.mnuPrint_Click();
     EXPECT_FALSE(QFile::exists(pdf));
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].text, QStringLiteral("mnuPrint_Click 不能创建对象 Quillan.OrdersAssistant"));
-    EXPECT_EQ(ui.shown[0].title, QStringLiteral("FrmPrintPre"));
-    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    ASSERT_TRUE(oneCriticalBox(ui, QStringLiteral("FrmPrintPre"), QStringLiteral("mnuPrint_Click 不能创建对象 Quillan.OrdersAssistant")));
 }
 
 TEST_F(PreviewPrintTest, ExportedPdfCarriesTheChineseTextAndOverlay)

@@ -1,4 +1,6 @@
+#ifdef NV_TEST_QT_DIALOGS
 #include "platform/QtUiServices.h"
+#endif
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -13,8 +15,10 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nuvarel"));
+#ifdef NV_TEST_QT_DIALOGS
     // As in the program: a box no test answers is a real Qt dialog (tests
     // queue their answers in a UiRecorder, which goes before it).
     installQtUiServices();
+#endif
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The text a key types with it, as the keyboard sends it: Space, Escape,
+// Return and Enter; none for the other keys.
+QString typedText(int key);
+
+// Key press and release as the user's keyboard sends them to the widget.
+void pressKey(QWidget* target, int key, const QString& text);
+inline void pressKey(QWidget* target, int key) { pressKey(target, key, typedText(key)); }
