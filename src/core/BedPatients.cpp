@@ -29,7 +29,7 @@ void requireLoaded()
 
 void GetPatWithBed()
 {
-    try {
+    guarded([&] {
         gBedPatientCount = 0;
         gBedPatients.resize(1);
         gBedPatients[0].BedNo.clear();
@@ -82,9 +82,7 @@ void GetPatWithBed()
             rs.MoveNext();
         }
         rs.Close();
-    } catch (...) {
-        ShowError(currentError());
-    }
+    });
 }
 
 bool GetBedPatient(const QString& bedNo, BedPatient& patient)
@@ -146,7 +144,7 @@ QString GetBedNoByPatient(const QString& patientId)
 
 void GetPatLimits(const QString& bedNo, Currency& alertLimit, Currency& stopLimit)
 {
-    try {
+    guarded([&] {
         requireLoaded();
         const QString wanted = Trim(bedNo);
         if (wanted.isEmpty())
@@ -158,9 +156,7 @@ void GetPatLimits(const QString& bedNo, Currency& alertLimit, Currency& stopLimi
                 return;
             }
         }
-    } catch (...) {
-        ShowError(currentError());
-    }
+    });
 }
 
 void resetBedPatients()

@@ -98,7 +98,7 @@ void fillGrowing(DictTable& table, Recordset& rs, const QStringList& fields)
 
 void InitDeptArray()
 {
-    try {
+    guarded([&] {
         auto depts = CreateObjectAs<Depts>(QString::fromLatin1(Depts::ProgId));
         if (!depts)
             throw AppError(ErrNo::NotCreatable, QStringLiteral("Common"),
@@ -117,26 +117,22 @@ void InitDeptArray()
             gDepts.set(2, entry, rs.Fields("Dept_Code").Text());
             rs.MoveNext();
         }
-    } catch (...) {
-        ShowError(currentError());
-    }
+    });
 }
 
 void GetInpClasses()
 {
-    try {
+    guarded([&] {
         auto server = createOrRaise<InpClasses>(QStringLiteral("GetInpClasses"), QStringLiteral("Common"));
         Recordset rs = server->Find();
         if (rs.RecordCount() > 0)
             fillSized(gInpClasses, rs, {QStringLiteral("fee_class_CODE"), QStringLiteral("fee_class_name")});
-    } catch (...) {
-        ShowError(currentError());
-    }
+    });
 }
 
 void GetPriceItems()
 {
-    try {
+    guarded([&] {
         auto server = CreateObjectAs<PriceItems>(QString::fromLatin1(PriceItems::ProgId));
         if (!server)
             throw AppError(ErrNo::NotCreatable, QStringLiteral("Common"),
@@ -150,9 +146,7 @@ void GetPriceItems()
             gPriceClasses[i].ClassCode = rs.Fields("class_code").Text();
             rs.MoveNext();
         }
-    } catch (...) {
-        ShowError(currentError());
-    }
+    });
 }
 
 namespace {
@@ -160,16 +154,14 @@ namespace {
 template <class Catalogue>
 void loadSuppliers(DictTable& table, const QString& procedureName)
 {
-    try {
+    guarded([&] {
         const QString progId = QString::fromLatin1(Catalogue::ProgId);
         auto server = CreateObjectAs<Catalogue>(progId);
         if (!server)
             raiseNotCreatable(procedureName, progId, QStringLiteral("Common"));
         Recordset rs = server->FindAll();
         fillSized(table, rs, {QStringLiteral("Supplier"), QStringLiteral("Supplier_ID")});
-    } catch (...) {
-        ShowError(currentError());
-    }
+    });
 }
 
 }  // namespace
@@ -186,18 +178,16 @@ void LoadPhamSuppliers()
 
 void LoadChargeTypes()
 {
-    try {
+    guarded([&] {
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadChargeTypes"), QStringLiteral("Common"));
         Recordset rs = sql->ExecuteSQLText(QStringLiteral("select * from hiscomm.dbo.charge_type_dict"));
         fillSized(gChargeTypes, rs, {QStringLiteral("charge_type_name"), QStringLiteral("color_property")});
-    } catch (...) {
-        ShowError(currentError());
-    }
+    });
 }
 
 void LoadFreqAndAdministration()
 {
-    try {
+    guarded([&] {
         const QString freqId = QString::fromLatin1(PerformFreq::ProgId);
         const QString adminId = QString::fromLatin1(Administration::ProgId);
         auto freq = CreateObjectAs<PerformFreq>(freqId);
@@ -215,9 +205,7 @@ void LoadFreqAndAdministration()
         fillGrowing(gAdminTable, rs,
                     {QStringLiteral("administration_name"), QStringLiteral("administration_code"),
                      QStringLiteral("charge_item_class"), QStringLiteral("charge_item_code")});
-    } catch (...) {
-        ShowError(currentError());
-    }
+    });
 }
 
 // -------------------------------------------------------------------- lookups

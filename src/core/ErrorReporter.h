@@ -22,6 +22,20 @@ void WriteLog(const QString& line);
 // else with the program title as source. Use inside catch (...).
 AppError currentError();
 
+// Runs work; a failure is reported (ShowError) and goes no further: the shape
+// of nearly every handler and loader. True when work ran through.
+template <class Work>
+bool guarded(Work&& work)
+{
+    try {
+        work();
+        return true;
+    } catch (...) {
+        ShowError(currentError());
+        return false;
+    }
+}
+
 // The log file in use: Nuvarel.log in the program folder, or in the per-user
 // data folder when the program folder cannot be written.
 QString logFilePath();

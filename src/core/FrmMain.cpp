@@ -63,13 +63,13 @@ FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent)
     numMiseList = item("numMiseList", QStringLiteral("医嘱模板"));
     mnuSysSet = item("mnuSysSet", QStringLiteral("系统设置"));
 
-    connect(mnuOrderPrint, &QAction::triggered, this, [this] { trapped([this] { showShared(WindowId::FrmOrderPrint); }); });
-    connect(MnuDayPrint1, &QAction::triggered, this, [this] { trapped([this] { showFeeList(); }); });
-    connect(MnuPatChargeQuery, &QAction::triggered, this, [this] { trapped([this] { showNew(WindowId::frmbrfbcx); }); });
-    connect(mnuDoctor, &QAction::triggered, this, [this] { trapped([this] { showShared(WindowId::frmQryMoneyDep); }); });
-    connect(mnuPrescPrint, &QAction::triggered, this, [this] { trapped([this] { showNew(WindowId::frmPrescPrint); }); });
-    connect(numMiseList, &QAction::triggered, this, [this] { trapped([this] { showShared(WindowId::frmMiseList); }); });
-    connect(mnuSysSet, &QAction::triggered, this, [this] { trapped([this] { showSettings(); }); });
+    connect(mnuOrderPrint, &QAction::triggered, this, [this] { guarded([this] { showShared(WindowId::FrmOrderPrint); }); });
+    connect(MnuDayPrint1, &QAction::triggered, this, [this] { guarded([this] { showFeeList(); }); });
+    connect(MnuPatChargeQuery, &QAction::triggered, this, [this] { guarded([this] { showNew(WindowId::frmbrfbcx); }); });
+    connect(mnuDoctor, &QAction::triggered, this, [this] { guarded([this] { showShared(WindowId::frmQryMoneyDep); }); });
+    connect(mnuPrescPrint, &QAction::triggered, this, [this] { guarded([this] { showNew(WindowId::frmPrescPrint); }); });
+    connect(numMiseList, &QAction::triggered, this, [this] { guarded([this] { showShared(WindowId::frmMiseList); }); });
+    connect(mnuSysSet, &QAction::triggered, this, [this] { guarded([this] { showSettings(); }); });
     connect(menuNurse, &QMenu::aboutToShow, this, &FrmMain::refreshMenuItems);
 
     refreshMenuItems();
@@ -101,26 +101,17 @@ void FrmMain::refreshMenuItems()
 
 void FrmMain::openQueryStock()
 {
-    trapped([this] { showNew(WindowId::frmQueryStock); });
+    guarded([this] { showNew(WindowId::frmQueryStock); });
 }
 
 void FrmMain::openChargeSheetTemplates()
 {
-    trapped([this] { showNew(WindowId::frmsetsheet, true); });
+    guarded([this] { showNew(WindowId::frmsetsheet, true); });
 }
 
 void FrmMain::openChargeSheet()
 {
-    trapped([this] { showNew(WindowId::frmOrderCosts); });
-}
-
-void FrmMain::trapped(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (...) {
-        ShowError(currentError());
-    }
+    guarded([this] { showNew(WindowId::frmOrderCosts); });
 }
 
 void FrmMain::showShared(WindowId id)

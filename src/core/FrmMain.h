@@ -53,6 +53,4 @@ private:
     void showNew(WindowId id, bool modal = false);
     void showFeeList();
     void showSettings();
-    // Runs one menu action; a failure is reported and the menu stays usable.
-    void trapped(const std::function<void()>& action);
 };

@@ -26,17 +26,6 @@ namespace {
 // The one command line on which the main program asks for the self-update.
 const QString kSelfUpdateCommandLine = QStringLiteral("ExeRefresh,程序更新,");
 
-// A loader of the start-up order: its failure is reported and start-up goes
-// on with whatever it left.
-void step(const std::function<void()>& loader)
-{
-    try {
-        loader();
-    } catch (...) {
-        ShowError(currentError());
-    }
-}
-
 void validateBed(BedValidatingTarget& target, const QString& bedNo)
 {
     target.setMskBedNoText(bedNo);
@@ -168,7 +157,7 @@ void singlePatientOrders(CommandLineRest& rest)
         factory->sharedInstance()->show();
         return;
     }
-    step(LoadFreqAndAdministration);
+    guarded(LoadFreqAndAdministration);
     QWidget* window = factory->sharedInstance();
     auto& list = startupTarget<OrdersListTarget>(window, "frmOrdersList");
     setOrdersListVerifyCaptions(list);
@@ -193,7 +182,7 @@ void wardOrders(CommandLineRest& rest)
     if (!factory)
         return;
     LoadCurrentUser(gLaunch.Operator, gLaunch.DeptCode);
-    step(LoadFreqAndAdministration);
+    guarded(LoadFreqAndAdministration);
     QWidget* window = factory->sharedInstance();
     auto& list = startupTarget<OrdersListTarget>(window, "frmOrdersList");
     setOrdersListVerifyCaptions(list);
@@ -213,7 +202,7 @@ void clinicPrescription(CommandLineRest& rest)
     if (!factory)
         return;
     LoadCurrentUser(gLaunch.Operator, gLaunch.DeptCode);
-    step(LoadFreqAndAdministration);
+    guarded(LoadFreqAndAdministration);
     QWidget* window = factory->sharedInstance();
     auto& presc = startupTarget<ClinicPrescTarget>(window, "frmSetClinicPresc");
     presc.setPatientID(gLaunch.PatientId);
@@ -279,7 +268,7 @@ int runStartup(const QString& commandLine)
         return StartupFailed;
     }
 
-    step([] { GetSysParam(gSysParam); });
+    guarded([] { GetSysParam(gSysParam); });
     if (commandLine == kSelfUpdateCommandLine) {
         RefreshOutcome outcome = RefreshOutcome::Continue;
         try {
@@ -290,14 +279,14 @@ int runStartup(const QString& commandLine)
         if (outcome == RefreshOutcome::EndProgram)
             return 0;
     }
-    step(GetGlobalSwitches);
-    step(InitDeptArray);
-    step(GetInpClasses);
-    step(GetPriceItems);
-    step(LoadMaterialSuppliers);
-    step(LoadPhamSuppliers);
-    step(LoadChargeTypes);
-    step([] { TransferInput(gSysParam.InputPath, programFolder()); });
+    guarded(GetGlobalSwitches);
+    guarded(InitDeptArray);
+    guarded(GetInpClasses);
+    guarded(GetPriceItems);
+    guarded(LoadMaterialSuppliers);
+    guarded(LoadPhamSuppliers);
+    guarded(LoadChargeTypes);
+    guarded([] { TransferInput(gSysParam.InputPath, programFolder()); });
 
     try {
         if (Trim(commandLine).isEmpty())

@@ -104,7 +104,7 @@ const QString ParamTable = QStringLiteral("hiscomm.dbo.global_parame_setup");
 
 void GetSysParam(SysParam& R)
 {
-    try {
+    guarded([&] {
         {
             auto config = CreateObjectAs<HospitalConfige>(QString::fromLatin1(HospitalConfige::ProgId));
             if (!config)
@@ -189,9 +189,7 @@ void GetSysParam(SysParam& R)
         gSysParam.pPaperBottom = regText(paper, QStringLiteral("pPaperBottom"), QStringLiteral("10"));
 
         GetNurseStationParams(R);
-    } catch (...) {
-        ShowError(currentError());
-    }
+    });
 }
 
 void GetNurseStationParams(SysParam& R)
@@ -277,7 +275,7 @@ void GetGlobalSwitches()
 
 void TransferInput(const QString& inputPath, const QString& appPath)
 {
-    try {
+    guarded([&] {
         auto copier = CreateObjectAs<TransfersFile>(QString::fromLatin1(TransfersFile::ProgId));
         if (!copier)
             throw AppError(ErrNo::NotCreatable, QStringLiteral("TransferInput"),
@@ -295,7 +293,5 @@ void TransferInput(const QString& inputPath, const QString& appPath)
         copier->LocalCopyClinicName(inputPath, appPath);
         copier->LocalCopyMaterialName(inputPath, appPath);
         copier->LocalCopyMaterialSupplier(inputPath, appPath);
-    } catch (...) {
-        ShowError(currentError());
-    }
+    });
 }

@@ -417,7 +417,7 @@ void FrmPrintPre::mnuQuit_Click()
 
 void FrmPrintPre::mnuExportPdf_Click()
 {
-    try {
+    guarded([&] {
         QString path = UiServices::instance().saveFileName(QStringLiteral("导出PDF"), QString(),
                                                            QStringLiteral("PDF 文件 (*.pdf)"));
         if (path.isEmpty())
@@ -440,9 +440,7 @@ void FrmPrintPre::mnuExportPdf_Click()
         }
         if (!surface_->exportPdf(path))
             throw AppError(ErrNo::InvalidProcedureCall, Source, QStringLiteral("不能写入文件 ") + path);
-    } catch (...) {
-        ShowError(currentError());
-    }
+    });
 }
 
 // ---- printing --------------------------------------------------------------
@@ -470,7 +468,7 @@ bool FrmPrintPre::printRange(int fromPage, int toPage)
 
 void FrmPrintPre::mnuPrint_Click()
 {
-    try {
+    guarded([&] {
         std::unique_ptr<OrdersAssistant> assistant =
             CreateObjectAs<OrdersAssistant>(QString::fromLatin1(OrdersAssistant::ProgId));
         if (!assistant)
@@ -509,9 +507,7 @@ void FrmPrintPre::mnuPrint_Click()
             throw AppError(e.Number, e.Source,
                            e.Description + QStringLiteral("\n打印记录未更新，原有记录保持不变。"));
         }
-    } catch (...) {
-        ShowError(currentError());
-    }
+    });
 }
 
 void FrmPrintPre::mnuPrintPage_Click()
