@@ -15,7 +15,7 @@ PhamItemInfo gPhamItem;
 namespace {
 
 // The item from one price-list row.
-void fillFromPriceRow(const Recordset& rs, PriceItemInfo& item)
+void fillFromPriceRow(const Recordset& rs, PriceListEntry& item)
 {
     item.ItemCode = rs.Fields(QStringLiteral("Item_Code")).Text();
     item.ItemName = rs.Fields(QStringLiteral("Item_Name")).Text();
@@ -61,37 +61,6 @@ void fillFromPhamRow(const Recordset& rs, PhamItemInfo& pham)
     pham.IsOtc = integer("iisgmp_drug");
     pham.IsMedicare = integer("inopresc_drug");
     pham.medicare_class = text("medicare_class") + QLatin1Char('/') + text("QT_class");
-}
-
-void fillFromPicker(const SpecChoice& picker, PhamItemInfo& pham)
-{
-    pham.PhamStdCode = picker.PhamStdCode;
-    pham.phamCode = picker.phamCode;
-    pham.phamName = picker.phamName;
-    pham.phamSpec = picker.phamSpec;
-    pham.phamUnit = picker.phamUnit;
-    pham.PhamForm = picker.PhamForm;
-    pham.TradePrice = picker.TradePrice;
-    pham.RetailPrice = picker.RetailPrice;
-    pham.StorageName = picker.StorageName;
-    pham.Allocation = picker.Allocation;
-    pham.Toxicology = picker.Toxicology;
-    pham.Material = picker.Material;
-    pham.Market = picker.Market;
-    pham.PriceProperty = picker.PriceProperty;
-    pham.UseLevel = picker.UseLevel;
-    pham.SupplyLevel = picker.SupplyLevel;
-    pham.ManageLevel = picker.ManageLevel;
-    pham.PriceRatio = picker.PriceRatio;
-    pham.PriceRate = picker.PriceRate;
-    pham.StdDose = picker.StdDose;
-    pham.DoseRatio = picker.DoseRatio;
-    pham.DividePackDose = picker.DividePackDose;
-    pham.DosePerUnit = picker.DosePerUnit;
-    pham.DoseUnit = picker.DoseUnit;
-    pham.IsOtc = picker.IsOtc;
-    pham.IsMedicare = picker.IsMedicare;
-    pham.medicare_class = picker.medicare_class;
 }
 
 }  // namespace
@@ -140,19 +109,8 @@ bool GetPriceItemByCode(const QString& itemClass, const QString& itemCode, Price
         const std::optional<SpecChoice> picked = pickOneRow(rs, QStringLiteral("PRICELIST"), wait);
         if (!picked)
             return true;
-        const SpecChoice& picker = *picked;
-        found.ItemCode = picker.Code;
-        found.ItemName = picker.Name1;
-        found.ItemSpec = picker.Spec;
-        found.Units = picker.Unit;
-        found.Price = picker.Price;
-        found.FeeTypeMask = picker.FeeType;
-        found.ClassOnOutpRcpt = picker.OutpClass;
-        found.ClassOnInpRcpt = picker.InpClass;
-        found.SubjCode = picker.SubjClass;
-        found.ClassOnReckoning = picker.ReckClass;
-        found.ClassOnMr = picker.mrClass;
-        found.PerformedBy = picker.PerformedBy;
+        // Only the price-list part: the stock fields stay the caller's.
+        static_cast<PriceListEntry&>(found) = picked->price;
         item = found;
         return false;
     } catch (...) {
@@ -232,8 +190,7 @@ bool GetPhamBasicInfo(const QString& phamCode, PhamItemInfo& pham, const std::op
         const std::optional<SpecChoice> picked = pickOneRow(rs, QStringLiteral("PHAMBASICINFO"), wait);
         if (!picked)
             return true;
-        fillFromPicker(*picked, found);
-        pham = found;
+        pham = picked->pham;
         return false;
     } catch (...) {
         const AppError error = currentError();

@@ -259,65 +259,66 @@ void frmSpec::SelectItem()
     auto singleTo = [](float& member) { return Setter([&member](const QString& t) { member = toSingle(t); }); };
     auto integerTo = [](qint16& member) { return Setter([&member](const QString& t) { member = CInt(t); }); };
     auto drugDetailCopies = [&] {
-        copies.insert(copies.end(), {{11, textTo(Toxicology)},
-                                     {12, textTo(Material)},
-                                     {13, textTo(Market)},
-                                     {14, textTo(PriceProperty)},
-                                     {15, textTo(UseLevel)},
-                                     {16, textTo(SupplyLevel)},
-                                     {17, textTo(ManageLevel)},
-                                     {18, singleTo(PriceRatio)},
-                                     {19, singleTo(PriceRate)},
-                                     {20, singleTo(StdDose)},
-                                     {21, singleTo(DoseRatio)},
-                                     {22, integerTo(DividePackDose)},
-                                     {23, singleTo(DosePerUnit)},
-                                     {24, textTo(DoseUnit)},
-                                     {25, integerTo(IsOtc)},
-                                     {26, integerTo(IsMedicare)},
-                                     {27, textTo(medicare_class)}});
+        copies.insert(copies.end(), {{11, textTo(pham.Toxicology)},
+                                     {12, textTo(pham.Material)},
+                                     {13, textTo(pham.Market)},
+                                     {14, textTo(pham.PriceProperty)},
+                                     {15, textTo(pham.UseLevel)},
+                                     {16, textTo(pham.SupplyLevel)},
+                                     {17, textTo(pham.ManageLevel)},
+                                     {18, singleTo(pham.PriceRatio)},
+                                     {19, singleTo(pham.PriceRate)},
+                                     {20, singleTo(pham.StdDose)},
+                                     {21, singleTo(pham.DoseRatio)},
+                                     {22, integerTo(pham.DividePackDose)},
+                                     {23, singleTo(pham.DosePerUnit)},
+                                     {24, textTo(pham.DoseUnit)},
+                                     {25, integerTo(pham.IsOtc)},
+                                     {26, integerTo(pham.IsMedicare)},
+                                     {27, textTo(pham.medicare_class)}});
     };
 
     if (NtName == QLatin1String("PRICELIST")) {
-        copies = {{1, textTo(Spec)},
-                  {2, textTo(Unit)},
-                  {3, currencyTo(Price, 3)},
-                  {4, textTo(PerformedBy)},
-                  {5, textTo(OutpClass)},
-                  {6, textTo(SubjClass)},
-                  {7, textTo(Code)},
-                  {8, textTo(Name1)},
-                  {10, Setter([this](const QString& t) { FeeType = CInt(Val(t)); })},
-                  {11, textTo(InpClass)},
-                  {12, textTo(ReckClass)},
-                  {13, textTo(mrClass)}};
+        copies = {{1, textTo(price.ItemSpec)},
+                  {2, textTo(price.Units)},
+                  {3, currencyTo(price.Price, 3)},
+                  {4, textTo(price.PerformedBy)},
+                  {5, textTo(price.ClassOnOutpRcpt)},
+                  {6, textTo(price.SubjCode)},
+                  {7, textTo(price.ItemCode)},
+                  {8, textTo(price.ItemName)},
+                  {10, Setter([this](const QString& t) { price.FeeTypeMask = CInt(Val(t)); })},
+                  {11, textTo(price.ClassOnInpRcpt)},
+                  {12, textTo(price.ClassOnReckoning)},
+                  {13, textTo(price.ClassOnMr)}};
     } else if (NtName == QLatin1String("PHAMBASICINFO")) {
-        copies = {{1, textTo(phamSpec)},
-                  {2, textTo(phamUnit)},
-                  {3, textTo(PhamForm)},
-                  {4, textTo(PhamStdCode)},
-                  {5, textTo(phamName)},
-                  {6, textTo(phamCode)},
-                  {7, currencyTo(TradePrice, 7)},
-                  {8, currencyTo(RetailPrice, 8)},
-                  {9, textTo(StorageName)},
-                  {10, textTo(Allocation)}};
+        copies = {{1, textTo(pham.phamSpec)},
+                  {2, textTo(pham.phamUnit)},
+                  {3, textTo(pham.PhamForm)},
+                  {4, textTo(pham.PhamStdCode)},
+                  {5, textTo(pham.phamName)},
+                  {6, textTo(pham.phamCode)},
+                  {7, currencyTo(pham.TradePrice, 7)},
+                  {8, currencyTo(pham.RetailPrice, 8)},
+                  {9, textTo(pham.StorageName)},
+                  {10, textTo(pham.Allocation)}};
         drugDetailCopies();
     } else if (NtName == QLatin1String("PHAMSTOCKINFO")) {
-        copies = {{1, textTo(phamSpec)},
-                  {2, textTo(phamUnit)},
-                  {3, textTo(PhamForm)},
-                  {4, textTo(PhamStdCode)},
-                  {4, textTo(phamCode)},
-                  {5, textTo(phamName)},
-                  {6, textTo(Package)},
-                  {7, currencyTo(TradePrice, 7)},
-                  {8, currencyTo(RetailPrice, 8)},
+        copies = {{1, textTo(pham.phamSpec)},
+                  {2, textTo(pham.phamUnit)},
+                  {3, textTo(pham.PhamForm)},
+                  {4, textTo(pham.PhamStdCode)},
+                  {4, textTo(pham.phamCode)},
+                  {5, textTo(pham.phamName)},
+                  {6, textTo(pham.Package)},
+                  {7, currencyTo(pham.TradePrice, 7)},
+                  {8, currencyTo(pham.RetailPrice, 8)},
                   {9, textTo(Amount)},
-                  {10, textTo(Allocation)}};
+                  {10, textTo(pham.Allocation)}};
         drugDetailCopies();
     } else if (NtName == QLatin1String("MATERIALBASICINFO")) {
-        copies = {{1, textTo(phamCode)}, {2, textTo(phamName)}, {3, textTo(phamSpec)}, {4, textTo(phamUnit)}};
+        copies = {{1, textTo(pham.phamCode)}, {2, textTo(pham.phamName)}, {3, textTo(pham.phamSpec)},
+                  {4, textTo(pham.phamUnit)}};
     }
 
     // A value that does not convert leaves its member as it was; the others

@@ -18,7 +18,7 @@ class ReportListItem;
 //
 // Every value of a row travels in the list itself, most of it in columns the
 // user never sees; a pick copies the selected row's columns back into the
-// members.
+// records.
 class frmSpec : public QDialog, public SpecChoice
 {
     Q_OBJECT
@@ -37,7 +37,7 @@ public:
     std::optional<Recordset> objNts;
     bool mb_Ok = false;
 
-    // The picked row: the price item and drug members of SpecChoice.
+    // The picked row: the price and pham records of SpecChoice.
 
     // Lays the list out for NtName and fills it from objNts, one list row per
     // recordset row in recordset order. A failure is reported; the complete

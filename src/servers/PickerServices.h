@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/Recordset.h"
-#include "platform/Currency.h"
+#include "servers/ItemRecords.h"
 
 #include <QDateTime>
 #include <QString>
@@ -27,51 +27,15 @@ struct CodeChoice {
     qint16 AliasId = 0;
 };
 
-// The row taken in the 规格 picker (frmSpec), its columns converted back.
+// The row taken in the 规格 picker (frmSpec), its columns converted back
+// into the record of the list's kind: the price-list entry for "PRICELIST",
+// the drug record for the others (a material too). The other record stays as
+// it was.
 struct SpecChoice {
-    // Price item.
-    QString Code;
-    QString Name1;
-    QString Spec;
-    QString Unit;
-    Currency Price;
-    QString PerformedBy;
-    QString OutpClass;
-    QString InpClass;
-    QString SubjClass;
-    QString ReckClass;
-    QString mrClass;
-    qint16 FeeType = 0;
-    // Drug.
-    QString PhamStdCode;
-    QString phamCode;
-    QString phamName;
-    QString phamSpec;
-    QString phamUnit;
-    QString PhamForm;
-    QString Package;
-    Currency TradePrice;
-    Currency RetailPrice;
+    PriceListEntry price;
+    PhamItemInfo pham;
+    // "PHAMSTOCKINFO" only: the stock in packages, as listed.
     QString Amount;
-    QString Allocation;
-    QString Toxicology;
-    QString Material;
-    QString Market;
-    QString PriceProperty;
-    QString UseLevel;
-    QString SupplyLevel;
-    QString ManageLevel;
-    QString StorageName;
-    float PriceRatio = 0;
-    float PriceRate = 0;
-    float StdDose = 0;
-    float DoseRatio = 0;
-    qint16 DividePackDose = 0;
-    float DosePerUnit = 0;
-    QString DoseUnit;
-    qint16 IsOtc = 0;
-    qint16 IsMedicare = 0;
-    QString medicare_class;
 };
 
 // The row taken in the drug-stock picker (frmPhamStock).

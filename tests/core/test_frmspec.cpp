@@ -135,18 +135,18 @@ TEST_F(FrmSpecTest, PriceRowsShowRoundedPriceAndPickKeepsTheStoredOne)
     EXPECT_EQ(cell(2, 3), QStringLiteral("2.50"));
     key(Qt::Key_Return);
     EXPECT_TRUE(dialog.mb_Ok);
-    EXPECT_EQ(dialog.Price, Currency::fromString("1234.5678"));
-    EXPECT_EQ(dialog.Code, "Y0001");  // from a column the user does not see
-    EXPECT_EQ(dialog.Name1, QStringLiteral("青霉素"));
-    EXPECT_EQ(dialog.Spec, QStringLiteral("80万U"));
-    EXPECT_EQ(dialog.Unit, QStringLiteral("支"));
-    EXPECT_EQ(dialog.FeeType, 3);
-    EXPECT_EQ(dialog.PerformedBy, "1101");
-    EXPECT_EQ(dialog.OutpClass, "01");
-    EXPECT_EQ(dialog.InpClass, "02");
-    EXPECT_EQ(dialog.SubjClass, "S1");
-    EXPECT_EQ(dialog.ReckClass, "R1");
-    EXPECT_EQ(dialog.mrClass, "M1");
+    EXPECT_EQ(dialog.price.Price, Currency::fromString("1234.5678"));
+    EXPECT_EQ(dialog.price.ItemCode, "Y0001");  // from a column the user does not see
+    EXPECT_EQ(dialog.price.ItemName, QStringLiteral("青霉素"));
+    EXPECT_EQ(dialog.price.ItemSpec, QStringLiteral("80万U"));
+    EXPECT_EQ(dialog.price.Units, QStringLiteral("支"));
+    EXPECT_EQ(dialog.price.FeeTypeMask, 3);
+    EXPECT_EQ(dialog.price.PerformedBy, "1101");
+    EXPECT_EQ(dialog.price.ClassOnOutpRcpt, "01");
+    EXPECT_EQ(dialog.price.ClassOnInpRcpt, "02");
+    EXPECT_EQ(dialog.price.SubjCode, "S1");
+    EXPECT_EQ(dialog.price.ClassOnReckoning, "R1");
+    EXPECT_EQ(dialog.price.ClassOnMr, "M1");
 }
 
 TEST_F(FrmSpecTest, KeysChooseOrLeave)
@@ -176,10 +176,10 @@ TEST_F(FrmSpecTest, KeysChooseOrLeave)
         for (Qt::Key k : c.keys)
             pressKey(picker.lvListView, k);
         EXPECT_EQ(picker.mb_Ok, c.ok);
-        EXPECT_EQ(picker.Code, c.code);
+        EXPECT_EQ(picker.price.ItemCode, c.code);
         EXPECT_FALSE(picker.isVisible());
         if (!c.ok) {
-            EXPECT_EQ(picker.Price, Currency());
+            EXPECT_EQ(picker.price.Price, Currency());
         }
     }
 }
@@ -190,7 +190,7 @@ TEST_F(FrmSpecTest, CloseBoxAndClickOnARow)
     dialog.show();
     dialog.close();
     EXPECT_FALSE(dialog.mb_Ok);
-    EXPECT_EQ(dialog.Code, "");
+    EXPECT_EQ(dialog.price.ItemCode, "");
 
     dialog.show();
     const QRect second = dialog.lvListView->visualItemRect(dialog.lvListView->item(2));
@@ -202,7 +202,7 @@ TEST_F(FrmSpecTest, CloseBoxAndClickOnARow)
     QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(dialog.lvListView->viewport(), &release);
     EXPECT_TRUE(dialog.mb_Ok);
-    EXPECT_EQ(dialog.Code, "Y0002");
+    EXPECT_EQ(dialog.price.ItemCode, "Y0002");
     EXPECT_FALSE(dialog.isVisible());
 }
 
@@ -211,33 +211,33 @@ TEST_F(FrmSpecTest, DrugRowPickCarriesTheListedValues)
     load("PHAMBASICINFO", rowsOf(DrugFields, {drugRow("80万U", 80), drugRow("160万U", 160)}));
     ASSERT_EQ(dialog.lvListView->count(), 2);
     EXPECT_EQ(cell(2, 27), QStringLiteral("甲/西药"));
-    dialog.TradePrice = Currency(9);
-    dialog.RetailPrice = Currency(9);
-    dialog.StorageName = "old";
-    dialog.DoseRatio = 9;
+    dialog.pham.TradePrice = Currency(9);
+    dialog.pham.RetailPrice = Currency(9);
+    dialog.pham.StorageName = "old";
+    dialog.pham.DoseRatio = 9;
     key(Qt::Key_Down);
     key(Qt::Key_Return);
     ASSERT_TRUE(dialog.mb_Ok);
-    EXPECT_EQ(dialog.phamSpec, QStringLiteral("160万U"));
-    EXPECT_EQ(dialog.PhamStdCode, "Y0001");
-    EXPECT_EQ(dialog.phamCode, "Y0001");
-    EXPECT_EQ(dialog.phamName, QStringLiteral("青霉素"));
-    EXPECT_EQ(dialog.PhamForm, QStringLiteral("注射剂"));
-    EXPECT_EQ(dialog.TradePrice, Currency());
-    EXPECT_EQ(dialog.RetailPrice, Currency());
-    EXPECT_EQ(dialog.StorageName, "");
-    EXPECT_EQ(dialog.Allocation, "");
-    EXPECT_EQ(dialog.DoseRatio, 0.0f);
-    EXPECT_EQ(dialog.DividePackDose, 0);
-    EXPECT_FLOAT_EQ(dialog.PriceRatio, 1.15f);
-    EXPECT_FLOAT_EQ(dialog.StdDose, 160.0f);
-    EXPECT_FLOAT_EQ(dialog.DosePerUnit, 160.0f);
-    EXPECT_EQ(dialog.DoseUnit, QStringLiteral("万U"));
-    EXPECT_EQ(dialog.IsOtc, 0);
-    EXPECT_EQ(dialog.IsMedicare, 1);
-    EXPECT_EQ(dialog.Toxicology, QStringLiteral("抗菌药品"));
-    EXPECT_EQ(dialog.ManageLevel, QStringLiteral("普通"));
-    EXPECT_EQ(dialog.medicare_class, QStringLiteral("甲/西药"));
+    EXPECT_EQ(dialog.pham.phamSpec, QStringLiteral("160万U"));
+    EXPECT_EQ(dialog.pham.PhamStdCode, "Y0001");
+    EXPECT_EQ(dialog.pham.phamCode, "Y0001");
+    EXPECT_EQ(dialog.pham.phamName, QStringLiteral("青霉素"));
+    EXPECT_EQ(dialog.pham.PhamForm, QStringLiteral("注射剂"));
+    EXPECT_EQ(dialog.pham.TradePrice, Currency());
+    EXPECT_EQ(dialog.pham.RetailPrice, Currency());
+    EXPECT_EQ(dialog.pham.StorageName, "");
+    EXPECT_EQ(dialog.pham.Allocation, "");
+    EXPECT_EQ(dialog.pham.DoseRatio, 0.0f);
+    EXPECT_EQ(dialog.pham.DividePackDose, 0);
+    EXPECT_FLOAT_EQ(dialog.pham.PriceRatio, 1.15f);
+    EXPECT_FLOAT_EQ(dialog.pham.StdDose, 160.0f);
+    EXPECT_FLOAT_EQ(dialog.pham.DosePerUnit, 160.0f);
+    EXPECT_EQ(dialog.pham.DoseUnit, QStringLiteral("万U"));
+    EXPECT_EQ(dialog.pham.IsOtc, 0);
+    EXPECT_EQ(dialog.pham.IsMedicare, 1);
+    EXPECT_EQ(dialog.pham.Toxicology, QStringLiteral("抗菌药品"));
+    EXPECT_EQ(dialog.pham.ManageLevel, QStringLiteral("普通"));
+    EXPECT_EQ(dialog.pham.medicare_class, QStringLiteral("甲/西药"));
 }
 
 TEST_F(FrmSpecTest, StockRowPickCarriesPackageAmountAndExactPrice)
@@ -250,17 +250,17 @@ TEST_F(FrmSpecTest, StockRowPickCarriesPackageAmountAndExactPrice)
     EXPECT_EQ(cell(1, 5), QStringLiteral("青霉素"));
     EXPECT_EQ(cell(1, 8), QStringLiteral("8.68"));
     EXPECT_EQ(cell(1, 9), QStringLiteral("12.5"));
-    dialog.StorageName = "kept";
+    dialog.pham.StorageName = "kept";
     key(Qt::Key_Return);
     ASSERT_TRUE(dialog.mb_Ok);
-    EXPECT_EQ(dialog.Package, QStringLiteral("80万U*10支/盒"));
-    EXPECT_EQ(dialog.TradePrice, Currency::fromString("8.6789"));
-    EXPECT_EQ(dialog.RetailPrice, Currency::fromString("8.6789"));
+    EXPECT_EQ(dialog.pham.Package, QStringLiteral("80万U*10支/盒"));
+    EXPECT_EQ(dialog.pham.TradePrice, Currency::fromString("8.6789"));
+    EXPECT_EQ(dialog.pham.RetailPrice, Currency::fromString("8.6789"));
     EXPECT_EQ(dialog.Amount, "12.5");
-    EXPECT_EQ(dialog.PhamStdCode, "Y0001");
-    EXPECT_EQ(dialog.phamCode, "Y0001");
-    EXPECT_EQ(dialog.StorageName, "kept");
-    EXPECT_EQ(dialog.medicare_class, QStringLiteral("甲|西药"));
+    EXPECT_EQ(dialog.pham.PhamStdCode, "Y0001");
+    EXPECT_EQ(dialog.pham.phamCode, "Y0001");
+    EXPECT_EQ(dialog.pham.StorageName, "kept");
+    EXPECT_EQ(dialog.pham.medicare_class, QStringLiteral("甲|西药"));
 }
 
 TEST_F(FrmSpecTest, MaterialRowPick)
@@ -269,10 +269,10 @@ TEST_F(FrmSpecTest, MaterialRowPick)
                                      {{"M01", "输液器", "一次性", "套"}}));
     EXPECT_EQ(cell(1, 1), "M01");
     key(Qt::Key_Return);
-    EXPECT_EQ(dialog.phamCode, "M01");
-    EXPECT_EQ(dialog.phamName, QStringLiteral("输液器"));
-    EXPECT_EQ(dialog.phamSpec, QStringLiteral("一次性"));
-    EXPECT_EQ(dialog.phamUnit, QStringLiteral("套"));
+    EXPECT_EQ(dialog.pham.phamCode, "M01");
+    EXPECT_EQ(dialog.pham.phamName, QStringLiteral("输液器"));
+    EXPECT_EQ(dialog.pham.phamSpec, QStringLiteral("一次性"));
+    EXPECT_EQ(dialog.pham.phamUnit, QStringLiteral("套"));
 }
 
 TEST_F(FrmSpecTest, EmptyListAndUnknownKindPickNothing)
@@ -280,7 +280,7 @@ TEST_F(FrmSpecTest, EmptyListAndUnknownKindPickNothing)
     load("PRICELIST", rowsOf(PriceFields, {}));
     key(Qt::Key_Return);
     EXPECT_TRUE(dialog.mb_Ok);
-    EXPECT_EQ(dialog.Code, "");
+    EXPECT_EQ(dialog.price.ItemCode, "");
 
     frmSpec other;
     other.objNts = rowsOf(PriceFields, {priceRow("Y0001", "a", "1", 1)});
@@ -294,12 +294,12 @@ TEST_F(FrmSpecTest, AValueThatDoesNotConvertIsSkippedAndTheRestCopied)
 {
     // 70000 does not fit the 16-bit fee type.
     load("PRICELIST", rowsOf(PriceFields, {priceRow("Y0001", "a", "1", 70000)}));
-    dialog.FeeType = 7;
+    dialog.price.FeeTypeMask = 7;
     key(Qt::Key_Return);
     EXPECT_TRUE(dialog.mb_Ok);
-    EXPECT_EQ(dialog.FeeType, 7);
-    EXPECT_EQ(dialog.Code, "Y0001");
-    EXPECT_EQ(dialog.mrClass, "M1");
+    EXPECT_EQ(dialog.price.FeeTypeMask, 7);
+    EXPECT_EQ(dialog.price.ItemCode, "Y0001");
+    EXPECT_EQ(dialog.price.ClassOnMr, "M1");
 }
 
 TEST_F(FrmSpecTest, UnreadableRowIsReportedAndNotListed)

@@ -78,18 +78,18 @@ protected:
 TEST_F(LookupPickersTest, SeveralPriceRowsOfferThePriceListAndTakeTheChoice)
 {
     SpecChoice choice;
-    choice.Code = "T2";
-    choice.Name1 = QStringLiteral("清创");
-    choice.Spec = QStringLiteral("小");
-    choice.Unit = QStringLiteral("次");
-    choice.Price = Currency::fromString("1.5");
-    choice.FeeType = 1;
-    choice.OutpClass = "o3";
-    choice.InpClass = "i3";
-    choice.SubjClass = "s3";
-    choice.ReckClass = "r3";
-    choice.mrClass = "m3";
-    choice.PerformedBy = "0303";
+    choice.price.ItemCode = "T2";
+    choice.price.ItemName = QStringLiteral("清创");
+    choice.price.ItemSpec = QStringLiteral("小");
+    choice.price.Units = QStringLiteral("次");
+    choice.price.Price = Currency::fromString("1.5");
+    choice.price.FeeTypeMask = 1;
+    choice.price.ClassOnOutpRcpt = "o3";
+    choice.price.ClassOnInpRcpt = "i3";
+    choice.price.SubjCode = "s3";
+    choice.price.ClassOnReckoning = "r3";
+    choice.price.ClassOnMr = "m3";
+    choice.price.PerformedBy = "0303";
     pickers.queueSpec(choice);
 
     PriceItemInfo item = callersItem();
@@ -128,13 +128,13 @@ TEST_F(LookupPickersTest, SeveralPriceRowsOfferThePriceListAndTakeTheChoice)
 TEST_F(LookupPickersTest, SeveralSpecificationsOfADrugOfferTheBasicInfoList)
 {
     SpecChoice choice;
-    choice.PhamStdCode = choice.phamCode = "Y0001";
-    choice.phamName = QStringLiteral("青霉素");
-    choice.phamSpec = QStringLiteral("160万U");
-    choice.phamUnit = QStringLiteral("支");
-    choice.DosePerUnit = 160;
-    choice.DoseUnit = QStringLiteral("万U");
-    choice.medicare_class = QStringLiteral("甲/西药");
+    choice.pham.PhamStdCode = choice.pham.phamCode = "Y0001";
+    choice.pham.phamName = QStringLiteral("青霉素");
+    choice.pham.phamSpec = QStringLiteral("160万U");
+    choice.pham.phamUnit = QStringLiteral("支");
+    choice.pham.DosePerUnit = 160;
+    choice.pham.DoseUnit = QStringLiteral("万U");
+    choice.pham.medicare_class = QStringLiteral("甲/西药");
     pickers.queueSpec(choice);
 
     gPhamItem.phamName = QStringLiteral("旧药");
