@@ -87,9 +87,7 @@ bool GetPriceItemByCode(const QString& itemClass, const QString& itemCode, Price
     WaitCursor wait;
     std::optional<Recordset> rs;
     try {
-        auto lists = CreateObjectAs<PriceLists>(QString::fromLatin1(PriceLists::ProgId));
-        if (!lists)
-            raiseNotCreatable(QStringLiteral("GetPriceItemByCode"), QString::fromLatin1(PriceLists::ProgId));
+        auto lists = createOrRaise<PriceLists>(QStringLiteral("GetPriceItemByCode"));
         rs = lists->FindByCode(Trim(itemClass), Trim(itemCode));
         lists.reset();
         const qint64 count = rs->RecordCount();
@@ -126,9 +124,7 @@ std::optional<Recordset> basicInfo_FindByCode(const QString& phamCode, const std
 {
     WaitCursor wait;
     try {
-        auto sql = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
-        if (!sql)
-            raiseNotCreatable(QStringLiteral("basicInfo_FindByCode"), QString::fromLatin1(SQLExcute::ProgId));
+        auto sql = createOrRaise<SQLExcute>(QStringLiteral("basicInfo_FindByCode"));
         // The drug code and the storage travel as bound values, never as SQL.
         QString text;
         QVariantList params{Trim(phamCode)};
@@ -210,9 +206,7 @@ bool GetPhamStockLine(const QString& pharmacy, const QString& itemClass, const Q
     std::optional<Recordset> stock;
     std::optional<Recordset> prices;
     try {
-        auto store = CreateObjectAs<PhamStock>(QString::fromLatin1(PhamStock::ProgId));
-        if (!store)
-            raiseNotCreatable(QStringLiteral("GetPhamStockLine"), QString::fromLatin1(PhamStock::ProgId));
+        auto store = createOrRaise<PhamStock>(QStringLiteral("GetPhamStockLine"));
         stock = store->QueryPhamStockTable(Trim(pharmacy), QString(), Trim(phamCode), Trim(phamSpec), QString());
         store.reset();
         if (stock->Eof()) {
@@ -231,9 +225,7 @@ bool GetPhamStockLine(const QString& pharmacy, const QString& itemClass, const Q
         found.PackageAmount = CLng(stock->Fields(QStringLiteral("Package_Amount")).Value());
         found.PackageUnit = stock->Fields(QStringLiteral("Package_Unit")).Text();
 
-        auto lists = CreateObjectAs<PriceLists>(QString::fromLatin1(PriceLists::ProgId));
-        if (!lists)
-            raiseNotCreatable(QStringLiteral("GetPhamStockLine"), QString::fromLatin1(PriceLists::ProgId));
+        auto lists = createOrRaise<PriceLists>(QStringLiteral("GetPhamStockLine"));
         prices = lists->FindByCode(Trim(itemClass), Trim(phamCode), Trim(found.ItemSpec));
         lists.reset();
         if (prices->Eof()) {
@@ -275,9 +267,7 @@ QString SpecHandlePerform(const QString& itemCode, const QString& itemClass, con
     WaitCursor wait;
     std::optional<Recordset> rs;
     try {
-        auto items = CreateObjectAs<ClinicItem>(QString::fromLatin1(ClinicItem::ProgId));
-        if (!items)
-            raiseNotCreatable(QStringLiteral("SpecHandlePerform"), QString::fromLatin1(ClinicItem::ProgId));
+        auto items = createOrRaise<ClinicItem>(QStringLiteral("SpecHandlePerform"));
         rs = items->Find(Trim(itemCode), QVariant(), Trim(itemClass));
         items.reset();
         QString result = defaultDept;

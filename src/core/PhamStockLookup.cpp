@@ -83,9 +83,7 @@ bool GetPhamStockByPym(const QString& inputCode, PhamItemInfo& pham, const std::
     std::optional<Recordset> rs;
     try {
         WaitCursor wait;
-        auto server = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
-        if (!server)
-            raiseNotCreatable(QStringLiteral("GetPhamStockByPym"), QString::fromLatin1(SQLExcute::ProgId));
+        auto server = createOrRaise<SQLExcute>(QStringLiteral("GetPhamStockByPym"));
         const PhamStockQuery query = phamStockStatement(inputCode, storage);
         rs = server->ExecuteSQLText(query.sql, query.params);
         server.reset();
