@@ -287,9 +287,12 @@ void BM_PriceItemByCode(benchmark::State& state)
     });
 }
 
+// What start-up loads after the parameter record (the switches and the
+// dictionaries), and the frequency and route tables the order windows load.
 void BM_StartupDictionaries(benchmark::State& state)
 {
     measure(state, "start-up dictionaries, all loaders", [] {
+        GetGlobalSwitches();
         InitDeptArray();
         GetInpClasses();
         GetPriceItems();
