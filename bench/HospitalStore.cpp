@@ -1,0 +1,95 @@
+#include "HospitalStore.h"
+
+#include "db/Schema.h"
+#include "db/SqliteConnection.h"
+#include "db/StoreFolder.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace HospitalStore {
+
+QDateTime now()
+{
+    return QDateTime(QDate(2024, 3, 5), QTime(10, 0));
+}
+
+DemoScale scale()
+{
+    const QString asked = qEnvironmentVariable("NUVAREL_BENCH_SCALE").trimmed().toLower();
+    DemoScale s;
+    if (asked.isEmpty() || asked == QLatin1String("hospital")) {
+        s.beds = 1000;
+        s.patients = 990;
+        s.priceItems = 50000;
+        s.billRowsPerPatient = 1011;
+        return s;
+    }
+    if (asked == QLatin1String("small")) {
+        s.beds = 100;
+        s.patients = 90;
+        s.priceItems = 5000;
+        s.billRowsPerPatient = 1011;
+        return s;
+    }
+    const QStringList parts = asked.split(QLatin1Char(','));
+    bool ok = parts.size() == 4;
+    int values[4] = {};
+    for (int i = 0; ok && i < 4; ++i)
+        values[i] = parts[i].trimmed().toInt(&ok);
+    if (!ok || values[0] < 1 || values[1] < 0 || values[2] < 0 || values[3] < 0) {
+        std::fprintf(stderr, "NUVAREL_BENCH_SCALE: \"hospital\", \"small\" or beds,patients,items,lines\n");
+        std::exit(2);
+    }
+    s.beds = values[0];
+    s.patients = values[1];
+    s.priceItems = values[2];
+    s.billRowsPerPatient = values[3];
+    return s;
+}
+
+QString describe(const DemoScale& s)
+{
+    return QStringLiteral("%1 beds, %2 patients, %3 price items, %4 bill lines a patient")
+        .arg(std::max(s.beds, s.patients + 1))
+        .arg(s.patients)
+        .arg(s.priceItems)
+        .arg(s.billRowsPerPatient);
+}
+
+QString folder(const DemoScale& s)
+{
+    const QString given = qEnvironmentVariable("NUVAREL_BENCH_STORE");
+    if (!given.isEmpty())
+        return given;
+    return QDir(QStringLiteral(NUVAREL_BENCH_DIR))
+        .filePath(QStringLiteral("store-%1-%2-%3-%4")
+                      .arg(s.beds)
+                      .arg(s.patients)
+                      .arg(s.priceItems)
+                      .arg(s.billRowsPerPatient));
+}
+
+std::shared_ptr<SqliteConnection> open(const DemoScale& s)
+{
+    const QString where = folder(s);
+    const bool present = QFileInfo::exists(QDir(where).filePath(QString::fromLatin1(StoreFolder::ReadyMark)));
+    if (!present)
+        std::fprintf(stderr, "Building the store (%s) in %s ...\n", qPrintable(describe(s)), qPrintable(where));
+    QElapsedTimer timer;
+    timer.start();
+    auto store = StoreFolder::open(where, [&s](Connection& c) {
+        Schema::create(c);
+        buildDemoHospital(c, now(), s);
+    });
+    if (!present)
+        std::fprintf(stderr, "Built in %.1f s\n", double(timer.elapsed()) / 1000.0);
+    return store;
+}
+
+}  // namespace HospitalStore

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "db/DemoHospital.h"
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+
+class SqliteConnection;
+
+// The hospital-sized store the benchmarks read: the demo hospital built at a
+// scale, once, into a folder that later runs reuse (a store is reused only
+// when it was marked complete, so a build that was cut short is made anew).
+namespace HospitalStore {
+
+// Every store is dated from this moment, so two builds of one scale hold the
+// same rows and a reused store answers the queries as a new one would.
+QDateTime now();
+
+// The scale NUVAREL_BENCH_SCALE asks for: "hospital" (the default: 1,000
+// beds, 990 patients, 50,000 price items, 1,011 bill lines a patient, about
+// 1,000,000 in all), "small" (a tenth of the beds and items, for a quick run)
+// or four numbers "beds,patients,items,lines a patient".
+DemoScale scale();
+// One line that names the scale, for the report.
+QString describe(const DemoScale& scale);
+
+// NUVAREL_BENCH_STORE when set, else a folder named after the scale under
+// the build folder's bench/.
+QString folder(const DemoScale& scale);
+
+// Opens the store of the scale, building it first when the folder holds none
+// (this takes a while at hospital scale; the time is printed).
+std::shared_ptr<SqliteConnection> open(const DemoScale& scale);
+
+}  // namespace HospitalStore
