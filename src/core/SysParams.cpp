@@ -23,15 +23,17 @@ namespace {
 // loading goes on: one bad value must not leave the colours, the ward and the
 // nurse-station switches unloaded.
 
-QString regText(const QString& section, const QString& key, const QString& defaultValue = QString())
+QString regText(const SettingsSnapshot& settings, const QString& section, const QString& key,
+                const QString& defaultValue = QString())
 {
-    return GetSetting(programTitle(), section, key, defaultValue);
+    return settings.value(section, key, defaultValue);
 }
 
 template <class T, class Convert>
-T regNumber(const QString& section, const QString& key, T defaultValue, Convert convert)
+T regNumber(const SettingsSnapshot& settings, const QString& section, const QString& key, T defaultValue,
+            Convert convert)
 {
-    const QString text = regText(section, key, QString::number(defaultValue));
+    const QString text = regText(settings, section, key, QString::number(defaultValue));
     try {
         return convert(QVariant(text));
     } catch (const AppError&) {
@@ -39,20 +41,20 @@ T regNumber(const QString& section, const QString& key, T defaultValue, Convert 
     }
 }
 
-qint16 regInt16(const QString& section, const QString& key, qint16 defaultValue)
+qint16 regInt16(const SettingsSnapshot& settings, const QString& section, const QString& key, qint16 defaultValue)
 {
-    return regNumber<qint16>(section, key, defaultValue, [](const QVariant& v) { return CInt(v); });
+    return regNumber<qint16>(settings, section, key, defaultValue, [](const QVariant& v) { return CInt(v); });
 }
 
-qint32 regInt32(const QString& section, const QString& key, qint32 defaultValue)
+qint32 regInt32(const SettingsSnapshot& settings, const QString& section, const QString& key, qint32 defaultValue)
 {
-    return regNumber<qint32>(section, key, defaultValue, [](const QVariant& v) { return CLng(v); });
+    return regNumber<qint32>(settings, section, key, defaultValue, [](const QVariant& v) { return CLng(v); });
 }
 
 // A number (0 false, anything else true) or the words True/False in any case.
-bool regBool(const QString& section, const QString& key, bool defaultValue)
+bool regBool(const SettingsSnapshot& settings, const QString& section, const QString& key, bool defaultValue)
 {
-    const QString text = regText(section, key, defaultValue ? QStringLiteral("True") : QStringLiteral("False"));
+    const QString text = regText(settings, section, key, defaultValue ? QStringLiteral("True") : QStringLiteral("False"));
     try {
         return CBool(QVariant(text));
     } catch (const AppError&) {
@@ -122,21 +124,23 @@ void GetSysParam(SysParam& R)
             }
         }
 
+        // Some fifty settings: one look at the file serves them all.
+        const SettingsSnapshot settings(programTitle());
         const QString printSection = QStringLiteral("医嘱打印设置");
-        R.ExecSheetLines = regInt32(QStringLiteral("执行单打印设置"), QStringLiteral("打印行数"), 16);
-        R.PrintMode = regInt16(printSection, QStringLiteral("打印方式"), 0);
-        R.PrintLines = regInt16(printSection, QStringLiteral("打印行数"), 28);
-        R.LongRule = regInt16(printSection, QStringLiteral("长期医嘱打横线"), 0);
-        R.TempRule = regInt16(printSection, QStringLiteral("临时医嘱打横线"), 0);
-        R.LongExecTime = regInt16(printSection, QStringLiteral("长期医嘱打印执行时间"), 0);
-        R.TempExecTime = regInt16(printSection, QStringLiteral("临时医嘱打印执行时间"), 0);
-        R.NoNurseSign = regInt16(printSection, QStringLiteral("不打印护士签名"), 0);
-        R.NoDoctorSign = regInt16(printSection, QStringLiteral("不打印医生签名"), 0);
-        R.NoCopyNurse = regInt16(printSection, QStringLiteral("不打印转抄护士"), 0);
-        R.PrintCopyColumn = regInt16(printSection, QStringLiteral("打印转抄栏"), 0);
-        R.CopyExecTime = regInt16(printSection, QStringLiteral("转抄医嘱打印执行时间"), 0);
-        R.Ward_Code = regText(QStringLiteral("病区"), QStringLiteral("Ward_Code"));
-        R.Ward_Name = regText(QStringLiteral("病区"), QStringLiteral("Ward_Name"));
+        R.ExecSheetLines = regInt32(settings, QStringLiteral("执行单打印设置"), QStringLiteral("打印行数"), 16);
+        R.PrintMode = regInt16(settings, printSection, QStringLiteral("打印方式"), 0);
+        R.PrintLines = regInt16(settings, printSection, QStringLiteral("打印行数"), 28);
+        R.LongRule = regInt16(settings, printSection, QStringLiteral("长期医嘱打横线"), 0);
+        R.TempRule = regInt16(settings, printSection, QStringLiteral("临时医嘱打横线"), 0);
+        R.LongExecTime = regInt16(settings, printSection, QStringLiteral("长期医嘱打印执行时间"), 0);
+        R.TempExecTime = regInt16(settings, printSection, QStringLiteral("临时医嘱打印执行时间"), 0);
+        R.NoNurseSign = regInt16(settings, printSection, QStringLiteral("不打印护士签名"), 0);
+        R.NoDoctorSign = regInt16(settings, printSection, QStringLiteral("不打印医生签名"), 0);
+        R.NoCopyNurse = regInt16(settings, printSection, QStringLiteral("不打印转抄护士"), 0);
+        R.PrintCopyColumn = regInt16(settings, printSection, QStringLiteral("打印转抄栏"), 0);
+        R.CopyExecTime = regInt16(settings, printSection, QStringLiteral("转抄医嘱打印执行时间"), 0);
+        R.Ward_Code = regText(settings, QStringLiteral("病区"), QStringLiteral("Ward_Code"));
+        R.Ward_Name = regText(settings, QStringLiteral("病区"), QStringLiteral("Ward_Name"));
 
         R.WardDeptList = GetWardDeptCondition(R.Ward_Code);
         R.WardDeptLiteral = GetWardDeptLiteral(R.Ward_Code);
@@ -150,43 +154,43 @@ void GetSysParam(SysParam& R)
         R.LongOrderColor = rgbColor(255, 255, 0);
         R.CancelledColor = rgbColor(0, 0, 0);
 
-        R.InputPath = regText(QStringLiteral("setting"), QStringLiteral("InputPath"));
+        R.InputPath = regText(settings, QStringLiteral("setting"), QStringLiteral("InputPath"));
         R.AppPath = programFolder();
 
-        R.Inject = regText(QStringLiteral("注射单"), QStringLiteral("Inject"));
-        R.Transfusion = regText(QStringLiteral("输液单"), QStringLiteral("Transfusion"));
-        R.Dose = regText(QStringLiteral("服药单"), QStringLiteral("Dose"));
-        R.List1 = regText(QStringLiteral("自定义单据1"), QStringLiteral("List1"));
-        R.Title1 = regText(QStringLiteral("自定义单据1"), QStringLiteral("标题"), QStringLiteral("自定义I"));
-        R.List2 = regText(QStringLiteral("自定义单据2"), QStringLiteral("List2"));
-        R.Title2 = regText(QStringLiteral("自定义单据2"), QStringLiteral("标题"), QStringLiteral("自定义II"));
-        R.PrescOutp = regText(QStringLiteral("临床处方"), QStringLiteral("门诊"), QStringLiteral("I"));
-        R.PrescWest = regText(QStringLiteral("临床处方"), QStringLiteral("西药"), QStringLiteral("A"));
-        R.PrescActualQty = regInt16(QStringLiteral("临床处方"), QStringLiteral("实际数量"), 0);
-        R.RegCardPrintNote = regText(QStringLiteral("输液登记卡"), QStringLiteral("打印医嘱说明"), QStringLiteral("0"));
-        R.RegCardLines = regInt32(QStringLiteral("输液登记卡"), QStringLiteral("每页行数"), 33);
-        R.RegCardTitleLines = regInt32(QStringLiteral("输液登记卡"), QStringLiteral("标题行数"), 5);
-        R.InfCardLines = regInt32(QStringLiteral("输液卡"), QStringLiteral("每页行数"), 40);
-        R.InfCardTitleLines = regInt32(QStringLiteral("输液卡"), QStringLiteral("标题行数"), 5);
-        R.InfCardThreeCols = regText(QStringLiteral("输液卡"), QStringLiteral("分三栏"), QStringLiteral("0"));
-        R.DispDeptName = regText(QStringLiteral("摆药科室"), QStringLiteral("摆药科室名称"));
-        R.DispDeptCode = regText(QStringLiteral("摆药科室"), QStringLiteral("摆药科室代码"));
-        R.DispDeptFlag = regBool(QStringLiteral("摆药科室"), QStringLiteral("摆药科室标志"), false);
+        R.Inject = regText(settings, QStringLiteral("注射单"), QStringLiteral("Inject"));
+        R.Transfusion = regText(settings, QStringLiteral("输液单"), QStringLiteral("Transfusion"));
+        R.Dose = regText(settings, QStringLiteral("服药单"), QStringLiteral("Dose"));
+        R.List1 = regText(settings, QStringLiteral("自定义单据1"), QStringLiteral("List1"));
+        R.Title1 = regText(settings, QStringLiteral("自定义单据1"), QStringLiteral("标题"), QStringLiteral("自定义I"));
+        R.List2 = regText(settings, QStringLiteral("自定义单据2"), QStringLiteral("List2"));
+        R.Title2 = regText(settings, QStringLiteral("自定义单据2"), QStringLiteral("标题"), QStringLiteral("自定义II"));
+        R.PrescOutp = regText(settings, QStringLiteral("临床处方"), QStringLiteral("门诊"), QStringLiteral("I"));
+        R.PrescWest = regText(settings, QStringLiteral("临床处方"), QStringLiteral("西药"), QStringLiteral("A"));
+        R.PrescActualQty = regInt16(settings, QStringLiteral("临床处方"), QStringLiteral("实际数量"), 0);
+        R.RegCardPrintNote = regText(settings, QStringLiteral("输液登记卡"), QStringLiteral("打印医嘱说明"), QStringLiteral("0"));
+        R.RegCardLines = regInt32(settings, QStringLiteral("输液登记卡"), QStringLiteral("每页行数"), 33);
+        R.RegCardTitleLines = regInt32(settings, QStringLiteral("输液登记卡"), QStringLiteral("标题行数"), 5);
+        R.InfCardLines = regInt32(settings, QStringLiteral("输液卡"), QStringLiteral("每页行数"), 40);
+        R.InfCardTitleLines = regInt32(settings, QStringLiteral("输液卡"), QStringLiteral("标题行数"), 5);
+        R.InfCardThreeCols = regText(settings, QStringLiteral("输液卡"), QStringLiteral("分三栏"), QStringLiteral("0"));
+        R.DispDeptName = regText(settings, QStringLiteral("摆药科室"), QStringLiteral("摆药科室名称"));
+        R.DispDeptCode = regText(settings, QStringLiteral("摆药科室"), QStringLiteral("摆药科室代码"));
+        R.DispDeptFlag = regBool(settings, QStringLiteral("摆药科室"), QStringLiteral("摆药科室标志"), false);
         // The pharmacies, the listener and the paper always go to the
         // program's own records, whichever record is being filled.
-        gSysParam.WestName = regText(QStringLiteral("setting"), QStringLiteral("WestName"));
-        gSysParam.WestCode = regText(QStringLiteral("setting"), QStringLiteral("WestCode"));
-        gSysParam.ChineseName = regText(QStringLiteral("setting"), QStringLiteral("ChineseName"));
-        gSysParam.ChineseCode = regText(QStringLiteral("setting"), QStringLiteral("ChineseCode"));
-        gLaunch.LsNurse = regText(QStringLiteral("setting"), QStringLiteral("LsNurse"));
+        gSysParam.WestName = regText(settings, QStringLiteral("setting"), QStringLiteral("WestName"));
+        gSysParam.WestCode = regText(settings, QStringLiteral("setting"), QStringLiteral("WestCode"));
+        gSysParam.ChineseName = regText(settings, QStringLiteral("setting"), QStringLiteral("ChineseName"));
+        gSysParam.ChineseCode = regText(settings, QStringLiteral("setting"), QStringLiteral("ChineseCode"));
+        gLaunch.LsNurse = regText(settings, QStringLiteral("setting"), QStringLiteral("LsNurse"));
 
         const QString paper = QStringLiteral("Setting");
-        gSysParam.PPaperHeight = regText(paper, QStringLiteral("PPaperHeight"), QStringLiteral("210"));
-        gSysParam.PPaperWidth = regText(paper, QStringLiteral("PPaperWidth"), QStringLiteral("130"));
-        gSysParam.PpaperLeft = regText(paper, QStringLiteral("PpaperLeft"), QStringLiteral("10"));
-        gSysParam.pPaperRight = regText(paper, QStringLiteral("pPaperRight"), QStringLiteral("10"));
-        gSysParam.pPaperTop = regText(paper, QStringLiteral("pPaperTop"), QStringLiteral("20"));
-        gSysParam.pPaperBottom = regText(paper, QStringLiteral("pPaperBottom"), QStringLiteral("10"));
+        gSysParam.PPaperHeight = regText(settings, paper, QStringLiteral("PPaperHeight"), QStringLiteral("210"));
+        gSysParam.PPaperWidth = regText(settings, paper, QStringLiteral("PPaperWidth"), QStringLiteral("130"));
+        gSysParam.PpaperLeft = regText(settings, paper, QStringLiteral("PpaperLeft"), QStringLiteral("10"));
+        gSysParam.pPaperRight = regText(settings, paper, QStringLiteral("pPaperRight"), QStringLiteral("10"));
+        gSysParam.pPaperTop = regText(settings, paper, QStringLiteral("pPaperTop"), QStringLiteral("20"));
+        gSysParam.pPaperBottom = regText(settings, paper, QStringLiteral("pPaperBottom"), QStringLiteral("10"));
 
         GetNurseStationParams(R);
     });

@@ -6,13 +6,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
+#include <QMutex>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <ctime>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -134,6 +138,19 @@ bool sameName(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+using SettingsSection = SettingsSnapshot::Section;
+using SettingsSections = QList<SettingsSection>;
+
+// Names are compared without case, so at most one section matches.
+qsizetype sectionIndex(const SettingsSections& sections, const QString& name)
+{
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        if (sameName(sections[i].name, name))
+            return i;
+    }
+    return -1;
+}
+
 // The file as lines, so that a write changes only the lines it means to and
 // hand edits elsewhere survive.
 class IniText
@@ -195,19 +212,27 @@ public:
         return ranges;
     }
 
-    QList<QPair<QString, QString>> entries(const QString& section) const
+    SettingsSections bySection() const
     {
-        QList<QPair<QString, QString>> result;
-        for (const auto& [first, end] : sections(section)) {
-            for (qsizetype i = first; i < end; ++i) {
-                const auto entry = entryOf(lines_[i]);
-                if (!entry)
-                    continue;
-                const bool seen = std::any_of(result.cbegin(), result.cend(),
-                                              [&](const auto& kv) { return sameName(kv.first, entry->key); });
-                if (!seen)
-                    result.append({entry->key, entry->value});
+        SettingsSections result;
+        SettingsSection* current = nullptr;
+        for (const QString& line : lines_) {
+            if (const auto name = sectionName(line)) {
+                qsizetype at = sectionIndex(result, *name);
+                if (at < 0) {
+                    result.append({*name, {}});
+                    at = result.size() - 1;
+                }
+                current = &result[at];
+                continue;
             }
+            const auto entry = current ? entryOf(line) : std::nullopt;
+            if (!entry)
+                continue;
+            const bool seen = std::any_of(current->entries.cbegin(), current->entries.cend(),
+                                          [&](const auto& kv) { return sameName(kv.first, entry->key); });
+            if (!seen)
+                current->entries.append({entry->key, entry->value});
         }
         return result;
     }
@@ -312,6 +337,134 @@ private:
     bool bom_ = false;
 };
 
+// ---- reading once ------------------------------------------------------------
+//
+// The program reads dozens of settings in a row (the parameter record alone
+// reads about fifty), so a file is read and parsed once and read again only
+// when stat() says it changed, and the folder is listed again only when its
+// own stamp changed. Saves by this process forget what was read; another
+// process's saves replace the file (a new inode) and hand edits change its
+// times.
+
+// What stat() says of a file or folder: while it stays the same, so does the
+// content.
+struct FileStamp
+{
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+qint64 nanoseconds(const timespec& t)
+{
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+FileStamp stampOf(const QByteArray& nativePath)
+{
+    struct stat st {};
+    if (::stat(nativePath.constData(), &st) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
+qint64 nowNs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return nanoseconds(t);
+}
+
+// A file's time advances in clock ticks (whole seconds on some file systems),
+// so a second change within the tick of the one before leaves the stamp as it
+// was. What had changed that recently when it was read is read again next
+// time rather than trusted.
+bool settledAt(const FileStamp& stamp, qint64 readStartNs)
+{
+    if (!stamp.exists)
+        return true;
+    const bool wholeSeconds = stamp.modifiedNs % 1'000'000'000 == 0;
+    const qint64 tick = wholeSeconds ? 2'000'000'000 : 50'000'000;
+    return stamp.modifiedNs < readStartNs - tick;
+}
+
+// What was read of a file or folder is trusted while stat() says the same.
+struct Look
+{
+    FileStamp stamp;
+    bool settled = false;
+
+    // Looks again: whether what was read at the last look still holds; when
+    // it does not, this look is the one to read along with.
+    bool stillHolds(const QString& path)
+    {
+        const qint64 start = nowNs();
+        const FileStamp now = stampOf(QFile::encodeName(path));
+        if (settled && now == stamp)
+            return true;
+        stamp = now;
+        settled = settledAt(now, start);
+        return false;
+    }
+};
+
+struct FolderListing
+{
+    QString folder;
+    Look look;
+    QStringList iniFiles;
+};
+
+struct ReadFile
+{
+    Look look;
+    SettingsSections sections;
+};
+
+struct SettingsCache
+{
+    QMutex mutex;
+    FolderListing listing;
+    QHash<QString, ReadFile> files;
+};
+
+SettingsCache& cache()
+{
+    static SettingsCache instance;
+    return instance;
+}
+
+// The settings in the file, from what was read before while the file has not
+// changed. A file that cannot be decoded raises on every read.
+SettingsSections sectionsOf(const QString& path)
+{
+    SettingsCache& c = cache();
+    QMutexLocker locker(&c.mutex);
+    ReadFile& file = c.files[path];
+    if (file.look.stillHolds(path))
+        return file.sections;
+    try {
+        file.sections = file.look.stamp.exists ? IniText::read(path).bySection() : SettingsSections();
+    } catch (...) {
+        c.files.remove(path);
+        throw;
+    }
+    return file.sections;
+}
+
+void forget(const QString& path)
+{
+    SettingsCache& c = cache();
+    QMutexLocker locker(&c.mutex);
+    c.files.remove(path);
+    c.listing.look.settled = false;
+}
+
 // Read, change and replace the file while holding its lock, so that two
 // programs saving at once do not lose each other's settings.
 template <typename Change>
@@ -324,8 +477,10 @@ void modify(const QString& appName, Change change)
     if (!lock.tryLock(10000))
         raiseAccessError(path);
     IniText ini = IniText::read(path, true);
-    if (change(ini))
+    if (change(ini)) {
         ini.write(path);
+        forget(path);
+    }
 }
 
 } // namespace
@@ -339,23 +494,47 @@ QString settingsFilePath(const QString& appName)
 {
     const QString folder = settingsFolder();
     const QString wanted = fileNameFor(appName);
+    SettingsCache& c = cache();
+    QMutexLocker locker(&c.mutex);
+    FolderListing& listing = c.listing;
+    if (!listing.look.stillHolds(folder) || listing.folder != folder) {
+        listing.folder = folder;
+        listing.iniFiles = QDir(folder).entryList({QStringLiteral("*.ini")}, QDir::Files);
+    }
     // Application names are compared without case too.
-    const QStringList existing = QDir(folder).entryList({QStringLiteral("*.ini")}, QDir::Files);
-    for (const QString& name : existing) {
+    for (const QString& name : std::as_const(listing.iniFiles)) {
         if (sameName(name, wanted))
             return folder + QLatin1Char('/') + name;
     }
     return folder + QLatin1Char('/') + wanted;
 }
 
-QString GetSetting(const QString& appName, const QString& section, const QString& key, const QString& defaultValue)
+SettingsSnapshot::SettingsSnapshot(const QString& appName)
+    : sections_(sectionsOf(settingsFilePath(appName)))
 {
-    const IniText ini = IniText::read(settingsFilePath(appName));
-    for (const auto& [k, v] : ini.entries(section)) {
+}
+
+QList<QPair<QString, QString>> SettingsSnapshot::section(const QString& section) const
+{
+    const qsizetype at = sectionIndex(sections_, section);
+    return at < 0 ? QList<QPair<QString, QString>>() : sections_[at].entries;
+}
+
+QString SettingsSnapshot::value(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const qsizetype at = sectionIndex(sections_, section);
+    if (at < 0)
+        return defaultValue;
+    for (const auto& [k, v] : sections_[at].entries) {
         if (sameName(k, key))
             return v;
     }
     return defaultValue;
+}
+
+QString GetSetting(const QString& appName, const QString& section, const QString& key, const QString& defaultValue)
+{
+    return SettingsSnapshot(appName).value(section, key, defaultValue);
 }
 
 void SaveSetting(const QString& appName, const QString& section, const QString& key, const QString& value)
@@ -377,5 +556,5 @@ void DeleteSetting(const QString& appName, const QString& section, const QString
 
 QList<QPair<QString, QString>> GetAllSettings(const QString& appName, const QString& section)
 {
-    return IniText::read(settingsFilePath(appName)).entries(section);
+    return SettingsSnapshot(appName).section(section);
 }

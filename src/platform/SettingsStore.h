@@ -32,6 +32,31 @@ void DeleteSetting(const QString& appName, const QString& section, const QString
 // Every key of the section with its value, in stored order; empty when none.
 QList<QPair<QString, QString>> GetAllSettings(const QString& appName, const QString& section);
 
+// An application's settings as the file holds them when it is made, for
+// reading many in a row with one look at the file rather than one look each;
+// later changes to the file are not seen through it. Made on a file that
+// cannot be decoded, it raises what GetSetting raises. The two functions
+// above read through one of these.
+class SettingsSnapshot
+{
+public:
+    explicit SettingsSnapshot(const QString& appName);
+
+    QString value(const QString& section, const QString& key, const QString& defaultValue = QString()) const;
+    QList<QPair<QString, QString>> section(const QString& section) const;
+
+    // The file's sections, one per name in any case, with their keys in file
+    // order and, of a key written twice, the first value.
+    struct Section
+    {
+        QString name;
+        QList<QPair<QString, QString>> entries;
+    };
+
+private:
+    QList<Section> sections_;
+};
+
 // The folder that holds the INI files (without the "Nuvarel" level added for
 // the default location); an empty folder goes back to the default.
 void setSettingsFolderForTests(const QString& folder);

@@ -7,8 +7,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -299,6 +303,101 @@ TEST_F(SettingsStoreTest, FileThatIsNeitherUtfEightNorGbkIsNeverReadOrRewritten)
             EXPECT_TRUE(error->Description.contains(path())) << what << ": " << error->Description.toStdString();
         }
         EXPECT_EQ(fileBytes(), c.file);
+    }
+}
+
+// ---- reading a file once -----------------------------------------------------
+
+// A file is read once and read again only when it changed, so every way the
+// file can change between two reads must show in the second one.
+class SettingsChangeTest : public SettingsStoreTest
+{
+protected:
+    // Long unchanged, as the settings of a running ward workstation are: what
+    // was read of it is trusted while it stays as it is.
+    void age(const QString& path) const
+    {
+        const timespec times[2] = {kLongAgo, kLongAgo};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
+    void replaceFile(const QString& target, const QByteArray& bytes) const
+    {
+        const QString temporary = dir.path() + QStringLiteral("/other-program.tmp");
+        QFile f(temporary);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        age(temporary);
+        ASSERT_EQ(std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()), 0);
+    }
+    // The value, or the error a read raises.
+    QString wardName() const
+    {
+        try {
+            return GetSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Name"), QStringLiteral("无"));
+        } catch (const AppError& e) {
+            return QStringLiteral("error %1%2").arg(e.Number).arg(
+                e.Description.contains(path()) ? QStringLiteral(" naming the file") : QString());
+        }
+    }
+
+    static constexpr timespec kLongAgo{1'700'000'000, 0};
+};
+
+TEST_F(SettingsChangeTest, ASecondReadSeesEveryChangeMadeAfterTheFirst)
+{
+    const QByteArray internal = toAnsi(QStringLiteral("[病区]\nWard_Name=内科\n"));
+    // Same length as the first: a changed size alone must not be what shows the change.
+    const QByteArray surgical = toAnsi(QStringLiteral("[病区]\nWard_Name=外科\n"));
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> before;  // no file when missing
+        bool aged;                         // last changed long before the first read
+        std::function<void()> change;
+        QString after;
+    };
+    const std::vector<Case> cases = {
+        {"edited in place", internal, true, [&] { writeFile(surgical); }, QStringLiteral("外科")},
+        {"edited in place within the clock tick of the first read", internal, false,
+         [&] { writeFile(surgical); }, QStringLiteral("外科")},
+        {"edited in place with its time put back", internal, true,
+         [&] {
+             writeFile(surgical);
+             age(path());
+         },
+         QStringLiteral("外科")},
+        {"replaced by another program's save that keeps the time", internal, true,
+         [&] { replaceFile(path(), surgical); }, QStringLiteral("外科")},
+        {"saved by this program", internal, true,
+         [] { SaveSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Name"), QStringLiteral("儿科")); },
+         QStringLiteral("儿科")},
+        {"deleted", internal, true, [&] { ASSERT_TRUE(QFile::remove(path())); },
+         QStringLiteral("无")},
+        {"replaced by a file that cannot be decoded", internal, true,
+         [&] { replaceFile(path(), "[病区]\nWard_Name=\xFF\xFF\xFF\xFF\n"); },
+         QStringLiteral("error 75 naming the file")},
+        {"created after a read found none", std::nullopt, true,
+         [&] { writeFile(surgical); }, QStringLiteral("外科")},
+        {"created under the name in other case", std::nullopt, true,
+         [&] { replaceFile(dir.path() + QStringLiteral("/NUVAREL.INI"), surgical); },
+         QStringLiteral("外科")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::remove(dir.path() + QLatin1Char('/') + name));
+        if (c.before)
+            writeFile(*c.before);
+        if (c.aged) {
+            if (c.before)
+                age(path());
+            age(dir.path());
+        }
+        EXPECT_EQ(wardName(), c.before ? QStringLiteral("内科") : QStringLiteral("无"));
+        c.change();
+        // Twice: a file that cannot be decoded raises on every read.
+        EXPECT_EQ(wardName(), c.after);
+        EXPECT_EQ(wardName(), c.after);
     }
 }
 
