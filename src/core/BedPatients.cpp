@@ -46,39 +46,40 @@ void GetPatWithBed()
             throw AppError(ErrNo::NotCreatable, QStringLiteral("Global"),
                            QStringLiteral("GetPatWithBed 不能创建对象 Quillan.OrdersAssistant"));
         Recordset rs = assistant->GetWardBedPat(Trim(gSysParam.Ward_Code));
+        const QDate today = ageToday();  // one date for every row's age
         while (!rs.Eof()) {
-            if (!rs.Fields("Name").Text().isEmpty())
+            if (!rs.Fields(QStringLiteral("Name")).Text().isEmpty())
                 ++gBedPatientCount;
             // The entry is in the list before it is filled: a value that
             // cannot be read leaves it as far as it got.
             gBedPatients.emplace_back();
             BedPatient& p = gBedPatients.back();
-            p.BedNo = rs.Fields("BedNO").Text();
-            p.Name = rs.Fields("Name").Text();
-            p.Sex = rs.Fields("sex").Text();
-            p.PatId = rs.Fields("PatID").Text();
-            p.VisitId = rs.Fields("VisitID").Int();
-            p.Unit = rs.Fields("Unit").Text();
-            p.Condition = rs.Fields("Condition").Text();
-            p.NurseClass = rs.Fields("NurseClass").Text();
-            p.AdmDate = rs.Fields("AdmDate").Date();
-            p.OperDate = rs.Fields("OperDate").Date();
-            p.DoctorInCh = rs.Fields("DoctorInCh").Text();
-            p.Diagnosis = rs.Fields("Diagnosis").Text();
-            p.Birthday = rs.Fields("birthday").Date();
-            p.AgeText = GetAgeText(p.Birthday);
-            p.Action = rs.Fields("Action").Text();
-            p.PrePays = rs.Fields("PrePays").Cur();
-            p.TotalCharges = rs.Fields("TotalCharges").Cur();
-            p.ChargeType = rs.Fields("ChargeType").Text();
-            p.ValidMoney = rs.Fields("ValidMoney").Cur();
-            p.DeptCode = rs.Fields("deptcode").Text();
-            const Currency alert = rs.Fields("AlertLimit").Cur();
+            p.BedNo = rs.Fields(QStringLiteral("BedNO")).Text();
+            p.Name = rs.Fields(QStringLiteral("Name")).Text();
+            p.Sex = rs.Fields(QStringLiteral("sex")).Text();
+            p.PatId = rs.Fields(QStringLiteral("PatID")).Text();
+            p.VisitId = rs.Fields(QStringLiteral("VisitID")).Int();
+            p.Unit = rs.Fields(QStringLiteral("Unit")).Text();
+            p.Condition = rs.Fields(QStringLiteral("Condition")).Text();
+            p.NurseClass = rs.Fields(QStringLiteral("NurseClass")).Text();
+            p.AdmDate = rs.Fields(QStringLiteral("AdmDate")).Date();
+            p.OperDate = rs.Fields(QStringLiteral("OperDate")).Date();
+            p.DoctorInCh = rs.Fields(QStringLiteral("DoctorInCh")).Text();
+            p.Diagnosis = rs.Fields(QStringLiteral("Diagnosis")).Text();
+            p.Birthday = rs.Fields(QStringLiteral("birthday")).Date();
+            p.AgeText = GetAgeText(p.Birthday, today);
+            p.Action = rs.Fields(QStringLiteral("Action")).Text();
+            p.PrePays = rs.Fields(QStringLiteral("PrePays")).Cur();
+            p.TotalCharges = rs.Fields(QStringLiteral("TotalCharges")).Cur();
+            p.ChargeType = rs.Fields(QStringLiteral("ChargeType")).Text();
+            p.ValidMoney = rs.Fields(QStringLiteral("ValidMoney")).Cur();
+            p.DeptCode = rs.Fields(QStringLiteral("deptcode")).Text();
+            const Currency alert = rs.Fields(QStringLiteral("AlertLimit")).Cur();
             p.AlertLimit = alert == HospitalLimit ? gSysParam.Alert_Limit : alert;
-            const Currency stop = rs.Fields("StopLimit").Cur();
+            const Currency stop = rs.Fields(QStringLiteral("StopLimit")).Cur();
             p.StopLimit = stop == HospitalLimit ? gSysParam.Stop_Limit : stop;
-            p.UsableMoney = rs.Fields("UsableMoney").Cur();
-            p.CardNo = rs.Fields("CardNo").Text();
+            p.UsableMoney = rs.Fields(QStringLiteral("UsableMoney")).Cur();
+            p.CardNo = rs.Fields(QStringLiteral("CardNo")).Text();
             rs.MoveNext();
         }
         rs.Close();

@@ -22,11 +22,6 @@ std::function<QDate()>& ageClock()
     return clock;
 }
 
-QDate today()
-{
-    return ageClock() ? ageClock()() : QDate::currentDate();
-}
-
 QDate birthDateOf(const QDateTime& birthday)
 {
     if (!birthday.isValid())
@@ -94,29 +89,42 @@ QVariant GetPhamSpecInfo(const QString& phamCode)
     }
 }
 
+QDate ageToday()
+{
+    return ageClock() ? ageClock()() : QDate::currentDate();
+}
+
 QString GetAgeText(const QDateTime& birthday)
+{
+    return GetAgeText(birthday, ageToday());
+}
+
+QString GetAgeDetail(const QDateTime& birthday)
+{
+    return GetAgeDetail(birthday, ageToday());
+}
+
+QString GetAgeText(const QDateTime& birthday, const QDate& now)
 {
     try {
         const QDate born = birthDateOf(birthday);
-        const QDate now = today();
         // Completed years: the birthday of this year must have come.
         int years = now.year() - born.year();
         if (now.month() < born.month() || (now.month() == born.month() && now.day() < born.day()))
             --years;
         if (years > 6)
             return Format(years, QStringLiteral("##岁"));
-        return GetAgeDetail(birthday);
+        return GetAgeDetail(birthday, now);
     } catch (...) {
         ShowError(currentError());
         return QStringLiteral("0");
     }
 }
 
-QString GetAgeDetail(const QDateTime& birthday)
+QString GetAgeDetail(const QDateTime& birthday, const QDate& now)
 {
     try {
         const QDate born = birthDateOf(birthday);
-        const QDate now = today();
         int years = now.year() - born.year();
         if (years < 0 || years > 120)
             MsgBox(QStringLiteral("请确认病人的出生日期是否输入错误"), vbOKOnly | vbInformation,

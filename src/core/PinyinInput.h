@@ -47,6 +47,11 @@ QString GetAgeText(const QDateTime& birthday);
 // day of birth). A birth date in the future or more than 120 years back is
 // questioned in a message box, and the text is still given.
 QString GetAgeDetail(const QDateTime& birthday);
+// The same texts against a given today: a list reads the clock once for all
+// its rows. ageToday() is the date the one-argument forms use.
+QString GetAgeText(const QDateTime& birthday, const QDate& today);
+QString GetAgeDetail(const QDateTime& birthday, const QDate& today);
+QDate ageToday();
 
 // Tests fix today's date of the age texts; an empty function goes back to
 // the real date.

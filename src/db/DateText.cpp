@@ -1,5 +1,8 @@
 #include "db/DateText.h"
 
+#include <cstdlib>
+#include <ctime>
+
 namespace DateText {
 
 namespace {
@@ -171,6 +174,16 @@ std::optional<QDateTime> parseStored(QStringView t)
     if (!d.isValid() || !tm.isValid())
         return std::nullopt;
     return QDateTime(d, tm);
+}
+
+void readLocalZoneOnce()
+{
+    // The leading colon is glibc's "a file, not a rule text"; the default
+    // zone is this very file, so nothing but the number of reads changes.
+    if (std::getenv("TZ") == nullptr) {
+        ::setenv("TZ", ":/etc/localtime", 0);
+        ::tzset();
+    }
 }
 
 } // namespace DateText

@@ -28,4 +28,12 @@ QString format(const QDateTime& value);
 // Fast reader of the stored form only; nullopt for anything else.
 std::optional<QDateTime> parseStored(QStringView text);
 
+// Makes the C library read the local time zone once. Every stored date
+// becomes a local date-time, and with TZ unset glibc looks at /etc/localtime
+// again on each conversion (a file-system call per value read). Naming that
+// same file in TZ keeps the rules it gives, so every date comes out as
+// before; a TZ already set is left alone. Connections call it when they open,
+// before any other thread could read the environment.
+void readLocalZoneOnce();
+
 } // namespace DateText

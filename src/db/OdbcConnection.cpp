@@ -1,6 +1,7 @@
 #include "db/OdbcConnection.h"
 
 #include "db/CallText.h"
+#include "db/DateText.h"
 #include "db/SqlTranslator.h"
 
 #include <QDateTime>
@@ -293,6 +294,7 @@ bool isPlainProcedureName(const QString& name)
 
 std::shared_ptr<OdbcConnection> OdbcConnection::open(const QString& connectionString)
 {
+    DateText::readLocalZoneOnce();
     std::shared_ptr<OdbcConnection> c(new OdbcConnection);
     SQLHENV env = SQL_NULL_HENV;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))

@@ -134,6 +134,10 @@ struct Recordset::Data
 
     QStringList columns;
     QHash<QString, int> index;  // case-folded name -> first column of that name
+    // Each name as a caller spells it -> its column (-1: none). Fields are
+    // read by name for every value of every row, and folding the name each
+    // time cost more than reading the value; a spelling is folded once.
+    mutable QHash<QString, int> spelled;
     std::shared_ptr<Rows> rows = std::make_shared<Rows>();
     bool open = true;
     QString filter;
@@ -146,6 +150,7 @@ struct Recordset::Data
     void buildIndex()
     {
         index.clear();
+        spelled.clear();
         for (int i = 0; i < columns.size(); ++i) {
             const QString key = columns[i].toCaseFolded();
             if (!index.contains(key))
@@ -153,7 +158,18 @@ struct Recordset::Data
         }
     }
 
-    int find(const QString& name) const { return index.value(name.toCaseFolded(), -1); }
+    int find(const QString& name) const
+    {
+        const auto known = spelled.constFind(name);
+        if (known != spelled.cend())
+            return *known;
+        const int column = index.value(name.toCaseFolded(), -1);
+        // Names come from the program's text, so spellings are few; a caller
+        // that makes up names as it goes only misses the shortcut.
+        if (spelled.size() < 4 * int(index.size()) + 16)
+            spelled.insert(name, column);
+        return column;
+    }
 
     bool passes(const std::vector<QVariant>& row) const
     {

@@ -198,6 +198,7 @@ SqliteConnection::~SqliteConnection()
 
 std::shared_ptr<SqliteConnection> SqliteConnection::openAt(const QString& mainPath, const QString& folder)
 {
+    DateText::readLocalZoneOnce();
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(mainPath.toUtf8().constData(), &raw,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

@@ -69,6 +69,55 @@ TEST(Recordset, FieldsByNameWithoutCaseAndByIndex)
     EXPECT_EQ(errorOf([&] { rs.Fields(-1); }), ErrNo::ItemNotFound);
 }
 
+// A spelling is folded once and then remembered: every later read with it,
+// on any row, after a filter, in a copy, must still find what folding finds
+// (the first column of that name), and a name that is not there stays absent.
+TEST(Recordset, EachSpellingFindsWhatFoldingFinds)
+{
+    Recordset rs({u8("BedNo"), u8("床号"), u8("ÄRZTE"), u8("bedno"), u8("Straße"), u8("Σοφία")},
+                 {{u8("01"), u8("一床"), u8("甲"), u8("dup1"), u8("s1"), u8("g1")},
+                  {u8("02"), u8("二床"), u8("乙"), u8("dup2"), u8("s2"), u8("g2")},
+                  {u8("03"), u8("三床"), u8("丙"), u8("dup3"), u8("s3"), u8("g3")}});
+    struct Case
+    {
+        const char* spelling;
+        int column;  // -1: not a field
+    };
+    const Case cases[] = {
+        {"BedNo", 0}, {"BEDNO", 0}, {"bedno", 0}, {"bEdNo", 0},  // the first of two names wins
+        {"床号", 1},  {"ärzte", 2}, {"Ärzte", 2}, {"ÄRZTE", 2},  {"ARZTE", -1},
+        {"STRASSE", -1}, {"straße", 4}, {"ΣΟΦΊΑ", 5}, {"σοφία", 5}, {"床 号", -1}, {"", -1}};
+    auto check = [&](const Recordset& set, const QString& bed) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.spelling);
+            const QString name = u8(c.spelling);
+            EXPECT_EQ(set.HasField(name), c.column >= 0);
+            if (c.column < 0) {
+                EXPECT_EQ(errorOf([&] { set.Fields(name); }), ErrNo::ItemNotFound);
+                continue;
+            }
+            EXPECT_EQ(set.Fields(name).Name(), set.FieldName(c.column));
+            EXPECT_EQ(set.Fields(name).Value(), set.Fields(c.column).Value());
+            EXPECT_EQ(set.Fields(u8("bedno")).Text(), bed);
+        }
+    };
+    check(rs, u8("01"));  // every spelling met for the first time
+    check(rs, u8("01"));  // and again, remembered
+    rs.MoveNext();
+    check(rs, u8("02"));
+    rs.setFilter(u8("床号 = '三床'"));
+    check(rs, u8("03"));
+    Recordset copy = rs;
+    copy.setFilter(u8("BEDNO = '01'"));
+    check(copy, u8("01"));
+    check(rs, u8("03"));
+    // Another set with the same names in another order answers for itself.
+    Recordset other({u8("Straße"), u8("bedno")}, {{u8("s"), u8("b")}});
+    EXPECT_EQ(other.Fields(u8("BEDNO")).Text(), u8("b"));
+    EXPECT_EQ(other.Fields(u8("straße")).Text(), u8("s"));
+    EXPECT_EQ(rs.Fields(u8("BEDNO")).Text(), u8("03"));
+}
+
 TEST(Recordset, MovingAndReadingPastTheEnd)
 {
     Recordset rs = parameters();

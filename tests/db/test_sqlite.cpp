@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <ctime>
 #include <sqlite3.h>
 
 namespace {
@@ -53,6 +54,67 @@ TEST_F(Store, ValuesComeBackByDeclaredType)
     rs.MoveNext();
     // A float sum stored as money reads back as the exact four-decimal amount.
     EXPECT_EQ(rs.Fields(u8("m")).Cur(), Currency::fromRaw(3000));
+}
+
+// Stored dates are local wall time. Reading the zone once must give every
+// date exactly the QDateTime that building it from date and time gave when
+// the C library looked the zone up per value: around the DST changes (the
+// gap, the repeated hour), around midnight, before 1970 and past 2038.
+TEST(LocalZone, DatesReadAsTheZoneLookupPerValueGaveThem)
+{
+    const QByteArray savedTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    const char* const texts[] = {
+        "2024-03-30 23:59:59", "2024-03-31 00:00:00", "2024-03-31 01:59:59", "2024-03-31 02:00:00",
+        "2024-03-31 02:30:00", "2024-03-31 03:00:00", "2024-10-27 01:59:59", "2024-10-27 02:30:00",
+        "2024-10-27 03:00:00", "2024-03-10 02:30:00", "2024-11-03 01:30:00", "2024-11-03 00:00:00",
+        "1965-06-01 12:00:00", "1900-01-01 00:00:00", "2040-07-01 23:59:59", "2040-10-28 02:30:00"};
+    // nullptr: TZ unset, the system's /etc/localtime.
+    for (const char* zone : {static_cast<const char*>(nullptr), "Europe/Berlin", "America/New_York"}) {
+        SCOPED_TRACE(zone ? zone : "TZ unset");
+        if (zone)
+            qputenv("TZ", zone);
+        else
+            qunsetenv("TZ");
+        tzset();
+        QList<QDateTime> before;
+        for (const char* text : texts) {
+            const QString t = QString::fromLatin1(text);
+            before << QDateTime(QDate::fromString(t.left(10), Qt::ISODate),
+                                QTime::fromString(t.mid(11), Qt::ISODate));
+        }
+        auto db = SqliteConnection::openInMemory();
+        EXPECT_EQ(qgetenv("TZ"), zone ? QByteArray(zone) : QByteArray(":/etc/localtime"));
+        db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, d DATETIME)"));
+        for (int i = 0; i < int(std::size(texts)); ++i)
+            db->execute(u8("INSERT INTO ordadm.t VALUES (?, '%1')").arg(QString::fromLatin1(texts[i])), {i});
+        Recordset rs = db->execute(u8("select d from ordadm.t order by n"));
+        const QDateTime probe(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC);
+        for (int i = 0; i < int(std::size(texts)); ++i, rs.MoveNext()) {
+            SCOPED_TRACE(texts[i]);
+            const QDateTime old = before[i];
+            const QVariant value = rs.Fields(u8("d")).Value();
+            ASSERT_EQ(value.typeId(), QMetaType::QDateTime);
+            const QDateTime now = value.toDateTime();
+            EXPECT_EQ(now, old);
+            EXPECT_EQ(now.isValid(), old.isValid());
+            EXPECT_EQ(now.date(), old.date());
+            EXPECT_EQ(now.time(), old.time());
+            EXPECT_EQ(now.timeSpec(), Qt::LocalTime);
+            EXPECT_EQ(now.offsetFromUtc(), old.offsetFromUtc());
+            EXPECT_EQ(now.isDaylightTime(), old.isDaylightTime());
+            EXPECT_EQ(now.toMSecsSinceEpoch(), old.toMSecsSinceEpoch());
+            EXPECT_EQ(now.toString(Qt::ISODate), old.toString(Qt::ISODate));
+            EXPECT_EQ(now.secsTo(probe), old.secsTo(probe));
+            EXPECT_EQ(now.addSecs(3600), old.addSecs(3600));
+            EXPECT_EQ(now.addDays(1).toString(Qt::ISODate), old.addDays(1).toString(Qt::ISODate));
+        }
+    }
+    if (hadTz)
+        qputenv("TZ", savedTz);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST_F(Store, TextComparesWithoutCaseAndTrailingBlanks)
