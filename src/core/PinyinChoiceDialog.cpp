@@ -1,31 +1,78 @@
 #include "core/PinyinChoiceDialog.h"
 
+#include <QAbstractTableModel>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
+
+namespace {
+
+// The entries as three read-only text columns.
+class EntryModel final : public QAbstractTableModel
+{
+public:
+    EntryModel(const std::vector<QStringList>& rows, QObject* parent)
+        : QAbstractTableModel(parent), rows_(rows)
+    {
+    }
+
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : int(rows_.size());
+    }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 3; }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return rows_[size_t(index.row())].value(index.column());
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        static const QStringList captions = {QStringLiteral("编码"), QStringLiteral("名称"),
+                                             QStringLiteral("输入码")};
+        return captions.value(section);
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren
+                               : Qt::NoItemFlags;
+    }
+
+private:
+    // A copy: callers may hand over a list that ends before the dialog does.
+    // The lists' texts are shared, not copied.
+    const std::vector<QStringList> rows_;
+};
+
+} // namespace
 
 PinyinChoiceDialog::PinyinChoiceDialog(const QString& title, const std::vector<QStringList>& rows,
                                        QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(title);
-    lvwItems = new QTreeWidget(this);
+    lvwItems = new QTreeView(this);
     lvwItems->setObjectName(QStringLiteral("lvwItems"));
     lvwItems->setRootIsDecorated(false);
+    lvwItems->setItemsExpandable(false);
     lvwItems->setUniformRowHeights(true);
     lvwItems->setAllColumnsShowFocus(true);
     lvwItems->setSelectionMode(QAbstractItemView::SingleSelection);
     lvwItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvwItems->setHeaderLabels({QStringLiteral("编码"), QStringLiteral("名称"), QStringLiteral("输入码")});
-    QList<QTreeWidgetItem*> items;
-    items.reserve(qsizetype(rows.size()));
-    for (const QStringList& row : rows)
-        items.append(new QTreeWidgetItem(row));
-    lvwItems->addTopLevelItems(items);
-    if (!items.isEmpty())
-        lvwItems->setCurrentItem(items.front());
+    lvwItems->setModel(new EntryModel(rows, lvwItems));
+    if (!rows.empty())
+        lvwItems->setCurrentIndex(lvwItems->model()->index(0, 0));
+    // Columns sized from the rows in view, so that a long list opens as fast
+    // as a short one.
+    lvwItems->header()->setResizeContentsPrecision(0);
     lvwItems->header()->resizeSections(QHeaderView::ResizeToContents);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -34,7 +81,7 @@ PinyinChoiceDialog::PinyinChoiceDialog(const QString& title, const std::vector<Q
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // Enter in the list reaches the dialog's default button; a double click
     // is the mouse's way of saying the same.
-    connect(lvwItems, &QTreeWidget::itemDoubleClicked, this, [this] { accept(); });
+    connect(lvwItems, &QTreeView::doubleClicked, this, [this] { accept(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lvwItems);
@@ -47,6 +94,6 @@ int PinyinChoiceDialog::chosenRow() const
 {
     if (result() != QDialog::Accepted)
         return -1;
-    QTreeWidgetItem* item = lvwItems->currentItem();
-    return item ? lvwItems->indexOfTopLevelItem(item) : -1;
+    const QModelIndex current = lvwItems->currentIndex();
+    return current.isValid() ? current.row() : -1;
 }

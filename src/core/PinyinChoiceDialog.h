@@ -5,11 +5,14 @@
 #include <QStringList>
 #include <vector>
 
-class QTreeWidget;
+class QTreeView;
 
 // The pinyin servers' pick list (PinyinLookup::choose through the Qt
 // pickers): one row per entry (code, name, input code). Enter or a double
 // click takes the current row, Esc closes without a pick.
+//
+// A short typed text can find thousands of entries, so the rows stay in one
+// small model that the view reads as it paints, instead of an item per row.
 class PinyinChoiceDialog : public QDialog
 {
     Q_OBJECT
@@ -17,7 +20,7 @@ public:
     PinyinChoiceDialog(const QString& title, const std::vector<QStringList>& rows,
                        QWidget* parent = nullptr);
 
-    QTreeWidget* lvwItems = nullptr;
+    QTreeView* lvwItems = nullptr;
 
     // The row taken when the dialog was accepted; -1 otherwise.
     int chosenRow() const;

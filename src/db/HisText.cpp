@@ -85,6 +85,70 @@ std::vector<char32_t> codePoints(QStringView s)
     return out;
 }
 
+// The folded code points of UTF-8 text, into a buffer kept by the caller so
+// that a scan over many rows allocates once.
+void foldedUtf8(const char* s, qsizetype n, std::vector<char32_t>& out)
+{
+    out.clear();
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    const auto* end = p + n;
+    while (p < end)
+        out.push_back(fold(nextUtf8(p, end)));
+}
+
+bool isAscii(const char* s, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+char foldAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
+
+// Whether the text's units occur in the value's, at its start only unless
+// `anywhere`.
+template <typename Unit>
+bool occurs(const Unit* value, qsizetype valueLength, const Unit* text, qsizetype textLength, bool anywhere)
+{
+    const qsizetype last = anywhere ? valueLength - textLength : 0;
+    for (qsizetype from = 0; from <= last; ++from) {
+        qsizetype k = 0;
+        while (k < textLength && value[from + k] == text[k])
+            ++k;
+        if (k == textLength)
+            return true;
+    }
+    return false;
+}
+
+bool findUtf8(const char* value, qsizetype valueLength, const char* text, qsizetype textLength, bool anywhere)
+{
+    // The value's trailing blanks never decide here: a trimmed typed text
+    // neither begins nor ends with a blank.
+    thread_local std::vector<char32_t> v, t;
+    thread_local std::vector<char> av, at;
+    if (isAscii(value, valueLength) && isAscii(text, textLength)) {
+        if (textLength > valueLength)
+            return false;
+        av.resize(size_t(valueLength));
+        at.resize(size_t(textLength));
+        for (qsizetype i = 0; i < valueLength; ++i)
+            av[size_t(i)] = foldAscii(value[i]);
+        for (qsizetype i = 0; i < textLength; ++i)
+            at[size_t(i)] = foldAscii(text[i]);
+        return occurs(av.data(), valueLength, at.data(), textLength, anywhere);
+    }
+    foldedUtf8(value, valueLength, v);
+    foldedUtf8(text, textLength, t);
+    if (t.size() > v.size())
+        return false;
+    return occurs(v.data(), qsizetype(v.size()), t.data(), qsizetype(t.size()), anywhere);
+}
+
 } // namespace
 
 int compare(QStringView a, QStringView b)
@@ -175,6 +239,16 @@ bool like(QStringView valueText, QStringView patternText, QChar escape)
     while (p < pattern.size() && pattern[p].kind == Run)
         ++p;
     return p == pattern.size();
+}
+
+bool startsWithUtf8(const char* value, qsizetype valueLength, const char* text, qsizetype textLength)
+{
+    return findUtf8(value, valueLength, text, textLength, false);
+}
+
+bool containsUtf8(const char* value, qsizetype valueLength, const char* text, qsizetype textLength)
+{
+    return findUtf8(value, valueLength, text, textLength, true);
 }
 
 } // namespace HisText

@@ -19,4 +19,12 @@ int compareUtf8(const char* a, qsizetype aLength, const char* b, qsizetype bLeng
 // null, makes the next pattern character literal.
 bool like(QStringView value, QStringView pattern, QChar escape = QChar());
 
+// like() with a pattern of literal text alone, on UTF-8 bytes: whether the
+// value begins with (holds) the text. The same answers as like(value, text
+// + "%") and like(value, "%" + text + "%") with every pattern character of
+// the text escaped, without building the pattern; the pinyin lookups run
+// them on every row of a dictionary.
+bool startsWithUtf8(const char* value, qsizetype valueLength, const char* text, qsizetype textLength);
+bool containsUtf8(const char* value, qsizetype valueLength, const char* text, qsizetype textLength);
+
 } // namespace HisText

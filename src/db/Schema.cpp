@@ -58,7 +58,11 @@ QList<TableDef> buildTables()
          {"input_code", T}},
         {"item_class", "item_code", "item_spec", "units"},
         {index("ix_price_list_code", {"item_code"}),
-         index("ix_price_list_input", {"input_code"})});
+         index("ix_price_list_input", {"input_code"}),
+         // The pinyin lookup: a class's items already in the order it lists
+         // them, with every column it reads or matches, so that it neither
+         // sorts nor visits the table.
+         index("ix_price_list_pinyin", {"item_class", "input_code", "item_code", "item_spec", "item_name"})});
 
     // job: "医生", "护士" …; rights: the user's right letters ("H" red reversal,
     // "F" non-positive quantities); login_name: the account a user starts the
@@ -135,7 +139,9 @@ QList<TableDef> buildTables()
     add("hiscomm", "clinic_item",
         {{"item_class", T}, {"item_code", T}, {"item_name", T}, {"input_code", T},
          {"performed_by", T}},
-        {"item_class", "item_code"}, {index("ix_clinic_item_input", {"input_code"})});
+        {"item_class", "item_code"},
+        {index("ix_clinic_item_input", {"input_code"}),
+         index("ix_clinic_item_pinyin", {"item_class", "input_code", "item_code", "item_name"})});
 
     // The charges a clinic item brings, in serial_no order; amount is the
     // quantity per execution. A line of class A/B names the drug itself.
@@ -330,7 +336,9 @@ QList<TableDef> buildTables()
     // std_indicator 1 for the drug's own name, 0 for an alias.
     add("phamstorenew", "pham_name_dict",
         {{"pham_code", T}, {"input_code", T}, {"pham_name", T}, {"std_indicator", S}},
-        {"pham_code", "input_code"}, {index("ix_pham_name_dict_input", {"input_code"})});
+        {"pham_code", "input_code"},
+        {index("ix_pham_name_dict_input", {"input_code"}),
+         index("ix_pham_name_dict_pinyin", {"input_code", "pham_code", "std_indicator DESC", "pham_name"})});
 
     // Dispensed prescriptions: presc_kind "1" Chinese medicine, "0" western;
     // repetition the number of doses (剂数); zyzz/zyyf the Chinese-medicine

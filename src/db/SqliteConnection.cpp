@@ -57,6 +57,24 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_int(ctx, HisText::like(textArgument(argv[1]), textArgument(argv[0]), escape));
 }
 
+// histext_starts(value, text), histext_contains(value, text): LIKE with a
+// literal text, case and trailing blanks as HISTEXT sees them, for the pinyin
+// lookups that run it on every row of a dictionary.
+template <bool Anywhere>
+void findFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int valueLength = sqlite3_value_bytes(argv[0]);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const int textLength = sqlite3_value_bytes(argv[1]);
+    sqlite3_result_int(ctx, Anywhere ? HisText::containsUtf8(value, valueLength, text, textLength)
+                                     : HisText::startsWithUtf8(value, valueLength, text, textLength));
+}
+
 // ---- values ---------------------------------------------------------------------------------
 
 enum class Kind { Storage, Text, Integer, Real, Money, DateTime, Blob };
@@ -217,6 +235,10 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openAt(const QString& mainPa
     for (int argc : {2, 3})
         sqlite3_create_function_v2(raw, "like", argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                    likeFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(raw, "histext_starts", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               findFunction<false>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(raw, "histext_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               findFunction<true>, nullptr, nullptr, nullptr);
     c->exec("PRAGMA foreign_keys = OFF");
 
     for (const QString& name : databaseNames()) {

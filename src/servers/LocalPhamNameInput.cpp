@@ -13,23 +13,24 @@ bool LocalPhamNameInput::FindByPym(const QString& typed, const QString& folder)
     Alias = 0;
     if (typed.trimmed().isEmpty())
         return false;
-    Recordset rs = Database::connection().execute(
+    Connection& connection = Database::connection();
+    QVariantList params;
+    const QString matches = PinyinLookup::matchCondition(connection, QStringLiteral("input_code"),
+                                                         QStringLiteral("pham_code"), QStringLiteral("pham_name"),
+                                                         typed, params);
+    Recordset rs = connection.execute(
         QStringLiteral("select pham_code, pham_name, input_code, std_indicator"
-                       " from phamstorenew.dbo.pham_name_dict"
-                       " where input_code like ? escape '\\' or pham_code like ? escape '\\'"
-                       " or pham_name like ? escape '\\'"
-                       " order by input_code, pham_code, std_indicator desc"),
-        {PinyinLookup::prefixPattern(typed), PinyinLookup::prefixPattern(typed),
-         PinyinLookup::containsPattern(typed)});
-    std::vector<PinyinLookup::Entry> found;
-    for (; !rs.Eof(); rs.MoveNext()) {
+                       " from phamstorenew.dbo.pham_name_dict where %1"
+                       " order by input_code, pham_code, std_indicator desc")
+            .arg(matches),
+        params);
+    std::vector<PinyinLookup::Entry> found = PinyinLookup::entriesOf(rs);
+    for (PinyinLookup::Entry& e : found) {
         // A name that is not marked as the drug's own counts as an alias.
-        const bool own = rs["std_indicator"].isValid() && !rs["std_indicator"].isNull()
-            && rs.Fields("std_indicator").Lng() == 1;
-        found.push_back({rs["pham_code"].toString(), rs["pham_name"].toString(),
-                         rs["input_code"].toString(), QVariant(own ? 0 : 1)});
+        const bool own = !rs.Fields(3).IsNull() && rs.Fields(3).Lng() == 1;
+        e.extra = QVariant(own ? 0 : 1);
+        rs.MoveNext();
     }
-    rs.Close();
     const auto entry = PinyinLookup::settle(PinyinLookup::ordered(std::move(found), typed),
                                             QStringLiteral("选择药品"));
     if (!entry)

@@ -1,7 +1,6 @@
 #include "servers/PinyinLookup.h"
 
 #include "db/Connection.h"
-
 #include "db/HisText.h"
 #include "servers/PickerServices.h"
 
@@ -35,17 +34,45 @@ QString containsPattern(const QString& typed)
     return QLatin1Char('%') + escaped(typed) + QLatin1Char('%');
 }
 
+QString matchCondition(const Connection& connection, const QString& inputColumn, const QString& codeColumn,
+                       const QString& nameColumn, const QString& typed, QVariantList& params)
+{
+    if (connection.backend() == QLatin1String("sqlite")) {
+        const QString text = typed.trimmed();
+        params << text << text << text;
+        return QStringLiteral("histext_starts(%1, ?) or histext_starts(%2, ?) or histext_contains(%3, ?)")
+            .arg(inputColumn, codeColumn, nameColumn);
+    }
+    params << prefixPattern(typed) << prefixPattern(typed) << containsPattern(typed);
+    return QStringLiteral("%1 like ? escape '\\' or %2 like ? escape '\\' or %3 like ? escape '\\'")
+        .arg(inputColumn, codeColumn, nameColumn);
+}
+
+std::vector<Entry> entriesOf(const Recordset& rows)
+{
+    std::vector<Entry> found;
+    const qint64 count = rows.rowCountUnfiltered();
+    found.reserve(size_t(count));
+    for (qint64 i = 0; i < count; ++i) {
+        const std::vector<QVariant>& row = rows.rowValues(i);
+        found.push_back({row[0].toString(), row[1].toString(), row[2].toString(), QVariant()});
+    }
+    return found;
+}
+
 std::vector<Entry> ordered(std::vector<Entry> entries, const QString& typed)
 {
     const QString wanted = typed.trimmed();
     std::vector<Entry> exact;
     std::vector<Entry> rest;
-    QSet<QString> seen;
+    rest.reserve(entries.size());
+    QSet<std::pair<QString, QString>> seen;
+    seen.reserve(qsizetype(entries.size()));
     for (Entry& e : entries) {
-        const QString key = e.code + QChar(0x1f) + e.name;
-        if (seen.contains(key))
+        const qsizetype before = seen.size();
+        seen.insert({e.code, e.name});
+        if (seen.size() == before)
             continue;
-        seen.insert(key);
         const bool isExact = HisText::compare(e.inputCode.trimmed(), wanted) == 0
             || HisText::compare(e.code.trimmed(), wanted) == 0;
         (isExact ? exact : rest).push_back(std::move(e));
@@ -76,19 +103,15 @@ std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
 {
     if (typed.trimmed().isEmpty())
         return std::nullopt;
-    Recordset rs = Database::connection().execute(
-        QStringLiteral("select item_code, item_name, input_code from %1"
-                       " where item_class = ? and (input_code like ? escape '\\'"
-                       " or item_code like ? escape '\\' or item_name like ? escape '\\')"
-                       " order by %2")
-            .arg(table, orderBy),
-        {itemClass.trimmed(), prefixPattern(typed), prefixPattern(typed), containsPattern(typed)});
-    std::vector<Entry> found;
-    for (; !rs.Eof(); rs.MoveNext())
-        found.push_back({rs["item_code"].toString(), rs["item_name"].toString(),
-                         rs["input_code"].toString(), QVariant()});
-    rs.Close();
-    return settle(ordered(std::move(found), typed), chooserTitle);
+    Connection& connection = Database::connection();
+    QVariantList params{itemClass.trimmed()};
+    const QString matches = matchCondition(connection, QStringLiteral("input_code"), QStringLiteral("item_code"),
+                                           QStringLiteral("item_name"), typed, params);
+    const Recordset rs = connection.execute(
+        QStringLiteral("select item_code, item_name, input_code from %1 where item_class = ? and (%2) order by %3")
+            .arg(table, matches, orderBy),
+        params);
+    return settle(ordered(entriesOf(rs), typed), chooserTitle);
 }
 
 int choose(const QString& title, const std::vector<QStringList>& rows)

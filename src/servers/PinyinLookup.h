@@ -3,11 +3,15 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantList>
 #include <optional>
 #include <vector>
 
 // What the pinyin-input servers share: how a typed text finds dictionary
 // entries, and the list from which the user picks one when it finds several.
+
+class Connection;
+class Recordset;
 
 namespace PinyinLookup {
 
@@ -24,6 +28,18 @@ struct Entry {
 // ("... like ? escape '\'"). Surrounding blanks are dropped first.
 QString prefixPattern(const QString& typed);    // begins with
 QString containsPattern(const QString& typed);  // holds anywhere
+
+// The condition "input code or code begins with the typed text, or name
+// holds it" on the three columns, its parameters appended to params. The
+// hospital's server gets the LIKE patterns above; the embedded store gets
+// its HISTEXT matching functions, which give the same rows without a
+// pattern matcher run three times on every row.
+QString matchCondition(const Connection& connection, const QString& inputColumn, const QString& codeColumn,
+                       const QString& nameColumn, const QString& typed, QVariantList& params);
+
+// The entries of a lookup's rows, whose first three columns are code, name
+// and input code.
+std::vector<Entry> entriesOf(const Recordset& rows);
 
 // Entries in the order the dictionary gave them, each code and name once;
 // those whose input code or code is the typed text itself come first.

@@ -3,7 +3,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,7 +33,7 @@ TEST(PinyinChoiceDialogTest, EnterTakesTheCurrentRowAndEscTakesNone)
     for (const Case& c : cases) {
         PinyinChoiceDialog dialog("选择收费项目", rows);
         showDialog(dialog);
-        EXPECT_EQ(dialog.lvwItems->topLevelItemCount(), 3);
+        EXPECT_EQ(dialog.lvwItems->model()->rowCount(), 3);
         for (Qt::Key key : c.keys)
             pressKey(dialog.lvwItems, key);
         EXPECT_EQ(dialog.result(), c.result);
@@ -45,8 +45,8 @@ TEST(PinyinChoiceDialogTest, ADoubleClickTakesTheRow)
 {
     PinyinChoiceDialog dialog("选择药品", {{"Y0003", "氯化钠", "LHN"}, {"Y0002", "罗氏芬", "LSF"}});
     showDialog(dialog);
-    QTreeWidgetItem* second = dialog.lvwItems->topLevelItem(1);
-    const QPointF at = dialog.lvwItems->visualItemRect(second).center();
+    const QModelIndex second = dialog.lvwItems->model()->index(1, 0);
+    const QPointF at = dialog.lvwItems->visualRect(second).center();
     QWidget* viewport = dialog.lvwItems->viewport();
     const QPointF global = viewport->mapToGlobal(at);
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,

@@ -148,6 +148,34 @@ TEST_F(Store, TextComparesWithoutCaseAndTrailingBlanks)
     EXPECT_EQ(db->execute(u8("select s from hiscomm.t group by s")).RecordCount(), 6);
 }
 
+// The pinyin lookups' matching functions stand for LIKE with a literal
+// text: begins with (text%) and holds (%text%), escaped.
+TEST_F(Store, TextMatchingFunctionsAnswerAsLikeDoes)
+{
+    db->execute(u8("CREATE TABLE hiscomm.t (k INTEGER, s TEXT COLLATE HISTEXT)"));
+    db->execute(u8("INSERT INTO hiscomm.t VALUES (1, 'abc'), (2, 'ABC  '), (3, 'Äpfel'), (4, 'äPFEL '), "
+                   "(5, 'b'), (6, '护士长'), (7, 'abc x'), (8, ' abc'), (9, '50%_[a]'), (10, 'ΣΑΣ'), "
+                   "(11, 'ＡＢ'), (12, null), (13, ''), (14, 'a\\b')"));
+    for (const char* text : {"a", "A", "abc", "ABC", "bc", "c x", "x", "äp", "PFEL", "护士", "士", "长",
+                             "%", "_", "[a]", "0%_", "σας", "Σ", "ａｂ", "Ａ", "\\", "a\\b", "abcd", "护士长啊"}) {
+        SCOPED_TRACE(text);
+        QString escaped;
+        for (const QChar c : u8(text)) {
+            if (QStringLiteral("\\%_[").contains(c))
+                escaped += QLatin1Char('\\');
+            escaped += c;
+        }
+        for (const auto& [function, pattern] :
+             {std::pair{"histext_starts", escaped + '%'}, std::pair{"histext_contains", '%' + escaped + '%'}}) {
+            EXPECT_EQ(column(db->execute(u8("select k from hiscomm.t where %1(s, ?) order by k").arg(u8(function)),
+                             {u8(text)}), "k"),
+                      column(db->execute(u8("select k from hiscomm.t where s like ? escape '\\' order by k"),
+                                         {pattern}), "k"))
+                << function;
+        }
+    }
+}
+
 TEST_F(Store, DateTextsAreStoredInOneForm)
 {
     db->execute(u8("CREATE TABLE ordadm.v (k INTEGER, d DATETIME, t TEXT COLLATE HISTEXT)"));

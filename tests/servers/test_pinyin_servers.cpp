@@ -131,6 +131,62 @@ TEST_F(PinyinServersTest, PatternCharactersTypedAreLettersOfTheCode)
     }
 }
 
+// The embedded store matches with its own functions and an ordered index
+// instead of LIKE; on a larger price list with awkward rows, every typed text
+// must list what the LIKE query lists, in its order.
+TEST_F(PinyinServersTest, TheStoreListsWhatTheLikeQueryListsInItsOrder)
+{
+    store = SqliteConnection::openInMemory();
+    Schema::create(*store);
+    DemoScale scale;
+    scale.priceItems = 3000;
+    buildDemoHospital(*store, demoNow(), scale);
+    Database::install(store);
+    addPrice("C", "C7001", "Abc检验Ｘ", "abcx  ");     // trailing blanks, full-width letter
+    addPrice("C", "c7002", "ABC检验ｘ", "ABCX");
+    addPrice("C", "C7003", "百分%之_[一]", "BF%Z_");   // pattern characters in the texts
+    addPrice("C", "C7004", "检验项目00010", "JYXM00010");  // same input code as a generated item
+    addPrice("C", "C7005", "ΣΑΣ检验", "σας");          // Greek case forms
+    store->execute("insert into hiscomm.dbo.price_list (item_class, item_code, item_spec, item_name,"
+                   " units, price, fee_type_mask, input_code) values"
+                   " ('C', 'C7006', '', 'NULL的输入码', '次', 1, 0, null),"
+                   " ('C', 'C7007', '甲', '同码两规格', '次', 1, 0, 'TM'),"
+                   " ('C', 'C7007', '乙', '同码两规格', '次', 1, 0, 'TM'),"
+                   " ('C', 'C7007', '乙', '同码两规格二', '盒', 1, 0, 'TM')");
+    const QStringList typedTexts = {
+        "J", "j", "X", "x0", "7", "检", "检验", "验项", "JY", "JYXM", "jyxm0001", "JYXM00010", "检验项目0001",
+        "abc", "ABCX", "Ｘ", "ｘ", "检验x", "%", "_", "[", "[一]", "F%", "bf%z_", "之_", "σας", "ΣΑΣ", "Σ",
+        " jy ", "abcx ", "C700", "c7002", "NULL", "TM", "同码", "x' or '1'='1", "\\", "无此项",
+    };
+    for (const QString& itemClass : {QStringLiteral("C"), QStringLiteral("c"), QStringLiteral("D")}) {
+        for (const QString& typed : typedTexts) {
+            SCOPED_TRACE((itemClass + " / " + typed).toStdString());
+            Recordset old = store->execute(
+                "select item_code, item_name, input_code from hiscomm.dbo.price_list"
+                " where item_class = ? and (input_code like ? escape '\\' or item_code like ? escape '\\'"
+                " or item_name like ? escape '\\') order by input_code, item_code, item_spec",
+                {itemClass, PinyinLookup::prefixPattern(typed), PinyinLookup::prefixPattern(typed),
+                 PinyinLookup::containsPattern(typed)});
+            std::vector<QStringList> expected;
+            for (const PinyinLookup::Entry& e : PinyinLookup::ordered(PinyinLookup::entriesOf(old), typed))
+                expected.push_back({e.code, e.name, e.inputCode});
+
+            answer(-1);
+            LocalPriceNameInput input;
+            const bool found = input.FindByPym(itemClass, typed, "", "");
+            if (expected.size() == 1) {
+                EXPECT_TRUE(found);
+                EXPECT_EQ(QStringList({input.ItemCode, input.ItemName}), expected[0].mid(0, 2));
+            } else {
+                EXPECT_FALSE(found);
+                ASSERT_EQ(offered().size(), expected.empty() ? 0u : 1u);
+                if (!expected.empty())
+                    EXPECT_EQ(offered()[0].entries, expected);
+            }
+        }
+    }
+}
+
 TEST_F(PinyinServersTest, DrugsAreFoundUnderTheirOwnNamesAndTheirAliases)
 {
     struct Case {
