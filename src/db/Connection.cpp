@@ -42,6 +42,22 @@ void Transaction::commit()
     done_ = true;
 }
 
+// ---- reading ----------------------------------------------------------------------------
+
+void Connection::readTexts(const QString& sql, const QVariantList& params, int columns,
+                           const std::function<void(const QString* texts)>& row)
+{
+    const Recordset rows = execute(sql, params);
+    std::vector<QString> texts(static_cast<size_t>(columns));
+    const qint64 count = rows.rowCountUnfiltered();
+    for (qint64 i = 0; i < count; ++i) {
+        const std::vector<QVariant>& values = rows.rowValues(i);
+        for (int c = 0; c < columns; ++c)
+            texts[size_t(c)] = values[size_t(c)].toString();
+        row(texts.data());
+    }
+}
+
 // ---- procedures -------------------------------------------------------------------------
 
 namespace {

@@ -28,6 +28,13 @@ public:
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
 
+    // Runs one query and hands each row to `row` as the texts of its first
+    // `columns` columns, as execute() and QVariant::toString() give them (a
+    // null as a null text). For lookups that read thousands of rows only to
+    // list their texts: a connection may read them without a recordset.
+    virtual void readTexts(const QString& sql, const QVariantList& params, int columns,
+                           const std::function<void(const QString* texts)>& row);
+
     // "sqlite" or "odbc": a few server members choose their SQL by it.
     virtual QString backend() const = 0;
 };

@@ -85,70 +85,6 @@ std::vector<char32_t> codePoints(QStringView s)
     return out;
 }
 
-// The folded code points of UTF-8 text, into a buffer kept by the caller so
-// that a scan over many rows allocates once.
-void foldedUtf8(const char* s, qsizetype n, std::vector<char32_t>& out)
-{
-    out.clear();
-    const auto* p = reinterpret_cast<const unsigned char*>(s);
-    const auto* end = p + n;
-    while (p < end)
-        out.push_back(fold(nextUtf8(p, end)));
-}
-
-bool isAscii(const char* s, qsizetype n)
-{
-    for (qsizetype i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(s[i]) >= 0x80)
-            return false;
-    return true;
-}
-
-char foldAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
-}
-
-// Whether the text's units occur in the value's, at its start only unless
-// `anywhere`.
-template <typename Unit>
-bool occurs(const Unit* value, qsizetype valueLength, const Unit* text, qsizetype textLength, bool anywhere)
-{
-    const qsizetype last = anywhere ? valueLength - textLength : 0;
-    for (qsizetype from = 0; from <= last; ++from) {
-        qsizetype k = 0;
-        while (k < textLength && value[from + k] == text[k])
-            ++k;
-        if (k == textLength)
-            return true;
-    }
-    return false;
-}
-
-bool findUtf8(const char* value, qsizetype valueLength, const char* text, qsizetype textLength, bool anywhere)
-{
-    // The value's trailing blanks never decide here: a trimmed typed text
-    // neither begins nor ends with a blank.
-    thread_local std::vector<char32_t> v, t;
-    thread_local std::vector<char> av, at;
-    if (isAscii(value, valueLength) && isAscii(text, textLength)) {
-        if (textLength > valueLength)
-            return false;
-        av.resize(size_t(valueLength));
-        at.resize(size_t(textLength));
-        for (qsizetype i = 0; i < valueLength; ++i)
-            av[size_t(i)] = foldAscii(value[i]);
-        for (qsizetype i = 0; i < textLength; ++i)
-            at[size_t(i)] = foldAscii(text[i]);
-        return occurs(av.data(), valueLength, at.data(), textLength, anywhere);
-    }
-    foldedUtf8(value, valueLength, v);
-    foldedUtf8(text, textLength, t);
-    if (t.size() > v.size())
-        return false;
-    return occurs(v.data(), qsizetype(v.size()), t.data(), qsizetype(t.size()), anywhere);
-}
-
 } // namespace
 
 int compare(QStringView a, QStringView b)
@@ -241,14 +177,66 @@ bool like(QStringView valueText, QStringView patternText, QChar escape)
     return p == pattern.size();
 }
 
+FoldedText::FoldedText(const char* text, qsizetype textLength)
+{
+    folded_.reserve(size_t(textLength));
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const auto* end = p + textLength;
+    while (p < end)
+        folded_.push_back(fold(nextUtf8(p, end)));
+}
+
+// Whether the value's code points from p on begin with the text's, folded as
+// they are read: values hold a few dozen bytes at most, so reading again from
+// each start costs less than folding the whole value into a buffer.
+bool FoldedText::at(const unsigned char* p, const unsigned char* end) const
+{
+    for (const char32_t t : folded_) {
+        if (p >= end)
+            return false;
+        const char32_t c = *p < 0x80 ? fold(*p++) : fold(nextUtf8(p, end));
+        if (c != t)
+            return false;
+    }
+    return true;
+}
+
+// The value's trailing blanks never decide here: a trimmed typed text neither
+// begins nor ends with a blank.
+bool FoldedText::beginsUtf8(const char* value, qsizetype valueLength) const
+{
+    if (valueLength < qsizetype(folded_.size()))  // a code point takes a byte at least
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(value);
+    return at(p, p + valueLength);
+}
+
+bool FoldedText::inUtf8(const char* value, qsizetype valueLength) const
+{
+    if (valueLength < qsizetype(folded_.size()))
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(value);
+    const auto* end = p + valueLength;
+    while (true) {
+        if (at(p, end))
+            return true;
+        if (p >= end)
+            return false;
+        if (*p < 0x80)
+            ++p;
+        else
+            nextUtf8(p, end);
+    }
+}
+
 bool startsWithUtf8(const char* value, qsizetype valueLength, const char* text, qsizetype textLength)
 {
-    return findUtf8(value, valueLength, text, textLength, false);
+    return FoldedText(text, textLength).beginsUtf8(value, valueLength);
 }
 
 bool containsUtf8(const char* value, qsizetype valueLength, const char* text, qsizetype textLength)
 {
-    return findUtf8(value, valueLength, text, textLength, true);
+    return FoldedText(text, textLength).inUtf8(value, valueLength);
 }
 
 } // namespace HisText

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <vector>
 
 // Text comparison as the hospital's SQL Server databases do it by default:
 // letter case does not count (simple Unicode case folding) and trailing blanks
@@ -26,5 +27,20 @@ bool like(QStringView value, QStringView pattern, QChar escape = QChar());
 // them on every row of a dictionary.
 bool startsWithUtf8(const char* value, qsizetype valueLength, const char* text, qsizetype textLength);
 bool containsUtf8(const char* value, qsizetype valueLength, const char* text, qsizetype textLength);
+
+// A literal text folded once and then looked for in many UTF-8 values, with
+// the answers of startsWithUtf8 and containsUtf8 and no work per value but
+// the comparing: the pinyin lookups' store function keeps one per statement.
+class FoldedText
+{
+public:
+    FoldedText(const char* text, qsizetype textLength);
+    bool beginsUtf8(const char* value, qsizetype valueLength) const;
+    bool inUtf8(const char* value, qsizetype valueLength) const;
+
+private:
+    bool at(const unsigned char* p, const unsigned char* end) const;
+    std::vector<char32_t> folded_;
+};
 
 } // namespace HisText

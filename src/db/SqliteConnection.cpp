@@ -57,9 +57,37 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_int(ctx, HisText::like(textArgument(argv[1]), textArgument(argv[0]), escape));
 }
 
+// The typed text of a matching function, folded on the first row and kept
+// by SQLite for the rest of the statement while the argument stays the same.
+const HisText::FoldedText* foldedArgument(sqlite3_context* ctx, sqlite3_value** argv, int i,
+                                          std::unique_ptr<HisText::FoldedText>& made)
+{
+    if (const auto* kept = static_cast<const HisText::FoldedText*>(sqlite3_get_auxdata(ctx, i)))
+        return kept;
+    made = std::make_unique<HisText::FoldedText>(reinterpret_cast<const char*>(sqlite3_value_text(argv[i])),
+                                                 sqlite3_value_bytes(argv[i]));
+    return made.get();
+}
+
+// Hands the text folded on this row to SQLite, once the row's answer is
+// known: SQLite may drop it at once.
+void keepFolded(sqlite3_context* ctx, int i, std::unique_ptr<HisText::FoldedText>& made)
+{
+    if (made)
+        sqlite3_set_auxdata(ctx, i, made.release(),
+                            [](void* p) { delete static_cast<HisText::FoldedText*>(p); });
+}
+
+// Whether the value (not null) begins with (holds) the text.
+bool found(const HisText::FoldedText& text, sqlite3_value* value, bool anywhere)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    const int n = sqlite3_value_bytes(value);
+    return anywhere ? text.inUtf8(p, n) : text.beginsUtf8(p, n);
+}
+
 // histext_starts(value, text), histext_contains(value, text): LIKE with a
-// literal text, case and trailing blanks as HISTEXT sees them, for the pinyin
-// lookups that run it on every row of a dictionary.
+// literal text, case and trailing blanks as HISTEXT sees them.
 template <bool Anywhere>
 void findFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
@@ -67,12 +95,29 @@ void findFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    const int valueLength = sqlite3_value_bytes(argv[0]);
-    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-    const int textLength = sqlite3_value_bytes(argv[1]);
-    sqlite3_result_int(ctx, Anywhere ? HisText::containsUtf8(value, valueLength, text, textLength)
-                                     : HisText::startsWithUtf8(value, valueLength, text, textLength));
+    std::unique_ptr<HisText::FoldedText> made;
+    const HisText::FoldedText* text = foldedArgument(ctx, argv, 1, made);
+    sqlite3_result_int(ctx, found(*text, argv[0], Anywhere));
+    keepFolded(ctx, 1, made);
+}
+
+// histext_lookup(input code, code, name, text): the pinyin lookups'
+// condition "histext_starts(input code, text) or histext_starts(code, text)
+// or histext_contains(name, text)" in one call a row, which they run on every
+// row of a dictionary class. 0 where that condition is null.
+void lookupFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[3]) == SQLITE_NULL) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    std::unique_ptr<HisText::FoldedText> made;
+    const HisText::FoldedText* text = foldedArgument(ctx, argv, 3, made);
+    bool any = false;
+    for (int i = 0; i < 3 && !any; ++i)
+        any = sqlite3_value_type(argv[i]) != SQLITE_NULL && found(*text, argv[i], i == 2);
+    sqlite3_result_int(ctx, any);
+    keepFolded(ctx, 3, made);
 }
 
 // ---- values ---------------------------------------------------------------------------------
@@ -239,6 +284,8 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openAt(const QString& mainPa
                                findFunction<false>, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(raw, "histext_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                findFunction<true>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(raw, "histext_lookup", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               lookupFunction, nullptr, nullptr, nullptr);
     c->exec("PRAGMA foreign_keys = OFF");
 
     for (const QString& name : databaseNames()) {
@@ -437,13 +484,13 @@ void bindValue(sqlite3_stmt* st, int index, const QVariant& v, bool dateParamete
 
 } // namespace
 
-Recordset SqliteConnection::run(const QString& sql, const QVariantList& params, const QList<int>& dateParams)
+void SqliteConnection::prepareEach(const QString& sql, const QVariantList& params, const QList<int>& dateParams,
+                                   const std::function<void(sqlite3_stmt*)>& step)
 {
     const QByteArray utf8 = sql.toUtf8();
     const char* tail = utf8.constData();
     const char* const end = tail + utf8.size();
     int used = 0;
-    std::optional<Recordset> result;
     while (tail < end) {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db_, tail, int(end - tail), &st, &tail) != SQLITE_OK)
@@ -460,7 +507,29 @@ Recordset SqliteConnection::run(const QString& sql, const QVariantList& params, 
         for (int i = 0; i < count; ++i)
             bindValue(st, i + 1, params[used + i], dateParams.contains(used + i));
         used += count;
+        step(st);
+        if (isSchemaChange(st))
+            columnCache_.clear();
+    }
+    if (used != params.size())
+        throw AppError(ErrNo::SqlError, kSource,
+                       QStringLiteral("语句只需要 %1 个参数，却给了 %2 个。").arg(used).arg(params.size()));
+}
 
+bool SqliteConnection::nextRow(sqlite3_stmt* st) const
+{
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE)
+        return false;
+    if (rc != SQLITE_ROW)
+        raise();
+    return true;
+}
+
+Recordset SqliteConnection::run(const QString& sql, const QVariantList& params, const QList<int>& dateParams)
+{
+    std::optional<Recordset> result;
+    prepareEach(sql, params, dateParams, [&](sqlite3_stmt* st) {
         const int columns = sqlite3_column_count(st);
         QStringList names;
         QList<int> kept;
@@ -478,27 +547,56 @@ Recordset SqliteConnection::run(const QString& sql, const QVariantList& params, 
             kinds.append(kindOf(sqlite3_column_decltype(st, c)));
         }
         std::vector<std::vector<QVariant>> rows;
-        while (true) {
-            const int rc = sqlite3_step(st);
-            if (rc == SQLITE_DONE)
-                break;
-            if (rc != SQLITE_ROW)
-                raise();
+        while (nextRow(st)) {
             std::vector<QVariant> row;
             row.reserve(size_t(kept.size()));
             for (int k = 0; k < kept.size(); ++k)
                 row.push_back(readValue(st, kept[k], kinds[k]));
             rows.push_back(std::move(row));
         }
-        if (isSchemaChange(st))
-            columnCache_.clear();
         if (columns > 0 || !result)
             result = Recordset(names, std::move(rows));
-    }
-    if (used != params.size())
-        throw AppError(ErrNo::SqlError, kSource,
-                       QStringLiteral("语句只需要 %1 个参数，却给了 %2 个。").arg(used).arg(params.size()));
+    });
     return result ? *result : Recordset();
+}
+
+void SqliteConnection::readTexts(const QString& sql, const QVariantList& params, int columns,
+                                 const std::function<void(const QString* texts)>& row)
+{
+    if (CallText::recognise(sql)) {
+        Connection::readTexts(sql, params, columns, row);
+        return;
+    }
+    const SqlTranslator::Translation t = SqlTranslator::translate(
+        sql, [this](const QString& schema, const QString& table) { return columnsOf(schema, table); });
+    std::vector<QString> texts(static_cast<size_t>(columns));
+    prepareEach(t.sql, params, t.dateParameters, [&](sqlite3_stmt* st) {
+        if (sqlite3_column_count(st) == 0) {
+            while (nextRow(st)) {
+            }
+            return;
+        }
+        if (sqlite3_column_count(st) < columns)
+            throw AppError(ErrNo::SqlError, kSource,
+                           QStringLiteral("查询只有 %1 列，需要 %2 列。").arg(sqlite3_column_count(st)).arg(columns));
+        std::vector<Kind> kinds;
+        for (int c = 0; c < columns; ++c)
+            kinds.push_back(kindOf(sqlite3_column_decltype(st, c)));
+        while (nextRow(st)) {
+            for (int c = 0; c < columns; ++c) {
+                // Text as it is stored; anything else as the recordset
+                // would give it, then as text.
+                const int type = sqlite3_column_type(st, c);
+                if (type == SQLITE_NULL)
+                    texts[size_t(c)] = QString();
+                else if (type == SQLITE_TEXT && (kinds[size_t(c)] == Kind::Text || kinds[size_t(c)] == Kind::Storage))
+                    texts[size_t(c)] = columnText(st, c);
+                else
+                    texts[size_t(c)] = readValue(st, c, kinds[size_t(c)]).toString();
+            }
+            row(texts.data());
+        }
+    });
 }
 
 Recordset SqliteConnection::callProcedure(const QString& qualifiedName, const QVariantList& args)

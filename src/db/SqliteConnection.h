@@ -8,6 +8,7 @@
 #include <memory>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The embedded store: one SQLite file per hospital database, attached under
 // the database's name to one main file, so that "hiscomm.dbo.price_list" is
@@ -42,6 +43,8 @@ public:
 
     Recordset execute(const QString& sql, const QVariantList& params = {}) override;
     Recordset callProcedure(const QString& qualifiedName, const QVariantList& args) override;
+    void readTexts(const QString& sql, const QVariantList& params, int columns,
+                   const std::function<void(const QString* texts)>& row) override;
 
     void beginTransaction() override;
     void commit() override;
@@ -60,6 +63,12 @@ private:
     static std::shared_ptr<SqliteConnection> openAt(const QString& mainPath, const QString& folder);
 
     Recordset run(const QString& sql, const QVariantList& params, const QList<int>& dateParams);
+    // Prepares each statement of sql in turn, binds its share of params and
+    // hands it to `step`, which steps it.
+    void prepareEach(const QString& sql, const QVariantList& params, const QList<int>& dateParams,
+                     const std::function<void(sqlite3_stmt*)>& step);
+    // sqlite3_step; false when done, raises on a failure.
+    bool nextRow(sqlite3_stmt* st) const;
     QList<SqlTranslator::Column> columnsOf(const QString& schema, const QString& table);
     void exec(const char* sql);
     [[noreturn]] void raise() const;

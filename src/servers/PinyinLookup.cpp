@@ -39,9 +39,8 @@ QString matchCondition(const Connection& connection, const QString& inputColumn,
 {
     if (connection.backend() == QLatin1String("sqlite")) {
         const QString text = typed.trimmed();
-        params << text << text << text;
-        return QStringLiteral("histext_starts(%1, ?) or histext_starts(%2, ?) or histext_contains(%3, ?)")
-            .arg(inputColumn, codeColumn, nameColumn);
+        params << text;
+        return QStringLiteral("histext_lookup(%1, %2, %3, ?)").arg(inputColumn, codeColumn, nameColumn);
     }
     params << prefixPattern(typed) << prefixPattern(typed) << containsPattern(typed);
     return QStringLiteral("%1 like ? escape '\\' or %2 like ? escape '\\' or %3 like ? escape '\\'")
@@ -60,25 +59,41 @@ std::vector<Entry> entriesOf(const Recordset& rows)
     return found;
 }
 
+Collector::Collector(const QString& typed) : wanted_(typed.trimmed()) {}
+
+void Collector::reserve(qsizetype rows)
+{
+    seen_.reserve(rows);
+    rest_.reserve(size_t(rows));
+}
+
+void Collector::add(Entry e)
+{
+    const qsizetype before = seen_.size();
+    seen_.insert({e.code, e.name});
+    if (seen_.size() == before)
+        return;
+    const bool isExact = HisText::compare(QStringView(e.inputCode).trimmed(), wanted_) == 0
+        || HisText::compare(QStringView(e.code).trimmed(), wanted_) == 0;
+    (isExact ? exact_ : rest_).push_back(std::move(e));
+}
+
+std::vector<Entry> Collector::take()
+{
+    std::vector<Entry> out = std::move(exact_);
+    out.insert(out.end(), std::make_move_iterator(rest_.begin()), std::make_move_iterator(rest_.end()));
+    rest_.clear();
+    seen_.clear();
+    return out;
+}
+
 std::vector<Entry> ordered(std::vector<Entry> entries, const QString& typed)
 {
-    const QString wanted = typed.trimmed();
-    std::vector<Entry> exact;
-    std::vector<Entry> rest;
-    rest.reserve(entries.size());
-    QSet<std::pair<QString, QString>> seen;
-    seen.reserve(qsizetype(entries.size()));
-    for (Entry& e : entries) {
-        const qsizetype before = seen.size();
-        seen.insert({e.code, e.name});
-        if (seen.size() == before)
-            continue;
-        const bool isExact = HisText::compare(e.inputCode.trimmed(), wanted) == 0
-            || HisText::compare(e.code.trimmed(), wanted) == 0;
-        (isExact ? exact : rest).push_back(std::move(e));
-    }
-    exact.insert(exact.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
-    return exact;
+    Collector collector(typed);
+    collector.reserve(qsizetype(entries.size()));
+    for (Entry& e : entries)
+        collector.add(std::move(e));
+    return collector.take();
 }
 
 std::optional<Entry> settle(const std::vector<Entry>& entries, const QString& title)
@@ -107,11 +122,12 @@ std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
     QVariantList params{itemClass.trimmed()};
     const QString matches = matchCondition(connection, QStringLiteral("input_code"), QStringLiteral("item_code"),
                                            QStringLiteral("item_name"), typed, params);
-    const Recordset rs = connection.execute(
+    Collector collector(typed);
+    connection.readTexts(
         QStringLiteral("select item_code, item_name, input_code from %1 where item_class = ? and (%2) order by %3")
             .arg(table, matches, orderBy),
-        params);
-    return settle(ordered(entriesOf(rs), typed), chooserTitle);
+        params, 3, [&](const QString* texts) { collector.add({texts[0], texts[1], texts[2], QVariant()}); });
+    return settle(collector.take(), chooserTitle);
 }
 
 int choose(const QString& title, const std::vector<QStringList>& rows)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -44,6 +45,23 @@ std::vector<Entry> entriesOf(const Recordset& rows);
 // Entries in the order the dictionary gave them, each code and name once;
 // those whose input code or code is the typed text itself come first.
 std::vector<Entry> ordered(std::vector<Entry> entries, const QString& typed);
+
+// ordered() one entry at a time, for rows read straight from the store.
+class Collector
+{
+public:
+    explicit Collector(const QString& typed);
+    void reserve(qsizetype rows);
+    void add(Entry e);
+    // The entries added so far, in ordered()'s order; the collector is then empty.
+    std::vector<Entry> take();
+
+private:
+    QString wanted_;
+    QSet<std::pair<QString, QString>> seen_;
+    std::vector<Entry> exact_;
+    std::vector<Entry> rest_;
+};
 
 // The entry the server settles on: none when nothing was found, the one
 // entry when one was found, else the one the user picks from the list (none

@@ -173,7 +173,48 @@ TEST_F(Store, TextMatchingFunctionsAnswerAsLikeDoes)
                                          {pattern}), "k"))
                 << function;
         }
+        // The lookups' one call a row: the first two values from the start,
+        // the third anywhere.
+        EXPECT_EQ(column(db->execute(u8("select k from hiscomm.t where histext_lookup(substr(s, 3), substr(s, 2), s, ?)"
+                                        " order by k"),
+                                     {u8(text)}),
+                         "k"),
+                  column(db->execute(u8("select k from hiscomm.t where substr(s, 3) like ? escape '\\'"
+                                        " or substr(s, 2) like ? escape '\\' or s like ? escape '\\' order by k"),
+                                     {escaped + '%', escaped + '%', '%' + escaped + '%'}),
+                         "k"));
+        EXPECT_EQ(column(db->execute(u8("select k from hiscomm.t where histext_lookup(s, null, null, ?) order by k"),
+                                     {u8(text)}),
+                         "k"),
+                  column(db->execute(u8("select k from hiscomm.t where s like ? escape '\\' order by k"),
+                                     {escaped + '%'}),
+                         "k"));
     }
+}
+
+// Rows read as texts give what the recordset's values give as texts, for
+// every kind of column and for nulls.
+TEST_F(Store, RowsReadAsTextsMatchTheRecordset)
+{
+    db->execute(u8("CREATE TABLE ordadm.t (s TEXT COLLATE HISTEXT, i INTEGER, r REAL, m MONEY, d DATETIME)"));
+    db->execute(u8("INSERT INTO ordadm.dbo.t VALUES (?, ?, ?, ?, ?), (NULL, NULL, NULL, NULL, NULL), "
+                   "('  x ', 'a', '', 1.25, '2024-01-02 03:04:05')"),
+                {u8("张三"), 7, 0.5, QVariant::fromValue(Currency::fromRaw(123456789)),
+                 QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9))});
+    const QString sql = u8("select s, i, r, m, d, 'x' as lit, 1.5 as f, null as z from ordadm.dbo.t where i is null or i <> ?");
+    std::vector<QStringList> expected;
+    Recordset rs = db->execute(sql, {8});
+    for (qint64 i = 0; i < rs.rowCountUnfiltered(); ++i) {
+        QStringList texts;
+        for (const QVariant& v : rs.rowValues(i))
+            texts << v.toString();
+        expected.push_back(texts);
+    }
+    std::vector<QStringList> read;
+    db->readTexts(sql, {8}, 8, [&](const QString* texts) { read.push_back(QStringList(texts, texts + 8)); });
+    EXPECT_EQ(read, expected);
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_TRUE(read[1][0].isNull());
 }
 
 TEST_F(Store, DateTextsAreStoredInOneForm)
