@@ -8,6 +8,7 @@
 #include <memory>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The embedded store: one SQLite file per hospital database, attached under
 // the database's name to one main file, so that "hiscomm.dbo.price_list" is
@@ -59,7 +60,14 @@ private:
     SqliteConnection(sqlite3* db, QString folder);
     static std::shared_ptr<SqliteConnection> openAt(const QString& mainPath, const QString& folder);
 
+    struct Shape;
+    struct Kept;
     Recordset run(const QString& sql, const QVariantList& params, const QList<int>& dateParams);
+    Recordset read(sqlite3_stmt* st, Shape& shape, const QVariantList& params, int& used,
+                   const QList<int>& dateParams);
+    static void describe(sqlite3_stmt* st, Shape& shape);
+    void keep(const QByteArray& sql, sqlite3_stmt* st, Shape shape);
+    void forgetSchema();
     QList<SqlTranslator::Column> columnsOf(const QString& schema, const QString& table);
     void exec(const char* sql);
     [[noreturn]] void raise() const;
@@ -68,4 +76,10 @@ private:
     QString folder_;
     int depth_ = 0;
     QHash<QString, QList<SqlTranslator::Column>> columnCache_;
+    // The dialect text -> its translation, for texts whose tables all exist
+    // (a missing table may appear and change the translation).
+    QHash<QString, SqlTranslator::Translation> translations_;
+    // Translated single statements kept prepared for their next run, keyed
+    // by their text; a schema change on this connection drops them all.
+    QHash<QByteArray, std::shared_ptr<Kept>> kept_;
 };
