@@ -8,6 +8,7 @@
 #include <QHash>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -247,6 +248,15 @@ Recordset& Recordset::operator=(const Recordset& other)
     return *this;
 }
 
+Recordset::Recordset(Recordset&& other) : d_(std::exchange(other.d_, std::make_shared<Data>())) {}
+
+Recordset& Recordset::operator=(Recordset&& other)
+{
+    if (this != &other)
+        d_ = std::exchange(other.d_, std::make_shared<Data>());
+    return *this;
+}
+
 Recordset::~Recordset() = default;
 
 void Recordset::detach()
@@ -465,12 +475,17 @@ const std::vector<QVariant>& Recordset::rowValues(qint64 unfilteredIndex) const
 
 int Recordset::columnIndex(const QString& name) const { return d_->find(name); }
 
-const QVariant& Recordset::valueAt(int column) const
+const std::vector<QVariant>& Recordset::currentRowValues() const
 {
     NV_REQUIRE_OPEN();
     if (d_->pos < 0 || d_->pos >= qint64(d_->view.size()))
         raiseNoCurrentRecord();
-    return (*d_->rows)[size_t(d_->view[size_t(d_->pos)])][size_t(column)];
+    return (*d_->rows)[size_t(d_->view[size_t(d_->pos)])];
+}
+
+const QVariant& Recordset::valueAt(int column) const
+{
+    return currentRowValues()[size_t(column)];
 }
 
 void Recordset::setValueAt(int column, const QVariant& value)

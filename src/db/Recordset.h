@@ -55,6 +55,9 @@ public:
     // shared until either side writes a value.
     Recordset(const Recordset& other);
     Recordset& operator=(const Recordset& other);
+    // A moved-from set is open and empty.
+    Recordset(Recordset&& other);
+    Recordset& operator=(Recordset&& other);
     ~Recordset();
 
     int State() const;  // 1 while open, 0 after Close
@@ -89,13 +92,17 @@ public:
     const QStringList& columnNames() const;
     qint64 rowCountUnfiltered() const;
     const std::vector<QVariant>& rowValues(qint64 unfilteredIndex) const;
+    // The current row's values; at EOF or BOF fails (3021).
+    const std::vector<QVariant>& currentRowValues() const;
+    // The position of the field of that name (-1 when absent), for code that
+    // reads many rows by position.
+    int columnIndex(const QString& name) const;
 
 private:
     friend class Field;
     struct Data;
     std::shared_ptr<Data> d_;
     void detach();
-    int columnIndex(const QString& name) const;   // -1 when absent
     const QVariant& valueAt(int column) const;
     void setValueAt(int column, const QVariant& value);
 };

@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
+
 namespace {
 
 const QString kSource = QStringLiteral("SQLite");
@@ -215,6 +217,16 @@ struct StatementGuard
     ~StatementGuard() { sqlite3_finalize(st); }
 };
 
+// Whether a text was one statement: nothing but blanks after it. (A text
+// with a comment after its statement is only never kept.)
+bool onlyBlanks(const char* p, const char* end)
+{
+    for (; p < end; ++p)
+        if (!std::isspace(static_cast<unsigned char>(*p)))
+            return false;
+    return true;
+}
+
 bool isSchemaChange(sqlite3_stmt* st)
 {
     const QString sql = QString::fromUtf8(sqlite3_sql(st)).trimmed();
@@ -254,6 +266,7 @@ SqliteConnection::SqliteConnection(sqlite3* db, QString folder)
 
 SqliteConnection::~SqliteConnection()
 {
+    kept_.clear();
     if (depth_ > 0 || !sqlite3_get_autocommit(db_))
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db_);
@@ -404,10 +417,22 @@ QList<SqlTranslator::Column> SqliteConnection::columnsOf(const QString& schema, 
 
 Recordset SqliteConnection::execute(const QString& sql, const QVariantList& params)
 {
+    if (auto known = translations_.constFind(sql); known != translations_.cend())
+        return run(known->sql, params, known->dateParameters);
     if (auto call = CallText::recognise(sql))
         return callProcedure(call->name, call->args);
-    const SqlTranslator::Translation t = SqlTranslator::translate(
-        sql, [this](const QString& schema, const QString& table) { return columnsOf(schema, table); });
+    bool complete = true;
+    const SqlTranslator::Translation t =
+        SqlTranslator::translate(sql, [this, &complete](const QString& schema, const QString& table) {
+            auto columns = columnsOf(schema, table);
+            complete = complete && !columns.isEmpty();
+            return columns;
+        });
+    if (complete) {
+        if (translations_.size() >= 1000)
+            translations_.clear();
+        translations_.insert(sql, t);
+    }
     return run(t.sql, params, t.dateParameters);
 }
 
@@ -484,6 +509,168 @@ void bindValue(sqlite3_stmt* st, int index, const QVariant& v, bool dateParamete
 
 } // namespace
 
+// What a statement's result looks like: computed once per preparation, since
+// the column names and declared types are the same for every run of it.
+struct SqliteConnection::Shape
+{
+    QStringList names;
+    QList<int> kept;
+    QList<int> kinds;
+    int prepared = -1;  // SQLite's re-preparation count the shape belongs to
+};
+
+struct SqliteConnection::Kept
+{
+    sqlite3_stmt* st = nullptr;
+    Shape shape;
+    bool busy = false;  // being stepped: a nested run of the same text prepares its own
+    ~Kept() { sqlite3_finalize(st); }
+};
+
+namespace {
+
+int reprepareCount(sqlite3_stmt* st)
+{
+    return sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
+}
+
+} // namespace
+
+void SqliteConnection::describe(sqlite3_stmt* st, Shape& shape)
+{
+    // SQLite prepares a statement again when the schema it read changed
+    // (another connection's ALTER, say); the shape follows it.
+    const int prepared = reprepareCount(st);
+    if (shape.prepared == prepared)
+        return;
+    shape = Shape();
+    shape.prepared = prepared;
+    const int columns = sqlite3_column_count(st);
+    for (int c = 0; c < columns; ++c) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
+        // a.*, b.* may name a column twice; the first one is the field.
+        const bool seen = std::any_of(shape.names.begin(), shape.names.end(), [&](const QString& n) {
+            return n.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (seen)
+            continue;
+        shape.names.append(name);
+        shape.kept.append(c);
+        shape.kinds.append(int(kindOf(sqlite3_column_decltype(st, c))));
+    }
+}
+
+Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& shape, const QVariantList& params, int& used,
+                                 const QList<int>& dateParams)
+{
+    const int count = sqlite3_bind_parameter_count(st);
+    if (used + count > params.size())
+        throw AppError(ErrNo::SqlError, kSource,
+                       QStringLiteral("语句需要 %1 个参数，只给了 %2 个。")
+                           .arg(used + count)
+                           .arg(params.size()));
+    for (int i = 0; i < count; ++i)
+        bindValue(st, i + 1, params[used + i], dateParams.contains(used + i));
+    used += count;
+
+    std::vector<std::vector<QVariant>> rows;
+    int rc = sqlite3_step(st);
+    describe(st, shape);
+    const qsizetype width = shape.kept.size();
+    for (; rc != SQLITE_DONE; rc = sqlite3_step(st)) {
+        if (rc != SQLITE_ROW)
+            raise();
+        std::vector<QVariant> row;
+        row.reserve(size_t(width));
+        for (qsizetype k = 0; k < width; ++k)
+            row.push_back(readValue(st, shape.kept[k], Kind(shape.kinds[k])));
+        rows.push_back(std::move(row));
+    }
+    return Recordset(shape.names, std::move(rows));
+}
+
+Recordset SqliteConnection::run(const QString& sql, const QVariantList& params, const QList<int>& dateParams)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    int used = 0;
+    auto checkAllUsed = [&] {
+        if (used != params.size())
+            throw AppError(ErrNo::SqlError, kSource,
+                           QStringLiteral("语句只需要 %1 个参数，却给了 %2 个。").arg(used).arg(params.size()));
+    };
+
+    if (auto found = kept_.find(utf8); found != kept_.end() && !(*found)->busy) {
+        // Reset on every way out, so a kept statement never holds a read
+        // transaction or its parameters past its run.
+        struct Release
+        {
+            std::shared_ptr<Kept> k;
+            ~Release()
+            {
+                sqlite3_reset(k->st);
+                sqlite3_clear_bindings(k->st);
+                k->busy = false;
+            }
+        } release{*found};
+        release.k->busy = true;
+        Recordset rs = read(release.k->st, release.k->shape, params, used, dateParams);
+        checkAllUsed();
+        return rs;
+    }
+
+    const char* tail = utf8.constData();
+    const char* const end = tail + utf8.size();
+    std::optional<Recordset> result;
+    bool first = true;
+    while (tail < end) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v3(db_, tail, int(end - tail), SQLITE_PREPARE_PERSISTENT, &st, &tail)
+            != SQLITE_OK)
+            raise();
+        if (!st)
+            continue;  // blanks or a comment after the last statement
+        StatementGuard guard{st};
+        const bool only = first && onlyBlanks(tail, end);
+        first = false;
+        Shape shape;
+        Recordset rs = read(st, shape, params, used, dateParams);
+        const bool schemaChange = isSchemaChange(st);
+        if (schemaChange)
+            forgetSchema();
+        if (shape.names.size() > 0 || !result)
+            result = std::move(rs);
+        if (only && !schemaChange) {
+            checkAllUsed();
+            keep(utf8, st, std::move(shape));
+            guard.st = nullptr;
+            return std::move(*result);
+        }
+    }
+    checkAllUsed();
+    return result ? std::move(*result) : Recordset();
+}
+
+void SqliteConnection::keep(const QByteArray& sql, sqlite3_stmt* st, Shape shape)
+{
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    // The texts a program sends are few; one that builds its texts as it
+    // goes would grow the set without end, so it starts over instead.
+    if (kept_.size() >= 200)
+        kept_.clear();
+    auto k = std::make_shared<Kept>();
+    k->st = st;
+    k->shape = std::move(shape);
+    kept_.insert(sql, std::move(k));
+}
+
+void SqliteConnection::forgetSchema()
+{
+    columnCache_.clear();
+    translations_.clear();
+    kept_.clear();
+}
+
 void SqliteConnection::prepareEach(const QString& sql, const QVariantList& params, const QList<int>& dateParams,
                                    const std::function<void(sqlite3_stmt*)>& step)
 {
@@ -509,7 +696,7 @@ void SqliteConnection::prepareEach(const QString& sql, const QVariantList& param
         used += count;
         step(st);
         if (isSchemaChange(st))
-            columnCache_.clear();
+            forgetSchema();
     }
     if (used != params.size())
         throw AppError(ErrNo::SqlError, kSource,
@@ -524,40 +711,6 @@ bool SqliteConnection::nextRow(sqlite3_stmt* st) const
     if (rc != SQLITE_ROW)
         raise();
     return true;
-}
-
-Recordset SqliteConnection::run(const QString& sql, const QVariantList& params, const QList<int>& dateParams)
-{
-    std::optional<Recordset> result;
-    prepareEach(sql, params, dateParams, [&](sqlite3_stmt* st) {
-        const int columns = sqlite3_column_count(st);
-        QStringList names;
-        QList<int> kept;
-        QList<Kind> kinds;
-        for (int c = 0; c < columns; ++c) {
-            const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
-            // a.*, b.* may name a column twice; the first one is the field.
-            const bool seen = std::any_of(names.begin(), names.end(), [&](const QString& n) {
-                return n.compare(name, Qt::CaseInsensitive) == 0;
-            });
-            if (seen)
-                continue;
-            names.append(name);
-            kept.append(c);
-            kinds.append(kindOf(sqlite3_column_decltype(st, c)));
-        }
-        std::vector<std::vector<QVariant>> rows;
-        while (nextRow(st)) {
-            std::vector<QVariant> row;
-            row.reserve(size_t(kept.size()));
-            for (int k = 0; k < kept.size(); ++k)
-                row.push_back(readValue(st, kept[k], kinds[k]));
-            rows.push_back(std::move(row));
-        }
-        if (columns > 0 || !result)
-            result = Recordset(names, std::move(rows));
-    });
-    return result ? *result : Recordset();
 }
 
 void SqliteConnection::readTexts(const QString& sql, const QVariantList& params, int columns,

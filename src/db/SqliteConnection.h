@@ -62,6 +62,8 @@ private:
     SqliteConnection(sqlite3* db, QString folder);
     static std::shared_ptr<SqliteConnection> openAt(const QString& mainPath, const QString& folder);
 
+    struct Shape;
+    struct Kept;
     Recordset run(const QString& sql, const QVariantList& params, const QList<int>& dateParams);
     // Prepares each statement of sql in turn, binds its share of params and
     // hands it to `step`, which steps it.
@@ -69,6 +71,11 @@ private:
                      const std::function<void(sqlite3_stmt*)>& step);
     // sqlite3_step; false when done, raises on a failure.
     bool nextRow(sqlite3_stmt* st) const;
+    Recordset read(sqlite3_stmt* st, Shape& shape, const QVariantList& params, int& used,
+                   const QList<int>& dateParams);
+    static void describe(sqlite3_stmt* st, Shape& shape);
+    void keep(const QByteArray& sql, sqlite3_stmt* st, Shape shape);
+    void forgetSchema();
     QList<SqlTranslator::Column> columnsOf(const QString& schema, const QString& table);
     void exec(const char* sql);
     [[noreturn]] void raise() const;
@@ -77,4 +84,10 @@ private:
     QString folder_;
     int depth_ = 0;
     QHash<QString, QList<SqlTranslator::Column>> columnCache_;
+    // The dialect text -> its translation, for texts whose tables all exist
+    // (a missing table may appear and change the translation).
+    QHash<QString, SqlTranslator::Translation> translations_;
+    // Translated single statements kept prepared for their next run, keyed
+    // by their text; a schema change on this connection drops them all.
+    QHash<QByteArray, std::shared_ptr<Kept>> kept_;
 };

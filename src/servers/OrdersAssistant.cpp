@@ -18,10 +18,11 @@ const Currency HospitalLimit = Currency(-9999);
 // what has been charged, so every member that shows it agrees.
 ValueFn validMoney()
 {
-    return [](const Recordset& raw) {
-        const Currency prepaid = money(QStringLiteral("prepayments"))(raw).value<Currency>();
-        const Currency charged = money(QStringLiteral("total_charges"))(raw).value<Currency>();
-        return QVariant::fromValue(prepaid - charged);
+    return [](const Recordset& raw) -> RowFn {
+        return [prepaid = money(QStringLiteral("prepayments"))(raw),
+                charged = money(QStringLiteral("total_charges"))(raw)](const Row& row) {
+            return QVariant::fromValue(prepaid(row).value<Currency>() - charged(row).value<Currency>());
+        };
     };
 }
 

@@ -12,10 +12,9 @@ namespace {
 
 ValueFn number(const QString& source)
 {
-    return [source](const Recordset& raw) {
-        const QVariant v = raw[source];
+    return fromSource(source, [](const QVariant& v) {
         return v.isValid() && !v.isNull() ? QVariant(CDbl(v)) : QVariant(0.0);
-    };
+    });
 }
 
 }  // namespace

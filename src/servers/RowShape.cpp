@@ -4,59 +4,96 @@
 
 namespace RowShape {
 
+namespace {
+
+bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+}  // namespace
+
 Recordset project(Recordset raw, const QList<Column>& columns)
 {
     QStringList names;
-    for (const Column& c : columns)
+    std::vector<RowFn> values;
+    values.reserve(std::size_t(columns.size()));
+    for (const Column& c : columns) {
         names << c.name;
-    std::vector<std::vector<QVariant>> rows;
+        values.push_back(c.value(raw));
+    }
+    std::vector<Row> rows;
     rows.reserve(std::size_t(raw.RecordCount()));
     for (raw.MoveFirst(); !raw.Eof(); raw.MoveNext()) {
-        std::vector<QVariant> row;
-        row.reserve(std::size_t(columns.size()));
-        for (const Column& c : columns)
-            row.push_back(c.value(raw));
+        const Row& source = raw.currentRowValues();
+        Row row;
+        row.reserve(values.size());
+        for (const RowFn& value : values)
+            row.push_back(value(source));
         rows.push_back(std::move(row));
     }
     raw.Close();
-    return Recordset(names, std::move(rows));
+    return Recordset(std::move(names), std::move(rows));
+}
+
+Source::Source(const Recordset& raw, const QString& name)
+{
+    index_ = raw.columnIndex(name);
+    if (index_ >= 0)
+        return;
+    try {
+        raw.Fields(name);
+    } catch (const AppError& e) {
+        missing_ = e;
+    }
+}
+
+const QVariant& Source::operator()(const Row& row) const
+{
+    if (missing_)
+        throw *missing_;
+    return row[std::size_t(index_)];
+}
+
+ValueFn fromSource(const QString& source, std::function<QVariant(const QVariant&)> convert)
+{
+    return [source, convert = std::move(convert)](const Recordset& raw) -> RowFn {
+        return [at = Source(raw, source), convert](const Row& row) { return convert(at(row)); };
+    };
 }
 
 ValueFn asIs(const QString& source)
 {
-    return [source](const Recordset& raw) { return raw[source]; };
+    return fromSource(source, [](const QVariant& v) { return v; });
 }
 
 ValueFn text(const QString& source)
 {
-    return [source](const Recordset& raw) {
-        const QVariant v = raw[source];
-        return v.isValid() && !v.isNull() ? QVariant(CStr(v)) : QVariant(QString());
-    };
+    return fromSource(source, [](const QVariant& v) {
+        if (v.typeId() == QMetaType::QString)
+            return v;
+        return isNull(v) ? QVariant(QString()) : QVariant(CStr(v));
+    });
 }
 
 ValueFn integer(const QString& source)
 {
-    return [source](const Recordset& raw) {
-        const QVariant v = raw[source];
-        return v.isValid() && !v.isNull() ? QVariant(qlonglong(CLng(v))) : QVariant(qlonglong(0));
-    };
+    return fromSource(source, [](const QVariant& v) {
+        return isNull(v) ? QVariant(qlonglong(0)) : QVariant(qlonglong(CLng(v)));
+    });
 }
 
 ValueFn money(const QString& source, Currency whenNull)
 {
-    return [source, whenNull](const Recordset& raw) {
-        const QVariant v = raw[source];
-        return QVariant::fromValue(v.isValid() && !v.isNull() ? CCur(v) : whenNull);
-    };
+    return fromSource(source, [whenNull](const QVariant& v) {
+        if (v.typeId() == qMetaTypeId<Currency>())
+            return v;
+        return QVariant::fromValue(isNull(v) ? whenNull : CCur(v));
+    });
 }
 
 ValueFn dateTime(const QString& source)
 {
-    return [source](const Recordset& raw) {
-        const QVariant v = raw[source];
-        return QVariant(v.isValid() && !v.isNull() ? CDate(v) : dateZero());
-    };
+    return fromSource(source, [](const QVariant& v) {
+        return QVariant(isNull(v) ? dateZero() : CDate(v));
+    });
 }
 
 }  // namespace RowShape

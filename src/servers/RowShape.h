@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <optional>
+#include <vector>
 
 // Turns the rows a server's own query read into the recordset its callers
 // read: the output fields in a fixed order under the callers' names, values
@@ -14,8 +16,12 @@
 // column types (money stays Currency, dates stay date-times) on every engine.
 namespace RowShape {
 
-// Produces one output value from the raw recordset positioned on a row.
-using ValueFn = std::function<QVariant(const Recordset& raw)>;
+using Row = std::vector<QVariant>;
+// Produces one output value from one raw row.
+using RowFn = std::function<QVariant(const Row& row)>;
+// Finds the source fields in the raw set once, before the first row, and
+// gives the function that reads them from each row by position.
+using ValueFn = std::function<RowFn(const Recordset& raw)>;
 
 struct Column
 {
@@ -24,6 +30,23 @@ struct Column
 };
 
 Recordset project(Recordset raw, const QList<Column>& columns);
+
+// Where a source field sits in the raw set. A name the set lacks fails as
+// reading it by name does (3265), but only when a row is read, so an empty
+// set never fails.
+class Source
+{
+public:
+    Source(const Recordset& raw, const QString& name);
+    const QVariant& operator()(const Row& row) const;
+
+private:
+    int index_ = -1;
+    std::optional<AppError> missing_;
+};
+
+// A value made from one source field, Null or not, by convert.
+ValueFn fromSource(const QString& source, std::function<QVariant(const QVariant&)> convert);
 
 // The raw field as it is (Null kept: the callers that read it accept Null).
 ValueFn asIs(const QString& source);

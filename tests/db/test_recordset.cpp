@@ -252,6 +252,19 @@ TEST(Recordset, SortAndFilterTogether)
     EXPECT_EQ(errorOf([&] { rs.setSort(u8("id sideways")); }), 3001);
 }
 
+TEST(Recordset, MovedSetKeepsItsPlaceAndLeavesAnOpenEmptyOne)
+{
+    Recordset a({QStringLiteral("x")}, {{1}, {2}});
+    a.MoveNext();
+    Recordset b(std::move(a));
+    EXPECT_EQ(b.Fields(QStringLiteral("X")).Lng(), 2);
+    EXPECT_EQ(a.State(), 1);  // NOLINT(bugprone-use-after-move): the moved-from state is promised
+    EXPECT_TRUE(a.Eof());
+    a = std::move(b);
+    EXPECT_EQ(a.AbsolutePosition(), 2);
+    EXPECT_EQ(b.RecordCount(), 0);  // NOLINT(bugprone-use-after-move)
+}
+
 TEST(Recordset, CountsBeyondSixteenBits)
 {
     std::vector<std::vector<QVariant>> rows;

@@ -451,6 +451,97 @@ TEST_F(FileStore, SecondConnectionSeesOnlyCommittedRows)
     EXPECT_EQ(other->execute(u8("select * from hiscomm.a")).RecordCount(), 1);
 }
 
+// ---- statements kept prepared between runs ---------------------------------------------------------
+
+TEST_F(Store, KeptStatementRunsAgainWithOtherParameters)
+{
+    db->execute(u8("CREATE TABLE ordadm.t (k TEXT COLLATE HISTEXT, d DATETIME, m MONEY)"));
+    const QString insert = u8("insert into ordadm.dbo.t values (?, ?, ?)");
+    db->execute(insert, {u8("a"), u8("2024-3-5"), 1});
+    db->execute(insert, {u8("b"), QVariant(), QVariant()});
+    const QString select = u8("select k, d, m from ordadm.dbo.t where k = ?");
+    struct Case { const char* key; int rows; bool nullDate; };
+    for (const Case& c : {Case{"a", 1, false}, Case{"b", 1, true}, Case{"zz", 0, false}, Case{"A", 1, false}}) {
+        Recordset rs = db->execute(select, {u8(c.key)});
+        ASSERT_EQ(rs.RecordCount(), c.rows) << c.key;
+        EXPECT_EQ(rs.columnNames(), QStringList({u8("k"), u8("d"), u8("m")})) << c.key;
+        if (c.rows && !c.nullDate)
+            EXPECT_EQ(rs.Fields(u8("d")).Value(), QVariant(QDateTime(QDate(2024, 3, 5), QTime(0, 0))));
+        if (c.rows && c.nullDate)
+            EXPECT_TRUE(rs.Fields(u8("d")).IsNull());
+    }
+    // A failed run (too few parameters, a bad date) leaves the statement usable.
+    EXPECT_THROW(db->execute(select), AppError);
+    EXPECT_THROW(db->execute(insert, {u8("c"), u8("not a date"), 1}), AppError);
+    EXPECT_EQ(db->execute(select, {u8("a")}).RecordCount(), 1);
+    EXPECT_EQ(db->execute(u8("select count(*) as n from ordadm.t")).Fields(u8("n")).Lng(), 2);
+}
+
+TEST_F(Store, KeptStatementFollowsSchemaChanges)
+{
+    db->execute(u8("CREATE TABLE ordadm.t (k TEXT)"));
+    db->execute(u8("insert into ordadm.t values ('a')"));
+    const QString select = u8("select * from ordadm.t");
+    EXPECT_EQ(db->execute(select).FieldCount(), 1);
+    db->execute(u8("ALTER TABLE ordadm.t ADD COLUMN d DATETIME"));
+    db->execute(u8("update ordadm.t set d = '2024-01-02 03:04:05'"));
+    Recordset rs = db->execute(select);
+    ASSERT_EQ(rs.FieldCount(), 2);
+    EXPECT_EQ(rs.Fields(u8("d")).Value(), QVariant(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))));
+    // A table made anew under the same name, its column now text.
+    db->execute(u8("DROP TABLE ordadm.t"));
+    db->execute(u8("CREATE TABLE ordadm.t (d TEXT)"));
+    db->execute(u8("insert into ordadm.t values ('2024-01-02 03:04:05')"));
+    EXPECT_EQ(db->execute(select).Fields(u8("d")).Value(), QVariant(u8("2024-01-02 03:04:05")));
+}
+
+TEST_F(Store, DateLiteralsAreTranslatedOnceTheirTableExists)
+{
+    // The first translation meets no table: its date literal stays as
+    // written; once the table is there the literal meets a date column.
+    const QString select = u8("select count(*) as n from ordadm.dbo.t where d = '2024-3-5'");
+    EXPECT_THROW(db->execute(select), AppError);
+    db->execute(u8("CREATE TABLE ordadm.t (d DATETIME)"));
+    db->execute(u8("insert into ordadm.t values (?)"), {QDateTime(QDate(2024, 3, 5), QTime(0, 0))});
+    EXPECT_EQ(db->execute(select).Fields(u8("n")).Lng(), 1);
+}
+
+TEST_F(FileStore, KeptStatementsHoldNoLockAndSeeOtherConnectionsChanges)
+{
+    auto other = SqliteConnection::open(dir.path());
+    const QString select = u8("select * from hiscomm.a");
+    EXPECT_EQ(db->execute(select).RecordCount(), 0);
+    // The kept statement is reset: the other connection writes at once.
+    other->beginTransaction();
+    other->execute(u8("insert into hiscomm.a values (1)"));
+    other->commit();
+    EXPECT_EQ(db->execute(select).RecordCount(), 1);
+    // Its shape follows a column another connection added.
+    other->execute(u8("ALTER TABLE hiscomm.a ADD COLUMN note TEXT"));
+    Recordset rs = db->execute(select);
+    EXPECT_EQ(rs.columnNames(), QStringList({u8("x"), u8("note")}));
+    EXPECT_TRUE(rs.Fields(u8("NOTE")).IsNull());
+}
+
+TEST_F(FileStore, KeptStatementsRunInsideTransactions)
+{
+    const QString insert = u8("insert into hiscomm.a values (?)");
+    db->execute(insert, {1});
+    {
+        Transaction t(*db);
+        db->execute(insert, {2});
+        db->execute(insert, {3});
+        EXPECT_EQ(count("hiscomm.a"), 3);
+    }
+    EXPECT_EQ(count("hiscomm.a"), 1);
+    {
+        Transaction t(*db);
+        db->execute(insert, {4});
+        t.commit();
+    }
+    EXPECT_EQ(count("hiscomm.a"), 2);
+}
+
 // ---- the process-wide connection -------------------------------------------------------------------
 
 class ConfiguredStore : public ::testing::Test
