@@ -509,6 +509,24 @@ void bindValue(sqlite3_stmt* st, int index, const QVariant& v, bool dateParamete
 
 } // namespace
 
+namespace {
+
+// Binds the statement's share of params, from params[used] on; used moves past it.
+void bindShare(sqlite3_stmt* st, const QVariantList& params, int& used, const QList<int>& dateParams)
+{
+    const int count = sqlite3_bind_parameter_count(st);
+    if (used + count > params.size())
+        throw AppError(ErrNo::SqlError, kSource,
+                       QStringLiteral("语句需要 %1 个参数，只给了 %2 个。")
+                           .arg(used + count)
+                           .arg(params.size()));
+    for (int i = 0; i < count; ++i)
+        bindValue(st, i + 1, params[used + i], dateParams.contains(used + i));
+    used += count;
+}
+
+} // namespace
+
 // What a statement's result looks like: computed once per preparation, since
 // the column names and declared types are the same for every run of it.
 struct SqliteConnection::Shape
@@ -563,15 +581,7 @@ void SqliteConnection::describe(sqlite3_stmt* st, Shape& shape)
 Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& shape, const QVariantList& params, int& used,
                                  const QList<int>& dateParams)
 {
-    const int count = sqlite3_bind_parameter_count(st);
-    if (used + count > params.size())
-        throw AppError(ErrNo::SqlError, kSource,
-                       QStringLiteral("语句需要 %1 个参数，只给了 %2 个。")
-                           .arg(used + count)
-                           .arg(params.size()));
-    for (int i = 0; i < count; ++i)
-        bindValue(st, i + 1, params[used + i], dateParams.contains(used + i));
-    used += count;
+    bindShare(st, params, used, dateParams);
 
     std::vector<std::vector<QVariant>> rows;
     int rc = sqlite3_step(st);
@@ -685,15 +695,7 @@ void SqliteConnection::prepareEach(const QString& sql, const QVariantList& param
         if (!st)
             continue;  // blanks or a comment after the last statement
         StatementGuard guard{st};
-        const int count = sqlite3_bind_parameter_count(st);
-        if (used + count > params.size())
-            throw AppError(ErrNo::SqlError, kSource,
-                           QStringLiteral("语句需要 %1 个参数，只给了 %2 个。")
-                               .arg(used + count)
-                               .arg(params.size()));
-        for (int i = 0; i < count; ++i)
-            bindValue(st, i + 1, params[used + i], dateParams.contains(used + i));
-        used += count;
+        bindShare(st, params, used, dateParams);
         step(st);
         if (isSchemaChange(st))
             forgetSchema();
