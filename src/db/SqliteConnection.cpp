@@ -214,7 +214,8 @@ SqliteConnection::~SqliteConnection()
     sqlite3_close_v2(db_);
 }
 
-std::shared_ptr<SqliteConnection> SqliteConnection::openAt(const QString& mainPath, const QString& folder)
+std::shared_ptr<SqliteConnection> SqliteConnection::openAt(const QString& mainPath, const QString& folder,
+                                                     Writes writes)
 {
     DateText::readLocalZoneOnce();
     sqlite3* raw = nullptr;
@@ -251,16 +252,31 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openAt(const QString& mainPa
                            QStringLiteral("无法打开数据库 %1：%2").arg(path, e.Description));
         }
     }
-    if (!folder.isEmpty()) {
-        // A rollback journal (not WAL) keeps a commit over several files atomic.
-        c->exec("PRAGMA main.journal_mode = DELETE");
-        for (const QString& name : databaseNames())
-            c->exec(QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(name).toUtf8().constData());
+    // Set once for all files in one go. Each ATTACH has read its file's
+    // schema already, so these pragmas cost no further parse.
+    QString pragmas;
+    for (const QString& name : QStringList{QStringLiteral("main")} + databaseNames()) {
+        // The dictionaries (the price list above all) are read whole by the
+        // lookups; SQLite's default of 2 MB a file would read them from the
+        // file again on every pass. Pages are taken only as they are read.
+        if (name != QLatin1String("main"))  // it holds no table
+            pragmas += QStringLiteral("PRAGMA %1.cache_size = -32768;").arg(name);
+        if (folder.isEmpty())
+            continue;
+        if (writes == Writes::Durable) {
+            // A rollback journal (not WAL) keeps a commit over several files
+            // atomic. DELETE is SQLite's default, but WAL would be kept in a
+            // file that someone else switched to it.
+            pragmas += QStringLiteral("PRAGMA %1.journal_mode = DELETE;").arg(name);
+        } else {
+            pragmas += QStringLiteral("PRAGMA %1.journal_mode = MEMORY;PRAGMA %1.synchronous = OFF;").arg(name);
+        }
     }
+    c->exec(pragmas.toUtf8().constData());
     return c;
 }
 
-std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& folder)
+std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& folder, Writes writes)
 {
     if (!makePrivateFolder(folder))
         throw AppError(ErrNo::SqlError, kSource, QStringLiteral("无法创建数据库文件夹：") + folder);
@@ -269,7 +285,7 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& folder)
         if (!QFileInfo::exists(QDir(folder).filePath(name + QStringLiteral(".db"))))
             created.append(name);
     std::shared_ptr<SqliteConnection> store =
-        openAt(QDir(folder).filePath(QStringLiteral("main.db")), QDir(folder).absolutePath());
+        openAt(QDir(folder).filePath(QStringLiteral("main.db")), QDir(folder).absolutePath(), writes);
     // The files hold patient data: only their owner reads them. SQLite makes
     // new files readable by all, and sets an empty file back to that mode
     // whenever it opens one; it gives each journal its database's mode. So
@@ -289,7 +305,7 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& folder)
 
 std::shared_ptr<SqliteConnection> SqliteConnection::openInMemory()
 {
-    return openAt(QStringLiteral(":memory:"), QString());
+    return openAt(QStringLiteral(":memory:"), QString(), Writes::Durable);
 }
 
 // ---- running ----------------------------------------------------------------------------------

@@ -25,9 +25,19 @@ struct sqlite3;
 class SqliteConnection : public Connection
 {
 public:
+    // How the files of a store are written.
+    enum class Writes {
+        // Synced at each commit: the store in use.
+        Durable,
+        // Never synced, and a transaction's journal kept in memory: a store
+        // built in a private folder, that is thrown away whole when the build
+        // fails and synced once by its builder before it is put in place.
+        Unsynced,
+    };
+
     // The store in folder (created when missing): main.db and <name>.db for
     // each of databaseNames().
-    static std::shared_ptr<SqliteConnection> open(const QString& folder);
+    static std::shared_ptr<SqliteConnection> open(const QString& folder, Writes writes = Writes::Durable);
     // The same databases, all in memory: for tests.
     static std::shared_ptr<SqliteConnection> openInMemory();
 
@@ -57,7 +67,7 @@ public:
 
 private:
     SqliteConnection(sqlite3* db, QString folder);
-    static std::shared_ptr<SqliteConnection> openAt(const QString& mainPath, const QString& folder);
+    static std::shared_ptr<SqliteConnection> openAt(const QString& mainPath, const QString& folder, Writes writes);
 
     Recordset run(const QString& sql, const QVariantList& params, const QList<int>& dateParams);
     QList<SqlTranslator::Column> columnsOf(const QString& schema, const QString& table);
