@@ -517,6 +517,50 @@ Recordset SqliteConnection::run(const QString& sql, const QVariantList& params, 
     return result ? *result : Recordset();
 }
 
+// ---- bulk rows ---------------------------------------------------------------------------------
+
+SqliteConnection::RowWriter::RowWriter(SqliteConnection& connection, const QString& table,
+                                       const QStringList& columns)
+    : c_(connection)
+{
+    const qsizetype dot = table.lastIndexOf(u'.');
+    const QList<SqlTranslator::Column> declared =
+        c_.columnsOf(dot < 0 ? QString() : table.left(dot), table.mid(dot + 1));
+    for (const QString& column : columns) {
+        bool date = false;
+        for (const SqlTranslator::Column& d : declared)
+            if (d.name.compare(column, Qt::CaseInsensitive) == 0)
+                date = SqlTranslator::isDateType(d.declaredType);
+        dateColumns_.append(date);
+    }
+    const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(table, columns.join(QStringLiteral(", ")),
+                                    QStringList(columns.size(), QStringLiteral("?")).join(u','))
+                               .toUtf8();
+    if (sqlite3_prepare_v3(c_.db_, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st_,
+                           nullptr)
+        != SQLITE_OK) {
+        sqlite3_finalize(st_);
+        st_ = nullptr;
+        c_.raise();
+    }
+}
+
+SqliteConnection::RowWriter::~RowWriter() { sqlite3_finalize(st_); }
+
+void SqliteConnection::RowWriter::add(const QVariantList& row)
+{
+    if (row.size() != dateColumns_.size())
+        throw AppError(ErrNo::SqlError, kSource,
+                       QStringLiteral("语句需要 %1 个参数，却给了 %2 个。").arg(dateColumns_.size()).arg(row.size()));
+    sqlite3_reset(st_);
+    for (int i = 0; i < row.size(); ++i)
+        bindValue(st_, i + 1, row[i], dateColumns_[i]);
+    if (sqlite3_step(st_) != SQLITE_DONE) {
+        c_.raise();
+    }
+}
+
 Recordset SqliteConnection::callProcedure(const QString& qualifiedName, const QVariantList& args)
 {
     const ProcedureFn* found = findProcedure(qualifiedName);

@@ -8,6 +8,7 @@
 #include <memory>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The embedded store: one SQLite file per hospital database, attached under
 // the database's name to one main file, so that "hiscomm.dbo.price_list" is
@@ -64,6 +65,27 @@ public:
     QString folder() const { return folder_; }
     // For code that needs SQLite itself (backups, bulk loads in benchmarks).
     sqlite3* handle() const { return db_; }
+
+    // Adds rows to one of the store's own tables ("inpbill.inp_bill_detail")
+    // through one statement prepared for all of them, outside the dialect
+    // translation, for builders that fill a store in bulk. Values are stored
+    // as execute() would store them in an INSERT with the same columns: bound
+    // alike, and texts for date columns brought to the stored date form.
+    class RowWriter
+    {
+    public:
+        RowWriter(SqliteConnection& connection, const QString& table, const QStringList& columns);
+        ~RowWriter();
+        RowWriter(const RowWriter&) = delete;
+        RowWriter& operator=(const RowWriter&) = delete;
+
+        void add(const QVariantList& row);
+
+    private:
+        SqliteConnection& c_;
+        sqlite3_stmt* st_ = nullptr;
+        QList<bool> dateColumns_;
+    };
 
 private:
     SqliteConnection(sqlite3* db, QString folder);
