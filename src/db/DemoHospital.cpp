@@ -16,6 +16,10 @@ namespace DemoData {
 RowInserter::RowInserter(Connection& connection, QString table, QStringList columns)
     : c_(connection), table_(std::move(table)), columns_(std::move(columns))
 {
+    if (auto* store = dynamic_cast<SqliteConnection*>(&c_)) {
+        direct_ = std::make_unique<SqliteConnection::RowWriter>(*store, table_, columns_);
+        return;
+    }
     // Stay well below SQLite's smallest variable limit (999).
     rowsPerStatement_ = std::max(1, int(900 / columns_.size()));
     fullStatement_ = statement(rowsPerStatement_);
@@ -33,8 +37,19 @@ void RowInserter::add(const QVariantList& row)
     Q_ASSERT(row.size() == columns_.size());
     // A text left unset is an empty text, never a Null: only an invalid
     // QVariant stands for Null.
+    auto stored = [](const QVariant& v) {
+        return v.typeId() == QMetaType::QString && v.toString().isNull() ? QVariant(QStringLiteral("")) : v;
+    };
+    if (direct_) {
+        QVariantList values;
+        values.reserve(row.size());
+        for (const QVariant& v : row)
+            values << stored(v);
+        direct_->add(values);
+        return;
+    }
     for (const QVariant& v : row)
-        pending_ << (v.typeId() == QMetaType::QString && v.toString().isNull() ? QVariant(QStringLiteral("")) : v);
+        pending_ << stored(v);
     if (++pendingRows_ == rowsPerStatement_) {
         c_.execute(fullStatement_, pending_);
         pending_.clear();

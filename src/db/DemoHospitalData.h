@@ -4,6 +4,7 @@
 
 #include "db/Connection.h"
 #include "db/DemoHospital.h"
+#include "db/SqliteConnection.h"
 #include "platform/Currency.h"
 
 #include <QDate>
@@ -13,12 +14,16 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <memory>
 #include <vector>
 
 namespace DemoData {
 
-// Inserts rows into one table, many rows per statement, so that large demo
-// stores load in seconds whatever the engine's per-statement cost.
+// Inserts rows into one table. On the embedded store the rows go through one
+// prepared statement outside the dialect translation (a first start builds
+// the demo before its first window); elsewhere many rows go per statement,
+// so that large demo stores load in seconds whatever the engine's
+// per-statement cost.
 class RowInserter
 {
 public:
@@ -34,9 +39,10 @@ private:
     QString statement(int rows) const;
 
     Connection& c_;
+    std::unique_ptr<SqliteConnection::RowWriter> direct_;
     QString table_;
     QStringList columns_;
-    int rowsPerStatement_;
+    int rowsPerStatement_ = 1;
     QString fullStatement_;
     QVariantList pending_;
     int pendingRows_ = 0;

@@ -272,7 +272,8 @@ SqliteConnection::~SqliteConnection()
     sqlite3_close_v2(db_);
 }
 
-std::shared_ptr<SqliteConnection> SqliteConnection::openAt(const QString& mainPath, const QString& folder)
+std::shared_ptr<SqliteConnection> SqliteConnection::openAt(const QString& mainPath, const QString& folder,
+                                                     Writes writes)
 {
     DateText::readLocalZoneOnce();
     sqlite3* raw = nullptr;
@@ -311,16 +312,31 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openAt(const QString& mainPa
                            QStringLiteral("无法打开数据库 %1：%2").arg(path, e.Description));
         }
     }
-    if (!folder.isEmpty()) {
-        // A rollback journal (not WAL) keeps a commit over several files atomic.
-        c->exec("PRAGMA main.journal_mode = DELETE");
-        for (const QString& name : databaseNames())
-            c->exec(QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(name).toUtf8().constData());
+    // Set once for all files in one go. Each ATTACH has read its file's
+    // schema already, so these pragmas cost no further parse.
+    QString pragmas;
+    for (const QString& name : QStringList{QStringLiteral("main")} + databaseNames()) {
+        // The dictionaries (the price list above all) are read whole by the
+        // lookups; SQLite's default of 2 MB a file would read them from the
+        // file again on every pass. Pages are taken only as they are read.
+        if (name != QLatin1String("main"))  // it holds no table
+            pragmas += QStringLiteral("PRAGMA %1.cache_size = -32768;").arg(name);
+        if (folder.isEmpty())
+            continue;
+        if (writes == Writes::Durable) {
+            // A rollback journal (not WAL) keeps a commit over several files
+            // atomic. DELETE is SQLite's default, but WAL would be kept in a
+            // file that someone else switched to it.
+            pragmas += QStringLiteral("PRAGMA %1.journal_mode = DELETE;").arg(name);
+        } else {
+            pragmas += QStringLiteral("PRAGMA %1.journal_mode = MEMORY;PRAGMA %1.synchronous = OFF;").arg(name);
+        }
     }
+    c->exec(pragmas.toUtf8().constData());
     return c;
 }
 
-std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& folder)
+std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& folder, Writes writes)
 {
     if (!makePrivateFolder(folder))
         throw AppError(ErrNo::SqlError, kSource, QStringLiteral("无法创建数据库文件夹：") + folder);
@@ -329,7 +345,7 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& folder)
         if (!QFileInfo::exists(QDir(folder).filePath(name + QStringLiteral(".db"))))
             created.append(name);
     std::shared_ptr<SqliteConnection> store =
-        openAt(QDir(folder).filePath(QStringLiteral("main.db")), QDir(folder).absolutePath());
+        openAt(QDir(folder).filePath(QStringLiteral("main.db")), QDir(folder).absolutePath(), writes);
     // The files hold patient data: only their owner reads them. SQLite makes
     // new files readable by all, and sets an empty file back to that mode
     // whenever it opens one; it gives each journal its database's mode. So
@@ -349,7 +365,7 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& folder)
 
 std::shared_ptr<SqliteConnection> SqliteConnection::openInMemory()
 {
-    return openAt(QStringLiteral(":memory:"), QString());
+    return openAt(QStringLiteral(":memory:"), QString(), Writes::Durable);
 }
 
 // ---- running ----------------------------------------------------------------------------------
@@ -752,6 +768,50 @@ void SqliteConnection::readTexts(const QString& sql, const QVariantList& params,
             row(texts.data());
         }
     });
+}
+
+// ---- bulk rows ---------------------------------------------------------------------------------
+
+SqliteConnection::RowWriter::RowWriter(SqliteConnection& connection, const QString& table,
+                                       const QStringList& columns)
+    : c_(connection)
+{
+    const qsizetype dot = table.lastIndexOf(u'.');
+    const QList<SqlTranslator::Column> declared =
+        c_.columnsOf(dot < 0 ? QString() : table.left(dot), table.mid(dot + 1));
+    for (const QString& column : columns) {
+        bool date = false;
+        for (const SqlTranslator::Column& d : declared)
+            if (d.name.compare(column, Qt::CaseInsensitive) == 0)
+                date = SqlTranslator::isDateType(d.declaredType);
+        dateColumns_.append(date);
+    }
+    const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(table, columns.join(QStringLiteral(", ")),
+                                    QStringList(columns.size(), QStringLiteral("?")).join(u','))
+                               .toUtf8();
+    if (sqlite3_prepare_v3(c_.db_, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st_,
+                           nullptr)
+        != SQLITE_OK) {
+        sqlite3_finalize(st_);
+        st_ = nullptr;
+        c_.raise();
+    }
+}
+
+SqliteConnection::RowWriter::~RowWriter() { sqlite3_finalize(st_); }
+
+void SqliteConnection::RowWriter::add(const QVariantList& row)
+{
+    if (row.size() != dateColumns_.size())
+        throw AppError(ErrNo::SqlError, kSource,
+                       QStringLiteral("语句需要 %1 个参数，却给了 %2 个。").arg(dateColumns_.size()).arg(row.size()));
+    sqlite3_reset(st_);
+    for (int i = 0; i < row.size(); ++i)
+        bindValue(st_, i + 1, row[i], dateColumns_[i]);
+    if (sqlite3_step(st_) != SQLITE_DONE) {
+        c_.raise();
+    }
 }
 
 Recordset SqliteConnection::callProcedure(const QString& qualifiedName, const QVariantList& args)

@@ -26,9 +26,19 @@ struct sqlite3_stmt;
 class SqliteConnection : public Connection
 {
 public:
+    // How the files of a store are written.
+    enum class Writes {
+        // Synced at each commit: the store in use.
+        Durable,
+        // Never synced, and a transaction's journal kept in memory: a store
+        // built in a private folder, that is thrown away whole when the build
+        // fails and synced once by its builder before it is put in place.
+        Unsynced,
+    };
+
     // The store in folder (created when missing): main.db and <name>.db for
     // each of databaseNames().
-    static std::shared_ptr<SqliteConnection> open(const QString& folder);
+    static std::shared_ptr<SqliteConnection> open(const QString& folder, Writes writes = Writes::Durable);
     // The same databases, all in memory: for tests.
     static std::shared_ptr<SqliteConnection> openInMemory();
 
@@ -58,9 +68,30 @@ public:
     // For code that needs SQLite itself (backups, bulk loads in benchmarks).
     sqlite3* handle() const { return db_; }
 
+    // Adds rows to one of the store's own tables ("inpbill.inp_bill_detail")
+    // through one statement prepared for all of them, outside the dialect
+    // translation, for builders that fill a store in bulk. Values are stored
+    // as execute() would store them in an INSERT with the same columns: bound
+    // alike, and texts for date columns brought to the stored date form.
+    class RowWriter
+    {
+    public:
+        RowWriter(SqliteConnection& connection, const QString& table, const QStringList& columns);
+        ~RowWriter();
+        RowWriter(const RowWriter&) = delete;
+        RowWriter& operator=(const RowWriter&) = delete;
+
+        void add(const QVariantList& row);
+
+    private:
+        SqliteConnection& c_;
+        sqlite3_stmt* st_ = nullptr;
+        QList<bool> dateColumns_;
+    };
+
 private:
     SqliteConnection(sqlite3* db, QString folder);
-    static std::shared_ptr<SqliteConnection> openAt(const QString& mainPath, const QString& folder);
+    static std::shared_ptr<SqliteConnection> openAt(const QString& mainPath, const QString& folder, Writes writes);
 
     struct Shape;
     struct Kept;

@@ -87,13 +87,18 @@ private:
     int fd_ = -1;
 };
 
-void syncFolder(const QString& folder)
+void syncPath(const QString& path, int flags)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+void syncFolder(const QString& folder)
+{
+    syncPath(folder, O_RDONLY | O_DIRECTORY);
 }
 
 void writeMark(const QString& path, const QByteArray& content)
@@ -178,9 +183,17 @@ void build(const QString& folder, const std::function<void(Connection&)>& creato
     const QString buildFolder = QFile::decodeName(pattern);
     try {
         {
-            std::shared_ptr<SqliteConnection> store = SqliteConnection::open(buildFolder);
+            // Nothing reads this copy before it is moved in, and a build cut
+            // short is thrown away whole, so its many commits need no sync
+            // each: its files are synced once below, before the move-in. The
+            // move-in, the folder's sync and the ready mark after it keep the
+            // store as durable as one built with a sync at every commit.
+            std::shared_ptr<SqliteConnection> store =
+                SqliteConnection::open(buildFolder, SqliteConnection::Writes::Unsynced);
             creator(*store);
         }
+        for (const QString& name : databaseFiles())
+            syncPath(QDir(buildFolder).filePath(name), O_RDONLY);
         writeMark(filePath(folder, MovingMark), QFile::encodeName(QFileInfo(buildFolder).fileName()));
     } catch (...) {
         QDir(buildFolder).removeRecursively();

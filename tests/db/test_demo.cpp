@@ -10,6 +10,8 @@
 
 #include <QDateTime>
 
+#include <sqlite3.h>
+
 namespace {
 
 // The demo is dated from a fixed moment so that every run sees the same rows.
@@ -422,6 +424,71 @@ TEST(DemoBuild, IsTheSameForTheSameMoment)
         ASSERT_EQ(x.RecordCount(), y.RecordCount()) << table.toStdString();
         for (qint64 r = 0; r < x.rowCountUnfiltered(); ++r)
             ASSERT_EQ(x.rowValues(r), y.rowValues(r)) << table.toStdString() << " row " << r;
+    }
+}
+
+// Hands every call on, so the demo sees a connection that is not the
+// embedded store's own and sends its rows through the dialect translation.
+class TranslatedOnly : public Connection
+{
+public:
+    explicit TranslatedOnly(Connection& c) : c_(c) {}
+    Recordset execute(const QString& sql, const QVariantList& params) override { return c_.execute(sql, params); }
+    Recordset callProcedure(const QString& name, const QVariantList& args) override
+    {
+        return c_.callProcedure(name, args);
+    }
+    void beginTransaction() override { c_.beginTransaction(); }
+    void commit() override { c_.commit(); }
+    void rollback() override { c_.rollback(); }
+    bool inTransaction() const override { return c_.inTransaction(); }
+    QString backend() const override { return c_.backend(); }
+
+private:
+    Connection& c_;
+};
+
+// Every stored value of a table as SQLite holds it (storage class and
+// bytes), in the order the rows were written.
+QStringList storedRows(SqliteConnection& c, const QString& table)
+{
+    QStringList rows;
+    const QByteArray sql = QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &st, nullptr), SQLITE_OK) << sql.constData();
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QString row;
+        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+            const int type = sqlite3_column_type(st, i);
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, i));
+            row += QString::number(type) + u':'
+                   + QString::fromLatin1(QByteArray(bytes, sqlite3_column_bytes(st, i)).toHex()) + u'|';
+        }
+        rows << row;
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+// The demo writes the store's tables straight through SQLite; what it stores
+// must be what the same rows sent through the translated INSERTs store.
+TEST(DemoBuild, StoresTheSameRowsAsThroughTheTranslation)
+{
+    // The small demo, and one with generated price items, patients and bill lines.
+    for (const DemoScale& scale : {DemoScale{}, DemoScale{40, 30, 300, 120}}) {
+        auto direct = buildStore(scale);
+        auto translated = SqliteConnection::openInMemory();
+        TranslatedOnly through(*translated);
+        Schema::create(through);
+        buildDemoHospital(through, kNow, scale);
+        for (const QString& table : Schema::tableNames()) {
+            if (table == QLatin1String("hiscomm.nv_schema_version"))
+                continue;
+            const QStringList a = storedRows(*direct, table), b = storedRows(*translated, table);
+            ASSERT_EQ(a.size(), b.size()) << table.toStdString();
+            for (qsizetype r = 0; r < a.size(); ++r)
+                ASSERT_EQ(a[r], b[r]) << table.toStdString() << " row " << r;
+        }
     }
 }
 
