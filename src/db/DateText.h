@@ -25,6 +25,9 @@ std::optional<QDateTime> parse(const QString& text);
 // "YYYY-MM-DD HH:MM:SS" of a date-time (milliseconds dropped).
 QString format(const QDateTime& value);
 
+// The length of the stored form.
+constexpr int StoredLength = 19;
+
 // Fast reader of the stored form only; nullopt for anything else.
 std::optional<QDateTime> parseStored(QStringView text);
 

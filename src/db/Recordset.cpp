@@ -152,6 +152,10 @@ struct Recordset::Data
     {
         index.clear();
         spelled.clear();
+        trail.clear();
+        next = 0;
+        trailRow = -2;
+        trailDone = false;
         for (int i = 0; i < columns.size(); ++i) {
             const QString key = columns[i].toCaseFolded();
             if (!index.contains(key))
@@ -159,7 +163,39 @@ struct Recordset::Data
         }
     }
 
+    // The names in the order the first row's reader asked for them, and
+    // where the next row's reader is in that order. A reader asks for the
+    // same names in the same order on every row, and comparing with the one
+    // expected (the same text, often the very same characters) is cheaper
+    // than hashing it.
+    struct Asked
+    {
+        QString name;
+        int column;
+    };
+    mutable std::vector<Asked> trail;
+    mutable size_t next = 0;
+    mutable qint64 trailRow = -2;  // the row the reader was last on
+    mutable bool trailDone = false;
+
     int find(const QString& name) const
+    {
+        if (pos != trailRow) {
+            trailDone = trailDone || !trail.empty();
+            trailRow = pos;
+            next = 0;
+        }
+        if (next < trail.size() && trail[next].name == name)
+            return trail[next++].column;
+        const int column = lookUp(name);
+        if (!trailDone && trail.size() < 4 * size_t(columns.size()) + 16) {
+            trail.push_back({name, column});
+            next = trail.size();
+        }
+        return column;
+    }
+
+    int lookUp(const QString& name) const
     {
         const auto known = spelled.constFind(name);
         if (known != spelled.cend())

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -168,11 +170,27 @@ QVariant storageValue(sqlite3_stmt* st, int c, int type)
     }
 }
 
-QVariant readValue(sqlite3_stmt* st, int c, Kind kind)
+// A date column's stored text: the stored form read directly (it is plain
+// ASCII of a fixed length, so no text is made for it), else any form the
+// workstations write, else the text as it is.
+QVariant dateValue(const char* p, int bytes)
 {
-    const int type = sqlite3_column_type(st, c);
-    if (type == SQLITE_NULL)
-        return QVariant();
+    if (bytes == DateText::StoredLength) {
+        char16_t wide[DateText::StoredLength];
+        for (int i = 0; i < bytes; ++i)
+            wide[i] = char16_t(static_cast<unsigned char>(p[i]));
+        if (auto d = DateText::parseStored(QStringView(wide, bytes)))
+            return *d;
+    }
+    const QString text = QString::fromUtf8(p, bytes);
+    if (auto d = DateText::parse(text))
+        return *d;
+    return text;
+}
+
+// The value of a column whose storage type (not Null) was read already.
+QVariant typedValue(sqlite3_stmt* st, int c, Kind kind, int type)
+{
     switch (kind) {
     case Kind::Text:
         return columnText(st, c);
@@ -195,14 +213,9 @@ QVariant readValue(sqlite3_stmt* st, int c, Kind kind)
         }
         return storageValue(st, c, type);
     case Kind::DateTime:
-        if (type == SQLITE_TEXT) {
-            const QString text = columnText(st, c);
-            if (auto d = DateText::parseStored(text))
-                return *d;
-            if (auto d = DateText::parse(text))
-                return *d;
-            return text;
-        }
+        if (type == SQLITE_TEXT)
+            return dateValue(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                             sqlite3_column_bytes(st, c));
         return storageValue(st, c, type);
     case Kind::Blob:
     case Kind::Storage:
@@ -210,6 +223,44 @@ QVariant readValue(sqlite3_stmt* st, int c, Kind kind)
     }
     return storageValue(st, c, type);
 }
+
+QVariant readValue(sqlite3_stmt* st, int c, Kind kind)
+{
+    const int type = sqlite3_column_type(st, c);
+    if (type == SQLITE_NULL)
+        return QVariant();
+    return typedValue(st, c, kind, type);
+}
+
+// The last text a column gave and the value read from it. Rows repeat
+// their neighbours' texts (a patient's number, a ward, a unit, a billing
+// time), and a repeat shares the value already made instead of converting
+// the text again.
+class ColumnMemo
+{
+public:
+    QVariant read(sqlite3_stmt* st, int c, Kind kind)
+    {
+        const int type = sqlite3_column_type(st, c);
+        if (type == SQLITE_NULL)
+            return QVariant();
+        if (type != SQLITE_TEXT || (kind != Kind::Text && kind != Kind::DateTime))
+            return typedValue(st, c, kind, type);
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        const int bytes = sqlite3_column_bytes(st, c);
+        if (held_ && size_t(bytes) == text_.size() && std::memcmp(p, text_.data(), text_.size()) == 0)
+            return value_;
+        value_ = kind == Kind::Text ? QVariant(QString::fromUtf8(p, bytes)) : dateValue(p, bytes);
+        text_.assign(p, size_t(bytes));
+        held_ = true;
+        return value_;
+    }
+
+private:
+    bool held_ = false;
+    std::string text_;
+    QVariant value_;
+};
 
 struct StatementGuard
 {
@@ -603,13 +654,14 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& shape, const QVariantL
     int rc = sqlite3_step(st);
     describe(st, shape);
     const qsizetype width = shape.kept.size();
+    std::vector<ColumnMemo> memos(static_cast<size_t>(width));
     for (; rc != SQLITE_DONE; rc = sqlite3_step(st)) {
         if (rc != SQLITE_ROW)
             raise();
         std::vector<QVariant> row;
         row.reserve(size_t(width));
         for (qsizetype k = 0; k < width; ++k)
-            row.push_back(readValue(st, shape.kept[k], Kind(shape.kinds[k])));
+            row.push_back(memos[size_t(k)].read(st, shape.kept[k], Kind(shape.kinds[k])));
         rows.push_back(std::move(row));
     }
     return Recordset(shape.names, std::move(rows));

@@ -118,6 +118,29 @@ TEST(Recordset, EachSpellingFindsWhatFoldingFinds)
     EXPECT_EQ(rs.Fields(u8("BEDNO")).Text(), u8("03"));
 }
 
+// Readers ask for the same names row after row, and the set expects them in
+// the order of the first row; a reader that reads another order, skips a
+// name, reads one twice or asks for a missing one must still get each
+// field it names.
+TEST(Recordset, NamesReadInAnyOrderRowAfterRow)
+{
+    Recordset rs({u8("a"), u8("B"), u8("c")},
+                 {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}, {13, 14, 15}});
+    const std::vector<std::vector<const char*>> orders = {
+        {"a", "B", "a", "c", "x"}, {"c", "a", "b"}, {"a", "c"}, {"A", "B", "C", "a"}, {"a", "B", "a", "c", "x"}};
+    for (int row = 0; row < int(orders.size()); ++row, rs.MoveNext()) {
+        for (const char* name : orders[size_t(row)]) {
+            SCOPED_TRACE(std::to_string(row) + " " + name);
+            const int column = QStringLiteral("abc").indexOf(u8(name).toLower());
+            if (column < 0) {
+                EXPECT_EQ(errorOf([&] { rs.Fields(u8(name)); }), ErrNo::ItemNotFound);
+                continue;
+            }
+            EXPECT_EQ(rs.Fields(u8(name)).Value(), QVariant(row * 3 + column + 1));
+        }
+    }
+}
+
 TEST(Recordset, MovingAndReadingPastTheEnd)
 {
     Recordset rs = parameters();

@@ -1,4 +1,5 @@
 #include "db/Connection.h"
+#include "db/DateText.h"
 #include "db/SqliteConnection.h"
 #include "platform/AppError.h"
 #include "platform/CodePage.h"
@@ -262,6 +263,83 @@ TEST_F(Store, DateTextsAreStoredInOneForm)
         EXPECT_THROW(db->execute(u8("insert into ordadm.v (k, d) values (99, '%1')").arg(u8(bad))), AppError);
     }
     EXPECT_EQ(db->execute(u8("select * from ordadm.v where k = 99")).RecordCount(), 0);
+}
+
+// Reading a set converts each stored text once and shares the value with the
+// rows below that store the same text. Every value must still be what the
+// conversion of its own text gave: texts as stored (also ones that were
+// never written through the connection: out of range, malformed, not the
+// stored form, not ASCII), Null and other storage types between repeats,
+// texts that differ only in trailing blanks, dates around midnight and the
+// DST changes of a zone with them.
+TEST(StoredTexts, EveryCellReadsAsItsOwnTextConverts)
+{
+    const QByteArray savedTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    {
+        auto db = SqliteConnection::openInMemory();
+        db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, d DATETIME, s TEXT COLLATE HISTEXT)"));
+        // SQL literals, written past the connection's own checks.
+        const char* const cells[] = {
+            "'2024-03-31 00:00:00'", "'2024-03-31 00:00:00'", "NULL", "'2024-03-31 00:00:00'",
+            "'2024-03-30 23:59:59'", "'2024-03-31 02:30:00'", "'2024-03-31 02:30:00'", "'2024-10-27 02:30:00'",
+            "'2024-10-27 02:30:00'", "'1900-01-01 00:00:00'", "'1900-01-01 00:00:00'", "'1700-01-01 00:00:00'",
+            "'2024-13-01 00:00:00'", "'2024-02-30 10:00:00'", "'2024-02-30 10:00:00'", "'2024-03-05 8:05'",
+            "'2024-03-05 8:05'", "'2024-03-05 24:00:00'", "'2024-03-05T08:05:00'", "'二〇二四年三月五日 '",
+            "'2024-03-05 08:05:0x'", "'2024-03-05 08:05é0'",
+            "CAST(X'323032342D30332D30352030383A30353AFF30' AS TEXT)", "''", "''", "' '", "'yesterday'", "'yesterday'", "20240305",
+            "20240305", "'20240305'", "X'323032342D30332D30352030383A30353A3030'", "'2024-03-05 08:05:00'",
+            "'abc'", "'abc '", "'abc '", "'abc'", "'张三'", "'张三'", "NULL", "'张三'", "5", "'5'", "'5'",
+            "X'616263'", "'abc'"};
+        int n = 0;
+        for (const char* cell : cells) {
+            const QByteArray sql = "INSERT INTO ordadm.t VALUES (" + QByteArray::number(n++) + ", " + cell + ", "
+                                   + cell + ")";
+            ASSERT_EQ(sqlite3_exec(db->handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << cell;
+        }
+        // What the stored text of each column converted to, one cell at a time.
+        auto convertedDate = [](const QString& text) -> QVariant {
+            if (auto d = DateText::parseStored(text))
+                return *d;
+            if (auto d = DateText::parse(text))
+                return *d;
+            return text;
+        };
+        Recordset rs = db->execute(u8("select d, s, typeof(d) as dt, cast(d as text) as dx, typeof(s) as st, "
+                                      "cast(s as text) as sx from ordadm.t order by n"));
+        ASSERT_EQ(rs.RecordCount(), qint64(std::size(cells)));
+        for (const char* cell : cells) {
+            SCOPED_TRACE(cell);
+            const QVariant d = rs.Fields(u8("d")).Value();
+            const QVariant s = rs.Fields(u8("s")).Value();
+            const QString dt = rs.Fields(u8("dt")).Text();
+            if (dt == u8("null")) {
+                EXPECT_FALSE(d.isValid());
+                EXPECT_FALSE(s.isValid());
+            } else if (dt == u8("text")) {
+                const QVariant expected = convertedDate(rs.Fields(u8("dx")).Text());
+                EXPECT_EQ(d.typeId(), expected.typeId());
+                EXPECT_EQ(d, expected);
+                if (d.typeId() == QMetaType::QDateTime) {
+                    EXPECT_EQ(d.toDateTime().offsetFromUtc(), expected.toDateTime().offsetFromUtc());
+                    EXPECT_EQ(d.toDateTime().toString(Qt::ISODate), expected.toDateTime().toString(Qt::ISODate));
+                }
+            }
+            if (s.isValid()) {
+                EXPECT_EQ(s.typeId(), QMetaType::QString);
+                EXPECT_EQ(s.toString(), rs.Fields(u8("sx")).Text());
+                EXPECT_EQ(s.toString().size(), rs.Fields(u8("sx")).Text().size());
+            }
+            rs.MoveNext();
+        }
+    }
+    if (hadTz)
+        qputenv("TZ", savedTz);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST_F(Store, StatementsWithoutRowsGiveAnOpenEmptySet)
