@@ -701,6 +701,5 @@ void buildDemoHospital(Connection& c, const DemoScale& scale)
 
 void createStore(Connection& c)
 {
-    Schema::create(c);
-    buildDemoHospital(c);
+    Schema::createFilled(c, [](Connection& store) { buildDemoHospital(store); });
 }

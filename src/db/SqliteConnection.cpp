@@ -402,6 +402,13 @@ void SqliteConnection::exec(const char* sql)
     }
 }
 
+void SqliteConnection::executeOwn(const QString& sql)
+{
+    forgetSchema();
+    if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        raise();
+}
+
 QList<SqlTranslator::Column> SqliteConnection::columnsOf(const QString& schema, const QString& table)
 {
     const QString key = schema.toLower() + u'.' + table.toLower();

@@ -68,6 +68,10 @@ public:
     // For code that needs SQLite itself (backups, bulk loads in benchmarks).
     sqlite3* handle() const { return db_; }
 
+    // Runs statements written for SQLite itself (the store's own schema),
+    // outside the dialect translation, without parameters or results.
+    void executeOwn(const QString& sql);
+
     // Adds rows to one of the store's own tables ("inpbill.inp_bill_detail")
     // through one statement prepared for all of them, outside the dialect
     // translation, for builders that fill a store in bulk. Values are stored
