@@ -1,4 +1,5 @@
 #include "db/Connection.h"
+#include "db/DateText.h"
 #include "db/SqliteConnection.h"
 #include "platform/AppError.h"
 #include "platform/CodePage.h"
@@ -215,6 +216,24 @@ TEST_F(Store, RowsReadAsTextsMatchTheRecordset)
     EXPECT_EQ(read, expected);
     ASSERT_EQ(read.size(), 3u);
     EXPECT_TRUE(read[1][0].isNull());
+}
+
+// format writes its digits itself; it must give what the printed form gave,
+// also for the invalid values a failed conversion leaves.
+TEST(DateTextFormat, WritesWhatThePrintedFormWrites)
+{
+    const QDateTime cases[] = {
+        QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9)),     QDateTime(QDate(1753, 1, 1), QTime(0, 0)),
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)), QDateTime(QDate(1900, 1, 1), QTime(0, 0)),
+        QDateTime(QDate(12, 6, 7), QTime(1, 2, 3)),       QDateTime(QDate(-44, 3, 15), QTime(12, 0)),
+        QDateTime(QDate(10000, 1, 1), QTime(0, 0)),       QDateTime(QDate(2024, 3, 5), QTime()),
+        QDateTime(),
+    };
+    for (const QDateTime& v : cases) {
+        const QString printed = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", v.date().year(), v.date().month(),
+                                                  v.date().day(), v.time().hour(), v.time().minute(), v.time().second());
+        EXPECT_EQ(DateText::format(v), printed);
+    }
 }
 
 TEST_F(Store, DateTextsAreStoredInOneForm)
