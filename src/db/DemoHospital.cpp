@@ -41,11 +41,8 @@ void RowInserter::add(const QVariantList& row)
         return v.typeId() == QMetaType::QString && v.toString().isNull() ? QVariant(QStringLiteral("")) : v;
     };
     if (direct_) {
-        QVariantList values;
-        values.reserve(row.size());
-        for (const QVariant& v : row)
-            values << stored(v);
-        direct_->add(values);
+        // The writer binds a null text as the empty text already.
+        direct_->add(row);
         return;
     }
     for (const QVariant& v : row)

@@ -76,7 +76,8 @@ public:
     // through one statement prepared for all of them, outside the dialect
     // translation, for builders that fill a store in bulk. Values are stored
     // as execute() would store them in an INSERT with the same columns: bound
-    // alike, and texts for date columns brought to the stored date form.
+    // alike (a null QString is the empty text, only an invalid QVariant is
+    // Null), and texts for date columns brought to the stored date form.
     class RowWriter
     {
     public:
