@@ -36,6 +36,20 @@ void BM_BuildDemo(benchmark::State& state)
 }
 BENCHMARK(BM_BuildDemo)->Args({20, 0})->Args({20, 5000})->Args({200, 500})->Unit(benchmark::kMillisecond);
 
+// The same build as a new store gets it (createStore): tables, rows, then
+// the indexes over the rows.
+void BM_BuildNewStore(benchmark::State& state)
+{
+    const DemoScale scale = scaleOf(state);
+    for (auto _ : state) {
+        auto c = SqliteConnection::openInMemory();
+        Schema::createFilled(*c, [&scale](Connection& store) { buildDemoHospital(store, kNow, scale); });
+        benchmark::DoNotOptimize(c);
+    }
+    state.counters["bill_rows"] = double(scale.patients) * scale.billRowsPerPatient;
+}
+BENCHMARK(BM_BuildNewStore)->Args({20, 0})->Args({20, 5000})->Args({200, 500})->Unit(benchmark::kMillisecond);
+
 // A patient's bill lines of one week, as the fee query lists them.
 void BM_BillLinesOfAWeek(benchmark::State& state)
 {
