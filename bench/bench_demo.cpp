@@ -22,19 +22,38 @@ DemoScale scaleOf(const benchmark::State& state)
     return s;
 }
 
-// Whole build: schema plus demo, in memory.
-void BM_BuildDemo(benchmark::State& state)
+// Whole builds in memory, by `build`.
+template <typename Build>
+void timeBuild(benchmark::State& state, Build build)
 {
     const DemoScale scale = scaleOf(state);
     for (auto _ : state) {
         auto c = SqliteConnection::openInMemory();
-        Schema::create(*c);
-        buildDemoHospital(*c, kNow, scale);
+        build(*c, scale);
         benchmark::DoNotOptimize(c);
     }
     state.counters["bill_rows"] = double(scale.patients) * scale.billRowsPerPatient;
 }
+
+// Schema, then the demo.
+void BM_BuildDemo(benchmark::State& state)
+{
+    timeBuild(state, [](Connection& c, const DemoScale& scale) {
+        Schema::create(c);
+        buildDemoHospital(c, kNow, scale);
+    });
+}
 BENCHMARK(BM_BuildDemo)->Args({20, 0})->Args({20, 5000})->Args({200, 500})->Unit(benchmark::kMillisecond);
+
+// As a new store gets it (createStore): tables, rows, then the indexes over
+// the rows.
+void BM_BuildNewStore(benchmark::State& state)
+{
+    timeBuild(state, [](Connection& c, const DemoScale& scale) {
+        Schema::createFilled(c, [&scale](Connection& store) { buildDemoHospital(store, kNow, scale); });
+    });
+}
+BENCHMARK(BM_BuildNewStore)->Args({20, 0})->Args({20, 5000})->Args({200, 500})->Unit(benchmark::kMillisecond);
 
 // A patient's bill lines of one week, as the fee query lists them.
 void BM_BillLinesOfAWeek(benchmark::State& state)

@@ -142,8 +142,35 @@ QString format(const QDateTime& value)
 {
     const QDate d = value.date();
     const QTime t = value.time();
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(),
-                             t.hour(), t.minute(), t.second());
+    const int year = d.year(), month = d.month(), day = d.day();
+    const int hour = t.hour(), minute = t.minute(), second = t.second();
+    // Every value a store holds is in the plain four-digit form, written
+    // here digit by digit (a formatted print costs more than the rest of a
+    // bound date); the odd rest (an invalid time reads as -1) goes through
+    // the print.
+    const bool plain = year >= 0 && year <= 9999 && month >= 0 && day >= 0 && hour >= 0 && minute >= 0
+                       && second >= 0 && month <= 99 && day <= 99 && hour <= 99 && minute <= 99 && second <= 99;
+    if (!plain)
+        return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+    QString out(19, Qt::Uninitialized);
+    QChar* p = out.data();
+    auto two = [&p](int v) {
+        *p++ = QChar(u'0' + v / 10);
+        *p++ = QChar(u'0' + v % 10);
+    };
+    two(year / 100);
+    two(year % 100);
+    *p++ = u'-';
+    two(month);
+    *p++ = u'-';
+    two(day);
+    *p++ = u' ';
+    two(hour);
+    *p++ = u':';
+    two(minute);
+    *p++ = u':';
+    two(second);
+    return out;
 }
 
 std::optional<QString> normalise(const QString& text)

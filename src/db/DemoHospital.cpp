@@ -41,11 +41,8 @@ void RowInserter::add(const QVariantList& row)
         return v.typeId() == QMetaType::QString && v.toString().isNull() ? QVariant(QStringLiteral("")) : v;
     };
     if (direct_) {
-        QVariantList values;
-        values.reserve(row.size());
-        for (const QVariant& v : row)
-            values << stored(v);
-        direct_->add(values);
+        // The writer binds a null text as the empty text already.
+        direct_->add(row);
         return;
     }
     for (const QVariant& v : row)
@@ -701,6 +698,5 @@ void buildDemoHospital(Connection& c, const DemoScale& scale)
 
 void createStore(Connection& c)
 {
-    Schema::create(c);
-    buildDemoHospital(c);
+    Schema::createFilled(c, [](Connection& store) { buildDemoHospital(store); });
 }

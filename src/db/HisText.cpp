@@ -1,6 +1,7 @@
 #include "db/HisText.h"
 
 #include <QChar>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -113,6 +114,26 @@ int compareUtf8(const char* a, qsizetype aLength, const char* b, qsizetype bLeng
         --aLength;
     while (bLength > 0 && b[bLength - 1] == ' ')
         --bLength;
+    // Keys are mostly ASCII codes, and the store calls this at every key
+    // comparison: ASCII runs are folded here byte by byte; from the first
+    // other byte on (a character boundary in both) the texts are read as
+    // code points.
+    qsizetype i = 0;
+    const qsizetype n = std::min(aLength, bLength);
+    for (; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 0x80 || y >= 0x80)
+            break;
+        if (x != y) {
+            const char32_t fx = fold(x), fy = fold(y);
+            if (fx != fy)
+                return fx < fy ? -1 : 1;
+        }
+    }
+    a += i;
+    b += i;
+    aLength -= i;
+    bLength -= i;
     auto reader = [](const char* s, qsizetype n) {
         const auto* p = reinterpret_cast<const unsigned char*>(s);
         const auto* end = p + n;

@@ -1,6 +1,7 @@
 #include "db/Schema.h"
 
 #include "db/Connection.h"
+#include "db/SqliteConnection.h"
 #include "platform/AppError.h"
 
 #include <QDateTime>
@@ -445,6 +446,25 @@ QStringList existingTables(Connection& c, const QString& database)
     return names;
 }
 
+// The schema's own statements are plain SQLite that the dialect translation
+// leaves as they are, so on the embedded store they skip it.
+void runOwn(Connection& c, const QString& sql)
+{
+    if (auto* store = dynamic_cast<SqliteConnection*>(&c))
+        store->executeOwn(sql);
+    else
+        c.execute(sql);
+}
+
+void setVersion(Connection& c)
+{
+    const QString at = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    c.execute(QStringLiteral("DELETE FROM hiscomm.nv_schema_version"));
+    c.execute(QStringLiteral("INSERT INTO hiscomm.nv_schema_version (id, version, upgraded_at) "
+                             "VALUES (1, ?, ?)"),
+              {CurrentVersion, at});
+}
+
 QStringList existingColumns(Connection& c, const TableDef& t)
 {
     // An empty select still reports its columns, on every backend.
@@ -504,11 +524,31 @@ int version(Connection& c)
     return rs.Eof() || rs.Fields(0).IsNull() ? 0 : rs.Fields(0).Lng();
 }
 
-void create(Connection& c)
+namespace {
+
+void requireEmbedded(Connection& c)
 {
     if (c.backend() != QLatin1String("sqlite"))
         throw AppError(ErrNo::InvalidProcedureCall, QStringLiteral("Schema"),
                        QStringLiteral("只有内嵌数据库可以由程序建立表结构"));
+}
+
+bool hasNoTables(Connection& c)
+{
+    QSet<QString> databases;
+    for (const TableDef& t : tables())
+        databases.insert(t.database);
+    for (const QString& db : databases)
+        if (!existingTables(c, db).isEmpty())
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void create(Connection& c)
+{
+    requireEmbedded(c);
 
     Transaction tx(c);
     const int stored = version(c);
@@ -523,7 +563,7 @@ void create(Connection& c)
         if (!present.contains(t.database))
             present.insert(t.database, existingTables(c, t.database));
         if (!containsNoCase(present[t.database], t.name)) {
-            c.execute(createTableSql(t));
+            runOwn(c, createTableSql(t));
         } else {
             // A table from an older version: add what it lacks. Added
             // columns cannot be keys; every key column existed from the start.
@@ -534,20 +574,34 @@ void create(Connection& c)
                                   .arg(t.qualifiedName(), columnSql(col, false)));
         }
         for (const IndexDef& ix : t.indexes)
-            c.execute(createIndexSql(t, ix));
+            runOwn(c, createIndexSql(t, ix));
     }
 
     for (const Migration& m : kMigrations)
         if (m.version > stored && m.apply)
             m.apply(c);
 
-    if (stored != CurrentVersion) {
-        const QString at = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        c.execute(QStringLiteral("DELETE FROM hiscomm.nv_schema_version"));
-        c.execute(QStringLiteral("INSERT INTO hiscomm.nv_schema_version (id, version, upgraded_at) "
-                                 "VALUES (1, ?, ?)"),
-                  {CurrentVersion, at});
+    if (stored != CurrentVersion)
+        setVersion(c);
+    tx.commit();
+}
+
+void createFilled(Connection& c, const std::function<void(Connection&)>& fill)
+{
+    requireEmbedded(c);
+    if (!hasNoTables(c)) {
+        create(c);
+        fill(c);
+        return;
     }
+    Transaction tx(c);
+    for (const TableDef& t : tables())
+        runOwn(c, createTableSql(t));
+    setVersion(c);
+    fill(c);
+    for (const TableDef& t : tables())
+        for (const IndexDef& ix : t.indexes)
+            runOwn(c, createIndexSql(t, ix));
     tx.commit();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <functional>
 #include <QString>
 #include <QStringList>
 
@@ -63,6 +64,14 @@ QString createTableSql(const TableDef& table);
 // A store written by a newer program (stored version above CurrentVersion)
 // is refused with an AppError rather than touched.
 void create(Connection& connection);
+
+// create() followed by fill. In a store without tables both go in one
+// transaction, so that a failure leaves nothing, and the rows go in between
+// the tables and their indexes: building an index over the rows costs far
+// less than keeping it up at every insert, and a unique index the rows break
+// fails the build as the duplicate insert would have. The store comes out
+// with the same tables, indexes and rows either way.
+void createFilled(Connection& connection, const std::function<void(Connection&)>& fill);
 
 // The version stored in hiscomm.nv_schema_version; 0 when the store has none.
 int version(Connection& connection);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <sqlite3.h>
 
 #include <sys/stat.h>
@@ -453,6 +454,13 @@ void SqliteConnection::exec(const char* sql)
     }
 }
 
+void SqliteConnection::executeOwn(const QString& sql)
+{
+    forgetSchema();
+    if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        raise();
+}
+
 QList<SqlTranslator::Column> SqliteConnection::columnsOf(const QString& schema, const QString& table)
 {
     const QString key = schema.toLower() + u'.' + table.toLower();
@@ -505,13 +513,23 @@ Recordset SqliteConnection::execute(const QString& sql, const QVariantList& para
 
 namespace {
 
-void bindValue(sqlite3_stmt* st, int index, const QVariant& v, bool dateParameter)
+// buffer, when given, takes a text's UTF-8 and is bound as it is: no
+// allocation once it has grown, no copy by SQLite; it must stay unchanged
+// until the statement has been stepped.
+void bindValue(sqlite3_stmt* st, int index, const QVariant& v, bool dateParameter, QByteArray* buffer = nullptr)
 {
     if (!v.isValid() || v.isNull()) {
         sqlite3_bind_null(st, index);
         return;
     }
     auto bindText = [&](const QString& text) {
+        if (buffer) {
+            QStringEncoder utf8(QStringEncoder::Utf8);
+            buffer->resize(utf8.requiredSpace(text.size()));
+            const char* end = utf8.appendToBuffer(buffer->data(), text);
+            sqlite3_bind_text(st, index, buffer->constData(), int(end - buffer->constData()), SQLITE_STATIC);
+            return;
+        }
         const QByteArray utf8 = text.toUtf8();
         sqlite3_bind_text(st, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     };
@@ -838,6 +856,7 @@ SqliteConnection::RowWriter::RowWriter(SqliteConnection& connection, const QStri
                 date = SqlTranslator::isDateType(d.declaredType);
         dateColumns_.append(date);
     }
+    texts_.resize(columns.size());
     const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(table, columns.join(QStringLiteral(", ")),
                                     QStringList(columns.size(), QStringLiteral("?")).join(u','))
@@ -860,7 +879,7 @@ void SqliteConnection::RowWriter::add(const QVariantList& row)
                        QStringLiteral("语句需要 %1 个参数，却给了 %2 个。").arg(dateColumns_.size()).arg(row.size()));
     sqlite3_reset(st_);
     for (int i = 0; i < row.size(); ++i)
-        bindValue(st_, i + 1, row[i], dateColumns_[i]);
+        bindValue(st_, i + 1, row[i], dateColumns_[i], &texts_[i]);
     if (sqlite3_step(st_) != SQLITE_DONE) {
         c_.raise();
     }

@@ -68,11 +68,16 @@ public:
     // For code that needs SQLite itself (backups, bulk loads in benchmarks).
     sqlite3* handle() const { return db_; }
 
+    // Runs statements written for SQLite itself (the store's own schema),
+    // outside the dialect translation, without parameters or results.
+    void executeOwn(const QString& sql);
+
     // Adds rows to one of the store's own tables ("inpbill.inp_bill_detail")
     // through one statement prepared for all of them, outside the dialect
     // translation, for builders that fill a store in bulk. Values are stored
     // as execute() would store them in an INSERT with the same columns: bound
-    // alike, and texts for date columns brought to the stored date form.
+    // alike (a null QString is the empty text, only an invalid QVariant is
+    // Null), and texts for date columns brought to the stored date form.
     class RowWriter
     {
     public:
@@ -87,6 +92,7 @@ public:
         SqliteConnection& c_;
         sqlite3_stmt* st_ = nullptr;
         QList<bool> dateColumns_;
+        QList<QByteArray> texts_;  // a column's bound text, reused row after row
     };
 
 private:

@@ -14,6 +14,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace StoreFolder {
@@ -192,8 +195,20 @@ void build(const QString& folder, const std::function<void(Connection&)>& creato
                 SqliteConnection::open(buildFolder, SqliteConnection::Writes::Unsynced);
             creator(*store);
         }
-        for (const QString& name : databaseFiles())
-            syncPath(QDir(buildFolder).filePath(name), O_RDONLY);
+        // The files are synced side by side: the file system writes their
+        // journal commits together instead of one after the other.
+        // A file whose thread cannot start is synced here.
+        std::vector<std::thread> syncs;
+        for (const QString& name : databaseFiles()) {
+            const QString path = QDir(buildFolder).filePath(name);
+            try {
+                syncs.emplace_back([path] { syncPath(path, O_RDONLY); });
+            } catch (const std::system_error&) {
+                syncPath(path, O_RDONLY);
+            }
+        }
+        for (std::thread& sync : syncs)
+            sync.join();
         writeMark(filePath(folder, MovingMark), QFile::encodeName(QFileInfo(buildFolder).fileName()));
     } catch (...) {
         QDir(buildFolder).removeRecursively();

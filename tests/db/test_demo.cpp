@@ -10,6 +10,8 @@
 
 #include <QDateTime>
 
+#include <functional>
+
 #include <sqlite3.h>
 
 namespace {
@@ -489,6 +491,66 @@ TEST(DemoBuild, StoresTheSameRowsAsThroughTheTranslation)
             for (qsizetype r = 0; r < a.size(); ++r)
                 ASSERT_EQ(a[r], b[r]) << table.toStdString() << " row " << r;
         }
+    }
+}
+
+// Every schema row of every database of the store ("db|type|name|tbl_name|sql"),
+// sorted. rootpage is left out: it is where a b-tree starts in the file, and
+// an index built after the rows starts after them.
+QStringList schemaRows(SqliteConnection& c)
+{
+    QStringList rows;
+    for (const QString& db : QStringList{QStringLiteral("main")} + SqliteConnection::databaseNames()) {
+        Recordset rs = c.execute(QStringLiteral("SELECT type, name, tbl_name, coalesce(sql, '-') FROM %1.sqlite_master").arg(db));
+        for (; !rs.Eof(); rs.MoveNext())
+            rows << db + u'|' + rs.Fields(0).Text() + u'|' + rs.Fields(1).Text() + u'|' + rs.Fields(2).Text()
+                        + u'|' + rs.Fields(3).Text();
+    }
+    rows.sort();
+    return rows;
+}
+
+// A new store gets its indexes after its rows; it must come out as the
+// schema followed by the rows makes it, and an existing store (one table
+// already there) still goes the create-or-upgrade way.
+TEST(DemoBuild, FilledStoreMatchesSchemaThenRows)
+{
+    for (const DemoScale& scale : {DemoScale{}, DemoScale{40, 30, 300, 120}}) {
+        auto expected = buildStore(scale);
+        for (bool existing : {false, true}) {
+            auto built = SqliteConnection::openInMemory();
+            if (existing)
+                built->executeOwn(Schema::createTableSql(*Schema::findTable(QStringLiteral("hiscomm.price_list"))));
+            Schema::createFilled(*built, [&scale](Connection& c) { buildDemoHospital(c, kNow, scale); });
+            EXPECT_EQ(Schema::version(*built), Schema::CurrentVersion);
+            ASSERT_EQ(schemaRows(*built), schemaRows(*expected)) << existing;
+            for (const QString& table : Schema::tableNames()) {
+                if (table == QLatin1String("hiscomm.nv_schema_version"))
+                    continue;
+                ASSERT_EQ(storedRows(*built, table), storedRows(*expected, table)) << table.toStdString();
+            }
+        }
+    }
+}
+
+TEST(DemoBuild, FilledStoreThatFailsLeavesNothing)
+{
+    const std::function<void(Connection&)> fills[] = {
+        // Breaks the unique index on the route's name, which comes after the rows.
+        [](Connection& c) {
+            buildDemoHospital(c, kNow);
+            c.execute("INSERT INTO hiscomm.administration (administration_code, administration_name) "
+                      "SELECT administration_code || 'X', administration_name FROM hiscomm.administration LIMIT 1");
+        },
+        [](Connection&) { throw AppError(ErrNo::SqlError, "test", "fill failed"); },
+    };
+    for (const auto& fill : fills) {
+        auto c = SqliteConnection::openInMemory();
+        EXPECT_THROW(Schema::createFilled(*c, fill), AppError);
+        EXPECT_TRUE(schemaRows(*c).isEmpty());
+        // And the store can still be built.
+        Schema::createFilled(*c, [](Connection& store) { buildDemoHospital(store, kNow); });
+        EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM inpadm.pats_in_hospital"), 20);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "db/Connection.h"
 #include "db/DateText.h"
+#include "db/HisText.h"
 #include "db/SqliteConnection.h"
 #include "platform/AppError.h"
 #include "platform/CodePage.h"
@@ -216,6 +217,43 @@ TEST_F(Store, RowsReadAsTextsMatchTheRecordset)
     EXPECT_EQ(read, expected);
     ASSERT_EQ(read.size(), 3u);
     EXPECT_TRUE(read[1][0].isNull());
+}
+
+// The collation reads ASCII runs byte by byte; it must order as the code
+// point comparison does, wherever the ASCII run ends.
+TEST(HisTextCompare, Utf8OrdersAsTheCodePointComparison)
+{
+    const QString texts[] = {
+        u8(""), u8(" "), u8("a"), u8("A"), u8("a  "), u8("ab"), u8("AB "), u8("b"), u8("Z"), u8("["), u8("_"),
+        u8("a1"), u8("P0001"), u8("p0001 "), u8("P0002"), u8("治疗"), u8("治疗项目"), u8("a治"), u8("A治 "), u8("a疗"),
+        u8("Ä"), u8("ä"), u8("aÄ"), u8("AäX"), u8("ß"), u8("ss"), u8("0300"), u8("03001"), u8("0300 1"),
+    };
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const QString& x : texts)
+        for (const QString& y : texts) {
+            const QByteArray a = x.toUtf8(), b = y.toUtf8();
+            EXPECT_EQ(sign(HisText::compareUtf8(a.constData(), a.size(), b.constData(), b.size())),
+                      sign(HisText::compare(x, y)))
+                << x.toStdString() << " / " << y.toStdString();
+        }
+}
+
+// format writes its digits itself; it must give what the printed form gave,
+// also for the invalid values a failed conversion leaves.
+TEST(DateTextFormat, WritesWhatThePrintedFormWrites)
+{
+    const QDateTime cases[] = {
+        QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9)),     QDateTime(QDate(1753, 1, 1), QTime(0, 0)),
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)), QDateTime(QDate(1900, 1, 1), QTime(0, 0)),
+        QDateTime(QDate(12, 6, 7), QTime(1, 2, 3)),       QDateTime(QDate(-44, 3, 15), QTime(12, 0)),
+        QDateTime(QDate(10000, 1, 1), QTime(0, 0)),       QDateTime(QDate(2024, 3, 5), QTime()),
+        QDateTime(),
+    };
+    for (const QDateTime& v : cases) {
+        const QString printed = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", v.date().year(), v.date().month(),
+                                                  v.date().day(), v.time().hour(), v.time().minute(), v.time().second());
+        EXPECT_EQ(DateText::format(v), printed);
+    }
 }
 
 TEST_F(Store, DateTextsAreStoredInOneForm)
