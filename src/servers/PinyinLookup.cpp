@@ -96,20 +96,17 @@ std::vector<Entry> ordered(std::vector<Entry> entries, const QString& typed)
     return collector.take();
 }
 
-std::optional<Entry> settle(const std::vector<Entry>& entries, const QString& title)
+std::optional<Entry> settle(std::vector<Entry> entries, const QString& title)
 {
     if (entries.empty())
         return std::nullopt;
     if (entries.size() == 1)
-        return entries.front();
-    std::vector<QStringList> rows;
-    rows.reserve(entries.size());
-    for (const Entry& e : entries)
-        rows.push_back({e.code, e.name, e.inputCode});
-    const int row = choose(title, rows);
-    if (row < 0 || std::size_t(row) >= entries.size())
+        return std::move(entries.front());
+    const Entries listed = std::make_shared<const std::vector<Entry>>(std::move(entries));
+    const int row = choose(title, listed);
+    if (row < 0 || std::size_t(row) >= listed->size())
         return std::nullopt;
-    return entries[std::size_t(row)];
+    return (*listed)[std::size_t(row)];
 }
 
 std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
@@ -130,9 +127,9 @@ std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
     return settle(collector.take(), chooserTitle);
 }
 
-int choose(const QString& title, const std::vector<QStringList>& rows)
+int choose(const QString& title, const Entries& entries)
 {
-    const std::optional<int> row = PickerServices::instance().chooseEntry(title, rows);
+    const std::optional<int> row = PickerServices::instance().chooseEntry(title, entries);
     return row ? *row : -1;
 }
 

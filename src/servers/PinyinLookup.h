@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct Entry {
     QString inputCode;
     QVariant extra;  // what a server needs besides (the drug lookup: its alias flag)
 };
+
+// The entries a lookup offers in its pick list. A short typed text finds
+// thousands; the list shows them as they are, shared and never copied.
+using Entries = std::shared_ptr<const std::vector<Entry>>;
 
 // LIKE patterns for the typed text, the text's own % _ [ and \ escaped with
 // a backslash, so that whatever the user typed is matched letter for letter
@@ -66,7 +71,7 @@ private:
 // The entry the server settles on: none when nothing was found, the one
 // entry when one was found, else the one the user picks from the list (none
 // when the user closes the list without a pick).
-std::optional<Entry> settle(const std::vector<Entry>& entries, const QString& title);
+std::optional<Entry> settle(std::vector<Entry> entries, const QString& title);
 
 // Looks the typed text up in one class of an item dictionary table (columns
 // item_class, item_code, item_name, input_code): input code or code beginning
@@ -78,6 +83,6 @@ std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
 
 // Shows the list of several entries (through PickerServices, whose Qt list is
 // PinyinChoiceDialog in core) and returns the picked row, -1 when none.
-int choose(const QString& title, const std::vector<QStringList>& rows);
+int choose(const QString& title, const Entries& entries);
 
 }  // namespace PinyinLookup
