@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -62,10 +61,23 @@ public:
     std::vector<Entry> take();
 
 private:
+    // The entry a slot of seen_ refers to.
+    const Entry& at(quint32 ref) const;
+    void rehash(size_t size);
+
     QString wanted_;
-    QSet<std::pair<QString, QString>> seen_;
     std::vector<Entry> exact_;
     std::vector<Entry> rest_;
+    // Code and name of every entry kept, as an open-addressed table of
+    // {hash, ref}: ref 0 is a free slot, else 1 + 2 * index + (1 if exact).
+    // A short typed text finds thousands of rows; a set of text pairs would
+    // copy both texts of each and allocate as it grows.
+    struct Slot {
+        size_t hash;
+        quint32 ref;
+    };
+    std::vector<Slot> seen_;
+    size_t kept_ = 0;
 };
 
 // The entry the server settles on: none when nothing was found, the one
