@@ -95,7 +95,7 @@ void Collector::add(Entry e)
 {
     if (2 * (kept_ + 1) > seen_.size())
         rehash(seen_.empty() ? 16 : 2 * seen_.size());
-    const size_t hash = qHashMulti(0, e.code, e.name);
+    const quint32 hash = quint32(qHashMulti(0, e.code, e.name));
     const size_t mask = seen_.size() - 1;
     size_t i = hash & mask;
     for (; seen_[i].ref; i = (i + 1) & mask) {

@@ -73,7 +73,7 @@ private:
     // A short typed text finds thousands of rows; a set of text pairs would
     // copy both texts of each and allocate as it grows.
     struct Slot {
-        size_t hash;
+        quint32 hash;  // the low half of the texts' hash, enough to place and to tell most apart
         quint32 ref;
     };
     std::vector<Slot> seen_;
