@@ -138,11 +138,11 @@ public:
     double lastList = 0;  // seconds spent in the last chooseEntry
     qint64 lastRows = 0;
 
-    std::optional<int> chooseEntry(const QString& title, const std::vector<QStringList>& rows) override
+    std::optional<int> chooseEntry(const QString& title, const PinyinLookup::Entries& entries) override
     {
         const auto start = Clock::now();
         {
-            PinyinChoiceDialog dialog(title, rows);
+            PinyinChoiceDialog dialog(title, entries);
             dialog.show();
             for (int i = 0; i < 1000 && !(dialog.windowHandle() && dialog.windowHandle()->isExposed()); ++i)
                 QCoreApplication::processEvents();
@@ -150,7 +150,7 @@ public:
             dialog.hide();
         }
         lastList = seconds(Clock::now() - start);
-        lastRows = qint64(rows.size());
+        lastRows = qint64(entries->size());
         return std::nullopt;
     }
     std::optional<CodeChoice> chooseCode(Recordset&, const QString&, qint64) override { return std::nullopt; }

@@ -13,14 +13,14 @@ namespace {
 class EntryModel final : public QAbstractTableModel
 {
 public:
-    EntryModel(const std::vector<QStringList>& rows, QObject* parent)
-        : QAbstractTableModel(parent), rows_(rows)
+    EntryModel(PinyinLookup::Entries entries, QObject* parent)
+        : QAbstractTableModel(parent), entries_(std::move(entries))
     {
     }
 
     int rowCount(const QModelIndex& parent) const override
     {
-        return parent.isValid() ? 0 : int(rows_.size());
+        return parent.isValid() ? 0 : int(entries_->size());
     }
     int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 3; }
 
@@ -28,7 +28,16 @@ public:
     {
         if (role != Qt::DisplayRole || !index.isValid())
             return {};
-        return rows_[size_t(index.row())].value(index.column());
+        const PinyinLookup::Entry& e = (*entries_)[size_t(index.row())];
+        switch (index.column()) {
+        case 0:
+            return e.code;
+        case 1:
+            return e.name;
+        case 2:
+            return e.inputCode;
+        }
+        return {};
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -47,15 +56,13 @@ public:
     }
 
 private:
-    // A copy: callers may hand over a list that ends before the dialog does.
-    // The lists' texts are shared, not copied.
-    const std::vector<QStringList> rows_;
+    // Shared: the caller may let go of its list before the dialog ends.
+    const PinyinLookup::Entries entries_;
 };
 
 } // namespace
 
-PinyinChoiceDialog::PinyinChoiceDialog(const QString& title, const std::vector<QStringList>& rows,
-                                       QWidget* parent)
+PinyinChoiceDialog::PinyinChoiceDialog(const QString& title, PinyinLookup::Entries entries, QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(title);
@@ -67,8 +74,9 @@ PinyinChoiceDialog::PinyinChoiceDialog(const QString& title, const std::vector<Q
     lvwItems->setAllColumnsShowFocus(true);
     lvwItems->setSelectionMode(QAbstractItemView::SingleSelection);
     lvwItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvwItems->setModel(new EntryModel(rows, lvwItems));
-    if (!rows.empty())
+    const bool any = !entries->empty();
+    lvwItems->setModel(new EntryModel(std::move(entries), lvwItems));
+    if (any)
         lvwItems->setCurrentIndex(lvwItems->model()->index(0, 0));
     // Columns sized from the rows in view, so that a long list opens as fast
     // as a short one.

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "servers/PinyinLookup.h"
+
 #include <QDialog>
 #include <QString>
-#include <QStringList>
-#include <vector>
 
 class QTreeView;
 
@@ -11,14 +11,13 @@ class QTreeView;
 // pickers): one row per entry (code, name, input code). Enter or a double
 // click takes the current row, Esc closes without a pick.
 //
-// A short typed text can find thousands of entries, so the rows stay in one
-// small model that the view reads as it paints, instead of an item per row.
+// A short typed text can find thousands of entries, so the view reads them
+// from the lookup's own shared list as it paints, instead of an item per row.
 class PinyinChoiceDialog : public QDialog
 {
     Q_OBJECT
 public:
-    PinyinChoiceDialog(const QString& title, const std::vector<QStringList>& rows,
-                       QWidget* parent = nullptr);
+    PinyinChoiceDialog(const QString& title, PinyinLookup::Entries entries, QWidget* parent = nullptr);
 
     QTreeView* lvwItems = nullptr;
 

@@ -25,10 +25,10 @@ void centreOnScreen(QWidget* window)
 class QtPickers final : public PickerServices
 {
 public:
-    std::optional<int> chooseEntry(const QString& title, const std::vector<QStringList>& rows) override
+    std::optional<int> chooseEntry(const QString& title, const PinyinLookup::Entries& entries) override
     {
         // Over the window the nurse is typing in, so it stays on top of it.
-        PinyinChoiceDialog dialog(title, rows, QApplication::activeWindow());
+        PinyinChoiceDialog dialog(title, entries, QApplication::activeWindow());
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
         const int row = dialog.chosenRow();

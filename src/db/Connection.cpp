@@ -45,7 +45,7 @@ void Transaction::commit()
 // ---- reading ----------------------------------------------------------------------------
 
 void Connection::readTexts(const QString& sql, const QVariantList& params, int columns,
-                           const std::function<void(const QString* texts)>& row)
+                           const std::function<void(QString* texts)>& row)
 {
     const Recordset rows = execute(sql, params);
     std::vector<QString> texts(static_cast<size_t>(columns));

@@ -32,8 +32,9 @@ public:
     // `columns` columns, as execute() and QVariant::toString() give them (a
     // null as a null text). For lookups that read thousands of rows only to
     // list their texts: a connection may read them without a recordset.
+    // `row` may move the texts out; each row's texts are new.
     virtual void readTexts(const QString& sql, const QVariantList& params, int columns,
-                           const std::function<void(const QString* texts)>& row);
+                           const std::function<void(QString* texts)>& row);
 
     // "sqlite" or "odbc": a few server members choose their SQL by it.
     virtual QString backend() const = 0;

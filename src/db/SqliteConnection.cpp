@@ -802,7 +802,7 @@ bool SqliteConnection::nextRow(sqlite3_stmt* st) const
 }
 
 void SqliteConnection::readTexts(const QString& sql, const QVariantList& params, int columns,
-                                 const std::function<void(const QString* texts)>& row)
+                                 const std::function<void(QString* texts)>& row)
 {
     if (CallText::recognise(sql)) {
         Connection::readTexts(sql, params, columns, row);

@@ -54,7 +54,7 @@ public:
     Recordset execute(const QString& sql, const QVariantList& params = {}) override;
     Recordset callProcedure(const QString& qualifiedName, const QVariantList& args) override;
     void readTexts(const QString& sql, const QVariantList& params, int columns,
-                   const std::function<void(const QString* texts)>& row) override;
+                   const std::function<void(QString* texts)>& row) override;
 
     void beginTransaction() override;
     void commit() override;

@@ -9,7 +9,7 @@ namespace {
 class NoPickers final : public PickerServices
 {
 public:
-    std::optional<int> chooseEntry(const QString& title, const std::vector<QStringList>&) override
+    std::optional<int> chooseEntry(const QString& title, const PinyinLookup::Entries&) override
     {
         report(title);
         return std::nullopt;
@@ -91,9 +91,13 @@ void PickerRecorder::clear()
     stockAnswers.clear();
 }
 
-std::optional<int> PickerRecorder::chooseEntry(const QString& title, const std::vector<QStringList>& rows)
+std::optional<int> PickerRecorder::chooseEntry(const QString& title, const PinyinLookup::Entries& entries)
 {
-    shown.push_back(Shown{Shown::Entry, title, QString(), rows, Recordset(), 0});
+    std::vector<QStringList> rows;
+    rows.reserve(entries->size());
+    for (const PinyinLookup::Entry& e : *entries)
+        rows.push_back({e.code, e.name, e.inputCode});
+    shown.push_back(Shown{Shown::Entry, title, QString(), std::move(rows), Recordset(), 0});
     return nextAnswer(entryAnswers);
 }
 

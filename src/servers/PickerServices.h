@@ -2,6 +2,7 @@
 
 #include "db/Recordset.h"
 #include "servers/ItemRecords.h"
+#include "servers/PinyinLookup.h"
 
 #include <QDateTime>
 #include <QString>
@@ -80,7 +81,7 @@ public:
 
     // The pinyin servers' list: one row per entry (code, name, input code)
     // under the title. The index of the row taken.
-    virtual std::optional<int> chooseEntry(const QString& title, const std::vector<QStringList>& rows) = 0;
+    virtual std::optional<int> chooseEntry(const QString& title, const PinyinLookup::Entries& entries) = 0;
     // The code picker, centred on the screen: the rows of the set from its
     // current row on, listed as the dictionary kind ("DOCTORS", "mise", …)
     // lists them; count is the number the caller offers.
@@ -110,7 +111,7 @@ public:
         enum Kind { Entry, Code, Spec, PhamStock } kind;
         QString title;                  // Entry: the list's title
         QString list;                   // Code, Spec: the dictionary or list kind
-        std::vector<QStringList> entries; // Entry: the rows
+        std::vector<QStringList> entries; // Entry: the rows, each as code, name, input code
         Recordset rows;                 // Code, Spec, PhamStock: a copy, at the first row offered
         qint64 count = 0;               // Code: the count the caller gave
 
@@ -130,7 +131,7 @@ public:
     // Forgets what was shown and what is still queued.
     void clear();
 
-    std::optional<int> chooseEntry(const QString& title, const std::vector<QStringList>& rows) override;
+    std::optional<int> chooseEntry(const QString& title, const PinyinLookup::Entries& entries) override;
     std::optional<CodeChoice> chooseCode(Recordset& rows, const QString& kind, qint64 count) override;
     std::optional<SpecChoice> chooseSpec(Recordset rows, const QString& kind) override;
     std::optional<PhamStockChoice> choosePhamStock(Recordset& rows) override;

@@ -4,7 +4,8 @@
 #include "db/HisText.h"
 #include "servers/PickerServices.h"
 
-#include <QSet>
+#include <QHashFunctions>
+#include <utility>
 
 namespace PinyinLookup {
 
@@ -63,27 +64,63 @@ Collector::Collector(const QString& typed) : wanted_(typed.trimmed()) {}
 
 void Collector::reserve(qsizetype rows)
 {
-    seen_.reserve(rows);
     rest_.reserve(size_t(rows));
+    size_t size = 16;
+    while (size < 2 * size_t(rows))
+        size *= 2;
+    if (size > seen_.size())
+        rehash(size);
+}
+
+void Collector::rehash(size_t size)
+{
+    std::vector<Slot> old = std::exchange(seen_, std::vector<Slot>(size, Slot{0, 0}));
+    for (const Slot& s : old) {
+        if (!s.ref)
+            continue;
+        size_t i = s.hash & (size - 1);
+        while (seen_[i].ref)
+            i = (i + 1) & (size - 1);
+        seen_[i] = s;
+    }
+}
+
+const Entry& Collector::at(quint32 ref) const
+{
+    const quint32 i = (ref - 1) / 2;
+    return ((ref - 1) & 1) ? exact_[i] : rest_[i];
 }
 
 void Collector::add(Entry e)
 {
-    const qsizetype before = seen_.size();
-    seen_.insert({e.code, e.name});
-    if (seen_.size() == before)
-        return;
+    if (2 * (kept_ + 1) > seen_.size())
+        rehash(seen_.empty() ? 16 : 2 * seen_.size());
+    const quint32 hash = quint32(qHashMulti(0, e.code, e.name));
+    const size_t mask = seen_.size() - 1;
+    size_t i = hash & mask;
+    for (; seen_[i].ref; i = (i + 1) & mask) {
+        if (seen_[i].hash != hash)
+            continue;
+        const Entry& kept = at(seen_[i].ref);
+        if (kept.code == e.code && kept.name == e.name)
+            return;
+    }
     const bool isExact = HisText::compare(QStringView(e.inputCode).trimmed(), wanted_) == 0
         || HisText::compare(QStringView(e.code).trimmed(), wanted_) == 0;
-    (isExact ? exact_ : rest_).push_back(std::move(e));
+    std::vector<Entry>& into = isExact ? exact_ : rest_;
+    seen_[i] = {hash, quint32(1 + 2 * into.size() + (isExact ? 1 : 0))};
+    ++kept_;
+    into.push_back(std::move(e));
 }
 
 std::vector<Entry> Collector::take()
 {
-    std::vector<Entry> out = std::move(exact_);
-    out.insert(out.end(), std::make_move_iterator(rest_.begin()), std::make_move_iterator(rest_.end()));
+    std::vector<Entry> out = std::move(rest_);
+    out.insert(out.begin(), std::make_move_iterator(exact_.begin()), std::make_move_iterator(exact_.end()));
+    exact_.clear();
     rest_.clear();
     seen_.clear();
+    kept_ = 0;
     return out;
 }
 
@@ -96,20 +133,17 @@ std::vector<Entry> ordered(std::vector<Entry> entries, const QString& typed)
     return collector.take();
 }
 
-std::optional<Entry> settle(const std::vector<Entry>& entries, const QString& title)
+std::optional<Entry> settle(std::vector<Entry> entries, const QString& title)
 {
     if (entries.empty())
         return std::nullopt;
     if (entries.size() == 1)
-        return entries.front();
-    std::vector<QStringList> rows;
-    rows.reserve(entries.size());
-    for (const Entry& e : entries)
-        rows.push_back({e.code, e.name, e.inputCode});
-    const int row = choose(title, rows);
-    if (row < 0 || std::size_t(row) >= entries.size())
+        return std::move(entries.front());
+    const Entries listed = std::make_shared<const std::vector<Entry>>(std::move(entries));
+    const int row = choose(title, listed);
+    if (row < 0 || std::size_t(row) >= listed->size())
         return std::nullopt;
-    return entries[std::size_t(row)];
+    return (*listed)[std::size_t(row)];
 }
 
 std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
@@ -126,13 +160,15 @@ std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
     connection.readTexts(
         QStringLiteral("select item_code, item_name, input_code from %1 where item_class = ? and (%2) order by %3")
             .arg(table, matches, orderBy),
-        params, 3, [&](const QString* texts) { collector.add({texts[0], texts[1], texts[2], QVariant()}); });
+        params, 3, [&](QString* texts) {
+            collector.add({std::move(texts[0]), std::move(texts[1]), std::move(texts[2]), QVariant()});
+        });
     return settle(collector.take(), chooserTitle);
 }
 
-int choose(const QString& title, const std::vector<QStringList>& rows)
+int choose(const QString& title, const Entries& entries)
 {
-    const std::optional<int> row = PickerServices::instance().chooseEntry(title, rows);
+    const std::optional<int> row = PickerServices::instance().chooseEntry(title, entries);
     return row ? *row : -1;
 }
 

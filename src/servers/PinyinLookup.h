@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,6 +23,10 @@ struct Entry {
     QString inputCode;
     QVariant extra;  // what a server needs besides (the drug lookup: its alias flag)
 };
+
+// The entries a lookup offers in its pick list. A short typed text finds
+// thousands; the list shows them as they are, shared and never copied.
+using Entries = std::shared_ptr<const std::vector<Entry>>;
 
 // LIKE patterns for the typed text, the text's own % _ [ and \ escaped with
 // a backslash, so that whatever the user typed is matched letter for letter
@@ -57,16 +61,29 @@ public:
     std::vector<Entry> take();
 
 private:
+    // The entry a slot of seen_ refers to.
+    const Entry& at(quint32 ref) const;
+    void rehash(size_t size);
+
     QString wanted_;
-    QSet<std::pair<QString, QString>> seen_;
     std::vector<Entry> exact_;
     std::vector<Entry> rest_;
+    // Code and name of every entry kept, as an open-addressed table of
+    // {hash, ref}: ref 0 is a free slot, else 1 + 2 * index + (1 if exact).
+    // A short typed text finds thousands of rows; a set of text pairs would
+    // copy both texts of each and allocate as it grows.
+    struct Slot {
+        quint32 hash;  // the low half of the texts' hash, enough to place and to tell most apart
+        quint32 ref;
+    };
+    std::vector<Slot> seen_;
+    size_t kept_ = 0;
 };
 
 // The entry the server settles on: none when nothing was found, the one
 // entry when one was found, else the one the user picks from the list (none
 // when the user closes the list without a pick).
-std::optional<Entry> settle(const std::vector<Entry>& entries, const QString& title);
+std::optional<Entry> settle(std::vector<Entry> entries, const QString& title);
 
 // Looks the typed text up in one class of an item dictionary table (columns
 // item_class, item_code, item_name, input_code): input code or code beginning
@@ -78,6 +95,6 @@ std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
 
 // Shows the list of several entries (through PickerServices, whose Qt list is
 // PinyinChoiceDialog in core) and returns the picked row, -1 when none.
-int choose(const QString& title, const std::vector<QStringList>& rows);
+int choose(const QString& title, const Entries& entries);
 
 }  // namespace PinyinLookup

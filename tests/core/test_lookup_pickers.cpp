@@ -241,7 +241,9 @@ TEST(PickerServicesTest, WithoutInstalledPickersNothingIsChosen)
 {
     PickerServices::install(nullptr);
     Recordset rows({"a"}, {{1}, {2}});
-    EXPECT_FALSE(PickerServices::instance().chooseEntry("t", {{"1"}, {"2"}}).has_value());
+    const auto entries = std::make_shared<const std::vector<PinyinLookup::Entry>>(
+        std::vector<PinyinLookup::Entry>{{"1", "", "", {}}, {"2", "", "", {}}});
+    EXPECT_FALSE(PickerServices::instance().chooseEntry("t", entries).has_value());
     EXPECT_FALSE(PickerServices::instance().chooseCode(rows, "MISE", 2).has_value());
     EXPECT_FALSE(PickerServices::instance().chooseSpec(rows, "PRICELIST").has_value());
     EXPECT_FALSE(PickerServices::instance().choosePhamStock(rows).has_value());

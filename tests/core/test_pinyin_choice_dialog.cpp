@@ -8,6 +8,11 @@
 
 namespace {
 
+PinyinLookup::Entries entries(std::vector<PinyinLookup::Entry> rows)
+{
+    return std::make_shared<const std::vector<PinyinLookup::Entry>>(std::move(rows));
+}
+
 void showDialog(PinyinChoiceDialog& dialog)
 {
     dialog.show();
@@ -18,7 +23,8 @@ void showDialog(PinyinChoiceDialog& dialog)
 // The pick list itself, driven by keys as the user drives it.
 TEST(PinyinChoiceDialogTest, EnterTakesTheCurrentRowAndEscTakesNone)
 {
-    const std::vector<QStringList> rows = {{"C0001", "血常规", "XCG"}, {"C0003", "血糖", "XT"}, {"C0100", "血型", "XX"}};
+    const PinyinLookup::Entries rows =
+        entries({{"C0001", "血常规", "XCG", {}}, {"C0003", "血糖", "XT", {}}, {"C0100", "血型", "XX", {}}});
     struct Case {
         std::vector<Qt::Key> keys;
         int result;
@@ -43,7 +49,7 @@ TEST(PinyinChoiceDialogTest, EnterTakesTheCurrentRowAndEscTakesNone)
 
 TEST(PinyinChoiceDialogTest, ADoubleClickTakesTheRow)
 {
-    PinyinChoiceDialog dialog("选择药品", {{"Y0003", "氯化钠", "LHN"}, {"Y0002", "罗氏芬", "LSF"}});
+    PinyinChoiceDialog dialog("选择药品", entries({{"Y0003", "氯化钠", "LHN", {}}, {"Y0002", "罗氏芬", "LSF", {}}}));
     showDialog(dialog);
     const QModelIndex second = dialog.lvwItems->model()->index(1, 0);
     const QPointF at = dialog.lvwItems->visualRect(second).center();

@@ -187,6 +187,39 @@ TEST_F(PinyinServersTest, TheStoreListsWhatTheLikeQueryListsInItsOrder)
     }
 }
 
+// Thousands of rows, as a one-letter text finds: each code and name kept
+// once at its first row, whatever rows come between; those whose input code
+// or code is the typed text (case and trailing blanks aside) first.
+TEST(PinyinOrderTest, ManyRowsKeepTheFirstOfEachCodeAndNameExactOnesFirst)
+{
+    using PinyinLookup::Entry;
+    const auto code = [](const char* head, int i) { return QString::asprintf("%s%04d", head, i); };
+    std::vector<Entry> rows;
+    std::vector<QStringList> expected;
+    for (int i = 0; i < 3000; ++i) {
+        rows.push_back({code("C", i), code("N", i), code("P", i), {}});
+        if (i != 2500)
+            expected.push_back({code("C", i), code("N", i), code("P", i)});
+    }
+    for (int i = 0; i < 3000; ++i) {
+        rows.push_back({code("C", i), code("N", i), "other", {}});  // the same code and name again
+        rows.push_back({code("C", i), code("M", i), "", {}});       // another name
+        rows.push_back({code("D", i), code("N", i), "", {}});       // another code
+        expected.push_back({code("C", i), code("M", i), ""});
+        expected.push_back({code("D", i), code("N", i), ""});
+    }
+    rows.push_back({"p2500", "by code", "", {}});
+    rows.push_back({QString(), "", "", {}});
+    rows.push_back({"", QString(), "", {}});  // a null text is the empty one
+    expected.insert(expected.begin(), {{"C2500", "N2500", "P2500"}, {"p2500", "by code", ""}});
+    expected.push_back({"", "", ""});
+
+    std::vector<QStringList> got;
+    for (const Entry& e : PinyinLookup::ordered(rows, "P2500 "))
+        got.push_back({e.code, e.name, e.inputCode});
+    EXPECT_EQ(got, expected);
+}
+
 TEST_F(PinyinServersTest, DrugsAreFoundUnderTheirOwnNamesAndTheirAliases)
 {
     struct Case {
