@@ -48,14 +48,15 @@ void GetPatWithBed()
         Recordset rs = assistant->GetWardBedPat(Trim(gSysParam.Ward_Code));
         const QDate today = ageToday();  // one date for every row's age
         while (!rs.Eof()) {
-            if (!rs.Fields(QStringLiteral("Name")).Text().isEmpty())
+            const QString name = rs.Fields(QStringLiteral("Name")).Text();
+            if (!name.isEmpty())
                 ++gBedPatientCount;
             // The entry is in the list before it is filled: a value that
             // cannot be read leaves it as far as it got.
             gBedPatients.emplace_back();
             BedPatient& p = gBedPatients.back();
             p.BedNo = rs.Fields(QStringLiteral("BedNO")).Text();
-            p.Name = rs.Fields(QStringLiteral("Name")).Text();
+            p.Name = name;
             p.Sex = rs.Fields(QStringLiteral("sex")).Text();
             p.PatId = rs.Fields(QStringLiteral("PatID")).Text();
             p.VisitId = rs.Fields(QStringLiteral("VisitID")).Int();

@@ -108,12 +108,18 @@ QString GetAgeText(const QDateTime& birthday, const QDate& now)
 {
     try {
         const QDate born = birthDateOf(birthday);
+        // Each part of a date costs a calendar conversion: take all three at once.
+        int bornYear = 0, bornMonth = 0, bornDay = 0, nowYear = 0, nowMonth = 0, nowDay = 0;
+        born.getDate(&bornYear, &bornMonth, &bornDay);
+        now.getDate(&nowYear, &nowMonth, &nowDay);
         // Completed years: the birthday of this year must have come.
-        int years = now.year() - born.year();
-        if (now.month() < born.month() || (now.month() == born.month() && now.day() < born.day()))
+        int years = nowYear - bornYear;
+        if (nowMonth < bornMonth || (nowMonth == bornMonth && nowDay < bornDay))
             --years;
+        // "##岁" of a positive whole number is its digits: the bed list gives
+        // one age a bed, so the text is made without parsing the pattern.
         if (years > 6)
-            return Format(years, QStringLiteral("##岁"));
+            return QString::number(years) + QStringLiteral("岁");
         return GetAgeDetail(birthday, now);
     } catch (...) {
         ShowError(currentError());

@@ -4,11 +4,13 @@
 #include "core/SharedRecords.h"
 #include "platform/AppPaths.h"
 #include "platform/UiServices.h"
+#include "platform/VbValue.h"
 #include "servers/PickerServices.h"
 #include "servers/PinyinLookup.h"
 #include "support/MessageBoxes.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 
 namespace {
 
@@ -199,6 +201,34 @@ TEST_F(PinyinInputTest, AnUnlikelyBirthDateIsQuestionedAndStillAged)
     ui.clear();
     EXPECT_EQ(GetAgeText(QDateTime(QDate(1880, 1, 1), QTime())), "129岁");
     EXPECT_TRUE(ui.shown.empty());
+}
+
+// The whole-years text is made without the "##岁" pattern: it must agree
+// with the pattern for every age the text can hold, whatever the dates.
+TEST_F(PinyinInputTest, TheWholeYearsTextIsThePatternsTextForEveryAge)
+{
+    const QDate todays[] = {QDate(2024, 2, 29), QDate(2023, 2, 28), QDate(2023, 3, 1), QDate(2025, 1, 1),
+                            QDate(2025, 12, 31), QDate(9999, 12, 31)};
+    const QDate monthDays[] = {QDate(2000, 1, 1), QDate(2000, 2, 28), QDate(2000, 2, 29), QDate(2000, 3, 1),
+                               QDate(2000, 6, 30), QDate(2000, 12, 31)};
+    int checked = 0;
+    for (const QDate& today : todays) {
+        for (int born = 1; born <= today.year() - 5; born += born < today.year() - 200 ? 97 : 1) {
+            for (const QDate& monthDay : monthDays) {
+                const QDate birth(born, monthDay.month(),
+                                  std::min(monthDay.day(), QDate(born, monthDay.month(), 1).daysInMonth()));
+                int years = today.year() - birth.year();
+                if (today.month() < birth.month() || (today.month() == birth.month() && today.day() < birth.day()))
+                    --years;
+                const QDateTime birthday(birth, QTime(23, 59));
+                const QString expected = years > 6 ? Format(years, QStringLiteral("##岁")) : GetAgeDetail(birthday, today);
+                ASSERT_EQ(GetAgeText(birthday, today), expected)
+                    << birth.toString(Qt::ISODate).toStdString() << " on " << today.toString(Qt::ISODate).toStdString();
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 1000);
 }
 
 TEST_F(PinyinInputTest, ABirthDateThatIsNoDateIsReportedAsZero)
