@@ -286,39 +286,78 @@ std::unique_ptr<DeptVsWard> createDeptVsWard()
 
 }  // namespace
 
-QString GetWardDeptCondition(const QString& wardCode)
+namespace {
+
+// The ward's department codes as its server lists them; fails as the server
+// or a Null code does.
+QStringList wardDeptCodes(const QString& wardCode)
+{
+    auto server = createDeptVsWard();
+    Recordset rs = server->FindByWardCode(wardCode);
+    QStringList codes;
+    for (; !rs.Eof(); rs.MoveNext())
+        codes << rs.Fields("Dept_Code").Text();
+    return codes;
+}
+
+QString deptCondition(const QStringList& codes)
+{
+    QString list;
+    for (const QString& code : codes)
+        list += QLatin1Char('\'') + code + QStringLiteral("',");
+    list.chop(1);
+    return list;
+}
+
+QString deptLiteral(const QStringList& codes)
+{
+    QString list;
+    for (const QString& code : codes)
+        list += QLatin1Char('\'') + code + QStringLiteral("'','");
+    // Each piece is '0101'',' ; the literal opens with two quotes and
+    // closes with one: '''0101'',''0102'''.
+    if (!list.isEmpty())
+        list = QStringLiteral("''") + list.left(list.size() - 2) + QLatin1Char('\'');
+    return list;
+}
+
+// A failure is reported and gives ''.
+QString reportedDeptList(const QString& wardCode, QString (*make)(const QStringList&))
 {
     try {
-        auto server = createDeptVsWard();
-        Recordset rs = server->FindByWardCode(wardCode);
-        QString list;
-        for (; !rs.Eof(); rs.MoveNext())
-            list += QLatin1Char('\'') + rs.Fields("Dept_Code").Text() + QStringLiteral("',");
-        list.chop(1);
-        return list;
+        return make(wardDeptCodes(wardCode));
     } catch (...) {
         ShowError(currentError());
         return QStringLiteral("''");
     }
 }
 
+}  // namespace
+
+QString GetWardDeptCondition(const QString& wardCode)
+{
+    return reportedDeptList(wardCode, deptCondition);
+}
+
 QString GetWardDeptLiteral(const QString& wardCode)
 {
+    return reportedDeptList(wardCode, deptLiteral);
+}
+
+void GetWardDeptLists(const QString& wardCode, QString& condition, QString& literal)
+{
+    QStringList codes;
     try {
-        auto server = createDeptVsWard();
-        Recordset rs = server->FindByWardCode(wardCode);
-        QString list;
-        for (; !rs.Eof(); rs.MoveNext())
-            list += QLatin1Char('\'') + rs.Fields("Dept_Code").Text() + QStringLiteral("'','");
-        // Each piece is '0101'',' ; the literal opens with two quotes and
-        // closes with one: '''0101'',''0102'''.
-        if (!list.isEmpty())
-            list = QStringLiteral("''") + list.left(list.size() - 2) + QLatin1Char('\'');
-        return list;
+        codes = wardDeptCodes(wardCode);
     } catch (...) {
-        ShowError(currentError());
-        return QStringLiteral("''");
+        // Each list asks again and reports its own failure, as when they are
+        // read apart.
+        condition = GetWardDeptCondition(wardCode);
+        literal = GetWardDeptLiteral(wardCode);
+        return;
     }
+    condition = deptCondition(codes);
+    literal = deptLiteral(codes);
 }
 
 QString GetWardByDept(const QString& deptCode)

@@ -78,6 +78,9 @@ QString GetPhamSupplierName(const QString& supplierId);  // likewise
 // gives ''.
 QString GetWardDeptCondition(const QString& wardCode);
 QString GetWardDeptLiteral(const QString& wardCode);
+// Both lists from one read of the ward's departments; a failed read reads
+// and reports each list apart.
+void GetWardDeptLists(const QString& wardCode, QString& condition, QString& literal);
 // The ward of a department; the department code itself when it has none or the lookup fails.
 QString GetWardByDept(const QString& deptCode);
 

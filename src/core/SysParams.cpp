@@ -2,6 +2,7 @@
 
 #include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
+#include "db/HisText.h"
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "platform/SettingsStore.h"
@@ -12,6 +13,7 @@
 #include "servers/TarvelloDicts.h"
 #include "servers/TransfersFile.h"
 
+#include <map>
 #include <optional>
 
 namespace {
@@ -102,6 +104,40 @@ bool usableValue(const QVariant& value)
 
 const QString ParamTable = QStringLiteral("hiscomm.dbo.global_parame_setup");
 
+// The value of the first row of each name, as a filter "parame_name = '...'"
+// would find it (in the set's order: no sort), in one pass instead of a
+// filter a name. A filter compares a
+// text column with a text as HisText::compare does; a set whose names are not
+// all texts (or that lacks a column) gets nothing here and is filtered as
+// before, so its errors and odd comparisons stay as they were.
+template <class Row, size_t N>
+std::optional<std::vector<std::optional<QVariant>>> firstRowsByName(const Recordset& rs, const Row (&rows)[N])
+{
+    const int nameColumn = rs.columnIndex(QStringLiteral("parame_name"));
+    const int valueColumn = rs.columnIndex(QStringLiteral("parame_value"));
+    if (nameColumn < 0 || valueColumn < 0 || !rs.Sort().isEmpty())
+        return std::nullopt;
+    struct Before {
+        bool operator()(const QString& a, const QString& b) const { return HisText::compare(a, b) < 0; }
+    };
+    std::map<QString, size_t, Before> wanted;
+    for (size_t i = 0; i < N; ++i)
+        wanted.emplace(QString::fromUtf8(rows[i].name), i);
+    std::vector<std::optional<QVariant>> found(N);
+    for (qint64 r = 0; r < rs.rowCountUnfiltered(); ++r) {
+        const std::vector<QVariant>& row = rs.rowValues(r);
+        const QVariant& name = row[size_t(nameColumn)];
+        if (!name.isValid() || name.isNull())
+            continue;
+        if (name.typeId() != QMetaType::QString)
+            return std::nullopt;
+        const auto at = wanted.find(name.toString());
+        if (at != wanted.end() && !found[at->second])
+            found[at->second] = row[size_t(valueColumn)];
+    }
+    return found;
+}
+
 }  // namespace
 
 void GetSysParam(SysParam& R)
@@ -142,8 +178,7 @@ void GetSysParam(SysParam& R)
         R.Ward_Code = regText(settings, QStringLiteral("病区"), QStringLiteral("Ward_Code"));
         R.Ward_Name = regText(settings, QStringLiteral("病区"), QStringLiteral("Ward_Name"));
 
-        R.WardDeptList = GetWardDeptCondition(R.Ward_Code);
-        R.WardDeptLiteral = GetWardDeptLiteral(R.Ward_Code);
+        GetWardDeptLists(R.Ward_Code, R.WardDeptList, R.WardDeptLiteral);
 
         R.MoneyOkColor = SystemButtonFace;
         R.MoneyAlertColor = rgbColor(0, 0, 255);
@@ -199,29 +234,29 @@ void GetSysParam(SysParam& R)
 void GetNurseStationParams(SysParam& R)
 {
     struct Row {
-        const char* filter;
+        const char* name;  // parame_name
         // What a present row does, given whether its value equals 1.
         void (*apply)(SysParam& R, bool isOne);
     };
     // The table's order is the reading order: a server failure part-way
     // leaves the rows before it applied and the rest as they were.
     static const Row rows[] = {
-        {"parame_name = '护士工作站(计价单)'", [](SysParam& r, bool one) { r.CostSheetOn = !one; }},
-        {"parame_name = '护士工作站(医嘱删除)'", [](SysParam&, bool one) { if (one) gSwOrderDelete = false; }},
-        {"parame_name = '护士工作站(医嘱校对)'", [](SysParam&, bool one) { if (one) gSwOrderVerify = false; }},
-        {"parame_name = '护士工作站(计价单执行科室)'", [](SysParam&, bool one) { if (one) gSwCostDept = false; }},
-        {"parame_name = '护士工作站(计价单冲红)'", [](SysParam&, bool one) { gSwCostRed = one; }},
-        {"parame_name = '护士工作站(医嘱作废)'", [](SysParam&, bool one) { if (one) gSwOrderCancel = false; }},
-        {"parame_name = '护士工作站(处方新增)'", [](SysParam&, bool one) { if (one) gSwPrescAdd = false; }},
-        {"parame_name = '护士工作站(处方作废)'", [](SysParam&, bool one) { if (one) gSwPrescCancel = false; }},
-        {"parame_name = '护士工作站(停医嘱)'", [](SysParam&, bool one) { if (one) gSwOrderStop = false; }},
-        {"parame_name = '护士工作站(医嘱打印)'", [](SysParam&, bool one) { if (one) gSwOrderPrint = false; }},
-        {"parame_name = '护士工作站(材料计价)'", [](SysParam&, bool one) { if (one) gSwMaterialCost = false; }},
+        {"护士工作站(计价单)", [](SysParam& r, bool one) { r.CostSheetOn = !one; }},
+        {"护士工作站(医嘱删除)", [](SysParam&, bool one) { if (one) gSwOrderDelete = false; }},
+        {"护士工作站(医嘱校对)", [](SysParam&, bool one) { if (one) gSwOrderVerify = false; }},
+        {"护士工作站(计价单执行科室)", [](SysParam&, bool one) { if (one) gSwCostDept = false; }},
+        {"护士工作站(计价单冲红)", [](SysParam&, bool one) { gSwCostRed = one; }},
+        {"护士工作站(医嘱作废)", [](SysParam&, bool one) { if (one) gSwOrderCancel = false; }},
+        {"护士工作站(处方新增)", [](SysParam&, bool one) { if (one) gSwPrescAdd = false; }},
+        {"护士工作站(处方作废)", [](SysParam&, bool one) { if (one) gSwPrescCancel = false; }},
+        {"护士工作站(停医嘱)", [](SysParam&, bool one) { if (one) gSwOrderStop = false; }},
+        {"护士工作站(医嘱打印)", [](SysParam&, bool one) { if (one) gSwOrderPrint = false; }},
+        {"护士工作站(材料计价)", [](SysParam&, bool one) { if (one) gSwMaterialCost = false; }},
         // Read and compared like the others; no switch depends on it.
-        {"parame_name = '护士工作站(输液卡打印单人打一页)'", [](SysParam&, bool) {}},
+        {"护士工作站(输液卡打印单人打一页)", [](SysParam&, bool) {}},
         // Once on, it stays on for the run: a reload never turns it off.
-        {"parame_name = '护士工作站(医嘱提交时间)'", [](SysParam&, bool one) { if (one) gSwSubmitTime = true; }},
-        {"parame_name = '护士工作站(出院通知)'", [](SysParam&, bool one) { if (one) gSwDischargeNotice = false; }},
+        {"护士工作站(医嘱提交时间)", [](SysParam&, bool one) { if (one) gSwSubmitTime = true; }},
+        {"护士工作站(出院通知)", [](SysParam&, bool one) { if (one) gSwDischargeNotice = false; }},
     };
 
     std::optional<Recordset> rs;
@@ -230,14 +265,20 @@ void GetNurseStationParams(SysParam& R)
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("GetNurseStationParams"));
         rs = sql->ExecuteSQLText(QStringLiteral("select * from ") + ParamTable
                                  + QStringLiteral(" where parame_name like '护士工作站%'"));
+        const auto found = firstRowsByName(*rs, rows);
         bool first = true;
-        for (const Row& row : rows) {
-            rs->setFilter(QString::fromUtf8(row.filter));
-            if (!rs->Eof()) {
-                const QVariant value = rs->Fields("parame_value").Value();
-                if (usableValue(value))
-                    row.apply(R, valueIsOne(value));
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            const Row& row = rows[i];
+            std::optional<QVariant> value;
+            if (found) {
+                value = (*found)[i];
+            } else {
+                rs->setFilter(QStringLiteral("parame_name = '%1'").arg(QString::fromUtf8(row.name)));
+                if (!rs->Eof())
+                    value = rs->Fields("parame_value").Value();
             }
+            if (value && usableValue(*value))
+                row.apply(R, valueIsOne(*value));
             if (first) {
                 first = false;
                 for (bool* sw : {&gSwOrderDelete, &gSwOrderVerify, &gSwCostDept, &gSwOrderCancel, &gSwPrescAdd,

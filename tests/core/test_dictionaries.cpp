@@ -300,6 +300,33 @@ TEST_F(DictionariesTest, WardDepartmentLists)
     }
 }
 
+// Both lists from one read are the lists read apart, and a failed read
+// reports as reading them apart does: once for each list.
+TEST_F(DictionariesTest, WardDepartmentListsReadTogether)
+{
+    store->execute("insert into hiscomm.dbo.dept_vs_ward (dept_code, ward_code) values ('O''1', '0500')");
+    for (const QString ward : {QString(Demo::WardCode), QStringLiteral("0400"), QStringLiteral("0500"),
+                               QStringLiteral("9999"), QString()}) {
+        SCOPED_TRACE(ward.toStdString());
+        QString condition = "x", literal = "x";
+        GetWardDeptLists(ward, condition, literal);
+        EXPECT_EQ(condition, GetWardDeptCondition(ward));
+        EXPECT_EQ(literal, GetWardDeptLiteral(ward));
+    }
+    EXPECT_TRUE(ui.shown.empty());
+
+    ServerTestHooks::setNotCreatable("Tarvello.DeptVsWard", true);
+    QString condition, literal;
+    GetWardDeptLists(Demo::WardCode, condition, literal);
+    EXPECT_EQ(condition, "''");
+    EXPECT_EQ(literal, "''");
+    ASSERT_EQ(ui.shown.size(), 2u);
+    for (const UiRecorder::Shown& s : ui.shown) {
+        EXPECT_EQ(s.title, "GetWardDeptCondition");
+        EXPECT_EQ(s.text, "不能创建对象 Tarvello.DeptVsWard!");
+    }
+}
+
 TEST_F(DictionariesTest, WardOfADepartment)
 {
     struct Case {

@@ -405,6 +405,23 @@ TEST_F(SysParamsTest, EachNurseStationRowHasItsSense)
     }
 }
 
+// A row counts for a switch when a filter on its name would find it: trailing
+// blanks do not count, and a name with more after it or other brackets is
+// another name.
+TEST_F(SysParamsTest, NurseStationRowsAreFoundByNameAsAFilterFindsThem)
+{
+    setNurseRows({{"护士工作站(医嘱删除)  ", "1"},
+                  {"护士工作站(计价单冲红)   ", "0"},
+                  {"护士工作站(停医嘱)x", "1"},
+                  {"护士工作站（医嘱打印）", "1"}});
+    GetNurseStationParams(gSysParam);
+    SwitchState expected = noRows();
+    expected.orderDelete = false;
+    expected.costRed = false;
+    EXPECT_EQ(switches(), expected);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
 TEST_F(SysParamsTest, NoNurseStationRowsTurnEverySwitchOn)
 {
     setNurseRows({});
