@@ -47,40 +47,67 @@ void GetPatWithBed()
                            QStringLiteral("GetPatWithBed 不能创建对象 Quillan.OrdersAssistant"));
         Recordset rs = assistant->GetWardBedPat(Trim(gSysParam.Ward_Code));
         const QDate today = ageToday();  // one date for every row's age
+        gBedPatients.reserve(std::size_t(rs.RecordCount()) + 1);
+        // The fields' places, found once for the set: reading by place fails
+        // for a name the set lacks just as reading by name does, at the row.
+        const auto place = [&rs](const char* field) { return rs.columnIndex(QString::fromLatin1(field)); };
+        const int cName = place("Name");
+        const int cBedNO = place("BedNO");
+        const int cSex = place("sex");
+        const int cPatID = place("PatID");
+        const int cVisitID = place("VisitID");
+        const int cUnit = place("Unit");
+        const int cCondition = place("Condition");
+        const int cNurseClass = place("NurseClass");
+        const int cAdmDate = place("AdmDate");
+        const int cOperDate = place("OperDate");
+        const int cDoctorInCh = place("DoctorInCh");
+        const int cDiagnosis = place("Diagnosis");
+        const int cBirthday = place("birthday");
+        const int cAction = place("Action");
+        const int cPrePays = place("PrePays");
+        const int cTotalCharges = place("TotalCharges");
+        const int cChargeType = place("ChargeType");
+        const int cValidMoney = place("ValidMoney");
+        const int cDeptcode = place("deptcode");
+        const int cAlertLimit = place("AlertLimit");
+        const int cStopLimit = place("StopLimit");
+        const int cUsableMoney = place("UsableMoney");
+        const int cCardNo = place("CardNo");
         while (!rs.Eof()) {
-            const QString name = rs.Fields(QStringLiteral("Name")).Text();
+            const QString name = rs.Fields(cName).Text();
             if (!name.isEmpty())
                 ++gBedPatientCount;
             // The entry is in the list before it is filled: a value that
             // cannot be read leaves it as far as it got.
             gBedPatients.emplace_back();
             BedPatient& p = gBedPatients.back();
-            p.BedNo = rs.Fields(QStringLiteral("BedNO")).Text();
+            p.BedNo = rs.Fields(cBedNO).Text();
             p.Name = name;
-            p.Sex = rs.Fields(QStringLiteral("sex")).Text();
-            p.PatId = rs.Fields(QStringLiteral("PatID")).Text();
-            p.VisitId = rs.Fields(QStringLiteral("VisitID")).Int();
-            p.Unit = rs.Fields(QStringLiteral("Unit")).Text();
-            p.Condition = rs.Fields(QStringLiteral("Condition")).Text();
-            p.NurseClass = rs.Fields(QStringLiteral("NurseClass")).Text();
-            p.AdmDate = rs.Fields(QStringLiteral("AdmDate")).Date();
-            p.OperDate = rs.Fields(QStringLiteral("OperDate")).Date();
-            p.DoctorInCh = rs.Fields(QStringLiteral("DoctorInCh")).Text();
-            p.Diagnosis = rs.Fields(QStringLiteral("Diagnosis")).Text();
-            p.Birthday = rs.Fields(QStringLiteral("birthday")).Date();
+            p.Sex = rs.Fields(cSex).Text();
+            p.PatId = rs.Fields(cPatID).Text();
+            p.VisitId = rs.Fields(cVisitID).Int();
+            p.Unit = rs.Fields(cUnit).Text();
+            p.Condition = rs.Fields(cCondition).Text();
+            p.NurseClass = rs.Fields(cNurseClass).Text();
+            p.AdmDate = rs.Fields(cAdmDate).Date();
+            p.OperDate = rs.Fields(cOperDate).Date();
+            p.DoctorInCh = rs.Fields(cDoctorInCh).Text();
+            p.Diagnosis = rs.Fields(cDiagnosis).Text();
+            p.Birthday = rs.Fields(cBirthday).Date();
             p.AgeText = GetAgeText(p.Birthday, today);
-            p.Action = rs.Fields(QStringLiteral("Action")).Text();
-            p.PrePays = rs.Fields(QStringLiteral("PrePays")).Cur();
-            p.TotalCharges = rs.Fields(QStringLiteral("TotalCharges")).Cur();
-            p.ChargeType = rs.Fields(QStringLiteral("ChargeType")).Text();
-            p.ValidMoney = rs.Fields(QStringLiteral("ValidMoney")).Cur();
-            p.DeptCode = rs.Fields(QStringLiteral("deptcode")).Text();
-            const Currency alert = rs.Fields(QStringLiteral("AlertLimit")).Cur();
+            p.Action = rs.Fields(cAction).Text();
+            p.PrePays = rs.Fields(cPrePays).Cur();
+            p.TotalCharges = rs.Fields(cTotalCharges).Cur();
+            p.ChargeType = rs.Fields(cChargeType).Text();
+            p.ValidMoney = rs.Fields(cValidMoney).Cur();
+            p.DeptCode = rs.Fields(cDeptcode).Text();
+            const Currency alert = rs.Fields(cAlertLimit).Cur();
             p.AlertLimit = alert == HospitalLimit ? gSysParam.Alert_Limit : alert;
-            const Currency stop = rs.Fields(QStringLiteral("StopLimit")).Cur();
+            const Currency stop = rs.Fields(cStopLimit).Cur();
             p.StopLimit = stop == HospitalLimit ? gSysParam.Stop_Limit : stop;
-            p.UsableMoney = rs.Fields(QStringLiteral("UsableMoney")).Cur();
-            p.CardNo = rs.Fields(QStringLiteral("CardNo")).Text();
+            p.UsableMoney = rs.Fields(cUsableMoney).Cur();
+            p.CardNo = rs.Fields(cCardNo).Text();
             rs.MoveNext();
         }
         rs.Close();

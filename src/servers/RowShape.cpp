@@ -6,7 +6,17 @@ namespace RowShape {
 
 namespace {
 
-bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+inline bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+// The shapes' own conversions are held as they are rather than behind a
+// second std::function: a bed list converts some twenty thousand values.
+template <class Convert>
+ValueFn sourced(const QString& source, Convert convert)
+{
+    return [source, convert = std::move(convert)](const Recordset& raw) -> RowFn {
+        return [at = Source(raw, source), convert](const Row& row) { return convert(at(row)); };
+    };
+}
 
 }  // namespace
 
@@ -23,11 +33,10 @@ Recordset project(Recordset raw, const QList<Column>& columns)
     rows.reserve(std::size_t(raw.RecordCount()));
     for (raw.MoveFirst(); !raw.Eof(); raw.MoveNext()) {
         const Row& source = raw.currentRowValues();
-        Row row;
+        Row& row = rows.emplace_back();
         row.reserve(values.size());
         for (const RowFn& value : values)
             row.push_back(value(source));
-        rows.push_back(std::move(row));
     }
     raw.Close();
     return Recordset(std::move(names), std::move(rows));
@@ -54,19 +63,17 @@ const QVariant& Source::operator()(const Row& row) const
 
 ValueFn fromSource(const QString& source, std::function<QVariant(const QVariant&)> convert)
 {
-    return [source, convert = std::move(convert)](const Recordset& raw) -> RowFn {
-        return [at = Source(raw, source), convert](const Row& row) { return convert(at(row)); };
-    };
+    return sourced(source, std::move(convert));
 }
 
 ValueFn asIs(const QString& source)
 {
-    return fromSource(source, [](const QVariant& v) { return v; });
+    return sourced(source, [](const QVariant& v) { return v; });
 }
 
 ValueFn text(const QString& source)
 {
-    return fromSource(source, [](const QVariant& v) {
+    return sourced(source, [](const QVariant& v) {
         if (v.typeId() == QMetaType::QString)
             return v;
         return isNull(v) ? QVariant(QString()) : QVariant(CStr(v));
@@ -75,14 +82,14 @@ ValueFn text(const QString& source)
 
 ValueFn integer(const QString& source)
 {
-    return fromSource(source, [](const QVariant& v) {
+    return sourced(source, [](const QVariant& v) {
         return isNull(v) ? QVariant(qlonglong(0)) : QVariant(qlonglong(CLng(v)));
     });
 }
 
 ValueFn money(const QString& source, Currency whenNull)
 {
-    return fromSource(source, [whenNull](const QVariant& v) {
+    return sourced(source, [whenNull](const QVariant& v) {
         if (v.typeId() == qMetaTypeId<Currency>())
             return v;
         return QVariant::fromValue(isNull(v) ? whenNull : CCur(v));
@@ -91,7 +98,7 @@ ValueFn money(const QString& source, Currency whenNull)
 
 ValueFn dateTime(const QString& source)
 {
-    return fromSource(source, [](const QVariant& v) {
+    return sourced(source, [](const QVariant& v) {
         return QVariant(isNull(v) ? dateZero() : CDate(v));
     });
 }
