@@ -293,12 +293,7 @@ void BM_StartupDictionaries(benchmark::State& state)
 {
     measure(state, "start-up dictionaries, all loaders", [] {
         GetGlobalSwitches();
-        InitDeptArray();
-        GetInpClasses();
-        GetPriceItems();
-        LoadMaterialSuppliers();
-        LoadPhamSuppliers();
-        LoadChargeTypes();
+        loadStartupDictionaries();
         LoadFreqAndAdministration();
         return qint64(-1);
     });

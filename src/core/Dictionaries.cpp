@@ -386,3 +386,10 @@ void resetDictionaries()
     gFreqTable = DictTable(4, 0);
     gAdminTable = DictTable(4, 0);
 }
+
+void loadStartupDictionaries()
+{
+    for (void (*load)() : {InitDeptArray, GetInpClasses, GetPriceItems, LoadMaterialSuppliers, LoadPhamSuppliers,
+                           LoadChargeTypes})
+        guarded(load);
+}

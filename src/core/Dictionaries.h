@@ -61,6 +61,10 @@ void GetPriceItems();
 void LoadMaterialSuppliers();
 void LoadPhamSuppliers();
 void LoadChargeTypes();
+// The dictionaries start-up loads, in its order: departments, in-patient fee
+// classes, price items, material and drug suppliers, charge types. A failure
+// of one is reported and the next still loads.
+void loadStartupDictionaries();
 void LoadFreqAndAdministration();
 
 // Codes compared upper-cased, untrimmed; a blank code gives empty text at once.

@@ -280,12 +280,7 @@ int runStartup(const QString& commandLine)
             return 0;
     }
     guarded(GetGlobalSwitches);
-    guarded(InitDeptArray);
-    guarded(GetInpClasses);
-    guarded(GetPriceItems);
-    guarded(LoadMaterialSuppliers);
-    guarded(LoadPhamSuppliers);
-    guarded(LoadChargeTypes);
+    loadStartupDictionaries();
     guarded([] { TransferInput(gSysParam.InputPath, programFolder()); });
 
     try {

@@ -31,14 +31,11 @@ protected:
         DemoStoreTest::TearDown();
     }
 
-    static void loadStartupDictionaries()
+    // What start-up loads, and the frequency and route tables the order
+    // windows load.
+    static void loadDictionaries()
     {
-        InitDeptArray();
-        GetInpClasses();
-        GetPriceItems();
-        LoadMaterialSuppliers();
-        LoadPhamSuppliers();
-        LoadChargeTypes();
+        loadStartupDictionaries();
         LoadFreqAndAdministration();
     }
 
@@ -65,7 +62,7 @@ protected:
 
 TEST_F(DictionariesTest, StartupLoadersFillTheirTablesWithTheirBounds)
 {
-    loadStartupDictionaries();
+    loadDictionaries();
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 
     struct Case {
@@ -117,7 +114,7 @@ TEST_F(DictionariesTest, EmptyDictionariesLeaveTheirTablesUnsized)
         store->execute(QStringLiteral("delete from ") + QString::fromLatin1(table));
     gDeptCount = 7;  // an empty department dictionary sets the count to 0
 
-    loadStartupDictionaries();
+    loadDictionaries();
 
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     EXPECT_EQ(gDeptCount, 0);
@@ -251,7 +248,7 @@ TEST_F(DictionariesTest, ClassAndSupplierLookups)
     }
     EXPECT_TRUE(ui.shown.empty());
 
-    loadStartupDictionaries();
+    loadDictionaries();
     const std::vector<Case> cases = {
         {"price class", [] { return GetPriceClassName("C"); }, "检验"},
         {"price class, other case", [] { return GetPriceClassName("c"); }, ""},
