@@ -1,6 +1,7 @@
 #include "core/SelfUpdate.h"
 
 #include "core/SharedRecords.h"
+#include "platform/FileTrust.h"
 #include "platform/UiServices.h"
 
 #include <QCoreApplication>
@@ -12,8 +13,6 @@
 
 #include <cstdio>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -92,14 +91,7 @@ void setProgramFileForTests(const QString& path)
 
 QString insecureUpdateSource(const QString& path)
 {
-    struct stat st{};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return QString();
-    if (st.st_mode & (S_IWGRP | S_IWOTH))
-        return QStringLiteral("其他用户可写");
-    if (st.st_uid != ::geteuid() && st.st_uid != 0)
-        return QStringLiteral("属于其他用户");
-    return QString();
+    return untrustedPathReason(path);
 }
 
 RefreshOutcome RefreshExe()

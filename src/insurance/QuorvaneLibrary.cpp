@@ -1,0 +1,147 @@
+#include "insurance/QuorvaneLibrary.h"
+
+#include "platform/AppError.h"
+#include "platform/AppPaths.h"
+#include "platform/CodePage.h"
+#include "platform/FileTrust.h"
+#include "platform/SettingsStore.h"
+#include "platform/VbValue.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using QuorvaneHandleFunction = short (*)(char* request, char* answer);
+
+// Error numbers of the hospital's other programs for a library that is
+// missing, cannot be loaded or lacks its entry point.
+constexpr qint32 FileNotFound = 53;
+constexpr qint32 FileAccess = 75;
+constexpr qint32 LibraryLoadError = 48;
+constexpr qint32 EntryPointMissing = 453;
+
+[[noreturn]] void raise(qint32 number, const QString& description)
+{
+    throw AppError(number, programTitle(), description);
+}
+
+// The library once loaded: it stays loaded for the run, and a later call
+// with the same path uses it without looking at the file again.
+struct LoadedLibrary
+{
+    QString path;
+    QuorvaneHandleFunction handle = nullptr;
+};
+
+LoadedLibrary& loaded()
+{
+    static LoadedLibrary library;
+    return library;
+}
+
+// Closes the descriptor on every path out.
+struct OpenFile
+{
+    int fd;
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+QuorvaneHandleFunction load(const QString& path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!QDir::isAbsolutePath(path))
+        raise(FileAccess, QStringLiteral("医保接口库的路径不是绝对路径:") + shown);
+
+    OpenFile file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0)
+        raise(FileNotFound, QStringLiteral("找不到医保接口库:") + shown);
+    struct stat checked {};
+    if (::fstat(file.fd, &checked) != 0 || !S_ISREG(checked.st_mode))
+        raise(FileAccess, QStringLiteral("医保接口库不是文件:") + shown);
+    const QString reason = untrustedFileReason(checked);
+    if (!reason.isEmpty())
+        raise(FileAccess, QStringLiteral("医保接口库%1,不予加载:%2").arg(reason, shown));
+
+    void* library = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        raise(LibraryLoadError,
+              QStringLiteral("医保接口库不能加载:%1(%2)").arg(shown, QString::fromLocal8Bit(::dlerror())));
+    // The name must still lead to the file that passed the check: one put in
+    // its place in between is not used.
+    struct stat now {};
+    if (::stat(QFile::encodeName(path).constData(), &now) != 0 || now.st_dev != checked.st_dev
+        || now.st_ino != checked.st_ino) {
+        ::dlclose(library);
+        raise(FileAccess, QStringLiteral("医保接口库在加载时被替换,不予使用:") + shown);
+    }
+    void* symbol = ::dlsym(library, "QuorvaneHandle");
+    if (!symbol) {
+        ::dlclose(library);
+        raise(EntryPointMissing, QStringLiteral("医保接口库中找不到函数 QuorvaneHandle:") + shown);
+    }
+    return reinterpret_cast<QuorvaneHandleFunction>(symbol);
+}
+
+QuorvaneHandleFunction handleFor(const QString& path)
+{
+    LoadedLibrary& library = loaded();
+    if (!library.handle || library.path != path) {
+        QuorvaneHandleFunction handle = load(path);
+        library = {path, handle};
+    }
+    return library.handle;
+}
+
+// The answer's bytes: up to the library's zero byte, or the whole buffer when
+// the padding's last space is still there.
+QByteArray answerBytes(const QByteArray& buffer)
+{
+    const qsizetype end = buffer.indexOf('\0');
+    if (end >= 0)
+        return buffer.left(end);
+    if (buffer.endsWith(' '))
+        return buffer;
+    raise(ErrNo::InvalidProcedureCall,
+          QStringLiteral("医保接口的应答超出了应答缓冲区(%1字节),应答不完整,按拒绝处理。")
+              .arg(QuorvaneAnswerSize));
+}
+
+} // namespace
+
+QString quorvaneLibraryPath()
+{
+    const QString configured =
+        GetSetting(QStringLiteral("Nuvarel"), QStringLiteral("医保"), QStringLiteral("接口库")).trimmed();
+    if (!configured.isEmpty())
+        return configured;
+    return QDir(programFolder()).filePath(QStringLiteral("libquorvane.so"));
+}
+
+QuorvaneAnswer callQuorvane(const QString& request)
+{
+    const QuorvaneHandleFunction handle = handleFor(quorvaneLibraryPath());
+
+    QByteArray requestBytes = toAnsi(request);
+    // QByteArray keeps a zero byte after its last byte: the terminator the
+    // library expects after the request and after the padded buffer.
+    QByteArray buffer(QuorvaneAnswerSize, ' ');
+    QuorvaneAnswer answer;
+    answer.result = handle(requestBytes.data(), buffer.data());
+
+    const std::optional<QString> text = fromAnsiExact(answerBytes(buffer));
+    if (!text)
+        raise(ErrNo::InvalidProcedureCall,
+              QStringLiteral("医保接口的应答不是有效的GBK文本,按拒绝处理。"));
+    answer.text = Trim(*text);
+    return answer;
+}
