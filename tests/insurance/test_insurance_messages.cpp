@@ -213,6 +213,20 @@ TEST_F(InsuranceMessages, KeysWithQuotesAreValuesOnly)
     EXPECT_TRUE(ui.shown.empty());
 }
 
+// Without the SQL execution server nothing is sent: the build and the request
+// each report that it cannot be created, and the save is refused.
+TEST_F(InsuranceMessages, NoSqlServer)
+{
+    addPatient();
+    answer(0, QString());
+    ServerTestHooks::setNotCreatable(QStringLiteral("Tarvello.SQLExcute"), true);
+    EXPECT_FALSE(RequestInsuranceAudit(QStringLiteral("T0123452"), order()));
+    EXPECT_EQ(ui.texts(), QStringList({u8("BuildAuditPatientXml 不能创建对象Tarvello.SQLExcute"),
+                                       u8("RequestInsuranceAudit 不能创建对象Tarvello.SQLExcute")}));
+    EXPECT_EQ(callCount(), 0);
+    EXPECT_TRUE(gAuditMainXml.isEmpty());
+}
+
 // The class letter comes from the order's class name.
 TEST(InsuranceClassLetter, FromTheOrderClass)
 {

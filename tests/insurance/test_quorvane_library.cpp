@@ -76,8 +76,9 @@ TEST_F(QuorvaneLibrary, Refusals)
         } catch (const AppError& e) {
             EXPECT_EQ(e.Number, c.number);
             EXPECT_TRUE(e.Description.contains(u8(c.says))) << e.Description.toStdString();
-            if (c.path.startsWith(QLatin1Char('/')))
+            if (c.path.startsWith(QLatin1Char('/'))) {
                 EXPECT_TRUE(e.Description.contains(c.path)) << e.Description.toStdString();
+            }
         }
     }
     EXPECT_EQ(callCount(), 0);
