@@ -76,8 +76,9 @@ QuorvaneHandleFunction load(const QString& path)
     if (!library)
         raise(LibraryLoadError,
               QStringLiteral("医保接口库不能加载:%1(%2)").arg(shown, QString::fromLocal8Bit(::dlerror())));
-    // The name must still lead to the file that passed the check: one put in
-    // its place in between is not used.
+    // The name must still lead to the file that passed the check: a file put
+    // in its place in between (only someone who can write the folder can)
+    // is never called.
     struct stat now {};
     if (::stat(QFile::encodeName(path).constData(), &now) != 0 || now.st_dev != checked.st_dev
         || now.st_ino != checked.st_ino) {
