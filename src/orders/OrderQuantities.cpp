@@ -1,6 +1,9 @@
 #include "orders/OrderQuantities.h"
 
+#include "core/SharedRecords.h"
+#include "orders/OrderRules.h"
 #include "platform/AppError.h"
+#include "platform/UiServices.h"
 #include "platform/VbValue.h"
 
 #include <cmath>
@@ -209,4 +212,64 @@ QString noStockMessage(OrderEditor editor, DispensePath path)
             return QStringLiteral("得到药品记录中有错\u3000或\u3000此药品无库存!");
     }
     return QStringLiteral("此药品无库存!");
+}
+
+namespace {
+
+CheckFailure dispensingMessage(const QString& text, int icon, const QString& title,
+                               CheckFocus focus)
+{
+    CheckFailure f;
+    f.message = text;
+    f.icon = icon;
+    f.title = title;
+    f.focus = focus;
+    return f;
+}
+
+}  // namespace
+
+DispenseResult dispenseDrug(OrderDraft& draft, OrderEditor editor, DispensePath path,
+                            double amount, const QString& drugCode, const QString& drugSpec,
+                            const PharmacyAsk& ask)
+{
+    DispenseResult r;
+    const DispensingRules rules = DispensingRules::of(editor, path);
+    if (draft.performByCode.isEmpty()) {
+        r.message = dispensingMessage(noPerformDeptMessage(), 0, QString(), CheckFocus::PerformBy);
+        r.clearDose = true;
+        return r;
+    }
+    if (!dispensingAllowed(draft, rules))
+        return r;
+    if (path == DispensePath::FromDose && draft.dosePerUnit == 0) {
+        r.message = dispensingMessage(zeroDosePerUnitMessage(editor), vbCritical, gMsgTitle,
+                                      CheckFocus::OrderText);
+        return r;
+    }
+    const qint32 units = path == DispensePath::FromDose ? unitsFromDose(amount, draft.dosePerUnit)
+                                                        : unitsFromTypedQuantity(amount);
+    const DispenseAnswer answer = ask(Trim(drugCode), Trim(drugSpec), Trim(draft.performByCode), units);
+    if (!answer.inStock) {
+        r.message = dispensingMessage(noStockMessage(editor, path), vbCritical, gMsgTitle,
+                                      CheckFocus::None);
+        r.clearDose = true;
+        return r;
+    }
+    r.quantity = amount;
+    r.outcome = applyDispensing(draft, answer, units, path, rules, &r.quantity);
+    r.ok = r.outcome != DispenseOutcome::NotTheDrugLine;
+    return r;
+}
+
+SaveQuantityStep saveQuantityStep(const OrderDraft& draft, OrderEditor editor)
+{
+    if (!draft.hasLines())
+        return SaveQuantityStep::None;
+    if (isDrugOrderClass(draft.orderClass) && !draft.selfBrought) {
+        if (draft.billingIndex == BillingNormal || editor == OrderEditor::Template)
+            return SaveQuantityStep::None;
+        return SaveQuantityStep::DrugLineQuantity;
+    }
+    return SaveQuantityStep::DailyQuantities;
 }

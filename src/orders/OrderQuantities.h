@@ -1,8 +1,10 @@
 #pragma once
 
+#include "orders/OrderChecks.h"
 #include "orders/OrderDraft.h"
 #include "platform/Currency.h"
 
+#include <functional>
 #include <optional>
 
 // Quantities of the charge lines: the frequency's executions per day, the
@@ -119,3 +121,40 @@ DispenseOutcome applyDispensing(OrderDraft& draft, const DispenseAnswer& answer,
 QString noPerformDeptMessage();                                  // all editors
 QString zeroDosePerUnitMessage(OrderEditor editor);
 QString noStockMessage(OrderEditor editor, DispensePath path);
+
+// Asks the pharmacy (Sollen20.PhamBrug.ClinicGetDispensePham) for a number
+// of minimum units of a drug 规格 at a dispensing department.
+using PharmacyAsk = std::function<DispenseAnswer(const QString& drugCode, const QString& drugSpec,
+                                                 const QString& deptCode, qint32 units)>;
+
+struct DispenseResult {
+    bool ok = false;                     // the lines were set (or the order is not charged)
+    std::optional<CheckFailure> message; // to show, with where the nurse goes next
+    bool clearDose = false;              // the dose box is emptied
+    DispenseOutcome outcome = DispenseOutcome::NotTheDrugLine;
+    double quantity = 0;                 // typed path: what the drug line now holds
+};
+
+// The whole dispensing step of the dose box, the frequency, a quantity typed
+// on the drug line and the save: no dispensing department and (dose path) a
+// dose per unit of 0 are refused with their messages before the pharmacy is
+// asked; no stock is refused with the editor's message and the dose emptied;
+// otherwise the answer is applied (applyDispensing). `amount` is the dose or
+// the typed quantity; drugCode and drugSpec name what the editor orders (the
+// chosen drug's code in the order editor, the order's item code in the
+// template editors). Nothing is asked when the editor does not dispense for
+// this order (dispensingAllowed): the result is then not ok, without a
+// message.
+DispenseResult dispenseDrug(OrderDraft& draft, OrderEditor editor, DispensePath path,
+                            double amount, const QString& drugCode, const QString& drugSpec,
+                            const PharmacyAsk& ask);
+
+// Which quantity step the save runs on an order with charge lines: none for a
+// normally charged drug order (its lines were set as the nurse went), the
+// typed-quantity dispensing of line 1 for other drug orders, and the daily
+// scaling of every line (with the dose per unit set to 0) for the rest,
+// self-brought drugs included. The template editor dispenses only for
+// normally charged orders, so its other drug orders save their lines as they
+// stand instead of never saving.
+enum class SaveQuantityStep { None, DrugLineQuantity, DailyQuantities };
+SaveQuantityStep saveQuantityStep(const OrderDraft& draft, OrderEditor editor);

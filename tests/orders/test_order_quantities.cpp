@@ -285,3 +285,117 @@ TEST(Dispensing, MessagesAsEachEditorWordsThem)
 }
 
 }  // namespace
+
+namespace {
+
+// The pharmacy as a table: what it was asked and what it answers.
+struct FakePharmacy {
+    std::optional<DispenseAnswer> answer;
+    QStringList asked;
+
+    PharmacyAsk ask()
+    {
+        return [this](const QString& code, const QString& spec, const QString& dept, qint32 units) {
+            asked << QStringLiteral("%1|%2|%3|%4").arg(code, spec, dept).arg(units);
+            return answer.value_or(DispenseAnswer{});
+        };
+    }
+};
+
+class DispenseDrug : public ::testing::Test
+{
+protected:
+    OrderDraft draft;
+    FakePharmacy pharmacy;
+
+    void SetUp() override
+    {
+        draft.itemCode = "Y0003";
+        draft.typeIndex = OrderLongTerm;
+        draft.freq = FrequencyValues{2, 1, u8("日")};
+        draft.billingIndex = BillingNormal;
+        draft.performByCode = " 1101 ";
+        draft.dosePerUnit = 250;
+        draft.lines = {line("", "", "Y0003")};
+        DispenseAnswer a;
+        a.inStock = true;
+        a.dispAmount = 1;
+        a.price = Currency::fromString("3.5");
+        pharmacy.answer = a;
+    }
+};
+
+TEST_F(DispenseDrug, AsksForTheDoseInMinimumUnitsAndScalesTheDay)
+{
+    const DispenseResult r = dispenseDrug(draft, OrderEditor::Order, DispensePath::FromDose, 253,
+                                          " Y0003 ", "250ml", pharmacy.ask());
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(pharmacy.asked, QStringList{"Y0003|250ml|1101|2"});
+    EXPECT_EQ(draft.lines[0][CostQuantity], "2");
+}
+
+TEST_F(DispenseDrug, RefusalsBeforeAndAfterThePharmacy)
+{
+    struct Case {
+        const char* what;
+        std::function<void(OrderDraft&, FakePharmacy&)> set;
+        OrderEditor editor;
+        DispensePath path;
+        const char* message;
+        bool asked;
+        bool clearDose;
+    } cases[] = {
+        {"no dispensing department", [](OrderDraft& d, FakePharmacy&) { d.performByCode.clear(); },
+         OrderEditor::Order, DispensePath::FromTypedQuantity, "执行科室不能为空！", false, true},
+        {"no dose per unit", [](OrderDraft& d, FakePharmacy&) { d.dosePerUnit = 0; },
+         OrderEditor::Import, DispensePath::FromDose, "最小单位剂量为0!", false, false},
+        {"typed quantity needs no dose per unit",
+         [](OrderDraft& d, FakePharmacy&) { d.dosePerUnit = 0; }, OrderEditor::Import,
+         DispensePath::FromTypedQuantity, "", true, false},
+        {"no stock", [](OrderDraft&, FakePharmacy& p) { p.answer.reset(); }, OrderEditor::Template,
+         DispensePath::FromDose, "此药品无库存!!", true, true},
+        {"template, not charged normally",
+         [](OrderDraft& d, FakePharmacy&) { d.billingIndex = BillingNone; }, OrderEditor::Template,
+         DispensePath::FromTypedQuantity, "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OrderDraft d = draft;
+        FakePharmacy p = pharmacy;
+        c.set(d, p);
+        const DispenseResult r = dispenseDrug(d, c.editor, c.path, 250, "Y0003", "", p.ask());
+        EXPECT_EQ(r.message ? r.message->message : QString(), u8(c.message));
+        EXPECT_EQ(!p.asked.isEmpty(), c.asked);
+        EXPECT_EQ(r.clearDose, c.clearDose);
+    }
+}
+
+TEST(SaveQuantityStep, ByClassBillingAndEditor)
+{
+    struct Case {
+        const char* orderClass;
+        bool selfBrought;
+        int billing;
+        OrderEditor editor;
+        SaveQuantityStep step;
+    } cases[] = {
+        {"药品", false, BillingNormal, OrderEditor::Order, SaveQuantityStep::None},
+        {"药品", false, BillingNone, OrderEditor::Order, SaveQuantityStep::DrugLineQuantity},
+        {"药品", false, BillingNone, OrderEditor::Import, SaveQuantityStep::DrugLineQuantity},
+        {"药品", false, BillingNone, OrderEditor::Template, SaveQuantityStep::None},
+        {"药品", true, BillingSelfBrought, OrderEditor::Order, SaveQuantityStep::DailyQuantities},
+        {"护理", false, BillingNormal, OrderEditor::Order, SaveQuantityStep::DailyQuantities},
+    };
+    for (const Case& c : cases) {
+        OrderDraft d;
+        d.orderClass = u8(c.orderClass);
+        d.selfBrought = c.selfBrought;
+        d.billingIndex = c.billing;
+        d.lines.resize(1);
+        EXPECT_EQ(saveQuantityStep(d, c.editor), c.step) << c.orderClass << c.billing;
+        d.lines.clear();
+        EXPECT_EQ(saveQuantityStep(d, c.editor), SaveQuantityStep::None);
+    }
+}
+
+}  // namespace
