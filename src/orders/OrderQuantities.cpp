@@ -78,9 +78,13 @@ void scaleToDay(std::vector<ChargeLine>& lines, std::size_t first, const Frequen
         double base = cellNumber(line[CostBaseQuantity], ok);
         if (!ok) {
             base = cellNumber(line[CostQuantity], ok);
-            if (!ok && unreadable == UnreadableQuantity::Fails)
-                throw AppError(ErrNo::TypeMismatch, quantitiesSource(),
-                               QStringLiteral("第%1行计价项目数量不是数字").arg(i + 1));
+            if (!ok) {
+                if (unreadable == UnreadableQuantity::Fails)
+                    throw AppError(ErrNo::TypeMismatch, quantitiesSource(),
+                                   QStringLiteral("第%1行计价项目数量不是数字").arg(i + 1));
+                // The number the text starts with ("3片" is 3), 0 for none.
+                base = Val(line[CostQuantity]);
+            }
             line[CostBaseQuantity] = singleText(base);
         }
         if (const auto factor = frequencyFactor(freq))

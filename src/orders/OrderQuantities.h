@@ -30,8 +30,9 @@ std::optional<double> baseQuantityFromStored(double stored, const FrequencyValue
 QString singleText(double value);
 
 // What a line's quantity is when it has no base yet and its quantity cell is
-// not a number. The order editors' daily scaling counts it as 0; the drug
-// paths (and every path of the import editor) fail on it.
+// not a number. The order editors' daily scaling takes the number the text
+// starts with (0 when none); the drug paths (and every path of the import
+// editor) fail on it.
 enum class UnreadableQuantity { CountsAsZero, Fails };
 
 // Rewrites the quantity of lines[first..] to base × factor. A line's base is

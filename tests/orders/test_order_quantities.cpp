@@ -98,10 +98,11 @@ TEST(ScaleToDay, ScalesFromTheBaseAndNeverCompounds)
 
 TEST(ScaleToDay, UnreadableQuantityCountsAsZeroOrFailsAfterEarlierLines)
 {
-    std::vector<ChargeLine> lines{line("1"), line(""), line("x")};
+    std::vector<ChargeLine> lines{line("1"), line(""), line("x"), line(u8("3片"))};
     scaleToDay(lines, 0, freq(2, 1, "日"), UnreadableQuantity::CountsAsZero);
     EXPECT_EQ(lines[1][CostQuantity], "0");
     EXPECT_EQ(lines[2][CostBaseQuantity], "0");
+    EXPECT_EQ(lines[3][CostQuantity], "6");
 
     std::vector<ChargeLine> failing{line("1"), line(""), line("5")};
     EXPECT_THROW(scaleToDay(failing, 0, freq(2, 1, "日"), UnreadableQuantity::Fails), AppError);

@@ -20,8 +20,9 @@ TEST(OrderClasses, NameAndLetter)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(orderClassLetter(u8(c.name)), u8(c.letter));
-        if (*c.letter)
+        if (*c.letter) {
             EXPECT_EQ(orderClassName(u8(c.letter)), Trim(u8(c.name)));
+        }
     }
     EXPECT_EQ(orderClassName("Q"), "");
 }
