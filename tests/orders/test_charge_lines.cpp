@@ -174,7 +174,6 @@ struct FakeStore {
     std::map<QString, PriceListEntry> prices;  // "class|code|spec"
     std::map<QString, PhamItemInfo> drugs;
     double rate = 1.0;
-    QStringList asked;
 
     ChargeSources sources()
     {
@@ -182,7 +181,6 @@ struct FakeStore {
         s.classes = {{u8("西药"), "A"}, {u8("治疗"), "E"}, {u8("材料"), "M"}};
         s.priceItem = [this](const QString& c, const QString& code,
                              const QString& spec) -> std::optional<PriceListEntry> {
-            asked << c + '|' + code + '|' + spec;
             auto it = prices.find(c + '|' + code + '|' + spec);
             if (it == prices.end())
                 return std::nullopt;
