@@ -334,10 +334,12 @@ void removeRouteLines(std::vector<ChargeLine>& lines)
 }
 
 void replaceRouteLines(OrderDraft& draft, const std::vector<LinkedCharge>& routeLinks,
-                       const ChargeSources& sources)
+                       const ChargeSources& sources, OrderEditor editor)
 {
     removeRouteLines(draft.lines);
-    if (draft.administration.isEmpty() || draft.billingIndex != BillingNormal)
+    if (draft.administration.isEmpty())
+        return;
+    if (editor == OrderEditor::Order && draft.billingIndex != BillingNormal)
         return;
     for (LinkedCharge link : routeLinks) {
         if (link.code.isEmpty())

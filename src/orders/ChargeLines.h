@@ -148,10 +148,13 @@ LinkedChargeResult addLinkedChargeLines(OrderDraft& draft, const std::vector<Lin
 // The route's lines: its previous ones removed, then one line per linked
 // charge of the route's clinic item (drug classes skipped, an empty code ends
 // the reading), at the list price, a zero price left 0 and marked editable,
-// a zero amount taken as 1, each marked as a route line. No new lines while
-// the order is not charged normally.
+// a zero amount taken as 1, each marked as a route line. Only lines carrying
+// the route mark are ever removed, in every editor: the item's own lines and
+// the lines a nurse added stay whatever route she picks. The order editor
+// adds no route lines to an order that is not charged normally; the template
+// editors add them whatever the billing.
 void replaceRouteLines(OrderDraft& draft, const std::vector<LinkedCharge>& routeLinks,
-                       const ChargeSources& sources);
+                       const ChargeSources& sources, OrderEditor editor);
 void removeRouteLines(std::vector<ChargeLine>& lines);
 
 // ---- the array the order server takes -------------------------------------

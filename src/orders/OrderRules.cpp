@@ -98,7 +98,7 @@ TypeChoice chooseType(int typeIndex, OrderEditor editor)
         t.clearSchedule = true;
         t.states = {{OrderField::StopTime, false},
                     {OrderField::Frequency, false},
-                    {OrderField::PerformSchedule, editor != OrderEditor::Import}};
+                    {OrderField::PerformSchedule, editor == OrderEditor::Order}};
     } else {
         t.states = {{OrderField::PerformSchedule, true}, {OrderField::Frequency, true}};
     }
@@ -197,13 +197,16 @@ void copyMainOrder(OrderDraft& draft, const MainOrderValues& main, const OrderLi
     draft.typeIndex = main.typeIndex;
     applyTypeChoice(draft, chooseType(main.typeIndex, editor));
     selectListed(draft.orderClass, main.orderClass, lists.classes);
-    draft.startTimeText = main.startTimeText;
+    const bool templateOrder = editor == OrderEditor::Template;
+    if (!templateOrder)
+        draft.startTimeText = main.startTimeText;
     selectListed(draft.frequency, main.frequency, lists.frequencies);
     draft.freq = main.freq;
     draft.performSchedule = main.performSchedule;
     draft.doctorNote = main.doctorNote;
     draft.durationText = main.durationText;
-    draft.enterDoctor = main.enterDoctor;
+    if (!templateOrder)
+        draft.enterDoctor = main.enterDoctor;
     if (main.billingIndex >= BillingNormal && main.billingIndex <= BillingNone)
         draft.billingIndex = main.billingIndex;
     selectListed(draft.durationUnits, main.durationUnits, lists.durationUnits);
@@ -211,26 +214,32 @@ void copyMainOrder(OrderDraft& draft, const MainOrderValues& main, const OrderLi
     selectListed(draft.administration, main.administration, lists.administrations);
 }
 
-FieldStates subOrderLockedStates(int typeIndex)
+FieldStates subOrderLockedStates(int typeIndex, OrderEditor editor)
 {
-    return {{OrderField::Type, false},          {OrderField::Class, false},
-            {OrderField::StartTime, false},     {OrderField::Administration, false},
-            {OrderField::Duration, false},      {OrderField::DurationUnits, false},
-            {OrderField::DoctorNote, false},    {OrderField::EnterDoctor, false},
-            {OrderField::Dosage, true},
-            // The copied type's own rule opens these again.
-            {OrderField::PerformSchedule, true},
-            {OrderField::Frequency, typeIndex != OrderTemporary}};
+    FieldStates states{{OrderField::Type, false},          {OrderField::Class, false},
+                       {OrderField::StartTime, false},     {OrderField::Administration, false},
+                       {OrderField::Duration, false},      {OrderField::DurationUnits, false},
+                       {OrderField::Frequency, false},     {OrderField::PerformSchedule, false},
+                       {OrderField::DoctorNote, false},    {OrderField::Dosage, true}};
+    if (editor != OrderEditor::Template)
+        states.push_back({OrderField::EnterDoctor, false});
+    // Copying the main order's type runs the type's own rule, which opens the
+    // schedule and, for a long-term order, the frequency again.
+    const FieldStates typeStates = chooseType(typeIndex, editor).states;
+    states.insert(states.end(), typeStates.begin(), typeStates.end());
+    return states;
 }
 
-FieldStates subOrderUnlockedStates(int typeIndex)
+FieldStates subOrderUnlockedStates(int typeIndex, OrderEditor editor)
 {
-    return {{OrderField::Type, true},          {OrderField::Class, true},
-            {OrderField::StartTime, true},     {OrderField::Administration, true},
-            {OrderField::Duration, true},      {OrderField::DurationUnits, true},
-            {OrderField::Frequency, typeIndex != OrderTemporary},
-            {OrderField::EnterDoctor, true},   {OrderField::PerformSchedule, true},
-            {OrderField::DoctorNote, true}};
+    FieldStates states{{OrderField::Type, true},          {OrderField::Class, true},
+                       {OrderField::StartTime, true},     {OrderField::Administration, true},
+                       {OrderField::Duration, true},      {OrderField::DurationUnits, true},
+                       {OrderField::Frequency, typeIndex != OrderTemporary},
+                       {OrderField::PerformSchedule, true}, {OrderField::DoctorNote, true}};
+    if (editor != OrderEditor::Template)
+        states.push_back({OrderField::EnterDoctor, true});
+    return states;
 }
 
 FieldStates enterEditMode(OrderDraft& draft)

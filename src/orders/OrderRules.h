@@ -58,8 +58,8 @@ struct ClassChoice {
 ClassChoice chooseClass(const QString& className, const QString& previousClass);
 
 // The type box took a type. Temporary: no frequency (counter and interval 1,
-// no unit), no stop time, the execution schedule emptied. The import editor
-// also closes the schedule; the others leave it open for the nurse.
+// no unit), no stop time, the execution schedule emptied. The order editor
+// leaves the schedule open for the nurse; the template editors close it.
 struct TypeChoice {
     bool clearFrequency = false;
     bool clearSchedule = false;
@@ -132,17 +132,20 @@ struct OrderLists {
 // cleared, then the main order's type, class, start time, frequency,
 // schedule, note, duration, ordering doctor, billing, duration unit, number
 // and route copied in. The route's lines are not brought: they belong to the
-// main order.
+// main order. A template order has no start time of its own and its doctor
+// is the template's: the template editor copies neither.
 void copyMainOrder(OrderDraft& draft, const MainOrderValues& main, const OrderLists& lists,
                    const QDateTime& now, const QString& nurse, OrderEditor editor);
 
-// Field states of a ticked sub-order: the shared fields locked, the dose open;
-// the schedule open and the frequency open for a long-term main order.
-FieldStates subOrderLockedStates(int typeIndex);
+// Field states of a ticked sub-order of a main order of this type: the
+// shared fields locked, the dose open, then what the copied type's rule
+// opens (chooseType). The template editor's ordering doctor belongs to the
+// template, not to the order, and is left alone.
+FieldStates subOrderLockedStates(int typeIndex, OrderEditor editor);
 // Unticked: the shared fields open again (the frequency not for a temporary
 // order); the values copied stay. The caller rebuilds the route's lines and
 // sets the order number to 0.
-FieldStates subOrderUnlockedStates(int typeIndex);
+FieldStates subOrderUnlockedStates(int typeIndex, OrderEditor editor);
 
 // The edit mode of the loaded order: its field states, and for a temporary
 // order the type rule applied to the draft (no frequency, schedule emptied).

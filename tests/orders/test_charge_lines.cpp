@@ -335,7 +335,7 @@ TEST_F(LinkedCharges, RouteLinesReplaceOnlyTheRoutesOwn)
     ChargeLine own = lineOf("E", "1");
     draft.lines = {own};
     replaceRouteLines(draft, {link("E", "T2", 0), link("A", "Y1", 1), link("E", "T1", 2)},
-                      store.sources());
+                      store.sources(), OrderEditor::Order);
     ASSERT_EQ(draft.lines.size(), 3u);
     EXPECT_EQ(draft.lines[1][CostQuantity], "1");  // an amount of 0 counts as 1
     EXPECT_EQ(draft.lines[1][CostPrice], "0");     // zero kept, marked editable
@@ -344,14 +344,42 @@ TEST_F(LinkedCharges, RouteLinesReplaceOnlyTheRoutesOwn)
     EXPECT_TRUE(draft.lines[2][CostBaseQuantity].isEmpty());
 
     store.rate = 2;  // the route's lines are at the list price
-    replaceRouteLines(draft, {link("E", "T1", 1)}, store.sources());
+    replaceRouteLines(draft, {link("E", "T1", 1)}, store.sources(), OrderEditor::Order);
     ASSERT_EQ(draft.lines.size(), 2u);
     EXPECT_EQ(draft.lines[1][CostPrice], "5");
 
     draft.billingIndex = BillingNone;
-    replaceRouteLines(draft, {link("E", "T1", 1)}, store.sources());
+    OrderDraft templ = draft;
+    replaceRouteLines(draft, {link("E", "T1", 1)}, store.sources(), OrderEditor::Order);
     ASSERT_EQ(draft.lines.size(), 1u);
     EXPECT_FALSE(draft.lines[0].isRouteLine());
+    replaceRouteLines(templ, {link("E", "T1", 1)}, store.sources(), OrderEditor::Import);
+    EXPECT_EQ(templ.lines.size(), 2u);
+
+    draft.administration.clear();  // no route: its lines only go
+    draft.billingIndex = BillingNormal;
+    draft.lines.push_back(draft.lines[0]);
+    draft.lines.back()[CostRouteMark] = "ADMINITEM";
+    replaceRouteLines(draft, {link("E", "T1", 1)}, store.sources(), OrderEditor::Template);
+    EXPECT_EQ(draft.lines.size(), 1u);
+}
+
+TEST_F(LinkedCharges, ARouteNeverTakesTheItemsOrTheNursesLines)
+{
+    // Lines of other item codes (the item's links, a line added by hand)
+    // stay in every editor.
+    for (OrderEditor editor : {OrderEditor::Order, OrderEditor::Template, OrderEditor::Import}) {
+        OrderDraft d = draft;
+        d.itemCode = "H001";
+        d.administration = u8("静脉滴注");
+        d.billingIndex = BillingNormal;
+        d.lines = {lineOf("E", "1"), lineOf("M", "2")};
+        d.lines[0][CostItemCode] = "T1";
+        d.lines[1][CostItemCode] = "C9";
+        replaceRouteLines(d, {link("E", "T2", 1)}, store.sources(), editor);
+        ASSERT_EQ(d.lines.size(), 3u);
+        EXPECT_EQ(d.lines[1][CostItemCode], "C9");
+    }
 }
 
 TEST(ChargeLineArray, FieldsAsTheOrderServerTakesThem)

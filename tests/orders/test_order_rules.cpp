@@ -79,9 +79,10 @@ TEST(TypeChoice, TemporaryOrdersHaveNoFrequency)
     EXPECT_EQ(fieldEnabled(order.states, OrderField::StopTime), false);
     EXPECT_EQ(fieldEnabled(order.states, OrderField::Frequency), false);
     EXPECT_EQ(fieldEnabled(order.states, OrderField::PerformSchedule), true);
-    EXPECT_EQ(fieldEnabled(chooseType(OrderTemporary, OrderEditor::Import).states,
-                           OrderField::PerformSchedule),
-              false);
+    for (OrderEditor editor : {OrderEditor::Template, OrderEditor::Import})
+        EXPECT_EQ(fieldEnabled(chooseType(OrderTemporary, editor).states,
+                               OrderField::PerformSchedule),
+                  false);
 
     const TypeChoice longTerm = chooseType(OrderLongTerm, OrderEditor::Order);
     EXPECT_FALSE(longTerm.clearFrequency);
@@ -215,6 +216,17 @@ TEST_F(SubOrderCopy, TheMainOrdersSharedFieldsAndNothingOfTheOldOrder)
     EXPECT_EQ(d.nurse, u8("王护士"));
 }
 
+TEST_F(SubOrderCopy, TemplateKeepsItsOwnStartAndDoctor)
+{
+    OrderDraft d;
+    d.enterDoctor = u8("模板医生");
+    copyMainOrder(d, mainOrderValues(mainOrder(0, "bid", QStringLiteral("口服"))), lists, now,
+                  QString(), OrderEditor::Template);
+    EXPECT_EQ(d.enterDoctor, u8("模板医生"));
+    EXPECT_EQ(d.startTimeText, "2024-03-05 10:00");
+    EXPECT_EQ(d.frequency, "bid");
+}
+
 TEST_F(SubOrderCopy, ValuesNoLongerListedLeaveTheFieldEmpty)
 {
     OrderDraft d;
@@ -227,7 +239,7 @@ TEST_F(SubOrderCopy, ValuesNoLongerListedLeaveTheFieldEmpty)
 
 TEST_F(SubOrderCopy, LockingFollowsTheMainOrdersType)
 {
-    const FieldStates longTerm = subOrderLockedStates(OrderLongTerm);
+    const FieldStates longTerm = subOrderLockedStates(OrderLongTerm, OrderEditor::Order);
     for (OrderField f : {OrderField::Type, OrderField::Class, OrderField::StartTime,
                          OrderField::Administration, OrderField::Duration,
                          OrderField::DurationUnits, OrderField::DoctorNote,
@@ -236,10 +248,32 @@ TEST_F(SubOrderCopy, LockingFollowsTheMainOrdersType)
     EXPECT_EQ(fieldEnabled(longTerm, OrderField::Dosage), true);
     EXPECT_EQ(fieldEnabled(longTerm, OrderField::PerformSchedule), true);
     EXPECT_EQ(fieldEnabled(longTerm, OrderField::Frequency), true);
-    EXPECT_EQ(fieldEnabled(subOrderLockedStates(OrderTemporary), OrderField::Frequency), false);
 
-    EXPECT_EQ(fieldEnabled(subOrderUnlockedStates(OrderTemporary), OrderField::Frequency), false);
-    EXPECT_EQ(fieldEnabled(subOrderUnlockedStates(OrderLongTerm), OrderField::Class), true);
+    struct Case {
+        int type;
+        OrderEditor editor;
+        bool schedule;
+        bool frequency;
+        std::optional<bool> doctor;
+    } cases[] = {
+        {OrderTemporary, OrderEditor::Order, true, false, false},
+        {OrderTemporary, OrderEditor::Import, false, false, false},
+        {OrderTemporary, OrderEditor::Template, false, false, std::nullopt},
+        {OrderLongTerm, OrderEditor::Template, true, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const FieldStates s = subOrderLockedStates(c.type, c.editor);
+        EXPECT_EQ(fieldEnabled(s, OrderField::PerformSchedule), c.schedule);
+        EXPECT_EQ(fieldEnabled(s, OrderField::Frequency), c.frequency);
+        EXPECT_EQ(fieldEnabled(s, OrderField::EnterDoctor), c.doctor);
+    }
+
+    EXPECT_EQ(fieldEnabled(subOrderUnlockedStates(OrderTemporary, OrderEditor::Order),
+                           OrderField::Frequency),
+              false);
+    EXPECT_EQ(fieldEnabled(subOrderUnlockedStates(OrderLongTerm, OrderEditor::Order),
+                           OrderField::Class),
+              true);
 }
 
 TEST(EditMode, TemporarySubAndDrugOrders)
