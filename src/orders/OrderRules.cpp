@@ -242,15 +242,15 @@ FieldStates subOrderUnlockedStates(int typeIndex, OrderEditor editor)
     return states;
 }
 
-FieldStates enterEditMode(OrderDraft& draft)
+FieldStates enterEditMode(OrderDraft& draft, OrderEditor editor)
 {
-    const bool drug = isDrugOrderClass(draft.orderClass);
+    const bool drug = isDrugOrderClass(Trim(draft.orderClass));
     FieldStates states{{OrderField::Dosage, drug},
                        {OrderField::SelfBrought, drug},
                        {OrderField::Administration, drug}};
     const bool temporary = draft.typeText() == QStringLiteral("临时");
     if (temporary) {
-        const TypeChoice t = chooseType(OrderTemporary, OrderEditor::Order);
+        const TypeChoice t = chooseType(OrderTemporary, editor);
         applyTypeChoice(draft, t);
         states.insert(states.end(), t.states.begin(), t.states.end());
     } else {
@@ -272,6 +272,8 @@ FieldStates enterEditMode(OrderDraft& draft)
                              OrderField::DoctorNote})
             states.push_back({f, true});
         states.push_back({OrderField::Frequency, !temporary});
+        if (editor != OrderEditor::Order)
+            states.push_back({OrderField::EnterDoctor, true});
     }
     return states;
 }

@@ -27,7 +27,9 @@ int proposedBilling(const QString& className);
 // ---- what the class box, the type box and the billing box do ---------------
 
 // The fields the rules switch on and off. Each rule says only the fields it
-// touches; the others keep their state.
+// touches; the others keep their state. A list is applied in order, so a
+// later entry for a field overrides an earlier one, as the editors' own
+// steps do.
 enum class OrderField {
     Type, Class, StartTime, Administration, Duration, DurationUnits, Frequency,
     PerformSchedule, DoctorNote, EnterDoctor, Dosage, DosageUnit, SelfBrought, SelfPaid,
@@ -149,4 +151,6 @@ FieldStates subOrderUnlockedStates(int typeIndex, OrderEditor editor);
 
 // The edit mode of the loaded order: its field states, and for a temporary
 // order the type rule applied to the draft (no frequency, schedule emptied).
-FieldStates enterEditMode(OrderDraft& draft);
+// A sub-order's shared fields stay locked; a main drug order's open again
+// (the template editors' ordering doctor too).
+FieldStates enterEditMode(OrderDraft& draft, OrderEditor editor);

@@ -283,7 +283,7 @@ TEST(EditMode, TemporarySubAndDrugOrders)
     temporary.typeIndex = OrderTemporary;
     temporary.frequency = "bid";
     temporary.performSchedule = "8";
-    const FieldStates t = enterEditMode(temporary);
+    const FieldStates t = enterEditMode(temporary, OrderEditor::Order);
     EXPECT_TRUE(temporary.frequency.isEmpty());
     EXPECT_TRUE(temporary.performSchedule.isEmpty());
     EXPECT_EQ(fieldEnabled(t, OrderField::Frequency), false);
@@ -293,7 +293,7 @@ TEST(EditMode, TemporarySubAndDrugOrders)
     sub.orderClass = u8("药品");
     sub.typeIndex = OrderLongTerm;
     sub.subOrder = true;
-    const FieldStates s = enterEditMode(sub);
+    const FieldStates s = enterEditMode(sub, OrderEditor::Order);
     EXPECT_EQ(fieldEnabled(s, OrderField::Class), false);
     EXPECT_EQ(fieldEnabled(s, OrderField::Frequency), false);
     EXPECT_EQ(fieldEnabled(s, OrderField::Dosage), true);
@@ -301,10 +301,19 @@ TEST(EditMode, TemporarySubAndDrugOrders)
     OrderDraft nursing;
     nursing.orderClass = u8("护理");
     nursing.typeIndex = OrderLongTerm;
-    const FieldStates n = enterEditMode(nursing);
+    const FieldStates n = enterEditMode(nursing, OrderEditor::Order);
     EXPECT_EQ(fieldEnabled(n, OrderField::Dosage), false);
     EXPECT_EQ(fieldEnabled(n, OrderField::Frequency), true);
     EXPECT_EQ(fieldEnabled(n, OrderField::Class), std::nullopt);
+
+    OrderDraft importDrug;
+    importDrug.orderClass = u8(" 药品 ");
+    importDrug.typeIndex = OrderTemporary;
+    const FieldStates i = enterEditMode(importDrug, OrderEditor::Import);
+    EXPECT_EQ(fieldEnabled(i, OrderField::Dosage), true);
+    EXPECT_EQ(fieldEnabled(i, OrderField::EnterDoctor), true);
+    EXPECT_EQ(fieldEnabled(i, OrderField::PerformSchedule), true);  // opened again for a drug
+    EXPECT_EQ(fieldEnabled(i, OrderField::Frequency), false);
 }
 
 }  // namespace
