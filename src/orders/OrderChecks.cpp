@@ -15,12 +15,7 @@ const QString Title = QStringLiteral("错误");
 CheckFailure fail(const QString& message, const QString& title, CheckFocus focus,
                   int icon = vbCritical)
 {
-    CheckFailure f;
-    f.message = message;
-    f.title = title;
-    f.icon = icon;
-    f.focus = focus;
-    return f;
+    return checkFailure(message, title, focus, icon);
 }
 
 // Classes whose long-term orders need no frequency: they run once.
@@ -69,6 +64,17 @@ std::optional<CheckFailure> checkLine(const ChargeLine& line, int row)
 }
 
 }  // namespace
+
+CheckFailure checkFailure(const QString& message, const QString& title, CheckFocus focus,
+                          int icon)
+{
+    CheckFailure f;
+    f.message = message;
+    f.title = title;
+    f.icon = icon;
+    f.focus = focus;
+    return f;
+}
 
 OrderCheckRules OrderCheckRules::of(OrderEditor editor)
 {

@@ -36,6 +36,11 @@ struct CheckFailure {
     bool clearFrequency = false;
 };
 
+// A message box and where the nurse goes after it; the dispensing steps
+// report their refusals the same way.
+CheckFailure checkFailure(const QString& message, const QString& title, CheckFocus focus,
+                          int icon);
+
 // What the editors' checks differ in.
 struct OrderCheckRules {
     // The template editor has no ordering doctor and no stop time.

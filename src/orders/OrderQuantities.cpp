@@ -218,21 +218,6 @@ QString noStockMessage(OrderEditor editor, DispensePath path)
     return QStringLiteral("此药品无库存!");
 }
 
-namespace {
-
-CheckFailure dispensingMessage(const QString& text, int icon, const QString& title,
-                               CheckFocus focus)
-{
-    CheckFailure f;
-    f.message = text;
-    f.icon = icon;
-    f.title = title;
-    f.focus = focus;
-    return f;
-}
-
-}  // namespace
-
 DispenseResult dispenseDrug(OrderDraft& draft, OrderEditor editor, DispensePath path,
                             double amount, const QString& drugCode, const QString& drugSpec,
                             const PharmacyAsk& ask)
@@ -240,23 +225,23 @@ DispenseResult dispenseDrug(OrderDraft& draft, OrderEditor editor, DispensePath 
     DispenseResult r;
     const DispensingRules rules = DispensingRules::of(editor, path);
     if (draft.performByCode.isEmpty()) {
-        r.message = dispensingMessage(noPerformDeptMessage(), 0, QString(), CheckFocus::PerformBy);
+        r.message = checkFailure(noPerformDeptMessage(), QString(), CheckFocus::PerformBy, 0);
         r.clearDose = true;
         return r;
     }
     if (!dispensingAllowed(draft, rules))
         return r;
     if (path == DispensePath::FromDose && draft.dosePerUnit == 0) {
-        r.message = dispensingMessage(zeroDosePerUnitMessage(editor), vbCritical, gMsgTitle,
-                                      CheckFocus::OrderText);
+        r.message = checkFailure(zeroDosePerUnitMessage(editor), gMsgTitle, CheckFocus::OrderText,
+                                 vbCritical);
         return r;
     }
     const qint32 units = path == DispensePath::FromDose ? unitsFromDose(amount, draft.dosePerUnit)
                                                         : unitsFromTypedQuantity(amount);
     const DispenseAnswer answer = ask(Trim(drugCode), Trim(drugSpec), Trim(draft.performByCode), units);
     if (!answer.inStock) {
-        r.message = dispensingMessage(noStockMessage(editor, path), vbCritical, gMsgTitle,
-                                      CheckFocus::None);
+        r.message = checkFailure(noStockMessage(editor, path), gMsgTitle, CheckFocus::None,
+                                 vbCritical);
         r.clearDose = true;
         return r;
     }

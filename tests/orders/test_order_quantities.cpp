@@ -303,26 +303,20 @@ struct FakePharmacy {
     }
 };
 
-class DispenseDrug : public ::testing::Test
+class DispenseDrug : public DispensingDraft
 {
 protected:
-    OrderDraft draft;
     FakePharmacy pharmacy;
 
     void SetUp() override
     {
-        draft.itemCode = "Y0003";
-        draft.typeIndex = OrderLongTerm;
+        DispensingDraft::SetUp();
         draft.freq = FrequencyValues{2, 1, u8("日")};
-        draft.billingIndex = BillingNormal;
         draft.performByCode = " 1101 ";
         draft.dosePerUnit = 250;
         draft.lines = {line("", "", "Y0003")};
-        DispenseAnswer a;
-        a.inStock = true;
-        a.dispAmount = 1;
-        a.price = Currency::fromString("3.5");
-        pharmacy.answer = a;
+        answer.dispAmount = 1;
+        pharmacy.answer = answer;
     }
 };
 
