@@ -1,5 +1,6 @@
 #include "orders/OrderQuantities.h"
 
+#include "core/Dictionaries.h"
 #include "core/SharedRecords.h"
 #include "orders/OrderRules.h"
 #include "platform/AppError.h"
@@ -249,6 +250,45 @@ DispenseResult dispenseDrug(OrderDraft& draft, OrderEditor editor, DispensePath 
     r.outcome = applyDispensing(draft, answer, units, path, rules, &r.quantity);
     r.ok = r.outcome != DispenseOutcome::NotTheDrugLine;
     return r;
+}
+
+FrequencyValues frequencyAt(int listIndex)
+{
+    if (listIndex < 0)
+        return FrequencyValues{};
+    return FrequencyValues{CLng(gFreqTable.at(2, listIndex)), CLng(gFreqTable.at(3, listIndex)),
+                           CStr(gFreqTable.at(4, listIndex))};
+}
+
+FrequencyStep frequencyStep(const OrderDraft& draft)
+{
+    if (!isDrugOrderClass(draft.orderClass) || draft.selfBrought)
+        return FrequencyStep::DailyQuantities;
+    return draft.billingIndex == BillingNormal ? FrequencyStep::DrugDispensing : FrequencyStep::None;
+}
+
+DoseEntry doseEntry(const OrderDraft& draft, const QString& oldText)
+{
+    if (draft.dosageText.isEmpty() || draft.dosageText == oldText || draft.selfBrought
+        || draft.billingIndex != BillingNormal)
+        return DoseEntry::Accept;
+    if (!IsNumeric(draft.dosageText))
+        return DoseEntry::NotANumber;
+    return DoseEntry::Dispense;
+}
+
+QString doseNotANumberMessage()
+{
+    return QStringLiteral("请输入数字");
+}
+
+std::optional<qint32> durationEntry(const QString& text, qint32 current)
+{
+    if (Trim(text).isEmpty())
+        return current;
+    if (!IsNumeric(text))
+        return std::nullopt;
+    return roundHalfEven32(CDbl(text));
 }
 
 SaveQuantityStep saveQuantityStep(const OrderDraft& draft, OrderEditor editor)

@@ -150,6 +150,33 @@ DispenseResult dispenseDrug(OrderDraft& draft, OrderEditor editor, DispensePath 
                             double amount, const QString& drugCode, const QString& drugSpec,
                             const PharmacyAsk& ask);
 
+// ---- the boxes that steer the quantities -----------------------------------
+
+// The interval of the frequency at a list position of the frequency box (the
+// start-up frequency table); counter, interval and unit all 0/empty for no
+// frequency (position -1).
+FrequencyValues frequencyAt(int listIndex);
+
+// What choosing a frequency recomputes: the daily scaling of every line for
+// orders that are not pharmacy-dispensed (non-drug orders, self-brought
+// drugs), the drug's dispensing for a normally charged drug order, nothing
+// for a drug order charged otherwise. The same in every editor.
+enum class FrequencyStep { DailyQuantities, DrugDispensing, None };
+FrequencyStep frequencyStep(const OrderDraft& draft);
+
+// Leaving the dose box: nothing to do for an empty or unchanged dose, a
+// self-brought drug or an order not charged normally; a dose that is not a
+// number is refused ("请输入数字"); any other dose dispenses.
+enum class DoseEntry { Accept, NotANumber, Dispense };
+DoseEntry doseEntry(const OrderDraft& draft, const QString& oldText);
+QString doseNotANumberMessage();
+
+// Leaving the duration box: nullopt refuses the text (not a number: the box
+// is emptied); an empty text keeps the duration as it was (the value given);
+// a number is taken to the nearest whole number, halves to even. 32-bit: a
+// duration the server cannot take is refused when the order is sent.
+std::optional<qint32> durationEntry(const QString& text, qint32 current);
+
 // Which quantity step the save runs on an order with charge lines: none for a
 // normally charged drug order (its lines were set as the nurse went), the
 // typed-quantity dispensing of line 1 for other drug orders, and the daily

@@ -1,5 +1,6 @@
 #include "orders/OrderQuantities.h"
 
+#include "core/Dictionaries.h"
 #include "platform/AppError.h"
 #include "support/Utf8.h"
 
@@ -391,6 +392,86 @@ TEST(SaveQuantityStep, ByClassBillingAndEditor)
         d.lines.clear();
         EXPECT_EQ(saveQuantityStep(d, c.editor), SaveQuantityStep::None);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QuantityBoxes, FrequencyFromTheTableAtItsListPosition)
+{
+    resetDictionaries();
+    gFreqTable = DictTable(4, 0);
+    for (const auto& [desc, counter, interval, unit] :
+         {std::tuple{"qd", 1, 1, "日"}, std::tuple{"q8h", 1, 8, "小时"}}) {
+        const int e = gFreqTable.addEntry();
+        gFreqTable.set(1, e, desc);
+        gFreqTable.set(2, e, counter);
+        gFreqTable.set(3, e, interval);
+        gFreqTable.set(4, e, u8(unit));
+    }
+    const FrequencyValues q8h = frequencyAt(1);
+    EXPECT_EQ(q8h.counter, 1);
+    EXPECT_EQ(q8h.interval, 8);
+    EXPECT_EQ(q8h.intervalUnit, u8("小时"));
+    EXPECT_TRUE(frequencyAt(-1).intervalUnit.isEmpty());
+    resetDictionaries();
+}
+
+TEST(QuantityBoxes, WhatAFrequencyRecomputes)
+{
+    struct Case {
+        const char* orderClass;
+        bool selfBrought;
+        int billing;
+        FrequencyStep step;
+    } cases[] = {
+        {"护理", false, BillingNormal, FrequencyStep::DailyQuantities},
+        {"药品", true, BillingSelfBrought, FrequencyStep::DailyQuantities},
+        {"药品", false, BillingNormal, FrequencyStep::DrugDispensing},
+        {"药品", false, BillingNone, FrequencyStep::None},
+    };
+    for (const Case& c : cases) {
+        OrderDraft d;
+        d.orderClass = u8(c.orderClass);
+        d.selfBrought = c.selfBrought;
+        d.billingIndex = c.billing;
+        EXPECT_EQ(frequencyStep(d), c.step) << c.orderClass << c.billing;
+    }
+}
+
+TEST(QuantityBoxes, LeavingTheDoseBox)
+{
+    struct Case {
+        const char* dose;
+        const char* old;
+        bool selfBrought;
+        int billing;
+        DoseEntry entry;
+    } cases[] = {
+        {"", "2", false, BillingNormal, DoseEntry::Accept},
+        {"2", "2", false, BillingNormal, DoseEntry::Accept},
+        {"x", "2", true, BillingSelfBrought, DoseEntry::Accept},
+        {"x", "2", false, BillingNone, DoseEntry::Accept},
+        {"x", "2", false, BillingNormal, DoseEntry::NotANumber},
+        {"250", "2", false, BillingNormal, DoseEntry::Dispense},
+    };
+    for (const Case& c : cases) {
+        OrderDraft d;
+        d.dosageText = u8(c.dose);
+        d.selfBrought = c.selfBrought;
+        d.billingIndex = c.billing;
+        EXPECT_EQ(doseEntry(d, u8(c.old)), c.entry) << c.dose;
+    }
+}
+
+TEST(QuantityBoxes, LeavingTheDurationBox)
+{
+    EXPECT_EQ(durationEntry("  ", 3), 3);
+    EXPECT_EQ(durationEntry("abc", 3), std::nullopt);
+    EXPECT_EQ(durationEntry("2.5", 3), 2);
+    EXPECT_EQ(durationEntry("3.5", 0), 4);
+    EXPECT_EQ(durationEntry("40000", 0), 40000);
 }
 
 }  // namespace
