@@ -1,0 +1,165 @@
+#pragma once
+
+#include "core/Dictionaries.h"
+#include "orders/OrderDraft.h"
+#include "platform/Currency.h"
+#include "servers/ItemRecords.h"
+#include "servers/TextArray2D.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The charge lines of an order: the charge-class table and its hint, which
+// cells a nurse may edit, what a typed class or quantity means, the lines an
+// item, a drug or a route brings, and the array the order server takes.
+
+// ---- charge classes -------------------------------------------------------
+
+// The editor's charge-class table (Tarvello.PriceItems.FindAll, in the
+// server's order).
+using ChargeClasses = std::vector<PriceClass>;
+ChargeClasses loadChargeClasses();
+
+// The numbered hint: "1.name 2.name … 9.name A.name …", positions past nine
+// by the letters from "A".
+QString chargeClassHint(const ChargeClasses& classes);
+
+// The class entry a text typed into the class cell names: a number 1 to 9
+// (to the nearest whole number, halves to even) or, with ten classes or more,
+// a letter from "A" to the last class's, case aside. nullopt when it names
+// no class of the table: a digit beyond the table is refused like any other
+// text that names nothing.
+std::optional<std::size_t> typedChargeClass(const QString& typed, const ChargeClasses& classes);
+
+// The name of the first class with exactly this code; empty when none.
+QString chargeClassName(const ChargeClasses& classes, const QString& code);
+
+// A line's class changed to `code`: item, 规格, unit, quantity and codes
+// emptied, the class written; price, its editable mark, base quantity and
+// route mark stay. The class name stays as it was when the table lacks the
+// code.
+void setLineClass(ChargeLine& line, const QString& code, const ChargeClasses& classes);
+
+// ---- editing the grid -----------------------------------------------------
+
+// Drug lines ("A", "B"): only their class may be edited below row 1.
+bool isDrugChargeClass(const QString& classCode);
+
+// Whether a cell opens an editor. row counts from 1 (the header is row 0).
+// Row 1 is the order's own line: only its quantity, and a price marked
+// editable. Drug lines below it: the class and a marked price. Other lines:
+// class, item, quantity and a marked price.
+bool costCellEditable(const ChargeLine& line, int row, int column);
+
+// A quantity typed into a line.
+enum class TypedQuantity {
+    Take,              // take the text as typed
+    Refuse,            // not a number, or not above 0
+    AskPharmacy,       // the drug line: its dispensing amount replaces the text
+};
+TypedQuantity typedQuantity(const ChargeLine& line, int row, const QString& typed,
+                            const QString& oldText);
+
+// A price item picked by hand into a line (the item cell's choice): name,
+// 规格, unit, code, class and price; a zero price marks the price editable.
+// Quantity, base quantity and route mark are the line's own.
+void putPickedItem(ChargeLine& line, const QString& classCode, const PriceItemInfo& item);
+
+// The class a line added by the add button takes: the line above's, or
+// "西药"/"A" for the first line.
+ChargeLine newChargeLine(const std::vector<ChargeLine>& lines);
+
+// Whether the delete button may remove line `row` (1-based). Row 1 goes only
+// when the order is not charged normally; the header never.
+bool chargeLineDeletable(int row, int billingIndex);
+
+// Whether Esc removes line `row`: not row 1, and only while its quantity is
+// empty.
+bool chargeLineDroppedOnEsc(const ChargeLine& line, int row);
+
+// ---- lines an item brings -------------------------------------------------
+
+// The drug's own line, as choosing a drug (and unticking 自带药) builds it:
+// "西药", the drug's name, 规格, unit, code, class "A" and retail price.
+ChargeLine drugOwnLine(const PhamItemInfo& drug);
+
+// One row of Tarvello.ClinicVsCharges.Find.
+struct LinkedCharge {
+    QString code;
+    QString classCode;   // as stored (untrimmed)
+    QString spec;
+    double amount = 0;
+};
+std::vector<LinkedCharge> linkedCharges(Recordset& rs);
+
+// What the lines draw on; the store through the servers in the program,
+// tables of cases in the tests.
+struct ChargeSources {
+    // First price-list row of (class, code[, 规格]); nullopt when none.
+    std::function<std::optional<PriceListEntry>(const QString& itemClass, const QString& code,
+                                                 const QString& spec)> priceItem;
+    // Multiplier of a list price for the patient's charge type (CalcFeeRate).
+    std::function<double(const QString& chargeType, const QString& itemClass,
+                         const QString& code)> feeRate;
+    // The drug of a linked drug line (GetPhamBasicInfo); nullopt when none
+    // was found or chosen.
+    std::function<std::optional<PhamItemInfo>(const QString& code)> drug;
+    ChargeClasses classes;
+
+    // The servers and the start-up dictionaries: Tarvello.PriceLists, the
+    // fee rate, the drug lookup and the editor's charge classes.
+    static ChargeSources fromServers(ChargeClasses classes);
+};
+
+// How the editors take the lines linked to a clinic item.
+struct LinkedChargeRules {
+    // The order editor already holds the drug's own line in row 1 (from the
+    // drug choice) and skips its link; the template editors build that line
+    // from the drug dictionary and put it first.
+    bool buildDrugLine = false;
+    // The order editor prices linked lines for the patient's charge type; the
+    // template editors at the list price.
+    bool applyFeeRate = false;
+
+    static LinkedChargeRules of(OrderEditor editor);
+};
+
+struct LinkedChargeResult {
+    std::optional<int> billingIndex;   // the billing the links set; nullopt: unchanged
+    std::optional<QString> dosageUnit; // the built drug line's dose unit
+    // The drug of the built drug line: the editor's chosen drug from now on
+    // (its dose per unit is also put into the draft).
+    std::optional<PhamItemInfo> drug;
+};
+
+// Appends the lines linked to the chosen item (the caller has emptied the
+// grid, or kept the drug's line in row 1). Nothing for an empty order text
+// or the classes "手术" and "膳食". One line per linked charge row, priced
+// from the first price-list row; a zero list price shows "1" and is marked
+// editable. A linked row with an empty code ends the reading and sets
+// "不计价"; so do no links at all, and links of which none gave a line.
+// Drug-class links are skipped, but for a drug order the first one is the
+// drug's own line. The order's class letter and item code pick the links.
+LinkedChargeResult addLinkedChargeLines(OrderDraft& draft, const std::vector<LinkedCharge>& links,
+                                        const ChargeSources& sources,
+                                        const LinkedChargeRules& rules);
+
+// The route's lines: its previous ones removed, then one line per linked
+// charge of the route's clinic item (drug classes skipped, an empty code ends
+// the reading), at the list price, a zero price left 0 and marked editable,
+// a zero amount taken as 1, each marked as a route line. Only lines carrying
+// the route mark are ever removed, in every editor: the item's own lines and
+// the lines a nurse added stay whatever route she picks. The order editor
+// adds no route lines to an order that is not charged normally; the template
+// editors add them whatever the billing.
+void replaceRouteLines(OrderDraft& draft, const std::vector<LinkedCharge>& routeLinks,
+                       const ChargeSources& sources, OrderEditor editor);
+void removeRouteLines(std::vector<ChargeLine>& lines);
+
+// ---- the array the order server takes -------------------------------------
+
+// Fields 1..8 by line: class code, item code, name, 规格, unit (cell texts as
+// they stand), quantity and price as plain numbers from the cells' leading
+// numbers, and "0". Unallocated when there are no lines.
+TextArray2D chargeLineArray(const std::vector<ChargeLine>& lines);

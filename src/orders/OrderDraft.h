@@ -1,0 +1,144 @@
+#pragma once
+
+#include "db/Recordset.h"
+
+#include <QDateTime>
+#include <QString>
+#include <vector>
+
+// The order being edited, as the three order editors (the order editor, the
+// template order editor and the import order editor) all hold it. Each window
+// maps its controls onto this record and back, so the rules in this folder
+// never reach into a widget and serve the three windows alike.
+//
+// Fields keep the texts the controls show (untrimmed): several checks test a
+// box "as it stands", so a box of blanks must stay distinguishable from an
+// empty one.
+
+// The three windows that edit an order. Where their rules differ, the rules
+// here take the editor (or a rule set made for it) and say what differs.
+enum class OrderEditor {
+    Order,     // the order editor of the order list
+    Template,  // the template order editor
+    Import,    // the import order editor of the template import
+};
+
+// Charge-grid columns. The template editors' grids end at BaseQuantity; the
+// order editor has the route mark as an eleventh column.
+enum CostColumn : int {
+    CostClassName = 0,
+    CostItemName = 1,
+    CostItemSpec = 2,
+    CostUnits = 3,
+    CostQuantity = 4,
+    CostItemCode = 5,
+    CostClassCode = 6,
+    CostPrice = 7,
+    CostPriceEditable = 8,
+    CostBaseQuantity = 9,
+    CostRouteMark = 10,
+};
+inline constexpr int CostColumnCount = 11;
+
+// The texts of the billing box, by list index.
+inline constexpr int BillingNormal = 0;      // "正常计价"
+inline constexpr int BillingSelfBrought = 1; // "自带药"
+inline constexpr int BillingNone = 2;        // "不计价"
+QString billingText(int index);
+
+inline constexpr int OrderLongTerm = 0;      // "长期"
+inline constexpr int OrderTemporary = 1;     // "临时"
+
+// One charge line: one grid row under the header. Cells are texts because
+// the grid holds texts and the save sends the unit price and quantity as the
+// grid shows them.
+struct ChargeLine {
+    QString cells[CostColumnCount];
+
+    QString& operator[](int column) { return cells[column]; }
+    const QString& operator[](int column) const { return cells[column]; }
+    bool priceEditable() const { return cells[CostPriceEditable] == QLatin1String("1"); }
+    bool isRouteLine() const;
+};
+
+// The interval of a frequency: executions per interval, its length and unit
+// ("周", "日", "小时", "分钟"). 32-bit: the dictionary is not bounded by the
+// 16 bits the order server takes, which is checked where the order is sent.
+struct FrequencyValues {
+    qint32 counter = 0;
+    qint32 interval = 0;
+    QString intervalUnit;
+};
+
+struct OrderDraft {
+    QString patientId;
+    qint32 visitId = 0;
+    QString chargeType;        // the patient's; "济困" buys at the purchase price
+
+    bool subOrder = false;     // 子医嘱
+    int typeIndex = -1;        // OrderLongTerm, OrderTemporary, -1 none
+    QString orderClass;        // the class box's text, as the dictionary gives it
+    QString itemCode;
+    QString orderText;
+    bool selfBrought = false;  // 自带药
+    bool selfPaid = false;     // 医保自费用药
+    QString dosageText;
+    QString dosageUnit;
+    QString performByName;
+    QString performByCode;
+    QString administration;
+    QString frequency;
+    FrequencyValues freq;
+    QString performSchedule;
+    int billingIndex = -1;
+    QString doctorNote;
+    QString enterDoctor;
+    QString startTimeText;     // "YYYY-MM-DD HH:MM"
+    QString durationText;
+    QString durationUnits;
+    QString stopTimeText;      // "0000-00-00 00:00" when none
+    QString stopDoctor;
+    QString nurse;
+    QString orderDeptName;
+
+    qint32 orderNo = 0;
+    qint32 orderSubNo = 0;
+    float dosePerUnit = 0;     // of the chosen drug
+
+    std::vector<ChargeLine> lines;
+
+    QString typeText() const;
+    QString billingText() const;
+    bool hasLines() const { return !lines.empty(); }
+};
+
+// What a new entry starts from: the order fields emptied as a new order
+// needs them, the start time now, the nurse the current user. Class, type,
+// sub-order mark, patient, ordering doctor and department are kept: the
+// editor clears the fields when the class changes, and the class stays.
+void clearOrderFields(OrderDraft& draft, const QDateTime& now, const QString& nurse);
+
+// Text of a time box: "YYYY-MM-DD HH:MM".
+QString timeBoxText(const QDateTime& time);
+inline const QString StopTimeNone = QStringLiteral("0000-00-00 00:00");
+
+// The stop-time box holds nothing typed: empty, or only the mask's zeros.
+bool stopTimeIsEmpty(const QString& text);
+
+// A stored order, read from the order data server's row and its charge-line
+// rows, as a fresh draft. Every field the order does not fill comes back
+// empty, so nothing of the order shown before survives into the next one
+// (dose, route and duration included). Class names of the charge lines come
+// from the price-class dictionary; each line's base quantity is its stored
+// quantity divided back by the frequency's factor, so saving the order
+// unchanged stores the quantities it was loaded with.
+//
+// The order row's fields: ordcls, StartDate, Doctor, OrdbyDept (through
+// `deptName`), OrdStateS, RepIn, StopDoctor, stopDate, nurse, perbydept,
+// OrdTxt, OrdCode, FreqDetail, BillingAttr, Dosage, DosageUnits, AdmStr,
+// Duration, DuraUnits, Frequency, freqCounter, FreqInteval, FreqIntUnits,
+// PerfSch, ordNo, OrdSubNo, DosePerUnit (when present). Charge lines:
+// ItemClass, ItemName, ItemSpec, ItemUnit, Amount, ItemCode, Price.
+// Department and class names come from the start-up dictionaries. The
+// patient and the header are the list's to fill.
+OrderDraft storedOrderDraft(const Recordset& order, Recordset& costs);

@@ -1,0 +1,112 @@
+#include "orders/OrderSave.h"
+
+#include "db/Connection.h"
+#include "orders/ChargeLines.h"
+#include "platform/AppError.h"
+#include "platform/VbValue.h"
+#include "servers/CreateObject.h"
+#include "servers/OrdersRule.h"
+#include "servers/SQLExcute.h"
+
+#include <cmath>
+
+namespace {
+
+QString saveSource() { return QStringLiteral("OrderSave"); }
+
+// Values the server takes in 16 bits; anything past them is refused rather
+// than cut to another number (a wrapped order number would name another
+// order).
+qint16 serverInt16(double value, const QString& what)
+{
+    if (!(value >= -32768 && value <= 32767))
+        throw AppError(ErrNo::Overflow, saveSource(),
+                       QStringLiteral("%1超出范围(%2)").arg(what, CStr(value)));
+    return qint16(value);
+}
+
+}  // namespace
+
+EnterOrderArguments enterOrderArguments(const OrderDraft& d, const CheckedOrder& checked,
+                                        const EnterOrderTarget& target)
+{
+    EnterOrderArguments a;
+    a.patientId = Trim(d.patientId);
+    a.visitId = serverInt16(d.visitId, QStringLiteral("住院次数"));
+    a.orderType = QString::number(d.typeIndex);
+    a.orderClass = Trim(d.orderClass);
+    a.itemCode = Trim(d.itemCode);
+    a.orderText = Trim(d.orderText);
+    a.dosage = checked.dosage;
+    a.dosageUnit = Trim(d.dosageUnit);
+    a.administration = Trim(d.administration);
+    a.startTime = checked.startTime;
+    a.frequency = Trim(d.frequency);
+    a.duration = serverInt16(std::nearbyint(Val(d.durationText)), QStringLiteral("持续时间"));
+    a.durationUnits = Trim(d.durationUnits);
+    a.freqCounter = serverInt16(d.freq.counter, QStringLiteral("执行次数"));
+    a.freqInterval = serverInt16(d.freq.interval, QStringLiteral("执行间隔"));
+    a.freqIntervalUnit = Trim(d.freq.intervalUnit);
+    a.freqDetail = Trim(d.doctorNote);
+    a.performSchedule = Trim(d.performSchedule);
+    a.doctor = Trim(d.enterDoctor);
+    a.enterTime = checked.startTime;
+    a.billingAttr = qint16(d.billingIndex + 1);
+    a.costs = chargeLineArray(d.lines);
+    a.hasCosts = d.hasLines();
+    a.orderedBy = Trim(target.orderedBy);
+    a.performedBy = Trim(d.performByCode);
+    a.orderNo = serverInt16(target.orderNo, QStringLiteral("医嘱号"));
+    a.orderSubNo = serverInt16(target.orderSubNo, QStringLiteral("医嘱子号"));
+    a.dosePerUnit = d.dosePerUnit;
+    return a;
+}
+
+std::optional<StoredOrderNumbers> enterOrder(OrdersRule& rule, const EnterOrderArguments& a,
+                                             bool selfPaid)
+{
+    Transaction tx(Database::connection());
+    const QVector<qint32> result = rule.EnterOrder(
+        a.patientId, a.visitId, a.orderType, a.orderClass, a.itemCode, a.orderText, a.dosage,
+        a.dosageUnit, a.administration, a.startTime, a.frequency, a.duration, a.durationUnits,
+        a.freqCounter, a.freqInterval, a.freqIntervalUnit, a.freqDetail, a.performSchedule,
+        a.doctor, a.enterTime, a.billingAttr, a.costs, a.hasCosts, a.orderedBy, a.performedBy,
+        a.orderNo, a.orderSubNo, a.dosePerUnit);
+    if (result.size() < 3 || result[1] == 0 || result[2] == 0)
+        return std::nullopt;
+    const StoredOrderNumbers stored{result[1], result[2]};
+    if (selfPaid) {
+        auto sql = createOrRaise<SQLExcute>(QStringLiteral("cbSave_Click"));
+        sql->ExecuteSQLText(QStringLiteral("update [ordadm].[dbo].[orders] set XZYY=1"
+                                           " where order_no=? and order_sub_no=?"
+                                           " and patient_id=? and visit_id=?"),
+                            {stored.orderNo, stored.orderSubNo, a.patientId, int(a.visitId)});
+    }
+    tx.commit();
+    return stored;
+}
+
+QString orderNotSavedMessage()
+{
+    return QStringLiteral("医嘱未能保存成功!");
+}
+
+QString doseListText(float dosage, const QString& unit)
+{
+    if (!(dosage > 0))
+        return QString();
+    const QString number = dosage >= 1 ? Trim(CStr(QVariant(dosage)))
+                                       : Trim(Format(QVariant(double(dosage)), QStringLiteral("0.###")));
+    return number + unit;
+}
+
+bool insuranceAuditApplies(const OrderDraft& draft, bool auditSwitch)
+{
+    return draft.billingText() == QStringLiteral("正常计价")
+        && draft.chargeType.contains(QStringLiteral("医保")) && auditSwitch;
+}
+
+QString visitKey(const QString& patientId, qint32 visitId)
+{
+    return Trim(patientId + QString::number(visitId));
+}

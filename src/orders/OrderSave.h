@@ -1,0 +1,92 @@
+#pragma once
+
+#include "orders/OrderChecks.h"
+#include "orders/OrderDraft.h"
+#include "servers/TextArray2D.h"
+
+#include <QDateTime>
+#include <QVector>
+
+class OrdersRule;
+
+// Sending an order to the order server (Quillan.OrdersRule.EnterOrder) and
+// what the order list shows of it afterwards.
+
+// The 28 arguments of EnterOrder, typed as the server takes them.
+struct EnterOrderArguments {
+    QString patientId;
+    qint16 visitId = 0;
+    QString orderType;
+    QString orderClass;
+    QString itemCode;
+    QString orderText;
+    float dosage = 0;
+    QString dosageUnit;
+    QString administration;
+    QDateTime startTime;
+    QString frequency;
+    qint16 duration = 0;
+    QString durationUnits;
+    qint16 freqCounter = 0;
+    qint16 freqInterval = 0;
+    QString freqIntervalUnit;
+    QString freqDetail;
+    QString performSchedule;
+    QString doctor;
+    QDateTime enterTime;
+    qint16 billingAttr = 0;
+    TextArray2D costs;
+    bool hasCosts = false;
+    QString orderedBy;
+    QString performedBy;
+    qint16 orderNo = 0;
+    qint16 orderSubNo = 0;
+    float dosePerUnit = 0;
+};
+
+// What the caller decides: the editors differ in the department they send
+// (the order editor the login department, the import editor the patient's)
+// and in the numbers (0/0 a new main order, main/0 a new sub-order, own/own a
+// change).
+struct EnterOrderTarget {
+    QString orderedBy;
+    qint32 orderNo = 0;
+    qint32 orderSubNo = 0;
+};
+
+// The arguments from the checked draft: texts trimmed, the type and billing
+// from their list positions, the duration to the nearest whole number
+// (halves to even, 0 when empty), the charge lines as the server's array.
+// The program counts in 32 bits but the server takes 16: a value past
+// 32767 (an order or sub-number, a visit, a duration, a frequency count) is
+// refused with error 6 naming it, never cut to another number.
+EnterOrderArguments enterOrderArguments(const OrderDraft& draft, const CheckedOrder& checked,
+                                        const EnterOrderTarget& target);
+
+// Calls the server; the stored order's number and sub-number, or nullopt
+// when the server stored nothing (a 0 in either).
+struct StoredOrderNumbers {
+    qint32 orderNo = 0;
+    qint32 orderSubNo = 0;
+};
+// With `selfPaid` (医保自费用药, new orders only) the stored order is marked
+// as an insurance self-paid drug in the same transaction: a failing mark
+// leaves nothing stored and raises, so the nurse never gets an order that
+// lacks the mark she ticked.
+std::optional<StoredOrderNumbers> enterOrder(OrdersRule& rule, const EnterOrderArguments& args,
+                                             bool selfPaid = false);
+
+// The message when nothing was stored.
+QString orderNotSavedMessage();
+
+// The dose as the order list shows it: the number and the unit, "0.###" below
+// 1 ("0.5ml"); empty for a dose of 0 or less, which leaves the cell alone.
+QString doseListText(float dosage, const QString& unit);
+
+// Whether the insurance audit runs before the save: a normally charged order
+// of an insured patient (charge type containing "医保") while the audit
+// switch is on.
+bool insuranceAuditApplies(const OrderDraft& draft, bool auditSwitch);
+
+// The visit key the insurance messages take: patient id and visit number.
+QString visitKey(const QString& patientId, qint32 visitId);
