@@ -100,13 +100,3 @@ QString doseListText(float dosage, const QString& unit)
     return number + unit;
 }
 
-bool insuranceAuditApplies(const OrderDraft& draft, bool auditSwitch)
-{
-    return draft.billingText() == QStringLiteral("正常计价")
-        && draft.chargeType.contains(QStringLiteral("医保")) && auditSwitch;
-}
-
-QString visitKey(const QString& patientId, qint32 visitId)
-{
-    return Trim(patientId + QString::number(visitId));
-}

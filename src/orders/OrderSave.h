@@ -83,10 +83,3 @@ QString orderNotSavedMessage();
 // 1 ("0.5ml"); empty for a dose of 0 or less, which leaves the cell alone.
 QString doseListText(float dosage, const QString& unit);
 
-// Whether the insurance audit runs before the save: a normally charged order
-// of an insured patient (charge type containing "医保") while the audit
-// switch is on.
-bool insuranceAuditApplies(const OrderDraft& draft, bool auditSwitch);
-
-// The visit key the insurance messages take: patient id and visit number.
-QString visitKey(const QString& patientId, qint32 visitId);

@@ -3,6 +3,8 @@
 #include "orders/OrderChecks.h"
 #include "orders/OrderQuantities.h"
 #include "orders/OrderSave.h"
+#include "core/SharedRecords.h"
+#include "insurance/InsuranceAudit.h"
 #include "platform/AppError.h"
 #include "servers/OrdersRule.h"
 #include "support/Utf8.h"
@@ -193,16 +195,23 @@ TEST(OrderListRow, DoseTextAndVisitKey)
 
 TEST(OrderListRow, InsuranceAuditOnlyForNormallyChargedInsuredOrders)
 {
+    // The editor hands the insurance gate its billing box text and the
+    // patient's charge type.
+    const bool saved = gInsuranceAudit;
     OrderDraft d;
     d.chargeType = u8("城镇医保");
     d.billingIndex = BillingNormal;
-    EXPECT_TRUE(insuranceAuditApplies(d, true));
-    EXPECT_FALSE(insuranceAuditApplies(d, false));
+    gInsuranceAudit = true;
+    EXPECT_TRUE(insuranceAuditApplies(d.billingText(), d.chargeType));
+    gInsuranceAudit = false;
+    EXPECT_FALSE(insuranceAuditApplies(d.billingText(), d.chargeType));
+    gInsuranceAudit = true;
     d.billingIndex = BillingSelfBrought;
-    EXPECT_FALSE(insuranceAuditApplies(d, true));
+    EXPECT_FALSE(insuranceAuditApplies(d.billingText(), d.chargeType));
     d.billingIndex = BillingNormal;
     d.chargeType = u8("自费");
-    EXPECT_FALSE(insuranceAuditApplies(d, true));
+    EXPECT_FALSE(insuranceAuditApplies(d.billingText(), d.chargeType));
+    gInsuranceAudit = saved;
 }
 
 // The order data server's rows as the order list hands them over.
