@@ -218,6 +218,14 @@ TEST_F(StopTimeDialogTest, CancelAfterChangingBothBoxesConfirmsNothing)
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_TRUE(pickers.shown.empty());
     EXPECT_TRUE(ui.shown.empty());
+
+    // Closed by its frame after a confirmation was refused: still nothing.
+    open();
+    dlg->txtStopTime->setText(QStringLiteral("x"));
+    dlg->cbOk->click();
+    dlg->close();
+    EXPECT_FALSE(dlg->OK);
+    EXPECT_FALSE(dlg->isVisible());
 }
 
 TEST_F(StopTimeDialogTest, EnterInABoxMovesOnAndConfirmsNothing)
