@@ -3,8 +3,11 @@
 #include "servers/LocalDeptInput.h"
 #include "servers/OrdersAssistant.h"
 #include "servers/OrdersRule.h"
+#include "servers/OrderRule.h"
+#include "servers/OrdersVC.h"
 #include "servers/RegistryGroups.h"
 #include "servers/SQLExcute.h"
+#include "servers/StaffS.h"
 #include "servers/SupplierCatalogs.h"
 #include "servers/TarvelloDicts.h"
 #include "servers/TransfersFile.h"
@@ -15,6 +18,11 @@ void registerAllServers()
     registerServerClass<SQLExcute>();
     registerServerClass<OrdersAssistant>();
     registerServerClass<OrdersRule>();
+    registerServerClass<OrderRule>();
+    registerServerClass<OrdersVC>();
+    registerServerClass<OrderCostsVc>();
+    registerServerClass<PreDischagedPatsVC>();
+    registerServerClass<StaffS>();
     registerServerClass<HospitalConfige>();
     registerServerClass<Depts>();
     registerServerClass<DeptVsWard>();
