@@ -4,6 +4,7 @@
 #include "core/SharedRecords.h"
 #include "core/SysParams.h"
 #include "platform/AppPaths.h"
+#include "platform/Keys.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
 #include "platform/UiValidate.h"
@@ -167,8 +168,7 @@ void frmSysSet::keyPressEvent(QKeyEvent* event)
 {
     // Enter goes on to the next field as Tab does; the buttons take their own
     // Enter before it gets here.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (isPlainEnter(event)) {
         focusNextChild();
         event->accept();
         return;

@@ -1,0 +1,16 @@
+#include "servers/CreateObject.h"
+#include "servers/RegistryGroups.h"
+
+#include "servers/InpAdtRule.h"
+#include "servers/NursingClasses.h"
+#include "servers/PatsInHospital.h"
+#include "servers/StaffS.h"
+
+void registerPatientServers()
+{
+    registerServerClass<PatsInHospital>();
+    registerServerClass<InpAdtRule>();
+    registerServerClass<NursingClasses>();
+    registerServerClass<PatientStatus>();
+    registerServerClass<StaffS>();
+}
