@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 #include "core/SharedRecords.h"
 #include "orders/PatientCondition.h"
+#include "platform/DialogParts.h"
 #include "platform/Keys.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
@@ -21,13 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLineEdit* newBox(QWidget* parent, const char* name)
-{
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
-}
 
 QComboBox* newList(QWidget* parent, const char* name)
 {
@@ -55,53 +49,47 @@ frmChgPatCond::frmChgPatCond(QWidget* parent) : QDialog(parent)
 
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    mskBedNo = newBox(Frame1, "mskBedNo");
-    txtPatientId = newBox(Frame1, "txtPatientId");
-    txtName = newBox(Frame1, "txtName");
-    txtSex = newBox(Frame1, "txtSex");
-    txtAge = newBox(Frame1, "txtAge");
-    txtDiagonis = newBox(Frame1, "txtDiagonis");
+    mskBedNo = namedLineEdit(Frame1, "mskBedNo");
+    txtPatientId = namedLineEdit(Frame1, "txtPatientId");
+    txtName = namedLineEdit(Frame1, "txtName");
+    txtSex = namedLineEdit(Frame1, "txtSex");
+    txtAge = namedLineEdit(Frame1, "txtAge");
+    txtDiagonis = namedLineEdit(Frame1, "txtDiagonis");
 
     Frame2 = new QGroupBox(this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     cmbNurseClass = newList(Frame2, "cmbNurseClass");
     cmbCondition = newList(Frame2, "cmbCondition");
-    txtDoctor = newBox(Frame2, "txtDoctor");
-    txtLastOperTime = newBox(Frame2, "txtLastOperTime");
+    txtDoctor = namedLineEdit(Frame2, "txtDoctor");
+    txtLastOperTime = namedLineEdit(Frame2, "txtLastOperTime");
 
     cbSave = new QPushButton(QStringLiteral("保存[&S]"), this);
     cbSave->setObjectName(QStringLiteral("cbSave"));
     cbCancel = new QPushButton(QStringLiteral("取消[&C]"), this);
     cbCancel->setObjectName(QStringLiteral("cbCancel"));
 
-    auto label = [](const QString& text, QWidget* buddy, QWidget* parentWidget) {
-        auto* l = new QLabel(text, parentWidget);
-        l->setBuddy(buddy);
-        return l;
-    };
-
     auto* patient = new QGridLayout(Frame1);
-    patient->addWidget(label(QStringLiteral("床号:"), mskBedNo, Frame1), 0, 0);
+    patient->addWidget(buddyLabel(QStringLiteral("床号:"), mskBedNo, Frame1), 0, 0);
     patient->addWidget(mskBedNo, 0, 1);
-    patient->addWidget(label(QStringLiteral("病人ID:"), txtPatientId, Frame1), 0, 2);
+    patient->addWidget(buddyLabel(QStringLiteral("病人ID:"), txtPatientId, Frame1), 0, 2);
     patient->addWidget(txtPatientId, 0, 3);
-    patient->addWidget(label(QStringLiteral("姓名:"), txtName, Frame1), 1, 0);
+    patient->addWidget(buddyLabel(QStringLiteral("姓名:"), txtName, Frame1), 1, 0);
     patient->addWidget(txtName, 1, 1);
-    patient->addWidget(label(QStringLiteral("性别:"), txtSex, Frame1), 1, 2);
+    patient->addWidget(buddyLabel(QStringLiteral("性别:"), txtSex, Frame1), 1, 2);
     patient->addWidget(txtSex, 1, 3);
-    patient->addWidget(label(QStringLiteral("年龄:"), txtAge, Frame1), 2, 0);
+    patient->addWidget(buddyLabel(QStringLiteral("年龄:"), txtAge, Frame1), 2, 0);
     patient->addWidget(txtAge, 2, 1);
-    patient->addWidget(label(QStringLiteral("诊断:"), txtDiagonis, Frame1), 3, 0);
+    patient->addWidget(buddyLabel(QStringLiteral("诊断:"), txtDiagonis, Frame1), 3, 0);
     patient->addWidget(txtDiagonis, 3, 1, 1, 3);
 
     auto* condition = new QGridLayout(Frame2);
-    condition->addWidget(label(QStringLiteral("护理等级:"), cmbNurseClass, Frame2), 0, 0);
+    condition->addWidget(buddyLabel(QStringLiteral("护理等级:"), cmbNurseClass, Frame2), 0, 0);
     condition->addWidget(cmbNurseClass, 0, 1);
-    condition->addWidget(label(QStringLiteral("病情状态:"), cmbCondition, Frame2), 0, 2);
+    condition->addWidget(buddyLabel(QStringLiteral("病情状态:"), cmbCondition, Frame2), 0, 2);
     condition->addWidget(cmbCondition, 0, 3);
-    condition->addWidget(label(QStringLiteral("经管医生:"), txtDoctor, Frame2), 1, 0);
+    condition->addWidget(buddyLabel(QStringLiteral("经管医生:"), txtDoctor, Frame2), 1, 0);
     condition->addWidget(txtDoctor, 1, 1);
-    condition->addWidget(label(QStringLiteral("最后一次手术时间:"), txtLastOperTime, Frame2), 1, 2);
+    condition->addWidget(buddyLabel(QStringLiteral("最后一次手术时间:"), txtLastOperTime, Frame2), 1, 2);
     condition->addWidget(txtLastOperTime, 1, 3);
 
     auto* buttons = new QHBoxLayout;
@@ -116,10 +104,8 @@ frmChgPatCond::frmChgPatCond(QWidget* parent) : QDialog(parent)
 
     // The nurse goes from the patient to the four facts and on to saving;
     // the shown-only patient fields and cancelling come last.
-    QWidget* order[] = {mskBedNo, txtPatientId, cmbNurseClass, cmbCondition, txtDoctor, txtLastOperTime,
-                        cbSave, txtName, txtSex, txtAge, txtDiagonis, cbCancel};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    setTabChain({mskBedNo, txtPatientId, cmbNurseClass, cmbCondition, txtDoctor, txtLastOperTime, cbSave,
+                 txtName, txtSex, txtAge, txtDiagonis, cbCancel});
 
     guard_ = new ValidateGuard(this);
     guard_->add(mskBedNo, [this](bool& cancel) { validateBedNo(cancel); });
