@@ -414,6 +414,7 @@ TEST_F(ChgPatCondTest, NoSuccessWithoutAConfirmedUpdate)
         EXPECT_TRUE(oneCriticalBox(ui, u8(c.title), u8(c.text)));
         EXPECT_FALSE(ui.texts().contains(u8("修改成功！")));
         EXPECT_NE(stored(QStringLiteral("P0001")).value(0).toString(), u8("三级护理"));
+        EXPECT_EQ(ui.waitDepth, 0);
         ServerTestHooks::reset();
     }
 }
@@ -443,6 +444,8 @@ TEST_F(ChgPatCondTest, ServersThatCannotBeCreatedAreReportedInTheirHandlersWords
         c.act();
         EXPECT_TRUE(oneCriticalBox(ui, u8(c.title), u8(c.text)));
         EXPECT_TRUE(dialog->currentPatientId().isEmpty());
+        // The hourglass is gone again after the failure.
+        EXPECT_EQ(ui.waitDepth, 0);
         ServerTestHooks::reset();
     }
 }

@@ -126,15 +126,13 @@ frmChgPatCond::~frmChgPatCond() = default;
 
 void frmChgPatCond::loadLists()
 {
-    try {
+    guarded([&] {
         WaitCursor wait;
         const QStringList classes = nursingClassNames();
         cmbNurseClass->addItems(classes);
         const QStringList statuses = patientStatusNames();
         cmbCondition->addItems(statuses);
-    } catch (...) {
-        ShowError(currentError());
-    }
+    });
     // A patient's own values select the entries once he is found.
     cmbNurseClass->setCurrentIndex(-1);
     cmbCondition->setCurrentIndex(-1);
@@ -198,7 +196,7 @@ void frmChgPatCond::validateBedNo(bool& cancel)
 {
     if (mskBedNo->text().trimmed().isEmpty())
         return;
-    try {
+    guarded([&] {
         WaitCursor wait;
         const std::optional<PatientCondition> patient = conditionPatientByBed(gSysParam.Ward_Code, mskBedNo->text());
         if (!patient) {
@@ -210,14 +208,12 @@ void frmChgPatCond::validateBedNo(bool& cancel)
         }
         txtPatientId->setText(patient->patientId);
         showPatient(*patient);
-    } catch (...) {
-        ShowError(currentError());
-    }
+    });
 }
 
 void frmChgPatCond::validatePatientId(bool& cancel)
 {
-    try {
+    guarded([&] {
         WaitCursor wait;
         if (txtPatientId->text().trimmed().isEmpty())
             return;
@@ -236,9 +232,7 @@ void frmChgPatCond::validatePatientId(bool& cancel)
         }
         mskBedNo->setText(patient->bedNo);
         showPatient(*patient);
-    } catch (...) {
-        ShowError(currentError());
-    }
+    });
 }
 
 void frmChgPatCond::validateDoctor(bool& cancel)
@@ -250,7 +244,7 @@ void frmChgPatCond::validateDoctor(bool& cancel)
     }
     if (txtDoctor->text() == oldDoctor)
         return;
-    try {
+    guarded([&] {
         WaitCursor wait;
         Recordset doctors = doctorsByInputCode(txtDoctor->text());
         if (doctors.RecordCount() == 0) {
@@ -272,9 +266,7 @@ void frmChgPatCond::validateDoctor(bool& cancel)
                 cancel = true;
         }
         doctors.Close();
-    } catch (...) {
-        ShowError(currentError());
-    }
+    });
 }
 
 ConditionEntry frmChgPatCond::shownEntry() const
@@ -291,10 +283,13 @@ ConditionEntry frmChgPatCond::shownEntry() const
 
 bool frmChgPatCond::ValidateCondition()
 {
-    try {
+    bool accepted = false;
+    guarded([&] {
         const std::optional<ConditionRefusal> refusal = checkConditionEntry(shownEntry());
-        if (!refusal)
-            return true;
+        if (!refusal) {
+            accepted = true;
+            return;
+        }
         MsgBox(refusal->message, vbCritical, QStringLiteral("错误"));
         switch (refusal->field) {
         case ConditionRefusal::Patient:
@@ -311,24 +306,21 @@ bool frmChgPatCond::ValidateCondition()
             cmbCondition->setFocus();
             break;
         }
-        return false;
-    } catch (...) {
-        ShowError(currentError());
-        return false;
-    }
+    });
+    return accepted;
 }
 
 void frmChgPatCond::save()
 {
-    try {
+    // The checks are the window's own and quick; the hourglass is for the
+    // server, and a refusal's box is not shown under it.
+    if (!ValidateCondition())
+        return;
+    guarded([&] {
         WaitCursor wait;
-        if (!ValidateCondition())
-            return;
         saveCondition(shownEntry(), conditionChangeTime());
         wait.restore();
         // Only reached once the store has taken the change.
         MsgBox(QStringLiteral("修改成功！"), vbInformation, QStringLiteral("提示"));
-    } catch (...) {
-        ShowError(currentError());
-    }
+    });
 }
