@@ -39,12 +39,27 @@ public:
 
     std::optional<CodeChoice> chooseCode(Recordset& rows, const QString& kind, qint64 count) override
     {
+        return showCodePicker(rows, kind, count, std::nullopt);
+    }
+
+    std::optional<CodeChoice> chooseCodeAt(Recordset& rows, const QString& kind, qint64 count,
+                                           const QPoint& topLeft) override
+    {
+        return showCodePicker(rows, kind, count, topLeft);
+    }
+
+    static std::optional<CodeChoice> showCodePicker(Recordset& rows, const QString& kind, qint64 count,
+                                                    std::optional<QPoint> topLeft)
+    {
         frmCode picker;
         picker.Nts = rows;
         picker.NtName = kind;
         picker.nCount = count;
         picker.GetItems2();
-        centreOnScreen(&picker);
+        if (topLeft)
+            picker.move(*topLeft);
+        else
+            centreOnScreen(&picker);
         picker.exec();
         if (!picker.OK)
             return std::nullopt;

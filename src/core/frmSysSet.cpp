@@ -4,6 +4,8 @@
 #include "core/SharedRecords.h"
 #include "core/SysParams.h"
 #include "platform/AppPaths.h"
+#include "platform/DialogParts.h"
+#include "platform/Keys.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
 #include "platform/UiValidate.h"
@@ -33,13 +35,6 @@ QPointer<frmSysSet>& sharedDialog()
     return instance;
 }
 
-QLineEdit* newBox(QWidget* parent, const char* name)
-{
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
-}
-
 } // namespace
 
 frmSysSet::frmSysSet(QWidget* parent) : QDialog(parent)
@@ -47,66 +42,60 @@ frmSysSet::frmSysSet(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmSysSet"));
     setWindowTitle(QStringLiteral("系统设置"));
 
-    txtInputPath = newBox(this, "txtInputPath");
-    txtNus = newBox(this, "txtNus");
+    txtInputPath = namedLineEdit(this, "txtInputPath");
+    txtNus = namedLineEdit(this, "txtNus");
     cmbWard = new QComboBox(this);
     cmbWard->setObjectName(QStringLiteral("cmbWard"));
     cmbWardCode = new QComboBox(this);
     cmbWardCode->setObjectName(QStringLiteral("cmbWardCode"));
     cmbWardCode->setVisible(false);
     cmbWardCode->setFocusPolicy(Qt::NoFocus);
-    txtWest = newBox(this, "txtWest");
-    txtChinese = newBox(this, "txtChinese");
+    txtWest = namedLineEdit(this, "txtWest");
+    txtChinese = namedLineEdit(this, "txtChinese");
 
     Frame2 = new QGroupBox(QStringLiteral("处方取药明细打印纸张设置"), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
-    TxtPaperHeight = newBox(Frame2, "TxtPaperHeight");
-    TxtPaperWidth = newBox(Frame2, "TxtPaperWidth");
-    TxtPaperLeft = newBox(Frame2, "TxtPaperLeft");
-    TxtPaperRight = newBox(Frame2, "TxtPaperRight");
-    TxtPaperTop = newBox(Frame2, "TxtPaperTop");
-    txtPaperBottom = newBox(Frame2, "txtPaperBottom");
+    TxtPaperHeight = namedLineEdit(Frame2, "TxtPaperHeight");
+    TxtPaperWidth = namedLineEdit(Frame2, "TxtPaperWidth");
+    TxtPaperLeft = namedLineEdit(Frame2, "TxtPaperLeft");
+    TxtPaperRight = namedLineEdit(Frame2, "TxtPaperRight");
+    TxtPaperTop = namedLineEdit(Frame2, "TxtPaperTop");
+    txtPaperBottom = namedLineEdit(Frame2, "txtPaperBottom");
 
     cmdOK = new QPushButton(QStringLiteral("确认[&O]"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdCancel = new QPushButton(QStringLiteral("取消[&C]"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
 
-    auto label = [](const QString& text, QWidget* buddy, QWidget* parentWidget) {
-        auto* l = new QLabel(text, parentWidget);
-        l->setBuddy(buddy);
-        return l;
-    };
-
     auto* fields = new QGridLayout;
-    fields->addWidget(label(QStringLiteral("输入码位置:"), txtInputPath, this), 0, 0);
+    fields->addWidget(buddyLabel(QStringLiteral("输入码位置:"), txtInputPath, this), 0, 0);
     fields->addWidget(txtInputPath, 0, 1);
-    fields->addWidget(label(QStringLiteral("护士站地址:"), txtNus, this), 1, 0);
+    fields->addWidget(buddyLabel(QStringLiteral("护士站地址:"), txtNus, this), 1, 0);
     fields->addWidget(txtNus, 1, 1);
-    fields->addWidget(label(QStringLiteral("病区:"), cmbWard, this), 2, 0);
+    fields->addWidget(buddyLabel(QStringLiteral("病区:"), cmbWard, this), 2, 0);
     fields->addWidget(cmbWard, 2, 1);
-    fields->addWidget(label(QStringLiteral("西药房:"), txtWest, this), 3, 0);
+    fields->addWidget(buddyLabel(QStringLiteral("西药房:"), txtWest, this), 3, 0);
     fields->addWidget(txtWest, 3, 1);
-    fields->addWidget(label(QStringLiteral("中药房:"), txtChinese, this), 4, 0);
+    fields->addWidget(buddyLabel(QStringLiteral("中药房:"), txtChinese, this), 4, 0);
     fields->addWidget(txtChinese, 4, 1);
 
     // Height and width with the side margins beside them, then the top and
     // bottom margins; each box is followed by its unit.
     auto* paper = new QGridLayout(Frame2);
-    paper->addWidget(label(QStringLiteral("纸高:"), TxtPaperHeight, Frame2), 0, 0);
+    paper->addWidget(buddyLabel(QStringLiteral("纸高:"), TxtPaperHeight, Frame2), 0, 0);
     paper->addWidget(TxtPaperHeight, 0, 1);
-    paper->addWidget(label(QStringLiteral("毫米    左边距:"), TxtPaperLeft, Frame2), 0, 2);
+    paper->addWidget(buddyLabel(QStringLiteral("毫米    左边距:"), TxtPaperLeft, Frame2), 0, 2);
     paper->addWidget(TxtPaperLeft, 0, 3);
     paper->addWidget(new QLabel(QStringLiteral("毫米"), Frame2), 0, 4);
-    paper->addWidget(label(QStringLiteral("纸宽:"), TxtPaperWidth, Frame2), 1, 0);
+    paper->addWidget(buddyLabel(QStringLiteral("纸宽:"), TxtPaperWidth, Frame2), 1, 0);
     paper->addWidget(TxtPaperWidth, 1, 1);
-    paper->addWidget(label(QStringLiteral("毫米    右边距:"), TxtPaperRight, Frame2), 1, 2);
+    paper->addWidget(buddyLabel(QStringLiteral("毫米    右边距:"), TxtPaperRight, Frame2), 1, 2);
     paper->addWidget(TxtPaperRight, 1, 3);
     paper->addWidget(new QLabel(QStringLiteral("毫米"), Frame2), 1, 4);
-    paper->addWidget(label(QStringLiteral("上边距:"), TxtPaperTop, Frame2), 2, 0);
+    paper->addWidget(buddyLabel(QStringLiteral("上边距:"), TxtPaperTop, Frame2), 2, 0);
     paper->addWidget(TxtPaperTop, 2, 1);
     paper->addWidget(new QLabel(QStringLiteral("毫米"), Frame2), 2, 2);
-    paper->addWidget(label(QStringLiteral("下边距:"), txtPaperBottom, Frame2), 3, 0);
+    paper->addWidget(buddyLabel(QStringLiteral("下边距:"), txtPaperBottom, Frame2), 3, 0);
     paper->addWidget(txtPaperBottom, 3, 1);
     paper->addWidget(new QLabel(QStringLiteral("毫米"), Frame2), 3, 2);
 
@@ -121,11 +110,8 @@ frmSysSet::frmSysSet(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
 
     // Tab (and Enter) walk the controls in the order they are listed above.
-    QWidget* order[] = {txtInputPath, txtNus, cmbWard, txtWest, txtChinese,
-                        TxtPaperHeight, TxtPaperWidth, TxtPaperLeft, TxtPaperRight,
-                        TxtPaperTop, txtPaperBottom, cmdOK, cmdCancel};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    setTabChain({txtInputPath, txtNus, cmbWard, txtWest, txtChinese, TxtPaperHeight, TxtPaperWidth,
+                 TxtPaperLeft, TxtPaperRight, TxtPaperTop, txtPaperBottom, cmdOK, cmdCancel});
 
     guard_ = new ValidateGuard(this);
     for (QLineEdit* box : {txtWest, txtChinese}) {
@@ -167,8 +153,7 @@ void frmSysSet::keyPressEvent(QKeyEvent* event)
 {
     // Enter goes on to the next field as Tab does; the buttons take their own
     // Enter before it gets here.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (isPlainEnter(event)) {
         focusNextChild();
         event->accept();
         return;

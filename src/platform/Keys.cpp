@@ -110,3 +110,9 @@ int toVbShift(const QKeyEvent* event)
         shift |= vbShiftMask;
     return shift;
 }
+
+bool isPlainEnter(const QKeyEvent* event)
+{
+    return event && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+           && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}

@@ -30,3 +30,8 @@ int toVbShift(Qt::KeyboardModifiers modifiers);
 // The same for a key event; Shift+Tab arrives as Backtab, which counts as
 // shifted even where the platform drops the Shift modifier.
 int toVbShift(const QKeyEvent* event);
+
+// Enter, from the main keyboard or the keypad, without Shift, Ctrl or Alt:
+// the key the hospital's dialogs take to move on to the next field as Tab
+// does.
+bool isPlainEnter(const QKeyEvent* event);

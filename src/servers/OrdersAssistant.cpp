@@ -38,7 +38,9 @@ const char* const PatientSelect =
     " left outer join hiscomm.dbo.dept_dict d on d.dept_code = p.dept_code"
     " left outer join hiscomm.dbo.dept_dict w on w.dept_code = p.ward_code";
 
-Recordset patientRows(const QString& where, const QVariantList& params)
+}  // namespace
+
+Recordset inPatientRows(const QString& where, const QVariantList& params)
 {
     Recordset raw = Database::connection().execute(QString::fromLatin1(PatientSelect) + where, params);
     return project(std::move(raw),
@@ -68,8 +70,6 @@ Recordset patientRows(const QString& where, const QVariantList& params)
                        {"Settled_Indicator", asIs("settled_indicator")},
                    });
 }
-
-}  // namespace
 
 Recordset OrdersAssistant::GetWardBedPat(const QString& wardCode)
 {
@@ -119,12 +119,12 @@ Recordset OrdersAssistant::GetWardBedPat(const QString& wardCode)
 
 Recordset OrdersAssistant::GetPatWithBed(const QString& wardCode, const QString& bedNo)
 {
-    return patientRows(QStringLiteral(" where p.ward_code = ? and p.bed_no = ?"), {wardCode, bedNo});
+    return inPatientRows(QStringLiteral(" where p.ward_code = ? and p.bed_no = ?"), {wardCode, bedNo});
 }
 
 Recordset OrdersAssistant::GetPatWithIdNew(const QString& patientId, qint16 visitId)
 {
-    return patientRows(QStringLiteral(" where p.patient_id = ? and p.visit_id = ?"),
+    return inPatientRows(QStringLiteral(" where p.patient_id = ? and p.visit_id = ?"),
                        {patientId, int(visitId)});
 }
 

@@ -4,6 +4,7 @@
 #include "db/Recordset.h"
 #include "servers/ServerObject.h"
 
+#include <QVariantList>
 #include <memory>
 
 // Quillan.OrdersAssistant: the ward's bed patients and their money.
@@ -46,3 +47,9 @@ public:
 private:
     std::unique_ptr<Transaction> printRecord_;
 };
+
+// The in-patients a condition selects (where: " where p.<column> = ?" on
+// inpadm.dbo.pats_in_hospital p), under every field name the patient
+// lookups' callers read, so that every member that finds a patient by bed or
+// by id shows him the same.
+Recordset inPatientRows(const QString& where, const QVariantList& params);

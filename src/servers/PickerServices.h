@@ -5,6 +5,7 @@
 #include "servers/PinyinLookup.h"
 
 #include <QDateTime>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -86,6 +87,15 @@ public:
     // current row on, listed as the dictionary kind ("DOCTORS", "mise", …)
     // lists them; count is the number the caller offers.
     virtual std::optional<CodeChoice> chooseCode(Recordset& rows, const QString& kind, qint64 count) = 0;
+    // The same list placed by its caller, its top left corner at topLeft on
+    // the screen (a box's picker opens beside the box); lists that have no
+    // place of their own show it as chooseCode does.
+    virtual std::optional<CodeChoice> chooseCodeAt(Recordset& rows, const QString& kind, qint64 count,
+                                                   const QPoint& topLeft)
+    {
+        Q_UNUSED(topLeft);
+        return chooseCode(rows, kind, count);
+    }
     // "请选出一规格": every row of the set as the kind ("PRICELIST",
     // "PHAMBASICINFO", …) lists it. A row that cannot be listed is reported and
     // the rows before it are still offered.

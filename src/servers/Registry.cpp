@@ -37,6 +37,7 @@ void registerAllServers()
     registerLookupServers();
     registerItemServers();
     registerPickerServers();
+    registerPatientServers();
 }
 
 // Stored procedures of the embedded store, written in C++, are registered

@@ -5,3 +5,5 @@
 void registerLookupServers();
 void registerItemServers();
 void registerPickerServers();
+// The ward's patients, their care lists and the staff.
+void registerPatientServers();

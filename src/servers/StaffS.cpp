@@ -1,6 +1,7 @@
 #include "servers/StaffS.h"
 
 #include "db/Connection.h"
+#include "db/HisText.h"
 #include "servers/RowShape.h"
 #include "servers/TarvelloDicts.h"
 
@@ -21,4 +22,15 @@ Recordset StaffS::FindByInputcode(const QString& inputCode)
             {"emp_no", text("emp_no")},
         });
     return rowsByInputCode(std::move(all), QStringLiteral("input_Code"), inputCode);
+}
+
+Recordset StaffS::FindOutpDoctorByInputcode(const QString& inputCode)
+{
+    Recordset staff = FindByInputcode(inputCode);
+    std::vector<std::vector<QVariant>> doctors;
+    for (staff.MoveFirst(); !staff.Eof(); staff.MoveNext()) {
+        if (HisText::compare(staff.Fields("Job").Text(), QStringLiteral("医生")) == 0)
+            doctors.push_back(staff.currentRowValues());
+    }
+    return Recordset(staff.columnNames(), std::move(doctors));
 }

@@ -17,4 +17,7 @@ public:
     // matches first, then by staff number: input_Code, Name, Job
     // ("医生" marks a doctor), Dept_Code, emp_no.
     Recordset FindByInputcode(const QString& inputCode);
+    // The doctors among them, in the same order and with the same fields;
+    // the text may come as typed, surrounding blanks and all.
+    Recordset FindOutpDoctorByInputcode(const QString& inputCode);
 };
