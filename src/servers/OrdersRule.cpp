@@ -4,6 +4,7 @@
 #include "platform/AppError.h"
 #include "platform/NumericText.h"
 #include "platform/VbValue.h"
+#include "servers/OrderStates.h"
 
 QString OrdersRule::progId() const { return QString::fromLatin1(ProgId); }
 
@@ -196,4 +197,89 @@ QVector<qint32> OrdersRule::EnterOrder(
     tx.commit();
 
     return {0, storedNo, storedSubNo};
+}
+
+void OrdersRule::VerifyOrdersOne(const QString& patientId, qint16 visitId, qint16 orderNo,
+                                 const QString& operatorName)
+{
+    using namespace OrderStates;
+    requireOperator(source(), operatorName);
+    Connection& db = Database::connection();
+    Transaction tx(db);
+    const OrderRow main = findOrder(db, source(), patientId, visitId, orderNo, 1);
+    if (main.status != New)
+        refuse(source(), QStringLiteral("只有新开的医嘱才能校对"));
+
+    // The list shows the verification time as the order's start and, on a
+    // reload, the submission time from up_time; a temporary order is done
+    // once verified, so it stops at that moment too.
+    const QDateTime now = QDateTime::currentDateTime();
+    const bool temporary = main.repeatIndicator == 1;
+    const QVariantList key{patientId, int(visitId), int(orderNo)};
+    db.execute(QStringLiteral("update ordadm.dbo.orders set order_status = ?, start_time = ?,"
+                              " up_time = ?, nurse = ?, stop_time = ?"
+                              " where patient_id = ? and visit_id = ? and order_no = ?"
+                              " and order_sub_no = 1"),
+               QVariantList{int(temporary ? Stopped : Executing), now, now, operatorName.trimmed(),
+                            temporary ? now : QDateTime(QDate(1899, 12, 30), QTime(0, 0))}
+                   + key);
+    db.execute(QStringLiteral("update ordadm.dbo.orders set order_status = ?, start_time = ?,"
+                              " up_time = ?, nurse = ?"
+                              " where patient_id = ? and visit_id = ? and order_no = ?"
+                              " and order_sub_no > 1 and order_status = ?"),
+               QVariantList{int(Executing), now, now, operatorName.trimmed()} + key
+                   + QVariantList{int(New)});
+    tx.commit();
+}
+
+bool OrdersRule::CancelOrder(const QString& patientId, qint16 visitId, qint16 orderNo,
+                             qint16 orderSubNo, const QString& operatorName, const QDateTime& now)
+{
+    using namespace OrderStates;
+    requireOperator(source(), operatorName);
+    if (!now.isValid())
+        refuse(source(), QStringLiteral("作废时间无效"));
+    Connection& db = Database::connection();
+    Transaction tx(db);
+    const OrderRow row = findOrder(db, source(), patientId, visitId, orderNo, orderSubNo);
+    if (row.status == Cancelled)
+        refuse(source(), QStringLiteral("该医嘱已作废"));
+    if (row.status != New && row.status != Executing)
+        refuse(source(), QStringLiteral("已停止的医嘱不能作废"));
+
+    // Sub-orders follow their main order; a sub-order may go alone.
+    QString rows = QStringLiteral(" where patient_id = ? and visit_id = ? and order_no = ?"
+                                  " and order_status in (1, 2)");
+    QVariantList params{int(Cancelled), now, operatorName.trimmed(), patientId, int(visitId),
+                        int(orderNo)};
+    if (orderSubNo != 1) {
+        rows += QStringLiteral(" and order_sub_no = ?");
+        params << int(orderSubNo);
+    }
+    db.execute(QStringLiteral("update ordadm.dbo.orders set order_status = ?, stop_time = ?,"
+                              " stop_nurse = ?") + rows,
+               params);
+    tx.commit();
+    return false;
+}
+
+void OrdersRule::DeleteOrder(const QString& patientId, qint16 visitId, qint16 orderNo,
+                             qint16 orderSubNo)
+{
+    using namespace OrderStates;
+    Connection& db = Database::connection();
+    Transaction tx(db);
+    const OrderRow row = findOrder(db, source(), patientId, visitId, orderNo, orderSubNo);
+    if (row.status != New)
+        refuse(source(), QStringLiteral("只有新开的医嘱才能删除"));
+
+    QString rows = QStringLiteral(" where patient_id = ? and visit_id = ? and order_no = ?");
+    QVariantList params{patientId, int(visitId), int(orderNo)};
+    if (orderSubNo != 1) {
+        rows += QStringLiteral(" and order_sub_no = ?");
+        params << int(orderSubNo);
+    }
+    db.execute(QStringLiteral("delete from ordadm.dbo.order_costs") + rows, params);
+    db.execute(QStringLiteral("delete from ordadm.dbo.orders") + rows, params);
+    tx.commit();
 }

@@ -38,4 +38,24 @@ public:
                                qint16 billingAttr, const TextArray2D& costs, bool hasCosts,
                                const QString& orderedBy, const QString& performedBy,
                                qint16 orderNo, qint16 orderSubNo, float dosePerUnit);
+
+    // The nurse's verification of the new order orderNo: the main order
+    // starts now (a temporary one is done at once, status 3, the others 2)
+    // and its sub-orders execute (2); the operator is kept as the order's
+    // nurse. Refused (-1) when the order is not there or not new, or
+    // without an operator.
+    void VerifyOrdersOne(const QString& patientId, qint16 visitId, qint16 orderNo,
+                         const QString& operatorName);
+
+    // Cancels a new or executing order at `now` (a main order with its
+    // sub-orders, a sub-order alone). Returns false when cancelled, as its
+    // callers read it; every refusal (order not there, already stopped or
+    // cancelled, no operator) raises -1 instead of returning true.
+    bool CancelOrder(const QString& patientId, qint16 visitId, qint16 orderNo, qint16 orderSubNo,
+                     const QString& operatorName, const QDateTime& now);
+
+    // Removes a new order with its charge lines (a main order with its
+    // sub-orders, a sub-order alone). An order once verified stays on record:
+    // it is refused (-1), as is an order that is not there.
+    void DeleteOrder(const QString& patientId, qint16 visitId, qint16 orderNo, qint16 orderSubNo);
 };

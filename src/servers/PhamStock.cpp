@@ -8,17 +8,6 @@ using namespace RowShape;
 
 QString PhamStock::progId() const { return QString::fromLatin1(ProgId); }
 
-namespace {
-
-ValueFn number(const QString& source)
-{
-    return fromSource(source, [](const QVariant& v) {
-        return v.isValid() && !v.isNull() ? QVariant(CDbl(v)) : QVariant(0.0);
-    });
-}
-
-}  // namespace
-
 Recordset PhamStock::QueryPhamStockTable(const QString& pharmacy, const QString& unused,
                                          const QString& phamCode, const QString& phamSpec,
                                          const QString& phamForm)

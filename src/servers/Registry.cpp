@@ -3,6 +3,8 @@
 #include "servers/LocalDeptInput.h"
 #include "servers/OrdersAssistant.h"
 #include "servers/OrdersRule.h"
+#include "servers/OrderRule.h"
+#include "servers/OrdersVC.h"
 #include "servers/RegistryGroups.h"
 #include "servers/SQLExcute.h"
 #include "servers/SupplierCatalogs.h"
@@ -15,6 +17,10 @@ void registerAllServers()
     registerServerClass<SQLExcute>();
     registerServerClass<OrdersAssistant>();
     registerServerClass<OrdersRule>();
+    registerServerClass<OrderRule>();
+    registerServerClass<OrdersVC>();
+    registerServerClass<OrderCostsVc>();
+    registerServerClass<PreDischagedPatsVC>();
     registerServerClass<HospitalConfige>();
     registerServerClass<Depts>();
     registerServerClass<DeptVsWard>();

@@ -87,6 +87,13 @@ ValueFn integer(const QString& source)
     });
 }
 
+ValueFn number(const QString& source)
+{
+    return sourced(source, [](const QVariant& v) {
+        return isNull(v) ? QVariant(0.0) : QVariant(CDbl(v));
+    });
+}
+
 ValueFn money(const QString& source, Currency whenNull)
 {
     return sourced(source, [whenNull](const QVariant& v) {

@@ -54,6 +54,8 @@ ValueFn asIs(const QString& source);
 ValueFn text(const QString& source);
 // Whole number; Null gives 0.
 ValueFn integer(const QString& source);
+// Number (double); Null gives 0.
+ValueFn number(const QString& source);
 // Currency; Null gives the fallback.
 ValueFn money(const QString& source, Currency whenNull = Currency());
 // Date-time; Null gives the date zero 1899-12-30.

@@ -1,0 +1,114 @@
+#include "servers/OrdersVC.h"
+
+#include "db/Connection.h"
+#include "servers/OrderStates.h"
+#include "servers/RowShape.h"
+
+using namespace RowShape;
+
+QString OrdersVC::progId() const { return QString::fromLatin1(ProgId); }
+QString OrderCostsVc::progId() const { return QString::fromLatin1(ProgId); }
+QString PreDischagedPatsVC::progId() const { return QString::fromLatin1(ProgId); }
+
+Recordset OrdersVC::FindR(const QString& patientId, qint16 visitId, qint16 orderNo,
+                          std::optional<qint16> orderSubNo)
+{
+    QString sql = QStringLiteral("select * from ordadm.dbo.orders"
+                                 " where patient_id = ? and visit_id = ? and order_no = ?");
+    QVariantList params{patientId, int(visitId), int(orderNo)};
+    if (orderSubNo) {
+        sql += QStringLiteral(" and order_sub_no = ?");
+        params << int(*orderSubNo);
+    }
+    sql += QStringLiteral(" order by order_sub_no");
+    Recordset raw = Database::connection().execute(sql, params);
+    return project(std::move(raw),
+                   {
+                       {"ordNo", integer("order_no")},
+                       {"OrdSubNo", integer("order_sub_no")},
+                       {"RepIn", integer("repeat_indicator")},
+                       {"ordcls", text("order_class")},
+                       {"OrdTxt", text("order_text")},
+                       {"OrdCode", text("order_code")},
+                       {"Dosage", number("dosage")},
+                       {"DosageUnits", text("dosage_unit")},
+                       {"AdmStr", text("administration")},
+                       {"Frequency", text("frequency")},
+                       {"FreqDetail", text("freq_detail")},
+                       {"StartDate", dateTime("start_time")},
+                       {"stopDate", dateTime("stop_time")},
+                       {"OrdStateS", integer("order_status")},
+                       {"BillingAttr", integer("billing_attr")},
+                       {"Doctor", text("doctor")},
+                       {"nurse", text("nurse")},
+                       {"StopDoctor", text("stop_doctor")},
+                       {"stop_nurse", text("stop_nurse")},
+                       {"OrdbyDept", text("ordered_by")},
+                       {"perbydept", text("performed_by")},
+                       {"Duration", integer("duration")},
+                       {"DuraUnits", text("duration_units")},
+                       {"freqCounter", integer("freq_counter")},
+                       {"FreqInteval", integer("freq_interval")},
+                       {"FreqIntUnits", text("freq_interval_units")},
+                       {"PerfSch", text("perform_schedule")},
+                       {"DosePerUnit", number("dose_per_unit")},
+                   });
+}
+
+void OrdersVC::UpdateStopAll(const QString& patientId, qint16 visitId, const QDateTime& stopTime,
+                             const QString& stopDoctor, const QString& operatorName,
+                             const QString& stopDoctorCode)
+{
+    using namespace OrderStates;
+    const QString source = progId();
+    Connection& db = Database::connection();
+    Transaction tx(db);
+    requireStop(db, source, operatorName, stopTime, stopDoctor, stopDoctorCode);
+    const QVariantList visit{patientId, int(visitId)};
+    if (db.execute(QStringLiteral("select patient_id from inpadm.dbo.pats_in_hospital"
+                                  " where patient_id = ? and visit_id = ?"),
+                   visit)
+            .Eof())
+        refuse(source, QStringLiteral("病人%1(第%2次住院)不在院").arg(patientId).arg(visitId));
+
+    // The executing long-term main orders, each stopped with its sub-orders
+    // as a single stop would do it.
+    Recordset mains = db.execute(QStringLiteral("select order_no from ordadm.dbo.orders"
+                                                " where patient_id = ? and visit_id = ?"
+                                                " and order_sub_no = 1 and repeat_indicator = 0"
+                                                " and order_status = ?"),
+                                 visit + QVariantList{int(Executing)});
+    for (; !mains.Eof(); mains.MoveNext())
+        stopOrder(db, patientId, visitId, mains.Fields("order_no").Int(), stopTime, stopDoctor,
+                  operatorName);
+    mains.Close();
+    tx.commit();
+}
+
+Recordset OrderCostsVc::FindR(const QString& patientId, qint16 visitId, qint16 orderNo,
+                              qint16 orderSubNo)
+{
+    Recordset raw = Database::connection().execute(
+        QStringLiteral("select * from ordadm.dbo.order_costs"
+                       " where patient_id = ? and visit_id = ? and order_no = ? and order_sub_no = ?"
+                       " order by item_no"),
+        {patientId, int(visitId), int(orderNo), int(orderSubNo)});
+    return project(std::move(raw),
+                   {
+                       {"ItemClass", text("item_class")},
+                       {"ItemName", text("item_name")},
+                       {"ItemSpec", text("item_spec")},
+                       {"ItemUnit", text("item_unit")},
+                       {"Amount", number("amount")},
+                       {"ItemCode", text("item_code")},
+                       {"Price", money("price")},
+                   });
+}
+
+Recordset PreDischagedPatsVC::FindWardR(const QString& patientId, qint16 visitId)
+{
+    return Database::connection().execute(
+        QStringLiteral("select patient_id, visit_id, discharge_order_time, doctor"
+                       " from ordadm.dbo.pre_discharged_pats where patient_id = ? and visit_id = ?"),
+        {patientId, int(visitId)});
+}

@@ -1,0 +1,205 @@
+#include "orders/WardNotice.h"
+
+#include "core/ErrorReporter.h"
+#include "platform/AppPaths.h"
+#include "platform/CodePage.h"
+#include "support/Utf8.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+const QString Loopback = QStringLiteral("127.0.0.1");
+
+// A port nobody holds at the moment: taken from the system and let go again.
+quint16 freePort()
+{
+    QUdpSocket probe;
+    EXPECT_TRUE(probe.bind(QHostAddress(Loopback), 0));
+    return probe.localPort();
+}
+
+// The ward's listener program: a real UDP socket on the loopback address.
+class Listener
+{
+public:
+    Listener() { EXPECT_TRUE(socket.bind(QHostAddress(Loopback), 0)); }
+    quint16 port() const { return socket.localPort(); }
+
+    // The next datagram, waiting for it as long as the system may need.
+    std::optional<QNetworkDatagram> next()
+    {
+        if (!socket.hasPendingDatagrams() && !socket.waitForReadyRead(10000))
+            return std::nullopt;
+        return socket.receiveDatagram();
+    }
+
+private:
+    QUdpSocket socket;
+};
+
+class WardNoticeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setProgramFolderForTests(programDir.path());
+        WardNoticeTestHooks::resetFallbackLog();
+    }
+    void TearDown() override
+    {
+        WardNoticeTestHooks::denyLocalBind(false);
+        WardNoticeTestHooks::resetFallbackLog();
+        setProgramFolderForTests(QString());
+    }
+
+    QString logText() const
+    {
+        QFile f(logFilePath());
+        return f.open(QIODevice::ReadOnly) ? fromAnsi(f.readAll()) : QString();
+    }
+
+    QTemporaryDir programDir;
+    Listener listener;
+    const quint16 local = freePort();
+    WardNotice notice{WardNotice::Ports{listener.port(), local}};
+};
+
+using Kind = WardNotice::Kind;
+
+// The exact datagrams (GBK bytes, nothing before or after) and the port each
+// notice comes from.
+TEST_F(WardNoticeTest, EachNoticeIsOneGbkDatagramFromItsPort)
+{
+    const struct {
+        const char* what;
+        Kind kind;
+        const char* bed;
+        const char* orderText;
+        const char* text;
+        const char* gbkHex;
+        bool fromNoticePort;
+    } cases[] = {
+        {"new orders", Kind::NewOrders, "05", "", "【05】床有新医嘱提交!",
+         "a1be3035a1bfb4b2d3d0d0c2d2bdd6f6cce1bdbb21", true},
+        {"cancelled order, bed with its blank", Kind::CancelledOrder, "12 ", "", "【12 】床有作废医嘱提交!",
+         "a1be313220a1bfb4b2d3d0d7f7b7cfd2bdd6f6cce1bdbb21", true},
+        {"stop of one order, text with parentheses", Kind::StopOrder, "05", "青霉素(皮试) 80万U",
+         "【05】床停(青霉素(皮试) 80万U)医嘱提交!",
+         "a1be3035a1bfb4b2cda328c7e0c3b9cbd828c6a4cad429203830cdf25529d2bdd6f6cce1bdbb21", false},
+        {"stop of all orders", Kind::StopAll, " 7", "", "【 7】床停所有的医嘱!",
+         "a1be2037a1bfb4b2cda3cbf9d3d0b5c4d2bdd6f621", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WardNotice::text(c.kind, u8(c.bed), u8(c.orderText)), u8(c.text)) << c.what;
+        notice.send(Loopback, c.kind, u8(c.bed), u8(c.orderText));
+        const std::optional<QNetworkDatagram> got = listener.next();
+        ASSERT_TRUE(got) << c.what;
+        EXPECT_EQ(got->data().toHex(), QByteArray(c.gbkHex)) << c.what;
+        if (c.fromNoticePort)
+            EXPECT_EQ(got->senderPort(), int(local)) << c.what;
+        else
+            EXPECT_NE(got->senderPort(), int(local)) << c.what;
+    }
+}
+
+// The socket is closed and set up afresh for every notice, so the second
+// notice binds the port again.
+TEST_F(WardNoticeTest, NoticesInARowEachGoOutFromTheNoticePort)
+{
+    const Kind kinds[] = {Kind::NewOrders, Kind::StopOrder, Kind::CancelledOrder, Kind::NewOrders};
+    for (Kind kind : kinds)
+        notice.send(Loopback, kind, QStringLiteral("03"), u8("吸氧"));
+    for (Kind kind : kinds) {
+        const std::optional<QNetworkDatagram> got = listener.next();
+        ASSERT_TRUE(got);
+        EXPECT_EQ(fromAnsi(got->data()), WardNotice::text(kind, QStringLiteral("03"), u8("吸氧")));
+        EXPECT_EQ(got->senderPort() == int(local), kind != Kind::StopOrder);
+    }
+}
+
+TEST_F(WardNoticeTest, WithoutAListenerHostNothingIsSentAndNothingSaid)
+{
+    for (const QString& host : {QString(), QStringLiteral("   ")})
+        for (Kind kind : {Kind::NewOrders, Kind::CancelledOrder, Kind::StopOrder, Kind::StopAll})
+            EXPECT_NO_THROW(notice.send(host, kind, QStringLiteral("01"), u8("吸氧")));
+    // The first datagram the listener gets is the one sent after them.
+    notice.send(Loopback, Kind::StopAll, QStringLiteral("02"));
+    const std::optional<QNetworkDatagram> got = listener.next();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(fromAnsi(got->data()), u8("【02】床停所有的医嘱!"));
+    EXPECT_TRUE(logText().isEmpty()) << logText().toStdString();
+}
+
+TEST_F(WardNoticeTest, ANoticePortHeldByAnotherProgramIsAnErrorForTheBindingNotices)
+{
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, local, QAbstractSocket::ShareAddress));
+    for (Kind kind : {Kind::NewOrders, Kind::CancelledOrder}) {
+        try {
+            notice.send(Loopback, kind, QStringLiteral("05"));
+            ADD_FAILURE() << "sent while the port is held";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.Number, 10048);
+            EXPECT_TRUE(e.Description.contains(QString::number(local))) << e.Description.toStdString();
+        }
+    }
+    // The stop notices bind nothing and still go out.
+    notice.send(Loopback, Kind::StopAll, QStringLiteral("05"));
+    const std::optional<QNetworkDatagram> got = listener.next();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(fromAnsi(got->data()), u8("【05】床停所有的医嘱!"));
+}
+
+TEST_F(WardNoticeTest, WithoutThePrivilegeToBindTheNoticeGoesOutFromAnyPortAndTheLogSaysSoOnce)
+{
+    WardNoticeTestHooks::denyLocalBind(true);
+    notice.send(Loopback, Kind::NewOrders, QStringLiteral("05"));
+    notice.send(Loopback, Kind::CancelledOrder, QStringLiteral("06"));
+    WardNotice another{WardNotice::Ports{listener.port(), local}};
+    another.send(Loopback, Kind::NewOrders, QStringLiteral("07"));
+
+    for (const char* text : {"【05】床有新医嘱提交!", "【06】床有作废医嘱提交!", "【07】床有新医嘱提交!"}) {
+        const std::optional<QNetworkDatagram> got = listener.next();
+        ASSERT_TRUE(got) << text;
+        EXPECT_EQ(fromAnsi(got->data()), u8(text));
+        EXPECT_NE(got->senderPort(), int(local)) << text;
+    }
+    const QString log = logText();
+    EXPECT_EQ(log.count(QStringLiteral("\r\n")), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QString::number(local))) << log.toStdString();
+}
+
+// The real thing where the tests run without the privilege: port 1002 itself
+// is refused by the system, whoever holds it.
+TEST_F(WardNoticeTest, WithoutThePrivilegePortTenOhTwoFallsBackForReal)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may bind port 1002";
+    WardNotice real{WardNotice::Ports{listener.port(), WardNotice::NoticePort}};
+    real.send(Loopback, Kind::NewOrders, QStringLiteral("05"));
+    const std::optional<QNetworkDatagram> got = listener.next();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(fromAnsi(got->data()), u8("【05】床有新医嘱提交!"));
+    EXPECT_NE(got->senderPort(), int(WardNotice::NoticePort));
+    EXPECT_EQ(logText().count(QStringLiteral("\r\n")), 1) << logText().toStdString();
+}
+
+TEST_F(WardNoticeTest, TheProgramsPortsAreTheListenersOwn)
+{
+    EXPECT_EQ(WardNotice::ListenerPort, 1001);
+    EXPECT_EQ(WardNotice::NoticePort, 1002);
+    const WardNotice::Ports ports;
+    EXPECT_EQ(ports.remote, 1001);
+    EXPECT_EQ(ports.local, 1002);
+}
+
+}  // namespace
