@@ -34,7 +34,11 @@ std::optional<OleColor> markerColor(const SysParam& params, const OrderGridRow& 
 
 QString gridTime(const QDateTime& time)
 {
-    return time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
+    // The store's date zero stands for no time at all (a temporary order
+    // finished on verification has no stop time).
+    if (!time.isValid() || time.date() == dateZero().date())
+        return QString();
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
 QString orderTextCell(const QString& orderText, const QString& freqDetail)

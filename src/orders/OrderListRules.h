@@ -61,7 +61,7 @@ struct OrderGridRow
 std::optional<OleColor> statusColor(const SysParam& params, int status, const QString& typeCell);
 std::optional<OleColor> markerColor(const SysParam& params, const OrderGridRow& row);
 
-// Date-times of the grid: "YYYY-MM-DD HH:MM".
+// Date-times of the grid: "YYYY-MM-DD HH:MM"; empty for the date zero.
 QString gridTime(const QDateTime& time);
 
 // Column 4: the order text, with the frequency detail in 【】 behind it.

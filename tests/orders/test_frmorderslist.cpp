@@ -153,6 +153,22 @@ TEST_F(OrdersListTest, ButtonFrameShowsTheMoneyState)
     EXPECT_EQ(list->vsPatMoney->Cell(flexcpForeColor, 1, 12).value<QColor>(), QColor(255, 0, 0));
 }
 
+TEST_F(OrdersListTest, DischargedPatientKeepsOnlyTheStopsAndTheSingleVerify)
+{
+    loadBed(QStringLiteral("01"));
+    EXPECT_EQ(gDischargeFlag, u8("未下"));
+    loadBed(QStringLiteral("07"));
+    EXPECT_EQ(list->patientId(), Demo::PatientDischarge);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, u8("病人已下出院医嘱"));
+    EXPECT_EQ(ui.shown[0].icon, vbInformation);
+    EXPECT_EQ(gDischargeFlag, u8("已下"));
+    for (QPushButton* b : {list->cbNew, list->cbModify, list->cbDelete, list->CbCancel, list->cbVerify})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    for (QPushButton* b : {list->cbStop, list->cbStopAll, list->cmbVerifyOne, list->CmdPrint})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+}
+
 TEST_F(OrdersListTest, EmptyBedClearsTheHeaderAndKeepsTheList)
 {
     loadBed(QStringLiteral("01"));

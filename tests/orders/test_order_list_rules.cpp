@@ -97,6 +97,10 @@ TEST(OrderListRules, CellTexts)
     for (const BilledCase& c : billed)
         EXPECT_EQ(billedCell(c.attr, 12.5), u8(c.expected)) << c.attr.toString().toStdString();
 
+    EXPECT_EQ(gridTime(QDateTime(QDate(2024, 3, 5), QTime(8, 7, 59))), QStringLiteral("2024-03-05 08:07"));
+    EXPECT_EQ(gridTime(QDateTime(QDate(1899, 12, 30), QTime(0, 0))), QString());
+    EXPECT_EQ(gridTime(QDateTime()), QString());
+
     EXPECT_EQ(moneyText(Currency()), QStringLiteral(".00"));
     EXPECT_EQ(moneyText(Currency::fromString(QStringLiteral("12345.678"))), QStringLiteral("12,345.68"));
     EXPECT_EQ(moneyText(Currency(-120)), QStringLiteral("-120.00"));
@@ -269,7 +273,8 @@ TEST_F(OrderQueries, GridRowsOfMainAndSubOrders)
             EXPECT_FALSE(c[ColOrderedBy].isEmpty());
             if (c[ColStatus] == QLatin1String("3")) {
                 sawStopped = true;
-                EXPECT_EQ(c[ColStop].size(), 16);
+                // Temporary orders are finished on verification, without a stop time.
+                EXPECT_EQ(c[ColStop].size(), c[ColType] == QLatin1String("0") ? 16 : 0);
             } else {
                 EXPECT_TRUE(c[ColStop].isEmpty());
             }

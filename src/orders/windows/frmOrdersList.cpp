@@ -18,6 +18,7 @@
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
 #include "servers/OrdersAssistant.h"
+#include "servers/OrdersVC.h"
 #include "servers/SQLExcute.h"
 #include "servers/TarvelloDicts.h"
 
@@ -531,6 +532,15 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<P
 
 void frmOrdersList::checkDischarge()
 {
+    auto discharges = createOrRaise<PreDischagedPatsVC>(QStringLiteral("mskBedNo_Validate"));
+    Recordset discharge = discharges->FindWardR(Trim(mPatientId), mVisitId);
+    if (discharge.Eof())
+        return;
+    MsgBox(QStringLiteral("病人已下出院医嘱"), vbInformation | vbOKOnly, gMsgTitle);
+    gDischargeFlag = QStringLiteral("已下");
+    for (QPushButton* b : {cbNew, cbModify, cbDelete, CbCancel, cbVerify})
+        b->setEnabled(false);
+    grdOrderList->setEditable(flexEDNone);
 }
 
 void frmOrdersList::txtPatientId_Validate(bool& cancel)
