@@ -7,6 +7,7 @@
 #include "servers/OrdersVC.h"
 #include "servers/RegistryGroups.h"
 #include "servers/SQLExcute.h"
+#include "servers/StaffS.h"
 #include "servers/SupplierCatalogs.h"
 #include "servers/TarvelloDicts.h"
 #include "servers/TransfersFile.h"
@@ -21,6 +22,7 @@ void registerAllServers()
     registerServerClass<OrdersVC>();
     registerServerClass<OrderCostsVc>();
     registerServerClass<PreDischagedPatsVC>();
+    registerServerClass<StaffS>();
     registerServerClass<HospitalConfige>();
     registerServerClass<Depts>();
     registerServerClass<DeptVsWard>();

@@ -74,26 +74,29 @@ Recordset Depts::FindByClinicattr(const QString& clinicAttr)
                    deptColumns());
 }
 
-Recordset Depts::FindByInputcode(const QString& inputCode)
+Recordset rowsByInputCode(Recordset all, const QString& field, const QString& typed)
 {
     // Matched here rather than with LIKE, so that a % or _ the user typed is
     // a letter of the code and not a pattern.
-    Recordset all = FindAll();
     std::vector<std::vector<QVariant>> exact;
     std::vector<std::vector<QVariant>> prefixed;
-    const QString wanted = inputCode.trimmed();
+    const QString wanted = typed.trimmed();
     for (all.MoveFirst(); !all.Eof(); all.MoveNext()) {
-        const QString code = all.Fields("input_Code").Text();
+        const QString code = all.Fields(field).Text();
         if (!inputCodeMatches(code, wanted))
             continue;
-        const std::vector<QVariant> row = {all["dept_name"], all["Dept_Code"], all["input_Code"]};
         if (HisText::compare(code.trimmed(), wanted) == 0)
-            exact.push_back(row);
+            exact.push_back(all.currentRowValues());
         else
-            prefixed.push_back(row);
+            prefixed.push_back(all.currentRowValues());
     }
     exact.insert(exact.end(), prefixed.begin(), prefixed.end());
     return Recordset(all.columnNames(), std::move(exact));
+}
+
+Recordset Depts::FindByInputcode(const QString& inputCode)
+{
+    return rowsByInputCode(FindAll(), QStringLiteral("input_Code"), inputCode);
 }
 
 Recordset DeptVsWard::FindByDeptCode(const QString& deptCode)

@@ -115,3 +115,7 @@ public:
 // empty typed text finds nothing. Shared by the department lookups so that
 // both find the same rows.
 bool inputCodeMatches(const QString& storedCode, const QString& typed);
+// The rows of a dictionary whose input code (the field of that name) begins
+// with the typed text, every field kept: exact matches first, then the
+// others, each in the dictionary's order.
+Recordset rowsByInputCode(Recordset all, const QString& field, const QString& typed);

@@ -1,4 +1,5 @@
 #include "support/DemoStoreTest.h"
+#include "support/FailingConnection.h"
 #include "support/Utf8.h"
 
 #include "servers/OrderRule.h"
@@ -380,6 +381,41 @@ TEST_F(OrderActionsTest, StopAllRefusals)
     for (const auto& c : cases)
         expectRefused(c.what, QStringLiteral("DunmorrowVC.OrdersVC"),
                       [&] { OrdersVC().UpdateStopAll(c.patient, c.visit, c.at, c.doctor, c.op); });
+}
+
+// A write that fails half-way (after its first statement) leaves the
+// patient's orders as they were.
+TEST_F(OrderActionsTest, AFailureHalfWayLeavesNothingHalfDone)
+{
+    const struct {
+        const char* what;
+        const char* failing;  // the statement that fails the second time it runs
+        QString setUp;
+        std::function<void()> call;
+    } cases[] = {
+        {"verify: the sub-orders after the main order", "update ordadm.dbo.orders", "order_status = 1",
+         [&] { OrdersRule().VerifyOrdersOne(Demo::PatientAllOrders, 1, saline, Nurse); }},
+        {"delete: the orders after their charge lines", "delete from ordadm.dbo.", "order_status = 1",
+         [&] { OrdersRule().DeleteOrder(Demo::PatientAllOrders, 1, saline, 1); }},
+        {"stop all: the second order", "update ordadm.dbo.orders", "order_status = 2",
+         [&] { OrdersVC().UpdateStopAll(Demo::PatientAllOrders, 1, StopAt, Doctor, Nurse); }},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        setOrder(saline, c.setUp);
+        const QStringList before = snapshot();
+        Database::install(std::make_shared<FailingConnection>(store, QLatin1String(c.failing), 2));
+        try {
+            c.call();
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.Number, ErrNo::SqlError) << c.what;
+        }
+        Database::install(store);
+        EXPECT_FALSE(store->inTransaction()) << c.what;
+        EXPECT_EQ(snapshot(), before) << c.what;
+        TearDown();
+    }
 }
 
 // ---------------------------------------------------------------- readers

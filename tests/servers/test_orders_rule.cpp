@@ -1,4 +1,5 @@
 #include "support/DemoStoreTest.h"
+#include "support/FailingConnection.h"
 
 #include "servers/OrdersRule.h"
 
@@ -292,37 +293,6 @@ TEST_F(OrdersRuleTest, NumbersPastSixteenBitsAreRefusedNotWrapped)
     EXPECT_EQ(counts(), before);
 }
 
-// A connection that fails the n-th charge-line insert, as a full disk or a
-// broken link would in the middle of a save.
-class FailingConnection : public Connection
-{
-public:
-    FailingConnection(std::shared_ptr<Connection> inner, int failAtLine)
-        : inner_(std::move(inner)), failAtLine_(failAtLine) {}
-
-    Recordset execute(const QString& sql, const QVariantList& params) override
-    {
-        if (sql.contains(QLatin1String("insert into ordadm.dbo.order_costs"), Qt::CaseInsensitive)
-            && ++lineInserts_ == failAtLine_)
-            throw AppError(ErrNo::SqlError, QStringLiteral("test"), QStringLiteral("写入失败"));
-        return inner_->execute(sql, params);
-    }
-    Recordset callProcedure(const QString& name, const QVariantList& args) override
-    {
-        return inner_->callProcedure(name, args);
-    }
-    void beginTransaction() override { inner_->beginTransaction(); }
-    void commit() override { inner_->commit(); }
-    void rollback() override { inner_->rollback(); }
-    bool inTransaction() const override { return inner_->inTransaction(); }
-    QString backend() const override { return inner_->backend(); }
-
-private:
-    std::shared_ptr<Connection> inner_;
-    int failAtLine_;
-    int lineInserts_ = 0;
-};
-
 TEST_F(OrdersRuleTest, FailureAfterTheOrderRowLeavesNothingHalfStored)
 {
     OrderArgs original;
@@ -345,7 +315,7 @@ TEST_F(OrdersRuleTest, FailureAfterTheOrderRowLeavesNothingHalfStored)
     };
     for (const auto& c : cases) {
         const auto before = counts();
-        Database::install(std::make_shared<FailingConnection>(store, c.failAt));
+        Database::install(std::make_shared<FailingConnection>(store, QStringLiteral("insert into ordadm.dbo.order_costs"), c.failAt));
         try {
             c.args->enter(*rule);
             ADD_FAILURE() << c.what << ": no error";
