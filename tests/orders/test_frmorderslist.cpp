@@ -1,9 +1,12 @@
 #include "orders/windows/frmOrdersList.h"
 
+#include "core/CurrentUser.h"
 #include "core/Dictionaries.h"
 #include "core/SharedRecords.h"
 #include "core/SysParams.h"
 #include "orders/OrderListRules.h"
+#include "orders/windows/frmStopTime.h"
+#include "platform/CodePage.h"
 #include "platform/FlexGrid.h"
 #include "platform/UiServices.h"
 #include "support/DemoStoreTest.h"
@@ -15,7 +18,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QNetworkDatagram>
 #include <QRadioButton>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -403,6 +411,315 @@ TEST_F(OrdersListTest, RowsWrittenBackByTheEditorKeepTheLayout)
     EXPECT_EQ(grid()->TextMatrix(at, ColText), u8("尿常规+沉渣"));
     main[ColOrderNo] = QStringLiteral("91");
     EXPECT_EQ(list->replaceOrderRow(main), -1);
+}
+
+// ---- the actions
+
+// The ward's listener program on a loopback port.
+class NoticeListener
+{
+public:
+    NoticeListener() { EXPECT_TRUE(socket.bind(QHostAddress(QHostAddress::LocalHost), 0)); }
+    quint16 port() const { return socket.localPort(); }
+    // The datagrams that came, waiting a moment for the first.
+    QList<QByteArray> received()
+    {
+        QList<QByteArray> all;
+        if (!socket.hasPendingDatagrams())
+            socket.waitForReadyRead(2000);
+        while (socket.hasPendingDatagrams())
+            all << socket.receiveDatagram().data();
+        return all;
+    }
+    bool nothingCame()
+    {
+        return !socket.hasPendingDatagrams() && !socket.waitForReadyRead(200);
+    }
+
+private:
+    QUdpSocket socket;
+};
+
+// Answers the stop dialog once it is shown modally: confirm with a time and
+// the doctor, or cancel. Nothing happens when no dialog appears.
+class StopDialogDriver
+{
+public:
+    explicit StopDialogDriver(std::function<void(frmStopTime*)> action) : action_(std::move(action))
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start();
+    }
+    bool shown = false;
+
+private:
+    void poll()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<frmStopTime*>(w);
+            if (!dialog || !dialog->isVisible() || shown)
+                continue;
+            shown = true;
+            action_(dialog);
+            if (dialog->isVisible())
+                dialog->cbCancel_Click();
+        }
+    }
+    std::function<void(frmStopTime*)> action_;
+    QTimer timer_;
+};
+
+const QString StopAt = QStringLiteral("2024-03-05 14:07");
+
+void confirmStop(frmStopTime* dialog)
+{
+    dialog->presetDoctor(u8("张建国"), Demo::Dept1);
+    dialog->txtStopTime->setText(StopAt);
+    dialog->cbOk_Click();
+}
+
+class OrderActionsTest : public OrdersListTest
+{
+protected:
+    void SetUp() override
+    {
+        OrdersListTest::SetUp();
+        LoadCurrentUser(Demo::OperatorName, Demo::Dept1);
+        ASSERT_FALSE(gUser.UserName.isEmpty());
+        gLaunch.LsNurse = QStringLiteral("127.0.0.1");
+        list->setNoticePorts({listener.port(), 0});
+        loadBed(QStringLiteral("01"));
+        list->optTypeAll->click();
+        ui.clear();
+    }
+
+    int rowOf(const char* text) const
+    {
+        for (int r = 1; r < grid()->Rows(); ++r)
+            if (grid()->TextMatrix(r, ColText).startsWith(u8(text)))
+                return r;
+        ADD_FAILURE() << "no row " << text;
+        return -1;
+    }
+    void select(int row) { grid()->setRow(row); }
+    int storedStatus(int row)
+    {
+        return scalar(QStringLiteral("select order_status from ordadm.orders where patient_id = 'P0001'"
+                                     " and order_no = ? and order_sub_no = ?"),
+                      {grid()->TextMatrix(row, ColOrderNo).toInt(), grid()->TextMatrix(row, ColSubNo).toInt()})
+            .toInt();
+    }
+    QColor marker(int row) const { return grid()->Cell(flexcpForeColor, row, ColMarker).value<QColor>(); }
+    static QByteArray notice(const char* text) { return toAnsi(u8(text)); }
+
+    NoticeListener listener;
+};
+
+TEST_F(OrderActionsTest, VerifyOneStartsTheOrderAndTellsTheListener)
+{
+    struct Case
+    {
+        const char* order;
+        int status;
+        OleColor colour;
+    };
+    const Case cases[] = {
+        {"硝苯地平片", StatusExecuting, rgbColor(0, 200, 0)},  // long-term
+        {"生化全套", StatusStopped, rgbColor(255, 255, 0)},    // temporary: done at once
+    };
+    for (const Case& c : cases) {
+        const int r = rowOf(c.order);
+        select(r);
+        list->cmbVerifyOne->click();
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        EXPECT_EQ(grid()->TextMatrix(r, ColStatus), QString::number(c.status)) << c.order;
+        EXPECT_EQ(storedStatus(r), c.status) << c.order;
+        EXPECT_EQ(marker(r), toQColor(c.colour)) << c.order;
+        EXPECT_EQ(grid()->TextMatrix(r, ColStart), gridTime(QDateTime::currentDateTime())) << c.order;
+        EXPECT_EQ(listener.received(), QList<QByteArray>{notice("【01】床有新医嘱提交!")}) << c.order;
+    }
+}
+
+TEST_F(OrderActionsTest, RefusedActionsChangeNothingAndSendNothing)
+{
+    const int newOrder = rowOf("硝苯地平片");
+    const int executing = rowOf("0.9%氯化钠");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> arrange;
+        int row;
+        QPushButton* button;
+        const char* text;  // the refusal, or "" for a server error
+    };
+    const Case cases[] = {
+        {"verify another department's order", [] { gLaunch.DeptCode = Demo::Dept2; }, newOrder, list->cmbVerifyOne,
+         "只能校对本科室所下医嘱！"},
+        {"verify without a known operator", [] { gUser.UserName.clear(); }, newOrder, list->cmbVerifyOne, ""},
+        {"verify an order deleted meanwhile",
+         [this] { store->execute(QStringLiteral("delete from ordadm.orders where patient_id = 'P0001' and order_no = 5")); },
+         newOrder, list->cmbVerifyOne, ""},
+        {"cancel another department's order", [] { gLaunch.DeptCode = Demo::Dept2; }, executing, list->CbCancel,
+         "只能作废本科室所下医嘱！"},
+        {"delete an executing order", [] {}, executing, list->cbDelete, ""},
+        {"stop a new order", [] {}, newOrder, list->cbStop, "只能停止正在执行的医嘱!"},
+        {"stop a temporary order", [] {}, rowOf("胸部正位片"), list->cbStop, "临时医嘱自动停止!操作失败"},
+        {"stop a sub-order", [] {}, executing + 1, list->cbStop,
+         "子医嘱不能被停止，它的状态由父医嘱决定!停止病人的指定医嘱未成功"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString status = grid()->TextMatrix(c.row, ColStatus);
+        const int rows = grid()->Rows();
+        c.arrange();
+        select(c.row);
+        ui.queueAnswer(vbYes);
+        c.button->click();
+        EXPECT_FALSE(ui.shown.empty());
+        const QString shown = ui.lastText();
+        if (*c.text)
+            EXPECT_EQ(shown, u8(c.text));
+        EXPECT_NE(ui.shown.back().text, u8("作废成功!"));
+        EXPECT_EQ(ui.shown.back().icon, vbCritical) << shown.toStdString();
+        EXPECT_EQ(grid()->Rows(), rows);
+        EXPECT_EQ(grid()->TextMatrix(c.row, ColStatus), status);
+        EXPECT_TRUE(listener.nothingCame());
+        gLaunch.DeptCode = Demo::Dept1;
+        LoadCurrentUser(Demo::OperatorName, Demo::Dept1);
+        ui = UiRecorder();
+    }
+}
+
+TEST_F(OrderActionsTest, VerifyPassesTheMoneyGateFirst)
+{
+    // Bed 06: below the minimum amount (a patient of the second department).
+    gLaunch.DeptCode = Demo::Dept2;
+    loadBed(QStringLiteral("06"));
+    list->optTypeAll->click();
+    ASSERT_GT(grid()->Rows(), 1);
+    select(1);
+    const QString status = grid()->TextMatrix(1, ColStatus);
+    ui.clear();
+    list->cmbVerifyOne->click();
+    EXPECT_EQ(ui.texts(), QStringList{u8("病人的可用金额低于医院规定的最小金额，不能校对新的医嘱！")});
+    EXPECT_EQ(list->moneyStateColor(), toQColor(gSysParam.MoneyStopColor));
+    EXPECT_EQ(grid()->TextMatrix(1, ColStatus), status);
+    ui.clear();
+    list->cbVerify->click();
+    EXPECT_EQ(ui.texts(), QStringList{u8("病人的可用金额低于医院规定的最小金额，不能校对新的医嘱！")});
+    EXPECT_TRUE(listener.nothingCame());
+
+    // Bed 04: between the limits, warned; verify all asks whether to go on.
+    loadBed(QStringLiteral("04"));
+    ui.clear();
+    ui.queueAnswer(vbCancel);
+    list->cbVerify->click();
+    EXPECT_EQ(ui.texts(), QStringList{u8("病人的可用金额低于医院规定的警告金额！是否校对？")});
+    EXPECT_EQ(list->moneyStateColor(), toQColor(gSysParam.MoneyAlertColor));
+    EXPECT_TRUE(listener.nothingCame());
+    ui.clear();
+    ui.queueAnswer(vbOK);
+    ui.queueAnswer(vbYes);
+    list->cbVerify->click();
+    EXPECT_EQ(ui.texts(), (QStringList{u8("病人的可用金额低于医院规定的警告金额！是否校对？"),
+                                       u8("你确认要把所有未校对的医嘱校对吗？")}));
+    EXPECT_EQ(listener.received(), QList<QByteArray>{notice("【04】床有新医嘱提交!")});
+}
+
+TEST_F(OrderActionsTest, VerifyAllAsksAndOnlyTellsTheListener)
+{
+    ui.queueAnswer(vbNo);
+    list->cbVerify->click();
+    EXPECT_EQ(ui.texts(), QStringList{u8("你确认要把所有未校对的医嘱校对吗？")});
+    EXPECT_TRUE(listener.nothingCame());
+    ui.queueAnswer(vbYes);
+    list->cbVerify->click();
+    EXPECT_EQ(listener.received(), QList<QByteArray>{notice("【01】床有新医嘱提交!")});
+    EXPECT_EQ(storedStatus(rowOf("硝苯地平片")), StatusNew);
+}
+
+TEST_F(OrderActionsTest, CancelMarksTheRowCancelled)
+{
+    const int r = rowOf("0.9%氯化钠");
+    select(r);
+    ui.queueAnswer(vbNo);
+    list->CbCancel->click();
+    EXPECT_EQ(storedStatus(r), StatusExecuting);
+    EXPECT_TRUE(listener.nothingCame());
+    ui.clear();
+    ui.queueAnswer(vbYes);
+    list->CbCancel->click();
+    EXPECT_EQ(ui.texts(), (QStringList{u8("你确定要作废本条医嘱？"), u8("作废成功!")}));
+    EXPECT_EQ(grid()->TextMatrix(r, ColStatus), QStringLiteral("4"));
+    EXPECT_EQ(storedStatus(r), StatusCancelled);
+    EXPECT_EQ(marker(r), toQColor(gSysParam.CancelledColor));
+    EXPECT_FALSE(grid()->TextMatrix(r, ColStop).isEmpty());
+    EXPECT_EQ(listener.received(), QList<QByteArray>{notice("【01】床有作废医嘱提交!")});
+}
+
+TEST_F(OrderActionsTest, DeleteRemovesTheRowWithoutANotice)
+{
+    const int r = rowOf("硝苯地平片");
+    const int rows = grid()->Rows();
+    const QString next = grid()->TextMatrix(r + 1, ColText);
+    select(r);
+    ui.queueAnswer(vbYes);
+    list->cbDelete->click();
+    EXPECT_EQ(ui.texts(), QStringList{u8("你真的要删除吗？")});
+    EXPECT_EQ(grid()->Rows(), rows - 1);
+    EXPECT_EQ(grid()->TextMatrix(r, ColText), next);
+    EXPECT_EQ(orders(Demo::PatientAllOrders, QStringLiteral(" and order_no = 5")), 0);
+    EXPECT_TRUE(listener.nothingCame());
+}
+
+TEST_F(OrderActionsTest, StopOneThroughTheDialog)
+{
+    const int r = rowOf("0.9%氯化钠");
+    select(r);
+    {
+        StopDialogDriver cancel([](frmStopTime* d) { d->cbCancel_Click(); });
+        list->cbStop->click();
+        EXPECT_TRUE(cancel.shown);
+    }
+    EXPECT_EQ(storedStatus(r), StatusExecuting);
+    EXPECT_TRUE(listener.nothingCame());
+
+    StopDialogDriver confirm(confirmStop);
+    list->cbStop->click();
+    EXPECT_TRUE(confirm.shown);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(storedStatus(r), StatusStopped);
+    EXPECT_EQ(grid()->TextMatrix(r, ColStatus), QStringLiteral("3"));
+    EXPECT_EQ(grid()->TextMatrix(r, ColStop), StopAt);
+    EXPECT_EQ(grid()->TextMatrix(r, ColStopNurse), gUser.UserName);
+    EXPECT_EQ(marker(r), toQColor(gSysParam.LongStopColor));
+    // Its sub-order row keeps its cells in the list.
+    EXPECT_EQ(grid()->TextMatrix(r + 1, ColStatus), QStringLiteral("2"));
+    EXPECT_EQ(listener.received(), QList<QByteArray>{notice("【01】床停(0.9%氯化钠注射液 250ml)医嘱提交!")});
+}
+
+TEST_F(OrderActionsTest, StopAllMarksTheLongTermExecutingMainOrders)
+{
+    // The long-term executing main orders as the store holds them.
+    std::vector<int> expected;
+    for (int r = 1; r < grid()->Rows(); ++r)
+        if (grid()->TextMatrix(r, ColSubNo) == QLatin1String("1") && grid()->TextMatrix(r, ColType) == QLatin1String("0") &&
+            storedStatus(r) == StatusExecuting)
+            expected.push_back(r);
+    ASSERT_GT(expected.size(), 1u);
+    const int temporaryExecuting = rowOf("胸部正位片");
+    StopDialogDriver confirm(confirmStop);
+    list->cbStopAll->click();
+    EXPECT_TRUE(confirm.shown);
+    EXPECT_EQ(ui.texts(), QStringList{u8("停医嘱成功！")});
+    for (int r : expected) {
+        EXPECT_EQ(grid()->TextMatrix(r, ColStatus), QStringLiteral("3")) << r;
+        EXPECT_EQ(storedStatus(r), StatusStopped) << r;
+        EXPECT_EQ(grid()->TextMatrix(r, ColStop), StopAt) << r;
+    }
+    EXPECT_EQ(grid()->TextMatrix(temporaryExecuting, ColStatus), QStringLiteral("2"));
+    EXPECT_EQ(listener.received(), QList<QByteArray>{notice("【01】床停所有的医嘱!")});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/interfaces/OrderPrintWindows.h"
 #include "db/Recordset.h"
 #include "orders/OrderListRules.h"
+#include "orders/windows/frmStopTime.h"
 #include "platform/AppError.h"
 #include "platform/FlexGrid.h"
 #include "platform/Keys.h"
@@ -18,6 +19,8 @@
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
 #include "servers/OrdersAssistant.h"
+#include "servers/OrderRule.h"
+#include "servers/OrdersRule.h"
 #include "servers/OrdersVC.h"
 #include "servers/SQLExcute.h"
 #include "servers/TarvelloDicts.h"
@@ -108,7 +111,7 @@ frmOrdersList* frmOrdersList::sharedInstance()
     return instance;
 }
 
-frmOrdersList::frmOrdersList(QWidget* parent) : QWidget(parent)
+frmOrdersList::frmOrdersList(QWidget* parent) : QWidget(parent), notice_(std::make_unique<WardNotice>())
 {
     setObjectName(QStringLiteral("frmOrdersList"));
     setWindowTitle(QStringLiteral("单病人医嘱"));
@@ -267,6 +270,12 @@ void frmOrdersList::buildControls()
     connect(CmbClass, &QComboBox::activated, this,
             [this] { skipOnError([this] { reloadBySelectedType(); }); });
     connect(grdOrderList, &FlexGrid::Click, this, &frmOrdersList::gridClicked);
+    connect(cmbVerifyOne, &QPushButton::clicked, this, &frmOrdersList::cmbVerifyOne_Click);
+    connect(cbVerify, &QPushButton::clicked, this, &frmOrdersList::cbVerify_Click);
+    connect(CbCancel, &QPushButton::clicked, this, &frmOrdersList::CbCancel_Click);
+    connect(cbDelete, &QPushButton::clicked, this, &frmOrdersList::cbDelete_Click);
+    connect(cbStop, &QPushButton::clicked, this, &frmOrdersList::cbStop_Click);
+    connect(cbStopAll, &QPushButton::clicked, this, &frmOrdersList::cbStopAll_Click);
     connect(CmdPrint, &QPushButton::clicked, this, &frmOrdersList::CmdPrint_Click);
     connect(cmdCF, &QPushButton::clicked, this, &frmOrdersList::cmdCF_Click);
     connect(cbExit, &QPushButton::clicked, this, &frmOrdersList::cbExit_Click);
@@ -427,11 +436,21 @@ void frmOrdersList::RefreshForecastMoney(const QString& patientId, qint16 visitI
     }
 }
 
-void frmOrdersList::setMoneyState(Currency available)
+void frmOrdersList::showMoneyState(MoneyState state)
 {
     QPalette p = frameButton->palette();
-    p.setColor(QPalette::Window, toQColor(OrderList::moneyStateColor(gSysParam, moneyState(gSysParam, available))));
+    p.setColor(QPalette::Window, toQColor(OrderList::moneyStateColor(gSysParam, state)));
     frameButton->setPalette(p);
+}
+
+std::vector<RowKey> frmOrdersList::rowKeys() const
+{
+    std::vector<RowKey> rows;
+    for (int i = 1; i < grdOrderList->Rows(); ++i)
+        rows.push_back({grdOrderList->TextMatrix(i, ColType), grdOrderList->TextMatrix(i, ColClass),
+                        grdOrderList->TextMatrix(i, ColOrderNo), grdOrderList->TextMatrix(i, ColSubNo),
+                        grdOrderList->TextMatrix(i, ColStatus)});
+    return rows;
 }
 
 QColor frmOrdersList::moneyStateColor() const
@@ -522,7 +541,7 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<P
         wait.reset();
         RefreshForecastMoney(mPatientId, mVisitId);
         CmdPrint->setEnabled(true);
-        setMoneyState(Money_stop(mPatientId, mVisitId));
+        showMoneyState(moneyState(gSysParam, Money_stop(mPatientId, mVisitId)));
         grdOrderList->setRows(1);
     } catch (...) {
         wait.reset();
@@ -771,6 +790,265 @@ int frmOrdersList::replaceOrderRow(const Cells& cells)
         return r;
     }
     return -1;
+}
+
+// ---- the order actions -----------------------------------------------------------------------
+
+void frmOrdersList::setNoticePorts(WardNotice::Ports ports)
+{
+    notice_ = std::make_unique<WardNotice>(ports);
+}
+
+void frmOrdersList::sendNotice(WardNotice::Kind kind, const QString& orderText)
+{
+    notice_->send(gLaunch.LsNurse, kind, mskBedNo->text(), orderText);
+}
+
+int frmOrdersList::selectedRow() const
+{
+    return grdOrderList->RowSel();
+}
+
+QString frmOrdersList::actingUser()
+{
+    // Nothing names the stopping doctor's global; the order servers keep the
+    // current user (the command line's operator) as the acting nurse.
+    QString user = Trim(gStopDoctorName);
+    if (user.isEmpty())
+        user = Trim(gUser.UserName);
+    if (user.isEmpty())
+        MsgBox(QStringLiteral("不知道当前操作员是谁（命令行的操作员不在人员字典中），不能修改医嘱！"), vbCritical,
+               gMsgTitle);
+    return user;
+}
+
+bool frmOrdersList::refuseOtherDepartment(int row, const QString& text, const QString& caption)
+{
+    if (ownDepartment(grdOrderList->TextMatrix(row, ColOrderedBy), gLaunch.DeptCode))
+        return false;
+    MsgBox(text, vbCritical, caption);
+    return true;
+}
+
+bool frmOrdersList::passMoneyGate(bool askAtWarning)
+{
+    const MoneyState state = moneyState(gSysParam, Money_stop(mPatientId, mVisitId));
+    showMoneyState(state);
+    if (state == MoneyState::Stop) {
+        MsgBox(QStringLiteral("病人的可用金额低于医院规定的最小金额，不能校对新的医嘱！"), vbOKOnly);
+        return false;
+    }
+    if (state == MoneyState::Alert) {
+        if (!askAtWarning) {
+            MsgBox(QStringLiteral("病人的可用金额低于医院规定的警告金额！"), vbOKOnly);
+            return true;
+        }
+        return MsgBox(QStringLiteral("病人的可用金额低于医院规定的警告金额！是否校对？"), vbOKCancel,
+                      QStringLiteral("提示")) == vbOK;
+    }
+    return true;
+}
+
+void frmOrdersList::cmbVerifyOne_Click()
+{
+    std::optional<WaitCursor> wait;
+    try {
+        const int r = selectedRow();
+        if (refuseOtherDepartment(r, QStringLiteral("只能校对本科室所下医嘱！"), QStringLiteral("医嘱校对")))
+            return;
+        if (r < 1)
+            return;
+        const QString user = actingUser();
+        if (user.isEmpty())
+            return;
+        const qint16 orderNo = CInt(grdOrderList->TextMatrix(r, ColOrderNo));
+        auto orders = createOrRaise<OrdersVC>(QStringLiteral("cmbVerifyOne_Click"));
+        Recordset found = orders->FindR(Trim(mPatientId), mVisitId, orderNo);
+        const bool billed = found.Eof() || CDbl(found.Fields(QStringLiteral("BillingAttr")).Value()) == 1;
+        if (billed && !passMoneyGate(false))
+            return;
+        auto rule = createOrRaise<OrdersRule>(QStringLiteral("cmbVerifyOne_Click"));
+        wait.emplace();
+        if (Val(grdOrderList->TextMatrix(r, ColStatus)) != StatusNew)
+            return;
+        rule->VerifyOrdersOne(Trim(mPatientId), mVisitId, orderNo, user);
+        const QString now = gridTime(QDateTime::currentDateTime());
+        for (const StatusChange& change : verifyChanges(rowKeys(), 1, orderNo)) {
+            grdOrderList->setTextMatrix(change.row, ColStatus, QString::number(change.status));
+            if (change.mainRow) {
+                grdOrderList->setTextMatrix(change.row, ColStart, now);
+                paintMarker(change.row, change.status);
+            }
+        }
+        sendNotice(WardNotice::Kind::NewOrders);
+    } catch (...) {
+        wait.reset();
+        ShowError(currentError());
+    }
+}
+
+void frmOrdersList::cbVerify_Click()
+{
+    try {
+        if (!passMoneyGate(true))
+            return;
+        createOrRaise<OrdersRule>(QStringLiteral("cbVerify_Click"));
+        if (MsgBox(QStringLiteral("你确认要把所有未校对的医嘱校对吗？"), vbYesNo, gMsgTitle) != vbYes)
+            return;
+        sendNotice(WardNotice::Kind::NewOrders);
+    } catch (...) {
+        ShowError(currentError());
+        for (QRadioButton* o : {optTypeAll, optTypePermanent, optTempoary, optStatusAll, optStatusNew,
+                                optStatusProcessing, optStatusStop})
+            o->setEnabled(true);
+        ShowEditButtons(true);
+    }
+}
+
+void frmOrdersList::CbCancel_Click()
+{
+    std::optional<WaitCursor> wait;
+    try {
+        const int r = selectedRow();
+        if (r < 1)
+            return;
+        const qint16 orderNo = CInt(grdOrderList->TextMatrix(r, ColOrderNo));
+        const qint16 subNo = CInt(grdOrderList->TextMatrix(r, ColSubNo));
+        if (refuseOtherDepartment(r, QStringLiteral("只能作废本科室所下医嘱！"), QStringLiteral("医嘱作废")))
+            return;
+        const QString user = actingUser();
+        if (user.isEmpty())
+            return;
+        if (MsgBox(QStringLiteral("你确定要作废本条医嘱？"), vbYesNo, QStringLiteral("提示！")) != vbYes)
+            return;
+        auto rule = createOrRaise<OrdersRule>(QStringLiteral("CbCancel_Click"));
+        wait.emplace();
+        if (rule->CancelOrder(Trim(mPatientId), mVisitId, orderNo, subNo, user, QDateTime::currentDateTime()))
+            return;
+        wait.reset();
+        MsgBox(QStringLiteral("作废成功!"), vbInformation, gMsgTitle);
+        grdOrderList->setTextMatrix(r, ColStatus, QString::number(StatusCancelled));
+        grdOrderList->setTextMatrix(r, ColStop, gridTime(QDateTime::currentDateTime()));
+        grdOrderList->setCellForeColor(r, ColMarker, r, ColMarker, toQColor(gSysParam.CancelledColor));
+        RefreshForecastMoney(mPatientId, mVisitId);
+        sendNotice(WardNotice::Kind::CancelledOrder);
+    } catch (...) {
+        wait.reset();
+        ShowError(currentError());
+    }
+}
+
+void frmOrdersList::cbDelete_Click()
+{
+    std::optional<WaitCursor> wait;
+    try {
+        const int r = selectedRow();
+        if (r < 1)
+            return;
+        if (MsgBox(QStringLiteral("你真的要删除吗？"), vbYesNo, gMsgTitle) != vbYes)
+            return;
+        if (refuseOtherDepartment(r, QStringLiteral("只能删除本科室所下医嘱！"), QStringLiteral("医嘱删除")))
+            return;
+        if (actingUser().isEmpty())
+            return;
+        auto rule = createOrRaise<OrdersRule>(QStringLiteral("cbDelete_Click"));
+        wait.emplace();
+        rule->DeleteOrder(Trim(mPatientId), mVisitId, CInt(grdOrderList->TextMatrix(r, ColOrderNo)),
+                          CInt(grdOrderList->TextMatrix(r, ColSubNo)));
+        for (int n = deleteSpan(rowKeys(), r - 1); n > 0; --n)
+            grdOrderList->RemoveItem(r);
+        wait.reset();
+        RefreshForecastMoney(mPatientId, mVisitId);
+    } catch (...) {
+        wait.reset();
+        ShowError(currentError());
+    }
+}
+
+void frmOrdersList::markStopped(int row, const QDateTime& stopTime)
+{
+    grdOrderList->setCellForeColor(row, ColMarker, row, ColMarker, toQColor(gSysParam.LongStopColor));
+    grdOrderList->setTextMatrix(row, ColStatus, QString::number(StatusStopped));
+    grdOrderList->setTextMatrix(row, ColStop, gridTime(stopTime));
+    grdOrderList->setTextMatrix(row, ColStopNurse, Trim(gUser.UserName));
+}
+
+void frmOrdersList::cbStop_Click()
+{
+    std::optional<WaitCursor> wait;
+    try {
+        const int r = selectedRow();
+        if (r < 1)
+            return;
+        if (Val(grdOrderList->TextMatrix(r, ColStatus)) != StatusExecuting) {
+            MsgBox(QStringLiteral("只能停止正在执行的医嘱!"), vbCritical, QStringLiteral("错误"));
+            return;
+        }
+        if (Val(grdOrderList->TextMatrix(r, ColType)) == 1) {
+            MsgBox(QStringLiteral("临时医嘱自动停止!操作失败"), vbCritical, QStringLiteral("错误"));
+            return;
+        }
+        const qint16 orderNo = CInt(grdOrderList->TextMatrix(r, ColOrderNo));
+        if (CInt(grdOrderList->TextMatrix(r, ColSubNo)) >= 2) {
+            MsgBox(QStringLiteral("子医嘱不能被停止，它的状态由父医嘱决定!停止病人的指定医嘱未成功"), vbCritical,
+                   QStringLiteral("提示"));
+            return;
+        }
+        const QString user = actingUser();
+        if (user.isEmpty())
+            return;
+        wait.emplace();
+        frmStopTime dialog(this);
+        dialog.presetDoctor(gStopDoctorName);
+        dialog.enableOk();
+        auto rule = createOrRaise<OrderRule>(QStringLiteral("cbStop_Click"));
+        wait.reset();
+        dialog.exec();
+        const bool confirmed = dialog.OK;
+        if (confirmed) {
+            wait.emplace();
+            const QDateTime stopTime = dialog.stopTime();
+            rule->StopOrderByNurse(dialog.doctorName(), user, stopTime, Trim(mPatientId), mVisitId, orderNo,
+                                   dialog.doctorCode());
+            markStopped(r, stopTime);
+            wait.reset();
+        }
+        RefreshForecastMoney(mPatientId, mVisitId);
+        if (confirmed)
+            sendNotice(WardNotice::Kind::StopOrder, grdOrderList->TextMatrix(r, ColText));
+    } catch (...) {
+        wait.reset();
+        ShowError(currentError());
+    }
+}
+
+void frmOrdersList::cbStopAll_Click()
+{
+    std::optional<WaitCursor> wait;
+    try {
+        const QString user = actingUser();
+        if (user.isEmpty())
+            return;
+        frmStopTime dialog(this);
+        dialog.presetDoctor(gStopDoctorName);
+        dialog.enableOk();
+        dialog.exec();
+        if (!dialog.OK)
+            return;
+        wait.emplace();
+        const QDateTime stopTime = dialog.stopTime();
+        auto orders = createOrRaise<OrdersVC>(QStringLiteral("cbStopAll_Click"));
+        orders->UpdateStopAll(Trim(mPatientId), mVisitId, stopTime, dialog.doctorName(), user, dialog.doctorCode());
+        for (int row : stopAllRows(rowKeys(), 1))
+            markStopped(row, stopTime);
+        wait.reset();
+        MsgBox(QStringLiteral("停医嘱成功！"), vbInformation, gMsgTitle);
+        RefreshForecastMoney(mPatientId, mVisitId);
+        sendNotice(WardNotice::Kind::StopAll);
+    } catch (...) {
+        wait.reset();
+        ShowError(currentError());
+    }
 }
 
 // ---- start-up ------------------------------------------------------------------------------

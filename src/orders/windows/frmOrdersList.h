@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/interfaces/OrdersWindows.h"
+#include "orders/OrderListRules.h"
+#include "orders/WardNotice.h"
 #include "platform/Currency.h"
 
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class FlexGrid;
@@ -115,6 +118,17 @@ public:
     int insertSubOrderRow(const Cells& cells) override;
     int replaceOrderRow(const Cells& cells) override;
 
+    // ---- the order actions (their buttons' click handlers) ----
+    void cmbVerifyOne_Click();
+    void cbVerify_Click();
+    void CbCancel_Click();
+    void cbDelete_Click();
+    void cbStop_Click();
+    void cbStopAll_Click();
+
+    // The ward listener's ports (tests listen on loopback ports of their own).
+    void setNoticePorts(WardNotice::Ports ports);
+
     // Visible and enabled states of the eight action buttons.
     void EnableEditButtons(bool flag);
     void ShowEditButtons(bool flag);
@@ -149,11 +163,22 @@ private:
     void gridClicked();
     void writeRow(int row, const Cells& cells);
     void paintMarker(int row, int status);
-    void setMoneyState(Currency available);
+    void showMoneyState(OrderList::MoneyState state);
+    std::vector<OrderList::RowKey> rowKeys() const;
     void openTemplateImport();
     void CmdPrint_Click();
     void cmdCF_Click();
     void cbExit_Click();
+    // The acting user of the order servers; empty after telling the nurse
+    // that no one is known to act.
+    QString actingUser();
+    // The money gate of the verify actions: false when the patient's money
+    // is below the minimum, or when the warning was not accepted.
+    bool passMoneyGate(bool askAtWarning);
+    bool refuseOtherDepartment(int row, const QString& text, const QString& caption);
+    int selectedRow() const;
+    void markStopped(int row, const QDateTime& stopTime);
+    void sendNotice(WardNotice::Kind kind, const QString& orderText = QString());
 
     QString mPatientId;
     qint16 mVisitId = 0;
@@ -164,6 +189,7 @@ private:
     QString mChargeType;
     QColor mGridBackColor;
     QColor mMarkColor;
+    std::unique_ptr<WardNotice> notice_;
     const QEvent* keyEventSeen_ = nullptr;
     QPointer<QWidget> keyReceiver_;
 };
