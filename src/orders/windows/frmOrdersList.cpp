@@ -672,9 +672,11 @@ void frmOrdersList::FillOrderGrid(Recordset& orders)
         grdOrderList->setRows(1);
         grdOrderList->setRedraw(false);
         grdOrderList->setRows(int(orders.RecordCount()) + 1);
-        int row = 1;
-        for (; !orders.Eof(); orders.MoveNext(), ++row)
-            writeRow(row, gridRowOf(orders).cells);
+        if (!orders.Eof()) {
+            const OrderFieldPlaces places = OrderFieldPlaces::of(orders);
+            for (int row = 1; !orders.Eof(); orders.MoveNext(), ++row)
+                writeRow(row, gridRowOf(orders, places).cells);
+        }
         grdOrderList->setRedraw(true);
     } catch (...) {
         grdOrderList->setRedraw(true);
