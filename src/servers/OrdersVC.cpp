@@ -42,7 +42,6 @@ Recordset OrdersVC::FindR(const QString& patientId, qint16 visitId, qint16 order
                        {"Doctor", text("doctor")},
                        {"nurse", text("nurse")},
                        {"StopDoctor", text("stop_doctor")},
-                       {"stop_nurse", text("stop_nurse")},
                        {"OrdbyDept", text("ordered_by")},
                        {"perbydept", text("performed_by")},
                        {"Duration", integer("duration")},
