@@ -1,0 +1,273 @@
+#include "orders/OrderListRules.h"
+
+#include "db/DateText.h"
+#include "db/Recordset.h"
+#include "platform/VbValue.h"
+
+namespace OrderList {
+
+bool OrderGridRow::isMainOrder() const
+{
+    return !cells[ColClass].isEmpty();
+}
+
+std::optional<OleColor> statusColor(const SysParam& params, int status, const QString& typeCell)
+{
+    const bool longTerm = typeCell == QLatin1String("0");
+    switch (status) {
+    case StatusNew:
+        return params.NewOrderColor;
+    case StatusExecuting:
+        return longTerm ? params.LongExecColor : params.TempOrderColor;
+    case StatusStopped:
+        return longTerm ? params.LongStopColor : params.TempOrderColor;
+    case StatusCancelled:
+        return params.CancelledColor;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<OleColor> markerColor(const SysParam& params, const OrderGridRow& row)
+{
+    return statusColor(params, int(Val(row.cells[ColStatus])), row.cells[ColType]);
+}
+
+QString gridTime(const QDateTime& time)
+{
+    // The store's date zero stands for no time at all (a temporary order
+    // finished on verification has no stop time).
+    if (!time.isValid() || time.date() == dateZero().date())
+        return QString();
+    return DateText::format(time).left(16);
+}
+
+QString orderTextCell(const QString& orderText, const QString& freqDetail)
+{
+    const QString detail = Trim(freqDetail);
+    if (detail.isEmpty())
+        return orderText;
+    return Trim(orderText) + QStringLiteral("【") + detail + QStringLiteral("】");
+}
+
+QString doseCell(const QVariant& dosage, const QString& dosageUnit)
+{
+    const double value = dosage.isNull() ? 0 : CDbl(dosage);
+    if (!(value > 0))
+        return QString();
+    if (value >= 1)
+        return Trim(CStr(dosage)) + dosageUnit;
+    return Trim(Format(dosage, QStringLiteral("0.###"))) + dosageUnit;
+}
+
+QString billedCell(const QVariant& billingAttr, const QVariant& totalCosts)
+{
+    const double attr = billingAttr.isNull() ? 0 : CDbl(billingAttr);
+    if (attr == 1)
+        return totalCosts.isNull() ? QString() : CStr(totalCosts);
+    if (attr == 2)
+        return QStringLiteral("自带药");
+    return QStringLiteral("不计价");
+}
+
+namespace {
+
+QString textAt(const Recordset& rs, int place)
+{
+    const QVariant v = rs.Fields(place).Value();
+    return v.isNull() ? QString() : CStr(v);
+}
+
+QDateTime timeAt(const Recordset& rs, int place)
+{
+    const QVariant v = rs.Fields(place).Value();
+    return v.isNull() ? QDateTime() : CDate(v);
+}
+
+}  // namespace
+
+OrderFieldPlaces OrderFieldPlaces::of(const Recordset& rs)
+{
+    auto place = [&rs](const char* name) {
+        const QString wanted = QString::fromLatin1(name);
+        for (int i = 0; i < rs.FieldCount(); ++i)
+            if (rs.FieldName(i).compare(wanted, Qt::CaseInsensitive) == 0)
+                return i;
+        (void)rs.Fields(wanted).Value();  // raises the row set's own "not found"
+        return -1;
+    };
+    return {place("order_sub_no"), place("Repeat_Indicator"), place("Order_CLass"), place("start_time"),
+            place("freq_detail"),  place("Order_Text"),       place("Dosage"),      place("dosage_unit"),
+            place("order_no"),     place("order_status"),     place("app_No"),      place("billing_attr"),
+            place("Total_Costs"),  place("Administration"),   place("Frequency"),   place("stop_time"),
+            place("stop_nurse"),   place("Up_Time"),          place("Ordered_by")};
+}
+
+OrderGridRow gridRowOf(const Recordset& rs)
+{
+    return gridRowOf(rs, OrderFieldPlaces::of(rs));
+}
+
+OrderGridRow gridRowOf(const Recordset& rs, const OrderFieldPlaces& at)
+{
+    OrderGridRow row;
+    auto& c = row.cells;
+    const QString subNo = textAt(rs, at.subNo);
+    const bool main = Val(subNo) == 1;
+    const QString status = textAt(rs, at.status);
+    if (main) {
+        c[ColType] = textAt(rs, at.repeat);
+        c[ColClass] = textAt(rs, at.orderClass);
+        c[ColStart] = gridTime(timeAt(rs, at.start));
+    }
+    c[ColText] = orderTextCell(textAt(rs, at.text), textAt(rs, at.freqDetail));
+    c[ColDose] = doseCell(rs.Fields(at.dosage).Value(), textAt(rs, at.dosageUnit));
+    c[ColOrderNo] = textAt(rs, at.orderNo);
+    c[ColSubNo] = subNo;
+    c[ColStatus] = status;
+    c[ColAppNo] = textAt(rs, at.appNo);
+    c[ColBilled] = billedCell(rs.Fields(at.billingAttr).Value(), rs.Fields(at.totalCosts).Value());
+    if (main) {
+        c[ColMarker] = Marker;
+        c[ColRoute] = textAt(rs, at.route);
+        c[ColFrequency] = textAt(rs, at.frequency);
+        if (Val(status) == StatusStopped) {
+            c[ColStop] = gridTime(timeAt(rs, at.stop));
+            c[ColStopNurse] = textAt(rs, at.stopNurse);
+        }
+        c[ColSubmitted] = gridTime(timeAt(rs, at.upTime));
+        c[ColOrderedBy] = textAt(rs, at.orderedBy);
+    }
+    return row;
+}
+
+TypeFilter typeFilterOf(std::optional<int> orderType)
+{
+    if (!orderType)
+        return TypeFilter::LongTerm;
+    return *orderType == 1 ? TypeFilter::Temporary : TypeFilter::Both;
+}
+
+namespace {
+
+const QString OrdersFrom = QStringLiteral("Select * from ordAdm.dbo.Orders Where Patient_Id = ? and Visit_ID = ?");
+const QString OrdersSort = QStringLiteral(" order by order_no,order_sub_no");
+
+}  // namespace
+
+BoundSql ordersQuery(const QString& patientId, qint16 visitId, TypeFilter type, std::optional<int> status,
+                     const QString& classText)
+{
+    BoundSql sql{OrdersFrom, {patientId, int(visitId)}};
+    if (type == TypeFilter::LongTerm)
+        sql.text += QStringLiteral(" and repeat_Indicator = 0");
+    else if (type == TypeFilter::Temporary)
+        sql.text += QStringLiteral(" and repeat_Indicator = 1");
+    if (status) {
+        sql.text += QStringLiteral(" and Order_Status = ?");
+        sql.params << *status;
+    }
+    if (classText != QStringLiteral("全部") && !Trim(classText).isEmpty()) {
+        sql.text += QStringLiteral(" and order_class=?");
+        sql.params << classText;
+    }
+    sql.text += OrdersSort;
+    return sql;
+}
+
+BoundSql todayOrdersQuery(const QString& patientId, qint16 visitId, const QDate& day)
+{
+    const QString d = day.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString from = d + QStringLiteral(" 00:00:00");
+    const QString to = d + QStringLiteral(" 23:59:59");
+    return {OrdersFrom + QStringLiteral(" and ((start_time between ? and ?) or (stop_time between ? and ?))") +
+                OrdersSort,
+            {patientId, int(visitId), from, to, from, to}};
+}
+
+BoundSql returnedDrugOrdersQuery(const QString& patientId, qint16 visitId)
+{
+    return {QStringLiteral("select ord.* From ordadm.dbo.orders ord,inpbill.dbo.inp_bill_detail Inp "
+                           " Where inp.item_class in ('A','B') and inp.amount<0 "
+                           " and inp.patient_id=? and inp.visit_id=?"
+                           " and (ord.patient_id=inp.patient_id and ord.visit_id=inp.visit_id"
+                           " and ord.order_no=inp.order_no and ord.order_sub_no=inp.order_sub_no)"),
+            {Trim(patientId), int(visitId)}};
+}
+
+BoundSql operatorQuery(const QString& operatorName, const QString& deptCode)
+{
+    return {QStringLiteral("SELECT emp_no,b.dept_name FROM [hiscomm].[dbo].[staff_dict] a,[hiscomm].[dbo].[dept_dict] b "
+                           "where a.dept_code = b.dept_code and name=? and a.dept_code=?"),
+            {operatorName, deptCode}};
+}
+
+MoneyState moneyState(const SysParam& params, Currency available)
+{
+    if (available < params.Stop_Limit)
+        return MoneyState::Stop;
+    if (available < params.Alert_Limit)
+        return MoneyState::Alert;
+    return MoneyState::Ok;
+}
+
+OleColor moneyStateColor(const SysParam& params, MoneyState state)
+{
+    switch (state) {
+    case MoneyState::Stop:
+        return params.MoneyStopColor;
+    case MoneyState::Alert:
+        return params.MoneyAlertColor;
+    case MoneyState::Ok:
+        break;
+    }
+    return params.MoneyOkColor;
+}
+
+QString moneyText(Currency amount)
+{
+    return Format(QVariant::fromValue(amount), QStringLiteral("#,###.00"));
+}
+
+bool ownDepartment(const QString& orderedByCell, const QString& deptCode)
+{
+    return Trim(orderedByCell) == deptCode;
+}
+
+std::vector<StatusChange> verifyChanges(const std::vector<RowKey>& rows, int firstRow, double orderNo)
+{
+    std::vector<StatusChange> changes;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const RowKey& r = rows[i];
+        if (Val(r.orderNo) != orderNo)
+            continue;
+        const int status = Val(r.type) == 1 && !r.type.isEmpty() ? StatusStopped : StatusExecuting;
+        changes.push_back({firstRow + int(i), status, Val(r.subNo) == 1});
+    }
+    return changes;
+}
+
+std::vector<int> stopAllRows(const std::vector<RowKey>& rows, int firstRow)
+{
+    std::vector<int> marked;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const RowKey& r = rows[i];
+        if (!r.orderClass.isEmpty() && r.type == QLatin1String("0") && Val(r.status) == StatusExecuting)
+            marked.push_back(firstRow + int(i));
+    }
+    return marked;
+}
+
+int deleteSpan(const std::vector<RowKey>& rows, int selectedIndex)
+{
+    if (selectedIndex < 0 || selectedIndex >= int(rows.size()))
+        return 0;
+    if (rows[size_t(selectedIndex)].orderClass.isEmpty())
+        return 1;
+    int span = 1;
+    while (selectedIndex + span < int(rows.size()) && rows[size_t(selectedIndex + span)].orderClass.isEmpty())
+        ++span;
+    return span;
+}
+
+}  // namespace OrderList
