@@ -124,7 +124,7 @@ Recordset OrdersAssistant::GetPatWithBed(const QString& wardCode, const QString&
 
 Recordset OrdersAssistant::GetPatWithId(const QString& patientId)
 {
-    return patientRows(QStringLiteral(" where p.patient_id = ?"), {patientId});
+    return inPatientRows(QStringLiteral(" where p.patient_id = ?"), {patientId});
 }
 
 Recordset OrdersAssistant::RetBedPatient(const QString& wardCode, const QString& bedNo)
@@ -135,7 +135,7 @@ Recordset OrdersAssistant::RetBedPatient(const QString& wardCode, const QString&
 Recordset OrdersAssistant::GetPatWithIdNew(const QString& patientId, qint16 visitId)
 {
     return inPatientRows(QStringLiteral(" where p.patient_id = ? and p.visit_id = ?"),
-                       {patientId, int(visitId)});
+                         {patientId, int(visitId)});
 }
 
 Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visitId)
