@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "orders/ChargeLines.h"
+#include "orders/OrderListRules.h"
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
@@ -93,10 +94,7 @@ QString orderNotSavedMessage()
 
 QString doseListText(float dosage, const QString& unit)
 {
-    if (!(dosage > 0))
-        return QString();
-    const QString number = dosage >= 1 ? Trim(CStr(QVariant(dosage)))
-                                       : Trim(Format(QVariant(double(dosage)), QStringLiteral("0.###")));
-    return number + unit;
+    // The editor writes the row the list would fill from the stored order.
+    return OrderList::doseCell(QVariant(dosage), unit);
 }
 
