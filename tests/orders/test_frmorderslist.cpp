@@ -9,6 +9,7 @@
 #include "orders/windows/frmStopTime.h"
 #include "platform/CodePage.h"
 #include "platform/FlexGrid.h"
+#include "platform/Twips.h"
 #include "platform/UiServices.h"
 #include "support/DemoStoreTest.h"
 #include "support/KeyPresses.h"
@@ -138,6 +139,25 @@ TEST_F(OrdersListTest, BedLoadFillsHeaderMoneyAndGlobals)
     EXPECT_EQ(cur(12), cur(4) - cur(6) - cur(8) - cur(10));
     EXPECT_GT(cur(0), Currency());
     EXPECT_EQ(list->moneyStateColor(), toQColor(gSysParam.MoneyOkColor));
+}
+
+TEST_F(OrdersListTest, MoneyPanelColumnsShareItsWidthOnceShownAndResized)
+{
+    // The panel is laid out only when the window is shown: columns sized at
+    // load would keep the width of a panel not yet laid out.
+    for (const int windowWidth : {1000, 1400}) {
+        list->resize(windowWidth, 700);
+        list->show();
+        QApplication::processEvents();
+        const int panel = pixelsToTwips(list->vsPatMoney->width());
+        ASSERT_GT(panel, 10000) << windowWidth;
+        for (int c = 0; c <= 12; c += 2)
+            EXPECT_EQ(list->vsPatMoney->ColWidth(c), (panel - 400) / 7) << windowWidth << " col " << c;
+        EXPECT_EQ(list->vsPatMoney->ColWidth(1), 50);
+    }
+    // A bed load re-lays the panel out at the width it has.
+    EXPECT_FALSE(loadBed(QStringLiteral("01")));
+    EXPECT_EQ(list->vsPatMoney->ColWidth(4), (pixelsToTwips(list->vsPatMoney->width()) - 400) / 7);
 }
 
 TEST_F(OrdersListTest, ButtonFrameShowsTheMoneyState)

@@ -389,7 +389,6 @@ void frmOrdersList::InitMoneyGrid()
     g->setSelectionMode(flexSelectionByRow);
     g->setHighLight(flexHighlightAlways);
     g->setCellBackColor(0, 0, 1, 12, MoneyPanelBackColor);
-    const int width = std::max(0, (pixelsToTwips(g->width()) - 400) / 7);
     static const char* const titles[] = {"预交金",           "透支金额",         "当前可用金",
                                          "预计长期医嘱计价", "预计临时医嘱计价", "预计新开医嘱计价",
                                          "预计剩余可用金"};
@@ -398,11 +397,11 @@ void frmOrdersList::InitMoneyGrid()
             g->setColWidth(c, 50);
             continue;
         }
-        g->setColWidth(c, width);
         g->setTextMatrix(0, c, QString::fromUtf8(titles[c / 2]));
     }
     g->setCellAlignment(0, 0, 0, 12, flexAlignCenterCenter);
     g->setCellAlignment(1, 0, 1, 12, flexAlignRightCenter);
+    sizeMoneyColumns();
 }
 
 void frmOrdersList::RefreshForecastMoney(const QString& patientId, qint16 visitId)
@@ -1102,6 +1101,10 @@ void frmOrdersList::watchKeys()
 
 bool frmOrdersList::eventFilter(QObject* watched, QEvent* event)
 {
+    // The money panel's columns share its width, which the layout settles
+    // only once the window is shown and changes with every resize.
+    if (event->type() == QEvent::Resize && watched == vsPatMoney)
+        skipOnError([this] { sizeMoneyColumns(); });
     if (event->type() == QEvent::KeyPress) {
         // A key the focused control leaves to its parents passes here again
         // on each of them; the window handles it once, at the control.
@@ -1191,13 +1194,9 @@ void frmOrdersList::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void frmOrdersList::resizeEvent(QResizeEvent* event)
+void frmOrdersList::sizeMoneyColumns()
 {
-    QWidget::resizeEvent(event);
-    // The money panel's columns follow its width.
-    skipOnError([this] {
-        const int width = std::max(0, (pixelsToTwips(vsPatMoney->width()) - 400) / 7);
-        for (int c = 0; c < 13; c += 2)
-            vsPatMoney->setColWidth(c, width);
-    });
+    const int width = std::max(0, (pixelsToTwips(vsPatMoney->width()) - 400) / 7);
+    for (int c = 0; c < 13; c += 2)
+        vsPatMoney->setColWidth(c, width);
 }

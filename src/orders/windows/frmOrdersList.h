@@ -141,7 +141,6 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct PatientKey
@@ -159,6 +158,8 @@ private:
     void LoadWardDepts();
     void InitOrderGrid();
     void InitMoneyGrid();
+    // Each value column (width − 400) / 7 twips of the panel's width.
+    void sizeMoneyColumns();
     void loadOrderClasses();
     void lookUpOperator();
     void watchKeys();
