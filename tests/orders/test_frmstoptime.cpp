@@ -70,6 +70,15 @@ TEST_F(StopTimeDialogTest, OpensWithTheTimeOfNowAndNothingConfirmed)
     const QDateTime t = QDateTime::fromString(shown, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     ASSERT_TRUE(t.isValid()) << shown.toStdString();
     EXPECT_TRUE(t >= before && t <= after) << shown.toStdString();
+
+    // The whole time is in sight when the dialog shows it.
+    dlg->show();
+    QApplication::processEvents();
+    const QMargins m = dlg->txtStopTime->textMargins();
+    EXPECT_GE(dlg->txtStopTime->width() - m.left() - m.right(),
+              dlg->txtStopTime->fontMetrics().horizontalAdvance(shown))
+        << dlg->txtStopTime->width();
+    dlg->hide();
 }
 
 // As the order list uses it: preset, enable, exec; confirmed at once.

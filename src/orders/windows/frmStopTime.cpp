@@ -8,6 +8,7 @@
 #include "servers/CreateObject.h"
 #include "servers/StaffS.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -42,6 +43,10 @@ frmStopTime::frmStopTime(QWidget* parent) : QDialog(parent)
     lblStopTime->setBuddy(txtStopTime);
     lblStopDoctor->setBuddy(cmbStopDoctor);
     setTag(cmbStopDoctor, QString());
+    // Room for the whole stop time, seconds included, with the cursor.
+    const QFontMetrics metrics(txtStopTime->font());
+    txtStopTime->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) +
+                                 4 * metrics.averageCharWidth());
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(lblStopTime, 0, 0);
