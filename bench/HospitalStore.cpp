@@ -28,6 +28,7 @@ DemoScale scale()
         s.patients = 990;
         s.priceItems = 50000;
         s.billRowsPerPatient = 1011;
+        s.ordersOfMiddlePatient = 2000;
         return s;
     }
     if (asked == QLatin1String("small")) {
@@ -35,31 +36,36 @@ DemoScale scale()
         s.patients = 90;
         s.priceItems = 5000;
         s.billRowsPerPatient = 1011;
+        s.ordersOfMiddlePatient = 2000;
         return s;
     }
     const QStringList parts = asked.split(QLatin1Char(','));
-    bool ok = parts.size() == 4;
-    int values[4] = {};
-    for (int i = 0; ok && i < 4; ++i)
+    bool ok = parts.size() == 4 || parts.size() == 5;
+    int values[5] = {};
+    for (int i = 0; ok && i < int(parts.size()); ++i)
         values[i] = parts[i].trimmed().toInt(&ok);
-    if (!ok || values[0] < 1 || values[1] < 0 || values[2] < 0 || values[3] < 0) {
-        std::fprintf(stderr, "NUVAREL_BENCH_SCALE: \"hospital\", \"small\" or beds,patients,items,lines\n");
+    if (!ok || values[0] < 1 || values[1] < 0 || values[2] < 0 || values[3] < 0 || values[4] < 0) {
+        std::fprintf(stderr,
+                     "NUVAREL_BENCH_SCALE: \"hospital\", \"small\" or beds,patients,items,lines[,orders]\n");
         std::exit(2);
     }
     s.beds = values[0];
     s.patients = values[1];
     s.priceItems = values[2];
     s.billRowsPerPatient = values[3];
+    s.ordersOfMiddlePatient = values[4];
     return s;
 }
 
 QString describe(const DemoScale& s)
 {
-    return QStringLiteral("%1 beds, %2 patients, %3 price items, %4 bill lines a patient")
+    return QStringLiteral("%1 beds, %2 patients, %3 price items, %4 bill lines a patient, %5 orders of P%6")
         .arg(std::max(s.beds, s.patients + 1))
         .arg(s.patients)
         .arg(s.priceItems)
-        .arg(s.billRowsPerPatient);
+        .arg(s.billRowsPerPatient)
+        .arg(s.ordersOfMiddlePatient)
+        .arg(std::max(1, s.patients / 2), 4, 10, QLatin1Char('0'));
 }
 
 QString folder(const DemoScale& s)
@@ -68,11 +74,12 @@ QString folder(const DemoScale& s)
     if (!given.isEmpty())
         return given;
     return QDir(QStringLiteral(NUVAREL_BENCH_DIR))
-        .filePath(QStringLiteral("store-%1-%2-%3-%4")
+        .filePath(QStringLiteral("store-%1-%2-%3-%4-%5")
                       .arg(s.beds)
                       .arg(s.patients)
                       .arg(s.priceItems)
-                      .arg(s.billRowsPerPatient));
+                      .arg(s.billRowsPerPatient)
+                      .arg(s.ordersOfMiddlePatient));
 }
 
 std::shared_ptr<SqliteConnection> open(const DemoScale& s)

@@ -22,6 +22,8 @@
 #include "core/SysParams.h"
 #include "db/Connection.h"
 #include "db/SqliteConnection.h"
+#include "orders/windows/frmOrdersList.h"
+#include "platform/FlexGrid.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
 #include "servers/CreateObject.h"
@@ -31,6 +33,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <benchmark/benchmark.h>
@@ -250,6 +254,33 @@ QString middlePatient()
     return QStringLiteral("P%1").arg(std::max(1, gBench->scale.patients / 2), 4, 10, QLatin1Char('0'));
 }
 
+// The order list loading the bed of the patient with a long stay's orders:
+// the bed lookup with its header, discharge check and money panel, then the
+// grid of all his orders as the type option 全部 lists them.
+void BM_OrderListBed(benchmark::State& state)
+{
+    const QString patient = middlePatient();
+    const QString bed = gBench->store
+                            ->execute(QStringLiteral("select bed_no from inpadm.pats_in_hospital where patient_id = ?"),
+                                      {patient})
+                            .Fields(0)
+                            .Value()
+                            .toString();
+    gLaunch.DeptCode = Demo::Dept1;
+    frmOrdersList list;
+    for (int i = 0; i < list.Comdept->count(); ++i)
+        if (list.Comdept->itemText(i).startsWith(Demo::Dept1 + QLatin1Char('|')))
+            list.Comdept->setCurrentIndex(i);
+    measure(state, "order list: a bed whose patient has a long stay's orders (header, money panel, grid)", [&] {
+        list.close();  // forgets the last bed, so the same bed loads again
+        list.mskBedNo->setText(bed);
+        bool cancel = false;
+        list.mskBedNo_Validate(cancel);
+        list.LoadOrders(2);
+        return qint64(list.grdOrderList->Rows() - 1);
+    });
+}
+
 void BM_BillLinesWeek(benchmark::State& state)
 {
     const QDate today = HospitalStore::now().date();
@@ -452,6 +483,7 @@ void registerAll()
     const auto ms = benchmark::kMillisecond;
     benchmark::RegisterBenchmark("BedPatientList", BM_BedPatientList)->UseManualTime()->Unit(ms);
     benchmark::RegisterBenchmark("BillLinesWeek", BM_BillLinesWeek)->UseManualTime()->Unit(ms);
+    benchmark::RegisterBenchmark("OrderListBed", BM_OrderListBed)->UseManualTime()->Unit(ms);
     benchmark::RegisterBenchmark("BillLinesWhole", BM_BillLinesWhole)->UseManualTime()->Unit(ms);
     benchmark::RegisterBenchmark("PriceItemByCode", BM_PriceItemByCode)->UseManualTime()->Unit(ms);
     benchmark::RegisterBenchmark("StartupDictionaries", BM_StartupDictionaries)->UseManualTime()->Unit(ms);

@@ -4,6 +4,7 @@
 #include "core/QtPickers.h"
 #include "db/Connection.h"
 #include "db/DemoHospital.h"
+#include "orders/windows/OrdersWindows.h"
 #include "platform/QtUiServices.h"
 #include "servers/CreateObject.h"
 
@@ -25,4 +26,5 @@ void wireProgram()
     // Each subsystem's windows: one registerXxxWindows() line per folder, in
     // the order of the subsystems. A window is reachable from start-up and the
     // main menu once its line is here.
+    registerOrdersWindows();
 }

@@ -1,3 +1,4 @@
+#include "app/UnattendedProbe.h"
 #include "app/Wiring.h"
 #include "core/ErrorReporter.h"
 #include "core/Startup.h"
@@ -87,6 +88,8 @@ int main(int argc, char** argv)
         const int rc = runStartup(args.join(QLatin1Char(' ')));
         if (rc != 0)
             return rc;
+        if (unattended)
+            runUnattendedProbe();
     } catch (...) {
         ShowError(currentError());
         return StartupFailed;

@@ -25,18 +25,9 @@ std::optional<Currency> usableBalance(const QString& patientId, qint16 visitId)
         const QString id = Trim(patientId);
         Recordset forecast = assistant->GetForcastMoney(id, visitId);
         Recordset patient = assistant->GetPatWithIdNew(id, visitId);
-        // Each forecast amount is the number its text begins with.
-        auto amount = [&forecast](const char* field) {
-            return CCur(Val(forecast.Fields(QString::fromLatin1(field)).Text()));
-        };
-        Currency yc, yl, yx;
-        for (; !forecast.Eof(); forecast.MoveNext()) {
-            yc += amount("Yc");
-            yl += amount("Yl");
-            yx += amount("Yx");
-        }
+        const ForecastMoney forecastMoney = sumForecastMoney(forecast);
         // No row of the patient is a failure (error 3021), not a balance of 0.
-        const Currency balance = patient.Fields("Valid_Money").Cur() - (yc + yl + yx);
+        const Currency balance = patient.Fields("Valid_Money").Cur() - forecastMoney.total();
         forecast.Close();
         return balance;
     } catch (...) {
@@ -46,6 +37,19 @@ std::optional<Currency> usableBalance(const QString& patientId, qint16 visitId)
 }
 
 }  // namespace
+
+ForecastMoney sumForecastMoney(Recordset& rows)
+{
+    // Each forecast amount is the number its text begins with.
+    auto amount = [&rows](const char* field) { return CCur(Val(rows.Fields(QString::fromLatin1(field)).Text())); };
+    ForecastMoney sums;
+    for (; !rows.Eof(); rows.MoveNext()) {
+        sums.Yc += amount("Yc");
+        sums.Yl += amount("Yl");
+        sums.Yx += amount("Yx");
+    }
+    return sums;
+}
 
 Currency Money_stop(const QString& patientId, qint16 visitId)
 {

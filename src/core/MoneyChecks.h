@@ -4,6 +4,21 @@
 
 #include <QString>
 
+class Recordset;
+
+// What a patient's orders will still bring (the rows of GetForcastMoney):
+// long-term (Yc), temporary (Yl) and new (Yx) orders, each amount the number
+// its text begins with, summed over every row.
+struct ForecastMoney
+{
+    Currency Yc;
+    Currency Yl;
+    Currency Yx;
+    Currency total() const { return Yc + Yl + Yx; }
+};
+// Reads the rows to their end.
+ForecastMoney sumForecastMoney(Recordset& rows);
+
 // The usable balance of a patient visit: the valid money (prepayments less
 // charges) less what the patient's orders will still bring (long-term,
 // temporary and new orders). 0 after a reported failure (the order server

@@ -23,6 +23,8 @@ bool gInsuranceAudit = false;
 QString gMsgTitle;
 QString gStopDoctorName;
 QString gHospitalCode;
+QString gPatDeptCode;
+QString gDischargeFlag;
 std::vector<std::vector<QVariant>> gCodeNames;
 
 std::vector<ImportedOrder> gImportedOrders;
@@ -47,6 +49,8 @@ void resetSharedRecords()
     gMsgTitle.clear();
     gStopDoctorName.clear();
     gHospitalCode.clear();
+    gPatDeptCode.clear();
+    gDischargeFlag.clear();
     gCodeNames.clear();
     gImportedOrders.clear();
     gHasImportedOrders = false;

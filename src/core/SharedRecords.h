@@ -39,6 +39,11 @@ struct SysParam {
     OleColor TempStopColor = 0;
     OleColor LongOrderColor = 0;
     OleColor CancelledColor = 0;
+    // The order list's markers: executing and stopped long-term orders, and
+    // temporary orders executing or stopped.
+    OleColor LongExecColor = 0;
+    OleColor LongStopColor = 0;
+    OleColor TempOrderColor = 0;
     QString InputPath;
     QString AppPath;
     QString Inject;
@@ -144,6 +149,12 @@ extern bool gInsuranceAudit;
 extern QString gMsgTitle;
 extern QString gStopDoctorName;
 extern QString gHospitalCode;
+// The department code of the patient the order list loaded last (the
+// editors' performing department of nursing, diet and treatment items).
+extern QString gPatDeptCode;
+// "已下" when the patient the order list loaded by bed has a discharge
+// order, "未下" otherwise.
+extern QString gDischargeFlag;
 extern std::vector<std::vector<QVariant>> gCodeNames;
 
 // The record of imported template orders. After a reset it holds one empty

@@ -188,6 +188,9 @@ void GetSysParam(SysParam& R)
         R.TempStopColor = rgbColor(255, 0, 0);
         R.LongOrderColor = rgbColor(255, 255, 0);
         R.CancelledColor = rgbColor(0, 0, 0);
+        R.LongExecColor = rgbColor(0, 200, 0);
+        R.LongStopColor = rgbColor(255, 0, 0);
+        R.TempOrderColor = rgbColor(255, 255, 0);
 
         R.InputPath = regText(settings, QStringLiteral("setting"), QStringLiteral("InputPath"));
         R.AppPath = programFolder();

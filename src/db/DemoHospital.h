@@ -13,6 +13,9 @@ struct DemoScale
     int patients = 20;           // in-patients, one per bed
     int priceItems = 0;          // price-list rows; 0 (or fewer than the demo's own) = the demo's own list
     int billRowsPerPatient = 0;  // bill lines per patient; 0 (or fewer than its own) = the lines its orders give
+    // Orders of the patient in the middle of the roster (P<patients/2>), a
+    // long stay's worth; 0 (or fewer than his own) = the orders he has anyway.
+    int ordersOfMiddlePatient = 0;
 };
 
 // Fills an empty store (one that Schema::create has just made) with a small,

@@ -233,7 +233,52 @@ void scaleLinesToOneDay(const Catalogue& cat, std::vector<OrderSpec>& orders)
     }
 }
 
-std::vector<OrderSpec> ordersFor(const Catalogue& cat, const PatientSpec& p, int k, const QDateTime& now)
+// More orders of the usual shapes, until the patient has `wanted`: long-term
+// and temporary ones of several classes in every status, each fourth
+// long-term drug with a sub-order. They start today, so no night's charges
+// hang on them.
+void addLongStayOrders(OrderMaker& m, const Catalogue& cat, int wanted, const QDate& today)
+{
+    struct Shape
+    {
+        int repeat;
+        const char* letter;
+        const char* code;
+        const char* text;
+        const char* freq;
+        int status;
+        const char* spec;  // the drug's package, which names its price row
+    };
+    static const Shape shapes[] = {
+        {0, "A", "Y0004", "5%葡萄糖注射液 500ml", "qd", 2, "500ml"}, {1, "C", "C0001", "血常规", "st", 3, ""},
+        {0, "E", "E0005", "持续低流量吸氧", "qd", 3, "鼻导管"},      {1, "D", "D0002", "心电图", "st", 1, ""},
+        {0, "A", "Y0006", "硝苯地平片 10mg", "tid", 1, "10mg*100片"}, {1, "E", "E0006", "导尿", "st", 4, ""},
+        {0, "H", "H0002", "一级护理", "qd", 4, ""},                  {1, "A", "Y0007", "地西泮注射液 10mg", "st", 2, "2ml:10mg"},
+    };
+    for (int i = 0; int(m.orders.size()) < wanted; ++i) {
+        const Shape& s = shapes[size_t(i) % std::size(shapes)];
+        const QDateTime start(today, QTime(0, 0).addSecs((i * 37) % 86400));
+        OrderSpec& o = m.add(s.repeat, QString::fromLatin1(s.letter), QString::fromLatin1(s.code),
+                             QString::fromUtf8(s.text), start, s.status, QString::fromLatin1(s.freq));
+        if (o.classLetter == QLatin1String("A"))
+            m.drug(o, 1, QStringLiteral("支"), QStringLiteral("静脉滴注"), 1);
+        o.lines.push_back(cat.line(o.classLetter, o.code, 1, QString::fromUtf8(s.spec)));
+        if (o.status == 3)
+            m.stop(o, start.addSecs(3600), m.p.doctor);
+        else if (o.status == 4)
+            m.cancel(o, start.addSecs(1800));
+        if (s.repeat == 0 && o.classLetter == QLatin1String("A") && i % 4 == 0 && int(m.orders.size()) < wanted) {
+            OrderSpec& pen = m.sub(QStringLiteral("Y0001"), QStringLiteral("青霉素 80万U"));
+            pen.dosage = 160;
+            pen.dosageUnit = QStringLiteral("万U");
+            pen.dosePerUnit = 80;
+            pen.lines.push_back(cat.line(QStringLiteral("A"), QStringLiteral("Y0001"), 2, QStringLiteral("80万U")));
+        }
+    }
+}
+
+std::vector<OrderSpec> ordersFor(const Catalogue& cat, const PatientSpec& p, int k, const QDateTime& now,
+                                 int wanted)
 {
     OrderMaker m{cat, p, nurseOf(p, k), {}, 0};
     const QDateTime a = p.admitted;
@@ -334,6 +379,7 @@ std::vector<OrderSpec> ordersFor(const Catalogue& cat, const PatientSpec& p, int
             m.add(1, "D", "D0002", "心电图", todayAt(8, k % 60), 1, "st").lines.push_back(cat.line("D", "D0002", 1));
         }
     }
+    addLongStayOrders(m, cat, wanted, today);
     scaleLinesToOneDay(cat, m.orders);
     return m.orders;
 }
@@ -620,7 +666,8 @@ void insertPatients(Connection& c, const Catalogue& cat, const QDateTime& now, c
         master.add({p.id, p.name, p.sex, dt(p.birth), QStringLiteral("MR%1").arg(k + 1, 6, 10, QLatin1Char('0')),
                     QStringLiteral("C%1").arg(20000000 + k + 1)});
 
-        const std::vector<OrderSpec> os = ordersFor(cat, p, k, now);
+        const std::vector<OrderSpec> os =
+            ordersFor(cat, p, k, now, k + 1 == patients / 2 ? scale.ordersOfMiddlePatient : 0);
         const std::vector<BillLine> bs = billsFor(cat, p, k, os, now, scale.billRowsPerPatient);
 
         Currency total;

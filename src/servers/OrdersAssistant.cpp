@@ -122,6 +122,16 @@ Recordset OrdersAssistant::GetPatWithBed(const QString& wardCode, const QString&
     return patientRows(QStringLiteral(" where p.ward_code = ? and p.bed_no = ?"), {wardCode, bedNo});
 }
 
+Recordset OrdersAssistant::GetPatWithId(const QString& patientId)
+{
+    return patientRows(QStringLiteral(" where p.patient_id = ?"), {patientId});
+}
+
+Recordset OrdersAssistant::RetBedPatient(const QString& wardCode, const QString& bedNo)
+{
+    return GetPatWithBed(wardCode, bedNo);
+}
+
 Recordset OrdersAssistant::GetPatWithIdNew(const QString& patientId, qint16 visitId)
 {
     return patientRows(QStringLiteral(" where p.patient_id = ? and p.visit_id = ?"),

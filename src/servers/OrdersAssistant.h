@@ -19,6 +19,10 @@ public:
     Recordset GetWardBedPat(const QString& wardCode);
     // The bed's patient; no row for an empty bed.
     Recordset GetPatWithBed(const QString& wardCode, const QString& bedNo);
+    // The in-patient of that id, wherever he lies; no row when none has it.
+    Recordset GetPatWithId(const QString& patientId);
+    // The bed's patient as the order list shows him; no row for an empty bed.
+    Recordset RetBedPatient(const QString& wardCode, const QString& bedNo);
     // The patient visit's money; no row when the visit is not in hospital.
     Recordset GetPatWithIdNew(const QString& patientId, qint16 visitId);
     // Charges the patient's orders will bring: one row per charged order with

@@ -27,6 +27,7 @@ void registerAllServers()
     registerServerClass<Depts>();
     registerServerClass<DeptVsWard>();
     registerServerClass<InpClasses>();
+    registerServerClass<OrderClass>();
     registerServerClass<PriceItems>();
     registerServerClass<PerformFreq>();
     registerServerClass<Administration>();

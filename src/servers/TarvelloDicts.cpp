@@ -125,6 +125,15 @@ Recordset DeptVsWard::FindByWardCode(const QString& wardCode)
                                    });
 }
 
+QString OrderClass::progId() const { return QString::fromLatin1(ProgId); }
+
+Recordset OrderClass::Find()
+{
+    Recordset raw = Database::connection().execute(
+        QStringLiteral("select order_class_name from hiscomm.dbo.order_class order by serial_no, order_class_name"));
+    return project(std::move(raw), {{"order_class_Name", text("order_class_name")}});
+}
+
 Recordset InpClasses::Find()
 {
     Recordset raw = Database::connection().execute(

@@ -64,6 +64,18 @@ public:
     Recordset Find();
 };
 
+// Tarvello.OrderClass: the order classes in list order (the editors' class
+// shortcut keys follow it).
+class OrderClass : public ServerObject
+{
+public:
+    static constexpr const char* ProgId = "Tarvello.OrderClass";
+    QString progId() const override;
+
+    // order_class_Name.
+    Recordset Find();
+};
+
 // Tarvello.PriceItems: price-item (charge) classes in hint order.
 class PriceItems : public ServerObject
 {

@@ -57,6 +57,8 @@ protected:
         env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
         env.insert(QStringLiteral("NUVAREL_UNATTENDED"), QStringLiteral("1"));
+        for (const auto& [name, value] : extraEnvironment)
+            env.insert(name, value);
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(root.path());
         process.start(program, arguments);
@@ -118,6 +120,23 @@ protected:
             .entryList({QStringLiteral(".building-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
+    // What start-up showed, as the unattended program writes it: the lines up
+    // to "shown.", or all it wrote when it ended or did not get that far.
+    QStringList shownWindow(const QStringList& arguments, const QString& clicks)
+    {
+        extraEnvironment = {{QStringLiteral("NUVAREL_UNATTENDED_SHOW"), QStringLiteral("1")},
+                            {QStringLiteral("NUVAREL_UNATTENDED_CLICK"), clicks}};
+        start(arguments);
+        process.setReadChannel(QProcess::StandardError);
+        QByteArray out;
+        while (!out.contains("\nshown.\n") && process.waitForReadyRead(120000))
+            out += process.readAllStandardError();
+        out += process.readAllStandardError();
+        errors = QString::fromLocal8Bit(out);
+        return errors.split(u'\n');
+    }
+
+    std::vector<std::pair<QString, QString>> extraEnvironment;
     QTemporaryDir root{QStringLiteral(NV_TEST_BINARY_DIR "/workstation-XXXXXX")};
     QString program;
     QProcess process;
@@ -286,6 +305,34 @@ TEST_F(NuvarelProcess, KnownTitleWithoutItsWindowWritesOneLogLine)
     const QString logged = log();
     EXPECT_EQ(logged.count(QStringLiteral("\r\n")), 1) << logged.toStdString();
     EXPECT_TRUE(logged.contains(QStringLiteral("药品库存查询"))) << logged.toStdString();
+}
+
+// The order list, opened by each of its titles on the demo store, loads the
+// patient and lists his orders once the type option is chosen.
+TEST_F(NuvarelProcess, SinglePatientOrdersTitleListsThePatientsOrders)
+{
+    const QStringList shown =
+        shownWindow({QStringLiteral("0301,单病人医嘱,周敏,P0001,1,")}, QStringLiteral("optTypeAll"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 单病人医嘱"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("txtName=王建华"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("mskBedNo=01"))) << errors.toStdString();
+    const QStringList orders = shown.filter(QStringLiteral("grdOrderList row "));
+    EXPECT_GT(orders.size(), 10) << errors.toStdString();
+    EXPECT_EQ(shown.filter(QStringLiteral("|0.9%氯化钠注射液 250ml|250ml|")).size(), 1) << errors.toStdString();
+    EXPECT_EQ(shown.filter(QStringLiteral("|青霉素 80万U|")).size(), 1) << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
+TEST_F(NuvarelProcess, WardOrdersTitleLoadsTheBedsPatient)
+{
+    const QStringList shown =
+        shownWindow({QStringLiteral("0301,病人医嘱,周敏,07,")}, QStringLiteral("optTypePermanent"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 病人医嘱"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("txtPatientId=P0006"))) << errors.toStdString();
+    EXPECT_GT(shown.filter(QStringLiteral("grdOrderList row ")).size(), 1) << errors.toStdString();
+    // Long-term orders only.
+    EXPECT_TRUE(shown.filter(QStringLiteral("|今日出院|")).isEmpty()) << errors.toStdString();
+    EXPECT_EQ(dialogs().filter(QStringLiteral("病人已下出院医嘱")).size(), 1) << errors.toStdString();
 }
 
 } // namespace

@@ -1,0 +1,251 @@
+#include "orders/OrderListRules.h"
+
+#include "db/Recordset.h"
+#include "platform/VbValue.h"
+
+namespace OrderList {
+
+bool OrderGridRow::isMainOrder() const
+{
+    return !cells[ColClass].isEmpty();
+}
+
+std::optional<OleColor> statusColor(const SysParam& params, int status, const QString& typeCell)
+{
+    const bool longTerm = typeCell == QLatin1String("0");
+    switch (status) {
+    case StatusNew:
+        return params.NewOrderColor;
+    case StatusExecuting:
+        return longTerm ? params.LongExecColor : params.TempOrderColor;
+    case StatusStopped:
+        return longTerm ? params.LongStopColor : params.TempOrderColor;
+    case StatusCancelled:
+        return params.CancelledColor;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<OleColor> markerColor(const SysParam& params, const OrderGridRow& row)
+{
+    return statusColor(params, int(Val(row.cells[ColStatus])), row.cells[ColType]);
+}
+
+QString gridTime(const QDateTime& time)
+{
+    // The store's date zero stands for no time at all (a temporary order
+    // finished on verification has no stop time).
+    if (!time.isValid() || time.date() == dateZero().date())
+        return QString();
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString orderTextCell(const QString& orderText, const QString& freqDetail)
+{
+    const QString detail = Trim(freqDetail);
+    if (detail.isEmpty())
+        return orderText;
+    return Trim(orderText) + QStringLiteral("【") + detail + QStringLiteral("】");
+}
+
+QString doseCell(const QVariant& dosage, const QString& dosageUnit)
+{
+    const double value = dosage.isNull() ? 0 : CDbl(dosage);
+    if (!(value > 0))
+        return QString();
+    if (value >= 1)
+        return Trim(CStr(dosage)) + dosageUnit;
+    return Trim(Format(dosage, QStringLiteral("0.###"))) + dosageUnit;
+}
+
+QString billedCell(const QVariant& billingAttr, const QVariant& totalCosts)
+{
+    const double attr = billingAttr.isNull() ? 0 : CDbl(billingAttr);
+    if (attr == 1)
+        return totalCosts.isNull() ? QString() : CStr(totalCosts);
+    if (attr == 2)
+        return QStringLiteral("自带药");
+    return QStringLiteral("不计价");
+}
+
+namespace {
+
+QString textOf(const Recordset& rs, const char* field)
+{
+    const QVariant v = rs.Fields(QString::fromLatin1(field)).Value();
+    return v.isNull() ? QString() : CStr(v);
+}
+
+QDateTime timeOf(const Recordset& rs, const char* field)
+{
+    const QVariant v = rs.Fields(QString::fromLatin1(field)).Value();
+    return v.isNull() ? QDateTime() : CDate(v);
+}
+
+}  // namespace
+
+OrderGridRow gridRowOf(const Recordset& rs)
+{
+    OrderGridRow row;
+    auto& c = row.cells;
+    const QString subNo = textOf(rs, "order_sub_no");
+    const bool main = Val(subNo) == 1;
+    const QString status = textOf(rs, "order_status");
+    if (main) {
+        c[ColType] = textOf(rs, "Repeat_Indicator");
+        c[ColClass] = textOf(rs, "Order_CLass");
+        c[ColStart] = gridTime(timeOf(rs, "start_time"));
+    }
+    c[ColText] = orderTextCell(textOf(rs, "Order_Text"), textOf(rs, "freq_detail"));
+    c[ColDose] = doseCell(rs.Fields(QStringLiteral("Dosage")).Value(), textOf(rs, "dosage_unit"));
+    c[ColOrderNo] = textOf(rs, "order_no");
+    c[ColSubNo] = subNo;
+    c[ColStatus] = status;
+    c[ColAppNo] = textOf(rs, "app_No");
+    c[ColBilled] = billedCell(rs.Fields(QStringLiteral("billing_attr")).Value(),
+                              rs.Fields(QStringLiteral("Total_Costs")).Value());
+    if (main) {
+        c[ColMarker] = Marker;
+        c[ColRoute] = textOf(rs, "Administration");
+        c[ColFrequency] = textOf(rs, "Frequency");
+        if (Val(status) == StatusStopped) {
+            c[ColStop] = gridTime(timeOf(rs, "stop_time"));
+            c[ColStopNurse] = textOf(rs, "stop_nurse");
+        }
+        c[ColSubmitted] = gridTime(timeOf(rs, "Up_Time"));
+        c[ColOrderedBy] = textOf(rs, "Ordered_by");
+    }
+    return row;
+}
+
+TypeFilter typeFilterOf(std::optional<int> orderType)
+{
+    if (!orderType)
+        return TypeFilter::LongTerm;
+    return *orderType == 1 ? TypeFilter::Temporary : TypeFilter::Both;
+}
+
+namespace {
+
+const QString OrdersFrom = QStringLiteral("Select * from ordAdm.dbo.Orders Where Patient_Id = ? and Visit_ID = ?");
+const QString OrdersSort = QStringLiteral(" order by order_no,order_sub_no");
+
+}  // namespace
+
+BoundSql ordersQuery(const QString& patientId, qint16 visitId, TypeFilter type, std::optional<int> status,
+                     const QString& classText)
+{
+    BoundSql sql{OrdersFrom, {patientId, int(visitId)}};
+    if (type == TypeFilter::LongTerm)
+        sql.text += QStringLiteral(" and repeat_Indicator = 0");
+    else if (type == TypeFilter::Temporary)
+        sql.text += QStringLiteral(" and repeat_Indicator = 1");
+    if (status) {
+        sql.text += QStringLiteral(" and Order_Status = ?");
+        sql.params << *status;
+    }
+    if (classText != QStringLiteral("全部") && !Trim(classText).isEmpty()) {
+        sql.text += QStringLiteral(" and order_class=?");
+        sql.params << classText;
+    }
+    sql.text += OrdersSort;
+    return sql;
+}
+
+BoundSql todayOrdersQuery(const QString& patientId, qint16 visitId, const QDate& day)
+{
+    const QString d = day.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString from = d + QStringLiteral(" 00:00:00");
+    const QString to = d + QStringLiteral(" 23:59:59");
+    return {OrdersFrom + QStringLiteral(" and ((start_time between ? and ?) or (stop_time between ? and ?))") +
+                OrdersSort,
+            {patientId, int(visitId), from, to, from, to}};
+}
+
+BoundSql returnedDrugOrdersQuery(const QString& patientId, qint16 visitId)
+{
+    return {QStringLiteral("select ord.* From ordadm.dbo.orders ord,inpbill.dbo.inp_bill_detail Inp "
+                           " Where inp.item_class in ('A','B') and inp.amount<0 "
+                           " and inp.patient_id=? and inp.visit_id=?"
+                           " and (ord.patient_id=inp.patient_id and ord.visit_id=inp.visit_id"
+                           " and ord.order_no=inp.order_no and ord.order_sub_no=inp.order_sub_no)"),
+            {Trim(patientId), int(visitId)}};
+}
+
+BoundSql operatorQuery(const QString& operatorName, const QString& deptCode)
+{
+    return {QStringLiteral("SELECT emp_no,b.dept_name FROM [hiscomm].[dbo].[staff_dict] a,[hiscomm].[dbo].[dept_dict] b "
+                           "where a.dept_code = b.dept_code and name=? and a.dept_code=?"),
+            {operatorName, deptCode}};
+}
+
+MoneyState moneyState(const SysParam& params, Currency available)
+{
+    if (available < params.Stop_Limit)
+        return MoneyState::Stop;
+    if (available < params.Alert_Limit)
+        return MoneyState::Alert;
+    return MoneyState::Ok;
+}
+
+OleColor moneyStateColor(const SysParam& params, MoneyState state)
+{
+    switch (state) {
+    case MoneyState::Stop:
+        return params.MoneyStopColor;
+    case MoneyState::Alert:
+        return params.MoneyAlertColor;
+    case MoneyState::Ok:
+        break;
+    }
+    return params.MoneyOkColor;
+}
+
+QString moneyText(Currency amount)
+{
+    return Format(QVariant::fromValue(amount), QStringLiteral("#,###.00"));
+}
+
+bool ownDepartment(const QString& orderedByCell, const QString& deptCode)
+{
+    return Trim(orderedByCell) == deptCode;
+}
+
+std::vector<StatusChange> verifyChanges(const std::vector<RowKey>& rows, int firstRow, double orderNo)
+{
+    std::vector<StatusChange> changes;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const RowKey& r = rows[i];
+        if (Val(r.orderNo) != orderNo)
+            continue;
+        const int status = Val(r.type) == 1 && !r.type.isEmpty() ? StatusStopped : StatusExecuting;
+        changes.push_back({firstRow + int(i), status, Val(r.subNo) == 1});
+    }
+    return changes;
+}
+
+std::vector<int> stopAllRows(const std::vector<RowKey>& rows, int firstRow)
+{
+    std::vector<int> marked;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const RowKey& r = rows[i];
+        if (!r.orderClass.isEmpty() && r.type == QLatin1String("0") && Val(r.status) == StatusExecuting)
+            marked.push_back(firstRow + int(i));
+    }
+    return marked;
+}
+
+int deleteSpan(const std::vector<RowKey>& rows, int selectedIndex)
+{
+    if (selectedIndex < 0 || selectedIndex >= int(rows.size()))
+        return 0;
+    if (rows[size_t(selectedIndex)].orderClass.isEmpty())
+        return 1;
+    int span = 1;
+    while (selectedIndex + span < int(rows.size()) && rows[size_t(selectedIndex + span)].orderClass.isEmpty())
+        ++span;
+    return span;
+}
+
+}  // namespace OrderList

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "core/SharedRecords.h"
+#include "platform/Currency.h"
+#include "platform/OleColor.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariantList>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class Recordset;
+
+// The rules of the order list that are not widget work: the queries, the
+// cell texts of a grid row, the status and money colours, and what each
+// order action changes in the grid. The window applies them.
+namespace OrderList {
+
+// Columns of the order grid (grdOrderList); every writer of the grid keeps them.
+enum Column : int {
+    ColMarker = 0,
+    ColType = 1,        // 0 long-term, 1 temporary (shown through the column's list)
+    ColClass = 2,       // empty on sub-order rows
+    ColStart = 3,
+    ColText = 4,
+    ColDose = 5,
+    ColDoseUnit = 6,    // hidden
+    ColRoute = 7,
+    ColFrequency = 8,
+    ColStop = 9,
+    ColOrderNo = 10,    // hidden
+    ColSubNo = 11,      // hidden
+    ColStatus = 12,     // hidden
+    ColAppNo = 13,      // hidden
+    ColBilled = 14,
+    ColStopNurse = 15,
+    ColSubmitted = 16,  // shown only with the submit-time switch on
+    ColOrderedBy = 17,
+    ColumnCount = 18,
+};
+
+enum Status : int { StatusNew = 1, StatusExecuting = 2, StatusStopped = 3, StatusCancelled = 4 };
+
+inline const QString Marker = QStringLiteral("\u25CF");
+
+// One row of the order grid: its 18 cell texts. A main order's marker is
+// coloured by markerColor().
+struct OrderGridRow
+{
+    std::array<QString, ColumnCount> cells;
+    bool isMainOrder() const;
+};
+
+// The colour of a main order's marker by its status and the text of its type
+// cell ("0" long-term). A status outside 1 to 4 has no colour of its own:
+// the marker then keeps the grid's text colour.
+std::optional<OleColor> statusColor(const SysParam& params, int status, const QString& typeCell);
+std::optional<OleColor> markerColor(const SysParam& params, const OrderGridRow& row);
+
+// Date-times of the grid: "YYYY-MM-DD HH:MM"; empty for the date zero.
+QString gridTime(const QDateTime& time);
+
+// Column 4: the order text, with the frequency detail in 【】 behind it.
+QString orderTextCell(const QString& orderText, const QString& freqDetail);
+// Column 5: the dose followed by its unit; empty for a dose of 0 or below.
+QString doseCell(const QVariant& dosage, const QString& dosageUnit);
+// Column 14: the amount billed, or 自带药 / 不计价 by the billing attribute.
+QString billedCell(const QVariant& billingAttr, const QVariant& totalCosts);
+
+// The grid row of the current record of an orders row set (the fields of
+// ordadm.dbo.orders under the names the list reads).
+OrderGridRow gridRowOf(const Recordset& orders);
+
+// A statement with its values bound to the '?' markers, so that no patient
+// id or class text ever becomes SQL.
+struct BoundSql
+{
+    QString text;
+    QVariantList params;
+};
+
+enum class TypeFilter { LongTerm, Temporary, Both };
+// The order type of the type options: LoadOrders without argument is
+// long-term only, 1 temporary only, anything else both.
+TypeFilter typeFilterOf(std::optional<int> orderType);
+
+// The patient's orders by type, status (none: every status) and class text
+// ("全部" or blank: every class), sorted by order and sub number.
+BoundSql ordersQuery(const QString& patientId, qint16 visitId, TypeFilter type, std::optional<int> status,
+                     const QString& classText);
+// The orders started or stopped on the given day.
+BoundSql todayOrdersQuery(const QString& patientId, qint16 visitId, const QDate& day);
+// The orders that have returned-drug bill lines, once per such line.
+BoundSql returnedDrugOrdersQuery(const QString& patientId, qint16 visitId);
+// The operator's staff number and department, in the login department.
+BoundSql operatorQuery(const QString& operatorName, const QString& deptCode);
+
+// ---- money ----
+
+enum class MoneyState { Ok, Alert, Stop };
+// Below the minimum amount: Stop; below the warning amount: Alert; an
+// amount equal to a limit is not below it.
+MoneyState moneyState(const SysParam& params, Currency available);
+OleColor moneyStateColor(const SysParam& params, MoneyState state);
+
+// The money panel's texts ("#,###.00").
+QString moneyText(Currency amount);
+
+// ---- what the actions change ----
+
+// The cells of a grid row the actions read.
+struct RowKey
+{
+    QString type;
+    QString orderClass;
+    QString orderNo;
+    QString subNo;
+    QString status;
+};
+
+// The rows the own-department test lets an action touch: the ordering
+// department (trimmed) equals the login department exactly.
+bool ownDepartment(const QString& orderedByCell, const QString& deptCode);
+
+// Verify one: every row of the order gets its new status (3 for a temporary
+// main order, finished at once; 2 otherwise); the main row also gets the
+// verification time and its marker.
+struct StatusChange
+{
+    int row;
+    int status;
+    bool mainRow;
+};
+std::vector<StatusChange> verifyChanges(const std::vector<RowKey>& rows, int firstRow, double orderNo);
+
+// Stop all: the long-term executing main orders.
+std::vector<int> stopAllRows(const std::vector<RowKey>& rows, int firstRow);
+
+// Delete: how many rows go from the selected one: a sub-order row alone; a
+// main order with the sub-order rows that follow it.
+int deleteSpan(const std::vector<RowKey>& rows, int selectedIndex);
+
+}  // namespace OrderList

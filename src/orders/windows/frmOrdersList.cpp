@@ -1,0 +1,1175 @@
+#include "orders/windows/frmOrdersList.h"
+
+#include "core/ComboShortcuts.h"
+#include "core/Dictionaries.h"
+#include "core/ErrorReporter.h"
+#include "core/MoneyChecks.h"
+#include "core/PinyinInput.h"
+#include "core/SharedRecords.h"
+#include "core/WindowRegistry.h"
+#include "core/interfaces/OrderPrintWindows.h"
+#include "db/Recordset.h"
+#include "orders/OrderListRules.h"
+#include "orders/windows/frmStopTime.h"
+#include "platform/AppError.h"
+#include "platform/FlexGrid.h"
+#include "platform/Keys.h"
+#include "platform/Twips.h"
+#include "platform/UiServices.h"
+#include "platform/VbValue.h"
+#include "servers/CreateObject.h"
+#include "servers/OrdersAssistant.h"
+#include "servers/OrderRule.h"
+#include "servers/OrdersRule.h"
+#include "servers/OrdersVC.h"
+#include "servers/SQLExcute.h"
+#include "servers/TarvelloDicts.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+using namespace OrderList;
+
+namespace {
+
+const QColor InputBackColor(255, 255, 192);
+const QColor MoneyPanelBackColor(192, 192, 255);
+const QColor NegativeMoneyColor(255, 0, 0);
+
+QLineEdit* displayBox(QWidget* parent, const char* name)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setEnabled(false);
+    return box;
+}
+
+void markInput(QWidget* box)
+{
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, InputBackColor);
+    box->setPalette(p);
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+QRadioButton* option(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* o = new QRadioButton(caption, parent);
+    o->setObjectName(QString::fromLatin1(name));
+    return o;
+}
+
+// The department code of a Comdept item: the text before its first "|".
+QString deptCodeOf(const QString& item)
+{
+    const qsizetype bar = item.indexOf(QLatin1Char('|'));
+    return bar < 0 ? item : item.left(bar);
+}
+
+// A step of a procedure whose failures are skipped without a message.
+template <class Work>
+void skipOnError(Work&& work)
+{
+    try {
+        work();
+    } catch (...) {
+    }
+}
+
+QPointer<frmOrdersList>& sharedList()
+{
+    static QPointer<frmOrdersList> instance;
+    return instance;
+}
+
+}  // namespace
+
+frmOrdersList* frmOrdersList::sharedInstance()
+{
+    QPointer<frmOrdersList>& instance = sharedList();
+    if (!instance)
+        instance = new frmOrdersList;
+    return instance;
+}
+
+frmOrdersList::frmOrdersList(QWidget* parent) : QWidget(parent), notice_(std::make_unique<WardNotice>())
+{
+    setObjectName(QStringLiteral("frmOrdersList"));
+    setWindowTitle(QStringLiteral("单病人医嘱"));
+    buildControls();
+    Form_Load();
+    watchKeys();
+}
+
+frmOrdersList::~frmOrdersList() = default;
+
+void frmOrdersList::buildControls()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(4, 4, 4, 0);
+
+    // Patient header.
+    Frame1 = new QGroupBox(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    auto* header = new QGridLayout(Frame1);
+    Comdept = new QComboBox(Frame1);
+    Comdept->setObjectName(QStringLiteral("Comdept"));
+    Comdept->setEditable(false);
+    mskBedNo = new QLineEdit(Frame1);
+    mskBedNo->setObjectName(QStringLiteral("mskBedNo"));
+    txtPatientId = new QLineEdit(Frame1);
+    txtPatientId->setObjectName(QStringLiteral("txtPatientId"));
+    for (QWidget* input : {static_cast<QWidget*>(Comdept), static_cast<QWidget*>(mskBedNo),
+                           static_cast<QWidget*>(txtPatientId)})
+        markInput(input);
+    txtName = displayBox(Frame1, "txtName");
+    txtSex = displayBox(Frame1, "txtSex");
+    txtAge = displayBox(Frame1, "txtAge");
+    txtDiagonis = displayBox(Frame1, "txtDiagonis");
+    txtbah = displayBox(Frame1, "txtbah");
+    txtDoctor = displayBox(Frame1, "txtDoctor");
+    txtChargeType = displayBox(Frame1, "txtChargeType");
+    txtDept = displayBox(Frame1, "txtDept");
+    txtDept->hide();
+    auto place = [&](int row, int col, const QString& caption, QWidget* box, int span = 1) {
+        auto* label = new QLabel(caption, Frame1);
+        label->setBuddy(box);
+        header->addWidget(label, row, col * 2);
+        header->addWidget(box, row, col * 2 + 1, 1, span);
+    };
+    place(0, 0, QStringLiteral("科室:"), Comdept);
+    place(0, 1, QStringLiteral("床号:"), mskBedNo);
+    place(0, 2, QStringLiteral("病人ID:"), txtPatientId);
+    place(0, 3, QStringLiteral("姓名:"), txtName);
+    place(0, 4, QStringLiteral("性别:"), txtSex);
+    place(0, 5, QStringLiteral("年龄:"), txtAge);
+    place(1, 0, QStringLiteral("诊断:"), txtDiagonis, 3);
+    place(1, 2, QStringLiteral("病案号:"), txtbah);
+    place(1, 3, QStringLiteral("经治医生:"), txtDoctor);
+    place(1, 4, QStringLiteral("费别："), txtChargeType);
+    root->addWidget(Frame1);
+
+    // Money panel.
+    BOX2 = new QFrame(this);
+    BOX2->setObjectName(QStringLiteral("BOX2"));
+    auto* moneyLayout = new QVBoxLayout(BOX2);
+    moneyLayout->setContentsMargins(0, 0, 0, 0);
+    vsPatMoney = new FlexGrid(BOX2);
+    vsPatMoney->setObjectName(QStringLiteral("vsPatMoney"));
+    vsPatMoney->setFixedHeight(twipsToPixels(700));
+    moneyLayout->addWidget(vsPatMoney);
+    root->addWidget(BOX2);
+
+    // Filters.
+    Box1 = new QFrame(this);
+    Box1->setObjectName(QStringLiteral("Box1"));
+    auto* filters = new QHBoxLayout(Box1);
+    filters->setContentsMargins(0, 0, 0, 0);
+    CmbClass = new QComboBox(Box1);
+    CmbClass->setObjectName(QStringLiteral("CmbClass"));
+    CmbClass->setEditable(false);
+    auto* classLabel = new QLabel(QStringLiteral("类别:"), Box1);
+    classLabel->setBuddy(CmbClass);
+    filters->addWidget(classLabel);
+    filters->addWidget(CmbClass);
+    Frame2 = new QGroupBox(QStringLiteral("长期/临时"), Box1);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    auto* types = new QHBoxLayout(Frame2);
+    optTypeAll = option(Frame2, "optTypeAll", QStringLiteral("全部"));
+    optTypePermanent = option(Frame2, "optTypePermanent", QStringLiteral("长期"));
+    optTempoary = option(Frame2, "optTempoary", QStringLiteral("临时"));
+    OptToday = option(Frame2, "OptToday", QStringLiteral("当日"));
+    for (QRadioButton* o : {optTypeAll, optTypePermanent, optTempoary, OptToday})
+        types->addWidget(o);
+    filters->addWidget(Frame2);
+    Frame3 = new QGroupBox(QStringLiteral("医嘱状态"), Box1);
+    Frame3->setObjectName(QStringLiteral("Frame3"));
+    auto* statuses = new QHBoxLayout(Frame3);
+    optStatusAll = option(Frame3, "optStatusAll", QStringLiteral("全部"));
+    optStatusNew = option(Frame3, "optStatusNew", QStringLiteral("新开"));
+    optStatusProcessing = option(Frame3, "optStatusProcessing", QStringLiteral("执行"));
+    optStatusStop = option(Frame3, "optStatusStop", QStringLiteral("已停"));
+    optStatusCancel = option(Frame3, "optStatusCancel", QStringLiteral("作废"));
+    for (QRadioButton* o : {optStatusAll, optStatusNew, optStatusProcessing, optStatusStop, optStatusCancel})
+        statuses->addWidget(o);
+    filters->addWidget(Frame3);
+    filters->addStretch();
+    root->addWidget(Box1);
+    optTypeAll->setChecked(true);
+    optStatusAll->setChecked(true);
+
+    grdOrderList = new FlexGrid(this);
+    grdOrderList->setObjectName(QStringLiteral("grdOrderList"));
+    root->addWidget(grdOrderList, 1);
+
+    // Actions; the frame's back colour shows the patient's money state.
+    frameButton = new QFrame(this);
+    frameButton->setObjectName(QStringLiteral("frameButton"));
+    frameButton->setAutoFillBackground(true);
+    auto* buttons = new QHBoxLayout(frameButton);
+    cbNew = button(frameButton, "cbNew", QStringLiteral("[&A]添加"));
+    cbModify = button(frameButton, "cbModify", QStringLiteral("[&M]修改"));
+    cbDelete = button(frameButton, "cbDelete", QStringLiteral("[&D]删除"));
+    CbCancel = button(frameButton, "CbCancel", QStringLiteral("[&C]作废"));
+    cbVerify = button(frameButton, "cbVerify", QStringLiteral("[&V]校对"));
+    cmbVerifyOne = button(frameButton, "cmbVerifyOne", QStringLiteral("[&W]单校"));
+    cbStop = button(frameButton, "cbStop", QStringLiteral("[&S]停医嘱"));
+    cbStopAll = button(frameButton, "cbStopAll", QStringLiteral("[&L]停所有医嘱"));
+    CmdPrint = button(frameButton, "CmdPrint", QStringLiteral("[&P]打印"));
+    cmdCF = button(frameButton, "cmdCF", QStringLiteral("[&F]处方"));
+    cbExit = button(frameButton, "cbExit", QStringLiteral("[&X]退出"));
+    for (QPushButton* b : {cbNew, cbModify, cbDelete, CbCancel, cbVerify, cmbVerifyOne, cbStop, cbStopAll, CmdPrint,
+                           cmdCF, cbExit})
+        buttons->addWidget(b);
+    root->addWidget(frameButton);
+    for (QPushButton* b : {cbNew, cbModify, cbDelete, CbCancel, cbVerify, cbStop, cbStopAll, CmdPrint, cmbVerifyOne})
+        b->setEnabled(false);
+    cmbVerifyOne->setVisible(false);
+
+    SbOrderList = new QStatusBar(this);
+    SbOrderList->setObjectName(QStringLiteral("SbOrderList"));
+    root->addWidget(SbOrderList);
+
+    connect(mskBedNo, &QLineEdit::editingFinished, this, [this] {
+        bool cancel = false;
+        mskBedNo_Validate(cancel);
+        if (cancel)
+            mskBedNo->setFocus();
+    });
+    connect(txtPatientId, &QLineEdit::editingFinished, this, [this] {
+        bool cancel = false;
+        txtPatientId_Validate(cancel);
+        if (cancel)
+            txtPatientId->setFocus();
+    });
+    connect(optTypeAll, &QRadioButton::clicked, this, [this] { skipOnError([this] { LoadOrders(2); }); });
+    connect(optTypePermanent, &QRadioButton::clicked, this, [this] { skipOnError([this] { LoadOrders(); }); });
+    connect(optTempoary, &QRadioButton::clicked, this, [this] { skipOnError([this] { LoadOrders(1); }); });
+    connect(OptToday, &QRadioButton::clicked, this, &frmOrdersList::LoadTodayOrders);
+    for (QRadioButton* o : {optStatusAll, optStatusNew, optStatusProcessing, optStatusStop, optStatusCancel})
+        connect(o, &QRadioButton::clicked, this, &frmOrdersList::statusOptionClicked);
+    connect(CmbClass, &QComboBox::activated, this,
+            [this] { skipOnError([this] { reloadBySelectedType(); }); });
+    connect(grdOrderList, &FlexGrid::Click, this, &frmOrdersList::gridClicked);
+    connect(cmbVerifyOne, &QPushButton::clicked, this, &frmOrdersList::cmbVerifyOne_Click);
+    connect(cbVerify, &QPushButton::clicked, this, &frmOrdersList::cbVerify_Click);
+    connect(CbCancel, &QPushButton::clicked, this, &frmOrdersList::CbCancel_Click);
+    connect(cbDelete, &QPushButton::clicked, this, &frmOrdersList::cbDelete_Click);
+    connect(cbStop, &QPushButton::clicked, this, &frmOrdersList::cbStop_Click);
+    connect(cbStopAll, &QPushButton::clicked, this, &frmOrdersList::cbStopAll_Click);
+    connect(CmdPrint, &QPushButton::clicked, this, &frmOrdersList::CmdPrint_Click);
+    connect(cmdCF, &QPushButton::clicked, this, &frmOrdersList::cmdCF_Click);
+    connect(cbExit, &QPushButton::clicked, this, &frmOrdersList::cbExit_Click);
+}
+
+// ---- loading -------------------------------------------------------------------------------
+
+void frmOrdersList::Form_Load()
+{
+    // Every step runs even when an earlier one failed, without a message.
+    skipOnError([this] { resize(twipsToPixels(14000), twipsToPixels(9500)); });
+    skipOnError([this] { LoadWardDepts(); });
+    skipOnError([this] {
+        frameButton->setFrameShape(QFrame::NoFrame);
+        CmdPrint->setEnabled(false);
+    });
+    skipOnError([this] { InitOrderGrid(); });
+    skipOnError([this] { InitMoneyGrid(); });
+    skipOnError([this] { loadOrderClasses(); });
+    mGridBackColor = grdOrderList->palette().color(QPalette::Base);
+    mMarkColor = QColor(255, 255, 128);
+    skipOnError([this] { lookUpOperator(); });
+}
+
+void frmOrdersList::LoadWardDepts()
+{
+    try {
+        WaitCursor wait;
+        auto depts = createOrRaise<Depts>(QStringLiteral("LoadWardDepts"));
+        Recordset rs = depts->FindByClinicattr(QStringLiteral("0"));
+        Comdept->clear();
+        for (; !rs.Eof(); rs.MoveNext())
+            Comdept->addItem(rs.Fields(QStringLiteral("Dept_Code")).Text() + QLatin1Char('|') +
+                             rs.Fields(QStringLiteral("dept_name")).Text());
+        Comdept->setCurrentIndex(-1);
+    } catch (...) {
+        ShowError(currentError());
+    }
+}
+
+void frmOrdersList::loadOrderClasses()
+{
+    CmbClass->clear();
+    CmbClass->addItem(QStringLiteral("全部"));
+    auto classes = createOrRaise<OrderClass>(QStringLiteral("Form_Load"));
+    Recordset rs = classes->Find();
+    for (; !rs.Eof(); rs.MoveNext())
+        CmbClass->addItem(rs.Fields(QStringLiteral("order_class_Name")).Text());
+    CmbClass->setCurrentIndex(-1);
+}
+
+void frmOrdersList::lookUpOperator()
+{
+    auto sql = createOrRaise<SQLExcute>(QStringLiteral("Form_Load"));
+    const BoundSql q = operatorQuery(gLaunch.Operator, gLaunch.DeptCode);
+    Recordset rs = sql->ExecuteSQLText(q.text, q.params);
+    if (!rs.Eof()) {
+        gLaunch.EmpNo = rs.Fields(QStringLiteral("emp_no")).Text();
+        gLaunch.DeptName = rs.Fields(QStringLiteral("dept_name")).Text();
+    }
+}
+
+void frmOrdersList::InitOrderGrid()
+{
+    try {
+        FlexGrid* g = grdOrderList;
+        g->setRows(1);
+        g->setCols(ColumnCount);
+        g->setFixedRows(1);
+        g->setFixedCols(1);
+        g->setEditable(flexEDNone);
+        g->setSelectionMode(flexSelectionByRow);
+        g->setHighLight(flexHighlightAlways);
+        struct Heading
+        {
+            int col;
+            const char* title;
+            int width;  // twips; -1 the default
+        };
+        static const Heading headings[] = {
+            {ColMarker, "", 300},         {ColType, "长/临", 600},          {ColClass, "类别", 600},
+            {ColStart, "开始时间", 1800}, {ColText, "医嘱内容", 2900},      {ColDose, "剂量", 950},
+            {ColDoseUnit, "", -1},        {ColRoute, "用法", 600},          {ColFrequency, "次数", 1000},
+            {ColStop, "结束时间", 1800},  {ColOrderNo, "", -1},             {ColSubNo, "", -1},
+            {ColStatus, "", -1},          {ColAppNo, "", -1},               {ColBilled, "已计金额", 1000},
+            {ColStopNurse, "停医嘱人", 1200}, {ColSubmitted, "医嘱提交时间", 1800}, {ColOrderedBy, "开单科室", -1},
+        };
+        for (const Heading& h : headings) {
+            g->setTextMatrix(0, h.col, QString::fromUtf8(h.title));
+            g->setColWidth(h.col, h.width);
+        }
+        for (int c : {ColDoseUnit, ColOrderNo, ColSubNo, ColStatus, ColAppNo})
+            g->setColHidden(c, true);
+        g->setColFormat(ColBilled, QStringLiteral("0.00"));
+        g->setColComboList(ColType, QStringLiteral("#0;长期|#1;临时"));
+        g->setCellAlignment(0, ColStopNurse, 0, ColSubmitted, flexAlignCenterCenter);
+        g->setColHidden(ColSubmitted, !gSwSubmitTime);
+    } catch (...) {
+        ShowError(currentError());
+    }
+}
+
+void frmOrdersList::InitMoneyGrid()
+{
+    FlexGrid* g = vsPatMoney;
+    g->setCols(13);
+    g->setFixedCols(0);
+    g->setRows(2);
+    g->setEditable(flexEDNone);
+    g->setSelectionMode(flexSelectionByRow);
+    g->setHighLight(flexHighlightAlways);
+    g->setCellBackColor(0, 0, 1, 12, MoneyPanelBackColor);
+    const int width = std::max(0, (pixelsToTwips(g->width()) - 400) / 7);
+    static const char* const titles[] = {"预交金",           "透支金额",         "当前可用金",
+                                         "预计长期医嘱计价", "预计临时医嘱计价", "预计新开医嘱计价",
+                                         "预计剩余可用金"};
+    for (int c = 0; c < 13; ++c) {
+        if (c % 2 == 1) {
+            g->setColWidth(c, 50);
+            continue;
+        }
+        g->setColWidth(c, width);
+        g->setTextMatrix(0, c, QString::fromUtf8(titles[c / 2]));
+    }
+    g->setCellAlignment(0, 0, 0, 12, flexAlignCenterCenter);
+    g->setCellAlignment(1, 0, 1, 12, flexAlignRightCenter);
+}
+
+void frmOrdersList::RefreshForecastMoney(const QString& patientId, qint16 visitId)
+{
+    try {
+        auto assistant = createOrRaise<OrdersAssistant>(QStringLiteral("RefreshForecastMoney"));
+        InitMoneyGrid();
+        FlexGrid* g = vsPatMoney;
+        for (int c = 0; c <= 12; c += 2)
+            g->setTextMatrix(1, c, QStringLiteral("0.00"));
+        auto redBelowZero = [g](int col, Currency amount) {
+            g->setCellForeColor(1, col, 1, col,
+                                amount < Currency() ? NegativeMoneyColor : toQColor(0x80000008u));
+        };
+        g->setTextMatrix(1, 0, moneyText(mPrepayments));
+        g->setTextMatrix(1, 4, moneyText(mValidMoney));
+        g->setTextMatrix(1, 2, moneyText(mUsableMoney));
+        redBelowZero(4, mValidMoney);
+        Recordset rows = assistant->GetForcastMoney(Trim(patientId), visitId);
+        const ForecastMoney forecast = sumForecastMoney(rows);
+        g->setTextMatrix(1, 6, moneyText(forecast.Yc));
+        g->setTextMatrix(1, 8, moneyText(forecast.Yl));
+        g->setTextMatrix(1, 10, moneyText(forecast.Yx));
+        // The remainder is taken from the texts shown, as the panel reads.
+        auto shown = [g](int col) { return CCur(g->TextMatrix(1, col)); };
+        const Currency remaining = shown(4) - shown(6) - shown(8) - shown(10);
+        g->setTextMatrix(1, 12, moneyText(remaining));
+        redBelowZero(12, remaining);
+    } catch (...) {
+        UiServices::instance().restoreCursor();
+        ShowError(currentError());
+    }
+}
+
+void frmOrdersList::showMoneyState(MoneyState state)
+{
+    QPalette p = frameButton->palette();
+    p.setColor(QPalette::Window, toQColor(OrderList::moneyStateColor(gSysParam, state)));
+    frameButton->setPalette(p);
+}
+
+std::vector<RowKey> frmOrdersList::rowKeys() const
+{
+    std::vector<RowKey> rows;
+    for (int i = 1; i < grdOrderList->Rows(); ++i)
+        rows.push_back({grdOrderList->TextMatrix(i, ColType), grdOrderList->TextMatrix(i, ColClass),
+                        grdOrderList->TextMatrix(i, ColOrderNo), grdOrderList->TextMatrix(i, ColSubNo),
+                        grdOrderList->TextMatrix(i, ColStatus)});
+    return rows;
+}
+
+QColor frmOrdersList::moneyStateColor() const
+{
+    return frameButton->palette().color(QPalette::Window);
+}
+
+void frmOrdersList::mskBedNo_Validate(bool& cancel)
+{
+    if (mskBedNo->text().isEmpty() || Comdept->currentText().isEmpty())
+        return;
+    loadBedPatient(QString(), std::nullopt, cancel);
+}
+
+void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<PatientKey>& expected, bool& cancel)
+{
+    if (mskBedNo->text() == mLastBedNo)
+        return;
+    std::optional<WaitCursor> wait;
+    try {
+        mLastBedNo = mskBedNo->text();
+        wait.emplace();
+        const QString ward = expected ? ownWard : GetWardByDept(deptCodeOf(Comdept->currentText()));
+        auto assistant = createOrRaise<OrdersAssistant>(QStringLiteral("mskBedNo_Validate"));
+        Recordset rs = assistant->RetBedPatient(ward, Trim(mskBedNo->text()));
+        if (expected && !rs.Eof() &&
+            (rs.Fields(QStringLiteral("Patient_Id")).Text() != expected->patientId ||
+             CInt(rs.Fields(QStringLiteral("visit_id")).Value()) != expected->visitId)) {
+            // The bed holds someone else now: nothing of his is shown as the
+            // patient asked for.
+            wait.reset();
+            MsgBox(QStringLiteral("床号%1上不是病人%2，未载入该病人").arg(Trim(mskBedNo->text()), expected->patientId),
+                   vbExclamation | vbOKOnly, gMsgTitle);
+            mPatientId.clear();
+            mVisitId = 0;
+            mLastBedNo.clear();
+            EnableEditButtons(false);
+            CmdPrint->setEnabled(false);
+            return;
+        }
+        EnableEditButtons(true);
+        if (rs.Eof()) {
+            MsgBox(QStringLiteral("空床,请重新输入床号"), vbCritical | vbOKOnly, gMsgTitle);
+            mPatientId.clear();
+            mVisitId = 0;
+            for (QLineEdit* box : {txtName, txtSex, txtAge, txtPatientId, txtDiagonis, txtDoctor, txtDept,
+                                   txtChargeType, txtbah})
+                box->clear();
+            cancel = true;
+            wait.reset();
+            EnableEditButtons(false);
+            return;
+        }
+        auto text = [&rs](const char* field) { return rs.Fields(QString::fromLatin1(field)).Text(); };
+        gPatDeptCode = text("Dept_Code");
+        mPatientId = text("Patient_Id");
+        mVisitId = CInt(rs.Fields(QStringLiteral("visit_id")).Value());
+        gLaunch.PatientId = mPatientId;
+        gLaunch.VisitId = text("visit_id");
+        mPrepayments = rs.Fields(QStringLiteral("PrepayMents")).Cur();
+        mValidMoney = rs.Fields(QStringLiteral("Valid_Money")).Cur();
+        mUsableMoney = rs.Fields(QStringLiteral("UsableMoney")).Cur();
+        mChargeType = text("charge_type");
+        txtChargeType->setText(mChargeType);
+        txtName->setText(text("Name"));
+        txtSex->setText(text("sex"));
+        txtAge->setText(GetAgeText(CDate(rs.Fields(QStringLiteral("birth_date")).Value())));
+        txtPatientId->setText(mPatientId);
+        txtDiagonis->setText(text("Diagnosis"));
+        txtDoctor->setText(text("Doctor_In_Charge"));
+        txtDept->setText(text("dept_name"));
+        txtbah->setText(text("MR_NO"));
+
+        // Selecting the options queries only once a patient was loaded before.
+        if (!optTypeAll->isChecked()) {
+            optTypeAll->setChecked(true);
+            LoadOrders(2);
+        }
+        if (!optStatusAll->isChecked()) {
+            optStatusAll->setChecked(true);
+            statusOptionClicked();
+        }
+        isActive = true;
+        gDischargeFlag = QStringLiteral("未下");
+
+        checkDischarge();
+
+        wait.reset();
+        RefreshForecastMoney(mPatientId, mVisitId);
+        CmdPrint->setEnabled(true);
+        showMoneyState(moneyState(gSysParam, Money_stop(mPatientId, mVisitId)));
+        grdOrderList->setRows(1);
+    } catch (...) {
+        wait.reset();
+        ShowError(currentError());
+    }
+}
+
+void frmOrdersList::checkDischarge()
+{
+    auto discharges = createOrRaise<PreDischagedPatsVC>(QStringLiteral("mskBedNo_Validate"));
+    Recordset discharge = discharges->FindWardR(Trim(mPatientId), mVisitId);
+    if (discharge.Eof())
+        return;
+    MsgBox(QStringLiteral("病人已下出院医嘱"), vbInformation | vbOKOnly, gMsgTitle);
+    gDischargeFlag = QStringLiteral("已下");
+    for (QPushButton* b : {cbNew, cbModify, cbDelete, CbCancel, cbVerify})
+        b->setEnabled(false);
+    grdOrderList->setEditable(flexEDNone);
+}
+
+void frmOrdersList::txtPatientId_Validate(bool& cancel)
+{
+    if (Comdept->currentText().isEmpty())
+        return;
+    if (txtPatientId->text().isEmpty() && mPatientId.isEmpty())
+        return;
+    std::optional<WaitCursor> wait;
+    try {
+        wait.emplace();
+        auto assistant = CreateObjectAs<OrdersAssistant>(QString::fromLatin1(OrdersAssistant::ProgId));
+        if (!assistant)
+            throw AppError(ErrNo::NotCreatable, QStringLiteral("病人明细费用查询"),
+                           QStringLiteral("不能创建对象 Quillan.OrdersAssistant"));
+        Recordset rs = assistant->GetPatWithId(Trim(txtPatientId->text()));
+        if (rs.Eof()) {
+            mPatientId.clear();
+            mVisitId = 0;
+            cancel = true;
+            return;
+        }
+        auto text = [&rs](const char* field) { return rs.Fields(QString::fromLatin1(field)).Text(); };
+        const PatientKey found{text("Patient_Id"), CInt(rs.Fields(QStringLiteral("visit_id")).Value())};
+        const QString ownDept = text("Dept_Code");
+        mPatientId = found.patientId;
+        mVisitId = found.visitId;
+        mskBedNo->setText(text("bed_no"));
+        mskBedNo->setProperty("Tag", text("Ward_Name"));
+        txtDept->setText(text("dept_name"));
+        txtName->setText(text("Name"));
+        txtName->setProperty("Tag", text("bed_no"));
+        txtAge->setText(GetAgeText(CDate(rs.Fields(QStringLiteral("birth_date")).Value())));
+        mPrepayments = rs.Fields(QStringLiteral("PrepayMents")).Cur();
+        mValidMoney = rs.Fields(QStringLiteral("Valid_Money")).Cur();
+        mUsableMoney = rs.Fields(QStringLiteral("UsableMoney")).Cur();
+        gPatDeptCode = ownDept;
+        txtPatientId->setText(mPatientId);
+        txtDiagonis->setText(text("Diagnosis"));
+        txtDoctor->setText(text("Doctor_In_Charge"));
+        mChargeType = text("charge_type");
+        txtChargeType->setText(mChargeType);
+        txtbah->setText(text("MR_NO"));
+
+        grdOrderList->setRows(1);
+        // The bed is looked up in the patient's own ward, whichever
+        // department the combo shows, so that a patient of another ward is
+        // not met by the empty-bed message or another patient's header.
+        bool bedCancel = true;
+        if (!mskBedNo->text().isEmpty())
+            loadBedPatient(GetWardByDept(ownDept), found, bedCancel);
+        wait.reset();
+    } catch (...) {
+        wait.reset();
+        ShowError(currentError());
+    }
+}
+
+void frmOrdersList::GetInFormation()
+{
+    bool cancel = false;
+    skipOnError([&] { mskBedNo_Validate(cancel); });
+}
+
+void frmOrdersList::EnableEditButtons(bool flag)
+{
+    for (QPushButton* b : {cbNew, cbModify, cbDelete, cbStop, cbStopAll, cbVerify, cmbVerifyOne, CbCancel})
+        b->setEnabled(flag);
+}
+
+void frmOrdersList::ShowEditButtons(bool flag)
+{
+    for (QPushButton* b : {cbNew, cbModify, cbDelete, cbStop, cbStopAll, cbVerify, cmbVerifyOne, CbCancel})
+        b->setVisible(flag);
+}
+
+// ---- the grid ------------------------------------------------------------------------------
+
+void frmOrdersList::FillOrderGrid(Recordset& orders)
+{
+    std::optional<WaitCursor> wait;
+    try {
+        wait.emplace();
+        grdOrderList->setRows(1);
+        grdOrderList->setRedraw(false);
+        grdOrderList->setRows(int(orders.RecordCount()) + 1);
+        int row = 1;
+        for (; !orders.Eof(); orders.MoveNext(), ++row)
+            writeRow(row, gridRowOf(orders).cells);
+        grdOrderList->setRedraw(true);
+    } catch (...) {
+        grdOrderList->setRedraw(true);
+        wait.reset();
+        ShowError(currentError());
+    }
+}
+
+void frmOrdersList::writeRow(int row, const Cells& cells)
+{
+    for (int c = 0; c < ColumnCount; ++c)
+        if (!cells[size_t(c)].isEmpty())
+            grdOrderList->setTextMatrix(row, c, cells[size_t(c)]);
+    if (!cells[ColClass].isEmpty())
+        paintMarker(row, int(Val(cells[ColStatus])));
+}
+
+void frmOrdersList::paintMarker(int row, int status)
+{
+    grdOrderList->setTextMatrix(row, ColMarker, Marker);
+    if (const auto color = statusColor(gSysParam, status, grdOrderList->TextMatrix(row, ColType)))
+        grdOrderList->setCellForeColor(row, ColMarker, row, ColMarker, toQColor(*color));
+}
+
+void frmOrdersList::LoadOrders(std::optional<int> orderType)
+{
+    if (!isActive)
+        return;
+    std::optional<int> status;
+    if (optStatusCancel->isChecked())
+        status = StatusCancelled;
+    else if (optStatusStop->isChecked())
+        status = StatusStopped;
+    else if (optStatusProcessing->isChecked())
+        status = StatusExecuting;
+    else if (optStatusNew->isChecked())
+        status = StatusNew;
+    try {
+        auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadOrders"));
+        const BoundSql q = ordersQuery(mPatientId, mVisitId, typeFilterOf(orderType), status, CmbClass->currentText());
+        Recordset rs = sql->ExecuteSQLText(q.text, q.params);
+        FillOrderGrid(rs);
+    } catch (...) {
+        ShowError(currentError());
+    }
+}
+
+void frmOrdersList::LoadTodayOrders()
+{
+    try {
+        auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadTodayOrders"));
+        const BoundSql q = todayOrdersQuery(mPatientId, mVisitId, QDate::currentDate());
+        Recordset rs = sql->ExecuteSQLText(q.text, q.params);
+        FillOrderGrid(rs);
+    } catch (...) {
+        ShowError(currentError());
+    }
+}
+
+void frmOrdersList::ShowReturnedDrugOrders()
+{
+    std::optional<WaitCursor> wait;
+    try {
+        wait.emplace();
+        auto sql = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
+        if (!sql)
+            throw AppError(ErrNo::NotCreatable, QStringLiteral("家庭档案"), QStringLiteral("不能创建对象Tarvello.SqlExcute"));
+        const BoundSql q = returnedDrugOrdersQuery(mPatientId, mVisitId);
+        Recordset rs = sql->ExecuteSQLText(q.text, q.params);
+        FillOrderGrid(rs);
+    } catch (...) {
+        wait.reset();
+        ShowError(currentError());
+    }
+}
+
+void frmOrdersList::reloadBySelectedType()
+{
+    if (optTypeAll->isChecked())
+        LoadOrders(2);
+    else if (optTypePermanent->isChecked())
+        LoadOrders();
+    else if (optTempoary->isChecked())
+        LoadOrders(1);
+}
+
+void frmOrdersList::statusOptionClicked()
+{
+    if (isActive)
+        guarded([this] { reloadBySelectedType(); });
+}
+
+void frmOrdersList::gridClicked()
+{
+    skipOnError([this] {
+        const int r = grdOrderList->Row();
+        if (r < 1 || Val(grdOrderList->TextMatrix(r, ColStatus)) != StatusNew)
+            return;
+        const QColor current = grdOrderList->Cell(flexcpBackColor, r, grdOrderList->Col()).value<QColor>();
+        grdOrderList->setCellBackColor(r, ColType, r, ColBilled, current == mMarkColor ? mGridBackColor : mMarkColor);
+    });
+}
+
+// ---- rows written by other windows ------------------------------------------------------
+
+int frmOrdersList::appendOrderRow(const Cells& cells)
+{
+    const int row = grdOrderList->Rows();
+    grdOrderList->setRows(row + 1);
+    writeRow(row, cells);
+    return row;
+}
+
+int frmOrdersList::insertSubOrderRow(const Cells& cells)
+{
+    const double orderNo = Val(cells[ColOrderNo]);
+    int after = -1;
+    for (int r = 1; r < grdOrderList->Rows(); ++r)
+        if (Val(grdOrderList->TextMatrix(r, ColOrderNo)) == orderNo)
+            after = r;
+    if (after < 0 || after == grdOrderList->Rows() - 1)
+        return appendOrderRow(cells);
+    const int row = after + 1;
+    grdOrderList->AddItem(QString(), row);
+    writeRow(row, cells);
+    return row;
+}
+
+int frmOrdersList::replaceOrderRow(const Cells& cells)
+{
+    for (int r = 1; r < grdOrderList->Rows(); ++r) {
+        if (Val(grdOrderList->TextMatrix(r, ColOrderNo)) != Val(cells[ColOrderNo]) ||
+            Val(grdOrderList->TextMatrix(r, ColSubNo)) != Val(cells[ColSubNo]))
+            continue;
+        for (int c = 0; c < ColumnCount; ++c)
+            grdOrderList->setTextMatrix(r, c, cells[size_t(c)]);
+        if (!cells[ColClass].isEmpty())
+            paintMarker(r, int(Val(cells[ColStatus])));
+        return r;
+    }
+    return -1;
+}
+
+// ---- the order actions -----------------------------------------------------------------------
+
+void frmOrdersList::setNoticePorts(WardNotice::Ports ports)
+{
+    notice_ = std::make_unique<WardNotice>(ports);
+}
+
+void frmOrdersList::sendNotice(WardNotice::Kind kind, const QString& orderText)
+{
+    notice_->send(gLaunch.LsNurse, kind, mskBedNo->text(), orderText);
+}
+
+int frmOrdersList::selectedRow() const
+{
+    return grdOrderList->RowSel();
+}
+
+QString frmOrdersList::actingUser()
+{
+    // Nothing names the stopping doctor's global; the order servers keep the
+    // current user (the command line's operator) as the acting nurse.
+    QString user = Trim(gStopDoctorName);
+    if (user.isEmpty())
+        user = Trim(gUser.UserName);
+    if (user.isEmpty())
+        MsgBox(QStringLiteral("不知道当前操作员是谁（命令行的操作员不在人员字典中），不能修改医嘱！"), vbCritical,
+               gMsgTitle);
+    return user;
+}
+
+bool frmOrdersList::refuseOtherDepartment(int row, const QString& text, const QString& caption)
+{
+    if (ownDepartment(grdOrderList->TextMatrix(row, ColOrderedBy), gLaunch.DeptCode))
+        return false;
+    MsgBox(text, vbCritical, caption);
+    return true;
+}
+
+bool frmOrdersList::passMoneyGate(bool askAtWarning)
+{
+    const MoneyState state = moneyState(gSysParam, Money_stop(mPatientId, mVisitId));
+    showMoneyState(state);
+    if (state == MoneyState::Stop) {
+        MsgBox(QStringLiteral("病人的可用金额低于医院规定的最小金额，不能校对新的医嘱！"), vbOKOnly);
+        return false;
+    }
+    if (state == MoneyState::Alert) {
+        if (!askAtWarning) {
+            MsgBox(QStringLiteral("病人的可用金额低于医院规定的警告金额！"), vbOKOnly);
+            return true;
+        }
+        return MsgBox(QStringLiteral("病人的可用金额低于医院规定的警告金额！是否校对？"), vbOKCancel,
+                      QStringLiteral("提示")) == vbOK;
+    }
+    return true;
+}
+
+void frmOrdersList::cmbVerifyOne_Click()
+{
+    std::optional<WaitCursor> wait;
+    try {
+        const int r = selectedRow();
+        if (refuseOtherDepartment(r, QStringLiteral("只能校对本科室所下医嘱！"), QStringLiteral("医嘱校对")))
+            return;
+        if (r < 1)
+            return;
+        const QString user = actingUser();
+        if (user.isEmpty())
+            return;
+        const qint16 orderNo = CInt(grdOrderList->TextMatrix(r, ColOrderNo));
+        auto orders = createOrRaise<OrdersVC>(QStringLiteral("cmbVerifyOne_Click"));
+        Recordset found = orders->FindR(Trim(mPatientId), mVisitId, orderNo);
+        const bool billed = found.Eof() || CDbl(found.Fields(QStringLiteral("BillingAttr")).Value()) == 1;
+        if (billed && !passMoneyGate(false))
+            return;
+        auto rule = createOrRaise<OrdersRule>(QStringLiteral("cmbVerifyOne_Click"));
+        wait.emplace();
+        if (Val(grdOrderList->TextMatrix(r, ColStatus)) != StatusNew)
+            return;
+        rule->VerifyOrdersOne(Trim(mPatientId), mVisitId, orderNo, user);
+        const QString now = gridTime(QDateTime::currentDateTime());
+        for (const StatusChange& change : verifyChanges(rowKeys(), 1, orderNo)) {
+            grdOrderList->setTextMatrix(change.row, ColStatus, QString::number(change.status));
+            if (change.mainRow) {
+                grdOrderList->setTextMatrix(change.row, ColStart, now);
+                paintMarker(change.row, change.status);
+            }
+        }
+        sendNotice(WardNotice::Kind::NewOrders);
+    } catch (...) {
+        wait.reset();
+        ShowError(currentError());
+    }
+}
+
+void frmOrdersList::cbVerify_Click()
+{
+    try {
+        if (!passMoneyGate(true))
+            return;
+        createOrRaise<OrdersRule>(QStringLiteral("cbVerify_Click"));
+        if (MsgBox(QStringLiteral("你确认要把所有未校对的医嘱校对吗？"), vbYesNo, gMsgTitle) != vbYes)
+            return;
+        sendNotice(WardNotice::Kind::NewOrders);
+    } catch (...) {
+        ShowError(currentError());
+        for (QRadioButton* o : {optTypeAll, optTypePermanent, optTempoary, optStatusAll, optStatusNew,
+                                optStatusProcessing, optStatusStop})
+            o->setEnabled(true);
+        ShowEditButtons(true);
+    }
+}
+
+void frmOrdersList::CbCancel_Click()
+{
+    std::optional<WaitCursor> wait;
+    try {
+        const int r = selectedRow();
+        if (r < 1)
+            return;
+        const qint16 orderNo = CInt(grdOrderList->TextMatrix(r, ColOrderNo));
+        const qint16 subNo = CInt(grdOrderList->TextMatrix(r, ColSubNo));
+        if (refuseOtherDepartment(r, QStringLiteral("只能作废本科室所下医嘱！"), QStringLiteral("医嘱作废")))
+            return;
+        const QString user = actingUser();
+        if (user.isEmpty())
+            return;
+        if (MsgBox(QStringLiteral("你确定要作废本条医嘱？"), vbYesNo, QStringLiteral("提示！")) != vbYes)
+            return;
+        auto rule = createOrRaise<OrdersRule>(QStringLiteral("CbCancel_Click"));
+        wait.emplace();
+        if (rule->CancelOrder(Trim(mPatientId), mVisitId, orderNo, subNo, user, QDateTime::currentDateTime()))
+            return;
+        wait.reset();
+        MsgBox(QStringLiteral("作废成功!"), vbInformation, gMsgTitle);
+        grdOrderList->setTextMatrix(r, ColStatus, QString::number(StatusCancelled));
+        grdOrderList->setTextMatrix(r, ColStop, gridTime(QDateTime::currentDateTime()));
+        grdOrderList->setCellForeColor(r, ColMarker, r, ColMarker, toQColor(gSysParam.CancelledColor));
+        RefreshForecastMoney(mPatientId, mVisitId);
+        sendNotice(WardNotice::Kind::CancelledOrder);
+    } catch (...) {
+        wait.reset();
+        ShowError(currentError());
+    }
+}
+
+void frmOrdersList::cbDelete_Click()
+{
+    std::optional<WaitCursor> wait;
+    try {
+        const int r = selectedRow();
+        if (r < 1)
+            return;
+        if (MsgBox(QStringLiteral("你真的要删除吗？"), vbYesNo, gMsgTitle) != vbYes)
+            return;
+        if (refuseOtherDepartment(r, QStringLiteral("只能删除本科室所下医嘱！"), QStringLiteral("医嘱删除")))
+            return;
+        if (actingUser().isEmpty())
+            return;
+        auto rule = createOrRaise<OrdersRule>(QStringLiteral("cbDelete_Click"));
+        wait.emplace();
+        rule->DeleteOrder(Trim(mPatientId), mVisitId, CInt(grdOrderList->TextMatrix(r, ColOrderNo)),
+                          CInt(grdOrderList->TextMatrix(r, ColSubNo)));
+        for (int n = deleteSpan(rowKeys(), r - 1); n > 0; --n)
+            grdOrderList->RemoveItem(r);
+        wait.reset();
+        RefreshForecastMoney(mPatientId, mVisitId);
+    } catch (...) {
+        wait.reset();
+        ShowError(currentError());
+    }
+}
+
+void frmOrdersList::markStopped(int row, const QDateTime& stopTime)
+{
+    grdOrderList->setCellForeColor(row, ColMarker, row, ColMarker, toQColor(gSysParam.LongStopColor));
+    grdOrderList->setTextMatrix(row, ColStatus, QString::number(StatusStopped));
+    grdOrderList->setTextMatrix(row, ColStop, gridTime(stopTime));
+    grdOrderList->setTextMatrix(row, ColStopNurse, Trim(gUser.UserName));
+}
+
+void frmOrdersList::cbStop_Click()
+{
+    std::optional<WaitCursor> wait;
+    try {
+        const int r = selectedRow();
+        if (r < 1)
+            return;
+        if (Val(grdOrderList->TextMatrix(r, ColStatus)) != StatusExecuting) {
+            MsgBox(QStringLiteral("只能停止正在执行的医嘱!"), vbCritical, QStringLiteral("错误"));
+            return;
+        }
+        if (Val(grdOrderList->TextMatrix(r, ColType)) == 1) {
+            MsgBox(QStringLiteral("临时医嘱自动停止!操作失败"), vbCritical, QStringLiteral("错误"));
+            return;
+        }
+        const qint16 orderNo = CInt(grdOrderList->TextMatrix(r, ColOrderNo));
+        if (CInt(grdOrderList->TextMatrix(r, ColSubNo)) >= 2) {
+            MsgBox(QStringLiteral("子医嘱不能被停止，它的状态由父医嘱决定!停止病人的指定医嘱未成功"), vbCritical,
+                   QStringLiteral("提示"));
+            return;
+        }
+        const QString user = actingUser();
+        if (user.isEmpty())
+            return;
+        wait.emplace();
+        frmStopTime dialog(this);
+        dialog.presetDoctor(gStopDoctorName);
+        dialog.enableOk();
+        auto rule = createOrRaise<OrderRule>(QStringLiteral("cbStop_Click"));
+        wait.reset();
+        dialog.exec();
+        const bool confirmed = dialog.OK;
+        if (confirmed) {
+            wait.emplace();
+            const QDateTime stopTime = dialog.stopTime();
+            rule->StopOrderByNurse(dialog.doctorName(), user, stopTime, Trim(mPatientId), mVisitId, orderNo,
+                                   dialog.doctorCode());
+            markStopped(r, stopTime);
+            wait.reset();
+        }
+        RefreshForecastMoney(mPatientId, mVisitId);
+        if (confirmed)
+            sendNotice(WardNotice::Kind::StopOrder, grdOrderList->TextMatrix(r, ColText));
+    } catch (...) {
+        wait.reset();
+        ShowError(currentError());
+    }
+}
+
+void frmOrdersList::cbStopAll_Click()
+{
+    std::optional<WaitCursor> wait;
+    try {
+        const QString user = actingUser();
+        if (user.isEmpty())
+            return;
+        frmStopTime dialog(this);
+        dialog.presetDoctor(gStopDoctorName);
+        dialog.enableOk();
+        dialog.exec();
+        if (!dialog.OK)
+            return;
+        wait.emplace();
+        const QDateTime stopTime = dialog.stopTime();
+        auto orders = createOrRaise<OrdersVC>(QStringLiteral("cbStopAll_Click"));
+        orders->UpdateStopAll(Trim(mPatientId), mVisitId, stopTime, dialog.doctorName(), user, dialog.doctorCode());
+        for (int row : stopAllRows(rowKeys(), 1))
+            markStopped(row, stopTime);
+        wait.reset();
+        MsgBox(QStringLiteral("停医嘱成功！"), vbInformation, gMsgTitle);
+        RefreshForecastMoney(mPatientId, mVisitId);
+        sendNotice(WardNotice::Kind::StopAll);
+    } catch (...) {
+        wait.reset();
+        ShowError(currentError());
+    }
+}
+
+// ---- start-up ------------------------------------------------------------------------------
+
+void frmOrdersList::setMskBedNoText(const QString& text) { mskBedNo->setText(text); }
+void frmOrdersList::setCmbVerifyOneCaption(const QString& caption) { cmbVerifyOne->setText(caption); }
+void frmOrdersList::setCbVerifyCaption(const QString& caption) { cbVerify->setText(caption); }
+void frmOrdersList::setCbStopVisible(bool visible) { cbStop->setVisible(visible); }
+void frmOrdersList::setCbStopAllVisible(bool visible) { cbStopAll->setVisible(visible); }
+void frmOrdersList::selectDeptItem(const QString& text) { SelectComboText(Comdept, text); }
+void frmOrdersList::setTxtPatientIdText(const QString& text) { txtPatientId->setText(text); }
+void frmOrdersList::setCaption(const QString& caption) { setWindowTitle(caption); }
+
+// ---- keys and the windows the list opens ------------------------------------------------
+
+void frmOrdersList::watchKeys()
+{
+    // The window sees every key before the focused control does, and leaves
+    // it to that control afterwards.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+bool frmOrdersList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        // A key the focused control leaves to its parents passes here again
+        // on each of them; the window handles it once, at the control.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const bool passedOn = event == keyEventSeen_ && keyReceiver_ && widget && widget != keyReceiver_ &&
+                              widget->isAncestorOf(keyReceiver_);
+        if (!passedOn) {
+            keyEventSeen_ = event;
+            keyReceiver_ = widget;
+            formKeyDown(toVbKeyCode(static_cast<QKeyEvent*>(event)));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmOrdersList::formKeyDown(int keyCode)
+{
+    const bool bothTyped = !mskBedNo->text().isEmpty() && !txtPatientId->text().isEmpty();
+    const bool bothTrimmed = !Trim(mskBedNo->text()).isEmpty() && !Trim(txtPatientId->text()).isEmpty();
+    switch (keyCode) {
+    case vbKeyReturn:
+        focusNextChild();
+        break;
+    case vbKeyF2:
+        if (bothTyped)
+            openTemplateImport();
+        else
+            MsgBox(QStringLiteral("请先确定有病人，再使用本方法！"), vbInformation, gMsgTitle);
+        break;
+    case vbKeyF3:
+        if (bothTrimmed)
+            ShowReturnedDrugOrders();
+        else
+            MsgBox(QStringLiteral("请先确定有病人，再使用本方法！"), vbInformation, gMsgTitle);
+        break;
+    default:
+        break;
+    }
+}
+
+void frmOrdersList::openTemplateImport()
+{
+    // The template import dialog is not part of this build yet.
+}
+
+void frmOrdersList::CmdPrint_Click()
+{
+    // Every step is attempted on its own; the printing window reports for itself.
+    skipOnError([this] {
+        const QString text = Comdept->currentText();
+        if (text.contains(QLatin1Char('|')))
+            gSysParam.Ward_Code = GetWardByDept(deptCodeOf(text));
+    });
+    const WindowFactory* factory = findWindow(WindowId::frmPrintOrder);
+    if (!factory || !factory->newInstance)
+        return;
+    skipOnError([&] {
+        QWidget* window = factory->newInstance();
+        auto* target = dynamic_cast<BedValidatingTarget*>(windowTarget(window));
+        if (target) {
+            target->setMskBedNoText(Trim(mskBedNo->text()));
+            bool cancel = true;
+            target->mskBedNo_Validate(cancel);
+        }
+        window->setWindowModality(Qt::ApplicationModal);
+        window->show();
+    });
+}
+
+void frmOrdersList::cmdCF_Click()
+{
+    // The clinical prescription window is not part of this build yet.
+}
+
+void frmOrdersList::cbExit_Click()
+{
+    skipOnError([this] {
+        hide();
+        QApplication::processEvents();
+        close();
+    });
+}
+
+void frmOrdersList::closeEvent(QCloseEvent* event)
+{
+    mLastBedNo.clear();
+    event->accept();
+}
+
+void frmOrdersList::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The money panel's columns follow its width.
+    skipOnError([this] {
+        const int width = std::max(0, (pixelsToTwips(vsPatMoney->width()) - 400) / 7);
+        for (int c = 0; c < 13; c += 2)
+            vsPatMoney->setColWidth(c, width);
+    });
+}

@@ -1,0 +1,195 @@
+#pragma once
+
+#include "core/interfaces/OrdersWindows.h"
+#include "orders/OrderListRules.h"
+#include "orders/WardNotice.h"
+#include "platform/Currency.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class FlexGrid;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class Recordset;
+
+// The ward nurse's window onto one in-patient's orders: the patient by bed
+// or by id, the header and money panel, the order grid with its filters and
+// status colours, and the actions on the orders. Start-up fills it through
+// OrdersListTarget; the order editor and the template import write rows
+// into its grid through OrderRowsTarget.
+class frmOrdersList : public QWidget, public OrdersListTarget, public OrderRowsTarget
+{
+    Q_OBJECT
+public:
+    explicit frmOrdersList(QWidget* parent = nullptr);
+    ~frmOrdersList() override;
+
+    // The one default instance, created (and loaded) on first use.
+    static frmOrdersList* sharedInstance();
+
+    // ---- controls ----
+    QGroupBox* Frame1 = nullptr;
+    QComboBox* Comdept = nullptr;
+    QLineEdit* mskBedNo = nullptr;
+    QLineEdit* txtPatientId = nullptr;
+    QLineEdit* txtName = nullptr;
+    QLineEdit* txtSex = nullptr;
+    QLineEdit* txtAge = nullptr;
+    QLineEdit* txtDiagonis = nullptr;
+    QLineEdit* txtbah = nullptr;
+    QLineEdit* txtDoctor = nullptr;
+    QLineEdit* txtChargeType = nullptr;
+    QLineEdit* txtDept = nullptr;
+    QFrame* BOX2 = nullptr;
+    FlexGrid* vsPatMoney = nullptr;
+    QFrame* Box1 = nullptr;
+    QComboBox* CmbClass = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QRadioButton* optTypeAll = nullptr;
+    QRadioButton* optTypePermanent = nullptr;
+    QRadioButton* optTempoary = nullptr;
+    QRadioButton* OptToday = nullptr;
+    QGroupBox* Frame3 = nullptr;
+    QRadioButton* optStatusAll = nullptr;
+    QRadioButton* optStatusNew = nullptr;
+    QRadioButton* optStatusProcessing = nullptr;
+    QRadioButton* optStatusStop = nullptr;
+    QRadioButton* optStatusCancel = nullptr;
+    FlexGrid* grdOrderList = nullptr;
+    QFrame* frameButton = nullptr;
+    QPushButton* cbNew = nullptr;
+    QPushButton* cbModify = nullptr;
+    QPushButton* cbDelete = nullptr;
+    QPushButton* CbCancel = nullptr;
+    QPushButton* cbVerify = nullptr;
+    QPushButton* cmbVerifyOne = nullptr;
+    QPushButton* cbStop = nullptr;
+    QPushButton* cbStopAll = nullptr;
+    QPushButton* CmdPrint = nullptr;
+    QPushButton* cmdCF = nullptr;
+    QPushButton* cbExit = nullptr;
+    QStatusBar* SbOrderList = nullptr;
+
+    // True once a patient has been loaded by bed.
+    bool isActive = false;
+
+    // ---- public procedures ----
+    void mskBedNo_Validate(bool& cancel) override;
+    void txtPatientId_Validate(bool& cancel) override;
+    void GetInFormation();
+
+    // The loaded patient (tests and the order editor read them).
+    QString patientId() const { return mPatientId; }
+    qint16 visitId() const { return mVisitId; }
+    QString chargeType() const { return mChargeType; }
+    // The back colour of the button frame: the patient's money state.
+    QColor moneyStateColor() const;
+
+    // ---- the grid's queries ----
+    // OrderType missing: long-term only; 1 temporary only; other values both.
+    void LoadOrders(std::optional<int> orderType = std::nullopt);
+    void LoadTodayOrders();
+    void ShowReturnedDrugOrders();
+    void FillOrderGrid(Recordset& orders);
+    void RefreshForecastMoney(const QString& patientId, qint16 visitId);
+
+    // ---- start-up ----
+    void setMskBedNoText(const QString& text) override;
+    void setCmbVerifyOneCaption(const QString& caption) override;
+    void setCbVerifyCaption(const QString& caption) override;
+    void setCbStopVisible(bool visible) override;
+    void setCbStopAllVisible(bool visible) override;
+    void selectDeptItem(const QString& text) override;
+    void setTxtPatientIdText(const QString& text) override;
+    void setCaption(const QString& caption) override;
+
+    // ---- rows from the order editor and the template import ----
+    int appendOrderRow(const Cells& cells) override;
+    int insertSubOrderRow(const Cells& cells) override;
+    int replaceOrderRow(const Cells& cells) override;
+
+    // ---- the order actions (their buttons' click handlers) ----
+    void cmbVerifyOne_Click();
+    void cbVerify_Click();
+    void CbCancel_Click();
+    void cbDelete_Click();
+    void cbStop_Click();
+    void cbStopAll_Click();
+
+    // The ward listener's ports (tests listen on loopback ports of their own).
+    void setNoticePorts(WardNotice::Ports ports);
+
+    // Visible and enabled states of the eight action buttons.
+    void EnableEditButtons(bool flag);
+    void ShowEditButtons(bool flag);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct PatientKey
+    {
+        QString patientId;
+        qint16 visitId = 0;
+    };
+
+    void buildControls();
+    // The bed's patient: of the combo's ward, or, when the id lookup expects
+    // a patient, of his own ward and only when he is the one in the bed.
+    void loadBedPatient(const QString& ownWard, const std::optional<PatientKey>& expected, bool& cancel);
+    void checkDischarge();
+    void Form_Load();
+    void LoadWardDepts();
+    void InitOrderGrid();
+    void InitMoneyGrid();
+    void loadOrderClasses();
+    void lookUpOperator();
+    void watchKeys();
+    void formKeyDown(int keyCode);
+    void reloadBySelectedType();
+    void statusOptionClicked();
+    void gridClicked();
+    void writeRow(int row, const Cells& cells);
+    void paintMarker(int row, int status);
+    void showMoneyState(OrderList::MoneyState state);
+    std::vector<OrderList::RowKey> rowKeys() const;
+    void openTemplateImport();
+    void CmdPrint_Click();
+    void cmdCF_Click();
+    void cbExit_Click();
+    // The acting user of the order servers; empty after telling the nurse
+    // that no one is known to act.
+    QString actingUser();
+    // The money gate of the verify actions: false when the patient's money
+    // is below the minimum, or when the warning was not accepted.
+    bool passMoneyGate(bool askAtWarning);
+    bool refuseOtherDepartment(int row, const QString& text, const QString& caption);
+    int selectedRow() const;
+    void markStopped(int row, const QDateTime& stopTime);
+    void sendNotice(WardNotice::Kind kind, const QString& orderText = QString());
+
+    QString mPatientId;
+    qint16 mVisitId = 0;
+    QString mLastBedNo;
+    Currency mPrepayments;
+    Currency mValidMoney;
+    Currency mUsableMoney;
+    QString mChargeType;
+    QColor mGridBackColor;
+    QColor mMarkColor;
+    std::unique_ptr<WardNotice> notice_;
+    const QEvent* keyEventSeen_ = nullptr;
+    QPointer<QWidget> keyReceiver_;
+};

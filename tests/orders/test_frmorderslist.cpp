@@ -1,0 +1,725 @@
+#include "orders/windows/frmOrdersList.h"
+
+#include "core/CurrentUser.h"
+#include "core/Dictionaries.h"
+#include "core/SharedRecords.h"
+#include "core/SysParams.h"
+#include "orders/OrderListRules.h"
+#include "orders/windows/frmStopTime.h"
+#include "platform/CodePage.h"
+#include "platform/FlexGrid.h"
+#include "platform/UiServices.h"
+#include "support/DemoStoreTest.h"
+#include "support/KeyPresses.h"
+#include "support/MessageBoxes.h"
+#include "support/Utf8.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QNetworkDatagram>
+#include <QRadioButton>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using namespace OrderList;
+
+namespace {
+
+class OrdersListTest : public DemoStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoStoreTest::SetUp();
+        resetSharedRecords();
+        GetSysParam(gSysParam);
+        gSysParam.Alert_Limit = Currency(Demo::AlertLimit);
+        gSysParam.Stop_Limit = Currency(Demo::StopLimit);
+        loadStartupDictionaries();
+        gLaunch.DeptCode = Demo::Dept1;
+        gLaunch.Operator = Demo::OperatorName;
+        list = std::make_unique<frmOrdersList>();
+        list->selectDeptItem(Demo::Dept1 + QLatin1Char('|') + GetDeptName(Demo::Dept1));
+        ui.clear();
+    }
+    void TearDown() override
+    {
+        list.reset();
+        resetSharedRecords();
+        DemoStoreTest::TearDown();
+    }
+
+    bool loadBed(const QString& bed)
+    {
+        list->mskBedNo->setText(bed);
+        bool cancel = false;
+        list->mskBedNo_Validate(cancel);
+        return cancel;
+    }
+    bool loadId(const QString& id)
+    {
+        list->txtPatientId->setText(id);
+        bool cancel = false;
+        list->txtPatientId_Validate(cancel);
+        return cancel;
+    }
+    FlexGrid* grid() const { return list->grdOrderList; }
+    qint64 orders(const QString& patient, const QString& where = QString())
+    {
+        return scalar(QStringLiteral("select count(*) from ordadm.orders where patient_id = ? and visit_id = 1") + where,
+                      {patient})
+            .toLongLong();
+    }
+    QString money(int col) const { return list->vsPatMoney->TextMatrix(1, col); }
+
+    UiRecorder ui;
+    std::unique_ptr<frmOrdersList> list;
+};
+
+TEST_F(OrdersListTest, StartsWithItsControlsInTheirFirstStates)
+{
+    EXPECT_EQ(list->windowTitle(), u8("单病人医嘱"));
+    EXPECT_GT(list->Comdept->count(), 1);
+    EXPECT_EQ(list->CmbClass->itemText(0), u8("全部"));
+    EXPECT_EQ(list->CmbClass->count(), 9);
+    EXPECT_TRUE(list->optTypeAll->isChecked());
+    EXPECT_TRUE(list->optStatusAll->isChecked());
+    for (QPushButton* b : {list->cbNew, list->cbModify, list->cbDelete, list->CbCancel, list->cbVerify, list->cbStop,
+                           list->cbStopAll, list->CmdPrint, list->cmbVerifyOne})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_TRUE(list->cmdCF->isEnabled());
+    EXPECT_TRUE(list->cbExit->isEnabled());
+    EXPECT_TRUE(list->cmbVerifyOne->isHidden());
+    EXPECT_EQ(grid()->Cols(), ColumnCount);
+    EXPECT_EQ(grid()->Rows(), 1);
+    EXPECT_EQ(grid()->TextMatrix(0, ColText), u8("医嘱内容"));
+    for (int c : {ColDoseUnit, ColOrderNo, ColSubNo, ColStatus, ColAppNo})
+        EXPECT_TRUE(grid()->ColHidden(c)) << c;
+    for (bool submitTime : {false, true}) {
+        gSwSubmitTime = submitTime;
+        frmOrdersList other;
+        EXPECT_EQ(other.grdOrderList->ColHidden(ColSubmitted), !submitTime);
+    }
+    EXPECT_EQ(list->vsPatMoney->TextMatrix(0, 12), u8("预计剩余可用金"));
+    // The operator's staff number and department came with the load.
+    EXPECT_EQ(gLaunch.EmpNo, Demo::OperatorEmpNo);
+    EXPECT_FALSE(gLaunch.DeptName.isEmpty());
+}
+
+TEST_F(OrdersListTest, BedLoadFillsHeaderMoneyAndGlobals)
+{
+    EXPECT_FALSE(loadBed(QStringLiteral("01")));
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(list->patientId(), Demo::PatientAllOrders);
+    EXPECT_EQ(list->visitId(), 1);
+    EXPECT_EQ(list->txtPatientId->text(), Demo::PatientAllOrders);
+    EXPECT_EQ(list->txtName->text(), u8("王建华"));
+    EXPECT_EQ(list->txtSex->text(), u8("男"));
+    EXPECT_EQ(list->txtChargeType->text(), u8("自费"));
+    EXPECT_EQ(list->txtbah->text(), QStringLiteral("MR000001"));
+    EXPECT_FALSE(list->txtAge->text().isEmpty());
+    EXPECT_EQ(gLaunch.PatientId, Demo::PatientAllOrders);
+    EXPECT_EQ(gLaunch.VisitId, QStringLiteral("1"));
+    EXPECT_EQ(gPatDeptCode, Demo::Dept1);
+    EXPECT_TRUE(list->isActive);
+    EXPECT_TRUE(list->CmdPrint->isEnabled());
+    EXPECT_TRUE(list->cbNew->isEnabled());
+    // The list waits for a filter.
+    EXPECT_EQ(grid()->Rows(), 1);
+    // Money panel: the remainder is the valid money less the three forecasts.
+    auto cur = [&](int col) { return Currency::fromString(money(col).remove(QLatin1Char(','))); };
+    EXPECT_EQ(cur(12), cur(4) - cur(6) - cur(8) - cur(10));
+    EXPECT_GT(cur(0), Currency());
+    EXPECT_EQ(list->moneyStateColor(), toQColor(gSysParam.MoneyOkColor));
+}
+
+TEST_F(OrdersListTest, ButtonFrameShowsTheMoneyState)
+{
+    struct Case
+    {
+        QString bed;
+        OleColor colour;
+    };
+    const Case cases[] = {
+        {QStringLiteral("01"), gSysParam.MoneyOkColor},
+        {QStringLiteral("04"), gSysParam.MoneyAlertColor},
+        {QStringLiteral("06"), gSysParam.MoneyStopColor},
+    };
+    for (const Case& c : cases) {
+        loadBed(c.bed);
+        EXPECT_EQ(list->moneyStateColor(), toQColor(c.colour)) << c.bed.toStdString();
+    }
+    // A negative remainder is red.
+    loadBed(QStringLiteral("06"));
+    EXPECT_TRUE(money(12).startsWith(QLatin1Char('-'))) << money(12).toStdString();
+    EXPECT_EQ(list->vsPatMoney->Cell(flexcpForeColor, 1, 12).value<QColor>(), QColor(255, 0, 0));
+}
+
+TEST_F(OrdersListTest, DischargedPatientKeepsOnlyTheStopsAndTheSingleVerify)
+{
+    loadBed(QStringLiteral("01"));
+    EXPECT_EQ(gDischargeFlag, u8("未下"));
+    loadBed(QStringLiteral("07"));
+    EXPECT_EQ(list->patientId(), Demo::PatientDischarge);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, u8("病人已下出院医嘱"));
+    EXPECT_EQ(ui.shown[0].icon, vbInformation);
+    EXPECT_EQ(gDischargeFlag, u8("已下"));
+    for (QPushButton* b : {list->cbNew, list->cbModify, list->cbDelete, list->CbCancel, list->cbVerify})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    for (QPushButton* b : {list->cbStop, list->cbStopAll, list->cmbVerifyOne, list->CmdPrint})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+}
+
+TEST_F(OrdersListTest, EmptyBedClearsTheHeaderAndKeepsTheList)
+{
+    loadBed(QStringLiteral("01"));
+    list->optTypePermanent->click();
+    const int rows = grid()->Rows();
+    ASSERT_GT(rows, 1);
+    ui.clear();
+    EXPECT_TRUE(loadBed(Demo::EmptyBed));
+    EXPECT_TRUE(oneCriticalBox(ui, QString(), u8("空床,请重新输入床号")));
+    EXPECT_TRUE(list->patientId().isEmpty());
+    EXPECT_EQ(list->visitId(), 0);
+    for (QLineEdit* box : {list->txtName, list->txtPatientId, list->txtChargeType, list->txtbah})
+        EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_EQ(grid()->Rows(), rows);
+    EXPECT_FALSE(list->cbNew->isEnabled());
+    EXPECT_FALSE(list->cbStop->isEnabled());
+    EXPECT_TRUE(list->isActive);
+    // The same bed again is not looked up again: no second box.
+    ui.clear();
+    loadBed(Demo::EmptyBed);
+    EXPECT_TRUE(ui.shown.empty());
+    // After the window was closed it is.
+    list->close();
+    loadBed(Demo::EmptyBed);
+    EXPECT_EQ(ui.shown.size(), 1u);
+}
+
+TEST_F(OrdersListTest, NoDepartmentNoLookup)
+{
+    list->Comdept->setCurrentIndex(-1);
+    EXPECT_FALSE(loadBed(QStringLiteral("01")));
+    EXPECT_FALSE(loadId(Demo::PatientAllOrders));
+    EXPECT_TRUE(list->patientId().isEmpty());
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(OrdersListTest, IdLoadFindsTheBedAndThePatient)
+{
+    EXPECT_FALSE(loadId(QStringLiteral(" P0003 ")));
+    EXPECT_EQ(list->patientId(), Demo::PatientYoung);
+    EXPECT_EQ(list->mskBedNo->text(), QStringLiteral("03"));
+    EXPECT_EQ(list->txtName->property("Tag").toString(), QStringLiteral("03"));
+    EXPECT_EQ(list->txtSex->text(), u8("男"));
+    EXPECT_TRUE(list->isActive);
+    EXPECT_TRUE(ui.shown.empty());
+
+    // No such in-patient: cancel, no message, the header stays.
+    EXPECT_TRUE(loadId(QStringLiteral("P9999")));
+    EXPECT_TRUE(list->patientId().isEmpty());
+    EXPECT_EQ(list->txtName->text(), u8("张志强"));
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(OrdersListTest, IdLoadRefusesAnotherPatientInTheBed)
+{
+    // P0002's record names bed 01 of her ward, where P0001 lies.
+    store->execute(QStringLiteral("update inpadm.pats_in_hospital set bed_no = '01', ward_code = '0399'"
+                                  " where patient_id = 'P0002'"));
+    loadId(Demo::PatientInsured);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.lastText().contains(Demo::PatientInsured)) << ui.lastText().toStdString();
+    EXPECT_TRUE(list->patientId().isEmpty());
+    EXPECT_NE(gLaunch.PatientId, Demo::PatientAllOrders);
+    EXPECT_FALSE(list->cbNew->isEnabled());
+    EXPECT_FALSE(list->CmdPrint->isEnabled());
+}
+
+TEST_F(OrdersListTest, FiltersListTheirOrders)
+{
+    // Before a patient is loaded the options list nothing.
+    list->optTypePermanent->click();
+    EXPECT_EQ(grid()->Rows(), 1);
+
+    loadBed(QStringLiteral("01"));
+    const QString p = Demo::PatientAllOrders;
+    struct Case
+    {
+        QRadioButton* type;
+        QRadioButton* status;
+        const char* cls;
+        QString where;
+    };
+    const Case cases[] = {
+        {list->optTypeAll, list->optStatusAll, "全部", QString()},
+        {list->optTypePermanent, list->optStatusAll, "全部", QStringLiteral(" and repeat_indicator = 0")},
+        {list->optTempoary, list->optStatusAll, "全部", QStringLiteral(" and repeat_indicator = 1")},
+        {list->optTypeAll, list->optStatusNew, "全部", QStringLiteral(" and order_status = 1")},
+        {list->optTypeAll, list->optStatusProcessing, "全部", QStringLiteral(" and order_status = 2")},
+        {list->optTypeAll, list->optStatusStop, "全部", QStringLiteral(" and order_status = 3")},
+        {list->optTypeAll, list->optStatusCancel, "全部", QStringLiteral(" and order_status = 4")},
+        {list->optTempoary, list->optStatusStop, "化验", u8(" and repeat_indicator = 1 and order_status = 3 and order_class = '化验'")},
+    };
+    for (const Case& c : cases) {
+        c.type->click();
+        c.status->click();
+        list->CmbClass->setCurrentIndex(list->CmbClass->findText(u8(c.cls)));
+        emit list->CmbClass->activated(list->CmbClass->currentIndex());
+        EXPECT_EQ(grid()->Rows() - 1, orders(p, c.where)) << c.where.toStdString();
+    }
+    list->CmbClass->setCurrentIndex(0);
+    list->optStatusAll->click();
+    // 当日 queries the computer's day; a status or class change then reloads nothing.
+    list->OptToday->click();
+    const int today = grid()->Rows();
+    list->optStatusNew->click();
+    EXPECT_EQ(grid()->Rows(), today);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+TEST_F(OrdersListTest, RowsCarryTheirMarkersAndColours)
+{
+    loadBed(QStringLiteral("01"));
+    list->optTypePermanent->click();
+    list->optTypeAll->click();
+    ASSERT_EQ(grid()->Rows() - 1, orders(Demo::PatientAllOrders));
+    bool sawSub = false;
+    for (int r = 1; r < grid()->Rows(); ++r) {
+        const bool main = grid()->TextMatrix(r, ColSubNo) == QLatin1String("1");
+        EXPECT_EQ(grid()->TextMatrix(r, ColMarker), main ? Marker : QString()) << r;
+        if (!main) {
+            sawSub = true;
+            EXPECT_TRUE(grid()->TextMatrix(r, ColClass).isEmpty());
+            continue;
+        }
+        const auto colour = statusColor(gSysParam, int(grid()->TextMatrix(r, ColStatus).toInt()),
+                                        grid()->TextMatrix(r, ColType));
+        ASSERT_TRUE(colour);
+        EXPECT_EQ(grid()->Cell(flexcpForeColor, r, ColMarker).value<QColor>(), toQColor(*colour)) << r;
+        EXPECT_EQ(grid()->displayText(r, ColType),
+                  grid()->TextMatrix(r, ColType) == QLatin1String("0") ? u8("长期") : u8("临时"));
+    }
+    EXPECT_TRUE(sawSub);
+}
+
+TEST_F(OrdersListTest, ClickingANewOrderTogglesItsMark)
+{
+    loadBed(QStringLiteral("01"));
+    list->optStatusNew->click();
+    ASSERT_GT(grid()->Rows(), 1);
+    const QColor mark(255, 255, 128);
+    grid()->setRow(1);
+    grid()->setCol(ColText);
+    emit grid()->Click();
+    EXPECT_EQ(grid()->Cell(flexcpBackColor, 1, ColType).value<QColor>(), mark);
+    EXPECT_EQ(grid()->Cell(flexcpBackColor, 1, ColBilled).value<QColor>(), mark);
+    emit grid()->Click();
+    EXPECT_NE(grid()->Cell(flexcpBackColor, 1, ColText).value<QColor>(), mark);
+
+    list->optStatusProcessing->click();
+    ASSERT_GT(grid()->Rows(), 1);
+    grid()->setRow(1);
+    const QColor before = grid()->Cell(flexcpBackColor, 1, ColText).value<QColor>();
+    emit grid()->Click();
+    EXPECT_EQ(grid()->Cell(flexcpBackColor, 1, ColText).value<QColor>(), before);
+}
+
+TEST_F(OrdersListTest, KeysNeedAPatient)
+{
+    list->show();
+    list->mskBedNo->setFocus();
+    pressKey(list->mskBedNo, Qt::Key_F3);
+    EXPECT_TRUE(ui.lastText() == u8("请先确定有病人，再使用本方法！"));
+    ui.clear();
+    pressKey(list->mskBedNo, Qt::Key_F2);
+    EXPECT_EQ(ui.texts(), QStringList{u8("请先确定有病人，再使用本方法！")});
+
+    loadBed(QStringLiteral("01"));
+    ui.clear();
+    list->mskBedNo->setFocus();
+    pressKey(list->mskBedNo, Qt::Key_F3);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    const qint64 returned =
+        scalar(QStringLiteral("select count(*) from inpbill.inp_bill_detail where patient_id = 'P0001'"
+                              " and item_class in ('A','B') and amount < 0 and order_no > 0"))
+            .toLongLong();
+    EXPECT_EQ(grid()->Rows() - 1, returned);
+
+    // Blanks in the bed box: F3 refuses, F2 does not.
+    list->mskBedNo->setText(QStringLiteral("  "));
+    ui.clear();
+    pressKey(list->mskBedNo, Qt::Key_F3);
+    EXPECT_EQ(ui.shown.size(), 1u);
+    ui.clear();
+    pressKey(list->mskBedNo, Qt::Key_F2);
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(OrdersListTest, EnterMovesToTheNextControl)
+{
+    list->show();
+    QApplication::setActiveWindow(list.get());
+    list->txtPatientId->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), list->txtPatientId);
+    pressKey(list->txtPatientId, Qt::Key_Return);
+    EXPECT_NE(QApplication::focusWidget(), list->txtPatientId);
+}
+
+TEST_F(OrdersListTest, RowsWrittenBackByTheEditorKeepTheLayout)
+{
+    loadBed(QStringLiteral("01"));
+    list->optTypeAll->click();
+    const int rows = grid()->Rows();
+    OrderRowsTarget::Cells main{};
+    main[ColType] = QStringLiteral("1");
+    main[ColClass] = u8("化验");
+    main[ColText] = u8("尿常规");
+    main[ColOrderNo] = QStringLiteral("90");
+    main[ColSubNo] = QStringLiteral("1");
+    main[ColStatus] = QStringLiteral("1");
+    main[ColOrderedBy] = Demo::Dept1;
+    EXPECT_EQ(list->appendOrderRow(main), rows);
+    EXPECT_EQ(grid()->TextMatrix(rows, ColMarker), Marker);
+    EXPECT_EQ(grid()->Cell(flexcpForeColor, rows, ColMarker).value<QColor>(), toQColor(gSysParam.NewOrderColor));
+
+    // A sub-order of the first main order goes after that order's group.
+    const QString firstNo = grid()->TextMatrix(1, ColOrderNo);
+    int groupEnd = 1;
+    while (groupEnd + 1 < grid()->Rows() && grid()->TextMatrix(groupEnd + 1, ColOrderNo) == firstNo)
+        ++groupEnd;
+    OrderRowsTarget::Cells sub{};
+    sub[ColText] = u8("青霉素 80万U");
+    sub[ColOrderNo] = firstNo;
+    sub[ColSubNo] = QStringLiteral("9");
+    sub[ColStatus] = QStringLiteral("1");
+    EXPECT_EQ(list->insertSubOrderRow(sub), groupEnd + 1);
+    EXPECT_EQ(grid()->TextMatrix(groupEnd + 1, ColText), u8("青霉素 80万U"));
+    EXPECT_TRUE(grid()->TextMatrix(groupEnd + 1, ColMarker).isEmpty());
+
+    main[ColText] = u8("尿常规+沉渣");
+    const int at = list->replaceOrderRow(main);
+    EXPECT_EQ(at, rows + 1);
+    EXPECT_EQ(grid()->TextMatrix(at, ColText), u8("尿常规+沉渣"));
+    main[ColOrderNo] = QStringLiteral("91");
+    EXPECT_EQ(list->replaceOrderRow(main), -1);
+}
+
+// ---- the actions
+
+// The ward's listener program on a loopback port.
+class NoticeListener
+{
+public:
+    NoticeListener() { EXPECT_TRUE(socket.bind(QHostAddress(QHostAddress::LocalHost), 0)); }
+    quint16 port() const { return socket.localPort(); }
+    // The datagrams that came, waiting a moment for the first.
+    QList<QByteArray> received()
+    {
+        QList<QByteArray> all;
+        if (!socket.hasPendingDatagrams())
+            socket.waitForReadyRead(2000);
+        while (socket.hasPendingDatagrams())
+            all << socket.receiveDatagram().data();
+        return all;
+    }
+    bool nothingCame()
+    {
+        return !socket.hasPendingDatagrams() && !socket.waitForReadyRead(200);
+    }
+
+private:
+    QUdpSocket socket;
+};
+
+// Answers the stop dialog once it is shown modally: confirm with a time and
+// the doctor, or cancel. Nothing happens when no dialog appears.
+class StopDialogDriver
+{
+public:
+    explicit StopDialogDriver(std::function<void(frmStopTime*)> action) : action_(std::move(action))
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start();
+    }
+    bool shown = false;
+
+private:
+    void poll()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<frmStopTime*>(w);
+            if (!dialog || !dialog->isVisible() || shown)
+                continue;
+            shown = true;
+            action_(dialog);
+            if (dialog->isVisible())
+                dialog->cbCancel_Click();
+        }
+    }
+    std::function<void(frmStopTime*)> action_;
+    QTimer timer_;
+};
+
+const QString StopAt = QStringLiteral("2024-03-05 14:07");
+
+void confirmStop(frmStopTime* dialog)
+{
+    dialog->presetDoctor(u8("张建国"), Demo::Dept1);
+    dialog->txtStopTime->setText(StopAt);
+    dialog->cbOk_Click();
+}
+
+class OrderActionsTest : public OrdersListTest
+{
+protected:
+    void SetUp() override
+    {
+        OrdersListTest::SetUp();
+        LoadCurrentUser(Demo::OperatorName, Demo::Dept1);
+        ASSERT_FALSE(gUser.UserName.isEmpty());
+        gLaunch.LsNurse = QStringLiteral("127.0.0.1");
+        list->setNoticePorts({listener.port(), 0});
+        loadBed(QStringLiteral("01"));
+        list->optTypeAll->click();
+        ui.clear();
+    }
+
+    int rowOf(const char* text) const
+    {
+        for (int r = 1; r < grid()->Rows(); ++r)
+            if (grid()->TextMatrix(r, ColText).startsWith(u8(text)))
+                return r;
+        ADD_FAILURE() << "no row " << text;
+        return -1;
+    }
+    void select(int row) { grid()->setRow(row); }
+    int storedStatus(int row)
+    {
+        return scalar(QStringLiteral("select order_status from ordadm.orders where patient_id = 'P0001'"
+                                     " and order_no = ? and order_sub_no = ?"),
+                      {grid()->TextMatrix(row, ColOrderNo).toInt(), grid()->TextMatrix(row, ColSubNo).toInt()})
+            .toInt();
+    }
+    QColor marker(int row) const { return grid()->Cell(flexcpForeColor, row, ColMarker).value<QColor>(); }
+    static QByteArray notice(const char* text) { return toAnsi(u8(text)); }
+
+    NoticeListener listener;
+};
+
+TEST_F(OrderActionsTest, VerifyOneStartsTheOrderAndTellsTheListener)
+{
+    struct Case
+    {
+        const char* order;
+        int status;
+        OleColor colour;
+    };
+    const Case cases[] = {
+        {"硝苯地平片", StatusExecuting, rgbColor(0, 200, 0)},  // long-term
+        {"生化全套", StatusStopped, rgbColor(255, 255, 0)},    // temporary: done at once
+    };
+    for (const Case& c : cases) {
+        const int r = rowOf(c.order);
+        select(r);
+        list->cmbVerifyOne->click();
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        EXPECT_EQ(grid()->TextMatrix(r, ColStatus), QString::number(c.status)) << c.order;
+        EXPECT_EQ(storedStatus(r), c.status) << c.order;
+        EXPECT_EQ(marker(r), toQColor(c.colour)) << c.order;
+        EXPECT_EQ(grid()->TextMatrix(r, ColStart), gridTime(QDateTime::currentDateTime())) << c.order;
+        EXPECT_EQ(listener.received(), QList<QByteArray>{notice("【01】床有新医嘱提交!")}) << c.order;
+    }
+}
+
+TEST_F(OrderActionsTest, RefusedActionsChangeNothingAndSendNothing)
+{
+    const int newOrder = rowOf("硝苯地平片");
+    const int executing = rowOf("0.9%氯化钠");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> arrange;
+        int row;
+        QPushButton* button;
+        const char* text;  // the refusal, or "" for a server error
+    };
+    const Case cases[] = {
+        {"verify another department's order", [] { gLaunch.DeptCode = Demo::Dept2; }, newOrder, list->cmbVerifyOne,
+         "只能校对本科室所下医嘱！"},
+        {"verify without a known operator", [] { gUser.UserName.clear(); }, newOrder, list->cmbVerifyOne, ""},
+        {"verify an order deleted meanwhile",
+         [this] { store->execute(QStringLiteral("delete from ordadm.orders where patient_id = 'P0001' and order_no = 5")); },
+         newOrder, list->cmbVerifyOne, ""},
+        {"cancel another department's order", [] { gLaunch.DeptCode = Demo::Dept2; }, executing, list->CbCancel,
+         "只能作废本科室所下医嘱！"},
+        {"delete an executing order", [] {}, executing, list->cbDelete, ""},
+        {"stop a new order", [] {}, newOrder, list->cbStop, "只能停止正在执行的医嘱!"},
+        {"stop a temporary order", [] {}, rowOf("胸部正位片"), list->cbStop, "临时医嘱自动停止!操作失败"},
+        {"stop a sub-order", [] {}, executing + 1, list->cbStop,
+         "子医嘱不能被停止，它的状态由父医嘱决定!停止病人的指定医嘱未成功"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString status = grid()->TextMatrix(c.row, ColStatus);
+        const int rows = grid()->Rows();
+        c.arrange();
+        select(c.row);
+        ui.queueAnswer(vbYes);
+        c.button->click();
+        EXPECT_FALSE(ui.shown.empty());
+        const QString shown = ui.lastText();
+        if (*c.text)
+            EXPECT_EQ(shown, u8(c.text));
+        EXPECT_NE(ui.shown.back().text, u8("作废成功!"));
+        EXPECT_EQ(ui.shown.back().icon, vbCritical) << shown.toStdString();
+        EXPECT_EQ(grid()->Rows(), rows);
+        EXPECT_EQ(grid()->TextMatrix(c.row, ColStatus), status);
+        EXPECT_TRUE(listener.nothingCame());
+        gLaunch.DeptCode = Demo::Dept1;
+        LoadCurrentUser(Demo::OperatorName, Demo::Dept1);
+        ui = UiRecorder();
+    }
+}
+
+TEST_F(OrderActionsTest, VerifyPassesTheMoneyGateFirst)
+{
+    // Bed 06: below the minimum amount (a patient of the second department).
+    gLaunch.DeptCode = Demo::Dept2;
+    loadBed(QStringLiteral("06"));
+    list->optTypeAll->click();
+    ASSERT_GT(grid()->Rows(), 1);
+    select(1);
+    const QString status = grid()->TextMatrix(1, ColStatus);
+    ui.clear();
+    list->cmbVerifyOne->click();
+    EXPECT_EQ(ui.texts(), QStringList{u8("病人的可用金额低于医院规定的最小金额，不能校对新的医嘱！")});
+    EXPECT_EQ(list->moneyStateColor(), toQColor(gSysParam.MoneyStopColor));
+    EXPECT_EQ(grid()->TextMatrix(1, ColStatus), status);
+    ui.clear();
+    list->cbVerify->click();
+    EXPECT_EQ(ui.texts(), QStringList{u8("病人的可用金额低于医院规定的最小金额，不能校对新的医嘱！")});
+    EXPECT_TRUE(listener.nothingCame());
+
+    // Bed 04: between the limits, warned; verify all asks whether to go on.
+    loadBed(QStringLiteral("04"));
+    ui.clear();
+    ui.queueAnswer(vbCancel);
+    list->cbVerify->click();
+    EXPECT_EQ(ui.texts(), QStringList{u8("病人的可用金额低于医院规定的警告金额！是否校对？")});
+    EXPECT_EQ(list->moneyStateColor(), toQColor(gSysParam.MoneyAlertColor));
+    EXPECT_TRUE(listener.nothingCame());
+    ui.clear();
+    ui.queueAnswer(vbOK);
+    ui.queueAnswer(vbYes);
+    list->cbVerify->click();
+    EXPECT_EQ(ui.texts(), (QStringList{u8("病人的可用金额低于医院规定的警告金额！是否校对？"),
+                                       u8("你确认要把所有未校对的医嘱校对吗？")}));
+    EXPECT_EQ(listener.received(), QList<QByteArray>{notice("【04】床有新医嘱提交!")});
+}
+
+TEST_F(OrderActionsTest, VerifyAllAsksAndOnlyTellsTheListener)
+{
+    ui.queueAnswer(vbNo);
+    list->cbVerify->click();
+    EXPECT_EQ(ui.texts(), QStringList{u8("你确认要把所有未校对的医嘱校对吗？")});
+    EXPECT_TRUE(listener.nothingCame());
+    ui.queueAnswer(vbYes);
+    list->cbVerify->click();
+    EXPECT_EQ(listener.received(), QList<QByteArray>{notice("【01】床有新医嘱提交!")});
+    EXPECT_EQ(storedStatus(rowOf("硝苯地平片")), StatusNew);
+}
+
+TEST_F(OrderActionsTest, CancelMarksTheRowCancelled)
+{
+    const int r = rowOf("0.9%氯化钠");
+    select(r);
+    ui.queueAnswer(vbNo);
+    list->CbCancel->click();
+    EXPECT_EQ(storedStatus(r), StatusExecuting);
+    EXPECT_TRUE(listener.nothingCame());
+    ui.clear();
+    ui.queueAnswer(vbYes);
+    list->CbCancel->click();
+    EXPECT_EQ(ui.texts(), (QStringList{u8("你确定要作废本条医嘱？"), u8("作废成功!")}));
+    EXPECT_EQ(grid()->TextMatrix(r, ColStatus), QStringLiteral("4"));
+    EXPECT_EQ(storedStatus(r), StatusCancelled);
+    EXPECT_EQ(marker(r), toQColor(gSysParam.CancelledColor));
+    EXPECT_FALSE(grid()->TextMatrix(r, ColStop).isEmpty());
+    EXPECT_EQ(listener.received(), QList<QByteArray>{notice("【01】床有作废医嘱提交!")});
+}
+
+TEST_F(OrderActionsTest, DeleteRemovesTheRowWithoutANotice)
+{
+    const int r = rowOf("硝苯地平片");
+    const int rows = grid()->Rows();
+    const QString next = grid()->TextMatrix(r + 1, ColText);
+    select(r);
+    ui.queueAnswer(vbYes);
+    list->cbDelete->click();
+    EXPECT_EQ(ui.texts(), QStringList{u8("你真的要删除吗？")});
+    EXPECT_EQ(grid()->Rows(), rows - 1);
+    EXPECT_EQ(grid()->TextMatrix(r, ColText), next);
+    EXPECT_EQ(orders(Demo::PatientAllOrders, QStringLiteral(" and order_no = 5")), 0);
+    EXPECT_TRUE(listener.nothingCame());
+}
+
+TEST_F(OrderActionsTest, StopOneThroughTheDialog)
+{
+    const int r = rowOf("0.9%氯化钠");
+    select(r);
+    {
+        StopDialogDriver cancel([](frmStopTime* d) { d->cbCancel_Click(); });
+        list->cbStop->click();
+        EXPECT_TRUE(cancel.shown);
+    }
+    EXPECT_EQ(storedStatus(r), StatusExecuting);
+    EXPECT_TRUE(listener.nothingCame());
+
+    StopDialogDriver confirm(confirmStop);
+    list->cbStop->click();
+    EXPECT_TRUE(confirm.shown);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(storedStatus(r), StatusStopped);
+    EXPECT_EQ(grid()->TextMatrix(r, ColStatus), QStringLiteral("3"));
+    EXPECT_EQ(grid()->TextMatrix(r, ColStop), StopAt);
+    EXPECT_EQ(grid()->TextMatrix(r, ColStopNurse), gUser.UserName);
+    EXPECT_EQ(marker(r), toQColor(gSysParam.LongStopColor));
+    // Its sub-order row keeps its cells in the list.
+    EXPECT_EQ(grid()->TextMatrix(r + 1, ColStatus), QStringLiteral("2"));
+    EXPECT_EQ(listener.received(), QList<QByteArray>{notice("【01】床停(0.9%氯化钠注射液 250ml)医嘱提交!")});
+}
+
+TEST_F(OrderActionsTest, StopAllMarksTheLongTermExecutingMainOrders)
+{
+    // The long-term executing main orders as the store holds them.
+    std::vector<int> expected;
+    for (int r = 1; r < grid()->Rows(); ++r)
+        if (grid()->TextMatrix(r, ColSubNo) == QLatin1String("1") && grid()->TextMatrix(r, ColType) == QLatin1String("0") &&
+            storedStatus(r) == StatusExecuting)
+            expected.push_back(r);
+    ASSERT_GT(expected.size(), 1u);
+    const int temporaryExecuting = rowOf("胸部正位片");
+    StopDialogDriver confirm(confirmStop);
+    list->cbStopAll->click();
+    EXPECT_TRUE(confirm.shown);
+    EXPECT_EQ(ui.texts(), QStringList{u8("停医嘱成功！")});
+    for (int r : expected) {
+        EXPECT_EQ(grid()->TextMatrix(r, ColStatus), QStringLiteral("3")) << r;
+        EXPECT_EQ(storedStatus(r), StatusStopped) << r;
+        EXPECT_EQ(grid()->TextMatrix(r, ColStop), StopAt) << r;
+    }
+    EXPECT_EQ(grid()->TextMatrix(temporaryExecuting, ColStatus), QStringLiteral("2"));
+    EXPECT_EQ(listener.received(), QList<QByteArray>{notice("【01】床停所有的医嘱!")});
+}
+
+}  // namespace

@@ -1,0 +1,295 @@
+#include "orders/OrderListRules.h"
+
+#include "servers/SQLExcute.h"
+#include "support/DemoStoreTest.h"
+#include "support/Utf8.h"
+
+#include <gtest/gtest.h>
+
+using namespace OrderList;
+
+namespace {
+
+SysParam colours()
+{
+    SysParam p;
+    p.NewOrderColor = rgbColor(255, 255, 255);
+    p.LongExecColor = rgbColor(0, 200, 0);
+    p.LongStopColor = rgbColor(255, 0, 0);
+    p.TempOrderColor = rgbColor(255, 255, 0);
+    p.CancelledColor = rgbColor(0, 0, 0);
+    p.MoneyOkColor = SystemButtonFace;
+    p.MoneyAlertColor = rgbColor(0, 0, 255);
+    p.MoneyStopColor = rgbColor(255, 0, 0);
+    p.Alert_Limit = Currency(500);
+    p.Stop_Limit = Currency(100);
+    return p;
+}
+
+TEST(OrderListRules, MarkerColourFollowsStatusAndType)
+{
+    struct Case
+    {
+        int status;
+        const char* type;
+        std::optional<OleColor> colour;
+    };
+    const Case cases[] = {
+        {1, "0", rgbColor(255, 255, 255)}, {1, "1", rgbColor(255, 255, 255)},
+        {2, "0", rgbColor(0, 200, 0)},     {2, "1", rgbColor(255, 255, 0)},
+        {3, "0", rgbColor(255, 0, 0)},     {3, "1", rgbColor(255, 255, 0)},
+        {3, "", rgbColor(255, 255, 0)},    {4, "0", rgbColor(0, 0, 0)},
+        {4, "1", rgbColor(0, 0, 0)},       {0, "0", std::nullopt},
+        {5, "1", std::nullopt},
+    };
+    const SysParam p = colours();
+    for (const Case& c : cases)
+        EXPECT_EQ(statusColor(p, c.status, QString::fromLatin1(c.type)), c.colour)
+            << "status " << c.status << " type " << c.type;
+}
+
+TEST(OrderListRules, MoneyStateIsStrictAtTheLimits)
+{
+    struct Case
+    {
+        const char* available;
+        MoneyState state;
+        OleColor colour;
+    };
+    const Case cases[] = {
+        {"99.9999", MoneyState::Stop, rgbColor(255, 0, 0)},   {"100", MoneyState::Alert, rgbColor(0, 0, 255)},
+        {"100.0001", MoneyState::Alert, rgbColor(0, 0, 255)}, {"499.9999", MoneyState::Alert, rgbColor(0, 0, 255)},
+        {"500", MoneyState::Ok, SystemButtonFace},            {"-20", MoneyState::Stop, rgbColor(255, 0, 0)},
+    };
+    const SysParam p = colours();
+    for (const Case& c : cases) {
+        const MoneyState s = moneyState(p, Currency::fromString(QString::fromLatin1(c.available)));
+        EXPECT_EQ(s, c.state) << c.available;
+        EXPECT_EQ(moneyStateColor(p, s), c.colour) << c.available;
+    }
+}
+
+TEST(OrderListRules, CellTexts)
+{
+    struct DoseCase
+    {
+        QVariant dosage;
+        const char* expected;
+    };
+    const DoseCase doses[] = {
+        {0.5, "0.5ml"}, {2.0, "2ml"}, {250.0, "250ml"}, {1.25, "1.25ml"}, {0.1234, "0.123ml"},
+        {0.0, ""},      {-1.0, ""},   {QVariant(), ""},
+    };
+    for (const DoseCase& c : doses)
+        EXPECT_EQ(doseCell(c.dosage, QStringLiteral("ml")), u8(c.expected)) << c.dosage.toString().toStdString();
+
+    EXPECT_EQ(orderTextCell(u8(" 阿莫西林 "), u8("  ")), u8(" 阿莫西林 "));
+    EXPECT_EQ(orderTextCell(u8(" 阿莫西林 "), u8(" 饭后服 ")), u8("阿莫西林【饭后服】"));
+
+    struct BilledCase
+    {
+        QVariant attr;
+        const char* expected;
+    };
+    const BilledCase billed[] = {
+        {1, "12.5"}, {2, "自带药"}, {3, "不计价"}, {0, "不计价"}, {QVariant(), "不计价"},
+    };
+    for (const BilledCase& c : billed)
+        EXPECT_EQ(billedCell(c.attr, 12.5), u8(c.expected)) << c.attr.toString().toStdString();
+
+    EXPECT_EQ(gridTime(QDateTime(QDate(2024, 3, 5), QTime(8, 7, 59))), QStringLiteral("2024-03-05 08:07"));
+    EXPECT_EQ(gridTime(QDateTime(QDate(1899, 12, 30), QTime(0, 0))), QString());
+    EXPECT_EQ(gridTime(QDateTime()), QString());
+
+    EXPECT_EQ(moneyText(Currency()), QStringLiteral(".00"));
+    EXPECT_EQ(moneyText(Currency::fromString(QStringLiteral("12345.678"))), QStringLiteral("12,345.68"));
+    EXPECT_EQ(moneyText(Currency(-120)), QStringLiteral("-120.00"));
+}
+
+RowKey key(const char* type, const char* cls, const char* no, const char* sub, const char* status)
+{
+    return {u8(type), u8(cls), u8(no), u8(sub), u8(status)};
+}
+
+// Rows 1..: a long-term main order 3 with two sub-orders, a temporary order
+// 4, a long-term order 5 executing, a new order 6, order 7 as the last main
+// order with one sub-order at the end of the grid.
+std::vector<RowKey> sampleRows()
+{
+    return {
+        key("0", "药品", "3", "1", "1"), key("", "", "3", "2", "1"),   key("", "", "3", "3", "1"),
+        key("1", "化验", "4", "1", "1"), key("0", "护理", "5", "1", "2"), key("1", "药品", "6", "1", "2"),
+        key("0", "药品", "7", "1", "2"), key("", "", "7", "2", "2"),
+    };
+}
+
+TEST(OrderListRules, DeleteTakesAMainOrderWithItsSubOrders)
+{
+    const std::vector<RowKey> rows = sampleRows();
+    struct Case
+    {
+        int index;
+        int span;
+    };
+    const Case cases[] = {{0, 3}, {1, 1}, {2, 1}, {3, 1}, {6, 2}, {7, 1}, {8, 0}, {-1, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(deleteSpan(rows, c.index), c.span) << "index " << c.index;
+}
+
+TEST(OrderListRules, VerifyFinishesTemporaryMainOrdersAtOnce)
+{
+    const std::vector<RowKey> rows = sampleRows();
+    const std::vector<StatusChange> long3 = verifyChanges(rows, 1, 3);
+    ASSERT_EQ(long3.size(), 3u);
+    EXPECT_EQ(long3[0].row, 1);
+    EXPECT_EQ(long3[0].status, StatusExecuting);
+    EXPECT_TRUE(long3[0].mainRow);
+    EXPECT_EQ(long3[1].status, StatusExecuting);
+    EXPECT_FALSE(long3[1].mainRow);
+    EXPECT_EQ(long3[2].row, 3);
+
+    const std::vector<StatusChange> temp4 = verifyChanges(rows, 1, 4);
+    ASSERT_EQ(temp4.size(), 1u);
+    EXPECT_EQ(temp4[0].row, 4);
+    EXPECT_EQ(temp4[0].status, StatusStopped);
+    EXPECT_TRUE(verifyChanges(rows, 1, 99).empty());
+}
+
+TEST(OrderListRules, StopAllMarksLongTermExecutingMainOrdersOnly)
+{
+    EXPECT_EQ(stopAllRows(sampleRows(), 1), (std::vector<int>{5, 7}));
+}
+
+TEST(OrderListRules, OwnDepartmentTrimsTheCellOnly)
+{
+    EXPECT_TRUE(ownDepartment(QStringLiteral(" 0301 "), QStringLiteral("0301")));
+    EXPECT_FALSE(ownDepartment(QStringLiteral("0301"), QStringLiteral("0301 ")));
+    EXPECT_FALSE(ownDepartment(QString(), QStringLiteral("0301")));
+    EXPECT_TRUE(ownDepartment(QString(), QString()));
+}
+
+// ---- the queries on the demo store
+
+class OrderQueries : public DemoStoreTest
+{
+protected:
+    Recordset run(const BoundSql& q)
+    {
+        SQLExcute sql;
+        return sql.ExecuteSQLText(q.text, q.params);
+    }
+    qint64 count(const QString& where)
+    {
+        return scalar(QStringLiteral("select count(*) from ordadm.orders where patient_id = 'P0001' and visit_id = 1") +
+                      where)
+            .toLongLong();
+    }
+};
+
+TEST_F(OrderQueries, FiltersSelectTheirRowsInOrderNumberOrder)
+{
+    struct Case
+    {
+        TypeFilter type;
+        std::optional<int> status;
+        const char* cls;
+        const char* where;
+    };
+    const Case cases[] = {
+        {TypeFilter::Both, std::nullopt, "全部", ""},
+        {TypeFilter::LongTerm, std::nullopt, "", " and repeat_indicator = 0"},
+        {TypeFilter::Temporary, std::nullopt, "  ", " and repeat_indicator = 1"},
+        {TypeFilter::Both, 1, "全部", " and order_status = 1"},
+        {TypeFilter::Both, 4, "全部", " and order_status = 4"},
+        {TypeFilter::LongTerm, 2, "药品", " and repeat_indicator = 0 and order_status = 2 and order_class = '药品'"},
+        {TypeFilter::Both, std::nullopt, "化验", " and order_class = '化验'"},
+        // A class text is a value, never SQL.
+        {TypeFilter::Both, std::nullopt, "药品' or '1'='1", " and 1 = 0"},
+    };
+    for (const Case& c : cases) {
+        Recordset rs = run(ordersQuery(QStringLiteral("P0001"), 1, c.type, c.status, u8(c.cls)));
+        EXPECT_EQ(rs.RecordCount(), count(u8(c.where))) << c.where;
+        int lastNo = 0, lastSub = 0;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const int no = rs.Fields(QStringLiteral("order_no")).Value().toInt();
+            const int sub = rs.Fields(QStringLiteral("order_sub_no")).Value().toInt();
+            EXPECT_TRUE(no > lastNo || (no == lastNo && sub > lastSub)) << c.where;
+            lastNo = no;
+            lastSub = sub;
+        }
+    }
+    EXPECT_GT(count(QString()), 10);
+}
+
+TEST_F(OrderQueries, TodaysOrdersAreThoseStartedOrStoppedThatDay)
+{
+    Recordset rs = run(todayOrdersQuery(QStringLiteral("P0001"), 1, demoNow().date()));
+    const qint64 expected = count(QStringLiteral(" and (start_time like '2024-03-05%' or stop_time like '2024-03-05%')"));
+    EXPECT_GT(expected, 0);
+    EXPECT_EQ(rs.RecordCount(), expected);
+    EXPECT_EQ(run(todayOrdersQuery(QStringLiteral("P0001"), 1, QDate(2020, 1, 1))).RecordCount(), 0);
+}
+
+TEST_F(OrderQueries, ReturnedDrugOrdersComeOncePerNegativeDrugLine)
+{
+    const qint64 lines =
+        scalar(QStringLiteral("select count(*) from inpbill.inp_bill_detail where patient_id = 'P0001' and visit_id = 1"
+                              " and item_class in ('A','B') and amount < 0 and order_no > 0"))
+            .toLongLong();
+    Recordset rs = run(returnedDrugOrdersQuery(QStringLiteral(" P0001 "), 1));
+    EXPECT_EQ(rs.RecordCount(), lines);
+    // Another negative line of the same order lists it twice.
+    if (lines > 0) {
+        store->execute(QStringLiteral("insert into inpbill.inp_bill_detail (patient_id, visit_id, item_no, item_class,"
+                                      " item_name, item_code, amount, order_no, order_sub_no)"
+                                      " select patient_id, visit_id, 99999, item_class, item_name, item_code, amount,"
+                                      " order_no, order_sub_no from inpbill.inp_bill_detail where patient_id = 'P0001'"
+                                      " and item_class in ('A','B') and amount < 0 and order_no > 0 limit 1"));
+        EXPECT_EQ(run(returnedDrugOrdersQuery(QStringLiteral("P0001"), 1)).RecordCount(), lines + 1);
+    }
+}
+
+TEST_F(OrderQueries, OperatorOfTheLoginDepartment)
+{
+    Recordset rs = run(operatorQuery(Demo::OperatorName, Demo::Dept1));
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_EQ(rs.Fields(QStringLiteral("emp_no")).Text(), Demo::OperatorEmpNo);
+    EXPECT_TRUE(run(operatorQuery(Demo::OperatorName + QStringLiteral("' or '1'='1"), Demo::Dept1)).Eof());
+}
+
+TEST_F(OrderQueries, GridRowsOfMainAndSubOrders)
+{
+    Recordset rs = run(ordersQuery(QStringLiteral("P0001"), 1, TypeFilter::Both, std::nullopt, QString()));
+    bool sawMain = false, sawSub = false, sawStopped = false;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const OrderGridRow row = gridRowOf(rs);
+        const auto& c = row.cells;
+        const bool main = rs.Fields(QStringLiteral("order_sub_no")).Value().toInt() == 1;
+        EXPECT_EQ(row.isMainOrder(), main);
+        if (main) {
+            sawMain = true;
+            EXPECT_EQ(c[ColMarker], Marker);
+            EXPECT_EQ(c[ColStart].size(), 16) << c[ColStart].toStdString();
+            EXPECT_FALSE(c[ColOrderedBy].isEmpty());
+            if (c[ColStatus] == QLatin1String("3")) {
+                sawStopped = true;
+                // Temporary orders are finished on verification, without a stop time.
+                EXPECT_EQ(c[ColStop].size(), c[ColType] == QLatin1String("0") ? 16 : 0);
+            } else {
+                EXPECT_TRUE(c[ColStop].isEmpty());
+            }
+        } else {
+            sawSub = true;
+            for (int col : {ColMarker, ColType, ColClass, ColStart, ColRoute, ColFrequency, ColStop, ColStopNurse,
+                            ColSubmitted, ColOrderedBy})
+                EXPECT_TRUE(c[size_t(col)].isEmpty()) << "column " << col;
+            EXPECT_FALSE(c[ColText].isEmpty());
+            EXPECT_FALSE(c[ColDose].isEmpty());
+        }
+        EXPECT_FALSE(c[ColOrderNo].isEmpty());
+        EXPECT_FALSE(c[ColBilled].isEmpty());
+    }
+    EXPECT_TRUE(sawMain && sawSub && sawStopped);
+}
+
+}  // namespace
