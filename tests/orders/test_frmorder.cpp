@@ -1,0 +1,563 @@
+#include "orders/windows/frmOrder.h"
+
+#include "core/Dictionaries.h"
+#include "core/SharedRecords.h"
+#include "core/SysParams.h"
+#include "orders/OrderListRules.h"
+#include "orders/windows/frmOrdersList.h"
+#include "platform/FlexGrid.h"
+#include "platform/UiServices.h"
+#include "platform/VbValue.h"
+#include "servers/CreateObject.h"
+#include "servers/OrdersVC.h"
+#include "support/DemoStoreTest.h"
+#include "support/KeyPresses.h"
+#include "support/Utf8.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+using namespace OrderList;
+
+namespace {
+
+// The order list's side of loading an order into the editor, as the tests
+// stand it in: the selected row's order read back from the store.
+bool loadSelectedOrder(frmOrdersList& list, frmOrder& editor)
+{
+    FlexGrid* g = list.grdOrderList;
+    const int row = g->RowSel();
+    if (row < 1)
+        return false;
+    const auto no = qint16(Val(g->TextMatrix(row, ColOrderNo)));
+    const auto sub = qint16(Val(g->TextMatrix(row, ColSubNo)));
+    auto vc = createOrRaise<OrdersVC>(QStringLiteral("GetOrder"));
+    Recordset order = vc->FindR(list.patientId().trimmed(), list.visitId(), no, sub);
+    if (order.Eof())
+        return false;
+    auto costsVc = createOrRaise<OrderCostsVc>(QStringLiteral("GetOrder"));
+    Recordset costs = costsVc->FindR(list.patientId().trimmed(), list.visitId(), no, sub);
+    OrderDraft d = storedOrderDraft(order, costs);
+    d.patientId = list.patientId();
+    d.visitId = list.visitId();
+    editor.loadOrder(d);
+    return true;
+}
+
+class OrderEditorTest : public DemoStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoStoreTest::SetUp();
+        resetSharedRecords();
+        GetSysParam(gSysParam);
+        loadStartupDictionaries();
+        LoadFreqAndAdministration();
+        gLaunch.DeptCode = Demo::Dept1;
+        gLaunch.Operator = Demo::OperatorName;
+        list = std::make_unique<frmOrdersList>();
+        list->selectDeptItem(Demo::Dept1 + QLatin1Char('|') + GetDeptName(Demo::Dept1));
+        ui.clear();
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        list.reset();
+        resetSharedRecords();
+        DemoStoreTest::TearDown();
+    }
+
+    // The list showing every order of the bed's patient.
+    void showPatient(const QString& bed)
+    {
+        list->mskBedNo->setText(bed);
+        bool cancel = false;
+        list->mskBedNo_Validate(cancel);
+        ASSERT_FALSE(cancel);
+        list->optTypePermanent->click();
+        list->optTypeAll->click();
+        ASSERT_GT(grid()->Rows(), 1);
+    }
+
+    // A new editor as the list opens it.
+    frmOrder& open()
+    {
+        editor = std::make_unique<frmOrder>();
+        editor->grdList = grid();
+        editor->rowsTarget = list.get();
+        editor->GetOrder = [this](frmOrder& e) { return loadSelectedOrder(*list, e); };
+        return *editor;
+    }
+    frmOrder& openNew()
+    {
+        frmOrder& e = open();
+        e.SetAddMode();
+        e.PatientID = list->patientId();
+        e.VisitID = list->visitId();
+        e.ChargeType = list->chargeType();
+        e.isActive = true;
+        return e;
+    }
+    // Browsing the list's row.
+    frmOrder& openAt(int row)
+    {
+        select(row);
+        frmOrder& e = open();
+        e.SetDisplayMode();
+        EXPECT_TRUE(e.GetOrder(e));
+        return e;
+    }
+    void select(int row)
+    {
+        grid()->setRow(row);
+        grid()->setRowSel(row);
+    }
+    int firstRow(const std::function<bool(int)>& match) const
+    {
+        for (int r = 1; r < grid()->Rows(); ++r)
+            if (match(r))
+                return r;
+        return -1;
+    }
+    QString cell(int row, int col) const { return grid()->TextMatrix(row, col); }
+    FlexGrid* grid() const { return list->grdOrderList; }
+    static void choose(QComboBox* box, const char* text)
+    {
+        const int i = box->findText(u8(text));
+        ASSERT_GE(i, 0) << text;
+        box->setCurrentIndex(i);
+    }
+
+    // A nursing order typed in full, with one charge line.
+    void typeNursingOrder(frmOrder& e)
+    {
+        choose(e.CmbClass, "护理");
+        e.cmbType->setCurrentIndex(OrderLongTerm);
+        e.ItemCode = QStringLiteral("H001");
+        e.txtOrder->setText(u8("一级护理"));
+        e.txtPerformBy->setText(GetDeptName(Demo::Dept1));
+        e.txtPerformBy->setProperty("Tag", Demo::Dept1);
+        e.cmbFrequency->setCurrentIndex(e.cmbFrequency->findText(QStringLiteral("qd")) >= 0
+                                            ? e.cmbFrequency->findText(QStringLiteral("qd"))
+                                            : 0);
+        e.cmbBillAttr->setCurrentIndex(BillingNormal);
+        FlexGrid* costs = e.grdOrderCosts;
+        costs->setRows(2);
+        const QString line[] = {u8("护理费"), u8("一级护理费"), "-", u8("日"), "1", "T0001", "E", "12.5"};
+        for (int c = 0; c < 8; ++c)
+            costs->setTextMatrix(1, c, line[c]);
+    }
+
+    UiRecorder ui;
+    std::unique_ptr<frmOrdersList> list;
+    std::unique_ptr<frmOrder> editor;
+};
+
+TEST_F(OrderEditorTest, LoadsItsListsAndWalksTheFieldsInTabOrder)
+{
+    frmOrder& e = open();
+    EXPECT_EQ(e.windowTitle(), u8("医嘱内容"));
+    EXPECT_EQ(e.cmbType->itemText(1), u8("临时"));
+    EXPECT_EQ(e.cmbBillAttr->itemText(2), u8("不计价"));
+    EXPECT_EQ(e.cmbDurationUnits->itemText(0), u8("分钟"));
+    ASSERT_TRUE(gFreqTable.isSized());
+    ASSERT_EQ(e.cmbFrequency->count(), gFreqTable.count());
+    EXPECT_EQ(e.cmbFrequency->itemText(0), gFreqTable.at(1, 0).toString());
+    ASSERT_EQ(e.cmbAdministration->count(), gAdminTable.count());
+    EXPECT_GE(e.CmbClass->findText(u8("药品")), 0);
+    EXPECT_EQ(e.grdOrderCosts->Cols(), CostColumnCount);
+    EXPECT_EQ(e.grdOrderCosts->TextMatrix(0, CostPrice), u8("单价"));
+    for (int c : {CostItemCode, CostClassCode, CostPriceEditable, CostBaseQuantity, CostRouteMark})
+        EXPECT_TRUE(e.grdOrderCosts->ColHidden(c)) << c;
+
+    // Enter leads from field to field as Tab does; a digit in a list box
+    // picks its entry.
+    showPatient(QStringLiteral("01"));
+    e.SetAddMode();
+    e.show();
+    QApplication::setActiveWindow(&e);
+    e.cmbType->setFocus();
+    pressKey(e.cmbType, Qt::Key_2);
+    EXPECT_EQ(e.cmbType->currentText(), u8("临时"));
+    pressKey(e.cmbType, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), e.CmbClass) << QApplication::focusWidget()->metaObject()->className() << " in " << QApplication::focusWidget()->parentWidget()->objectName().toStdString();
+    e.txtEnterDoctor->setFocus();
+    pressKey(e.txtEnterDoctor, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), e.cbSave) << QApplication::focusWidget()->metaObject()->className() << " in " << QApplication::focusWidget()->parentWidget()->objectName().toStdString();
+}
+
+TEST_F(OrderEditorTest, ModesSwitchTheFrameTheGridAndTheButtons)
+{
+    showPatient(QStringLiteral("01"));
+    const int row = firstRow([&](int r) { return cell(r, ColStatus) == "1" && cell(r, ColSubNo) == "1"; });
+    ASSERT_GT(row, 0);
+    frmOrder& e = openAt(row);
+    struct Case {
+        const char* mode;
+        std::function<void()> enter;
+        bool editing;
+    } cases[] = {
+        {"浏览", [&] { e.SetDisplayMode(); }, false},
+        {"新增", [&] { e.SetAddMode(); }, true},
+        {"浏览", [&] { e.CbCancel_Click(); }, false},
+        {"修改", [&] { e.cbEdit_Click(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        c.enter();
+        EXPECT_EQ(e.showMode, u8(c.mode));
+        EXPECT_EQ(e.frameOrder->isEnabled(), c.editing);
+        EXPECT_EQ(e.grdOrderCosts->Editable() != 0, c.editing);
+        for (QPushButton* b : {e.cbSave, e.CbCancel, e.cbAdd, e.cbDelete})
+            EXPECT_EQ(b->isEnabled(), c.editing) << b->objectName().toStdString();
+        for (QPushButton* b : {e.cbPrev, e.cbNext, e.cbInsert, e.cbEdit})
+            EXPECT_EQ(b->isEnabled(), !c.editing) << b->objectName().toStdString();
+    }
+    // Adding starts from empty order fields, the operator ordering; a change
+    // keeps the sub-order box closed.
+    e.SetAddMode();
+    EXPECT_TRUE(e.txtOrder->text().isEmpty());
+    EXPECT_EQ(e.grdOrderCosts->Rows(), 1);
+    EXPECT_EQ(e.txtEnterDoctor->text(), Demo::OperatorName);
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNormal);
+    EXPECT_EQ(e.mskStopTime->text(), StopTimeNone);
+    EXPECT_TRUE(e.chkSubOrder->isEnabled());
+    e.CbCancel_Click();
+    EXPECT_EQ(e.txtOrder->text(), cell(row, ColText));
+    e.cbEdit_Click();
+    EXPECT_FALSE(e.chkSubOrder->isEnabled());
+}
+
+TEST_F(OrderEditorTest, EditIsRefusedForSubmittedOrders)
+{
+    showPatient(QStringLiteral("01"));
+    const int row = firstRow([&](int r) { return cell(r, ColStatus) == "2"; });
+    ASSERT_GT(row, 0);
+    frmOrder& e = openAt(row);
+    e.cbEdit_Click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.lastText(), u8("只能修改新增的医嘱，操作失败!"));
+    EXPECT_EQ(e.showMode, u8("浏览"));
+}
+
+TEST_F(OrderEditorTest, PreviousAndNextWalkTheListAndStopAtItsEnds)
+{
+    showPatient(QStringLiteral("01"));
+    const int last = grid()->Rows() - 1;
+    frmOrder& e = openAt(1);
+    EXPECT_EQ(e.txtOrder->text(), cell(1, ColText));
+    e.cbPrev_Click();
+    EXPECT_EQ(grid()->RowSel(), 1);
+    EXPECT_EQ(e.txtOrder->text(), cell(1, ColText));
+    e.cbNext_Click();
+    EXPECT_EQ(grid()->RowSel(), 2);
+    EXPECT_EQ(e.txtOrder->text(), cell(2, ColText));
+    EXPECT_TRUE(e.isActive);
+    EXPECT_EQ(e.Orderno, qint32(Val(cell(2, ColOrderNo))));
+    select(last);
+    e.cbNext_Click();
+    EXPECT_EQ(grid()->RowSel(), last);
+    e.cbPrev_Click();
+    EXPECT_EQ(grid()->RowSel(), last - 1);
+    EXPECT_TRUE(cell(last - 1, ColText).startsWith(e.txtOrder->text()));
+    EXPECT_EQ(e.showMode, u8("浏览"));
+}
+
+// Nothing of the order shown before survives into the next: dose, route and
+// duration of a drug order are gone on a nursing order.
+TEST_F(OrderEditorTest, LoadingAnOrderLeavesNothingOfThePreviousOne)
+{
+    showPatient(QStringLiteral("01"));
+    const int drug = firstRow([&](int r) { return cell(r, ColClass) == u8("药品") && !cell(r, ColRoute).isEmpty(); });
+    const int other = firstRow([&](int r) { return !cell(r, ColClass).isEmpty() && cell(r, ColClass) != u8("药品") &&
+                                                   cell(r, ColRoute).isEmpty(); });
+    ASSERT_GT(drug, 0);
+    ASSERT_GT(other, 0);
+    frmOrder& e = openAt(drug);
+    EXPECT_FALSE(e.cmbAdministration->currentText().isEmpty());
+    select(other);
+    ASSERT_TRUE(e.GetOrder(e));
+    EXPECT_TRUE(e.cmbAdministration->currentText().isEmpty());
+    EXPECT_TRUE(e.txtDosage->text().isEmpty());
+    EXPECT_EQ(e.CmbClass->currentText(), cell(other, ColClass));
+}
+
+TEST_F(OrderEditorTest, ChargeLinesAddedAndDeleted)
+{
+    showPatient(QStringLiteral("01"));
+    frmOrder& e = openNew();
+    FlexGrid* costs = e.grdOrderCosts;
+    // The first line of an empty grid is Western drugs; later ones repeat
+    // the class above; a line without an item takes no further line.
+    e.cbAdd_Click();
+    ASSERT_EQ(costs->Rows(), 2);
+    EXPECT_EQ(costs->TextMatrix(1, CostClassName), u8("西药"));
+    EXPECT_EQ(costs->TextMatrix(1, CostClassCode), "A");
+    e.cbAdd_Click();
+    EXPECT_EQ(costs->Rows(), 2);
+    costs->setTextMatrix(1, CostItemName, u8("棉签"));
+    costs->setTextMatrix(1, CostClassName, u8("材料"));
+    costs->setTextMatrix(1, CostClassCode, "M");
+    costs->setRow(1);
+    e.cbAdd_Click();
+    ASSERT_EQ(costs->Rows(), 3);
+    EXPECT_EQ(costs->TextMatrix(2, CostClassCode), "M");
+
+    struct Case {
+        int billing;
+        int row;
+        int rowsAfter;
+    } cases[] = {{BillingNormal, 1, 3}, {BillingNormal, 2, 2}, {BillingNone, 1, 1}};
+    for (const Case& c : cases) {
+        e.cmbBillAttr->setCurrentIndex(c.billing);
+        costs->setRow(c.row);
+        costs->setRowSel(c.row);
+        e.cbDelete_Click();
+        EXPECT_EQ(costs->Rows(), c.rowsAfter) << c.billing << " row " << c.row;
+    }
+}
+
+TEST_F(OrderEditorTest, ClassAndTypeSteerTheOtherFields)
+{
+    showPatient(QStringLiteral("01"));
+    frmOrder& e = openNew();
+    choose(e.CmbClass, "检查");
+    EXPECT_EQ(e.cmbType->currentIndex(), OrderTemporary);
+    EXPECT_FALSE(e.cmbFrequency->isEnabled());
+    EXPECT_FALSE(e.mskStopTime->isEnabled());
+    EXPECT_FALSE(e.txtDosage->isEnabled());
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNormal);
+    choose(e.CmbClass, "膳食");
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNone);
+    choose(e.CmbClass, "药品");
+    EXPECT_TRUE(e.txtDosage->isEnabled());
+    EXPECT_TRUE(e.cmbAdministration->isEnabled());
+    // Long-term chosen for a class ordered only as temporary, and the type
+    // box left: the class box goes back to its first entry.
+    choose(e.CmbClass, "检查");
+    e.cmbType->setCurrentIndex(OrderLongTerm);
+    EXPECT_TRUE(e.cmbFrequency->isEnabled());
+    bool cancel = false;
+    e.cmbType_Validate(cancel);
+    EXPECT_EQ(e.CmbClass->currentIndex(), 0);
+    // 自带药 for a non-drug order falls back when the box is left.
+    choose(e.CmbClass, "护理");
+    e.cmbBillAttr->setCurrentIndex(BillingSelfBrought);
+    e.cmbBillAttr_LostFocus();
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNormal);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+TEST_F(OrderEditorTest, SubOrderOfTheSelectedOrder)
+{
+    showPatient(QStringLiteral("01"));
+    const int submitted = firstRow([&](int r) { return cell(r, ColStatus) != "1"; });
+    const int notDrug = firstRow([&](int r) {
+        return cell(r, ColStatus) == "1" && !cell(r, ColClass).isEmpty() && cell(r, ColClass) != u8("药品");
+    });
+    const int drug = firstRow([&](int r) { return cell(r, ColStatus) == "1" && cell(r, ColClass) == u8("药品"); });
+    ASSERT_GT(submitted, 0);
+    ASSERT_GT(drug, 0);
+    struct Refusal {
+        int row;
+        const char* message;
+    } refusals[] = {{submitted, "只有新开的医嘱才能增加子医嘱"}, {notDrug, "只有药品类医嘱才能增加子医嘱"}};
+    frmOrder& e = openNew();
+    for (const Refusal& r : refusals) {
+        if (r.row < 0)
+            continue;
+        ui.clear();
+        select(r.row);
+        e.chkSubOrder->setChecked(true);
+        e.chkSubOrder_Click();
+        EXPECT_EQ(ui.lastText(), u8(r.message));
+        EXPECT_FALSE(e.chkSubOrder->isChecked());
+        EXPECT_TRUE(e.CmbClass->isEnabled());
+        EXPECT_EQ(e.Orderno, 0);
+    }
+
+    ui.clear();
+    select(drug);
+    e.chkSubOrder->setChecked(true);
+    e.chkSubOrder_Click();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(e.Orderno, qint32(Val(cell(drug, ColOrderNo))));
+    EXPECT_EQ(e.CmbClass->currentText(), u8("药品"));
+    EXPECT_EQ(e.cmbAdministration->currentText(), cell(drug, ColRoute));
+    EXPECT_EQ(e.cmbFrequency->currentText(), cell(drug, ColFrequency));
+    EXPECT_TRUE(e.txtOrder->text().isEmpty());
+    EXPECT_EQ(e.grdOrderCosts->Rows(), 1);
+    for (QWidget* w : std::initializer_list<QWidget*>{e.cmbType, e.CmbClass, e.mskStartTime, e.cmbAdministration,
+                                                      e.txtDuration, e.txtOthers, e.txtEnterDoctor})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(e.txtDosage->isEnabled());
+    EXPECT_TRUE(e.txtPerformSchedule->isEnabled());
+
+    e.chkSubOrder->setChecked(false);
+    e.chkSubOrder_Click();
+    EXPECT_EQ(e.Orderno, 0);
+    EXPECT_TRUE(e.CmbClass->isEnabled());
+    EXPECT_EQ(e.CmbClass->currentText(), u8("药品"));
+}
+
+// ---- saving -----------------------------------------------------------------
+
+class OrderEditorSave : public OrderEditorTest
+{
+protected:
+    Recordset storedOrder(qint32 no, qint32 sub)
+    {
+        return store->execute(QStringLiteral("select order_class, order_text, order_code, repeat_indicator,"
+                                             " billing_attr, ordered_by, performed_by, order_status"
+                                             " from ordadm.dbo.orders where patient_id = ? and visit_id = ?"
+                                             " and order_no = ? and order_sub_no = ?"),
+                              {list->patientId(), int(list->visitId()), no, sub});
+    }
+    Recordset storedLines(qint32 no, qint32 sub)
+    {
+        return store->execute(QStringLiteral("select item_class, item_code, amount, price from ordadm.dbo.order_costs"
+                                             " where patient_id = ? and visit_id = ? and order_no = ?"
+                                             " and order_sub_no = ? order by item_no"),
+                              {list->patientId(), int(list->visitId()), no, sub});
+    }
+};
+
+TEST_F(OrderEditorSave, NewOrderIsStoredAndAppendedToTheList)
+{
+    showPatient(QStringLiteral("01"));
+    const int rowsBefore = grid()->Rows();
+    frmOrder& e = openNew();
+    typeNursingOrder(e);
+    e.cbSave_Click();
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(e.showMode, u8("浏览"));
+    ASSERT_GT(e.Orderno, 0);
+    EXPECT_EQ(e.OrderSubNo, 1);
+
+    Recordset order = storedOrder(e.Orderno, e.OrderSubNo);
+    ASSERT_FALSE(order.Eof());
+    EXPECT_EQ(order["order_class"].toString(), u8("护理"));
+    EXPECT_EQ(order["order_text"].toString(), u8("一级护理"));
+    EXPECT_EQ(order["ordered_by"].toString(), Demo::Dept1);
+    EXPECT_EQ(order["performed_by"].toString(), Demo::Dept1);
+    EXPECT_EQ(order["billing_attr"].toInt(), 1);
+    Recordset lines = storedLines(e.Orderno, e.OrderSubNo);
+    ASSERT_EQ(lines.RecordCount(), 1);
+    EXPECT_EQ(lines["item_code"].toString(), "T0001");
+    EXPECT_EQ(lines.Fields("price").Cur(), Currency::fromString("12.5"));
+
+    ASSERT_EQ(grid()->Rows(), rowsBefore + 1);
+    const int row = rowsBefore;
+    EXPECT_EQ(grid()->RowSel(), row);
+    EXPECT_EQ(cell(row, ColMarker), Marker);
+    EXPECT_EQ(cell(row, ColClass), u8("护理"));
+    EXPECT_EQ(cell(row, ColText), u8("一级护理"));
+    EXPECT_EQ(cell(row, ColOrderNo), QString::number(e.Orderno));
+    EXPECT_EQ(cell(row, ColSubNo), "1");
+    EXPECT_EQ(cell(row, ColStatus), "1");
+    EXPECT_EQ(cell(row, ColOrderedBy), Demo::Dept1);
+
+    // A second press in browse mode stores nothing more.
+    const QVariant count = scalar("select count(*) from ordadm.dbo.orders");
+    e.cbSave_Click();
+    EXPECT_EQ(scalar("select count(*) from ordadm.dbo.orders"), count);
+}
+
+TEST_F(OrderEditorSave, ChecksStopTheSaveWithTheirMessage)
+{
+    showPatient(QStringLiteral("01"));
+    frmOrder& e = openNew();
+    typeNursingOrder(e);
+    e.txtPerformBy->clear();
+    e.txtPerformBy->setProperty("Tag", QString());
+    const QVariant count = scalar("select count(*) from ordadm.dbo.orders");
+    e.cbSave_Click();
+    EXPECT_EQ(ui.lastText(), u8("请输入执行科室"));
+    EXPECT_EQ(e.showMode, u8("新增"));
+    EXPECT_EQ(scalar("select count(*) from ordadm.dbo.orders"), count);
+}
+
+TEST_F(OrderEditorSave, SubOrderGoesUnderItsMainOrder)
+{
+    showPatient(QStringLiteral("01"));
+    const int mainRow = firstRow([&](int r) {
+        return cell(r, ColStatus) == "1" && cell(r, ColClass) == u8("药品") && cell(r, ColSubNo) == "1";
+    });
+    ASSERT_GT(mainRow, 0);
+    const qint32 mainNo = qint32(Val(cell(mainRow, ColOrderNo)));
+    int lastOfGroup = mainRow;
+    while (lastOfGroup + 1 < grid()->Rows() && cell(lastOfGroup + 1, ColOrderNo) == cell(mainRow, ColOrderNo))
+        ++lastOfGroup;
+    const qint32 nextSub = scalar("select max(order_sub_no) + 1 from ordadm.dbo.orders where patient_id = ?"
+                                  " and visit_id = 1 and order_no = ?",
+                                  {list->patientId(), mainNo})
+                               .toInt();
+
+    select(mainRow);
+    frmOrder& e = openNew();
+    e.chkSubOrder->setChecked(true);
+    e.chkSubOrder_Click();
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(e.Orderno, mainNo);
+    e.ItemCode = Demo::DrugAntibacterial;
+    e.txtOrder->setText(u8("头孢曲松钠"));
+    e.txtDosage->setText("1");
+    e.cmbDosageUnit->setText("g");
+    e.txtPerformBy->setText(GetDeptName(Demo::WestPharmacy));
+    e.txtPerformBy->setProperty("Tag", Demo::WestPharmacy);
+    e.cmbBillAttr->setCurrentIndex(BillingNone);
+    e.cbSave_Click();
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(e.Orderno, mainNo);
+    EXPECT_EQ(e.OrderSubNo, nextSub);
+    Recordset stored = storedOrder(mainNo, nextSub);
+    ASSERT_FALSE(stored.Eof());
+    EXPECT_EQ(stored["order_code"].toString(), Demo::DrugAntibacterial);
+    EXPECT_EQ(stored["billing_attr"].toInt(), 3);
+    EXPECT_TRUE(storedLines(mainNo, nextSub).Eof());
+
+    const int row = lastOfGroup + 1;
+    EXPECT_EQ(grid()->RowSel(), row);
+    EXPECT_EQ(cell(row, ColText), u8("头孢曲松钠"));
+    EXPECT_EQ(cell(row, ColDose), "1g");
+    EXPECT_TRUE(cell(row, ColClass).isEmpty());
+    EXPECT_TRUE(cell(row, ColMarker).isEmpty());
+    EXPECT_EQ(cell(row, ColOrderNo), QString::number(mainNo));
+    EXPECT_EQ(cell(row, ColSubNo), QString::number(nextSub));
+}
+
+TEST_F(OrderEditorSave, ChangeRewritesItsOwnRow)
+{
+    showPatient(QStringLiteral("01"));
+    frmOrder& first = openNew();
+    typeNursingOrder(first);
+    first.cbSave_Click();
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    const int row = grid()->RowSel();
+    const qint32 no = first.Orderno;
+
+    frmOrder& e = openAt(row);
+    e.cbEdit_Click();
+    ASSERT_EQ(e.showMode, u8("修改"));
+    e.txtOrder->setText(u8("特级护理"));
+    e.cbSave_Click();
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(e.showMode, u8("浏览"));
+    EXPECT_EQ(e.Orderno, no);
+    EXPECT_EQ(storedOrder(no, 1)["order_text"].toString(), u8("特级护理"));
+    EXPECT_EQ(cell(row, ColText), u8("特级护理"));
+    EXPECT_EQ(cell(row, ColOrderNo), QString::number(no));
+    EXPECT_EQ(cell(row, ColMarker), Marker);
+    EXPECT_EQ(grid()->Rows() - 1, row);
+}
+
+}  // namespace
