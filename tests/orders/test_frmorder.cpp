@@ -11,6 +11,7 @@
 #include "servers/CreateObject.h"
 #include "servers/OrdersVC.h"
 #include "support/DemoStoreTest.h"
+#include "../insurance/InsuranceTestSupport.h"
 #include "support/KeyPresses.h"
 #include "support/Utf8.h"
 
@@ -24,6 +25,7 @@
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
+#include <type_traits>
 
 using namespace OrderList;
 
@@ -52,12 +54,17 @@ bool loadSelectedOrder(frmOrdersList& list, frmOrder& editor)
     return true;
 }
 
-class OrderEditorTest : public DemoStoreTest
+// The order list on the demo hospital and the editor it opens; Base gives
+// the store (the demo's own, or the insurance tests' with the demo built in).
+template <class Base>
+class EditorFixture : public Base
 {
 protected:
     void SetUp() override
     {
-        DemoStoreTest::SetUp();
+        Base::SetUp();
+        if constexpr (std::is_same_v<Base, InsuranceTest>)
+            buildDemoHospital(*this->store, QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
         resetSharedRecords();
         GetSysParam(gSysParam);
         loadStartupDictionaries();
@@ -73,7 +80,7 @@ protected:
         editor.reset();
         list.reset();
         resetSharedRecords();
-        DemoStoreTest::TearDown();
+        Base::TearDown();
     }
 
     // The list showing every order of the bed's patient.
@@ -160,6 +167,10 @@ protected:
     UiRecorder ui;
     std::unique_ptr<frmOrdersList> list;
     std::unique_ptr<frmOrder> editor;
+};
+
+class OrderEditorTest : public EditorFixture<DemoStoreTest>
+{
 };
 
 TEST_F(OrderEditorTest, LoadsItsListsAndWalksTheFieldsInTabOrder)
@@ -558,6 +569,56 @@ TEST_F(OrderEditorSave, ChangeRewritesItsOwnRow)
     EXPECT_EQ(cell(row, ColOrderNo), QString::number(no));
     EXPECT_EQ(cell(row, ColMarker), Marker);
     EXPECT_EQ(grid()->Rows() - 1, row);
+}
+
+}  // namespace
+
+namespace {
+
+// An insured patient's order through the real save: the insurance audit's
+// refusal stops it, its acceptance lets it be stored.
+class OrderEditorInsurance : public EditorFixture<InsuranceTest>
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture<InsuranceTest>::SetUp();
+        gInsuranceAudit = true;
+    }
+    qint64 orderCount()
+    {
+        Recordset rs = store->execute(QStringLiteral("select count(*) from ordadm.dbo.orders where patient_id = ?"),
+                                      {Demo::PatientInsured});
+        return rs.Fields(0).Value().toLongLong();
+    }
+};
+
+TEST_F(OrderEditorInsurance, RefusalStopsTheSaveAcceptanceLetsItThrough)
+{
+    showPatient(QStringLiteral("02"));
+    ASSERT_EQ(list->patientId(), Demo::PatientInsured);
+    const qint64 before = orderCount();
+    const int rowsBefore = grid()->Rows();
+    frmOrder& e = openNew();
+    typeNursingOrder(e);
+
+    answer(-1, u8("不符合限定支付范围"));
+    e.cbSave_Click();
+    EXPECT_EQ(callCount(), 1);
+    EXPECT_EQ(ui.lastText(), u8("不符合限定支付范围"));
+    EXPECT_EQ(orderCount(), before);
+    EXPECT_EQ(e.showMode, u8("新增"));
+    EXPECT_EQ(grid()->Rows(), rowsBefore);
+
+    ui.clear();
+    answer(0, QString());
+    e.cbSave_Click();
+    EXPECT_EQ(callCount(), 2);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(orderCount(), before + 1);
+    EXPECT_EQ(e.showMode, u8("浏览"));
+    EXPECT_EQ(grid()->Rows(), rowsBefore + 1);
+    EXPECT_TRUE(request(2).contains("2001"));
 }
 
 }  // namespace
