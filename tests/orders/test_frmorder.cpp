@@ -10,6 +10,7 @@
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
 #include "servers/OrdersVC.h"
+#include "servers/PickerServices.h"
 #include "support/DemoStoreTest.h"
 #include "../insurance/InsuranceTestSupport.h"
 #include "support/KeyPresses.h"
@@ -418,6 +419,193 @@ TEST_F(OrderEditorTest, SubOrderOfTheSelectedOrder)
     EXPECT_EQ(e.Orderno, 0);
     EXPECT_TRUE(e.CmbClass->isEnabled());
     EXPECT_EQ(e.CmbClass->currentText(), u8("药品"));
+}
+
+// ---- the item and its charge lines ----------------------------------------
+
+class OrderEditorItems : public OrderEditorTest
+{
+protected:
+    void SetUp() override
+    {
+        OrderEditorTest::SetUp();
+        gSysParam.WestCode = Demo::WestPharmacy;
+        gSysParam.WestName = GetDeptName(Demo::WestPharmacy);
+        showPatient(QStringLiteral("01"));
+    }
+    // Types into the item box and leaves it; true when the focus may go.
+    bool typeItem(frmOrder& e, const char* typed)
+    {
+        e.txtOrder->setText(u8(typed));
+        bool cancel = false;
+        e.txtOrder_Validate(cancel);
+        return !cancel;
+    }
+    bool typeDose(frmOrder& e, const char* dose)
+    {
+        e.txtDosage_GotFocus();
+        e.txtDosage->setText(u8(dose));
+        bool cancel = false;
+        e.txtDosage_Validate(cancel);
+        return !cancel;
+    }
+    static QStringList column(const frmOrder& e, int col)
+    {
+        QStringList texts;
+        for (int r = 1; r < e.grdOrderCosts->Rows(); ++r)
+            texts << e.grdOrderCosts->TextMatrix(r, col);
+        return texts;
+    }
+    // The drug the nurse picks from the stock list the lookup offers.
+    void pickDrug(const char* code, const char* spec, const char* unit, const char* name, double dosePerUnit,
+                  const char* doseUnit)
+    {
+        PhamStockChoice c;
+        c.phamCode = u8(code);
+        c.phamSpec = u8(spec);
+        c.phamUnit = u8(unit);
+        c.phamName = u8(name);
+        c.packSpec1 = dosePerUnit;
+        c.packUnit1 = u8(doseUnit);
+        c.packRetail = 1;
+        c.location = u8("乙");
+        pickers.queuePhamStock(c);
+    }
+    // A new long-term drug order of the drug picked for the typed code.
+    frmOrder& newDrugOrder(const char* typed, const char* code, const char* spec, const char* unit, const char* name,
+                           double dosePerUnit, const char* doseUnit)
+    {
+        frmOrder& e = openNew();
+        choose(e.CmbClass, "药品");
+        e.cmbType->setCurrentIndex(OrderLongTerm);
+        pickDrug(code, spec, unit, name, dosePerUnit, doseUnit);
+        EXPECT_TRUE(typeItem(e, typed));
+        return e;
+    }
+    Currency stockPrice(const char* drug)
+    {
+        return CCur(scalar("select retail_price from phamstorenew.dbo.pham_stock_table where storage = ?"
+                           " and pham_code = ? order by batch_time, batch_no",
+                           {Demo::WestPharmacy, u8(drug)}));
+    }
+
+    PickerRecorder pickers;
+};
+
+TEST_F(OrderEditorItems, ClinicItemsTheirDepartmentAndLinkedLines)
+{
+    struct Case {
+        const char* cls;
+        const char* typed;
+        bool accepted;
+        const char* text;
+        const char* itemCode;
+        QString dept;
+        bool deptOpen;
+        int billing;
+        QStringList lineCodes;
+    } cases[] = {
+        {"检查", "XBZWP", true, "胸部正位片", "D0001", Demo::RadiologyDept, false, BillingNormal, {"D0001"}},
+        {"护理", "YJHL", true, "一级护理", "H0002", Demo::Dept1, true, BillingNormal, {"H0002"}},
+        // An infusion brings its giving set.
+        {"处置", "JMSY", true, "静脉输液", "E0001", Demo::Dept1, true, BillingNormal, {"E0001", "E0007"}},
+        {"其它", "随便写的医嘱", true, "随便写的医嘱", "smxwzyz", Demo::Dept1, true, BillingNone, {}},
+        {"检查", "没有这一项", false, "", "", QString(), true, BillingNormal, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        frmOrder& e = openNew();
+        choose(e.CmbClass, c.cls);
+        EXPECT_EQ(typeItem(e, c.typed), c.accepted);
+        EXPECT_EQ(e.txtOrder->text(), u8(c.text));
+        EXPECT_EQ(e.ItemCode, u8(c.itemCode));
+        if (!c.accepted)
+            continue;
+        EXPECT_EQ(e.txtPerformBy->property("Tag").toString(), c.dept);
+        EXPECT_EQ(e.txtPerformBy->text(), GetDeptName(c.dept));
+        EXPECT_EQ(e.txtPerformBy->isEnabled(), c.deptOpen);
+        EXPECT_EQ(e.cmbBillAttr->currentIndex(), c.billing);
+        EXPECT_EQ(column(e, CostItemCode), c.lineCodes);
+    }
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+TEST_F(OrderEditorItems, DrugDoseFrequencyAndRouteSetTheLines)
+{
+    frmOrder& e = newDrugOrder("TBQSN", "Y0002", "1g", "支", "头孢曲松钠", 1, "g");
+    EXPECT_EQ(e.txtOrder->text(), u8("头孢曲松钠"));
+    EXPECT_EQ(e.ItemCode, Demo::DrugAntibacterial);
+    EXPECT_EQ(e.txtPerformBy->property("Tag").toString(), Demo::WestPharmacy);
+    EXPECT_FALSE(e.txtPerformBy->isEnabled());
+    EXPECT_EQ(e.cmbDosageUnit->text(), "g");
+    EXPECT_EQ(e.LabMediCareClass->text(), u8("(乙)"));
+    ASSERT_EQ(column(e, CostItemCode), QStringList{Demo::DrugAntibacterial});
+    EXPECT_EQ(column(e, CostClassCode), QStringList{"A"});
+
+    // 2 g at 1 g a unit: two units from the pharmacy, priced per unit.
+    ASSERT_TRUE(typeDose(e, "2"));
+    EXPECT_EQ(column(e, CostQuantity), QStringList{"2"});
+    EXPECT_EQ(Currency::fromString(column(e, CostPrice).front()), stockPrice("Y0002"));
+    // Twice a day: the day's quantity.
+    choose(e.cmbFrequency, "bid");
+    EXPECT_EQ(e.freqCounter, 2);
+    EXPECT_EQ(column(e, CostQuantity), QStringList{"4"});
+    // The route brings its own lines, and asks for the frequency again.
+    choose(e.cmbAdministration, "静脉滴注");
+    EXPECT_EQ(column(e, CostItemCode), (QStringList{Demo::DrugAntibacterial, "E0001", "E0007"}));
+    EXPECT_EQ(column(e, CostRouteMark), (QStringList{"", "ADMINITEM", "ADMINITEM"}));
+    EXPECT_EQ(e.cmbFrequency->currentIndex(), -1);
+    choose(e.cmbFrequency, "bid");
+    EXPECT_EQ(e.txtPerformSchedule->text(), "08-20");
+    EXPECT_EQ(column(e, CostQuantity), (QStringList{"4", "2", "2"}));
+    // Another route replaces only the route's lines.
+    choose(e.cmbAdministration, "口服");
+    EXPECT_EQ(column(e, CostItemCode), QStringList{Demo::DrugAntibacterial});
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+
+    // More than the pharmacy holds: refused, the dose emptied.
+    EXPECT_FALSE(typeDose(e, "300"));
+    EXPECT_EQ(ui.lastText(), u8("此药品无库存!"));
+    EXPECT_TRUE(e.txtDosage->text().isEmpty());
+    ui.clear();
+
+    // Stored as shown.
+    ASSERT_TRUE(typeDose(e, "2"));
+    e.cbSave_Click();
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    Recordset lines = store->execute(QStringLiteral("select item_code, amount, price from ordadm.dbo.order_costs"
+                                                    " where patient_id = ? and order_no = ? and order_sub_no = ?"
+                                                    " order by item_no"),
+                                     {list->patientId(), e.Orderno, e.OrderSubNo});
+    ASSERT_EQ(lines.RecordCount(), 1);
+    EXPECT_EQ(lines["item_code"].toString(), Demo::DrugAntibacterial);
+    EXPECT_DOUBLE_EQ(lines.Fields("amount").Dbl(), 4);
+    EXPECT_EQ(lines.Fields("price").Cur(), stockPrice("Y0002"));
+}
+
+TEST_F(OrderEditorItems, SelfBroughtDrugDropsItsLineAndGetsItBack)
+{
+    frmOrder& e = newDrugOrder("TBQSN", "Y0002", "1g", "支", "头孢曲松钠", 1, "g");
+    choose(e.cmbAdministration, "静脉滴注");
+    e.chkZdy->setChecked(true);
+    e.chkZdy_Click();
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingSelfBrought);
+    EXPECT_EQ(column(e, CostItemCode), (QStringList{"E0001", "E0007"}));
+    e.chkZdy->setChecked(false);
+    e.chkZdy_Click();
+    EXPECT_EQ(column(e, CostItemCode), QStringList{Demo::DrugAntibacterial});
+    // The drug's links charge it again.
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNormal);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+TEST_F(OrderEditorItems, UndividedDrugOnALongTermOrderIsNotCharged)
+{
+    frmOrder& e = newDrugOrder("YDS", "Y0010", "10ml:400U", "支", "胰岛素注射液", 400, "U");
+    ASSERT_EQ(e.grdOrderCosts->Rows(), 2);
+    ASSERT_TRUE(typeDose(e, "400"));
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNone);
+    EXPECT_EQ(e.grdOrderCosts->Rows(), 1);
 }
 
 // ---- saving -----------------------------------------------------------------

@@ -16,7 +16,13 @@
 #include "platform/UiValidate.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
+#include "core/ItemLookups.h"
+#include "core/PhamStockLookup.h"
+#include "servers/ClinicItem.h"
+#include "servers/ClinicVsCharges.h"
+#include "servers/LocalClinicNameInput.h"
 #include "servers/LocalDeptInput.h"
+#include "servers/PhamBrug.h"
 #include "servers/OrdersRule.h"
 #include "servers/OrdersVC.h"
 #include "servers/StaffS.h"
@@ -246,6 +252,8 @@ void frmOrder::buildControls()
 
     guard_ = new ValidateGuard(this);
     guard_->add(cmbType, [this](bool& cancel) { cmbType_Validate(cancel); });
+    guard_->add(txtOrder, [this](bool& cancel) { txtOrder_Validate(cancel); });
+    guard_->add(txtDosage, [this](bool& cancel) { txtDosage_Validate(cancel); });
     guard_->add(txtDuration, [this](bool& cancel) { txtDuration_Validate(cancel); });
     guard_->add(txtEnterDoctor, [this](bool& cancel) { txtEnterDoctor_Validate(cancel); });
     guard_->add(txtPerformBy, [this](bool& cancel) { txtPerformBy_Validate(cancel); });
@@ -441,6 +449,10 @@ void frmOrder::showDraft(const OrderDraft& d)
     Orderno = d.orderNo;
     OrderSubNo = d.orderSubNo;
     dosePerUnit_ = d.dosePerUnit;
+    // A loaded drug order dispenses its own drug: the code it was ordered
+    // with and the 规格 of its drug line.
+    drugCode_ = isDrugOrderClass(d.orderClass) ? d.itemCode : QString();
+    drugSpec_ = isDrugOrderClass(d.orderClass) && !d.lines.empty() ? d.lines.front()[CostItemSpec] : QString();
     showLines(d.lines);
 }
 
@@ -738,13 +750,29 @@ void frmOrder::chkZdy_Click()
     if (!isActive)
         return;
     OrderDraft d = draft();
-    tickSelfBrought(d, chkZdy->isChecked());
-    {
-        Filling quiet(filling_);
-        cmbBillAttr->setCurrentIndex(d.billingIndex);
-    }
-    showLines(d.lines);
-    cmbDosageUnit->setReadOnly(!chkZdy->isChecked());
+    const bool ticked = chkZdy->isChecked();
+    tickSelfBrought(d, ticked);
+    showLinesAndBilling(d);
+    cmbDosageUnit->setReadOnly(!ticked);
+    if (ticked)
+        return;
+    // The drug's own line comes back as choosing the drug builds it, then
+    // the item's other lines, then the dose dispenses again.
+    guarded([&] {
+        if (isDrugOrderClass(CmbClass->currentText()) && !drugCode_.isEmpty()) {
+            PhamItemInfo drug;
+            if (gPhamItem.phamCode == drugCode_ && gPhamItem.phamSpec == drugSpec_)
+                drug = gPhamItem;
+            else if (auto found = chargeSources().drug(drugCode_))
+                drug = *found;
+            if (!drug.phamCode.isEmpty())
+                showLines({drugOwnLine(drug)});
+        }
+        LoadItemCharges();
+        if (doseEntry(draft(), QString()) == DoseEntry::Dispense &&
+            !dispense(DispensePath::FromDose, Val(txtDosage->text())))
+            txtDosage->clear();
+    });
 }
 
 void frmOrder::chkSubOrder_Click()
@@ -796,28 +824,251 @@ void frmOrder::cmbAdministration_Click()
 {
     if (!isActive)
         return;
-    // The route's own lines go with the route; the lines it brings come from
-    // the clinic item the route names.
-    std::vector<ChargeLine> all = lines();
-    removeRouteLines(all);
-    showLines(all);
+    guarded([this] {
+        WaitCursor wait;
+        OrderDraft d = draft();
+        std::vector<LinkedCharge> links;
+        const int k = cmbAdministration->currentIndex();
+        if (!cmbAdministration->currentText().isEmpty() && k >= 0) {
+            const QString code = Trim(gAdminTable.at(4, k).toString());
+            if (!code.isEmpty() && d.billingIndex == BillingNormal) {
+                auto vs = createOrRaise<ClinicVsCharges>(QStringLiteral("cmbAdministration_Click"));
+                Recordset rs = vs->Find(Trim(gAdminTable.at(3, k).toString()), code);
+                links = linkedCharges(rs);
+                rs.Close();
+            }
+        }
+        replaceRouteLines(d, links, chargeSources(), OrderEditor::Order);
+        showLines(d.lines);
+        // The route's lines came at one execution: the nurse chooses the
+        // frequency again, which scales them.
+        if (!links.empty() && !cmbFrequency->currentText().isEmpty()) {
+            isActive = false;
+            {
+                Filling quiet(filling_);
+                cmbFrequency->setCurrentIndex(-1);
+            }
+            txtPerformSchedule->clear();
+            isActive = true;
+        }
+    });
 }
 
 void frmOrder::cmbFrequency_Click()
 {
     if (!isActive)
         return;
-    const FrequencyValues f = frequencyAt(cmbFrequency->currentIndex());
-    freqCounter = f.counter;
-    freqInterval = f.interval;
-    freqIntervalUnit = f.intervalUnit;
     guarded([this] {
+        WaitCursor wait;
+        if (cmbFrequency->currentText().isEmpty()) {
+            freqCounter = 0;
+            freqInterval = 0;
+            freqIntervalUnit.clear();
+            txtPerformSchedule->clear();
+            return;
+        }
+        const FrequencyValues f = frequencyAt(cmbFrequency->currentIndex());
+        freqCounter = f.counter;
+        freqInterval = f.interval;
+        freqIntervalUnit = f.intervalUnit;
+        auto schedules = createOrRaise<PerformDefaultSchedule>(QStringLiteral("cmbFrequency_Click"));
+        Recordset rs = schedules->Find(Trim(cmbFrequency->currentText()), Trim(cmbAdministration->currentText()));
+        txtPerformSchedule->setText(rs.Eof() ? QString() : rs.Fields("default_schedule").Text());
+        rs.Close();
+        wait.restore();
         OrderDraft d = draft();
-        if (frequencyStep(d) == FrequencyStep::DailyQuantities && d.hasLines()) {
+        switch (frequencyStep(d)) {
+        case FrequencyStep::DailyQuantities:
             scaleToDay(d.lines, 0, d.freq, dailyScalingRule(OrderEditor::Order));
             showLines(d.lines);
+            break;
+        case FrequencyStep::DrugDispensing:
+            dispense(DispensePath::FromDose, Val(txtDosage->text()));
+            break;
+        case FrequencyStep::None:
+            break;
         }
     });
+}
+
+// ---- the item and its charge lines ----------------------------------------
+
+QString frmOrder::classLetter() const
+{
+    return orderClassLetter(CmbClass->currentText());
+}
+
+ChargeSources frmOrder::chargeSources() const
+{
+    return ChargeSources::fromServers(chargeClasses_);
+}
+
+void frmOrder::showLinesAndBilling(const OrderDraft& d)
+{
+    showLines(d.lines);
+    Filling quiet(filling_);
+    cmbBillAttr->setCurrentIndex(d.billingIndex);
+}
+
+void frmOrder::txtOrder_Validate(bool& cancel)
+{
+    QApplication::restoreOverrideCursor();
+    const QString t = Trim(txtOrder->text());
+    if (t.isEmpty()) {
+        txtDosage->clear();
+        cmbDosageUnit->clear();
+        return;
+    }
+    if (t == oldText_)
+        return;
+    if (CmbClass->currentIndex() < 0) {
+        MsgBox(QStringLiteral("请先选择医嘱类别！"), vbInformation, QStringLiteral("医嘱处理"));
+        CmbClass->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (chkZdy->isChecked())
+        return;
+    guarded([&] {
+        WaitCursor wait;
+        txtDosage->clear();
+        cmbDosageUnit->clear();
+        const QString cls = CmbClass->currentText();
+        if (isDrugOrderClass(cls)) {
+            txtPerformBy->setText(Trim(gSysParam.WestName));
+            setCodeTag(txtPerformBy, Trim(gSysParam.WestCode));
+            txtPerformBy->setEnabled(false);
+            wait.restore();
+            if (GetPhamStockByPym(t, gPhamItem, QVariant(gSysParam.WestCode))) {
+                Filling quiet(filling_);
+                cmbBillAttr->setCurrentIndex(BillingNone);
+                return;
+            }
+            txtOrder->setText(gPhamItem.phamName);
+            LabMediCareClass->setText(gPhamItem.Package + QLatin1Char('(') + gPhamItem.medicare_class + QLatin1Char(')'));
+            cmbDosageUnit->setText(gPhamItem.DoseUnit);
+            ItemCode = gPhamItem.phamCode;
+            setCodeTag(txtOrder, ItemCode);
+            drugCode_ = gPhamItem.phamCode;
+            drugSpec_ = gPhamItem.phamSpec;
+            dosePerUnit_ = gPhamItem.DosePerUnit;
+            showLines({drugOwnLine(gPhamItem)});
+            oldText_ = txtOrder->text();
+            return;
+        }
+
+        auto finder = createOrRaise<LocalClinicNameInput>(QStringLiteral("txtOrder_Validate"));
+        wait.restore();
+        const bool chosen = finder->FindByPym(classLetter(), t, programFolder(), gSysParam.PriceInputPath);
+        if (!chosen) {
+            if (isFreeTextClass(cls)) {
+                ItemCode = FreeTextItemCode;
+                setCodeTag(txtOrder, finder->ItemCode);
+                txtPerformBy->setText(Trim(GetDeptName(gPatDeptCode)));
+                setCodeTag(txtPerformBy, Trim(gPatDeptCode));
+                txtPerformBy->setEnabled(true);
+                showLines({});
+                Filling quiet(filling_);
+                cmbBillAttr->setCurrentIndex(BillingNone);
+                oldText_ = txtOrder->text();
+                return;
+            }
+            ItemCode.clear();
+            txtOrder->clear();
+            cancel = true;
+            return;
+        }
+        txtOrder->setText(finder->ItemName);
+        ItemCode = finder->ItemCode;
+        setCodeTag(txtOrder, ItemCode);
+        oldText_ = txtOrder->text();
+
+        auto items = createOrRaise<ClinicItem>(QStringLiteral("txtOrder_Validate"));
+        Recordset rs = items->Find(Trim(ItemCode), QVariant(), classLetter());
+        const QVariant own = rs.Eof() ? QVariant() : rs[QStringLiteral("performed_by")];
+        rs.Close();
+        const PerformingDept dept = itemPerformingDept(cls, own.isNull() ? QString() : own.toString(), gPatDeptCode);
+        setCodeTag(txtPerformBy, dept.code);
+        txtPerformBy->setText(GetDeptName(dept.code));
+        txtPerformBy->setEnabled(!dept.locked);
+        if (Trim(txtPerformBy->text()).isEmpty()) {
+            txtPerformBy->setEnabled(true);
+            txtPerformBy->setFocus(Qt::OtherFocusReason);
+        }
+        showLines({});
+        if (cmbBillAttr->currentIndex() == BillingNormal)
+            LoadItemCharges();
+    });
+}
+
+void frmOrder::LoadItemCharges()
+{
+    guarded([this] {
+        OrderDraft d = draft();
+        auto vs = createOrRaise<ClinicVsCharges>(QStringLiteral("LoadItemCharges"));
+        Recordset rs = vs->Find(classLetter(), Trim(ItemCode));
+        const std::vector<LinkedCharge> links = linkedCharges(rs);
+        rs.Close();
+        const LinkedChargeResult result =
+            addLinkedChargeLines(d, links, chargeSources(), LinkedChargeRules::of(OrderEditor::Order));
+        if (result.billingIndex)
+            d.billingIndex = *result.billingIndex;
+        showLinesAndBilling(d);
+    });
+}
+
+bool frmOrder::dispense(DispensePath path, double amount, double* quantity)
+{
+    OrderDraft d = draft();
+    DispenseResult result;
+    const PharmacyAsk ask = [](const QString& code, const QString& spec, const QString& dept, qint32 units) {
+        auto brug = createOrRaise<PhamBrug>(QStringLiteral("CalcDrugDispensing"));
+        Recordset rs = brug->ClinicGetDispensePham(Trim(code), Trim(spec), Trim(dept), CInt(QVariant(units)));
+        const DispenseAnswer answer = dispenseAnswer(rs);
+        rs.Close();
+        return answer;
+    };
+    if (!guarded([&] {
+            WaitCursor wait;
+            result = dispenseDrug(d, OrderEditor::Order, path, amount, drugCode_, drugSpec_, ask);
+        }))
+        return false;
+    if (result.clearDose)
+        txtDosage->clear();
+    if (result.message)
+        goToFailure(*result.message);
+    if (result.ok)
+        showLinesAndBilling(d);
+    if (quantity)
+        *quantity = result.quantity;
+    return result.ok;
+}
+
+void frmOrder::txtDosage_GotFocus()
+{
+    txtDosage->selectAll();
+    labHint1->setText(QStringLiteral("请输入有效数字"));
+    oldText_ = txtDosage->text();
+}
+
+void frmOrder::txtDosage_Validate(bool& cancel)
+{
+    switch (doseEntry(draft(), oldText_)) {
+    case DoseEntry::Accept:
+        return;
+    case DoseEntry::NotANumber:
+        MsgBox(doseNotANumberMessage(), vbCritical, QStringLiteral("错误"));
+        txtDosage->selectAll();
+        cancel = true;
+        return;
+    case DoseEntry::Dispense:
+        if (!dispense(DispensePath::FromDose, Val(txtDosage->text()))) {
+            txtDosage->clear();
+            cancel = true;
+        } else {
+            oldText_ = txtDosage->text();
+        }
+        return;
+    }
 }
 
 void frmOrder::txtDuration_Validate(bool& cancel)
@@ -966,10 +1217,12 @@ void frmOrder::cbSave_Click()
             case SaveQuantityStep::None:
                 break;
             case SaveQuantityStep::DrugLineQuantity:
-                // The pharmacy's dispensing server has no stand-in yet: the
-                // save stops as it does for any server it cannot create,
-                // rather than store the drug line at an unchecked quantity.
-                raiseNotCreatable(QStringLiteral("ApplyTypedDrugQuantity"), QStringLiteral("Sollen20.PhamBrug"));
+                if (!dispense(DispensePath::FromTypedQuantity, Val(d.lines.front()[CostQuantity]))) {
+                    wait.restore();
+                    return;
+                }
+                d = draft();
+                break;
             case SaveQuantityStep::DailyQuantities:
                 dosePerUnit_ = 0;
                 d.dosePerUnit = 0;
@@ -1113,6 +1366,8 @@ void frmOrder::focusIn(QWidget* widget)
         txtPerformBy_GotFocus();
     else if (widget == txtEnterDoctor)
         txtEnterDoctor_GotFocus();
+    else if (widget == txtDosage)
+        txtDosage_GotFocus();
     else if (widget == txtPerformSchedule)
         txtPerformSchedule->selectAll();
 }

@@ -4,6 +4,7 @@
 #include "orders/ChargeLines.h"
 #include "orders/OrderChecks.h"
 #include "orders/OrderDraft.h"
+#include "orders/OrderQuantities.h"
 #include "orders/OrderRules.h"
 
 #include <QDateTime>
@@ -153,6 +154,10 @@ public:
     void cmbFrequency_Click();
     void txtDuration_Validate(bool& cancel);
     void txtOrder_GotFocus();
+    void txtOrder_Validate(bool& cancel);
+    void LoadItemCharges();
+    void txtDosage_GotFocus();
+    void txtDosage_Validate(bool& cancel);
     void txtEnterDoctor_GotFocus();
     void txtEnterDoctor_Validate(bool& cancel);
     void txtPerformBy_GotFocus();
@@ -181,13 +186,23 @@ private:
     // The numbers (order, sub) of grdList's selected row.
     std::pair<qint32, qint32> selectedListNumbers() const;
     void writeBackSaved(bool added);
+    // The class letter of the class box's entry.
+    QString classLetter() const;
+    ChargeSources chargeSources() const;
+    // The pharmacy's dispensing of the chosen drug; the lines and the
+    // billing follow its answer. False after a refusal (shown).
+    bool dispense(DispensePath path, double amount, double* quantity = nullptr);
+    void showLinesAndBilling(const OrderDraft& d);
 
     ChargeClasses chargeClasses_;
     QString classHint_;
     QString oldText_;
     QString oldEnterDoctor_;
     QString oldPerformBy_;
-    float dosePerUnit_ = 0;        // of the chosen drug
+    // The drug of a drug order: the one chosen, or the loaded order's.
+    float dosePerUnit_ = 0;
+    QString drugCode_;
+    QString drugSpec_;
     int filling_ = 0;              // > 0 while code writes the controls
     ValidateGuard* guard_ = nullptr;
 };
