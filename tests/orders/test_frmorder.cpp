@@ -5,6 +5,7 @@
 #include "core/SysParams.h"
 #include "orders/OrderListRules.h"
 #include "orders/windows/frmOrdersList.h"
+#include "platform/AppError.h"
 #include "platform/FlexGrid.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
@@ -669,6 +670,31 @@ TEST_F(OrderEditorSave, NewOrderIsStoredAndAppendedToTheList)
     const QVariant count = scalar("select count(*) from ordadm.dbo.orders");
     e.cbSave_Click();
     EXPECT_EQ(scalar("select count(*) from ordadm.dbo.orders"), count);
+}
+
+// Once the server has stored the order, a failing step after it is reported
+// and the editor still keeps the numbers and goes to browsing, so the nurse
+// cannot store the same order twice.
+TEST_F(OrderEditorSave, StoredOrderKeepsItsNumbersWhenTheListCannotTakeItsRow)
+{
+    struct FailingRows : OrderRowsTarget {
+        int appendOrderRow(const Cells&) override { throw AppError(5, "frmOrdersList", "append"); }
+        int insertSubOrderRow(const Cells&) override { throw AppError(5, "frmOrdersList", "insert"); }
+        int replaceOrderRow(const Cells&) override { throw AppError(5, "frmOrdersList", "replace"); }
+    } failing;
+    showPatient(QStringLiteral("01"));
+    frmOrder& e = openNew();
+    e.rowsTarget = &failing;
+    typeNursingOrder(e);
+    const qint64 before = scalar("select count(*) from ordadm.dbo.orders").toLongLong();
+    e.cbSave_Click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.lastText().contains("append")) << ui.lastText().toStdString();
+    EXPECT_EQ(scalar("select count(*) from ordadm.dbo.orders").toLongLong(), before + 1);
+    EXPECT_GT(e.Orderno, 0);
+    EXPECT_EQ(e.showMode, u8("浏览"));
+    e.cbSave_Click();
+    EXPECT_EQ(scalar("select count(*) from ordadm.dbo.orders").toLongLong(), before + 1);
 }
 
 TEST_F(OrderEditorSave, ChecksStopTheSaveWithTheirMessage)
