@@ -609,6 +609,133 @@ TEST_F(OrderEditorItems, UndividedDrugOnALongTermOrderIsNotCharged)
     EXPECT_EQ(e.grdOrderCosts->Rows(), 1);
 }
 
+// ---- the charge grid ----------------------------------------------------------
+
+class OrderEditorGrid : public OrderEditorTest
+{
+protected:
+    // Types into a cell as the nurse does and presses Enter: true when the
+    // cell took the text (the editor closed), false when it was refused or
+    // never opened.
+    bool edit(frmOrder& e, int row, int col, const QString& text)
+    {
+        FlexGrid* g = e.grdOrderCosts;
+        g->setRow(row);
+        g->setCol(col);
+        g->EditCell();
+        if (!g->isEditing())
+            return false;
+        auto* editor = qobject_cast<QLineEdit*>(g->editorWidget());
+        if (!editor)
+            return false;
+        editor->setText(text);
+        pressKey(editor, Qt::Key_Return);
+        return !g->isEditing();
+    }
+    // A nursing order with one line of its own and one added below it.
+    frmOrder& orderWithTwoLines()
+    {
+        showPatient(QStringLiteral("01"));
+        frmOrder& e = openNew();
+        typeNursingOrder(e);
+        e.show();
+        FlexGrid* g = e.grdOrderCosts;
+        g->setRow(1);
+        e.cbAdd_Click();
+        EXPECT_EQ(g->Rows(), 3);
+        g->setTextMatrix(2, CostPrice, "3.5");
+        g->setTextMatrix(2, CostRouteMark, "ADMINITEM");
+        return e;
+    }
+};
+
+TEST_F(OrderEditorGrid, WhichCellsOpenAndWhatTheyTake)
+{
+    frmOrder& e = orderWithTwoLines();
+    FlexGrid* g = e.grdOrderCosts;
+    // Row 1 is the order's own line: its quantity only.
+    EXPECT_FALSE(edit(e, 1, CostItemName, "x"));
+    EXPECT_FALSE(edit(e, 1, CostPrice, "9"));
+    EXPECT_TRUE(edit(e, 1, CostQuantity, "2"));
+    EXPECT_EQ(g->TextMatrix(1, CostBaseQuantity), "2");
+
+    const ChargeClasses classes = loadChargeClasses();
+    ASSERT_GE(classes.size(), 2u);
+    ASSERT_LT(classes.size(), 10u);
+    // The first class that is not a drug class, by its digit.
+    std::size_t other = 0;
+    while (other < classes.size() && isDrugChargeClass(classes[other].ClassCode))
+        ++other;
+    ASSERT_LT(other, classes.size());
+    const QString otherDigit = QString::number(other + 1);
+    const QString drugDigit = other == 0 ? QString::number(2) : QStringLiteral("1");
+    const QString drugCode = classes[other == 0 ? 1 : 0].ClassCode;
+    struct Case {
+        QString typed;
+        bool taken;
+        QString code;  // of row 2 afterwards
+    } cases[] = {
+        {drugDigit, true, drugCode},
+        {"0", false, drugCode},
+        {"10", false, drugCode},
+        {"A", false, drugCode},  // letters only with ten classes or more
+        {otherDigit, true, classes[other].ClassCode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        g->setTextMatrix(2, CostItemName, u8("某项"));
+        const bool taken = edit(e, 2, CostClassName, c.typed);
+        EXPECT_EQ(taken, c.taken);
+        if (g->isEditing())
+            pressKey(g->editorWidget(), Qt::Key_Escape);
+        EXPECT_EQ(g->TextMatrix(2, CostClassCode), c.code);
+        if (taken) {
+            EXPECT_TRUE(g->TextMatrix(2, CostItemName).isEmpty());
+            // The price, its mark and the route mark stay with the line.
+            EXPECT_EQ(g->TextMatrix(2, CostPrice), "3.5");
+            EXPECT_EQ(g->TextMatrix(2, CostRouteMark), "ADMINITEM");
+        }
+    }
+    // A drug line below row 1 opens its class only.
+    g->setTextMatrix(2, CostClassCode, "A");
+    EXPECT_FALSE(edit(e, 2, CostQuantity, "1"));
+    g->setTextMatrix(2, CostClassCode, classes[other].ClassCode);
+
+    // Quantities: a positive number only.
+    for (const char* refused : {"0", "-1", "abc"}) {
+        EXPECT_FALSE(edit(e, 2, CostQuantity, refused)) << refused;
+        ASSERT_TRUE(g->isEditing()) << refused;
+        pressKey(g->editorWidget(), Qt::Key_Escape);
+    }
+    EXPECT_TRUE(edit(e, 2, CostQuantity, "1.5"));
+    EXPECT_EQ(g->TextMatrix(2, CostBaseQuantity), "1.5");
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+TEST_F(OrderEditorGrid, ItemTypedIntoALineAndEscOnAnEmptyLine)
+{
+    frmOrder& e = orderWithTwoLines();
+    FlexGrid* g = e.grdOrderCosts;
+    g->setTextMatrix(2, CostClassName, u8("护理费"));
+    g->setTextMatrix(2, CostClassCode, "H");
+    ASSERT_TRUE(edit(e, 2, CostItemName, "TJHL"));
+    EXPECT_EQ(g->TextMatrix(2, CostItemName), u8("特级护理"));
+    EXPECT_EQ(g->TextMatrix(2, CostItemCode), "H0001");
+    EXPECT_EQ(Currency::fromString(g->TextMatrix(2, CostPrice)), Currency::fromString("60"));
+
+    // Esc drops a line without a quantity, never row 1.
+    e.cbAdd_Click();
+    ASSERT_EQ(g->Rows(), 4);
+    g->setFocus();
+    g->setRow(3);
+    pressKey(g, Qt::Key_Escape);
+    EXPECT_EQ(g->Rows(), 3);
+    g->setRow(1);
+    g->setTextMatrix(1, CostQuantity, QString());
+    pressKey(g, Qt::Key_Escape);
+    EXPECT_EQ(g->Rows(), 3);
+}
+
 // ---- saving -----------------------------------------------------------------
 
 class OrderEditorSave : public OrderEditorTest

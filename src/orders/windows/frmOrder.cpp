@@ -4,6 +4,7 @@
 #include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
 #include "core/PickCodeBox.h"
+#include "core/PinyinInput.h"
 #include "core/SharedRecords.h"
 #include "insurance/InsuranceAudit.h"
 #include "orders/OrderListRules.h"
@@ -282,6 +283,16 @@ void frmOrder::buildControls()
     onSelect(cmbAdministration, &frmOrder::cmbAdministration_Click);
     onSelect(cmbFrequency, &frmOrder::cmbFrequency_Click);
 
+    FlexGrid* g = grdOrderCosts;
+    connect(g, &FlexGrid::BeforeEdit, this, [this](int r, int c, bool& cancel) { grdOrderCosts_BeforeEdit(r, c, cancel); });
+    connect(g, &FlexGrid::ValidateEdit, this,
+            [this](int r, int c, bool& cancel) { grdOrderCosts_ValidateEdit(r, c, cancel); });
+    connect(g, &FlexGrid::AfterEdit, this, [this](int r, int c) { grdOrderCosts_AfterEdit(r, c); });
+    connect(g, &FlexGrid::KeyDown, this, [this](int& key, int shift) { grdOrderCosts_KeyDown(key, shift); });
+    connect(g, &FlexGrid::KeyDownEdit, this,
+            [this](int r, int c, int& key, int shift) { grdOrderCosts_KeyDownEdit(r, c, key, shift); });
+    connect(g, &FlexGrid::RowColChange, this, [this] { grdOrderCosts_RowColChange(); });
+
     // The window sees every key and focus change before its controls.
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
@@ -459,12 +470,8 @@ void frmOrder::showDraft(const OrderDraft& d)
 std::vector<ChargeLine> frmOrder::lines() const
 {
     std::vector<ChargeLine> result;
-    for (int r = 1; r < grdOrderCosts->Rows(); ++r) {
-        ChargeLine l;
-        for (int c = 0; c < CostColumnCount; ++c)
-            l[c] = grdOrderCosts->TextMatrix(r, c);
-        result.push_back(l);
-    }
+    for (int r = 1; r < grdOrderCosts->Rows(); ++r)
+        result.push_back(costLine(r));
     return result;
 }
 
@@ -472,8 +479,7 @@ void frmOrder::showLines(const std::vector<ChargeLine>& lines)
 {
     grdOrderCosts->setRows(1 + int(lines.size()));
     for (int r = 1; r < grdOrderCosts->Rows(); ++r)
-        for (int c = 0; c < CostColumnCount; ++c)
-            grdOrderCosts->setTextMatrix(r, c, lines[size_t(r - 1)][c]);
+        setCostLine(r, lines[size_t(r - 1)]);
 }
 
 QWidget* frmOrder::fieldWidget(OrderField field) const
@@ -1141,6 +1147,190 @@ void frmOrder::txtPerformBy_Validate(bool& cancel)
             cancel = true;
         }
     });
+}
+
+// ---- the charge grid ----------------------------------------------------------
+
+ChargeLine frmOrder::costLine(int row) const
+{
+    ChargeLine line;
+    for (int c = 0; c < CostColumnCount; ++c)
+        line[c] = grdOrderCosts->TextMatrix(row, c);
+    return line;
+}
+
+void frmOrder::setCostLine(int row, const ChargeLine& line)
+{
+    for (int c = 0; c < CostColumnCount; ++c)
+        grdOrderCosts->setTextMatrix(row, c, line[c]);
+}
+
+void frmOrder::grdOrderCosts_BeforeEdit(int row, int col, bool& cancel)
+{
+    if (row < 1)
+        return;
+    const ChargeLine line = costLine(row);
+    cancel = !costCellEditable(line, row, col);
+    if (col == CostClassName)
+        oldClass = line[CostClassCode];
+    if (col == CostClassName || col == CostItemName || col == CostQuantity)
+        oldText_ = line[col];
+}
+
+void frmOrder::grdOrderCosts_ValidateEdit(int row, int col, bool& cancel)
+{
+    FlexGrid* g = grdOrderCosts;
+    const QString typed = g->EditText();
+    const bool ran = guarded([&] {
+        switch (col) {
+        case CostQuantity:
+            switch (typedQuantity(costLine(row), row, typed, oldText_)) {
+            case TypedQuantity::Take:
+                break;
+            case TypedQuantity::Refuse:
+                cancel = true;
+                break;
+            case TypedQuantity::AskPharmacy: {
+                double quantity = Val(typed);
+                if (dispense(DispensePath::FromTypedQuantity, quantity, &quantity))
+                    g->setEditText(singleText(quantity));
+                else
+                    cancel = true;
+                break;
+            }
+            }
+            break;
+        case CostClassName: {
+            if (typed == oldText_)
+                break;
+            const auto index = typedChargeClass(UCase(typed), chargeClasses_);
+            if (!index) {
+                cancel = true;
+                break;
+            }
+            g->setEditText(chargeClasses_[*index].ClassName);
+            g->setTextMatrix(row, CostClassCode, chargeClasses_[*index].ClassCode);
+            break;
+        }
+        case CostItemName: {
+            g->setTextMatrix(row, CostItemName, typed);
+            const QString classCode = g->TextMatrix(row, CostClassCode);
+            if (classCode.isEmpty() || typed == oldText_)
+                break;
+            InputItem chosen;
+            if (InputPriceByPym(classCode, typed, chosen)) {
+                cancel = true;
+                break;
+            }
+            PriceItemInfo item;
+            if (GetPriceItemByCode(classCode, chosen.ItemCode, item)) {
+                oldText_.clear();
+                cancel = true;
+                break;
+            }
+            g->setEditText(item.ItemName);
+            ChargeLine line = costLine(row);
+            putPickedItem(line, classCode, item);
+            line[CostItemName] = item.ItemName;
+            setCostLine(row, line);
+            g->setCol(CostQuantity);
+            break;
+        }
+        default:
+            break;
+        }
+    });
+    if (!ran)
+        cancel = true;
+}
+
+void frmOrder::grdOrderCosts_AfterEdit(int row, int col)
+{
+    if (row < 1)
+        return;
+    if (col == CostClassName) {
+        ChargeLine line = costLine(row);
+        if (line[CostClassCode] != oldClass) {
+            oldClass = line[CostClassCode];
+            setLineClass(line, oldClass, chargeClasses_);
+            setCostLine(row, line);
+        }
+    } else if (col == CostQuantity) {
+        grdOrderCosts->setTextMatrix(row, CostBaseQuantity, grdOrderCosts->TextMatrix(row, CostQuantity));
+    }
+}
+
+void frmOrder::grdOrderCosts_KeyDown(int& keyCode, int)
+{
+    FlexGrid* g = grdOrderCosts;
+    switch (keyCode) {
+    case vbKeyEscape: {
+        const int row = g->Row();
+        if (row >= 1 && row < g->Rows() && chargeLineDroppedOnEsc(costLine(row), row))
+            g->RemoveItem(row);
+        cbSave->setFocus(Qt::OtherFocusReason);
+        break;
+    }
+    case vbKeyTab:
+        if (g->Col() == CostPrice) {
+            keyCode = 0;
+            cbSave->setFocus(Qt::TabFocusReason);
+        }
+        break;
+    case vbKeyReturn:
+        if (g->Col() == CostPrice && cbAdd->isEnabled())
+            cbAdd_Click();
+        else
+            MoveToNextCostCell();
+        break;
+    case vbKeyDelete:
+        if (cbDelete->isEnabled())
+            cbDelete_Click();
+        break;
+    case vbKeyInsert:
+        if (cbAdd->isEnabled())
+            cbAdd_Click();
+        break;
+    default:
+        break;
+    }
+}
+
+void frmOrder::grdOrderCosts_KeyDownEdit(int, int col, int& keyCode, int)
+{
+    if (keyCode != vbKeyReturn)
+        return;
+    if (col == CostItemName)
+        grdOrderCosts->setCol(CostQuantity);
+    else if (col == CostQuantity)
+        grdOrderCosts->setCol(CostPrice);
+    else
+        MoveToNextCostCell();
+}
+
+void frmOrder::MoveToNextCostCell()
+{
+    FlexGrid* g = grdOrderCosts;
+    const int col = g->Col();
+    if (col >= CostPrice) {
+        if (g->Row() < g->Rows() - 1)
+            g->setRow(g->Row() + 1);
+        g->setCol(CostClassName);
+    } else if (col == CostItemName) {
+        g->setCol(CostQuantity);
+    } else {
+        g->setCol(col + 1);
+    }
+}
+
+void frmOrder::grdOrderCosts_RowColChange()
+{
+    switch (grdOrderCosts->Col()) {
+    case CostClassName: labHint1->setText(classHint_); break;
+    case CostItemName: labHint1->setText(PickHint); break;
+    case CostQuantity: labHint1->setText(QStringLiteral("请输入数量")); break;
+    default: labHint1->clear(); break;
+    }
 }
 
 // ---- saving -----------------------------------------------------------------

@@ -162,6 +162,14 @@ public:
     void txtEnterDoctor_Validate(bool& cancel);
     void txtPerformBy_GotFocus();
     void txtPerformBy_Validate(bool& cancel);
+    // The charge grid's events.
+    void grdOrderCosts_BeforeEdit(int row, int col, bool& cancel);
+    void grdOrderCosts_ValidateEdit(int row, int col, bool& cancel);
+    void grdOrderCosts_AfterEdit(int row, int col);
+    void grdOrderCosts_KeyDown(int& keyCode, int shift);
+    void grdOrderCosts_KeyDownEdit(int row, int col, int& keyCode, int shift);
+    void grdOrderCosts_RowColChange();
+    void MoveToNextCostCell();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -178,6 +186,8 @@ private:
     void showDraft(const OrderDraft& d);
     void showLines(const std::vector<ChargeLine>& lines);
     std::vector<ChargeLine> lines() const;
+    ChargeLine costLine(int row) const;
+    void setCostLine(int row, const ChargeLine& line);
     void applyStates(const FieldStates& states);
     QWidget* fieldWidget(OrderField field) const;
     void setModeButtons(bool editing);
