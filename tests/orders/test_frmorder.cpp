@@ -422,6 +422,54 @@ TEST_F(OrderEditorTest, SubOrderOfTheSelectedOrder)
     EXPECT_EQ(e.CmbClass->currentText(), u8("药品"));
 }
 
+// The ordering doctor from the staff dictionary and the performing
+// department from the department dictionary, by what the nurse types; an
+// unchanged box looks nothing up.
+TEST_F(OrderEditorTest, DoctorAndDepartmentLookedUpByInputCode)
+{
+    showPatient(QStringLiteral("01"));
+    frmOrder& e = openNew();
+    struct Case {
+        QLineEdit* box;
+        std::function<void()> gotFocus;
+        std::function<void(bool&)> validate;
+        const char* typed;
+        bool accepted;
+        const char* text;
+        const char* code;
+    } cases[] = {
+        {e.txtEnterDoctor, [&] { e.txtEnterDoctor_GotFocus(); }, [&](bool& c) { e.txtEnterDoctor_Validate(c); },
+         "ZJG", true, "张建国", "0301"},  // the picker's code of a doctor is his department
+        // A nurse is no doctor.
+        {e.txtEnterDoctor, [&] { e.txtEnterDoctor_GotFocus(); }, [&](bool& c) { e.txtEnterDoctor_Validate(c); },
+         "ZM", false, "", ""},
+        {e.txtPerformBy, [&] { e.txtPerformBy_GotFocus(); }, [&](bool& c) { e.txtPerformBy_Validate(c); }, "FSK",
+         true, "放射科", "1202"},
+        // An unknown department keeps the text typed and loses the code.
+        {e.txtPerformBy, [&] { e.txtPerformBy_GotFocus(); }, [&](bool& c) { e.txtPerformBy_Validate(c); },
+         "QQQQ", false, "QQQQ", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        c.gotFocus();
+        c.box->setText(u8(c.typed));
+        bool cancel = false;
+        c.validate(cancel);
+        EXPECT_EQ(cancel, !c.accepted);
+        EXPECT_EQ(c.box->text(), u8(c.text));
+        EXPECT_EQ(c.box->property("Tag").toString(), u8(c.code));
+    }
+    // Left unchanged, or changed only by blanks: no lookup, the code stays.
+    e.txtPerformBy->setText(u8("放射科"));
+    e.txtPerformBy->setProperty("Tag", Demo::RadiologyDept);
+    e.txtPerformBy_GotFocus();
+    e.txtPerformBy->setText(u8(" 放射科 "));
+    bool cancel = false;
+    e.txtPerformBy_Validate(cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(e.txtPerformBy->property("Tag").toString(), Demo::RadiologyDept);
+}
+
 // ---- the item and its charge lines ----------------------------------------
 
 class OrderEditorItems : public OrderEditorTest

@@ -1112,15 +1112,19 @@ void frmOrder::txtEnterDoctor_Validate(bool& cancel)
     const QString text = txtEnterDoctor->text();
     if (text == oldEnterDoctor_ || Trim(text) == oldEnterDoctor_)
         return;
+    // The code belongs to the doctor the box showed: a text that finds no
+    // doctor (a nurse's code, say) must not stand as the ordering doctor.
+    setCodeTag(txtEnterDoctor, QString());
     bool none = true;
     guarded([&] {
         WaitCursor wait;
         auto staff = createOrRaise<StaffS>(QStringLiteral("txtEnterDoctor_Validate"));
         std::optional<Recordset> rs = staff->FindByInputcode(Trim(text));
-        none = PickCode(txtEnterDoctor, rs, QStringLiteral("DOCTORS"));
+        none = PickCode(txtEnterDoctor, rs, QStringLiteral("DOCTORS")) || codeTag(txtEnterDoctor).isEmpty();
     });
     if (none) {
         txtEnterDoctor->clear();
+        setCodeTag(txtEnterDoctor, QString());
         cancel = true;
     }
 }
