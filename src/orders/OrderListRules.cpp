@@ -1,5 +1,6 @@
 #include "orders/OrderListRules.h"
 
+#include "db/DateText.h"
 #include "db/Recordset.h"
 #include "platform/VbValue.h"
 
@@ -38,7 +39,7 @@ QString gridTime(const QDateTime& time)
     // finished on verification has no stop time).
     if (!time.isValid() || time.date() == dateZero().date())
         return QString();
-    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    return DateText::format(time).left(16);
 }
 
 QString orderTextCell(const QString& orderText, const QString& freqDetail)
@@ -71,50 +72,71 @@ QString billedCell(const QVariant& billingAttr, const QVariant& totalCosts)
 
 namespace {
 
-QString textOf(const Recordset& rs, const char* field)
+QString textAt(const Recordset& rs, int place)
 {
-    const QVariant v = rs.Fields(QString::fromLatin1(field)).Value();
+    const QVariant v = rs.Fields(place).Value();
     return v.isNull() ? QString() : CStr(v);
 }
 
-QDateTime timeOf(const Recordset& rs, const char* field)
+QDateTime timeAt(const Recordset& rs, int place)
 {
-    const QVariant v = rs.Fields(QString::fromLatin1(field)).Value();
+    const QVariant v = rs.Fields(place).Value();
     return v.isNull() ? QDateTime() : CDate(v);
 }
 
 }  // namespace
 
+OrderFieldPlaces OrderFieldPlaces::of(const Recordset& rs)
+{
+    auto place = [&rs](const char* name) {
+        const QString wanted = QString::fromLatin1(name);
+        for (int i = 0; i < rs.FieldCount(); ++i)
+            if (rs.FieldName(i).compare(wanted, Qt::CaseInsensitive) == 0)
+                return i;
+        (void)rs.Fields(wanted).Value();  // raises the row set's own "not found"
+        return -1;
+    };
+    return {place("order_sub_no"), place("Repeat_Indicator"), place("Order_CLass"), place("start_time"),
+            place("freq_detail"),  place("Order_Text"),       place("Dosage"),      place("dosage_unit"),
+            place("order_no"),     place("order_status"),     place("app_No"),      place("billing_attr"),
+            place("Total_Costs"),  place("Administration"),   place("Frequency"),   place("stop_time"),
+            place("stop_nurse"),   place("Up_Time"),          place("Ordered_by")};
+}
+
 OrderGridRow gridRowOf(const Recordset& rs)
+{
+    return gridRowOf(rs, OrderFieldPlaces::of(rs));
+}
+
+OrderGridRow gridRowOf(const Recordset& rs, const OrderFieldPlaces& at)
 {
     OrderGridRow row;
     auto& c = row.cells;
-    const QString subNo = textOf(rs, "order_sub_no");
+    const QString subNo = textAt(rs, at.subNo);
     const bool main = Val(subNo) == 1;
-    const QString status = textOf(rs, "order_status");
+    const QString status = textAt(rs, at.status);
     if (main) {
-        c[ColType] = textOf(rs, "Repeat_Indicator");
-        c[ColClass] = textOf(rs, "Order_CLass");
-        c[ColStart] = gridTime(timeOf(rs, "start_time"));
+        c[ColType] = textAt(rs, at.repeat);
+        c[ColClass] = textAt(rs, at.orderClass);
+        c[ColStart] = gridTime(timeAt(rs, at.start));
     }
-    c[ColText] = orderTextCell(textOf(rs, "Order_Text"), textOf(rs, "freq_detail"));
-    c[ColDose] = doseCell(rs.Fields(QStringLiteral("Dosage")).Value(), textOf(rs, "dosage_unit"));
-    c[ColOrderNo] = textOf(rs, "order_no");
+    c[ColText] = orderTextCell(textAt(rs, at.text), textAt(rs, at.freqDetail));
+    c[ColDose] = doseCell(rs.Fields(at.dosage).Value(), textAt(rs, at.dosageUnit));
+    c[ColOrderNo] = textAt(rs, at.orderNo);
     c[ColSubNo] = subNo;
     c[ColStatus] = status;
-    c[ColAppNo] = textOf(rs, "app_No");
-    c[ColBilled] = billedCell(rs.Fields(QStringLiteral("billing_attr")).Value(),
-                              rs.Fields(QStringLiteral("Total_Costs")).Value());
+    c[ColAppNo] = textAt(rs, at.appNo);
+    c[ColBilled] = billedCell(rs.Fields(at.billingAttr).Value(), rs.Fields(at.totalCosts).Value());
     if (main) {
         c[ColMarker] = Marker;
-        c[ColRoute] = textOf(rs, "Administration");
-        c[ColFrequency] = textOf(rs, "Frequency");
+        c[ColRoute] = textAt(rs, at.route);
+        c[ColFrequency] = textAt(rs, at.frequency);
         if (Val(status) == StatusStopped) {
-            c[ColStop] = gridTime(timeOf(rs, "stop_time"));
-            c[ColStopNurse] = textOf(rs, "stop_nurse");
+            c[ColStop] = gridTime(timeAt(rs, at.stop));
+            c[ColStopNurse] = textAt(rs, at.stopNurse);
         }
-        c[ColSubmitted] = gridTime(timeOf(rs, "Up_Time"));
-        c[ColOrderedBy] = textOf(rs, "Ordered_by");
+        c[ColSubmitted] = gridTime(timeAt(rs, at.upTime));
+        c[ColOrderedBy] = textAt(rs, at.orderedBy);
     }
     return row;
 }

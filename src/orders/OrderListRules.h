@@ -71,8 +71,18 @@ QString doseCell(const QVariant& dosage, const QString& dosageUnit);
 // Column 14: the amount billed, or 自带药 / 不计价 by the billing attribute.
 QString billedCell(const QVariant& billingAttr, const QVariant& totalCosts);
 
+// Where the fields the grid shows stand in an orders row set, found once
+// for all its rows.
+struct OrderFieldPlaces
+{
+    int subNo, repeat, orderClass, start, freqDetail, text, dosage, dosageUnit, orderNo, status, appNo,
+        billingAttr, totalCosts, route, frequency, stop, stopNurse, upTime, orderedBy;
+    static OrderFieldPlaces of(const Recordset& orders);
+};
+
 // The grid row of the current record of an orders row set (the fields of
 // ordadm.dbo.orders under the names the list reads).
+OrderGridRow gridRowOf(const Recordset& orders, const OrderFieldPlaces& at);
 OrderGridRow gridRowOf(const Recordset& orders);
 
 // A statement with its values bound to the '?' markers, so that no patient

@@ -206,8 +206,16 @@ public:
     {
         if (table.rowCount() == 0 || table.colCount() == 0)
             return;
+        // While the grid is not redrawn, the views hear of the changes once,
+        // when it is again: a fill of thousands of cells is one signal.
+        if (held) {
+            changedWhileHeld = true;
+            return;
+        }
         emit dataChanged(index(r1, c1), index(r2, c2));
     }
+    bool held = false;
+    bool changedWhileHeld = false;
     void allChanged() { cellsChanged(0, 0, table.rowCount() - 1, table.colCount() - 1); }
 
     void setRowCount(int rows)
@@ -1048,7 +1056,12 @@ void FlexGrid::setRedraw(bool redraw)
         return;
     redraw_ = redraw;
     viewport()->setUpdatesEnabled(redraw);
+    model_->held = !redraw;
     if (redraw) {
+        if (model_->changedWhileHeld) {
+            model_->changedWhileHeld = false;
+            model_->allChanged();
+        }
         if (mergesPending_)
             applyMerges();
         viewport()->update();

@@ -10,7 +10,6 @@
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
-#include "servers/OrdersVC.h"
 #include "servers/PickerServices.h"
 #include "support/DemoStoreTest.h"
 #include "../insurance/InsuranceTestSupport.h"
@@ -32,29 +31,6 @@
 using namespace OrderList;
 
 namespace {
-
-// The order list's side of loading an order into the editor, as the tests
-// stand it in: the selected row's order read back from the store.
-bool loadSelectedOrder(frmOrdersList& list, frmOrder& editor)
-{
-    FlexGrid* g = list.grdOrderList;
-    const int row = g->RowSel();
-    if (row < 1)
-        return false;
-    const auto no = qint16(Val(g->TextMatrix(row, ColOrderNo)));
-    const auto sub = qint16(Val(g->TextMatrix(row, ColSubNo)));
-    auto vc = createOrRaise<OrdersVC>(QStringLiteral("GetOrder"));
-    Recordset order = vc->FindR(list.patientId().trimmed(), list.visitId(), no, sub);
-    if (order.Eof())
-        return false;
-    auto costsVc = createOrRaise<OrderCostsVc>(QStringLiteral("GetOrder"));
-    Recordset costs = costsVc->FindR(list.patientId().trimmed(), list.visitId(), no, sub);
-    OrderDraft d = storedOrderDraft(order, costs);
-    d.patientId = list.patientId();
-    d.visitId = list.visitId();
-    editor.loadOrder(d);
-    return true;
-}
 
 // The order list on the demo hospital and the editor it opens; Base gives
 // the store (the demo's own, or the insurance tests' with the demo built in).
@@ -103,7 +79,7 @@ protected:
         editor = std::make_unique<frmOrder>();
         editor->grdList = grid();
         editor->rowsTarget = list.get();
-        editor->GetOrder = [this](frmOrder& e) { return loadSelectedOrder(*list, e); };
+        editor->GetOrder = [this](frmOrder& e) { return list->GetOrder(e); };
         return *editor;
     }
     frmOrder& openNew()

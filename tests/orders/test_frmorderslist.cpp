@@ -4,6 +4,7 @@
 #include "core/Dictionaries.h"
 #include "core/SharedRecords.h"
 #include "core/SysParams.h"
+#include "orders/OrderEditorLink.h"
 #include "orders/OrderListRules.h"
 #include "orders/windows/frmStopTime.h"
 #include "platform/CodePage.h"
@@ -720,6 +721,133 @@ TEST_F(OrderActionsTest, StopAllMarksTheLongTermExecutingMainOrders)
     }
     EXPECT_EQ(grid()->TextMatrix(temporaryExecuting, ColStatus), QStringLiteral("2"));
     EXPECT_EQ(listener.received(), QList<QByteArray>{notice("【01】床停所有的医嘱!")});
+}
+
+// ---- the order editor's side
+
+// Records what GetOrder hands over, as the editor would show it.
+class RecordingEditor : public OrderEditorTarget
+{
+public:
+    void setIsActive(bool active) override { calls << (active ? QStringLiteral("active") : QStringLiteral("filling")); }
+    void showOrder(const OrderEditorLink::OrderFields& o, const Header& h, const QString& patientId,
+                   qint16 visitId) override
+    {
+        calls << QStringLiteral("show");
+        order = o;
+        header = h;
+        patient = patientId;
+        visit = visitId;
+    }
+    QStringList calls;
+    OrderEditorLink::OrderFields order;
+    Header header;
+    QString patient;
+    qint16 visit = 0;
+};
+
+TEST(OrderEditorLink, QuantityOfOneExecution)
+{
+    struct Case
+    {
+        float amount;
+        qint16 counter, interval;
+        const char* unit;
+        std::optional<float> quantity;
+    };
+    const Case cases[] = {
+        {6, 3, 1, "日", 2.0f}, {3, 1, 8, "小时", 1.0f}, {4, 2, 1, "周", 2.0f},
+        {5, 1, 30, "分钟", std::nullopt}, {5, 1, 1, "", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OrderEditorLink::perExecution(c.amount, c.counter, c.interval, u8(c.unit)), c.quantity) << c.unit;
+    struct Refused
+    {
+        qint16 counter;
+        const char* unit;
+        qint32 number;
+    };
+    const Refused refused[] = {{0, "日", 11}, {0, "周", 11}, {0, "小时", 11}, {1366, "小时", ErrNo::Overflow}};
+    for (const Refused& c : refused) {
+        try {
+            OrderEditorLink::perExecution(1, c.counter, 1, u8(c.unit));
+            ADD_FAILURE() << "no error for " << c.unit << " " << c.counter;
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.Number, c.number) << c.unit;
+        }
+    }
+    EXPECT_EQ(OrderEditorLink::perExecution(24, 1365, 1, u8("小时")), 24.0f / 32760.0f);
+}
+
+TEST_F(OrderActionsTest, GetOrderHandsTheSelectedOrderToTheEditor)
+{
+    struct Case
+    {
+        const char* order;
+        bool subOrder;
+        int billingIndex;
+        bool stopShown;
+    };
+    const Case cases[] = {
+        {"0.9%氯化钠", false, 0, false}, {"青霉素", true, 0, false}, {"头孢曲松钠", false, 0, true},
+        {"血常规", false, 0, false},     {"阿莫西林", false, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        const int r = rowOf(c.order);
+        select(r);
+        RecordingEditor editor;
+        ASSERT_TRUE(list->GetOrder(editor));
+        EXPECT_EQ(editor.calls, (QStringList{"filling", "show", "active"}));
+        const auto& o = editor.order;
+        EXPECT_EQ(o.orderNo, grid()->TextMatrix(r, ColOrderNo).toInt());
+        EXPECT_EQ(o.orderSubNo, grid()->TextMatrix(r, ColSubNo).toInt());
+        EXPECT_EQ(o.subOrder, c.subOrder);
+        EXPECT_EQ(o.billingIndex, c.billingIndex);
+        EXPECT_TRUE(grid()->TextMatrix(r, ColText).startsWith(o.orderText));
+        if (c.stopShown) {
+            EXPECT_FALSE(o.stopDoctor.isEmpty());
+            EXPECT_EQ(o.stopTime, grid()->TextMatrix(r, ColStop));
+        } else {
+            EXPECT_TRUE(o.stopDoctor.isEmpty());
+            EXPECT_EQ(o.stopTime, QStringLiteral("0000-00-00 00:00"));
+        }
+        EXPECT_EQ(o.orderDeptName, GetDeptName(Demo::Dept1));
+        EXPECT_EQ(editor.patient, Demo::PatientAllOrders);
+        EXPECT_EQ(editor.visit, 1);
+        EXPECT_EQ(editor.header.name, u8("王建华"));
+        EXPECT_EQ(editor.header.bedNo, QStringLiteral("01"));
+        EXPECT_EQ(qint64(o.lines.size()),
+                  scalar(QStringLiteral("select count(*) from ordadm.order_costs where patient_id = 'P0001'"
+                                        " and order_no = ? and order_sub_no = ?"),
+                         {o.orderNo, o.orderSubNo})
+                      .toLongLong());
+        for (const auto& line : o.lines) {
+            EXPECT_FALSE(line.className.isEmpty()) << line.itemClass.toStdString();
+            if (o.freqIntervalUnit == u8("日"))
+                EXPECT_EQ(line.perExecution, float(line.amount.toDouble()) / o.freqCounter);
+        }
+    }
+    // The amoxicillin of the patient's own: no dose above 0 is hidden, its
+    // route is named.
+    select(rowOf("阿莫西林"));
+    RecordingEditor editor;
+    ASSERT_TRUE(list->GetOrder(editor));
+    EXPECT_EQ(editor.order.dosage, std::optional<QString>(QStringLiteral("0.5")));
+    EXPECT_EQ(editor.order.administration, std::optional<QString>(u8("口服")));
+    EXPECT_EQ(editor.order.doctorNote, u8("饭后服"));
+}
+
+TEST_F(OrderActionsTest, GetOrderOfAnOrderNoLongerStoredLeavesTheEditorAlone)
+{
+    const int r = rowOf("硝苯地平片");
+    store->execute(QStringLiteral("delete from ordadm.orders where patient_id = 'P0001' and order_no = ?"),
+                   {grid()->TextMatrix(r, ColOrderNo).toInt()});
+    select(r);
+    RecordingEditor editor;
+    EXPECT_FALSE(list->GetOrder(editor));
+    EXPECT_TRUE(editor.calls.isEmpty());
+    EXPECT_TRUE(ui.shown.empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
 
@@ -722,6 +723,34 @@ TEST(FlexGrid, RedrawOffHoldsMergesUntilSwitchedOn)
     EXPECT_EQ(grid.rowSpan(1, 0), 1);
     grid.setRedraw(true);
     EXPECT_EQ(grid.rowSpan(1, 0), 2);
+}
+
+// A fill with Redraw off reaches the views once, whole, when it is set on
+// again; the cells read back at once all along.
+TEST(FlexGrid, RedrawOffTellsTheViewsOfItsChangesWhenSwitchedOn)
+{
+    FlexGrid grid;
+    grid.setCols(3);
+    grid.setRows(4);
+    QSignalSpy changes(grid.model(), &QAbstractItemModel::dataChanged);
+    grid.setRedraw(false);
+    for (int r = 1; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            grid.setTextMatrix(r, c, QString::number(r * 10 + c));
+    grid.setCellForeColor(1, 0, 3, 0, Qt::red);
+    EXPECT_EQ(grid.TextMatrix(3, 2), "32");
+    EXPECT_EQ(grid.model()->index(2, 1).data().toString(), "21");
+    EXPECT_EQ(changes.count(), 0);
+    grid.setRedraw(true);
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes[0][0].value<QModelIndex>(), grid.model()->index(0, 0));
+    EXPECT_EQ(changes[0][1].value<QModelIndex>(), grid.model()->index(3, 2));
+    grid.setTextMatrix(1, 1, "x");
+    EXPECT_EQ(changes.count(), 2);
+    // Switched on without a change in between, nothing more is said.
+    grid.setRedraw(false);
+    grid.setRedraw(true);
+    EXPECT_EQ(changes.count(), 2);
 }
 
 // ---- picture for printing ------------------------------------------------------------------

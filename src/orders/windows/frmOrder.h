@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/interfaces/OrdersWindows.h"
+#include "orders/OrderEditorLink.h"
 #include "orders/ChargeLines.h"
 #include "orders/OrderChecks.h"
 #include "orders/OrderDraft.h"
@@ -32,10 +33,10 @@ class ValidateGuard;
 // rules, the quantities, the checks and the save's arguments all come from
 // the order rules the template and import editors share.
 //
-// Loading a stored order is the order list's part (GetOrder): the list reads
-// the order and hands it over through loadOrder. The list's procedure is
-// reached through the GetOrder member, which the opener sets.
-class frmOrder : public QDialog
+// Loading a stored order is the order list's part (its GetOrder reads the
+// order and hands it over through OrderEditorTarget); the editor reaches the
+// list's procedure through the GetOrder member, which the opener sets.
+class frmOrder : public QDialog, public OrderEditorTarget
 {
     Q_OBJECT
 public:
@@ -114,7 +115,7 @@ public:
     // Where a saved order's row goes: the list that grdList belongs to.
     OrderRowsTarget* rowsTarget = nullptr;
     // The list's GetOrder: loads the order of grdList's selected row into
-    // this editor (through loadOrder); false when the order is gone.
+    // this editor (through showOrder); false when the order is gone.
     std::function<bool(frmOrder&)> GetOrder;
 
     // ---- procedures the order list calls ----
@@ -127,6 +128,10 @@ public:
     // does not fill is emptied. isActive is false while it runs and true
     // after it. The patient header is the caller's.
     void loadOrder(const OrderDraft& order);
+    // The order list's GetOrder fills the editor through these.
+    void setIsActive(bool active) override;
+    void showOrder(const OrderEditorLink::OrderFields& order, const Header& header, const QString& patientId,
+                   qint16 visitId) override;
     void SetCostRowClass(const QString& classCode, int row);
     QString ChargeClassName(const QString& classCode) const;
     void ShowPageArrows(int n);

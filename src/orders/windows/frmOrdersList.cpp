@@ -9,6 +9,7 @@
 #include "core/WindowRegistry.h"
 #include "core/interfaces/OrderPrintWindows.h"
 #include "db/Recordset.h"
+#include "orders/OrderEditorLink.h"
 #include "orders/OrderListRules.h"
 #include "orders/windows/frmStopTime.h"
 #include "platform/AppError.h"
@@ -624,6 +625,31 @@ void frmOrdersList::GetInFormation()
     skipOnError([&] { mskBedNo_Validate(cancel); });
 }
 
+bool frmOrdersList::GetOrder(OrderEditorTarget& frm)
+{
+    std::optional<WaitCursor> wait;
+    try {
+        wait.emplace();
+        const int r = grdOrderList->RowSel();
+        const auto order = OrderEditorLink::readOrder(Trim(mPatientId), mVisitId,
+                                                      CInt(grdOrderList->TextMatrix(r, ColOrderNo)),
+                                                      CInt(grdOrderList->TextMatrix(r, ColSubNo)));
+        if (!order)
+            return false;
+        frm.setIsActive(false);
+        frm.showOrder(*order,
+                      {txtAge->text(), txtName->text(), mskBedNo->text(), txtSex->text(), txtDiagonis->text(),
+                       txtDoctor->text()},
+                      mPatientId, mVisitId);
+        frm.setIsActive(true);
+        return true;
+    } catch (...) {
+        wait.reset();
+        ShowError(currentError());
+        return false;
+    }
+}
+
 void frmOrdersList::EnableEditButtons(bool flag)
 {
     for (QPushButton* b : {cbNew, cbModify, cbDelete, cbStop, cbStopAll, cbVerify, cmbVerifyOne, CbCancel})
@@ -646,9 +672,11 @@ void frmOrdersList::FillOrderGrid(Recordset& orders)
         grdOrderList->setRows(1);
         grdOrderList->setRedraw(false);
         grdOrderList->setRows(int(orders.RecordCount()) + 1);
-        int row = 1;
-        for (; !orders.Eof(); orders.MoveNext(), ++row)
-            writeRow(row, gridRowOf(orders).cells);
+        if (!orders.Eof()) {
+            const OrderFieldPlaces places = OrderFieldPlaces::of(orders);
+            for (int row = 1; !orders.Eof(); orders.MoveNext(), ++row)
+                writeRow(row, gridRowOf(orders, places).cells);
+        }
         grdOrderList->setRedraw(true);
     } catch (...) {
         grdOrderList->setRedraw(true);

@@ -13,6 +13,7 @@
 #include <optional>
 
 class FlexGrid;
+class OrderEditorTarget;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -87,6 +88,10 @@ public:
     void mskBedNo_Validate(bool& cancel) override;
     void txtPatientId_Validate(bool& cancel) override;
     void GetInFormation();
+    // Loads the order of the grid's selected row into the editor; false when
+    // the order is no longer stored (the editor untouched) or after a
+    // reported failure.
+    bool GetOrder(OrderEditorTarget& frm);
 
     // The loaded patient (tests and the order editor read them).
     QString patientId() const { return mPatientId; }
