@@ -1,5 +1,6 @@
 #include "orders/windows/frmOrder.h"
 
+#include "core/ComboShortcuts.h"
 #include "core/Dictionaries.h"
 #include "core/SharedRecords.h"
 #include "core/SysParams.h"
@@ -396,6 +397,77 @@ TEST_F(OrderEditorTest, SubOrderOfTheSelectedOrder)
     EXPECT_EQ(e.Orderno, 0);
     EXPECT_TRUE(e.CmbClass->isEnabled());
     EXPECT_EQ(e.CmbClass->currentText(), u8("药品"));
+}
+
+TEST_F(OrderEditorTest, SubOrderWhoseMainOrderIsGone)
+{
+    showPatient(QStringLiteral("01"));
+    const int drug = firstRow([&](int r) { return cell(r, ColStatus) == "1" && cell(r, ColClass) == u8("药品"); });
+    ASSERT_GT(drug, 0);
+    frmOrder& e = openNew();
+    choose(e.CmbClass, "护理");
+    store->execute(QStringLiteral("delete from ordadm.dbo.orders where patient_id = ? and order_no = ?"),
+                   {list->patientId(), cell(drug, ColOrderNo).toInt()});
+    select(drug);
+    e.chkSubOrder->setChecked(true);
+    e.chkSubOrder_Click();
+    EXPECT_EQ(ui.lastText(), u8("无此医嘱记录！"));
+    // Ticked, nothing copied or locked: the nurse unticks it to go on.
+    EXPECT_TRUE(e.chkSubOrder->isChecked());
+    EXPECT_EQ(e.CmbClass->currentText(), u8("护理"));
+    EXPECT_TRUE(e.CmbClass->isEnabled());
+}
+
+// A change of a sub-order keeps what it shares with its main order locked;
+// a temporary order has no frequency to change.
+TEST_F(OrderEditorTest, EditModeOfSubAndTemporaryOrders)
+{
+    showPatient(QStringLiteral("01"));
+    const int sub = firstRow([&](int r) { return cell(r, ColSubNo).toInt() > 1; });
+    const int temporary = firstRow([&](int r) {
+        return cell(r, ColStatus) == "1" && cell(r, ColType) == "1" && cell(r, ColSubNo) == "1";
+    });
+    ASSERT_GT(sub, 0);
+    ASSERT_GT(temporary, 0);
+    frmOrder& e = openAt(sub);
+    EXPECT_TRUE(e.chkSubOrder->isChecked());
+    e.SetEditMode();  // as the list's change button opens it
+    for (QWidget* w : std::initializer_list<QWidget*>{e.cmbType, e.CmbClass, e.mskStartTime, e.cmbAdministration,
+                                                      e.cmbFrequency, e.txtEnterDoctor})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(e.txtDosage->isEnabled());
+
+    select(temporary);
+    frmOrder& t = openAt(temporary);
+    t.cbEdit_Click();
+    ASSERT_EQ(t.showMode, u8("修改"));
+    EXPECT_FALSE(t.cmbFrequency->isEnabled());
+    EXPECT_EQ(t.cmbFrequency->currentIndex(), -1);
+    EXPECT_FALSE(t.mskStopTime->isEnabled());
+    EXPECT_TRUE(t.txtPerformSchedule->isEnabled());
+    EXPECT_EQ(t.freqCounter, 1);
+}
+
+// The hint line names the entries of the list box that has the focus; the
+// item box cannot be entered before a class is chosen.
+TEST_F(OrderEditorTest, HintLineAndTheItemBoxWithoutAClass)
+{
+    showPatient(QStringLiteral("01"));
+    frmOrder& e = openNew();
+    e.show();
+    QApplication::setActiveWindow(&e);
+    e.cmbType->setFocus();
+    EXPECT_EQ(e.labHint1->text(), GetShortcutText(e.cmbType));
+    EXPECT_FALSE(e.labHint1->text().isEmpty());
+    e.CmbClass->setCurrentIndex(-1);
+    e.txtOrder->setFocus();
+    EXPECT_EQ(ui.lastText(), u8("请先选择医嘱类别"));
+    EXPECT_EQ(QApplication::focusWidget(), e.CmbClass);
+    ui.clear();
+    choose(e.CmbClass, "护理");
+    e.txtOrder->setFocus();
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(e.labHint1->text(), u8("请直接输入价表项目的名称或拼音字头码"));
 }
 
 // The ordering doctor from the staff dictionary and the performing
