@@ -840,7 +840,7 @@ protected:
     Recordset storedOrder(qint32 no, qint32 sub)
     {
         return store->execute(QStringLiteral("select order_class, order_text, order_code, repeat_indicator,"
-                                             " billing_attr, ordered_by, performed_by, order_status"
+                                             " billing_attr, ordered_by, performed_by, order_status, XZYY"
                                              " from ordadm.dbo.orders where patient_id = ? and visit_id = ?"
                                              " and order_no = ? and order_sub_no = ?"),
                               {list->patientId(), int(list->visitId()), no, sub});
@@ -889,6 +889,8 @@ TEST_F(OrderEditorSave, NewOrderIsStoredAndAppendedToTheList)
     EXPECT_EQ(cell(row, ColStatus), "1");
     EXPECT_EQ(cell(row, ColOrderedBy), Demo::Dept1);
 
+    EXPECT_NE(order["XZYY"].toInt(), 1);
+
     // A second press in browse mode stores nothing more.
     const QVariant count = scalar("select count(*) from ordadm.dbo.orders");
     e.cbSave_Click();
@@ -918,6 +920,17 @@ TEST_F(OrderEditorSave, StoredOrderKeepsItsNumbersWhenTheListCannotTakeItsRow)
     EXPECT_EQ(e.showMode, u8("浏览"));
     e.cbSave_Click();
     EXPECT_EQ(scalar("select count(*) from ordadm.dbo.orders").toLongLong(), before + 1);
+}
+
+TEST_F(OrderEditorSave, SelfPaidDrugMarkGoesWithTheNewOrder)
+{
+    showPatient(QStringLiteral("01"));
+    frmOrder& e = openNew();
+    typeNursingOrder(e);
+    e.chkXZF->setChecked(true);
+    e.cbSave_Click();
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(storedOrder(e.Orderno, e.OrderSubNo)["XZYY"].toInt(), 1);
 }
 
 TEST_F(OrderEditorSave, ChecksStopTheSaveWithTheirMessage)

@@ -124,10 +124,6 @@ public:
     void SetDisplayMode();
     void ClearOrderFields();
     void LoadChargeClasses();
-    // Fills every field from a stored order (class first); a field the order
-    // does not fill is emptied. isActive is false while it runs and true
-    // after it. The patient header is the caller's.
-    void loadOrder(const OrderDraft& order);
     // The order list's GetOrder fills the editor through these.
     void setIsActive(bool active) override;
     void showOrder(const OrderEditorLink::OrderFields& order, const Header& header, const QString& patientId,
@@ -180,6 +176,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Fills every field from a stored order (class first); a field the order
+    // does not fill is emptied. isActive is false while it runs and true
+    // after it.
+    void loadOrder(const OrderDraft& order);
     void buildControls();
     void Form_Load();
     void InitCostGrid();
