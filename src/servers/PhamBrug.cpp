@@ -19,12 +19,11 @@ Recordset PhamBrug::ClinicGetDispensePham(const QString& phamCode, const QString
                            " from phamstorenew.dbo.pham_stock_table b"
                            " where b.storage = ? and b.pham_code = ? and b.pham_spec = ?"
                            " and b.supply_ind = 0 and b.usable_quantity > 0"
-                           " and ? > 0 and (select sum(s.usable_quantity) from phamstorenew.dbo.pham_stock_table s"
+                           " and (select sum(s.usable_quantity) from phamstorenew.dbo.pham_stock_table s"
                            "   where s.storage = b.storage and s.pham_code = b.pham_code"
                            "   and s.pham_spec = b.pham_spec and s.supply_ind = 0) >= ?"
                            " order by b.batch_time, b.batch_no"),
-            {int(quantity), deptCode.trimmed(), phamCode.trimmed(), phamSpec.trimmed(), int(quantity),
-             int(quantity)}),
+            {int(quantity), deptCode.trimmed(), phamCode.trimmed(), phamSpec.trimmed(), int(quantity)}),
         {
             {"undivide", text("undivide")},
             {"DispAmount", number("disp_amount")},

@@ -566,7 +566,6 @@ void frmOrder::SetDisplayMode()
     frameOrder->setEnabled(false);
     setModeButtons(false);
     showMode = ModeBrowse;
-    QApplication::restoreOverrideCursor();
 }
 
 void frmOrder::ClearOrderFields()
@@ -984,7 +983,6 @@ void frmOrder::showLinesAndBilling(const OrderDraft& d)
 
 void frmOrder::txtOrder_Validate(bool& cancel)
 {
-    QApplication::restoreOverrideCursor();
     const QString t = Trim(txtOrder->text());
     if (t.isEmpty()) {
         txtDosage->clear();
