@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <type_traits>
@@ -179,10 +180,18 @@ TEST_F(OrderEditorTest, LoadsItsListsAndWalksTheFieldsInTabOrder)
     pressKey(e.cmbType, Qt::Key_2);
     EXPECT_EQ(e.cmbType->currentText(), u8("临时"));
     pressKey(e.cmbType, Qt::Key_Return);
-    EXPECT_EQ(QApplication::focusWidget(), e.CmbClass) << QApplication::focusWidget()->metaObject()->className() << " in " << QApplication::focusWidget()->parentWidget()->objectName().toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), e.CmbClass);
     e.txtEnterDoctor->setFocus();
     pressKey(e.txtEnterDoctor, Qt::Key_Return);
-    EXPECT_EQ(QApplication::focusWidget(), e.cbSave) << QApplication::focusWidget()->metaObject()->className() << " in " << QApplication::focusWidget()->parentWidget()->objectName().toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), e.cbSave);
+    // Ctrl+F goes to the charge lines; 退出 closes the window.
+    e.txtOthers->setFocus();
+    QTest::keyClick(e.txtOthers, Qt::Key_F, Qt::ControlModifier);
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused == e.grdOrderCosts || e.grdOrderCosts->isAncestorOf(focused));
+    e.cbExit_Click();
+    EXPECT_FALSE(e.isVisible());
+    EXPECT_EQ(e.result(), QDialog::Rejected);
 }
 
 TEST_F(OrderEditorTest, ModesSwitchTheFrameTheGridAndTheButtons)
@@ -775,6 +784,9 @@ TEST_F(OrderEditorGrid, WhichCellsOpenAndWhatTheyTake)
         {"0", false, drugCode},
         {"10", false, drugCode},
         {"A", false, drugCode},  // letters only with ten classes or more
+        // A digit past the table's last class names none.
+        {QString::number(std::min<std::size_t>(classes.size() + 1, 9)), classes.size() >= 9,
+         classes.size() >= 9 ? classes[8].ClassCode : drugCode},
         {otherDigit, true, classes[other].ClassCode},
     };
     for (const Case& c : cases) {
