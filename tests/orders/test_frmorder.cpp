@@ -689,6 +689,45 @@ TEST_F(OrderEditorItems, DrugDoseFrequencyAndRouteSetTheLines)
     EXPECT_EQ(lines.Fields("price").Cur(), stockPrice("Y0002"));
 }
 
+// One price for the drug line whichever way its quantity came: a 济困
+// patient's drug at the purchase price, also when the nurse types the
+// quantity into the line.
+TEST_F(OrderEditorItems, DrugLinePriceByChargeTypeOnEveryPath)
+{
+    struct Case {
+        const char* bed;
+        const char* priceColumn;
+    } cases[] = {{"01", "retail_price"}, {"09", "purchase_price"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bed);
+        showPatient(QString::fromLatin1(c.bed));
+        const Currency price = CCur(scalar(QStringLiteral("select %1 from phamstorenew.dbo.pham_stock_table"
+                                                          " where storage = ? and pham_code = 'Y0002'")
+                                               .arg(QLatin1String(c.priceColumn)),
+                                           {Demo::WestPharmacy}));
+        frmOrder& e = newDrugOrder("TBQSN", "Y0002", "1g", "支", "头孢曲松钠", 1, "g");
+        ASSERT_TRUE(typeDose(e, "2"));
+        EXPECT_EQ(Currency::fromString(column(e, CostPrice).front()), price);
+        // Typed into the drug line: the pharmacy's amount, the same price.
+        FlexGrid* g = e.grdOrderCosts;
+        g->setRow(1);
+        g->setCol(CostQuantity);
+        bool cancel = false;
+        e.grdOrderCosts_BeforeEdit(1, CostQuantity, cancel);
+        ASSERT_FALSE(cancel);
+        g->setTextMatrix(1, CostQuantity, "2");
+        e.show();
+        g->EditCell();
+        ASSERT_TRUE(g->isEditing());
+        g->setEditText("5");
+        e.grdOrderCosts_ValidateEdit(1, CostQuantity, cancel);
+        EXPECT_FALSE(cancel);
+        EXPECT_EQ(g->EditText(), "5");
+        EXPECT_EQ(Currency::fromString(column(e, CostPrice).front()), price);
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    }
+}
+
 TEST_F(OrderEditorItems, SelfBroughtDrugDropsItsLineAndGetsItBack)
 {
     frmOrder& e = newDrugOrder("TBQSN", "Y0002", "1g", "支", "头孢曲松钠", 1, "g");
