@@ -903,6 +903,20 @@ protected:
                                              " and order_sub_no = ? order by item_no"),
                               {list->patientId(), int(list->visitId()), no, sub});
     }
+    // A new nursing order saved, then opened again from its row for a change.
+    frmOrder& changeSavedOrder(int& row)
+    {
+        showPatient(QStringLiteral("01"));
+        frmOrder& first = openNew();
+        typeNursingOrder(first);
+        first.cbSave_Click();
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        row = grid()->RowSel();
+        frmOrder& e = openAt(row);
+        e.cbEdit_Click();
+        EXPECT_EQ(e.showMode, u8("修改"));
+        return e;
+    }
 };
 
 TEST_F(OrderEditorSave, NewOrderIsStoredAndAppendedToTheList)
@@ -984,6 +998,23 @@ TEST_F(OrderEditorSave, SelfPaidDrugMarkGoesWithTheNewOrder)
     EXPECT_EQ(storedOrder(e.Orderno, e.OrderSubNo)["XZYY"].toInt(), 1);
 }
 
+// A change the server refuses (the order was deleted meanwhile) is reported;
+// the editor stays in its mode with what the nurse typed, and the list keeps
+// its row.
+TEST_F(OrderEditorSave, RefusedChangeLeavesTheEditorAndTheListAsTheyWere)
+{
+    int row = 0;
+    frmOrder& e = changeSavedOrder(row);
+    store->execute(QStringLiteral("delete from ordadm.dbo.orders where patient_id = ? and order_no = ?"),
+                   {list->patientId(), cell(row, ColOrderNo).toInt()});
+    e.txtOrder->setText(u8("特级护理"));
+    e.cbSave_Click();
+    EXPECT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(e.showMode, u8("修改"));
+    EXPECT_EQ(e.txtOrder->text(), u8("特级护理"));
+    EXPECT_EQ(cell(row, ColText), u8("一级护理"));
+}
+
 TEST_F(OrderEditorSave, ChecksStopTheSaveWithTheirMessage)
 {
     showPatient(QStringLiteral("01"));
@@ -1049,17 +1080,9 @@ TEST_F(OrderEditorSave, SubOrderGoesUnderItsMainOrder)
 
 TEST_F(OrderEditorSave, ChangeRewritesItsOwnRow)
 {
-    showPatient(QStringLiteral("01"));
-    frmOrder& first = openNew();
-    typeNursingOrder(first);
-    first.cbSave_Click();
-    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
-    const int row = grid()->RowSel();
-    const qint32 no = first.Orderno;
-
-    frmOrder& e = openAt(row);
-    e.cbEdit_Click();
-    ASSERT_EQ(e.showMode, u8("修改"));
+    int row = 0;
+    frmOrder& e = changeSavedOrder(row);
+    const qint32 no = e.Orderno;
     e.txtOrder->setText(u8("特级护理"));
     e.cbSave_Click();
     ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
