@@ -55,6 +55,24 @@ bool isTemporaryOnlyClass(const QString& className)
     return classes.contains(className);
 }
 
+bool isFreeTextClass(const QString& className)
+{
+    return className == QStringLiteral("其它") || className == QStringLiteral("处置");
+}
+
+PerformingDept itemPerformingDept(const QString& className, const QString& itemDept,
+                                  const QString& patientDept)
+{
+    const QString own = itemDept.trimmed();
+    if (!own.isEmpty())
+        return {own, true};
+    static const QStringList wardClasses{QStringLiteral("护理"), QStringLiteral("膳食"),
+                                         QStringLiteral("其它"), QStringLiteral("处置")};
+    if (wardClasses.contains(className))
+        return {patientDept.trimmed(), false};
+    return {};
+}
+
 int proposedBilling(const QString& className)
 {
     return className == QStringLiteral("膳食") ? BillingNone : BillingNormal;

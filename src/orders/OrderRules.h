@@ -24,6 +24,24 @@ bool isTemporaryOnlyClass(const QString& className);
 // charged, "正常计价" for every other class.
 int proposedBilling(const QString& className);
 
+// ---- the chosen item --------------------------------------------------------
+
+// "其它" and "处置": a text that names no clinic item is ordered as it stands,
+// under the item code FreeTextItemCode.
+bool isFreeTextClass(const QString& className);
+inline const QString FreeTextItemCode = QStringLiteral("smxwzyz");
+
+// Where a chosen clinic item is performed: in its own department when the
+// item names one (the nurse may not change it); otherwise nursing, diet,
+// other and treatment items in the patient's department, and any other item
+// nowhere yet, for the nurse to fill in. Blanks around the codes do not count.
+struct PerformingDept {
+    QString code;
+    bool locked = false;
+};
+PerformingDept itemPerformingDept(const QString& className, const QString& itemDept,
+                                  const QString& patientDept);
+
 // ---- what the class box, the type box and the billing box do ---------------
 
 // The fields the rules switch on and off. Each rule says only the fields it

@@ -31,6 +31,7 @@ void registerAllServers()
     registerServerClass<PriceItems>();
     registerServerClass<PerformFreq>();
     registerServerClass<Administration>();
+    registerServerClass<PerformDefaultSchedule>();
     registerServerClass<MaterialSupplierCatalog>();
     registerServerClass<PhamSupplierCatalog>();
     registerServerClass<TransfersFile>();

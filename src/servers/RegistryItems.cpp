@@ -2,6 +2,8 @@
 #include "servers/RegistryGroups.h"
 
 #include "servers/ClinicItem.h"
+#include "servers/ClinicVsCharges.h"
+#include "servers/PhamBrug.h"
 #include "servers/PhamStock.h"
 #include "servers/PriceLists.h"
 
@@ -10,4 +12,6 @@ void registerItemServers()
     registerServerClass<PriceLists>();
     registerServerClass<PhamStock>();
     registerServerClass<ClinicItem>();
+    registerServerClass<ClinicVsCharges>();
+    registerServerClass<PhamBrug>();
 }

@@ -13,6 +13,7 @@ QString InpClasses::progId() const { return QString::fromLatin1(ProgId); }
 QString PriceItems::progId() const { return QString::fromLatin1(ProgId); }
 QString PerformFreq::progId() const { return QString::fromLatin1(ProgId); }
 QString Administration::progId() const { return QString::fromLatin1(ProgId); }
+QString PerformDefaultSchedule::progId() const { return QString::fromLatin1(ProgId); }
 
 bool inputCodeMatches(const QString& storedCode, const QString& typed)
 {
@@ -181,4 +182,13 @@ Recordset Administration::Find()
                                        {"charge_item_class", text("charge_item_class")},
                                        {"charge_item_code", text("charge_item_code")},
                                    });
+}
+
+Recordset PerformDefaultSchedule::Find(const QString& frequency, const QString& administration)
+{
+    Recordset raw = Database::connection().execute(
+        QStringLiteral("select default_schedule from hiscomm.dbo.perform_default_schedule"
+                       " where frequency = ? and administration = ?"),
+        {frequency, administration});
+    return project(std::move(raw), {{"default_schedule", text("default_schedule")}});
 }

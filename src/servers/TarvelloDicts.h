@@ -110,6 +110,19 @@ public:
     Recordset Find();
 };
 
+// Tarvello.PerformDefaultSchedule: the nurse's default execution times of a
+// frequency given by a route.
+class PerformDefaultSchedule : public ServerObject
+{
+public:
+    static constexpr const char* ProgId = "Tarvello.PerformDefaultSchedule";
+    QString progId() const override;
+
+    // default_schedule of the frequency and route (texts as shown in their
+    // boxes); no row when none is set.
+    Recordset Find(const QString& frequency, const QString& administration);
+};
+
 // Whether a stored input code is found by what the user typed: the typed
 // text, without its surrounding blanks, begins the code (case ignored). An
 // empty typed text finds nothing. Shared by the department lookups so that

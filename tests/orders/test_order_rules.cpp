@@ -27,6 +27,33 @@ TEST(OrderClasses, NameAndLetter)
     EXPECT_EQ(orderClassName("Q"), "");
 }
 
+TEST(ChosenItem, PerformingDepartment)
+{
+    struct Case {
+        const char* cls;
+        const char* itemDept;
+        const char* code;
+        bool locked;
+    } cases[] = {
+        {"检查", " 1202 ", "1202", true},  // the item's own, whatever the class
+        {"护理", "1202", "1202", true},
+        {"护理", "", "0301", false},      // the ward's classes: the patient's department
+        {"膳食", "  ", "0301", false},
+        {"其它", "", "0301", false},
+        {"处置", "", "0301", false},
+        {"检查", "", "", false},          // any other: left for the nurse
+        {"化验", " ", "", false},
+    };
+    for (const Case& c : cases) {
+        const PerformingDept d = itemPerformingDept(u8(c.cls), u8(c.itemDept), QStringLiteral(" 0301 "));
+        EXPECT_EQ(d.code, u8(c.code)) << c.cls << "/" << c.itemDept;
+        EXPECT_EQ(d.locked, c.locked) << c.cls << "/" << c.itemDept;
+    }
+    EXPECT_TRUE(isFreeTextClass(u8("其它")));
+    EXPECT_TRUE(isFreeTextClass(u8("处置")));
+    EXPECT_FALSE(isFreeTextClass(u8("护理")));
+}
+
 TEST(ClassChoice, ProposesTypeAndBillingOnEverySelection)
 {
     struct Case {

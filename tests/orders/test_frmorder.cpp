@@ -1,0 +1,1148 @@
+#include "orders/windows/frmOrder.h"
+
+#include "core/ComboShortcuts.h"
+#include "core/Dictionaries.h"
+#include "core/SharedRecords.h"
+#include "core/SysParams.h"
+#include "orders/OrderListRules.h"
+#include "orders/windows/frmOrdersList.h"
+#include "platform/AppError.h"
+#include "platform/FlexGrid.h"
+#include "platform/UiServices.h"
+#include "platform/VbValue.h"
+#include "servers/CreateObject.h"
+#include "servers/PickerServices.h"
+#include "support/DemoStoreTest.h"
+#include "../insurance/InsuranceTestSupport.h"
+#include "support/KeyPresses.h"
+#include "support/Utf8.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <type_traits>
+
+using namespace OrderList;
+
+namespace {
+
+// The order list on the demo hospital and the editor it opens; Base gives
+// the store (the demo's own, or the insurance tests' with the demo built in).
+template <class Base>
+class EditorFixture : public Base
+{
+protected:
+    void SetUp() override
+    {
+        Base::SetUp();
+        if constexpr (std::is_same_v<Base, InsuranceTest>)
+            buildDemoHospital(*this->store, QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+        resetSharedRecords();
+        GetSysParam(gSysParam);
+        loadStartupDictionaries();
+        LoadFreqAndAdministration();
+        gLaunch.DeptCode = Demo::Dept1;
+        gLaunch.Operator = Demo::OperatorName;
+        list = std::make_unique<frmOrdersList>();
+        list->selectDeptItem(Demo::Dept1 + QLatin1Char('|') + GetDeptName(Demo::Dept1));
+        ui.clear();
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        list.reset();
+        resetSharedRecords();
+        Base::TearDown();
+    }
+
+    // The list showing every order of the bed's patient.
+    void showPatient(const QString& bed)
+    {
+        list->mskBedNo->setText(bed);
+        bool cancel = false;
+        list->mskBedNo_Validate(cancel);
+        ASSERT_FALSE(cancel);
+        list->optTypePermanent->click();
+        list->optTypeAll->click();
+        ASSERT_GT(grid()->Rows(), 1);
+    }
+
+    // A new editor as the list opens it.
+    frmOrder& open()
+    {
+        editor = std::make_unique<frmOrder>();
+        editor->grdList = grid();
+        editor->rowsTarget = list.get();
+        editor->GetOrder = [this](frmOrder& e) { return list->GetOrder(e); };
+        return *editor;
+    }
+    frmOrder& openNew()
+    {
+        frmOrder& e = open();
+        e.SetAddMode();
+        e.PatientID = list->patientId();
+        e.VisitID = list->visitId();
+        e.ChargeType = list->chargeType();
+        e.isActive = true;
+        return e;
+    }
+    // Browsing the list's row.
+    frmOrder& openAt(int row)
+    {
+        select(row);
+        frmOrder& e = open();
+        e.SetDisplayMode();
+        EXPECT_TRUE(e.GetOrder(e));
+        return e;
+    }
+    void select(int row)
+    {
+        grid()->setRow(row);
+        grid()->setRowSel(row);
+    }
+    int firstRow(const std::function<bool(int)>& match) const
+    {
+        for (int r = 1; r < grid()->Rows(); ++r)
+            if (match(r))
+                return r;
+        return -1;
+    }
+    QString cell(int row, int col) const { return grid()->TextMatrix(row, col); }
+    FlexGrid* grid() const { return list->grdOrderList; }
+    static void choose(QComboBox* box, const char* text)
+    {
+        const int i = box->findText(u8(text));
+        ASSERT_GE(i, 0) << text;
+        box->setCurrentIndex(i);
+    }
+
+    // A nursing order typed in full, with one charge line.
+    void typeNursingOrder(frmOrder& e)
+    {
+        choose(e.CmbClass, "护理");
+        e.cmbType->setCurrentIndex(OrderLongTerm);
+        e.ItemCode = QStringLiteral("H001");
+        e.txtOrder->setText(u8("一级护理"));
+        e.txtPerformBy->setText(GetDeptName(Demo::Dept1));
+        e.txtPerformBy->setProperty("Tag", Demo::Dept1);
+        e.cmbFrequency->setCurrentIndex(e.cmbFrequency->findText(QStringLiteral("qd")) >= 0
+                                            ? e.cmbFrequency->findText(QStringLiteral("qd"))
+                                            : 0);
+        e.cmbBillAttr->setCurrentIndex(BillingNormal);
+        FlexGrid* costs = e.grdOrderCosts;
+        costs->setRows(2);
+        const QString line[] = {u8("护理费"), u8("一级护理费"), "-", u8("日"), "1", "T0001", "E", "12.5"};
+        for (int c = 0; c < 8; ++c)
+            costs->setTextMatrix(1, c, line[c]);
+    }
+
+    UiRecorder ui;
+    std::unique_ptr<frmOrdersList> list;
+    std::unique_ptr<frmOrder> editor;
+};
+
+class OrderEditorTest : public EditorFixture<DemoStoreTest>
+{
+};
+
+TEST_F(OrderEditorTest, LoadsItsListsAndWalksTheFieldsInTabOrder)
+{
+    frmOrder& e = open();
+    EXPECT_EQ(e.windowTitle(), u8("医嘱内容"));
+    EXPECT_EQ(e.cmbType->itemText(1), u8("临时"));
+    EXPECT_EQ(e.cmbBillAttr->itemText(2), u8("不计价"));
+    EXPECT_EQ(e.cmbDurationUnits->itemText(0), u8("分钟"));
+    ASSERT_TRUE(gFreqTable.isSized());
+    ASSERT_EQ(e.cmbFrequency->count(), gFreqTable.count());
+    EXPECT_EQ(e.cmbFrequency->itemText(0), gFreqTable.at(1, 0).toString());
+    ASSERT_EQ(e.cmbAdministration->count(), gAdminTable.count());
+    EXPECT_GE(e.CmbClass->findText(u8("药品")), 0);
+    EXPECT_EQ(e.grdOrderCosts->Cols(), CostColumnCount);
+    EXPECT_EQ(e.grdOrderCosts->TextMatrix(0, CostPrice), u8("单价"));
+    for (int c : {CostItemCode, CostClassCode, CostPriceEditable, CostBaseQuantity, CostRouteMark})
+        EXPECT_TRUE(e.grdOrderCosts->ColHidden(c)) << c;
+
+    // Enter leads from field to field as Tab does; a digit in a list box
+    // picks its entry.
+    showPatient(QStringLiteral("01"));
+    e.SetAddMode();
+    e.show();
+    QApplication::setActiveWindow(&e);
+    e.cmbType->setFocus();
+    pressKey(e.cmbType, Qt::Key_2);
+    EXPECT_EQ(e.cmbType->currentText(), u8("临时"));
+    pressKey(e.cmbType, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), e.CmbClass);
+    e.txtEnterDoctor->setFocus();
+    pressKey(e.txtEnterDoctor, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), e.cbSave);
+    // Ctrl+F goes to the charge lines; 退出 closes the window.
+    e.txtOthers->setFocus();
+    QTest::keyClick(e.txtOthers, Qt::Key_F, Qt::ControlModifier);
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused == e.grdOrderCosts || e.grdOrderCosts->isAncestorOf(focused));
+    e.cbExit_Click();
+    EXPECT_FALSE(e.isVisible());
+    EXPECT_EQ(e.result(), QDialog::Rejected);
+}
+
+TEST_F(OrderEditorTest, ModesSwitchTheFrameTheGridAndTheButtons)
+{
+    showPatient(QStringLiteral("01"));
+    const int row = firstRow([&](int r) { return cell(r, ColStatus) == "1" && cell(r, ColSubNo) == "1"; });
+    ASSERT_GT(row, 0);
+    frmOrder& e = openAt(row);
+    struct Case {
+        const char* mode;
+        std::function<void()> enter;
+        bool editing;
+    } cases[] = {
+        {"浏览", [&] { e.SetDisplayMode(); }, false},
+        {"新增", [&] { e.SetAddMode(); }, true},
+        {"浏览", [&] { e.CbCancel_Click(); }, false},
+        {"修改", [&] { e.cbEdit_Click(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        c.enter();
+        EXPECT_EQ(e.showMode, u8(c.mode));
+        EXPECT_EQ(e.frameOrder->isEnabled(), c.editing);
+        EXPECT_EQ(e.grdOrderCosts->Editable() != 0, c.editing);
+        for (QPushButton* b : {e.cbSave, e.CbCancel, e.cbAdd, e.cbDelete})
+            EXPECT_EQ(b->isEnabled(), c.editing) << b->objectName().toStdString();
+        for (QPushButton* b : {e.cbPrev, e.cbNext, e.cbInsert, e.cbEdit})
+            EXPECT_EQ(b->isEnabled(), !c.editing) << b->objectName().toStdString();
+    }
+    // Adding starts from empty order fields, the operator ordering; a change
+    // keeps the sub-order box closed.
+    e.SetAddMode();
+    EXPECT_TRUE(e.txtOrder->text().isEmpty());
+    EXPECT_EQ(e.grdOrderCosts->Rows(), 1);
+    EXPECT_EQ(e.txtEnterDoctor->text(), Demo::OperatorName);
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNormal);
+    EXPECT_EQ(e.mskStopTime->text(), StopTimeNone);
+    EXPECT_TRUE(e.chkSubOrder->isEnabled());
+    e.CbCancel_Click();
+    EXPECT_EQ(e.txtOrder->text(), cell(row, ColText));
+    e.cbEdit_Click();
+    EXPECT_FALSE(e.chkSubOrder->isEnabled());
+}
+
+TEST_F(OrderEditorTest, EditIsRefusedForSubmittedOrders)
+{
+    showPatient(QStringLiteral("01"));
+    const int row = firstRow([&](int r) { return cell(r, ColStatus) == "2"; });
+    ASSERT_GT(row, 0);
+    frmOrder& e = openAt(row);
+    e.cbEdit_Click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.lastText(), u8("只能修改新增的医嘱，操作失败!"));
+    EXPECT_EQ(e.showMode, u8("浏览"));
+}
+
+TEST_F(OrderEditorTest, PreviousAndNextWalkTheListAndStopAtItsEnds)
+{
+    showPatient(QStringLiteral("01"));
+    const int last = grid()->Rows() - 1;
+    frmOrder& e = openAt(1);
+    EXPECT_EQ(e.txtOrder->text(), cell(1, ColText));
+    e.cbPrev_Click();
+    EXPECT_EQ(grid()->RowSel(), 1);
+    EXPECT_EQ(e.txtOrder->text(), cell(1, ColText));
+    e.cbNext_Click();
+    EXPECT_EQ(grid()->RowSel(), 2);
+    EXPECT_EQ(e.txtOrder->text(), cell(2, ColText));
+    EXPECT_TRUE(e.isActive);
+    EXPECT_EQ(e.Orderno, qint32(Val(cell(2, ColOrderNo))));
+    select(last);
+    e.cbNext_Click();
+    EXPECT_EQ(grid()->RowSel(), last);
+    e.cbPrev_Click();
+    EXPECT_EQ(grid()->RowSel(), last - 1);
+    EXPECT_TRUE(cell(last - 1, ColText).startsWith(e.txtOrder->text()));
+    EXPECT_EQ(e.showMode, u8("浏览"));
+}
+
+// Nothing of the order shown before survives into the next: dose, route and
+// duration of a drug order are gone on a nursing order.
+TEST_F(OrderEditorTest, LoadingAnOrderLeavesNothingOfThePreviousOne)
+{
+    showPatient(QStringLiteral("01"));
+    const int drug = firstRow([&](int r) { return cell(r, ColClass) == u8("药品") && !cell(r, ColRoute).isEmpty(); });
+    const int other = firstRow([&](int r) { return !cell(r, ColClass).isEmpty() && cell(r, ColClass) != u8("药品") &&
+                                                   cell(r, ColRoute).isEmpty(); });
+    ASSERT_GT(drug, 0);
+    ASSERT_GT(other, 0);
+    frmOrder& e = openAt(drug);
+    EXPECT_FALSE(e.cmbAdministration->currentText().isEmpty());
+    select(other);
+    ASSERT_TRUE(e.GetOrder(e));
+    EXPECT_TRUE(e.cmbAdministration->currentText().isEmpty());
+    EXPECT_TRUE(e.txtDosage->text().isEmpty());
+    EXPECT_EQ(e.CmbClass->currentText(), cell(other, ColClass));
+}
+
+TEST_F(OrderEditorTest, ChargeLinesAddedAndDeleted)
+{
+    showPatient(QStringLiteral("01"));
+    frmOrder& e = openNew();
+    FlexGrid* costs = e.grdOrderCosts;
+    // The first line of an empty grid is Western drugs; later ones repeat
+    // the class above; a line without an item takes no further line.
+    e.cbAdd_Click();
+    ASSERT_EQ(costs->Rows(), 2);
+    EXPECT_EQ(costs->TextMatrix(1, CostClassName), u8("西药"));
+    EXPECT_EQ(costs->TextMatrix(1, CostClassCode), "A");
+    e.cbAdd_Click();
+    EXPECT_EQ(costs->Rows(), 2);
+    costs->setTextMatrix(1, CostItemName, u8("棉签"));
+    costs->setTextMatrix(1, CostClassName, u8("材料"));
+    costs->setTextMatrix(1, CostClassCode, "M");
+    costs->setRow(1);
+    e.cbAdd_Click();
+    ASSERT_EQ(costs->Rows(), 3);
+    EXPECT_EQ(costs->TextMatrix(2, CostClassCode), "M");
+
+    struct Case {
+        int billing;
+        int row;
+        int rowsAfter;
+    } cases[] = {{BillingNormal, 1, 3}, {BillingNormal, 2, 2}, {BillingNone, 1, 1}};
+    for (const Case& c : cases) {
+        e.cmbBillAttr->setCurrentIndex(c.billing);
+        costs->setRow(c.row);
+        costs->setRowSel(c.row);
+        e.cbDelete_Click();
+        EXPECT_EQ(costs->Rows(), c.rowsAfter) << c.billing << " row " << c.row;
+    }
+}
+
+TEST_F(OrderEditorTest, ClassAndTypeSteerTheOtherFields)
+{
+    showPatient(QStringLiteral("01"));
+    frmOrder& e = openNew();
+    choose(e.CmbClass, "检查");
+    EXPECT_EQ(e.cmbType->currentIndex(), OrderTemporary);
+    EXPECT_FALSE(e.cmbFrequency->isEnabled());
+    EXPECT_FALSE(e.mskStopTime->isEnabled());
+    EXPECT_FALSE(e.txtDosage->isEnabled());
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNormal);
+    choose(e.CmbClass, "膳食");
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNone);
+    choose(e.CmbClass, "药品");
+    EXPECT_TRUE(e.txtDosage->isEnabled());
+    EXPECT_TRUE(e.cmbAdministration->isEnabled());
+    // Long-term chosen for a class ordered only as temporary, and the type
+    // box left: the class box goes back to its first entry.
+    choose(e.CmbClass, "检查");
+    e.cmbType->setCurrentIndex(OrderLongTerm);
+    EXPECT_TRUE(e.cmbFrequency->isEnabled());
+    bool cancel = false;
+    e.cmbType_Validate(cancel);
+    EXPECT_EQ(e.CmbClass->currentIndex(), 0);
+    // 自带药 for a non-drug order falls back when the box is left.
+    choose(e.CmbClass, "护理");
+    e.cmbBillAttr->setCurrentIndex(BillingSelfBrought);
+    e.cmbBillAttr_LostFocus();
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNormal);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+TEST_F(OrderEditorTest, SubOrderOfTheSelectedOrder)
+{
+    showPatient(QStringLiteral("01"));
+    const int submitted = firstRow([&](int r) { return cell(r, ColStatus) != "1"; });
+    const int notDrug = firstRow([&](int r) {
+        return cell(r, ColStatus) == "1" && !cell(r, ColClass).isEmpty() && cell(r, ColClass) != u8("药品");
+    });
+    const int drug = firstRow([&](int r) { return cell(r, ColStatus) == "1" && cell(r, ColClass) == u8("药品"); });
+    ASSERT_GT(submitted, 0);
+    ASSERT_GT(drug, 0);
+    struct Refusal {
+        int row;
+        const char* message;
+    } refusals[] = {{submitted, "只有新开的医嘱才能增加子医嘱"}, {notDrug, "只有药品类医嘱才能增加子医嘱"}};
+    frmOrder& e = openNew();
+    for (const Refusal& r : refusals) {
+        if (r.row < 0)
+            continue;
+        ui.clear();
+        select(r.row);
+        e.chkSubOrder->setChecked(true);
+        e.chkSubOrder_Click();
+        EXPECT_EQ(ui.lastText(), u8(r.message));
+        EXPECT_FALSE(e.chkSubOrder->isChecked());
+        EXPECT_TRUE(e.CmbClass->isEnabled());
+        EXPECT_EQ(e.Orderno, 0);
+    }
+
+    ui.clear();
+    select(drug);
+    e.chkSubOrder->setChecked(true);
+    e.chkSubOrder_Click();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(e.Orderno, qint32(Val(cell(drug, ColOrderNo))));
+    EXPECT_EQ(e.CmbClass->currentText(), u8("药品"));
+    EXPECT_EQ(e.cmbAdministration->currentText(), cell(drug, ColRoute));
+    EXPECT_EQ(e.cmbFrequency->currentText(), cell(drug, ColFrequency));
+    EXPECT_TRUE(e.txtOrder->text().isEmpty());
+    EXPECT_EQ(e.grdOrderCosts->Rows(), 1);
+    for (QWidget* w : std::initializer_list<QWidget*>{e.cmbType, e.CmbClass, e.mskStartTime, e.cmbAdministration,
+                                                      e.txtDuration, e.txtOthers, e.txtEnterDoctor})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(e.txtDosage->isEnabled());
+    EXPECT_TRUE(e.txtPerformSchedule->isEnabled());
+
+    e.chkSubOrder->setChecked(false);
+    e.chkSubOrder_Click();
+    EXPECT_EQ(e.Orderno, 0);
+    EXPECT_TRUE(e.CmbClass->isEnabled());
+    EXPECT_EQ(e.CmbClass->currentText(), u8("药品"));
+}
+
+TEST_F(OrderEditorTest, SubOrderWhoseMainOrderIsGone)
+{
+    showPatient(QStringLiteral("01"));
+    const int drug = firstRow([&](int r) { return cell(r, ColStatus) == "1" && cell(r, ColClass) == u8("药品"); });
+    ASSERT_GT(drug, 0);
+    frmOrder& e = openNew();
+    choose(e.CmbClass, "护理");
+    store->execute(QStringLiteral("delete from ordadm.dbo.orders where patient_id = ? and order_no = ?"),
+                   {list->patientId(), cell(drug, ColOrderNo).toInt()});
+    select(drug);
+    e.chkSubOrder->setChecked(true);
+    e.chkSubOrder_Click();
+    EXPECT_EQ(ui.lastText(), u8("无此医嘱记录！"));
+    // Ticked, nothing copied or locked: the nurse unticks it to go on.
+    EXPECT_TRUE(e.chkSubOrder->isChecked());
+    EXPECT_EQ(e.CmbClass->currentText(), u8("护理"));
+    EXPECT_TRUE(e.CmbClass->isEnabled());
+}
+
+// A change of a sub-order keeps what it shares with its main order locked;
+// a temporary order has no frequency to change.
+TEST_F(OrderEditorTest, EditModeOfSubAndTemporaryOrders)
+{
+    showPatient(QStringLiteral("01"));
+    const int sub = firstRow([&](int r) { return cell(r, ColSubNo).toInt() > 1; });
+    const int temporary = firstRow([&](int r) {
+        return cell(r, ColStatus) == "1" && cell(r, ColType) == "1" && cell(r, ColSubNo) == "1";
+    });
+    ASSERT_GT(sub, 0);
+    ASSERT_GT(temporary, 0);
+    frmOrder& e = openAt(sub);
+    EXPECT_TRUE(e.chkSubOrder->isChecked());
+    e.SetEditMode();  // as the list's change button opens it
+    for (QWidget* w : std::initializer_list<QWidget*>{e.cmbType, e.CmbClass, e.mskStartTime, e.cmbAdministration,
+                                                      e.cmbFrequency, e.txtEnterDoctor})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(e.txtDosage->isEnabled());
+
+    select(temporary);
+    frmOrder& t = openAt(temporary);
+    t.cbEdit_Click();
+    ASSERT_EQ(t.showMode, u8("修改"));
+    EXPECT_FALSE(t.cmbFrequency->isEnabled());
+    EXPECT_EQ(t.cmbFrequency->currentIndex(), -1);
+    EXPECT_FALSE(t.mskStopTime->isEnabled());
+    EXPECT_TRUE(t.txtPerformSchedule->isEnabled());
+    EXPECT_EQ(t.freqCounter, 1);
+}
+
+// The hint line names the entries of the list box that has the focus; the
+// item box cannot be entered before a class is chosen.
+TEST_F(OrderEditorTest, HintLineAndTheItemBoxWithoutAClass)
+{
+    showPatient(QStringLiteral("01"));
+    frmOrder& e = openNew();
+    e.show();
+    QApplication::setActiveWindow(&e);
+    e.cmbType->setFocus();
+    EXPECT_EQ(e.labHint1->text(), GetShortcutText(e.cmbType));
+    EXPECT_FALSE(e.labHint1->text().isEmpty());
+    e.CmbClass->setCurrentIndex(-1);
+    e.txtOrder->setFocus();
+    EXPECT_EQ(ui.lastText(), u8("请先选择医嘱类别"));
+    EXPECT_EQ(QApplication::focusWidget(), e.CmbClass);
+    ui.clear();
+    choose(e.CmbClass, "护理");
+    e.txtOrder->setFocus();
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(e.labHint1->text(), u8("请直接输入价表项目的名称或拼音字头码"));
+}
+
+// The ordering doctor from the staff dictionary and the performing
+// department from the department dictionary, by what the nurse types; an
+// unchanged box looks nothing up.
+TEST_F(OrderEditorTest, DoctorAndDepartmentLookedUpByInputCode)
+{
+    showPatient(QStringLiteral("01"));
+    frmOrder& e = openNew();
+    struct Case {
+        QLineEdit* box;
+        std::function<void()> gotFocus;
+        std::function<void(bool&)> validate;
+        const char* typed;
+        bool accepted;
+        const char* text;
+        const char* code;
+    } cases[] = {
+        {e.txtEnterDoctor, [&] { e.txtEnterDoctor_GotFocus(); }, [&](bool& c) { e.txtEnterDoctor_Validate(c); },
+         "ZJG", true, "张建国", "0301"},  // the picker's code of a doctor is his department
+        // A nurse is no doctor.
+        {e.txtEnterDoctor, [&] { e.txtEnterDoctor_GotFocus(); }, [&](bool& c) { e.txtEnterDoctor_Validate(c); },
+         "ZM", false, "", ""},
+        {e.txtPerformBy, [&] { e.txtPerformBy_GotFocus(); }, [&](bool& c) { e.txtPerformBy_Validate(c); }, "FSK",
+         true, "放射科", "1202"},
+        // An unknown department keeps the text typed and loses the code.
+        {e.txtPerformBy, [&] { e.txtPerformBy_GotFocus(); }, [&](bool& c) { e.txtPerformBy_Validate(c); },
+         "QQQQ", false, "QQQQ", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        c.gotFocus();
+        c.box->setText(u8(c.typed));
+        bool cancel = false;
+        c.validate(cancel);
+        EXPECT_EQ(cancel, !c.accepted);
+        EXPECT_EQ(c.box->text(), u8(c.text));
+        EXPECT_EQ(c.box->property("Tag").toString(), u8(c.code));
+    }
+    // Left unchanged, or changed only by blanks: no lookup, the code stays.
+    e.txtPerformBy->setText(u8("放射科"));
+    e.txtPerformBy->setProperty("Tag", Demo::RadiologyDept);
+    e.txtPerformBy_GotFocus();
+    e.txtPerformBy->setText(u8(" 放射科 "));
+    bool cancel = false;
+    e.txtPerformBy_Validate(cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(e.txtPerformBy->property("Tag").toString(), Demo::RadiologyDept);
+}
+
+// ---- the item and its charge lines ----------------------------------------
+
+class OrderEditorItems : public OrderEditorTest
+{
+protected:
+    void SetUp() override
+    {
+        OrderEditorTest::SetUp();
+        gSysParam.WestCode = Demo::WestPharmacy;
+        gSysParam.WestName = GetDeptName(Demo::WestPharmacy);
+        showPatient(QStringLiteral("01"));
+    }
+    // Types into the item box and leaves it; true when the focus may go.
+    bool typeItem(frmOrder& e, const char* typed)
+    {
+        e.txtOrder->setText(u8(typed));
+        bool cancel = false;
+        e.txtOrder_Validate(cancel);
+        return !cancel;
+    }
+    bool typeDose(frmOrder& e, const char* dose)
+    {
+        e.txtDosage_GotFocus();
+        e.txtDosage->setText(u8(dose));
+        bool cancel = false;
+        e.txtDosage_Validate(cancel);
+        return !cancel;
+    }
+    static QStringList column(const frmOrder& e, int col)
+    {
+        QStringList texts;
+        for (int r = 1; r < e.grdOrderCosts->Rows(); ++r)
+            texts << e.grdOrderCosts->TextMatrix(r, col);
+        return texts;
+    }
+    // The drug the nurse picks from the stock list the lookup offers.
+    void pickDrug(const char* code, const char* spec, const char* unit, const char* name, double dosePerUnit,
+                  const char* doseUnit)
+    {
+        PhamStockChoice c;
+        c.phamCode = u8(code);
+        c.phamSpec = u8(spec);
+        c.phamUnit = u8(unit);
+        c.phamName = u8(name);
+        c.packSpec1 = dosePerUnit;
+        c.packUnit1 = u8(doseUnit);
+        c.packRetail = 1;
+        c.location = u8("乙");
+        pickers.queuePhamStock(c);
+    }
+    // A new long-term drug order of the drug picked for the typed code.
+    frmOrder& newDrugOrder(const char* typed, const char* code, const char* spec, const char* unit, const char* name,
+                           double dosePerUnit, const char* doseUnit)
+    {
+        frmOrder& e = openNew();
+        choose(e.CmbClass, "药品");
+        e.cmbType->setCurrentIndex(OrderLongTerm);
+        pickDrug(code, spec, unit, name, dosePerUnit, doseUnit);
+        EXPECT_TRUE(typeItem(e, typed));
+        return e;
+    }
+    Currency stockPrice(const char* drug)
+    {
+        return CCur(scalar("select retail_price from phamstorenew.dbo.pham_stock_table where storage = ?"
+                           " and pham_code = ? order by batch_time, batch_no",
+                           {Demo::WestPharmacy, u8(drug)}));
+    }
+
+    PickerRecorder pickers;
+};
+
+TEST_F(OrderEditorItems, ClinicItemsTheirDepartmentAndLinkedLines)
+{
+    struct Case {
+        const char* cls;
+        const char* typed;
+        bool accepted;
+        const char* text;
+        const char* itemCode;
+        QString dept;
+        bool deptOpen;
+        int billing;
+        QStringList lineCodes;
+    } cases[] = {
+        {"检查", "XBZWP", true, "胸部正位片", "D0001", Demo::RadiologyDept, false, BillingNormal, {"D0001"}},
+        {"护理", "YJHL", true, "一级护理", "H0002", Demo::Dept1, true, BillingNormal, {"H0002"}},
+        // An infusion brings its giving set.
+        {"处置", "JMSY", true, "静脉输液", "E0001", Demo::Dept1, true, BillingNormal, {"E0001", "E0007"}},
+        {"其它", "随便写的医嘱", true, "随便写的医嘱", "smxwzyz", Demo::Dept1, true, BillingNone, {}},
+        {"检查", "没有这一项", false, "", "", QString(), true, BillingNormal, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        frmOrder& e = openNew();
+        choose(e.CmbClass, c.cls);
+        EXPECT_EQ(typeItem(e, c.typed), c.accepted);
+        EXPECT_EQ(e.txtOrder->text(), u8(c.text));
+        EXPECT_EQ(e.ItemCode, u8(c.itemCode));
+        if (!c.accepted)
+            continue;
+        EXPECT_EQ(e.txtPerformBy->property("Tag").toString(), c.dept);
+        EXPECT_EQ(e.txtPerformBy->text(), GetDeptName(c.dept));
+        EXPECT_EQ(e.txtPerformBy->isEnabled(), c.deptOpen);
+        EXPECT_EQ(e.cmbBillAttr->currentIndex(), c.billing);
+        EXPECT_EQ(column(e, CostItemCode), c.lineCodes);
+    }
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+TEST_F(OrderEditorItems, DrugDoseFrequencyAndRouteSetTheLines)
+{
+    frmOrder& e = newDrugOrder("TBQSN", "Y0002", "1g", "支", "头孢曲松钠", 1, "g");
+    EXPECT_EQ(e.txtOrder->text(), u8("头孢曲松钠"));
+    EXPECT_EQ(e.ItemCode, Demo::DrugAntibacterial);
+    EXPECT_EQ(e.txtPerformBy->property("Tag").toString(), Demo::WestPharmacy);
+    EXPECT_FALSE(e.txtPerformBy->isEnabled());
+    EXPECT_EQ(e.cmbDosageUnit->text(), "g");
+    EXPECT_EQ(e.LabMediCareClass->text(), u8("(乙)"));
+    ASSERT_EQ(column(e, CostItemCode), QStringList{Demo::DrugAntibacterial});
+    EXPECT_EQ(column(e, CostClassCode), QStringList{"A"});
+
+    // 2 g at 1 g a unit: two units from the pharmacy, priced per unit.
+    ASSERT_TRUE(typeDose(e, "2"));
+    EXPECT_EQ(column(e, CostQuantity), QStringList{"2"});
+    EXPECT_EQ(Currency::fromString(column(e, CostPrice).front()), stockPrice("Y0002"));
+    // Twice a day: the day's quantity.
+    choose(e.cmbFrequency, "bid");
+    EXPECT_EQ(e.freqCounter, 2);
+    EXPECT_EQ(column(e, CostQuantity), QStringList{"4"});
+    // The route brings its own lines, and asks for the frequency again.
+    choose(e.cmbAdministration, "静脉滴注");
+    EXPECT_EQ(column(e, CostItemCode), (QStringList{Demo::DrugAntibacterial, "E0001", "E0007"}));
+    EXPECT_EQ(column(e, CostRouteMark), (QStringList{"", "ADMINITEM", "ADMINITEM"}));
+    EXPECT_EQ(e.cmbFrequency->currentIndex(), -1);
+    choose(e.cmbFrequency, "bid");
+    EXPECT_EQ(e.txtPerformSchedule->text(), "08-20");
+    EXPECT_EQ(column(e, CostQuantity), (QStringList{"4", "2", "2"}));
+    // Another route replaces only the route's lines.
+    choose(e.cmbAdministration, "口服");
+    EXPECT_EQ(column(e, CostItemCode), QStringList{Demo::DrugAntibacterial});
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+
+    // More than the pharmacy holds: refused, the dose emptied.
+    EXPECT_FALSE(typeDose(e, "300"));
+    EXPECT_EQ(ui.lastText(), u8("此药品无库存!"));
+    EXPECT_TRUE(e.txtDosage->text().isEmpty());
+    ui.clear();
+
+    // Stored as shown.
+    ASSERT_TRUE(typeDose(e, "2"));
+    e.cbSave_Click();
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    Recordset lines = store->execute(QStringLiteral("select item_code, amount, price from ordadm.dbo.order_costs"
+                                                    " where patient_id = ? and order_no = ? and order_sub_no = ?"
+                                                    " order by item_no"),
+                                     {list->patientId(), e.Orderno, e.OrderSubNo});
+    ASSERT_EQ(lines.RecordCount(), 1);
+    EXPECT_EQ(lines["item_code"].toString(), Demo::DrugAntibacterial);
+    EXPECT_DOUBLE_EQ(lines.Fields("amount").Dbl(), 4);
+    EXPECT_EQ(lines.Fields("price").Cur(), stockPrice("Y0002"));
+}
+
+// One price for the drug line whichever way its quantity came: a 济困
+// patient's drug at the purchase price, also when the nurse types the
+// quantity into the line.
+TEST_F(OrderEditorItems, DrugLinePriceByChargeTypeOnEveryPath)
+{
+    struct Case {
+        const char* bed;
+        const char* priceColumn;
+    } cases[] = {{"01", "retail_price"}, {"09", "purchase_price"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bed);
+        showPatient(QString::fromLatin1(c.bed));
+        const Currency price = CCur(scalar(QStringLiteral("select %1 from phamstorenew.dbo.pham_stock_table"
+                                                          " where storage = ? and pham_code = 'Y0002'")
+                                               .arg(QLatin1String(c.priceColumn)),
+                                           {Demo::WestPharmacy}));
+        frmOrder& e = newDrugOrder("TBQSN", "Y0002", "1g", "支", "头孢曲松钠", 1, "g");
+        ASSERT_TRUE(typeDose(e, "2"));
+        EXPECT_EQ(Currency::fromString(column(e, CostPrice).front()), price);
+        // Typed into the drug line: the pharmacy's amount, the same price.
+        FlexGrid* g = e.grdOrderCosts;
+        g->setRow(1);
+        g->setCol(CostQuantity);
+        bool cancel = false;
+        e.grdOrderCosts_BeforeEdit(1, CostQuantity, cancel);
+        ASSERT_FALSE(cancel);
+        g->setTextMatrix(1, CostQuantity, "2");
+        e.show();
+        g->EditCell();
+        ASSERT_TRUE(g->isEditing());
+        g->setEditText("5");
+        e.grdOrderCosts_ValidateEdit(1, CostQuantity, cancel);
+        EXPECT_FALSE(cancel);
+        EXPECT_EQ(g->EditText(), "5");
+        EXPECT_EQ(Currency::fromString(column(e, CostPrice).front()), price);
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    }
+}
+
+TEST_F(OrderEditorItems, SelfBroughtDrugDropsItsLineAndGetsItBack)
+{
+    frmOrder& e = newDrugOrder("TBQSN", "Y0002", "1g", "支", "头孢曲松钠", 1, "g");
+    choose(e.cmbAdministration, "静脉滴注");
+    e.chkZdy->setChecked(true);
+    e.chkZdy_Click();
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingSelfBrought);
+    EXPECT_EQ(column(e, CostItemCode), (QStringList{"E0001", "E0007"}));
+    e.chkZdy->setChecked(false);
+    e.chkZdy_Click();
+    EXPECT_EQ(column(e, CostItemCode), QStringList{Demo::DrugAntibacterial});
+    // The drug's links charge it again.
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNormal);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+TEST_F(OrderEditorItems, UndividedDrugOnALongTermOrderIsNotCharged)
+{
+    frmOrder& e = newDrugOrder("YDS", "Y0010", "10ml:400U", "支", "胰岛素注射液", 400, "U");
+    ASSERT_EQ(e.grdOrderCosts->Rows(), 2);
+    ASSERT_TRUE(typeDose(e, "400"));
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNone);
+    EXPECT_EQ(e.grdOrderCosts->Rows(), 1);
+}
+
+// ---- the charge grid ----------------------------------------------------------
+
+class OrderEditorGrid : public OrderEditorTest
+{
+protected:
+    // Types into a cell as the nurse does and presses Enter: true when the
+    // cell took the text (the editor closed), false when it was refused or
+    // never opened.
+    bool edit(frmOrder& e, int row, int col, const QString& text)
+    {
+        FlexGrid* g = e.grdOrderCosts;
+        g->setRow(row);
+        g->setCol(col);
+        g->EditCell();
+        if (!g->isEditing())
+            return false;
+        auto* editor = qobject_cast<QLineEdit*>(g->editorWidget());
+        if (!editor)
+            return false;
+        editor->setText(text);
+        pressKey(editor, Qt::Key_Return);
+        return !g->isEditing();
+    }
+    // A nursing order with one line of its own and one added below it.
+    frmOrder& orderWithTwoLines()
+    {
+        showPatient(QStringLiteral("01"));
+        frmOrder& e = openNew();
+        typeNursingOrder(e);
+        e.show();
+        FlexGrid* g = e.grdOrderCosts;
+        g->setRow(1);
+        e.cbAdd_Click();
+        EXPECT_EQ(g->Rows(), 3);
+        g->setTextMatrix(2, CostPrice, "3.5");
+        g->setTextMatrix(2, CostRouteMark, "ADMINITEM");
+        return e;
+    }
+};
+
+TEST_F(OrderEditorGrid, WhichCellsOpenAndWhatTheyTake)
+{
+    frmOrder& e = orderWithTwoLines();
+    FlexGrid* g = e.grdOrderCosts;
+    // Row 1 is the order's own line: its quantity only.
+    EXPECT_FALSE(edit(e, 1, CostItemName, "x"));
+    EXPECT_FALSE(edit(e, 1, CostPrice, "9"));
+    EXPECT_TRUE(edit(e, 1, CostQuantity, "2"));
+    EXPECT_EQ(g->TextMatrix(1, CostBaseQuantity), "2");
+
+    const ChargeClasses classes = loadChargeClasses();
+    ASSERT_GE(classes.size(), 2u);
+    ASSERT_LT(classes.size(), 10u);
+    // The first class that is not a drug class, by its digit.
+    std::size_t other = 0;
+    while (other < classes.size() && isDrugChargeClass(classes[other].ClassCode))
+        ++other;
+    ASSERT_LT(other, classes.size());
+    const QString otherDigit = QString::number(other + 1);
+    const QString drugDigit = other == 0 ? QString::number(2) : QStringLiteral("1");
+    const QString drugCode = classes[other == 0 ? 1 : 0].ClassCode;
+    struct Case {
+        QString typed;
+        bool taken;
+        QString code;  // of row 2 afterwards
+    } cases[] = {
+        {drugDigit, true, drugCode},
+        {"0", false, drugCode},
+        {"10", false, drugCode},
+        {"A", false, drugCode},  // letters only with ten classes or more
+        // A digit past the table's last class names none.
+        {QString::number(std::min<std::size_t>(classes.size() + 1, 9)), classes.size() >= 9,
+         classes.size() >= 9 ? classes[8].ClassCode : drugCode},
+        {otherDigit, true, classes[other].ClassCode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        g->setTextMatrix(2, CostItemName, u8("某项"));
+        const bool taken = edit(e, 2, CostClassName, c.typed);
+        EXPECT_EQ(taken, c.taken);
+        if (g->isEditing())
+            pressKey(g->editorWidget(), Qt::Key_Escape);
+        EXPECT_EQ(g->TextMatrix(2, CostClassCode), c.code);
+        if (taken) {
+            EXPECT_TRUE(g->TextMatrix(2, CostItemName).isEmpty());
+            // The price, its mark and the route mark stay with the line.
+            EXPECT_EQ(g->TextMatrix(2, CostPrice), "3.5");
+            EXPECT_EQ(g->TextMatrix(2, CostRouteMark), "ADMINITEM");
+        }
+    }
+    // A drug line below row 1 opens its class only.
+    g->setTextMatrix(2, CostClassCode, "A");
+    EXPECT_FALSE(edit(e, 2, CostQuantity, "1"));
+    g->setTextMatrix(2, CostClassCode, classes[other].ClassCode);
+
+    // Quantities: a positive number only.
+    for (const char* refused : {"0", "-1", "abc"}) {
+        EXPECT_FALSE(edit(e, 2, CostQuantity, refused)) << refused;
+        ASSERT_TRUE(g->isEditing()) << refused;
+        pressKey(g->editorWidget(), Qt::Key_Escape);
+    }
+    EXPECT_TRUE(edit(e, 2, CostQuantity, "1.5"));
+    EXPECT_EQ(g->TextMatrix(2, CostBaseQuantity), "1.5");
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+TEST_F(OrderEditorGrid, ItemTypedIntoALineAndEscOnAnEmptyLine)
+{
+    frmOrder& e = orderWithTwoLines();
+    FlexGrid* g = e.grdOrderCosts;
+    g->setTextMatrix(2, CostClassName, u8("护理费"));
+    g->setTextMatrix(2, CostClassCode, "H");
+    ASSERT_TRUE(edit(e, 2, CostItemName, "TJHL"));
+    EXPECT_EQ(g->TextMatrix(2, CostItemName), u8("特级护理"));
+    EXPECT_EQ(g->TextMatrix(2, CostItemCode), "H0001");
+    EXPECT_EQ(Currency::fromString(g->TextMatrix(2, CostPrice)), Currency::fromString("60"));
+
+    // Esc drops a line without a quantity, never row 1.
+    e.cbAdd_Click();
+    ASSERT_EQ(g->Rows(), 4);
+    g->setFocus();
+    g->setRow(3);
+    pressKey(g, Qt::Key_Escape);
+    EXPECT_EQ(g->Rows(), 3);
+    g->setRow(1);
+    g->setTextMatrix(1, CostQuantity, QString());
+    pressKey(g, Qt::Key_Escape);
+    EXPECT_EQ(g->Rows(), 3);
+}
+
+// ---- saving -----------------------------------------------------------------
+
+class OrderEditorSave : public OrderEditorTest
+{
+protected:
+    Recordset storedOrder(qint32 no, qint32 sub)
+    {
+        return store->execute(QStringLiteral("select order_class, order_text, order_code, repeat_indicator,"
+                                             " billing_attr, ordered_by, performed_by, order_status, XZYY"
+                                             " from ordadm.dbo.orders where patient_id = ? and visit_id = ?"
+                                             " and order_no = ? and order_sub_no = ?"),
+                              {list->patientId(), int(list->visitId()), no, sub});
+    }
+    Recordset storedLines(qint32 no, qint32 sub)
+    {
+        return store->execute(QStringLiteral("select item_class, item_code, amount, price from ordadm.dbo.order_costs"
+                                             " where patient_id = ? and visit_id = ? and order_no = ?"
+                                             " and order_sub_no = ? order by item_no"),
+                              {list->patientId(), int(list->visitId()), no, sub});
+    }
+    // A new nursing order saved, then opened again from its row for a change.
+    frmOrder& changeSavedOrder(int& row)
+    {
+        showPatient(QStringLiteral("01"));
+        frmOrder& first = openNew();
+        typeNursingOrder(first);
+        first.cbSave_Click();
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        row = grid()->RowSel();
+        frmOrder& e = openAt(row);
+        e.cbEdit_Click();
+        EXPECT_EQ(e.showMode, u8("修改"));
+        return e;
+    }
+};
+
+TEST_F(OrderEditorSave, NewOrderIsStoredAndAppendedToTheList)
+{
+    showPatient(QStringLiteral("01"));
+    const int rowsBefore = grid()->Rows();
+    frmOrder& e = openNew();
+    typeNursingOrder(e);
+    e.cbSave_Click();
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(e.showMode, u8("浏览"));
+    ASSERT_GT(e.Orderno, 0);
+    EXPECT_EQ(e.OrderSubNo, 1);
+
+    Recordset order = storedOrder(e.Orderno, e.OrderSubNo);
+    ASSERT_FALSE(order.Eof());
+    EXPECT_EQ(order["order_class"].toString(), u8("护理"));
+    EXPECT_EQ(order["order_text"].toString(), u8("一级护理"));
+    EXPECT_EQ(order["ordered_by"].toString(), Demo::Dept1);
+    EXPECT_EQ(order["performed_by"].toString(), Demo::Dept1);
+    EXPECT_EQ(order["billing_attr"].toInt(), 1);
+    Recordset lines = storedLines(e.Orderno, e.OrderSubNo);
+    ASSERT_EQ(lines.RecordCount(), 1);
+    EXPECT_EQ(lines["item_code"].toString(), "T0001");
+    EXPECT_EQ(lines.Fields("price").Cur(), Currency::fromString("12.5"));
+
+    ASSERT_EQ(grid()->Rows(), rowsBefore + 1);
+    const int row = rowsBefore;
+    EXPECT_EQ(grid()->RowSel(), row);
+    EXPECT_EQ(cell(row, ColMarker), Marker);
+    EXPECT_EQ(cell(row, ColClass), u8("护理"));
+    EXPECT_EQ(cell(row, ColText), u8("一级护理"));
+    EXPECT_EQ(cell(row, ColOrderNo), QString::number(e.Orderno));
+    EXPECT_EQ(cell(row, ColSubNo), "1");
+    EXPECT_EQ(cell(row, ColStatus), "1");
+    EXPECT_EQ(cell(row, ColOrderedBy), Demo::Dept1);
+
+    EXPECT_NE(order["XZYY"].toInt(), 1);
+
+    // A second press in browse mode stores nothing more.
+    const QVariant count = scalar("select count(*) from ordadm.dbo.orders");
+    e.cbSave_Click();
+    EXPECT_EQ(scalar("select count(*) from ordadm.dbo.orders"), count);
+}
+
+// Once the server has stored the order, a failing step after it is reported
+// and the editor still keeps the numbers and goes to browsing, so the nurse
+// cannot store the same order twice.
+TEST_F(OrderEditorSave, StoredOrderKeepsItsNumbersWhenTheListCannotTakeItsRow)
+{
+    struct FailingRows : OrderRowsTarget {
+        int appendOrderRow(const Cells&) override { throw AppError(5, "frmOrdersList", "append"); }
+        int insertSubOrderRow(const Cells&) override { throw AppError(5, "frmOrdersList", "insert"); }
+        int replaceOrderRow(const Cells&) override { throw AppError(5, "frmOrdersList", "replace"); }
+    } failing;
+    showPatient(QStringLiteral("01"));
+    frmOrder& e = openNew();
+    e.rowsTarget = &failing;
+    typeNursingOrder(e);
+    const qint64 before = scalar("select count(*) from ordadm.dbo.orders").toLongLong();
+    e.cbSave_Click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.lastText().contains("append")) << ui.lastText().toStdString();
+    EXPECT_EQ(scalar("select count(*) from ordadm.dbo.orders").toLongLong(), before + 1);
+    EXPECT_GT(e.Orderno, 0);
+    EXPECT_EQ(e.showMode, u8("浏览"));
+    e.cbSave_Click();
+    EXPECT_EQ(scalar("select count(*) from ordadm.dbo.orders").toLongLong(), before + 1);
+}
+
+TEST_F(OrderEditorSave, SelfPaidDrugMarkGoesWithTheNewOrder)
+{
+    showPatient(QStringLiteral("01"));
+    frmOrder& e = openNew();
+    typeNursingOrder(e);
+    e.chkXZF->setChecked(true);
+    e.cbSave_Click();
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(storedOrder(e.Orderno, e.OrderSubNo)["XZYY"].toInt(), 1);
+}
+
+// A change the server refuses (the order was deleted meanwhile) is reported;
+// the editor stays in its mode with what the nurse typed, and the list keeps
+// its row.
+TEST_F(OrderEditorSave, RefusedChangeLeavesTheEditorAndTheListAsTheyWere)
+{
+    int row = 0;
+    frmOrder& e = changeSavedOrder(row);
+    store->execute(QStringLiteral("delete from ordadm.dbo.orders where patient_id = ? and order_no = ?"),
+                   {list->patientId(), cell(row, ColOrderNo).toInt()});
+    e.txtOrder->setText(u8("特级护理"));
+    e.cbSave_Click();
+    EXPECT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(e.showMode, u8("修改"));
+    EXPECT_EQ(e.txtOrder->text(), u8("特级护理"));
+    EXPECT_EQ(cell(row, ColText), u8("一级护理"));
+}
+
+TEST_F(OrderEditorSave, ChecksStopTheSaveWithTheirMessage)
+{
+    showPatient(QStringLiteral("01"));
+    frmOrder& e = openNew();
+    typeNursingOrder(e);
+    e.txtPerformBy->clear();
+    e.txtPerformBy->setProperty("Tag", QString());
+    const QVariant count = scalar("select count(*) from ordadm.dbo.orders");
+    e.cbSave_Click();
+    EXPECT_EQ(ui.lastText(), u8("请输入执行科室"));
+    EXPECT_EQ(e.showMode, u8("新增"));
+    EXPECT_EQ(scalar("select count(*) from ordadm.dbo.orders"), count);
+}
+
+TEST_F(OrderEditorSave, SubOrderGoesUnderItsMainOrder)
+{
+    showPatient(QStringLiteral("01"));
+    const int mainRow = firstRow([&](int r) {
+        return cell(r, ColStatus) == "1" && cell(r, ColClass) == u8("药品") && cell(r, ColSubNo) == "1";
+    });
+    ASSERT_GT(mainRow, 0);
+    const qint32 mainNo = qint32(Val(cell(mainRow, ColOrderNo)));
+    int lastOfGroup = mainRow;
+    while (lastOfGroup + 1 < grid()->Rows() && cell(lastOfGroup + 1, ColOrderNo) == cell(mainRow, ColOrderNo))
+        ++lastOfGroup;
+    const qint32 nextSub = scalar("select max(order_sub_no) + 1 from ordadm.dbo.orders where patient_id = ?"
+                                  " and visit_id = 1 and order_no = ?",
+                                  {list->patientId(), mainNo})
+                               .toInt();
+
+    select(mainRow);
+    frmOrder& e = openNew();
+    e.chkSubOrder->setChecked(true);
+    e.chkSubOrder_Click();
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(e.Orderno, mainNo);
+    e.ItemCode = Demo::DrugAntibacterial;
+    e.txtOrder->setText(u8("头孢曲松钠"));
+    e.txtDosage->setText("1");
+    e.cmbDosageUnit->setText("g");
+    e.txtPerformBy->setText(GetDeptName(Demo::WestPharmacy));
+    e.txtPerformBy->setProperty("Tag", Demo::WestPharmacy);
+    e.cmbBillAttr->setCurrentIndex(BillingNone);
+    e.cbSave_Click();
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(e.Orderno, mainNo);
+    EXPECT_EQ(e.OrderSubNo, nextSub);
+    Recordset stored = storedOrder(mainNo, nextSub);
+    ASSERT_FALSE(stored.Eof());
+    EXPECT_EQ(stored["order_code"].toString(), Demo::DrugAntibacterial);
+    EXPECT_EQ(stored["billing_attr"].toInt(), 3);
+    EXPECT_TRUE(storedLines(mainNo, nextSub).Eof());
+
+    const int row = lastOfGroup + 1;
+    EXPECT_EQ(grid()->RowSel(), row);
+    EXPECT_EQ(cell(row, ColText), u8("头孢曲松钠"));
+    EXPECT_EQ(cell(row, ColDose), "1g");
+    EXPECT_TRUE(cell(row, ColClass).isEmpty());
+    EXPECT_TRUE(cell(row, ColMarker).isEmpty());
+    EXPECT_EQ(cell(row, ColOrderNo), QString::number(mainNo));
+    EXPECT_EQ(cell(row, ColSubNo), QString::number(nextSub));
+}
+
+TEST_F(OrderEditorSave, ChangeRewritesItsOwnRow)
+{
+    int row = 0;
+    frmOrder& e = changeSavedOrder(row);
+    const qint32 no = e.Orderno;
+    e.txtOrder->setText(u8("特级护理"));
+    e.cbSave_Click();
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(e.showMode, u8("浏览"));
+    EXPECT_EQ(e.Orderno, no);
+    EXPECT_EQ(storedOrder(no, 1)["order_text"].toString(), u8("特级护理"));
+    EXPECT_EQ(cell(row, ColText), u8("特级护理"));
+    EXPECT_EQ(cell(row, ColOrderNo), QString::number(no));
+    EXPECT_EQ(cell(row, ColMarker), Marker);
+    EXPECT_EQ(grid()->Rows() - 1, row);
+}
+
+}  // namespace
+
+namespace {
+
+// An insured patient's order through the real save: the insurance audit's
+// refusal stops it, its acceptance lets it be stored.
+class OrderEditorInsurance : public EditorFixture<InsuranceTest>
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture<InsuranceTest>::SetUp();
+        gInsuranceAudit = true;
+    }
+    qint64 orderCount()
+    {
+        Recordset rs = store->execute(QStringLiteral("select count(*) from ordadm.dbo.orders where patient_id = ?"),
+                                      {Demo::PatientInsured});
+        return rs.Fields(0).Value().toLongLong();
+    }
+};
+
+TEST_F(OrderEditorInsurance, RefusalStopsTheSaveAcceptanceLetsItThrough)
+{
+    showPatient(QStringLiteral("02"));
+    ASSERT_EQ(list->patientId(), Demo::PatientInsured);
+    const qint64 before = orderCount();
+    const int rowsBefore = grid()->Rows();
+    frmOrder& e = openNew();
+    typeNursingOrder(e);
+
+    answer(-1, u8("不符合限定支付范围"));
+    e.cbSave_Click();
+    EXPECT_EQ(callCount(), 1);
+    EXPECT_EQ(ui.lastText(), u8("不符合限定支付范围"));
+    EXPECT_EQ(orderCount(), before);
+    EXPECT_EQ(e.showMode, u8("新增"));
+    EXPECT_EQ(grid()->Rows(), rowsBefore);
+
+    ui.clear();
+    answer(0, QString());
+    e.cbSave_Click();
+    EXPECT_EQ(callCount(), 2);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(orderCount(), before + 1);
+    EXPECT_EQ(e.showMode, u8("浏览"));
+    EXPECT_EQ(grid()->Rows(), rowsBefore + 1);
+    EXPECT_TRUE(request(2).contains("2001"));
+}
+
+}  // namespace
