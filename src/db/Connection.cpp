@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 
 #include "db/OdbcConnection.h"
+#include "db/Schema.h"
 #include "db/SqliteConnection.h"
 #include "db/StoreFolder.h"
 #include "platform/AppPaths.h"
@@ -141,7 +142,8 @@ std::shared_ptr<Connection> openEmbedded(const QString& folder)
         std::lock_guard lock(state().mutex);
         creator = state().creator;
     }
-    return StoreFolder::open(folder, creator);
+    // Indexes that a newer program added reach a store made before them.
+    return StoreFolder::open(folder, creator, {Schema::lacksIndexes, Schema::addMissingIndexes});
 }
 
 } // namespace

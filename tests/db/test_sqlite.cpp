@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 #include "db/DateText.h"
 #include "db/HisText.h"
+#include "db/Schema.h"
 #include "db/SqliteConnection.h"
 #include "platform/AppError.h"
 #include "platform/CodePage.h"
@@ -698,6 +699,48 @@ TEST_F(ConfiguredStore, NewStoreIsCreatedOnceThroughTheHook)
     Database::install(nullptr);
     Database::connection();
     EXPECT_EQ(created, 1);
+}
+
+// A store made before the pinyin lookups had their indexes gets them the
+// next time the program opens it; its rows stay.
+TEST_F(ConfiguredStore, StoreWithoutTheNewerIndexesGetsThemWhenOpened)
+{
+    const QString folder = QDir(stores.path()).filePath(u8("store"));
+    const char* const dropped[] = {"hiscomm.ix_price_list_pinyin", "phamstorenew.ix_pham_name_dict_pinyin"};
+    auto present = [](Connection& c, const char* index) {
+        const QString name = QString::fromLatin1(index);
+        return c.execute(QStringLiteral("SELECT COUNT(*) FROM %1.sqlite_master WHERE type = 'index' AND name = ?")
+                             .arg(name.section(u'.', 0, 0)),
+                         {name.section(u'.', 1)})
+                   .Fields(0)
+                   .Lng()
+               == 1;
+    };
+    {
+        // As an older program left it: complete and marked, without them.
+        auto older = SqliteConnection::open(folder);
+        Schema::create(*older);
+        older->execute(u8("INSERT INTO hiscomm.price_list (item_class, item_code, item_spec, units, item_name, input_code) "
+                          "VALUES ('E', 'E0001', '', '次', '治疗项目0001', 'ZLXM0001')"));
+        for (const char* index : dropped)
+            older->execute(u8("DROP INDEX ") + QString::fromLatin1(index));
+        for (const char* index : dropped)
+            ASSERT_FALSE(present(*older, index)) << index;
+    }
+    QFile ready(QDir(folder).filePath(u8("store.ready")));
+    ASSERT_TRUE(ready.open(QIODevice::WriteOnly));
+    ready.close();
+    SaveSetting(u8("Nuvarel"), u8("数据库"), u8("连接"), folder);
+    int created = 0;
+    Database::setStoreCreator([&](Connection&) { ++created; });
+
+    Connection& store = Database::connection();
+
+    for (const char* index : dropped)
+        EXPECT_TRUE(present(store, index)) << index;
+    EXPECT_EQ(store.execute(u8("SELECT item_name FROM hiscomm.price_list WHERE input_code = 'ZLXM0001'")).Fields(0).Text(),
+              u8("治疗项目0001"));
+    EXPECT_EQ(created, 0);
 }
 
 TEST_F(ConfiguredStore, FailedCreationLeavesNoHalfMadeStore)
