@@ -760,6 +760,45 @@ TEST_F(ConfiguredStore, FailedCreationLeavesNoHalfMadeStore)
     EXPECT_EQ(created, 1);
 }
 
+// Opening ahead is the same opening on another thread: the store it opens,
+// the failure it raises (at the next connection(), and tried anew after
+// that), and nothing at all over a connection already installed.
+TEST_F(ConfiguredStore, OpeningAheadGivesWhatAnOpeningHereWould)
+{
+    const QString folder = QDir(stores.path()).filePath(u8("store"));
+    SaveSetting(u8("Nuvarel"), u8("数据库"), u8("连接"), folder);
+    int created = 0;
+    bool failing = true;
+    Database::setStoreCreator([&](Connection& c) {
+        ++created;
+        if (failing)
+            throw AppError(7, u8("test"), u8("demo data failed"));
+        c.execute(u8("CREATE TABLE hiscomm.demo (x INTEGER)"));
+    });
+
+    Database::openAhead();
+    try {
+        Database::connection();
+        ADD_FAILURE() << "opened";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.Number, 7);
+        EXPECT_EQ(e.Description, u8("demo data failed"));
+    }
+    EXPECT_FALSE(Database::isOpen());
+    EXPECT_EQ(created, 1);
+
+    failing = false;
+    Database::openAhead();
+    EXPECT_EQ(Database::connection().execute(u8("SELECT COUNT(*) FROM hiscomm.demo")).Fields(0).Lng(), 0);
+    EXPECT_EQ(created, 2);
+
+    auto installed = SqliteConnection::openInMemory();
+    Database::install(installed);
+    Database::openAhead();
+    EXPECT_EQ(&Database::connection(), installed.get());
+    EXPECT_EQ(created, 2);
+}
+
 // Settings copied from the hospital's other files are GBK: the store they name
 // is the one opened. A file that is not text in either code page stops the
 // opening; the per-user demo store is never taken in its place.
