@@ -70,9 +70,8 @@ int main(int argc, char** argv)
 {
     // The store opens (on a first start: is built) and fontconfig loads its
     // configuration on threads of their own while Qt starts; start-up waits
-    // for each where it first needs it. The wiring comes first: it names
-    // what builds a new store.
-    wireProgram();
+    // for each where it first needs it.
+    wireStore();
     // Qt takes the first thread that asks for its thread data as the main
     // thread; the store's opening makes file objects, so this one asks first.
     QThread::currentThread();
@@ -83,6 +82,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(true);
 
     installQtChineseTranslation(app);
+    wireProgram();
     // Over the program's own dialogs, for as long as the program runs.
     std::unique_ptr<UnattendedUi> unattended;
     if (qEnvironmentVariable("NUVAREL_UNATTENDED") == QLatin1String("1"))
