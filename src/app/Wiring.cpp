@@ -14,10 +14,7 @@ void wireProgram()
     // program's are Qt's.
     installQtUiServices();
     installQtPickers();
-    // Without a configured database the stand-in servers work on the
-    // embedded store in the user's data folder, made with the demo hospital
-    // on first use.
-    Database::setStoreCreator([](Connection& c) { createStore(c); });
+    wireStore();
     ensureServersRegistered();
     // The fee-list window reads the ward's bed list that start-up and the
     // main menu load just before showing it.
@@ -27,4 +24,12 @@ void wireProgram()
     // the order of the subsystems. A window is reachable from start-up and the
     // main menu once its line is here.
     registerOrdersWindows();
+}
+
+void wireStore()
+{
+    // Without a configured database the stand-in servers work on the
+    // embedded store in the user's data folder, made with the demo hospital
+    // on first use.
+    Database::setStoreCreator([](Connection& c) { createStore(c); });
 }

@@ -7,3 +7,8 @@
 // start-up, the main menu and peer windows find them by WindowId. Called once
 // at start, before the command line is read.
 void wireProgram();
+
+// What the opening of the store needs from above (the demo hospital a new
+// embedded store gets): installed before Qt starts, since the store opens
+// beside Qt's own start-up. wireProgram() installs it too.
+void wireStore();

@@ -2,6 +2,7 @@
 #include "app/Wiring.h"
 #include "core/ErrorReporter.h"
 #include "core/Startup.h"
+#include "db/Connection.h"
 #include "platform/Fonts.h"
 #include "platform/QtTranslation.h"
 #include "platform/ShownText.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <QThread>
 
 #include <cstdio>
 #include <memory>
@@ -67,6 +69,15 @@ int runWindows()
 
 int main(int argc, char** argv)
 {
+    // The store opens (on a first start: is built) and fontconfig loads its
+    // configuration on threads of their own while Qt starts; start-up waits
+    // for each where it first needs it.
+    wireStore();
+    // Qt takes the first thread that asks for its thread data as the main
+    // thread; the store's opening makes file objects, so this one asks first.
+    QThread::currentThread();
+    Database::openAhead();
+    preloadFontConfiguration();
     NuvarelApplication app(argc, argv);
     QApplication::setApplicationName(programTitle());
     QApplication::setQuitOnLastWindowClosed(true);

@@ -13,6 +13,7 @@
 #include "core/SysParams.h"
 #include "db/Connection.h"
 #include "platform/AppPaths.h"
+#include "platform/Fonts.h"
 #include "platform/ShownText.h"
 #include "platform/VbValue.h"
 
@@ -283,6 +284,8 @@ int runStartup(const QString& commandLine)
     loadStartupDictionaries();
     guarded([] { TransferInput(gSysParam.InputPath, programFolder()); });
 
+    // The windows draw text from here on.
+    awaitFontConfiguration();
     try {
         if (Trim(commandLine).isEmpty())
             FrmMain::sharedInstance()->show();

@@ -1,14 +1,18 @@
 #include "db/Connection.h"
 
+#include "db/DateText.h"
 #include "db/OdbcConnection.h"
+#include "db/Schema.h"
 #include "db/SqliteConnection.h"
 #include "db/StoreFolder.h"
 #include "platform/AppPaths.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>
+#include <future>
 #include <map>
 #include <mutex>
+#include <system_error>
 
 // ---- Transaction ------------------------------------------------------------------------
 
@@ -126,6 +130,9 @@ struct DatabaseState
     std::recursive_mutex mutex;
     std::shared_ptr<Connection> current;
     std::function<void(Connection&)> creator;
+    // The opening openAhead() started. Its thread never takes the mutex, so
+    // connection() can wait for it while holding it.
+    std::future<std::shared_ptr<Connection>> ahead;
 };
 
 DatabaseState& state()
@@ -134,21 +141,9 @@ DatabaseState& state()
     return s;
 }
 
-std::shared_ptr<Connection> openEmbedded(const QString& folder)
-{
-    std::function<void(Connection&)> creator;
-    {
-        std::lock_guard lock(state().mutex);
-        creator = state().creator;
-    }
-    return StoreFolder::open(folder, creator);
-}
-
-} // namespace
-
-namespace Database {
-
-std::shared_ptr<Connection> openConfigured()
+// Opens what the setting names; a new embedded store gets its first data
+// from creator.
+std::shared_ptr<Connection> openWith(const std::function<void(Connection&)>& creator)
 {
     const QString setting =
         GetSetting(QStringLiteral("Nuvarel"), QStringLiteral("数据库"), QStringLiteral("连接"))
@@ -157,20 +152,57 @@ std::shared_ptr<Connection> openConfigured()
         return OdbcConnection::open(setting.mid(5));
     const QString folder =
         setting.isEmpty() ? QDir(userDataFolder()).filePath(QStringLiteral("store")) : setting;
-    return openEmbedded(folder);
+    // Indexes that a newer program added reach a store made before them.
+    return StoreFolder::open(folder, creator, {Schema::lacksIndexes, Schema::addMissingIndexes});
+}
+
+} // namespace
+
+namespace Database {
+
+std::shared_ptr<Connection> openConfigured()
+{
+    std::function<void(Connection&)> creator;
+    {
+        std::lock_guard lock(state().mutex);
+        creator = state().creator;
+    }
+    return openWith(creator);
 }
 
 Connection& connection()
 {
     std::lock_guard lock(state().mutex);
-    if (!state().current)
-        state().current = openConfigured();
+    if (!state().current) {
+        if (state().ahead.valid()) {
+            // get() leaves the future empty: an opening that failed is tried
+            // anew next time, as one made here would be.
+            state().current = state().ahead.get();
+        } else {
+            state().current = openConfigured();
+        }
+    }
     return *state().current;
+}
+
+void openAhead()
+{
+    DateText::readLocalZoneOnce();
+    std::lock_guard lock(state().mutex);
+    if (state().current || state().ahead.valid())
+        return;
+    try {
+        state().ahead = std::async(std::launch::async, openWith, state().creator);
+    } catch (const std::system_error&) {
+        // No thread to spare: connection() opens it when it is asked.
+    }
 }
 
 void install(std::shared_ptr<Connection> connection)
 {
     std::lock_guard lock(state().mutex);
+    // An opening under way is waited for and let go.
+    state().ahead = {};
     state().current = std::move(connection);
 }
 

@@ -84,4 +84,11 @@ bool isOpen();
 void setStoreCreator(std::function<void(Connection&)> creator);
 // Opens what the setting names, without installing it.
 std::shared_ptr<Connection> openConfigured();
+// Starts opening what the setting names on a thread of its own (building the
+// embedded store first when it has none), for a program that has other work
+// to do meanwhile; the next connection() waits for it and installs it, or
+// raises what the opening raised. Call it before any other thread runs:
+// it sets the process's time zone variable first. Does nothing when a
+// connection is installed or an opening is under way.
+void openAhead();
 }

@@ -1,5 +1,6 @@
 #include "db/DemoHospital.h"
 
+#include "db/DateText.h"
 #include "db/DemoHospitalData.h"
 #include "db/Schema.h"
 #include "platform/AppError.h"
@@ -64,7 +65,11 @@ void RowInserter::flush()
 
 QVariant dt(const QDateTime& t)
 {
-    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // The store's own date writer gives the same text as the formatted print
+    // for every valid date-time, at a fraction of its cost.
+    if (!t.isValid())
+        return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return DateText::format(t);
 }
 
 QVariant dt(const QDate& d)

@@ -5,8 +5,10 @@
 #include "db/SqlTranslator.h"
 
 #include <QDateTime>
+#include <dlfcn.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <type_traits>
 #include <vector>
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC wide characters are UTF-16");
@@ -14,6 +16,76 @@ static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC wide characters ar
 namespace {
 
 const QString kSource = QStringLiteral("ODBC");
+
+// unixODBC's driver manager, loaded when the first ODBC connection opens: a
+// workstation on the embedded store never maps it (nor the libraries it
+// pulls in) at start, and one without it installed works as long as no
+// setting names an ODBC source.
+struct DriverManager {
+    decltype(&::SQLAllocHandle) SQLAllocHandle;
+    decltype(&::SQLBindParameter) SQLBindParameter;
+    decltype(&::SQLDescribeColW) SQLDescribeColW;
+    decltype(&::SQLDisconnect) SQLDisconnect;
+    decltype(&::SQLDriverConnectW) SQLDriverConnectW;
+    decltype(&::SQLEndTran) SQLEndTran;
+    decltype(&::SQLExecDirectW) SQLExecDirectW;
+    decltype(&::SQLExecute) SQLExecute;
+    decltype(&::SQLFetch) SQLFetch;
+    decltype(&::SQLFreeHandle) SQLFreeHandle;
+    decltype(&::SQLFreeStmt) SQLFreeStmt;
+    decltype(&::SQLGetData) SQLGetData;
+    decltype(&::SQLGetDiagRecW) SQLGetDiagRecW;
+    decltype(&::SQLMoreResults) SQLMoreResults;
+    decltype(&::SQLNumResultCols) SQLNumResultCols;
+    decltype(&::SQLPrepareW) SQLPrepareW;
+    decltype(&::SQLSetConnectAttr) SQLSetConnectAttr;
+    decltype(&::SQLSetEnvAttr) SQLSetEnvAttr;
+};
+
+const DriverManager& odbc()
+{
+    // A failed load raises, and the next opening tries again.
+    static const DriverManager manager = [] {
+        void* library = nullptr;
+        QString reason;
+        for (const char* name : {"libodbc.so.2", "libodbc.so"}) {
+            library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+            if (library)
+                break;
+            if (reason.isEmpty())
+                reason = QString::fromLocal8Bit(::dlerror());
+        }
+        if (!library)
+            throw AppError(ErrNo::SqlError, kSource, QStringLiteral("无法载入 ODBC 驱动管理器（unixODBC）：%1").arg(reason));
+        DriverManager m{};
+        auto load = [&](auto& entry, const char* symbol) {
+            entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(::dlsym(library, symbol));
+            if (!entry)
+                throw AppError(ErrNo::SqlError, kSource,
+                               QStringLiteral("ODBC 驱动管理器（unixODBC）缺少函数 %1").arg(QLatin1String(symbol)));
+        };
+        load(m.SQLAllocHandle, "SQLAllocHandle");
+        load(m.SQLBindParameter, "SQLBindParameter");
+        load(m.SQLDescribeColW, "SQLDescribeColW");
+        load(m.SQLDisconnect, "SQLDisconnect");
+        load(m.SQLDriverConnectW, "SQLDriverConnectW");
+        load(m.SQLEndTran, "SQLEndTran");
+        load(m.SQLExecDirectW, "SQLExecDirectW");
+        load(m.SQLExecute, "SQLExecute");
+        load(m.SQLFetch, "SQLFetch");
+        load(m.SQLFreeHandle, "SQLFreeHandle");
+        load(m.SQLFreeStmt, "SQLFreeStmt");
+        load(m.SQLGetData, "SQLGetData");
+        load(m.SQLGetDiagRecW, "SQLGetDiagRecW");
+        load(m.SQLMoreResults, "SQLMoreResults");
+        load(m.SQLNumResultCols, "SQLNumResultCols");
+        load(m.SQLPrepareW, "SQLPrepareW");
+        load(m.SQLSetConnectAttr, "SQLSetConnectAttr");
+        load(m.SQLSetEnvAttr, "SQLSetEnvAttr");
+        return m;
+    }();
+    return manager;
+}
 
 std::vector<SQLWCHAR> wide(const QString& text)
 {
@@ -30,7 +102,7 @@ QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
         SQLINTEGER native = 0;
         SQLWCHAR message[2048] = {};
         SQLSMALLINT length = 0;
-        const SQLRETURN rc = SQLGetDiagRecW(type, handle, rec, state, &native, message,
+        const SQLRETURN rc = odbc().SQLGetDiagRecW(type, handle, rec, state, &native, message,
                                             SQLSMALLINT(std::size(message)), &length);
         if (!SQL_SUCCEEDED(rc))
             break;
@@ -52,8 +124,8 @@ struct StatementHandle
     ~StatementHandle()
     {
         if (h != SQL_NULL_HSTMT) {
-            SQLFreeStmt(h, SQL_CLOSE);
-            SQLFreeHandle(SQL_HANDLE_STMT, h);
+            odbc().SQLFreeStmt(h, SQL_CLOSE);
+            odbc().SQLFreeHandle(SQL_HANDLE_STMT, h);
         }
     }
 };
@@ -77,7 +149,7 @@ void bindParameter(SQLHSTMT st, SQLUSMALLINT number, const QVariant& v, Paramete
     SQLRETURN rc = SQL_SUCCESS;
     if (!v.isValid() || v.isNull()) {
         b.indicator = SQL_NULL_DATA;
-        rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0,
+        rc = odbc().SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0,
                               &b.indicator);
         check(rc, SQL_HANDLE_STMT, st);
         return;
@@ -85,29 +157,29 @@ void bindParameter(SQLHSTMT st, SQLUSMALLINT number, const QVariant& v, Paramete
     const int type = v.typeId();
     if (type == QMetaType::Bool) {
         b.bit = v.toBool() ? 1 : 0;
-        rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT, 1, 0, &b.bit, 0, nullptr);
+        rc = odbc().SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT, 1, 0, &b.bit, 0, nullptr);
     } else if (type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong
                || type == QMetaType::ULongLong || type == QMetaType::Short
                || type == QMetaType::UShort) {
         const qlonglong value = v.toLongLong();
         if (value >= std::numeric_limits<SQLINTEGER>::min() && value <= std::numeric_limits<SQLINTEGER>::max()) {
             b.int32 = SQLINTEGER(value);
-            rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &b.int32,
+            rc = odbc().SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &b.int32,
                                   0, nullptr);
         } else {
             b.int64 = value;
-            rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0,
+            rc = odbc().SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0,
                                   &b.int64, 0, nullptr);
         }
     } else if (type == QMetaType::Double || type == QMetaType::Float) {
         b.real = v.toDouble();
-        rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &b.real, 0,
+        rc = odbc().SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &b.real, 0,
                               nullptr);
     } else if (type == qMetaTypeId<Currency>()) {
         // Exact decimal text: money never passes through a float.
         b.bytes = v.value<Currency>().toString().toLatin1();
         b.indicator = SQLLEN(b.bytes.size());
-        rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DECIMAL, 19, 4,
+        rc = odbc().SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DECIMAL, 19, 4,
                               b.bytes.data(), SQLLEN(b.bytes.size()), &b.indicator);
     } else if (type == QMetaType::QDateTime || type == QMetaType::QDate) {
         const QDateTime dt = type == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
@@ -118,12 +190,12 @@ void bindParameter(SQLHSTMT st, SQLUSMALLINT number, const QVariant& v, Paramete
         b.timestamp.minute = SQLUSMALLINT(dt.time().minute());
         b.timestamp.second = SQLUSMALLINT(dt.time().second());
         b.timestamp.fraction = SQLUINTEGER(dt.time().msec()) * 1000000u;
-        rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23,
+        rc = odbc().SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23,
                               3, &b.timestamp, 0, nullptr);
     } else if (type == QMetaType::QByteArray) {
         b.bytes = v.toByteArray();
         b.indicator = SQLLEN(b.bytes.size());
-        rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_VARBINARY,
+        rc = odbc().SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_VARBINARY,
                               SQLULEN(std::max<qsizetype>(b.bytes.size(), 1)), 0, b.bytes.data(),
                               SQLLEN(b.bytes.size()), &b.indicator);
     } else {
@@ -131,7 +203,7 @@ void bindParameter(SQLHSTMT st, SQLUSMALLINT number, const QVariant& v, Paramete
         b.text = wide(text);
         b.indicator = SQLLEN(text.size()) * SQLLEN(sizeof(SQLWCHAR));
         const SQLSMALLINT sqlType = text.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-        rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_WCHAR, sqlType,
+        rc = odbc().SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_WCHAR, sqlType,
                               SQLULEN(std::max<qsizetype>(text.size(), 1)), 0, b.text.data(),
                               SQLLEN(b.text.size() * sizeof(SQLWCHAR)), &b.indicator);
     }
@@ -179,7 +251,7 @@ QVariant readWideText(SQLHSTMT st, SQLUSMALLINT column)
     SQLWCHAR buffer[2048];
     while (true) {
         SQLLEN indicator = 0;
-        const SQLRETURN rc = SQLGetData(st, column, SQL_C_WCHAR, buffer, sizeof(buffer), &indicator);
+        const SQLRETURN rc = odbc().SQLGetData(st, column, SQL_C_WCHAR, buffer, sizeof(buffer), &indicator);
         if (rc == SQL_NO_DATA)
             break;
         check(rc, SQL_HANDLE_STMT, st);
@@ -202,7 +274,7 @@ QVariant readBinary(SQLHSTMT st, SQLUSMALLINT column)
     char buffer[4096];
     while (true) {
         SQLLEN indicator = 0;
-        const SQLRETURN rc = SQLGetData(st, column, SQL_C_BINARY, buffer, sizeof(buffer), &indicator);
+        const SQLRETURN rc = odbc().SQLGetData(st, column, SQL_C_BINARY, buffer, sizeof(buffer), &indicator);
         if (rc == SQL_NO_DATA)
             break;
         check(rc, SQL_HANDLE_STMT, st);
@@ -225,19 +297,19 @@ QVariant readValue(SQLHSTMT st, SQLUSMALLINT column, Kind kind)
     switch (kind) {
     case Kind::Integer: {
         SQLBIGINT value = 0;
-        rc = SQLGetData(st, column, SQL_C_SBIGINT, &value, 0, &indicator);
+        rc = odbc().SQLGetData(st, column, SQL_C_SBIGINT, &value, 0, &indicator);
         check(rc, SQL_HANDLE_STMT, st);
         return indicator == SQL_NULL_DATA ? QVariant() : QVariant(qlonglong(value));
     }
     case Kind::Bit: {
         unsigned char value = 0;
-        rc = SQLGetData(st, column, SQL_C_BIT, &value, 0, &indicator);
+        rc = odbc().SQLGetData(st, column, SQL_C_BIT, &value, 0, &indicator);
         check(rc, SQL_HANDLE_STMT, st);
         return indicator == SQL_NULL_DATA ? QVariant() : QVariant(value != 0);
     }
     case Kind::Real: {
         double value = 0;
-        rc = SQLGetData(st, column, SQL_C_DOUBLE, &value, 0, &indicator);
+        rc = odbc().SQLGetData(st, column, SQL_C_DOUBLE, &value, 0, &indicator);
         check(rc, SQL_HANDLE_STMT, st);
         return indicator == SQL_NULL_DATA ? QVariant() : QVariant(value);
     }
@@ -254,7 +326,7 @@ QVariant readValue(SQLHSTMT st, SQLUSMALLINT column, Kind kind)
     }
     case Kind::DateTime: {
         SQL_TIMESTAMP_STRUCT ts{};
-        rc = SQLGetData(st, column, SQL_C_TYPE_TIMESTAMP, &ts, sizeof(ts), &indicator);
+        rc = odbc().SQLGetData(st, column, SQL_C_TYPE_TIMESTAMP, &ts, sizeof(ts), &indicator);
         check(rc, SQL_HANDLE_STMT, st);
         if (indicator == SQL_NULL_DATA)
             return QVariant();
@@ -297,19 +369,19 @@ std::shared_ptr<OdbcConnection> OdbcConnection::open(const QString& connectionSt
     DateText::readLocalZoneOnce();
     std::shared_ptr<OdbcConnection> c(new OdbcConnection);
     SQLHENV env = SQL_NULL_HENV;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+    if (!SQL_SUCCEEDED(odbc().SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
         throw AppError(ErrNo::SqlError, kSource, QStringLiteral("无法分配 ODBC 环境。"));
     c->env_ = env;
-    check(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+    check(odbc().SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
           SQL_HANDLE_ENV, env);
     SQLHDBC dbc = SQL_NULL_HDBC;
-    check(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_HANDLE_ENV, env);
+    check(odbc().SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_HANDLE_ENV, env);
     c->dbc_ = dbc;
-    SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(30), 0);
+    odbc().SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(30), 0);
     std::vector<SQLWCHAR> text = wide(connectionString);
     SQLWCHAR out[1024];
     SQLSMALLINT outLength = 0;
-    const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, text.data(), SQL_NTS, out,
+    const SQLRETURN rc = odbc().SQLDriverConnectW(dbc, nullptr, text.data(), SQL_NTS, out,
                                            SQLSMALLINT(std::size(out)), &outLength, SQL_DRIVER_NOPROMPT);
     // The completed string may hold the password: wipe both copies.
     std::fill(text.begin(), text.end(), 0);
@@ -325,13 +397,13 @@ OdbcConnection::~OdbcConnection()
     if (dbc) {
         if (connected_) {
             if (depth_ > 0)
-                SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
-            SQLDisconnect(dbc);
+                odbc().SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+            odbc().SQLDisconnect(dbc);
         }
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        odbc().SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     }
     if (env_)
-        SQLFreeHandle(SQL_HANDLE_ENV, static_cast<SQLHENV>(env_));
+        odbc().SQLFreeHandle(SQL_HANDLE_ENV, static_cast<SQLHENV>(env_));
 }
 
 QString OdbcConnection::procedureCallText(const QString& qualifiedName, int argCount)
@@ -376,17 +448,17 @@ Recordset OdbcConnection::run(const QString& sql, const QVariantList& params)
 {
     auto dbc = static_cast<SQLHDBC>(dbc_);
     StatementHandle st;
-    check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h), SQL_HANDLE_DBC, dbc);
+    check(odbc().SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h), SQL_HANDLE_DBC, dbc);
     std::vector<SQLWCHAR> text = wide(sql);
     std::vector<ParameterBuffer> buffers(size_t(params.size()));
     SQLRETURN rc = SQL_SUCCESS;
     if (params.isEmpty()) {
-        rc = SQLExecDirectW(st.h, text.data(), SQL_NTS);
+        rc = odbc().SQLExecDirectW(st.h, text.data(), SQL_NTS);
     } else {
-        check(SQLPrepareW(st.h, text.data(), SQL_NTS), SQL_HANDLE_STMT, st.h);
+        check(odbc().SQLPrepareW(st.h, text.data(), SQL_NTS), SQL_HANDLE_STMT, st.h);
         for (qsizetype i = 0; i < params.size(); ++i)
             bindParameter(st.h, SQLUSMALLINT(i + 1), params[i], buffers[size_t(i)]);
-        rc = SQLExecute(st.h);
+        rc = odbc().SQLExecute(st.h);
     }
     if (rc != SQL_NO_DATA)
         check(rc, SQL_HANDLE_STMT, st.h);
@@ -394,13 +466,13 @@ Recordset OdbcConnection::run(const QString& sql, const QVariantList& params)
     // The first result that has columns is the recordset; row counts and
     // messages before it (procedures without SET NOCOUNT) are passed over.
     SQLSMALLINT columns = 0;
-    check(SQLNumResultCols(st.h, &columns), SQL_HANDLE_STMT, st.h);
+    check(odbc().SQLNumResultCols(st.h, &columns), SQL_HANDLE_STMT, st.h);
     while (columns == 0) {
-        rc = SQLMoreResults(st.h);
+        rc = odbc().SQLMoreResults(st.h);
         if (rc == SQL_NO_DATA)
             return Recordset();
         check(rc, SQL_HANDLE_STMT, st.h);
-        check(SQLNumResultCols(st.h, &columns), SQL_HANDLE_STMT, st.h);
+        check(odbc().SQLNumResultCols(st.h, &columns), SQL_HANDLE_STMT, st.h);
     }
 
     QStringList names;
@@ -410,7 +482,7 @@ Recordset OdbcConnection::run(const QString& sql, const QVariantList& params)
         SQLWCHAR name[256] = {};
         SQLSMALLINT nameLength = 0, dataType = 0, decimals = 0, nullable = 0;
         SQLULEN size = 0;
-        check(SQLDescribeColW(st.h, c, name, SQLSMALLINT(std::size(name)), &nameLength, &dataType, &size,
+        check(odbc().SQLDescribeColW(st.h, c, name, SQLSMALLINT(std::size(name)), &nameLength, &dataType, &size,
                               &decimals, &nullable),
               SQL_HANDLE_STMT, st.h);
         const QString columnName = QString::fromUtf16(reinterpret_cast<const char16_t*>(name),
@@ -427,7 +499,7 @@ Recordset OdbcConnection::run(const QString& sql, const QVariantList& params)
     }
     std::vector<std::vector<QVariant>> rows;
     while (true) {
-        rc = SQLFetch(st.h);
+        rc = odbc().SQLFetch(st.h);
         if (rc == SQL_NO_DATA)
             break;
         check(rc, SQL_HANDLE_STMT, st.h);
@@ -441,7 +513,7 @@ Recordset OdbcConnection::run(const QString& sql, const QVariantList& params)
     }
     // Later results are drained so that an error raised after the rows
     // still reaches the caller.
-    while ((rc = SQLMoreResults(st.h)) != SQL_NO_DATA)
+    while ((rc = odbc().SQLMoreResults(st.h)) != SQL_NO_DATA)
         check(rc, SQL_HANDLE_STMT, st.h);
     return Recordset(names, std::move(rows));
 }
@@ -449,7 +521,7 @@ Recordset OdbcConnection::run(const QString& sql, const QVariantList& params)
 void OdbcConnection::setAutocommit(bool on)
 {
     auto dbc = static_cast<SQLHDBC>(dbc_);
-    const SQLRETURN rc = SQLSetConnectAttr(
+    const SQLRETURN rc = odbc().SQLSetConnectAttr(
         dbc, SQL_ATTR_AUTOCOMMIT,
         reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)), 0);
     check(rc, SQL_HANDLE_DBC, dbc);
@@ -468,7 +540,7 @@ void OdbcConnection::commit()
         throw AppError(ErrNo::SqlError, kSource, QStringLiteral("COMMIT 没有对应的 BEGIN TRANSACTION。"));
     if (depth_ == 1) {
         auto dbc = static_cast<SQLHDBC>(dbc_);
-        check(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_HANDLE_DBC, dbc);
+        check(odbc().SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_HANDLE_DBC, dbc);
         setAutocommit(true);
     }
     --depth_;
@@ -480,7 +552,7 @@ void OdbcConnection::rollback()
         return;
     depth_ = 0;
     auto dbc = static_cast<SQLHDBC>(dbc_);
-    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+    const SQLRETURN rc = odbc().SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
     setAutocommit(true);
     check(rc, SQL_HANDLE_DBC, dbc);
 }

@@ -76,4 +76,17 @@ void createFilled(Connection& connection, const std::function<void(Connection&)>
 // The version stored in hiscomm.nv_schema_version; 0 when the store has none.
 int version(Connection& connection);
 
+// Indexes added to the schema after a store was made (the pinyin lookups'
+// indexes) reach that store when the program opens it. An index is made
+// only on a table the store has, with every column it names; tables and
+// columns are create()'s business.
+//
+// Whether the store lacks such an index. It only reads, so every start can
+// ask.
+bool lacksIndexes(Connection& connection);
+// Makes the indexes the store lacks, all in one transaction, and touches no
+// row; on a store that lacks none it changes nothing. A unique index whose
+// rows are not unique fails the whole step, and the store stays as it was.
+void addMissingIndexes(Connection& connection);
+
 }  // namespace Schema

@@ -330,7 +330,7 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openAt(const QString& mainPa
     DateText::readLocalZoneOnce();
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(mainPath.toUtf8().constData(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory");
         sqlite3_close_v2(raw);

@@ -23,6 +23,11 @@ struct sqlite3_stmt;
 // expression columns by what SQLite holds. Stored procedures are C++
 // functions registered by name (registerProcedure) and called by either call
 // form, never run as SQL.
+//
+// One thread at a time uses a connection (it may be opened on another one):
+// its kept statements and translations are not shared-safe, so SQLite's own
+// lock around every call, which a lookup of thousands of rows pays per
+// column read, is left out.
 class SqliteConnection : public Connection
 {
 public:

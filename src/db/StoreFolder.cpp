@@ -220,7 +220,8 @@ void build(const QString& folder, const std::function<void(Connection&)>& creato
 } // namespace
 
 std::shared_ptr<SqliteConnection> open(const QString& folder,
-                                       const std::function<void(Connection&)>& creator)
+                                       const std::function<void(Connection&)>& creator,
+                                       const Upgrade& upgrade)
 {
     if (!makePrivateFolder(folder))
         fail(QStringLiteral("无法建立数据库文件夹 %1").arg(folder));
@@ -248,7 +249,13 @@ std::shared_ptr<SqliteConnection> open(const QString& folder,
         }
     }
     checkComplete(folder);
-    return SqliteConnection::open(folder);
+    std::shared_ptr<SqliteConnection> store = SqliteConnection::open(folder);
+    if (upgrade.needed && upgrade.apply && upgrade.needed(*store)) {
+        const FolderLock lock(folder);
+        if (upgrade.needed(*store))
+            upgrade.apply(*store);
+    }
+    return store;
 }
 
 } // namespace StoreFolder

@@ -28,6 +28,16 @@ inline constexpr const char* MovingMark = "store.moving";
 // Prefix of the private folders new stores are built in.
 inline constexpr const char* BuildPrefix = ".building-";
 
+// A change an existing store gets when it is opened (indexes a newer
+// program added): needed() only reads and is asked at every opening; when it
+// says yes, apply() runs under the folder's lock, after needed() has said so
+// once more, so that of several processes starting at once one applies it
+// and the others find it done.
+struct Upgrade {
+    std::function<bool(Connection&)> needed;
+    std::function<void(Connection&)> apply;
+};
+
 // Opens the store in folder. When the folder holds no store yet, creator
 // gives a new one its tables and first data (nothing is created when creator
 // is empty: the store is opened as it is). Raises AppError naming the folder
@@ -35,7 +45,10 @@ inline constexpr const char* BuildPrefix = ".building-";
 // store made elsewhere or cut short before this program marked its stores),
 // when a marked store lacks a database file or has an empty one, and when
 // creating fails (the half-built store is discarded; the next start tries anew).
+// The store, new or not, then gets the upgrade when it needs it; a failing
+// upgrade raises and leaves the store as it was.
 std::shared_ptr<SqliteConnection> open(const QString& folder,
-                                       const std::function<void(Connection&)>& creator);
+                                       const std::function<void(Connection&)>& creator,
+                                       const Upgrade& upgrade = {});
 
 }

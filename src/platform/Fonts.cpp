@@ -3,6 +3,11 @@
 #include <QFont>
 #include <QStringList>
 
+#include <fontconfig/fontconfig.h>
+
+#include <system_error>
+#include <thread>
+
 namespace {
 
 const QString kSong = QStringLiteral("AR PL UMing CN");
@@ -38,4 +43,45 @@ void installFontSubstitutions()
 {
     for (const Mapping& m : kMappings)
         QFont::insertSubstitution(QString::fromUtf16(m.name), *m.family);
+}
+
+namespace {
+
+// Joined at the latest when the program ends, so the load never outlives it.
+struct Preload {
+    std::thread thread;
+    bool started = false;
+    ~Preload()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+Preload& preload()
+{
+    static Preload p;
+    return p;
+}
+
+} // namespace
+
+void preloadFontConfiguration()
+{
+    Preload& p = preload();
+    if (p.started)
+        return;
+    p.started = true;
+    try {
+        p.thread = std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: Qt loads it when it first needs it, as always.
+    }
+}
+
+void awaitFontConfiguration()
+{
+    Preload& p = preload();
+    if (p.thread.joinable())
+        p.thread.join();
 }

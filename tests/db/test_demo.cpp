@@ -1,4 +1,5 @@
 #include "db/DemoHospital.h"
+#include "db/DemoHospitalData.h"
 #include "db/Schema.h"
 #include "db/SqliteConnection.h"
 #include "platform/AppError.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QTimeZone>
 
 #include <functional>
 
@@ -426,6 +428,29 @@ TEST(DemoBuild, IsTheSameForTheSameMoment)
         ASSERT_EQ(x.RecordCount(), y.RecordCount()) << table.toStdString();
         for (qint64 r = 0; r < x.rowCountUnfiltered(); ++r)
             ASSERT_EQ(x.rowValues(r), y.rowValues(r)) << table.toStdString() << " row " << r;
+    }
+}
+
+// The demo's dates are written by the store's own date writer; they must be
+// the texts the formatted print gave, at the edges of a day, with
+// milliseconds, in a zone's daylight-saving change, and for no date at all.
+TEST(DemoBuild, DateTextsAreThoseOfTheFormattedPrint)
+{
+    const QTimeZone berlin("Europe/Berlin");
+    const QDateTime cases[] = {
+        QDateTime(QDate(2024, 2, 29), QTime(0, 0)),
+        QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999)),
+        QDateTime(QDate(2026, 12, 12), QTime(8, 5, 7, 1)),
+        QDateTime(QDate(2026, 3, 29), QTime(2, 30), berlin),  // in the hour that is skipped
+        QDateTime(QDate(2026, 10, 25), QTime(2, 30), berlin), // in the hour that repeats
+        QDateTime(QDate(2026, 10, 25), QTime(2, 30), berlin).addSecs(3600),
+        QDateTime(QDate(1, 1, 1), QTime(0, 0)),
+        QDateTime(),
+    };
+    for (const QDateTime& t : cases) {
+        SCOPED_TRACE(t.toString(Qt::ISODateWithMs).toStdString());
+        EXPECT_EQ(DemoData::dt(t), QVariant(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+        EXPECT_EQ(DemoData::dt(t.date()), QVariant(QDateTime(t.date(), QTime(0, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
     }
 }
 

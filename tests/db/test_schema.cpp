@@ -302,3 +302,99 @@ TEST(Schema, DescribesEachTableOnce)
     }
     EXPECT_EQ(Schema::findTable("hiscomm.no_such_table"), nullptr);
 }
+
+namespace {
+
+// Every index of the store's databases, as "database.index", sorted.
+QStringList indexesOf(Connection& c)
+{
+    QStringList names;
+    for (const QString& db : SqliteConnection::databaseNames()) {
+        Recordset rs = c.execute(QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'index' "
+                                                "AND name NOT LIKE 'sqlite_autoindex%%'")
+                                     .arg(db));
+        for (; !rs.Eof(); rs.MoveNext())
+            names << db + u'.' + rs.Fields(0).Text();
+    }
+    names.sort();
+    return names;
+}
+
+std::shared_ptr<SqliteConnection> currentStore()
+{
+    auto c = freshStore();
+    Schema::create(*c);
+    return c;
+}
+
+}  // namespace
+
+// A store made before the pinyin lookups had their indexes gets them when
+// it is opened, rows and all else as they were.
+TEST(SchemaIndexes, AnOlderStoreGetsTheIndexesItLacksAndKeepsItsRows)
+{
+    const QStringList expected = indexesOf(*currentStore());
+    auto c = currentStore();
+    c->execute("INSERT INTO hiscomm.price_list (item_class, item_code, item_spec, units, item_name, input_code, price) "
+               "VALUES ('E', 'E0001', '', '次', '治疗项目0001', 'ZLXM0001', 12.5)");
+    c->execute("INSERT INTO phamstorenew.pham_name_dict (pham_code, input_code, pham_name, std_indicator) "
+               "VALUES ('Y0001', 'QMS', '青霉素', 1)");
+    for (const char* dropped : {"hiscomm.ix_price_list_pinyin", "hiscomm.ix_clinic_item_pinyin",
+                                "phamstorenew.ix_pham_name_dict_pinyin", "inpbill.ix_inp_bill_detail_time"})
+        c->execute(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(dropped)));
+    ASSERT_NE(indexesOf(*c), expected);
+    EXPECT_TRUE(Schema::lacksIndexes(*c));
+
+    Schema::addMissingIndexes(*c);
+
+    EXPECT_EQ(indexesOf(*c), expected);
+    EXPECT_FALSE(Schema::lacksIndexes(*c));
+    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM hiscomm.price_list WHERE item_name = '治疗项目0001' AND price = 12.5"), 1);
+    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM phamstorenew.pham_name_dict WHERE input_code = 'qms'"), 1);
+
+    // Again: nothing to do, nothing changed.
+    const qint64 objects = count(*c, "SELECT COUNT(*) FROM hiscomm.sqlite_master");
+    Schema::addMissingIndexes(*c);
+    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM hiscomm.sqlite_master"), objects);
+}
+
+// Only indexes are made: a table the store lacks, or a column an older
+// table lacks, is left to the full upgrade, and so is its index.
+TEST(SchemaIndexes, IndexesOfAbsentTablesAndColumnsAreNotMade)
+{
+    // The staff before their input codes and logins: of its three indexes
+    // only the one on the name can be made.
+    auto c = freshStore();
+    c->execute("CREATE TABLE hiscomm.staff_dict (emp_no TEXT COLLATE HISTEXT NOT NULL, name TEXT COLLATE HISTEXT, "
+               "dept_code TEXT COLLATE HISTEXT, PRIMARY KEY (emp_no))");
+    c->execute("INSERT INTO hiscomm.staff_dict (emp_no, name, dept_code) VALUES ('N001', '周敏', '0301')");
+    EXPECT_TRUE(Schema::lacksIndexes(*c));
+
+    Schema::addMissingIndexes(*c);
+
+    EXPECT_EQ(indexesOf(*c), QStringList{"hiscomm.ix_staff_dict_name"});
+    EXPECT_FALSE(Schema::lacksIndexes(*c));
+    EXPECT_EQ(columnsOf(*c, "hiscomm.staff_dict").size(), 3);
+    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM hiscomm.staff_dict WHERE name = '周敏'"), 1);
+    EXPECT_EQ(Schema::version(*c), 0);
+}
+
+// Rows that break a unique index fail the step as a whole: the other
+// missing index is not made either.
+TEST(SchemaIndexes, RowsThatBreakAUniqueIndexLeaveTheStoreAsItWas)
+{
+    auto c = currentStore();
+    c->execute("DROP INDEX inpadm.ix_pats_in_hospital_bed");
+    c->execute("DROP INDEX inpadm.ix_pats_in_hospital_dept");
+    for (const char* patient : {"P1", "P2"})
+        c->execute("INSERT INTO inpadm.pats_in_hospital (patient_id, visit_id, ward_code, bed_no, dept_code) "
+                   "VALUES (?, 1, '0300', '01', '0301')",
+                   {QString::fromLatin1(patient)});
+    const QStringList before = indexesOf(*c);
+
+    EXPECT_THROW(Schema::addMissingIndexes(*c), AppError);
+
+    EXPECT_EQ(indexesOf(*c), before);
+    EXPECT_FALSE(c->inTransaction());
+    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM inpadm.pats_in_hospital"), 2);
+}

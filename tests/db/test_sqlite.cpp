@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 #include "db/DateText.h"
 #include "db/HisText.h"
+#include "db/Schema.h"
 #include "db/SqliteConnection.h"
 #include "platform/AppError.h"
 #include "platform/CodePage.h"
@@ -700,6 +701,48 @@ TEST_F(ConfiguredStore, NewStoreIsCreatedOnceThroughTheHook)
     EXPECT_EQ(created, 1);
 }
 
+// A store made before the pinyin lookups had their indexes gets them the
+// next time the program opens it; its rows stay.
+TEST_F(ConfiguredStore, StoreWithoutTheNewerIndexesGetsThemWhenOpened)
+{
+    const QString folder = QDir(stores.path()).filePath(u8("store"));
+    const char* const dropped[] = {"hiscomm.ix_price_list_pinyin", "phamstorenew.ix_pham_name_dict_pinyin"};
+    auto present = [](Connection& c, const char* index) {
+        const QString name = QString::fromLatin1(index);
+        return c.execute(QStringLiteral("SELECT COUNT(*) FROM %1.sqlite_master WHERE type = 'index' AND name = ?")
+                             .arg(name.section(u'.', 0, 0)),
+                         {name.section(u'.', 1)})
+                   .Fields(0)
+                   .Lng()
+               == 1;
+    };
+    {
+        // As an older program left it: complete and marked, without them.
+        auto older = SqliteConnection::open(folder);
+        Schema::create(*older);
+        older->execute(u8("INSERT INTO hiscomm.price_list (item_class, item_code, item_spec, units, item_name, input_code) "
+                          "VALUES ('E', 'E0001', '', '次', '治疗项目0001', 'ZLXM0001')"));
+        for (const char* index : dropped)
+            older->execute(u8("DROP INDEX ") + QString::fromLatin1(index));
+        for (const char* index : dropped)
+            ASSERT_FALSE(present(*older, index)) << index;
+    }
+    QFile ready(QDir(folder).filePath(u8("store.ready")));
+    ASSERT_TRUE(ready.open(QIODevice::WriteOnly));
+    ready.close();
+    SaveSetting(u8("Nuvarel"), u8("数据库"), u8("连接"), folder);
+    int created = 0;
+    Database::setStoreCreator([&](Connection&) { ++created; });
+
+    Connection& store = Database::connection();
+
+    for (const char* index : dropped)
+        EXPECT_TRUE(present(store, index)) << index;
+    EXPECT_EQ(store.execute(u8("SELECT item_name FROM hiscomm.price_list WHERE input_code = 'ZLXM0001'")).Fields(0).Text(),
+              u8("治疗项目0001"));
+    EXPECT_EQ(created, 0);
+}
+
 TEST_F(ConfiguredStore, FailedCreationLeavesNoHalfMadeStore)
 {
     const QString folder = QDir(stores.path()).filePath(u8("store"));
@@ -715,6 +758,45 @@ TEST_F(ConfiguredStore, FailedCreationLeavesNoHalfMadeStore)
     Database::setStoreCreator([&](Connection&) { ++created; });
     Database::connection();
     EXPECT_EQ(created, 1);
+}
+
+// Opening ahead is the same opening on another thread: the store it opens,
+// the failure it raises (at the next connection(), and tried anew after
+// that), and nothing at all over a connection already installed.
+TEST_F(ConfiguredStore, OpeningAheadGivesWhatAnOpeningHereWould)
+{
+    const QString folder = QDir(stores.path()).filePath(u8("store"));
+    SaveSetting(u8("Nuvarel"), u8("数据库"), u8("连接"), folder);
+    int created = 0;
+    bool failing = true;
+    Database::setStoreCreator([&](Connection& c) {
+        ++created;
+        if (failing)
+            throw AppError(7, u8("test"), u8("demo data failed"));
+        c.execute(u8("CREATE TABLE hiscomm.demo (x INTEGER)"));
+    });
+
+    Database::openAhead();
+    try {
+        Database::connection();
+        ADD_FAILURE() << "opened";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.Number, 7);
+        EXPECT_EQ(e.Description, u8("demo data failed"));
+    }
+    EXPECT_FALSE(Database::isOpen());
+    EXPECT_EQ(created, 1);
+
+    failing = false;
+    Database::openAhead();
+    EXPECT_EQ(Database::connection().execute(u8("SELECT COUNT(*) FROM hiscomm.demo")).Fields(0).Lng(), 0);
+    EXPECT_EQ(created, 2);
+
+    auto installed = SqliteConnection::openInMemory();
+    Database::install(installed);
+    Database::openAhead();
+    EXPECT_EQ(&Database::connection(), installed.get());
+    EXPECT_EQ(created, 2);
 }
 
 // Settings copied from the hospital's other files are GBK: the store they name

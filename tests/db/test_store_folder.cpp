@@ -198,6 +198,50 @@ TEST_F(StoreFolderTest, BuildOfAProcessThatEndedIsDiscarded)
     EXPECT_TRUE(buildFolders().isEmpty());
 }
 
+// An existing store's upgrade: asked at every opening, run only when still
+// needed once this process holds the lock (another process may have done it
+// meanwhile), and a failing one is raised.
+TEST_F(StoreFolderTest, UpgradeRunsOnlyWhenStillNeededUnderTheLock)
+{
+    open();
+    const struct {
+        const char* name;
+        std::vector<bool> answers;  // what needed() says, in turn
+        bool fails;
+        int applied;
+        bool raises;
+    } cases[] = {
+        {"not needed", {false}, false, 0, false},
+        {"needed", {true, true}, false, 1, false},
+        {"done by another process meanwhile", {true, false}, false, 0, false},
+        {"fails", {true, true}, true, 1, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        size_t asked = 0;
+        int applied = 0;
+        const StoreFolder::Upgrade upgrade{
+            [&](Connection&) { return asked < k.answers.size() && k.answers[asked++]; },
+            [&](Connection& c) {
+                ++applied;
+                EXPECT_EQ(c.execute(u8("SELECT v FROM hiscomm.mark")).Fields(0).Text(), u8("built"));
+                if (k.fails)
+                    throw AppError(5, u8("test"), u8("upgrade failed"));
+            }};
+        bool raised = false;
+        try {
+            StoreFolder::open(folder(), creator(), upgrade);
+        } catch (const AppError& e) {
+            raised = true;
+            EXPECT_EQ(e.Description, u8("upgrade failed"));
+        }
+        EXPECT_EQ(asked, k.answers.size());
+        EXPECT_EQ(applied, k.applied);
+        EXPECT_EQ(raised, k.raises);
+    }
+    EXPECT_EQ(created, 1);
+}
+
 // A store folder from the settings that cannot be made is named in the error.
 TEST_F(StoreFolderTest, FolderThatCannotBeMadeIsNamed)
 {
