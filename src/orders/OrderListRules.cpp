@@ -37,7 +37,9 @@ QString gridTime(const QDateTime& time)
 {
     // The store's date zero stands for no time at all (a temporary order
     // finished on verification has no stop time).
-    if (!time.isValid() || time.date() == dateZero().date())
+    // (Its day is kept once: making a local date-time asks the time zone.)
+    static const QDate zeroDay = dateZero().date();
+    if (!time.isValid() || time.date() == zeroDay)
         return QString();
     return DateText::format(time).left(16);
 }

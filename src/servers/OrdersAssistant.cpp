@@ -168,17 +168,21 @@ Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visi
 
     struct Forecast { Currency yc, yl, yx; };
     QMap<QPair<qint32, qint32>, Forecast> byOrder;
-    for (lines.MoveFirst(); !lines.Eof(); lines.MoveNext()) {
-        const auto key = qMakePair(lines.Fields("order_no").Lng(), lines.Fields("order_sub_no").Lng());
-        const QVariant amount = lines["amount"];
-        const QVariant price = lines["price"];
+    lines.MoveFirst();
+    // The fields are found once for all the lines, not by name on each.
+    const Field orderNo = lines.Fields(0), subNo = lines.Fields(1), repeat = lines.Fields(2),
+                status = lines.Fields(3), amountField = lines.Fields(4), priceField = lines.Fields(5);
+    for (; !lines.Eof(); lines.MoveNext()) {
+        const auto key = qMakePair(orderNo.Lng(), subNo.Lng());
+        const QVariant amount = amountField.Value();
+        const QVariant price = priceField.Value();
         if (amount.isNull() || price.isNull() || !amount.isValid() || !price.isValid())
             continue;
-        const Currency charge = lines.Fields("price").Cur() * lines.Fields("amount").Dbl();
+        const Currency charge = priceField.Cur() * amountField.Dbl();
         Forecast& f = byOrder[key];
-        if (lines.Fields("order_status").Lng() == 1)
+        if (status.Lng() == 1)
             f.yx += charge;
-        else if (lines.Fields("repeat_indicator").Lng() == 0)
+        else if (repeat.Lng() == 0)
             f.yc += charge;
         else
             f.yl += charge;
