@@ -144,6 +144,19 @@ Numeric numericOf(const QVariant& v)
 
 qint64 roundToRange(const QVariant& v, qint64 low, qint64 high)
 {
+    // A stored integer is its own value; only its range is checked.
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Long: {
+        const qint64 value = v.toLongLong();
+        if (value < low || value > high)
+            raiseOverflow();
+        return value;
+    }
+    default:
+        break;
+    }
     const Numeric n = numericOf(v);
     if (n.floating) {
         const double d = *n.floating;
@@ -446,6 +459,21 @@ QString formatDate(const QDateTime& dt, const QString& pattern)
 
 double Val(const QString& text)
 {
+    // A short run of plain digits (an order number, a status cell) is read
+    // at once; its value is exact either way.
+    const qsizetype n = text.size();
+    if (n > 0 && n <= 15) {
+        qint64 value = 0;
+        qsizetype i = 0;
+        for (; i < n; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                break;
+            value = value * 10 + (c - u'0');
+        }
+        if (i == n)
+            return double(value);
+    }
     return decimalToDouble(parseLeadingNumber(text));
 }
 
@@ -522,8 +550,12 @@ QString CStr(const QVariant& value)
         return value.toString();
     if (value.typeId() == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    if (isInteger(value))
-        return plainDecimalText(integerDecimal(value), 20);
+    if (isInteger(value)) {
+        // Every 64-bit integer has at most 20 digits: its plain decimal text.
+        if (value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::ULong)
+            return QString::number(value.toULongLong());
+        return QString::number(value.toLongLong());
+    }
     if (value.typeId() == QMetaType::Float)
         return floatingText(double(value.toFloat()), 7);
     if (value.typeId() == QMetaType::Double)

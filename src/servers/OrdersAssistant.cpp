@@ -163,7 +163,9 @@ Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visi
             " (select 1 from inpbill.dbo.inp_bill_detail b"
             " where b.patient_id = o.patient_id and b.visit_id = o.visit_id"
             " and b.order_no = o.order_no and b.order_sub_no = o.order_sub_no)))"
-            " order by o.order_no, o.order_sub_no, c.item_no"),
+            // The charge lines' own key order: the lines are read in their
+            // index's order, not sorted again.
+            " order by c.order_no, c.order_sub_no, c.item_no"),
         {patientId, int(visitId)});
 
     struct Forecast { Currency yc, yl, yx; };

@@ -57,6 +57,37 @@ TEST(Val, ReadsTheLeadingNumberAndNeverFails)
     EXPECT_EQ(errorOf([] { CInt(Val(QStringLiteral("1e400"))); }), ErrNo::Overflow);
 }
 
+TEST(Val, PlainDigitRunsAreTheirWholeNumbers)
+{
+    struct Case { const char* text; double expected; };
+    const std::vector<Case> cases = {
+        {"0", 0}, {"7", 7}, {"0012", 12}, {"123456789012345", 123456789012345.0},
+        {"1234567890123456", 1234567890123456.0}, {"12345678901234567890", 12345678901234567890.0},
+        {"12 ", 12}, {"１２", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Val(QString::fromUtf8(c.text)), c.expected) << c.text;
+}
+
+TEST(CInt, StoredIntegersKeepTheirValueWithinTheRange)
+{
+    struct Case { QVariant value; qint64 expected; bool overflows; };
+    const std::vector<Case> cases = {
+        {QVariant(0), 0, false}, {QVariant(32767), 32767, false}, {QVariant(-32768), -32768, false},
+        {QVariant(32768), 0, true}, {QVariant(qlonglong(-32769)), 0, true},
+        {QVariant(qlonglong(std::numeric_limits<qlonglong>::max())), 0, true},
+        {QVariant(uint(5)), 5, false}, {QVariant(qulonglong(70000)), 0, true},
+    };
+    for (const Case& c : cases) {
+        if (c.overflows)
+            EXPECT_EQ(errorOf([&] { CInt(c.value); }), ErrNo::Overflow) << show(c.value);
+        else
+            EXPECT_EQ(CInt(c.value), c.expected) << show(c.value);
+    }
+    EXPECT_EQ(CLng(QVariant(qlonglong(-2147483648LL))), std::numeric_limits<qint32>::min());
+    EXPECT_EQ(errorOf([] { CLng(QVariant(qlonglong(2147483648LL))); }), ErrNo::Overflow);
+}
+
 TEST(IsNumeric, WholeValueMustBeANumber)
 {
     struct Case { QVariant value; bool expected; };
@@ -231,6 +262,21 @@ TEST(CStr, TextFormsOfValues)
     };
     for (const StrCase& c : strCases)
         EXPECT_EQ(Str(c.value), QString::fromLatin1(c.expected)) << c.value;
+}
+
+TEST(CStr, IntegersOfEveryWidthAsTheirPlainDigits)
+{
+    struct Case { QVariant value; const char* expected; };
+    const std::vector<Case> cases = {
+        {QVariant(0), "0"}, {QVariant(-1), "-1"}, {QVariant(std::numeric_limits<int>::min()), "-2147483648"},
+        {QVariant(std::numeric_limits<uint>::max()), "4294967295"}, {QVariant(qlonglong(0)), "0"},
+        {QVariant(qlonglong(1000)), "1000"},
+        {QVariant(std::numeric_limits<qlonglong>::max()), "9223372036854775807"},
+        {QVariant(std::numeric_limits<qulonglong>::max()), "18446744073709551615"},
+        {QVariant::fromValue(long(-7)), "-7"}, {QVariant::fromValue(ulong(7)), "7"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CStr(c.value), QString::fromLatin1(c.expected)) << show(c.value);
 }
 
 TEST(Dates, TextsAndDayCounts)
