@@ -211,6 +211,10 @@ QString floatingText(double value, int significantDigits)
         return QStringLiteral("-1.#IND");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("1.#INF") : QStringLiteral("-1.#INF");
+    // A whole number below 10^digits has all its digits significant: its
+    // plain integer text, without the decimal rounding.
+    if (value == std::trunc(value) && std::fabs(value) < std::pow(10.0, significantDigits))
+        return QString::number(qint64(value));
     return plainDecimalText(decimalFromDouble(value, significantDigits), significantDigits);
 }
 

@@ -57,6 +57,18 @@ TEST(Val, ReadsTheLeadingNumberAndNeverFails)
     EXPECT_EQ(errorOf([] { CInt(Val(QStringLiteral("1e400"))); }), ErrNo::Overflow);
 }
 
+TEST(CStr, WholeFloatingNumbersUpToTheirSignificantDigits)
+{
+    struct Case { QVariant value; const char* expected; };
+    const std::vector<Case> cases = {
+        {1.0, "1"}, {250.0, "250"}, {-7.0, "-7"}, {-0.0, "0"}, {999999999999999.0, "999999999999999"},
+        {1e15, "1E+15"}, {-1e15, "-1E+15"}, {1e16, "1E+16"}, {QVariant(3.0f), "3"}, {QVariant(9999999.0f), "9999999"},
+        {QVariant(1e7f), "1E+07"}, {QVariant(16777216.0f), "1.677722E+07"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CStr(c.value), QString::fromLatin1(c.expected)) << show(c.value);
+}
+
 TEST(Val, PlainDigitRunsAreTheirWholeNumbers)
 {
     struct Case { const char* text; double expected; };
