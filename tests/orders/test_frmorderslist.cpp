@@ -182,9 +182,34 @@ TEST_F(OrdersListTest, TheMoneyStateOfALoadIsTheBalanceOfTheMoneyCheck)
     }
 }
 
-TEST_F(OrdersListTest, ALoadByBedSendsNoStatementTwice)
+TEST_F(OrdersListTest, ALoadSendsNoStatementTwice)
 {
-    std::vector<std::string> sent;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> before;  // the window's state ahead of the load
+        std::function<void()> load;
+    };
+    const Case cases[] = {
+        {"by bed, the list's first load", [] {},
+         [this] {
+             loadBed(QStringLiteral("01"));
+             list->LoadOrders(2);
+         }},
+        // The options go back to 全部, each listing as its click does.
+        {"by bed, after other filters were chosen",
+         [this] {
+             loadBed(QStringLiteral("03"));
+             list->optTypePermanent->click();
+             list->optStatusNew->click();
+         },
+         [this] { loadBed(QStringLiteral("01")); }},
+        {"by patient id", [] {},
+         [this] {
+             loadId(Demo::PatientAllOrders);
+             list->LoadOrders(2);
+         }},
+    };
     auto trace = [](unsigned type, void* context, void* statement, void* text) -> int {
         // A trigger's statements come as comments naming the trigger.
         if (type != SQLITE_TRACE_STMT || std::strncmp(static_cast<const char*>(text), "--", 2) == 0)
@@ -195,16 +220,22 @@ TEST_F(OrdersListTest, ALoadByBedSendsNoStatementTwice)
         }
         return 0;
     };
-    sqlite3_trace_v2(store->handle(), SQLITE_TRACE_STMT, trace, &sent);
-    loadBed(QStringLiteral("01"));
-    list->LoadOrders(2);
-    sqlite3_trace_v2(store->handle(), 0, nullptr, nullptr);
-    ASSERT_GT(grid()->Rows(), 1);
-    std::map<std::string, int> times;
-    for (const std::string& sql : sent)
-        ++times[sql];
-    for (const auto& [sql, n] : times)
-        EXPECT_EQ(n, 1) << sql;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        list->close();  // forgets the last bed
+        c.before();
+        std::vector<std::string> sent;
+        sqlite3_trace_v2(store->handle(), SQLITE_TRACE_STMT, trace, &sent);
+        c.load();
+        sqlite3_trace_v2(store->handle(), 0, nullptr, nullptr);
+        EXPECT_EQ(list->patientId(), Demo::PatientAllOrders);
+        EXPECT_GT(sent.size(), 3u);
+        std::map<std::string, int> times;
+        for (const std::string& sql : sent)
+            ++times[sql];
+        for (const auto& [sql, n] : times)
+            EXPECT_EQ(n, 1) << sql;
+    }
 }
 
 TEST_F(OrdersListTest, DischargedPatientKeepsOnlyTheStopsAndTheSingleVerify)
