@@ -148,11 +148,15 @@ Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visi
     //       temporary order is stopped at once) that have no bill line yet;
     //   Yx  new orders, not yet verified: their charge lines.
     // Orders marked 不计价 bring nothing; stopped and cancelled ones neither.
+    // The orders lead (the embedded store keeps the order of a cross join):
+    // the patient's orders are read in key order and only those the forecast
+    // counts look up their charge lines, which then come in the order asked
+    // for without a sort.
     Recordset lines = Database::connection().execute(
         QStringLiteral(
             "select o.order_no, o.order_sub_no, o.repeat_indicator, o.order_status,"
             " c.amount, c.price"
-            " from ordadm.dbo.orders o, ordadm.dbo.order_costs c"
+            " from ordadm.dbo.orders o cross join ordadm.dbo.order_costs c"
             " where o.patient_id = ? and o.visit_id = ?"
             " and c.patient_id = o.patient_id and c.visit_id = o.visit_id"
             " and c.order_no = o.order_no and c.order_sub_no = o.order_sub_no"
@@ -163,9 +167,7 @@ Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visi
             " (select 1 from inpbill.dbo.inp_bill_detail b"
             " where b.patient_id = o.patient_id and b.visit_id = o.visit_id"
             " and b.order_no = o.order_no and b.order_sub_no = o.order_sub_no)))"
-            // The charge lines' own key order: the lines are read in their
-            // index's order, not sorted again.
-            " order by c.order_no, c.order_sub_no, c.item_no"),
+            " order by o.order_no, o.order_sub_no, c.item_no"),
         {patientId, int(visitId)});
 
     struct Forecast { Currency yc, yl, yx; };
