@@ -522,6 +522,15 @@ Currency CCur(const QVariant& value)
 
 double CDbl(const QVariant& value)
 {
+    // A stored integer converts as it is (to its nearest double).
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+        return double(value.toLongLong());
+    default:
+        break;
+    }
     const Numeric n = numericOf(value);
     const double d = n.floating ? *n.floating : decimalToDouble(n.decimal);
     if (!std::isfinite(d))

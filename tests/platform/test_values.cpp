@@ -182,6 +182,32 @@ TEST(CCur, FourDecimalsHalvesToEven)
     }
 }
 
+TEST(Currency, TextHasNoTrailingZerosAndKeepsEveryDigit)
+{
+    struct Case { qint64 raw; const char* expected; };
+    const std::vector<Case> cases = {
+        {0, "0"}, {1, "0.0001"}, {-1, "-0.0001"}, {5000, "0.5"}, {-5000, "-0.5"}, {10000, "1"},
+        {-10000, "-1"}, {123456789, "12345.6789"}, {123450000, "12345"}, {123400, "12.34"},
+        {std::numeric_limits<qint64>::max(), "922337203685477.5807"},
+        {std::numeric_limits<qint64>::min(), "-922337203685477.5808"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Currency::fromRaw(c.raw).toString(), QString::fromLatin1(c.expected)) << c.raw;
+}
+
+TEST(CDbl, StoredIntegersAreTheirNearestDouble)
+{
+    struct Case { QVariant value; double expected; };
+    const std::vector<Case> cases = {
+        {QVariant(0), 0.0}, {QVariant(-3), -3.0}, {QVariant(qlonglong(1) << 53), 9007199254740992.0},
+        {QVariant((qlonglong(1) << 53) + 1), 9007199254740992.0},
+        {QVariant(std::numeric_limits<qlonglong>::max()), 9223372036854775807.0},
+        {QVariant(std::numeric_limits<qlonglong>::min()), -9223372036854775808.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CDbl(c.value), c.expected) << show(c.value);
+}
+
 TEST(Currency, ArithmeticRoundsAndChecksOverflow)
 {
     const auto c = [](const char* s) { return Currency::fromString(QString::fromLatin1(s)); };
