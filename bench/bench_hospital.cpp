@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <spawn.h>
@@ -183,6 +184,19 @@ void measure(benchmark::State& state, const std::string& path, const std::functi
     }
     qint64 rows = 0;
     const std::vector<std::string> statements = RawQuery::record(db, [&] { rows = real(); });
+    if (std::getenv("NUVAREL_BENCH_STATEMENTS")) {
+        // Each statement the function sent with its own raw time (median of 21 replays).
+        std::printf("%s:\n", path.c_str());
+        for (const std::string& sql : statements) {
+            std::vector<double> times;
+            for (int i = 0; i < 21; ++i) {
+                const auto s0 = Clock::now();
+                RawQuery::replay(db, {sql});
+                times.push_back(seconds(Clock::now() - s0));
+            }
+            std::printf("  %8.3f ms  %s\n", median(times) * 1e3, sql.c_str());
+        }
+    }
     std::vector<double> now, raw, listed;
     RawQuery::Read read;
     for (auto _ : state) {

@@ -27,7 +27,7 @@ std::optional<Currency> usableBalance(const QString& patientId, qint16 visitId)
         Recordset patient = assistant->GetPatWithIdNew(id, visitId);
         const ForecastMoney forecastMoney = sumForecastMoney(forecast);
         // No row of the patient is a failure (error 3021), not a balance of 0.
-        const Currency balance = patient.Fields("Valid_Money").Cur() - forecastMoney.total();
+        const Currency balance = balanceLessForecast(patient.Fields("Valid_Money").Cur(), forecastMoney);
         forecast.Close();
         return balance;
     } catch (...) {
@@ -40,15 +40,31 @@ std::optional<Currency> usableBalance(const QString& patientId, qint16 visitId)
 
 ForecastMoney sumForecastMoney(Recordset& rows)
 {
-    // Each forecast amount is the number its text begins with.
-    auto amount = [&rows](const char* field) { return CCur(Val(rows.Fields(QString::fromLatin1(field)).Text())); };
+    // Each forecast amount is the number its text begins with; an amount the
+    // server gives as money already is that number, without the text.
+    auto amount = [](const Field& field) {
+        const QVariant value = field.Value();
+        if (value.metaType() == QMetaType::fromType<Currency>())
+            return value.value<Currency>();
+        return CCur(Val(field.Text()));
+    };
     ForecastMoney sums;
+    if (rows.Eof())
+        return sums;
+    const Field yc = rows.Fields(QStringLiteral("Yc"));
+    const Field yl = rows.Fields(QStringLiteral("Yl"));
+    const Field yx = rows.Fields(QStringLiteral("Yx"));
     for (; !rows.Eof(); rows.MoveNext()) {
-        sums.Yc += amount("Yc");
-        sums.Yl += amount("Yl");
-        sums.Yx += amount("Yx");
+        sums.Yc += amount(yc);
+        sums.Yl += amount(yl);
+        sums.Yx += amount(yx);
     }
     return sums;
+}
+
+Currency balanceLessForecast(Currency validMoney, const ForecastMoney& forecast)
+{
+    return validMoney - forecast.total();
 }
 
 Currency Money_stop(const QString& patientId, qint16 visitId)

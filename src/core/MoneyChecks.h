@@ -19,6 +19,10 @@ struct ForecastMoney
 // Reads the rows to their end.
 ForecastMoney sumForecastMoney(Recordset& rows);
 
+// The usable balance from a visit's valid money and its forecast, for a
+// caller that has read both already (what Money_stop computes).
+Currency balanceLessForecast(Currency validMoney, const ForecastMoney& forecast);
+
 // The usable balance of a patient visit: the valid money (prepayments less
 // charges) less what the patient's orders will still bring (long-term,
 // temporary and new orders). 0 after a reported failure (the order server

@@ -37,9 +37,13 @@ QString gridTime(const QDateTime& time)
 {
     // The store's date zero stands for no time at all (a temporary order
     // finished on verification has no stop time).
-    if (!time.isValid() || time.date() == dateZero().date())
+    // (Its day is kept once: making a local date-time asks the time zone.)
+    static const QDate zeroDay = dateZero().date();
+    if (!time.isValid() || time.date() == zeroDay)
         return QString();
-    return DateText::format(time).left(16);
+    QString text = DateText::format(time);
+    text.truncate(16);
+    return text;
 }
 
 QString orderTextCell(const QString& orderText, const QString& freqDetail)
@@ -72,15 +76,13 @@ QString billedCell(const QVariant& billingAttr, const QVariant& totalCosts)
 
 namespace {
 
-QString textAt(const Recordset& rs, int place)
+QString textOf(const QVariant& v)
 {
-    const QVariant v = rs.Fields(place).Value();
     return v.isNull() ? QString() : CStr(v);
 }
 
-QDateTime timeAt(const Recordset& rs, int place)
+QDateTime timeOf(const QVariant& v)
 {
-    const QVariant v = rs.Fields(place).Value();
     return v.isNull() ? QDateTime() : CDate(v);
 }
 
@@ -112,31 +114,35 @@ OrderGridRow gridRowOf(const Recordset& rs, const OrderFieldPlaces& at)
 {
     OrderGridRow row;
     auto& c = row.cells;
-    const QString subNo = textAt(rs, at.subNo);
+    // The row's values are read in place, one lookup of the row for all.
+    const std::vector<QVariant>& values = rs.currentRowValues();
+    auto textAt = [&values](int place) { return textOf(values[size_t(place)]); };
+    auto timeAt = [&values](int place) { return timeOf(values[size_t(place)]); };
+    const QString subNo = textAt(at.subNo);
     const bool main = Val(subNo) == 1;
-    const QString status = textAt(rs, at.status);
+    const QString status = textAt(at.status);
     if (main) {
-        c[ColType] = textAt(rs, at.repeat);
-        c[ColClass] = textAt(rs, at.orderClass);
-        c[ColStart] = gridTime(timeAt(rs, at.start));
+        c[ColType] = textAt(at.repeat);
+        c[ColClass] = textAt(at.orderClass);
+        c[ColStart] = gridTime(timeAt(at.start));
     }
-    c[ColText] = orderTextCell(textAt(rs, at.text), textAt(rs, at.freqDetail));
-    c[ColDose] = doseCell(rs.Fields(at.dosage).Value(), textAt(rs, at.dosageUnit));
-    c[ColOrderNo] = textAt(rs, at.orderNo);
+    c[ColText] = orderTextCell(textAt(at.text), textAt(at.freqDetail));
+    c[ColDose] = doseCell(values[size_t(at.dosage)], textAt(at.dosageUnit));
+    c[ColOrderNo] = textAt(at.orderNo);
     c[ColSubNo] = subNo;
     c[ColStatus] = status;
-    c[ColAppNo] = textAt(rs, at.appNo);
-    c[ColBilled] = billedCell(rs.Fields(at.billingAttr).Value(), rs.Fields(at.totalCosts).Value());
+    c[ColAppNo] = textAt(at.appNo);
+    c[ColBilled] = billedCell(values[size_t(at.billingAttr)], values[size_t(at.totalCosts)]);
     if (main) {
         c[ColMarker] = Marker;
-        c[ColRoute] = textAt(rs, at.route);
-        c[ColFrequency] = textAt(rs, at.frequency);
+        c[ColRoute] = textAt(at.route);
+        c[ColFrequency] = textAt(at.frequency);
         if (Val(status) == StatusStopped) {
-            c[ColStop] = gridTime(timeAt(rs, at.stop));
-            c[ColStopNurse] = textAt(rs, at.stopNurse);
+            c[ColStop] = gridTime(timeAt(at.stop));
+            c[ColStopNurse] = textAt(at.stopNurse);
         }
-        c[ColSubmitted] = gridTime(timeAt(rs, at.upTime));
-        c[ColOrderedBy] = textAt(rs, at.orderedBy);
+        c[ColSubmitted] = gridTime(timeAt(at.upTime));
+        c[ColOrderedBy] = textAt(at.orderedBy);
     }
     return row;
 }

@@ -62,15 +62,20 @@ Currency Currency::fromInteger(qint64 units)
 
 QString Currency::toString() const
 {
-    const FixedDigits fixed = toFixed(decimalFromInteger(raw_, -4), 4, Rounding::HalfEven);
-    QString text;
-    if (fixed.negative)
-        text += QLatin1Char('-');
-    text += fixed.intPart.empty() ? QStringLiteral("0") : QString::fromLatin1(fixed.intPart);
-    std::string frac = fixed.fracPart;
-    frac.erase(frac.find_last_not_of('0') + 1);
-    if (!frac.empty())
-        text += QLatin1Char('.') + QString::fromLatin1(frac);
+    // Whole units and ten-thousandths straight from the count (its magnitude
+    // taken unsigned, so the lowest count has one too).
+    const bool negative = raw_ < 0;
+    const quint64 magnitude = negative ? 0 - quint64(raw_) : quint64(raw_);
+    QString text = QString::number(magnitude / 10000);
+    if (negative)
+        text.prepend(QLatin1Char('-'));
+    quint64 frac = magnitude % 10000;
+    if (frac == 0)
+        return text;
+    int digits = 4;
+    for (; frac % 10 == 0; frac /= 10)
+        --digits;
+    text += QLatin1Char('.') + QString::number(frac).rightJustified(digits, QLatin1Char('0'));
     return text;
 }
 

@@ -144,6 +144,19 @@ Numeric numericOf(const QVariant& v)
 
 qint64 roundToRange(const QVariant& v, qint64 low, qint64 high)
 {
+    // A stored integer is its own value; only its range is checked.
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Long: {
+        const qint64 value = v.toLongLong();
+        if (value < low || value > high)
+            raiseOverflow();
+        return value;
+    }
+    default:
+        break;
+    }
     const Numeric n = numericOf(v);
     if (n.floating) {
         const double d = *n.floating;
@@ -198,6 +211,10 @@ QString floatingText(double value, int significantDigits)
         return QStringLiteral("-1.#IND");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("1.#INF") : QStringLiteral("-1.#INF");
+    // A whole number below 10^digits has all its digits significant: its
+    // plain integer text, without the decimal rounding.
+    if (value == std::trunc(value) && std::fabs(value) < std::pow(10.0, significantDigits))
+        return QString::number(qint64(value));
     return plainDecimalText(decimalFromDouble(value, significantDigits), significantDigits);
 }
 
@@ -446,6 +463,21 @@ QString formatDate(const QDateTime& dt, const QString& pattern)
 
 double Val(const QString& text)
 {
+    // A short run of plain digits (an order number, a status cell) is read
+    // at once; its value is exact either way.
+    const qsizetype n = text.size();
+    if (n > 0 && n <= 15) {
+        qint64 value = 0;
+        qsizetype i = 0;
+        for (; i < n; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                break;
+            value = value * 10 + (c - u'0');
+        }
+        if (i == n)
+            return double(value);
+    }
     return decimalToDouble(parseLeadingNumber(text));
 }
 
@@ -490,6 +522,15 @@ Currency CCur(const QVariant& value)
 
 double CDbl(const QVariant& value)
 {
+    // A stored integer converts as it is (to its nearest double).
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+        return double(value.toLongLong());
+    default:
+        break;
+    }
     const Numeric n = numericOf(value);
     const double d = n.floating ? *n.floating : decimalToDouble(n.decimal);
     if (!std::isfinite(d))
@@ -522,8 +563,12 @@ QString CStr(const QVariant& value)
         return value.toString();
     if (value.typeId() == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    if (isInteger(value))
-        return plainDecimalText(integerDecimal(value), 20);
+    if (isInteger(value)) {
+        // Every 64-bit integer has at most 20 digits: its plain decimal text.
+        if (value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::ULong)
+            return QString::number(value.toULongLong());
+        return QString::number(value.toLongLong());
+    }
     if (value.typeId() == QMetaType::Float)
         return floatingText(double(value.toFloat()), 7);
     if (value.typeId() == QMetaType::Double)

@@ -148,11 +148,15 @@ Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visi
     //       temporary order is stopped at once) that have no bill line yet;
     //   Yx  new orders, not yet verified: their charge lines.
     // Orders marked 不计价 bring nothing; stopped and cancelled ones neither.
+    // The orders lead (the embedded store keeps the order of a cross join):
+    // the patient's orders are read in key order and only those the forecast
+    // counts look up their charge lines, which then come in the order asked
+    // for without a sort.
     Recordset lines = Database::connection().execute(
         QStringLiteral(
             "select o.order_no, o.order_sub_no, o.repeat_indicator, o.order_status,"
             " c.amount, c.price"
-            " from ordadm.dbo.orders o, ordadm.dbo.order_costs c"
+            " from ordadm.dbo.orders o cross join ordadm.dbo.order_costs c"
             " where o.patient_id = ? and o.visit_id = ?"
             " and c.patient_id = o.patient_id and c.visit_id = o.visit_id"
             " and c.order_no = o.order_no and c.order_sub_no = o.order_sub_no"
@@ -168,17 +172,21 @@ Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visi
 
     struct Forecast { Currency yc, yl, yx; };
     QMap<QPair<qint32, qint32>, Forecast> byOrder;
-    for (lines.MoveFirst(); !lines.Eof(); lines.MoveNext()) {
-        const auto key = qMakePair(lines.Fields("order_no").Lng(), lines.Fields("order_sub_no").Lng());
-        const QVariant amount = lines["amount"];
-        const QVariant price = lines["price"];
+    lines.MoveFirst();
+    // The fields are found once for all the lines, not by name on each.
+    const Field orderNo = lines.Fields(0), subNo = lines.Fields(1), repeat = lines.Fields(2),
+                status = lines.Fields(3), amountField = lines.Fields(4), priceField = lines.Fields(5);
+    for (; !lines.Eof(); lines.MoveNext()) {
+        const auto key = qMakePair(orderNo.Lng(), subNo.Lng());
+        const QVariant amount = amountField.Value();
+        const QVariant price = priceField.Value();
         if (amount.isNull() || price.isNull() || !amount.isValid() || !price.isValid())
             continue;
-        const Currency charge = lines.Fields("price").Cur() * lines.Fields("amount").Dbl();
+        const Currency charge = priceField.Cur() * amountField.Dbl();
         Forecast& f = byOrder[key];
-        if (lines.Fields("order_status").Lng() == 1)
+        if (status.Lng() == 1)
             f.yx += charge;
-        else if (lines.Fields("repeat_indicator").Lng() == 0)
+        else if (repeat.Lng() == 0)
             f.yc += charge;
         else
             f.yl += charge;

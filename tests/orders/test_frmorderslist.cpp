@@ -2,6 +2,7 @@
 
 #include "core/CurrentUser.h"
 #include "core/Dictionaries.h"
+#include "core/MoneyChecks.h"
 #include "core/SharedRecords.h"
 #include "core/SysParams.h"
 #include "orders/OrderEditorLink.h"
@@ -25,7 +26,10 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <cstring>
 #include <functional>
+#include <map>
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +184,78 @@ TEST_F(OrdersListTest, ButtonFrameShowsTheMoneyState)
     loadBed(QStringLiteral("06"));
     EXPECT_TRUE(money(12).startsWith(QLatin1Char('-'))) << money(12).toStdString();
     EXPECT_EQ(list->vsPatMoney->Cell(flexcpForeColor, 1, 12).value<QColor>(), QColor(255, 0, 0));
+}
+
+TEST_F(OrdersListTest, TheMoneyStateOfALoadIsTheBalanceOfTheMoneyCheck)
+{
+    // The load takes the state from the panel's own forecast; it must be the
+    // balance the money check computes on its own.
+    const QString beds[] = {QStringLiteral("01"), QStringLiteral("03"), QStringLiteral("04"),
+                            QStringLiteral("06")};
+    for (const QString& bed : beds) {
+        loadBed(bed);
+        const std::optional<Currency> balance = list->RefreshForecastMoney(list->patientId(), list->visitId());
+        ASSERT_TRUE(balance.has_value()) << bed.toStdString();
+        EXPECT_EQ(*balance, Money_stop(list->patientId(), list->visitId())) << bed.toStdString();
+        EXPECT_EQ(list->moneyStateColor(), toQColor(moneyStateColor(gSysParam, moneyState(gSysParam, *balance))))
+            << bed.toStdString();
+    }
+}
+
+TEST_F(OrdersListTest, ALoadSendsNoStatementTwice)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> before;  // the window's state ahead of the load
+        std::function<void()> load;
+    };
+    const Case cases[] = {
+        {"by bed, the list's first load", [] {},
+         [this] {
+             loadBed(QStringLiteral("01"));
+             list->LoadOrders(2);
+         }},
+        // The options go back to 全部, each listing as its click does.
+        {"by bed, after other filters were chosen",
+         [this] {
+             loadBed(QStringLiteral("03"));
+             list->optTypePermanent->click();
+             list->optStatusNew->click();
+         },
+         [this] { loadBed(QStringLiteral("01")); }},
+        {"by patient id", [] {},
+         [this] {
+             loadId(Demo::PatientAllOrders);
+             list->LoadOrders(2);
+         }},
+    };
+    auto trace = [](unsigned type, void* context, void* statement, void* text) -> int {
+        // A trigger's statements come as comments naming the trigger.
+        if (type != SQLITE_TRACE_STMT || std::strncmp(static_cast<const char*>(text), "--", 2) == 0)
+            return 0;
+        if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement))) {
+            static_cast<std::vector<std::string>*>(context)->emplace_back(sql);
+            sqlite3_free(sql);
+        }
+        return 0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        list->close();  // forgets the last bed
+        c.before();
+        std::vector<std::string> sent;
+        sqlite3_trace_v2(store->handle(), SQLITE_TRACE_STMT, trace, &sent);
+        c.load();
+        sqlite3_trace_v2(store->handle(), 0, nullptr, nullptr);
+        EXPECT_EQ(list->patientId(), Demo::PatientAllOrders);
+        EXPECT_GT(sent.size(), 3u);
+        std::map<std::string, int> times;
+        for (const std::string& sql : sent)
+            ++times[sql];
+        for (const auto& [sql, n] : times)
+            EXPECT_EQ(n, 1) << sql;
+    }
 }
 
 TEST_F(OrdersListTest, DischargedPatientKeepsOnlyTheStopsAndTheSingleVerify)

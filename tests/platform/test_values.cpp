@@ -57,6 +57,49 @@ TEST(Val, ReadsTheLeadingNumberAndNeverFails)
     EXPECT_EQ(errorOf([] { CInt(Val(QStringLiteral("1e400"))); }), ErrNo::Overflow);
 }
 
+TEST(CStr, WholeFloatingNumbersUpToTheirSignificantDigits)
+{
+    struct Case { QVariant value; const char* expected; };
+    const std::vector<Case> cases = {
+        {1.0, "1"}, {250.0, "250"}, {-7.0, "-7"}, {-0.0, "0"}, {999999999999999.0, "999999999999999"},
+        {1e15, "1E+15"}, {-1e15, "-1E+15"}, {1e16, "1E+16"}, {QVariant(3.0f), "3"}, {QVariant(9999999.0f), "9999999"},
+        {QVariant(1e7f), "1E+07"}, {QVariant(16777216.0f), "1.677722E+07"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CStr(c.value), QString::fromLatin1(c.expected)) << show(c.value);
+}
+
+TEST(Val, PlainDigitRunsAreTheirWholeNumbers)
+{
+    struct Case { const char* text; double expected; };
+    const std::vector<Case> cases = {
+        {"0", 0}, {"7", 7}, {"0012", 12}, {"123456789012345", 123456789012345.0},
+        {"1234567890123456", 1234567890123456.0}, {"12345678901234567890", 12345678901234567890.0},
+        {"12 ", 12}, {"１２", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Val(QString::fromUtf8(c.text)), c.expected) << c.text;
+}
+
+TEST(CInt, StoredIntegersKeepTheirValueWithinTheRange)
+{
+    struct Case { QVariant value; qint64 expected; bool overflows; };
+    const std::vector<Case> cases = {
+        {QVariant(0), 0, false}, {QVariant(32767), 32767, false}, {QVariant(-32768), -32768, false},
+        {QVariant(32768), 0, true}, {QVariant(qlonglong(-32769)), 0, true},
+        {QVariant(qlonglong(std::numeric_limits<qlonglong>::max())), 0, true},
+        {QVariant(uint(5)), 5, false}, {QVariant(qulonglong(70000)), 0, true},
+    };
+    for (const Case& c : cases) {
+        if (c.overflows)
+            EXPECT_EQ(errorOf([&] { CInt(c.value); }), ErrNo::Overflow) << show(c.value);
+        else
+            EXPECT_EQ(CInt(c.value), c.expected) << show(c.value);
+    }
+    EXPECT_EQ(CLng(QVariant(qlonglong(-2147483648LL))), std::numeric_limits<qint32>::min());
+    EXPECT_EQ(errorOf([] { CLng(QVariant(qlonglong(2147483648LL))); }), ErrNo::Overflow);
+}
+
 TEST(IsNumeric, WholeValueMustBeANumber)
 {
     struct Case { QVariant value; bool expected; };
@@ -137,6 +180,32 @@ TEST(CCur, FourDecimalsHalvesToEven)
             EXPECT_EQ(got.raw(), c.raw) << show(c.value);
         }
     }
+}
+
+TEST(Currency, TextHasNoTrailingZerosAndKeepsEveryDigit)
+{
+    struct Case { qint64 raw; const char* expected; };
+    const std::vector<Case> cases = {
+        {0, "0"}, {1, "0.0001"}, {-1, "-0.0001"}, {5000, "0.5"}, {-5000, "-0.5"}, {10000, "1"},
+        {-10000, "-1"}, {123456789, "12345.6789"}, {123450000, "12345"}, {123400, "12.34"},
+        {std::numeric_limits<qint64>::max(), "922337203685477.5807"},
+        {std::numeric_limits<qint64>::min(), "-922337203685477.5808"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Currency::fromRaw(c.raw).toString(), QString::fromLatin1(c.expected)) << c.raw;
+}
+
+TEST(CDbl, StoredIntegersAreTheirNearestDouble)
+{
+    struct Case { QVariant value; double expected; };
+    const std::vector<Case> cases = {
+        {QVariant(0), 0.0}, {QVariant(-3), -3.0}, {QVariant(qlonglong(1) << 53), 9007199254740992.0},
+        {QVariant((qlonglong(1) << 53) + 1), 9007199254740992.0},
+        {QVariant(std::numeric_limits<qlonglong>::max()), 9223372036854775807.0},
+        {QVariant(std::numeric_limits<qlonglong>::min()), -9223372036854775808.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CDbl(c.value), c.expected) << show(c.value);
 }
 
 TEST(Currency, ArithmeticRoundsAndChecksOverflow)
@@ -231,6 +300,21 @@ TEST(CStr, TextFormsOfValues)
     };
     for (const StrCase& c : strCases)
         EXPECT_EQ(Str(c.value), QString::fromLatin1(c.expected)) << c.value;
+}
+
+TEST(CStr, IntegersOfEveryWidthAsTheirPlainDigits)
+{
+    struct Case { QVariant value; const char* expected; };
+    const std::vector<Case> cases = {
+        {QVariant(0), "0"}, {QVariant(-1), "-1"}, {QVariant(std::numeric_limits<int>::min()), "-2147483648"},
+        {QVariant(std::numeric_limits<uint>::max()), "4294967295"}, {QVariant(qlonglong(0)), "0"},
+        {QVariant(qlonglong(1000)), "1000"},
+        {QVariant(std::numeric_limits<qlonglong>::max()), "9223372036854775807"},
+        {QVariant(std::numeric_limits<qulonglong>::max()), "18446744073709551615"},
+        {QVariant::fromValue(long(-7)), "-7"}, {QVariant::fromValue(ulong(7)), "7"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CStr(c.value), QString::fromLatin1(c.expected)) << show(c.value);
 }
 
 TEST(Dates, TextsAndDayCounts)

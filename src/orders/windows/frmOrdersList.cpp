@@ -404,7 +404,7 @@ void frmOrdersList::InitMoneyGrid()
     sizeMoneyColumns();
 }
 
-void frmOrdersList::RefreshForecastMoney(const QString& patientId, qint16 visitId)
+std::optional<Currency> frmOrdersList::RefreshForecastMoney(const QString& patientId, qint16 visitId)
 {
     try {
         auto assistant = createOrRaise<OrdersAssistant>(QStringLiteral("RefreshForecastMoney"));
@@ -430,9 +430,11 @@ void frmOrdersList::RefreshForecastMoney(const QString& patientId, qint16 visitI
         const Currency remaining = shown(4) - shown(6) - shown(8) - shown(10);
         g->setTextMatrix(1, 12, moneyText(remaining));
         redBelowZero(12, remaining);
+        return balanceLessForecast(mValidMoney, forecast);
     } catch (...) {
         UiServices::instance().restoreCursor();
         ShowError(currentError());
+        return std::nullopt;
     }
 }
 
@@ -539,9 +541,11 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<P
         checkDischarge();
 
         wait.reset();
-        RefreshForecastMoney(mPatientId, mVisitId);
+        // The panel's forecast serves the money state too: the same patient
+        // row and forecast are not read a second time.
+        const std::optional<Currency> balance = RefreshForecastMoney(mPatientId, mVisitId);
         CmdPrint->setEnabled(true);
-        showMoneyState(moneyState(gSysParam, Money_stop(mPatientId, mVisitId)));
+        showMoneyState(moneyState(gSysParam, balance ? *balance : Money_stop(mPatientId, mVisitId)));
         grdOrderList->setRows(1);
     } catch (...) {
         wait.reset();

@@ -106,7 +106,9 @@ public:
     void LoadTodayOrders();
     void ShowReturnedDrugOrders();
     void FillOrderGrid(Recordset& orders);
-    void RefreshForecastMoney(const QString& patientId, qint16 visitId);
+    // Fills the money panel; answers the patient's usable balance (his valid
+    // money less the forecast), or nothing once a failure was reported.
+    std::optional<Currency> RefreshForecastMoney(const QString& patientId, qint16 visitId);
 
     // ---- start-up ----
     void setMskBedNoText(const QString& text) override;
