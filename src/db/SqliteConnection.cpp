@@ -637,25 +637,45 @@ void SqliteConnection::describe(sqlite3_stmt* st, Shape& shape)
 // (rarely repeated) are not kept.
 struct SqliteConnection::Texts
 {
-    static constexpr size_t Size = 4096;
+    // Small enough to stay in the processor's cache: only the texts that
+    // repeat are worth a slot (see read()).
+    static constexpr int Bits = 8;
     static constexpr int Longest = 64;
     struct Slot
     {
         std::string bytes;
         QString text;
     };
-    std::vector<Slot> table = std::vector<Slot>(Size);
+    std::vector<Slot> table = std::vector<Slot>(size_t(1) << Bits);
 
-    QString get(const char* p, int n)
+    static quint64 hash(const char* p, int n)
     {
+        quint64 h = quint64(n) * 0x9E3779B97F4A7C15ULL;
+        for (; n >= 8; p += 8, n -= 8) {
+            quint64 w;
+            std::memcpy(&w, p, 8);
+            h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+            h ^= h >> 29;
+        }
+        if (n > 0) {
+            quint64 w = 0;
+            std::memcpy(&w, p, size_t(n));
+            h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+            h ^= h >> 29;
+        }
+        return h * 0xC4CEB9FE1A85EC53ULL;
+    }
+
+    // The text of the bytes; found tells whether it was kept already.
+    QString get(const char* p, int n, bool& found)
+    {
+        found = false;
         if (n > Longest)
             return QString::fromUtf8(p, n);
-        quint64 h = 14695981039346656037ULL;
-        for (int i = 0; i < n; ++i)
-            h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ULL;
-        Slot& slot = table[size_t(h >> 52)];
-        if (slot.bytes.size() != size_t(n) || std::memcmp(slot.bytes.data(), p, size_t(n)) != 0
-            || slot.text.isNull()) {
+        Slot& slot = table[size_t(hash(p, n) >> (64 - Bits))];
+        found = slot.bytes.size() == size_t(n) && std::memcmp(slot.bytes.data(), p, size_t(n)) == 0
+                && !slot.text.isNull();
+        if (!found) {
             slot.bytes.assign(p, size_t(n));
             slot.text = QString::fromUtf8(p, n);
         }
@@ -673,16 +693,24 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& shape, const QVariantL
     describe(st, shape);
     localTimes_.checkZone();
     const size_t width = size_t(shape.kept.size());
-    // The text each column stored in the row above: the same text again
-    // shares the value read from it (a patient's number, a billing time).
+    // The date text each column stored in the row above: the same text
+    // again shares the value read from it (a billing time).
     std::vector<std::string> above(width);
     std::vector<char> aboveHeld(width, 0);
     const QVariant* aboveRow = nullptr;
+    struct Counts
+    {
+        int looked = 0;
+        int found = 0;
+    };
+    std::vector<Counts> counts(width);
     for (; rc != SQLITE_DONE; rc = sqlite3_step(st)) {
         if (rc != SQLITE_ROW)
             raise();
         std::vector<QVariant>& row = rows.emplace_back();
-        row.reserve(width);
+        // Room for two more: a server that adds a computed value or two as
+        // it shapes the rows (RowShape::project) does it in this buffer.
+        row.reserve(width + 2);
         for (size_t k = 0; k < width; ++k) {
             // One call a cell: each sqlite3_column_* call takes the
             // connection's lock, the value's own readers do not. The
@@ -697,6 +725,20 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& shape, const QVariantL
             }
             const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
             const int n = sqlite3_value_bytes(v);
+            if (kind != Kind::DateTime) {
+                // A column whose texts do not repeat (names, numbers) would
+                // only push the repeating ones out of the table.
+                Counts& c = counts[k];
+                if (c.looked >= 64 && c.found * 4 < c.looked) {
+                    row.emplace_back(QString::fromUtf8(p, n));
+                } else {
+                    bool found = false;
+                    row.emplace_back(texts_->get(p, n, found));
+                    ++c.looked;
+                    c.found += found;
+                }
+                continue;
+            }
             std::string& last = above[k];
             if (aboveHeld[k] && last.size() == size_t(n) && std::memcmp(last.data(), p, size_t(n)) == 0) {
                 row.push_back(aboveRow[k]);
@@ -704,10 +746,7 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& shape, const QVariantL
             }
             last.assign(p, size_t(n));
             aboveHeld[k] = 1;
-            if (kind == Kind::DateTime)
-                row.push_back(dateValue(p, n, localTimes_));
-            else
-                row.emplace_back(texts_->get(p, n));
+            row.push_back(dateValue(p, n, localTimes_));
         }
         aboveRow = row.data();
     }

@@ -144,6 +144,14 @@ Numeric numericOf(const QVariant& v)
 
 qint64 roundToRange(const QVariant& v, qint64 low, qint64 high)
 {
+    // A whole number has nothing to round: only its range counts. (Numbers
+    // read from a database are mostly these.)
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+        const qint64 value = v.toLongLong();
+        if (value < low || value > high)
+            raiseOverflow();
+        return value;
+    }
     const Numeric n = numericOf(v);
     if (n.floating) {
         const double d = *n.floating;
