@@ -693,6 +693,8 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& shape, const QVariantL
     describe(st, shape);
     localTimes_.checkZone();
     const size_t width = size_t(shape.kept.size());
+    const int* const kept = shape.kept.constData();
+    const int* const kinds = shape.kinds.constData();
     // The date text each column stored in the row above: the same text
     // again shares the value read from it (a billing time).
     std::vector<std::string> above(width);
@@ -715,9 +717,9 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& shape, const QVariantL
             // One call a cell: each sqlite3_column_* call takes the
             // connection's lock, the value's own readers do not. The
             // connection is read by one thread at a time.
-            sqlite3_value* v = sqlite3_column_value(st, shape.kept[qsizetype(k)]);
+            sqlite3_value* v = sqlite3_column_value(st, kept[k]);
             const int type = sqlite3_value_type(v);
-            const Kind kind = Kind(shape.kinds[qsizetype(k)]);
+            const Kind kind = Kind(kinds[k]);
             if (type != SQLITE_TEXT || kind == Kind::Money) {
                 aboveHeld[k] = 0;
                 row.push_back(type == SQLITE_NULL ? QVariant() : typedValue(v, kind, type, localTimes_));
