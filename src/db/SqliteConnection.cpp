@@ -199,8 +199,10 @@ QVariant typedValue(sqlite3_value* v, Kind kind, int type, DateText::LocalTimes&
         return storageValue(v, type);
     case Kind::Money:
         try {
+            // A whole number past the amounts' range raises the overflow
+            // here rather than wrap.
             if (type == SQLITE_INTEGER)
-                return QVariant::fromValue(Currency::fromRaw(sqlite3_value_int64(v) * Currency::Scale));
+                return QVariant::fromValue(Currency::fromInteger(sqlite3_value_int64(v)));
             if (type == SQLITE_FLOAT)
                 return QVariant::fromValue(Currency::fromDouble(sqlite3_value_double(v)));
             if (type == SQLITE_TEXT)
@@ -722,7 +724,18 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& shape, const QVariantL
             const Kind kind = Kind(kinds[k]);
             if (type != SQLITE_TEXT || kind == Kind::Money) {
                 aboveHeld[k] = 0;
-                row.push_back(type == SQLITE_NULL ? QVariant() : typedValue(v, kind, type, localTimes_));
+                // The commonest cells made in their place, as typedValue
+                // makes them.
+                if (type == SQLITE_NULL)
+                    row.emplace_back();
+                else if (type == SQLITE_INTEGER && (kind == Kind::Integer || kind == Kind::Storage))
+                    row.emplace_back(qlonglong(sqlite3_value_int64(v)));
+                else if (type == SQLITE_INTEGER && kind == Kind::Real)
+                    row.emplace_back(double(sqlite3_value_int64(v)));
+                else if (type == SQLITE_FLOAT && (kind == Kind::Real || kind == Kind::Integer || kind == Kind::Storage))
+                    row.emplace_back(sqlite3_value_double(v));
+                else
+                    row.push_back(typedValue(v, kind, type, localTimes_));
                 continue;
             }
             const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));

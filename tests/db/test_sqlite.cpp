@@ -299,6 +299,52 @@ TEST_F(Store, TextMatchingFunctionsAnswerAsLikeDoes)
     }
 }
 
+// Each storage class in each declared type comes back as that type's
+// conversion gives it: numbers in a text column as their text, whole numbers
+// in a real column as a double, anything in a money column as an amount.
+TEST_F(Store, EveryStoredKindInEveryDeclaredTypeReadsAsItsTypeGivesIt)
+{
+    db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, s TEXT, i INTEGER, r REAL, x NUMERIC(12,4), m MONEY, "
+                   "d DATETIME, b BLOB, u)"));
+    // The stored values, each put into every column as SQLite keeps it.
+    const char* const stored[] = {"7", "2.5", "'2.5'", "'abc'", "NULL", "X'6162'", "-9007199254740993"};
+    for (int i = 0; i < int(std::size(stored)); ++i) {
+        const QByteArray v = stored[i];
+        const QByteArray sql = "INSERT INTO ordadm.t VALUES (" + QByteArray::number(i) + ", " + v + ", " + v + ", " + v
+                               + ", " + v + ", " + v + ", " + v + ", " + v + ", " + v + ")";
+        ASSERT_EQ(sqlite3_exec(db->handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << stored[i];
+    }
+    const QVariant amount25 = QVariant::fromValue(Currency::fromRaw(25000));
+    // Column by column: s i r x m d b u.
+    const std::vector<std::vector<QVariant>> expected = {
+        {u8("7"), qlonglong(7), 7.0, 7.0, QVariant::fromValue(Currency(7)), qlonglong(7), qlonglong(7), qlonglong(7)},
+        {u8("2.5"), 2.5, 2.5, 2.5, amount25, 2.5, 2.5, 2.5},
+        // A numeric text becomes a number where the column's affinity is numeric.
+        {u8("2.5"), 2.5, 2.5, 2.5, amount25, 2.5, u8("2.5"), u8("2.5")},
+        {u8("abc"), u8("abc"), u8("abc"), u8("abc"), u8("abc"), u8("abc"), u8("abc"), u8("abc")},
+        {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        {u8("ab"), QByteArray("ab"), QByteArray("ab"), QByteArray("ab"), QByteArray("ab"), QByteArray("ab"),
+         QByteArray("ab"), QByteArray("ab")},
+        {u8("-9007199254740993"), qlonglong(-9007199254740993LL), -9007199254740992.0, -9007199254740992.0,
+         QVariant(qlonglong(-9007199254740993LL)), qlonglong(-9007199254740993LL), qlonglong(-9007199254740993LL),
+         qlonglong(-9007199254740993LL)},
+    };
+    Recordset rs = db->execute(u8("select s, i, r, x, m, d, b, u from ordadm.t order by n"));
+    ASSERT_EQ(rs.RecordCount(), qint64(std::size(stored)));
+    for (size_t r = 0; r < expected.size(); ++r, rs.MoveNext()) {
+        for (int c = 0; c < 8; ++c) {
+            SCOPED_TRACE(std::string(stored[r]) + " in " + rs.FieldName(c).toStdString());
+            const QVariant got = rs.Fields(c).Value();
+            const QVariant& want = expected[r][size_t(c)];
+            ASSERT_EQ(got.typeId(), want.typeId());
+            if (want.typeId() == qMetaTypeId<Currency>())
+                EXPECT_EQ(got.value<Currency>(), want.value<Currency>());
+            else
+                EXPECT_EQ(got, want);
+        }
+    }
+}
+
 // Rows read as texts give what the recordset's values give as texts, for
 // every kind of column and for nulls.
 TEST_F(Store, RowsReadAsTextsMatchTheRecordset)
