@@ -203,6 +203,50 @@ std::optional<QDateTime> parseStored(QStringView t)
     return QDateTime(d, tm);
 }
 
+void LocalTimes::checkZone()
+{
+    const char* tz = std::getenv("TZ");
+    if (zoneRead_ && zoneSet_ == (tz != nullptr) && (!tz || zone_ == tz))
+        return;
+    kept_.clear();
+    zoneRead_ = true;
+    zoneSet_ = tz != nullptr;
+    zone_ = tz ? QByteArray(tz) : QByteArray();
+}
+
+std::optional<QDateTime> LocalTimes::stored(const char* p, int bytes)
+{
+    if (bytes != StoredLength || p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':')
+        return std::nullopt;
+    // The digits as one decimal number, yyyymmddhhmmss: one key per text.
+    quint64 key = 0;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18}) {
+        const unsigned digit = unsigned(static_cast<unsigned char>(p[i])) - '0';
+        if (digit > 9)
+            return std::nullopt;
+        key = key * 10 + digit;
+    }
+    if (const auto known = kept_.constFind(key); known != kept_.cend())
+        return *known;
+    const auto part = [&key](int from, int digits) {
+        quint64 v = key;
+        for (int i = 0; i < from; ++i)
+            v /= 10;
+        int scale = 1;
+        for (int i = 0; i < digits; ++i)
+            scale *= 10;
+        return int(v % quint64(scale));
+    };
+    const QDate d(part(10, 4), part(8, 2), part(6, 2));
+    const QTime t(part(4, 2), part(2, 2), part(0, 2));
+    if (!d.isValid() || !t.isValid())
+        return std::nullopt;
+    // Some months of reads; a program reading past that starts over.
+    if (kept_.size() >= 32768)
+        kept_.clear();
+    return *kept_.insert(key, QDateTime(d, t));
+}
+
 void readLocalZoneOnce()
 {
     // The leading colon is glibc's "a file, not a rule text"; the default

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -38,5 +40,31 @@ std::optional<QDateTime> parseStored(QStringView text);
 // before; a TZ already set is left alone. Connections call it when they open,
 // before any other thread could read the environment.
 void readLocalZoneOnce();
+
+// The local date-times of stored-form texts a connection has read, kept by
+// their date and time for the next read. Building a local QDateTime asks the
+// C library for the zone's offset (mktime), which costs more than reading
+// the rest of a row, and Qt offers no cheaper way to an equal value; the same
+// values come back again and again (a ward's bed list reloaded, a patient's
+// bill lines opened anew), and a copy costs next to nothing. A kept value is
+// the very one QDateTime gave for that date and time, so DST changes, their
+// gap and their repeated hour come out exactly as before; everything is
+// dropped when TZ changes, and the memory is bounded.
+class LocalTimes
+{
+public:
+    // Before a set is read: forgets every value when TZ is not what it was.
+    void checkZone();
+    // The local date-time of a text in the stored form (ASCII bytes, as
+    // parseStored reads it), or nullopt when it is not in that form or not a
+    // valid date and time.
+    std::optional<QDateTime> stored(const char* text, int bytes);
+
+private:
+    QHash<quint64, QDateTime> kept_;
+    bool zoneRead_ = false;
+    bool zoneSet_ = false;
+    QByteArray zone_;
+};
 
 } // namespace DateText

@@ -185,7 +185,11 @@ struct Recordset::Data
             trailRow = pos;
             next = 0;
         }
-        if (next < trail.size() && trail[next].name == name)
+        // Mostly the very same text as on the row before (one list of names,
+        // or a literal's one copy): then no characters need comparing.
+        if (next < trail.size()
+            && ((trail[next].name.constData() == name.constData() && trail[next].name.size() == name.size())
+                || trail[next].name == name))
             return trail[next++].column;
         const int column = lookUp(name);
         if (!trailDone && trail.size() < 4 * size_t(columns.size()) + 16) {
@@ -511,6 +515,31 @@ const std::vector<QVariant>& Recordset::rowValues(qint64 unfilteredIndex) const
 
 int Recordset::columnIndex(const QString& name) const { return d_->find(name); }
 
+std::vector<std::vector<QVariant>> Recordset::takeRows()
+{
+    NV_REQUIRE_OPEN();
+    Data::Rows& rows = *d_->rows;
+    const bool alone = d_->rows.use_count() == 1;
+    const std::vector<qint64>& view = d_->view;
+    bool whole = view.size() == rows.size();
+    for (size_t i = 0; whole && i < view.size(); ++i)
+        whole = view[i] == qint64(i);
+    Data::Rows out;
+    if (alone && whole) {
+        out = std::move(rows);
+    } else {
+        out.reserve(view.size());
+        for (qint64 r : view) {
+            if (alone)
+                out.push_back(std::move(rows[size_t(r)]));
+            else
+                out.push_back(rows[size_t(r)]);
+        }
+    }
+    d_ = std::make_shared<Data>();
+    return out;
+}
+
 const std::vector<QVariant>& Recordset::currentRowValues() const
 {
     NV_REQUIRE_OPEN();
@@ -563,12 +592,39 @@ const QVariant& notNull(const QVariant& v)
 
 } // namespace
 
-QString Field::Text() const { return CStr(notNull(rs_->valueAt(column_))); }
+// Each reader takes the stored type it mostly meets as it is: that is what
+// the conversion gives of it, and a list of a thousand rows reads each field
+// of each row.
+QString Field::Text() const
+{
+    const QVariant& v = rs_->valueAt(column_);
+    if (v.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(v.constData());
+    return CStr(notNull(v));
+}
+
 double Field::Dbl() const { return CDbl(notNull(rs_->valueAt(column_))); }
 qint32 Field::Lng() const { return CLng(notNull(rs_->valueAt(column_))); }
 qint16 Field::Int() const { return CInt(notNull(rs_->valueAt(column_))); }
-Currency Field::Cur() const { return CCur(notNull(rs_->valueAt(column_))); }
-QDateTime Field::Date() const { return CDate(notNull(rs_->valueAt(column_))); }
+
+Currency Field::Cur() const
+{
+    const QVariant& v = rs_->valueAt(column_);
+    if (v.typeId() == qMetaTypeId<Currency>())
+        return *static_cast<const Currency*>(v.constData());
+    return CCur(notNull(v));
+}
+
+QDateTime Field::Date() const
+{
+    const QVariant& v = rs_->valueAt(column_);
+    if (v.typeId() == QMetaType::QDateTime) {
+        const auto* d = static_cast<const QDateTime*>(v.constData());
+        if (d->isValid())
+            return *d;
+    }
+    return CDate(notNull(v));
+}
 bool Field::Bool() const { return CBool(notNull(rs_->valueAt(column_))); }
 
 void closeIfOpen(std::optional<Recordset>& rs)

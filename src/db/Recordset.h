@@ -97,6 +97,11 @@ public:
     // The position of the field of that name (-1 when absent), for code that
     // reads many rows by position.
     int columnIndex(const QString& name) const;
+    // The rows that pass the filter, in sort order, for code that turns a
+    // whole set into another: handed over without a copy when this set holds
+    // them alone, copied when a copy of the set shares them. The set is open
+    // and empty after. Closed, it fails (3704).
+    std::vector<std::vector<QVariant>> takeRows();
 
 private:
     friend class Field;

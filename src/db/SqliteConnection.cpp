@@ -150,39 +150,35 @@ Kind kindOf(const char* declared)
     return Kind::Storage;
 }
 
-QString columnText(sqlite3_stmt* st, int c)
+QString valueText(sqlite3_value* v)
 {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-    return QString::fromUtf8(p, sqlite3_column_bytes(st, c));
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return QString::fromUtf8(p, sqlite3_value_bytes(v));
 }
 
-QVariant storageValue(sqlite3_stmt* st, int c, int type)
+QString columnText(sqlite3_stmt* st, int c) { return valueText(sqlite3_column_value(st, c)); }
+
+QVariant storageValue(sqlite3_value* v, int type)
 {
     switch (type) {
     case SQLITE_INTEGER:
-        return qlonglong(sqlite3_column_int64(st, c));
+        return qlonglong(sqlite3_value_int64(v));
     case SQLITE_FLOAT:
-        return sqlite3_column_double(st, c);
+        return sqlite3_value_double(v);
     case SQLITE_BLOB:
-        return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)),
-                          sqlite3_column_bytes(st, c));
+        return QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
     default:
-        return columnText(st, c);
+        return valueText(v);
     }
 }
 
 // A date column's stored text: the stored form read directly (it is plain
 // ASCII of a fixed length, so no text is made for it), else any form the
 // workstations write, else the text as it is.
-QVariant dateValue(const char* p, int bytes)
+QVariant dateValue(const char* p, int bytes, DateText::LocalTimes& times)
 {
-    if (bytes == DateText::StoredLength) {
-        char16_t wide[DateText::StoredLength];
-        for (int i = 0; i < bytes; ++i)
-            wide[i] = char16_t(static_cast<unsigned char>(p[i]));
-        if (auto d = DateText::parseStored(QStringView(wide, bytes)))
-            return *d;
-    }
+    if (auto d = times.stored(p, bytes))
+        return *d;
     const QString text = QString::fromUtf8(p, bytes);
     if (auto d = DateText::parse(text))
         return *d;
@@ -190,78 +186,50 @@ QVariant dateValue(const char* p, int bytes)
 }
 
 // The value of a column whose storage type (not Null) was read already.
-QVariant typedValue(sqlite3_stmt* st, int c, Kind kind, int type)
+QVariant typedValue(sqlite3_value* v, Kind kind, int type, DateText::LocalTimes& times)
 {
     switch (kind) {
     case Kind::Text:
-        return columnText(st, c);
+        return valueText(v);
     case Kind::Integer:
-        return storageValue(st, c, type);
+        return storageValue(v, type);
     case Kind::Real:
         if (type == SQLITE_INTEGER)
-            return double(sqlite3_column_int64(st, c));
-        return storageValue(st, c, type);
+            return double(sqlite3_value_int64(v));
+        return storageValue(v, type);
     case Kind::Money:
         try {
+            // A whole number past the amounts' range raises the overflow
+            // here rather than wrap.
             if (type == SQLITE_INTEGER)
-                return QVariant::fromValue(Currency::fromRaw(sqlite3_column_int64(st, c) * Currency::Scale));
+                return QVariant::fromValue(Currency::fromInteger(sqlite3_value_int64(v)));
             if (type == SQLITE_FLOAT)
-                return QVariant::fromValue(Currency::fromDouble(sqlite3_column_double(st, c)));
+                return QVariant::fromValue(Currency::fromDouble(sqlite3_value_double(v)));
             if (type == SQLITE_TEXT)
-                return QVariant::fromValue(Currency::fromString(columnText(st, c)));
+                return QVariant::fromValue(Currency::fromString(valueText(v)));
         } catch (const AppError&) {
             // Not an amount after all: hand over what is stored.
         }
-        return storageValue(st, c, type);
+        return storageValue(v, type);
     case Kind::DateTime:
         if (type == SQLITE_TEXT)
-            return dateValue(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                             sqlite3_column_bytes(st, c));
-        return storageValue(st, c, type);
+            return dateValue(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v), times);
+        return storageValue(v, type);
     case Kind::Blob:
     case Kind::Storage:
         break;
     }
-    return storageValue(st, c, type);
+    return storageValue(v, type);
 }
 
-QVariant readValue(sqlite3_stmt* st, int c, Kind kind)
+QVariant readValue(sqlite3_stmt* st, int c, Kind kind, DateText::LocalTimes& times)
 {
-    const int type = sqlite3_column_type(st, c);
+    sqlite3_value* v = sqlite3_column_value(st, c);
+    const int type = sqlite3_value_type(v);
     if (type == SQLITE_NULL)
         return QVariant();
-    return typedValue(st, c, kind, type);
+    return typedValue(v, kind, type, times);
 }
-
-// The last text a column gave and the value read from it. Rows repeat
-// their neighbours' texts (a patient's number, a ward, a unit, a billing
-// time), and a repeat shares the value already made instead of converting
-// the text again.
-class ColumnMemo
-{
-public:
-    QVariant read(sqlite3_stmt* st, int c, Kind kind)
-    {
-        const int type = sqlite3_column_type(st, c);
-        if (type == SQLITE_NULL)
-            return QVariant();
-        if (type != SQLITE_TEXT || (kind != Kind::Text && kind != Kind::DateTime))
-            return typedValue(st, c, kind, type);
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-        const int bytes = sqlite3_column_bytes(st, c);
-        if (held_ && size_t(bytes) == text_.size() && std::memcmp(p, text_.data(), text_.size()) == 0)
-            return value_;
-        value_ = kind == Kind::Text ? QVariant(QString::fromUtf8(p, bytes)) : dateValue(p, bytes);
-        text_.assign(p, size_t(bytes));
-        held_ = true;
-        return value_;
-    }
-
-private:
-    bool held_ = false;
-    std::string text_;
-    QVariant value_;
-};
 
 struct StatementGuard
 {
@@ -312,7 +280,7 @@ QStringList SqliteConnection::storeFileNames()
 }
 
 SqliteConnection::SqliteConnection(sqlite3* db, QString folder)
-    : db_(db), folder_(std::move(folder))
+    : db_(db), folder_(std::move(folder)), texts_(std::make_unique<Texts>())
 {
 }
 
@@ -663,6 +631,60 @@ void SqliteConnection::describe(sqlite3_stmt* st, Shape& shape)
     }
 }
 
+// The texts the connection read lately, by their stored bytes. Rows repeat
+// texts (a ward, a unit, an item class, the same names when a list is read
+// again), and a repeat shares the text made before instead of converting it
+// anew; a text is immutable once shared, so no reader can tell. A slot holds
+// the last text whose bytes fell on it: the memory is bounded, and long texts
+// (rarely repeated) are not kept.
+struct SqliteConnection::Texts
+{
+    // Small enough to stay in the processor's cache: only the texts that
+    // repeat are worth a slot (see read()).
+    static constexpr int Bits = 8;
+    static constexpr int Longest = 64;
+    struct Slot
+    {
+        std::string bytes;
+        QString text;
+    };
+    std::vector<Slot> table = std::vector<Slot>(size_t(1) << Bits);
+
+    static quint64 hash(const char* p, int n)
+    {
+        quint64 h = quint64(n) * 0x9E3779B97F4A7C15ULL;
+        for (; n >= 8; p += 8, n -= 8) {
+            quint64 w;
+            std::memcpy(&w, p, 8);
+            h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+            h ^= h >> 29;
+        }
+        if (n > 0) {
+            quint64 w = 0;
+            std::memcpy(&w, p, size_t(n));
+            h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+            h ^= h >> 29;
+        }
+        return h * 0xC4CEB9FE1A85EC53ULL;
+    }
+
+    // The text of the bytes; found tells whether it was kept already.
+    QString get(const char* p, int n, bool& found)
+    {
+        found = false;
+        if (n > Longest)
+            return QString::fromUtf8(p, n);
+        Slot& slot = table[size_t(hash(p, n) >> (64 - Bits))];
+        found = slot.bytes.size() == size_t(n) && std::memcmp(slot.bytes.data(), p, size_t(n)) == 0
+                && !slot.text.isNull();
+        if (!found) {
+            slot.bytes.assign(p, size_t(n));
+            slot.text = QString::fromUtf8(p, n);
+        }
+        return slot.text;
+    }
+};
+
 Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& shape, const QVariantList& params, int& used,
                                  const QList<int>& dateParams)
 {
@@ -671,16 +693,77 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& shape, const QVariantL
     std::vector<std::vector<QVariant>> rows;
     int rc = sqlite3_step(st);
     describe(st, shape);
-    const qsizetype width = shape.kept.size();
-    std::vector<ColumnMemo> memos(static_cast<size_t>(width));
+    localTimes_.checkZone();
+    const size_t width = size_t(shape.kept.size());
+    const int* const kept = shape.kept.constData();
+    const int* const kinds = shape.kinds.constData();
+    // The date text each column stored in the row above: the same text
+    // again shares the value read from it (a billing time).
+    std::vector<std::string> above(width);
+    std::vector<char> aboveHeld(width, 0);
+    const QVariant* aboveRow = nullptr;
+    struct Counts
+    {
+        int looked = 0;
+        int found = 0;
+    };
+    std::vector<Counts> counts(width);
     for (; rc != SQLITE_DONE; rc = sqlite3_step(st)) {
         if (rc != SQLITE_ROW)
             raise();
-        std::vector<QVariant> row;
-        row.reserve(size_t(width));
-        for (qsizetype k = 0; k < width; ++k)
-            row.push_back(memos[size_t(k)].read(st, shape.kept[k], Kind(shape.kinds[k])));
-        rows.push_back(std::move(row));
+        std::vector<QVariant>& row = rows.emplace_back();
+        // Room for two more: a server that adds a computed value or two as
+        // it shapes the rows (RowShape::project) does it in this buffer.
+        row.reserve(width + 2);
+        for (size_t k = 0; k < width; ++k) {
+            // One call a cell: each sqlite3_column_* call takes the
+            // connection's lock, the value's own readers do not. The
+            // connection is read by one thread at a time.
+            sqlite3_value* v = sqlite3_column_value(st, kept[k]);
+            const int type = sqlite3_value_type(v);
+            const Kind kind = Kind(kinds[k]);
+            if (type != SQLITE_TEXT || kind == Kind::Money) {
+                aboveHeld[k] = 0;
+                // The commonest cells made in their place, as typedValue
+                // makes them.
+                if (type == SQLITE_NULL)
+                    row.emplace_back();
+                else if (type == SQLITE_INTEGER && (kind == Kind::Integer || kind == Kind::Storage))
+                    row.emplace_back(qlonglong(sqlite3_value_int64(v)));
+                else if (type == SQLITE_INTEGER && kind == Kind::Real)
+                    row.emplace_back(double(sqlite3_value_int64(v)));
+                else if (type == SQLITE_FLOAT && (kind == Kind::Real || kind == Kind::Integer || kind == Kind::Storage))
+                    row.emplace_back(sqlite3_value_double(v));
+                else
+                    row.push_back(typedValue(v, kind, type, localTimes_));
+                continue;
+            }
+            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            const int n = sqlite3_value_bytes(v);
+            if (kind != Kind::DateTime) {
+                // A column whose texts do not repeat (names, numbers) would
+                // only push the repeating ones out of the table.
+                Counts& c = counts[k];
+                if (c.looked >= 64 && c.found * 4 < c.looked) {
+                    row.emplace_back(QString::fromUtf8(p, n));
+                } else {
+                    bool found = false;
+                    row.emplace_back(texts_->get(p, n, found));
+                    ++c.looked;
+                    c.found += found;
+                }
+                continue;
+            }
+            std::string& last = above[k];
+            if (aboveHeld[k] && last.size() == size_t(n) && std::memcmp(last.data(), p, size_t(n)) == 0) {
+                row.push_back(aboveRow[k]);
+                continue;
+            }
+            last.assign(p, size_t(n));
+            aboveHeld[k] = 1;
+            row.push_back(dateValue(p, n, localTimes_));
+        }
+        aboveRow = row.data();
     }
     return Recordset(shape.names, std::move(rows));
 }
@@ -833,7 +916,7 @@ void SqliteConnection::readTexts(const QString& sql, const QVariantList& params,
                 else if (type == SQLITE_TEXT && (kinds[size_t(c)] == Kind::Text || kinds[size_t(c)] == Kind::Storage))
                     texts[size_t(c)] = columnText(st, c);
                 else
-                    texts[size_t(c)] = readValue(st, c, kinds[size_t(c)]).toString();
+                    texts[size_t(c)] = readValue(st, c, kinds[size_t(c)], localTimes_).toString();
             }
             row(texts.data());
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/DateText.h"
 #include "db/SqlTranslator.h"
 
 #include <QHash>
@@ -106,6 +107,7 @@ private:
 
     struct Shape;
     struct Kept;
+    struct Texts;
     Recordset run(const QString& sql, const QVariantList& params, const QList<int>& dateParams);
     // Prepares each statement of sql in turn, binds its share of params and
     // hands it to `step`, which steps it.
@@ -132,4 +134,8 @@ private:
     // Translated single statements kept prepared for their next run, keyed
     // by their text; a schema change on this connection drops them all.
     QHash<QByteArray, std::shared_ptr<Kept>> kept_;
+    // What reading rows converted lately, to share with the next rows that
+    // store the same: local date-times and short texts.
+    DateText::LocalTimes localTimes_;
+    std::unique_ptr<Texts> texts_;
 };

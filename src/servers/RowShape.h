@@ -41,6 +41,7 @@ public:
     const QVariant& operator()(const Row& row) const;
 
 private:
+    friend Recordset project(Recordset raw, const QList<Column>& columns);
     int index_ = -1;
     std::optional<AppError> missing_;
 };

@@ -1,4 +1,5 @@
 #include "db/Recordset.h"
+#include "platform/VbValue.h"
 #include "support/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -397,5 +398,60 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"date from bad text", QString("2024-13-05"), Reader::Date, {}, ErrNo::TypeMismatch},
         ReadCase{"flag zero", qlonglong(0), Reader::Bool, false, 0},
         ReadCase{"flag non-zero", qlonglong(5), Reader::Bool, true, 0}));
+
+// The typed readers take the type they mostly meet as it is; whatever the
+// stored value, each must give (or fail with) what its conversion gives.
+TEST(TypedReaders, GiveWhatTheirConversionGives)
+{
+    const QDateTime at(QDate(2024, 3, 5), QTime(8, 5));
+    const QList<QVariant> values = {QString(u8("张三")), QString(), QString(u8("")), QString(u8("12.5")),
+                                    QVariant::fromValue(Currency::fromRaw(125000)), at, QDateTime(),
+                                    qlonglong(7), 2.5, QVariant(), QVariant(QMetaType(QMetaType::Nullptr))};
+    for (const QVariant& v : values) {
+        SCOPED_TRACE(v.typeName() ? v.typeName() : "Null");
+        Recordset rs({u8("v")}, {{v}});
+        const Field f = rs.Fields(0);
+        const bool null = !v.isValid() || v.isNull();
+        auto same = [&](auto read, auto convert) {
+            QVariant got, expected;
+            const qint32 gotError = errorOf([&] { got = QVariant::fromValue(read()); });
+            const qint32 expectedError =
+                null ? qint32(ErrNo::InvalidUseOfNull) : errorOf([&] { expected = QVariant::fromValue(convert(v)); });
+            EXPECT_EQ(gotError, expectedError);
+            if (!gotError && !expectedError) {
+                EXPECT_EQ(got, expected);
+                EXPECT_EQ(got.toString().isNull(), expected.toString().isNull());
+            }
+        };
+        same([&] { return f.Text(); }, [](const QVariant& x) { return CStr(x); });
+        same([&] { return f.Cur(); }, [](const QVariant& x) { return CCur(x); });
+        same([&] { return f.Date(); }, [](const QVariant& x) { return CDate(x); });
+    }
+}
+
+// The rows taken out of a set come in the order it shows them; a copy of
+// the set that shared them keeps its own.
+TEST(Recordset, RowsTakenOutInTheirShownOrderLeaveCopiesAlone)
+{
+    Recordset rs = parameters();
+    rs.setSort(u8("id DESC"));
+    rs.setFilter(u8("id <> 2"));
+    const Recordset copy = rs;
+    std::vector<std::vector<QVariant>> rows = rs.takeRows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][0], QVariant(5));
+    EXPECT_EQ(rows[3][0], QVariant(1));
+    EXPECT_EQ(rows[0][1], QVariant(u8("beta")));
+    EXPECT_EQ(rs.State(), 1);
+    EXPECT_EQ(rs.RecordCount(), 0);
+    EXPECT_EQ(copy.RecordCount(), 4);
+    EXPECT_EQ(copy.rowValues(4)[1], QVariant(u8("beta")));
+
+    Recordset whole = parameters();
+    EXPECT_EQ(whole.takeRows().size(), 5u);
+    Recordset closed = parameters();
+    closed.Close();
+    EXPECT_EQ(errorOf([&] { closed.takeRows(); }), ErrNo::ObjectClosed);
+}
 
 } // namespace

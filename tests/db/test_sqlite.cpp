@@ -120,6 +120,111 @@ TEST(LocalZone, DatesReadAsTheZoneLookupPerValueGaveThem)
     tzset();
 }
 
+// Sets TZ for a test's span and puts it back after.
+class ZoneForTest
+{
+public:
+    ZoneForTest() : saved_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {}
+    ~ZoneForTest()
+    {
+        if (had_)
+            qputenv("TZ", saved_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    void set(const char* zone)
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+
+private:
+    QByteArray saved_;
+    bool had_;
+};
+
+// A connection keeps the local date-times it read for the next read. What a
+// later read gives must still be what building the value from its date and
+// time gives, also after TZ changed under the same connection.
+TEST(LocalZone, DatesReadAgainAreBuiltAsInTheZoneOfTheRead)
+{
+    ZoneForTest zone;
+    zone.set("Europe/Berlin");
+    const char* const texts[] = {"2024-03-30 23:59:59", "2024-03-31 00:00:00", "2024-03-31 01:59:59",
+                                 "2024-03-31 02:30:00", "2024-03-31 03:00:00", "2024-10-27 02:30:00",
+                                 "2024-10-27 03:00:00", "2024-03-10 02:30:00", "2024-11-03 01:30:00",
+                                 "2024-11-03 00:00:00", "1965-06-01 12:00:00", "2040-07-01 23:59:59"};
+    // What a reader can see of a date-time.
+    auto everything = [](const QDateTime& d) {
+        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+            .arg(d.isValid())
+            .arg(d.date().toString(Qt::ISODate), d.time().toString(Qt::ISODate))
+            .arg(int(d.timeSpec()))
+            .arg(d.offsetFromUtc())
+            .arg(d.isDaylightTime())
+            .arg(d.toMSecsSinceEpoch());
+    };
+    auto db = SqliteConnection::openInMemory();
+    db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, d DATETIME)"));
+    for (int i = 0; i < int(std::size(texts)); ++i)
+        db->execute(u8("INSERT INTO ordadm.t VALUES (?, '%1')").arg(QString::fromLatin1(texts[i])), {i});
+    // Each zone twice: the first read builds the values, the second finds them kept.
+    for (const char* tz : {"Europe/Berlin", "Europe/Berlin", "America/New_York", "America/New_York",
+                           "Europe/Berlin", "Asia/Shanghai"}) {
+        SCOPED_TRACE(tz);
+        zone.set(tz);
+        Recordset rs = db->execute(u8("select d from ordadm.t order by n"));
+        for (const char* text : texts) {
+            SCOPED_TRACE(text);
+            const QString t = QString::fromLatin1(text);
+            const QDateTime old(QDate::fromString(t.left(10), Qt::ISODate), QTime::fromString(t.mid(11), Qt::ISODate));
+            EXPECT_EQ(everything(rs.Fields(u8("d")).Value().toDateTime()), everything(old));
+            rs.MoveNext();
+        }
+    }
+}
+
+// A connection shares the texts it read with later reads of the same bytes.
+// Every cell must still read as its own stored text: more distinct texts than
+// the connection keeps (so they displace each other), texts that differ only
+// in case or trailing blanks, the empty text beside Null, long texts, and
+// the same texts read again in the other order and from another column.
+TEST_F(Store, TextsReadAgainAreEachTheirOwn)
+{
+    db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, s TEXT COLLATE HISTEXT, e TEXT)"));
+    QList<QVariant> expected;
+    for (int i = 0; i < 10000; ++i)
+        expected << QVariant(u8("项%1").arg(i));
+    for (const char* text : {"abc", "ABC", "abc ", "abc", "", "张三", "张三 "})
+        expected << QVariant(u8(text));
+    expected << QVariant() << QVariant(u8("")) << QVariant(QString(100, u'长')) << QVariant(QString(100, u'长') + u'x')
+             << QVariant(QString(100, u'长'));
+    Transaction t(*db);
+    for (int i = 0; i < expected.size(); ++i)
+        db->execute(u8("INSERT INTO ordadm.t VALUES (?, ?, ?)"), {i, expected[i], expected[i]});
+    t.commit();
+    auto check = [&](const char* sql, const char* field, bool descending) {
+        SCOPED_TRACE(sql);
+        Recordset rs = db->execute(u8(sql));
+        ASSERT_EQ(rs.RecordCount(), expected.size());
+        for (qsizetype r = 0; r < expected.size(); ++r, rs.MoveNext()) {
+            const QVariant& want = expected[descending ? expected.size() - 1 - r : r];
+            const QVariant got = rs.Fields(u8(field)).Value();
+            ASSERT_EQ(got.isValid(), want.isValid()) << r;
+            if (!want.isValid())
+                continue;
+            ASSERT_EQ(got.typeId(), QMetaType::QString) << r;
+            ASSERT_EQ(got.toString(), want.toString()) << r;
+            const QByteArray stored = want.toString().toUtf8();
+            ASSERT_EQ(got.toString().isNull(), QString::fromUtf8(stored.constData(), stored.size()).isNull()) << r;
+        }
+    };
+    check("select s from ordadm.t order by n", "s", false);
+    check("select s from ordadm.t order by n desc", "s", true);
+    check("select e from ordadm.t order by n", "e", false);
+}
+
 TEST_F(Store, TextComparesWithoutCaseAndTrailingBlanks)
 {
     db->execute(u8("CREATE TABLE hiscomm.t (k INTEGER, s TEXT COLLATE HISTEXT)"));
@@ -192,6 +297,52 @@ TEST_F(Store, TextMatchingFunctionsAnswerAsLikeDoes)
                   column(db->execute(u8("select k from hiscomm.t where s like ? escape '\\' order by k"),
                                      {escaped + '%'}),
                          "k"));
+    }
+}
+
+// Each storage class in each declared type comes back as that type's
+// conversion gives it: numbers in a text column as their text, whole numbers
+// in a real column as a double, anything in a money column as an amount.
+TEST_F(Store, EveryStoredKindInEveryDeclaredTypeReadsAsItsTypeGivesIt)
+{
+    db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, s TEXT, i INTEGER, r REAL, x NUMERIC(12,4), m MONEY, "
+                   "d DATETIME, b BLOB, u)"));
+    // The stored values, each put into every column as SQLite keeps it.
+    const char* const stored[] = {"7", "2.5", "'2.5'", "'abc'", "NULL", "X'6162'", "-9007199254740993"};
+    for (int i = 0; i < int(std::size(stored)); ++i) {
+        const QByteArray v = stored[i];
+        const QByteArray sql = "INSERT INTO ordadm.t VALUES (" + QByteArray::number(i) + ", " + v + ", " + v + ", " + v
+                               + ", " + v + ", " + v + ", " + v + ", " + v + ", " + v + ")";
+        ASSERT_EQ(sqlite3_exec(db->handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << stored[i];
+    }
+    const QVariant amount25 = QVariant::fromValue(Currency::fromRaw(25000));
+    // Column by column: s i r x m d b u.
+    const std::vector<std::vector<QVariant>> expected = {
+        {u8("7"), qlonglong(7), 7.0, 7.0, QVariant::fromValue(Currency(7)), qlonglong(7), qlonglong(7), qlonglong(7)},
+        {u8("2.5"), 2.5, 2.5, 2.5, amount25, 2.5, 2.5, 2.5},
+        // A numeric text becomes a number where the column's affinity is numeric.
+        {u8("2.5"), 2.5, 2.5, 2.5, amount25, 2.5, u8("2.5"), u8("2.5")},
+        {u8("abc"), u8("abc"), u8("abc"), u8("abc"), u8("abc"), u8("abc"), u8("abc"), u8("abc")},
+        {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        {u8("ab"), QByteArray("ab"), QByteArray("ab"), QByteArray("ab"), QByteArray("ab"), QByteArray("ab"),
+         QByteArray("ab"), QByteArray("ab")},
+        {u8("-9007199254740993"), qlonglong(-9007199254740993LL), -9007199254740992.0, -9007199254740992.0,
+         QVariant(qlonglong(-9007199254740993LL)), qlonglong(-9007199254740993LL), qlonglong(-9007199254740993LL),
+         qlonglong(-9007199254740993LL)},
+    };
+    Recordset rs = db->execute(u8("select s, i, r, x, m, d, b, u from ordadm.t order by n"));
+    ASSERT_EQ(rs.RecordCount(), qint64(std::size(stored)));
+    for (size_t r = 0; r < expected.size(); ++r, rs.MoveNext()) {
+        for (int c = 0; c < 8; ++c) {
+            SCOPED_TRACE(std::string(stored[r]) + " in " + rs.FieldName(c).toStdString());
+            const QVariant got = rs.Fields(c).Value();
+            const QVariant& want = expected[r][size_t(c)];
+            ASSERT_EQ(got.typeId(), want.typeId());
+            if (want.typeId() == qMetaTypeId<Currency>())
+                EXPECT_EQ(got.value<Currency>(), want.value<Currency>());
+            else
+                EXPECT_EQ(got, want);
+        }
     }
 }
 

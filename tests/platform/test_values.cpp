@@ -118,6 +118,31 @@ TEST(IsNumeric, WholeValueMustBeANumber)
         EXPECT_EQ(IsNumeric(c.value), c.expected) << show(c.value);
 }
 
+// Whole numbers (as databases give them) skip the rounding: only their range
+// is checked, at either width of the stored number.
+TEST(WholeNumbers, IntegersOfEitherWidthAreGuardedAtTheRangeEdges)
+{
+    const qint64 over = std::numeric_limits<qint64>::min();  // fails with an overflow
+    struct Case { QVariant value; qint64 cint; qint64 clng; };
+    const std::vector<Case> cases = {
+        {QVariant(32767), 32767, 32767}, {QVariant(-32768), -32768, -32768}, {QVariant(32768), over, 32768},
+        {QVariant(-32769), over, -32769}, {QVariant(std::numeric_limits<int>::min()), over, std::numeric_limits<int>::min()},
+        {QVariant(qlonglong(2147483647)), over, 2147483647}, {QVariant(qlonglong(2147483648LL)), over, over},
+        {QVariant(qlonglong(-2147483649LL)), over, over}, {QVariant(0), 0, 0}, {QVariant(qlonglong(-1)), -1, -1},
+    };
+    for (const Case& c : cases) {
+        qint64 got = 0;
+        EXPECT_EQ(errorOf([&] { got = CInt(c.value); }), c.cint == over ? ErrNo::Overflow : 0) << show(c.value);
+        if (c.cint != over) {
+            EXPECT_EQ(got, c.cint) << show(c.value);
+        }
+        EXPECT_EQ(errorOf([&] { got = CLng(c.value); }), c.clng == over ? ErrNo::Overflow : 0) << show(c.value);
+        if (c.clng != over) {
+            EXPECT_EQ(got, c.clng) << show(c.value);
+        }
+    }
+}
+
 TEST(WholeNumbers, RoundHalvesToEvenAndGuardTheirRange)
 {
     // expected value, or the error number when `error` is set.

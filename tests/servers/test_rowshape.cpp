@@ -86,4 +86,60 @@ TEST(RowShape, AMissingSourceFailsOnlyWhenARowIsRead)
     }
 }
 
+// project hands a value over to its column instead of copying it when the
+// conversion would give it as it is and no other column reads the field.
+// Whatever the stored value, a column must come out (or fail) as the
+// conversion applied on its own gives it: read by one column, by two, and
+// from a set whose copy is kept (which must keep its values).
+TEST(RowShape, ValuesHandedOverAreWhatTheConversionGives)
+{
+    const QList<QVariant> stored = {
+        QStringLiteral("张三"), QString(), QVariant(), qlonglong(7), qlonglong(1) << 40, 2.5,
+        QVariant::fromValue(Currency(12)), QDateTime(QDate(2024, 3, 5), QTime(8, 5)), QDateTime(),
+        QStringLiteral("2024-03-05"), QStringLiteral("12.5"), QVariant(QMetaType(QMetaType::Nullptr))};
+    const std::vector<std::pair<const char*, ValueFn>> conversions = {
+        {"asIs", asIs("v")},       {"text", text("v")},         {"integer", integer("v")},
+        {"money", money("v", Currency(-9999))}, {"dateTime", dateTime("v")},
+        {"fromSource", fromSource("v", [](const QVariant& v) { return QVariant(v.typeName()); })}};
+    // A value or the error number it failed with.
+    struct Outcome
+    {
+        QVariant value;
+        qint32 error = 0;
+        bool operator==(const Outcome& o) const
+        {
+            return error == o.error && value.typeId() == o.value.typeId()
+                   && (value.typeId() == qMetaTypeId<Currency>() ? value.value<Currency>() == o.value.value<Currency>()
+                                                                  : value == o.value);
+        }
+    };
+    auto outcome = [](const std::function<QVariant()>& f) {
+        try {
+            return Outcome{f(), 0};
+        } catch (const AppError& e) {
+            return Outcome{QVariant(), e.Number};
+        }
+    };
+    for (const QVariant& v : stored) {
+        for (const auto& [what, value] : conversions) {
+            SCOPED_TRACE(std::string(what) + " of " + (v.typeName() ? v.typeName() : "Null"));
+            const Recordset raw({QStringLiteral("v"), QStringLiteral("w")}, {{v, QStringLiteral("x")}});
+            const Outcome expected = outcome([&] { return value(raw)(raw.rowValues(0)); });
+            const Outcome once = outcome([&] { return project(Recordset(raw), {{"a", value}}).rowValues(0)[0]; });
+            EXPECT_TRUE(once == expected);
+            const Outcome twice = outcome([&] {
+                const Recordset rs = project(Recordset(raw), {{"a", value}, {"b", value}});
+                EXPECT_EQ(rs.rowValues(0)[0], rs.rowValues(0)[1]);
+                return rs.rowValues(0)[1];
+            });
+            EXPECT_TRUE(twice == expected);
+            Recordset copy = raw;
+            const Recordset kept = copy;
+            outcome([&] { return project(std::move(copy), {{"a", value}}).rowValues(0)[0]; });
+            EXPECT_EQ(kept.rowValues(0)[0].typeId(), v.typeId());
+            EXPECT_EQ(kept.rowValues(0)[0], v);
+        }
+    }
+}
+
 }  // namespace
