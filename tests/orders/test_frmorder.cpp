@@ -1111,11 +1111,16 @@ protected:
         bool editOn = false;
         QString orderText;
         qint32 orderNo = 0;
+        // A browse or change editor may still enter a new order ("[&A]新增"),
+        // whose drug lines are priced by the patient's charge type.
+        QString chargeType;
+        bool onTheList = false;
     };
-    static Seen seen(frmOrder* e)
+    Seen seen(frmOrder* e) const
     {
         return {e->showMode,          e->frameOrder->isEnabled(), e->cbInsert->isEnabled(),
-                e->cbEdit->isEnabled(), e->txtOrder->text(),        e->Orderno};
+                e->cbEdit->isEnabled(), e->txtOrder->text(),        e->Orderno,
+                e->ChargeType,        e->grdList == grid() && e->rowsTarget == list.get()};
     }
     // A new nursing order stored through an editor of its own; its row.
     int storedNewOrder()
@@ -1169,7 +1174,7 @@ TEST_F(OpenedFromTheList, NewOrderIsSavedIntoTheListsGridAndTheMoneyShownAgain)
     ASSERT_EQ(grid()->Rows(), rowsBefore + 1);
     EXPECT_EQ(cell(rowsBefore, ColText), u8("一级护理"));
     EXPECT_EQ(cell(rowsBefore, ColOrderNo), QString::number(at.orderNo));
-    EXPECT_EQ(list->vsPatMoney->TextMatrix(1, 12).contains(QStringLiteral("stale")), false);
+    EXPECT_NE(list->vsPatMoney->TextMatrix(1, 12), QStringLiteral("stale"));
 }
 
 TEST_F(OpenedFromTheList, ClosedWithoutSavingStoresNothingAndStillShowsTheMoney)
@@ -1204,6 +1209,8 @@ TEST_F(OpenedFromTheList, ModifiedNewOrderRewritesItsRow)
     EXPECT_TRUE(shown.wasModal);
     EXPECT_EQ(at.mode, u8("修改"));
     EXPECT_TRUE(at.frameOpen);
+    EXPECT_EQ(at.chargeType, list->chargeType());
+    EXPECT_TRUE(at.onTheList);
     EXPECT_EQ(at.orderText, u8("一级护理"));
     EXPECT_EQ(at.orderNo, no);
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
@@ -1301,6 +1308,9 @@ TEST_F(OpenedFromTheList, DoubleClickBrowsesTheOrder)
         EXPECT_TRUE(shown.wasModal);
         EXPECT_EQ(at.mode, u8("浏览"));
         EXPECT_FALSE(at.frameOpen);
+        EXPECT_EQ(at.chargeType, list->chargeType());
+        EXPECT_FALSE(at.chargeType.isEmpty());
+        EXPECT_TRUE(at.onTheList);
         EXPECT_EQ(at.insertOn, !c.discharged);
         EXPECT_EQ(at.editOn, !c.discharged);
         EXPECT_TRUE(cell(row, ColText).startsWith(at.orderText)) << at.orderText.toStdString();
