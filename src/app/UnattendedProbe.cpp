@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -26,18 +27,15 @@ QList<QWidget*> shownWindows()
     return windows;
 }
 
-}  // namespace
-
-void runUnattendedProbe()
+void clickNamed(const QString& name)
 {
-    const QStringList clicks =
-        qEnvironmentVariable("NUVAREL_UNATTENDED_CLICK").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString& name : clicks)
-        for (QWidget* window : shownWindows())
-            if (auto* b = window->findChild<QAbstractButton*>(name.trimmed()))
-                b->click();
-    if (qEnvironmentVariable("NUVAREL_UNATTENDED_SHOW") != QLatin1String("1"))
-        return;
+    for (QWidget* window : shownWindows())
+        if (auto* b = window->findChild<QAbstractButton*>(name.trimmed()))
+            b->click();
+}
+
+void writeShown()
+{
     for (QWidget* window : shownWindows()) {
         writeLine(QStringLiteral("window: ") + window->windowTitle());
         for (QLineEdit* box : window->findChildren<QLineEdit*>())
@@ -54,4 +52,19 @@ void runUnattendedProbe()
     }
     writeLine(QStringLiteral("shown."));
     std::fflush(stderr);
+}
+
+}  // namespace
+
+void runUnattendedProbe()
+{
+    // The clicks and the listing run one after the other from the event
+    // loop: a click that opens a modal window returns only when it closes,
+    // so what follows it runs in that window's loop and lists it too.
+    const QStringList clicks =
+        qEnvironmentVariable("NUVAREL_UNATTENDED_CLICK").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& name : clicks)
+        QTimer::singleShot(0, qApp, [name] { clickNamed(name); });
+    if (qEnvironmentVariable("NUVAREL_UNATTENDED_SHOW") == QLatin1String("1"))
+        QTimer::singleShot(0, qApp, [] { writeShown(); });
 }

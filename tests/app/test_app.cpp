@@ -323,6 +323,20 @@ TEST_F(NuvarelProcess, SinglePatientOrdersTitleListsThePatientsOrders)
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
 }
 
+TEST_F(NuvarelProcess, AddOnTheOrderListOpensTheOrderEditorForTheListsPatient)
+{
+    const QStringList shown = shownWindow({QStringLiteral("0301,单病人医嘱,周敏,P0001,1,")}, QStringLiteral("cbNew"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 单病人医嘱"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 医嘱内容"))) << errors.toStdString();
+    const int editor = shown.indexOf(QStringLiteral("window: 医嘱内容"));
+    const QStringList boxes = shown.mid(editor);
+    EXPECT_TRUE(boxes.contains(QStringLiteral("txtName=王建华"))) << errors.toStdString();
+    EXPECT_TRUE(boxes.contains(QStringLiteral("txtBedNo=01"))) << errors.toStdString();
+    EXPECT_TRUE(boxes.contains(QStringLiteral("txtEnterDoctor=周敏"))) << errors.toStdString();
+    EXPECT_TRUE(boxes.contains(QStringLiteral("txtOrder="))) << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
 TEST_F(NuvarelProcess, WardOrdersTitleLoadsTheBedsPatient)
 {
     const QStringList shown =

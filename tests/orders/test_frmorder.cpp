@@ -15,6 +15,8 @@
 #include "support/DemoStoreTest.h"
 #include "../insurance/InsuranceTestSupport.h"
 #include "support/KeyPresses.h"
+#include "support/MessageBoxes.h"
+#include "support/ShownModally.h"
 #include "support/Utf8.h"
 
 #include <QApplication>
@@ -1093,6 +1095,246 @@ TEST_F(OrderEditorSave, ChangeRewritesItsOwnRow)
     EXPECT_EQ(cell(row, ColOrderNo), QString::number(no));
     EXPECT_EQ(cell(row, ColMarker), Marker);
     EXPECT_EQ(grid()->Rows() - 1, row);
+}
+
+// ---- opened from the order list ------------------------------------------
+
+class OpenedFromTheList : public OrderEditorSave
+{
+protected:
+    // What an opening showed, read while the editor was up.
+    struct Seen
+    {
+        QString mode;
+        bool frameOpen = false;
+        bool insertOn = false;
+        bool editOn = false;
+        QString orderText;
+        qint32 orderNo = 0;
+        // A browse or change editor may still enter a new order ("[&A]新增"),
+        // whose drug lines are priced by the patient's charge type.
+        QString chargeType;
+        bool onTheList = false;
+    };
+    Seen seen(frmOrder* e) const
+    {
+        return {e->showMode,          e->frameOrder->isEnabled(), e->cbInsert->isEnabled(),
+                e->cbEdit->isEnabled(), e->txtOrder->text(),        e->Orderno,
+                e->ChargeType,        e->grdList == grid() && e->rowsTarget == list.get()};
+    }
+    // A new nursing order stored through an editor of its own; its row.
+    int storedNewOrder()
+    {
+        frmOrder& first = openNew();
+        typeNursingOrder(first);
+        first.cbSave_Click();
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        editor.reset();
+        return grid()->RowSel();
+    }
+    qint64 storedOrders() { return scalar("select count(*) from ordadm.dbo.orders").toLongLong(); }
+};
+
+TEST_F(OpenedFromTheList, NewOrderIsSavedIntoTheListsGridAndTheMoneyShownAgain)
+{
+    showPatient(QStringLiteral("01"));
+    const int rowsBefore = grid()->Rows();
+    const QString loaded = list->patientId();
+    // The id box edited after the patient was loaded: the order still goes
+    // to the loaded patient.
+    list->txtPatientId->setText(QStringLiteral("P9999"));
+    list->vsPatMoney->setTextMatrix(1, 12, QStringLiteral("stale"));
+    Seen at;
+    ShownModally<frmOrder> shown([&](frmOrder* e) {
+        at = seen(e);
+        EXPECT_EQ(e->txtName->text(), list->txtName->text());
+        EXPECT_EQ(e->txtBedNo->text(), QStringLiteral("01"));
+        EXPECT_EQ(e->txtAge->text(), list->txtAge->text());
+        EXPECT_EQ(e->txtSex->text(), list->txtSex->text());
+        EXPECT_EQ(e->txtDiagonis->text(), list->txtDiagonis->text());
+        EXPECT_EQ(e->txtDoctor->text(), list->txtDoctor->text());
+        EXPECT_EQ(e->txtEnterDoctor->text(), Demo::OperatorName);
+        EXPECT_EQ(e->txtOrderDept->text(), GetDeptName(Demo::Dept1));
+        EXPECT_EQ(e->mskStartTime->text(), timeBoxText(QDateTime::currentDateTime()));
+        EXPECT_EQ(e->PatientID, loaded);
+        EXPECT_EQ(e->VisitID, list->visitId());
+        EXPECT_EQ(e->ChargeType, list->chargeType());
+        EXPECT_TRUE(e->isActive);
+        typeNursingOrder(*e);
+        e->cbSave_Click();
+        at.orderNo = e->Orderno;
+    });
+    list->cbNew->click();
+    ASSERT_TRUE(shown.shown);
+    EXPECT_TRUE(shown.wasModal);
+    EXPECT_EQ(at.mode, u8("新增"));
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    ASSERT_GT(at.orderNo, 0);
+    EXPECT_EQ(storedOrder(at.orderNo, 1)["order_text"].toString(), u8("一级护理"));
+    ASSERT_EQ(grid()->Rows(), rowsBefore + 1);
+    EXPECT_EQ(cell(rowsBefore, ColText), u8("一级护理"));
+    EXPECT_EQ(cell(rowsBefore, ColOrderNo), QString::number(at.orderNo));
+    EXPECT_NE(list->vsPatMoney->TextMatrix(1, 12), QStringLiteral("stale"));
+}
+
+TEST_F(OpenedFromTheList, ClosedWithoutSavingStoresNothingAndStillShowsTheMoney)
+{
+    showPatient(QStringLiteral("01"));
+    const int rowsBefore = grid()->Rows();
+    const qint64 before = storedOrders();
+    list->vsPatMoney->setTextMatrix(1, 12, QStringLiteral("stale"));
+    ShownModally<frmOrder> shown([&](frmOrder* e) { typeNursingOrder(*e); });
+    list->cbNew->click();
+    ASSERT_TRUE(shown.shown);
+    EXPECT_EQ(storedOrders(), before);
+    EXPECT_EQ(grid()->Rows(), rowsBefore);
+    EXPECT_NE(list->vsPatMoney->TextMatrix(1, 12), QStringLiteral("stale"));
+}
+
+TEST_F(OpenedFromTheList, ModifiedNewOrderRewritesItsRow)
+{
+    showPatient(QStringLiteral("01"));
+    const int row = storedNewOrder();
+    const int rows = grid()->Rows();
+    const qint32 no = qint32(Val(cell(row, ColOrderNo)));
+    select(row);
+    Seen at;
+    ShownModally<frmOrder> shown([&](frmOrder* e) {
+        at = seen(e);
+        e->txtOrder->setText(u8("特级护理"));
+        e->cbSave_Click();
+    });
+    list->cbModify->click();
+    ASSERT_TRUE(shown.shown);
+    EXPECT_TRUE(shown.wasModal);
+    EXPECT_EQ(at.mode, u8("修改"));
+    EXPECT_TRUE(at.frameOpen);
+    EXPECT_EQ(at.chargeType, list->chargeType());
+    EXPECT_TRUE(at.onTheList);
+    EXPECT_EQ(at.orderText, u8("一级护理"));
+    EXPECT_EQ(at.orderNo, no);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(storedOrder(no, 1)["order_text"].toString(), u8("特级护理"));
+    EXPECT_EQ(cell(row, ColText), u8("特级护理"));
+    EXPECT_EQ(grid()->Rows(), rows);
+}
+
+TEST_F(OpenedFromTheList, ModifyIsRefusedWithoutOpeningTheEditor)
+{
+    struct Case
+    {
+        const char* name;
+        // Prepares the store or the launch and returns the row to select.
+        std::function<int()> prepare;
+        const char* title;  // empty: the message title of the program
+        const char* text;   // empty: nothing is said
+        bool rowRemoved;
+    };
+    const Case cases[] = {
+        {"no row selected", [] { return 0; }, "", "", false},
+        {"another department's order",
+         [this] {
+             const int r = storedNewOrder();
+             gLaunch.DeptCode = Demo::Dept2;
+             return r;
+         },
+         "医嘱修改", "只能修改本科室所下医嘱！", false},
+        {"an order deleted since the list was filled",
+         [this] {
+             const int r = storedNewOrder();
+             for (const char* table : {"orders", "order_costs"})
+                 store->execute(QStringLiteral("delete from ordadm.%1 where patient_id = ? and order_no = ?")
+                                    .arg(QLatin1String(table)),
+                                {list->patientId(), cell(r, ColOrderNo).toInt()});
+             return r;
+         },
+         "", "该条医嘱不存在或已被他人删除", true},
+        {"an executing order",
+         [this] { return firstRow([this](int r) { return cell(r, ColStatus) == "2"; }); }, "",
+         "只有新开的医嘱才能修改", false},
+        {"an order verified elsewhere since the list was filled",
+         [this] {
+             const int r = storedNewOrder();
+             store->execute(QStringLiteral("update ordadm.orders set order_status = 2 where patient_id = ?"
+                                           " and order_no = ?"),
+                           {list->patientId(), cell(r, ColOrderNo).toInt()});
+             return r;
+         },
+         "", "只有新开的医嘱才能修改", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gLaunch.DeptCode = Demo::Dept1;
+        showPatient(QStringLiteral("01"));
+        ui.clear();
+        const int r = c.prepare();
+        ASSERT_GE(r, 0);
+        select(r);
+        const int rows = grid()->Rows();
+        const QString text = r > 0 ? cell(r, ColText) : QString();
+        ui.clear();
+        ShownModally<frmOrder> shown;
+        list->cbModify->click();
+        EXPECT_FALSE(shown.shown);
+        if (*c.text) {
+            EXPECT_TRUE(oneCriticalBox(ui, *c.title ? u8(c.title) : gMsgTitle, u8(c.text)));
+        } else {
+            EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        }
+        EXPECT_EQ(grid()->Rows(), c.rowRemoved ? rows - 1 : rows);
+        if (c.rowRemoved && r < grid()->Rows())
+            EXPECT_NE(cell(r, ColText), text);
+    }
+}
+
+TEST_F(OpenedFromTheList, DoubleClickBrowsesTheOrder)
+{
+    struct Case
+    {
+        const char* bed;
+        bool discharged;
+    };
+    for (const Case c : {Case{"01", false}, Case{"07", true}}) {
+        SCOPED_TRACE(c.bed);
+        showPatient(QString::fromLatin1(c.bed));
+        EXPECT_EQ(gDischargeFlag == u8("已下"), c.discharged);
+        const int row = 1;
+        select(row);
+        ui.clear();
+        Seen at;
+        ShownModally<frmOrder> shown([&](frmOrder* e) { at = seen(e); });
+        emit grid()->DblClick();
+        ASSERT_TRUE(shown.shown);
+        EXPECT_TRUE(shown.wasModal);
+        EXPECT_EQ(at.mode, u8("浏览"));
+        EXPECT_FALSE(at.frameOpen);
+        EXPECT_EQ(at.chargeType, list->chargeType());
+        EXPECT_FALSE(at.chargeType.isEmpty());
+        EXPECT_TRUE(at.onTheList);
+        EXPECT_EQ(at.insertOn, !c.discharged);
+        EXPECT_EQ(at.editOn, !c.discharged);
+        EXPECT_TRUE(cell(row, ColText).startsWith(at.orderText)) << at.orderText.toStdString();
+        EXPECT_EQ(at.orderNo, qint32(Val(cell(row, ColOrderNo))));
+    }
+}
+
+TEST_F(OpenedFromTheList, DoubleClickOnNoOrderShowsNothing)
+{
+    showPatient(QStringLiteral("01"));
+    const int gone = storedNewOrder();
+    store->execute(QStringLiteral("delete from ordadm.orders where patient_id = ? and order_no = ?"),
+                   {list->patientId(), cell(gone, ColOrderNo).toInt()});
+    const int rows = grid()->Rows();
+    for (const int row : {0, gone}) {
+        SCOPED_TRACE(row);
+        select(row);
+        ui.clear();
+        ShownModally<frmOrder> shown;
+        emit grid()->DblClick();
+        EXPECT_FALSE(shown.shown);
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        EXPECT_EQ(grid()->Rows(), rows);
+    }
 }
 
 }  // namespace

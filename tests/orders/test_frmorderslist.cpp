@@ -826,8 +826,7 @@ class RecordingEditor : public OrderEditorTarget
 {
 public:
     void setIsActive(bool active) override { calls << (active ? QStringLiteral("active") : QStringLiteral("filling")); }
-    void showOrder(const OrderEditorLink::OrderFields& o, const Header& h, const QString& patientId,
-                   qint16 visitId) override
+    void showOrder(const OrderDraft& o, const Header& h, const QString& patientId, qint16 visitId) override
     {
         calls << QStringLiteral("show");
         order = o;
@@ -836,44 +835,11 @@ public:
         visit = visitId;
     }
     QStringList calls;
-    OrderEditorLink::OrderFields order;
+    OrderDraft order;
     Header header;
     QString patient;
     qint16 visit = 0;
 };
-
-TEST(OrderEditorLink, QuantityOfOneExecution)
-{
-    struct Case
-    {
-        float amount;
-        qint16 counter, interval;
-        const char* unit;
-        std::optional<float> quantity;
-    };
-    const Case cases[] = {
-        {6, 3, 1, "日", 2.0f}, {3, 1, 8, "小时", 1.0f}, {4, 2, 1, "周", 2.0f},
-        {5, 1, 30, "分钟", std::nullopt}, {5, 1, 1, "", std::nullopt},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(OrderEditorLink::perExecution(c.amount, c.counter, c.interval, u8(c.unit)), c.quantity) << c.unit;
-    struct Refused
-    {
-        qint16 counter;
-        const char* unit;
-        qint32 number;
-    };
-    const Refused refused[] = {{0, "日", 11}, {0, "周", 11}, {0, "小时", 11}, {1366, "小时", ErrNo::Overflow}};
-    for (const Refused& c : refused) {
-        try {
-            OrderEditorLink::perExecution(1, c.counter, 1, u8(c.unit));
-            ADD_FAILURE() << "no error for " << c.unit << " " << c.counter;
-        } catch (const AppError& e) {
-            EXPECT_EQ(e.Number, c.number) << c.unit;
-        }
-    }
-    EXPECT_EQ(OrderEditorLink::perExecution(24, 1365, 1, u8("小时")), 24.0f / 32760.0f);
-}
 
 TEST_F(OrderActionsTest, GetOrderHandsTheSelectedOrderToTheEditor)
 {
@@ -903,10 +869,10 @@ TEST_F(OrderActionsTest, GetOrderHandsTheSelectedOrderToTheEditor)
         EXPECT_TRUE(grid()->TextMatrix(r, ColText).startsWith(o.orderText));
         if (c.stopShown) {
             EXPECT_FALSE(o.stopDoctor.isEmpty());
-            EXPECT_EQ(o.stopTime, grid()->TextMatrix(r, ColStop));
+            EXPECT_EQ(o.stopTimeText, grid()->TextMatrix(r, ColStop));
         } else {
             EXPECT_TRUE(o.stopDoctor.isEmpty());
-            EXPECT_EQ(o.stopTime, QStringLiteral("0000-00-00 00:00"));
+            EXPECT_EQ(o.stopTimeText, QStringLiteral("0000-00-00 00:00"));
         }
         EXPECT_EQ(o.orderDeptName, GetDeptName(Demo::Dept1));
         EXPECT_EQ(editor.patient, Demo::PatientAllOrders);
@@ -919,9 +885,9 @@ TEST_F(OrderActionsTest, GetOrderHandsTheSelectedOrderToTheEditor)
                          {o.orderNo, o.orderSubNo})
                       .toLongLong());
         for (const auto& line : o.lines) {
-            EXPECT_FALSE(line.className.isEmpty()) << line.itemClass.toStdString();
-            if (o.freqIntervalUnit == u8("日"))
-                EXPECT_EQ(line.perExecution, float(line.amount.toDouble()) / o.freqCounter);
+            EXPECT_FALSE(line[CostClassName].isEmpty()) << line[CostClassCode].toStdString();
+            if (o.freq.intervalUnit == u8("日"))
+                EXPECT_EQ(line[CostBaseQuantity].toFloat(), float(line[CostQuantity].toDouble()) / o.freq.counter);
         }
     }
     // The amoxicillin of the patient's own: no dose above 0 is hidden, its
@@ -929,9 +895,65 @@ TEST_F(OrderActionsTest, GetOrderHandsTheSelectedOrderToTheEditor)
     select(rowOf("阿莫西林"));
     RecordingEditor editor;
     ASSERT_TRUE(list->GetOrder(editor));
-    EXPECT_EQ(editor.order.dosage, std::optional<QString>(QStringLiteral("0.5")));
-    EXPECT_EQ(editor.order.administration, std::optional<QString>(u8("口服")));
+    EXPECT_EQ(editor.order.dosageText, QStringLiteral("0.5"));
+    EXPECT_EQ(editor.order.administration, u8("口服"));
     EXPECT_EQ(editor.order.doctorNote, u8("饭后服"));
+}
+
+// Each charge line's base quantity is its stored quantity taken back to one
+// execution by the same factor the save multiplies by, whatever the unit of
+// the frequency, so an order saved unchanged keeps its quantities.
+TEST_F(OrderActionsTest, GetOrderGivesEachLineItsQuantityOfOneExecution)
+{
+    struct Case
+    {
+        int counter, interval;
+        const char* unit;
+        double factor;  // 0: the line keeps no base quantity
+    };
+    const Case cases[] = {
+        {3, 1, "日", 3},       {1, 8, "小时", 3},    {2, 1, "周", 1},
+        {1, 30, "分钟", 48},   {2, 720, "分钟", 4},  {1, 0, "分钟", 0},
+        {0, 1, "日", 0},       {1, 1, "", 0},
+    };
+    const int r = rowOf("0.9%氯化钠");
+    select(r);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.unit) + " " + std::to_string(c.counter) + "/" + std::to_string(c.interval));
+        store->execute(QStringLiteral("update ordadm.orders set freq_counter = ?, freq_interval = ?,"
+                                      " freq_interval_units = ? where patient_id = 'P0001' and order_no = ?"
+                                      " and order_sub_no = ?"),
+                       {c.counter, c.interval, u8(c.unit), grid()->TextMatrix(r, ColOrderNo).toInt(),
+                        grid()->TextMatrix(r, ColSubNo).toInt()});
+        RecordingEditor editor;
+        ASSERT_TRUE(list->GetOrder(editor));
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        ASSERT_FALSE(editor.order.lines.empty());
+        for (const auto& line : editor.order.lines) {
+            if (c.factor == 0)
+                EXPECT_TRUE(line[CostBaseQuantity].isEmpty()) << line[CostBaseQuantity].toStdString();
+            else
+                EXPECT_FLOAT_EQ(line[CostBaseQuantity].toFloat(), float(line[CostQuantity].toDouble() / c.factor));
+        }
+    }
+}
+
+// An order that leaves dose, route or duration out hands them over empty:
+// nothing the editor showed before may stay.
+TEST_F(OrderActionsTest, GetOrderHandsOverEmptyWhatTheOrderLeavesOut)
+{
+    const int r = rowOf("阿莫西林");
+    select(r);
+    store->execute(QStringLiteral("update ordadm.orders set dosage = 0, administration = ' ', duration = 0,"
+                                  " duration_units = '' where patient_id = 'P0001' and order_no = ?"
+                                  " and order_sub_no = ?"),
+                   {grid()->TextMatrix(r, ColOrderNo).toInt(), grid()->TextMatrix(r, ColSubNo).toInt()});
+    RecordingEditor editor;
+    ASSERT_TRUE(list->GetOrder(editor));
+    EXPECT_TRUE(editor.order.dosageText.isEmpty()) << editor.order.dosageText.toStdString();
+    EXPECT_TRUE(editor.order.administration.isEmpty()) << editor.order.administration.toStdString();
+    EXPECT_EQ(editor.order.durationText, QStringLiteral("0"));
+    EXPECT_TRUE(editor.order.durationUnits.isEmpty());
 }
 
 TEST_F(OrderActionsTest, GetOrderOfAnOrderNoLongerStoredLeavesTheEditorAlone)

@@ -593,59 +593,16 @@ void frmOrder::setIsActive(bool active)
     isActive = active;
 }
 
-void frmOrder::showOrder(const OrderEditorLink::OrderFields& order, const Header& header, const QString& patientId,
-                         qint16 visitId)
+void frmOrder::showOrder(const OrderDraft& order, const Header& header, const QString& patientId, qint16 visitId)
 {
     // Every field comes from the stored order: what it leaves out is shown
     // empty, never the value of the order shown before.
-    OrderDraft d;
+    OrderDraft d = order;
     d.patientId = patientId;
     d.visitId = visitId;
-    d.subOrder = order.subOrder;
-    d.orderClass = order.orderClass;
-    d.typeIndex = order.typeIndex;
-    d.orderText = order.orderText;
-    d.itemCode = order.itemCode;
-    d.dosageText = order.dosage.value_or(QString());
-    d.dosageUnit = order.dosageUnit;
-    d.administration = order.administration.value_or(QString());
-    d.frequency = order.frequency;
-    d.freq = {order.freqCounter, order.freqInterval, order.freqIntervalUnit};
-    d.durationText = order.durationText;
-    d.durationUnits = order.durationUnits;
-    d.performSchedule = order.performSchedule;
-    d.doctorNote = order.doctorNote;
-    d.billingIndex = order.billingIndex;
-    d.selfBrought = order.billingIndex == BillingSelfBrought;
-    d.startTimeText = order.startTime;
-    d.stopTimeText = order.stopTime;
-    d.enterDoctor = order.enterDoctor;
-    d.orderDeptName = order.orderDeptName;
-    d.nurse = order.nurse;
-    d.stopDoctor = order.stopDoctor;
-    d.performByName = order.performByName;
-    d.performByCode = order.performByCode;
-    d.orderNo = order.orderNo;
-    d.orderSubNo = order.orderSubNo;
-    d.dosePerUnit = order.dosePerUnit;
-    for (const OrderEditorLink::ChargeLine& l : order.lines) {
-        ChargeLine line;
-        line[CostClassName] = l.className;
-        line[CostItemName] = l.itemName;
-        line[CostItemSpec] = l.itemSpec;
-        line[CostUnits] = l.itemUnit;
-        line[CostQuantity] = l.amount;
-        line[CostItemCode] = l.itemCode;
-        line[CostClassCode] = l.itemClass;
-        line[CostPrice] = l.price;
-        if (l.perExecution)
-            line[CostBaseQuantity] = singleText(*l.perExecution);
-        d.lines.push_back(line);
-    }
     const bool wasActive = isActive;
     loadOrder(d);
     isActive = wasActive;
-    Duration = order.durationVariable.value_or(0);
     txtAge->setText(header.age);
     txtName->setText(header.name);
     txtBedNo->setText(header.bedNo);

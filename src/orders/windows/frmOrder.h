@@ -126,7 +126,7 @@ public:
     void LoadChargeClasses();
     // The order list's GetOrder fills the editor through these.
     void setIsActive(bool active) override;
-    void showOrder(const OrderEditorLink::OrderFields& order, const Header& header, const QString& patientId,
+    void showOrder(const OrderDraft& order, const Header& header, const QString& patientId,
                    qint16 visitId) override;
     void SetCostRowClass(const QString& classCode, int row);
     QString ChargeClassName(const QString& classCode) const;

@@ -11,6 +11,7 @@
 #include "db/Recordset.h"
 #include "orders/OrderEditorLink.h"
 #include "orders/OrderListRules.h"
+#include "orders/windows/frmOrder.h"
 #include "orders/windows/frmStopTime.h"
 #include "platform/AppError.h"
 #include "platform/FlexGrid.h"
@@ -280,6 +281,9 @@ void frmOrdersList::buildControls()
     connect(CmdPrint, &QPushButton::clicked, this, &frmOrdersList::CmdPrint_Click);
     connect(cmdCF, &QPushButton::clicked, this, &frmOrdersList::cmdCF_Click);
     connect(cbExit, &QPushButton::clicked, this, &frmOrdersList::cbExit_Click);
+    connect(cbNew, &QPushButton::clicked, this, &frmOrdersList::cbNew_Click);
+    connect(cbModify, &QPushButton::clicked, this, &frmOrdersList::cbModify_Click);
+    connect(grdOrderList, &FlexGrid::DblClick, this, &frmOrdersList::grdOrderList_DblClick);
 }
 
 // ---- loading -------------------------------------------------------------------------------
@@ -650,6 +654,115 @@ bool frmOrdersList::GetOrder(OrderEditorTarget& frm)
         wait.reset();
         ShowError(currentError());
         return false;
+    }
+}
+
+// ---- the order editor ----------------------------------------------------------------------
+
+std::unique_ptr<frmOrder> frmOrdersList::newEditor()
+{
+    auto editor = std::make_unique<frmOrder>();
+    editor->setWindowModality(Qt::ApplicationModal);
+    editor->grdList = grdOrderList;
+    editor->rowsTarget = this;
+    editor->GetOrder = [this](frmOrder& e) { return GetOrder(e); };
+    // Every opening knows the patient's charge type: a browse editor may
+    // still enter a new order ("[&A]新增"), whose drug lines are priced by it.
+    editor->ChargeType = mChargeType;
+    return editor;
+}
+
+void frmOrdersList::cbNew_Click()
+{
+    // Every step is tried; one that fails is skipped and the editor is
+    // still shown.
+    std::unique_ptr<frmOrder> editor;
+    skipOnError([&] { editor = newEditor(); });
+    if (!editor)
+        return;
+    frmOrder& e = *editor;
+    skipOnError([&] { e.SetAddMode(); });
+    skipOnError([&] {
+        e.txtAge->setText(txtAge->text());
+        e.txtName->setText(txtName->text());
+        e.txtBedNo->setText(mskBedNo->text());
+        e.txtSex->setText(txtSex->text());
+    });
+    skipOnError([&] { e.mskStartTime->setText(timeBoxText(QDateTime::currentDateTime())); });
+    skipOnError([&] {
+        e.txtDoctor->setText(txtDoctor->text());
+        e.txtEnterDoctor->setText(gLaunch.Operator);
+        e.txtOrderDept->setText(GetDeptName(gLaunch.DeptCode));
+        e.txtDiagonis->setText(txtDiagonis->text());
+    });
+    // The loaded patient, not whatever the id box holds now.
+    e.PatientID = mPatientId;
+    e.VisitID = mVisitId;
+    e.isActive = true;
+    skipOnError([&] { e.exec(); });
+    editor.reset();
+    skipOnError([this] { RefreshForecastMoney(mPatientId, mVisitId); });
+}
+
+void frmOrdersList::cbModify_Click()
+{
+    const int r = selectedRow();
+    if (r < 1)
+        return;
+    try {
+        if (refuseOtherDepartment(r, QStringLiteral("只能修改本科室所下医嘱！"), QStringLiteral("医嘱修改")))
+            return;
+        // The status as stored now: another workstation may have verified
+        // or deleted the order since the grid was filled.
+        auto orders = createOrRaise<OrdersVC>(QStringLiteral("cbModify_Click"));
+        Recordset found = orders->FindR(Trim(mPatientId), mVisitId, CInt(grdOrderList->TextMatrix(r, ColOrderNo)),
+                                        CInt(grdOrderList->TextMatrix(r, ColSubNo)));
+        if (found.Eof()) {
+            MsgBox(QStringLiteral("该条医嘱不存在或已被他人删除"), vbCritical, gMsgTitle);
+            grdOrderList->RemoveItem(r);
+            return;
+        }
+        if (CInt(found.Fields(QStringLiteral("OrdStateS")).Value()) != StatusNew) {
+            MsgBox(QStringLiteral("只有新开的医嘱才能修改"), vbCritical, gMsgTitle);
+            return;
+        }
+        std::unique_ptr<frmOrder> editor = newEditor();
+        if (!GetOrder(*editor))
+            return;
+        editor->SetEditMode();
+        editor->exec();
+    } catch (...) {
+        ShowError(currentError());
+    }
+}
+
+void frmOrdersList::grdOrderList_DblClick()
+{
+    const int r = selectedRow();
+    if (r < 1)
+        return;
+    std::optional<WaitCursor> wait;
+    try {
+        wait.emplace();
+        auto orders = createOrRaise<OrdersVC>(QStringLiteral("grdOrderList_DblClick"));
+        Recordset found = orders->FindR(Trim(mPatientId), mVisitId, CInt(grdOrderList->TextMatrix(r, ColOrderNo)),
+                                        CInt(grdOrderList->TextMatrix(r, ColSubNo)));
+        if (found.Eof())
+            return;
+        std::unique_ptr<frmOrder> editor = newEditor();
+        // Browsing first: the order is loaded into an editor that takes no input.
+        editor->SetDisplayMode();
+        if (gDischargeFlag == QStringLiteral("已下")) {
+            editor->cbInsert->setEnabled(false);
+            editor->cbEdit->setEnabled(false);
+        }
+        if (!GetOrder(*editor))
+            return;
+        wait.reset();
+        editor->exec();
+    } catch (...) {
+        wait.reset();
+        ShowError(currentError());
     }
 }
 

@@ -14,6 +14,7 @@
 
 class FlexGrid;
 class OrderEditorTarget;
+class frmOrder;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -133,6 +134,12 @@ public:
     void cbStop_Click();
     void cbStopAll_Click();
 
+    // ---- the order editor: a new order, a change of a new order, browsing ----
+    // Each opening makes its own editor on this grid and shows it modally.
+    void cbNew_Click();
+    void cbModify_Click();
+    void grdOrderList_DblClick();
+
     // The ward listener's ports (tests listen on loopback ports of their own).
     void setNoticePorts(WardNotice::Ports ports);
 
@@ -177,6 +184,9 @@ private:
     void CmdPrint_Click();
     void cmdCF_Click();
     void cbExit_Click();
+    // An editor on this list: its grid, the row write-back, GetOrder and the
+    // patient's charge type.
+    std::unique_ptr<frmOrder> newEditor();
     // The acting user of the order servers; empty after telling the nurse
     // that no one is known to act.
     QString actingUser();
