@@ -688,18 +688,19 @@ void frmOrdersList::FillOrderGrid(Recordset& orders)
     }
 }
 
+// Rows are written into new rows only, whose cells are all empty.
 void frmOrdersList::writeRow(int row, const Cells& cells)
 {
-    for (int c = 0; c < ColumnCount; ++c)
-        if (!cells[size_t(c)].isEmpty())
-            grdOrderList->setTextMatrix(row, c, cells[size_t(c)]);
+    grdOrderList->setRowTexts(row, cells.data(), ColumnCount);
     if (!cells[ColClass].isEmpty())
         paintMarker(row, int(Val(cells[ColStatus])));
 }
 
 void frmOrdersList::paintMarker(int row, int status)
 {
-    grdOrderList->setTextMatrix(row, ColMarker, Marker);
+    // A row just written mostly carries its marker already.
+    if (grdOrderList->TextMatrix(row, ColMarker) != Marker)
+        grdOrderList->setTextMatrix(row, ColMarker, Marker);
     if (const auto color = statusColor(gSysParam, status, grdOrderList->TextMatrix(row, ColType)))
         grdOrderList->setCellForeColor(row, ColMarker, row, ColMarker, toQColor(*color));
 }
