@@ -721,7 +721,7 @@ void frmOrdersList::LoadOrders(std::optional<int> orderType)
     try {
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadOrders"));
         const BoundSql q = ordersQuery(mPatientId, mVisitId, typeFilterOf(orderType), status, CmbClass->currentText());
-        Recordset rs = sql->ExecuteSQLText(q.text, q.params);
+        Recordset rs = sql->ExecuteSQLText(q.text, q.params, gridFields());
         FillOrderGrid(rs);
     } catch (...) {
         ShowError(currentError());
@@ -733,7 +733,7 @@ void frmOrdersList::LoadTodayOrders()
     try {
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadTodayOrders"));
         const BoundSql q = todayOrdersQuery(mPatientId, mVisitId, QDate::currentDate());
-        Recordset rs = sql->ExecuteSQLText(q.text, q.params);
+        Recordset rs = sql->ExecuteSQLText(q.text, q.params, gridFields());
         FillOrderGrid(rs);
     } catch (...) {
         ShowError(currentError());
@@ -749,7 +749,7 @@ void frmOrdersList::ShowReturnedDrugOrders()
         if (!sql)
             throw AppError(ErrNo::NotCreatable, QStringLiteral("家庭档案"), QStringLiteral("不能创建对象Tarvello.SqlExcute"));
         const BoundSql q = returnedDrugOrdersQuery(mPatientId, mVisitId);
-        Recordset rs = sql->ExecuteSQLText(q.text, q.params);
+        Recordset rs = sql->ExecuteSQLText(q.text, q.params, gridFields());
         FillOrderGrid(rs);
     } catch (...) {
         wait.reset();
