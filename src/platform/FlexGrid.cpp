@@ -588,12 +588,13 @@ QString FlexGrid::TextMatrix(int row, int col) const
     return model_->table.text(row, col);
 }
 
-void FlexGrid::writeText(int row, int col, const QString& text)
+void FlexGrid::writeText(int row, int col, QString text)
 {
-    model_->table.setText(row, col, text);
+    QString& cell = model_->table.cell(row, col).text;
+    cell = std::move(text);
     ColumnInfo& info = model_->columns[size_t(col)];
-    if (info.dataType == flexDTBoolean && row >= model_->fixedRows && isTickedText(text))
-        info.tickText = text.trimmed();
+    if (info.dataType == flexDTBoolean && row >= model_->fixedRows && isTickedText(cell))
+        info.tickText = cell.trimmed();
 }
 
 void FlexGrid::setTextMatrix(int row, int col, const QString& text)
@@ -604,14 +605,14 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text)
     scheduleMerges();
 }
 
-void FlexGrid::setRowTexts(int row, const QString* texts, int count)
+void FlexGrid::setRowTexts(int row, QString* texts, int count)
 {
     if (count <= 0)
         return;
     checkCell(row, 0);
     checkCol(count - 1);
     for (int c = 0; c < count; ++c)
-        writeText(row, c, texts[c]);
+        writeText(row, c, std::move(texts[c]));
     model_->cellsChanged(row, 0, row, count - 1);
     scheduleMerges();
 }

@@ -768,7 +768,7 @@ TEST(FlexGrid, RowWrittenAtOnceIsTheRowWrittenCellByCell)
         grid->setTextMatrix(1, 0, "a");
         return grid;
     };
-    const QString texts[] = {"a", "", "Y"};
+    QString texts[] = {"a", "", "Y"};
     auto byCells = makeGrid();
     for (int c = 0; c < 3; ++c)
         byCells->setTextMatrix(2, c, texts[c]);
@@ -797,7 +797,7 @@ TEST(FlexGrid, RowWrittenAtOnceIsTheRowWrittenCellByCell)
         int count;
     };
     const Case outside[] = {{"row past the end", 3, 3}, {"row before the first", -1, 1}, {"more texts than columns", 1, 4}};
-    const QString many[] = {"p", "q", "r", "s"};
+    QString many[] = {"p", "q", "r", "s"};
     for (const Case& c : outside) {
         SCOPED_TRACE(c.name);
         try {

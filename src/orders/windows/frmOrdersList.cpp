@@ -688,12 +688,15 @@ void frmOrdersList::FillOrderGrid(Recordset& orders)
     }
 }
 
-// Rows are written into new rows only, whose cells are all empty.
-void frmOrdersList::writeRow(int row, const Cells& cells)
+// Rows are written into new rows only, whose cells are all empty. The
+// texts move into the grid (a list writes tens of thousands).
+void frmOrdersList::writeRow(int row, Cells cells)
 {
+    const bool main = !cells[ColClass].isEmpty();
+    const int status = main ? int(Val(cells[ColStatus])) : 0;
     grdOrderList->setRowTexts(row, cells.data(), ColumnCount);
-    if (!cells[ColClass].isEmpty())
-        paintMarker(row, int(Val(cells[ColStatus])));
+    if (main)
+        paintMarker(row, status);
 }
 
 void frmOrdersList::paintMarker(int row, int status)
