@@ -62,6 +62,35 @@ void Connection::readTexts(const QString& sql, const QVariantList& params, int c
     }
 }
 
+Recordset Connection::executeFields(const QString& sql, const QVariantList& params, const QStringList& fields)
+{
+    return keepFields(execute(sql, params), fields);
+}
+
+Recordset keepFields(Recordset&& rs, const QStringList& fields)
+{
+    const QStringList& names = rs.columnNames();
+    QStringList keptNames;
+    std::vector<size_t> kept;
+    for (int c = 0; c < names.size(); ++c) {
+        if (fields.contains(names[c], Qt::CaseInsensitive)) {
+            keptNames.append(names[c]);
+            kept.push_back(size_t(c));
+        }
+    }
+    if (keptNames.size() == names.size())
+        return std::move(rs);
+    std::vector<std::vector<QVariant>> rows = rs.takeRows();
+    for (std::vector<QVariant>& row : rows) {
+        std::vector<QVariant> narrow;
+        narrow.reserve(kept.size());
+        for (size_t c : kept)
+            narrow.push_back(std::move(row[c]));
+        row = std::move(narrow);
+    }
+    return Recordset(std::move(keptNames), std::move(rows));
+}
+
 // ---- procedures -------------------------------------------------------------------------
 
 namespace {

@@ -36,9 +36,20 @@ public:
     virtual void readTexts(const QString& sql, const QVariantList& params, int columns,
                            const std::function<void(QString* texts)>& row);
 
+    // Runs one query as execute() does and keeps of its fields only those
+    // named in `fields` (without regard to case), in the statement's order;
+    // a name the statement lacks is simply not there. For a caller that
+    // reads a few fields of thousands of rows of a statement that gives many
+    // ("select *"): a connection may leave the others unread.
+    virtual Recordset executeFields(const QString& sql, const QVariantList& params, const QStringList& fields);
+
     // "sqlite" or "odbc": a few server members choose their SQL by it.
     virtual QString backend() const = 0;
 };
+
+// The set with only the named fields (see Connection::executeFields); the
+// set itself when it has no other. The set given is left open and empty.
+Recordset keepFields(Recordset&& rs, const QStringList& fields);
 
 // Begins a transaction and rolls it back unless commit() was called, so a
 // failure anywhere between leaves nothing half-stored. Nested guards join the

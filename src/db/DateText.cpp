@@ -142,7 +142,8 @@ QString format(const QDateTime& value)
 {
     const QDate d = value.date();
     const QTime t = value.time();
-    const int year = d.year(), month = d.month(), day = d.day();
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);  // one calendar reckoning for the three
     const int hour = t.hour(), minute = t.minute(), second = t.second();
     // Every value a store holds is in the plain four-digit form, written
     // here digit by digit (a formatted print costs more than the rest of a

@@ -566,7 +566,7 @@ void Recordset::setValueAt(int column, const QVariant& value)
 
 QString Field::Name() const { return rs_->FieldName(column_); }
 
-QVariant Field::Value() const { return rs_->valueAt(column_); }
+const QVariant& Field::Value() const { return rs_->valueAt(column_); }
 
 void Field::setValue(const QVariant& value)
 {

@@ -22,7 +22,10 @@ class Field
 {
 public:
     QString Name() const;
-    QVariant Value() const;
+    // The set's own value, not a copy (a list reads every field of every
+    // row): it stays as it is while the set lives and the cell is not
+    // written. Keep a copy (QVariant v = …Value()) to hold it beyond.
+    const QVariant& Value() const;
     // Changes the value in memory only; nothing is stored.
     void setValue(const QVariant& value);
     bool IsNull() const;

@@ -685,14 +685,37 @@ struct SqliteConnection::Texts
     }
 };
 
-Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& shape, const QVariantList& params, int& used,
+Recordset SqliteConnection::executeFields(const QString& sql, const QVariantList& params, const QStringList& fields)
+{
+    struct Wanted
+    {
+        const QStringList*& at;
+        const QStringList* before;
+        ~Wanted() { at = before; }
+    } wanted{fieldsWanted_, std::exchange(fieldsWanted_, &fields)};
+    // A procedure's rows come whole; they are narrowed after.
+    return keepFields(execute(sql, params), fields);
+}
+
+Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVariantList& params, int& used,
                                  const QList<int>& dateParams)
 {
     bindShare(st, params, used, dateParams);
 
     std::vector<std::vector<QVariant>> rows;
     int rc = sqlite3_step(st);
-    describe(st, shape);
+    describe(st, described);
+    Shape narrowed;
+    if (fieldsWanted_) {
+        for (int k = 0; k < described.names.size(); ++k) {
+            if (fieldsWanted_->contains(described.names[k], Qt::CaseInsensitive)) {
+                narrowed.names.append(described.names[k]);
+                narrowed.kept.append(described.kept[k]);
+                narrowed.kinds.append(described.kinds[k]);
+            }
+        }
+    }
+    const Shape& shape = fieldsWanted_ ? narrowed : described;
     localTimes_.checkZone();
     const size_t width = size_t(shape.kept.size());
     const int* const kept = shape.kept.constData();

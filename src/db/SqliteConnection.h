@@ -59,6 +59,7 @@ public:
 
     Recordset execute(const QString& sql, const QVariantList& params = {}) override;
     Recordset callProcedure(const QString& qualifiedName, const QVariantList& args) override;
+    Recordset executeFields(const QString& sql, const QVariantList& params, const QStringList& fields) override;
     void readTexts(const QString& sql, const QVariantList& params, int columns,
                    const std::function<void(QString* texts)>& row) override;
 
@@ -138,4 +139,7 @@ private:
     // store the same: local date-times and short texts.
     DateText::LocalTimes localTimes_;
     std::unique_ptr<Texts> texts_;
+    // While executeFields runs: the fields its caller reads; the rows' other
+    // columns are not read.
+    const QStringList* fieldsWanted_ = nullptr;
 };

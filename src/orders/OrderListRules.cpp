@@ -88,21 +88,35 @@ QDateTime timeOf(const QVariant& v)
 
 }  // namespace
 
+const QStringList& gridFields()
+{
+    // In the order of OrderFieldPlaces' members.
+    static const QStringList fields = {
+        QStringLiteral("order_sub_no"), QStringLiteral("Repeat_Indicator"), QStringLiteral("Order_CLass"),
+        QStringLiteral("start_time"),   QStringLiteral("freq_detail"),      QStringLiteral("Order_Text"),
+        QStringLiteral("Dosage"),       QStringLiteral("dosage_unit"),      QStringLiteral("order_no"),
+        QStringLiteral("order_status"), QStringLiteral("app_No"),           QStringLiteral("billing_attr"),
+        QStringLiteral("Total_Costs"),  QStringLiteral("Administration"),   QStringLiteral("Frequency"),
+        QStringLiteral("stop_time"),    QStringLiteral("stop_nurse"),       QStringLiteral("Up_Time"),
+        QStringLiteral("Ordered_by")};
+    return fields;
+}
+
 OrderFieldPlaces OrderFieldPlaces::of(const Recordset& rs)
 {
-    auto place = [&rs](const char* name) {
-        const QString wanted = QString::fromLatin1(name);
+    const QStringList& fields = gridFields();
+    static_assert(sizeof(OrderFieldPlaces) == 19 * sizeof(int));
+    auto place = [&rs, &fields](int field) {
+        const QString& wanted = fields[field];
         for (int i = 0; i < rs.FieldCount(); ++i)
             if (rs.FieldName(i).compare(wanted, Qt::CaseInsensitive) == 0)
                 return i;
         (void)rs.Fields(wanted).Value();  // raises the row set's own "not found"
         return -1;
     };
-    return {place("order_sub_no"), place("Repeat_Indicator"), place("Order_CLass"), place("start_time"),
-            place("freq_detail"),  place("Order_Text"),       place("Dosage"),      place("dosage_unit"),
-            place("order_no"),     place("order_status"),     place("app_No"),      place("billing_attr"),
-            place("Total_Costs"),  place("Administration"),   place("Frequency"),   place("stop_time"),
-            place("stop_nurse"),   place("Up_Time"),          place("Ordered_by")};
+    return {place(0),  place(1),  place(2),  place(3),  place(4),  place(5),  place(6),
+            place(7),  place(8),  place(9),  place(10), place(11), place(12), place(13),
+            place(14), place(15), place(16), place(17), place(18)};
 }
 
 OrderGridRow gridRowOf(const Recordset& rs)

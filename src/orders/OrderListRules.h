@@ -80,6 +80,9 @@ struct OrderFieldPlaces
     static OrderFieldPlaces of(const Recordset& orders);
 };
 
+// The fields of an orders row the grid shows: a list asks for these alone.
+const QStringList& gridFields();
+
 // The grid row of the current record of an orders row set (the fields of
 // ordadm.dbo.orders under the names the list reads).
 OrderGridRow gridRowOf(const Recordset& orders, const OrderFieldPlaces& at);

@@ -588,12 +588,13 @@ QString FlexGrid::TextMatrix(int row, int col) const
     return model_->table.text(row, col);
 }
 
-void FlexGrid::writeText(int row, int col, const QString& text)
+void FlexGrid::writeText(int row, int col, QString text)
 {
-    model_->table.setText(row, col, text);
+    QString& cell = model_->table.cell(row, col).text;
+    cell = std::move(text);
     ColumnInfo& info = model_->columns[size_t(col)];
-    if (info.dataType == flexDTBoolean && row >= model_->fixedRows && isTickedText(text))
-        info.tickText = text.trimmed();
+    if (info.dataType == flexDTBoolean && row >= model_->fixedRows && isTickedText(cell))
+        info.tickText = cell.trimmed();
 }
 
 void FlexGrid::setTextMatrix(int row, int col, const QString& text)
@@ -601,6 +602,18 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text)
     checkCell(row, col);
     writeText(row, col, text);
     model_->cellsChanged(row, col, row, col);
+    scheduleMerges();
+}
+
+void FlexGrid::setRowTexts(int row, QString* texts, int count)
+{
+    if (count <= 0)
+        return;
+    checkCell(row, 0);
+    checkCol(count - 1);
+    for (int c = 0; c < count; ++c)
+        writeText(row, c, std::move(texts[c]));
+    model_->cellsChanged(row, 0, row, count - 1);
     scheduleMerges();
 }
 
@@ -633,12 +646,9 @@ QVariant FlexGrid::Cell(int setting, int row, int col) const
     }
 }
 
-void FlexGrid::setCell(int setting, int row, int col, const QVariant& value)
-{
-    setCell(setting, row, col, row, col, value);
-}
-
-void FlexGrid::setCell(int setting, int row1, int col1, int row2, int col2, const QVariant& value)
+// A range as the cell settings take it: a negative end is the start, the
+// corners in either order.
+void FlexGrid::checkRange(int& row1, int& col1, int& row2, int& col2) const
 {
     if (row2 < 0)
         row2 = row1;
@@ -650,15 +660,26 @@ void FlexGrid::setCell(int setting, int row1, int col1, int row2, int col2, cons
         std::swap(col1, col2);
     checkCell(row1, col1);
     checkCell(row2, col2);
-    const QColor color = (setting == flexcpBackColor || setting == flexcpForeColor) ? toColor(value) : QColor();
+}
+
+void FlexGrid::setCell(int setting, int row, int col, const QVariant& value)
+{
+    setCell(setting, row, col, row, col, value);
+}
+
+void FlexGrid::setCell(int setting, int row1, int col1, int row2, int col2, const QVariant& value)
+{
+    if (setting == flexcpBackColor || setting == flexcpForeColor) {
+        setCellColor(setting, row1, col1, row2, col2, toColor(value));
+        return;
+    }
+    checkRange(row1, col1, row2, col2);
     for (int r = row1; r <= row2; ++r) {
         for (int c = col1; c <= col2; ++c) {
             GridCell& cell = model_->table.cell(r, c);
             switch (setting) {
             case flexcpText: writeText(r, c, value.toString()); break;
             case flexcpAlignment: cell.alignment = value.toInt(); break;
-            case flexcpBackColor: cell.backColor = color; break;
-            case flexcpForeColor: cell.foreColor = color; break;
             case flexcpFontBold: cell.bold = value.toBool(); break;
             default: break;
             }
@@ -669,14 +690,27 @@ void FlexGrid::setCell(int setting, int row1, int col1, int row2, int col2, cons
         scheduleMerges();
 }
 
+// The colour as setCell gives it, without the round trip through a
+// variant: a list colours a cell of each of its rows.
+void FlexGrid::setCellColor(int setting, int row1, int col1, int row2, int col2, const QColor& color)
+{
+    checkRange(row1, col1, row2, col2);
+    for (int r = row1; r <= row2; ++r)
+        for (int c = col1; c <= col2; ++c) {
+            GridCell& cell = model_->table.cell(r, c);
+            (setting == flexcpBackColor ? cell.backColor : cell.foreColor) = color;
+        }
+    model_->cellsChanged(row1, col1, row2, col2);
+}
+
 void FlexGrid::setCellBackColor(int row1, int col1, int row2, int col2, const QColor& color)
 {
-    setCell(flexcpBackColor, row1, col1, row2, col2, color);
+    setCellColor(flexcpBackColor, row1, col1, row2, col2, color);
 }
 
 void FlexGrid::setCellForeColor(int row1, int col1, int row2, int col2, const QColor& color)
 {
-    setCell(flexcpForeColor, row1, col1, row2, col2, color);
+    setCellColor(flexcpForeColor, row1, col1, row2, col2, color);
 }
 
 void FlexGrid::setCellFontBold(int row1, int col1, int row2, int col2, bool bold)

@@ -102,6 +102,10 @@ public:
 
     QString TextMatrix(int row, int col) const;
     void setTextMatrix(int row, int col, const QString& text);
+    // The texts of a row's cells from column 0 on, as setTextMatrix writes
+    // them one by one; for a window filling thousands of rows. The texts are
+    // taken over: they are left empty.
+    void setRowTexts(int row, QString* texts, int count);
     // The current cell (Row, Col).
     QString Text() const;
     void setText(const QString& text);
@@ -283,8 +287,10 @@ private:
 
     void checkCell(int row, int col) const;
     void checkRow(int row) const;
+    void checkRange(int& row1, int& col1, int& row2, int& col2) const;
     void checkCol(int col) const;
-    void writeText(int row, int col, const QString& text);
+    void writeText(int row, int col, QString text);
+    void setCellColor(int setting, int row1, int col1, int row2, int col2, const QColor& color);
     bool isSelected(int row, int col) const;
     bool isCurrent(int row, int col) const;
     void moveTo(int row, int col, bool extend);

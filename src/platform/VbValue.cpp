@@ -33,6 +33,31 @@ namespace {
     throw AppError(ErrNo::InvalidProcedureCall, programTitle(), QStringLiteral("无效的过程调用或参数"));
 }
 
+// The decimal text of a whole number, as QString::number gives it. Rows
+// carry thousands of them (order numbers, statuses, flags): the small ones
+// are made once and shared, the rest written digit by digit.
+QString integerText(qint64 value)
+{
+    static const std::vector<QString> small = [] {
+        std::vector<QString> texts(256);
+        for (int i = 0; i < int(texts.size()); ++i)
+            texts[size_t(i)] = QString::number(i);
+        return texts;
+    }();
+    if (value >= 0 && value < qint64(small.size()))
+        return small[size_t(value)];
+    char16_t digits[21];
+    int at = 21;
+    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    do {
+        digits[--at] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        digits[--at] = u'-';
+    return QString(reinterpret_cast<const QChar*>(digits + at), 21 - at);
+}
+
 constexpr qint64 kMsPerDay = 86400000;
 // Day counts of 0100-01-01 and of the day after 9999-12-31: the date range
 // the hospital's programs and databases accept.
@@ -557,6 +582,15 @@ bool CBool(const QVariant& value)
 
 QString CStr(const QVariant& value)
 {
+    // The two forms a row read from a store mostly holds, first.
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return *static_cast<const QString*>(value.constData());
+    case QMetaType::LongLong:
+        return integerText(*static_cast<const qlonglong*>(value.constData()));
+    default:
+        break;
+    }
     if (isNull(value))
         raiseNull();
     if (isText(value))
@@ -567,7 +601,7 @@ QString CStr(const QVariant& value)
         // Every 64-bit integer has at most 20 digits: its plain decimal text.
         if (value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::ULong)
             return QString::number(value.toULongLong());
-        return QString::number(value.toLongLong());
+        return integerText(value.toLongLong());
     }
     if (value.typeId() == QMetaType::Float)
         return floatingText(double(value.toFloat()), 7);

@@ -15,6 +15,11 @@ Recordset SQLExcute::ExecuteSQLText(const QString& sql, const QVariantList& para
     return Database::connection().execute(sql, params);
 }
 
+Recordset SQLExcute::ExecuteSQLText(const QString& sql, const QVariantList& params, const QStringList& fields)
+{
+    return Database::connection().executeFields(sql, params, fields);
+}
+
 Recordset SQLExcute::ExecuteProcedure(const QString& callText)
 {
     // Parsing first means the arguments travel as values: a quote or a

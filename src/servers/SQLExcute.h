@@ -19,6 +19,9 @@ public:
     // The same with typed values bound to the '?' markers in order, for
     // statements that carry what a user typed: the values never become SQL.
     Recordset ExecuteSQLText(const QString& sql, const QVariantList& params);
+    // The same giving only the named fields of the rows, for a caller that
+    // reads a few of the many a statement gives: the others are not read.
+    Recordset ExecuteSQLText(const QString& sql, const QVariantList& params, const QStringList& fields);
 
     // A call text "db.dbo.proc('a',1, '')": the name and the arguments are
     // parsed and the procedure called with them as values. The text never

@@ -429,6 +429,25 @@ TEST(TypedReaders, GiveWhatTheirConversionGives)
     }
 }
 
+// A value read is the set's own: moving on, sorting, or a copy of the set
+// writing its cell leave it as it was; only a write to the cell in this set
+// changes it.
+TEST(Recordset, ValueReadStaysUntilItsCellIsWritten)
+{
+    Recordset rs = parameters();
+    const QVariant& name = rs.Fields(u8("parame_name")).Value();
+    rs.MoveNext();
+    rs.setSort(u8("id DESC"));
+    Recordset copy = rs;
+    copy.MoveLast();
+    copy.Fields(u8("parame_name")).setValue(u8("changed in the copy"));
+    EXPECT_EQ(name, QVariant(u8("护士工作站(计价单)")));
+    rs.MoveLast();
+    rs.Fields(u8("parame_name")).setValue(u8("changed"));
+    EXPECT_EQ(rs.Fields(u8("parame_name")).Value(), QVariant(u8("changed")));
+    EXPECT_EQ(copy.Fields(u8("parame_name")).Value(), QVariant(u8("changed in the copy")));
+}
+
 // The rows taken out of a set come in the order it shows them; a copy of
 // the set that shared them keeps its own.
 TEST(Recordset, RowsTakenOutInTheirShownOrderLeaveCopiesAlone)

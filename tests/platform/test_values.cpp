@@ -342,6 +342,22 @@ TEST(CStr, IntegersOfEveryWidthAsTheirPlainDigits)
         EXPECT_EQ(CStr(c.value), QString::fromLatin1(c.expected)) << show(c.value);
 }
 
+// Whole numbers as a store's rows hold them, around the texts made once and
+// shared and at the ends of the range: the digits QString::number gives.
+TEST(CStr, StoredWholeNumbersAsTheirDigits)
+{
+    const qlonglong values[] = {0, 1, 9, 10, 255, 256, -1, -255, -256, 2000, 123456789,
+                                std::numeric_limits<qlonglong>::max(), std::numeric_limits<qlonglong>::min()};
+    for (qlonglong v : values) {
+        EXPECT_EQ(CStr(QVariant(v)), QString::number(v)) << v;
+        EXPECT_EQ(CStr(QVariant::fromValue(qint16(v))), QString::number(qint16(v))) << v;
+    }
+    // A shared text changed by one reader is that reader's own.
+    QString mine = CStr(QVariant(qlonglong(7)));
+    mine.append(u'x');
+    EXPECT_EQ(CStr(QVariant(qlonglong(7))), "7");
+}
+
 TEST(Dates, TextsAndDayCounts)
 {
     struct Case { QVariant value; QDateTime expected; int error = 0; };

@@ -801,18 +801,22 @@ void frmOrdersList::FillOrderGrid(Recordset& orders)
     }
 }
 
-void frmOrdersList::writeRow(int row, const Cells& cells)
+// Rows are written into new rows only, whose cells are all empty. The
+// texts move into the grid (a list writes tens of thousands).
+void frmOrdersList::writeRow(int row, Cells cells)
 {
-    for (int c = 0; c < ColumnCount; ++c)
-        if (!cells[size_t(c)].isEmpty())
-            grdOrderList->setTextMatrix(row, c, cells[size_t(c)]);
-    if (!cells[ColClass].isEmpty())
-        paintMarker(row, int(Val(cells[ColStatus])));
+    const bool main = !cells[ColClass].isEmpty();
+    const int status = main ? int(Val(cells[ColStatus])) : 0;
+    grdOrderList->setRowTexts(row, cells.data(), ColumnCount);
+    if (main)
+        paintMarker(row, status);
 }
 
 void frmOrdersList::paintMarker(int row, int status)
 {
-    grdOrderList->setTextMatrix(row, ColMarker, Marker);
+    // A row just written mostly carries its marker already.
+    if (grdOrderList->TextMatrix(row, ColMarker) != Marker)
+        grdOrderList->setTextMatrix(row, ColMarker, Marker);
     if (const auto color = statusColor(gSysParam, status, grdOrderList->TextMatrix(row, ColType)))
         grdOrderList->setCellForeColor(row, ColMarker, row, ColMarker, toQColor(*color));
 }
@@ -833,7 +837,7 @@ void frmOrdersList::LoadOrders(std::optional<int> orderType)
     try {
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadOrders"));
         const BoundSql q = ordersQuery(mPatientId, mVisitId, typeFilterOf(orderType), status, CmbClass->currentText());
-        Recordset rs = sql->ExecuteSQLText(q.text, q.params);
+        Recordset rs = sql->ExecuteSQLText(q.text, q.params, gridFields());
         FillOrderGrid(rs);
     } catch (...) {
         ShowError(currentError());
@@ -845,7 +849,7 @@ void frmOrdersList::LoadTodayOrders()
     try {
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadTodayOrders"));
         const BoundSql q = todayOrdersQuery(mPatientId, mVisitId, QDate::currentDate());
-        Recordset rs = sql->ExecuteSQLText(q.text, q.params);
+        Recordset rs = sql->ExecuteSQLText(q.text, q.params, gridFields());
         FillOrderGrid(rs);
     } catch (...) {
         ShowError(currentError());
@@ -861,7 +865,7 @@ void frmOrdersList::ShowReturnedDrugOrders()
         if (!sql)
             throw AppError(ErrNo::NotCreatable, QStringLiteral("家庭档案"), QStringLiteral("不能创建对象Tarvello.SqlExcute"));
         const BoundSql q = returnedDrugOrdersQuery(mPatientId, mVisitId);
-        Recordset rs = sql->ExecuteSQLText(q.text, q.params);
+        Recordset rs = sql->ExecuteSQLText(q.text, q.params, gridFields());
         FillOrderGrid(rs);
     } catch (...) {
         wait.reset();
