@@ -26,18 +26,10 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role != Qt::DisplayRole || !index.isValid())
+        if (role != Qt::DisplayRole || !index.isValid() || index.column() > 2)
             return {};
-        const PinyinLookup::Entry& e = (*entries_)[size_t(index.row())];
-        switch (index.column()) {
-        case 0:
-            return e.code;
-        case 1:
-            return e.name;
-        case 2:
-            return e.inputCode;
-        }
-        return {};
+        // Made for the rows painted: a long list's others are never converted.
+        return entries_->text(size_t(index.row()), index.column());
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -74,10 +66,7 @@ PinyinChoiceDialog::PinyinChoiceDialog(const QString& title, PinyinLookup::Entri
     lvwItems->setAllColumnsShowFocus(true);
     lvwItems->setSelectionMode(QAbstractItemView::SingleSelection);
     lvwItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const bool any = !entries->empty();
     lvwItems->setModel(new EntryModel(std::move(entries), lvwItems));
-    if (any)
-        lvwItems->setCurrentIndex(lvwItems->model()->index(0, 0));
     // Columns sized from the rows in view, so that a long list opens as fast
     // as a short one.
     lvwItems->header()->setResizeContentsPrecision(0);
@@ -96,6 +85,15 @@ PinyinChoiceDialog::PinyinChoiceDialog(const QString& title, PinyinLookup::Entri
     layout->addWidget(buttons);
     resize(480, 320);
     lvwItems->setFocus();
+}
+
+void PinyinChoiceDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The first row current once the list is shown: set before, it would
+    // make the view lay out every row of a long list an extra time.
+    if (!lvwItems->currentIndex().isValid() && lvwItems->model()->rowCount() > 0)
+        lvwItems->setCurrentIndex(lvwItems->model()->index(0, 0));
 }
 
 int PinyinChoiceDialog::chosenRow() const

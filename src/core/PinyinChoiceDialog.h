@@ -23,4 +23,7 @@ public:
 
     // The row taken when the dialog was accepted; -1 otherwise.
     int chosenRow() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
