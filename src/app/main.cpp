@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 #include "core/Startup.h"
 #include "db/Connection.h"
+#include "platform/DeferredStyleIcons.h"
 #include "platform/Fonts.h"
 #include "platform/QtTranslation.h"
 #include "platform/ShownText.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv)
     NuvarelApplication app(argc, argv);
     QApplication::setApplicationName(programTitle());
     QApplication::setQuitOnLastWindowClosed(true);
+    deferStyleExtensionIcons();
 
     installQtChineseTranslation(app);
     wireProgram();
