@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "platform/DeferredStyleIcons.h"
 #include "platform/Fonts.h"
+#include "platform/MemoryUse.h"
 #include "platform/QtTranslation.h"
 #include "platform/ShownText.h"
 #include "platform/UiServices.h"
@@ -70,6 +71,7 @@ int runWindows()
 
 int main(int argc, char** argv)
 {
+    keepFreedMemoryForReuse();
     // The store opens (on a first start: is built) and fontconfig loads its
     // configuration on threads of their own while Qt starts; start-up waits
     // for each where it first needs it.

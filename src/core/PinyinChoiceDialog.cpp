@@ -66,7 +66,10 @@ PinyinChoiceDialog::PinyinChoiceDialog(const QString& title, PinyinLookup::Entri
     lvwItems->setAllColumnsShowFocus(true);
     lvwItems->setSelectionMode(QAbstractItemView::SingleSelection);
     lvwItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const bool any = !entries->empty();
     lvwItems->setModel(new EntryModel(std::move(entries), lvwItems));
+    if (any)
+        lvwItems->setCurrentIndex(lvwItems->model()->index(0, 0));
     // Columns sized from the rows in view, so that a long list opens as fast
     // as a short one.
     lvwItems->header()->setResizeContentsPrecision(0);
@@ -85,15 +88,6 @@ PinyinChoiceDialog::PinyinChoiceDialog(const QString& title, PinyinLookup::Entri
     layout->addWidget(buttons);
     resize(480, 320);
     lvwItems->setFocus();
-}
-
-void PinyinChoiceDialog::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    // The first row current once the list is shown: set before, it would
-    // make the view lay out every row of a long list an extra time.
-    if (!lvwItems->currentIndex().isValid() && lvwItems->model()->rowCount() > 0)
-        lvwItems->setCurrentIndex(lvwItems->model()->index(0, 0));
 }
 
 int PinyinChoiceDialog::chosenRow() const

@@ -23,7 +23,4 @@ public:
 
     // The row taken when the dialog was accepted; -1 otherwise.
     int chosenRow() const;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };
