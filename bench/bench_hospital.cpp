@@ -27,6 +27,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
 #include "servers/CreateObject.h"
+#include "platform/MemoryUse.h"
 #include "servers/PickerServices.h"
 #include "servers/SQLExcute.h"
 
@@ -526,6 +527,7 @@ void dropOffscreenNotes(QtMsgType type, const QMessageLogContext& context, const
 
 int main(int argc, char** argv)
 {
+    keepFreedMemoryForReuse();  // as nuvarel's own start does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     gQtMessages = qInstallMessageHandler(dropOffscreenNotes);
     QApplication app(argc, argv);

@@ -3,7 +3,9 @@
 #include "core/ErrorReporter.h"
 #include "core/Startup.h"
 #include "db/Connection.h"
+#include "platform/DeferredStyleIcons.h"
 #include "platform/Fonts.h"
+#include "platform/MemoryUse.h"
 #include "platform/QtTranslation.h"
 #include "platform/ShownText.h"
 #include "platform/UiServices.h"
@@ -69,6 +71,7 @@ int runWindows()
 
 int main(int argc, char** argv)
 {
+    keepFreedMemoryForReuse();
     // The store opens (on a first start: is built) and fontconfig loads its
     // configuration on threads of their own while Qt starts; start-up waits
     // for each where it first needs it.
@@ -81,6 +84,7 @@ int main(int argc, char** argv)
     NuvarelApplication app(argc, argv);
     QApplication::setApplicationName(programTitle());
     QApplication::setQuitOnLastWindowClosed(true);
+    deferStyleExtensionIcons();
 
     installQtChineseTranslation(app);
     wireProgram();

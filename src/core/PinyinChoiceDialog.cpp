@@ -26,18 +26,10 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role != Qt::DisplayRole || !index.isValid())
+        if (role != Qt::DisplayRole || !index.isValid() || index.column() > 2)
             return {};
-        const PinyinLookup::Entry& e = (*entries_)[size_t(index.row())];
-        switch (index.column()) {
-        case 0:
-            return e.code;
-        case 1:
-            return e.name;
-        case 2:
-            return e.inputCode;
-        }
-        return {};
+        // Made for the rows painted: a long list's others are never converted.
+        return entries_->text(size_t(index.row()), index.column());
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override

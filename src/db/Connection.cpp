@@ -91,6 +91,20 @@ Recordset keepFields(Recordset&& rs, const QStringList& fields)
     return Recordset(std::move(keptNames), std::move(rows));
 }
 
+void Connection::readUtf8(const QString& sql, const QVariantList& params, int columns,
+                          const std::function<void(const QByteArrayView* texts)>& row)
+{
+    std::vector<QByteArray> bytes(static_cast<size_t>(columns));
+    std::vector<QByteArrayView> views(static_cast<size_t>(columns));
+    readTexts(sql, params, columns, [&](QString* texts) {
+        for (int c = 0; c < columns; ++c) {
+            bytes[size_t(c)] = texts[c].toUtf8();
+            views[size_t(c)] = bytes[size_t(c)];
+        }
+        row(views.data());
+    });
+}
+
 // ---- procedures -------------------------------------------------------------------------
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "db/Recordset.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariantList>
 #include <functional>
@@ -35,6 +36,12 @@ public:
     // `row` may move the texts out; each row's texts are new.
     virtual void readTexts(const QString& sql, const QVariantList& params, int columns,
                            const std::function<void(QString* texts)>& row);
+    // readTexts() with each text as its UTF-8 bytes (a null as no bytes),
+    // valid only while `row` runs: for lookups that keep thousands of rows
+    // of which a list shows a screenful, and so convert a text only when it
+    // is shown.
+    virtual void readUtf8(const QString& sql, const QVariantList& params, int columns,
+                          const std::function<void(const QByteArrayView* texts)>& row);
 
     // Runs one query as execute() does and keeps of its fields only those
     // named in `fields` (without regard to case), in the statement's order;

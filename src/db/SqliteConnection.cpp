@@ -907,16 +907,11 @@ bool SqliteConnection::nextRow(sqlite3_stmt* st) const
     return true;
 }
 
-void SqliteConnection::readTexts(const QString& sql, const QVariantList& params, int columns,
-                                 const std::function<void(QString* texts)>& row)
+void SqliteConnection::readRows(const QString& sql, const QVariantList& params, int columns,
+                                const std::function<void(sqlite3_stmt* st, const int* kinds)>& cells)
 {
-    if (CallText::recognise(sql)) {
-        Connection::readTexts(sql, params, columns, row);
-        return;
-    }
     const SqlTranslator::Translation t = SqlTranslator::translate(
         sql, [this](const QString& schema, const QString& table) { return columnsOf(schema, table); });
-    std::vector<QString> texts(static_cast<size_t>(columns));
     prepareEach(t.sql, params, t.dateParameters, [&](sqlite3_stmt* st) {
         if (sqlite3_column_count(st) == 0) {
             while (nextRow(st)) {
@@ -926,23 +921,69 @@ void SqliteConnection::readTexts(const QString& sql, const QVariantList& params,
         if (sqlite3_column_count(st) < columns)
             throw AppError(ErrNo::SqlError, kSource,
                            QStringLiteral("查询只有 %1 列，需要 %2 列。").arg(sqlite3_column_count(st)).arg(columns));
-        std::vector<Kind> kinds;
+        std::vector<int> kinds;
         for (int c = 0; c < columns; ++c)
-            kinds.push_back(kindOf(sqlite3_column_decltype(st, c)));
-        while (nextRow(st)) {
-            for (int c = 0; c < columns; ++c) {
-                // Text as it is stored; anything else as the recordset
-                // would give it, then as text.
-                const int type = sqlite3_column_type(st, c);
-                if (type == SQLITE_NULL)
-                    texts[size_t(c)] = QString();
-                else if (type == SQLITE_TEXT && (kinds[size_t(c)] == Kind::Text || kinds[size_t(c)] == Kind::Storage))
-                    texts[size_t(c)] = columnText(st, c);
-                else
-                    texts[size_t(c)] = readValue(st, c, kinds[size_t(c)], localTimes_).toString();
-            }
-            row(texts.data());
+            kinds.push_back(int(kindOf(sqlite3_column_decltype(st, c))));
+        while (nextRow(st))
+            cells(st, kinds.data());
+    });
+}
+
+namespace {
+
+// Text as it is stored; anything else as the recordset would give it.
+bool storedAsText(sqlite3_stmt* st, int c, int kind)
+{
+    return sqlite3_column_type(st, c) == SQLITE_TEXT && (Kind(kind) == Kind::Text || Kind(kind) == Kind::Storage);
+}
+
+}  // namespace
+
+void SqliteConnection::readTexts(const QString& sql, const QVariantList& params, int columns,
+                                 const std::function<void(QString* texts)>& row)
+{
+    if (CallText::recognise(sql)) {
+        Connection::readTexts(sql, params, columns, row);
+        return;
+    }
+    std::vector<QString> texts(static_cast<size_t>(columns));
+    readRows(sql, params, columns, [&](sqlite3_stmt* st, const int* kinds) {
+        for (int c = 0; c < columns; ++c) {
+            if (sqlite3_column_type(st, c) == SQLITE_NULL)
+                texts[size_t(c)] = QString();
+            else if (storedAsText(st, c, kinds[c]))
+                texts[size_t(c)] = columnText(st, c);
+            else
+                texts[size_t(c)] = readValue(st, c, Kind(kinds[c]), localTimes_).toString();
         }
+        row(texts.data());
+    });
+}
+
+void SqliteConnection::readUtf8(const QString& sql, const QVariantList& params, int columns,
+                                const std::function<void(const QByteArrayView* texts)>& row)
+{
+    if (CallText::recognise(sql)) {
+        Connection::readUtf8(sql, params, columns, row);
+        return;
+    }
+    std::vector<QByteArrayView> views(static_cast<size_t>(columns));
+    std::vector<QByteArray> converted(static_cast<size_t>(columns));
+    readRows(sql, params, columns, [&](sqlite3_stmt* st, const int* kinds) {
+        for (int c = 0; c < columns; ++c) {
+            sqlite3_value* v = sqlite3_column_value(st, c);
+            const int type = sqlite3_value_type(v);
+            if (type == SQLITE_NULL) {
+                views[size_t(c)] = QByteArrayView();
+            } else if (type == SQLITE_TEXT && (Kind(kinds[c]) == Kind::Text || Kind(kinds[c]) == Kind::Storage)) {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                views[size_t(c)] = QByteArrayView(p, sqlite3_value_bytes(v));
+            } else {
+                converted[size_t(c)] = readValue(st, c, Kind(kinds[c]), localTimes_).toString().toUtf8();
+                views[size_t(c)] = converted[size_t(c)];
+            }
+        }
+        row(views.data());
     });
 }
 

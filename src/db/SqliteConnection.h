@@ -62,6 +62,8 @@ public:
     Recordset executeFields(const QString& sql, const QVariantList& params, const QStringList& fields) override;
     void readTexts(const QString& sql, const QVariantList& params, int columns,
                    const std::function<void(QString* texts)>& row) override;
+    void readUtf8(const QString& sql, const QVariantList& params, int columns,
+                  const std::function<void(const QByteArrayView* texts)>& row) override;
 
     void beginTransaction() override;
     void commit() override;
@@ -116,6 +118,10 @@ private:
                      const std::function<void(sqlite3_stmt*)>& step);
     // sqlite3_step; false when done, raises on a failure.
     bool nextRow(sqlite3_stmt* st) const;
+    // The statements of sql (not a procedure call), each row handed to
+    // `cells` with its first `columns` columns checked to be there.
+    void readRows(const QString& sql, const QVariantList& params, int columns,
+                  const std::function<void(sqlite3_stmt* st, const int* kinds)>& cells);
     Recordset read(sqlite3_stmt* st, Shape& shape, const QVariantList& params, int& used,
                    const QList<int>& dateParams);
     static void describe(sqlite3_stmt* st, Shape& shape);

@@ -4,11 +4,17 @@
 #include "platform/AppError.h"
 #include "platform/CodePage.h"
 
-#include <QHostAddress>
-#include <QHostInfo>
-#include <QUdpSocket>
+#include <QUrl>
 
+#include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,19 +32,82 @@ constexpr qint32 ErrSocket = 10050;
     throw AppError(number, programTitle(), description);
 }
 
-QHostAddress resolve(const QString& host)
+[[noreturn]] void raiseSendFailed(int error)
 {
-    QHostAddress address;
-    if (address.setAddress(host))
-        return address;
-    const QHostInfo info = QHostInfo::fromName(host);
-    // IPv4 first: the ward's listeners have always been reached over it.
-    for (const QHostAddress& a : info.addresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol)
-            return a;
-    if (!info.addresses().isEmpty())
-        return info.addresses().first();
-    raise(ErrHostNotFound, QStringLiteral("找不到病区接收主机 %1").arg(host));
+    raise(ErrSocket, QStringLiteral("病区通知发送失败: %1").arg(qt_error_string(error)));
+}
+
+// A listener's address and port, or the wildcard address of a family.
+struct SocketAddress {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+
+    int family() const { return address.ss_family; }
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address); }
+
+    void setPort(quint16 port)
+    {
+        if (family() == AF_INET6)
+            reinterpret_cast<sockaddr_in6*>(&address)->sin6_port = htons(port);
+        else
+            reinterpret_cast<sockaddr_in*>(&address)->sin_port = htons(port);
+    }
+
+    static SocketAddress any(int family, quint16 port)
+    {
+        SocketAddress a;
+        a.address.ss_family = sa_family_t(family);
+        if (family == AF_INET6) {
+            reinterpret_cast<sockaddr_in6*>(&a.address)->sin6_addr = in6addr_any;
+            a.length = sizeof(sockaddr_in6);
+        } else {
+            reinterpret_cast<sockaddr_in*>(&a.address)->sin_addr.s_addr = htonl(INADDR_ANY);
+            a.length = sizeof(sockaddr_in);
+        }
+        a.setPort(port);
+        return a;
+    }
+};
+
+// The addresses getaddrinfo gives for name, IPv4 first: the ward's listeners
+// have always been reached over it. Empty when there are none.
+std::optional<SocketAddress> lookUp(const QByteArray& name, int flags)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_flags = flags;
+    addrinfo* found = nullptr;
+    if (name.isEmpty() || ::getaddrinfo(name.constData(), nullptr, &hints, &found) != 0)
+        return std::nullopt;
+    const addrinfo* chosen = nullptr;
+    for (const addrinfo* a = found; a; a = a->ai_next) {
+        if (a->ai_family != AF_INET && a->ai_family != AF_INET6)
+            continue;
+        if (!chosen || (a->ai_family == AF_INET && chosen->ai_family != AF_INET))
+            chosen = a;
+    }
+    std::optional<SocketAddress> out;
+    if (chosen && chosen->ai_addrlen <= sizeof(sockaddr_storage)) {
+        out.emplace();
+        std::memcpy(&out->address, chosen->ai_addr, chosen->ai_addrlen);
+        out->length = socklen_t(chosen->ai_addrlen);
+    }
+    ::freeaddrinfo(found);
+    return out;
+}
+
+SocketAddress resolve(const QString& host, quint16 port)
+{
+    // An address as it is written; a name (international ones in their
+    // ASCII form) through the system's resolver.
+    std::optional<SocketAddress> address = lookUp(host.toUtf8(), AI_NUMERICHOST);
+    if (!address)
+        address = lookUp(QUrl::toAce(host), 0);
+    if (!address)
+        raise(ErrHostNotFound, QStringLiteral("找不到病区接收主机 %1").arg(host));
+    address->setPort(port);
+    return *address;
 }
 
 bool bindsNoticePort(WardNotice::Kind kind)
@@ -52,7 +121,14 @@ WardNotice::WardNotice() : WardNotice(Ports{}) {}
 
 WardNotice::WardNotice(Ports ports) : ports_(ports) {}
 
-WardNotice::~WardNotice() = default;
+WardNotice::~WardNotice() { close(); }
+
+void WardNotice::close()
+{
+    if (socket_ >= 0)
+        ::close(socket_);
+    socket_ = -1;
+}
 
 QString WardNotice::text(Kind kind, const QString& bed, const QString& orderText)
 {
@@ -76,41 +152,48 @@ void WardNotice::send(const QString& host, Kind kind, const QString& bed, const 
     if (target.isEmpty())
         return;
 
-    if (socket_ && socket_->state() != QAbstractSocket::UnconnectedState)
-        socket_->close();
-    if (!socket_)
-        socket_ = std::make_unique<QUdpSocket>();
-
-    const QHostAddress address = resolve(target);
-    const QHostAddress any = address.protocol() == QAbstractSocket::IPv6Protocol
-                                 ? QHostAddress(QHostAddress::AnyIPv6)
-                                 : QHostAddress(QHostAddress::AnyIPv4);
+    close();
+    const SocketAddress address = resolve(target, ports_.remote);
+    socket_ = ::socket(address.family(), SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (socket_ < 0)
+        raiseSendFailed(errno);
     if (bindsNoticePort(kind)) {
-        // Not shared: a listener that checks the source port must not get a
-        // notice from another program that holds the port as well.
-        const bool bound =
-            !g_denyLocalBind && socket_->bind(any, ports_.local, QAbstractSocket::DontShareAddress);
-        const bool denied = g_denyLocalBind || socket_->error() == QAbstractSocket::SocketAccessError;
+        // Not shared (no SO_REUSEADDR): a listener that checks the source
+        // port must not get a notice from another program that holds the
+        // port as well. An IPv6 socket takes the port of IPv6 alone.
+        if (address.family() == AF_INET6) {
+            const int only = 1;
+            ::setsockopt(socket_, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
+        }
+        const SocketAddress local = SocketAddress::any(address.family(), ports_.local);
+        const bool bound = !g_denyLocalBind && ::bind(socket_, local.get(), local.length) == 0;
+        const int error = bound ? 0 : errno;
+        const bool denied = g_denyLocalBind || error == EACCES || error == EPERM;
         if (!bound && denied) {
             // A nurse's account may not bind a port below 1024; the notice
             // still reaches listeners that do not check where it came from.
+            // The unbound socket gets a port of the system's choosing when
+            // it sends.
             if (!g_fallbackLogged.exchange(true))
                 WriteLog(QStringLiteral("病区通知: 无权使用本地端口%1, 改由系统分配的端口发送"
                                         " (需要时可为程序设置 cap_net_bind_service)")
                              .arg(ports_.local));
-            socket_->close();
-            if (!socket_->bind(any, 0))
-                raise(ErrSocket, QStringLiteral("病区通知发送失败: %1").arg(socket_->errorString()));
         } else if (!bound) {
-            if (socket_->error() == QAbstractSocket::AddressInUseError)
+            if (error == EADDRINUSE)
                 raise(ErrAddressInUse, QStringLiteral("本地端口%1已被占用, 病区通知未能发送").arg(ports_.local));
-            raise(ErrSocket, QStringLiteral("病区通知发送失败: %1").arg(socket_->errorString()));
+            raiseSendFailed(error);
         }
     }
 
     const QByteArray payload = toAnsi(text(kind, bed, orderText));
-    if (socket_->writeDatagram(payload, address, ports_.remote) != payload.size())
-        raise(ErrSocket, QStringLiteral("病区通知发送失败: %1").arg(socket_->errorString()));
+    ssize_t sent;
+    do
+        sent = ::sendto(socket_, payload.constData(), size_t(payload.size()), 0, address.get(), address.length);
+    while (sent < 0 && errno == EINTR);
+    if (sent < 0)
+        raiseSendFailed(errno);
+    if (sent != payload.size())
+        raiseSendFailed(EMSGSIZE);
 }
 
 namespace WardNoticeTestHooks {

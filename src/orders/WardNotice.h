@@ -2,9 +2,6 @@
 
 #include <QString>
 #include <QtGlobal>
-#include <memory>
-
-class QUdpSocket;
 
 // Tells the listener program on the ward's nurse-station host that the orders
 // of a bed have changed: one UDP datagram of GBK text per order action, to
@@ -56,8 +53,10 @@ public:
               const QString& orderText = QString());
 
 private:
+    void close();
+
     Ports ports_;
-    std::unique_ptr<QUdpSocket> socket_;
+    int socket_ = -1;  // the last notice's socket, left open as the control left it
 };
 
 namespace WardNoticeTestHooks {

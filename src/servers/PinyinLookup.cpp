@@ -60,11 +60,38 @@ std::vector<Entry> entriesOf(const Recordset& rows)
     return found;
 }
 
-Collector::Collector(const QString& typed) : wanted_(typed.trimmed()) {}
+EntryList::EntryList(std::shared_ptr<const std::vector<Entry>> entries) : whole_(std::move(entries)) {}
+
+QByteArrayView EntryList::bytes(size_t i, int field) const
+{
+    const size_t at = 3 * i + size_t(field);
+    const quint32 from = starts_[at];
+    const quint32 to = at + 1 < starts_.size() ? starts_[at + 1] : quint32(texts_.size());
+    return QByteArrayView(texts_.data() + from, qsizetype(to - from));
+}
+
+QString EntryList::text(size_t i, int field) const
+{
+    if (whole_) {
+        const Entry& e = (*whole_)[i];
+        return field == 0 ? e.code : field == 1 ? e.name : e.inputCode;
+    }
+    return QString::fromUtf8(bytes(i, field));
+}
+
+Entry EntryList::operator[](size_t i) const
+{
+    if (whole_)
+        return (*whole_)[i];
+    return {text(i, 0), text(i, 1), text(i, 2), extras_.empty() ? QVariant() : extras_[i]};
+}
+
+Collector::Collector(const QString& typed) : wanted_(typed.trimmed()), wantedUtf8_(wanted_.toUtf8()) {}
 
 void Collector::reserve(qsizetype rows)
 {
     rest_.reserve(size_t(rows));
+    rows_.starts_.reserve(3 * size_t(rows));
     size_t size = 16;
     while (size < 2 * size_t(rows))
         size *= 2;
@@ -85,38 +112,97 @@ void Collector::rehash(size_t size)
     }
 }
 
-const Entry& Collector::at(quint32 ref) const
+QByteArrayView Collector::field(size_t row, int f) const
 {
-    const quint32 i = (ref - 1) / 2;
-    return ((ref - 1) & 1) ? exact_[i] : rest_[i];
+    return rows_.bytes(row, f);
 }
 
-void Collector::add(Entry e)
+namespace {
+
+bool isAsciiBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// HisText::compare of the text trimmed (QString::trimmed's white space) and
+// the typed text, on the text's UTF-8 bytes.
+bool sameAsTyped(QByteArrayView text, const QString& wanted, const QByteArray& wantedUtf8)
+{
+    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    if (text.isEmpty() || (ascii(text.front()) && !isAsciiBlank(text.front()) && ascii(text.back())
+                           && !isAsciiBlank(text.back())))
+        return HisText::compareUtf8(text.data(), text.size(), wantedUtf8.constData(), wantedUtf8.size()) == 0;
+    // White space beyond ASCII, or letters at the ends that might be.
+    return HisText::compare(QStringView(QString::fromUtf8(text)).trimmed(), wanted) == 0;
+}
+
+}  // namespace
+
+bool Collector::isExact(size_t row) const
+{
+    return sameAsTyped(field(row, 2), wanted_, wantedUtf8_) || sameAsTyped(field(row, 0), wanted_, wantedUtf8_);
+}
+
+void Collector::addUtf8(const QByteArrayView* texts)
 {
     if (2 * (kept_ + 1) > seen_.size())
         rehash(seen_.empty() ? 16 : 2 * seen_.size());
-    const quint32 hash = quint32(qHashMulti(0, e.code, e.name));
+    const quint32 hash = quint32(qHashMulti(0, texts[0], texts[1]));
     const size_t mask = seen_.size() - 1;
     size_t i = hash & mask;
     for (; seen_[i].ref; i = (i + 1) & mask) {
         if (seen_[i].hash != hash)
             continue;
-        const Entry& kept = at(seen_[i].ref);
-        if (kept.code == e.code && kept.name == e.name)
+        const size_t kept = seen_[i].ref - 1;
+        if (field(kept, 0) == texts[0] && field(kept, 1) == texts[1])
             return;
     }
-    const bool isExact = HisText::compare(QStringView(e.inputCode).trimmed(), wanted_) == 0
-        || HisText::compare(QStringView(e.code).trimmed(), wanted_) == 0;
-    std::vector<Entry>& into = isExact ? exact_ : rest_;
-    seen_[i] = {hash, quint32(1 + 2 * into.size() + (isExact ? 1 : 0))};
+    const size_t row = rows_.rows_++;
+    for (int f = 0; f < 3; ++f) {
+        rows_.starts_.push_back(quint32(rows_.texts_.size()));
+        rows_.texts_.append(texts[f].data(), size_t(texts[f].size()));
+    }
+    seen_[i] = {hash, quint32(row + 1)};
     ++kept_;
-    into.push_back(std::move(e));
+    (isExact(row) ? exact_ : rest_).push_back(quint32(row));
 }
 
-std::vector<Entry> Collector::take()
+void Collector::add(const Entry& e)
 {
-    std::vector<Entry> out = std::move(rest_);
-    out.insert(out.begin(), std::make_move_iterator(exact_.begin()), std::make_move_iterator(exact_.end()));
+    const QByteArray utf8[] = {e.code.toUtf8(), e.name.toUtf8(), e.inputCode.toUtf8()};
+    const QByteArrayView texts[] = {utf8[0], utf8[1], utf8[2]};
+    const size_t before = rows_.rows_;
+    addUtf8(texts);
+    if (rows_.rows_ == before || (rows_.extras_.empty() && !e.extra.isValid()))
+        return;
+    rows_.extras_.resize(rows_.rows_);
+    rows_.extras_.back() = e.extra;
+}
+
+EntryList Collector::takeList()
+{
+    EntryList out;
+    if (exact_.empty()) {
+        out = std::move(rows_);
+    } else {
+        // The exact ones to the front, the block laid out anew in that order.
+        out.texts_.reserve(rows_.texts_.size());
+        out.starts_.reserve(rows_.starts_.size());
+        for (const std::vector<quint32>* part : {&exact_, &rest_})
+            for (const quint32 row : *part) {
+                for (int f = 0; f < 3; ++f) {
+                    out.starts_.push_back(quint32(out.texts_.size()));
+                    const QByteArrayView text = field(row, f);
+                    out.texts_.append(text.data(), size_t(text.size()));
+                }
+                if (!rows_.extras_.empty())
+                    out.extras_.push_back(row < rows_.extras_.size() ? rows_.extras_[row] : QVariant());
+                ++out.rows_;
+            }
+    }
+    if (!out.extras_.empty())
+        out.extras_.resize(out.rows_);
+    rows_ = EntryList();
     exact_.clear();
     rest_.clear();
     seen_.clear();
@@ -124,22 +210,37 @@ std::vector<Entry> Collector::take()
     return out;
 }
 
+std::vector<Entry> Collector::take()
+{
+    const EntryList list = takeList();
+    std::vector<Entry> out;
+    out.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i)
+        out.push_back(list[i]);
+    return out;
+}
+
 std::vector<Entry> ordered(std::vector<Entry> entries, const QString& typed)
 {
     Collector collector(typed);
     collector.reserve(qsizetype(entries.size()));
-    for (Entry& e : entries)
-        collector.add(std::move(e));
+    for (const Entry& e : entries)
+        collector.add(e);
     return collector.take();
 }
 
 std::optional<Entry> settle(std::vector<Entry> entries, const QString& title)
 {
+    return settle(EntryList(std::make_shared<const std::vector<Entry>>(std::move(entries))), title);
+}
+
+std::optional<Entry> settle(EntryList entries, const QString& title)
+{
     if (entries.empty())
         return std::nullopt;
     if (entries.size() == 1)
-        return std::move(entries.front());
-    const Entries listed = std::make_shared<const std::vector<Entry>>(std::move(entries));
+        return entries[0];
+    const Entries listed(std::make_shared<const EntryList>(std::move(entries)));
     const int row = choose(title, listed);
     if (row < 0 || std::size_t(row) >= listed->size())
         return std::nullopt;
@@ -157,13 +258,11 @@ std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
     const QString matches = matchCondition(connection, QStringLiteral("input_code"), QStringLiteral("item_code"),
                                            QStringLiteral("item_name"), typed, params);
     Collector collector(typed);
-    connection.readTexts(
+    connection.readUtf8(
         QStringLiteral("select item_code, item_name, input_code from %1 where item_class = ? and (%2) order by %3")
             .arg(table, matches, orderBy),
-        params, 3, [&](QString* texts) {
-            collector.add({std::move(texts[0]), std::move(texts[1]), std::move(texts[2]), QVariant()});
-        });
-    return settle(collector.take(), chooserTitle);
+        params, 3, [&](const QByteArrayView* texts) { collector.addUtf8(texts); });
+    return settle(collector.takeList(), chooserTitle);
 }
 
 int choose(const QString& title, const Entries& entries)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <cstddef>
 #include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -25,8 +28,75 @@ struct Entry {
 };
 
 // The entries a lookup offers in its pick list. A short typed text finds
-// thousands; the list shows them as they are, shared and never copied.
-using Entries = std::shared_ptr<const std::vector<Entry>>;
+// thousands, of which the list shows a screenful: the texts of the rows read
+// from the store are kept as their UTF-8 bytes, one block for all, and made
+// into QStrings one entry at a time as they are asked for.
+class EntryList
+{
+public:
+    EntryList() = default;
+    // Entries as they are, shared and never copied.
+    explicit EntryList(std::shared_ptr<const std::vector<Entry>> entries);
+
+    size_t size() const { return whole_ ? whole_->size() : rows_; }
+    bool empty() const { return size() == 0; }
+    Entry operator[](size_t i) const;
+    // One text of entry i: 0 code, 1 name, 2 input code.
+    QString text(size_t i, int field) const;
+
+    class const_iterator
+    {
+    public:
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        const_iterator(const EntryList* list, size_t i) : list_(list), i_(i) {}
+        Entry operator*() const { return (*list_)[i_]; }
+        const_iterator& operator++()
+        {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return i_ == other.i_; }
+
+    private:
+        const EntryList* list_;
+        size_t i_;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    friend class Collector;
+    QByteArrayView bytes(size_t i, int field) const;
+
+    std::shared_ptr<const std::vector<Entry>> whole_;
+    // The packed form: texts_ holds code, name and input code of each row in
+    // turn; starts_[3 * row + field] is where a text begins, the next start
+    // (or the block's end) where it ends. extras_ is empty when no entry has one.
+    std::string texts_;
+    std::vector<quint32> starts_;
+    std::vector<QVariant> extras_;
+    size_t rows_ = 0;
+};
+
+// The list handed to the pick list: shared, since the dialog and the lookup
+// may let go of it in either order. Made from a list or from entries as
+// they are.
+class Entries
+{
+public:
+    Entries() = default;
+    Entries(std::shared_ptr<const EntryList> list) : list_(std::move(list)) {}
+    Entries(std::shared_ptr<const std::vector<Entry>> entries)
+        : list_(std::make_shared<const EntryList>(std::move(entries)))
+    {
+    }
+    const EntryList& operator*() const { return *list_; }
+    const EntryList* operator->() const { return list_.get(); }
+
+private:
+    std::shared_ptr<const EntryList> list_;
+};
 
 // LIKE patterns for the typed text, the text's own % _ [ and \ escaped with
 // a backslash, so that whatever the user typed is matched letter for letter
@@ -56,22 +126,31 @@ class Collector
 public:
     explicit Collector(const QString& typed);
     void reserve(qsizetype rows);
-    void add(Entry e);
+    void add(const Entry& e);
+    // An entry given as the UTF-8 bytes of its code, name and input code.
+    void addUtf8(const QByteArrayView* texts);
     // The entries added so far, in ordered()'s order; the collector is then empty.
     std::vector<Entry> take();
+    EntryList takeList();
 
 private:
-    // The entry a slot of seen_ refers to.
-    const Entry& at(quint32 ref) const;
+    // Whether row's code and name are those of an entry kept already.
+    bool seen(size_t row, quint32 hash, size_t& slot) const;
+    QByteArrayView field(size_t row, int f) const;
+    bool isExact(size_t row) const;
     void rehash(size_t size);
 
     QString wanted_;
-    std::vector<Entry> exact_;
-    std::vector<Entry> rest_;
-    // Code and name of every entry kept, as an open-addressed table of
-    // {hash, ref}: ref 0 is a free slot, else 1 + 2 * index + (1 if exact).
-    // A short typed text finds thousands of rows; a set of text pairs would
-    // copy both texts of each and allocate as it grows.
+    QByteArray wantedUtf8_;
+    // Every row added, duplicates dropped, in the packed form of EntryList;
+    // exact_ and rest_ the rows in their order.
+    EntryList rows_;
+    std::vector<quint32> exact_;
+    std::vector<quint32> rest_;
+    // Code and name of every row kept, as an open-addressed table of
+    // {hash, row + 1} (0: a free slot). A short typed text finds thousands
+    // of rows; a set of text pairs would copy both texts of each and
+    // allocate as it grows.
     struct Slot {
         quint32 hash;  // the low half of the texts' hash, enough to place and to tell most apart
         quint32 ref;
@@ -84,6 +163,7 @@ private:
 // entry when one was found, else the one the user picks from the list (none
 // when the user closes the list without a pick).
 std::optional<Entry> settle(std::vector<Entry> entries, const QString& title);
+std::optional<Entry> settle(EntryList entries, const QString& title);
 
 // Looks the typed text up in one class of an item dictionary table (columns
 // item_class, item_code, item_name, input_code): input code or code beginning

@@ -30,6 +30,18 @@ class Store : public ::testing::Test
 protected:
     void SetUp() override { db = SqliteConnection::openInMemory(); }
     std::shared_ptr<SqliteConnection> db;
+
+    // Three rows with a column of every kind, one of them all nulls, and the
+    // query (parameter 8) that reads them with literal columns besides.
+    QString rowsOfEveryKind()
+    {
+        db->execute(u8("CREATE TABLE ordadm.t (s TEXT COLLATE HISTEXT, i INTEGER, r REAL, m MONEY, d DATETIME)"));
+        db->execute(u8("INSERT INTO ordadm.dbo.t VALUES (?, ?, ?, ?, ?), (NULL, NULL, NULL, NULL, NULL), "
+                       "('  x ', 'a', '', 1.25, '2024-01-02 03:04:05')"),
+                    {u8("张三"), 7, 0.5, QVariant::fromValue(Currency::fromRaw(123456789)),
+                     QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9))});
+        return u8("select s, i, r, m, d, 'x' as lit, 1.5 as f, null as z from ordadm.dbo.t where i is null or i <> ?");
+    }
 };
 
 TEST_F(Store, ValuesComeBackByDeclaredType)
@@ -350,12 +362,7 @@ TEST_F(Store, EveryStoredKindInEveryDeclaredTypeReadsAsItsTypeGivesIt)
 // every kind of column and for nulls.
 TEST_F(Store, RowsReadAsTextsMatchTheRecordset)
 {
-    db->execute(u8("CREATE TABLE ordadm.t (s TEXT COLLATE HISTEXT, i INTEGER, r REAL, m MONEY, d DATETIME)"));
-    db->execute(u8("INSERT INTO ordadm.dbo.t VALUES (?, ?, ?, ?, ?), (NULL, NULL, NULL, NULL, NULL), "
-                   "('  x ', 'a', '', 1.25, '2024-01-02 03:04:05')"),
-                {u8("张三"), 7, 0.5, QVariant::fromValue(Currency::fromRaw(123456789)),
-                 QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9))});
-    const QString sql = u8("select s, i, r, m, d, 'x' as lit, 1.5 as f, null as z from ordadm.dbo.t where i is null or i <> ?");
+    const QString sql = rowsOfEveryKind();
     std::vector<QStringList> expected;
     Recordset rs = db->execute(sql, {8});
     for (qint64 i = 0; i < rs.rowCountUnfiltered(); ++i) {
@@ -369,6 +376,39 @@ TEST_F(Store, RowsReadAsTextsMatchTheRecordset)
     EXPECT_EQ(read, expected);
     ASSERT_EQ(read.size(), 3u);
     EXPECT_TRUE(read[1][0].isNull());
+}
+
+// Rows read as UTF-8 bytes give the bytes of those texts (a null as none),
+// from the store's own reader and from the general one other connections use.
+TEST_F(Store, RowsReadAsUtf8AreTheTextsBytes)
+{
+    const QString sql = rowsOfEveryKind();
+    std::vector<QList<QByteArray>> expected;
+    db->readTexts(sql, {8}, 8, [&](const QString* texts) {
+        QList<QByteArray> row;
+        for (int c = 0; c < 8; ++c)
+            row << texts[c].toUtf8();
+        expected.push_back(row);
+    });
+    ASSERT_EQ(expected.size(), 3u);
+    using Reader = std::function<void(const std::function<void(const QByteArrayView*)>&)>;
+    const struct {
+        const char* what;
+        Reader read;
+    } readers[] = {
+        {"store", [&](const auto& row) { db->readUtf8(sql, {8}, 8, row); }},
+        {"general", [&](const auto& row) { db->Connection::readUtf8(sql, {8}, 8, row); }},
+    };
+    for (const auto& r : readers) {
+        std::vector<QList<QByteArray>> read;
+        r.read([&](const QByteArrayView* texts) {
+            QList<QByteArray> row;
+            for (int c = 0; c < 8; ++c)
+                row << texts[c].toByteArray();
+            read.push_back(row);
+        });
+        EXPECT_EQ(read, expected) << r.what;
+    }
 }
 
 // The collation reads ASCII runs byte by byte; it must order as the code

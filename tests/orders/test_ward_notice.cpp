@@ -193,6 +193,36 @@ TEST_F(WardNoticeTest, WithoutThePrivilegePortTenOhTwoFallsBackForReal)
     EXPECT_EQ(logText().count(QStringLiteral("\r\n")), 1) << logText().toStdString();
 }
 
+// The listener host as the setting may name it: a host name goes through the
+// system's resolver (its IPv4 address first), an IPv6 address gets a socket
+// of its own family, bound to the notice port there.
+TEST_F(WardNoticeTest, AListenerNamedByHostNameOrIPv6AddressGetsTheNotice)
+{
+    QUdpSocket v4;
+    ASSERT_TRUE(v4.bind(QHostAddress(Loopback), 0));
+    QUdpSocket v6;
+    const bool haveV6 = v6.bind(QHostAddress(QHostAddress::LocalHostIPv6), 0);
+    const struct {
+        const char* host;
+        QUdpSocket* socket;  // the listener that must get it
+    } cases[] = {
+        {"localhost", &v4},
+        {" localhost ", &v4},
+        {"::1", &v6},
+    };
+    for (const auto& c : cases) {
+        if (c.socket == &v6 && !haveV6)
+            continue;  // no IPv6 loopback where the tests run
+        QUdpSocket& socket = *c.socket;
+        WardNotice toHost{WardNotice::Ports{socket.localPort(), local}};
+        toHost.send(QString::fromUtf8(c.host), Kind::NewOrders, QStringLiteral("05"));
+        ASSERT_TRUE(socket.hasPendingDatagrams() || socket.waitForReadyRead(10000)) << c.host;
+        const QNetworkDatagram got = socket.receiveDatagram();
+        EXPECT_EQ(fromAnsi(got.data()), u8("【05】床有新医嘱提交!")) << c.host;
+        EXPECT_EQ(got.senderPort(), int(local)) << c.host;
+    }
+}
+
 TEST_F(WardNoticeTest, TheProgramsPortsAreTheListenersOwn)
 {
     EXPECT_EQ(WardNotice::ListenerPort, 1001);

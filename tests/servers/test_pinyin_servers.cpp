@@ -220,6 +220,26 @@ TEST(PinyinOrderTest, ManyRowsKeepTheFirstOfEachCodeAndNameExactOnesFirst)
     EXPECT_EQ(got, expected);
 }
 
+// What a server keeps beside an entry (the drug lookup's alias flag) stays
+// with its own entry when the exact ones (white space around them aside)
+// move to the front and a repeated code and name is dropped.
+TEST(PinyinOrderTest, EachEntryKeepsItsOwnExtra)
+{
+    using PinyinLookup::Entry;
+    const std::vector<Entry> rows = {
+        {"Y01", "阿莫西林", "AMXL", 1}, {"Y02", "阿司匹林", "ASPL", 0}, {"Y01", "阿莫西林", "AMXL", 5},
+        {"Y03", "阿昔洛韦", "ASPL ", 1}, {"Y04", "阿托品", "ATP", QVariant()}, {"Y05", "氨溴索", "AXS", 0},
+        {"Y06", "阿普唑仑", u8("\u3000aspl"), 2},  // white space beyond ASCII around the code
+    };
+    std::vector<std::pair<QString, QVariant>> got;
+    for (const Entry& e : PinyinLookup::ordered(rows, "aspl"))
+        got.emplace_back(e.code, e.extra);
+    const std::vector<std::pair<QString, QVariant>> expected = {
+        {"Y02", 0}, {"Y03", 1}, {"Y06", 2}, {"Y01", 1}, {"Y04", QVariant()}, {"Y05", 0},
+    };
+    EXPECT_EQ(got, expected);
+}
+
 TEST_F(PinyinServersTest, DrugsAreFoundUnderTheirOwnNamesAndTheirAliases)
 {
     struct Case {

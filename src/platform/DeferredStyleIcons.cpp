@@ -1,0 +1,90 @@
+#include "platform/DeferredStyleIcons.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOption>
+
+namespace {
+
+// Stands for the style's icon and asks the style for it on first use.
+class DeferredIcon final : public QIconEngine
+{
+public:
+    DeferredIcon(QStyle::StandardPixmap which, Qt::LayoutDirection direction, QStyle* style)
+        : which_(which), direction_(direction), style_(style)
+    {
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        real().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return real().pixmap(size, 1.0, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return real().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return real().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return real().availableSizes(mode, state);
+    }
+    QString key() const override { return QStringLiteral("DeferredStyleIcon"); }
+    QIconEngine* clone() const override
+    {
+        auto* copy = new DeferredIcon(which_, direction_, style_);
+        copy->icon_ = icon_;
+        return copy;
+    }
+    // The style's arrows are pictures: not null, whether made yet or not.
+    bool isNull() override { return false; }
+
+private:
+    const QIcon& real()
+    {
+        if (icon_.isNull()) {
+            QStyleOption option;
+            option.direction = direction_;
+            QStyle* style = style_ ? style_.data() : QApplication::style();
+            icon_ = style->standardIcon(which_, &option, nullptr);
+        }
+        return icon_;
+    }
+
+    QStyle::StandardPixmap which_;
+    Qt::LayoutDirection direction_;
+    QPointer<QStyle> style_;
+    QIcon icon_;
+};
+
+class DeferringStyle final : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (which != SP_ToolBarHorizontalExtensionButton && which != SP_ToolBarVerticalExtensionButton)
+            return QProxyStyle::standardIcon(which, option, widget);
+        // The direction the style would read now, kept for when it is made.
+        const Qt::LayoutDirection direction = option ? option->direction : QGuiApplication::layoutDirection();
+        return QIcon(new DeferredIcon(which, direction, baseStyle()));
+    }
+};
+
+}  // namespace
+
+void deferStyleExtensionIcons()
+{
+    QApplication::setStyle(new DeferringStyle(QApplication::style()->name()));
+}
