@@ -756,6 +756,65 @@ TEST(FlexGrid, RedrawOffTellsTheViewsOfItsChangesWhenSwitchedOn)
 // A row written at once reads, merges, ticks and tells the views as the
 // same texts written cell by cell; a row or a width outside the grid raises
 // before any cell changes.
+// A window refills its grid by emptying it to the heading and growing it
+// again; the rows that come back hold nothing of what the dropped rows had.
+TEST(FlexGrid, RowsDroppedAndAddedAgainComeBackBlank)
+{
+    struct Case
+    {
+        const char* name;
+        int keep;         // rows left by the shrink
+        int colsBetween;  // columns set while shrunk (0: unchanged)
+        int grow;         // rows after the refill
+    };
+    const Case cases[] = {
+        {"to the heading, then more rows than before", 1, 0, 9},
+        {"to the heading, then fewer rows", 1, 0, 3},
+        {"part of the rows, then more", 4, 0, 8},
+        {"to the heading, with fewer columns meanwhile", 1, 2, 7},
+        {"to the heading, with more columns meanwhile", 1, 5, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlexGrid grid;
+        grid.setCols(3);
+        grid.setRows(6);
+        for (int r = 1; r < 6; ++r) {
+            QString texts[] = {u"x%1"_s.arg(r), u"y"_s, u"z"_s};
+            grid.setRowTexts(r, texts, 3);
+        }
+        grid.setCellBackColor(1, 0, 5, 2, Qt::yellow);
+        grid.setCellFontBold(1, 0, 5, 2, true);
+        grid.setCellAlignment(1, 0, 5, 2, flexAlignRightCenter);
+        for (int r = 1; r < 6; ++r) {
+            grid.setRowStatus(r, flexRowEdited);
+            grid.setRowHidden(r, true);
+        }
+        const QVariant plainFore = grid.Cell(flexcpForeColor, 1, 0);
+        grid.setCellForeColor(1, 0, 5, 2, Qt::red);
+        grid.setRows(c.keep);
+        if (c.colsBetween > 0)
+            grid.setCols(c.colsBetween);
+        grid.setRows(c.grow);
+        for (int r = c.keep; r < c.grow; ++r) {
+            for (int col = 0; col < grid.Cols(); ++col) {
+                SCOPED_TRACE(testing::Message() << "cell " << r << "," << col);
+                EXPECT_EQ(grid.TextMatrix(r, col), "");
+                EXPECT_EQ(grid.Cell(flexcpForeColor, r, col), plainFore);
+                EXPECT_FALSE(grid.model()->index(r, col).data(Qt::ForegroundRole).isValid());
+                EXPECT_FALSE(grid.model()->index(r, col).data(Qt::BackgroundRole).isValid());
+                EXPECT_FALSE(grid.Cell(flexcpFontBold, r, col).toBool());
+                EXPECT_EQ(grid.Cell(flexcpAlignment, r, col), grid.ColAlignment(col));
+            }
+            EXPECT_EQ(grid.RowStatus(r), flexRowWritten);
+            EXPECT_FALSE(grid.RowHidden(r));
+        }
+        // Rows kept by the shrink keep what they had.
+        for (int r = 1; r < c.keep; ++r)
+            EXPECT_EQ(grid.TextMatrix(r, 0), u"x%1"_s.arg(r));
+    }
+}
+
 TEST(FlexGrid, RowWrittenAtOnceIsTheRowWrittenCellByCell)
 {
     auto makeGrid = [] {
