@@ -1135,12 +1135,13 @@ void frmOrder::txtEnterDoctor_Validate(bool& cancel)
         return;
     // The code belongs to the doctor the box showed: a text that finds no
     // doctor (a nurse's code, say) must not stand as the ordering doctor.
+    // Only doctors are looked up.
     setCodeTag(txtEnterDoctor, QString());
     bool none = true;
     guarded([&] {
         WaitCursor wait;
         auto staff = createOrRaise<StaffS>(QStringLiteral("txtEnterDoctor_Validate"));
-        std::optional<Recordset> rs = staff->FindByInputcode(Trim(text));
+        std::optional<Recordset> rs = staff->FindOutpDoctorByInputcode(Trim(text));
         none = PickCode(txtEnterDoctor, rs, QStringLiteral("DOCTORS")) || codeTag(txtEnterDoctor).isEmpty();
     });
     if (none) {
