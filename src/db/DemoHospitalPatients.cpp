@@ -247,7 +247,7 @@ void addLongStayOrders(OrderMaker& m, const Catalogue& cat, int wanted, const QD
         const char* text;
         const char* freq;
         int status;
-        const char* spec;  // the drug's package, which names its price row
+        const char* itemSpec;  // the drug's package, which names its price row
     };
     static const Shape shapes[] = {
         {0, "A", "Y0004", "5%葡萄糖注射液 500ml", "qd", 2, "500ml"}, {1, "C", "C0001", "血常规", "st", 3, ""},
@@ -262,7 +262,7 @@ void addLongStayOrders(OrderMaker& m, const Catalogue& cat, int wanted, const QD
                              QString::fromUtf8(s.text), start, s.status, QString::fromLatin1(s.freq));
         if (o.classLetter == QLatin1String("A"))
             m.drug(o, 1, QStringLiteral("支"), QStringLiteral("静脉滴注"), 1);
-        o.lines.push_back(cat.line(o.classLetter, o.code, 1, QString::fromUtf8(s.spec)));
+        o.lines.push_back(cat.line(o.classLetter, o.code, 1, QString::fromUtf8(s.itemSpec)));
         if (o.status == 3)
             m.stop(o, start.addSecs(3600), m.p.doctor);
         else if (o.status == 4)

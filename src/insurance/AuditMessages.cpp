@@ -238,7 +238,7 @@ QString chargeLine(const ChargeLine& line)
                {"AKE130", line.unit},
                {"AKC225", leadingNumber(line.unitPrice), true},
                {"AKB065", zero},
-               {"AKA074", line.specification, true},
+               {"AKA074", line.itemSpec, true},
                {"AKA207", zero},
                {"AKA208", zero, true},
                {"AKE135", empty},

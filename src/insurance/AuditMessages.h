@@ -91,7 +91,7 @@ struct ChargeLine
     QString quantity;  // as the editor shows it
     QString unit;
     QString unitPrice; // as the editor shows it
-    QString specification;
+    QString itemSpec;
     // The operator: staff number, name, department code and name.
     QString empNo;
     QString operatorName;

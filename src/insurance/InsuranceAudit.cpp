@@ -163,7 +163,7 @@ bool RequestInsuranceAudit(const QString& visitKey, const InsuranceOrder& order)
             line.quantity = charge.quantity;
             line.unit = charge.unit;
             line.unitPrice = charge.unitPrice;
-            line.specification = charge.specification;
+            line.itemSpec = charge.itemSpec;
             line.empNo = gLaunch.EmpNo;
             line.operatorName = gLaunch.Operator;
             line.deptCode = gLaunch.DeptCode;

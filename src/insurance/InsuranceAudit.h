@@ -31,7 +31,7 @@
 struct InsuranceChargeLine
 {
     QString itemName;       // 计价项目
-    QString specification;  // 规格
+    QString itemSpec;  // 规格
     QString unit;           // 单位
     QString quantity;       // 数量: the number the text starts with is sent
     QString priceItemCode;  // the hospital's price-item code (hidden column)

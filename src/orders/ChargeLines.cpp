@@ -191,7 +191,7 @@ std::vector<LinkedCharge> linkedCharges(Recordset& rs)
         LinkedCharge link;
         link.code = storedText(rs, QStringLiteral("charge_item_code"));
         link.classCode = storedText(rs, QStringLiteral("charge_item_class"));
-        link.spec = storedText(rs, QStringLiteral("charge_item_spec"));
+        link.itemSpec = storedText(rs, QStringLiteral("charge_item_spec"));
         link.amount = storedDouble(rs, QStringLiteral("Amount"));
         links.push_back(link);
     }
@@ -203,10 +203,10 @@ ChargeSources ChargeSources::fromServers(ChargeClasses classes)
     ChargeSources s;
     s.classes = std::move(classes);
     s.priceItem = [](const QString& itemClass, const QString& code,
-                     const QString& spec) -> std::optional<PriceListEntry> {
+                     const QString& itemSpec) -> std::optional<PriceListEntry> {
         auto prices = createOrRaise<PriceLists>(QStringLiteral("LoadItemCharges"));
-        Recordset rs = spec.isEmpty() ? prices->FindByCode(itemClass, code)
-                                      : prices->FindByCode(itemClass, code, spec);
+        Recordset rs = itemSpec.isEmpty() ? prices->FindByCode(itemClass, code)
+                                      : prices->FindByCode(itemClass, code, itemSpec);
         if (rs.Eof())
             return std::nullopt;
         PriceListEntry e;
@@ -305,7 +305,7 @@ LinkedChargeResult addLinkedChargeLines(OrderDraft& draft, const std::vector<Lin
             ++taken;
             continue;
         }
-        const auto price = sources.priceItem(classCode, Trim(link.code), Trim(link.spec));
+        const auto price = sources.priceItem(classCode, Trim(link.code), Trim(link.itemSpec));
         if (!price)
             continue;
         ChargeLine line = priceLine(className, *price, link);
@@ -349,7 +349,7 @@ void replaceRouteLines(OrderDraft& draft, const std::vector<LinkedCharge>& route
             continue;
         if (link.amount == 0)
             link.amount = 1;
-        const auto price = sources.priceItem(classCode, Trim(link.code), Trim(link.spec));
+        const auto price = sources.priceItem(classCode, Trim(link.code), Trim(link.itemSpec));
         if (!price)
             continue;
         ChargeLine line = priceLine(chargeClassName(sources.classes, classCode), *price, link);

@@ -88,7 +88,7 @@ ChargeLine drugOwnLine(const PhamItemInfo& drug);
 struct LinkedCharge {
     QString code;
     QString classCode;   // as stored (untrimmed)
-    QString spec;
+    QString itemSpec;
     double amount = 0;
 };
 std::vector<LinkedCharge> linkedCharges(Recordset& rs);
@@ -98,7 +98,7 @@ std::vector<LinkedCharge> linkedCharges(Recordset& rs);
 struct ChargeSources {
     // First price-list row of (class, code[, 规格]); nullopt when none.
     std::function<std::optional<PriceListEntry>(const QString& itemClass, const QString& code,
-                                                 const QString& spec)> priceItem;
+                                                 const QString& itemSpec)> priceItem;
     // Multiplier of a list price for the patient's charge type (CalcFeeRate).
     std::function<double(const QString& chargeType, const QString& itemClass,
                          const QString& code)> feeRate;

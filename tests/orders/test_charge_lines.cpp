@@ -171,7 +171,7 @@ TEST(ChargeGridEditing, AddDeleteAndEsc)
 
 // Price list, fee rates and drugs as a table of what the store would say.
 struct FakeStore {
-    std::map<QString, PriceListEntry> prices;  // "class|code|spec"
+    std::map<QString, PriceListEntry> prices;  // "class|code|itemSpec"
     std::map<QString, PhamItemInfo> drugs;
     double rate = 1.0;
 
@@ -180,8 +180,8 @@ struct FakeStore {
         ChargeSources s;
         s.classes = {{u8("西药"), "A"}, {u8("治疗"), "E"}, {u8("材料"), "M"}};
         s.priceItem = [this](const QString& c, const QString& code,
-                             const QString& spec) -> std::optional<PriceListEntry> {
-            auto it = prices.find(c + '|' + code + '|' + spec);
+                             const QString& itemSpec) -> std::optional<PriceListEntry> {
+            auto it = prices.find(c + '|' + code + '|' + itemSpec);
             if (it == prices.end())
                 return std::nullopt;
             return it->second;
@@ -208,9 +208,9 @@ struct FakeStore {
     }
 };
 
-LinkedCharge link(const char* classCode, const char* code, double amount, const char* spec = "")
+LinkedCharge link(const char* classCode, const char* code, double amount, const char* itemSpec = "")
 {
-    return LinkedCharge{u8(code), u8(classCode), u8(spec), amount};
+    return LinkedCharge{u8(code), u8(classCode), u8(itemSpec), amount};
 }
 
 class LinkedCharges : public ::testing::Test

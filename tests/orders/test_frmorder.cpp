@@ -565,12 +565,12 @@ protected:
         return texts;
     }
     // The drug the nurse picks from the stock list the lookup offers.
-    void pickDrug(const char* code, const char* spec, const char* unit, const char* name, double dosePerUnit,
+    void pickDrug(const char* code, const char* itemSpec, const char* unit, const char* name, double dosePerUnit,
                   const char* doseUnit)
     {
         PhamStockChoice c;
         c.phamCode = u8(code);
-        c.phamSpec = u8(spec);
+        c.phamSpec = u8(itemSpec);
         c.phamUnit = u8(unit);
         c.phamName = u8(name);
         c.packSpec1 = dosePerUnit;
@@ -580,13 +580,13 @@ protected:
         pickers.queuePhamStock(c);
     }
     // A new long-term drug order of the drug picked for the typed code.
-    frmOrder& newDrugOrder(const char* typed, const char* code, const char* spec, const char* unit, const char* name,
+    frmOrder& newDrugOrder(const char* typed, const char* code, const char* itemSpec, const char* unit, const char* name,
                            double dosePerUnit, const char* doseUnit)
     {
         frmOrder& e = openNew();
         choose(e.CmbClass, "药品");
         e.cmbType->setCurrentIndex(OrderLongTerm);
-        pickDrug(code, spec, unit, name, dosePerUnit, doseUnit);
+        pickDrug(code, itemSpec, unit, name, dosePerUnit, doseUnit);
         EXPECT_TRUE(typeItem(e, typed));
         return e;
     }

@@ -297,8 +297,8 @@ struct FakePharmacy {
 
     PharmacyAsk ask()
     {
-        return [this](const QString& code, const QString& spec, const QString& dept, qint32 units) {
-            asked << QStringLiteral("%1|%2|%3|%4").arg(code, spec, dept).arg(units);
+        return [this](const QString& code, const QString& itemSpec, const QString& dept, qint32 units) {
+            asked << QStringLiteral("%1|%2|%3|%4").arg(code, itemSpec, dept).arg(units);
             return answer.value_or(DispenseAnswer{});
         };
     }

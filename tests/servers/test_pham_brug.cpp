@@ -18,7 +18,7 @@ TEST_F(PhamBrugTest, DispensesWhatTheDepartmentsUsableStockCovers)
         const char* what;
         QString dept;
         const char* code;
-        const char* spec;
+        const char* itemSpec;
         qint16 units;
         bool inStock;
     } cases[] = {
@@ -33,7 +33,7 @@ TEST_F(PhamBrugTest, DispensesWhatTheDepartmentsUsableStockCovers)
     PhamBrug brug;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Recordset rs = brug.ClinicGetDispensePham(u8(c.code), u8(c.spec), c.dept, c.units);
+        Recordset rs = brug.ClinicGetDispensePham(u8(c.code), u8(c.itemSpec), c.dept, c.units);
         ASSERT_EQ(!rs.Eof(), c.inStock);
         if (!c.inStock)
             continue;

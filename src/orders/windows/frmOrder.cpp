@@ -1047,9 +1047,9 @@ bool frmOrder::dispense(DispensePath path, double amount, double* quantity)
 {
     OrderDraft d = draft();
     DispenseResult result;
-    const PharmacyAsk ask = [](const QString& code, const QString& spec, const QString& dept, qint32 units) {
+    const PharmacyAsk ask = [](const QString& code, const QString& itemSpec, const QString& dept, qint32 units) {
         auto brug = createOrRaise<PhamBrug>(QStringLiteral("CalcDrugDispensing"));
-        Recordset rs = brug->ClinicGetDispensePham(Trim(code), Trim(spec), Trim(dept), CInt(QVariant(units)));
+        Recordset rs = brug->ClinicGetDispensePham(Trim(code), Trim(itemSpec), Trim(dept), CInt(QVariant(units)));
         const DispenseAnswer answer = dispenseAnswer(rs);
         rs.Close();
         return answer;
