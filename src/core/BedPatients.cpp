@@ -9,6 +9,9 @@
 #include "servers/CreateObject.h"
 #include "servers/OrdersAssistant.h"
 
+#include <exception>
+#include <optional>
+
 std::vector<BedPatient> gBedPatients;
 qint32 gBedPatientCount = 0;
 
@@ -45,72 +48,101 @@ void GetPatWithBed()
         if (!assistant)
             throw AppError(ErrNo::NotCreatable, QStringLiteral("Global"),
                            QStringLiteral("GetPatWithBed 不能创建对象 Quillan.OrdersAssistant"));
-        Recordset rs = assistant->GetWardBedPat(Trim(gSysParam.Ward_Code));
         const QDate today = ageToday();  // one date for every row's age
-        gBedPatients.reserve(std::size_t(rs.RecordCount()) + 1);
-        // The fields' places, found once for the set: reading by place fails
-        // for a name the set lacks just as reading by name does, at the row.
-        const auto place = [&rs](const char* field) { return rs.columnIndex(QString::fromLatin1(field)); };
-        const int cName = place("Name");
-        const int cBedNO = place("BedNO");
-        const int cSex = place("sex");
-        const int cPatID = place("PatID");
-        const int cVisitID = place("VisitID");
-        const int cUnit = place("Unit");
-        const int cCondition = place("Condition");
-        const int cNurseClass = place("NurseClass");
-        const int cAdmDate = place("AdmDate");
-        const int cOperDate = place("OperDate");
-        const int cDoctorInCh = place("DoctorInCh");
-        const int cDiagnosis = place("Diagnosis");
-        const int cBirthday = place("birthday");
-        const int cAction = place("Action");
-        const int cPrePays = place("PrePays");
-        const int cTotalCharges = place("TotalCharges");
-        const int cChargeType = place("ChargeType");
-        const int cValidMoney = place("ValidMoney");
-        const int cDeptcode = place("deptcode");
-        const int cAlertLimit = place("AlertLimit");
-        const int cStopLimit = place("StopLimit");
-        const int cUsableMoney = place("UsableMoney");
-        const int cCardNo = place("CardNo");
-        while (!rs.Eof()) {
-            const QString name = rs.Fields(cName).Text();
-            if (!name.isEmpty())
-                ++gBedPatientCount;
-            // The entry is in the list before it is filled: a value that
-            // cannot be read leaves it as far as it got.
-            gBedPatients.emplace_back();
-            BedPatient& p = gBedPatients.back();
-            p.BedNo = rs.Fields(cBedNO).Text();
-            p.Name = name;
-            p.Sex = rs.Fields(cSex).Text();
-            p.PatId = rs.Fields(cPatID).Text();
-            p.VisitId = rs.Fields(cVisitID).Int();
-            p.Unit = rs.Fields(cUnit).Text();
-            p.Condition = rs.Fields(cCondition).Text();
-            p.NurseClass = rs.Fields(cNurseClass).Text();
-            p.AdmDate = rs.Fields(cAdmDate).Date();
-            p.OperDate = rs.Fields(cOperDate).Date();
-            p.DoctorInCh = rs.Fields(cDoctorInCh).Text();
-            p.Diagnosis = rs.Fields(cDiagnosis).Text();
-            p.Birthday = rs.Fields(cBirthday).Date();
-            p.AgeText = GetAgeText(p.Birthday, today);
-            p.Action = rs.Fields(cAction).Text();
-            p.PrePays = rs.Fields(cPrePays).Cur();
-            p.TotalCharges = rs.Fields(cTotalCharges).Cur();
-            p.ChargeType = rs.Fields(cChargeType).Text();
-            p.ValidMoney = rs.Fields(cValidMoney).Cur();
-            p.DeptCode = rs.Fields(cDeptcode).Text();
-            const Currency alert = rs.Fields(cAlertLimit).Cur();
-            p.AlertLimit = alert == HospitalLimit ? gSysParam.Alert_Limit : alert;
-            const Currency stop = rs.Fields(cStopLimit).Cur();
-            p.StopLimit = stop == HospitalLimit ? gSysParam.Stop_Limit : stop;
-            p.UsableMoney = rs.Fields(cUsableMoney).Cur();
-            p.CardNo = rs.Fields(cCardNo).Text();
-            rs.MoveNext();
+        // The rows come one at a time, each made into its entry straight from
+        // its cells, without the set in between; what a failure leaves is
+        // what it left with the whole set in hand before the first entry was
+        // made. A failure of the server (on any row, the shaping of a value
+        // included) leaves no entry; one in reading a row leaves the entries
+        // before it, and the one it stopped in as far as it got.
+        std::optional<Recordset> fields;
+        enum Place {
+            cName, cBedNO, cSex, cPatID, cVisitID, cUnit, cCondition, cNurseClass, cAdmDate, cOperDate,
+            cDoctorInCh, cDiagnosis, cBirthday, cAction, cPrePays, cTotalCharges, cChargeType, cValidMoney,
+            cDeptcode, cAlertLimit, cStopLimit, cUsableMoney, cCardNo, Places
+        };
+        static const char* const names[Places] = {
+            "Name", "BedNO", "sex", "PatID", "VisitID", "Unit", "Condition", "NurseClass",
+            "AdmDate", "OperDate", "DoctorInCh", "Diagnosis", "birthday", "Action", "PrePays",
+            "TotalCharges", "ChargeType", "ValidMoney", "deptcode", "AlertLimit", "StopLimit",
+            "UsableMoney", "CardNo"};
+        int places[Places] = {};
+        std::exception_ptr readFailure;
+        // The entries before this one have their birthday read. Their age
+        // texts are made after the last row: an age that has something to
+        // tell the user tells it only when the whole set could be read.
+        std::size_t withBirthday = gBedPatients.size();
+        try {
+            assistant->GetWardBedPat(
+                Trim(gSysParam.Ward_Code),
+                [&](const QStringList& given) {
+                    // The fields' places, found once, as reading by name
+                    // finds them; reading by place fails for a name the rows
+                    // lack just as reading by name does, at the row.
+                    fields.emplace(given, std::vector<std::vector<QVariant>>());
+                    for (int i = 0; i < Places; ++i)
+                        places[i] = fields->columnIndex(QString::fromLatin1(names[i]));
+                },
+                [&](RowShape::ShapedRow& row) {
+                    if (readFailure) {
+                        row.check();  // the server's failure on a later row comes first
+                        return;
+                    }
+                    try {
+                        const auto at = [&](Place place) {
+                            if (places[place] < 0)
+                                fields->Fields(places[place]);  // fails as a name not in the set does
+                            return places[place];
+                        };
+                        QString name = row.Text(at(cName));
+                        if (!name.isEmpty())
+                            ++gBedPatientCount;
+                        // The entry is in the list before it is filled: a
+                        // value that cannot be read leaves it as far as it got.
+                        gBedPatients.emplace_back();
+                        BedPatient& p = gBedPatients.back();
+                        p.BedNo = row.Text(at(cBedNO));
+                        p.Name = std::move(name);
+                        p.Sex = row.Text(at(cSex));
+                        p.PatId = row.Text(at(cPatID));
+                        p.VisitId = row.Int(at(cVisitID));
+                        p.Unit = row.Text(at(cUnit));
+                        p.Condition = row.Text(at(cCondition));
+                        p.NurseClass = row.Text(at(cNurseClass));
+                        p.AdmDate = row.Date(at(cAdmDate));
+                        p.OperDate = row.Date(at(cOperDate));
+                        p.DoctorInCh = row.Text(at(cDoctorInCh));
+                        p.Diagnosis = row.Text(at(cDiagnosis));
+                        p.Birthday = row.Date(at(cBirthday));
+                        withBirthday = gBedPatients.size();
+                        p.Action = row.Text(at(cAction));
+                        p.PrePays = row.Cur(at(cPrePays));
+                        p.TotalCharges = row.Cur(at(cTotalCharges));
+                        p.ChargeType = row.Text(at(cChargeType));
+                        p.ValidMoney = row.Cur(at(cValidMoney));
+                        p.DeptCode = row.Text(at(cDeptcode));
+                        const Currency alert = row.Cur(at(cAlertLimit));
+                        p.AlertLimit = alert == HospitalLimit ? gSysParam.Alert_Limit : alert;
+                        const Currency stop = row.Cur(at(cStopLimit));
+                        p.StopLimit = stop == HospitalLimit ? gSysParam.Stop_Limit : stop;
+                        p.UsableMoney = row.Cur(at(cUsableMoney));
+                        p.CardNo = row.Text(at(cCardNo));
+                    } catch (...) {
+                        if (row.shapingFailed())
+                            throw;
+                        readFailure = std::current_exception();
+                        row.check();  // the server's failure on this row comes first
+                    }
+                });
+        } catch (...) {
+            gBedPatients.resize(1);
+            gBedPatientCount = 0;
+            throw;
         }
-        rs.Close();
+        for (std::size_t i = 1; i < withBirthday; ++i)
+            gBedPatients[i].AgeText = GetAgeText(gBedPatients[i].Birthday, today);
+        if (readFailure)
+            std::rethrow_exception(readFailure);
     });
 }
 

@@ -62,6 +62,48 @@ void Connection::readTexts(const QString& sql, const QVariantList& params, int c
     }
 }
 
+namespace {
+
+// The cells of a row at hand (a recordset's).
+class ValueCells : public RowCells
+{
+public:
+    explicit ValueCells(const std::vector<QVariant>& values) : values_(values) {}
+    QVariant value(int column) override { return values_[size_t(column)]; }
+    bool text(int column, QString& out) override { return as(column, out); }
+    bool dateTime(int column, QDateTime& out) override { return as(column, out); }
+    bool money(int column, Currency& out) override { return as(column, out); }
+    bool integer(int column, qlonglong& out) override { return as(column, out); }
+
+private:
+    template <typename T>
+    bool as(int column, T& out) const
+    {
+        const QVariant& v = values_[size_t(column)];
+        if (v.typeId() != qMetaTypeId<T>())
+            return false;
+        out = *static_cast<const T*>(v.constData());
+        return true;
+    }
+
+    const std::vector<QVariant>& values_;
+};
+
+}  // namespace
+
+void Connection::eachRow(const QString& sql, const QVariantList& params,
+                         const std::function<void(const QStringList& names)>& fields,
+                         const std::function<void(RowCells& cells)>& row)
+{
+    const Recordset rs = execute(sql, params);
+    fields(rs.columnNames());
+    const qint64 count = rs.rowCountUnfiltered();
+    for (qint64 i = 0; i < count; ++i) {
+        ValueCells cells(rs.rowValues(i));
+        row(cells);
+    }
+}
+
 Recordset Connection::executeFields(const QString& sql, const QVariantList& params, const QStringList& fields)
 {
     return keepFields(execute(sql, params), fields);

@@ -8,6 +8,26 @@
 #include <functional>
 #include <memory>
 
+// One row being read by Connection::eachRow, valid while the caller's
+// function runs: each cell as execute() would give it, and the commonest
+// kinds of value without a QVariant around them.
+class RowCells
+{
+public:
+    virtual ~RowCells() = default;
+    // The value execute() gives for the cell (column in the fields' order).
+    virtual QVariant value(int column) = 0;
+    // True, with the value execute() gives in `out`, when that is a text
+    // (QString), a date-time (QDateTime), an amount (Currency) or a whole
+    // number (qlonglong) that the connection has at once; false, with `out`
+    // as it was, otherwise (another type, Null, or a value to be worked out):
+    // read value() then.
+    virtual bool text(int column, QString& out) = 0;
+    virtual bool dateTime(int column, QDateTime& out) = 0;
+    virtual bool money(int column, Currency& out) = 0;
+    virtual bool integer(int column, qlonglong& out) = 0;
+};
+
 // A connection to the hospital's databases. SQL text is the hospital's own
 // dialect (SQL Server T-SQL); the embedded store translates it, an ODBC
 // connection passes it unchanged. Failures raise AppError with the driver's
@@ -49,6 +69,16 @@ public:
     // reads a few fields of thousands of rows of a statement that gives many
     // ("select *"): a connection may leave the others unread.
     virtual Recordset executeFields(const QString& sql, const QVariantList& params, const QStringList& fields);
+
+    // Runs one query as execute() does and hands its rows over one at a time
+    // instead of as a recordset: `fields` gets the names execute() would
+    // give, before the first row (also when there is none), and `row` each
+    // row's cells in that order. For a caller that turns thousands of rows
+    // into entries of its own: a connection may read them without building
+    // the set or a QVariant a cell. A failure raised by `row` ends the reading.
+    virtual void eachRow(const QString& sql, const QVariantList& params,
+                         const std::function<void(const QStringList& names)>& fields,
+                         const std::function<void(RowCells& cells)>& row);
 
     // "sqlite" or "odbc": a few server members choose their SQL by it.
     virtual QString backend() const = 0;

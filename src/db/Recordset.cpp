@@ -595,29 +595,28 @@ const QVariant& notNull(const QVariant& v)
 // Each reader takes the stored type it mostly meets as it is: that is what
 // the conversion gives of it, and a list of a thousand rows reads each field
 // of each row.
-QString Field::Text() const
+namespace FieldValue {
+
+QString Text(const QVariant& v)
 {
-    const QVariant& v = rs_->valueAt(column_);
     if (v.typeId() == QMetaType::QString)
         return *static_cast<const QString*>(v.constData());
     return CStr(notNull(v));
 }
 
-double Field::Dbl() const { return CDbl(notNull(rs_->valueAt(column_))); }
-qint32 Field::Lng() const { return CLng(notNull(rs_->valueAt(column_))); }
-qint16 Field::Int() const { return CInt(notNull(rs_->valueAt(column_))); }
+double Dbl(const QVariant& v) { return CDbl(notNull(v)); }
+qint32 Lng(const QVariant& v) { return CLng(notNull(v)); }
+qint16 Int(const QVariant& v) { return CInt(notNull(v)); }
 
-Currency Field::Cur() const
+Currency Cur(const QVariant& v)
 {
-    const QVariant& v = rs_->valueAt(column_);
     if (v.typeId() == qMetaTypeId<Currency>())
         return *static_cast<const Currency*>(v.constData());
     return CCur(notNull(v));
 }
 
-QDateTime Field::Date() const
+QDateTime Date(const QVariant& v)
 {
-    const QVariant& v = rs_->valueAt(column_);
     if (v.typeId() == QMetaType::QDateTime) {
         const auto* d = static_cast<const QDateTime*>(v.constData());
         if (d->isValid())
@@ -625,7 +624,18 @@ QDateTime Field::Date() const
     }
     return CDate(notNull(v));
 }
-bool Field::Bool() const { return CBool(notNull(rs_->valueAt(column_))); }
+
+bool Bool(const QVariant& v) { return CBool(notNull(v)); }
+
+}  // namespace FieldValue
+
+QString Field::Text() const { return FieldValue::Text(rs_->valueAt(column_)); }
+double Field::Dbl() const { return FieldValue::Dbl(rs_->valueAt(column_)); }
+qint32 Field::Lng() const { return FieldValue::Lng(rs_->valueAt(column_)); }
+qint16 Field::Int() const { return FieldValue::Int(rs_->valueAt(column_)); }
+Currency Field::Cur() const { return FieldValue::Cur(rs_->valueAt(column_)); }
+QDateTime Field::Date() const { return FieldValue::Date(rs_->valueAt(column_)); }
+bool Field::Bool() const { return FieldValue::Bool(rs_->valueAt(column_)); }
 
 void closeIfOpen(std::optional<Recordset>& rs)
 {

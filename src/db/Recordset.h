@@ -45,6 +45,18 @@ private:
     int column_;
 };
 
+// Field's typed readers for a value at hand (a row read cell by cell, see
+// Connection::eachRow): the same conversions and the same failures.
+namespace FieldValue {
+QString Text(const QVariant& v);
+double Dbl(const QVariant& v);
+qint32 Lng(const QVariant& v);
+qint16 Int(const QVariant& v);
+Currency Cur(const QVariant& v);
+QDateTime Date(const QVariant& v);
+bool Bool(const QVariant& v);
+}  // namespace FieldValue
+
 // A row set as the outside servers return it: fully read, exact RecordCount at
 // once, EOF true at once when empty, fields found by name without regard to
 // case. Filter ("col = 'text'", "col like '%x%'", "" to clear) and Sort ("col"

@@ -15,6 +15,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -185,6 +186,24 @@ QVariant dateValue(const char* p, int bytes, DateText::LocalTimes& times)
     return text;
 }
 
+// A money column's value as an amount; nullopt when it is not one after all
+// (then what is stored is handed over).
+std::optional<Currency> amountOf(sqlite3_value* v, int type)
+{
+    try {
+        // A whole number past the amounts' range raises the overflow here
+        // rather than wrap.
+        if (type == SQLITE_INTEGER)
+            return Currency::fromInteger(sqlite3_value_int64(v));
+        if (type == SQLITE_FLOAT)
+            return Currency::fromDouble(sqlite3_value_double(v));
+        if (type == SQLITE_TEXT)
+            return Currency::fromString(valueText(v));
+    } catch (const AppError&) {
+    }
+    return std::nullopt;
+}
+
 // The value of a column whose storage type (not Null) was read already.
 QVariant typedValue(sqlite3_value* v, Kind kind, int type, DateText::LocalTimes& times)
 {
@@ -198,18 +217,8 @@ QVariant typedValue(sqlite3_value* v, Kind kind, int type, DateText::LocalTimes&
             return double(sqlite3_value_int64(v));
         return storageValue(v, type);
     case Kind::Money:
-        try {
-            // A whole number past the amounts' range raises the overflow
-            // here rather than wrap.
-            if (type == SQLITE_INTEGER)
-                return QVariant::fromValue(Currency::fromInteger(sqlite3_value_int64(v)));
-            if (type == SQLITE_FLOAT)
-                return QVariant::fromValue(Currency::fromDouble(sqlite3_value_double(v)));
-            if (type == SQLITE_TEXT)
-                return QVariant::fromValue(Currency::fromString(valueText(v)));
-        } catch (const AppError&) {
-            // Not an amount after all: hand over what is stored.
-        }
+        if (auto amount = amountOf(v, type))
+            return QVariant::fromValue(*amount);
         return storageValue(v, type);
     case Kind::DateTime:
         if (type == SQLITE_TEXT)
@@ -598,6 +607,22 @@ struct SqliteConnection::Kept
     ~Kept() { sqlite3_finalize(st); }
 };
 
+// A kept statement while it runs. Reset on every way out, so a kept
+// statement never holds a read transaction or its parameters past its run.
+struct SqliteConnection::Running
+{
+    std::shared_ptr<Kept> k;
+    explicit Running(std::shared_ptr<Kept> kept) : k(std::move(kept)) { k->busy = true; }
+    ~Running()
+    {
+        sqlite3_reset(k->st);
+        sqlite3_clear_bindings(k->st);
+        k->busy = false;
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+};
+
 namespace {
 
 int reprepareCount(sqlite3_stmt* st)
@@ -683,6 +708,27 @@ struct SqliteConnection::Texts
         }
         return slot.text;
     }
+
+    // How a column's texts fared in the table so far.
+    struct Counts
+    {
+        int looked = 0;
+        int found = 0;
+    };
+
+    // The text of a column's cell: through the table while the column's
+    // texts repeat. A column whose texts do not repeat (names, numbers)
+    // would only push the repeating ones out of the table.
+    QString column(const char* p, int n, Counts& c)
+    {
+        if (c.looked >= 64 && c.found * 4 < c.looked)
+            return QString::fromUtf8(p, n);
+        bool found = false;
+        QString text = get(p, n, found);
+        ++c.looked;
+        c.found += found;
+        return text;
+    }
 };
 
 Recordset SqliteConnection::executeFields(const QString& sql, const QVariantList& params, const QStringList& fields)
@@ -725,12 +771,7 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
     std::vector<std::string> above(width);
     std::vector<char> aboveHeld(width, 0);
     const QVariant* aboveRow = nullptr;
-    struct Counts
-    {
-        int looked = 0;
-        int found = 0;
-    };
-    std::vector<Counts> counts(width);
+    std::vector<Texts::Counts> counts(width);
     for (; rc != SQLITE_DONE; rc = sqlite3_step(st)) {
         if (rc != SQLITE_ROW)
             raise();
@@ -764,17 +805,7 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
             const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
             const int n = sqlite3_value_bytes(v);
             if (kind != Kind::DateTime) {
-                // A column whose texts do not repeat (names, numbers) would
-                // only push the repeating ones out of the table.
-                Counts& c = counts[k];
-                if (c.looked >= 64 && c.found * 4 < c.looked) {
-                    row.emplace_back(QString::fromUtf8(p, n));
-                } else {
-                    bool found = false;
-                    row.emplace_back(texts_->get(p, n, found));
-                    ++c.looked;
-                    c.found += found;
-                }
+                row.emplace_back(texts_->column(p, n, counts[k]));
                 continue;
             }
             std::string& last = above[k];
@@ -802,20 +833,8 @@ Recordset SqliteConnection::run(const QString& sql, const QVariantList& params, 
     };
 
     if (auto found = kept_.find(utf8); found != kept_.end() && !(*found)->busy) {
-        // Reset on every way out, so a kept statement never holds a read
-        // transaction or its parameters past its run.
-        struct Release
-        {
-            std::shared_ptr<Kept> k;
-            ~Release()
-            {
-                sqlite3_reset(k->st);
-                sqlite3_clear_bindings(k->st);
-                k->busy = false;
-            }
-        } release{*found};
-        release.k->busy = true;
-        Recordset rs = read(release.k->st, release.k->shape, params, used, dateParams);
+        Running running(*found);
+        Recordset rs = read(running.k->st, running.k->shape, params, used, dateParams);
         checkAllUsed();
         return rs;
     }
@@ -850,6 +869,149 @@ Recordset SqliteConnection::run(const QString& sql, const QVariantList& params, 
     }
     checkAllUsed();
     return result ? std::move(*result) : Recordset();
+}
+
+// The row a kept statement stands on, read cell by cell as read() reads it.
+struct SqliteConnection::Cells final : RowCells
+{
+    Cells(SqliteConnection& c, sqlite3_stmt* st, const Shape& shape)
+        : c_(c), st_(st), kept_(shape.kept.constData()), kinds_(shape.kinds.constData()),
+          counts_(size_t(shape.kept.size())), values_(size_t(shape.kept.size())),
+          valueRow_(size_t(shape.kept.size()), -1)
+    {
+    }
+
+    void nextRow() { ++row_; }
+
+    QVariant value(int column) override
+    {
+        // Read once a row: reading a cell again after a conversion is not
+        // sure to give the same.
+        QVariant& kept = values_[size_t(column)];
+        if (valueRow_[size_t(column)] == row_)
+            return kept;
+        valueRow_[size_t(column)] = row_;
+        const Kind kind = Kind(kinds_[column]);
+        int type = SQLITE_NULL;
+        sqlite3_value* v = cell(column, type);
+        if (type == SQLITE_NULL)
+            kept = QVariant();
+        else if (type == SQLITE_TEXT && kind != Kind::Money && kind != Kind::DateTime)
+            kept = textOf(column, v);
+        else if (type == SQLITE_TEXT && kind == Kind::DateTime)
+            kept = dateValue(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v),
+                             c_.localTimes_);
+        else
+            kept = typedValue(v, kind, type, c_.localTimes_);
+        return kept;
+    }
+
+    bool text(int column, QString& out) override
+    {
+        const Kind kind = Kind(kinds_[column]);
+        int type = SQLITE_NULL;
+        sqlite3_value* v = cell(column, type);
+        if (type != SQLITE_TEXT || kind == Kind::Money || kind == Kind::DateTime)
+            return false;
+        out = textOf(column, v);
+        return true;
+    }
+
+    bool dateTime(int column, QDateTime& out) override
+    {
+        int type = SQLITE_NULL;
+        sqlite3_value* v = cell(column, type);
+        if (type != SQLITE_TEXT || Kind(kinds_[column]) != Kind::DateTime)
+            return false;
+        auto d = c_.localTimes_.stored(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+        if (!d)
+            return false;  // another form: value() reads it
+        out = *d;
+        return true;
+    }
+
+    bool money(int column, Currency& out) override
+    {
+        int type = SQLITE_NULL;
+        sqlite3_value* v = cell(column, type);
+        if (Kind(kinds_[column]) != Kind::Money || type == SQLITE_NULL)
+            return false;
+        const std::optional<Currency> amount = amountOf(v, type);
+        if (!amount)
+            return false;
+        out = *amount;
+        return true;
+    }
+
+    bool integer(int column, qlonglong& out) override
+    {
+        const Kind kind = Kind(kinds_[column]);
+        int type = SQLITE_NULL;
+        sqlite3_value* v = cell(column, type);
+        if (type != SQLITE_INTEGER || (kind != Kind::Integer && kind != Kind::Storage))
+            return false;
+        out = sqlite3_value_int64(v);
+        return true;
+    }
+
+private:
+    sqlite3_value* cell(int column, int& type) const
+    {
+        sqlite3_value* v = sqlite3_column_value(st_, kept_[column]);
+        type = sqlite3_value_type(v);
+        return v;
+    }
+
+    QString textOf(int column, sqlite3_value* v)
+    {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return c_.texts_->column(p, sqlite3_value_bytes(v), counts_[size_t(column)]);
+    }
+
+    SqliteConnection& c_;
+    sqlite3_stmt* st_;
+    const int* kept_;
+    const int* kinds_;
+    std::vector<Texts::Counts> counts_;
+    std::vector<QVariant> values_;
+    std::vector<qint64> valueRow_;
+    qint64 row_ = 0;
+};
+
+void SqliteConnection::eachRow(const QString& sql, const QVariantList& params,
+                               const std::function<void(const QStringList& names)>& fields,
+                               const std::function<void(RowCells& cells)>& row)
+{
+    // A statement run before and kept prepared is read straight to the
+    // caller. Anything else (a first run, a procedure, several statements,
+    // parameters that do not fit) goes the way of execute(), which keeps the
+    // statement for the next time or raises what it raises.
+    const auto known = translations_.constFind(sql);
+    if (known == translations_.cend() || fieldsWanted_) {
+        Connection::eachRow(sql, params, fields, row);
+        return;
+    }
+    const auto found = kept_.constFind(known->sql.toUtf8());
+    if (found == kept_.cend() || (*found)->busy || sqlite3_bind_parameter_count((*found)->st) != params.size()) {
+        Connection::eachRow(sql, params, fields, row);
+        return;
+    }
+    Running running(*found);
+    sqlite3_stmt* st = running.k->st;
+    int used = 0;
+    bindShare(st, params, used, known->dateParameters);
+    int rc = sqlite3_step(st);
+    describe(st, running.k->shape);
+    const Shape& shape = running.k->shape;
+    localTimes_.checkZone();
+    fields(shape.names);
+    Cells cells(*this, st, shape);
+    for (; rc != SQLITE_DONE; rc = sqlite3_step(st)) {
+        if (rc != SQLITE_ROW)
+            raise();
+        cells.nextRow();
+        row(cells);
+    }
 }
 
 void SqliteConnection::keep(const QByteArray& sql, sqlite3_stmt* st, Shape shape)

@@ -60,6 +60,9 @@ public:
     Recordset execute(const QString& sql, const QVariantList& params = {}) override;
     Recordset callProcedure(const QString& qualifiedName, const QVariantList& args) override;
     Recordset executeFields(const QString& sql, const QVariantList& params, const QStringList& fields) override;
+    void eachRow(const QString& sql, const QVariantList& params,
+                 const std::function<void(const QStringList& names)>& fields,
+                 const std::function<void(RowCells& cells)>& row) override;
     void readTexts(const QString& sql, const QVariantList& params, int columns,
                    const std::function<void(QString* texts)>& row) override;
     void readUtf8(const QString& sql, const QVariantList& params, int columns,
@@ -111,6 +114,8 @@ private:
     struct Shape;
     struct Kept;
     struct Texts;
+    struct Running;
+    struct Cells;
     Recordset run(const QString& sql, const QVariantList& params, const QList<int>& dateParams);
     // Prepares each statement of sql in turn, binds its share of params and
     // hands it to `step`, which steps it.

@@ -16,15 +16,7 @@ const Currency HospitalLimit = Currency(-9999);
 
 // Valid money (可用金额) is not stored: it is what the patient paid in minus
 // what has been charged, so every member that shows it agrees.
-ValueFn validMoney()
-{
-    return [](const Recordset& raw) -> RowFn {
-        return [prepaid = money(QStringLiteral("prepayments"))(raw),
-                charged = money(QStringLiteral("total_charges"))(raw)](const Row& row) {
-            return QVariant::fromValue(prepaid(row).value<Currency>() - charged(row).value<Currency>());
-        };
-    };
-}
+ValueFn validMoney() { return moneyDifference(QStringLiteral("prepayments"), QStringLiteral("total_charges")); }
 
 // One in-patient as every bed and id lookup returns him, under the names
 // their callers read.
@@ -71,50 +63,67 @@ Recordset inPatientRows(const QString& where, const QVariantList& params)
                    });
 }
 
+namespace {
+
+// Every bed of the ward, the empty ones too: the bed list is the driving
+// table and the patient joins it where one lies in the bed.
+QString wardBedSql()
+{
+    return QStringLiteral(
+        "select b.bed_no, b.unit, b.action, m.name, m.sex, m.birth_date, m.card_no,"
+        " p.patient_id, p.visit_id, p.patient_condition, p.nursing_class,"
+        " p.admission_date_time, p.operating_date, p.doctor_in_charge, p.diagnosis,"
+        " p.prepayments, p.total_charges, p.charge_type, p.dept_code, p.alert_limit,"
+        " p.stop_limit, p.usable_money"
+        " from inpadm.dbo.bed_rec b"
+        " left outer join inpadm.dbo.pats_in_hospital p"
+        " on p.ward_code = b.ward_code and p.bed_no = b.bed_no"
+        " left outer join inpadm.dbo.patient_master m on m.patient_id = p.patient_id"
+        " where b.ward_code = ?"
+        " order by b.serial_no, b.bed_no");
+}
+
+const QList<Column>& wardBedColumns()
+{
+    static const QList<Column> columns = {
+        {"BedNO", text("bed_no")},
+        {"Name", text("name")},
+        {"sex", text("sex")},
+        {"PatID", text("patient_id")},
+        {"VisitID", integer("visit_id")},
+        {"Unit", text("unit")},
+        {"Condition", text("patient_condition")},
+        {"NurseClass", text("nursing_class")},
+        {"AdmDate", dateTime("admission_date_time")},
+        {"OperDate", dateTime("operating_date")},
+        {"DoctorInCh", text("doctor_in_charge")},
+        {"Diagnosis", text("diagnosis")},
+        {"birthday", dateTime("birth_date")},
+        {"Action", text("action")},
+        {"PrePays", money("prepayments")},
+        {"TotalCharges", money("total_charges")},
+        {"ChargeType", text("charge_type")},
+        {"ValidMoney", validMoney()},
+        {"deptcode", text("dept_code")},
+        {"AlertLimit", money("alert_limit", HospitalLimit)},
+        {"StopLimit", money("stop_limit", HospitalLimit)},
+        {"UsableMoney", money("usable_money")},
+        {"CardNo", text("card_no")},
+    };
+    return columns;
+}
+
+}  // namespace
+
 Recordset OrdersAssistant::GetWardBedPat(const QString& wardCode)
 {
-    // Every bed of the ward, the empty ones too: the bed list is the driving
-    // table and the patient joins it where one lies in the bed.
-    Recordset raw = Database::connection().execute(
-        QStringLiteral(
-            "select b.bed_no, b.unit, b.action, m.name, m.sex, m.birth_date, m.card_no,"
-            " p.patient_id, p.visit_id, p.patient_condition, p.nursing_class,"
-            " p.admission_date_time, p.operating_date, p.doctor_in_charge, p.diagnosis,"
-            " p.prepayments, p.total_charges, p.charge_type, p.dept_code, p.alert_limit,"
-            " p.stop_limit, p.usable_money"
-            " from inpadm.dbo.bed_rec b"
-            " left outer join inpadm.dbo.pats_in_hospital p"
-            " on p.ward_code = b.ward_code and p.bed_no = b.bed_no"
-            " left outer join inpadm.dbo.patient_master m on m.patient_id = p.patient_id"
-            " where b.ward_code = ?"
-            " order by b.serial_no, b.bed_no"),
-        {wardCode});
-    return project(std::move(raw),
-                   {
-                       {"BedNO", text("bed_no")},
-                       {"Name", text("name")},
-                       {"sex", text("sex")},
-                       {"PatID", text("patient_id")},
-                       {"VisitID", integer("visit_id")},
-                       {"Unit", text("unit")},
-                       {"Condition", text("patient_condition")},
-                       {"NurseClass", text("nursing_class")},
-                       {"AdmDate", dateTime("admission_date_time")},
-                       {"OperDate", dateTime("operating_date")},
-                       {"DoctorInCh", text("doctor_in_charge")},
-                       {"Diagnosis", text("diagnosis")},
-                       {"birthday", dateTime("birth_date")},
-                       {"Action", text("action")},
-                       {"PrePays", money("prepayments")},
-                       {"TotalCharges", money("total_charges")},
-                       {"ChargeType", text("charge_type")},
-                       {"ValidMoney", validMoney()},
-                       {"deptcode", text("dept_code")},
-                       {"AlertLimit", money("alert_limit", HospitalLimit)},
-                       {"StopLimit", money("stop_limit", HospitalLimit)},
-                       {"UsableMoney", money("usable_money")},
-                       {"CardNo", text("card_no")},
-                   });
+    return project(Database::connection().execute(wardBedSql(), {wardCode}), wardBedColumns());
+}
+
+void OrdersAssistant::GetWardBedPat(const QString& wardCode, const std::function<void(const QStringList& fields)>& fields,
+                                    const std::function<void(ShapedRow& row)>& row)
+{
+    eachRow(Database::connection(), wardBedSql(), {wardCode}, wardBedColumns(), fields, row);
 }
 
 Recordset OrdersAssistant::GetPatWithBed(const QString& wardCode, const QString& bedNo)
@@ -155,19 +164,19 @@ Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visi
     Recordset lines = Database::connection().execute(
         QStringLiteral(
             "select o.order_no, o.order_sub_no, o.repeat_indicator, o.order_status,"
-            " c.amount, c.price"
-            " from ordadm.dbo.orders o cross join ordadm.dbo.order_costs c"
-            " where o.patient_id = ? and o.visit_id = ?"
-            " and c.patient_id = o.patient_id and c.visit_id = o.visit_id"
-            " and c.order_no = o.order_no and c.order_sub_no = o.order_sub_no"
-            " and (o.billing_attr is null or o.billing_attr <> 3)"
-            " and (o.order_status = 1"
-            " or (o.order_status = 2 and o.repeat_indicator = 0)"
-            " or (o.order_status in (2, 3) and o.repeat_indicator = 1 and not exists"
-            " (select 1 from inpbill.dbo.inp_bill_detail b"
-            " where b.patient_id = o.patient_id and b.visit_id = o.visit_id"
-            " and b.order_no = o.order_no and b.order_sub_no = o.order_sub_no)))"
-            " order by o.order_no, o.order_sub_no, c.item_no"),
+        " c.amount, c.price"
+        " from ordadm.dbo.orders o cross join ordadm.dbo.order_costs c"
+        " where o.patient_id = ? and o.visit_id = ?"
+        " and c.patient_id = o.patient_id and c.visit_id = o.visit_id"
+        " and c.order_no = o.order_no and c.order_sub_no = o.order_sub_no"
+        " and (o.billing_attr is null or o.billing_attr <> 3)"
+        " and (o.order_status = 1"
+        " or (o.order_status = 2 and o.repeat_indicator = 0)"
+        " or (o.order_status in (2, 3) and o.repeat_indicator = 1 and not exists"
+        " (select 1 from inpbill.dbo.inp_bill_detail b"
+        " where b.patient_id = o.patient_id and b.visit_id = o.visit_id"
+        " and b.order_no = o.order_no and b.order_sub_no = o.order_sub_no)))"
+        " order by o.order_no, o.order_sub_no, c.item_no"),
         {patientId, int(visitId)});
 
     struct Forecast { Currency yc, yl, yx; };

@@ -2,9 +2,11 @@
 
 #include "db/Connection.h"
 #include "db/Recordset.h"
+#include "servers/RowShape.h"
 #include "servers/ServerObject.h"
 
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 // Quillan.OrdersAssistant: the ward's bed patients and their money.
@@ -18,6 +20,11 @@ public:
     // name and id, zero money, date zero 1899-12-30, visit 0). AlertLimit and
     // StopLimit are -9999 unless the patient has limits of his own.
     Recordset GetWardBedPat(const QString& wardCode);
+    // The same rows handed over one at a time, for a caller that turns them
+    // into entries of its own (see RowShape::eachRow): `fields` gets the
+    // field names before the first row, `row` each row.
+    void GetWardBedPat(const QString& wardCode, const std::function<void(const QStringList& fields)>& fields,
+                       const std::function<void(RowShape::ShapedRow& row)>& row);
     // The bed's patient; no row for an empty bed.
     Recordset GetPatWithBed(const QString& wardCode, const QString& bedNo);
     // The in-patient of that id, wherever he lies; no row when none has it.

@@ -2,6 +2,8 @@
 
 #include "platform/VbValue.h"
 
+#include <limits>
+
 namespace RowShape {
 
 namespace {
@@ -83,54 +85,74 @@ ValueFn sourced(const QString& source, Conversion conversion, Currency whenNull 
     return Sourced{source, conversion, whenNull, std::move(given)};
 }
 
-// While project makes its columns' row functions: the sources made for each
-// field of the raw set. A field that one source alone reads can be handed
-// to its column instead of copied.
+// An amount less another, each read as money() reads it (Null is 0).
+// Shaper recognises it to read both amounts without a row of values.
+struct Difference
+{
+    QString source;
+    QString less;
+
+    RowFn operator()(const Recordset& raw) const
+    {
+        return [minuend = money(source)(raw), subtrahend = money(less)(raw)](const Row& row) {
+            return QVariant::fromValue(minuend(row).value<Currency>() - subtrahend(row).value<Currency>());
+        };
+    }
+};
+
+// While a Shaper makes its columns' row functions: the sources made for
+// each field of the raw set.
 thread_local std::vector<int>* tMade = nullptr;
 
 }  // namespace
 
-Recordset project(Recordset raw, const QList<Column>& columns)
+// The shaping of one query's rows: each column's source found once in the
+// raw fields, then each raw row made into the output row.
+class Shaper
 {
-    // A column is either one of the conversions above, read here, or a row
-    // function of its own.
-    struct Made
+public:
+    Shaper(const Recordset& raw, const QList<Column>& columns)
     {
-        const Sourced* sourced = nullptr;
-        std::optional<Source> at;
-        RowFn fn;
-    };
-    QStringList names;
-    std::vector<Made> made;
-    made.reserve(std::size_t(columns.size()));
-    std::vector<int> reads(std::size_t(raw.columnNames().size()), 0);
-    {
-        struct Binding
+        // A column is either one of the conversions above, read here, or a
+        // row function of its own.
+        made_.reserve(std::size_t(columns.size()));
+        reads_.assign(std::size_t(raw.columnNames().size()), 0);
         {
-            std::vector<int>* outer = tMade;
-            ~Binding() { tMade = outer; }
-        } binding;
-        tMade = &reads;
-        for (const Column& c : columns) {
-            names << c.name;
-            Made& m = made.emplace_back();
-            m.sourced = c.value.target<Sourced>();
-            if (m.sourced)
-                m.at.emplace(raw, m.sourced->source);
-            else
-                m.fn = c.value(raw);
+            struct Binding
+            {
+                std::vector<int>* outer = tMade;
+                ~Binding() { tMade = outer; }
+            } binding;
+            tMade = &reads_;
+            for (const Column& c : columns) {
+                names << c.name;
+                Made& m = made_.emplace_back();
+                m.sourced = c.value.target<Sourced>();
+                if (m.sourced)
+                    m.at.emplace(raw, m.sourced->source);
+                else
+                    m.fn = c.value(raw);
+            }
+        }
+        // A difference's amounts, for rows read cell by cell; made apart, so
+        // that project still hands over the values only one column reads.
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            if (const auto* d = columns[i].value.target<Difference>()) {
+                made_[std::size_t(i)].difference.emplace(Source(raw, d->source), Source(raw, d->less));
+            }
         }
     }
-    std::vector<Row> rows = raw.takeRows();
-    raw.Close();
-    // Each row is built beside the one read and takes its place; the read
-    // row's buffer serves the next. A value that needs no conversion and
-    // that no other column reads is handed over rather than copied: a bed
-    // list moves some twenty thousand of them.
-    Row shaped;
-    for (Row& row : rows) {
-        shaped.reserve(made.size());
-        for (const Made& m : made) {
+
+    QStringList names;
+
+    // Makes the output row of a raw one in `shaped` (empty), taking values
+    // out of the raw row where that saves a copy. A value that needs no
+    // conversion and that no other column reads is handed over rather than
+    // copied: a list of a thousand rows moves some twenty thousand of them.
+    void shape(Row& row, Row& shaped) const
+    {
+        shaped.reserve(made_.size());
+        for (const Made& m : made_) {
             if (!m.sourced) {
                 shaped.push_back(m.fn(row));
                 continue;
@@ -139,15 +161,188 @@ Recordset project(Recordset raw, const QList<Column>& columns)
             if (at.missing_)
                 throw *at.missing_;
             QVariant& v = row[std::size_t(at.index_)];
-            if (reads[std::size_t(at.index_)] == 1 && m.sourced->keeps(v))
+            if (reads_[std::size_t(at.index_)] == 1 && m.sourced->keeps(v))
                 shaped.push_back(std::move(v));
             else
                 shaped.push_back(m.sourced->convert(v));
         }
+    }
+
+private:
+    friend class RowShape::ShapedRow;
+    struct Made
+    {
+        const Sourced* sourced = nullptr;
+        std::optional<Source> at;
+        RowFn fn;
+        std::optional<std::pair<Source, Source>> difference;
+    };
+    std::vector<Made> made_;
+    // The sources made for each field of the raw set: a field that one
+    // source alone reads can be handed to its column instead of copied.
+    std::vector<int> reads_;
+};
+
+Recordset project(Recordset raw, const QList<Column>& columns)
+{
+    Shaper shaper(raw, columns);
+    std::vector<Row> rows = raw.takeRows();
+    raw.Close();
+    // Each row is built beside the one read and takes its place; the read
+    // row's buffer serves the next.
+    Row shaped;
+    for (Row& row : rows) {
+        shaper.shape(row, shaped);
         row.swap(shaped);
         shaped.clear();
     }
-    return Recordset(std::move(names), std::move(rows));
+    return Recordset(std::move(shaper.names), std::move(rows));
+}
+
+// ---- rows read cell by cell
+
+ShapedRow::ShapedRow(const Shaper& shaper, RowCells& cells, int rawFields)
+    : shaper_(shaper), cells_(cells), rawFields_(rawFields)
+{
+}
+
+const QVariant& ShapedRow::rawValue(int field)
+{
+    if (raw_.empty()) {
+        raw_.reserve(std::size_t(rawFields_));
+        for (int i = 0; i < rawFields_; ++i)
+            raw_.push_back(cells_.value(i));
+    }
+    return raw_[std::size_t(field)];
+}
+
+QVariant ShapedRow::shapeOne(int field)
+{
+    const Shaper::Made& m = shaper_.made_[std::size_t(field)];
+    if (!m.sourced) {
+        if (raw_.empty() && rawFields_ > 0)
+            rawValue(0);
+        return m.fn(raw_);
+    }
+    const Source& at = *m.at;
+    if (at.missing_)
+        throw *at.missing_;
+    return m.sourced->convert(cells_.value(at.index_));
+}
+
+QVariant ShapedRow::shaped(int field)
+{
+    try {
+        return shapeOne(field);
+    } catch (...) {
+        failed_ = true;
+        check();  // the failure project meets first, in the fields' order
+        throw;
+    }
+}
+
+void ShapedRow::check()
+{
+    try {
+        for (std::size_t i = 0; i < shaper_.made_.size(); ++i)
+            shapeOne(int(i));
+    } catch (...) {
+        failed_ = true;
+        throw;
+    }
+}
+
+// The source field of a column that one of the conversions reads, when it
+// is that conversion and the field is there; else -1.
+int ShapedRow::sourceOf(int field, int conversion) const
+{
+    const Shaper::Made& m = shaper_.made_[std::size_t(field)];
+    if (!m.sourced || int(m.sourced->conversion) != conversion || m.at->missing_)
+        return -1;
+    return m.at->index_;
+}
+
+QVariant ShapedRow::Value(int field) { return shaped(field); }
+
+QString ShapedRow::Text(int field)
+{
+    QString text;
+    int source = sourceOf(field, int(Conversion::Text));
+    if (source < 0)
+        source = sourceOf(field, int(Conversion::AsIs));
+    if (source >= 0 && cells_.text(source, text))
+        return text;
+    return FieldValue::Text(shaped(field));
+}
+
+QDateTime ShapedRow::Date(int field)
+{
+    QDateTime date;
+    const int source = sourceOf(field, int(Conversion::DateTime));
+    if (source >= 0 && cells_.dateTime(source, date) && date.isValid())
+        return date;
+    return FieldValue::Date(shaped(field));
+}
+
+qint16 ShapedRow::Int(int field)
+{
+    qlonglong n = 0;
+    const int source = sourceOf(field, int(Conversion::Integer));
+    if (source >= 0 && cells_.integer(source, n) && n >= std::numeric_limits<qint32>::min()
+        && n <= std::numeric_limits<qint32>::max())
+        return FieldValue::Int(QVariant(n));
+    return FieldValue::Int(shaped(field));
+}
+
+Currency ShapedRow::Cur(int field)
+{
+    const Shaper::Made& m = shaper_.made_[std::size_t(field)];
+    Currency amount;
+    if (m.difference) {
+        // Both amounts at hand: the difference as the column makes it.
+        const auto& [source, less] = *m.difference;
+        // An amount as money() reads it, when that needs no conversion.
+        const auto amountOf = [this](const Source& at, Currency& out) {
+            if (at.missing_)
+                return false;
+            if (cells_.money(at.index_, out))
+                return true;
+            out = Currency();
+            return isNull(cells_.value(at.index_));
+        };
+        Currency a, b;
+        if (amountOf(source, a) && amountOf(less, b)) {
+            try {
+                return a - b;
+            } catch (...) {
+                // It fails as the column fails, found in its turn.
+            }
+        }
+    } else {
+        const int source = sourceOf(field, int(Conversion::Money));
+        if (source >= 0 && cells_.money(source, amount))
+            return amount;
+    }
+    return FieldValue::Cur(shaped(field));
+}
+
+void eachRow(Connection& connection, const QString& sql, const QVariantList& params, const QList<Column>& columns,
+             const std::function<void(const QStringList& names)>& fields,
+             const std::function<void(ShapedRow& row)>& row)
+{
+    std::optional<Recordset> raw;  // the raw fields, without rows, for the sources to find
+    std::optional<Shaper> shaper;
+    connection.eachRow(
+        sql, params,
+        [&](const QStringList& names) {
+            raw.emplace(names, std::vector<Row>());
+            shaper.emplace(*raw, columns);
+            fields(shaper->names);
+        },
+        [&](RowCells& cells) {
+            ShapedRow shaped(*shaper, cells, int(raw->columnNames().size()));
+            row(shaped);
+        });
 }
 
 Source::Source(const Recordset& raw, const QString& name)
@@ -191,5 +386,7 @@ ValueFn number(const QString& source)
 ValueFn money(const QString& source, Currency whenNull) { return sourced(source, Conversion::Money, whenNull); }
 
 ValueFn dateTime(const QString& source) { return sourced(source, Conversion::DateTime); }
+
+ValueFn moneyDifference(const QString& source, const QString& less) { return Difference{source, less}; }
 
 }  // namespace RowShape

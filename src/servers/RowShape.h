@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Connection.h"
 #include "db/Recordset.h"
 
 #include <QList>
@@ -31,6 +32,53 @@ struct Column
 
 Recordset project(Recordset raw, const QList<Column>& columns);
 
+class Shaper;
+
+// One row of a query as project would shape it, read field by field (in the
+// output's order) with Field's readers: the same values and failures, without
+// the shaped row made. A value that needs no conversion comes straight from
+// its cell.
+class ShapedRow
+{
+public:
+    QString Text(int field);
+    qint16 Int(int field);
+    Currency Cur(int field);
+    QDateTime Date(int field);
+    QVariant Value(int field);  // the shaped value itself
+    // Shapes every field, failing as project fails on the row (the first
+    // field in order that fails): for a caller that passes a row over.
+    void check();
+    // Whether a failure raised by the readers was one of shaping (project
+    // would have failed on the row) rather than of the reader itself.
+    bool shapingFailed() const { return failed_; }
+
+private:
+    friend void eachRow(Connection&, const QString&, const QVariantList&, const QList<Column>&,
+                        const std::function<void(const QStringList&)>&, const std::function<void(ShapedRow&)>&);
+    ShapedRow(const Shaper& shaper, RowCells& cells, int rawFields);
+    int sourceOf(int field, int conversion) const;
+    QVariant shapeOne(int field);
+    QVariant shaped(int field);
+    const QVariant& rawValue(int field);
+
+    const Shaper& shaper_;
+    RowCells& cells_;
+    int rawFields_;
+    Row raw_;  // the raw row's values, made only for a column of a function of its own
+    bool failed_ = false;
+};
+
+// The rows of a query, shaped as project shapes them, handed over one at a
+// time (see Connection::eachRow) instead of gathered into a recordset: for a
+// caller that turns them into entries of its own. `fields` gets the output
+// names (the columns' names) before the first row, `row` each row. Shaping
+// failures come as project's do, only when the field (or check()) is read:
+// a caller that must fail before taking any row checks each.
+void eachRow(Connection& connection, const QString& sql, const QVariantList& params, const QList<Column>& columns,
+             const std::function<void(const QStringList& names)>& fields,
+             const std::function<void(ShapedRow& row)>& row);
+
 // Where a source field sits in the raw set. A name the set lacks fails as
 // reading it by name does (3265), but only when a row is read, so an empty
 // set never fails.
@@ -41,7 +89,8 @@ public:
     const QVariant& operator()(const Row& row) const;
 
 private:
-    friend Recordset project(Recordset raw, const QList<Column>& columns);
+    friend class Shaper;
+    friend class ShapedRow;
     int index_ = -1;
     std::optional<AppError> missing_;
 };
@@ -61,5 +110,7 @@ ValueFn number(const QString& source);
 ValueFn money(const QString& source, Currency whenNull = Currency());
 // Date-time; Null gives the date zero 1899-12-30.
 ValueFn dateTime(const QString& source);
+// An amount less another, each as money() gives it (Null gives 0).
+ValueFn moneyDifference(const QString& source, const QString& less);
 
 }  // namespace RowShape

@@ -7,6 +7,8 @@
 #include "core/Startup.h"
 #include "platform/AppPaths.h"
 #include "platform/UiServices.h"
+#include "servers/CreateObject.h"
+#include "servers/OrdersAssistant.h"
 #include "support/MessageBoxes.h"
 
 #include <QTemporaryDir>
@@ -323,6 +325,147 @@ TEST_F(BedPatientsTest, AWardOfMoreThan32767PatientsIsCountedWhole)
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     EXPECT_EQ(gBedPatients.size(), size_t(n) + 1);
     EXPECT_EQ(gBedPatientCount, n);
+}
+
+// The list is what reading the bed server's set by name gives, field by
+// field, on the first load and on the next (read from the kept statement):
+// empty beds, ages on and around a birthday, a birth date unknown, dates at
+// midnight, limits of the hospital's and of the patient's own.
+TEST_F(BedPatientsTest, EntriesAreTheBedServersRowsReadByName)
+{
+    GetPatWithBed();
+    std::vector<QString> patients;
+    for (const BedPatient& p : gBedPatients)
+        if (!p.PatId.isEmpty())
+            patients.push_back(p.PatId);
+    ASSERT_GE(patients.size(), 4u);
+    const char* const birthDates[] = {"2017-03-05 00:00:00", "2017-03-06 00:00:00", "2017-03-04 23:59:59"};
+    for (size_t i = 0; i < std::size(birthDates); ++i)
+        store->execute("update inpadm.dbo.patient_master set birth_date = ? where patient_id = ?",
+                       {QString::fromLatin1(birthDates[i]), patients[i]});
+    store->execute("update inpadm.dbo.patient_master set birth_date = null where patient_id = ?", {patients[3]});
+    store->execute("update inpadm.dbo.pats_in_hospital set admission_date_time = '2024-03-05 00:00:00',"
+                   " alert_limit = null where patient_id = ?",
+                   {patients[0]});
+
+    auto assistant = CreateObjectAs<OrdersAssistant>(QString::fromLatin1(OrdersAssistant::ProgId));
+    Recordset rs = assistant->GetWardBedPat(Demo::WardCode);
+    std::vector<BedPatient> expected(1);
+    for (; !rs.Eof(); rs.MoveNext()) {
+        BedPatient& p = expected.emplace_back();
+        p.BedNo = rs.Fields("bedno").Text();
+        p.Name = rs.Fields("NAME").Text();
+        p.Sex = rs.Fields("Sex").Text();
+        p.PatId = rs.Fields("patid").Text();
+        p.VisitId = rs.Fields("visitid").Int();
+        p.Unit = rs.Fields("unit").Text();
+        p.Condition = rs.Fields("condition").Text();
+        p.NurseClass = rs.Fields("nurseclass").Text();
+        p.AdmDate = rs.Fields("admdate").Date();
+        p.OperDate = rs.Fields("operdate").Date();
+        p.DoctorInCh = rs.Fields("doctorinch").Text();
+        p.Diagnosis = rs.Fields("diagnosis").Text();
+        p.Birthday = rs.Fields("BIRTHDAY").Date();
+        p.AgeText = GetAgeText(p.Birthday, QDate(2024, 3, 5));
+        p.Action = rs.Fields("action").Text();
+        p.PrePays = rs.Fields("prepays").Cur();
+        p.TotalCharges = rs.Fields("totalcharges").Cur();
+        p.ChargeType = rs.Fields("chargetype").Text();
+        p.ValidMoney = rs.Fields("validmoney").Cur();
+        p.DeptCode = rs.Fields("DeptCode").Text();
+        const Currency alert = rs.Fields("alertlimit").Cur();
+        p.AlertLimit = alert == Currency(-9999) ? gSysParam.Alert_Limit : alert;
+        const Currency stop = rs.Fields("stoplimit").Cur();
+        p.StopLimit = stop == Currency(-9999) ? gSysParam.Stop_Limit : stop;
+        p.UsableMoney = rs.Fields("usablemoney").Cur();
+        p.CardNo = rs.Fields("cardno").Text();
+    }
+    ASSERT_GT(expected.size(), 4u);
+    EXPECT_EQ(expected[1].AgeText.isEmpty(), false);
+    ui.clear();
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load == 0 ? "first load" : "again");
+        GetPatWithBed();
+        ASSERT_EQ(gBedPatients.size(), expected.size());
+        int count = 0;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(expected[i].BedNo.toStdString());
+            const BedPatient& a = gBedPatients[i];
+            const BedPatient& e = expected[i];
+            count += i > 0 && !e.Name.isEmpty();
+            EXPECT_EQ(a.BedNo, e.BedNo);
+            EXPECT_EQ(a.Name, e.Name);
+            EXPECT_EQ(a.Sex, e.Sex);
+            EXPECT_EQ(a.PatId, e.PatId);
+            EXPECT_EQ(a.VisitId, e.VisitId);
+            EXPECT_EQ(a.Unit, e.Unit);
+            EXPECT_EQ(a.Condition, e.Condition);
+            EXPECT_EQ(a.NurseClass, e.NurseClass);
+            for (const auto& [got, want] : {std::pair(a.AdmDate, e.AdmDate), std::pair(a.OperDate, e.OperDate),
+                                            std::pair(a.Birthday, e.Birthday)}) {
+                EXPECT_EQ(got, want);
+                EXPECT_EQ(got.offsetFromUtc(), want.offsetFromUtc());
+                EXPECT_EQ(got.timeSpec(), want.timeSpec());
+            }
+            EXPECT_EQ(a.DoctorInCh, e.DoctorInCh);
+            EXPECT_EQ(a.Diagnosis, e.Diagnosis);
+            EXPECT_EQ(a.AgeText, e.AgeText);
+            EXPECT_EQ(a.Action, e.Action);
+            EXPECT_EQ(a.PrePays, e.PrePays);
+            EXPECT_EQ(a.TotalCharges, e.TotalCharges);
+            EXPECT_EQ(a.ChargeType, e.ChargeType);
+            EXPECT_EQ(a.ValidMoney, e.ValidMoney);
+            EXPECT_EQ(a.DeptCode, e.DeptCode);
+            EXPECT_EQ(a.AlertLimit, e.AlertLimit);
+            EXPECT_EQ(a.StopLimit, e.StopLimit);
+            EXPECT_EQ(a.UsableMoney, e.UsableMoney);
+            EXPECT_EQ(a.CardNo, e.CardNo);
+        }
+        EXPECT_EQ(gBedPatientCount, count);
+    }
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+// A value that cannot be read into its entry (a visit number past 16 bits)
+// leaves the entries before it and that one as far as it got, with their
+// ages; a row the server cannot make (an amount that is no number), even
+// after that one, leaves only the blank entry, as the server's failure did
+// when it came before any entry was made.
+TEST_F(BedPatientsTest, WhatAFailureLeavesDependsOnWhoseItIs)
+{
+    GetPatWithBed();
+    std::vector<size_t> withPatient;
+    for (size_t i = 1; i < gBedPatients.size(); ++i)
+        if (!gBedPatients[i].PatId.isEmpty())
+            withPatient.push_back(i);
+    ASSERT_GE(withPatient.size(), 4u);
+    const size_t unreadable = withPatient[2];
+    const QString unreadablePatient = gBedPatients[unreadable].PatId;
+    const QString laterPatient = gBedPatients[withPatient[3]].PatId;
+    store->execute("update inpadm.dbo.pats_in_hospital set visit_id = 40000 where patient_id = ?", {unreadablePatient});
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load == 0 ? "first load" : "again");
+        ui.clear();
+        GetPatWithBed();
+        ASSERT_TRUE(oneCriticalBox(ui, QString(), QString()));
+        ASSERT_EQ(gBedPatients.size(), unreadable + 1);
+        const BedPatient& partial = gBedPatients[unreadable];
+        EXPECT_EQ(partial.PatId, unreadablePatient);
+        EXPECT_EQ(partial.VisitId, 0);
+        EXPECT_TRUE(partial.Unit.isEmpty());
+        EXPECT_TRUE(partial.AgeText.isEmpty());
+        EXPECT_FALSE(gBedPatients[withPatient[1]].AgeText.isEmpty());
+        EXPECT_EQ(gBedPatientCount, 3);
+    }
+    store->execute("update inpadm.dbo.pats_in_hospital set prepayments = 'abc' where patient_id = ?", {laterPatient});
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load == 0 ? "first load" : "again");
+        ui.clear();
+        GetPatWithBed();
+        ASSERT_TRUE(oneCriticalBox(ui, QString(), QString()));
+        EXPECT_EQ(gBedPatients.size(), 1u);
+        EXPECT_EQ(gBedPatientCount, 0);
+    }
 }
 
 }  // namespace

@@ -411,6 +411,97 @@ TEST_F(Store, RowsReadAsUtf8AreTheTextsBytes)
     }
 }
 
+// Rows handed over cell by cell give what the recordset gives, value and
+// type, on a statement's first run (read as a set) and on the next (read
+// from the kept statement): every stored kind in every declared type, and
+// dates at midnight and around the changes to and from summer time. A typed
+// reader answers only with that value.
+TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
+{
+    ZoneForTest zone;
+    zone.set("Europe/Berlin");
+    db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, s TEXT, i INTEGER, r REAL, m MONEY, d DATETIME, u)"));
+    const char* const stored[] = {"7", "2.5", "'2.5'", "'abc'", "NULL", "X'6162'", "-9007199254740993",
+                                  "9223372036854775807", "'12.5'", "'2024-03-31 01:59:59'",
+                                  "'2024-03-31 02:30:00'", "'2024-10-27 02:30:00'", "'2024-03-04 23:59:59'",
+                                  "'2024-03-05 00:00:00'", "'2024-3-5 8:05'", "'张三'"};
+    for (int i = 0; i < int(std::size(stored)); ++i) {
+        const QByteArray v = stored[i];
+        const QByteArray sql = "INSERT INTO ordadm.t VALUES (" + QByteArray::number(i) + ", " + v + ", " + v + ", " + v
+                               + ", " + v + ", " + v + ", " + v + ")";
+        ASSERT_EQ(sqlite3_exec(db->handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << stored[i];
+    }
+    const QString sql = u8("select s, i, r, m, d, u as U, n from ordadm.dbo.t where n >= ? order by n");
+    auto same = [](const QVariant& got, const QVariant& want) {
+        if (got.typeId() != want.typeId())
+            return false;
+        if (want.typeId() == qMetaTypeId<Currency>())
+            return got.value<Currency>() == want.value<Currency>();
+        if (want.typeId() == QMetaType::QDateTime)
+            return got == want && got.toDateTime().offsetFromUtc() == want.toDateTime().offsetFromUtc();
+        return got == want;
+    };
+    // What each typed reader answers, as the value it would stand for.
+    auto typed = [](RowCells& cells, int c) {
+        std::vector<QVariant> answers;
+        QString text;
+        QDateTime date;
+        Currency amount;
+        qlonglong n = 0;
+        if (cells.text(c, text))
+            answers.push_back(text);
+        if (cells.dateTime(c, date))
+            answers.push_back(date);
+        if (cells.money(c, amount))
+            answers.push_back(QVariant::fromValue(amount));
+        if (cells.integer(c, n))
+            answers.push_back(n);
+        return answers;
+    };
+    const Recordset rs = db->execute(sql, {0});
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run == 0 ? "read as a set" : "kept statement");
+        QStringList names;
+        qint64 r = 0;
+        const std::function<void(const QStringList&)> fields = [&](const QStringList& given) { names = given; };
+        const std::function<void(RowCells&)> row =
+            [&](RowCells& cells) {
+                ASSERT_LT(r, rs.rowCountUnfiltered());
+                const std::vector<QVariant>& want = rs.rowValues(r);
+                for (int c = 0; c < int(want.size()); ++c) {
+                    SCOPED_TRACE(std::string(stored[r]) + " in " + rs.FieldName(c).toStdString());
+                    // The typed readers before and after the value, which
+                    // must not change what the cell gives.
+                    const std::vector<QVariant> before = typed(cells, c);
+                    EXPECT_TRUE(same(cells.value(c), want[size_t(c)]));
+                    EXPECT_TRUE(same(cells.value(c), want[size_t(c)]));
+                    const std::vector<QVariant> after = typed(cells, c);
+                    for (const auto* answers : {&before, &after}) {
+                        ASSERT_LE(answers->size(), 1u);
+                        if (!answers->empty())
+                            EXPECT_TRUE(same(answers->front(), want[size_t(c)]));
+                    }
+                    // The commonest cells come at once: texts of text
+                    // columns, and dates in the stored form.
+                    const QString field = rs.FieldName(c);
+                    if ((want[size_t(c)].typeId() == QMetaType::QString && field != u8("d") && field != u8("m")
+                         && stored[r][0] == '\'')
+                        || (field == u8("d") && QByteArray(stored[r]).size() == 21
+                            && want[size_t(c)].typeId() == QMetaType::QDateTime))
+                        EXPECT_EQ(before.size(), 1u);
+                }
+                ++r;
+            };
+        // The general reader other connections use, then the store's own.
+        if (run == 0)
+            db->Connection::eachRow(sql, {0}, fields, row);
+        else
+            db->eachRow(sql, {0}, fields, row);
+        EXPECT_EQ(names, rs.columnNames());
+        EXPECT_EQ(r, rs.rowCountUnfiltered());
+    }
+}
+
 // The collation reads ASCII runs byte by byte; it must order as the code
 // point comparison does, wherever the ASCII run ends.
 TEST(HisTextCompare, Utf8OrdersAsTheCodePointComparison)

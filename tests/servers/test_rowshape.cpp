@@ -1,8 +1,11 @@
+#include "db/SqliteConnection.h"
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
 #include "servers/RowShape.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -138,6 +141,191 @@ TEST(RowShape, ValuesHandedOverAreWhatTheConversionGives)
             outcome([&] { return project(std::move(copy), {{"a", value}}).rowValues(0)[0]; });
             EXPECT_EQ(kept.rowValues(0)[0].typeId(), v.typeId());
             EXPECT_EQ(kept.rowValues(0)[0], v);
+        }
+    }
+}
+
+// ---- rows shaped cell by cell
+
+// A value a reader gave, or the error number it failed with and whether the
+// failure was the shaping's.
+struct Read
+{
+    QVariant value;
+    qint32 error = 0;
+    bool shaping = false;
+    bool operator==(const Read& o) const
+    {
+        if (error != o.error || shaping != o.shaping || value.typeId() != o.value.typeId())
+            return false;
+        if (value.typeId() == qMetaTypeId<Currency>())
+            return value.value<Currency>() == o.value.value<Currency>();
+        if (value.typeId() == QMetaType::QDateTime)
+            return value == o.value && value.toDateTime().offsetFromUtc() == o.value.toDateTime().offsetFromUtc();
+        return value == o.value;
+    }
+};
+
+Read readOf(const std::function<QVariant()>& f, const ShapedRow* row = nullptr)
+{
+    try {
+        return Read{f()};
+    } catch (const AppError& e) {
+        return Read{QVariant(), e.Number, row && row->shapingFailed()};
+    }
+}
+
+// Field's readers beside ShapedRow's.
+struct Reader
+{
+    const char* name;
+    std::function<QVariant(const Field&)> field;
+    std::function<QVariant(ShapedRow&, int)> shaped;
+};
+
+const std::vector<Reader>& readers()
+{
+    static const std::vector<Reader> all = {
+        {"Text", [](const Field& f) { return QVariant(f.Text()); }, [](ShapedRow& r, int i) { return QVariant(r.Text(i)); }},
+        {"Int", [](const Field& f) { return QVariant(int(f.Int())); }, [](ShapedRow& r, int i) { return QVariant(int(r.Int(i))); }},
+        {"Cur", [](const Field& f) { return QVariant::fromValue(f.Cur()); },
+         [](ShapedRow& r, int i) { return QVariant::fromValue(r.Cur(i)); }},
+        {"Date", [](const Field& f) { return QVariant(f.Date()); }, [](ShapedRow& r, int i) { return QVariant(r.Date(i)); }},
+        {"Value", [](const Field& f) { return f.Value(); }, [](ShapedRow& r, int i) { return r.Value(i); }},
+    };
+    return all;
+}
+
+class ShapedRows : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db = SqliteConnection::openInMemory();
+        db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, bed_no TEXT, NAME TEXT, visit_id INTEGER, "
+                       "prepayments MONEY, charged MONEY, birth_date DATETIME, note)"));
+    }
+
+    // Rows as SQL literals, stored as they are, past the connection's checks.
+    void store(const std::vector<const char*>& rows)
+    {
+        int n = 0;
+        for (const char* row : rows) {
+            const QByteArray sql = "INSERT INTO ordadm.t VALUES (" + QByteArray::number(n++) + ", " + row + ")";
+            ASSERT_EQ(sqlite3_exec(db->handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << row;
+        }
+    }
+
+    static const QList<Column>& columns()
+    {
+        static const QList<Column> all = {
+            {"VisitID", integer("Visit_ID")},
+            {"Name", text("name")},
+            {"birthday", dateTime("BIRTH_DATE")},
+            {"PrePays", money("prepayments", Currency(-9999))},
+            {"Valid", moneyDifference("prepayments", "charged")},
+            {"BedNO", asIs("bed_no")},
+            {"Note", text("note")},
+            {"Given", fromSource("note", [](const QVariant& v) { return QVariant(v.isValid() ? v.typeName() : "Null"); })},
+        };
+        return all;
+    }
+
+    // Every reader on every field of every row, read cell by cell.
+    std::vector<Read> readCellByCell(const QList<Column>& shape)
+    {
+        std::vector<Read> reads;
+        eachRow(
+            *db, sql, {}, shape, [&](const QStringList& names) { EXPECT_EQ(names.size(), shape.size()); },
+            [&](ShapedRow& row) {
+                for (int i = 0; i < int(shape.size()); ++i)
+                    for (const Reader& r : readers())
+                        reads.push_back(readOf([&] { return r.shaped(row, i); }, &row));
+            });
+        return reads;
+    }
+
+    std::shared_ptr<SqliteConnection> db;
+    const QString sql = u8("select bed_no, NAME, visit_id, prepayments, charged, birth_date, note from ordadm.dbo.t "
+                           "order by n");
+};
+
+// Every reader gives what it gives on the projected set, the first time a
+// statement runs (read as a set) and from its kept statement: Nulls, values
+// stored in another form than their column's, dates at midnight, a field
+// named in another case, and readers that fail on the value they meet.
+TEST_F(ShapedRows, ReadersGiveWhatTheProjectedSetsFieldsGive)
+{
+    store({"'01', '张三', 2, 500, 120.5, '1950-06-01 00:00:00', 'x'",
+           "'02', NULL, NULL, NULL, NULL, NULL, NULL",
+           "'03', '李四', '7', '12.5', '3', '1960-2-3', 5",
+           "'04', 5, 40000, 1.25, '2', '2024-03-04 23:59:59', NULL",
+           "'05', '王五', -3, 0, NULL, '2024-03-05 00:00:00', 2.5",
+           "6, '', 2147483647, -922337203685, 1, '2024-03-05 23:59:59', X'6162'"});
+    const std::vector<Read> first = readCellByCell(columns());
+    std::vector<Read> expected;
+    Recordset rs = project(db->execute(sql), columns());
+    for (; !rs.Eof(); rs.MoveNext())
+        for (int i = 0; i < int(columns().size()); ++i)
+            for (const Reader& r : readers())
+                expected.push_back(readOf([&] { return r.field(rs.Fields(i)); }));
+    ASSERT_EQ(expected.size(), 6 * columns().size() * readers().size());
+    const std::vector<Read> kept = readCellByCell(columns());
+    for (const auto* got : {&first, &kept}) {
+        ASSERT_EQ(got->size(), expected.size());
+        for (size_t k = 0; k < expected.size(); ++k) {
+            const size_t perRow = columns().size() * readers().size();
+            EXPECT_TRUE((*got)[k] == expected[k])
+                << (got == &first ? "first run" : "kept statement") << ", row " << k / perRow << ", "
+                << columns()[qsizetype(k % perRow / readers().size())].name.toStdString() << " read by "
+                << readers()[k % readers().size()].name;
+        }
+    }
+}
+
+// Where project fails on a row, reading a field of that row that fails to
+// shape fails with project's error (of the first field in order that fails),
+// marked as the shaping's, and so does check(); the rows before read as usual.
+TEST_F(ShapedRows, ShapingFailsWhereProjectFailsWithItsError)
+{
+    const QList<Column> missing = {{"X", text("no_such_field")}, {"Name", text("name")}};
+    const struct
+    {
+        const char* what;
+        const char* row;
+        const QList<Column>* shape;
+        int field;  // one that fails
+    } cases[] = {
+        {"a visit past the whole numbers", "'02', 'b', 3000000000, 1, 1, '2024-03-05 00:00:00', NULL", &columns(), 0},
+        {"an amount that is no number", "'02', 'b', 1, 'abc', 1, '2024-03-05 00:00:00', NULL", &columns(), 4},
+        {"a charge that is no number", "'02', 'b', 1, 1, 'abc', '2024-03-05 00:00:00', NULL", &columns(), 4},
+        {"a date that is none", "'02', 'b', 1, 1, 1, 'yesterday', NULL", &columns(), 2},
+        {"two in one row", "'02', 'b', 3000000000, 1, 1, 'yesterday', NULL", &columns(), 2},
+        {"a field the query lacks", "'02', 'b', 1, 1, 1, '2024-03-05 00:00:00', NULL", &missing, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        store({"'01', 'a', 1, 1, 1, '2024-03-05 00:00:00', NULL", c.row});
+        const Read expected = readOf([&] { return QVariant(project(db->execute(sql), *c.shape).RecordCount()); });
+        ASSERT_NE(expected.error, 0);
+        for (int run = 0; run < 2; ++run) {
+            int rows = 0;
+            eachRow(
+                *db, sql, {}, *c.shape, [](const QStringList&) {},
+                [&](ShapedRow& row) {
+                    if (++rows == 1 && c.shape == &columns()) {
+                        EXPECT_EQ(row.Text(1), u8("a"));
+                        EXPECT_NO_THROW(row.check());
+                        return;
+                    }
+                    const Read read = readOf([&] { return QVariant(row.Text(c.field)); }, &row);
+                    EXPECT_EQ(read.error, expected.error);
+                    EXPECT_TRUE(read.shaping);
+                    const Read checked = readOf([&] { row.check(); return QVariant(); }, &row);
+                    EXPECT_EQ(checked.error, expected.error);
+                });
+            EXPECT_EQ(rows, 2);
         }
     }
 }
