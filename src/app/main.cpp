@@ -95,6 +95,7 @@ int main(int argc, char** argv)
 
     try {
         installFontSubstitutions();
+        installInterfaceFont();
 
         // The main program passes one command line; the arguments joined by
         // single blanks give it back as it was written.

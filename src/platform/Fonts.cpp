@@ -1,6 +1,7 @@
 #include "platform/Fonts.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <fontconfig/fontconfig.h>
@@ -43,6 +44,13 @@ void installFontSubstitutions()
 {
     for (const Mapping& m : kMappings)
         QFont::insertSubstitution(QString::fromUtf16(m.name), *m.family);
+}
+
+void installInterfaceFont()
+{
+    QFont font = QGuiApplication::font();
+    font.setFamily(substituteFontFamily(QStringLiteral("微软雅黑")));
+    QGuiApplication::setFont(font);
 }
 
 namespace {
