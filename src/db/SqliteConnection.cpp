@@ -993,15 +993,18 @@ SqliteConnection::RowWriter::RowWriter(SqliteConnection& connection, const QStri
                                        const QStringList& columns)
     : c_(connection)
 {
+    // A column's declared type straight from the schema SQLite holds: no
+    // statement to prepare, which a builder filling many tables pays per table.
     const qsizetype dot = table.lastIndexOf(u'.');
-    const QList<SqlTranslator::Column> declared =
-        c_.columnsOf(dot < 0 ? QString() : table.left(dot), table.mid(dot + 1));
+    const QByteArray schema = dot < 0 ? QByteArray() : table.left(dot).toUtf8();
+    const QByteArray name = table.mid(dot + 1).toUtf8();
     for (const QString& column : columns) {
-        bool date = false;
-        for (const SqlTranslator::Column& d : declared)
-            if (d.name.compare(column, Qt::CaseInsensitive) == 0)
-                date = SqlTranslator::isDateType(d.declaredType);
-        dateColumns_.append(date);
+        const char* declared = nullptr;
+        const bool found = sqlite3_table_column_metadata(c_.db_, dot < 0 ? nullptr : schema.constData(),
+                                                         name.constData(), column.toUtf8().constData(), &declared,
+                                                         nullptr, nullptr, nullptr, nullptr)
+                           == SQLITE_OK;
+        dateColumns_.append(found && declared && SqlTranslator::isDateType(QString::fromUtf8(declared)));
     }
     texts_.resize(columns.size());
     const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -1025,8 +1028,26 @@ void SqliteConnection::RowWriter::add(const QVariantList& row)
         throw AppError(ErrNo::SqlError, kSource,
                        QStringLiteral("语句需要 %1 个参数，却给了 %2 个。").arg(dateColumns_.size()).arg(row.size()));
     sqlite3_reset(st_);
-    for (int i = 0; i < row.size(); ++i)
-        bindValue(st_, i + 1, row[i], dateColumns_[i], &texts_[i]);
+    for (int i = 0; i < row.size(); ++i) {
+        const QVariant& v = row[i];
+        if (dateColumns_[i] && v.typeId() == QMetaType::QString && !v.isNull()) {
+            // A builder writes the same dates again and again; each one's
+            // stored form is worked out once (it asks the C library for the
+            // zone).
+            auto kept = storedDates_.constFind(v.toString());
+            if (kept == storedDates_.constEnd()) {
+                const auto stored = DateText::normalise(v.toString());
+                if (!stored) {
+                    bindValue(st_, i + 1, v, true, &texts_[i]);  // raises the conversion error
+                    continue;
+                }
+                kept = storedDates_.insert(v.toString(), *stored);
+            }
+            bindValue(st_, i + 1, QVariant(*kept), false, &texts_[i]);
+            continue;
+        }
+        bindValue(st_, i + 1, v, dateColumns_[i], &texts_[i]);
+    }
     if (sqlite3_step(st_) != SQLITE_DONE) {
         c_.raise();
     }

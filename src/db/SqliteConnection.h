@@ -102,6 +102,7 @@ public:
         sqlite3_stmt* st_ = nullptr;
         QList<bool> dateColumns_;
         QList<QByteArray> texts_;  // a column's bound text, reused row after row
+        QHash<QString, QString> storedDates_;  // a date column's text -> its stored form
     };
 
 private:

@@ -226,6 +226,7 @@ std::shared_ptr<SqliteConnection> open(const QString& folder,
     if (!makePrivateFolder(folder))
         fail(QStringLiteral("无法建立数据库文件夹 %1").arg(folder));
     const QString ready = filePath(folder, ReadyMark);
+    bool built = false;  // by this process, just now
     if (!QFileInfo::exists(ready)) {
         const FolderLock lock(folder);
         // Another process may have finished the store while this one waited.
@@ -245,12 +246,15 @@ std::shared_ptr<SqliteConnection> open(const QString& folder,
                 if (!creator)
                     return SqliteConnection::open(folder);
                 build(folder, creator);
+                built = true;
             }
         }
     }
     checkComplete(folder);
     std::shared_ptr<SqliteConnection> store = SqliteConnection::open(folder);
-    if (upgrade.needed && upgrade.apply && upgrade.needed(*store)) {
+    // A store the creator has just made is as this program makes stores:
+    // asking would only read its whole schema again.
+    if (!built && upgrade.needed && upgrade.apply && upgrade.needed(*store)) {
         const FolderLock lock(folder);
         if (upgrade.needed(*store))
             upgrade.apply(*store);
