@@ -98,6 +98,9 @@ public:
         void add(const QVariantList& row);
 
     private:
+        bool bindDate(int i, const QString& text);
+        bool bindAscii(int i, const QString& text);
+
         SqliteConnection& c_;
         sqlite3_stmt* st_ = nullptr;
         QList<bool> dateColumns_;

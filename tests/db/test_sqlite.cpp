@@ -1107,8 +1107,9 @@ QStringList storedValues(SqliteConnection& db, const char* table)
 // it: date texts in the forms workstations write, each more than once (the
 // writer works out a text's stored form once and keeps it), also texts in a
 // zone's skipped and repeated hour, the empty and the null text, Null; a
-// date column named in another case than declared is still one. A text that
-// is no date is refused, as execute() refuses it.
+// date column named in another case than declared is still one; ASCII and
+// other texts, numbers. A text that is no date is refused, as execute()
+// refuses it.
 TEST(BulkRows, StoreWhatTheInsertStores)
 {
     ZoneForTest zone;
@@ -1132,6 +1133,13 @@ TEST(BulkRows, StoreWhatTheInsertStores)
             db->execute(u8("INSERT INTO ordadm.b (n, D, s, r) VALUES (?, ?, ?, ?)"), {n, v, v, 0.5 * n});
             ++n;
         }
+        // Texts of every kind in the text column, the date column left Null.
+        for (const QVariant& v : {QVariant(u8("张三")), QVariant(u8("  x ")), QVariant(u8("a\u00e9b")), QVariant(QString()),
+                                  QVariant(u8("")), QVariant(u8("P0001")), QVariant(u8("张三")), QVariant(u8("𠀀"))}) {
+            writer.add({n, QVariant(), v, -1.25 * n});
+            db->execute(u8("INSERT INTO ordadm.b (n, D, s, r) VALUES (?, ?, ?, ?)"), {n, QVariant(), v, -1.25 * n});
+            ++n;
+        }
         for (const QString& wrong : {u8("2024-02-30"), u8("x"), u8("2024-02-30")}) {
             EXPECT_THROW(writer.add({n, wrong, wrong, 1.0}), AppError) << wrong.toStdString();
             EXPECT_THROW(db->execute(u8("INSERT INTO ordadm.b (n, D, s, r) VALUES (?, ?, ?, ?)"),
@@ -1140,7 +1148,7 @@ TEST(BulkRows, StoreWhatTheInsertStores)
         }
     }
     const QStringList written = storedValues(*db, "ordadm.a");
-    EXPECT_EQ(written.size(), qsizetype(std::size(values)));
+    EXPECT_EQ(written.size(), qsizetype(std::size(values)) + 8);
     EXPECT_EQ(written, storedValues(*db, "ordadm.b"));
 }
 
