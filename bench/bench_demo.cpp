@@ -4,8 +4,11 @@
 #include "db/DemoHospital.h"
 #include "db/Schema.h"
 #include "db/SqliteConnection.h"
+#include "db/StoreFolder.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -54,6 +57,41 @@ void BM_BuildNewStore(benchmark::State& state)
     });
 }
 BENCHMARK(BM_BuildNewStore)->Args({20, 0})->Args({20, 5000})->Args({200, 500})->Unit(benchmark::kMillisecond);
+
+// What a first start builds: the default demo (its own price list, no extra
+// bill lines), tables, rows and indexes, in memory.
+void BM_BuildFirstStore(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto c = SqliteConnection::openInMemory();
+        Schema::createFilled(*c, [](Connection& store) { buildDemoHospital(store, kNow); });
+        benchmark::DoNotOptimize(c);
+    }
+}
+BENCHMARK(BM_BuildFirstStore)->Unit(benchmark::kMillisecond);
+
+// The same into a new store folder, as a first start opens it: built in its
+// private folder, synced, moved in, marked and opened again, with the
+// upgrade a start passes.
+void BM_BuildFirstStoreInFolder(benchmark::State& state)
+{
+    QTemporaryDir parent;
+    int n = 0;
+    for (auto _ : state) {
+        const QString folder = parent.filePath(QString::number(++n));
+        auto c = StoreFolder::open(
+            folder, [](Connection& store) {
+                Schema::createFilled(store, [](Connection& s) { buildDemoHospital(s, kNow); });
+            },
+            {Schema::lacksIndexes, Schema::addMissingIndexes});
+        benchmark::DoNotOptimize(c);
+        state.PauseTiming();
+        c.reset();
+        QDir(folder).removeRecursively();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildFirstStoreInFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A patient's bill lines of one week, as the fee query lists them.
 void BM_BillLinesOfAWeek(benchmark::State& state)

@@ -425,23 +425,38 @@ std::vector<BillLine> billsFor(const Catalogue& cat, const PatientSpec& p, int k
     std::vector<BillLine> bills;
     const QDate yesterday = now.date().addDays(-1);
     const QString nurse = nurseOf(p, k);
+    // The nights' charge times, shared by the orders: a local date-time
+    // costs the C library's zone reckoning to make.
+    QHash<qint64, QDateTime> nights;
+    auto night = [&nights](const QDate& d) {
+        auto it = nights.constFind(d.toJulianDay());
+        if (it == nights.constEnd())
+            it = nights.insert(d.toJulianDay(), QDateTime(d, QTime(23, 50)));
+        return *it;
+    };
 
+    std::vector<BillLine> lines;  // an order's charge lines, but for their time
     for (const OrderSpec& o : orders) {
         if (o.billingAttr != 1 || (o.status != 2 && o.status != 3))
             continue;
-        auto charge = [&](double times, const QDateTime& at) {
-            for (const OrderLine& l : o.lines) {
-                const PriceItem& item = cat.price(l.itemClass, l.code, l.itemSpec);
-                BillLine b = billLine(cat, p, item, l.amount * times, at, nurse,
-                                      item.itemClass == QLatin1String("A") ? o.performedBy
-                                                                           : performingDept(item.itemClass));
-                b.orderNo = o.no;
-                b.orderSubNo = o.sub;
-                bills.push_back(b);
+        lines.clear();
+        for (const OrderLine& l : o.lines) {
+            const PriceItem& item = cat.price(l.itemClass, l.code, l.itemSpec);
+            BillLine b = billLine(cat, p, item, l.amount, QDateTime(), nurse,
+                                  item.itemClass == QLatin1String("A") ? o.performedBy
+                                                                       : performingDept(item.itemClass));
+            b.orderNo = o.no;
+            b.orderSubNo = o.sub;
+            lines.push_back(std::move(b));
+        }
+        auto charge = [&](const QDateTime& at) {
+            for (const BillLine& line : lines) {
+                bills.push_back(line);
+                bills.back().time = at;
             }
         };
         if (o.repeat == 1) {
-            charge(1, o.start.addSecs(1800));
+            charge(o.start.addSecs(1800));
             continue;
         }
         // Long-term orders are charged each night with their lines (one
@@ -452,7 +467,7 @@ std::vector<BillLine> billsFor(const Catalogue& cat, const PatientSpec& p, int k
         int dayIndex = 0;
         for (QDate d = o.start.date(); d <= last; d = d.addDays(1), ++dayIndex)
             if (!onceAWeek || dayIndex % 7 == 0)
-                charge(1, QDateTime(d, QTime(23, 50)));
+                charge(night(d));
     }
 
     // The bed, charged from the charge sheet each night.

@@ -458,6 +458,19 @@ void runOwn(Connection& c, const QString& sql)
         c.execute(sql);
 }
 
+// On the embedded store many statements go as one text: one call, and one
+// schema change for the connection's kept statements instead of one a
+// statement.
+void runOwn(Connection& c, const QStringList& statements)
+{
+    if (auto* store = dynamic_cast<SqliteConnection*>(&c)) {
+        store->executeOwn(statements.join(u';'));
+        return;
+    }
+    for (const QString& sql : statements)
+        c.execute(sql);
+}
+
 void setVersion(Connection& c)
 {
     const QString at = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -577,16 +590,21 @@ void requireEmbedded(Connection& c)
                        QStringLiteral("只有内嵌数据库可以由程序建立表结构"));
 }
 
+// The catalogues of all databases in one query.
 bool hasNoTables(Connection& c)
 {
-    QSet<QString> databases;
+    QStringList databases;
     for (const TableDef& t : tables())
-        databases.insert(t.database);
+        if (!databases.contains(t.database))
+            databases << t.database;
+    QStringList selects;
     for (const QString& db : databases)
-        if (!existingTables(c, db).isEmpty())
-            return false;
-    return true;
+        selects << QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table'").arg(db);
+    bool none = true;
+    c.readTexts(selects.join(QStringLiteral(" UNION ALL ")), {}, 1, [&none](QString*) { none = false; });
+    return none;
 }
+
 
 }  // namespace
 
@@ -652,14 +670,18 @@ void createFilled(Connection& c, const std::function<void(Connection&)>& fill)
         fill(c);
         return;
     }
+    QStringList tablesSql;
+    QStringList indexesSql;
+    for (const TableDef& t : tables()) {
+        tablesSql << createTableSql(t);
+        for (const IndexDef& ix : t.indexes)
+            indexesSql << createIndexSql(t, ix);
+    }
     Transaction tx(c);
-    for (const TableDef& t : tables())
-        runOwn(c, createTableSql(t));
+    runOwn(c, tablesSql);
     setVersion(c);
     fill(c);
-    for (const TableDef& t : tables())
-        for (const IndexDef& ix : t.indexes)
-            runOwn(c, createIndexSql(t, ix));
+    runOwn(c, indexesSql);
     tx.commit();
 }
 

@@ -101,10 +101,14 @@ public:
         void add(const QVariantList& row);
 
     private:
+        bool bindDate(int i, const QString& text);
+        bool bindAscii(int i, const QString& text);
+
         SqliteConnection& c_;
         sqlite3_stmt* st_ = nullptr;
         QList<bool> dateColumns_;
         QList<QByteArray> texts_;  // a column's bound text, reused row after row
+        QHash<QString, QString> storedDates_;  // a date column's text -> its stored form
     };
 
 private:

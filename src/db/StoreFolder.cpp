@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <system_error>
@@ -127,10 +128,10 @@ void checkComplete(const QString& folder)
     }
 }
 
-// Moves a built store from its build folder into place and marks it. Safe to
-// run again on a move cut short: files already moved are simply not found in
-// the build folder any more.
-void moveIn(const QString& folder, const QString& build)
+// Moves a built store's files from its build folder into place. Safe to run
+// again on a move cut short: files already moved are simply not found in the
+// build folder any more.
+void moveFiles(const QString& folder, const QString& build)
 {
     for (const QString& name : databaseFiles()) {
         const QString from = QDir(build).filePath(name);
@@ -142,9 +143,55 @@ void moveIn(const QString& folder, const QString& build)
     }
     syncFolder(folder);
     checkComplete(folder);
+}
+
+// Marks a store whose files are in place, and clears what its move left.
+void markReady(const QString& folder, const QString& build)
+{
     writeMark(filePath(folder, ReadyMark), QByteArrayLiteral("nuvarel store\n"));
     QFile::remove(filePath(folder, MovingMark));
     QDir(build).removeRecursively();
+}
+
+void moveIn(const QString& folder, const QString& build)
+{
+    moveFiles(folder, build);
+    markReady(folder, build);
+}
+
+// Opens a store whose files are in place while its ready mark is written:
+// the opening reads the files, the mark waits for the disk, and neither
+// needs the other. The store is handed out only once it is marked; when
+// either fails, its error is raised (the opening's first).
+std::shared_ptr<SqliteConnection> openWhileMarking(const QString& folder, const QString& build)
+{
+    std::exception_ptr markFailed;
+    auto mark = [&] {
+        try {
+            markReady(folder, build);
+        } catch (...) {
+            markFailed = std::current_exception();
+        }
+    };
+    std::thread marking;
+    try {
+        marking = std::thread(mark);
+    } catch (const std::system_error&) {
+        mark();
+    }
+    std::shared_ptr<SqliteConnection> store;
+    try {
+        store = SqliteConnection::open(folder);
+    } catch (...) {
+        if (marking.joinable())
+            marking.join();
+        throw;
+    }
+    if (marking.joinable())
+        marking.join();
+    if (markFailed)
+        std::rethrow_exception(markFailed);
+    return store;
 }
 
 // The build folder a move mark names, or empty when the mark is not ours.
@@ -178,7 +225,9 @@ QStringList databaseFilesPresent(const QString& folder)
     return present;
 }
 
-void build(const QString& folder, const std::function<void(Connection&)>& creator)
+// Builds a new store in a private folder beside its place, synced and named
+// by the move mark; returns that folder.
+QString build(const QString& folder, const std::function<void(Connection&)>& creator)
 {
     QByteArray pattern = QFile::encodeName(QDir(folder).filePath(QLatin1String(BuildPrefix) + QStringLiteral("XXXXXX")));
     if (!::mkdtemp(pattern.data()))
@@ -214,7 +263,7 @@ void build(const QString& folder, const std::function<void(Connection&)>& creato
         QDir(buildFolder).removeRecursively();
         throw;
     }
-    moveIn(folder, buildFolder);
+    return buildFolder;
 }
 
 } // namespace
@@ -244,7 +293,12 @@ std::shared_ptr<SqliteConnection> open(const QString& folder,
                              .arg(folder, QLatin1String(ReadyMark), present.join(QStringLiteral("、"))));
                 if (!creator)
                     return SqliteConnection::open(folder);
-                build(folder, creator);
+                const QString built = build(folder, creator);
+                moveFiles(folder, built);
+                // A store the creator has just made is as this program
+                // makes stores: it is not asked for the upgrade, which
+                // would only read its whole schema again.
+                return openWhileMarking(folder, built);
             }
         }
     }

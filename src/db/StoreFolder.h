@@ -45,8 +45,10 @@ struct Upgrade {
 // store made elsewhere or cut short before this program marked its stores),
 // when a marked store lacks a database file or has an empty one, and when
 // creating fails (the half-built store is discarded; the next start tries anew).
-// The store, new or not, then gets the upgrade when it needs it; a failing
-// upgrade raises and leaves the store as it was.
+// A store found in the folder (also one whose move into place this process
+// finishes) then gets the upgrade when it needs it; a failing upgrade raises
+// and leaves the store as it was. A store this process has just built with
+// creator is taken as current: creator makes the store this program makes.
 std::shared_ptr<SqliteConnection> open(const QString& folder,
                                        const std::function<void(Connection&)>& creator,
                                        const Upgrade& upgrade = {});

@@ -639,3 +639,32 @@ TEST(DemoBuild, FirstRunHookCreatesSchemaAndHospital)
                     {QDate::currentDate().toString("yyyy-MM-dd") + " 00:00:00"}),
               0);
 }
+
+// A new store gets its schema in one text a part and its rows through the
+// bulk writer; what it holds must be what the schema made statement by
+// statement through the dialect translation, followed by the same rows
+// through translated INSERTs, holds: the same schema rows (tables, their
+// key indexes, the indexes) and every value stored alike.
+TEST(DemoBuild, NewStoreMatchesOneMadeStatementByStatement)
+{
+    for (const DemoScale& scale : {DemoScale{}, DemoScale{40, 30, 300, 120, 50}}) {
+        auto built = SqliteConnection::openInMemory();
+        Schema::createFilled(*built, [&scale](Connection& c) { buildDemoHospital(c, kNow, scale); });
+        auto expected = SqliteConnection::openInMemory();
+        TranslatedOnly through(*expected);
+        Schema::create(through);
+        buildDemoHospital(through, kNow, scale);
+
+        const QStringList schema = schemaRows(*built);
+        EXPECT_EQ(schema, schemaRows(*expected));
+        for (const Schema::TableDef& t : Schema::tables())
+            for (const Schema::IndexDef& ix : t.indexes)
+                EXPECT_EQ(schema.filter(t.database + QStringLiteral("|index|") + ix.name + u'|').size(), 1)
+                    << ix.name.toStdString();
+        for (const QString& table : Schema::tableNames()) {
+            if (table == QLatin1String("hiscomm.nv_schema_version"))
+                continue;
+            ASSERT_EQ(storedRows(*built, table), storedRows(*expected, table)) << table.toStdString();
+        }
+    }
+}

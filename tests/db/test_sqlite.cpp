@@ -1174,4 +1174,73 @@ TEST_F(ConfiguredStore, InstalledConnectionIsUsed)
     EXPECT_EQ(&Database::connection(), mine.get());
 }
 
+// Every stored value of a table, storage class and SQL literal, in the order
+// the rows were written.
+QStringList storedValues(SqliteConnection& db, const char* table)
+{
+    QStringList rows;
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = QByteArray("SELECT typeof(n), quote(n), typeof(d), quote(d), typeof(s), quote(s), "
+                                      "typeof(r), quote(r) FROM ")
+                           + table + " ORDER BY rowid";
+    EXPECT_EQ(sqlite3_prepare_v2(db.handle(), sql.constData(), -1, &st, nullptr), SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QStringList cells;
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+            cells << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+        rows << cells.join(u'|');
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+// The bulk writer stores each value as an INSERT through execute() stores
+// it: date texts in the forms workstations write, each more than once (the
+// writer works out a text's stored form once and keeps it), also texts in a
+// zone's skipped and repeated hour, the empty and the null text, Null; a
+// date column named in another case than declared is still one; ASCII and
+// other texts, numbers. A text that is no date is refused, as execute()
+// refuses it.
+TEST(BulkRows, StoreWhatTheInsertStores)
+{
+    ZoneForTest zone;
+    zone.set("Europe/Berlin");
+    auto db = SqliteConnection::openInMemory();
+    for (const char* table : {"a", "b"})
+        db->executeOwn(u8("CREATE TABLE ordadm.%1 (n INTEGER, d DATETIME, s TEXT COLLATE HISTEXT, r REAL)")
+                           .arg(QLatin1String(table)));
+    const QVariant values[] = {
+        u8("2024-03-31 02:30:00"), u8("2024-3-5 8:05"),       u8("2024-03-31 02:30:00"), u8("2024/03/05"),
+        u8(""),                    u8("2024-10-27 02:30:00"), u8("20240305"),            u8("2024-3-5 8:05"),
+        QVariant(),                QString(),                 u8("2024-03-05T08:05:07.250"), u8("  2024-03-05 "),
+        u8("2024-03-05 10:00:00"), u8("2024-03-05 10:00:00"), u8("12:30"),               u8("2024-10-27 02:30:00"),
+    };
+    {
+        SqliteConnection::RowWriter writer(*db, u8("ordadm.a"), {u8("n"), u8("D"), u8("s"), u8("r")});
+        int n = 0;
+        for (const QVariant& v : values) {
+            SCOPED_TRACE(v.toString().toStdString());
+            writer.add({n, v, v, 0.5 * n});
+            db->execute(u8("INSERT INTO ordadm.b (n, D, s, r) VALUES (?, ?, ?, ?)"), {n, v, v, 0.5 * n});
+            ++n;
+        }
+        // Texts of every kind in the text column, the date column left Null.
+        for (const QVariant& v : {QVariant(u8("张三")), QVariant(u8("  x ")), QVariant(u8("a\u00e9b")), QVariant(QString()),
+                                  QVariant(u8("")), QVariant(u8("P0001")), QVariant(u8("张三")), QVariant(u8("𠀀"))}) {
+            writer.add({n, QVariant(), v, -1.25 * n});
+            db->execute(u8("INSERT INTO ordadm.b (n, D, s, r) VALUES (?, ?, ?, ?)"), {n, QVariant(), v, -1.25 * n});
+            ++n;
+        }
+        for (const QString& wrong : {u8("2024-02-30"), u8("x"), u8("2024-02-30")}) {
+            EXPECT_THROW(writer.add({n, wrong, wrong, 1.0}), AppError) << wrong.toStdString();
+            EXPECT_THROW(db->execute(u8("INSERT INTO ordadm.b (n, D, s, r) VALUES (?, ?, ?, ?)"),
+                                     {n, wrong, wrong, 1.0}),
+                         AppError);
+        }
+    }
+    const QStringList written = storedValues(*db, "ordadm.a");
+    EXPECT_EQ(written.size(), qsizetype(std::size(values)) + 8);
+    EXPECT_EQ(written, storedValues(*db, "ordadm.b"));
+}
+
 } // namespace

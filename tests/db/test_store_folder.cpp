@@ -242,6 +242,37 @@ TEST_F(StoreFolderTest, UpgradeRunsOnlyWhenStillNeededUnderTheLock)
     EXPECT_EQ(created, 1);
 }
 
+// Whom the upgrade is asked of: not a store this process has just built
+// (its creator made it current), but a store found in place, and one whose
+// move into place this process finishes (another process built that one).
+TEST_F(StoreFolderTest, UpgradeIsAskedOfStoresFoundNotOfOneJustBuilt)
+{
+    int asked = 0;
+    const StoreFolder::Upgrade upgrade{[&](Connection&) {
+                                           ++asked;
+                                           return false;
+                                       },
+                                       [](Connection&) {}};
+    StoreFolder::open(folder(), creator(), upgrade);
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(asked, 0);
+    StoreFolder::open(folder(), creator(), upgrade);
+    EXPECT_EQ(asked, 1);
+
+    const QString other = dir.filePath(u8("other"));
+    const QString build = QDir(other).filePath(u8(".building-cut"));
+    {
+        auto built = SqliteConnection::open(build);
+        creator()(*built);
+    }
+    writeBytes(QDir(other).filePath(u8("store.moving")), ".building-cut");
+    asked = 0;
+    StoreFolder::open(other, creator(), upgrade);
+    EXPECT_TRUE(QFileInfo::exists(QDir(other).filePath(u8("store.ready"))));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(created, 2);  // the one made here by hand; the opening built nothing
+}
+
 // A store folder from the settings that cannot be made is named in the error.
 TEST_F(StoreFolderTest, FolderThatCannotBeMadeIsNamed)
 {
