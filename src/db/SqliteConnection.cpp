@@ -675,30 +675,45 @@ struct SqliteConnection::Texts
     };
     std::vector<Slot> table = std::vector<Slot>(size_t(1) << Bits);
 
+    static quint64 mix(quint64 h, quint64 w)
+    {
+        h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+        return h ^ (h >> 29);
+    }
+
     static quint64 hash(const char* p, int n)
     {
         quint64 h = quint64(n) * 0x9E3779B97F4A7C15ULL;
-        for (; n >= 8; p += 8, n -= 8) {
+        const int whole = n & ~7;
+        for (int i = 0; i < whole; i += 8) {
             quint64 w;
-            std::memcpy(&w, p, 8);
-            h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
-            h ^= h >> 29;
+            std::memcpy(&w, p + i, 8);
+            h = mix(h, w);
         }
-        if (n > 0) {
-            quint64 w = 0;
-            std::memcpy(&w, p, size_t(n));
-            h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
-            h ^= h >> 29;
+        // The last bytes by whole loads: copying them one by one into a
+        // word and reading that back stalled the processor on every cell.
+        const int rest = n - whole;
+        if (rest > 0) {
+            quint64 w;
+            if (n >= 8) {
+                std::memcpy(&w, p + n - 8, 8);  // overlaps the last word read
+            } else if (rest >= 4) {
+                quint32 a, b;
+                std::memcpy(&a, p, 4);
+                std::memcpy(&b, p + rest - 4, 4);
+                w = (quint64(b) << 32) | a;
+            } else {
+                w = quint64(quint8(p[0])) | quint64(quint8(p[rest / 2])) << 8 | quint64(quint8(p[rest - 1])) << 16;
+            }
+            h = mix(h, w);
         }
         return h * 0xC4CEB9FE1A85EC53ULL;
     }
 
-    // The text of the bytes; found tells whether it was kept already.
-    QString get(const char* p, int n, bool& found)
+    // The text of the bytes; found tells whether it was kept already. The
+    // kept text itself, not a copy: the cell made of it is the one copy.
+    const QString& get(const char* p, int n, bool& found)
     {
-        found = false;
-        if (n > Longest)
-            return QString::fromUtf8(p, n);
         Slot& slot = table[size_t(hash(p, n) >> (64 - Bits))];
         found = slot.bytes.size() == size_t(n) && std::memcmp(slot.bytes.data(), p, size_t(n)) == 0
                 && !slot.text.isNull();
@@ -717,14 +732,16 @@ struct SqliteConnection::Texts
     };
 
     // The text of a column's cell: through the table while the column's
-    // texts repeat. A column whose texts do not repeat (names, numbers)
-    // would only push the repeating ones out of the table.
-    QString column(const char* p, int n, Counts& c)
+    // texts repeat, else made in `made`. A column whose texts do not repeat
+    // (names, numbers) would only push the repeating ones out of the table.
+    const QString& column(const char* p, int n, Counts& c, QString& made)
     {
-        if (c.looked >= 64 && c.found * 4 < c.looked)
-            return QString::fromUtf8(p, n);
+        if (n > Longest || (c.looked >= 64 && c.found * 4 < c.looked)) {
+            made = QString::fromUtf8(p, n);
+            return made;
+        }
         bool found = false;
-        QString text = get(p, n, found);
+        const QString& text = get(p, n, found);
         ++c.looked;
         c.found += found;
         return text;
@@ -772,6 +789,7 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
     std::vector<char> aboveHeld(width, 0);
     const QVariant* aboveRow = nullptr;
     std::vector<Texts::Counts> counts(width);
+    QString made;
     for (; rc != SQLITE_DONE; rc = sqlite3_step(st)) {
         if (rc != SQLITE_ROW)
             raise();
@@ -805,7 +823,7 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
             const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
             const int n = sqlite3_value_bytes(v);
             if (kind != Kind::DateTime) {
-                row.emplace_back(texts_->column(p, n, counts[k]));
+                row.emplace_back(texts_->column(p, n, counts[k], made));
                 continue;
             }
             std::string& last = above[k];
@@ -965,7 +983,8 @@ private:
     QString textOf(int column, sqlite3_value* v)
     {
         const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        return c_.texts_->column(p, sqlite3_value_bytes(v), counts_[size_t(column)]);
+        QString made;
+        return c_.texts_->column(p, sqlite3_value_bytes(v), counts_[size_t(column)], made);
     }
 
     SqliteConnection& c_;

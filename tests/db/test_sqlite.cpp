@@ -237,6 +237,31 @@ TEST_F(Store, TextsReadAgainAreEachTheirOwn)
     check("select e from ordadm.t order by n", "e", false);
 }
 
+// The shared texts are found by their bytes: texts of every length that
+// differ in one byte only, at any place (the first, the middle, the last of
+// a word, the end), each read as its own, the first time and again.
+TEST_F(Store, TextsDifferingInOneByteAreEachTheirOwn)
+{
+    db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, s TEXT)"));
+    QStringList expected;
+    for (int length = 1; length <= 70; ++length) {
+        expected << QString(length, u'a');
+        for (int at = 0; at < length; ++at) {
+            QString text(length, u'a');
+            text[at] = u'b';
+            expected << text;
+        }
+    }
+    Transaction t(*db);
+    for (int i = 0; i < expected.size(); ++i)
+        db->execute(u8("INSERT INTO ordadm.t VALUES (?, ?)"), {i, expected[i]});
+    t.commit();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(column(db->execute(u8("select s from ordadm.t order by n")), "s"), expected);
+    }
+}
+
 TEST_F(Store, TextComparesWithoutCaseAndTrailingBlanks)
 {
     db->execute(u8("CREATE TABLE hiscomm.t (k INTEGER, s TEXT COLLATE HISTEXT)"));
