@@ -157,6 +157,18 @@ QString valueText(sqlite3_value* v)
     return QString::fromUtf8(p, sqlite3_value_bytes(v));
 }
 
+// A text value's UTF-8 bytes. In a UTF-8 store those are the bytes as
+// stored, read without the terminating zero sqlite3_value_text() copies the
+// text to add when it comes from a sorted or indexed row: the length is
+// known (sqlite3_value_bytes).
+const char* utf8Text(sqlite3_value* v, bool storedUtf8)
+{
+    if (!storedUtf8)
+        return reinterpret_cast<const char*>(sqlite3_value_text(v));
+    const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+    return p ? p : "";  // the empty text has no bytes
+}
+
 QString columnText(sqlite3_stmt* st, int c) { return valueText(sqlite3_column_value(st, c)); }
 
 QVariant storageValue(sqlite3_value* v, int type)
@@ -330,6 +342,15 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openAt(const QString& mainPa
     sqlite3_create_function_v2(raw, "histext_lookup", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                lookupFunction, nullptr, nullptr, nullptr);
     c->exec("PRAGMA foreign_keys = OFF");
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(raw, "PRAGMA encoding", -1, &st, nullptr) == SQLITE_OK) {
+            StatementGuard guard{st};
+            const char* encoding =
+                sqlite3_step(st) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : nullptr;
+            c->storedUtf8_ = encoding && std::strcmp(encoding, "UTF-8") == 0;
+        }
+    }
 
     for (const QString& name : databaseNames()) {
         const QString path =
@@ -784,9 +805,13 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
     const int* const kept = shape.kept.constData();
     const int* const kinds = shape.kinds.constData();
     // The date text each column stored in the row above: the same text
-    // again shares the value read from it (a billing time).
+    // again shares the value read from it (a billing time). So do other
+    // texts while they mostly repeat the row above (a patient, a class, a
+    // unit): that is found without the connection's table, whose slots,
+    // spread over memory, each cost a miss of the processor's cache.
     std::vector<std::string> above(width);
     std::vector<char> aboveHeld(width, 0);
+    std::vector<Texts::Counts> aboveCounts(width);
     const QVariant* aboveRow = nullptr;
     std::vector<Texts::Counts> counts(width);
     QString made;
@@ -820,13 +845,29 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
                     row.push_back(typedValue(v, kind, type, localTimes_));
                 continue;
             }
-            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            const char* p = utf8Text(v, storedUtf8_);
             const int n = sqlite3_value_bytes(v);
+            std::string& last = above[k];
             if (kind != Kind::DateTime) {
+                Texts::Counts& again = aboveCounts[k];
+                if (aboveHeld[k]) {
+                    ++again.looked;
+                    if (last.size() == size_t(n) && std::memcmp(last.data(), p, size_t(n)) == 0) {
+                        ++again.found;
+                        // A text cell: the row above's value is a QString.
+                        row.emplace_back(*static_cast<const QString*>(aboveRow[k].constData()));
+                        continue;
+                    }
+                }
                 row.emplace_back(texts_->column(p, n, counts[k], made));
+                // A column whose texts change from row to row (a name, a
+                // receipt number) is not compared with the row above again.
+                const bool repeats = again.looked < 16 || again.found * 2 >= again.looked;
+                aboveHeld[k] = repeats && n <= Texts::Longest;
+                if (aboveHeld[k])
+                    last.assign(p, size_t(n));
                 continue;
             }
-            std::string& last = above[k];
             if (aboveHeld[k] && last.size() == size_t(n) && std::memcmp(last.data(), p, size_t(n)) == 0) {
                 row.push_back(aboveRow[k]);
                 continue;
