@@ -178,6 +178,14 @@ struct Recordset::Data
     mutable qint64 trailRow = -2;  // the row the reader was last on
     mutable bool trailDone = false;
 
+    // The current row, or nullptr at EOF or BOF.
+    const std::vector<QVariant>* current() const
+    {
+        if (pos < 0 || pos >= qint64(view.size()))
+            return nullptr;
+        return &(*rows)[size_t(view[size_t(pos)])];
+    }
+
     int find(const QString& name) const
     {
         if (pos != trailRow) {
@@ -191,6 +199,12 @@ struct Recordset::Data
             && ((trail[next].name.constData() == name.constData() && trail[next].name.size() == name.size())
                 || trail[next].name == name))
             return trail[next++].column;
+        return findAfresh(name);
+    }
+
+    // The name is not the one the reader asked for here on the row before.
+    [[gnu::noinline]] int findAfresh(const QString& name) const
+    {
         const int column = lookUp(name);
         if (!trailDone && trail.size() < 4 * size_t(columns.size()) + 16) {
             trail.push_back({name, column});
@@ -543,14 +557,21 @@ std::vector<std::vector<QVariant>> Recordset::takeRows()
 const std::vector<QVariant>& Recordset::currentRowValues() const
 {
     NV_REQUIRE_OPEN();
-    if (d_->pos < 0 || d_->pos >= qint64(d_->view.size()))
+    const std::vector<QVariant>* row = d_->current();
+    if (!row)
         raiseNoCurrentRecord();
-    return (*d_->rows)[size_t(d_->view[size_t(d_->pos)])];
+    return *row;
 }
 
+// Read for every field of every row: the checks of currentRowValues()
+// without its call.
 const QVariant& Recordset::valueAt(int column) const
 {
-    return currentRowValues()[size_t(column)];
+    NV_REQUIRE_OPEN();
+    const std::vector<QVariant>* row = d_->current();
+    if (!row)
+        raiseNoCurrentRecord();
+    return (*row)[size_t(column)];
 }
 
 void Recordset::setValueAt(int column, const QVariant& value)

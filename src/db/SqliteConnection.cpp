@@ -157,6 +157,18 @@ QString valueText(sqlite3_value* v)
     return QString::fromUtf8(p, sqlite3_value_bytes(v));
 }
 
+// A text value's UTF-8 bytes. In a UTF-8 store those are the bytes as
+// stored, read without the terminating zero sqlite3_value_text() copies the
+// text to add when it comes from a sorted or indexed row: the length is
+// known (sqlite3_value_bytes).
+const char* utf8Text(sqlite3_value* v, bool storedUtf8)
+{
+    if (!storedUtf8)
+        return reinterpret_cast<const char*>(sqlite3_value_text(v));
+    const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+    return p ? p : "";  // the empty text has no bytes
+}
+
 QString columnText(sqlite3_stmt* st, int c) { return valueText(sqlite3_column_value(st, c)); }
 
 QVariant storageValue(sqlite3_value* v, int type)
@@ -330,6 +342,15 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openAt(const QString& mainPa
     sqlite3_create_function_v2(raw, "histext_lookup", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                lookupFunction, nullptr, nullptr, nullptr);
     c->exec("PRAGMA foreign_keys = OFF");
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(raw, "PRAGMA encoding", -1, &st, nullptr) == SQLITE_OK) {
+            StatementGuard guard{st};
+            const char* encoding =
+                sqlite3_step(st) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : nullptr;
+            c->storedUtf8_ = encoding && std::strcmp(encoding, "UTF-8") == 0;
+        }
+    }
 
     for (const QString& name : databaseNames()) {
         const QString path =
@@ -675,30 +696,45 @@ struct SqliteConnection::Texts
     };
     std::vector<Slot> table = std::vector<Slot>(size_t(1) << Bits);
 
+    static quint64 mix(quint64 h, quint64 w)
+    {
+        h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+        return h ^ (h >> 29);
+    }
+
     static quint64 hash(const char* p, int n)
     {
         quint64 h = quint64(n) * 0x9E3779B97F4A7C15ULL;
-        for (; n >= 8; p += 8, n -= 8) {
+        const int whole = n & ~7;
+        for (int i = 0; i < whole; i += 8) {
             quint64 w;
-            std::memcpy(&w, p, 8);
-            h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
-            h ^= h >> 29;
+            std::memcpy(&w, p + i, 8);
+            h = mix(h, w);
         }
-        if (n > 0) {
-            quint64 w = 0;
-            std::memcpy(&w, p, size_t(n));
-            h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
-            h ^= h >> 29;
+        // The last bytes by whole loads: copying them one by one into a
+        // word and reading that back stalled the processor on every cell.
+        const int rest = n - whole;
+        if (rest > 0) {
+            quint64 w;
+            if (n >= 8) {
+                std::memcpy(&w, p + n - 8, 8);  // overlaps the last word read
+            } else if (rest >= 4) {
+                quint32 a, b;
+                std::memcpy(&a, p, 4);
+                std::memcpy(&b, p + rest - 4, 4);
+                w = (quint64(b) << 32) | a;
+            } else {
+                w = quint64(quint8(p[0])) | quint64(quint8(p[rest / 2])) << 8 | quint64(quint8(p[rest - 1])) << 16;
+            }
+            h = mix(h, w);
         }
         return h * 0xC4CEB9FE1A85EC53ULL;
     }
 
-    // The text of the bytes; found tells whether it was kept already.
-    QString get(const char* p, int n, bool& found)
+    // The text of the bytes; found tells whether it was kept already. The
+    // kept text itself, not a copy: the cell made of it is the one copy.
+    const QString& get(const char* p, int n, bool& found)
     {
-        found = false;
-        if (n > Longest)
-            return QString::fromUtf8(p, n);
         Slot& slot = table[size_t(hash(p, n) >> (64 - Bits))];
         found = slot.bytes.size() == size_t(n) && std::memcmp(slot.bytes.data(), p, size_t(n)) == 0
                 && !slot.text.isNull();
@@ -717,14 +753,16 @@ struct SqliteConnection::Texts
     };
 
     // The text of a column's cell: through the table while the column's
-    // texts repeat. A column whose texts do not repeat (names, numbers)
-    // would only push the repeating ones out of the table.
-    QString column(const char* p, int n, Counts& c)
+    // texts repeat, else made in `made`. A column whose texts do not repeat
+    // (names, numbers) would only push the repeating ones out of the table.
+    const QString& column(const char* p, int n, Counts& c, QString& made)
     {
-        if (c.looked >= 64 && c.found * 4 < c.looked)
-            return QString::fromUtf8(p, n);
+        if (n > Longest || (c.looked >= 64 && c.found * 4 < c.looked)) {
+            made = QString::fromUtf8(p, n);
+            return made;
+        }
         bool found = false;
-        QString text = get(p, n, found);
+        const QString& text = get(p, n, found);
         ++c.looked;
         c.found += found;
         return text;
@@ -767,11 +805,16 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
     const int* const kept = shape.kept.constData();
     const int* const kinds = shape.kinds.constData();
     // The date text each column stored in the row above: the same text
-    // again shares the value read from it (a billing time).
+    // again shares the value read from it (a billing time). So do other
+    // texts while they mostly repeat the row above (a patient, a class, a
+    // unit): that is found without the connection's table, whose slots,
+    // spread over memory, each cost a miss of the processor's cache.
     std::vector<std::string> above(width);
     std::vector<char> aboveHeld(width, 0);
+    std::vector<Texts::Counts> aboveCounts(width);
     const QVariant* aboveRow = nullptr;
     std::vector<Texts::Counts> counts(width);
+    QString made;
     for (; rc != SQLITE_DONE; rc = sqlite3_step(st)) {
         if (rc != SQLITE_ROW)
             raise();
@@ -802,13 +845,29 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
                     row.push_back(typedValue(v, kind, type, localTimes_));
                 continue;
             }
-            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            const char* p = utf8Text(v, storedUtf8_);
             const int n = sqlite3_value_bytes(v);
+            std::string& last = above[k];
             if (kind != Kind::DateTime) {
-                row.emplace_back(texts_->column(p, n, counts[k]));
+                Texts::Counts& again = aboveCounts[k];
+                if (aboveHeld[k]) {
+                    ++again.looked;
+                    if (last.size() == size_t(n) && std::memcmp(last.data(), p, size_t(n)) == 0) {
+                        ++again.found;
+                        // A text cell: the row above's value is a QString.
+                        row.emplace_back(*static_cast<const QString*>(aboveRow[k].constData()));
+                        continue;
+                    }
+                }
+                row.emplace_back(texts_->column(p, n, counts[k], made));
+                // A column whose texts change from row to row (a name, a
+                // receipt number) is not compared with the row above again.
+                const bool repeats = again.looked < 16 || again.found * 2 >= again.looked;
+                aboveHeld[k] = repeats && n <= Texts::Longest;
+                if (aboveHeld[k])
+                    last.assign(p, size_t(n));
                 continue;
             }
-            std::string& last = above[k];
             if (aboveHeld[k] && last.size() == size_t(n) && std::memcmp(last.data(), p, size_t(n)) == 0) {
                 row.push_back(aboveRow[k]);
                 continue;
@@ -965,7 +1024,8 @@ private:
     QString textOf(int column, sqlite3_value* v)
     {
         const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        return c_.texts_->column(p, sqlite3_value_bytes(v), counts_[size_t(column)]);
+        QString made;
+        return c_.texts_->column(p, sqlite3_value_bytes(v), counts_[size_t(column)], made);
     }
 
     SqliteConnection& c_;

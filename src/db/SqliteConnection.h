@@ -157,4 +157,7 @@ private:
     // While executeFields runs: the fields its caller reads; the rows' other
     // columns are not read.
     const QStringList* fieldsWanted_ = nullptr;
+    // The store keeps its texts in UTF-8 (attached files share the main
+    // file's encoding), so rows read their bytes as they are.
+    bool storedUtf8_ = false;
 };

@@ -237,6 +237,59 @@ TEST_F(Store, TextsReadAgainAreEachTheirOwn)
     check("select e from ordadm.t order by n", "e", false);
 }
 
+// The shared texts are found by their bytes: texts of every length that
+// differ in one byte only, at any place (the first, the middle, the last of
+// a word, the end), each read as its own, the first time and again.
+TEST_F(Store, TextsDifferingInOneByteAreEachTheirOwn)
+{
+    db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, s TEXT)"));
+    QStringList expected;
+    for (int length = 1; length <= 70; ++length) {
+        expected << QString(length, u'a');
+        for (int at = 0; at < length; ++at) {
+            QString text(length, u'a');
+            text[at] = u'b';
+            expected << text;
+        }
+    }
+    Transaction t(*db);
+    for (int i = 0; i < expected.size(); ++i)
+        db->execute(u8("INSERT INTO ordadm.t VALUES (?, ?)"), {i, expected[i]});
+    t.commit();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(column(db->execute(u8("select s from ordadm.t order by n")), "s"), expected);
+    }
+}
+
+// Rows read a text's stored bytes as UTF-8 where the store keeps UTF-8; a
+// store made elsewhere in UTF-16 still reads its texts (sorted, so SQLite
+// hands them over from its sorter, and empty beside Null) as they are.
+TEST(StoreEncoding, AUtf16StoreReadsItsTexts)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QDir(dir.path()).filePath(u8("main.db")).toUtf8().constData(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "PRAGMA encoding = 'UTF-16le'; CREATE TABLE x (a); DROP TABLE x;", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    auto db = SqliteConnection::open(dir.path());
+    db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, s TEXT, d DATETIME)"));
+    const QList<QVariant> texts = {u8("护士站"), u8("abc"), u8(""), QVariant(), u8("长期医嘱 x")};
+    for (int i = 0; i < texts.size(); ++i)
+        db->execute(u8("INSERT INTO ordadm.t VALUES (?, ?, '2024-03-31 02:30:00')"), {i, texts[i]});
+    Recordset rs = db->execute(u8("select s, d from ordadm.t order by n desc"));
+    for (qsizetype i = texts.size() - 1; i >= 0; --i, rs.MoveNext()) {
+        SCOPED_TRACE(i);
+        const QVariant& got = rs.Fields(u8("S")).Value();
+        EXPECT_EQ(got.isValid(), texts[i].isValid());
+        EXPECT_EQ(got.toString(), texts[i].toString());
+        EXPECT_EQ(rs.Fields(u8("d")).Date(), DateText::parse(u8("2024-03-31 02:30:00")).value());
+    }
+}
+
 TEST_F(Store, TextComparesWithoutCaseAndTrailingBlanks)
 {
     db->execute(u8("CREATE TABLE hiscomm.t (k INTEGER, s TEXT COLLATE HISTEXT)"));
