@@ -590,7 +590,11 @@ QString FlexGrid::TextMatrix(int row, int col) const
 
 void FlexGrid::writeText(int row, int col, QString text)
 {
-    QString& cell = model_->table.cell(row, col).text;
+    writeText(row, col, model_->table.cell(row, col).text, std::move(text));
+}
+
+void FlexGrid::writeText(int row, int col, QString& cell, QString&& text)
+{
     cell = std::move(text);
     ColumnInfo& info = model_->columns[size_t(col)];
     if (info.dataType == flexDTBoolean && row >= model_->fixedRows && isTickedText(cell))
@@ -611,8 +615,9 @@ void FlexGrid::setRowTexts(int row, QString* texts, int count)
         return;
     checkCell(row, 0);
     checkCol(count - 1);
+    std::vector<GridCell>& cells = model_->table.rows[size_t(row)].cells;
     for (int c = 0; c < count; ++c)
-        writeText(row, c, std::move(texts[c]));
+        writeText(row, c, cells[size_t(c)].text, std::move(texts[c]));
     model_->cellsChanged(row, 0, row, count - 1);
     scheduleMerges();
 }

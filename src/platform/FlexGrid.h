@@ -290,6 +290,7 @@ private:
     void checkRange(int& row1, int& col1, int& row2, int& col2) const;
     void checkCol(int col) const;
     void writeText(int row, int col, QString text);
+    void writeText(int row, int col, QString& cell, QString&& text);  // cell: the text of (row, col)
     void setCellColor(int setting, int row1, int col1, int row2, int col2, const QColor& color);
     bool isSelected(int row, int col) const;
     bool isCurrent(int row, int col) const;

@@ -28,15 +28,35 @@ void GridTable::removeRow(int at)
 
 void GridTable::setRowCount(int count)
 {
-    const int old = rowCount();
-    rows.resize(size_t(count));
-    for (int r = old; r < count; ++r)
-        rows[size_t(r)].cells.resize(size_t(cols));
+    const size_t wanted = size_t(count);
+    // Rows given up are kept for the rows added next: a window refills its
+    // grid with thousands of rows at each load, and their cells need not be
+    // freed and allocated anew. A row taken back is emptied then, as its
+    // cells are about to be written.
+    while (rows.size() > wanted) {
+        spare_.push_back(std::move(rows.back()));
+        rows.pop_back();
+    }
+    if (rows.size() < wanted)
+        rows.reserve(wanted);
+    while (rows.size() < wanted) {
+        if (spare_.empty()) {
+            rows.emplace_back().cells.resize(size_t(cols));
+            continue;
+        }
+        GridRow& row = rows.emplace_back();
+        row.cells = std::move(spare_.back().cells);
+        spare_.pop_back();
+        for (GridCell& cell : row.cells)
+            cell = GridCell();
+        row.cells.resize(size_t(cols));
+    }
 }
 
 void GridTable::setColCount(int count)
 {
     cols = count;
+    spare_.clear();
     for (GridRow& row : rows)
         row.cells.resize(size_t(count));
 }

@@ -102,6 +102,7 @@ public:
 
 private:
     int cols = 0;
+    std::vector<GridRow> spare_;  // rows given up by setRowCount, for its next rows
 };
 
 // ---- values and formats --------------------------------------------------

@@ -815,6 +815,50 @@ TEST(FlexGrid, RowsDroppedAndAddedAgainComeBackBlank)
     }
 }
 
+// The rest of a row's own state, and what the table does with rows taken
+// back: a subtotal row, a merged row and a row of its own height dropped
+// from the end come back as plain rows, and a sort of the refilled rows
+// orders what was written into them.
+TEST(FlexGrid, RowsAddedAgainCarryNoOldHeightMergeOrSubtotal)
+{
+    FlexGrid grid;
+    grid.setFormatString(u"<类别|<名称|>数量"_s);
+    grid.AddItem(u"治疗\tA\t2"_s);
+    grid.AddItem(u"治疗\tB\t3"_s);
+    grid.Subtotal(flexSTSum, 1, 2, "###", QColor(192, 255, 255), QColor(), true, u"%s合计"_s);
+    ASSERT_EQ(grid.Rows(), 5);
+    const int plainHeight = grid.RowHeight(1);
+    for (int r = 1; r < 5; ++r) {
+        grid.setRowHeight(r, plainHeight + 300);
+        grid.setMergeRow(r, true);
+    }
+    grid.setRows(1);
+    grid.setRows(5);
+    const char* written[] = {"c|2", "a|9", "d|1", "b|5"};
+    for (int r = 1; r < 5; ++r) {
+        const QStringList cells = QString::fromLatin1(written[r - 1]).split('|');
+        QString texts[] = {u"检查"_s, cells.at(0), cells.at(1)};
+        grid.setRowTexts(r, texts, 3);
+        SCOPED_TRACE(testing::Message() << "row " << r);
+        EXPECT_FALSE(grid.IsSubtotal(r));
+        EXPECT_FALSE(grid.MergeRow(r));
+        EXPECT_EQ(grid.RowHeight(r), plainHeight);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_FALSE(grid.Cell(flexcpFontBold, r, c).toBool());
+            EXPECT_FALSE(grid.model()->index(r, c).data(Qt::BackgroundRole).isValid());
+        }
+    }
+    grid.Select(1, 1);
+    grid.setSort(flexSortGenericAscending);
+    QStringList names, amounts;
+    for (int r = 1; r < 5; ++r) {
+        names << grid.TextMatrix(r, 1);
+        amounts << grid.TextMatrix(r, 2);
+    }
+    EXPECT_EQ(names, QStringList({"a", "b", "c", "d"}));
+    EXPECT_EQ(amounts, QStringList({"9", "5", "2", "1"}));
+}
+
 TEST(FlexGrid, RowWrittenAtOnceIsTheRowWrittenCellByCell)
 {
     auto makeGrid = [] {
