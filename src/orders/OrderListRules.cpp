@@ -4,6 +4,8 @@
 #include "db/Recordset.h"
 #include "platform/VbValue.h"
 
+#include <cstring>
+
 namespace OrderList {
 
 bool OrderGridRow::isMainOrder() const
@@ -39,10 +41,37 @@ QString gridTime(const QDateTime& time)
     // finished on verification has no stop time).
     // (Its day is kept once: making a local date-time asks the time zone.)
     static const QDate zeroDay = dateZero().date();
-    if (!time.isValid() || time.date() == zeroDay)
+    if (!time.isValid())
         return QString();
-    QString text = DateText::format(time);
-    text.truncate(16);
+    const QDate date = time.date();
+    if (date == zeroDay)
+        return QString();
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (year < 0 || year > 9999) {
+        QString text = DateText::format(time);
+        text.truncate(16);
+        return text;
+    }
+    // Digit by digit into the text's one allocation: a list writes two or
+    // three times a row, and a formatted print costs more than the row.
+    const QTime clock = time.time();
+    QString text(16, Qt::Uninitialized);
+    char16_t* p = reinterpret_cast<char16_t*>(text.data());
+    auto two = [&p](int v) {
+        *p++ = char16_t(u'0' + v / 10);
+        *p++ = char16_t(u'0' + v % 10);
+    };
+    two(year / 100);
+    two(year % 100);
+    *p++ = u'-';
+    two(month);
+    *p++ = u'-';
+    two(day);
+    *p++ = u' ';
+    two(clock.hour());
+    *p++ = u':';
+    two(clock.minute());
     return text;
 }
 
@@ -78,6 +107,9 @@ namespace {
 
 QString textOf(const QVariant& v)
 {
+    // Most fields of a row are texts, which need no conversion.
+    if (v.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(v.constData());
     return v.isNull() ? QString() : CStr(v);
 }
 
@@ -86,7 +118,99 @@ QDateTime timeOf(const QVariant& v)
     return v.isNull() ? QDateTime() : CDate(v);
 }
 
+QString timeText(const QVariant& v)
+{
+    // A date-time read from the store is used where it stands.
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime& time = *static_cast<const QDateTime*>(v.constData());
+        if (time.isValid())
+            return gridTime(time);
+    }
+    return gridTime(timeOf(v));
+}
+
+// Texts made from up to two values of a row and a text, kept by those: the
+// values by their type and bits, so that only the very same values share a
+// text. Values of other types than numbers and null are not kept.
+class Memo
+{
+public:
+    explicit Memo(size_t kept) : kept_(kept) {}
+
+    template <class Make>
+    QString text(const QVariant& a, const QVariant& b, const QString& s, Make make)
+    {
+        const std::optional<Key> ka = keyOf(a);
+        const std::optional<Key> kb = keyOf(b);
+        if (!ka || !kb)
+            return make();
+        for (const Entry& e : entries_)
+            if (e.a == *ka && e.b == *kb && e.s == s)
+                return e.text;
+        Entry made{*ka, *kb, s, make()};
+        if (entries_.size() < kept_) {
+            entries_.push_back(std::move(made));
+            return entries_.back().text;
+        }
+        Entry& given = entries_[next_];
+        next_ = (next_ + 1) % kept_;
+        given = std::move(made);
+        return given.text;
+    }
+
+private:
+    struct Key
+    {
+        int type = 0;
+        quint64 bits = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry
+    {
+        Key a, b;
+        QString s;
+        QString text;
+    };
+
+    static std::optional<Key> keyOf(const QVariant& v)
+    {
+        const int type = v.typeId();
+        Key key{type, 0};
+        switch (type) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            return key;
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+            std::memcpy(&key.bits, v.constData(), sizeof(qint64));
+            return key;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+            key.bits = *static_cast<const quint32*>(v.constData());
+            return key;
+        default:
+            if (type == qMetaTypeId<Currency>()) {
+                key.bits = quint64(static_cast<const Currency*>(v.constData())->raw());
+                return key;
+            }
+            return std::nullopt;
+        }
+    }
+
+    size_t kept_;
+    size_t next_ = 0;  // the entry a full memo gives up next
+    std::vector<Entry> entries_;
+};
+
 }  // namespace
+
+struct GridRowReader::Memos
+{
+    Memo doses{16};
+    Memo billed{16};
+    Memo orderNo{1};  // an order's sub-order rows follow its main row
+};
 
 const QStringList& gridFields()
 {
@@ -121,44 +245,59 @@ OrderFieldPlaces OrderFieldPlaces::of(const Recordset& rs)
 
 OrderGridRow gridRowOf(const Recordset& rs)
 {
-    return gridRowOf(rs, OrderFieldPlaces::of(rs));
+    OrderGridRow row;
+    GridRowReader(rs).read(rs, row);
+    return row;
 }
 
-OrderGridRow gridRowOf(const Recordset& rs, const OrderFieldPlaces& at)
+GridRowReader::GridRowReader(const Recordset& orders)
+    : at_(OrderFieldPlaces::of(orders)), memos_(std::make_unique<Memos>())
 {
-    OrderGridRow row;
+}
+
+GridRowReader::~GridRowReader() = default;
+
+void GridRowReader::read(const Recordset& rs, OrderGridRow& row)
+{
     auto& c = row.cells;
+    const OrderFieldPlaces& at = at_;
     // The row's values are read in place, one lookup of the row for all.
     const std::vector<QVariant>& values = rs.currentRowValues();
-    auto textAt = [&values](int place) { return textOf(values[size_t(place)]); };
-    auto timeAt = [&values](int place) { return timeOf(values[size_t(place)]); };
+    auto value = [&values](int place) -> const QVariant& { return values[size_t(place)]; };
+    auto textAt = [&value](int place) { return textOf(value(place)); };
     const QString subNo = textAt(at.subNo);
     const bool main = Val(subNo) == 1;
     const QString status = textAt(at.status);
+    for (QString& cell : c)
+        cell = QString();
     if (main) {
         c[ColType] = textAt(at.repeat);
         c[ColClass] = textAt(at.orderClass);
-        c[ColStart] = gridTime(timeAt(at.start));
+        c[ColStart] = timeText(value(at.start));
     }
     c[ColText] = orderTextCell(textAt(at.text), textAt(at.freqDetail));
-    c[ColDose] = doseCell(values[size_t(at.dosage)], textAt(at.dosageUnit));
-    c[ColOrderNo] = textAt(at.orderNo);
+    const QString unit = textAt(at.dosageUnit);
+    c[ColDose] = memos_->doses.text(value(at.dosage), QVariant(), unit,
+                                    [&] { return doseCell(value(at.dosage), unit); });
+    c[ColOrderNo] = memos_->orderNo.text(value(at.orderNo), QVariant(), QString(),
+                                         [&] { return textAt(at.orderNo); });
     c[ColSubNo] = subNo;
     c[ColStatus] = status;
     c[ColAppNo] = textAt(at.appNo);
-    c[ColBilled] = billedCell(values[size_t(at.billingAttr)], values[size_t(at.totalCosts)]);
+    c[ColBilled] = memos_->billed.text(value(at.billingAttr), value(at.totalCosts), QString(), [&] {
+        return billedCell(value(at.billingAttr), value(at.totalCosts));
+    });
     if (main) {
         c[ColMarker] = Marker;
         c[ColRoute] = textAt(at.route);
         c[ColFrequency] = textAt(at.frequency);
         if (Val(status) == StatusStopped) {
-            c[ColStop] = gridTime(timeAt(at.stop));
+            c[ColStop] = timeText(value(at.stop));
             c[ColStopNurse] = textAt(at.stopNurse);
         }
-        c[ColSubmitted] = gridTime(timeAt(at.upTime));
+        c[ColSubmitted] = timeText(value(at.upTime));
         c[ColOrderedBy] = textAt(at.orderedBy);
     }
-    return row;
 }
 
 TypeFilter typeFilterOf(std::optional<int> orderType)

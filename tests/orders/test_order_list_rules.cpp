@@ -292,4 +292,79 @@ TEST_F(OrderQueries, GridRowsOfMainAndSubOrders)
     EXPECT_TRUE(sawMain && sawSub && sawStopped);
 }
 
+// A reader kept over a whole set shares the texts of repeated values; each
+// row must still read as a reader of that row alone reads it. The rows mix
+// what may look alike and is not: a dose of the same value as an integer and
+// as a real, the same dose in other units, the same amount under other billing
+// attributes, more distinct doses than are kept, an order number on its
+// sub-order rows and the next order's.
+TEST(OrderListRules, RowsReadInOneGoReadAsEachRowAlone)
+{
+    const QStringList names = gridFields();
+    auto at = [&names](const char* field) { return int(names.indexOf(QString::fromLatin1(field))); };
+    const QDateTime start(QDate(2024, 3, 5), QTime(8, 7, 59));
+    std::vector<std::vector<QVariant>> rows;
+    auto add = [&](int orderNo, int subNo, const QVariant& dosage, const char* unit, const QVariant& attr,
+                   const QVariant& costs) {
+        std::vector<QVariant> v(size_t(names.size()));
+        v[size_t(at("order_sub_no"))] = qlonglong(subNo);
+        v[size_t(at("Repeat_Indicator"))] = qlonglong(orderNo % 2);
+        v[size_t(at("Order_CLass"))] = u8("药品");
+        v[size_t(at("start_time"))] = start.addSecs(orderNo * 60);
+        v[size_t(at("freq_detail"))] = QString();
+        v[size_t(at("Order_Text"))] = u8("青霉素");
+        v[size_t(at("Dosage"))] = dosage;
+        v[size_t(at("dosage_unit"))] = u8(unit);
+        v[size_t(at("order_no"))] = qlonglong(orderNo);
+        v[size_t(at("order_status"))] = qlonglong(3);
+        v[size_t(at("app_No"))] = QString();
+        v[size_t(at("billing_attr"))] = attr;
+        v[size_t(at("Total_Costs"))] = costs;
+        v[size_t(at("Administration"))] = u8("口服");
+        v[size_t(at("Frequency"))] = QStringLiteral("tid");
+        v[size_t(at("stop_time"))] = start.addDays(1);
+        v[size_t(at("stop_nurse"))] = u8("刘娟");
+        v[size_t(at("Up_Time"))] = start;
+        v[size_t(at("Ordered_by"))] = Demo::Dept1;
+        rows.push_back(std::move(v));
+    };
+    const QVariant money = QVariant::fromValue(Currency::fromString(QStringLiteral("12.5")));
+    add(300, 1, qlonglong(500), "ml", 1, money);
+    add(300, 2, 500.0, "ml", 2, money);
+    add(300, 3, qlonglong(500), "mg", 3, money);
+    add(301, 1, 0.5, "ml", 1, QVariant::fromValue(Currency::fromString(QStringLiteral("0.5"))));
+    add(302, 1, QVariant(), "ml", QVariant(), QVariant());
+    add(302, 2, u8("2"), "ml", 1, 12.5);
+    for (int i = 0; i < 40; ++i)
+        add(303 + i, 1, 1.0 + (i % 20) / 4.0, "ml", 1, QVariant::fromValue(Currency(i % 20)));
+    add(400, 1, qlonglong(500), "ml", 1, money);
+
+    Recordset rs(names, rows);
+    GridRowReader reader(rs);
+    OrderGridRow read;
+    int n = 0;
+    for (; !rs.Eof(); rs.MoveNext(), ++n) {
+        reader.read(rs, read);
+        const OrderGridRow alone = gridRowOf(rs);
+        for (int c = 0; c < ColumnCount; ++c) {
+            EXPECT_EQ(read.cells[size_t(c)], alone.cells[size_t(c)]) << "row " << n << " column " << c;
+            EXPECT_EQ(read.cells[size_t(c)].isNull(), alone.cells[size_t(c)].isNull()) << "row " << n << " column " << c;
+        }
+        if (n == 1)
+            EXPECT_EQ(read.cells[ColDose], u8("500ml"));
+        if (n == 2)
+            EXPECT_EQ(read.cells[ColBilled], u8("不计价"));
+    }
+    EXPECT_EQ(n, int(rows.size()));
+    // A row read into cells that hold another row's texts leaves none of them.
+    rs.MoveFirst();
+    rs.MoveNext();
+    OrderGridRow sub = gridRowOf(rs);
+    rs.MoveFirst();
+    reader.read(rs, read);
+    rs.MoveNext();
+    reader.read(rs, read);
+    EXPECT_EQ(read.cells, sub.cells);
+}
+
 }  // namespace

@@ -789,9 +789,12 @@ void frmOrdersList::FillOrderGrid(Recordset& orders)
         grdOrderList->setRedraw(false);
         grdOrderList->setRows(int(orders.RecordCount()) + 1);
         if (!orders.Eof()) {
-            const OrderFieldPlaces places = OrderFieldPlaces::of(orders);
-            for (int row = 1; !orders.Eof(); orders.MoveNext(), ++row)
-                writeRow(row, gridRowOf(orders, places).cells);
+            GridRowReader reader(orders);
+            OrderGridRow texts;
+            for (int row = 1; !orders.Eof(); orders.MoveNext(), ++row) {
+                reader.read(orders, texts);
+                writeRow(row, texts.cells);
+            }
         }
         grdOrderList->setRedraw(true);
     } catch (...) {
@@ -802,14 +805,20 @@ void frmOrdersList::FillOrderGrid(Recordset& orders)
 }
 
 // Rows are written into new rows only, whose cells are all empty. The
-// texts move into the grid (a list writes tens of thousands).
-void frmOrdersList::writeRow(int row, Cells cells)
+// texts move into the grid (a list writes tens of thousands): `cells` is
+// left empty. A main order's row gets its marker, coloured by its status.
+void frmOrdersList::writeRow(int row, Cells& cells)
 {
     const bool main = !cells[ColClass].isEmpty();
-    const int status = main ? int(Val(cells[ColStatus])) : 0;
+    std::optional<OleColor> color;
+    if (main) {
+        if (cells[ColMarker] != Marker)
+            cells[ColMarker] = Marker;
+        color = statusColor(gSysParam, int(Val(cells[ColStatus])), cells[ColType]);
+    }
     grdOrderList->setRowTexts(row, cells.data(), ColumnCount);
-    if (main)
-        paintMarker(row, status);
+    if (color)
+        grdOrderList->setCellForeColor(row, ColMarker, row, ColMarker, toQColor(*color));
 }
 
 void frmOrdersList::paintMarker(int row, int status)
@@ -906,7 +915,8 @@ int frmOrdersList::appendOrderRow(const Cells& cells)
 {
     const int row = grdOrderList->Rows();
     grdOrderList->setRows(row + 1);
-    writeRow(row, cells);
+    Cells texts = cells;
+    writeRow(row, texts);
     return row;
 }
 
@@ -921,7 +931,8 @@ int frmOrdersList::insertSubOrderRow(const Cells& cells)
         return appendOrderRow(cells);
     const int row = after + 1;
     grdOrderList->AddItem(QString(), row);
-    writeRow(row, cells);
+    Cells texts = cells;
+    writeRow(row, texts);
     return row;
 }
 

@@ -176,7 +176,7 @@ private:
     void reloadBySelectedType();
     void statusOptionClicked();
     void gridClicked();
-    void writeRow(int row, Cells cells);
+    void writeRow(int row, Cells& cells);
     void paintMarker(int row, int status);
     void showMoneyState(OrderList::MoneyState state);
     std::vector<OrderList::RowKey> rowKeys() const;
