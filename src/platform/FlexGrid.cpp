@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -230,6 +231,27 @@ public:
             table.setRowCount(rows);
             endRemoveRows();
         }
+    }
+
+    // Rows added at the end, each written by `added(row)` as it is added;
+    // the views hear of the rows once, and of the writes after them.
+    void addRows(int rows, const std::function<void(int row)>& added)
+    {
+        const int old = table.rowCount();
+        if (rows <= old)
+            return;
+        beginInsertRows(QModelIndex(), old, rows - 1);
+        const bool wasHeld = held;
+        held = true;
+        auto tell = qScopeGuard([&] {
+            held = wasHeld;
+            endInsertRows();
+            if (!held && changedWhileHeld) {
+                changedWhileHeld = false;
+                allChanged();
+            }
+        });
+        table.setRowCount(rows, added);
     }
 
     void setColCount(int cols)
@@ -538,6 +560,18 @@ void FlexGrid::setRows(int rows)
     }
     clampPosition();
     scheduleMerges();
+}
+
+void FlexGrid::refillRows(int first, int count, const std::function<void(int row)>& write)
+{
+    if (count < 0)
+        badIndex("Rows");
+    setRows(first);
+    auto settle = qScopeGuard([this] {
+        clampPosition();
+        scheduleMerges();
+    });
+    model_->addRows(first + count, write);
 }
 
 void FlexGrid::setCols(int cols)

@@ -26,30 +26,46 @@ void GridTable::removeRow(int at)
     rows.erase(rows.begin() + at);
 }
 
-void GridTable::setRowCount(int count)
+void GridTable::setRowCount(int count, const std::function<void(int row)>& added)
 {
     const size_t wanted = size_t(count);
     // Rows given up are kept for the rows added next: a window refills its
     // grid with thousands of rows at each load, and their cells need not be
-    // freed and allocated anew. A row taken back is emptied then, as its
-    // cells are about to be written.
+    // freed and allocated anew.
     while (rows.size() > wanted) {
         spare_.push_back(std::move(rows.back()));
         rows.pop_back();
     }
-    if (rows.size() < wanted)
-        rows.reserve(wanted);
-    while (rows.size() < wanted) {
-        if (spare_.empty()) {
-            rows.emplace_back().cells.resize(size_t(cols));
-            continue;
-        }
-        GridRow& row = rows.emplace_back();
-        row.cells = std::move(spare_.back().cells);
+    const size_t first = rows.size();
+    if (first >= wanted)
+        return;
+    rows.reserve(wanted);
+    const size_t takenBack = std::min(spare_.size(), wanted - first);
+    for (size_t i = 0; i < takenBack; ++i) {
+        rows.emplace_back().cells = std::move(spare_.back().cells);
         spare_.pop_back();
+    }
+    while (rows.size() < wanted)
+        rows.emplace_back().cells.resize(size_t(cols));
+    // A row taken back is emptied right before it is handed on, so that a
+    // refill goes over its cells once, while they are at hand.
+    auto empty = [this](GridRow& row) {
         for (GridCell& cell : row.cells)
             cell = GridCell();
         row.cells.resize(size_t(cols));
+    };
+    size_t r = first;
+    try {
+        for (; r < wanted; ++r) {
+            if (r < first + takenBack)
+                empty(rows[r]);
+            if (added)
+                added(int(r));
+        }
+    } catch (...) {
+        for (++r; r < first + takenBack; ++r)
+            empty(rows[r]);
+        throw;
     }
 }
 

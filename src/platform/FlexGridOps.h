@@ -95,7 +95,11 @@ public:
     // An empty row with one cell per column, placed before row `at`.
     GridRow& insertRow(int at);
     void removeRow(int at);
-    void setRowCount(int count);
+    // Rows added are empty. `added(row)`, when given, is called for each
+    // added row in turn, right after it is emptied, to write that row (and no
+    // other: the rows after it are not emptied yet). When it throws, the rows
+    // after are emptied and the exception goes on.
+    void setRowCount(int count, const std::function<void(int row)>& added = {});
     void setColCount(int count);
 
     std::vector<GridRow> rows;
