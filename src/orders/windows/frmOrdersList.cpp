@@ -787,15 +787,17 @@ void frmOrdersList::FillOrderGrid(Recordset& orders)
         wait.emplace();
         grdOrderList->setRows(1);
         grdOrderList->setRedraw(false);
-        grdOrderList->setRows(int(orders.RecordCount()) + 1);
-        if (!orders.Eof()) {
-            GridRowReader reader(orders);
-            OrderGridRow texts;
-            for (int row = 1; !orders.Eof(); orders.MoveNext(), ++row) {
-                reader.read(orders, texts);
-                writeRow(row, texts.cells);
-            }
-        }
+        std::optional<GridRowReader> reader;
+        if (!orders.Eof())
+            reader.emplace(orders);
+        OrderGridRow texts;
+        grdOrderList->refillRows(1, int(orders.RecordCount()), [&](int row) {
+            if (orders.Eof())
+                return;
+            reader->read(orders, texts);
+            writeRow(row, texts.cells);
+            orders.MoveNext();
+        });
         grdOrderList->setRedraw(true);
     } catch (...) {
         grdOrderList->setRedraw(true);
