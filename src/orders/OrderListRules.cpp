@@ -4,6 +4,7 @@
 #include "db/Recordset.h"
 #include "platform/VbValue.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace OrderList {
@@ -35,43 +36,56 @@ std::optional<OleColor> markerColor(const SysParam& params, const OrderGridRow& 
     return statusColor(params, int(Val(row.cells[ColStatus])), row.cells[ColType]);
 }
 
-QString gridTime(const QDateTime& time)
+namespace {
+
+// The store's date zero stands for no time at all (a temporary order
+// finished on verification has no stop time).
+bool showsNoTime(const QDateTime& time)
 {
-    // The store's date zero stands for no time at all (a temporary order
-    // finished on verification has no stop time).
     // (Its day is kept once: making a local date-time asks the time zone.)
     static const QDate zeroDay = dateZero().date();
-    if (!time.isValid())
-        return QString();
-    const QDate date = time.date();
-    if (date == zeroDay)
-        return QString();
+    return !time.isValid() || time.date() == zeroDay;
+}
+
+// "YYYY-MM-DD HH:MM" of a valid date-time into `out` (16 characters), digit
+// by digit: a list writes two or three times a row, and a formatted print
+// costs more than the row. False, and nothing written, for a year outside
+// 0 to 9999.
+bool writeGridTime(const QDateTime& time, char16_t* out)
+{
     int year = 0, month = 0, day = 0;
-    date.getDate(&year, &month, &day);
-    if (year < 0 || year > 9999) {
-        QString text = DateText::format(time);
-        text.truncate(16);
-        return text;
-    }
-    // Digit by digit into the text's one allocation: a list writes two or
-    // three times a row, and a formatted print costs more than the row.
+    time.date().getDate(&year, &month, &day);
+    if (year < 0 || year > 9999)
+        return false;
     const QTime clock = time.time();
-    QString text(16, Qt::Uninitialized);
-    char16_t* p = reinterpret_cast<char16_t*>(text.data());
-    auto two = [&p](int v) {
-        *p++ = char16_t(u'0' + v / 10);
-        *p++ = char16_t(u'0' + v % 10);
+    auto two = [&out](int v) {
+        *out++ = char16_t(u'0' + v / 10);
+        *out++ = char16_t(u'0' + v % 10);
     };
     two(year / 100);
     two(year % 100);
-    *p++ = u'-';
+    *out++ = u'-';
     two(month);
-    *p++ = u'-';
+    *out++ = u'-';
     two(day);
-    *p++ = u' ';
+    *out++ = u' ';
     two(clock.hour());
-    *p++ = u':';
+    *out++ = u':';
     two(clock.minute());
+    return true;
+}
+
+}  // namespace
+
+QString gridTime(const QDateTime& time)
+{
+    if (showsNoTime(time))
+        return QString();
+    QString text(16, Qt::Uninitialized);
+    if (writeGridTime(time, reinterpret_cast<char16_t*>(text.data())))
+        return text;
+    text = DateText::format(time);
+    text.truncate(16);
     return text;
 }
 
@@ -118,15 +132,64 @@ QDateTime timeOf(const QVariant& v)
     return v.isNull() ? QDateTime() : CDate(v);
 }
 
-QString timeText(const QVariant& v)
+// Texts of one row cut from one allocation: the texts a row shares with no
+// other (its times, a main order's number) are thousands in a long stay's
+// list, and one allocation a row costs less than one a text, to make and to
+// free. Each text is a QString of its own over its part of the block, which
+// Qt counts as shared among them and copies out of before any change; a
+// '\0' follows each part, as it follows any QString's text.
+class RowBlock
+{
+public:
+    // Room for the characters of the texts and a '\0' after each.
+    explicit RowBlock(qsizetype room)
+        : block_(room, Qt::Uninitialized), base_(reinterpret_cast<char16_t*>(block_.data()))
+    {
+    }
+    // Where the next text is written.
+    char16_t* next() const { return base_ + used_; }
+    // The text written at next(), `length` characters; the null text for none.
+    QString take(qsizetype length)
+    {
+        if (length == 0)
+            return QString();
+        Q_ASSERT(used_ + length < block_.size());
+        QString::DataPointer part = block_.data_ptr();
+        part.ptr = base_ + used_;
+        part.size = length;
+        part.ptr[length] = u'\0';
+        used_ += length + 1;
+        return QString(std::move(part));
+    }
+
+private:
+    QString block_;
+    char16_t* base_;
+    qsizetype used_ = 0;
+};
+
+// The grid time of a row's value, written into the row's block.
+QString timeText(const QVariant& v, RowBlock& block)
 {
     // A date-time read from the store is used where it stands.
     if (v.typeId() == QMetaType::QDateTime) {
         const QDateTime& time = *static_cast<const QDateTime*>(v.constData());
-        if (time.isValid())
-            return gridTime(time);
+        if (time.isValid()) {
+            if (showsNoTime(time))
+                return QString();
+            if (writeGridTime(time, block.next()))
+                return block.take(16);
+        }
     }
     return gridTime(timeOf(v));
+}
+
+// The text of an order number, written into the row's block.
+QString orderNoText(const QVariant& v, RowBlock& block)
+{
+    if (v.typeId() != QMetaType::LongLong)
+        return textOf(v);
+    return block.take(integerDigits(*static_cast<const qint64*>(v.constData()), block.next()));
 }
 
 // Texts made from up to two values of a row and a text, kept by those: the
@@ -270,17 +333,21 @@ void GridRowReader::read(const Recordset& rs, OrderGridRow& row)
     const QString status = textAt(at.status);
     for (QString& cell : c)
         cell = QString();
+    // Three times and a number of up to 20 characters, each with its '\0'.
+    std::optional<RowBlock> block;
     if (main) {
+        block.emplace(3 * 17 + 22);
         c[ColType] = textAt(at.repeat);
         c[ColClass] = textAt(at.orderClass);
-        c[ColStart] = timeText(value(at.start));
+        c[ColStart] = timeText(value(at.start), *block);
     }
     c[ColText] = orderTextCell(textAt(at.text), textAt(at.freqDetail));
     const QString unit = textAt(at.dosageUnit);
     c[ColDose] = memos_->doses.text(value(at.dosage), QVariant(), unit,
                                     [&] { return doseCell(value(at.dosage), unit); });
-    c[ColOrderNo] = memos_->orderNo.text(value(at.orderNo), QVariant(), QString(),
-                                         [&] { return textAt(at.orderNo); });
+    c[ColOrderNo] = memos_->orderNo.text(value(at.orderNo), QVariant(), QString(), [&] {
+        return block ? orderNoText(value(at.orderNo), *block) : textAt(at.orderNo);
+    });
     c[ColSubNo] = subNo;
     c[ColStatus] = status;
     c[ColAppNo] = textAt(at.appNo);
@@ -292,10 +359,10 @@ void GridRowReader::read(const Recordset& rs, OrderGridRow& row)
         c[ColRoute] = textAt(at.route);
         c[ColFrequency] = textAt(at.frequency);
         if (Val(status) == StatusStopped) {
-            c[ColStop] = timeText(value(at.stop));
+            c[ColStop] = timeText(value(at.stop), *block);
             c[ColStopNurse] = textAt(at.stopNurse);
         }
-        c[ColSubmitted] = timeText(value(at.upTime));
+        c[ColSubmitted] = timeText(value(at.upTime), *block);
         c[ColOrderedBy] = textAt(at.orderedBy);
     }
 }

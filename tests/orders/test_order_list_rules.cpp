@@ -292,6 +292,52 @@ TEST_F(OrderQueries, GridRowsOfMainAndSubOrders)
     EXPECT_TRUE(sawMain && sawSub && sawStopped);
 }
 
+// A main row's own texts (its times, its order number) share one block of
+// memory; each must still behave as a text of its own: changed without
+// touching the others, kept after the row and the reader are gone, and
+// terminated where a C API reads it.
+TEST(OrderListRules, TextsOfARowStandAlone)
+{
+    QStringList names = gridFields();
+    std::vector<QVariant> v(size_t(names.size()));
+    auto set = [&](const char* field, const QVariant& value) { v[size_t(names.indexOf(QString::fromLatin1(field)))] = value; };
+    set("order_sub_no", qlonglong(1));
+    set("Order_CLass", u8("药品"));
+    set("order_status", qlonglong(3));
+    set("Repeat_Indicator", qlonglong(0));
+    set("order_no", qlonglong(-1234));
+    set("start_time", QDateTime(QDate(2024, 3, 5), QTime(8, 7)));
+    set("stop_time", QDateTime(QDate(2024, 3, 6), QTime(9, 10)));
+    set("Up_Time", QDateTime(QDate(10000, 1, 2), QTime(3, 4)));
+    QString start, stop, number, submitted;
+    {
+        Recordset rs(names, {v});
+        GridRowReader reader(rs);
+        OrderGridRow row;
+        reader.read(rs, row);
+        start = row.cells[ColStart];
+        stop = row.cells[ColStop];
+        number = row.cells[ColOrderNo];
+        submitted = row.cells[ColSubmitted];
+    }
+    EXPECT_EQ(start, QStringLiteral("2024-03-05 08:07"));
+    EXPECT_EQ(stop, QStringLiteral("2024-03-06 09:10"));
+    EXPECT_EQ(number, QStringLiteral("-1234"));
+    EXPECT_EQ(submitted, gridTime(QDateTime(QDate(10000, 1, 2), QTime(3, 4))));
+    for (const QString* text : {&start, &stop, &number})
+        EXPECT_EQ(text->utf16()[text->size()], 0) << text->toStdString();
+    QString changed = start;
+    changed += QStringLiteral(" 起");
+    stop.append(QStringLiteral("!"));
+    number.replace(0, 1, QStringLiteral("#"));
+    EXPECT_EQ(changed, u8("2024-03-05 08:07 起"));
+    EXPECT_EQ(start, QStringLiteral("2024-03-05 08:07"));
+    EXPECT_EQ(stop, QStringLiteral("2024-03-06 09:10!"));
+    EXPECT_EQ(number, QStringLiteral("#1234"));
+    start.clear();
+    EXPECT_EQ(stop, QStringLiteral("2024-03-06 09:10!"));
+}
+
 // A reader kept over a whole set shares the texts of repeated values; each
 // row must still read as a reader of that row alone reads it. The rows mix
 // what may look alike and is not: a dose of the same value as an integer and
@@ -356,6 +402,13 @@ TEST(OrderListRules, RowsReadInOneGoReadAsEachRowAlone)
             EXPECT_EQ(read.cells[ColBilled], u8("不计价"));
     }
     EXPECT_EQ(n, int(rows.size()));
+    // Against the cell rules themselves.
+    rs.MoveFirst();
+    reader.read(rs, read);
+    EXPECT_EQ(read.cells[ColStart], gridTime(start.addSecs(300 * 60)));
+    EXPECT_EQ(read.cells[ColStop], gridTime(start.addDays(1)));
+    EXPECT_EQ(read.cells[ColSubmitted], QStringLiteral("2024-03-05 08:07"));
+    EXPECT_EQ(read.cells[ColOrderNo], QStringLiteral("300"));
     // A row read into cells that hold another row's texts leaves none of them.
     rs.MoveFirst();
     rs.MoveNext();
