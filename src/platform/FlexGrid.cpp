@@ -650,8 +650,17 @@ void FlexGrid::setRowTexts(int row, QString* texts, int count)
     checkCell(row, 0);
     checkCol(count - 1);
     std::vector<GridCell>& cells = model_->table.rows[size_t(row)].cells;
-    for (int c = 0; c < count; ++c)
-        writeText(row, c, cells[size_t(c)].text, std::move(texts[c]));
+    // Only tick-box columns note what is written into them: a row of none
+    // (a list's rows, mostly) takes its texts as they are.
+    const auto& columns = model_->columns;
+    const bool ticks = std::any_of(columns.begin(), columns.begin() + count,
+                                   [](const ColumnInfo& info) { return info.dataType == flexDTBoolean; });
+    for (int c = 0; c < count; ++c) {
+        if (ticks)
+            writeText(row, c, cells[size_t(c)].text, std::move(texts[c]));
+        else
+            cells[size_t(c)].text = std::move(texts[c]);
+    }
     model_->cellsChanged(row, 0, row, count - 1);
     scheduleMerges();
 }
