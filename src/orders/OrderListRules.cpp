@@ -203,22 +203,17 @@ public:
     template <class Make>
     QString text(const QVariant& a, const QVariant& b, const QString& s, Make make)
     {
-        const std::optional<Key> ka = keyOf(a);
-        const std::optional<Key> kb = keyOf(b);
-        if (!ka || !kb)
-            return make();
-        for (const Entry& e : entries_)
-            if (e.a == *ka && e.b == *kb && e.s == s)
-                return e.text;
-        Entry made{*ka, *kb, s, make()};
-        if (entries_.size() < kept_) {
-            entries_.push_back(std::move(made));
-            return entries_.back().text;
-        }
-        Entry& given = entries_[next_];
-        next_ = (next_ + 1) % kept_;
-        given = std::move(made);
-        return given.text;
+        return text(keyOf(a), keyOf(b), s, make);
+    }
+    template <class Make>
+    QString text(const QVariant& a, const QString& s, Make make)
+    {
+        return text(keyOf(a), Key(), s, make);
+    }
+    template <class Make>
+    QString text(const QVariant& a, Make make)
+    {
+        return text(keyOf(a), Key(), QString(), make);
     }
 
 private:
@@ -234,6 +229,25 @@ private:
         QString s;
         QString text;
     };
+
+    template <class Make>
+    QString text(const std::optional<Key>& ka, const std::optional<Key>& kb, const QString& s, Make make)
+    {
+        if (!ka || !kb)
+            return make();
+        for (const Entry& e : entries_)
+            if (e.a == *ka && e.b == *kb && e.s == s)
+                return e.text;
+        Entry made{*ka, *kb, s, make()};
+        if (entries_.size() < kept_) {
+            entries_.push_back(std::move(made));
+            return entries_.back().text;
+        }
+        Entry& given = entries_[next_];
+        next_ = (next_ + 1) % kept_;
+        given = std::move(made);
+        return given.text;
+    }
 
     static std::optional<Key> keyOf(const QVariant& v)
     {
@@ -273,6 +287,9 @@ struct GridRowReader::Memos
     Memo doses{16};
     Memo billed{16};
     Memo orderNo{1};  // an order's sub-order rows follow its main row
+    Memo subNo{4};
+    Memo status{4};
+    Memo type{2};
 };
 
 const QStringList& gridFields()
@@ -328,30 +345,33 @@ void GridRowReader::read(const Recordset& rs, OrderGridRow& row)
     const std::vector<QVariant>& values = rs.currentRowValues();
     auto value = [&values](int place) -> const QVariant& { return values[size_t(place)]; };
     auto textAt = [&value](int place) { return textOf(value(place)); };
-    const QString subNo = textAt(at.subNo);
+    Memos& memo = *memos_;
+    // The few small numbers of a row are texts kept for all, but asked of
+    // CStr at a cost a memo saves.
+    auto numberAt = [&](Memo& kept, int place) { return kept.text(value(place), [&] { return textAt(place); }); };
+    const QString subNo = numberAt(memo.subNo, at.subNo);
     const bool main = Val(subNo) == 1;
-    const QString status = textAt(at.status);
+    const QString status = numberAt(memo.status, at.status);
     for (QString& cell : c)
         cell = QString();
     // Three times and a number of up to 20 characters, each with its '\0'.
     std::optional<RowBlock> block;
     if (main) {
         block.emplace(3 * 17 + 22);
-        c[ColType] = textAt(at.repeat);
+        c[ColType] = numberAt(memo.type, at.repeat);
         c[ColClass] = textAt(at.orderClass);
         c[ColStart] = timeText(value(at.start), *block);
     }
     c[ColText] = orderTextCell(textAt(at.text), textAt(at.freqDetail));
     const QString unit = textAt(at.dosageUnit);
-    c[ColDose] = memos_->doses.text(value(at.dosage), QVariant(), unit,
-                                    [&] { return doseCell(value(at.dosage), unit); });
-    c[ColOrderNo] = memos_->orderNo.text(value(at.orderNo), QVariant(), QString(), [&] {
+    c[ColDose] = memo.doses.text(value(at.dosage), unit, [&] { return doseCell(value(at.dosage), unit); });
+    c[ColOrderNo] = memo.orderNo.text(value(at.orderNo), [&] {
         return block ? orderNoText(value(at.orderNo), *block) : textAt(at.orderNo);
     });
     c[ColSubNo] = subNo;
     c[ColStatus] = status;
     c[ColAppNo] = textAt(at.appNo);
-    c[ColBilled] = memos_->billed.text(value(at.billingAttr), value(at.totalCosts), QString(), [&] {
+    c[ColBilled] = memo.billed.text(value(at.billingAttr), value(at.totalCosts), QString(), [&] {
         return billedCell(value(at.billingAttr), value(at.totalCosts));
     });
     if (main) {
