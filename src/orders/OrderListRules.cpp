@@ -127,6 +127,15 @@ QString textOf(const QVariant& v)
     return v.isNull() ? QString() : CStr(v);
 }
 
+// The text of a value: the text it holds, or one made into `made`.
+const QString& textIn(const QVariant& v, QString& made)
+{
+    if (v.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(v.constData());
+    made = textOf(v);
+    return made;
+}
+
 QDateTime timeOf(const QVariant& v)
 {
     return v.isNull() ? QDateTime() : CDate(v);
@@ -349,11 +358,11 @@ void GridRowReader::read(const Recordset& rs, OrderGridRow& row)
     // The few small numbers of a row are texts kept for all, but asked of
     // CStr at a cost a memo saves.
     auto numberAt = [&](Memo& kept, int place) { return kept.text(value(place), [&] { return textAt(place); }); };
-    const QString subNo = numberAt(memo.subNo, at.subNo);
-    const bool main = Val(subNo) == 1;
-    const QString status = numberAt(memo.status, at.status);
     for (QString& cell : c)
         cell = QString();
+    c[ColSubNo] = numberAt(memo.subNo, at.subNo);
+    c[ColStatus] = numberAt(memo.status, at.status);
+    const bool main = Val(c[ColSubNo]) == 1;
     // Three times and a number of up to 20 characters, each with its '\0'.
     std::optional<RowBlock> block;
     if (main) {
@@ -362,14 +371,14 @@ void GridRowReader::read(const Recordset& rs, OrderGridRow& row)
         c[ColClass] = textAt(at.orderClass);
         c[ColStart] = timeText(value(at.start), *block);
     }
-    c[ColText] = orderTextCell(textAt(at.text), textAt(at.freqDetail));
-    const QString unit = textAt(at.dosageUnit);
+    // Texts only read here are read where they stand.
+    QString made[3];
+    c[ColText] = orderTextCell(textIn(value(at.text), made[0]), textIn(value(at.freqDetail), made[1]));
+    const QString& unit = textIn(value(at.dosageUnit), made[2]);
     c[ColDose] = memo.doses.text(value(at.dosage), unit, [&] { return doseCell(value(at.dosage), unit); });
     c[ColOrderNo] = memo.orderNo.text(value(at.orderNo), [&] {
         return block ? orderNoText(value(at.orderNo), *block) : textAt(at.orderNo);
     });
-    c[ColSubNo] = subNo;
-    c[ColStatus] = status;
     c[ColAppNo] = textAt(at.appNo);
     c[ColBilled] = memo.billed.text(value(at.billingAttr), value(at.totalCosts), QString(), [&] {
         return billedCell(value(at.billingAttr), value(at.totalCosts));
@@ -378,7 +387,7 @@ void GridRowReader::read(const Recordset& rs, OrderGridRow& row)
         c[ColMarker] = Marker;
         c[ColRoute] = textAt(at.route);
         c[ColFrequency] = textAt(at.frequency);
-        if (Val(status) == StatusStopped) {
+        if (Val(c[ColStatus]) == StatusStopped) {
             c[ColStop] = timeText(value(at.stop), *block);
             c[ColStopNurse] = textAt(at.stopNurse);
         }
