@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace OrderList {
 
@@ -348,12 +349,31 @@ GridRowReader::~GridRowReader() = default;
 
 void GridRowReader::read(const Recordset& rs, OrderGridRow& row)
 {
+    // The row's values are read in place, one lookup of the row for all.
+    readValues(rs.currentRowValues(), row);
+}
+
+void GridRowReader::read(std::vector<QVariant>& values, OrderGridRow& row)
+{
+    readValues(values, row);
+}
+
+template <class Values>
+void GridRowReader::readValues(Values& values, OrderGridRow& row)
+{
     auto& c = row.cells;
     const OrderFieldPlaces& at = at_;
-    // The row's values are read in place, one lookup of the row for all.
-    const std::vector<QVariant>& values = rs.currentRowValues();
     auto value = [&values](int place) -> const QVariant& { return values[size_t(place)]; };
     auto textAt = [&value](int place) { return textOf(value(place)); };
+    // A text shown as it is read, taken from values of the caller's own.
+    auto shownAt = [&](int place) {
+        if constexpr (!std::is_const_v<Values>) {
+            QVariant& v = values[size_t(place)];
+            if (v.typeId() == QMetaType::QString)
+                return std::move(*static_cast<QString*>(v.data()));
+        }
+        return textAt(place);
+    };
     Memos& memo = *memos_;
     // The few small numbers of a row are texts kept for all, but asked of
     // CStr at a cost a memo saves.
@@ -368,7 +388,7 @@ void GridRowReader::read(const Recordset& rs, OrderGridRow& row)
     if (main) {
         block.emplace(3 * 17 + 22);
         c[ColType] = numberAt(memo.type, at.repeat);
-        c[ColClass] = textAt(at.orderClass);
+        c[ColClass] = shownAt(at.orderClass);
         c[ColStart] = timeText(value(at.start), *block);
     }
     // Texts only read here are read where they stand.
@@ -379,20 +399,20 @@ void GridRowReader::read(const Recordset& rs, OrderGridRow& row)
     c[ColOrderNo] = memo.orderNo.text(value(at.orderNo), [&] {
         return block ? orderNoText(value(at.orderNo), *block) : textAt(at.orderNo);
     });
-    c[ColAppNo] = textAt(at.appNo);
+    c[ColAppNo] = shownAt(at.appNo);
     c[ColBilled] = memo.billed.text(value(at.billingAttr), value(at.totalCosts), QString(), [&] {
         return billedCell(value(at.billingAttr), value(at.totalCosts));
     });
     if (main) {
         c[ColMarker] = Marker;
-        c[ColRoute] = textAt(at.route);
-        c[ColFrequency] = textAt(at.frequency);
+        c[ColRoute] = shownAt(at.route);
+        c[ColFrequency] = shownAt(at.frequency);
         if (Val(c[ColStatus]) == StatusStopped) {
             c[ColStop] = timeText(value(at.stop), *block);
-            c[ColStopNurse] = textAt(at.stopNurse);
+            c[ColStopNurse] = shownAt(at.stopNurse);
         }
         c[ColSubmitted] = timeText(value(at.upTime), *block);
-        c[ColOrderedBy] = textAt(at.orderedBy);
+        c[ColOrderedBy] = shownAt(at.orderedBy);
     }
 }
 

@@ -99,8 +99,13 @@ public:
     ~GridRowReader();
     // The row of the current record into `row`: every cell is written.
     void read(const Recordset& orders, OrderGridRow& row);
+    // The same of a row's values as the set held them (Recordset::takeRows),
+    // for a set read once: the texts the row shows move out of `values`.
+    void read(std::vector<QVariant>& values, OrderGridRow& row);
 
 private:
+    template <class Values>
+    void readValues(Values& values, OrderGridRow& row);
     struct Memos;
     OrderFieldPlaces at_;
     std::unique_ptr<Memos> memos_;

@@ -402,6 +402,18 @@ TEST(OrderListRules, RowsReadInOneGoReadAsEachRowAlone)
             EXPECT_EQ(read.cells[ColBilled], u8("不计价"));
     }
     EXPECT_EQ(n, int(rows.size()));
+    // Rows taken over from the set, their texts moved out, read the same.
+    {
+        Recordset again(names, rows);
+        GridRowReader taker(again);
+        std::vector<std::vector<QVariant>> taken = again.takeRows();
+        ASSERT_EQ(taken.size(), rows.size());
+        rs.MoveFirst();
+        for (size_t i = 0; i < taken.size(); ++i, rs.MoveNext()) {
+            taker.read(taken[i], read);
+            EXPECT_EQ(read.cells, gridRowOf(rs).cells) << "row " << i;
+        }
+    }
     // Against the cell rules themselves.
     rs.MoveFirst();
     reader.read(rs, read);

@@ -787,16 +787,18 @@ void frmOrdersList::FillOrderGrid(Recordset& orders)
         wait.emplace();
         grdOrderList->setRows(1);
         grdOrderList->setRedraw(false);
+        // The set is read once: its rows are taken over, and the texts the
+        // grid shows move out of them into the grid.
         std::optional<GridRowReader> reader;
-        if (!orders.Eof())
+        std::vector<std::vector<QVariant>> rows;
+        if (!orders.Eof()) {
             reader.emplace(orders);
+            rows = orders.takeRows();
+        }
         OrderGridRow texts;
-        grdOrderList->refillRows(1, int(orders.RecordCount()), [&](int row) {
-            if (orders.Eof())
-                return;
-            reader->read(orders, texts);
+        grdOrderList->refillRows(1, int(rows.size()), [&](int row) {
+            reader->read(rows[size_t(row - 1)], texts);
             writeRow(row, texts.cells);
-            orders.MoveNext();
         });
         grdOrderList->setRedraw(true);
     } catch (...) {
