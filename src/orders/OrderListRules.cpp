@@ -5,6 +5,7 @@
 #include "platform/VbValue.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <type_traits>
 
@@ -194,6 +195,29 @@ QString timeText(const QVariant& v, RowBlock& block)
     return gridTime(timeOf(v));
 }
 
+// The texts of the numbers 0 to 255 (a row's sub-order number, status and
+// type), over storage that lasts as long as the program: a copy of one counts
+// no reference, and a list copies them thousands of times. Null for others.
+const QString* smallNumberText(qint64 number)
+{
+    constexpr int Count = 256;
+    static const std::array<char16_t, Count * 4> digits = [] {
+        std::array<char16_t, Count * 4> d{};
+        for (int n = 0; n < Count; ++n)
+            integerDigits(n, &d[size_t(n) * 4]);  // the rest of each slot stays '\0'
+        return d;
+    }();
+    static const std::array<QString, Count> texts = [] {
+        std::array<QString, Count> t;
+        for (int n = 0; n < Count; ++n) {
+            const char16_t* at = &digits[size_t(n) * 4];
+            t[size_t(n)] = QString::fromRawData(reinterpret_cast<const QChar*>(at), n < 10 ? 1 : n < 100 ? 2 : 3);
+        }
+        return t;
+    }();
+    return number >= 0 && number < Count ? &texts[size_t(number)] : nullptr;
+}
+
 // The text of an order number, written into the row's block.
 QString orderNoText(const QVariant& v, RowBlock& block)
 {
@@ -297,9 +321,6 @@ struct GridRowReader::Memos
     Memo doses{16};
     Memo billed{16};
     Memo orderNo{1};  // an order's sub-order rows follow its main row
-    Memo subNo{4};
-    Memo status{4};
-    Memo type{2};
 };
 
 const QStringList& gridFields()
@@ -375,19 +396,23 @@ void GridRowReader::readValues(Values& values, OrderGridRow& row)
         return textAt(place);
     };
     Memos& memo = *memos_;
-    // The few small numbers of a row are texts kept for all, but asked of
-    // CStr at a cost a memo saves.
-    auto numberAt = [&](Memo& kept, int place) { return kept.text(value(place), [&] { return textAt(place); }); };
+    auto numberAt = [&](int place) {
+        const QVariant& v = value(place);
+        if (v.typeId() == QMetaType::LongLong)
+            if (const QString* text = smallNumberText(*static_cast<const qint64*>(v.constData())))
+                return *text;
+        return textAt(place);
+    };
     for (QString& cell : c)
         cell = QString();
-    c[ColSubNo] = numberAt(memo.subNo, at.subNo);
-    c[ColStatus] = numberAt(memo.status, at.status);
+    c[ColSubNo] = numberAt(at.subNo);
+    c[ColStatus] = numberAt(at.status);
     const bool main = Val(c[ColSubNo]) == 1;
     // Three times and a number of up to 20 characters, each with its '\0'.
     std::optional<RowBlock> block;
     if (main) {
         block.emplace(3 * 17 + 22);
-        c[ColType] = numberAt(memo.type, at.repeat);
+        c[ColType] = numberAt(at.repeat);
         c[ColClass] = shownAt(at.orderClass);
         c[ColStart] = timeText(value(at.start), *block);
     }
