@@ -48,12 +48,20 @@ void GridTable::setRowCount(int count, const std::function<void(int row)>& added
     while (rows.size() < wanted)
         rows.emplace_back().cells.resize(size_t(cols));
     // A row taken back is emptied right before it is handed on, so that a
-    // refill goes over its cells once, while they are at hand.
-    auto empty = [this](GridRow& row) {
-        for (GridCell& cell : row.cells)
-            cell = GridCell();
+    // refill goes over its cells once, while they are at hand. The texts it
+    // held are let go of once it is written: letting go of a text is a
+    // locked count, which would otherwise wait, cell by cell, for the cells
+    // just emptied to come back from memory.
+    std::vector<QString>& held = heldTexts_;
+    auto empty = [this, &held](GridRow& row) {
+        for (GridCell& cell : row.cells) {
+            if (!cell.text.isNull())
+                held.push_back(std::move(cell.text));  // leaves the cell's text null
+            cell.resetLook();
+        }
         row.cells.resize(size_t(cols));
     };
+    auto letGo = [&held] { held.clear(); };
     size_t r = first;
     try {
         for (; r < wanted; ++r) {
@@ -61,10 +69,12 @@ void GridTable::setRowCount(int count, const std::function<void(int row)>& added
                 empty(rows[r]);
             if (added)
                 added(int(r));
+            letGo();
         }
     } catch (...) {
         for (++r; r < first + takenBack; ++r)
             empty(rows[r]);
+        letGo();
         throw;
     }
 }

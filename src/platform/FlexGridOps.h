@@ -60,6 +60,15 @@ struct GridCell
     QColor backColor;
     int alignment = -1;        // -1: the column's alignment
     bool bold = false;
+
+    // Everything but the text back as a new cell has it.
+    void resetLook()
+    {
+        foreColor = QColor();
+        backColor = QColor();
+        alignment = -1;
+        bold = false;
+    }
 };
 
 // Status the grid gives a row: every row starts as written by the program;
@@ -107,6 +116,7 @@ public:
 private:
     int cols = 0;
     std::vector<GridRow> spare_;  // rows given up by setRowCount, for its next rows
+    std::vector<QString> heldTexts_;  // texts of a row taken back, until it is written
 };
 
 // ---- values and formats --------------------------------------------------
