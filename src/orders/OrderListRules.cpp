@@ -4,6 +4,11 @@
 #include "db/Recordset.h"
 #include "platform/VbValue.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <type_traits>
+
 namespace OrderList {
 
 bool OrderGridRow::isMainOrder() const
@@ -33,15 +38,55 @@ std::optional<OleColor> markerColor(const SysParam& params, const OrderGridRow& 
     return statusColor(params, int(Val(row.cells[ColStatus])), row.cells[ColType]);
 }
 
-QString gridTime(const QDateTime& time)
+namespace {
+
+// The store's date zero stands for no time at all (a temporary order
+// finished on verification has no stop time).
+bool showsNoTime(const QDateTime& time)
 {
-    // The store's date zero stands for no time at all (a temporary order
-    // finished on verification has no stop time).
     // (Its day is kept once: making a local date-time asks the time zone.)
     static const QDate zeroDay = dateZero().date();
-    if (!time.isValid() || time.date() == zeroDay)
+    return !time.isValid() || time.date() == zeroDay;
+}
+
+// "YYYY-MM-DD HH:MM" of a valid date-time into `out` (16 characters), digit
+// by digit: a list writes two or three times a row, and a formatted print
+// costs more than the row. False, and nothing written, for a year outside
+// 0 to 9999.
+bool writeGridTime(const QDateTime& time, char16_t* out)
+{
+    int year = 0, month = 0, day = 0;
+    time.date().getDate(&year, &month, &day);
+    if (year < 0 || year > 9999)
+        return false;
+    const QTime clock = time.time();
+    auto two = [&out](int v) {
+        *out++ = char16_t(u'0' + v / 10);
+        *out++ = char16_t(u'0' + v % 10);
+    };
+    two(year / 100);
+    two(year % 100);
+    *out++ = u'-';
+    two(month);
+    *out++ = u'-';
+    two(day);
+    *out++ = u' ';
+    two(clock.hour());
+    *out++ = u':';
+    two(clock.minute());
+    return true;
+}
+
+}  // namespace
+
+QString gridTime(const QDateTime& time)
+{
+    if (showsNoTime(time))
         return QString();
-    QString text = DateText::format(time);
+    QString text(16, Qt::Uninitialized);
+    if (writeGridTime(time, reinterpret_cast<char16_t*>(text.data())))
+        return text;
+    text = DateText::format(time);
     text.truncate(16);
     return text;
 }
@@ -78,7 +123,19 @@ namespace {
 
 QString textOf(const QVariant& v)
 {
+    // Most fields of a row are texts, which need no conversion.
+    if (v.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(v.constData());
     return v.isNull() ? QString() : CStr(v);
+}
+
+// The text of a value: the text it holds, or one made into `made`.
+const QString& textIn(const QVariant& v, QString& made)
+{
+    if (v.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(v.constData());
+    made = textOf(v);
+    return made;
 }
 
 QDateTime timeOf(const QVariant& v)
@@ -86,7 +143,185 @@ QDateTime timeOf(const QVariant& v)
     return v.isNull() ? QDateTime() : CDate(v);
 }
 
+// Texts of one row cut from one allocation: the texts a row shares with no
+// other (its times, a main order's number) are thousands in a long stay's
+// list, and one allocation a row costs less than one a text, to make and to
+// free. Each text is a QString of its own over its part of the block, which
+// Qt counts as shared among them and copies out of before any change; a
+// '\0' follows each part, as it follows any QString's text.
+class RowBlock
+{
+public:
+    // Room for the characters of the texts and a '\0' after each.
+    explicit RowBlock(qsizetype room)
+        : block_(room, Qt::Uninitialized), base_(reinterpret_cast<char16_t*>(block_.data()))
+    {
+    }
+    // Where the next text is written.
+    char16_t* next() const { return base_ + used_; }
+    // The text written at next(), `length` characters; the null text for none.
+    QString take(qsizetype length)
+    {
+        if (length == 0)
+            return QString();
+        Q_ASSERT(used_ + length < block_.size());
+        QString::DataPointer part = block_.data_ptr();
+        part.ptr = base_ + used_;
+        part.size = length;
+        part.ptr[length] = u'\0';
+        used_ += length + 1;
+        return QString(std::move(part));
+    }
+
+private:
+    QString block_;
+    char16_t* base_;
+    qsizetype used_ = 0;
+};
+
+// The grid time of a row's value, written into the row's block.
+QString timeText(const QVariant& v, RowBlock& block)
+{
+    // A date-time read from the store is used where it stands.
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime& time = *static_cast<const QDateTime*>(v.constData());
+        if (time.isValid()) {
+            if (showsNoTime(time))
+                return QString();
+            if (writeGridTime(time, block.next()))
+                return block.take(16);
+        }
+    }
+    return gridTime(timeOf(v));
+}
+
+// The texts of the numbers 0 to 255 (a row's sub-order number, status and
+// type), over storage that lasts as long as the program: a copy of one counts
+// no reference, and a list copies them thousands of times. Null for others.
+const QString* smallNumberText(qint64 number)
+{
+    constexpr int Count = 256;
+    static const std::array<char16_t, Count * 4> digits = [] {
+        std::array<char16_t, Count * 4> d{};
+        for (int n = 0; n < Count; ++n)
+            integerDigits(n, &d[size_t(n) * 4]);  // the rest of each slot stays '\0'
+        return d;
+    }();
+    static const std::array<QString, Count> texts = [] {
+        std::array<QString, Count> t;
+        for (int n = 0; n < Count; ++n) {
+            const char16_t* at = &digits[size_t(n) * 4];
+            t[size_t(n)] = QString::fromRawData(reinterpret_cast<const QChar*>(at), n < 10 ? 1 : n < 100 ? 2 : 3);
+        }
+        return t;
+    }();
+    return number >= 0 && number < Count ? &texts[size_t(number)] : nullptr;
+}
+
+// The text of an order number, written into the row's block.
+QString orderNoText(const QVariant& v, RowBlock& block)
+{
+    if (v.typeId() != QMetaType::LongLong)
+        return textOf(v);
+    return block.take(integerDigits(*static_cast<const qint64*>(v.constData()), block.next()));
+}
+
+// Texts made from up to two values of a row and a text, kept by those: the
+// values by their type and bits, so that only the very same values share a
+// text. Values of other types than numbers and null are not kept.
+class Memo
+{
+public:
+    explicit Memo(size_t kept) : kept_(kept) {}
+
+    template <class Make>
+    QString text(const QVariant& a, const QVariant& b, const QString& s, Make make)
+    {
+        return text(keyOf(a), keyOf(b), s, make);
+    }
+    template <class Make>
+    QString text(const QVariant& a, const QString& s, Make make)
+    {
+        return text(keyOf(a), Key(), s, make);
+    }
+    template <class Make>
+    QString text(const QVariant& a, Make make)
+    {
+        return text(keyOf(a), Key(), QString(), make);
+    }
+
+private:
+    struct Key
+    {
+        int type = 0;
+        quint64 bits = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry
+    {
+        Key a, b;
+        QString s;
+        QString text;
+    };
+
+    template <class Make>
+    QString text(const std::optional<Key>& ka, const std::optional<Key>& kb, const QString& s, Make make)
+    {
+        if (!ka || !kb)
+            return make();
+        for (const Entry& e : entries_)
+            if (e.a == *ka && e.b == *kb && e.s == s)
+                return e.text;
+        Entry made{*ka, *kb, s, make()};
+        if (entries_.size() < kept_) {
+            entries_.push_back(std::move(made));
+            return entries_.back().text;
+        }
+        Entry& given = entries_[next_];
+        next_ = (next_ + 1) % kept_;
+        given = std::move(made);
+        return given.text;
+    }
+
+    static std::optional<Key> keyOf(const QVariant& v)
+    {
+        const int type = v.typeId();
+        Key key{type, 0};
+        switch (type) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            return key;
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+            std::memcpy(&key.bits, v.constData(), sizeof(qint64));
+            return key;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+            key.bits = *static_cast<const quint32*>(v.constData());
+            return key;
+        default:
+            if (type == qMetaTypeId<Currency>()) {
+                key.bits = quint64(static_cast<const Currency*>(v.constData())->raw());
+                return key;
+            }
+            return std::nullopt;
+        }
+    }
+
+    size_t kept_;
+    size_t next_ = 0;  // the entry a full memo gives up next
+    std::vector<Entry> entries_;
+};
+
 }  // namespace
+
+struct GridRowReader::Memos
+{
+    Memo doses{16};
+    Memo billed{16};
+    Memo orderNo{1};  // an order's sub-order rows follow its main row
+};
 
 const QStringList& gridFields()
 {
@@ -121,44 +356,89 @@ OrderFieldPlaces OrderFieldPlaces::of(const Recordset& rs)
 
 OrderGridRow gridRowOf(const Recordset& rs)
 {
-    return gridRowOf(rs, OrderFieldPlaces::of(rs));
+    OrderGridRow row;
+    GridRowReader(rs).read(rs, row);
+    return row;
 }
 
-OrderGridRow gridRowOf(const Recordset& rs, const OrderFieldPlaces& at)
+GridRowReader::GridRowReader(const Recordset& orders)
+    : at_(OrderFieldPlaces::of(orders)), memos_(std::make_unique<Memos>())
 {
-    OrderGridRow row;
-    auto& c = row.cells;
+}
+
+GridRowReader::~GridRowReader() = default;
+
+void GridRowReader::read(const Recordset& rs, OrderGridRow& row)
+{
     // The row's values are read in place, one lookup of the row for all.
-    const std::vector<QVariant>& values = rs.currentRowValues();
-    auto textAt = [&values](int place) { return textOf(values[size_t(place)]); };
-    auto timeAt = [&values](int place) { return timeOf(values[size_t(place)]); };
-    const QString subNo = textAt(at.subNo);
-    const bool main = Val(subNo) == 1;
-    const QString status = textAt(at.status);
+    readValues(rs.currentRowValues(), row);
+}
+
+void GridRowReader::read(std::vector<QVariant>& values, OrderGridRow& row)
+{
+    readValues(values, row);
+}
+
+template <class Values>
+void GridRowReader::readValues(Values& values, OrderGridRow& row)
+{
+    auto& c = row.cells;
+    const OrderFieldPlaces& at = at_;
+    auto value = [&values](int place) -> const QVariant& { return values[size_t(place)]; };
+    auto textAt = [&value](int place) { return textOf(value(place)); };
+    // A text shown as it is read, taken from values of the caller's own.
+    auto shownAt = [&](int place) {
+        if constexpr (!std::is_const_v<Values>) {
+            QVariant& v = values[size_t(place)];
+            if (v.typeId() == QMetaType::QString)
+                return std::move(*static_cast<QString*>(v.data()));
+        }
+        return textAt(place);
+    };
+    Memos& memo = *memos_;
+    auto numberAt = [&](int place) {
+        const QVariant& v = value(place);
+        if (v.typeId() == QMetaType::LongLong)
+            if (const QString* text = smallNumberText(*static_cast<const qint64*>(v.constData())))
+                return *text;
+        return textAt(place);
+    };
+    for (QString& cell : c)
+        cell = QString();
+    c[ColSubNo] = numberAt(at.subNo);
+    c[ColStatus] = numberAt(at.status);
+    const bool main = Val(c[ColSubNo]) == 1;
+    // Three times and a number of up to 20 characters, each with its '\0'.
+    std::optional<RowBlock> block;
     if (main) {
-        c[ColType] = textAt(at.repeat);
-        c[ColClass] = textAt(at.orderClass);
-        c[ColStart] = gridTime(timeAt(at.start));
+        block.emplace(3 * 17 + 22);
+        c[ColType] = numberAt(at.repeat);
+        c[ColClass] = shownAt(at.orderClass);
+        c[ColStart] = timeText(value(at.start), *block);
     }
-    c[ColText] = orderTextCell(textAt(at.text), textAt(at.freqDetail));
-    c[ColDose] = doseCell(values[size_t(at.dosage)], textAt(at.dosageUnit));
-    c[ColOrderNo] = textAt(at.orderNo);
-    c[ColSubNo] = subNo;
-    c[ColStatus] = status;
-    c[ColAppNo] = textAt(at.appNo);
-    c[ColBilled] = billedCell(values[size_t(at.billingAttr)], values[size_t(at.totalCosts)]);
+    // Texts only read here are read where they stand.
+    QString made[3];
+    c[ColText] = orderTextCell(textIn(value(at.text), made[0]), textIn(value(at.freqDetail), made[1]));
+    const QString& unit = textIn(value(at.dosageUnit), made[2]);
+    c[ColDose] = memo.doses.text(value(at.dosage), unit, [&] { return doseCell(value(at.dosage), unit); });
+    c[ColOrderNo] = memo.orderNo.text(value(at.orderNo), [&] {
+        return block ? orderNoText(value(at.orderNo), *block) : textAt(at.orderNo);
+    });
+    c[ColAppNo] = shownAt(at.appNo);
+    c[ColBilled] = memo.billed.text(value(at.billingAttr), value(at.totalCosts), QString(), [&] {
+        return billedCell(value(at.billingAttr), value(at.totalCosts));
+    });
     if (main) {
         c[ColMarker] = Marker;
-        c[ColRoute] = textAt(at.route);
-        c[ColFrequency] = textAt(at.frequency);
-        if (Val(status) == StatusStopped) {
-            c[ColStop] = gridTime(timeAt(at.stop));
-            c[ColStopNurse] = textAt(at.stopNurse);
+        c[ColRoute] = shownAt(at.route);
+        c[ColFrequency] = shownAt(at.frequency);
+        if (Val(c[ColStatus]) == StatusStopped) {
+            c[ColStop] = timeText(value(at.stop), *block);
+            c[ColStopNurse] = shownAt(at.stopNurse);
         }
-        c[ColSubmitted] = gridTime(timeAt(at.upTime));
-        c[ColOrderedBy] = textAt(at.orderedBy);
+        c[ColSubmitted] = timeText(value(at.upTime), *block);
+        c[ColOrderedBy] = shownAt(at.orderedBy);
     }
-    return row;
 }
 
 TypeFilter typeFilterOf(std::optional<int> orderType)

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -85,8 +86,30 @@ const QStringList& gridFields();
 
 // The grid row of the current record of an orders row set (the fields of
 // ordadm.dbo.orders under the names the list reads).
-OrderGridRow gridRowOf(const Recordset& orders, const OrderFieldPlaces& at);
 OrderGridRow gridRowOf(const Recordset& orders);
+
+// The grid rows of one orders row set, record by record. A long stay's list
+// is thousands of rows of a few distinct doses and amounts, and the sub-order
+// rows of an order repeat its number: such texts are made once and shared by
+// the rows that show them, as gridRowOf would make each.
+class GridRowReader
+{
+public:
+    explicit GridRowReader(const Recordset& orders);
+    ~GridRowReader();
+    // The row of the current record into `row`: every cell is written.
+    void read(const Recordset& orders, OrderGridRow& row);
+    // The same of a row's values as the set held them (Recordset::takeRows),
+    // for a set read once: the texts the row shows move out of `values`.
+    void read(std::vector<QVariant>& values, OrderGridRow& row);
+
+private:
+    template <class Values>
+    void readValues(Values& values, OrderGridRow& row);
+    struct Memos;
+    OrderFieldPlaces at_;
+    std::unique_ptr<Memos> memos_;
+};
 
 // A statement with its values bound to the '?' markers, so that no patient
 // id or class text ever becomes SQL.

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -230,6 +231,27 @@ public:
             table.setRowCount(rows);
             endRemoveRows();
         }
+    }
+
+    // Rows added at the end, each written by `added(row)` as it is added;
+    // the views hear of the rows once, and of the writes after them.
+    void addRows(int rows, const std::function<void(int row)>& added)
+    {
+        const int old = table.rowCount();
+        if (rows <= old)
+            return;
+        beginInsertRows(QModelIndex(), old, rows - 1);
+        const bool wasHeld = held;
+        held = true;
+        auto tell = qScopeGuard([&] {
+            held = wasHeld;
+            endInsertRows();
+            if (!held && changedWhileHeld) {
+                changedWhileHeld = false;
+                allChanged();
+            }
+        });
+        table.setRowCount(rows, added);
     }
 
     void setColCount(int cols)
@@ -540,6 +562,18 @@ void FlexGrid::setRows(int rows)
     scheduleMerges();
 }
 
+void FlexGrid::refillRows(int first, int count, const std::function<void(int row)>& write)
+{
+    if (count < 0)
+        badIndex("Rows");
+    setRows(first);
+    auto settle = qScopeGuard([this] {
+        clampPosition();
+        scheduleMerges();
+    });
+    model_->addRows(first + count, write);
+}
+
 void FlexGrid::setCols(int cols)
 {
     if (cols < 0)
@@ -590,7 +624,11 @@ QString FlexGrid::TextMatrix(int row, int col) const
 
 void FlexGrid::writeText(int row, int col, QString text)
 {
-    QString& cell = model_->table.cell(row, col).text;
+    writeText(row, col, model_->table.cell(row, col).text, std::move(text));
+}
+
+void FlexGrid::writeText(int row, int col, QString& cell, QString&& text)
+{
     cell = std::move(text);
     ColumnInfo& info = model_->columns[size_t(col)];
     if (info.dataType == flexDTBoolean && row >= model_->fixedRows && isTickedText(cell))
@@ -611,8 +649,18 @@ void FlexGrid::setRowTexts(int row, QString* texts, int count)
         return;
     checkCell(row, 0);
     checkCol(count - 1);
-    for (int c = 0; c < count; ++c)
-        writeText(row, c, std::move(texts[c]));
+    std::vector<GridCell>& cells = model_->table.rows[size_t(row)].cells;
+    // Only tick-box columns note what is written into them: a row of none
+    // (a list's rows, mostly) takes its texts as they are.
+    const auto& columns = model_->columns;
+    const bool ticks = std::any_of(columns.begin(), columns.begin() + count,
+                                   [](const ColumnInfo& info) { return info.dataType == flexDTBoolean; });
+    for (int c = 0; c < count; ++c) {
+        if (ticks)
+            writeText(row, c, cells[size_t(c)].text, std::move(texts[c]));
+        else
+            cells[size_t(c)].text = std::move(texts[c]);
+    }
     model_->cellsChanged(row, 0, row, count - 1);
     scheduleMerges();
 }

@@ -93,6 +93,13 @@ public:
     // A new grid has one fixed row, no columns and no fixed column.
     int Rows() const;
     void setRows(int rows);          // grows with empty rows, shrinks from the end
+    // setRows(first), then setRows(first + count) with each added row handed
+    // to `write(row)` to fill in turn (setRowTexts, cell settings of that row
+    // alone). The same as writing the rows after setRows, but a window
+    // refilling thousands of rows goes over each row's cells once. The views
+    // hear of the writes after the rows are added. When `write` throws, the
+    // rows after are left empty and the exception goes on.
+    void refillRows(int first, int count, const std::function<void(int row)>& write);
     int Cols() const;
     void setCols(int cols);
     int FixedRows() const;
@@ -290,6 +297,7 @@ private:
     void checkRange(int& row1, int& col1, int& row2, int& col2) const;
     void checkCol(int col) const;
     void writeText(int row, int col, QString text);
+    void writeText(int row, int col, QString& cell, QString&& text);  // cell: the text of (row, col)
     void setCellColor(int setting, int row1, int col1, int row2, int col2, const QColor& color);
     bool isSelected(int row, int col) const;
     bool isCurrent(int row, int col) const;

@@ -26,17 +26,63 @@ void GridTable::removeRow(int at)
     rows.erase(rows.begin() + at);
 }
 
-void GridTable::setRowCount(int count)
+void GridTable::setRowCount(int count, const std::function<void(int row)>& added)
 {
-    const int old = rowCount();
-    rows.resize(size_t(count));
-    for (int r = old; r < count; ++r)
-        rows[size_t(r)].cells.resize(size_t(cols));
+    const size_t wanted = size_t(count);
+    // Rows given up are kept for the rows added next: a window refills its
+    // grid with thousands of rows at each load, and their cells need not be
+    // freed and allocated anew.
+    while (rows.size() > wanted) {
+        spare_.push_back(std::move(rows.back()));
+        rows.pop_back();
+    }
+    const size_t first = rows.size();
+    if (first >= wanted)
+        return;
+    rows.reserve(wanted);
+    const size_t takenBack = std::min(spare_.size(), wanted - first);
+    for (size_t i = 0; i < takenBack; ++i) {
+        rows.emplace_back().cells = std::move(spare_.back().cells);
+        spare_.pop_back();
+    }
+    while (rows.size() < wanted)
+        rows.emplace_back().cells.resize(size_t(cols));
+    // A row taken back is emptied right before it is handed on, so that a
+    // refill goes over its cells once, while they are at hand. The texts it
+    // held are let go of once it is written: letting go of a text is a
+    // locked count, which would otherwise wait, cell by cell, for the cells
+    // just emptied to come back from memory.
+    std::vector<QString>& held = heldTexts_;
+    auto empty = [this, &held](GridRow& row) {
+        for (GridCell& cell : row.cells) {
+            if (!cell.text.isNull())
+                held.push_back(std::move(cell.text));  // leaves the cell's text null
+            cell.resetLook();
+        }
+        row.cells.resize(size_t(cols));
+    };
+    auto letGo = [&held] { held.clear(); };
+    size_t r = first;
+    try {
+        for (; r < wanted; ++r) {
+            if (r < first + takenBack)
+                empty(rows[r]);
+            if (added)
+                added(int(r));
+            letGo();
+        }
+    } catch (...) {
+        for (++r; r < first + takenBack; ++r)
+            empty(rows[r]);
+        letGo();
+        throw;
+    }
 }
 
 void GridTable::setColCount(int count)
 {
     cols = count;
+    spare_.clear();
     for (GridRow& row : rows)
         row.cells.resize(size_t(count));
 }

@@ -60,6 +60,15 @@ struct GridCell
     QColor backColor;
     int alignment = -1;        // -1: the column's alignment
     bool bold = false;
+
+    // Everything but the text back as a new cell has it.
+    void resetLook()
+    {
+        foreColor = QColor();
+        backColor = QColor();
+        alignment = -1;
+        bold = false;
+    }
 };
 
 // Status the grid gives a row: every row starts as written by the program;
@@ -95,13 +104,19 @@ public:
     // An empty row with one cell per column, placed before row `at`.
     GridRow& insertRow(int at);
     void removeRow(int at);
-    void setRowCount(int count);
+    // Rows added are empty. `added(row)`, when given, is called for each
+    // added row in turn, right after it is emptied, to write that row (and no
+    // other: the rows after it are not emptied yet). When it throws, the rows
+    // after are emptied and the exception goes on.
+    void setRowCount(int count, const std::function<void(int row)>& added = {});
     void setColCount(int count);
 
     std::vector<GridRow> rows;
 
 private:
     int cols = 0;
+    std::vector<GridRow> spare_;  // rows given up by setRowCount, for its next rows
+    std::vector<QString> heldTexts_;  // texts of a row taken back, until it is written
 };
 
 // ---- values and formats --------------------------------------------------

@@ -46,16 +46,8 @@ QString integerText(qint64 value)
     }();
     if (value >= 0 && value < qint64(small.size()))
         return small[size_t(value)];
-    char16_t digits[21];
-    int at = 21;
-    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
-    do {
-        digits[--at] = char16_t(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0)
-        digits[--at] = u'-';
-    return QString(reinterpret_cast<const QChar*>(digits + at), 21 - at);
+    char16_t digits[20];
+    return QString(reinterpret_cast<const QChar*>(digits), integerDigits(value, digits));
 }
 
 constexpr qint64 kMsPerDay = 86400000;
@@ -614,6 +606,23 @@ QString CStr(const QVariant& value)
     if (value.canConvert<QString>())
         return value.toString();
     raiseTypeMismatch();
+}
+
+int integerDigits(qint64 value, char16_t* out)
+{
+    char16_t reversed[20];
+    int count = 0;
+    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    do {
+        reversed[count++] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    int length = 0;
+    if (value < 0)
+        out[length++] = u'-';
+    while (count > 0)
+        out[length++] = reversed[--count];
+    return length;
 }
 
 QString Str(double value)

@@ -50,6 +50,9 @@ bool CBool(const QVariant& value);
 // CDate: "YYYY-MM-DD HH:MM:SS", only "YYYY-MM-DD" at midnight, and only
 // "HH:MM:SS" on the zero date (a time of day without a date).
 QString CStr(const QVariant& value);
+// CStr of a whole number written into `out` (room for 20 characters): its
+// plain decimal digits, "-" before a negative one; returns the length.
+int integerDigits(qint64 value, char16_t* out);
 
 // A number as text with a leading blank for zero and positive numbers and a
 // leading "-" otherwise; a fraction below 1 has no leading zero (" .5").

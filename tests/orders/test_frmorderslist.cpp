@@ -12,6 +12,8 @@
 #include "platform/FlexGrid.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
+#include "servers/CreateObject.h"
+#include "servers/SQLExcute.h"
 #include "support/DemoStoreTest.h"
 #include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
@@ -406,6 +408,57 @@ TEST_F(OrdersListTest, RowsCarryTheirMarkersAndColours)
                   grid()->TextMatrix(r, ColType) == QLatin1String("0") ? u8("长期") : u8("临时"));
     }
     EXPECT_TRUE(sawSub);
+}
+
+// The grid keeps its rows' storage from one fill to the next: after each
+// refill, longer or shorter, every row holds its order's texts, a main order's
+// marker its status colour, and nothing of a row before (a marked row, a
+// marker colour).
+TEST_F(OrdersListTest, RefillsLeaveNothingOfTheRowsBefore)
+{
+    loadBed(QStringLiteral("01"));
+    list->optTypePermanent->click();
+    list->optTypeAll->click();
+    auto expectOrders = [&](std::optional<int> status, const char* what) {
+        SCOPED_TRACE(what);
+        auto sql = createOrRaise<SQLExcute>(QStringLiteral("test"));
+        const BoundSql q = ordersQuery(Demo::PatientAllOrders, 1, TypeFilter::Both, status, list->CmbClass->currentText());
+        Recordset rs = sql->ExecuteSQLText(q.text, q.params, gridFields());
+        ASSERT_GT(rs.RecordCount(), 0);
+        ASSERT_EQ(grid()->Rows() - 1, rs.RecordCount());
+        for (int r = 1; !rs.Eof(); rs.MoveNext(), ++r) {
+            const OrderGridRow row = gridRowOf(rs);
+            const auto colour = row.isMainOrder()
+                                    ? statusColor(gSysParam, row.cells[ColStatus].toInt(), row.cells[ColType])
+                                    : std::nullopt;
+            for (int c = 0; c < ColumnCount; ++c) {
+                SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
+                EXPECT_EQ(grid()->TextMatrix(r, c), row.cells[size_t(c)]);
+                const bool fixed = c < grid()->FixedCols();
+                const QPalette& plain = grid()->palette();
+                EXPECT_EQ(grid()->Cell(flexcpBackColor, r, c).value<QColor>(),
+                          plain.color(fixed ? QPalette::Button : QPalette::Base));
+                EXPECT_EQ(grid()->Cell(flexcpForeColor, r, c).value<QColor>(),
+                          c == ColMarker && colour ? toQColor(*colour)
+                                                   : plain.color(fixed ? QPalette::ButtonText : QPalette::Text));
+            }
+        }
+    };
+    expectOrders(std::nullopt, "every order");
+    const int all = grid()->Rows();
+    // Every row marked, and every marker red, before each refill.
+    auto markEveryRow = [&] {
+        grid()->setCellBackColor(1, 0, grid()->Rows() - 1, ColumnCount - 1, QColor(255, 255, 128));
+        grid()->setCellForeColor(1, 0, grid()->Rows() - 1, ColumnCount - 1, Qt::red);
+    };
+    markEveryRow();
+    list->optStatusStop->click();
+    ASSERT_LT(grid()->Rows(), all);
+    expectOrders(StatusStopped, "the stopped orders, fewer rows");
+    markEveryRow();
+    list->optStatusAll->click();
+    expectOrders(std::nullopt, "every order again, more rows");
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 
 TEST_F(OrdersListTest, ClickingANewOrderTogglesItsMark)

@@ -292,4 +292,144 @@ TEST_F(OrderQueries, GridRowsOfMainAndSubOrders)
     EXPECT_TRUE(sawMain && sawSub && sawStopped);
 }
 
+// A main row's own texts (its times, its order number) share one block of
+// memory; each must still behave as a text of its own: changed without
+// touching the others, kept after the row and the reader are gone, and
+// terminated where a C API reads it.
+TEST(OrderListRules, TextsOfARowStandAlone)
+{
+    QStringList names = gridFields();
+    std::vector<QVariant> v(size_t(names.size()));
+    auto set = [&](const char* field, const QVariant& value) { v[size_t(names.indexOf(QString::fromLatin1(field)))] = value; };
+    set("order_sub_no", qlonglong(1));
+    set("Order_CLass", u8("药品"));
+    set("order_status", qlonglong(3));
+    set("Repeat_Indicator", qlonglong(0));
+    set("order_no", qlonglong(-1234));
+    set("start_time", QDateTime(QDate(2024, 3, 5), QTime(8, 7)));
+    set("stop_time", QDateTime(QDate(2024, 3, 6), QTime(9, 10)));
+    set("Up_Time", QDateTime(QDate(10000, 1, 2), QTime(3, 4)));
+    QString start, stop, number, submitted;
+    {
+        Recordset rs(names, {v});
+        GridRowReader reader(rs);
+        OrderGridRow row;
+        reader.read(rs, row);
+        start = row.cells[ColStart];
+        stop = row.cells[ColStop];
+        number = row.cells[ColOrderNo];
+        submitted = row.cells[ColSubmitted];
+    }
+    EXPECT_EQ(start, QStringLiteral("2024-03-05 08:07"));
+    EXPECT_EQ(stop, QStringLiteral("2024-03-06 09:10"));
+    EXPECT_EQ(number, QStringLiteral("-1234"));
+    EXPECT_EQ(submitted, gridTime(QDateTime(QDate(10000, 1, 2), QTime(3, 4))));
+    for (const QString* text : {&start, &stop, &number})
+        EXPECT_EQ(text->utf16()[text->size()], 0) << text->toStdString();
+    QString changed = start;
+    changed += QStringLiteral(" 起");
+    stop.append(QStringLiteral("!"));
+    number.replace(0, 1, QStringLiteral("#"));
+    EXPECT_EQ(changed, u8("2024-03-05 08:07 起"));
+    EXPECT_EQ(start, QStringLiteral("2024-03-05 08:07"));
+    EXPECT_EQ(stop, QStringLiteral("2024-03-06 09:10!"));
+    EXPECT_EQ(number, QStringLiteral("#1234"));
+    start.clear();
+    EXPECT_EQ(stop, QStringLiteral("2024-03-06 09:10!"));
+}
+
+// A reader kept over a whole set shares the texts of repeated values; each
+// row must still read as a reader of that row alone reads it. The rows mix
+// what may look alike and is not: a dose of the same value as an integer and
+// as a real, the same dose in other units, the same amount under other billing
+// attributes, more distinct doses than are kept, an order number on its
+// sub-order rows and the next order's.
+TEST(OrderListRules, RowsReadInOneGoReadAsEachRowAlone)
+{
+    const QStringList names = gridFields();
+    auto at = [&names](const char* field) { return int(names.indexOf(QString::fromLatin1(field))); };
+    const QDateTime start(QDate(2024, 3, 5), QTime(8, 7, 59));
+    std::vector<std::vector<QVariant>> rows;
+    auto add = [&](int orderNo, int subNo, const QVariant& dosage, const char* unit, const QVariant& attr,
+                   const QVariant& costs) {
+        std::vector<QVariant> v(size_t(names.size()));
+        v[size_t(at("order_sub_no"))] = qlonglong(subNo);
+        v[size_t(at("Repeat_Indicator"))] = qlonglong(orderNo % 2);
+        v[size_t(at("Order_CLass"))] = u8("药品");
+        v[size_t(at("start_time"))] = start.addSecs(orderNo * 60);
+        v[size_t(at("freq_detail"))] = QString();
+        v[size_t(at("Order_Text"))] = u8("青霉素");
+        v[size_t(at("Dosage"))] = dosage;
+        v[size_t(at("dosage_unit"))] = u8(unit);
+        v[size_t(at("order_no"))] = qlonglong(orderNo);
+        v[size_t(at("order_status"))] = qlonglong(3);
+        v[size_t(at("app_No"))] = QString();
+        v[size_t(at("billing_attr"))] = attr;
+        v[size_t(at("Total_Costs"))] = costs;
+        v[size_t(at("Administration"))] = u8("口服");
+        v[size_t(at("Frequency"))] = QStringLiteral("tid");
+        v[size_t(at("stop_time"))] = start.addDays(1);
+        v[size_t(at("stop_nurse"))] = u8("刘娟");
+        v[size_t(at("Up_Time"))] = start;
+        v[size_t(at("Ordered_by"))] = Demo::Dept1;
+        rows.push_back(std::move(v));
+    };
+    const QVariant money = QVariant::fromValue(Currency::fromString(QStringLiteral("12.5")));
+    add(300, 1, qlonglong(500), "ml", 1, money);
+    add(300, 2, 500.0, "ml", 2, money);
+    add(300, 3, qlonglong(500), "mg", 3, money);
+    add(301, 1, 0.5, "ml", 1, QVariant::fromValue(Currency::fromString(QStringLiteral("0.5"))));
+    add(302, 1, QVariant(), "ml", QVariant(), QVariant());
+    add(302, 2, u8("2"), "ml", 1, 12.5);
+    for (int i = 0; i < 40; ++i)
+        add(303 + i, 1, 1.0 + (i % 20) / 4.0, "ml", 1, QVariant::fromValue(Currency(i % 20)));
+    add(400, 1, qlonglong(500), "ml", 1, money);
+
+    Recordset rs(names, rows);
+    GridRowReader reader(rs);
+    OrderGridRow read;
+    int n = 0;
+    for (; !rs.Eof(); rs.MoveNext(), ++n) {
+        reader.read(rs, read);
+        const OrderGridRow alone = gridRowOf(rs);
+        for (int c = 0; c < ColumnCount; ++c) {
+            EXPECT_EQ(read.cells[size_t(c)], alone.cells[size_t(c)]) << "row " << n << " column " << c;
+            EXPECT_EQ(read.cells[size_t(c)].isNull(), alone.cells[size_t(c)].isNull()) << "row " << n << " column " << c;
+        }
+        if (n == 1)
+            EXPECT_EQ(read.cells[ColDose], u8("500ml"));
+        if (n == 2)
+            EXPECT_EQ(read.cells[ColBilled], u8("不计价"));
+    }
+    EXPECT_EQ(n, int(rows.size()));
+    // Rows taken over from the set, their texts moved out, read the same.
+    {
+        Recordset again(names, rows);
+        GridRowReader taker(again);
+        std::vector<std::vector<QVariant>> taken = again.takeRows();
+        ASSERT_EQ(taken.size(), rows.size());
+        rs.MoveFirst();
+        for (size_t i = 0; i < taken.size(); ++i, rs.MoveNext()) {
+            taker.read(taken[i], read);
+            EXPECT_EQ(read.cells, gridRowOf(rs).cells) << "row " << i;
+        }
+    }
+    // Against the cell rules themselves.
+    rs.MoveFirst();
+    reader.read(rs, read);
+    EXPECT_EQ(read.cells[ColStart], gridTime(start.addSecs(300 * 60)));
+    EXPECT_EQ(read.cells[ColStop], gridTime(start.addDays(1)));
+    EXPECT_EQ(read.cells[ColSubmitted], QStringLiteral("2024-03-05 08:07"));
+    EXPECT_EQ(read.cells[ColOrderNo], QStringLiteral("300"));
+    // A row read into cells that hold another row's texts leaves none of them.
+    rs.MoveFirst();
+    rs.MoveNext();
+    OrderGridRow sub = gridRowOf(rs);
+    rs.MoveFirst();
+    reader.read(rs, read);
+    rs.MoveNext();
+    reader.read(rs, read);
+    EXPECT_EQ(read.cells, sub.cells);
+}
+
 }  // namespace

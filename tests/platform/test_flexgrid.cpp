@@ -815,6 +815,151 @@ TEST(FlexGrid, RowsDroppedAndAddedAgainComeBackBlank)
     }
 }
 
+// The rest of a row's own state, and what the table does with rows taken
+// back: a subtotal row, a merged row and a row of its own height dropped
+// from the end come back as plain rows, and a sort of the refilled rows
+// orders what was written into them.
+TEST(FlexGrid, RowsAddedAgainCarryNoOldHeightMergeOrSubtotal)
+{
+    FlexGrid grid;
+    grid.setFormatString(u"<类别|<名称|>数量"_s);
+    grid.AddItem(u"治疗\tA\t2"_s);
+    grid.AddItem(u"治疗\tB\t3"_s);
+    grid.Subtotal(flexSTSum, 1, 2, "###", QColor(192, 255, 255), QColor(), true, u"%s合计"_s);
+    ASSERT_EQ(grid.Rows(), 5);
+    const int plainHeight = grid.RowHeight(1);
+    for (int r = 1; r < 5; ++r) {
+        grid.setRowHeight(r, plainHeight + 300);
+        grid.setMergeRow(r, true);
+    }
+    grid.setRows(1);
+    grid.setRows(5);
+    const char* written[] = {"c|2", "a|9", "d|1", "b|5"};
+    for (int r = 1; r < 5; ++r) {
+        const QStringList cells = QString::fromLatin1(written[r - 1]).split('|');
+        QString texts[] = {u"检查"_s, cells.at(0), cells.at(1)};
+        grid.setRowTexts(r, texts, 3);
+        SCOPED_TRACE(testing::Message() << "row " << r);
+        EXPECT_FALSE(grid.IsSubtotal(r));
+        EXPECT_FALSE(grid.MergeRow(r));
+        EXPECT_EQ(grid.RowHeight(r), plainHeight);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_FALSE(grid.Cell(flexcpFontBold, r, c).toBool());
+            EXPECT_FALSE(grid.model()->index(r, c).data(Qt::BackgroundRole).isValid());
+        }
+    }
+    grid.Select(1, 1);
+    grid.setSort(flexSortGenericAscending);
+    QStringList names, amounts;
+    for (int r = 1; r < 5; ++r) {
+        names << grid.TextMatrix(r, 1);
+        amounts << grid.TextMatrix(r, 2);
+    }
+    EXPECT_EQ(names, QStringList({"a", "b", "c", "d"}));
+    EXPECT_EQ(amounts, QStringList({"9", "5", "2", "1"}));
+}
+
+// A refill is setRows down to the first row refilled, setRows up again and
+// the writes: the rows it writes read as written into new rows, whatever the
+// rows before held, and a write that throws leaves the rows after it empty.
+TEST(FlexGrid, RefilledRowsReadAsRowsWrittenAfterSetRows)
+{
+    struct Case
+    {
+        const char* name;
+        int before;   // rows before the refill
+        int first;
+        int count;
+        int throwAt;  // -1: no write throws
+    };
+    const Case cases[] = {
+        {"fewer rows than before", 8, 1, 4, -1},
+        {"more rows than before", 4, 1, 9, -1},
+        {"keeping rows above the refill", 6, 3, 5, -1},
+        {"into an empty grid", 1, 1, 3, -1},
+        {"no rows", 5, 1, 0, -1},
+        {"a write throws half-way", 8, 1, 6, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fill = [&c](FlexGrid& grid, const std::function<void(int, const std::function<void(int)>&)>& refill) {
+            grid.setCols(3);
+            grid.setColDataType(2, flexDTBoolean);
+            grid.setRows(c.before);
+            for (int r = 1; r < c.before; ++r) {
+                QString texts[] = {u"old%1"_s.arg(r), u"o"_s, u"1"_s};
+                grid.setRowTexts(r, texts, 3);
+            }
+            if (c.before > 1) {
+                grid.setCellBackColor(1, 0, c.before - 1, 2, Qt::yellow);
+                grid.setCellForeColor(1, 0, c.before - 1, 2, Qt::blue);
+                grid.setCellFontBold(1, 0, c.before - 1, 2, true);
+            }
+            grid.setRedraw(false);
+            try {
+                refill(c.first, [&grid, &c](int r) {
+                    if (r == c.first + c.throwAt)
+                        throw AppError(5, u"test"_s, u"write"_s);
+                    QString texts[] = {u"new%1"_s.arg(r), QString(), r % 2 ? u"-1"_s : u"0"_s};
+                    grid.setRowTexts(r, texts, 3);
+                    if (r % 2)
+                        grid.setCellForeColor(r, 0, r, 0, Qt::red);
+                });
+                EXPECT_EQ(c.throwAt, -1);
+            } catch (const AppError&) {
+                EXPECT_NE(c.throwAt, -1);
+            }
+            grid.setRedraw(true);
+        };
+        FlexGrid refilled;
+        fill(refilled, [&](int first, const std::function<void(int)>& write) { refilled.refillRows(first, c.count, write); });
+        FlexGrid plain;
+        fill(plain, [&](int first, const std::function<void(int)>& write) {
+            plain.setRows(first);
+            plain.setRows(first + c.count);
+            for (int r = first; r < first + c.count; ++r)
+                write(r);
+        });
+        ASSERT_EQ(refilled.Rows(), plain.Rows());
+        EXPECT_EQ(refilled.model()->rowCount(), plain.Rows());
+        for (int r = 0; r < plain.Rows(); ++r) {
+            for (int col = 0; col < 3; ++col) {
+                SCOPED_TRACE(testing::Message() << "cell " << r << "," << col);
+                EXPECT_EQ(refilled.TextMatrix(r, col), plain.TextMatrix(r, col));
+                for (int setting : {flexcpBackColor, flexcpForeColor, flexcpFontBold, flexcpAlignment})
+                    EXPECT_EQ(refilled.Cell(setting, r, col), plain.Cell(setting, r, col)) << setting;
+                EXPECT_EQ(refilled.isCellTicked(r, col), plain.isCellTicked(r, col));
+            }
+            EXPECT_EQ(refilled.RowStatus(r), plain.RowStatus(r));
+        }
+        if (c.throwAt > 0)
+            EXPECT_EQ(refilled.TextMatrix(c.first + c.throwAt + 1, 0), "");
+    }
+}
+
+// Views hear of the refilled rows, and, with the grid drawn, of what the
+// writes changed, after the rows are in.
+TEST(FlexGrid, RefillTellsTheViewsOfTheRowsThenOfTheirTexts)
+{
+    FlexGrid grid;
+    grid.setCols(2);
+    grid.setRows(5);
+    std::vector<QString> heard;
+    QObject::connect(grid.model(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+        heard.push_back(u"rows %1-%2"_s.arg(first).arg(last));
+    });
+    QObject::connect(grid.model(), &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex& to) {
+        heard.push_back(u"data %1-%2 %3"_s.arg(from.row()).arg(to.row()).arg(grid.model()->index(to.row(), 0).data().toString()));
+    });
+    grid.refillRows(1, 3, [&grid](int r) {
+        QString texts[] = {u"t%1"_s.arg(r), u"x"_s};
+        grid.setRowTexts(r, texts, 2);
+    });
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0], u"rows 1-3"_s);
+    EXPECT_EQ(heard[1], u"data 0-3 t3"_s);
+}
+
 TEST(FlexGrid, RowWrittenAtOnceIsTheRowWrittenCellByCell)
 {
     auto makeGrid = [] {

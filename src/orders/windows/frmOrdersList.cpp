@@ -787,12 +787,19 @@ void frmOrdersList::FillOrderGrid(Recordset& orders)
         wait.emplace();
         grdOrderList->setRows(1);
         grdOrderList->setRedraw(false);
-        grdOrderList->setRows(int(orders.RecordCount()) + 1);
+        // The set is read once: its rows are taken over, and the texts the
+        // grid shows move out of them into the grid.
+        std::optional<GridRowReader> reader;
+        std::vector<std::vector<QVariant>> rows;
         if (!orders.Eof()) {
-            const OrderFieldPlaces places = OrderFieldPlaces::of(orders);
-            for (int row = 1; !orders.Eof(); orders.MoveNext(), ++row)
-                writeRow(row, gridRowOf(orders, places).cells);
+            reader.emplace(orders);
+            rows = orders.takeRows();
         }
+        OrderGridRow texts;
+        grdOrderList->refillRows(1, int(rows.size()), [&](int row) {
+            reader->read(rows[size_t(row - 1)], texts);
+            writeRow(row, texts.cells);
+        });
         grdOrderList->setRedraw(true);
     } catch (...) {
         grdOrderList->setRedraw(true);
@@ -802,14 +809,20 @@ void frmOrdersList::FillOrderGrid(Recordset& orders)
 }
 
 // Rows are written into new rows only, whose cells are all empty. The
-// texts move into the grid (a list writes tens of thousands).
-void frmOrdersList::writeRow(int row, Cells cells)
+// texts move into the grid (a list writes tens of thousands): `cells` is
+// left empty. A main order's row gets its marker, coloured by its status.
+void frmOrdersList::writeRow(int row, Cells& cells)
 {
     const bool main = !cells[ColClass].isEmpty();
-    const int status = main ? int(Val(cells[ColStatus])) : 0;
+    std::optional<OleColor> color;
+    if (main) {
+        if (cells[ColMarker] != Marker)
+            cells[ColMarker] = Marker;
+        color = statusColor(gSysParam, int(Val(cells[ColStatus])), cells[ColType]);
+    }
     grdOrderList->setRowTexts(row, cells.data(), ColumnCount);
-    if (main)
-        paintMarker(row, status);
+    if (color)
+        grdOrderList->setCellForeColor(row, ColMarker, row, ColMarker, toQColor(*color));
 }
 
 void frmOrdersList::paintMarker(int row, int status)
@@ -906,7 +919,8 @@ int frmOrdersList::appendOrderRow(const Cells& cells)
 {
     const int row = grdOrderList->Rows();
     grdOrderList->setRows(row + 1);
-    writeRow(row, cells);
+    Cells texts = cells;
+    writeRow(row, texts);
     return row;
 }
 
@@ -921,7 +935,8 @@ int frmOrdersList::insertSubOrderRow(const Cells& cells)
         return appendOrderRow(cells);
     const int row = after + 1;
     grdOrderList->AddItem(QString(), row);
-    writeRow(row, cells);
+    Cells texts = cells;
+    writeRow(row, texts);
     return row;
 }
 

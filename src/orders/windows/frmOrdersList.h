@@ -106,6 +106,7 @@ public:
     void LoadOrders(std::optional<int> orderType = std::nullopt);
     void LoadTodayOrders();
     void ShowReturnedDrugOrders();
+    // The grid of the orders of a set just read; the set is left empty.
     void FillOrderGrid(Recordset& orders);
     // Fills the money panel; answers the patient's usable balance (his valid
     // money less the forecast), or nothing once a failure was reported.
@@ -176,7 +177,7 @@ private:
     void reloadBySelectedType();
     void statusOptionClicked();
     void gridClicked();
-    void writeRow(int row, Cells cells);
+    void writeRow(int row, Cells& cells);
     void paintMarker(int row, int status);
     void showMoneyState(OrderList::MoneyState state);
     std::vector<OrderList::RowKey> rowKeys() const;
