@@ -506,8 +506,8 @@ void registerAll()
     auto* pinyin = benchmark::RegisterBenchmark("PinyinKeystroke", BM_PinyinKeystroke)->UseManualTime()->Unit(ms);
     for (int i = 0; i < int(std::size(kKeystrokes)); ++i)
         pinyin->Arg(i);
-    benchmark::RegisterBenchmark("FirstStart", BM_FirstStart)->UseManualTime()->Unit(ms)->Iterations(8);
-    benchmark::RegisterBenchmark("LaterStart", BM_LaterStart)->UseManualTime()->Unit(ms)->Iterations(8);
+    benchmark::RegisterBenchmark("FirstStart", BM_FirstStart)->UseManualTime()->Unit(ms)->Iterations(24);
+    benchmark::RegisterBenchmark("LaterStart", BM_LaterStart)->UseManualTime()->Unit(ms)->Iterations(24);
 }
 
 QtMessageHandler gQtMessages = nullptr;
