@@ -1145,6 +1145,7 @@ TEST_F(OpenedFromTheList, NewOrderIsSavedIntoTheListsGridAndTheMoneyShownAgain)
     list->txtPatientId->setText(QStringLiteral("P9999"));
     list->vsPatMoney->setTextMatrix(1, 12, QStringLiteral("stale"));
     Seen at;
+    QString shownStart;
     ShownModally<frmOrder> shown([&](frmOrder* e) {
         at = seen(e);
         EXPECT_EQ(e->txtName->text(), list->txtName->text());
@@ -1155,7 +1156,7 @@ TEST_F(OpenedFromTheList, NewOrderIsSavedIntoTheListsGridAndTheMoneyShownAgain)
         EXPECT_EQ(e->txtDoctor->text(), list->txtDoctor->text());
         EXPECT_EQ(e->txtEnterDoctor->text(), Demo::OperatorName);
         EXPECT_EQ(e->txtOrderDept->text(), GetDeptName(Demo::Dept1));
-        EXPECT_EQ(e->mskStartTime->text(), timeBoxText(QDateTime::currentDateTime()));
+        shownStart = e->mskStartTime->text();
         EXPECT_EQ(e->PatientID, loaded);
         EXPECT_EQ(e->VisitID, list->visitId());
         EXPECT_EQ(e->ChargeType, list->chargeType());
@@ -1164,7 +1165,12 @@ TEST_F(OpenedFromTheList, NewOrderIsSavedIntoTheListsGridAndTheMoneyShownAgain)
         e->cbSave_Click();
         at.orderNo = e->Orderno;
     });
+    // The editor starts the order now: the minute it opened in, or the next
+    // one when the minute turned while it was open.
+    const QString minuteBefore = timeBoxText(QDateTime::currentDateTime());
     list->cbNew->click();
+    const QString minuteAfter = timeBoxText(QDateTime::currentDateTime());
+    EXPECT_TRUE(shownStart == minuteBefore || shownStart == minuteAfter) << shownStart.toStdString();
     ASSERT_TRUE(shown.shown);
     EXPECT_TRUE(shown.wasModal);
     EXPECT_EQ(at.mode, u8("新增"));

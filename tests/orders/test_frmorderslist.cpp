@@ -681,12 +681,17 @@ TEST_F(OrderActionsTest, VerifyOneStartsTheOrderAndTellsTheListener)
     for (const Case& c : cases) {
         const int r = rowOf(c.order);
         select(r);
+        // Started now: the minute of the click, or the next one when the
+        // minute turned during it.
+        const QString minuteBefore = gridTime(QDateTime::currentDateTime());
         list->cmbVerifyOne->click();
+        const QString minuteAfter = gridTime(QDateTime::currentDateTime());
         EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
         EXPECT_EQ(grid()->TextMatrix(r, ColStatus), QString::number(c.status)) << c.order;
         EXPECT_EQ(storedStatus(r), c.status) << c.order;
         EXPECT_EQ(marker(r), toQColor(c.colour)) << c.order;
-        EXPECT_EQ(grid()->TextMatrix(r, ColStart), gridTime(QDateTime::currentDateTime())) << c.order;
+        const QString started = grid()->TextMatrix(r, ColStart);
+        EXPECT_TRUE(started == minuteBefore || started == minuteAfter) << c.order << ' ' << started.toStdString();
         EXPECT_EQ(listener.received(), QList<QByteArray>{notice("【01】床有新医嘱提交!")}) << c.order;
     }
 }
