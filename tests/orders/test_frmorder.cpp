@@ -14,6 +14,7 @@
 #include "servers/PickerServices.h"
 #include "support/DemoStoreTest.h"
 #include "../insurance/InsuranceTestSupport.h"
+#include "OrdersListSupport.h"
 #include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
@@ -47,14 +48,9 @@ protected:
         Base::SetUp();
         if constexpr (std::is_same_v<Base, InsuranceTest>)
             buildDemoHospital(*this->store, QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
-        resetSharedRecords();
-        GetSysParam(gSysParam);
-        loadStartupDictionaries();
+        loadOrdersListStartup();
         LoadFreqAndAdministration();
-        gLaunch.DeptCode = Demo::Dept1;
-        gLaunch.Operator = Demo::OperatorName;
-        list = std::make_unique<frmOrdersList>();
-        list->selectDeptItem(Demo::Dept1 + QLatin1Char('|') + GetDeptName(Demo::Dept1));
+        list = firstDepartmentOrdersList();
         ui.clear();
     }
     void TearDown() override

@@ -14,6 +14,7 @@
 #include "platform/UiServices.h"
 #include "servers/CreateObject.h"
 #include "servers/SQLExcute.h"
+#include "OrdersListSupport.h"
 #include "support/DemoStoreTest.h"
 #include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
@@ -45,15 +46,10 @@ protected:
     void SetUp() override
     {
         DemoStoreTest::SetUp();
-        resetSharedRecords();
-        GetSysParam(gSysParam);
+        loadOrdersListStartup();
         gSysParam.Alert_Limit = Currency(Demo::AlertLimit);
         gSysParam.Stop_Limit = Currency(Demo::StopLimit);
-        loadStartupDictionaries();
-        gLaunch.DeptCode = Demo::Dept1;
-        gLaunch.Operator = Demo::OperatorName;
-        list = std::make_unique<frmOrdersList>();
-        list->selectDeptItem(Demo::Dept1 + QLatin1Char('|') + GetDeptName(Demo::Dept1));
+        list = firstDepartmentOrdersList();
         ui.clear();
     }
     void TearDown() override
