@@ -56,8 +56,8 @@ void GridTable::setRowCount(int count, const std::function<void(int row)>& added
     auto empty = [this, &held](GridRow& row) {
         for (GridCell& cell : row.cells) {
             if (!cell.text.isNull())
-                held.push_back(std::move(cell.text));  // leaves the cell's text null
-            cell.resetLook();
+                held.push_back(std::move(cell.text));
+            cell = GridCell();
         }
         row.cells.resize(size_t(cols));
     };

@@ -60,15 +60,6 @@ struct GridCell
     QColor backColor;
     int alignment = -1;        // -1: the column's alignment
     bool bold = false;
-
-    // Everything but the text back as a new cell has it.
-    void resetLook()
-    {
-        foreColor = QColor();
-        backColor = QColor();
-        alignment = -1;
-        bold = false;
-    }
 };
 
 // Status the grid gives a row: every row starts as written by the program;
