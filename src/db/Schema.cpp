@@ -605,7 +605,6 @@ bool hasNoTables(Connection& c)
     return none;
 }
 
-
 }  // namespace
 
 void create(Connection& c)
