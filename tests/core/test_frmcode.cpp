@@ -7,15 +7,14 @@
 #include "servers/PickerServices.h"
 #include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
+#include "support/ShownModally.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -51,46 +50,6 @@ std::vector<QStringList> listRows(const ReportList* list)
     }
     return rows;
 }
-
-// Acts on the picker once PickCode has shown it modally; when no picker
-// appears the action never runs. Closes a picker the action left open, so a
-// faulty picker cannot hang the test.
-class PickerDriver
-{
-public:
-    explicit PickerDriver(std::function<void(frmCode*)> action) : action_(std::move(action))
-    {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start();
-    }
-
-    bool shown = false;
-    bool wasModal = false;
-    QPoint position;
-
-private:
-    void poll()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* picker = qobject_cast<frmCode*>(w);
-            if (!picker || !picker->isVisible())
-                continue;
-            if (!shown) {
-                shown = true;
-                wasModal = QApplication::activeModalWidget() == picker;
-                position = picker->pos();
-                action_(picker);
-            }
-            if (picker->isVisible())
-                picker->reject();
-            return;
-        }
-    }
-
-    std::function<void(frmCode*)> action_;
-    QTimer timer_;
-};
 
 class CodePickerTest : public ::testing::Test
 {
@@ -392,7 +351,7 @@ TEST_F(CodePickerTest, PickCodeFillsTheBoxWithoutAPickerWhenAtMostOneRowQualifie
         box.setText(QStringLiteral("旧"));
         box.setProperty("Tag", QStringLiteral("old"));
         std::optional<Recordset> rs = c.rows;
-        PickerDriver driver([](frmCode*) {});
+        ShownModally<frmCode> driver;
         EXPECT_EQ(PickCode(&box, rs, c.kind), c.result);
         EXPECT_FALSE(driver.shown);
         EXPECT_EQ(box.text(), c.text);
@@ -444,7 +403,7 @@ TEST_F(CodePickerTest, PickCodeOpensThePickerForSeveralRows)
         qint64 offered = -1;
         int selected = -1;
         QString firstListed;
-        PickerDriver driver([&](frmCode* picker) {
+        ShownModally<frmCode> driver([&](frmCode* picker) {
             listed = picker->lvListView->count();
             offered = picker->nCount;
             selected = picker->lvListView->selectedIndex();
@@ -473,15 +432,17 @@ TEST_F(CodePickerTest, PickCodeCentresThePickerOnTheScreen)
     QLineEdit box;
     std::optional<Recordset> rs = templates({{"XZ", "胸外科常规", "12"}, {"GZ", "骨科常规", "7"}});
     QSize size;
-    PickerDriver driver([&](frmCode* picker) {
+    QPoint position;
+    ShownModally<frmCode> driver([&](frmCode* picker) {
         size = picker->size();
+        position = picker->pos();
         pressKey(picker->lvListView, Qt::Key_Escape);
     });
     PickCode(&box, rs, QStringLiteral("mise"));
     ASSERT_TRUE(driver.shown);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(driver.position.x(), screen.left() + (screen.width() - size.width()) / 2);
-    EXPECT_EQ(driver.position.y(), screen.top() + (screen.height() - size.height()) / 2);
+    EXPECT_EQ(position.x(), screen.left() + (screen.width() - size.width()) / 2);
+    EXPECT_EQ(position.y(), screen.top() + (screen.height() - size.height()) / 2);
 }
 
 TEST_F(CodePickerTest, PickCodeReportsAFailureAndKeepsTheBox)
@@ -504,7 +465,7 @@ TEST_F(CodePickerTest, PickCodeReportsAFailureAndKeepsTheBox)
         box.setText(QStringLiteral("旧"));
         box.setProperty("Tag", QStringLiteral("old"));
         std::optional<Recordset> rs = c.rows;
-        PickerDriver driver([](frmCode*) {});
+        ShownModally<frmCode> driver;
         EXPECT_FALSE(PickCode(&box, rs, c.kind));
         EXPECT_FALSE(driver.shown);
         EXPECT_EQ(box.text(), QStringLiteral("旧"));
@@ -525,7 +486,7 @@ TEST_F(CodePickerTest, PickCodeWithAPickerThatCannotFillReportsOnceAndEmptiesThe
     std::optional<Recordset> rs =
         templates({{"XZ", "胸外科常规", "12"}, {QVariant(), "骨科常规", "7"}, {"SZ", "肾内科常规", "9"}});
     int listed = -1;
-    PickerDriver driver([&](frmCode* picker) {
+    ShownModally<frmCode> driver([&](frmCode* picker) {
         listed = picker->lvListView->count();
         pressKey(picker->lvListView, Qt::Key_Escape);
     });

@@ -9,6 +9,7 @@
 
 #include "../support/DemoStoreTest.h"
 #include "support/MessageBoxes.h"
+#include "support/ShownModally.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -255,19 +255,14 @@ TEST_F(FrmMainTest, ProceduresOutsideTheMenuOpenNewWindows)
     registerWindow(WindowId::frmOrderCosts, sheet.factory());
     // The template window is modal: the call returns only once it is closed.
     int templateOpenings = 0;
-    bool wasModal = false;
     auto templates = [&]() -> QWidget* {
         ++templateOpenings;
-        auto* dialog = new QDialog;
-        QTimer::singleShot(0, dialog, [&wasModal, dialog] {
-            wasModal = dialog->isVisible() && dialog->isModal();
-            dialog->reject();
-        });
-        return dialog;
+        return new QDialog;
     };
     registerWindow(WindowId::frmsetsheet, WindowFactory{templates, templates});
 
     FrmMain main;
+    ShownModally<QDialog> templateWindow;
     main.openQueryStock();
     main.openQueryStock();
     main.openChargeSheet();
@@ -278,7 +273,7 @@ TEST_F(FrmMainTest, ProceduresOutsideTheMenuOpenNewWindows)
     ASSERT_EQ(sheet.created.size(), 1u);
     EXPECT_TRUE(sheet.created[0]->isVisible());
     EXPECT_EQ(templateOpenings, 1);
-    EXPECT_TRUE(wasModal);
+    EXPECT_TRUE(templateWindow.wasModal);
     EXPECT_TRUE(ui.shown.empty());
 
     // None of them is offered in the menu.
@@ -290,17 +285,10 @@ TEST_F(FrmMainTest, SettingsOpenModalOverTheMenuWindow)
 {
     FrmMain main;
     main.show();
-    bool modal = false;
-    QWidget* owner = nullptr;
-    QTimer::singleShot(0, [&] {
-        frmSysSet* dialog = frmSysSet::sharedInstance();
-        modal = dialog->isVisible() && QApplication::activeModalWidget() == dialog;
-        owner = dialog->parentWidget();
-        dialog->cmdCancel->click();
-    });
+    ShownModally<frmSysSet> settings([](frmSysSet* dialog) { dialog->cmdCancel->click(); });
     main.mnuSysSet->trigger();
-    EXPECT_TRUE(modal);
-    EXPECT_EQ(owner, &main);
+    EXPECT_TRUE(settings.wasModal);
+    EXPECT_EQ(settings.owner, &main);
     EXPECT_FALSE(frmSysSet::sharedInstance()->isVisible());
     EXPECT_TRUE(ui.shown.empty());
 }

@@ -10,12 +10,12 @@
 #include "../support/DemoStoreTest.h"
 #include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
+#include "support/ShownModally.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -51,46 +51,6 @@ QStringList shownRow(const FlexGrid* grid, int row)
             texts << grid->TextMatrix(row, c);
     return texts;
 }
-
-// Acts on the drug-stock picker once it is shown modally; the action never
-// runs when no picker appears. A picker the action left open is closed.
-class PickerDriver
-{
-public:
-    explicit PickerDriver(std::function<void(frmPhamStock*)> action) : action_(std::move(action))
-    {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start();
-    }
-
-    bool shown = false;
-    bool wasModal = false;
-    int waitDepth = -1;
-
-private:
-    void poll()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* picker = qobject_cast<frmPhamStock*>(w);
-            if (!picker || !picker->isVisible())
-                continue;
-            if (!shown) {
-                shown = true;
-                wasModal = QApplication::activeModalWidget() == picker;
-                if (auto* recorder = dynamic_cast<UiRecorder*>(&UiServices::instance()))
-                    waitDepth = recorder->waitDepth;
-                action_(picker);
-            }
-            if (picker->isVisible())
-                picker->reject();
-            return;
-        }
-    }
-
-    std::function<void(frmPhamStock*)> action_;
-    QTimer timer_;
-};
 
 class PhamStockTest : public DemoStoreTest
 {
@@ -338,7 +298,9 @@ TEST_F(PhamStockTest, ListsTheDrugsInStockAndFillsTheChosenOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<QStringList> rows;
-        PickerDriver driver([&](frmPhamStock* picker) {
+        int waitDepth = -1;
+        ShownModally<frmPhamStock> driver([&](frmPhamStock* picker) {
+            waitDepth = ui.waitDepth;
             for (int r = 1; r < picker->vsPham->Rows(); ++r)
                 rows.push_back(shownRow(picker->vsPham, r));
             for (Qt::Key key : c.keys)
@@ -348,7 +310,7 @@ TEST_F(PhamStockTest, ListsTheDrugsInStockAndFillsTheChosenOne)
         EXPECT_FALSE(GetPhamStockByPym(c.typed, pham, c.storage));
         ASSERT_TRUE(driver.shown);
         EXPECT_TRUE(driver.wasModal);
-        EXPECT_EQ(driver.waitDepth, 0);  // the nurse chooses under the normal pointer
+        EXPECT_EQ(waitDepth, 0);  // the nurse chooses under the normal pointer
         EXPECT_EQ(rows, c.rows);
         EXPECT_EQ((QStringList{pham.phamCode, pham.phamSpec, pham.Package, pham.RetailPrice.toString(),
                                QString::number(pham.DosePerUnit)}),
@@ -371,7 +333,7 @@ TEST_F(PhamStockTest, AStockLineIsSummedOnceHoweverManyInputCodesMatch)
     // Ceftriaxone is listed under TBQSN and under its trade name LSF: "S"
     // matches both.
     std::vector<QStringList> rows;
-    PickerDriver driver([&](frmPhamStock* picker) {
+    ShownModally<frmPhamStock> driver([&](frmPhamStock* picker) {
         for (int r = 1; r < picker->vsPham->Rows(); ++r)
             if (picker->vsPham->TextMatrix(r, 0) == Demo::DrugAntibacterial)
                 rows.push_back(shownRow(picker->vsPham, r));
@@ -403,7 +365,7 @@ TEST_F(PhamStockTest, NothingChosenLeavesAnEmptyRecord)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PickerDriver driver([](frmPhamStock* picker) { pressKey(picker->vsPham, Qt::Key_Escape); });
+        ShownModally<frmPhamStock> driver([](frmPhamStock* picker) { pressKey(picker->vsPham, Qt::Key_Escape); });
         PhamItemInfo pham = staleDrug();
         EXPECT_TRUE(GetPhamStockByPym(c.typed, pham, QVariant(Demo::WestPharmacy)));
         EXPECT_EQ(driver.shown, c.pickerShown);
@@ -442,7 +404,7 @@ TEST_F(PhamStockTest, AFailureIsReportedAndAnswersNothingChosen)
         TearDown();
         SetUp();
         c.arrange(*store);
-        PickerDriver driver([](frmPhamStock*) {});
+        ShownModally<frmPhamStock> driver;
         PhamItemInfo pham = staleDrug();
         EXPECT_TRUE(GetPhamStockByPym(QStringLiteral("PTT"), pham));
         EXPECT_FALSE(driver.shown);
@@ -458,7 +420,7 @@ TEST_F(PhamStockTest, AChoiceDatesTheDrugToday)
 {
     frmPhamStock* seen = nullptr;
     QDateTime expire;
-    PickerDriver driver([&](frmPhamStock* picker) {
+    ShownModally<frmPhamStock> driver([&](frmPhamStock* picker) {
         seen = picker;
         pressEnter(picker->vsPham);
         expire = picker->expireDate;

@@ -8,12 +8,13 @@
 
 #include "../support/DemoStoreTest.h"
 #include "support/KeyPresses.h"
+#include "support/ShownModally.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QKeyEvent>
-#include <QTimer>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -47,20 +48,12 @@ protected:
             " ('E', 'T2', '小', '清创', '次', 1.5, 1, 'o3', 'i3', 's3', 'r3', 'm3', '0303')");
         // A picker that no case asked for is closed, so that a lookup gone
         // wrong fails its test instead of waiting for a user.
-        QObject::connect(&guard, &QTimer::timeout, [this] {
-            if (auto* picker = qobject_cast<frmSpec*>(QApplication::activeModalWidget())) {
-                unexpectedPicker = true;
-                picker->close();
-            }
-        });
-        guard.start(200);
+        picker.emplace();
     }
     void TearDown() override
     {
-        // A picker action that found no picker must not fire in the next test.
-        QCoreApplication::processEvents();
-        guard.stop();
-        EXPECT_FALSE(unexpectedPicker) << "a picker opened where none was expected";
+        EXPECT_FALSE(!pickerExpected && picker->shown) << "a picker opened where none was expected";
+        picker.reset();
         EXPECT_EQ(ui.waitDepth, 0) << "the wait pointer stayed";
         PickerServices::install(nullptr);
         setProgramFolderForTests(QString());
@@ -72,19 +65,17 @@ protected:
     void whenPickerShows(std::vector<Qt::Key> keys)
     {
         seen = PickerSeen{};
-        QTimer::singleShot(0, [this, keys] {
-            auto* picker = qobject_cast<frmSpec*>(QApplication::activeModalWidget());
-            if (!picker)
-                return;
+        pickerExpected = true;
+        picker.emplace([this, keys](frmSpec* shown) {
             seen.shown = true;
-            seen.kind = picker->NtName;
-            seen.rows = picker->lvListView->count();
+            seen.kind = shown->NtName;
+            seen.rows = shown->lvListView->count();
             for (int i = 1; i <= seen.rows; ++i)
-                seen.firstColumn << picker->lvListView->item(i)->Text();
+                seen.firstColumn << shown->lvListView->item(i)->Text();
             for (Qt::Key k : keys)
-                pressKey(picker->lvListView, k);
-            if (picker->isVisible())
-                picker->close();
+                pressKey(shown->lvListView, k);
+            if (shown->isVisible())
+                shown->close();
         });
     }
 
@@ -136,8 +127,8 @@ protected:
     QTemporaryDir programDir;
     UiRecorder ui;
     PickerSeen seen;
-    QTimer guard;
-    bool unexpectedPicker = false;
+    std::optional<ShownModally<frmSpec>> picker;
+    bool pickerExpected = false;
 };
 
 // ---------------------------------------------------------------- price items
@@ -395,7 +386,6 @@ TEST_F(ItemLookupsTest, DrugsOfOneStorage)
         if (!c.nothingFound) {
             EXPECT_EQ(drug.phamCode, Demo::DrugInTwoPharmacies);
         }
-        QCoreApplication::processEvents();
     }
     PhamItemInfo drug;
     EXPECT_FALSE(GetPhamBasicInfo(Demo::DrugInTwoPharmacies, drug, QVariant(Demo::ChinesePharmacy)));

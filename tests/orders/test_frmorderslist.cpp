@@ -18,6 +18,7 @@
 #include "support/DemoStoreTest.h"
 #include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
+#include "support/ShownModally.h"
 #include "support/Utf8.h"
 
 #include <QApplication>
@@ -26,7 +27,6 @@
 #include <QPushButton>
 #include <QNetworkDatagram>
 #include <QRadioButton>
-#include <QTimer>
 #include <QUdpSocket>
 
 #include <cstring>
@@ -586,36 +586,6 @@ private:
     QUdpSocket socket;
 };
 
-// Answers the stop dialog once it is shown modally: confirm with a time and
-// the doctor, or cancel. Nothing happens when no dialog appears.
-class StopDialogDriver
-{
-public:
-    explicit StopDialogDriver(std::function<void(frmStopTime*)> action) : action_(std::move(action))
-    {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start();
-    }
-    bool shown = false;
-
-private:
-    void poll()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<frmStopTime*>(w);
-            if (!dialog || !dialog->isVisible() || shown)
-                continue;
-            shown = true;
-            action_(dialog);
-            if (dialog->isVisible())
-                dialog->cbCancel_Click();
-        }
-    }
-    std::function<void(frmStopTime*)> action_;
-    QTimer timer_;
-};
-
 const QString StopAt = QStringLiteral("2024-03-05 14:07");
 
 void confirmStop(frmStopTime* dialog)
@@ -829,14 +799,14 @@ TEST_F(OrderActionsTest, StopOneThroughTheDialog)
     const int r = rowOf("0.9%氯化钠");
     select(r);
     {
-        StopDialogDriver cancel([](frmStopTime* d) { d->cbCancel_Click(); });
+        ShownModally<frmStopTime> cancel([](frmStopTime* d) { d->cbCancel_Click(); });
         list->cbStop->click();
         EXPECT_TRUE(cancel.shown);
     }
     EXPECT_EQ(storedStatus(r), StatusExecuting);
     EXPECT_TRUE(listener.nothingCame());
 
-    StopDialogDriver confirm(confirmStop);
+    ShownModally<frmStopTime> confirm(confirmStop);
     list->cbStop->click();
     EXPECT_TRUE(confirm.shown);
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
@@ -860,7 +830,7 @@ TEST_F(OrderActionsTest, StopAllMarksTheLongTermExecutingMainOrders)
             expected.push_back(r);
     ASSERT_GT(expected.size(), 1u);
     const int temporaryExecuting = rowOf("胸部正位片");
-    StopDialogDriver confirm(confirmStop);
+    ShownModally<frmStopTime> confirm(confirmStop);
     list->cbStopAll->click();
     EXPECT_TRUE(confirm.shown);
     EXPECT_EQ(ui.texts(), QStringList{u8("停医嘱成功！")});

@@ -5,6 +5,7 @@
 #include "servers/StaffS.h"
 #include "support/DemoStoreTest.h"
 #include "support/MessageBoxes.h"
+#include "support/ShownModally.h"
 #include "support/Utf8.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -87,12 +87,9 @@ TEST_F(StopTimeDialogTest, ConfirmedAtOnceGivesThePresetDoctorAndTheShownTime)
     frmStopTime stop;
     stop.presetDoctor(u8("张建国"), Demo::Dept1);
     stop.enableOk();
-    QTimer::singleShot(0, &stop, [&] {
-        stop.cbOk->click();
-        if (stop.isVisible())
-            stop.reject();
-    });
+    ShownModally<frmStopTime> shown([](frmStopTime* d) { d->cbOk->click(); });
     EXPECT_EQ(stop.exec(), QDialog::Accepted);
+    EXPECT_TRUE(shown.wasModal);
     EXPECT_TRUE(stop.OK);
     EXPECT_FALSE(stop.isVisible());
     EXPECT_EQ(stop.stopTime(), QDateTime::fromString(stop.txtStopTime->text(), QStringLiteral("yyyy-MM-dd HH:mm:ss")));

@@ -2,16 +2,15 @@
 #include "platform/QtTranslation.h"
 #include "platform/UiServices.h"
 #include "support/KeyPresses.h"
+#include "support/ShownModally.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -217,37 +216,6 @@ TEST(QtWaitCursorTest, RestoresOnlyItsOwnLevels)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-// Drives the next modal dialog of the Qt facade from a timer. The dialog is
-// closed after a few seconds whatever happens, so the test cannot hang.
-class ModalDriver
-{
-public:
-    explicit ModalDriver(std::function<void(QWidget*)> act) : act_(std::move(act))
-    {
-        clock_.start();
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal && !acted_) {
-                acted_ = true;
-                act_(modal);
-            } else if (modal && clock_.elapsed() > 5000) {
-                modal->close();
-                if (auto* dialog = qobject_cast<QDialog*>(modal))
-                    dialog->done(QDialog::Rejected);
-            }
-        });
-        timer_.start();
-    }
-    bool acted() const { return acted_; }
-
-private:
-    std::function<void(QWidget*)> act_;
-    QTimer timer_;
-    QElapsedTimer clock_;
-    bool acted_ = false;
-};
-
 TEST(QtMessageBoxTest, ShowsTheSetIconDefaultAndTitleAndEscapeAnswersNo)
 {
     // As the program does at start: the buttons speak Qt's own Chinese.
@@ -257,9 +225,7 @@ TEST(QtMessageBoxTest, ShowsTheSetIconDefaultAndTitleAndEscapeAnswersNo)
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
-    ModalDriver driver([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
+    ShownModally<QMessageBox> driver([&](QMessageBox* box) {
         title = box->windowTitle();
         icon = box->icon();
         for (QAbstractButton* b : box->buttons()) {
@@ -271,7 +237,7 @@ TEST(QtMessageBoxTest, ShowsTheSetIconDefaultAndTitleAndEscapeAnswersNo)
     });
 
     const int answer = MsgBox(QStringLiteral("确定删除吗?"), vbYesNo + vbQuestion + vbDefaultButton2);
-    EXPECT_TRUE(driver.acted());
+    EXPECT_TRUE(driver.shown);
     EXPECT_EQ(answer, vbNo);
     EXPECT_EQ(title, programTitle());
     EXPECT_EQ(icon, QMessageBox::Question);
@@ -287,26 +253,24 @@ TEST(QtMessageBoxTest, ShowsTheSetIconDefaultAndTitleAndEscapeAnswersNo)
 TEST(QtMessageBoxTest, EnterTakesTheDefaultButtonAndEscapeIsHeldBackWithoutCancel)
 {
     // Abort/Retry/Ignore: Esc does nothing, Enter presses the default (Retry).
-    ModalDriver driver([](QWidget* modal) {
-        pressKey(modal, Qt::Key_Escape);
-        pressKey(modal, Qt::Key_Return);
+    ShownModally<QMessageBox> driver([](QMessageBox* box) {
+        pressKey(box, Qt::Key_Escape);
+        pressKey(box, Qt::Key_Return);
     });
     EXPECT_EQ(MsgBox(QStringLiteral("打印机未就绪"), vbAbortRetryIgnore + vbDefaultButton2, QStringLiteral("打印")),
               vbRetry);
-    EXPECT_TRUE(driver.acted());
+    EXPECT_TRUE(driver.shown);
 }
 
 TEST(QtInputBoxTest, CancelGivesNothingAndOkTheText)
 {
     {
-        ModalDriver driver([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+        ShownModally<QInputDialog> driver([](QInputDialog* dialog) { dialog->reject(); });
         EXPECT_EQ(InputBox(QStringLiteral("床号"), QString(), QStringLiteral("5")), std::nullopt);
     }
     {
         QString shownTitle;
-        ModalDriver driver([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QInputDialog*>(modal);
-            ASSERT_NE(dialog, nullptr);
+        ShownModally<QInputDialog> driver([&](QInputDialog* dialog) {
             shownTitle = dialog->windowTitle();
             dialog->setTextValue(dialog->textValue() + QStringLiteral("1"));
             dialog->accept();

@@ -1,5 +1,6 @@
 #include "platform/UiServices.h"
 #include "platform/UiValidate.h"
+#include "support/ShownModally.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -10,7 +11,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -318,26 +318,17 @@ TEST_F(ValidateWindow, RealMessageBoxInTheCheckLeavesTheFocusConsistent)
         MsgBox(QStringLiteral("床号不对"), vbCritical, QStringLiteral("错误"));
         cancelFlag = refuse;
     });
-    int boxes = 0;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            ++boxes;
-            box->done(QMessageBox::Ok);
-        }
-    });
-    closer.start(10);
-
     for (bool refused : {true, false}) {
         SCOPED_TRACE(refused ? "refused" : "accepted");
-        boxes = 0;
         okClicks = 0;
         focus(edit);
         refuse = refused;
+        ShownModally<QMessageBox> box([](QMessageBox* b) { b->done(QMessageBox::Ok); });
         UiServices::install(nullptr);
         QTest::mouseClick(ok, Qt::LeftButton);
         UiServices::install(&ui);
-        EXPECT_EQ(boxes, 1);
+        EXPECT_TRUE(box.wasModal);
+        EXPECT_EQ(box.times, 1);
         EXPECT_EQ(okClicks, refused ? 0 : 1);
 
         // The window system gives the window back its activation.

@@ -6,6 +6,7 @@
 #include "printing/frmPrintPage.h"
 #include "servers/CreateObject.h"
 #include "support/MessageBoxes.h"
+#include "support/ShownModally.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -245,11 +245,9 @@ TEST_F(PreviewTest, OpensMaximisedWithTheWholeToolbarShown)
             }
         };
         if (modal) {
-            QTimer::singleShot(0, &w, [&] {
-                look();
-                w.done(QDialog::Rejected);
-            });
+            ShownModally<FrmPrintPre> shown([&](FrmPrintPre*) { look(); });
             w.exec();
+            EXPECT_TRUE(shown.shown);
         } else {
             w.show();
             look();
@@ -532,9 +530,7 @@ TEST_F(PreviewPrintTest, PrintDocRangesPrintTheirPagesOrNothingAndSaySo)
         drawPages(w, 4);
         PrintTest::printToPdf(w, pdf);
         // Through the page-range dialog: answered when it shows.
-        QTimer::singleShot(0, [&] {
-            auto* dlg = qobject_cast<frmPrintPage*>(QApplication::activeModalWidget());
-            ASSERT_NE(dlg, nullptr);
+        ShownModally<frmPrintPage> shown([&](frmPrintPage* dlg) {
             EXPECT_EQ(dlg->AllPages, 4);
             // The dialog refuses what it can; the rest is the preview's check.
             dlg->OK = true;
@@ -543,6 +539,7 @@ TEST_F(PreviewPrintTest, PrintDocRangesPrintTheirPagesOrNothingAndSaySo)
             dlg->accept();
         });
         w.mnuPrintPage_Click();
+        ASSERT_TRUE(shown.wasModal) << c.from << "-" << c.to;
         if (c.pages > 0) {
             EXPECT_EQ(PrintTest::pdfPageCount(pdf), c.pages) << c.from << "-" << c.to;
             EXPECT_TRUE(ui.texts().isEmpty()) << c.from << "-" << c.to;
@@ -559,12 +556,9 @@ TEST_F(PreviewPrintTest, CancelledRangeDialogPrintsNothing)
     FrmPrintPre w;
     drawPages(w, 3);
     PrintTest::printToPdf(w, pdf);
-    QTimer::singleShot(0, [&] {
-        auto* dlg = qobject_cast<frmPrintPage*>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
-        dlg->cmdCancel->click();
-    });
+    ShownModally<frmPrintPage> shown([](frmPrintPage* dlg) { dlg->cmdCancel->click(); });
     w.mnuPrintPage_Click();
+    EXPECT_TRUE(shown.wasModal);
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_TRUE(ui.shown.empty());
 }

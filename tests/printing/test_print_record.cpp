@@ -1,6 +1,7 @@
 #include "PrintTestSupport.h"
 
 #include "support/DemoStoreTest.h"
+#include "support/ShownModally.h"
 
 #include "core/SharedRecords.h"
 #include "platform/AppPaths.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
 namespace {
 
@@ -201,13 +201,12 @@ TEST_F(PrintRecordTest, PageRangePrintOfASheetAsksNothingAndRecordsNothing)
     const std::vector<RecordedLine> before = recorded(0);
     auto w = sheet({{1, 1, QStringLiteral("a")}, {2, 1, QStringLiteral("b")}});
     // "全部" in the range dialog: the whole sheet, still without the question.
-    QTimer::singleShot(0, [] {
-        auto* dlg = qobject_cast<frmPrintPage*>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
+    ShownModally<frmPrintPage> shown([](frmPrintPage* dlg) {
         dlg->OptAll->setChecked(true);
         dlg->cmdOK->click();
     });
     w->mnuPrintPage_Click();
+    EXPECT_TRUE(shown.wasModal);
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("sheet.pdf"))));
     EXPECT_TRUE(ui.shown.empty());
     EXPECT_EQ(recorded(0), before);

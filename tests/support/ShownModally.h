@@ -1,14 +1,22 @@
 #pragma once
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
 
 // Acts on a dialog of type Dialog once the code under test shows it modally
-// (exec), then closes it if the action left it open. Nothing happens when no
-// such dialog appears; `shown` and `wasModal` say what was seen.
+// (exec), then closes it if the action left it open, so a dialog that does
+// not close as it should fails its test instead of hanging it. Nothing happens
+// when no such dialog appears; `shown` and `wasModal` say what was seen, and
+// `owner` whose window it was shown over.
+//
+// The action runs once, on the first showing; later ones are closed at once
+// and only counted in `times`, so a dialog shown twice for one event is seen.
+// It may wait for events (QTest::qWaitFor) and may close or delete the
+// dialog: while it runs the dialog is left alone.
 template <class Dialog>
 class ShownModally
 {
@@ -21,25 +29,35 @@ public:
     }
     bool shown = false;
     bool wasModal = false;
+    QWidget* owner = nullptr;
+    int times = 0;
 
 private:
     void poll()
     {
+        if (acting_)
+            return;
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<Dialog*>(w);
+            QPointer<Dialog> dialog = qobject_cast<Dialog*>(w);
             if (!dialog || !dialog->isVisible())
                 continue;
+            ++times;
             if (!shown) {
                 shown = true;
                 wasModal = QApplication::activeModalWidget() == dialog;
-                if (action_)
+                owner = dialog->parentWidget();
+                if (action_) {
+                    acting_ = true;
                     action_(dialog);
+                    acting_ = false;
+                }
             }
-            if (dialog->isVisible())
+            if (dialog && dialog->isVisible())
                 dialog->reject();
             return;
         }
     }
     std::function<void(Dialog*)> action_;
     QTimer timer_;
+    bool acting_ = false;
 };
