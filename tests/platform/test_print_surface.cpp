@@ -1,5 +1,6 @@
 #include "platform/FlexGrid.h"
 #include "platform/PrintSurface.h"
+#include "support/GoldenPages.h"
 
 #include <gtest/gtest.h>
 
@@ -402,23 +403,10 @@ TEST(PrintSurfaceTables, MarksUnitsAndCellSettings)
         EXPECT_EQ(op->box.width() + 2 * pad, c.width);
         EXPECT_EQ(op->box.height() + 2 * (op->box.top() - (1000 + 432 * c.row)), 432) << "rows 0.3in high";
     }
-    // The header's back colour is the window colour; other cells have no fill.
-    int fills = 0;
-    for (const PrintOp& op : p.ops)
-        if (op.kind == PrintOp::Fill) {
-            ++fills;
-            EXPECT_EQ(op.row, 0);
-            EXPECT_EQ(op.color, QColor(255, 255, 255));
-        }
-    EXPECT_EQ(fills, 5);
-    // All rules: frame, 4 inner column lines, 2 row lines, and the row border under row 1.
-    const auto rules = lines(p);
-    EXPECT_EQ(rules.size(), 4u + 4u + 2u + 1u);
-    int under1 = 0;
-    for (const PrintOp& l : rules)
-        if (l.y1 == 1000 + 2 * 432 && l.y2 == l.y1)
-            ++under1;
-    EXPECT_EQ(under1, 2) << "the row rule and the inner row line";
+    // The header's back colour is the window colour, other cells have no
+    // fill; the rules are the frame, 4 inner column lines, 2 row lines and
+    // the row border under row 1 over the inner row line.
+    EXPECT_TRUE(matchesGolden(s.pages(), u"table_marks_and_cell_settings"_s));
     EXPECT_EQ(s.CurrentY(), 1000 + 3 * 432);
     EXPECT_EQ(s.CurrentX(), 500);
 }
@@ -820,6 +808,7 @@ TEST(PrintSurfaceTables, GridControlMergedCellsAndTicks)
             grid.setTextMatrix(r + 1, c, rows[r].at(c));
     grid.setMergeCells(flexMergeFree);
     grid.setMergeCol(1, true);
+    grid.setFont(QFont(u"宋体"_s, 9));   // not the desktop's, which the stored page would carry
 
     PrintSurface s;
     s.StartDoc();
@@ -842,11 +831,8 @@ TEST(PrintSurfaceTables, GridControlMergedCellsAndTicks)
     EXPECT_EQ(amount->align, taRightMiddle);
     EXPECT_EQ(cellOp(p, 0, 1, 2)->text, u"☑"_s);
     EXPECT_EQ(cellOp(p, 0, 2, 2)->text, u"☐"_s);
-    // Every shown cell gets its grid rule box.
-    int boxes = 0;
-    for (const PrintOp& op : p.ops)
-        boxes += op.kind == PrintOp::Rectangle ? 1 : 0;
-    EXPECT_EQ(boxes, 3 * 3 - 1);
+    // Every shown cell, the merged one once, gets its grid rule box.
+    EXPECT_TRUE(matchesGolden(s.pages(), u"grid_merged_cells_and_ticks"_s));
 }
 
 TEST(PrintSurfaceOutput, VisibleControlPrintsThroughItsProgressBox)

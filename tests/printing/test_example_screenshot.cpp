@@ -4,6 +4,7 @@
 #include "platform/Fonts.h"
 #include "platform/UiServices.h"
 #include "printing/ExampleDocument.h"
+#include "support/GoldenPages.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -37,6 +38,7 @@ TEST(ExampleDocument, HasTwoPagesWithTheTableRunningOn)
     EXPECT_TRUE(tableOnPage2);
     EXPECT_TRUE(p.page(1).texts().contains(QStringLiteral("长期医嘱单")));
     EXPECT_TRUE(p.page(2).texts().contains(QStringLiteral("第2页 (共2页)")));
+    EXPECT_TRUE(matchesGolden(p.pages(), QStringLiteral("example_document")));
     EXPECT_TRUE(ui.shown.empty());
     setProgramFolderForTests(QString());
 }
