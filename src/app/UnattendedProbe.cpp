@@ -1,22 +1,22 @@
 #include "app/UnattendedProbe.h"
 
 #include "platform/FlexGrid.h"
+#include "platform/PrintSurface.h"
+#include "platform/ReportList.h"
 #include "platform/ShownText.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
-#include <QStringList>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 
 namespace {
 
-void writeLine(const QString& line)
-{
-    std::fprintf(stderr, "%s\n", shownText(line).toLocal8Bit().constData());
-}
+const QLatin1Char Cell('|');
 
 QList<QWidget*> shownWindows()
 {
@@ -34,27 +34,84 @@ void clickNamed(const QString& name)
             b->click();
 }
 
+template <class Control>
+QList<Control*> namedChildren(QWidget* window)
+{
+    QList<Control*> named;
+    for (Control* c : window->findChildren<Control*>())
+        if (!c->objectName().isEmpty())
+            named << c;
+    return named;
+}
+
+// A tree's items depth first, two blanks of indent per level, so that the
+// listing shows which item lies under which.
+void listTreeItems(const QString& name, QTreeWidgetItem* item, int depth, QStringList& lines)
+{
+    QStringList cells;
+    for (int c = 0; c < item->columnCount(); ++c)
+        cells << item->text(c);
+    lines << name + QStringLiteral(" item: ") + QString(2 * depth, QLatin1Char(' ')) + cells.join(Cell);
+    for (int i = 0; i < item->childCount(); ++i)
+        listTreeItems(name, item->child(i), depth + 1, lines);
+}
+
 void writeShown()
 {
-    for (QWidget* window : shownWindows()) {
-        writeLine(QStringLiteral("window: ") + window->windowTitle());
-        for (QLineEdit* box : window->findChildren<QLineEdit*>())
-            if (!box->objectName().isEmpty())
-                writeLine(box->objectName() + QLatin1Char('=') + box->text());
-        for (FlexGrid* grid : window->findChildren<FlexGrid*>()) {
-            for (int r = 0; r < grid->Rows(); ++r) {
-                QStringList cells;
-                for (int c = 0; c < grid->Cols(); ++c)
-                    cells << grid->TextMatrix(r, c);
-                writeLine(grid->objectName() + QStringLiteral(" row %1: ").arg(r) + cells.join(QLatin1Char('|')));
-            }
-        }
-    }
-    writeLine(QStringLiteral("shown."));
+    for (QWidget* window : shownWindows())
+        for (const QString& line : shownWindowLines(window))
+            std::fprintf(stderr, "%s\n", shownText(line).toLocal8Bit().constData());
+    std::fprintf(stderr, "shown.\n");
     std::fflush(stderr);
 }
 
 }  // namespace
+
+QStringList shownWindowLines(QWidget* window)
+{
+    QStringList lines{QStringLiteral("window: ") + window->windowTitle()};
+    for (QLineEdit* box : namedChildren<QLineEdit>(window))
+        lines << box->objectName() + QLatin1Char('=') + box->text();
+    for (QComboBox* combo : namedChildren<QComboBox>(window)) {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        lines << combo->objectName() + QLatin1Char('=') + combo->currentText();
+        lines << combo->objectName() + QStringLiteral(" items: ") + items.join(Cell);
+    }
+    for (FlexGrid* grid : window->findChildren<FlexGrid*>()) {
+        for (int r = 0; r < grid->Rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < grid->Cols(); ++c)
+                cells << grid->TextMatrix(r, c);
+            lines << grid->objectName() + QStringLiteral(" row %1: ").arg(r) + cells.join(Cell);
+        }
+    }
+    for (QTreeWidget* tree : namedChildren<QTreeWidget>(window)) {
+        // A report list is a tree of one level to the program: its rows are
+        // counted from 1 and carry sub-items under column headers.
+        if (auto* list = qobject_cast<ReportList*>(tree)) {
+            QStringList heads;
+            for (int c = 1; c <= list->columnHeaderCount(); ++c)
+                heads << list->columnHeaderText(c);
+            lines << list->objectName() + QStringLiteral(" head: ") + heads.join(Cell);
+            for (int i = 1; i <= list->count(); ++i) {
+                const ReportListItem* row = list->item(i);
+                QStringList cells{row->Text()};
+                for (int c = 1; c < list->columnHeaderCount(); ++c)
+                    cells << row->subItems(c);
+                lines << list->objectName() + QStringLiteral(" row %1: ").arg(i) + cells.join(Cell);
+            }
+            continue;
+        }
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            listTreeItems(tree->objectName(), tree->topLevelItem(i), 0, lines);
+    }
+    for (PrintSurface* surface : namedChildren<PrintSurface>(window))
+        for (int p = 1; p <= surface->PageCount(); ++p)
+            lines << surface->objectName() + QStringLiteral(" page %1: ").arg(p) + surface->page(p).texts().join(Cell);
+    return lines;
+}
 
 void runUnattendedProbe()
 {

@@ -144,6 +144,7 @@ FrmPrintPre::FrmPrintPre(QWidget* parent) : QDialog(parent)
     }
 
     surface_ = new PrintSurface(this);
+    surface_->setObjectName(QStringLiteral("vsPrint"));
     // The control's base font: a caller that draws without naming a font
     // draws in it.
     surface_->setFontName(QStringLiteral("Courier New"));

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -316,6 +317,10 @@ TEST_F(NuvarelProcess, SinglePatientOrdersTitleListsThePatientsOrders)
     EXPECT_TRUE(shown.contains(QStringLiteral("window: 单病人医嘱"))) << errors.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("txtName=王建华"))) << errors.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("mskBedNo=01"))) << errors.toStdString();
+    // The department list is read from the store and shows the patient's ward.
+    EXPECT_TRUE(shown.contains(QStringLiteral("Comdept=0301|内科一"))) << errors.toStdString();
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^Comdept items: (.*\\|)?0301\\|内科一(\\|.*)?$"))).size(), 1)
+        << errors.toStdString();
     const QStringList orders = shown.filter(QStringLiteral("grdOrderList row "));
     EXPECT_GT(orders.size(), 10) << errors.toStdString();
     EXPECT_EQ(shown.filter(QStringLiteral("|0.9%氯化钠注射液 250ml|250ml|")).size(), 1) << errors.toStdString();
