@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QList>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -9,8 +10,9 @@
 
 // Acts on a dialog of type Dialog once the code under test shows it modally
 // (exec), then closes it if the action left it open, so a dialog that does
-// not close as it should fails its test instead of hanging it. Nothing happens
-// when no such dialog appears; `shown` and `wasModal` say what was seen, and
+// not close as it should fails its test instead of hanging it. Dialogs of the
+// type already open when it is made are left alone. Nothing happens when no
+// such dialog appears; `shown` and `wasModal` say what was seen, and
 // `owner` whose window it was shown over.
 //
 // The action runs once, on the first showing; later ones are closed at once
@@ -23,6 +25,11 @@ class ShownModally
 public:
     explicit ShownModally(std::function<void(Dialog*)> action = {}) : action_(std::move(action))
     {
+        // A dialog of the type already open (a test's own, shown without
+        // exec) is not the one the code under test is about to show.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<Dialog*>(w); dialog && dialog->isVisible())
+                openBefore_ << dialog;
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
         timer_.start();
@@ -37,9 +44,10 @@ private:
     {
         if (acting_)
             return;
+        openBefore_.removeIf([](const QPointer<Dialog>& d) { return !d || !d->isVisible(); });
         for (QWidget* w : QApplication::topLevelWidgets()) {
             QPointer<Dialog> dialog = qobject_cast<Dialog*>(w);
-            if (!dialog || !dialog->isVisible())
+            if (!dialog || !dialog->isVisible() || openBefore_.contains(dialog))
                 continue;
             ++times;
             if (!shown) {
@@ -60,4 +68,5 @@ private:
     std::function<void(Dialog*)> action_;
     QTimer timer_;
     bool acting_ = false;
+    QList<QPointer<Dialog>> openBefore_;
 };
