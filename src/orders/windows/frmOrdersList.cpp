@@ -14,6 +14,7 @@
 #include "orders/windows/frmOrder.h"
 #include "orders/windows/frmStopTime.h"
 #include "platform/AppError.h"
+#include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
 #include "platform/Keys.h"
@@ -595,10 +596,10 @@ void frmOrdersList::txtPatientId_Validate(bool& cancel)
         mPatientId = found.patientId;
         mVisitId = found.visitId;
         mskBedNo->setText(text("bed_no"));
-        mskBedNo->setProperty("Tag", text("Ward_Name"));
+        setBoxTag(mskBedNo, text("Ward_Name"));
         txtDept->setText(text("dept_name"));
         txtName->setText(text("Name"));
-        txtName->setProperty("Tag", text("bed_no"));
+        setBoxTag(txtName, text("bed_no"));
         txtAge->setText(GetAgeText(CDate(rs.Fields(QStringLiteral("birth_date")).Value())));
         mPrepayments = rs.Fields(QStringLiteral("PrepayMents")).Cur();
         mValidMoney = rs.Fields(QStringLiteral("Valid_Money")).Cur();
