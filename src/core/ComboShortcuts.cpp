@@ -116,7 +116,7 @@ QString PageShortcutList(QComboBox* list, int pageSize, int keyCode, int& pageSt
     }
 }
 
-void SelectComboText(QComboBox* list, const QString& text)
+void SelectComboText(QComboBox* list, const QString& text, ComboTextMissing missing)
 {
     QComboBox& box = requireList(list);
     for (int i = 0; i < box.count(); ++i) {
@@ -125,4 +125,6 @@ void SelectComboText(QComboBox* list, const QString& text)
             return;
         }
     }
+    if (missing == ComboTextMissing::ClearSelection)
+        box.setCurrentIndex(-1);
 }

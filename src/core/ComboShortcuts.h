@@ -34,9 +34,14 @@ void ShortcutToListIndex(int keyCode, QComboBox* list);
 // reported and gives empty text, pageState unchanged.
 QString PageShortcutList(QComboBox* list, int pageSize, int keyCode, int& pageState);
 
+// What SelectComboText does when no entry has the text: a window showing a
+// stored value the list lacks shows no entry rather than the one before.
+enum class ComboTextMissing { KeepSelection, ClearSelection };
+
 // Picks the first entry whose text equals the text exactly (letter case and
-// blanks count); no change when none does.
-void SelectComboText(QComboBox* list, const QString& text);
+// blanks count); when none does, as `missing` says.
+void SelectComboText(QComboBox* list, const QString& text,
+                     ComboTextMissing missing = ComboTextMissing::KeepSelection);
 
 // The dynamic property that holds a list's Tag.
 inline constexpr const char* ComboTagProperty = "Tag";

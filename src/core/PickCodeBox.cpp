@@ -1,5 +1,7 @@
 #include "core/PickCodeBox.h"
 
+#include "platform/DialogParts.h"
+
 #include <QLineEdit>
 
 bool PickCode(QLineEdit* box, std::optional<Recordset>& rs, const QString& kind)
@@ -7,7 +9,7 @@ bool PickCode(QLineEdit* box, std::optional<Recordset>& rs, const QString& kind)
     return PickCodeInto(
         [box](const QString& text, const QString& tag) {
             box->setText(text);
-            box->setProperty("Tag", tag);
+            setBoxTag(box, tag);
         },
         rs, kind);
 }

@@ -2,6 +2,7 @@
 
 #include "core/ErrorReporter.h"
 #include "platform/FlexGrid.h"
+#include "platform/FlexGridColumns.h"
 #include "platform/Keys.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
@@ -17,25 +18,27 @@ namespace {
 constexpr int kCols = 27;
 
 // Columns the user reads; the others carry the values a choice copies out.
-struct Heading
-{
-    int col;
-    const char* text;
-    int widthTwips;
-    int alignment;
-    const char* format;
+constexpr GridColumn kHidden{.hidden = true};
+constexpr GridColumn kColumns[] = {
+    kHidden,
+    kHidden,
+    {.heading = "药品名称", .width = 2500, .alignment = flexAlignLeftCenter},
+    kHidden,
+    {.heading = "批次", .width = 1450, .alignment = flexAlignLeftCenter, .hidden = true},
+    {.heading = "规格", .width = 2000, .alignment = flexAlignLeftCenter},
+    {.heading = "单位", .width = 800, .alignment = flexAlignCenterCenter},
+    kHidden,
+    {.heading = "库存数", .width = 1200, .alignment = flexAlignRightCenter},
+    {.heading = "进货价", .width = 1200, .format = "###,##0.00", .alignment = flexAlignRightCenter, .hidden = true},
+    kHidden,
+    {.heading = "零售价", .width = 1200, .format = "###,##0.00", .alignment = flexAlignRightCenter},
+    kHidden, kHidden, kHidden, kHidden, kHidden, kHidden, kHidden, kHidden, kHidden, kHidden, kHidden, kHidden,
+    // Shown or not by who opens the picker.
+    {.heading = "医保分类", .width = 1150, .alignment = flexAlignRightCenter},
+    kHidden,
+    kHidden,
 };
-constexpr std::array<Heading, 8> kHeadings{{
-    {2, "药品名称", 2500, flexAlignLeftCenter, nullptr},
-    {4, "批次", 1450, flexAlignLeftCenter, nullptr},
-    {5, "规格", 2000, flexAlignLeftCenter, nullptr},
-    {6, "单位", 800, flexAlignCenterCenter, nullptr},
-    {8, "库存数", 1200, flexAlignRightCenter, nullptr},
-    {9, "进货价", 1200, flexAlignRightCenter, "###,##0.00"},
-    {11, "零售价", 1200, flexAlignRightCenter, "###,##0.00"},
-    {24, "医保分类", 1150, flexAlignRightCenter, nullptr},
-}};
-constexpr int kShown[] = {2, 5, 6, 8, 11};
+static_assert(std::size(kColumns) == kCols);
 constexpr int kExpireCol = 21;
 
 // The recordset field of each column; nullptr where the layout leaves the
@@ -84,19 +87,8 @@ void frmPhamStock::setUpGrid()
     vsPham->setRows(1);
     vsPham->setFixedRows(1);
     vsPham->setFixedCols(0);
-    vsPham->setCols(kCols);
+    setGridColumns(*vsPham, kColumns);
     vsPham->setSelectionMode(flexSelectionByRow);
-    for (int c = 0; c < kCols; ++c)
-        vsPham->setColHidden(c, true);
-    for (const Heading& h : kHeadings) {
-        vsPham->setTextMatrix(0, h.col, QString::fromUtf8(h.text));
-        vsPham->setColWidth(h.col, h.widthTwips);
-        vsPham->setColAlignment(h.col, h.alignment);
-        if (h.format)
-            vsPham->setColFormat(h.col, QString::fromLatin1(h.format));
-    }
-    for (int c : kShown)
-        vsPham->setColHidden(c, false);
     // The insurance class is for the order entry, which opens the picker
     // without naming a drug.
     vsPham->setColHidden(24, !phamName.isEmpty());

@@ -1,11 +1,11 @@
 #include "core/frmSysSet.h"
 
+#include "core/ComboShortcuts.h"
 #include "core/ErrorReporter.h"
 #include "core/SharedRecords.h"
 #include "core/SysParams.h"
 #include "platform/AppPaths.h"
 #include "platform/DialogParts.h"
-#include "platform/Keys.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
 #include "platform/UiValidate.h"
@@ -19,7 +19,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -68,35 +67,24 @@ frmSysSet::frmSysSet(QWidget* parent) : QDialog(parent)
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
 
     auto* fields = new QGridLayout;
-    fields->addWidget(buddyLabel(QStringLiteral("输入码位置:"), txtInputPath, this), 0, 0);
-    fields->addWidget(txtInputPath, 0, 1);
-    fields->addWidget(buddyLabel(QStringLiteral("护士站地址:"), txtNus, this), 1, 0);
-    fields->addWidget(txtNus, 1, 1);
-    fields->addWidget(buddyLabel(QStringLiteral("病区:"), cmbWard, this), 2, 0);
-    fields->addWidget(cmbWard, 2, 1);
-    fields->addWidget(buddyLabel(QStringLiteral("西药房:"), txtWest, this), 3, 0);
-    fields->addWidget(txtWest, 3, 1);
-    fields->addWidget(buddyLabel(QStringLiteral("中药房:"), txtChinese, this), 4, 0);
-    fields->addWidget(txtChinese, 4, 1);
+    addLabelledRow(fields, 0, 0, QStringLiteral("输入码位置:"), txtInputPath);
+    addLabelledRow(fields, 1, 0, QStringLiteral("护士站地址:"), txtNus);
+    addLabelledRow(fields, 2, 0, QStringLiteral("病区:"), cmbWard);
+    addLabelledRow(fields, 3, 0, QStringLiteral("西药房:"), txtWest);
+    addLabelledRow(fields, 4, 0, QStringLiteral("中药房:"), txtChinese);
 
     // Height and width with the side margins beside them, then the top and
     // bottom margins; each box is followed by its unit.
     auto* paper = new QGridLayout(Frame2);
-    paper->addWidget(buddyLabel(QStringLiteral("纸高:"), TxtPaperHeight, Frame2), 0, 0);
-    paper->addWidget(TxtPaperHeight, 0, 1);
-    paper->addWidget(buddyLabel(QStringLiteral("毫米    左边距:"), TxtPaperLeft, Frame2), 0, 2);
-    paper->addWidget(TxtPaperLeft, 0, 3);
+    addLabelledRow(paper, 0, 0, QStringLiteral("纸高:"), TxtPaperHeight);
+    addLabelledRow(paper, 0, 2, QStringLiteral("毫米    左边距:"), TxtPaperLeft);
     paper->addWidget(new QLabel(QStringLiteral("毫米"), Frame2), 0, 4);
-    paper->addWidget(buddyLabel(QStringLiteral("纸宽:"), TxtPaperWidth, Frame2), 1, 0);
-    paper->addWidget(TxtPaperWidth, 1, 1);
-    paper->addWidget(buddyLabel(QStringLiteral("毫米    右边距:"), TxtPaperRight, Frame2), 1, 2);
-    paper->addWidget(TxtPaperRight, 1, 3);
+    addLabelledRow(paper, 1, 0, QStringLiteral("纸宽:"), TxtPaperWidth);
+    addLabelledRow(paper, 1, 2, QStringLiteral("毫米    右边距:"), TxtPaperRight);
     paper->addWidget(new QLabel(QStringLiteral("毫米"), Frame2), 1, 4);
-    paper->addWidget(buddyLabel(QStringLiteral("上边距:"), TxtPaperTop, Frame2), 2, 0);
-    paper->addWidget(TxtPaperTop, 2, 1);
+    addLabelledRow(paper, 2, 0, QStringLiteral("上边距:"), TxtPaperTop);
     paper->addWidget(new QLabel(QStringLiteral("毫米"), Frame2), 2, 2);
-    paper->addWidget(buddyLabel(QStringLiteral("下边距:"), txtPaperBottom, Frame2), 3, 0);
-    paper->addWidget(txtPaperBottom, 3, 1);
+    addLabelledRow(paper, 3, 0, QStringLiteral("下边距:"), txtPaperBottom);
     paper->addWidget(new QLabel(QStringLiteral("毫米"), Frame2), 3, 2);
 
     auto* buttons = new QHBoxLayout;
@@ -112,6 +100,7 @@ frmSysSet::frmSysSet(QWidget* parent) : QDialog(parent)
     // Tab (and Enter) walk the controls in the order they are listed above.
     setTabChain({txtInputPath, txtNus, cmbWard, txtWest, txtChinese, TxtPaperHeight, TxtPaperWidth,
                  TxtPaperLeft, TxtPaperRight, TxtPaperTop, txtPaperBottom, cmdOK, cmdCancel});
+    enterMovesFocus(this);
 
     guard_ = new ValidateGuard(this);
     for (QLineEdit* box : {txtWest, txtChinese}) {
@@ -135,11 +124,6 @@ frmSysSet* frmSysSet::sharedInstance()
     return instance;
 }
 
-QString frmSysSet::tag(const QLineEdit* box)
-{
-    return box->property(TagProperty).toString();
-}
-
 void frmSysSet::showEvent(QShowEvent* event)
 {
     // A window brought back by the window system keeps what it holds; every
@@ -147,18 +131,6 @@ void frmSysSet::showEvent(QShowEvent* event)
     if (!event->spontaneous())
         loadSettings();
     QDialog::showEvent(event);
-}
-
-void frmSysSet::keyPressEvent(QKeyEvent* event)
-{
-    // Enter goes on to the next field as Tab does; the buttons take their own
-    // Enter before it gets here.
-    if (isPlainEnter(event)) {
-        focusNextChild();
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 bool frmSysSet::eventFilter(QObject* watched, QEvent* event)
@@ -175,9 +147,9 @@ void frmSysSet::loadSettings()
     txtInputPath->setText(gSysParam.InputPath);
     txtNus->setText(gLaunch.LsNurse);
     txtWest->setText(gSysParam.WestName);
-    txtWest->setProperty(TagProperty, gSysParam.WestCode);
+    setBoxTag(txtWest, gSysParam.WestCode);
     txtChinese->setText(gSysParam.ChineseName);
-    txtChinese->setProperty(TagProperty, gSysParam.ChineseCode);
+    setBoxTag(txtChinese, gSysParam.ChineseCode);
     TxtPaperHeight->setText(gSysParam.PPaperHeight);
     TxtPaperWidth->setText(gSysParam.PPaperWidth);
     TxtPaperLeft->setText(gSysParam.PpaperLeft);
@@ -214,7 +186,7 @@ void frmSysSet::loadWards()
         cmbWardCode->clear();
         ShowError(currentError());
     }
-    cmbWard->setCurrentIndex(cmbWard->findText(gSysParam.Ward_Name, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    SelectComboText(cmbWard, gSysParam.Ward_Name, ComboTextMissing::ClearSelection);
     cmbWardCode->setCurrentIndex(cmbWard->currentIndex());
 }
 
@@ -231,10 +203,10 @@ void frmSysSet::validatePharmacy(QLineEdit* box, bool& cancel)
         QString inputCode = box->text();
         if (input->FindByPym(inputCode, programFolder())) {
             box->setText(input->ItemName);
-            box->setProperty(TagProperty, input->ItemCode);
+            setBoxTag(box, input->ItemCode);
         } else {
             box->clear();
-            box->setProperty(TagProperty, QString());
+            setBoxTag(box, QString());
             cancel = true;
             QApplication::beep();
         }
@@ -252,9 +224,9 @@ void frmSysSet::confirm()
 
         SaveSetting(app, QStringLiteral("setting"), QStringLiteral("InputPath"), txtInputPath->text());
         SaveSetting(app, QStringLiteral("setting"), QStringLiteral("LsNurse"), txtNus->text());
-        SaveSetting(app, QStringLiteral("Setting"), QStringLiteral("WestCode"), tag(txtWest));
+        SaveSetting(app, QStringLiteral("Setting"), QStringLiteral("WestCode"), boxTag(txtWest));
         SaveSetting(app, QStringLiteral("Setting"), QStringLiteral("WestName"), txtWest->text());
-        SaveSetting(app, QStringLiteral("Setting"), QStringLiteral("ChineseCode"), tag(txtChinese));
+        SaveSetting(app, QStringLiteral("Setting"), QStringLiteral("ChineseCode"), boxTag(txtChinese));
         SaveSetting(app, QStringLiteral("Setting"), QStringLiteral("ChineseName"), txtChinese->text());
         SaveSetting(app, QStringLiteral("Setting"), QStringLiteral("PpaperHeight"), Trim(TxtPaperHeight->text()));
         SaveSetting(app, QStringLiteral("Setting"), QStringLiteral("PpaperWidth"), Trim(TxtPaperWidth->text()));

@@ -25,10 +25,6 @@ public:
     // The one instance the main menu opens; created on first use.
     static frmSysSet* sharedInstance();
 
-    // The dynamic property that keeps a pharmacy box's department code.
-    static constexpr const char* TagProperty = "Tag";
-    static QString tag(const QLineEdit* box);
-
     QLineEdit* txtInputPath = nullptr;
     QLineEdit* txtNus = nullptr;
     QComboBox* cmbWard = nullptr;
@@ -48,7 +44,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

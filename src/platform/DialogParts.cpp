@@ -1,8 +1,40 @@
 #include "platform/DialogParts.h"
 
+#include "platform/Keys.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
+
+namespace {
+
+constexpr const char* TagProperty = "Tag";
+
+// Watches the form for the Enters its fields let through to it.
+class EnterMovesFocus final : public QObject
+{
+public:
+    explicit EnterMovesFocus(QWidget* form) : QObject(form), form_(form) { form->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != form_ || event->type() != QEvent::KeyPress || !isPlainEnter(static_cast<QKeyEvent*>(event)))
+            return false;
+        // A Tab of the form's own walks its focus chain as the user's would,
+        // also where a form changes how Tab moves.
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(form_, &tab);
+        return true;
+    }
+
+private:
+    QWidget* form_;
+};
+
+} // namespace
 
 QLineEdit* namedLineEdit(QWidget* parent, const char* name)
 {
@@ -18,6 +50,14 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
     return label;
 }
 
+QLabel* addLabelledRow(QGridLayout* grid, int row, int column, const QString& caption, QWidget* box, int columnSpan)
+{
+    QLabel* label = buddyLabel(caption, box, box->parentWidget());
+    grid->addWidget(label, row, column);
+    grid->addWidget(box, row, column + 1, 1, columnSpan);
+    return label;
+}
+
 void setTabChain(std::initializer_list<QWidget*> widgets)
 {
     QWidget* previous = nullptr;
@@ -26,4 +66,19 @@ void setTabChain(std::initializer_list<QWidget*> widgets)
             QWidget::setTabOrder(previous, w);
         previous = w;
     }
+}
+
+void enterMovesFocus(QWidget* form)
+{
+    new EnterMovesFocus(form);
+}
+
+QString boxTag(const QObject* box)
+{
+    return box->property(TagProperty).toString();
+}
+
+void setBoxTag(QObject* box, const QString& tag)
+{
+    box->setProperty(TagProperty, tag);
 }

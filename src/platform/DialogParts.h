@@ -3,8 +3,10 @@
 #include <QString>
 #include <initializer_list>
 
+class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QObject;
 class QWidget;
 
 // The pieces every dialog of the program is put together from, so that each
@@ -16,5 +18,19 @@ class QWidget;
 QLineEdit* namedLineEdit(QWidget* parent, const char* name);
 // A label whose text names buddy (its & letter focuses the box).
 QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent);
+// A labelled field of a form: the caption as the box's buddy label in
+// (row, column), the box beside it over columnSpan columns.
+QLabel* addLabelledRow(QGridLayout* grid, int row, int column, const QString& caption, QWidget* box,
+                       int columnSpan = 1);
 // Tab goes from each widget to the next, in the order given.
 void setTabChain(std::initializer_list<QWidget*> widgets);
+
+// Enter (isPlainEnter) moves on through form's fields as Tab does. A control
+// that takes Enter itself keeps it: a dialog's buttons press, a text area
+// starts a new line, an open list picks its entry.
+void enterMovesFocus(QWidget* form);
+
+// The text a box carries beside the one it shows, as the code of the name in
+// a picked box ("Tag"); empty when none was set.
+QString boxTag(const QObject* box);
+void setBoxTag(QObject* box, const QString& tag);

@@ -40,6 +40,11 @@ public:
     QString saveFileName(const QString&, const QString&, const QString&) override { return QString(); }
     std::optional<QColor> chooseColor(const QColor&, const QString&) override { return std::nullopt; }
     bool printerSetup(QPrinter&, const QString&) override { return false; }
+    bool openDocument(const QString& path) override
+    {
+        std::fprintf(stderr, "[not opened] %s\n", path.toLocal8Bit().constData());
+        return false;
+    }
     void setWaitCursor() override {}
     void restoreCursor() override {}
 };
@@ -226,6 +231,12 @@ bool UiRecorder::printerSetup(QPrinter&, const QString& title)
     const bool answer = printerAnswers.front();
     printerAnswers.pop_front();
     return answer;
+}
+
+bool UiRecorder::openDocument(const QString& path)
+{
+    shown.push_back(Shown{Shown::OpenDocument, path, QString(), 0, 0, 0, QString(), QString()});
+    return true;
 }
 
 void UiRecorder::setWaitCursor()

@@ -44,6 +44,9 @@ public:
     virtual std::optional<QColor> chooseColor(const QColor& initial, const QString& title) = 0;
     // The printer set-up dialog on the given printer; false when cancelled.
     virtual bool printerSetup(QPrinter& printer, const QString& title) = 0;
+    // Opens a file the program wrote (an exported workbook) in the desktop's
+    // program for its kind; false when none took it.
+    virtual bool openDocument(const QString& path) = 0;
     // The wait pointer: nested calls count, restore pops one level.
     virtual void setWaitCursor() = 0;
     virtual void restoreCursor() = 0;
@@ -98,8 +101,8 @@ class UiRecorder : public UiServices
 {
 public:
     struct Shown {
-        enum Kind { Message, Input, OpenFile, SaveFile, Color, PrinterSetup } kind;
-        QString text;    // prompt
+        enum Kind { Message, Input, OpenFile, SaveFile, Color, PrinterSetup, OpenDocument } kind;
+        QString text;    // prompt; the file of OpenDocument
         QString title;   // as shown (the program title when the caller gave none)
         int buttons = 0; // button set only (buttons & 7)
         int icon = 0;    // vbCritical, vbQuestion, vbExclamation, vbInformation or 0
@@ -136,6 +139,8 @@ public:
     QString saveFileName(const QString& title, const QString& dir, const QString& filter) override;
     std::optional<QColor> chooseColor(const QColor& initial, const QString& title) override;
     bool printerSetup(QPrinter& printer, const QString& title) override;
+    // Recorded; the file counts as opened.
+    bool openDocument(const QString& path) override;
     void setWaitCursor() override;
     void restoreCursor() override;
 

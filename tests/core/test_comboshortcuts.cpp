@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 QStringList entries(int count)
@@ -237,13 +239,19 @@ TEST_F(ComboShortcutsTest, AListEntryIsSelectedByItsExactText)
 {
     struct Case {
         const char* text;
-        int selected;
+        int selected;  // -1: no entry has the text
     };
     for (const Case& c : std::vector<Case>{{"静滴", 1}, {"Qd", -1}, {"qd", 2}, {"静滴 ", -1}, {"", -1}}) {
         SCOPED_TRACE(c.text);
-        fill({"口服", "静滴", "qd", "静滴"});
-        SelectComboText(&list, QString::fromUtf8(c.text));
-        EXPECT_EQ(list.currentIndex(), c.selected);
+        // The entry shown before stays, or goes, when no entry has the text.
+        for (const auto& [missing, before, after] :
+             {std::tuple{ComboTextMissing::KeepSelection, 3, 3}, std::tuple{ComboTextMissing::KeepSelection, -1, -1},
+              std::tuple{ComboTextMissing::ClearSelection, 3, -1}}) {
+            fill({"口服", "静滴", "qd", "静滴"});
+            list.setCurrentIndex(before);
+            SelectComboText(&list, QString::fromUtf8(c.text), missing);
+            EXPECT_EQ(list.currentIndex(), c.selected >= 0 ? c.selected : after);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include "core/frmSysSet.h"
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
+#include "platform/DialogParts.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
 
@@ -187,9 +188,9 @@ TEST_F(SysSetTest, LoadListsTheWardsAndSelectsTheStoredName)
     EXPECT_EQ(dialog.txtInputPath->text(), QStringLiteral("/srv/input"));
     EXPECT_EQ(dialog.txtNus->text(), QStringLiteral("nurse-host"));
     EXPECT_EQ(dialog.txtWest->text(), QStringLiteral("西药房"));
-    EXPECT_EQ(frmSysSet::tag(dialog.txtWest), QStringLiteral("1101"));
+    EXPECT_EQ(boxTag(dialog.txtWest), QStringLiteral("1101"));
     EXPECT_EQ(dialog.txtChinese->text(), QStringLiteral("中药房"));
-    EXPECT_EQ(frmSysSet::tag(dialog.txtChinese), QStringLiteral("1102"));
+    EXPECT_EQ(boxTag(dialog.txtChinese), QStringLiteral("1102"));
     const std::pair<QLineEdit*, QString> paper[] = {
         {dialog.TxtPaperHeight, "210"}, {dialog.TxtPaperWidth, "130"}, {dialog.TxtPaperLeft, "10"},
         {dialog.TxtPaperRight, "11"},   {dialog.TxtPaperTop, "20"},    {dialog.txtPaperBottom, "12"},
@@ -252,7 +253,7 @@ TEST_F(SysSetTest, PharmacyBoxLooksUpWhatWasTypedWhenLeft)
         ui.clear();
         ServerTestHooks::setNotCreatable(QStringLiteral("Pommerin.LocalDeptInput"), c.notCreatable);
         dialog.txtWest->setText(QStringLiteral("西药房"));
-        dialog.txtWest->setProperty(frmSysSet::TagProperty, QStringLiteral("1101"));
+        setBoxTag(dialog.txtWest, QStringLiteral("1101"));
         focus(dialog.txtNus);
         focus(dialog.txtWest);
         if (c.typed)
@@ -262,7 +263,7 @@ TEST_F(SysSetTest, PharmacyBoxLooksUpWhatWasTypedWhenLeft)
         QApplication::processEvents();
 
         EXPECT_EQ(dialog.txtWest->text(), QString::fromUtf8(c.expectedText));
-        EXPECT_EQ(frmSysSet::tag(dialog.txtWest), QString::fromUtf8(c.expectedTag));
+        EXPECT_EQ(boxTag(dialog.txtWest), QString::fromUtf8(c.expectedTag));
         EXPECT_EQ(dialog.txtWest->hasFocus(), c.focusKept);
         EXPECT_EQ(dialog.txtChinese->hasFocus(), !c.focusKept);
         EXPECT_EQ(int(ui.shown.size()), c.messages);
@@ -305,7 +306,7 @@ TEST_F(SysSetTest, RefusedBoxIsCheckedAgainAgainstTheTextItHadWhenEntered)
     QApplication::processEvents();
     EXPECT_TRUE(dialog.txtChinese->hasFocus());
     EXPECT_EQ(dialog.txtWest->text(), QStringLiteral("西药房"));
-    EXPECT_EQ(frmSysSet::tag(dialog.txtWest), QStringLiteral("1101"));
+    EXPECT_EQ(boxTag(dialog.txtWest), QStringLiteral("1101"));
     EXPECT_TRUE(ui.shown.empty());
 }
 

@@ -1,10 +1,10 @@
 #include "orders/windows/frmChgPatCond.h"
 
+#include "core/ComboShortcuts.h"
 #include "core/ErrorReporter.h"
 #include "core/SharedRecords.h"
 #include "orders/PatientCondition.h"
 #include "platform/DialogParts.h"
-#include "platform/Keys.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
 #include "platform/UiValidate.h"
@@ -15,7 +15,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,15 +28,6 @@ QComboBox* newList(QWidget* parent, const char* name)
     list->setObjectName(QString::fromLatin1(name));
     list->setEditable(false);
     return list;
-}
-
-// Selects the first entry equal to text; a value the list lacks leaves the
-// selection as it was.
-void selectEqual(QComboBox* list, const QString& text)
-{
-    const int at = list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (at >= 0)
-        list->setCurrentIndex(at);
 }
 
 } // namespace
@@ -69,28 +59,18 @@ frmChgPatCond::frmChgPatCond(QWidget* parent) : QDialog(parent)
     cbCancel->setObjectName(QStringLiteral("cbCancel"));
 
     auto* patient = new QGridLayout(Frame1);
-    patient->addWidget(buddyLabel(QStringLiteral("床号:"), mskBedNo, Frame1), 0, 0);
-    patient->addWidget(mskBedNo, 0, 1);
-    patient->addWidget(buddyLabel(QStringLiteral("病人ID:"), txtPatientId, Frame1), 0, 2);
-    patient->addWidget(txtPatientId, 0, 3);
-    patient->addWidget(buddyLabel(QStringLiteral("姓名:"), txtName, Frame1), 1, 0);
-    patient->addWidget(txtName, 1, 1);
-    patient->addWidget(buddyLabel(QStringLiteral("性别:"), txtSex, Frame1), 1, 2);
-    patient->addWidget(txtSex, 1, 3);
-    patient->addWidget(buddyLabel(QStringLiteral("年龄:"), txtAge, Frame1), 2, 0);
-    patient->addWidget(txtAge, 2, 1);
-    patient->addWidget(buddyLabel(QStringLiteral("诊断:"), txtDiagonis, Frame1), 3, 0);
-    patient->addWidget(txtDiagonis, 3, 1, 1, 3);
+    addLabelledRow(patient, 0, 0, QStringLiteral("床号:"), mskBedNo);
+    addLabelledRow(patient, 0, 2, QStringLiteral("病人ID:"), txtPatientId);
+    addLabelledRow(patient, 1, 0, QStringLiteral("姓名:"), txtName);
+    addLabelledRow(patient, 1, 2, QStringLiteral("性别:"), txtSex);
+    addLabelledRow(patient, 2, 0, QStringLiteral("年龄:"), txtAge);
+    addLabelledRow(patient, 3, 0, QStringLiteral("诊断:"), txtDiagonis, 3);
 
     auto* condition = new QGridLayout(Frame2);
-    condition->addWidget(buddyLabel(QStringLiteral("护理等级:"), cmbNurseClass, Frame2), 0, 0);
-    condition->addWidget(cmbNurseClass, 0, 1);
-    condition->addWidget(buddyLabel(QStringLiteral("病情状态:"), cmbCondition, Frame2), 0, 2);
-    condition->addWidget(cmbCondition, 0, 3);
-    condition->addWidget(buddyLabel(QStringLiteral("经管医生:"), txtDoctor, Frame2), 1, 0);
-    condition->addWidget(txtDoctor, 1, 1);
-    condition->addWidget(buddyLabel(QStringLiteral("最后一次手术时间:"), txtLastOperTime, Frame2), 1, 2);
-    condition->addWidget(txtLastOperTime, 1, 3);
+    addLabelledRow(condition, 0, 0, QStringLiteral("护理等级:"), cmbNurseClass);
+    addLabelledRow(condition, 0, 2, QStringLiteral("病情状态:"), cmbCondition);
+    addLabelledRow(condition, 1, 0, QStringLiteral("经管医生:"), txtDoctor);
+    addLabelledRow(condition, 1, 2, QStringLiteral("最后一次手术时间:"), txtLastOperTime);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -106,6 +86,8 @@ frmChgPatCond::frmChgPatCond(QWidget* parent) : QDialog(parent)
     // the shown-only patient fields and cancelling come last.
     setTabChain({mskBedNo, txtPatientId, cmbNurseClass, cmbCondition, txtDoctor, txtLastOperTime, cbSave,
                  txtName, txtSex, txtAge, txtDiagonis, cbCancel});
+    // A button with the focus takes its own Enter.
+    enterMovesFocus(this);
 
     guard_ = new ValidateGuard(this);
     guard_->add(mskBedNo, [this](bool& cancel) { validateBedNo(cancel); });
@@ -138,18 +120,6 @@ void frmChgPatCond::loadLists()
     cmbCondition->setCurrentIndex(-1);
 }
 
-void frmChgPatCond::keyPressEvent(QKeyEvent* event)
-{
-    // Enter goes on to the next field as Tab does; a button with the focus
-    // takes its own Enter before it gets here.
-    if (isPlainEnter(event)) {
-        focusNextChild();
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 bool frmChgPatCond::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
@@ -169,8 +139,8 @@ void frmChgPatCond::showPatient(const PatientCondition& patient)
     txtSex->setText(patient.sex);
     txtAge->setText(patient.age);
     txtDiagonis->setText(patient.diagnosis);
-    selectEqual(cmbNurseClass, patient.nursingClass);
-    selectEqual(cmbCondition, patient.condition);
+    SelectComboText(cmbNurseClass, patient.nursingClass);
+    SelectComboText(cmbCondition, patient.condition);
     txtDoctor->setText(patient.doctor);
     txtLastOperTime->setText(patient.lastOperation);
 }

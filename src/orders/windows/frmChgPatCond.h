@@ -42,7 +42,6 @@ public:
     qint16 currentVisitId() const { return curVisitId; }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

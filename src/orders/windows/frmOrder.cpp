@@ -11,6 +11,7 @@
 #include "orders/OrderQuantities.h"
 #include "orders/OrderSave.h"
 #include "platform/AppPaths.h"
+#include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/Keys.h"
 #include "platform/UiServices.h"
@@ -48,21 +49,14 @@ const QString ModeEdit = QStringLiteral("修改");
 const QString ModeBrowse = QStringLiteral("浏览");
 const QString PickHint = QStringLiteral("请直接输入价表项目的名称或拼音字头码");
 
-QString codeTag(const QLineEdit* box)
-{
-    return box->property("Tag").toString();
-}
-
-void setCodeTag(QLineEdit* box, const QString& tag)
-{
-    box->setProperty("Tag", tag);
-}
-
 // A list box's entry by its text; a text it lacks leaves no selection, as a
 // stored order whose route or frequency left the dictionary shows none.
 void selectText(QComboBox* box, const QString& text)
 {
-    box->setCurrentIndex(text.isEmpty() ? -1 : box->findText(text, Qt::MatchExactly));
+    if (text.isEmpty())
+        box->setCurrentIndex(-1);
+    else
+        SelectComboText(box, text, ComboTextMissing::ClearSelection);
 }
 
 QStringList entries(const QComboBox* box)
@@ -173,8 +167,8 @@ void frmOrder::buildControls()
     mskStartTime->setMaxLength(16);
     mskStopTime->setMaxLength(16);
     txtDuration->setMaxLength(64);
-    setCodeTag(txtPerformBy, QString());
-    setCodeTag(txtEnterDoctor, QString());
+    setBoxTag(txtPerformBy, QString());
+    setBoxTag(txtEnterDoctor, QString());
     // Never reached with Tab.
     txtStopDoctor->setFocusPolicy(Qt::ClickFocus);
     txtNurse->setFocusPolicy(Qt::ClickFocus);
@@ -400,7 +394,7 @@ OrderDraft frmOrder::draft() const
     d.dosageText = txtDosage->text();
     d.dosageUnit = cmbDosageUnit->text();
     d.performByName = txtPerformBy->text();
-    d.performByCode = codeTag(txtPerformBy);
+    d.performByCode = boxTag(txtPerformBy);
     d.administration = cmbAdministration->currentText();
     d.frequency = cmbFrequency->currentText();
     d.freq = {freqCounter, freqInterval, freqIntervalUnit};
@@ -433,13 +427,13 @@ void frmOrder::showDraft(const OrderDraft& d)
     cmbType->setCurrentIndex(d.typeIndex);
     ItemCode = d.itemCode;
     txtOrder->setText(d.orderText);
-    setCodeTag(txtOrder, d.itemCode);
+    setBoxTag(txtOrder, d.itemCode);
     chkZdy->setChecked(d.selfBrought);
     chkXZF->setChecked(d.selfPaid);
     txtDosage->setText(d.dosageText);
     cmbDosageUnit->setText(d.dosageUnit);
     txtPerformBy->setText(d.performByName);
-    setCodeTag(txtPerformBy, d.performByCode);
+    setBoxTag(txtPerformBy, d.performByCode);
     selectText(cmbAdministration, d.administration);
     selectText(cmbFrequency, d.frequency);
     freqCounter = d.freq.counter;
@@ -962,7 +956,7 @@ void frmOrder::txtOrder_Validate(bool& cancel)
         const QString cls = CmbClass->currentText();
         if (isDrugOrderClass(cls)) {
             txtPerformBy->setText(Trim(gSysParam.WestName));
-            setCodeTag(txtPerformBy, Trim(gSysParam.WestCode));
+            setBoxTag(txtPerformBy, Trim(gSysParam.WestCode));
             txtPerformBy->setEnabled(false);
             wait.restore();
             if (GetPhamStockByPym(t, gPhamItem, QVariant(gSysParam.WestCode))) {
@@ -974,7 +968,7 @@ void frmOrder::txtOrder_Validate(bool& cancel)
             LabMediCareClass->setText(gPhamItem.Package + QLatin1Char('(') + gPhamItem.medicare_class + QLatin1Char(')'));
             cmbDosageUnit->setText(gPhamItem.DoseUnit);
             ItemCode = gPhamItem.phamCode;
-            setCodeTag(txtOrder, ItemCode);
+            setBoxTag(txtOrder, ItemCode);
             drugCode_ = gPhamItem.phamCode;
             drugSpec_ = gPhamItem.phamSpec;
             dosePerUnit_ = gPhamItem.DosePerUnit;
@@ -989,9 +983,9 @@ void frmOrder::txtOrder_Validate(bool& cancel)
         if (!chosen) {
             if (isFreeTextClass(cls)) {
                 ItemCode = FreeTextItemCode;
-                setCodeTag(txtOrder, finder->ItemCode);
+                setBoxTag(txtOrder, finder->ItemCode);
                 txtPerformBy->setText(Trim(GetDeptName(gPatDeptCode)));
-                setCodeTag(txtPerformBy, Trim(gPatDeptCode));
+                setBoxTag(txtPerformBy, Trim(gPatDeptCode));
                 txtPerformBy->setEnabled(true);
                 showLines({});
                 Filling quiet(filling_);
@@ -1006,7 +1000,7 @@ void frmOrder::txtOrder_Validate(bool& cancel)
         }
         txtOrder->setText(finder->ItemName);
         ItemCode = finder->ItemCode;
-        setCodeTag(txtOrder, ItemCode);
+        setBoxTag(txtOrder, ItemCode);
         oldText_ = txtOrder->text();
 
         auto items = createOrRaise<ClinicItem>(QStringLiteral("txtOrder_Validate"));
@@ -1014,7 +1008,7 @@ void frmOrder::txtOrder_Validate(bool& cancel)
         const QVariant own = rs.Eof() ? QVariant() : rs[QStringLiteral("performed_by")];
         rs.Close();
         const PerformingDept dept = itemPerformingDept(cls, own.isNull() ? QString() : own.toString(), gPatDeptCode);
-        setCodeTag(txtPerformBy, dept.code);
+        setBoxTag(txtPerformBy, dept.code);
         txtPerformBy->setText(GetDeptName(dept.code));
         txtPerformBy->setEnabled(!dept.locked);
         if (Trim(txtPerformBy->text()).isEmpty()) {
@@ -1136,17 +1130,17 @@ void frmOrder::txtEnterDoctor_Validate(bool& cancel)
     // The code belongs to the doctor the box showed: a text that finds no
     // doctor (a nurse's code, say) must not stand as the ordering doctor.
     // Only doctors are looked up.
-    setCodeTag(txtEnterDoctor, QString());
+    setBoxTag(txtEnterDoctor, QString());
     bool none = true;
     guarded([&] {
         WaitCursor wait;
         auto staff = createOrRaise<StaffS>(QStringLiteral("txtEnterDoctor_Validate"));
         std::optional<Recordset> rs = staff->FindOutpDoctorByInputcode(Trim(text));
-        none = PickCode(txtEnterDoctor, rs, QStringLiteral("DOCTORS")) || codeTag(txtEnterDoctor).isEmpty();
+        none = PickCode(txtEnterDoctor, rs, QStringLiteral("DOCTORS")) || boxTag(txtEnterDoctor).isEmpty();
     });
     if (none) {
         txtEnterDoctor->clear();
-        setCodeTag(txtEnterDoctor, QString());
+        setBoxTag(txtEnterDoctor, QString());
         cancel = true;
     }
 }
@@ -1167,9 +1161,9 @@ void frmOrder::txtPerformBy_Validate(bool& cancel)
         auto finder = createOrRaise<LocalDeptInput>(QStringLiteral("txtPerformBy_Validate"));
         if (finder->FindByPym(s, programFolder())) {
             txtPerformBy->setText(finder->ItemName);
-            setCodeTag(txtPerformBy, finder->ItemCode);
+            setBoxTag(txtPerformBy, finder->ItemCode);
         } else {
-            setCodeTag(txtPerformBy, QString());
+            setBoxTag(txtPerformBy, QString());
             cancel = true;
         }
     });

@@ -14,7 +14,9 @@
 #include "orders/windows/frmOrder.h"
 #include "orders/windows/frmStopTime.h"
 #include "platform/AppError.h"
+#include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
+#include "platform/FlexGridColumns.h"
 #include "platform/Keys.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
@@ -348,34 +350,34 @@ void frmOrdersList::InitOrderGrid()
     try {
         FlexGrid* g = grdOrderList;
         g->setRows(1);
-        g->setCols(ColumnCount);
         g->setFixedRows(1);
+        // In column order, ColMarker to ColOrderedBy.
+        static constexpr GridColumn columns[] = {
+            {.width = 300},
+            {.heading = "长/临", .width = 600, .comboList = "#0;长期|#1;临时"},
+            {.heading = "类别", .width = 600},
+            {.heading = "开始时间", .width = 1800},
+            {.heading = "医嘱内容", .width = 2900},
+            {.heading = "剂量", .width = 950},
+            {.hidden = true},
+            {.heading = "用法", .width = 600},
+            {.heading = "次数", .width = 1000},
+            {.heading = "结束时间", .width = 1800},
+            {.hidden = true},
+            {.hidden = true},
+            {.hidden = true},
+            {.hidden = true},
+            {.heading = "已计金额", .width = 1000, .format = "0.00"},
+            {.heading = "停医嘱人", .width = 1200},
+            {.heading = "医嘱提交时间", .width = 1800},
+            {.heading = "开单科室"},
+        };
+        static_assert(std::size(columns) == ColumnCount);
+        setGridColumns(*g, columns);
         g->setFixedCols(1);
         g->setEditable(flexEDNone);
         g->setSelectionMode(flexSelectionByRow);
         g->setHighLight(flexHighlightAlways);
-        struct Heading
-        {
-            int col;
-            const char* title;
-            int width;  // twips; -1 the default
-        };
-        static const Heading headings[] = {
-            {ColMarker, "", 300},         {ColType, "长/临", 600},          {ColClass, "类别", 600},
-            {ColStart, "开始时间", 1800}, {ColText, "医嘱内容", 2900},      {ColDose, "剂量", 950},
-            {ColDoseUnit, "", -1},        {ColRoute, "用法", 600},          {ColFrequency, "次数", 1000},
-            {ColStop, "结束时间", 1800},  {ColOrderNo, "", -1},             {ColSubNo, "", -1},
-            {ColStatus, "", -1},          {ColAppNo, "", -1},               {ColBilled, "已计金额", 1000},
-            {ColStopNurse, "停医嘱人", 1200}, {ColSubmitted, "医嘱提交时间", 1800}, {ColOrderedBy, "开单科室", -1},
-        };
-        for (const Heading& h : headings) {
-            g->setTextMatrix(0, h.col, QString::fromUtf8(h.title));
-            g->setColWidth(h.col, h.width);
-        }
-        for (int c : {ColDoseUnit, ColOrderNo, ColSubNo, ColStatus, ColAppNo})
-            g->setColHidden(c, true);
-        g->setColFormat(ColBilled, QStringLiteral("0.00"));
-        g->setColComboList(ColType, QStringLiteral("#0;长期|#1;临时"));
         g->setCellAlignment(0, ColStopNurse, 0, ColSubmitted, flexAlignCenterCenter);
         g->setColHidden(ColSubmitted, !gSwSubmitTime);
     } catch (...) {
@@ -386,23 +388,21 @@ void frmOrdersList::InitOrderGrid()
 void frmOrdersList::InitMoneyGrid()
 {
     FlexGrid* g = vsPatMoney;
-    g->setCols(13);
-    g->setFixedCols(0);
     g->setRows(2);
+    // The amounts stand in the even columns, narrow separators between them;
+    // sizeMoneyColumns widens the amounts to the grid.
+    static constexpr GridColumn columns[] = {
+        {.heading = "预交金"},           {.width = 50}, {.heading = "透支金额"},         {.width = 50},
+        {.heading = "当前可用金"},       {.width = 50}, {.heading = "预计长期医嘱计价"}, {.width = 50},
+        {.heading = "预计临时医嘱计价"}, {.width = 50}, {.heading = "预计新开医嘱计价"}, {.width = 50},
+        {.heading = "预计剩余可用金"},
+    };
+    setGridColumns(*g, columns);
+    g->setFixedCols(0);
     g->setEditable(flexEDNone);
     g->setSelectionMode(flexSelectionByRow);
     g->setHighLight(flexHighlightAlways);
     g->setCellBackColor(0, 0, 1, 12, MoneyPanelBackColor);
-    static const char* const titles[] = {"预交金",           "透支金额",         "当前可用金",
-                                         "预计长期医嘱计价", "预计临时医嘱计价", "预计新开医嘱计价",
-                                         "预计剩余可用金"};
-    for (int c = 0; c < 13; ++c) {
-        if (c % 2 == 1) {
-            g->setColWidth(c, 50);
-            continue;
-        }
-        g->setTextMatrix(0, c, QString::fromUtf8(titles[c / 2]));
-    }
     g->setCellAlignment(0, 0, 0, 12, flexAlignCenterCenter);
     g->setCellAlignment(1, 0, 1, 12, flexAlignRightCenter);
     sizeMoneyColumns();
@@ -596,10 +596,10 @@ void frmOrdersList::txtPatientId_Validate(bool& cancel)
         mPatientId = found.patientId;
         mVisitId = found.visitId;
         mskBedNo->setText(text("bed_no"));
-        mskBedNo->setProperty("Tag", text("Ward_Name"));
+        setBoxTag(mskBedNo, text("Ward_Name"));
         txtDept->setText(text("dept_name"));
         txtName->setText(text("Name"));
-        txtName->setProperty("Tag", text("bed_no"));
+        setBoxTag(txtName, text("bed_no"));
         txtAge->setText(GetAgeText(CDate(rs.Fields(QStringLiteral("birth_date")).Value())));
         mPrepayments = rs.Fields(QStringLiteral("PrepayMents")).Cur();
         mValidMoney = rs.Fields(QStringLiteral("Valid_Money")).Cur();

@@ -2,6 +2,7 @@
 
 #include "core/ErrorReporter.h"
 #include "core/PickCodeBox.h"
+#include "platform/DialogParts.h"
 #include "platform/UiServices.h"
 #include "platform/UiValidate.h"
 #include "platform/VbValue.h"
@@ -16,20 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-
-QString tagOf(const QLineEdit* box)
-{
-    return box->property("Tag").toString();
-}
-
-void setTag(QLineEdit* box, const QString& tag)
-{
-    box->setProperty("Tag", tag);
-}
-
-}  // namespace
-
 frmStopTime::frmStopTime(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("停医嘱"));
@@ -42,7 +29,7 @@ frmStopTime::frmStopTime(QWidget* parent) : QDialog(parent)
     cbCancel = new QPushButton(QStringLiteral("[&C]取消"), this);
     lblStopTime->setBuddy(txtStopTime);
     lblStopDoctor->setBuddy(cmbStopDoctor);
-    setTag(cmbStopDoctor, QString());
+    setBoxTag(cmbStopDoctor, QString());
     // Room for the whole stop time, seconds included, with the cursor.
     const QFontMetrics metrics(txtStopTime->font());
     txtStopTime->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) +
@@ -91,7 +78,7 @@ void frmStopTime::Form_Load()
 void frmStopTime::presetDoctor(const QString& name, const QString& code)
 {
     cmbStopDoctor->setText(name);
-    setTag(cmbStopDoctor, code);
+    setBoxTag(cmbStopDoctor, code);
 }
 
 void frmStopTime::enableOk(bool enabled)
@@ -111,7 +98,7 @@ QString frmStopTime::doctorName() const
 
 QString frmStopTime::doctorCode() const
 {
-    return tagOf(cmbStopDoctor).trimmed();
+    return boxTag(cmbStopDoctor).trimmed();
 }
 
 bool frmStopTime::isStopTime(const QString& text)
@@ -150,7 +137,7 @@ void frmStopTime::cmbStopDoctor_Validate(bool& cancel)
         return;
     // The box's code belongs to the text it came with: a changed text that
     // finds no doctor must not keep the code of the doctor shown before.
-    setTag(cmbStopDoctor, QString());
+    setBoxTag(cmbStopDoctor, QString());
     const bool looked = guarded([&] {
         auto staff = createOrRaise<StaffS>(QStringLiteral("cmbStopDoctor_Validate"));
         std::optional<Recordset> rs = staff->FindByInputcode(cmbStopDoctor->text().trimmed());
@@ -162,7 +149,7 @@ void frmStopTime::cmbStopDoctor_Validate(bool& cancel)
         return;
     }
     cmbStopDoctor->clear();
-    setTag(cmbStopDoctor, QString());
+    setBoxTag(cmbStopDoctor, QString());
     LDoctor = QString();
     cancel = true;
 }

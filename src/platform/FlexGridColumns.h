@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/FlexGridOps.h"
+
+#include <span>
+
+class FlexGrid;
+
+// One column of a grid as a window lays it out. The windows give their grids
+// as tables of columns; written as one, the table reads like that layout
+// and no column is left half set.
+struct GridColumn
+{
+    const char* heading = "";          // UTF-8, the column's cell of row 0
+    int width = -1;                    // twips; negative: the grid's default width
+    const char* format = "";           // ColFormat ("###,##0.00")
+    int alignment = flexAlignGeneral;  // ColAlignment
+    bool hidden = false;
+    const char* comboList = "";        // ColComboList ("#0;长期|#1;临时")
+};
+
+// The grid gets one column per entry (Cols), each laid out wholly by its
+// entry: what the entry leaves out goes back to the grid's default. The
+// grid needs its heading row.
+void setGridColumns(FlexGrid& grid, std::span<const GridColumn> columns);

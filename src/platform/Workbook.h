@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+
+#include <map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+// Spreadsheet exports. The hospital reads its lists in a spreadsheet program:
+// a window either writes a new workbook or fills a copy of a template
+// workbook the hospital keeps in the program folder (titles, borders and
+// cell formats are the hospital's). Either way the file is written whole
+// through saveAtomically: a failed export leaves the earlier file as it was.
+// Showing the file is the caller's: UiServices::openDocument.
+
+// What a cell receives: a text stays a text whatever it looks like (05/03 is
+// no date), a number is a number.
+using WorkbookValue = std::variant<QString, double>;
+
+// The cells of one sheet, by row and column from 1 as the spreadsheet counts
+// them (row 1, column 1 is A1).
+class WorkbookSheet
+{
+public:
+    struct Columns
+    {
+        int first = 1;
+        int last = 1;
+        double width = -1;    // in characters; negative keeps the default
+        bool asText = false;  // the columns' cells take the text format "@"
+    };
+
+    // An empty name: "Sheet1" … in a new workbook, the first sheet of a template.
+    explicit WorkbookSheet(QString name = QString()) : name_(std::move(name)) {}
+
+    const QString& name() const { return name_; }
+
+    // A later write to the same cell replaces the earlier one. An empty text
+    // leaves the cell blank (in a template: keeps its format, drops its value).
+    void setText(int row, int col, const QString& text) { cells_[{row, col}] = text; }
+    void setNumber(int row, int col, double number) { cells_[{row, col}] = number; }
+    // Only new workbooks take column settings; a template keeps its own.
+    void setColumns(int first, int last, double width, bool asText = false)
+    {
+        columns_.push_back({first, last, width, asText});
+    }
+
+    // In row order, each row's cells in column order.
+    const std::map<std::pair<int, int>, WorkbookValue>& cells() const { return cells_; }
+    const std::vector<Columns>& columns() const { return columns_; }
+
+private:
+    QString name_;
+    std::map<std::pair<int, int>, WorkbookValue> cells_;
+    std::vector<Columns> columns_;
+};
+
+// A new workbook (.xlsx) with the sheets in order. False when a sheet's name
+// is refused (too long, a character a sheet name may not hold, twice), a cell
+// lies outside a sheet or the file cannot be written; error then says why.
+bool writeNewWorkbook(const QString& path, const std::vector<WorkbookSheet>& sheets, QString* error = nullptr);
+
+// A copy of the template workbook (.xlsx) at path, with each sheet's cells
+// written into the template's sheet of that name (an unnamed sheet: the
+// template's first). Everything else of the template stays as it is: other
+// sheets and cells, the written cells' formats, merged cells, print set-up.
+// False, with the earlier file at path untouched, when the template cannot
+// be read or lacks a named sheet.
+bool fillTemplateWorkbook(const QString& templatePath, const QString& path, const std::vector<WorkbookSheet>& sheets,
+                          QString* error = nullptr);
+
+// "A", "B" … "Z", "AA" … for a column from 1.
+QString workbookColumnName(int col);

@@ -1,0 +1,374 @@
+#include "platform/Workbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace {
+
+// A workbook read back part by part, as a spreadsheet program would.
+class WorkbookOnDisk
+{
+public:
+    struct Cell
+    {
+        QString kind;   // "text" or "number"
+        QString value;
+        QString style;  // the cell's "s", empty when it has none
+        bool formula = false;
+        bool operator==(const Cell&) const = default;
+    };
+
+    explicit WorkbookOnDisk(const QString& path)
+    {
+        int err = 0;
+        archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    }
+    ~WorkbookOnDisk()
+    {
+        if (archive_)
+            zip_discard(archive_);
+    }
+    bool isOpen() const { return archive_ != nullptr; }
+
+    std::optional<QByteArray> part(const std::string& name) const
+    {
+        zip_stat_t st;
+        if (!archive_ || zip_stat(archive_, name.c_str(), 0, &st) != 0)
+            return std::nullopt;
+        zip_file_t* f = zip_fopen(archive_, name.c_str(), 0);
+        QByteArray bytes(qsizetype(st.size), '\0');
+        const bool whole = f && zip_fread(f, bytes.data(), st.size) == zip_int64_t(st.size);
+        if (f)
+            zip_fclose(f);
+        return whole ? std::optional<QByteArray>(bytes) : std::nullopt;
+    }
+
+    // Sheet names in order, with their parts.
+    std::vector<std::pair<QString, std::string>> sheets() const
+    {
+        pugi::xml_document book = xml("xl/workbook.xml");
+        pugi::xml_document rels = xml("xl/_rels/workbook.xml.rels");
+        std::vector<std::pair<QString, std::string>> list;
+        for (pugi::xml_node s : book.child("workbook").child("sheets").children("sheet")) {
+            const std::string id = s.attribute("r:id").value();
+            const std::string target =
+                rels.child("Relationships").find_child_by_attribute("Id", id.c_str()).attribute("Target").value();
+            list.emplace_back(QString::fromUtf8(s.attribute("name").value()), "xl/" + target);
+        }
+        return list;
+    }
+
+    std::map<QString, Cell> cells(const std::string& sheetPart) const
+    {
+        std::vector<QString> shared;
+        pugi::xml_document sst = xml("xl/sharedStrings.xml");
+        for (pugi::xml_node si : sst.child("sst").children("si"))
+            shared.push_back(QString::fromUtf8(si.child("t").text().get()));
+        std::map<QString, Cell> out;
+        pugi::xml_document sheet = xml(sheetPart);
+        for (pugi::xml_node row : sheet.child("worksheet").child("sheetData").children("row"))
+            for (pugi::xml_node c : row.children("c")) {
+                const std::string t = c.attribute("t").value();
+                Cell cell;
+                cell.style = QString::fromUtf8(c.attribute("s").value());
+                cell.formula = bool(c.child("f"));
+                if (t == "s") {
+                    cell = {QStringLiteral("text"), shared.at(c.child("v").text().as_uint()), cell.style, cell.formula};
+                } else if (t == "inlineStr") {
+                    cell.kind = QStringLiteral("text");
+                    cell.value = QString::fromUtf8(c.child("is").child("t").text().get());
+                } else if (c.child("v")) {
+                    cell.kind = QStringLiteral("number");
+                    cell.value = QString::fromUtf8(c.child("v").text().get());
+                }
+                out[QString::fromUtf8(c.attribute("r").value())] = cell;
+            }
+        return out;
+    }
+
+    // The number format of a style index of the cells.
+    int numberFormatOf(const QString& style) const
+    {
+        pugi::xml_document styles = xml("xl/styles.xml");
+        int i = 0;
+        for (pugi::xml_node xf : styles.child("styleSheet").child("cellXfs").children("xf"))
+            if (i++ == style.toInt())
+                return xf.attribute("numFmtId").as_int();
+        return -1;
+    }
+
+    pugi::xml_document xml(const std::string& name) const
+    {
+        pugi::xml_document doc;
+        if (const auto bytes = part(name))
+            doc.load_buffer(bytes->constData(), size_t(bytes->size()), pugi::parse_default | pugi::parse_ws_pcdata);
+        return doc;
+    }
+
+private:
+    zip_t* archive_ = nullptr;
+};
+
+using Cells = std::map<QString, WorkbookOnDisk::Cell>;
+
+WorkbookOnDisk::Cell textCell(const char* value, const QString& style = QString())
+{
+    return {QStringLiteral("text"), QString::fromUtf8(value), style, false};
+}
+WorkbookOnDisk::Cell numberCell(const char* value, const QString& style = QString())
+{
+    return {QStringLiteral("number"), QString::fromUtf8(value), style, false};
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A template as the hospital keeps one: a heading in a bordered bold cell, a
+// merged title row, column widths, a formula, a second sheet.
+QString makeOrderSheetTemplate(const QDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("长期医嘱单.xlsx"));
+    lxw_workbook* book = workbook_new(QFile::encodeName(path).constData());
+    lxw_format* heading = workbook_add_format(book);
+    format_set_bold(heading);
+    format_set_border(heading, LXW_BORDER_THIN);
+    lxw_format* boxed = workbook_add_format(book);
+    format_set_border(boxed, LXW_BORDER_THIN);
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "医嘱单");
+    worksheet_set_column(sheet, 0, 10, 9, nullptr);
+    worksheet_write_string(sheet, 0, 0, "医院名称", heading);
+    worksheet_merge_range(sheet, 1, 0, 1, 10, "长期医嘱单", heading);
+    worksheet_write_string(sheet, 5, 0, "日期", heading);
+    worksheet_write_string(sheet, 6, 3, "旧剂量", boxed);
+    worksheet_write_formula_num(sheet, 6, 4, "=1+1", boxed, 2);
+    worksheet_write_string(sheet, 6, 6, "旧护士", boxed);
+    lxw_worksheet* notes = workbook_add_worksheet(book, "说明");
+    worksheet_write_string(notes, 0, 0, "每页二十行", nullptr);
+    EXPECT_EQ(workbook_close(book), LXW_NO_ERROR);
+    return path;
+}
+
+TEST(WorkbookTest, NewWorkbookHoldsItsSheetsTextsNumbersAndTextColumns)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("危机值.xlsx"));
+    WorkbookSheet first(QStringLiteral("sheet1"));
+    first.setColumns(2, 7, 18, true);
+    first.setText(1, 1, QStringLiteral("科室名称"));
+    first.setText(1, 2, QStringLiteral("05/03"));
+    first.setText(2, 1, QStringLiteral(" 内科 "));
+    first.setNumber(2, 8, 1234.5);
+    first.setNumber(3, 27, -0.25);
+    first.setText(3, 1, QStringLiteral("replaced"));
+    first.setText(3, 1, QStringLiteral("合计"));
+    first.setText(4, 1, QString());
+    WorkbookSheet second(QStringLiteral("工作量"));
+    second.setNumber(1, 1, 7);
+
+    QString error = QStringLiteral("untouched");
+    ASSERT_TRUE(writeNewWorkbook(path, {first, second}, &error)) << error.toStdString();
+
+    WorkbookOnDisk book(path);
+    ASSERT_TRUE(book.isOpen());
+    const auto sheets = book.sheets();
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0].first, QStringLiteral("sheet1"));
+    EXPECT_EQ(sheets[1].first, QStringLiteral("工作量"));
+
+    Cells cells = book.cells(sheets[0].second);
+    // A text in a text column carries the text format, so the spreadsheet
+    // does not read it as a date.
+    const QString textStyle = cells[QStringLiteral("B1")].style;
+    EXPECT_EQ(book.numberFormatOf(textStyle), 49);
+    EXPECT_EQ(cells, (Cells{{QStringLiteral("A1"), textCell("科室名称")},
+                            {QStringLiteral("B1"), textCell("05/03", textStyle)},
+                            {QStringLiteral("A2"), textCell(" 内科 ")},
+                            {QStringLiteral("H2"), numberCell("1234.5")},
+                            {QStringLiteral("AA3"), numberCell("-0.25")},
+                            {QStringLiteral("A3"), textCell("合计")}}));
+    EXPECT_EQ(book.cells(sheets[1].second), (Cells{{QStringLiteral("A1"), numberCell("7")}}));
+}
+
+TEST(WorkbookTest, RefusedWorkbookLeavesTheEarlierFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("export.xlsx"));
+    const struct
+    {
+        const char* name;
+        std::vector<WorkbookSheet> sheets;
+    } cases[] = {
+        {"sheet name with a slash", {WorkbookSheet(QStringLiteral("a/b"))}},
+        {"sheet name too long", {WorkbookSheet(QString(32, QLatin1Char('x')))}},
+        {"two sheets of one name", {WorkbookSheet(QStringLiteral("s")), WorkbookSheet(QStringLiteral("s"))}},
+        {"row 0", {[] { WorkbookSheet s; s.setText(0, 1, QStringLiteral("x")); return s; }()}},
+        {"column past the last", {[] { WorkbookSheet s; s.setNumber(1, 16385, 1); return s; }()}},
+        {"columns backwards", {[] { WorkbookSheet s; s.setColumns(5, 2, 10); return s; }()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, "earlier export");
+        QString error;
+        EXPECT_FALSE(writeNewWorkbook(path, c.sheets, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(fileBytes(path), QByteArray("earlier export"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("export.xlsx")});
+    }
+}
+
+TEST(WorkbookTest, FilledTemplateKeepsEverythingButTheWrittenValues)
+{
+    QTemporaryDir dir;
+    const QString templ = makeOrderSheetTemplate(QDir(dir.path()));
+    const QString path = dir.filePath(QStringLiteral("P001长期医嘱单.xlsx"));
+    WorkbookOnDisk before(templ);
+    ASSERT_TRUE(before.isOpen());
+    const Cells templateCells = before.cells("xl/worksheets/sheet1.xml");
+    const QString headingStyle = templateCells.at(QStringLiteral("A1")).style;
+    const QString boxedStyle = templateCells.at(QStringLiteral("D7")).style;
+
+    WorkbookSheet orders;  // the template's first sheet
+    orders.setText(1, 1, QStringLiteral("人民医院"));
+    orders.setText(4, 1, QStringLiteral("病区:内科"));
+    orders.setText(7, 1, QStringLiteral("05/03"));
+    orders.setText(7, 4, QStringLiteral("0.5(g)"));
+    orders.setNumber(7, 5, 3);
+    orders.setText(7, 7, QString());
+    orders.setText(16, 3, QStringLiteral("  青霉素  "));
+    WorkbookSheet notes(QStringLiteral("说明"));
+    notes.setText(2, 2, QStringLiteral("补"));
+
+    QString error;
+    ASSERT_TRUE(fillTemplateWorkbook(templ, path, {orders, notes}, &error)) << error.toStdString();
+
+    WorkbookOnDisk book(path);
+    ASSERT_TRUE(book.isOpen());
+    Cells expected = templateCells;
+    expected[QStringLiteral("A1")] = textCell("人民医院", headingStyle);
+    expected[QStringLiteral("A4")] = textCell("病区:内科");
+    expected[QStringLiteral("A7")] = textCell("05/03");
+    expected[QStringLiteral("D7")] = textCell("0.5(g)", boxedStyle);
+    // The formula goes with the value written over it.
+    expected[QStringLiteral("E7")] = numberCell("3", boxedStyle);
+    // Emptied: the cell keeps its border and loses its text.
+    expected[QStringLiteral("G7")] = {QString(), QString(), boxedStyle, false};
+    expected[QStringLiteral("C16")] = textCell("  青霉素  ");
+    EXPECT_EQ(book.cells("xl/worksheets/sheet1.xml"), expected);
+
+    // Rows and cells stay in order, as the spreadsheet requires.
+    pugi::xml_document sheet = book.xml("xl/worksheets/sheet1.xml");
+    QStringList order;
+    for (pugi::xml_node row : sheet.child("worksheet").child("sheetData").children("row"))
+        for (pugi::xml_node c : row.children("c"))
+            order << QString::fromUtf8(c.attribute("r").value());
+    EXPECT_EQ(order.join(QLatin1Char(' ')),
+              QStringLiteral("A1 A2 B2 C2 D2 E2 F2 G2 H2 I2 J2 K2 A4 A6 A7 D7 E7 G7 C16"));
+    EXPECT_TRUE(sheet.child("worksheet").child("mergeCells"));
+    EXPECT_TRUE(sheet.child("worksheet").child("cols"));
+
+    EXPECT_EQ(book.cells("xl/worksheets/sheet2.xml"),
+              (Cells{{QStringLiteral("A1"), textCell("每页二十行")}, {QStringLiteral("B2"), textCell("补")}}));
+    for (const char* untouched : {"xl/styles.xml", "xl/sharedStrings.xml", "xl/workbook.xml", "[Content_Types].xml"})
+        EXPECT_EQ(book.part(untouched), before.part(untouched)) << untouched;
+}
+
+// A template saved by the spreadsheet carries its calculation chain, which
+// names the formula cells; one written over must not stay named there.
+TEST(WorkbookTest, FormulaWrittenOverDropsTheTemplatesCalculationChain)
+{
+    QTemporaryDir dir;
+    const QString templ = makeOrderSheetTemplate(QDir(dir.path()));
+    {
+        WorkbookOnDisk plain(templ);
+        QByteArray types = *plain.part("[Content_Types].xml");
+        QByteArray rels = *plain.part("xl/_rels/workbook.xml.rels");
+        types.replace("</Types>", "<Override PartName=\"/xl/calcChain.xml\" ContentType=\"application/"
+                                  "vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml\"/></Types>");
+        rels.replace("</Relationships>", "<Relationship Id=\"rId99\" Type=\"http://schemas.openxmlformats.org/"
+                                         "officeDocument/2006/relationships/calcChain\" Target=\"calcChain.xml\"/>"
+                                         "</Relationships>");
+        const QByteArray chain = "<calcChain xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                 "<c r=\"E7\" i=\"1\"/></calcChain>";
+        int err = 0;
+        zip_t* z = zip_open(QFile::encodeName(templ).constData(), 0, &err);
+        ASSERT_TRUE(z);
+        const auto put = [z](const char* name, const QByteArray& bytes) {
+            zip_source_t* src = zip_source_buffer(z, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+            zip_file_add(z, name, src, ZIP_FL_OVERWRITE);
+        };
+        put("[Content_Types].xml", types);
+        put("xl/_rels/workbook.xml.rels", rels);
+        put("xl/calcChain.xml", chain);
+        ASSERT_EQ(zip_close(z), 0);
+    }
+    const QString path = dir.filePath(QStringLiteral("out.xlsx"));
+    WorkbookSheet sheet;
+    sheet.setNumber(7, 5, 3);
+    ASSERT_TRUE(fillTemplateWorkbook(templ, path, {sheet}));
+
+    WorkbookOnDisk book(path);
+    ASSERT_TRUE(book.isOpen());
+    EXPECT_FALSE(book.part("xl/calcChain.xml"));
+    EXPECT_FALSE(book.part("[Content_Types].xml")->contains("calcChain"));
+    EXPECT_FALSE(book.part("xl/_rels/workbook.xml.rels")->contains("calcChain"));
+    EXPECT_EQ(book.sheets().size(), 2u);
+}
+
+TEST(WorkbookTest, TemplateThatCannotBeFilledLeavesTheEarlierExport)
+{
+    QTemporaryDir dir;
+    const QString templ = makeOrderSheetTemplate(QDir(dir.path()));
+    const QString notAWorkbook = dir.filePath(QStringLiteral("临时医嘱单.xlsx"));
+    writeFile(notAWorkbook, "not a zip archive");
+    const QString path = dir.filePath(QStringLiteral("P001长期医嘱单.xlsx"));
+    const struct
+    {
+        const char* name;
+        QString templ;
+        WorkbookSheet sheet;
+    } cases[] = {
+        {"template missing", dir.filePath(QStringLiteral("none.xlsx")), WorkbookSheet()},
+        {"template not a workbook", notAWorkbook, WorkbookSheet()},
+        {"no sheet of that name", templ, WorkbookSheet(QStringLiteral("临时"))},
+        {"cell outside a sheet", templ, [] { WorkbookSheet s; s.setText(1, 0, QStringLiteral("x")); return s; }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, "earlier export");
+        QString error;
+        EXPECT_FALSE(fillTemplateWorkbook(c.templ, path, {c.sheet}, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(fileBytes(path), QByteArray("earlier export"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    }
+}
+
+TEST(WorkbookTest, ColumnNames)
+{
+    const std::pair<int, const char*> cases[] = {{1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"},
+                                                 {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}};
+    for (const auto& [col, name] : cases)
+        EXPECT_EQ(workbookColumnName(col), QLatin1String(name)) << col;
+}
+
+} // namespace
