@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+class Recordset;
+
 // The charge lines of an order: the charge-class table and its hint, which
 // cells a nurse may edit, what a typed class or quantity means, the lines an
 // item, a drug or a route brings, and the array the order server takes.

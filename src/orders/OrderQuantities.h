@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class Recordset;
+
 // Quantities of the charge lines: the frequency's executions per day, the
 // base quantity each line keeps (one execution's), and the drug line's
 // dispensing amount from the pharmacy.

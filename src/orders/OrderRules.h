@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+class Recordset;
+
 // How the order's class, type, billing and sub-order fields steer one
 // another in the three order editors.
 

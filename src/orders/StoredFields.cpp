@@ -1,5 +1,7 @@
 #include "orders/StoredFields.h"
 
+#include "core/Dictionaries.h"
+#include "orders/OrderQuantities.h"
 #include "platform/VbValue.h"
 
 namespace {
@@ -27,4 +29,75 @@ double storedDouble(const Recordset& rs, const QString& field)
 {
     const QVariant v = rs[field];
     return present(v) ? CDbl(v) : 0.0;
+}
+
+OrderDraft storedOrderDraft(const Recordset& order, Recordset& costs)
+{
+    OrderDraft d;
+    d.orderSubNo = storedNumber(order, QStringLiteral("OrdSubNo"));
+    d.orderNo = storedNumber(order, QStringLiteral("ordNo"));
+    d.subOrder = d.orderSubNo > 1;
+    d.orderClass = storedText(order, QStringLiteral("ordcls"));
+    const QVariant start = order[QStringLiteral("StartDate")];
+    d.startTimeText = start.isNull() || !start.isValid() ? QString() : timeBoxText(CDate(start));
+    d.enterDoctor = storedText(order, QStringLiteral("Doctor"));
+    d.orderDeptName = GetDeptName(storedText(order, QStringLiteral("OrdbyDept")));
+
+    d.typeIndex = storedNumber(order, QStringLiteral("RepIn"));
+    const qint32 status = storedNumber(order, QStringLiteral("OrdStateS"));
+    d.stopTimeText = StopTimeNone;
+    // Only a stopped long-term order has a stop of its own; a temporary order
+    // ends by itself.
+    if (status == 3 && d.typeIndex == OrderLongTerm) {
+        d.stopDoctor = storedText(order, QStringLiteral("StopDoctor"));
+        const QVariant stop = order[QStringLiteral("stopDate")];
+        if (stop.isValid() && !stop.isNull())
+            d.stopTimeText = timeBoxText(CDate(stop));
+    }
+    d.nurse = storedText(order, QStringLiteral("nurse"));
+    d.performByCode = storedText(order, QStringLiteral("perbydept"));
+    d.performByName = GetDeptName(d.performByCode);
+    d.orderText = storedText(order, QStringLiteral("OrdTxt"));
+    d.itemCode = storedText(order, QStringLiteral("OrdCode"));
+    d.doctorNote = storedText(order, QStringLiteral("FreqDetail"));
+    d.billingIndex = storedNumber(order, QStringLiteral("BillingAttr")) - 1;
+    d.selfBrought = d.billingIndex == BillingSelfBrought;
+
+    const double dosage = storedDouble(order, QStringLiteral("Dosage"));
+    if (dosage > 0)
+        d.dosageText = CStr(QVariant(float(dosage)));
+    d.dosageUnit = Trim(storedText(order, QStringLiteral("DosageUnits")));
+    // A field the order leaves blank stays blank: nothing of the order shown
+    // before may survive in the editor.
+    const auto listed = [&](const QString& field) {
+        const QString v = storedText(order, field);
+        return Trim(v).isEmpty() ? QString() : v;
+    };
+    d.administration = listed(QStringLiteral("AdmStr"));
+    d.durationText = QString::number(storedNumber(order, QStringLiteral("Duration")));
+    d.durationUnits = listed(QStringLiteral("DuraUnits"));
+    d.frequency = listed(QStringLiteral("Frequency"));
+    d.freq.counter = storedNumber(order, QStringLiteral("freqCounter"));
+    d.freq.interval = storedNumber(order, QStringLiteral("FreqInteval"));
+    d.freq.intervalUnit = storedText(order, QStringLiteral("FreqIntUnits"));
+    d.performSchedule = storedText(order, QStringLiteral("PerfSch"));
+    if (Trim(d.orderClass) == QStringLiteral("药品"))
+        d.dosePerUnit = float(storedDouble(order, QStringLiteral("DosePerUnit")));
+
+    for (; !costs.Eof(); costs.MoveNext()) {
+        ChargeLine line;
+        const QString itemClass = storedText(costs, QStringLiteral("ItemClass"));
+        line[CostClassName] = GetPriceClassName(itemClass);
+        line[CostItemName] = storedText(costs, QStringLiteral("ItemName"));
+        line[CostItemSpec] = storedText(costs, QStringLiteral("ItemSpec"));
+        line[CostUnits] = storedText(costs, QStringLiteral("ItemUnit"));
+        line[CostQuantity] = storedText(costs, QStringLiteral("Amount"));
+        line[CostItemCode] = storedText(costs, QStringLiteral("ItemCode"));
+        line[CostClassCode] = itemClass;
+        line[CostPrice] = storedText(costs, QStringLiteral("Price"));
+        if (const auto base = baseQuantityFromStored(Val(line[CostQuantity]), d.freq))
+            line[CostBaseQuantity] = singleText(*base);
+        d.lines.push_back(line);
+    }
+    return d;
 }

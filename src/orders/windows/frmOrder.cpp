@@ -10,6 +10,7 @@
 #include "orders/OrderListRules.h"
 #include "orders/OrderQuantities.h"
 #include "orders/OrderSave.h"
+#include "orders/SavedOrderRow.h"
 #include "platform/AppPaths.h"
 #include "platform/FlexGrid.h"
 #include "platform/Keys.h"
