@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/interfaces/OrdersWindows.h"
+#include "order_rules/ChargeLines.h"
+#include "order_rules/OrderChecks.h"
+#include "order_rules/OrderDraft.h"
+#include "order_rules/OrderQuantities.h"
+#include "order_rules/OrderRules.h"
 #include "orders/OrderEditorLink.h"
-#include "orders/ChargeLines.h"
-#include "orders/OrderChecks.h"
-#include "orders/OrderDraft.h"
-#include "orders/OrderQuantities.h"
-#include "orders/OrderRules.h"
 
 #include <QDateTime>
 #include <QDialog>

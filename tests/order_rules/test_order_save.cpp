@@ -1,9 +1,9 @@
 #include "support/DemoStoreTest.h"
 
-#include "orders/OrderChecks.h"
-#include "orders/OrderQuantities.h"
-#include "orders/OrderSave.h"
-#include "orders/StoredFields.h"
+#include "order_rules/OrderChecks.h"
+#include "order_rules/OrderQuantities.h"
+#include "order_rules/OrderSave.h"
+#include "order_rules/StoredFields.h"
 #include "core/SharedRecords.h"
 #include "platform/AppError.h"
 #include "servers/OrdersRule.h"

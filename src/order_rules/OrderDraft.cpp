@@ -1,4 +1,4 @@
-#include "orders/OrderDraft.h"
+#include "order_rules/OrderDraft.h"
 
 #include "platform/VbValue.h"
 

@@ -1,8 +1,8 @@
-#include "orders/OrderQuantities.h"
+#include "order_rules/OrderQuantities.h"
 
 #include "core/Dictionaries.h"
 #include "core/SharedRecords.h"
-#include "orders/OrderRules.h"
+#include "order_rules/OrderRules.h"
 #include "platform/AppError.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Dictionaries.h"
-#include "orders/OrderDraft.h"
+#include "order_rules/OrderDraft.h"
 #include "platform/Currency.h"
 #include "servers/ItemRecords.h"
 #include "servers/TextArray2D.h"

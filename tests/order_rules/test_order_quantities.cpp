@@ -1,4 +1,4 @@
-#include "orders/OrderQuantities.h"
+#include "order_rules/OrderQuantities.h"
 
 #include "core/Dictionaries.h"
 #include "db/Recordset.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "orders/OrderChecks.h"
-#include "orders/OrderDraft.h"
+#include "order_rules/OrderChecks.h"
+#include "order_rules/OrderDraft.h"
 #include "servers/TextArray2D.h"
 
 #include <QDateTime>

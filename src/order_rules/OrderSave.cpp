@@ -1,7 +1,7 @@
-#include "orders/OrderSave.h"
+#include "order_rules/OrderSave.h"
 
 #include "db/Connection.h"
-#include "orders/ChargeLines.h"
+#include "order_rules/ChargeLines.h"
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"

@@ -1,7 +1,7 @@
-#include "orders/StoredFields.h"
+#include "order_rules/StoredFields.h"
 
 #include "core/Dictionaries.h"
-#include "orders/OrderQuantities.h"
+#include "order_rules/OrderQuantities.h"
 #include "platform/VbValue.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "orders/OrderRules.h"
+#include "order_rules/OrderRules.h"
 
 #include "platform/VbValue.h"
 #include "support/Utf8.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/Recordset.h"
-#include "orders/OrderDraft.h"
+#include "order_rules/OrderDraft.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "orders/OrderChecks.h"
-#include "orders/OrderDraft.h"
+#include "order_rules/OrderChecks.h"
+#include "order_rules/OrderDraft.h"
 #include "platform/Currency.h"
 
 #include <functional>
