@@ -2,6 +2,7 @@
 
 #include "core/Dictionaries.h"
 #include "core/SharedRecords.h"
+#include "db/Recordset.h"
 #include "order_rules/OrderRules.h"
 #include "platform/AppError.h"
 #include "platform/UiServices.h"

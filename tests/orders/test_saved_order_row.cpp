@@ -1,5 +1,6 @@
 #include "orders/SavedOrderRow.h"
 
+#include "core/SharedRecords.h"
 #include "insurance/InsuranceAudit.h"
 #include "support/Utf8.h"
 
