@@ -1,6 +1,7 @@
 #include "orders/OrderEditorLink.h"
 
 #include "db/Recordset.h"
+#include "order_rules/StoredFields.h"
 #include "servers/CreateObject.h"
 #include "servers/OrdersVC.h"
 

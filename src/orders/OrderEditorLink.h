@@ -1,6 +1,6 @@
 #pragma once
 
-#include "orders/OrderDraft.h"
+#include "order_rules/OrderDraft.h"
 
 #include <QString>
 #include <QtGlobal>

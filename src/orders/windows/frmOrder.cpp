@@ -7,9 +7,11 @@
 #include "core/PinyinInput.h"
 #include "core/SharedRecords.h"
 #include "insurance/InsuranceAudit.h"
+#include "order_rules/OrderQuantities.h"
+#include "order_rules/OrderSave.h"
+#include "order_rules/windows/OrderForm.h"
 #include "orders/OrderListRules.h"
-#include "orders/OrderQuantities.h"
-#include "orders/OrderSave.h"
+#include "orders/SavedOrderRow.h"
 #include "platform/AppPaths.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
@@ -48,24 +50,6 @@ const QString ModeAdd = QStringLiteral("新增");
 const QString ModeEdit = QStringLiteral("修改");
 const QString ModeBrowse = QStringLiteral("浏览");
 const QString PickHint = QStringLiteral("请直接输入价表项目的名称或拼音字头码");
-
-// A list box's entry by its text; a text it lacks leaves no selection, as a
-// stored order whose route or frequency left the dictionary shows none.
-void selectText(QComboBox* box, const QString& text)
-{
-    if (text.isEmpty())
-        box->setCurrentIndex(-1);
-    else
-        SelectComboText(box, text, ComboTextMissing::ClearSelection);
-}
-
-QStringList entries(const QComboBox* box)
-{
-    QStringList list;
-    for (int i = 0; i < box->count(); ++i)
-        list << box->itemText(i);
-    return list;
-}
 
 // Runs fill with the change handlers of the window quiet.
 class Filling
@@ -378,37 +362,44 @@ void frmOrder::ShowPageArrows(int n)
 
 // ---- the draft and the controls -------------------------------------------
 
+OrderControls frmOrder::controls() const
+{
+    OrderControls c;
+    c.chkSubOrder = chkSubOrder;
+    c.cmbType = cmbType;
+    c.CmbClass = CmbClass;
+    c.txtOrder = txtOrder;
+    c.chkZdy = chkZdy;
+    c.chkXZF = chkXZF;
+    c.txtDosage = txtDosage;
+    c.cmbDosageUnit = cmbDosageUnit;
+    c.txtPerformBy = txtPerformBy;
+    c.cmbAdministration = cmbAdministration;
+    c.cmbFrequency = cmbFrequency;
+    c.txtPerformSchedule = txtPerformSchedule;
+    c.cmbBillAttr = cmbBillAttr;
+    c.txtOthers = txtOthers;
+    c.txtEnterDoctor = txtEnterDoctor;
+    c.mskStartTime = mskStartTime;
+    c.txtDuration = txtDuration;
+    c.cmbDurationUnits = cmbDurationUnits;
+    c.mskStopTime = mskStopTime;
+    c.txtStopDoctor = txtStopDoctor;
+    c.txtNurse = txtNurse;
+    c.txtOrderDept = txtOrderDept;
+    c.grdOrderCosts = grdOrderCosts;
+    return c;
+}
+
 OrderDraft frmOrder::draft() const
 {
     OrderDraft d;
+    readOrderControls(controls(), d);
     d.patientId = PatientID;
     d.visitId = VisitID;
     d.chargeType = ChargeType;
-    d.subOrder = chkSubOrder->isChecked();
-    d.typeIndex = cmbType->currentIndex();
-    d.orderClass = CmbClass->currentText();
     d.itemCode = ItemCode;
-    d.orderText = txtOrder->text();
-    d.selfBrought = chkZdy->isChecked();
-    d.selfPaid = chkXZF->isChecked();
-    d.dosageText = txtDosage->text();
-    d.dosageUnit = cmbDosageUnit->text();
-    d.performByName = txtPerformBy->text();
-    d.performByCode = boxTag(txtPerformBy);
-    d.administration = cmbAdministration->currentText();
-    d.frequency = cmbFrequency->currentText();
     d.freq = {freqCounter, freqInterval, freqIntervalUnit};
-    d.performSchedule = txtPerformSchedule->text();
-    d.billingIndex = cmbBillAttr->currentIndex();
-    d.doctorNote = txtOthers->text();
-    d.enterDoctor = txtEnterDoctor->text();
-    d.startTimeText = mskStartTime->text();
-    d.durationText = txtDuration->text();
-    d.durationUnits = cmbDurationUnits->currentText();
-    d.stopTimeText = mskStopTime->text();
-    d.stopDoctor = txtStopDoctor->text();
-    d.nurse = txtNurse->text();
-    d.orderDeptName = txtOrderDept->text();
     d.orderNo = Orderno;
     d.orderSubNo = OrderSubNo;
     d.dosePerUnit = dosePerUnit_;
@@ -419,38 +410,14 @@ OrderDraft frmOrder::draft() const
 void frmOrder::showDraft(const OrderDraft& d)
 {
     Filling quiet(filling_);
-    chkSubOrder->setChecked(d.subOrder);
-    // The class first: the class box's rule would clear what came before it.
-    selectText(CmbClass, d.orderClass);
+    showOrderControls(controls(), d);
     if (CmbClass->currentIndex() >= 0)
         oldClass = CmbClass->currentText();
-    cmbType->setCurrentIndex(d.typeIndex);
     ItemCode = d.itemCode;
-    txtOrder->setText(d.orderText);
-    setBoxTag(txtOrder, d.itemCode);
-    chkZdy->setChecked(d.selfBrought);
-    chkXZF->setChecked(d.selfPaid);
-    txtDosage->setText(d.dosageText);
-    cmbDosageUnit->setText(d.dosageUnit);
-    txtPerformBy->setText(d.performByName);
-    setBoxTag(txtPerformBy, d.performByCode);
-    selectText(cmbAdministration, d.administration);
-    selectText(cmbFrequency, d.frequency);
     freqCounter = d.freq.counter;
     freqInterval = d.freq.interval;
     freqIntervalUnit = d.freq.intervalUnit;
-    txtPerformSchedule->setText(d.performSchedule);
-    cmbBillAttr->setCurrentIndex(d.billingIndex);
-    txtOthers->setText(d.doctorNote);
-    txtEnterDoctor->setText(d.enterDoctor);
-    mskStartTime->setText(d.startTimeText);
-    txtDuration->setText(d.durationText);
     Duration = qint32(Val(d.durationText));
-    selectText(cmbDurationUnits, d.durationUnits);
-    mskStopTime->setText(d.stopTimeText);
-    txtStopDoctor->setText(d.stopDoctor);
-    txtNurse->setText(d.nurse);
-    txtOrderDept->setText(d.orderDeptName);
     Orderno = d.orderNo;
     OrderSubNo = d.orderSubNo;
     dosePerUnit_ = d.dosePerUnit;
@@ -476,33 +443,9 @@ void frmOrder::showLines(const std::vector<ChargeLine>& lines)
         setCostLine(r, lines[size_t(r - 1)]);
 }
 
-QWidget* frmOrder::fieldWidget(OrderField field) const
-{
-    switch (field) {
-    case OrderField::Type: return cmbType;
-    case OrderField::Class: return CmbClass;
-    case OrderField::StartTime: return mskStartTime;
-    case OrderField::Administration: return cmbAdministration;
-    case OrderField::Duration: return txtDuration;
-    case OrderField::DurationUnits: return cmbDurationUnits;
-    case OrderField::Frequency: return cmbFrequency;
-    case OrderField::PerformSchedule: return txtPerformSchedule;
-    case OrderField::DoctorNote: return txtOthers;
-    case OrderField::EnterDoctor: return txtEnterDoctor;
-    case OrderField::Dosage: return txtDosage;
-    case OrderField::DosageUnit: return cmbDosageUnit;
-    case OrderField::SelfBrought: return chkZdy;
-    case OrderField::SelfPaid: return chkXZF;
-    case OrderField::StopTime: return mskStopTime;
-    }
-    return nullptr;
-}
-
 void frmOrder::applyStates(const FieldStates& states)
 {
-    for (const FieldState& s : states)
-        if (QWidget* w = fieldWidget(s.field))
-            w->setEnabled(s.enabled);
+    applyFieldStates(controls(), states);
 }
 
 // ---- modes ------------------------------------------------------------------
@@ -830,8 +773,7 @@ void frmOrder::chkSubOrder_Click()
         const MainOrderValues main = mainOrderValues(rs);
         rs.Close();
         OrderDraft d = draft();
-        OrderLists lists{entries(CmbClass), entries(cmbFrequency), entries(cmbDurationUnits),
-                         entries(cmbAdministration)};
+        const OrderLists lists = orderLists(controls());
         copyMainOrder(d, main, lists, QDateTime::currentDateTime(), gUser.UserName, OrderEditor::Order);
         isActive = false;
         showDraft(d);
@@ -1366,41 +1308,7 @@ std::pair<qint32, qint32> frmOrder::selectedListNumbers() const
 
 void frmOrder::goToFailure(const CheckFailure& failure)
 {
-    if (failure.clearFrequency) {
-        Filling quiet(filling_);
-        cmbFrequency->setCurrentIndex(-1);
-    }
-    showCheckFailure(failure);
-    QWidget* target = nullptr;
-    switch (failure.focus) {
-    case CheckFocus::None: break;
-    case CheckFocus::PerformBy: target = txtPerformBy; break;
-    case CheckFocus::EnterDoctor: target = txtEnterDoctor; break;
-    case CheckFocus::Type: target = cmbType; break;
-    case CheckFocus::Class: target = CmbClass; break;
-    case CheckFocus::OrderText: target = txtOrder; break;
-    case CheckFocus::StartTimeCaret:
-        mskStartTime->setCursorPosition(0);
-        target = mskStartTime;
-        break;
-    case CheckFocus::StopTimeCaret:
-        mskStopTime->setCursorPosition(0);
-        target = mskStopTime;
-        break;
-    case CheckFocus::Dosage:
-        txtDosage->setEnabled(true);
-        txtDosage->selectAll();
-        target = txtDosage;
-        break;
-    case CheckFocus::Administration: target = cmbAdministration; break;
-    case CheckFocus::Frequency: target = cmbFrequency; break;
-    case CheckFocus::ChargeGrid:
-        grdOrderCosts->Select(failure.row, failure.column);
-        target = grdOrderCosts;
-        break;
-    }
-    if (target && target->isEnabled())
-        target->setFocus(Qt::OtherFocusReason);
+    goToCheckFailure(controls(), failure);
 }
 
 void frmOrder::cbSave_Click()

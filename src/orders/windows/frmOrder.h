@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/interfaces/OrdersWindows.h"
+#include "order_rules/ChargeLines.h"
+#include "order_rules/OrderChecks.h"
+#include "order_rules/OrderDraft.h"
+#include "order_rules/OrderQuantities.h"
+#include "order_rules/OrderRules.h"
 #include "orders/OrderEditorLink.h"
-#include "orders/ChargeLines.h"
-#include "orders/OrderChecks.h"
-#include "orders/OrderDraft.h"
-#include "orders/OrderQuantities.h"
-#include "orders/OrderRules.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -16,6 +16,7 @@
 #include <functional>
 
 class FlexGrid;
+struct OrderControls;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -187,6 +188,8 @@ private:
     void focusIn(QWidget* widget);
     void focusOut(QWidget* widget);
 
+    // The controls that hold the order, for the editors' shared form glue.
+    OrderControls controls() const;
     // The draft's fields into the controls, with the change handlers still.
     void showDraft(const OrderDraft& d);
     void showLines(const std::vector<ChargeLine>& lines);
@@ -194,7 +197,6 @@ private:
     ChargeLine costLine(int row) const;
     void setCostLine(int row, const ChargeLine& line);
     void applyStates(const FieldStates& states);
-    QWidget* fieldWidget(OrderField field) const;
     void setModeButtons(bool editing);
     void reloadSelected(bool inactiveFirst);
     void goToFailure(const CheckFailure& failure);

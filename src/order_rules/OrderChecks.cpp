@@ -1,7 +1,7 @@
-#include "orders/OrderChecks.h"
+#include "order_rules/OrderChecks.h"
 
 #include "core/SharedRecords.h"
-#include "orders/OrderRules.h"
+#include "order_rules/OrderRules.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
 

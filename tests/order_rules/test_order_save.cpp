@@ -1,10 +1,10 @@
 #include "support/DemoStoreTest.h"
 
-#include "orders/OrderChecks.h"
-#include "orders/OrderQuantities.h"
-#include "orders/OrderSave.h"
+#include "order_rules/OrderChecks.h"
+#include "order_rules/OrderQuantities.h"
+#include "order_rules/OrderSave.h"
+#include "order_rules/StoredFields.h"
 #include "core/SharedRecords.h"
-#include "insurance/InsuranceAudit.h"
 #include "platform/AppError.h"
 #include "servers/OrdersRule.h"
 #include "support/Utf8.h"
@@ -179,39 +179,6 @@ TEST_F(OrderSave, ArgumentsFromTheDraft)
     EXPECT_EQ(a.dosePerUnit, 250);
     draft.durationText.clear();
     EXPECT_EQ(enterOrderArguments(draft, checked, {}).duration, 0);
-}
-
-TEST(OrderListRow, DoseTextAndVisitKey)
-{
-    struct Case {
-        float dose;
-        const char* text;
-    } cases[] = {{0.5f, "0.5ml"}, {2, "2ml"}, {0.12345f, "0.123ml"}, {12.5f, "12.5ml"},
-                 {0, ""}, {-1, ""}};
-    for (const Case& c : cases)
-        EXPECT_EQ(doseListText(c.dose, "ml"), u8(c.text)) << c.dose;
-    EXPECT_EQ(visitKey("P001", 3), "P0013");
-}
-
-TEST(OrderListRow, InsuranceAuditOnlyForNormallyChargedInsuredOrders)
-{
-    // The editor hands the insurance gate its billing box text and the
-    // patient's charge type.
-    const bool saved = gInsuranceAudit;
-    OrderDraft d;
-    d.chargeType = u8("城镇医保");
-    d.billingIndex = BillingNormal;
-    gInsuranceAudit = true;
-    EXPECT_TRUE(insuranceAuditApplies(d.billingText(), d.chargeType));
-    gInsuranceAudit = false;
-    EXPECT_FALSE(insuranceAuditApplies(d.billingText(), d.chargeType));
-    gInsuranceAudit = true;
-    d.billingIndex = BillingSelfBrought;
-    EXPECT_FALSE(insuranceAuditApplies(d.billingText(), d.chargeType));
-    d.billingIndex = BillingNormal;
-    d.chargeType = u8("自费");
-    EXPECT_FALSE(insuranceAuditApplies(d.billingText(), d.chargeType));
-    gInsuranceAudit = saved;
 }
 
 // The order data server's rows as the order list hands them over.

@@ -1,5 +1,6 @@
-#include "orders/OrderRules.h"
+#include "order_rules/OrderRules.h"
 
+#include "db/Recordset.h"
 #include "platform/VbValue.h"
 #include "support/Utf8.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Dictionaries.h"
-#include "orders/OrderDraft.h"
+#include "order_rules/OrderDraft.h"
 #include "platform/Currency.h"
 #include "servers/ItemRecords.h"
 #include "servers/TextArray2D.h"
@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+class Recordset;
 
 // The charge lines of an order: the charge-class table and its hint, which
 // cells a nurse may edit, what a typed class or quantity means, the lines an

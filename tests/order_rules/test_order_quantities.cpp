@@ -1,6 +1,7 @@
-#include "orders/OrderQuantities.h"
+#include "order_rules/OrderQuantities.h"
 
 #include "core/Dictionaries.h"
+#include "db/Recordset.h"
 #include "platform/AppError.h"
 #include "support/Utf8.h"
 

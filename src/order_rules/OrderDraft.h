@@ -1,7 +1,5 @@
 #pragma once
 
-#include "db/Recordset.h"
-
 #include <QDateTime>
 #include <QString>
 #include <vector>
@@ -124,21 +122,3 @@ inline const QString StopTimeNone = QStringLiteral("0000-00-00 00:00");
 
 // The stop-time box holds nothing typed: empty, or only the mask's zeros.
 bool stopTimeIsEmpty(const QString& text);
-
-// A stored order, read from the order data server's row and its charge-line
-// rows, as a fresh draft. Every field the order does not fill comes back
-// empty, so nothing of the order shown before survives into the next one
-// (dose, route and duration included). Class names of the charge lines come
-// from the price-class dictionary; each line's base quantity is its stored
-// quantity divided back by the frequency's factor, so saving the order
-// unchanged stores the quantities it was loaded with.
-//
-// The order row's fields: ordcls, StartDate, Doctor, OrdbyDept (through
-// `deptName`), OrdStateS, RepIn, StopDoctor, stopDate, nurse, perbydept,
-// OrdTxt, OrdCode, FreqDetail, BillingAttr, Dosage, DosageUnits, AdmStr,
-// Duration, DuraUnits, Frequency, freqCounter, FreqInteval, FreqIntUnits,
-// PerfSch, ordNo, OrdSubNo, DosePerUnit (when present). Charge lines:
-// ItemClass, ItemName, ItemSpec, ItemUnit, Amount, ItemCode, Price.
-// Department and class names come from the start-up dictionaries. The
-// patient and the header are the list's to fill.
-OrderDraft storedOrderDraft(const Recordset& order, Recordset& costs);

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "orders/OrderDraft.h"
+#include "order_rules/OrderDraft.h"
 
 #include <QStringList>
 #include <optional>
+
+class Recordset;
 
 // How the order's class, type, billing and sub-order fields steer one
 // another in the three order editors.

@@ -1,75 +1,34 @@
-#include "orders/OrderDraft.h"
+#include "order_rules/StoredFields.h"
 
 #include "core/Dictionaries.h"
-#include "orders/OrderQuantities.h"
-#include "orders/StoredFields.h"
+#include "order_rules/OrderQuantities.h"
 #include "platform/VbValue.h"
 
-QString billingText(int index)
+namespace {
+
+bool present(const QVariant& v)
 {
-    switch (index) {
-    case BillingNormal: return QStringLiteral("正常计价");
-    case BillingSelfBrought: return QStringLiteral("自带药");
-    case BillingNone: return QStringLiteral("不计价");
-    default: return QString();
-    }
+    return v.isValid() && !v.isNull();
 }
 
-bool ChargeLine::isRouteLine() const
+}  // namespace
+
+QString storedText(const Recordset& rs, const QString& field)
 {
-    return UCase(Trim(cells[CostRouteMark])) == QLatin1String("ADMINITEM");
+    const QVariant v = rs[field];
+    return present(v) ? CStr(v) : QString();
 }
 
-QString OrderDraft::typeText() const
+qint32 storedNumber(const Recordset& rs, const QString& field)
 {
-    switch (typeIndex) {
-    case OrderLongTerm: return QStringLiteral("长期");
-    case OrderTemporary: return QStringLiteral("临时");
-    default: return QString();
-    }
+    const QVariant v = rs[field];
+    return present(v) ? CLng(v) : 0;
 }
 
-QString OrderDraft::billingText() const
+double storedDouble(const Recordset& rs, const QString& field)
 {
-    return ::billingText(billingIndex);
-}
-
-QString timeBoxText(const QDateTime& time)
-{
-    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-}
-
-bool stopTimeIsEmpty(const QString& text)
-{
-    for (const QChar c : text) {
-        if (c != u'0' && c != u'-' && c != u':' && c != u' ')
-            return false;
-    }
-    return true;
-}
-
-void clearOrderFields(OrderDraft& draft, const QDateTime& now, const QString& nurse)
-{
-    draft.startTimeText = timeBoxText(now);
-    draft.orderText.clear();
-    draft.itemCode.clear();
-    draft.selfBrought = false;
-    draft.dosageText.clear();
-    draft.administration.clear();
-    draft.durationText.clear();
-    draft.durationUnits.clear();
-    draft.frequency.clear();
-    // "0" rather than empty: the unit no frequency has chosen yet.
-    draft.freq = FrequencyValues{0, 0, QStringLiteral("0")};
-    draft.performSchedule.clear();
-    draft.doctorNote.clear();
-    draft.billingIndex = -1;
-    draft.nurse = nurse;
-    draft.stopTimeText = StopTimeNone;
-    draft.stopDoctor.clear();
-    draft.lines.clear();
-    draft.performByName.clear();
-    draft.performByCode.clear();
+    const QVariant v = rs[field];
+    return present(v) ? CDbl(v) : 0.0;
 }
 
 OrderDraft storedOrderDraft(const Recordset& order, Recordset& costs)

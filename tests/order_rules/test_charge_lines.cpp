@@ -1,4 +1,4 @@
-#include "orders/ChargeLines.h"
+#include "order_rules/ChargeLines.h"
 
 #include "support/Utf8.h"
 

@@ -1,6 +1,6 @@
 #include "support/DemoStoreTest.h"
 
-#include "orders/ChargeLines.h"
+#include "order_rules/ChargeLines.h"
 #include "support/Utf8.h"
 
 namespace {

@@ -1,8 +1,9 @@
-#include "orders/OrderQuantities.h"
+#include "order_rules/OrderQuantities.h"
 
 #include "core/Dictionaries.h"
 #include "core/SharedRecords.h"
-#include "orders/OrderRules.h"
+#include "db/Recordset.h"
+#include "order_rules/OrderRules.h"
 #include "platform/AppError.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"

@@ -1,6 +1,6 @@
-#include "orders/OrderRules.h"
+#include "order_rules/OrderRules.h"
 
-#include "orders/StoredFields.h"
+#include "order_rules/StoredFields.h"
 #include "platform/VbValue.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "orders/OrderChecks.h"
+#include "order_rules/OrderChecks.h"
 
 #include "core/SharedRecords.h"
 #include "platform/UiServices.h"

@@ -1,9 +1,9 @@
-#include "orders/ChargeLines.h"
+#include "order_rules/ChargeLines.h"
 
 #include "core/FeeRate.h"
 #include "core/ItemLookups.h"
-#include "orders/OrderQuantities.h"
-#include "orders/StoredFields.h"
+#include "order_rules/OrderQuantities.h"
+#include "order_rules/StoredFields.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
 #include "servers/PriceLists.h"

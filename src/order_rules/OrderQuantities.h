@@ -1,11 +1,13 @@
 #pragma once
 
-#include "orders/OrderChecks.h"
-#include "orders/OrderDraft.h"
+#include "order_rules/OrderChecks.h"
+#include "order_rules/OrderDraft.h"
 #include "platform/Currency.h"
 
 #include <functional>
 #include <optional>
+
+class Recordset;
 
 // Quantities of the charge lines: the frequency's executions per day, the
 // base quantity each line keeps (one execution's), and the drug line's
