@@ -502,15 +502,6 @@ BoundSql operatorQuery(const QString& operatorName, const QString& deptCode)
             {operatorName, deptCode}};
 }
 
-MoneyState moneyState(const SysParam& params, Currency available)
-{
-    if (available < params.Stop_Limit)
-        return MoneyState::Stop;
-    if (available < params.Alert_Limit)
-        return MoneyState::Alert;
-    return MoneyState::Ok;
-}
-
 OleColor moneyStateColor(const SysParam& params, MoneyState state)
 {
     switch (state) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MoneyChecks.h"
 #include "core/SharedRecords.h"
 #include "platform/Currency.h"
 #include "platform/OleColor.h"
@@ -137,10 +138,7 @@ BoundSql operatorQuery(const QString& operatorName, const QString& deptCode);
 
 // ---- money ----
 
-enum class MoneyState { Ok, Alert, Stop };
-// Below the minimum amount: Stop; below the warning amount: Alert; an
-// amount equal to a limit is not below it.
-MoneyState moneyState(const SysParam& params, Currency available);
+// The button frame's colour of a money state (the state: moneyState).
 OleColor moneyStateColor(const SysParam& params, MoneyState state);
 
 // The money panel's texts ("#,###.00").

@@ -179,7 +179,7 @@ private:
     void gridClicked();
     void writeRow(int row, Cells& cells);
     void paintMarker(int row, int status);
-    void showMoneyState(OrderList::MoneyState state);
+    void showMoneyState(MoneyState state);
     std::vector<OrderList::RowKey> rowKeys() const;
     void openTemplateImport();
     void CmdPrint_Click();
