@@ -2,6 +2,7 @@
 
 #include "core/ErrorReporter.h"
 #include "core/SharedRecords.h"
+#include "core/SharedWindow.h"
 #include "core/SysParams.h"
 #include "platform/AppPaths.h"
 #include "platform/DialogParts.h"
@@ -22,20 +23,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-namespace {
-
-QPointer<frmSysSet>& sharedDialog()
-{
-    static QPointer<frmSysSet> instance;
-    return instance;
-}
-
-} // namespace
 
 frmSysSet::frmSysSet(QWidget* parent) : QDialog(parent)
 {
@@ -129,10 +119,7 @@ frmSysSet::~frmSysSet() = default;
 
 frmSysSet* frmSysSet::sharedInstance()
 {
-    QPointer<frmSysSet>& instance = sharedDialog();
-    if (!instance)
-        instance = new frmSysSet;
-    return instance;
+    return sharedWindow<frmSysSet>();
 }
 
 QString frmSysSet::tag(const QLineEdit* box)

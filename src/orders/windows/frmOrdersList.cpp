@@ -6,6 +6,7 @@
 #include "core/MoneyChecks.h"
 #include "core/PinyinInput.h"
 #include "core/SharedRecords.h"
+#include "core/SharedWindow.h"
 #include "core/WindowRegistry.h"
 #include "core/interfaces/OrderPrintWindows.h"
 #include "db/Recordset.h"
@@ -37,7 +38,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -97,20 +97,11 @@ void skipOnError(Work&& work)
     }
 }
 
-QPointer<frmOrdersList>& sharedList()
-{
-    static QPointer<frmOrdersList> instance;
-    return instance;
-}
-
 }  // namespace
 
 frmOrdersList* frmOrdersList::sharedInstance()
 {
-    QPointer<frmOrdersList>& instance = sharedList();
-    if (!instance)
-        instance = new frmOrdersList;
-    return instance;
+    return sharedWindow<frmOrdersList>();
 }
 
 frmOrdersList::frmOrdersList(QWidget* parent) : QWidget(parent), notice_(std::make_unique<WardNotice>())
