@@ -339,6 +339,35 @@ TEST_F(OrdersListTest, IdLoadRefusesAnotherPatientInTheBed)
     EXPECT_FALSE(list->CmdPrint->isEnabled());
 }
 
+// A lookup that fails after a patient was loaded leaves the list holding no
+// one: nothing of the last patient is shown or acted on.
+TEST_F(OrdersListTest, ALookupThatFailsLeavesNoPatient)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> load;
+    };
+    const Case cases[] = {
+        {"by bed", [&] { loadBed(QStringLiteral("03")); }},
+        {"by id", [&] { loadId(Demo::PatientYoung); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->close();  // the same bed is looked up again
+        ASSERT_FALSE(loadBed(QStringLiteral("01")));
+        ASSERT_EQ(list->patientId(), Demo::PatientAllOrders);
+        store->execute(QStringLiteral("alter table inpadm.patient_master rename to patient_master_away"));
+        ui.clear();
+        c.load();
+        store->execute(QStringLiteral("alter table inpadm.patient_master_away rename to patient_master"));
+        EXPECT_EQ(ui.shown.size(), 1u);
+        EXPECT_FALSE(list->patient().isLoaded());
+        EXPECT_TRUE(list->txtName->text().isEmpty());
+        EXPECT_TRUE(list->txtPatientId->text().isEmpty());
+        EXPECT_FALSE(list->cbNew->isEnabled());
+    }
+}
+
 TEST_F(OrdersListTest, FiltersListTheirOrders)
 {
     // Before a patient is loaded the options list nothing.

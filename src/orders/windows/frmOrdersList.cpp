@@ -411,10 +411,10 @@ std::optional<Currency> frmOrdersList::RefreshForecastMoney(const QString& patie
             g->setCellForeColor(1, col, 1, col,
                                 amount < Currency() ? NegativeMoneyColor : toQColor(0x80000008u));
         };
-        g->setTextMatrix(1, 0, moneyText(mPrepayments));
-        g->setTextMatrix(1, 4, moneyText(mValidMoney));
-        g->setTextMatrix(1, 2, moneyText(mUsableMoney));
-        redBelowZero(4, mValidMoney);
+        g->setTextMatrix(1, 0, moneyText(mPatient.prepayments));
+        g->setTextMatrix(1, 4, moneyText(mPatient.validMoney));
+        g->setTextMatrix(1, 2, moneyText(mPatient.usableMoney));
+        redBelowZero(4, mPatient.validMoney);
         Recordset rows = assistant->GetForcastMoney(Trim(patientId), visitId);
         const ForecastMoney forecast = sumForecastMoney(rows);
         g->setTextMatrix(1, 6, moneyText(forecast.Yc));
@@ -425,7 +425,7 @@ std::optional<Currency> frmOrdersList::RefreshForecastMoney(const QString& patie
         const Currency remaining = shown(4) - shown(6) - shown(8) - shown(10);
         g->setTextMatrix(1, 12, moneyText(remaining));
         redBelowZero(12, remaining);
-        return balanceLessForecast(mValidMoney, forecast);
+        return balanceLessForecast(mPatient.validMoney, forecast);
     } catch (...) {
         UiServices::instance().restoreCursor();
         ShowError(currentError());
@@ -462,7 +462,8 @@ void frmOrdersList::mskBedNo_Validate(bool& cancel)
     loadBedPatient(QString(), std::nullopt, cancel);
 }
 
-void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<PatientKey>& expected, bool& cancel)
+void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<LoadedPatient>& expected,
+                                   bool& cancel)
 {
     if (mskBedNo->text() == mLastBedNo)
         return;
@@ -472,54 +473,41 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<P
         wait.emplace();
         const QString ward = expected ? ownWard : GetWardByDept(deptCodeOf(Comdept->currentText()));
         auto assistant = createOrRaise<OrdersAssistant>(QStringLiteral("mskBedNo_Validate"));
-        Recordset rs = assistant->RetBedPatient(ward, Trim(mskBedNo->text()));
-        if (expected && !rs.Eof() &&
-            (rs.Fields(QStringLiteral("Patient_Id")).Text() != expected->patientId ||
-             CInt(rs.Fields(QStringLiteral("visit_id")).Value()) != expected->visitId)) {
+        std::optional<LoadedPatient> found;
+        try {
+            found = loadedPatientOf(assistant->RetBedPatient(ward, Trim(mskBedNo->text())));
+        } catch (...) {
+            // A patient that could not be read whole is no patient to act on.
+            dropPatient();
+            throw;
+        }
+        if (expected && found &&
+            (found->patientId != expected->patientId || found->visitId != expected->visitId)) {
             // The bed holds someone else now: nothing of his is shown as the
             // patient asked for.
             wait.reset();
             MsgBox(QStringLiteral("床号%1上不是病人%2，未载入该病人").arg(Trim(mskBedNo->text()), expected->patientId),
                    vbExclamation | vbOKOnly, gMsgTitle);
-            mPatientId.clear();
-            mVisitId = 0;
+            forgetPatient();
             mLastBedNo.clear();
-            EnableEditButtons(false);
             CmdPrint->setEnabled(false);
             return;
         }
         EnableEditButtons(true);
-        if (rs.Eof()) {
+        if (!found) {
             MsgBox(QStringLiteral("空床,请重新输入床号"), vbCritical | vbOKOnly, gMsgTitle);
-            mPatientId.clear();
-            mVisitId = 0;
-            for (QLineEdit* box : {txtName, txtSex, txtAge, txtPatientId, txtDiagonis, txtDoctor, txtDept,
-                                   txtChargeType, txtbah})
-                box->clear();
+            mPatient = LoadedPatient{};
+            clearHeader();
             cancel = true;
             wait.reset();
             EnableEditButtons(false);
             return;
         }
-        auto text = [&rs](const char* field) { return rs.Fields(QString::fromLatin1(field)).Text(); };
-        gPatDeptCode = text("Dept_Code");
-        mPatientId = text("Patient_Id");
-        mVisitId = CInt(rs.Fields(QStringLiteral("visit_id")).Value());
-        gLaunch.PatientId = mPatientId;
-        gLaunch.VisitId = text("visit_id");
-        mPrepayments = rs.Fields(QStringLiteral("PrepayMents")).Cur();
-        mValidMoney = rs.Fields(QStringLiteral("Valid_Money")).Cur();
-        mUsableMoney = rs.Fields(QStringLiteral("UsableMoney")).Cur();
-        mChargeType = text("charge_type");
-        txtChargeType->setText(mChargeType);
-        txtName->setText(text("Name"));
-        txtSex->setText(text("sex"));
-        txtAge->setText(GetAgeText(CDate(rs.Fields(QStringLiteral("birth_date")).Value())));
-        txtPatientId->setText(mPatientId);
-        txtDiagonis->setText(text("Diagnosis"));
-        txtDoctor->setText(text("Doctor_In_Charge"));
-        txtDept->setText(text("dept_name"));
-        txtbah->setText(text("MR_NO"));
+        mPatient = std::move(*found);
+        gPatDeptCode = mPatient.deptCode;
+        gLaunch.PatientId = mPatient.patientId;
+        gLaunch.VisitId = QString::number(mPatient.visitId);
+        showPatient();
 
         // Selecting the options queries only once a patient was loaded before.
         if (!optTypeAll->isChecked()) {
@@ -538,9 +526,10 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<P
         wait.reset();
         // The panel's forecast serves the money state too: the same patient
         // row and forecast are not read a second time.
-        const std::optional<Currency> balance = RefreshForecastMoney(mPatientId, mVisitId);
+        const std::optional<Currency> balance = RefreshForecastMoney(mPatient.patientId, mPatient.visitId);
         CmdPrint->setEnabled(true);
-        showMoneyState(moneyState(gSysParam, balance ? *balance : Money_stop(mPatientId, mVisitId)));
+        showMoneyState(
+            moneyState(gSysParam, balance ? *balance : Money_stop(mPatient.patientId, mPatient.visitId)));
         grdOrderList->setRows(1);
     } catch (...) {
         wait.reset();
@@ -548,10 +537,43 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<P
     }
 }
 
+void frmOrdersList::showPatient()
+{
+    const LoadedPatient& p = mPatient;
+    txtChargeType->setText(p.chargeType);
+    txtName->setText(p.name);
+    txtSex->setText(p.sex);
+    txtAge->setText(p.ageText);
+    txtPatientId->setText(p.patientId);
+    txtDiagonis->setText(p.diagnosis);
+    txtDoctor->setText(p.doctorInCharge);
+    txtDept->setText(p.deptName);
+    txtbah->setText(p.mrNo);
+}
+
+void frmOrdersList::clearHeader()
+{
+    for (QLineEdit* box :
+         {txtName, txtSex, txtAge, txtPatientId, txtDiagonis, txtDoctor, txtDept, txtChargeType, txtbah})
+        box->clear();
+}
+
+void frmOrdersList::forgetPatient()
+{
+    mPatient = LoadedPatient{};
+    EnableEditButtons(false);
+}
+
+void frmOrdersList::dropPatient()
+{
+    forgetPatient();
+    clearHeader();
+}
+
 void frmOrdersList::checkDischarge()
 {
     auto discharges = createOrRaise<PreDischagedPatsVC>(QStringLiteral("mskBedNo_Validate"));
-    Recordset discharge = discharges->FindWardR(Trim(mPatientId), mVisitId);
+    Recordset discharge = discharges->FindWardR(Trim(mPatient.patientId), mPatient.visitId);
     if (discharge.Eof())
         return;
     MsgBox(QStringLiteral("病人已下出院医嘱"), vbInformation | vbOKOnly, gMsgTitle);
@@ -565,7 +587,7 @@ void frmOrdersList::txtPatientId_Validate(bool& cancel)
 {
     if (Comdept->currentText().isEmpty())
         return;
-    if (txtPatientId->text().isEmpty() && mPatientId.isEmpty())
+    if (txtPatientId->text().isEmpty() && !mPatient.isLoaded())
         return;
     std::optional<WaitCursor> wait;
     try {
@@ -574,34 +596,34 @@ void frmOrdersList::txtPatientId_Validate(bool& cancel)
         if (!assistant)
             throw AppError(ErrNo::NotCreatable, QStringLiteral("病人明细费用查询"),
                            QStringLiteral("不能创建对象 Quillan.OrdersAssistant"));
-        Recordset rs = assistant->GetPatWithId(Trim(txtPatientId->text()));
-        if (rs.Eof()) {
-            mPatientId.clear();
-            mVisitId = 0;
+        std::optional<LoadedPatient> found;
+        try {
+            found = patientById(*assistant, txtPatientId->text());
+        } catch (...) {
+            dropPatient();
+            throw;
+        }
+        if (!found) {
+            mPatient = LoadedPatient{};
             cancel = true;
             return;
         }
-        auto text = [&rs](const char* field) { return rs.Fields(QString::fromLatin1(field)).Text(); };
-        const PatientKey found{text("Patient_Id"), CInt(rs.Fields(QStringLiteral("visit_id")).Value())};
-        const QString ownDept = text("Dept_Code");
-        mPatientId = found.patientId;
-        mVisitId = found.visitId;
-        mskBedNo->setText(text("bed_no"));
-        mskBedNo->setProperty("Tag", text("Ward_Name"));
-        txtDept->setText(text("dept_name"));
-        txtName->setText(text("Name"));
-        txtName->setProperty("Tag", text("bed_no"));
-        txtAge->setText(GetAgeText(CDate(rs.Fields(QStringLiteral("birth_date")).Value())));
-        mPrepayments = rs.Fields(QStringLiteral("PrepayMents")).Cur();
-        mValidMoney = rs.Fields(QStringLiteral("Valid_Money")).Cur();
-        mUsableMoney = rs.Fields(QStringLiteral("UsableMoney")).Cur();
-        gPatDeptCode = ownDept;
-        txtPatientId->setText(mPatientId);
-        txtDiagonis->setText(text("Diagnosis"));
-        txtDoctor->setText(text("Doctor_In_Charge"));
-        mChargeType = text("charge_type");
-        txtChargeType->setText(mChargeType);
-        txtbah->setText(text("MR_NO"));
+        mPatient = *found;
+        // The id lookup's header: its row tells no sex, which the bed's
+        // lookup below brings.
+        const LoadedPatient& p = mPatient;
+        mskBedNo->setText(p.bedNo);
+        mskBedNo->setProperty("Tag", p.wardName);
+        txtDept->setText(p.deptName);
+        txtName->setText(p.name);
+        txtName->setProperty("Tag", p.bedNo);
+        txtAge->setText(p.ageText);
+        gPatDeptCode = p.deptCode;
+        txtPatientId->setText(p.patientId);
+        txtDiagonis->setText(p.diagnosis);
+        txtDoctor->setText(p.doctorInCharge);
+        txtChargeType->setText(p.chargeType);
+        txtbah->setText(p.mrNo);
 
         grdOrderList->setRows(1);
         // The bed is looked up in the patient's own ward, whichever
@@ -609,7 +631,7 @@ void frmOrdersList::txtPatientId_Validate(bool& cancel)
         // not met by the empty-bed message or another patient's header.
         bool bedCancel = true;
         if (!mskBedNo->text().isEmpty())
-            loadBedPatient(GetWardByDept(ownDept), found, bedCancel);
+            loadBedPatient(GetWardByDept(found->deptCode), found, bedCancel);
         wait.reset();
     } catch (...) {
         wait.reset();
@@ -629,7 +651,7 @@ bool frmOrdersList::GetOrder(OrderEditorTarget& frm)
     try {
         wait.emplace();
         const int r = grdOrderList->RowSel();
-        const auto order = OrderEditorLink::readOrder(Trim(mPatientId), mVisitId,
+        const auto order = OrderEditorLink::readOrder(Trim(mPatient.patientId), mPatient.visitId,
                                                       CInt(grdOrderList->TextMatrix(r, ColOrderNo)),
                                                       CInt(grdOrderList->TextMatrix(r, ColSubNo)));
         if (!order)
@@ -638,7 +660,7 @@ bool frmOrdersList::GetOrder(OrderEditorTarget& frm)
         frm.showOrder(*order,
                       {txtAge->text(), txtName->text(), mskBedNo->text(), txtSex->text(), txtDiagonis->text(),
                        txtDoctor->text()},
-                      mPatientId, mVisitId);
+                      mPatient.patientId, mPatient.visitId);
         frm.setIsActive(true);
         return true;
     } catch (...) {
@@ -659,7 +681,7 @@ std::unique_ptr<frmOrder> frmOrdersList::newEditor()
     editor->GetOrder = [this](frmOrder& e) { return GetOrder(e); };
     // Every opening knows the patient's charge type: a browse editor may
     // still enter a new order ("[&A]新增"), whose drug lines are priced by it.
-    editor->ChargeType = mChargeType;
+    editor->ChargeType = mPatient.chargeType;
     return editor;
 }
 
@@ -687,12 +709,12 @@ void frmOrdersList::cbNew_Click()
         e.txtDiagonis->setText(txtDiagonis->text());
     });
     // The loaded patient, not whatever the id box holds now.
-    e.PatientID = mPatientId;
-    e.VisitID = mVisitId;
+    e.PatientID = mPatient.patientId;
+    e.VisitID = mPatient.visitId;
     e.isActive = true;
     skipOnError([&] { e.exec(); });
     editor.reset();
-    skipOnError([this] { RefreshForecastMoney(mPatientId, mVisitId); });
+    skipOnError([this] { RefreshForecastMoney(mPatient.patientId, mPatient.visitId); });
 }
 
 void frmOrdersList::cbModify_Click()
@@ -706,7 +728,7 @@ void frmOrdersList::cbModify_Click()
         // The status as stored now: another workstation may have verified
         // or deleted the order since the grid was filled.
         auto orders = createOrRaise<OrdersVC>(QStringLiteral("cbModify_Click"));
-        Recordset found = orders->FindR(Trim(mPatientId), mVisitId, CInt(grdOrderList->TextMatrix(r, ColOrderNo)),
+        Recordset found = orders->FindR(Trim(mPatient.patientId), mPatient.visitId, CInt(grdOrderList->TextMatrix(r, ColOrderNo)),
                                         CInt(grdOrderList->TextMatrix(r, ColSubNo)));
         if (found.Eof()) {
             MsgBox(QStringLiteral("该条医嘱不存在或已被他人删除"), vbCritical, gMsgTitle);
@@ -736,7 +758,7 @@ void frmOrdersList::grdOrderList_DblClick()
     try {
         wait.emplace();
         auto orders = createOrRaise<OrdersVC>(QStringLiteral("grdOrderList_DblClick"));
-        Recordset found = orders->FindR(Trim(mPatientId), mVisitId, CInt(grdOrderList->TextMatrix(r, ColOrderNo)),
+        Recordset found = orders->FindR(Trim(mPatient.patientId), mPatient.visitId, CInt(grdOrderList->TextMatrix(r, ColOrderNo)),
                                         CInt(grdOrderList->TextMatrix(r, ColSubNo)));
         if (found.Eof())
             return;
@@ -840,7 +862,7 @@ void frmOrdersList::LoadOrders(std::optional<int> orderType)
         status = StatusNew;
     try {
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadOrders"));
-        const BoundSql q = ordersQuery(mPatientId, mVisitId, typeFilterOf(orderType), status, CmbClass->currentText());
+        const BoundSql q = ordersQuery(mPatient.patientId, mPatient.visitId, typeFilterOf(orderType), status, CmbClass->currentText());
         Recordset rs = sql->ExecuteSQLText(q.text, q.params, gridFields());
         FillOrderGrid(rs);
     } catch (...) {
@@ -852,7 +874,7 @@ void frmOrdersList::LoadTodayOrders()
 {
     try {
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadTodayOrders"));
-        const BoundSql q = todayOrdersQuery(mPatientId, mVisitId, QDate::currentDate());
+        const BoundSql q = todayOrdersQuery(mPatient.patientId, mPatient.visitId, QDate::currentDate());
         Recordset rs = sql->ExecuteSQLText(q.text, q.params, gridFields());
         FillOrderGrid(rs);
     } catch (...) {
@@ -868,7 +890,7 @@ void frmOrdersList::ShowReturnedDrugOrders()
         auto sql = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
         if (!sql)
             throw AppError(ErrNo::NotCreatable, QStringLiteral("家庭档案"), QStringLiteral("不能创建对象Tarvello.SqlExcute"));
-        const BoundSql q = returnedDrugOrdersQuery(mPatientId, mVisitId);
+        const BoundSql q = returnedDrugOrdersQuery(mPatient.patientId, mPatient.visitId);
         Recordset rs = sql->ExecuteSQLText(q.text, q.params, gridFields());
         FillOrderGrid(rs);
     } catch (...) {
@@ -986,7 +1008,7 @@ bool frmOrdersList::refuseOtherDepartment(int row, const QString& text, const QS
 
 bool frmOrdersList::passMoneyGate(bool askAtWarning)
 {
-    const MoneyState state = moneyState(gSysParam, Money_stop(mPatientId, mVisitId));
+    const MoneyState state = moneyState(gSysParam, Money_stop(mPatient.patientId, mPatient.visitId));
     showMoneyState(state);
     if (state == MoneyState::Stop) {
         MsgBox(QStringLiteral("病人的可用金额低于医院规定的最小金额，不能校对新的医嘱！"), vbOKOnly);
@@ -1017,7 +1039,7 @@ void frmOrdersList::cmbVerifyOne_Click()
             return;
         const qint16 orderNo = CInt(grdOrderList->TextMatrix(r, ColOrderNo));
         auto orders = createOrRaise<OrdersVC>(QStringLiteral("cmbVerifyOne_Click"));
-        Recordset found = orders->FindR(Trim(mPatientId), mVisitId, orderNo);
+        Recordset found = orders->FindR(Trim(mPatient.patientId), mPatient.visitId, orderNo);
         const bool billed = found.Eof() || CDbl(found.Fields(QStringLiteral("BillingAttr")).Value()) == 1;
         if (billed && !passMoneyGate(false))
             return;
@@ -1025,7 +1047,7 @@ void frmOrdersList::cmbVerifyOne_Click()
         wait.emplace();
         if (Val(grdOrderList->TextMatrix(r, ColStatus)) != StatusNew)
             return;
-        rule->VerifyOrdersOne(Trim(mPatientId), mVisitId, orderNo, user);
+        rule->VerifyOrdersOne(Trim(mPatient.patientId), mPatient.visitId, orderNo, user);
         const QString now = gridTime(QDateTime::currentDateTime());
         for (const StatusChange& change : verifyChanges(rowKeys(), 1, orderNo)) {
             grdOrderList->setTextMatrix(change.row, ColStatus, QString::number(change.status));
@@ -1077,14 +1099,14 @@ void frmOrdersList::CbCancel_Click()
             return;
         auto rule = createOrRaise<OrdersRule>(QStringLiteral("CbCancel_Click"));
         wait.emplace();
-        if (rule->CancelOrder(Trim(mPatientId), mVisitId, orderNo, subNo, user, QDateTime::currentDateTime()))
+        if (rule->CancelOrder(Trim(mPatient.patientId), mPatient.visitId, orderNo, subNo, user, QDateTime::currentDateTime()))
             return;
         wait.reset();
         MsgBox(QStringLiteral("作废成功!"), vbInformation, gMsgTitle);
         grdOrderList->setTextMatrix(r, ColStatus, QString::number(StatusCancelled));
         grdOrderList->setTextMatrix(r, ColStop, gridTime(QDateTime::currentDateTime()));
         grdOrderList->setCellForeColor(r, ColMarker, r, ColMarker, toQColor(gSysParam.CancelledColor));
-        RefreshForecastMoney(mPatientId, mVisitId);
+        RefreshForecastMoney(mPatient.patientId, mPatient.visitId);
         sendNotice(WardNotice::Kind::CancelledOrder);
     } catch (...) {
         wait.reset();
@@ -1107,12 +1129,12 @@ void frmOrdersList::cbDelete_Click()
             return;
         auto rule = createOrRaise<OrdersRule>(QStringLiteral("cbDelete_Click"));
         wait.emplace();
-        rule->DeleteOrder(Trim(mPatientId), mVisitId, CInt(grdOrderList->TextMatrix(r, ColOrderNo)),
+        rule->DeleteOrder(Trim(mPatient.patientId), mPatient.visitId, CInt(grdOrderList->TextMatrix(r, ColOrderNo)),
                           CInt(grdOrderList->TextMatrix(r, ColSubNo)));
         for (int n = deleteSpan(rowKeys(), r - 1); n > 0; --n)
             grdOrderList->RemoveItem(r);
         wait.reset();
-        RefreshForecastMoney(mPatientId, mVisitId);
+        RefreshForecastMoney(mPatient.patientId, mPatient.visitId);
     } catch (...) {
         wait.reset();
         ShowError(currentError());
@@ -1162,12 +1184,12 @@ void frmOrdersList::cbStop_Click()
         if (confirmed) {
             wait.emplace();
             const QDateTime stopTime = dialog.stopTime();
-            rule->StopOrderByNurse(dialog.doctorName(), user, stopTime, Trim(mPatientId), mVisitId, orderNo,
+            rule->StopOrderByNurse(dialog.doctorName(), user, stopTime, Trim(mPatient.patientId), mPatient.visitId, orderNo,
                                    dialog.doctorCode());
             markStopped(r, stopTime);
             wait.reset();
         }
-        RefreshForecastMoney(mPatientId, mVisitId);
+        RefreshForecastMoney(mPatient.patientId, mPatient.visitId);
         if (confirmed)
             sendNotice(WardNotice::Kind::StopOrder, grdOrderList->TextMatrix(r, ColText));
     } catch (...) {
@@ -1192,12 +1214,12 @@ void frmOrdersList::cbStopAll_Click()
         wait.emplace();
         const QDateTime stopTime = dialog.stopTime();
         auto orders = createOrRaise<OrdersVC>(QStringLiteral("cbStopAll_Click"));
-        orders->UpdateStopAll(Trim(mPatientId), mVisitId, stopTime, dialog.doctorName(), user, dialog.doctorCode());
+        orders->UpdateStopAll(Trim(mPatient.patientId), mPatient.visitId, stopTime, dialog.doctorName(), user, dialog.doctorCode());
         for (int row : stopAllRows(rowKeys(), 1))
             markStopped(row, stopTime);
         wait.reset();
         MsgBox(QStringLiteral("停医嘱成功！"), vbInformation, gMsgTitle);
-        RefreshForecastMoney(mPatientId, mVisitId);
+        RefreshForecastMoney(mPatient.patientId, mPatient.visitId);
         sendNotice(WardNotice::Kind::StopAll);
     } catch (...) {
         wait.reset();

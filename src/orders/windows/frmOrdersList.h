@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LoadedPatient.h"
 #include "core/interfaces/OrdersWindows.h"
 #include "orders/OrderListRules.h"
 #include "orders/WardNotice.h"
@@ -94,10 +95,12 @@ public:
     // reported failure.
     bool GetOrder(OrderEditorTarget& frm);
 
-    // The loaded patient (tests and the order editor read them).
-    QString patientId() const { return mPatientId; }
-    qint16 visitId() const { return mVisitId; }
-    QString chargeType() const { return mChargeType; }
+    // The loaded patient: what the header shows and every action works on,
+    // whatever the boxes hold since. Empty while none is loaded.
+    const LoadedPatient& patient() const { return mPatient; }
+    QString patientId() const { return mPatient.patientId; }
+    qint16 visitId() const { return mPatient.visitId; }
+    QString chargeType() const { return mPatient.chargeType; }
     // The back colour of the button frame: the patient's money state.
     QColor moneyStateColor() const;
 
@@ -153,16 +156,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    struct PatientKey
-    {
-        QString patientId;
-        qint16 visitId = 0;
-    };
-
     void buildControls();
     // The bed's patient: of the combo's ward, or, when the id lookup expects
     // a patient, of his own ward and only when he is the one in the bed.
-    void loadBedPatient(const QString& ownWard, const std::optional<PatientKey>& expected, bool& cancel);
+    void loadBedPatient(const QString& ownWard, const std::optional<LoadedPatient>& expected, bool& cancel);
+    // The header boxes of the loaded patient.
+    void showPatient();
+    void clearHeader();
+    // No patient: the record and the actions that need one.
+    void forgetPatient();
+    // A lookup that failed: no patient, and nothing of the last one shown.
+    void dropPatient();
     void checkDischarge();
     void Form_Load();
     void LoadWardDepts();
@@ -199,13 +203,8 @@ private:
     void markStopped(int row, const QDateTime& stopTime);
     void sendNotice(WardNotice::Kind kind, const QString& orderText = QString());
 
-    QString mPatientId;
-    qint16 mVisitId = 0;
+    LoadedPatient mPatient;
     QString mLastBedNo;
-    Currency mPrepayments;
-    Currency mValidMoney;
-    Currency mUsableMoney;
-    QString mChargeType;
     QColor mGridBackColor;
     QColor mMarkColor;
     std::unique_ptr<WardNotice> notice_;
