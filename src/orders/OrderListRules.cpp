@@ -475,6 +475,12 @@ BoundSql ordersQuery(const QString& patientId, qint16 visitId, TypeFilter type, 
     return sql;
 }
 
+BoundSql oneOrderQuery(const QString& patientId, qint16 visitId, qint32 orderNo, qint32 subNo)
+{
+    return {OrdersFrom + QStringLiteral(" and order_no = ? and order_sub_no = ?"),
+            {patientId, int(visitId), orderNo, subNo}};
+}
+
 BoundSql todayOrdersQuery(const QString& patientId, qint16 visitId, const QDate& day)
 {
     const QString d = day.toString(QStringLiteral("yyyy-MM-dd"));

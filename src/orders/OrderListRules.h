@@ -129,6 +129,8 @@ TypeFilter typeFilterOf(std::optional<int> orderType);
 // ("全部" or blank: every class), sorted by order and sub number.
 BoundSql ordersQuery(const QString& patientId, qint16 visitId, TypeFilter type, std::optional<int> status,
                      const QString& classText);
+// One order of the patient by its order and sub number.
+BoundSql oneOrderQuery(const QString& patientId, qint16 visitId, qint32 orderNo, qint32 subNo);
 // The orders started or stopped on the given day.
 BoundSql todayOrdersQuery(const QString& patientId, qint16 visitId, const QDate& day);
 // The orders that have returned-drug bill lines, once per such line.

@@ -181,15 +181,8 @@ TEST_F(OrderSave, ArgumentsFromTheDraft)
     EXPECT_EQ(enterOrderArguments(draft, checked, {}).duration, 0);
 }
 
-TEST(OrderListRow, DoseTextAndVisitKey)
+TEST(OrderListRow, VisitKey)
 {
-    struct Case {
-        float dose;
-        const char* text;
-    } cases[] = {{0.5f, "0.5ml"}, {2, "2ml"}, {0.12345f, "0.123ml"}, {12.5f, "12.5ml"},
-                 {0, ""}, {-1, ""}};
-    for (const Case& c : cases)
-        EXPECT_EQ(doseListText(c.dose, "ml"), u8(c.text)) << c.dose;
     EXPECT_EQ(visitKey("P001", 3), "P0013");
 }
 

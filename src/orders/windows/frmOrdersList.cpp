@@ -928,16 +928,55 @@ void frmOrdersList::gridClicked()
 
 // ---- rows written by other windows ------------------------------------------------------
 
-int frmOrdersList::appendOrderRow(const Cells& cells)
+std::optional<OrderGridRow> frmOrdersList::storedOrderRow(const SavedOrderKey& order)
+{
+    // Only the loaded patient's orders have a place in the grid.
+    if (!mPatient.isLoaded() || Trim(order.patientId) != Trim(mPatient.patientId) ||
+        order.visitId != mPatient.visitId)
+        return std::nullopt;
+    auto sql = createOrRaise<SQLExcute>(QStringLiteral("storedOrderRow"));
+    const BoundSql q = oneOrderQuery(mPatient.patientId, mPatient.visitId, order.orderNo, order.subNo);
+    Recordset rs = sql->ExecuteSQLText(q.text, q.params, gridFields());
+    if (rs.Eof())
+        return std::nullopt;
+    return gridRowOf(rs);
+}
+
+int frmOrdersList::showAddedOrder(const SavedOrderKey& order)
+{
+    std::optional<OrderGridRow> row = storedOrderRow(order);
+    if (!row)
+        return -1;
+    return row->isMainOrder() ? appendOrderRow(row->cells) : insertSubOrderRow(row->cells);
+}
+
+int frmOrdersList::showChangedOrder(const SavedOrderKey& order)
+{
+    for (int r = 1; r < grdOrderList->Rows(); ++r) {
+        if (Val(grdOrderList->TextMatrix(r, ColOrderNo)) != order.orderNo ||
+            Val(grdOrderList->TextMatrix(r, ColSubNo)) != order.subNo)
+            continue;
+        std::optional<OrderGridRow> row = storedOrderRow(order);
+        if (!row)
+            return -1;
+        for (int c = 0; c < ColumnCount; ++c)
+            grdOrderList->setTextMatrix(r, c, row->cells[size_t(c)]);
+        if (row->isMainOrder())
+            paintMarker(r, int(Val(row->cells[ColStatus])));
+        return r;
+    }
+    return -1;
+}
+
+int frmOrdersList::appendOrderRow(Cells& cells)
 {
     const int row = grdOrderList->Rows();
     grdOrderList->setRows(row + 1);
-    Cells texts = cells;
-    writeRow(row, texts);
+    writeRow(row, cells);
     return row;
 }
 
-int frmOrdersList::insertSubOrderRow(const Cells& cells)
+int frmOrdersList::insertSubOrderRow(Cells& cells)
 {
     const double orderNo = Val(cells[ColOrderNo]);
     int after = -1;
@@ -948,24 +987,8 @@ int frmOrdersList::insertSubOrderRow(const Cells& cells)
         return appendOrderRow(cells);
     const int row = after + 1;
     grdOrderList->AddItem(QString(), row);
-    Cells texts = cells;
-    writeRow(row, texts);
+    writeRow(row, cells);
     return row;
-}
-
-int frmOrdersList::replaceOrderRow(const Cells& cells)
-{
-    for (int r = 1; r < grdOrderList->Rows(); ++r) {
-        if (Val(grdOrderList->TextMatrix(r, ColOrderNo)) != Val(cells[ColOrderNo]) ||
-            Val(grdOrderList->TextMatrix(r, ColSubNo)) != Val(cells[ColSubNo]))
-            continue;
-        for (int c = 0; c < ColumnCount; ++c)
-            grdOrderList->setTextMatrix(r, c, cells[size_t(c)]);
-        if (!cells[ColClass].isEmpty())
-            paintMarker(r, int(Val(cells[ColStatus])));
-        return r;
-    }
-    return -1;
 }
 
 // ---- the order actions -----------------------------------------------------------------------

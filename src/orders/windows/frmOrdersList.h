@@ -125,10 +125,9 @@ public:
     void setTxtPatientIdText(const QString& text) override;
     void setCaption(const QString& caption) override;
 
-    // ---- rows from the order editor and the template import ----
-    int appendOrderRow(const Cells& cells) override;
-    int insertSubOrderRow(const Cells& cells) override;
-    int replaceOrderRow(const Cells& cells) override;
+    // ---- orders stored by the order editor and the template import ----
+    int showAddedOrder(const SavedOrderKey& order) override;
+    int showChangedOrder(const SavedOrderKey& order) override;
 
     // ---- the order actions (their buttons' click handlers) ----
     void cmbVerifyOne_Click();
@@ -181,7 +180,13 @@ private:
     void reloadBySelectedType();
     void statusOptionClicked();
     void gridClicked();
+    using Cells = std::array<QString, OrderList::ColumnCount>;
     void writeRow(int row, Cells& cells);
+    // The grid row of a stored order of the loaded patient, read as the
+    // list's load reads it; nothing when the store does not hold it.
+    std::optional<OrderList::OrderGridRow> storedOrderRow(const SavedOrderKey& order);
+    int appendOrderRow(Cells& cells);
+    int insertSubOrderRow(Cells& cells);
     void paintMarker(int row, int status);
     void showMoneyState(MoneyState state);
     std::vector<OrderList::RowKey> rowKeys() const;
