@@ -34,6 +34,7 @@ std::optional<LoadedPatient> loadedPatientOf(const Recordset& rows)
     p.validMoney = money("Valid_Money");
     p.usableMoney = money("UsableMoney");
     p.chargeType = text("charge_type");
+    p.settledIndicator = rows.Fields(QStringLiteral("Settled_Indicator")).Value();
     // Last: an age that has something to tell the user tells it only once
     // the whole record could be read.
     p.ageText = GetAgeText(p.birthDate);

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -39,6 +40,8 @@ struct LoadedPatient
     Currency validMoney;    // prepayments less charges
     Currency usableMoney;
     QString chargeType;
+    // As stored: the charge sheet takes Null for a settled stay.
+    QVariant settledIndicator;
 
     bool isLoaded() const { return !patientId.isEmpty(); }
 };

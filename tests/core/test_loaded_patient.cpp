@@ -50,6 +50,9 @@ TEST_F(LoadedPatientTest, ABedOrAnIdGivesTheWholePatient)
         EXPECT_FALSE(p->wardName.isEmpty());
         EXPECT_EQ(p->mrNo, QStringLiteral("MR000001"));
         EXPECT_EQ(p->chargeType, QStringLiteral("自费"));
+        EXPECT_EQ(p->settledIndicator,
+                  scalar(QStringLiteral("select settled_indicator from inpadm.pats_in_hospital where patient_id = ?"),
+                         {Demo::PatientAllOrders}));
         EXPECT_FALSE(p->ageText.isEmpty());
         // Valid money is what was paid in less what was charged.
         EXPECT_EQ(p->validMoney, p->prepayments - p->totalCharges);
