@@ -28,8 +28,9 @@ class Recordset;
 // The ward nurse's window onto one in-patient's orders: the patient by bed
 // or by id, the header and money panel, the order grid with its filters and
 // status colours, and the actions on the orders. Start-up fills it through
-// OrdersListTarget; the order editor and the template import write rows
-// into its grid through OrderRowsTarget.
+// OrdersListTarget; the order editor and the template import hand it the
+// numbers of the orders they store through OrderRowsTarget, and it reads
+// their rows itself.
 class frmOrdersList : public QWidget, public OrdersListTarget, public OrderRowsTarget
 {
     Q_OBJECT
