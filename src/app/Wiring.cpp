@@ -1,6 +1,5 @@
 #include "app/Wiring.h"
 
-#include "core/BedPatients.h"
 #include "core/QtPickers.h"
 #include "db/Connection.h"
 #include "db/DemoHospital.h"
@@ -16,9 +15,6 @@ void wireProgram()
     installQtPickers();
     wireStore();
     ensureServersRegistered();
-    // The fee-list window reads the ward's bed list that start-up and the
-    // main menu load just before showing it.
-    installBedPatientHooks();
 
     // Each subsystem's windows: one registerXxxWindows() line per folder, in
     // the order of the subsystems. A window is reachable from start-up and the

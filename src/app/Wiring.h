@@ -2,8 +2,8 @@
 
 // The composition root: the one place that knows every subsystem. It installs
 // what lower folders reach only through hooks and interfaces (the Qt dialogs
-// and pick lists, the embedded store's first data, the stand-in servers, the
-// bed-patient loading of start-up and the main menu) and registers each subsystem's windows, so that
+// and pick lists, the embedded store's first data, the stand-in servers) and
+// registers each subsystem's windows, so that
 // start-up, the main menu and peer windows find them by WindowId. Called once
 // at start, before the command line is read.
 void wireProgram();

@@ -2,6 +2,7 @@
 #include "app/Wiring.h"
 #include "core/ErrorReporter.h"
 #include "core/Startup.h"
+#include "core/WindowRegistry.h"
 #include "db/Connection.h"
 #include "platform/DeferredStyleIcons.h"
 #include "platform/Fonts.h"
@@ -92,6 +93,10 @@ int main(int argc, char** argv)
     std::unique_ptr<UnattendedUi> unattended;
     if (qEnvironmentVariable("NUVAREL_UNATTENDED") == QLatin1String("1"))
         unattended = std::make_unique<UnattendedUi>();
+    // A check of how a title without its window ends must not depend on
+    // which titles this build serves: such a run starts with none.
+    if (unattended && qEnvironmentVariable("NUVAREL_UNATTENDED_NO_WINDOWS") == QLatin1String("1"))
+        clearWindowRegistry();
 
     try {
         installFontSubstitutions();

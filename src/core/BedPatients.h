@@ -62,9 +62,5 @@ QString GetBedNoByPatient(const QString& patientId);
 // when no bed is found or the bed number is empty.
 void GetPatLimits(const QString& bedNo, Currency& alertLimit, Currency& stopLimit);
 
-// Has start-up and the main menu load the list before the fee-list window
-// opens. Defined with the windows (archive nv_core_windows), whose hooks it sets.
-void installBedPatientHooks();
-
 // Empties the list (tests).
 void resetBedPatients();

@@ -41,3 +41,8 @@ void LoadCurrentUser(const QString& operatorName, const QString& deptCode)
         ShowError(currentError());
     }
 }
+
+bool hasRight(QChar letter)
+{
+    return gUser.Rights.contains(letter, Qt::CaseSensitive);
+}

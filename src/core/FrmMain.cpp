@@ -1,7 +1,9 @@
 #include "core/FrmMain.h"
 
+#include "core/BedPatients.h"
 #include "core/ErrorReporter.h"
 #include "core/SharedRecords.h"
+#include "core/SharedWindow.h"
 #include "core/frmSysSet.h"
 
 #include <QAction>
@@ -9,17 +11,8 @@
 #include <QEventLoop>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
-
-std::function<void()> FrmMain::loadWardBedPatients;
 
 namespace {
-
-QPointer<FrmMain>& sharedFrmMain()
-{
-    static QPointer<FrmMain> instance;
-    return instance;
-}
 
 // A factory that hands back nothing has no window to show; treat it as a
 // failure of the opening rather than silently doing nothing.
@@ -79,12 +72,9 @@ FrmMain::~FrmMain() = default;
 
 FrmMain* FrmMain::sharedInstance()
 {
-    QPointer<FrmMain>& instance = sharedFrmMain();
-    if (!instance) {
-        instance = new FrmMain;
-        instance->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    return instance;
+    FrmMain* main = sharedWindow<FrmMain>();
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    return main;
 }
 
 void FrmMain::refreshMenuItems()
@@ -161,8 +151,7 @@ void FrmMain::showFeeList()
         return;
     // The window lists the ward's patients; load them afresh each time, as
     // start-up does for the same function.
-    if (loadWardBedPatients)
-        loadWardBedPatients();
+    GetPatWithBed();
     showShared(WindowId::FrmDayPrint);
 }
 

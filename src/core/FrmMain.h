@@ -3,7 +3,6 @@
 #include "core/WindowRegistry.h"
 
 #include <QMainWindow>
-#include <functional>
 
 class QAction;
 class QMenu;
@@ -21,10 +20,6 @@ public:
 
     // The one window start-up shows; created on first use, deleted when closed.
     static FrmMain* sharedInstance();
-
-    // Loads the current ward's bed-patient list; called each time before the
-    // fee-list window is shown. Empty until the bed-patient list is built.
-    static std::function<void()> loadWardBedPatients;
 
     QMenu* menuNurse = nullptr;
     QAction* mnuOrderPrint = nullptr;

@@ -62,6 +62,15 @@ ForecastMoney sumForecastMoney(Recordset& rows)
     return sums;
 }
 
+MoneyState moneyState(const SysParam& params, Currency available)
+{
+    if (available < params.Stop_Limit)
+        return MoneyState::Stop;
+    if (available < params.Alert_Limit)
+        return MoneyState::Alert;
+    return MoneyState::Ok;
+}
+
 Currency balanceLessForecast(Currency validMoney, const ForecastMoney& forecast)
 {
     return validMoney - forecast.total();
@@ -98,20 +107,16 @@ bool CheckChargeBalance(const QString& patientId, qint16 visitId, const QString&
         const std::optional<Currency> balance = usableBalance(patientId, visitId);
         if (!balance)
             return false;
-        bool ok;
-        if (*balance < gSysParam.Stop_Limit) {
+        const MoneyState state = moneyState(gSysParam, *balance);
+        if (state == MoneyState::Stop)
             MsgBox(QStringLiteral("[") + bedNo
                        + QStringLiteral("]床病人的可用金额低于医院规定的最小金额，计价单不能录入！"),
                    vbOKOnly);
-            ok = false;
-        } else if (*balance < gSysParam.Alert_Limit) {
+        else if (state == MoneyState::Alert)
             MsgBox(QStringLiteral("[") + bedNo
                        + QStringLiteral("]床病人的可用金额低于医院规定的警告金额,计价单不能录入！"),
                    vbOKOnly);
-            ok = false;
-        } else {
-            ok = true;
-        }
+        bool ok = state == MoneyState::Ok;
         if (!amountText.isEmpty() && ok) {
             const Currency amount = CCur(amountText);
             if (*balance - amount < Currency()) {

@@ -5,6 +5,14 @@
 #include <QString>
 
 class Recordset;
+struct SysParam;
+
+// Where a patient's usable balance stands against the hospital's two
+// amounts. Below the minimum amount: Stop; below the warning amount: Alert;
+// an amount equal to a limit is not below it. The order list's money panel
+// and the charge checks both judge by this, so they never disagree.
+enum class MoneyState { Ok, Alert, Stop };
+MoneyState moneyState(const SysParam& params, Currency available);
 
 // What a patient's orders will still bring (the rows of GetForcastMoney):
 // long-term (Yc), temporary (Yl) and new (Yx) orders, each amount the number

@@ -1,5 +1,6 @@
 #include "core/Startup.h"
 
+#include "core/BedPatients.h"
 #include "core/CommandLine.h"
 #include "core/CurrentUser.h"
 #include "core/Dictionaries.h"
@@ -20,7 +21,6 @@
 #include <QApplication>
 #include <QWidget>
 
-std::function<void()> Startup::loadWardBedPatients;
 
 namespace {
 
@@ -99,8 +99,7 @@ void feeListPrint(CommandLineRest&)
     if (!factory)
         return;
     // The window reads the list when it loads, so the list comes first.
-    if (Startup::loadWardBedPatients)
-        Startup::loadWardBedPatients();
+    GetPatWithBed();
     factory->sharedInstance()->show();
 }
 

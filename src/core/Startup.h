@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 
 // Exit code of a start-up that had to end the program on an error (a store
 // that cannot be opened, a command line that cannot be cut).
@@ -20,8 +19,3 @@ int runStartup(const QString& commandLine);
 // True while a top-level window of the program is shown.
 bool anyWindowVisible();
 
-namespace Startup {
-// Loads the current ward's bed-patient list before the fee-list window opens;
-// set by the bed-patient list, a no-op while there is none.
-extern std::function<void()> loadWardBedPatients;
-}

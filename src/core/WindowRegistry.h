@@ -26,6 +26,7 @@ enum class WindowId {
     frmWJZSD,          // critical-value query
     frmSetClinicPresc, // ward clinical prescriptions
     frmSysSet,         // settings dialog
+    FrmMiseDaoRu,      // template import (the order list's F2)
 };
 
 struct WindowFactory {
@@ -40,3 +41,17 @@ void registerWindow(WindowId id, WindowFactory factory);
 const WindowFactory* findWindow(WindowId id);
 // Forgets every registration (tests).
 void clearWindowRegistry();
+
+// A window class under its id: the shared instance is the class's own
+// T::sharedInstance(); every other opening gets a new instance that deletes
+// itself when closed, so openings never pile up hidden windows.
+template <class T>
+void registerWindowClass(WindowId id)
+{
+    registerWindow(id, WindowFactory{[]() -> QWidget* { return T::sharedInstance(); },
+                                     []() -> QWidget* {
+                                         T* window = new T;
+                                         window->setAttribute(Qt::WA_DeleteOnClose);
+                                         return window;
+                                     }});
+}

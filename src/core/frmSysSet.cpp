@@ -3,6 +3,7 @@
 #include "core/ComboShortcuts.h"
 #include "core/ErrorReporter.h"
 #include "core/SharedRecords.h"
+#include "core/SharedWindow.h"
 #include "core/SysParams.h"
 #include "platform/AppPaths.h"
 #include "platform/DialogParts.h"
@@ -21,20 +22,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-namespace {
-
-QPointer<frmSysSet>& sharedDialog()
-{
-    static QPointer<frmSysSet> instance;
-    return instance;
-}
-
-} // namespace
 
 frmSysSet::frmSysSet(QWidget* parent) : QDialog(parent)
 {
@@ -118,10 +108,7 @@ frmSysSet::~frmSysSet() = default;
 
 frmSysSet* frmSysSet::sharedInstance()
 {
-    QPointer<frmSysSet>& instance = sharedDialog();
-    if (!instance)
-        instance = new frmSysSet;
-    return instance;
+    return sharedWindow<frmSysSet>();
 }
 
 void frmSysSet::showEvent(QShowEvent* event)

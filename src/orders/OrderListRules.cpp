@@ -475,6 +475,12 @@ BoundSql ordersQuery(const QString& patientId, qint16 visitId, TypeFilter type, 
     return sql;
 }
 
+BoundSql oneOrderQuery(const QString& patientId, qint16 visitId, qint32 orderNo, qint32 subNo)
+{
+    return {OrdersFrom + QStringLiteral(" and order_no = ? and order_sub_no = ?"),
+            {patientId, int(visitId), orderNo, subNo}};
+}
+
 BoundSql todayOrdersQuery(const QString& patientId, qint16 visitId, const QDate& day)
 {
     const QString d = day.toString(QStringLiteral("yyyy-MM-dd"));
@@ -500,15 +506,6 @@ BoundSql operatorQuery(const QString& operatorName, const QString& deptCode)
     return {QStringLiteral("SELECT emp_no,b.dept_name FROM [hiscomm].[dbo].[staff_dict] a,[hiscomm].[dbo].[dept_dict] b "
                            "where a.dept_code = b.dept_code and name=? and a.dept_code=?"),
             {operatorName, deptCode}};
-}
-
-MoneyState moneyState(const SysParam& params, Currency available)
-{
-    if (available < params.Stop_Limit)
-        return MoneyState::Stop;
-    if (available < params.Alert_Limit)
-        return MoneyState::Alert;
-    return MoneyState::Ok;
 }
 
 OleColor moneyStateColor(const SysParam& params, MoneyState state)

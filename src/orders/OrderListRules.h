@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MoneyChecks.h"
 #include "core/SharedRecords.h"
 #include "platform/Currency.h"
 #include "platform/OleColor.h"
@@ -128,6 +129,8 @@ TypeFilter typeFilterOf(std::optional<int> orderType);
 // ("全部" or blank: every class), sorted by order and sub number.
 BoundSql ordersQuery(const QString& patientId, qint16 visitId, TypeFilter type, std::optional<int> status,
                      const QString& classText);
+// One order of the patient by its order and sub number.
+BoundSql oneOrderQuery(const QString& patientId, qint16 visitId, qint32 orderNo, qint32 subNo);
 // The orders started or stopped on the given day.
 BoundSql todayOrdersQuery(const QString& patientId, qint16 visitId, const QDate& day);
 // The orders that have returned-drug bill lines, once per such line.
@@ -137,10 +140,7 @@ BoundSql operatorQuery(const QString& operatorName, const QString& deptCode);
 
 // ---- money ----
 
-enum class MoneyState { Ok, Alert, Stop };
-// Below the minimum amount: Stop; below the warning amount: Alert; an
-// amount equal to a limit is not below it.
-MoneyState moneyState(const SysParam& params, Currency available);
+// The button frame's colour of a money state (the state: moneyState).
 OleColor moneyStateColor(const SysParam& params, MoneyState state);
 
 // The money panel's texts ("#,###.00").

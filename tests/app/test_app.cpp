@@ -299,13 +299,16 @@ TEST_F(NuvarelProcess, ControlCharactersFromTheCommandLineAreShownEscaped)
 
 // A title this build has no window for ends quietly for the nurse, but says
 // why where IT staff look.
+// Started with no window registered: the title (one this build serves)
+// ends as any title without its window does.
 TEST_F(NuvarelProcess, KnownTitleWithoutItsWindowWritesOneLogLine)
 {
-    EXPECT_EQ(run({QStringLiteral("0301,药品库存查询,")}), 0) << errors.toStdString();
+    extraEnvironment = {{QStringLiteral("NUVAREL_UNATTENDED_NO_WINDOWS"), QStringLiteral("1")}};
+    EXPECT_EQ(run({QStringLiteral("0301,单病人医嘱,周敏,P0001,1,")}), 0) << errors.toStdString();
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
     const QString logged = log();
     EXPECT_EQ(logged.count(QStringLiteral("\r\n")), 1) << logged.toStdString();
-    EXPECT_TRUE(logged.contains(QStringLiteral("药品库存查询"))) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("单病人医嘱"))) << logged.toStdString();
 }
 
 // The order list, opened by each of its titles on the demo store, loads the

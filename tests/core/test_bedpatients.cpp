@@ -1,10 +1,8 @@
 #include "support/DemoStoreTest.h"
 
 #include "core/BedPatients.h"
-#include "core/FrmMain.h"
 #include "core/PinyinInput.h"
 #include "core/SharedRecords.h"
-#include "core/Startup.h"
 #include "platform/AppPaths.h"
 #include "platform/UiServices.h"
 #include "servers/CreateObject.h"
@@ -279,19 +277,6 @@ TEST_F(BedPatientsTest, LookupsOfAListNeverLoadedReportAndFindNothing)
     ASSERT_EQ(ui.shown.size(), 3u);
     for (const UiRecorder::Shown& s : ui.shown)
         EXPECT_EQ(s.icon, vbCritical);
-}
-
-TEST_F(BedPatientsTest, StartupAndTheMenuLoadTheListThroughTheirHooks)
-{
-    installBedPatientHooks();
-    for (const auto* hook : {&FrmMain::loadWardBedPatients, &Startup::loadWardBedPatients}) {
-        resetBedPatients();
-        ASSERT_TRUE(*hook);
-        (*hook)();
-        EXPECT_EQ(gBedPatients.size(), 31u);
-    }
-    FrmMain::loadWardBedPatients = nullptr;
-    Startup::loadWardBedPatients = nullptr;
 }
 
 TEST_F(BedPatientsTest, AWardOfMoreThan32767PatientsIsCountedWhole)

@@ -38,4 +38,26 @@ TEST_F(CurrentUserTest, OperatorOfTheCommandLineBecomesTheUser)
     }
 }
 
+TEST_F(CurrentUserTest, ARightIsItsLetterInTheUsersRightsCaseAndAll)
+{
+    struct Case {
+        const char* rights;
+        char letter;
+        bool granted;
+    };
+    const Case cases[] = {
+        {"HF", 'H', true}, {"HF", 'F', true},  {"hf", 'H', false}, {"F", 'H', false},
+        {"", 'H', false},  {"xHy", 'H', true}, {"H", 'h', false},
+    };
+    for (const Case& c : cases) {
+        gUser.Rights = QString::fromLatin1(c.rights);
+        EXPECT_EQ(hasRight(QLatin1Char(c.letter)), c.granted) << c.rights << " " << c.letter;
+    }
+    // The rights are those of the user the command line named.
+    LoadCurrentUser(Demo::OperatorName, Demo::Dept1);
+    EXPECT_TRUE(hasRight(QLatin1Char('H')));
+    LoadCurrentUser(QStringLiteral("无此人"), Demo::Dept1);
+    EXPECT_FALSE(hasRight(QLatin1Char('H')));
+}
+
 } // namespace

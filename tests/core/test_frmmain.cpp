@@ -1,3 +1,4 @@
+#include "core/BedPatients.h"
 #include "core/ErrorReporter.h"
 #include "core/FrmMain.h"
 #include "core/SharedRecords.h"
@@ -65,11 +66,13 @@ protected:
         setSettingsFolderForTests(folder.path() + QStringLiteral("/settings"));
         resetSharedRecords();
         clearWindowRegistry();
-        FrmMain::loadWardBedPatients = nullptr;
+        resetBedPatients();
+        // The fee-list item loads this ward's beds before its window shows.
+        gSysParam.Ward_Code = Demo::WardCode;
     }
     void TearDown() override
     {
-        FrmMain::loadWardBedPatients = nullptr;
+        resetBedPatients();
         clearWindowRegistry();
         setSettingsFolderForTests(QString());
         setProgramFolderForTests(QString());
@@ -194,26 +197,35 @@ TEST_F(FrmMainTest, SharedItemsBringBackTheirOneWindowAndNewItemsOpenAnother)
 TEST_F(FrmMainTest, FeeListLoadsTheWardPatientsBeforeEachShowing)
 {
     FakeWindows feeList;
-    registerWindow(WindowId::FrmDayPrint, feeList.factory());
-    std::vector<bool> shownWhenLoading;
-    FrmMain::loadWardBedPatients = [&] {
-        shownWhenLoading.push_back(feeList.shared && feeList.shared->isVisible());
-    };
+    const WindowFactory fake = feeList.factory();
+    // What the window would find in the bed list each time it is asked for.
+    std::vector<std::size_t> bedsWhenAsked;
+    registerWindow(WindowId::FrmDayPrint, WindowFactory{[&] {
+                                                            bedsWhenAsked.push_back(gBedPatients.size());
+                                                            return fake.sharedInstance();
+                                                        },
+                                                        fake.newInstance});
     FrmMain main;
     main.MnuDayPrint1->trigger();
+    const std::size_t wardBeds = gBedPatients.size();
+    ASSERT_GT(wardBeds, 1u);
     feeList.shared->hide();
+    // A bed list changed since is loaded afresh.
+    resetBedPatients();
     main.MnuDayPrint1->trigger();
 
-    EXPECT_EQ(shownWhenLoading, (std::vector<bool>{false, false}));
+    EXPECT_EQ(bedsWhenAsked, (std::vector<std::size_t>{wardBeds, wardBeds}));
     EXPECT_TRUE(feeList.shared->isVisible());
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 
-    // A loader that fails stops the opening and is reported.
+    // Without a ward the nurse is told, and the window shows the blank list.
     feeList.shared->hide();
-    FrmMain::loadWardBedPatients = [] { throw AppError(3021, QStringLiteral("GetPatWithBed"), QStringLiteral("无当前记录")); };
+    gSysParam.Ward_Code.clear();
     main.MnuDayPrint1->trigger();
-    EXPECT_FALSE(feeList.shared->isVisible());
+    EXPECT_TRUE(feeList.shared->isVisible());
+    EXPECT_EQ(gBedPatients.size(), 1u);
     ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].text, QStringLiteral("无当前记录"));
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("病区没有设置，请先设置病区"));
 }
 
 TEST_F(FrmMainTest, FailuresOfTheOpeningAreReportedAndTheMenuStaysUsable)

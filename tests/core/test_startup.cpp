@@ -1,3 +1,4 @@
+#include "core/BedPatients.h"
 #include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
 #include "core/FrmMain.h"
@@ -132,14 +133,14 @@ protected:
         resetSharedRecords();
         resetDictionaries();
         resetLoginIni();
-        Startup::loadWardBedPatients = nullptr;
+        resetBedPatients();
     }
 
     void TearDown() override
     {
         windows.clear();
         clearWindowRegistry();
-        Startup::loadWardBedPatients = nullptr;
+        resetBedPatients();
         setProgramFileForTests(QString());
         setProgramFolderForTests(QString());
         setSettingsFolderForTests(QString());
@@ -165,6 +166,9 @@ protected:
             FakeWindow* window = fake.get();
             windows[id] = std::move(fake);
             registerWindow(id, WindowFactory{[window] {
+                                                 // The ward's bed list, when start-up loaded it first.
+                                                 if (gBedPatients.size() > 1)
+                                                     window->calls << QStringLiteral("bedPatients");
                                                  window->calls << (gFreqTable.isSized()
                                                                        ? QStringLiteral("instance+freq")
                                                                        : QStringLiteral("instance"));
@@ -210,7 +214,6 @@ TEST_P(Dispatch, FillsValidatesAndShowsTheTitlesWindow)
 {
     const DispatchCase& c = GetParam();
     registerAllFakes();
-    Startup::loadWardBedPatients = [this] { windows[WindowId::FrmDayPrint]->calls << QStringLiteral("bedPatients"); };
 
     ASSERT_EQ(runStartup(QString::fromUtf8(c.commandLine)), 0);
 
@@ -304,11 +307,9 @@ TEST_F(StartupTest, UnknownOrBlankSurroundedTitleLoadsEverythingAndOpensNothing)
 TEST_F(StartupTest, TitleWithoutItsWindowOpensNothingAndSaysSoOnlyInTheLog)
 {
     for (const char* line : {"0301,计价单,05,周敏,", "0301,单病人医嘱,周敏,P001,3,", "0301,病人费用清单打印(样式一),"}) {
-        bool loaderCalled = false;
-        Startup::loadWardBedPatients = [&] { loaderCalled = true; };
         EXPECT_EQ(runStartup(QString::fromUtf8(line)), 0) << line;
         EXPECT_FALSE(anyWindowVisible()) << line;
-        EXPECT_FALSE(loaderCalled) << line;
+        EXPECT_TRUE(gBedPatients.empty()) << line;
     }
     EXPECT_TRUE(ui.shown.empty()) << ui.texts().join(u'|').toStdString();
     QFile log(logFilePath());

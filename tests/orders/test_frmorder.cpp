@@ -966,9 +966,8 @@ TEST_F(OrderEditorSave, NewOrderIsStoredAndAppendedToTheList)
 TEST_F(OrderEditorSave, StoredOrderKeepsItsNumbersWhenTheListCannotTakeItsRow)
 {
     struct FailingRows : OrderRowsTarget {
-        int appendOrderRow(const Cells&) override { throw AppError(5, "frmOrdersList", "append"); }
-        int insertSubOrderRow(const Cells&) override { throw AppError(5, "frmOrdersList", "insert"); }
-        int replaceOrderRow(const Cells&) override { throw AppError(5, "frmOrdersList", "replace"); }
+        int showAddedOrder(const SavedOrderKey&) override { throw AppError(5, "frmOrdersList", "append"); }
+        int showChangedOrder(const SavedOrderKey&) override { throw AppError(5, "frmOrdersList", "replace"); }
     } failing;
     showPatient(QStringLiteral("01"));
     frmOrder& e = openNew();

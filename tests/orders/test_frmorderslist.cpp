@@ -339,6 +339,35 @@ TEST_F(OrdersListTest, IdLoadRefusesAnotherPatientInTheBed)
     EXPECT_FALSE(list->CmdPrint->isEnabled());
 }
 
+// A lookup that fails after a patient was loaded leaves the list holding no
+// one: nothing of the last patient is shown or acted on.
+TEST_F(OrdersListTest, ALookupThatFailsLeavesNoPatient)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> load;
+    };
+    const Case cases[] = {
+        {"by bed", [&] { loadBed(QStringLiteral("03")); }},
+        {"by id", [&] { loadId(Demo::PatientYoung); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->close();  // the same bed is looked up again
+        ASSERT_FALSE(loadBed(QStringLiteral("01")));
+        ASSERT_EQ(list->patientId(), Demo::PatientAllOrders);
+        store->execute(QStringLiteral("alter table inpadm.patient_master rename to patient_master_away"));
+        ui.clear();
+        c.load();
+        store->execute(QStringLiteral("alter table inpadm.patient_master_away rename to patient_master"));
+        EXPECT_EQ(ui.shown.size(), 1u);
+        EXPECT_FALSE(list->patient().isLoaded());
+        EXPECT_TRUE(list->txtName->text().isEmpty());
+        EXPECT_TRUE(list->txtPatientId->text().isEmpty());
+        EXPECT_FALSE(list->cbNew->isEnabled());
+    }
+}
+
 TEST_F(OrdersListTest, FiltersListTheirOrders)
 {
     // Before a patient is loaded the options list nothing.
@@ -520,43 +549,69 @@ TEST_F(OrdersListTest, EnterMovesToTheNextControl)
     EXPECT_NE(QApplication::focusWidget(), list->txtPatientId);
 }
 
-TEST_F(OrdersListTest, RowsWrittenBackByTheEditorKeepTheLayout)
+// A stored order handed back by its numbers shows exactly as the list's own
+// load shows it, wherever it goes in the grid.
+TEST_F(OrdersListTest, OrdersHandedBackByTheirNumbersShowAsTheLoadShowsThem)
 {
     loadBed(QStringLiteral("01"));
     list->optTypeAll->click();
+    auto rowTexts = [&](int r) {
+        QStringList texts;
+        for (int c = 0; c < ColumnCount; ++c)
+            texts << grid()->TextMatrix(r, c);
+        return texts;
+    };
+    auto keyOf = [&](int r) {
+        return SavedOrderKey{list->patientId(), list->visitId(), grid()->TextMatrix(r, ColOrderNo).toInt(),
+                             grid()->TextMatrix(r, ColSubNo).toInt()};
+    };
+    // The first order with a sub-order: its main row and its last sub row.
+    int main = -1;
+    for (int r = 1; r + 1 < grid()->Rows() && main < 0; ++r)
+        if (grid()->TextMatrix(r, ColSubNo) == "1" && grid()->TextMatrix(r + 1, ColSubNo) == "2")
+            main = r;
+    ASSERT_GT(main, 0);
+    int lastSub = main + 1;
+    while (lastSub + 1 < grid()->Rows() && grid()->TextMatrix(lastSub + 1, ColOrderNo) == grid()->TextMatrix(main, ColOrderNo))
+        ++lastSub;
+    const QStringList mainTexts = rowTexts(main);
+    const QStringList subTexts = rowTexts(lastSub);
+    const QColor mainColor = grid()->Cell(flexcpForeColor, main, ColMarker).value<QColor>();
+    const SavedOrderKey mainKey = keyOf(main);
+    const SavedOrderKey subKey = keyOf(lastSub);
+
+    // Added: a sub-order goes back after its group, a main order at the end.
+    grid()->RemoveItem(lastSub);
+    EXPECT_EQ(list->showAddedOrder(subKey), lastSub);
+    EXPECT_EQ(rowTexts(lastSub), subTexts);
     const int rows = grid()->Rows();
-    OrderRowsTarget::Cells main{};
-    main[ColType] = QStringLiteral("1");
-    main[ColClass] = u8("化验");
-    main[ColText] = u8("尿常规");
-    main[ColOrderNo] = QStringLiteral("90");
-    main[ColSubNo] = QStringLiteral("1");
-    main[ColStatus] = QStringLiteral("1");
-    main[ColOrderedBy] = Demo::Dept1;
-    EXPECT_EQ(list->appendOrderRow(main), rows);
-    EXPECT_EQ(grid()->TextMatrix(rows, ColMarker), Marker);
-    EXPECT_EQ(grid()->Cell(flexcpForeColor, rows, ColMarker).value<QColor>(), toQColor(gSysParam.NewOrderColor));
+    EXPECT_EQ(list->showAddedOrder(mainKey), rows);
+    EXPECT_EQ(rowTexts(rows), mainTexts);
+    EXPECT_EQ(grid()->Cell(flexcpForeColor, rows, ColMarker).value<QColor>(), mainColor);
+    grid()->RemoveItem(rows);
 
-    // A sub-order of the first main order goes after that order's group.
-    const QString firstNo = grid()->TextMatrix(1, ColOrderNo);
-    int groupEnd = 1;
-    while (groupEnd + 1 < grid()->Rows() && grid()->TextMatrix(groupEnd + 1, ColOrderNo) == firstNo)
-        ++groupEnd;
-    OrderRowsTarget::Cells sub{};
-    sub[ColText] = u8("青霉素 80万U");
-    sub[ColOrderNo] = firstNo;
-    sub[ColSubNo] = QStringLiteral("9");
-    sub[ColStatus] = QStringLiteral("1");
-    EXPECT_EQ(list->insertSubOrderRow(sub), groupEnd + 1);
-    EXPECT_EQ(grid()->TextMatrix(groupEnd + 1, ColText), u8("青霉素 80万U"));
-    EXPECT_TRUE(grid()->TextMatrix(groupEnd + 1, ColMarker).isEmpty());
+    // Changed: the row of the order is read again from the store.
+    store->execute(QStringLiteral("update ordadm.orders set order_text = ? where patient_id = ? and visit_id = 1"
+                                  " and order_no = ? and order_sub_no = 1"),
+                   {u8("改过的医嘱"), list->patientId(), mainKey.orderNo});
+    EXPECT_EQ(list->showChangedOrder(mainKey), main);
+    const QStringList changed = rowTexts(main);
+    list->optTypePermanent->click();
+    list->optTypeAll->click();
+    EXPECT_EQ(rowTexts(main), changed);
+    EXPECT_TRUE(changed[ColText].startsWith(u8("改过的医嘱"))) << changed[ColText].toStdString();
 
-    main[ColText] = u8("尿常规+沉渣");
-    const int at = list->replaceOrderRow(main);
-    EXPECT_EQ(at, rows + 1);
-    EXPECT_EQ(grid()->TextMatrix(at, ColText), u8("尿常规+沉渣"));
-    main[ColOrderNo] = QStringLiteral("91");
-    EXPECT_EQ(list->replaceOrderRow(main), -1);
+    // What the list cannot show: an order it does not list, one the store
+    // does not hold, and another patient's.
+    const int before = grid()->Rows();
+    SavedOrderKey unknown = mainKey;
+    unknown.orderNo = 9999;
+    EXPECT_EQ(list->showChangedOrder(unknown), -1);
+    EXPECT_EQ(list->showAddedOrder(unknown), -1);
+    SavedOrderKey other = mainKey;
+    other.patientId = Demo::PatientYoung;
+    EXPECT_EQ(list->showAddedOrder(other), -1);
+    EXPECT_EQ(grid()->Rows(), before);
 }
 
 // ---- the actions

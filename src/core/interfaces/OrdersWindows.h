@@ -2,8 +2,6 @@
 
 #include "core/interfaces/BedValidatingTarget.h"
 
-#include <array>
-
 // The single-patient order list.
 class OrdersListTarget : public virtual BedValidatingTarget
 {
@@ -25,21 +23,29 @@ public:
     virtual void setCaption(const QString& caption) = 0;
 };
 
-// The order list's grid as the windows that append orders to it reach it
-// (the order editor's save, the template import). A row is the 18 cell
-// texts of the list's layout; the list colours a main order's marker by the
-// row's status and type.
+// The numbers of an order as the order server stored it.
+struct SavedOrderKey
+{
+    QString patientId;
+    qint16 visitId = 0;
+    qint32 orderNo = 0;
+    qint32 subNo = 0;
+};
+
+// The order list as the windows that store orders reach it (the order
+// editor's save, the template import). They hand over the stored order's
+// numbers, and the list reads the order's row with the same loader that
+// fills its grid, so no window can show an order in texts of its own.
 class OrderRowsTarget : public virtual WindowTarget
 {
 public:
-    using Cells = std::array<QString, 18>;
-    // A new order at the end; returns its row.
-    virtual int appendOrderRow(const Cells& cells) = 0;
-    // A new sub-order after the last row of its main order's group (the
-    // order number in column 10); at the end when the main order is not
-    // listed. Returns its row.
-    virtual int insertSubOrderRow(const Cells& cells) = 0;
-    // A changed order written into the row of the same order and sub
-    // number; returns that row, or -1 when the grid does not hold it.
-    virtual int replaceOrderRow(const Cells& cells) = 0;
+    // A new order: a main order's row at the end, a sub-order's after the
+    // last row of its order's group (at the end when that order is not
+    // listed). Returns the row; -1 when the store does not hold the order or
+    // it is not of the list's patient.
+    virtual int showAddedOrder(const SavedOrderKey& order) = 0;
+    // A changed order: the row of the same order and sub number read again.
+    // Returns that row; -1 when the grid does not list it or the store no
+    // longer holds it.
+    virtual int showChangedOrder(const SavedOrderKey& order) = 0;
 };

@@ -5,10 +5,5 @@
 
 void registerOrdersWindows()
 {
-    registerWindow(WindowId::frmOrdersList, {[] { return static_cast<QWidget*>(frmOrdersList::sharedInstance()); },
-                                             [] {
-                                                 auto* list = new frmOrdersList;
-                                                 list->setAttribute(Qt::WA_DeleteOnClose);
-                                                 return static_cast<QWidget*>(list);
-                                             }});
+    registerWindowClass<frmOrdersList>(WindowId::frmOrdersList);
 }

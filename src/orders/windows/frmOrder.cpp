@@ -11,7 +11,6 @@
 #include "order_rules/OrderSave.h"
 #include "order_rules/windows/OrderForm.h"
 #include "orders/OrderListRules.h"
-#include "orders/SavedOrderRow.h"
 #include "platform/AppPaths.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
@@ -1400,28 +1399,20 @@ void frmOrder::cbSave_Click()
 
 void frmOrder::writeBackSaved(bool added)
 {
-    if (!grdList)
+    if (!grdList || !rowsTarget)
         return;
-    const OrderDraft d = draft();
-    const SavedOrder saved{d, Dosage, Orderno, OrderSubNo, gLaunch.DeptCode};
-    if (added) {
-        if (!rowsTarget)
-            return;
-        const auto cells = savedOrderCells(saved, chkSubOrder->isChecked() ? SavedRow::NewSubOrder : SavedRow::NewMainOrder, {});
-        const int row = chkSubOrder->isChecked() ? rowsTarget->insertSubOrderRow(cells) : rowsTarget->appendOrderRow(cells);
-        grdList->setRow(row);
-        grdList->setRowSel(row);
+    // The list shows the order as it reads it from the store, not as the
+    // boxes here hold it.
+    const SavedOrderKey order{Trim(PatientID), qint16(VisitID), Orderno, OrderSubNo};
+    if (!added) {
+        rowsTarget->showChangedOrder(order);
         return;
     }
-    const int row = grdList->Row();
-    if (row < 1 || qint32(Val(grdList->TextMatrix(row, OrderList::ColOrderNo))) != Orderno ||
-        qint32(Val(grdList->TextMatrix(row, OrderList::ColSubNo))) != OrderSubNo)
-        return;
-    SavedRowCells before;
-    for (int c = 0; c < int(before.size()); ++c)
-        before[size_t(c)] = grdList->TextMatrix(row, c);
-    if (rowsTarget)
-        rowsTarget->replaceOrderRow(savedOrderCells(saved, SavedRow::ChangedOrder, before));
+    const int row = rowsTarget->showAddedOrder(order);
+    if (row >= 1) {
+        grdList->setRow(row);
+        grdList->setRowSel(row);
+    }
 }
 
 // ---- keys and hints ---------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "core/MoneyChecks.h"
 #include "core/PinyinInput.h"
 #include "core/SharedRecords.h"
+#include "core/SharedWindow.h"
 #include "core/WindowRegistry.h"
 #include "core/interfaces/OrderPrintWindows.h"
 #include "db/Recordset.h"
@@ -39,7 +40,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -99,20 +99,11 @@ void skipOnError(Work&& work)
     }
 }
 
-QPointer<frmOrdersList>& sharedList()
-{
-    static QPointer<frmOrdersList> instance;
-    return instance;
-}
-
 }  // namespace
 
 frmOrdersList* frmOrdersList::sharedInstance()
 {
-    QPointer<frmOrdersList>& instance = sharedList();
-    if (!instance)
-        instance = new frmOrdersList;
-    return instance;
+    return sharedWindow<frmOrdersList>();
 }
 
 frmOrdersList::frmOrdersList(QWidget* parent) : QWidget(parent), notice_(std::make_unique<WardNotice>())
@@ -420,10 +411,10 @@ std::optional<Currency> frmOrdersList::RefreshForecastMoney(const QString& patie
             g->setCellForeColor(1, col, 1, col,
                                 amount < Currency() ? NegativeMoneyColor : toQColor(0x80000008u));
         };
-        g->setTextMatrix(1, 0, moneyText(mPrepayments));
-        g->setTextMatrix(1, 4, moneyText(mValidMoney));
-        g->setTextMatrix(1, 2, moneyText(mUsableMoney));
-        redBelowZero(4, mValidMoney);
+        g->setTextMatrix(1, 0, moneyText(mPatient.prepayments));
+        g->setTextMatrix(1, 4, moneyText(mPatient.validMoney));
+        g->setTextMatrix(1, 2, moneyText(mPatient.usableMoney));
+        redBelowZero(4, mPatient.validMoney);
         Recordset rows = assistant->GetForcastMoney(Trim(patientId), visitId);
         const ForecastMoney forecast = sumForecastMoney(rows);
         g->setTextMatrix(1, 6, moneyText(forecast.Yc));
@@ -434,7 +425,7 @@ std::optional<Currency> frmOrdersList::RefreshForecastMoney(const QString& patie
         const Currency remaining = shown(4) - shown(6) - shown(8) - shown(10);
         g->setTextMatrix(1, 12, moneyText(remaining));
         redBelowZero(12, remaining);
-        return balanceLessForecast(mValidMoney, forecast);
+        return balanceLessForecast(mPatient.validMoney, forecast);
     } catch (...) {
         UiServices::instance().restoreCursor();
         ShowError(currentError());
@@ -471,7 +462,8 @@ void frmOrdersList::mskBedNo_Validate(bool& cancel)
     loadBedPatient(QString(), std::nullopt, cancel);
 }
 
-void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<PatientKey>& expected, bool& cancel)
+void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<LoadedPatient>& expected,
+                                   bool& cancel)
 {
     if (mskBedNo->text() == mLastBedNo)
         return;
@@ -481,54 +473,41 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<P
         wait.emplace();
         const QString ward = expected ? ownWard : GetWardByDept(deptCodeOf(Comdept->currentText()));
         auto assistant = createOrRaise<OrdersAssistant>(QStringLiteral("mskBedNo_Validate"));
-        Recordset rs = assistant->RetBedPatient(ward, Trim(mskBedNo->text()));
-        if (expected && !rs.Eof() &&
-            (rs.Fields(QStringLiteral("Patient_Id")).Text() != expected->patientId ||
-             CInt(rs.Fields(QStringLiteral("visit_id")).Value()) != expected->visitId)) {
+        std::optional<LoadedPatient> found;
+        try {
+            found = loadedPatientOf(assistant->RetBedPatient(ward, Trim(mskBedNo->text())));
+        } catch (...) {
+            // A patient that could not be read whole is no patient to act on.
+            dropPatient();
+            throw;
+        }
+        if (expected && found &&
+            (found->patientId != expected->patientId || found->visitId != expected->visitId)) {
             // The bed holds someone else now: nothing of his is shown as the
             // patient asked for.
             wait.reset();
             MsgBox(QStringLiteral("床号%1上不是病人%2，未载入该病人").arg(Trim(mskBedNo->text()), expected->patientId),
                    vbExclamation | vbOKOnly, gMsgTitle);
-            mPatientId.clear();
-            mVisitId = 0;
+            forgetPatient();
             mLastBedNo.clear();
-            EnableEditButtons(false);
             CmdPrint->setEnabled(false);
             return;
         }
         EnableEditButtons(true);
-        if (rs.Eof()) {
+        if (!found) {
             MsgBox(QStringLiteral("空床,请重新输入床号"), vbCritical | vbOKOnly, gMsgTitle);
-            mPatientId.clear();
-            mVisitId = 0;
-            for (QLineEdit* box : {txtName, txtSex, txtAge, txtPatientId, txtDiagonis, txtDoctor, txtDept,
-                                   txtChargeType, txtbah})
-                box->clear();
+            mPatient = LoadedPatient{};
+            clearHeader();
             cancel = true;
             wait.reset();
             EnableEditButtons(false);
             return;
         }
-        auto text = [&rs](const char* field) { return rs.Fields(QString::fromLatin1(field)).Text(); };
-        gPatDeptCode = text("Dept_Code");
-        mPatientId = text("Patient_Id");
-        mVisitId = CInt(rs.Fields(QStringLiteral("visit_id")).Value());
-        gLaunch.PatientId = mPatientId;
-        gLaunch.VisitId = text("visit_id");
-        mPrepayments = rs.Fields(QStringLiteral("PrepayMents")).Cur();
-        mValidMoney = rs.Fields(QStringLiteral("Valid_Money")).Cur();
-        mUsableMoney = rs.Fields(QStringLiteral("UsableMoney")).Cur();
-        mChargeType = text("charge_type");
-        txtChargeType->setText(mChargeType);
-        txtName->setText(text("Name"));
-        txtSex->setText(text("sex"));
-        txtAge->setText(GetAgeText(CDate(rs.Fields(QStringLiteral("birth_date")).Value())));
-        txtPatientId->setText(mPatientId);
-        txtDiagonis->setText(text("Diagnosis"));
-        txtDoctor->setText(text("Doctor_In_Charge"));
-        txtDept->setText(text("dept_name"));
-        txtbah->setText(text("MR_NO"));
+        mPatient = std::move(*found);
+        gPatDeptCode = mPatient.deptCode;
+        gLaunch.PatientId = mPatient.patientId;
+        gLaunch.VisitId = QString::number(mPatient.visitId);
+        showPatient();
 
         // Selecting the options queries only once a patient was loaded before.
         if (!optTypeAll->isChecked()) {
@@ -547,9 +526,10 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<P
         wait.reset();
         // The panel's forecast serves the money state too: the same patient
         // row and forecast are not read a second time.
-        const std::optional<Currency> balance = RefreshForecastMoney(mPatientId, mVisitId);
+        const std::optional<Currency> balance = RefreshForecastMoney(mPatient.patientId, mPatient.visitId);
         CmdPrint->setEnabled(true);
-        showMoneyState(moneyState(gSysParam, balance ? *balance : Money_stop(mPatientId, mVisitId)));
+        showMoneyState(
+            moneyState(gSysParam, balance ? *balance : Money_stop(mPatient.patientId, mPatient.visitId)));
         grdOrderList->setRows(1);
     } catch (...) {
         wait.reset();
@@ -557,10 +537,43 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<P
     }
 }
 
+void frmOrdersList::showPatient()
+{
+    const LoadedPatient& p = mPatient;
+    txtChargeType->setText(p.chargeType);
+    txtName->setText(p.name);
+    txtSex->setText(p.sex);
+    txtAge->setText(p.ageText);
+    txtPatientId->setText(p.patientId);
+    txtDiagonis->setText(p.diagnosis);
+    txtDoctor->setText(p.doctorInCharge);
+    txtDept->setText(p.deptName);
+    txtbah->setText(p.mrNo);
+}
+
+void frmOrdersList::clearHeader()
+{
+    for (QLineEdit* box :
+         {txtName, txtSex, txtAge, txtPatientId, txtDiagonis, txtDoctor, txtDept, txtChargeType, txtbah})
+        box->clear();
+}
+
+void frmOrdersList::forgetPatient()
+{
+    mPatient = LoadedPatient{};
+    EnableEditButtons(false);
+}
+
+void frmOrdersList::dropPatient()
+{
+    forgetPatient();
+    clearHeader();
+}
+
 void frmOrdersList::checkDischarge()
 {
     auto discharges = createOrRaise<PreDischagedPatsVC>(QStringLiteral("mskBedNo_Validate"));
-    Recordset discharge = discharges->FindWardR(Trim(mPatientId), mVisitId);
+    Recordset discharge = discharges->FindWardR(Trim(mPatient.patientId), mPatient.visitId);
     if (discharge.Eof())
         return;
     MsgBox(QStringLiteral("病人已下出院医嘱"), vbInformation | vbOKOnly, gMsgTitle);
@@ -574,7 +587,7 @@ void frmOrdersList::txtPatientId_Validate(bool& cancel)
 {
     if (Comdept->currentText().isEmpty())
         return;
-    if (txtPatientId->text().isEmpty() && mPatientId.isEmpty())
+    if (txtPatientId->text().isEmpty() && !mPatient.isLoaded())
         return;
     std::optional<WaitCursor> wait;
     try {
@@ -583,34 +596,34 @@ void frmOrdersList::txtPatientId_Validate(bool& cancel)
         if (!assistant)
             throw AppError(ErrNo::NotCreatable, QStringLiteral("病人明细费用查询"),
                            QStringLiteral("不能创建对象 Quillan.OrdersAssistant"));
-        Recordset rs = assistant->GetPatWithId(Trim(txtPatientId->text()));
-        if (rs.Eof()) {
-            mPatientId.clear();
-            mVisitId = 0;
+        std::optional<LoadedPatient> found;
+        try {
+            found = patientById(*assistant, txtPatientId->text());
+        } catch (...) {
+            dropPatient();
+            throw;
+        }
+        if (!found) {
+            mPatient = LoadedPatient{};
             cancel = true;
             return;
         }
-        auto text = [&rs](const char* field) { return rs.Fields(QString::fromLatin1(field)).Text(); };
-        const PatientKey found{text("Patient_Id"), CInt(rs.Fields(QStringLiteral("visit_id")).Value())};
-        const QString ownDept = text("Dept_Code");
-        mPatientId = found.patientId;
-        mVisitId = found.visitId;
-        mskBedNo->setText(text("bed_no"));
-        setBoxTag(mskBedNo, text("Ward_Name"));
-        txtDept->setText(text("dept_name"));
-        txtName->setText(text("Name"));
-        setBoxTag(txtName, text("bed_no"));
-        txtAge->setText(GetAgeText(CDate(rs.Fields(QStringLiteral("birth_date")).Value())));
-        mPrepayments = rs.Fields(QStringLiteral("PrepayMents")).Cur();
-        mValidMoney = rs.Fields(QStringLiteral("Valid_Money")).Cur();
-        mUsableMoney = rs.Fields(QStringLiteral("UsableMoney")).Cur();
-        gPatDeptCode = ownDept;
-        txtPatientId->setText(mPatientId);
-        txtDiagonis->setText(text("Diagnosis"));
-        txtDoctor->setText(text("Doctor_In_Charge"));
-        mChargeType = text("charge_type");
-        txtChargeType->setText(mChargeType);
-        txtbah->setText(text("MR_NO"));
+        mPatient = *found;
+        // The id lookup's header: its row tells no sex, which the bed's
+        // lookup below brings.
+        const LoadedPatient& p = mPatient;
+        mskBedNo->setText(p.bedNo);
+        setBoxTag(mskBedNo, p.wardName);
+        txtDept->setText(p.deptName);
+        txtName->setText(p.name);
+        setBoxTag(txtName, p.bedNo);
+        txtAge->setText(p.ageText);
+        gPatDeptCode = p.deptCode;
+        txtPatientId->setText(p.patientId);
+        txtDiagonis->setText(p.diagnosis);
+        txtDoctor->setText(p.doctorInCharge);
+        txtChargeType->setText(p.chargeType);
+        txtbah->setText(p.mrNo);
 
         grdOrderList->setRows(1);
         // The bed is looked up in the patient's own ward, whichever
@@ -618,7 +631,7 @@ void frmOrdersList::txtPatientId_Validate(bool& cancel)
         // not met by the empty-bed message or another patient's header.
         bool bedCancel = true;
         if (!mskBedNo->text().isEmpty())
-            loadBedPatient(GetWardByDept(ownDept), found, bedCancel);
+            loadBedPatient(GetWardByDept(found->deptCode), found, bedCancel);
         wait.reset();
     } catch (...) {
         wait.reset();
@@ -638,7 +651,7 @@ bool frmOrdersList::GetOrder(OrderEditorTarget& frm)
     try {
         wait.emplace();
         const int r = grdOrderList->RowSel();
-        const auto order = OrderEditorLink::readOrder(Trim(mPatientId), mVisitId,
+        const auto order = OrderEditorLink::readOrder(Trim(mPatient.patientId), mPatient.visitId,
                                                       CInt(grdOrderList->TextMatrix(r, ColOrderNo)),
                                                       CInt(grdOrderList->TextMatrix(r, ColSubNo)));
         if (!order)
@@ -647,7 +660,7 @@ bool frmOrdersList::GetOrder(OrderEditorTarget& frm)
         frm.showOrder(*order,
                       {txtAge->text(), txtName->text(), mskBedNo->text(), txtSex->text(), txtDiagonis->text(),
                        txtDoctor->text()},
-                      mPatientId, mVisitId);
+                      mPatient.patientId, mPatient.visitId);
         frm.setIsActive(true);
         return true;
     } catch (...) {
@@ -668,7 +681,7 @@ std::unique_ptr<frmOrder> frmOrdersList::newEditor()
     editor->GetOrder = [this](frmOrder& e) { return GetOrder(e); };
     // Every opening knows the patient's charge type: a browse editor may
     // still enter a new order ("[&A]新增"), whose drug lines are priced by it.
-    editor->ChargeType = mChargeType;
+    editor->ChargeType = mPatient.chargeType;
     return editor;
 }
 
@@ -696,12 +709,12 @@ void frmOrdersList::cbNew_Click()
         e.txtDiagonis->setText(txtDiagonis->text());
     });
     // The loaded patient, not whatever the id box holds now.
-    e.PatientID = mPatientId;
-    e.VisitID = mVisitId;
+    e.PatientID = mPatient.patientId;
+    e.VisitID = mPatient.visitId;
     e.isActive = true;
     skipOnError([&] { e.exec(); });
     editor.reset();
-    skipOnError([this] { RefreshForecastMoney(mPatientId, mVisitId); });
+    skipOnError([this] { RefreshForecastMoney(mPatient.patientId, mPatient.visitId); });
 }
 
 void frmOrdersList::cbModify_Click()
@@ -715,7 +728,7 @@ void frmOrdersList::cbModify_Click()
         // The status as stored now: another workstation may have verified
         // or deleted the order since the grid was filled.
         auto orders = createOrRaise<OrdersVC>(QStringLiteral("cbModify_Click"));
-        Recordset found = orders->FindR(Trim(mPatientId), mVisitId, CInt(grdOrderList->TextMatrix(r, ColOrderNo)),
+        Recordset found = orders->FindR(Trim(mPatient.patientId), mPatient.visitId, CInt(grdOrderList->TextMatrix(r, ColOrderNo)),
                                         CInt(grdOrderList->TextMatrix(r, ColSubNo)));
         if (found.Eof()) {
             MsgBox(QStringLiteral("该条医嘱不存在或已被他人删除"), vbCritical, gMsgTitle);
@@ -745,7 +758,7 @@ void frmOrdersList::grdOrderList_DblClick()
     try {
         wait.emplace();
         auto orders = createOrRaise<OrdersVC>(QStringLiteral("grdOrderList_DblClick"));
-        Recordset found = orders->FindR(Trim(mPatientId), mVisitId, CInt(grdOrderList->TextMatrix(r, ColOrderNo)),
+        Recordset found = orders->FindR(Trim(mPatient.patientId), mPatient.visitId, CInt(grdOrderList->TextMatrix(r, ColOrderNo)),
                                         CInt(grdOrderList->TextMatrix(r, ColSubNo)));
         if (found.Eof())
             return;
@@ -849,7 +862,7 @@ void frmOrdersList::LoadOrders(std::optional<int> orderType)
         status = StatusNew;
     try {
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadOrders"));
-        const BoundSql q = ordersQuery(mPatientId, mVisitId, typeFilterOf(orderType), status, CmbClass->currentText());
+        const BoundSql q = ordersQuery(mPatient.patientId, mPatient.visitId, typeFilterOf(orderType), status, CmbClass->currentText());
         Recordset rs = sql->ExecuteSQLText(q.text, q.params, gridFields());
         FillOrderGrid(rs);
     } catch (...) {
@@ -861,7 +874,7 @@ void frmOrdersList::LoadTodayOrders()
 {
     try {
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadTodayOrders"));
-        const BoundSql q = todayOrdersQuery(mPatientId, mVisitId, QDate::currentDate());
+        const BoundSql q = todayOrdersQuery(mPatient.patientId, mPatient.visitId, QDate::currentDate());
         Recordset rs = sql->ExecuteSQLText(q.text, q.params, gridFields());
         FillOrderGrid(rs);
     } catch (...) {
@@ -877,7 +890,7 @@ void frmOrdersList::ShowReturnedDrugOrders()
         auto sql = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
         if (!sql)
             throw AppError(ErrNo::NotCreatable, QStringLiteral("家庭档案"), QStringLiteral("不能创建对象Tarvello.SqlExcute"));
-        const BoundSql q = returnedDrugOrdersQuery(mPatientId, mVisitId);
+        const BoundSql q = returnedDrugOrdersQuery(mPatient.patientId, mPatient.visitId);
         Recordset rs = sql->ExecuteSQLText(q.text, q.params, gridFields());
         FillOrderGrid(rs);
     } catch (...) {
@@ -915,16 +928,55 @@ void frmOrdersList::gridClicked()
 
 // ---- rows written by other windows ------------------------------------------------------
 
-int frmOrdersList::appendOrderRow(const Cells& cells)
+std::optional<OrderGridRow> frmOrdersList::storedOrderRow(const SavedOrderKey& order)
+{
+    // Only the loaded patient's orders have a place in the grid.
+    if (!mPatient.isLoaded() || Trim(order.patientId) != Trim(mPatient.patientId) ||
+        order.visitId != mPatient.visitId)
+        return std::nullopt;
+    auto sql = createOrRaise<SQLExcute>(QStringLiteral("storedOrderRow"));
+    const BoundSql q = oneOrderQuery(mPatient.patientId, mPatient.visitId, order.orderNo, order.subNo);
+    Recordset rs = sql->ExecuteSQLText(q.text, q.params, gridFields());
+    if (rs.Eof())
+        return std::nullopt;
+    return gridRowOf(rs);
+}
+
+int frmOrdersList::showAddedOrder(const SavedOrderKey& order)
+{
+    std::optional<OrderGridRow> row = storedOrderRow(order);
+    if (!row)
+        return -1;
+    return row->isMainOrder() ? appendOrderRow(row->cells) : insertSubOrderRow(row->cells);
+}
+
+int frmOrdersList::showChangedOrder(const SavedOrderKey& order)
+{
+    for (int r = 1; r < grdOrderList->Rows(); ++r) {
+        if (Val(grdOrderList->TextMatrix(r, ColOrderNo)) != order.orderNo ||
+            Val(grdOrderList->TextMatrix(r, ColSubNo)) != order.subNo)
+            continue;
+        std::optional<OrderGridRow> row = storedOrderRow(order);
+        if (!row)
+            return -1;
+        for (int c = 0; c < ColumnCount; ++c)
+            grdOrderList->setTextMatrix(r, c, row->cells[size_t(c)]);
+        if (row->isMainOrder())
+            paintMarker(r, int(Val(row->cells[ColStatus])));
+        return r;
+    }
+    return -1;
+}
+
+int frmOrdersList::appendOrderRow(Cells& cells)
 {
     const int row = grdOrderList->Rows();
     grdOrderList->setRows(row + 1);
-    Cells texts = cells;
-    writeRow(row, texts);
+    writeRow(row, cells);
     return row;
 }
 
-int frmOrdersList::insertSubOrderRow(const Cells& cells)
+int frmOrdersList::insertSubOrderRow(Cells& cells)
 {
     const double orderNo = Val(cells[ColOrderNo]);
     int after = -1;
@@ -935,24 +987,8 @@ int frmOrdersList::insertSubOrderRow(const Cells& cells)
         return appendOrderRow(cells);
     const int row = after + 1;
     grdOrderList->AddItem(QString(), row);
-    Cells texts = cells;
-    writeRow(row, texts);
+    writeRow(row, cells);
     return row;
-}
-
-int frmOrdersList::replaceOrderRow(const Cells& cells)
-{
-    for (int r = 1; r < grdOrderList->Rows(); ++r) {
-        if (Val(grdOrderList->TextMatrix(r, ColOrderNo)) != Val(cells[ColOrderNo]) ||
-            Val(grdOrderList->TextMatrix(r, ColSubNo)) != Val(cells[ColSubNo]))
-            continue;
-        for (int c = 0; c < ColumnCount; ++c)
-            grdOrderList->setTextMatrix(r, c, cells[size_t(c)]);
-        if (!cells[ColClass].isEmpty())
-            paintMarker(r, int(Val(cells[ColStatus])));
-        return r;
-    }
-    return -1;
 }
 
 // ---- the order actions -----------------------------------------------------------------------
@@ -995,7 +1031,7 @@ bool frmOrdersList::refuseOtherDepartment(int row, const QString& text, const QS
 
 bool frmOrdersList::passMoneyGate(bool askAtWarning)
 {
-    const MoneyState state = moneyState(gSysParam, Money_stop(mPatientId, mVisitId));
+    const MoneyState state = moneyState(gSysParam, Money_stop(mPatient.patientId, mPatient.visitId));
     showMoneyState(state);
     if (state == MoneyState::Stop) {
         MsgBox(QStringLiteral("病人的可用金额低于医院规定的最小金额，不能校对新的医嘱！"), vbOKOnly);
@@ -1026,7 +1062,7 @@ void frmOrdersList::cmbVerifyOne_Click()
             return;
         const qint16 orderNo = CInt(grdOrderList->TextMatrix(r, ColOrderNo));
         auto orders = createOrRaise<OrdersVC>(QStringLiteral("cmbVerifyOne_Click"));
-        Recordset found = orders->FindR(Trim(mPatientId), mVisitId, orderNo);
+        Recordset found = orders->FindR(Trim(mPatient.patientId), mPatient.visitId, orderNo);
         const bool billed = found.Eof() || CDbl(found.Fields(QStringLiteral("BillingAttr")).Value()) == 1;
         if (billed && !passMoneyGate(false))
             return;
@@ -1034,7 +1070,7 @@ void frmOrdersList::cmbVerifyOne_Click()
         wait.emplace();
         if (Val(grdOrderList->TextMatrix(r, ColStatus)) != StatusNew)
             return;
-        rule->VerifyOrdersOne(Trim(mPatientId), mVisitId, orderNo, user);
+        rule->VerifyOrdersOne(Trim(mPatient.patientId), mPatient.visitId, orderNo, user);
         const QString now = gridTime(QDateTime::currentDateTime());
         for (const StatusChange& change : verifyChanges(rowKeys(), 1, orderNo)) {
             grdOrderList->setTextMatrix(change.row, ColStatus, QString::number(change.status));
@@ -1086,14 +1122,14 @@ void frmOrdersList::CbCancel_Click()
             return;
         auto rule = createOrRaise<OrdersRule>(QStringLiteral("CbCancel_Click"));
         wait.emplace();
-        if (rule->CancelOrder(Trim(mPatientId), mVisitId, orderNo, subNo, user, QDateTime::currentDateTime()))
+        if (rule->CancelOrder(Trim(mPatient.patientId), mPatient.visitId, orderNo, subNo, user, QDateTime::currentDateTime()))
             return;
         wait.reset();
         MsgBox(QStringLiteral("作废成功!"), vbInformation, gMsgTitle);
         grdOrderList->setTextMatrix(r, ColStatus, QString::number(StatusCancelled));
         grdOrderList->setTextMatrix(r, ColStop, gridTime(QDateTime::currentDateTime()));
         grdOrderList->setCellForeColor(r, ColMarker, r, ColMarker, toQColor(gSysParam.CancelledColor));
-        RefreshForecastMoney(mPatientId, mVisitId);
+        RefreshForecastMoney(mPatient.patientId, mPatient.visitId);
         sendNotice(WardNotice::Kind::CancelledOrder);
     } catch (...) {
         wait.reset();
@@ -1116,12 +1152,12 @@ void frmOrdersList::cbDelete_Click()
             return;
         auto rule = createOrRaise<OrdersRule>(QStringLiteral("cbDelete_Click"));
         wait.emplace();
-        rule->DeleteOrder(Trim(mPatientId), mVisitId, CInt(grdOrderList->TextMatrix(r, ColOrderNo)),
+        rule->DeleteOrder(Trim(mPatient.patientId), mPatient.visitId, CInt(grdOrderList->TextMatrix(r, ColOrderNo)),
                           CInt(grdOrderList->TextMatrix(r, ColSubNo)));
         for (int n = deleteSpan(rowKeys(), r - 1); n > 0; --n)
             grdOrderList->RemoveItem(r);
         wait.reset();
-        RefreshForecastMoney(mPatientId, mVisitId);
+        RefreshForecastMoney(mPatient.patientId, mPatient.visitId);
     } catch (...) {
         wait.reset();
         ShowError(currentError());
@@ -1171,12 +1207,12 @@ void frmOrdersList::cbStop_Click()
         if (confirmed) {
             wait.emplace();
             const QDateTime stopTime = dialog.stopTime();
-            rule->StopOrderByNurse(dialog.doctorName(), user, stopTime, Trim(mPatientId), mVisitId, orderNo,
+            rule->StopOrderByNurse(dialog.doctorName(), user, stopTime, Trim(mPatient.patientId), mPatient.visitId, orderNo,
                                    dialog.doctorCode());
             markStopped(r, stopTime);
             wait.reset();
         }
-        RefreshForecastMoney(mPatientId, mVisitId);
+        RefreshForecastMoney(mPatient.patientId, mPatient.visitId);
         if (confirmed)
             sendNotice(WardNotice::Kind::StopOrder, grdOrderList->TextMatrix(r, ColText));
     } catch (...) {
@@ -1201,12 +1237,12 @@ void frmOrdersList::cbStopAll_Click()
         wait.emplace();
         const QDateTime stopTime = dialog.stopTime();
         auto orders = createOrRaise<OrdersVC>(QStringLiteral("cbStopAll_Click"));
-        orders->UpdateStopAll(Trim(mPatientId), mVisitId, stopTime, dialog.doctorName(), user, dialog.doctorCode());
+        orders->UpdateStopAll(Trim(mPatient.patientId), mPatient.visitId, stopTime, dialog.doctorName(), user, dialog.doctorCode());
         for (int row : stopAllRows(rowKeys(), 1))
             markStopped(row, stopTime);
         wait.reset();
         MsgBox(QStringLiteral("停医嘱成功！"), vbInformation, gMsgTitle);
-        RefreshForecastMoney(mPatientId, mVisitId);
+        RefreshForecastMoney(mPatient.patientId, mPatient.visitId);
         sendNotice(WardNotice::Kind::StopAll);
     } catch (...) {
         wait.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LoadedPatient.h"
 #include "core/interfaces/OrdersWindows.h"
 #include "orders/OrderListRules.h"
 #include "orders/WardNotice.h"
@@ -27,8 +28,9 @@ class Recordset;
 // The ward nurse's window onto one in-patient's orders: the patient by bed
 // or by id, the header and money panel, the order grid with its filters and
 // status colours, and the actions on the orders. Start-up fills it through
-// OrdersListTarget; the order editor and the template import write rows
-// into its grid through OrderRowsTarget.
+// OrdersListTarget; the order editor and the template import hand it the
+// numbers of the orders they store through OrderRowsTarget, and it reads
+// their rows itself.
 class frmOrdersList : public QWidget, public OrdersListTarget, public OrderRowsTarget
 {
     Q_OBJECT
@@ -94,10 +96,12 @@ public:
     // reported failure.
     bool GetOrder(OrderEditorTarget& frm);
 
-    // The loaded patient (tests and the order editor read them).
-    QString patientId() const { return mPatientId; }
-    qint16 visitId() const { return mVisitId; }
-    QString chargeType() const { return mChargeType; }
+    // The loaded patient: what the header shows and every action works on,
+    // whatever the boxes hold since. Empty while none is loaded.
+    const LoadedPatient& patient() const { return mPatient; }
+    QString patientId() const { return mPatient.patientId; }
+    qint16 visitId() const { return mPatient.visitId; }
+    QString chargeType() const { return mPatient.chargeType; }
     // The back colour of the button frame: the patient's money state.
     QColor moneyStateColor() const;
 
@@ -122,10 +126,9 @@ public:
     void setTxtPatientIdText(const QString& text) override;
     void setCaption(const QString& caption) override;
 
-    // ---- rows from the order editor and the template import ----
-    int appendOrderRow(const Cells& cells) override;
-    int insertSubOrderRow(const Cells& cells) override;
-    int replaceOrderRow(const Cells& cells) override;
+    // ---- orders stored by the order editor and the template import ----
+    int showAddedOrder(const SavedOrderKey& order) override;
+    int showChangedOrder(const SavedOrderKey& order) override;
 
     // ---- the order actions (their buttons' click handlers) ----
     void cmbVerifyOne_Click();
@@ -153,16 +156,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    struct PatientKey
-    {
-        QString patientId;
-        qint16 visitId = 0;
-    };
-
     void buildControls();
     // The bed's patient: of the combo's ward, or, when the id lookup expects
     // a patient, of his own ward and only when he is the one in the bed.
-    void loadBedPatient(const QString& ownWard, const std::optional<PatientKey>& expected, bool& cancel);
+    void loadBedPatient(const QString& ownWard, const std::optional<LoadedPatient>& expected, bool& cancel);
+    // The header boxes of the loaded patient.
+    void showPatient();
+    void clearHeader();
+    // No patient: the record and the actions that need one.
+    void forgetPatient();
+    // A lookup that failed: no patient, and nothing of the last one shown.
+    void dropPatient();
     void checkDischarge();
     void Form_Load();
     void LoadWardDepts();
@@ -177,9 +181,15 @@ private:
     void reloadBySelectedType();
     void statusOptionClicked();
     void gridClicked();
+    using Cells = std::array<QString, OrderList::ColumnCount>;
     void writeRow(int row, Cells& cells);
+    // The grid row of a stored order of the loaded patient, read as the
+    // list's load reads it; nothing when the store does not hold it.
+    std::optional<OrderList::OrderGridRow> storedOrderRow(const SavedOrderKey& order);
+    int appendOrderRow(Cells& cells);
+    int insertSubOrderRow(Cells& cells);
     void paintMarker(int row, int status);
-    void showMoneyState(OrderList::MoneyState state);
+    void showMoneyState(MoneyState state);
     std::vector<OrderList::RowKey> rowKeys() const;
     void openTemplateImport();
     void CmdPrint_Click();
@@ -199,13 +209,8 @@ private:
     void markStopped(int row, const QDateTime& stopTime);
     void sendNotice(WardNotice::Kind kind, const QString& orderText = QString());
 
-    QString mPatientId;
-    qint16 mVisitId = 0;
+    LoadedPatient mPatient;
     QString mLastBedNo;
-    Currency mPrepayments;
-    Currency mValidMoney;
-    Currency mUsableMoney;
-    QString mChargeType;
     QColor mGridBackColor;
     QColor mMarkColor;
     std::unique_ptr<WardNotice> notice_;

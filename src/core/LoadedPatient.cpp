@@ -1,0 +1,55 @@
+#include "core/LoadedPatient.h"
+
+#include "core/PinyinInput.h"
+#include "db/Recordset.h"
+#include "platform/VbValue.h"
+#include "servers/OrdersAssistant.h"
+
+std::optional<LoadedPatient> loadedPatientOf(const Recordset& rows)
+{
+    if (rows.Eof())
+        return std::nullopt;
+    auto text = [&rows](const char* field) { return rows.Fields(QString::fromLatin1(field)).Text(); };
+    auto money = [&rows](const char* field) { return rows.Fields(QString::fromLatin1(field)).Cur(); };
+    auto date = [&rows](const char* field) { return rows.Fields(QString::fromLatin1(field)).Date(); };
+    LoadedPatient p;
+    p.patientId = text("Patient_Id");
+    p.visitId = rows.Fields(QStringLiteral("visit_id")).Int();
+    p.name = text("Name");
+    p.sex = text("sex");
+    p.birthDate = date("birth_date");
+    p.mrNo = text("MR_NO");
+    p.bedNo = text("bed_no");
+    p.wardName = text("Ward_Name");
+    p.deptCode = text("Dept_Code");
+    p.deptName = text("dept_name");
+    p.diagnosis = text("Diagnosis");
+    p.nursingClass = text("Nursing_Class");
+    p.condition = text("Patient_Condition");
+    p.doctorInCharge = text("Doctor_In_Charge");
+    p.operatingTime = date("Operating_Time");
+    p.admissionTime = date("Admission_Time");
+    p.prepayments = money("PrepayMents");
+    p.totalCharges = money("Total_Charges");
+    p.validMoney = money("Valid_Money");
+    p.usableMoney = money("UsableMoney");
+    p.chargeType = text("charge_type");
+    p.settledIndicator = rows.Fields(QStringLiteral("Settled_Indicator")).Value();
+    // Last: an age that has something to tell the user tells it only once
+    // the whole record could be read.
+    p.ageText = GetAgeText(p.birthDate);
+    return p;
+}
+
+std::optional<LoadedPatient> patientByBed(OrdersAssistant& assistant, const QString& wardCode,
+                                          const QString& bedNo)
+{
+    return loadedPatientOf(assistant.GetPatWithBed(wardCode, Trim(bedNo)));
+}
+
+std::optional<LoadedPatient> patientById(OrdersAssistant& assistant, const QString& patientId,
+                                         std::optional<qint16> visitId)
+{
+    const QString id = Trim(patientId);
+    return loadedPatientOf(visitId ? assistant.GetPatWithIdNew(id, *visitId) : assistant.GetPatWithId(id));
+}

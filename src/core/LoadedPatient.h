@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/Currency.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class OrdersAssistant;
+class Recordset;
+
+// The in-patient a window shows, as the order server's bed and id lookups
+// give him. A window holds one and passes it to its server calls and money
+// checks, rather than reading an id back from a box or a global. A lookup
+// reads the whole record before the window shows any of it, so a failure
+// never leaves a header half of one patient and half of another.
+struct LoadedPatient
+{
+    QString patientId;
+    qint16 visitId = 0;
+    QString name;
+    QString sex;
+    QDateTime birthDate;
+    QString ageText;        // GetAgeText of the birth date, made at the lookup
+    QString mrNo;           // the case-record number (病案号)
+    QString bedNo;
+    QString wardName;
+    QString deptCode;       // the patient's own department
+    QString deptName;
+    QString diagnosis;
+    QString nursingClass;
+    QString condition;
+    QString doctorInCharge;
+    QDateTime operatingTime;
+    QDateTime admissionTime;
+    Currency prepayments;
+    Currency totalCharges;
+    Currency validMoney;    // prepayments less charges
+    Currency usableMoney;
+    QString chargeType;
+    // As stored: the charge sheet takes Null for a settled stay.
+    QVariant settledIndicator;
+
+    bool isLoaded() const { return !patientId.isEmpty(); }
+};
+
+// The patient of the first row of a bed or id lookup; nullopt when the set
+// has no row. A field that cannot be read raises and nothing is returned.
+std::optional<LoadedPatient> loadedPatientOf(const Recordset& rows);
+
+// The patient in a ward's bed (GetPatWithBed, the bed text trimmed);
+// nullopt for an empty bed. Failures of the server raise.
+std::optional<LoadedPatient> patientByBed(OrdersAssistant& assistant, const QString& wardCode,
+                                          const QString& bedNo);
+// The in-patient of an id (trimmed): his current stay (GetPatWithId), or,
+// given a visit, that visit while it is in hospital (GetPatWithIdNew).
+// nullopt when there is none. Failures of the server raise.
+std::optional<LoadedPatient> patientById(OrdersAssistant& assistant, const QString& patientId,
+                                         std::optional<qint16> visitId = std::nullopt);
