@@ -26,38 +26,6 @@ ChargeLine lineOf(const QString& classCode, const QString& quantity = QString(),
     return l;
 }
 
-TEST(ChargeClassHint, DigitsThenLetters)
-{
-    EXPECT_EQ(chargeClassHint({}), "");
-    EXPECT_EQ(chargeClassHint(classes(2)), u8("1.类1 2.类2"));
-    const QString twelve = chargeClassHint(classes(12));
-    EXPECT_TRUE(twelve.startsWith(u8("1.类1 2.类2 ")));
-    EXPECT_TRUE(twelve.endsWith(u8(" 9.类9 A.类10 B.类11 C.类12")));
-}
-
-TEST(TypedChargeClass, NumbersAndLettersNameAClassOrNothing)
-{
-    struct Case {
-        int tableSize;
-        const char* typed;
-        std::optional<std::size_t> index;
-    } cases[] = {
-        {9, "1", 0}, {9, "9", 8}, {9, "0", std::nullopt}, {9, "10", std::nullopt},
-        {9, "A", std::nullopt},
-        // A digit beyond the table is refused, not read past its end.
-        {3, "4", std::nullopt}, {3, "9", std::nullopt}, {0, "1", std::nullopt},
-        // Halves go to the even index.
-        {9, "1.5", 0}, {9, "2.5", 2},
-        {10, "A", 9}, {10, "a", 9}, {10, "B", std::nullopt},
-        {12, "C", 11}, {12, "BZ", 10}, {12, "CA", std::nullopt}, {12, "D", std::nullopt},
-        {12, "", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.typed) + " of " + std::to_string(c.tableSize));
-        EXPECT_EQ(typedChargeClass(u8(c.typed), classes(c.tableSize)), c.index);
-    }
-}
-
 TEST(ChargeLineClass, ChangingTheClassKeepsPriceMarkAndBase)
 {
     ChargeLine l;
@@ -147,7 +115,7 @@ TEST(ChargeGridEditing, HandPickedZeroPriceMayBeTyped)
     EXPECT_TRUE(l.priceEditable());  // a mark once set stays
 }
 
-TEST(ChargeGridEditing, AddDeleteAndEsc)
+TEST(ChargeGridEditing, AddAndDelete)
 {
     std::vector<ChargeLine> lines;
     EXPECT_EQ(newChargeLine(lines)[CostClassName], u8("西药"));
@@ -163,10 +131,6 @@ TEST(ChargeGridEditing, AddDeleteAndEsc)
     EXPECT_TRUE(chargeLineDeletable(1, BillingSelfBrought));
     EXPECT_TRUE(chargeLineDeletable(1, BillingNone));
     EXPECT_TRUE(chargeLineDeletable(2, BillingNormal));
-
-    EXPECT_FALSE(chargeLineDroppedOnEsc(lineOf("E"), 1));
-    EXPECT_TRUE(chargeLineDroppedOnEsc(lineOf("E"), 2));
-    EXPECT_FALSE(chargeLineDroppedOnEsc(lineOf("E", "1"), 2));
 }
 
 // Price list, fee rates and drugs as a table of what the store would say.

@@ -1,0 +1,228 @@
+#include "core/ChargeEntryGrid.h"
+
+#include "core/ErrorReporter.h"
+#include "core/ItemLookups.h"
+#include "core/PinyinInput.h"
+#include "platform/FlexGrid.h"
+#include "platform/Keys.h"
+#include "platform/VbValue.h"
+#include "servers/ItemRecords.h"
+
+const QString ChargeEntryGrid::PickHint = QStringLiteral("请直接输入价表项目的名称或拼音字头码");
+const QString ChargeEntryGrid::QuantityHint = QStringLiteral("请输入数量");
+
+ChargeEntryGrid::ChargeEntryGrid(FlexGrid* grid, ChargeEntryOptions options, ChargeEntryOwner owner)
+    : QObject(grid), grid_(grid), options_(options), owner_(std::move(owner))
+{
+    connect(grid, &FlexGrid::BeforeEdit, this, [this](int r, int c, bool& cancel) { BeforeEdit(r, c, cancel); });
+    connect(grid, &FlexGrid::ValidateEdit, this, [this](int r, int c, bool& cancel) { ValidateEdit(r, c, cancel); });
+    connect(grid, &FlexGrid::AfterEdit, this, [this](int r, int c) { AfterEdit(r, c); });
+    connect(grid, &FlexGrid::KeyDown, this, [this](int& key, int shift) { KeyDown(key, shift); });
+    connect(grid, &FlexGrid::KeyDownEdit, this,
+            [this](int r, int c, int& key, int shift) { KeyDownEdit(r, c, key, shift); });
+    connect(grid, &FlexGrid::RowColChange, this, [this] { RowColChange(); });
+}
+
+void ChargeEntryGrid::setClasses(ChargeClasses classes)
+{
+    classes_ = std::move(classes);
+    classHint_ = chargeClassHint(classes_);
+}
+
+QString ChargeEntryGrid::className(const QString& classCode) const
+{
+    return chargeClassName(classes_, classCode);
+}
+
+void ChargeEntryGrid::setRowClass(int row, const QString& classCode)
+{
+    if (row < 1 || row >= grid_->Rows())
+        return;
+    grid_->setTextMatrix(row, options_.columns.classCode, classCode);
+    const QString name = className(classCode);
+    if (!name.isEmpty())
+        grid_->setTextMatrix(row, options_.columns.className, name);
+}
+
+void ChargeEntryGrid::BeforeEdit(int row, int col, bool& cancel)
+{
+    if (row < 1)
+        return;
+    const ChargeColumns& c = options_.columns;
+    cancel = owner_.cellEditable && !owner_.cellEditable(row, col);
+    if (col == c.className) {
+        oldClass_ = grid_->TextMatrix(row, c.classCode);
+        if (owner_.classNoted)
+            owner_.classNoted(oldClass_);
+    }
+    if (col == c.className || col == c.itemName || col == c.quantity)
+        oldText_ = grid_->TextMatrix(row, col);
+}
+
+void ChargeEntryGrid::ValidateEdit(int row, int col, bool& cancel)
+{
+    const ChargeColumns& c = options_.columns;
+    const QString typed = grid_->EditText();
+    const bool ran = guarded([&] {
+        if (col == c.quantity) {
+            QString taken = typed;
+            if (owner_.quantityTyped && !owner_.quantityTyped(row, taken, oldText_))
+                cancel = true;
+            else if (taken != typed)
+                grid_->setEditText(taken);
+        } else if (col == c.className) {
+            cancel = !validateClass(row, typed);
+        } else if (col == c.itemName) {
+            cancel = !validateItem(row, typed);
+        }
+    });
+    if (!ran)
+        cancel = true;
+}
+
+bool ChargeEntryGrid::validateClass(int row, QString typed)
+{
+    if (typed == oldText_)
+        return true;
+    const std::optional<std::size_t> index = options_.classTyping == ClassTyping::DigitOrLetter
+                                                 ? typedChargeClass(typed, classes_)
+                                                 : numberedOrNamedClass(typed, classes_);
+    if (!index)
+        return !options_.refuseUnknownClass;
+    grid_->setEditText(classes_[*index].ClassName);
+    grid_->setTextMatrix(row, options_.columns.classCode, classes_[*index].ClassCode);
+    return true;
+}
+
+bool ChargeEntryGrid::validateItem(int row, const QString& typed)
+{
+    const ChargeColumns& c = options_.columns;
+    grid_->setTextMatrix(row, c.itemName, typed);
+    const QString classCode = grid_->TextMatrix(row, c.classCode);
+    if (classCode.isEmpty() || typed == oldText_)
+        return true;
+    InputItem chosen;
+    if (InputPriceByPym(classCode, typed, chosen))
+        return false;
+    PriceItemInfo item;
+    if (GetPriceItemByCode(classCode, chosen.ItemCode, item)) {
+        // The same text is looked up again when the nurse confirms it once more.
+        oldText_.clear();
+        return false;
+    }
+    grid_->setEditText(item.ItemName);
+    if (owner_.itemPicked)
+        owner_.itemPicked(row, classCode, item);
+    grid_->setCol(c.afterPick);
+    return true;
+}
+
+void ChargeEntryGrid::AfterEdit(int row, int col)
+{
+    if (row < 1)
+        return;
+    const ChargeColumns& c = options_.columns;
+    if (col == c.className) {
+        const QString code = grid_->TextMatrix(row, c.classCode);
+        if (code == oldClass_)
+            return;
+        oldClass_ = code;
+        if (owner_.classNoted)
+            owner_.classNoted(code);
+        if (owner_.classChanged)
+            owner_.classChanged(row, code);
+    } else if (col == c.quantity && c.baseQuantity >= 0) {
+        // Frequencies scale the quantity from here, so a typed one is the new base.
+        grid_->setTextMatrix(row, c.baseQuantity, grid_->TextMatrix(row, c.quantity));
+    }
+}
+
+void ChargeEntryGrid::dropOnEsc()
+{
+    const int firstDropped = options_.ownLineFirst ? 2 : 1;
+    const bool last = options_.escDrops == EscDrops::LastLine;
+    const int row = last ? grid_->Rows() - 1 : grid_->Row();
+    if (row < firstDropped || row >= grid_->Rows())
+        return;
+    // The order editors keep a line whose quantity is only blanks; the
+    // charge-sheet template counts blanks as no quantity.
+    const QString quantity = grid_->TextMatrix(row, options_.columns.quantity);
+    if (last ? Trim(quantity).isEmpty() : quantity.isEmpty())
+        grid_->RemoveItem(row);
+}
+
+void ChargeEntryGrid::KeyDown(int& keyCode, int)
+{
+    const int rowEnd = options_.columns.rowEnd;
+    switch (keyCode) {
+    case vbKeyEscape:
+        dropOnEsc();
+        if (owner_.leave)
+            owner_.leave(Qt::OtherFocusReason);
+        break;
+    case vbKeyTab:
+        if (grid_->Col() == rowEnd && owner_.leave) {
+            keyCode = 0;
+            owner_.leave(Qt::TabFocusReason);
+        }
+        break;
+    case vbKeyReturn:
+        if (!(grid_->Col() == rowEnd && owner_.addLine && owner_.addLine()))
+            MoveToNextCell();
+        break;
+    case vbKeyDelete:
+        if (owner_.deleteLine)
+            owner_.deleteLine();
+        break;
+    case vbKeyInsert:
+        if (owner_.addLine)
+            owner_.addLine();
+        break;
+    default:
+        break;
+    }
+}
+
+void ChargeEntryGrid::KeyDownEdit(int, int col, int& keyCode, int)
+{
+    if (keyCode != vbKeyReturn)
+        return;
+    const ChargeColumns& c = options_.columns;
+    if (col == c.itemName)
+        grid_->setCol(c.quantity);
+    else if (col == c.quantity && options_.quantityEnterToPrice)
+        grid_->setCol(c.price);
+    else
+        MoveToNextCell();
+}
+
+void ChargeEntryGrid::MoveToNextCell()
+{
+    const ChargeColumns& c = options_.columns;
+    const int col = grid_->Col();
+    if (col >= c.rowEnd) {
+        if (grid_->Row() < grid_->Rows() - 1)
+            grid_->setRow(grid_->Row() + 1);
+        grid_->setCol(0);
+    } else if (col == c.itemName) {
+        grid_->setCol(c.quantity);
+    } else {
+        grid_->setCol(col + 1);
+    }
+}
+
+void ChargeEntryGrid::RowColChange()
+{
+    if (!owner_.showHint)
+        return;
+    const ChargeColumns& c = options_.columns;
+    const int col = grid_->Col();
+    if (col == c.className)
+        owner_.showHint(classHint_);
+    else if (col == c.itemName)
+        owner_.showHint(PickHint);
+    else if (col == c.quantity)
+        owner_.showHint(QuantityHint);
+    else
+        owner_.showHint(QString());
+}

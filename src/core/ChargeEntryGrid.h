@@ -1,0 +1,130 @@
+#pragma once
+
+#include "core/PriceClasses.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class FlexGrid;
+struct PriceItemInfo;
+
+// Where a charge grid keeps each part of a line.
+struct ChargeColumns {
+    int className = 0;
+    int itemName = 1;
+    int itemSpec = 2;
+    int units = 3;
+    int quantity = 4;
+    int itemCode = 5;
+    int classCode = 6;
+    int price = 7;
+    // The line's quantity per execution, which takes a typed quantity; -1
+    // when the grid keeps none.
+    int baseQuantity = -1;
+    // Enter on this column or past it goes to the next row's first cell.
+    int rowEnd = 7;
+    // Where the cursor stands once a price item is picked.
+    int afterPick = 4;
+};
+
+// How a class is typed into the class cell.
+enum class ClassTyping {
+    DigitOrLetter,   // the editors' numbered hint: 1 to 9, then A, B …
+    NumberOrName,    // the charge sheet's list: the position from 1, or the name
+};
+
+// The line Esc drops when its quantity is empty.
+enum class EscDrops {
+    CurrentLine,     // the current one (never the order's own line)
+    LastLine,        // the last one, whichever is current
+};
+
+// Where the charge grids differ; the defaults are the order editors'.
+struct ChargeEntryOptions {
+    ChargeColumns columns;
+    ClassTyping classTyping = ClassTyping::DigitOrLetter;
+    // A class text that names no class keeps the editor open; without it the
+    // text is taken and the row keeps its class code.
+    bool refuseUnknownClass = true;
+    // Row 1 is the order's own line, which Esc never drops.
+    bool ownLineFirst = true;
+    EscDrops escDrops = EscDrops::CurrentLine;
+    // Enter in an open quantity cell goes straight to the price; otherwise
+    // to the next cell.
+    bool quantityEnterToPrice = true;
+};
+
+// What the owner of the grid decides; an unset one is taken as "yes" or
+// "nothing to do".
+struct ChargeEntryOwner {
+    // Whether a cell opens an editor.
+    std::function<bool(int row, int col)> cellEditable;
+    // A quantity typed into a line (the text as typed, the cell's text when
+    // the edit began): false keeps the editor open. It may put another
+    // quantity into `typed` (the pharmacy's dispensing amount).
+    std::function<bool(int row, QString& typed, const QString& oldText)> quantityTyped;
+    // A price item picked for the row, to be written into it.
+    std::function<void(int row, const QString& classCode, const PriceItemInfo& item)> itemPicked;
+    // The row's class code differs from what it was when the edit began.
+    std::function<void(int row, const QString& classCode)> classChanged;
+    // The class code the grid takes as the row's before an edit and after a
+    // change: the order editors keep it in the window's oldClass, which the
+    // order-class box reads too.
+    std::function<void(const QString& classCode)> classNoted;
+    // A line after the last (Insert; Enter at the row's end): false when
+    // adding is off, and Enter then moves on.
+    std::function<bool()> addLine;
+    // Delete: the current line, when the owner allows it.
+    std::function<void()> deleteLine;
+    // Esc, and Tab at the row's end, leave the grid (to the save button).
+    std::function<void(Qt::FocusReason reason)> leave;
+    // The hint for the class, item and quantity cells as the cursor moves.
+    std::function<void(const QString& hint)> showHint;
+};
+
+// The charge-line entry of a grid: a class by what is typed into the class
+// cell, a price item by name, pinyin or code, the quantity, and the keys
+// Enter, Esc, Tab, Insert and Delete. It handles the grid's edit and key
+// events; the owner keeps the lines' meaning (which cells open, what a
+// quantity asks of the pharmacy, what a picked item writes).
+class ChargeEntryGrid : public QObject
+{
+public:
+    ChargeEntryGrid(FlexGrid* grid, ChargeEntryOptions options, ChargeEntryOwner owner);
+
+    // The class table; builds the hint.
+    void setClasses(ChargeClasses classes);
+    const ChargeClasses& classes() const { return classes_; }
+    const QString& classHint() const { return classHint_; }
+    QString className(const QString& classCode) const;
+    // The class code into the row and, when the table has the code, its name.
+    void setRowClass(int row, const QString& classCode);
+    const ChargeEntryOptions& options() const { return options_; }
+
+    static const QString PickHint;
+    static const QString QuantityHint;
+
+    // The grid's events.
+    void BeforeEdit(int row, int col, bool& cancel);
+    void ValidateEdit(int row, int col, bool& cancel);
+    void AfterEdit(int row, int col);
+    void KeyDown(int& keyCode, int shift);
+    void KeyDownEdit(int row, int col, int& keyCode, int shift);
+    void RowColChange();
+    // The next cell of a line's entry order.
+    void MoveToNextCell();
+
+private:
+    bool validateClass(int row, QString typed);
+    bool validateItem(int row, const QString& typed);
+    void dropOnEsc();
+
+    FlexGrid* grid_;
+    ChargeEntryOptions options_;
+    ChargeEntryOwner owner_;
+    ChargeClasses classes_;
+    QString classHint_;
+    QString oldClass_;
+    QString oldText_;
+};
