@@ -16,13 +16,9 @@ QString fieldText(const Recordset& rs, const QString& field)
     return v.isValid() && !v.isNull() ? CStr(v) : QString();
 }
 
-// The class at a 1-based position typed as a number, halves to even.
-std::optional<std::size_t> classAtPosition(double number, std::size_t count)
+std::optional<std::size_t> classAt(double index, std::size_t count)
 {
-    if (number < 1)
-        return std::nullopt;
-    const double index = std::nearbyint(number - 1);
-    if (index >= double(count))
+    if (index < 0 || index >= double(count))
         return std::nullopt;
     return std::size_t(index);
 }
@@ -56,9 +52,10 @@ std::optional<std::size_t> typedChargeClass(const QString& typed, const ChargeCl
     const QString text = UCase(typed);
     if (IsNumeric(text)) {
         const double number = CDbl(text);
-        if (number > 9)
+        if (number < 1 || number > 9)
             return std::nullopt;
-        return classAtPosition(number, classes.size());
+        // The editors round the index, not the number: 2.5 is the third class.
+        return classAt(std::nearbyint(number - 1), classes.size());
     }
     if (classes.size() < 10)
         return std::nullopt;
@@ -74,7 +71,7 @@ std::optional<std::size_t> numberedOrNamedClass(const QString& typed, const Char
         return std::nullopt;
     const double number = Val(typed);
     if (number >= 1)
-        return classAtPosition(number, classes.size());
+        return classAt(std::nearbyint(number) - 1, classes.size());
     if (number != 0)
         return std::nullopt;
     for (std::size_t i = 0; i < classes.size(); ++i) {

@@ -28,8 +28,8 @@ QString chargeClassHint(const ChargeClasses& classes);
 std::optional<std::size_t> typedChargeClass(const QString& typed, const ChargeClasses& classes);
 
 // The charge sheet's way: a text starting with a number of at least 1 names
-// the class at that position (1-based, to the nearest whole number, halves
-// to even); a text that does not start with a number names the class of
+// the class at that position (1-based, the number to the nearest whole
+// number, halves to even: 2.5 is the second class); a text that does not start with a number names the class of
 // exactly that name. nullopt when it names none.
 std::optional<std::size_t> numberedOrNamedClass(const QString& typed, const ChargeClasses& classes);
 

@@ -54,10 +54,10 @@ QStringList shownRow(const FlexGrid* grid, int row)
 
 // Acts on the drug-stock picker once it is shown modally; the action never
 // runs when no picker appears. A picker the action left open is closed.
-class PickerDriver
+class StockPickerDriver
 {
 public:
-    explicit PickerDriver(std::function<void(frmPhamStock*)> action) : action_(std::move(action))
+    explicit StockPickerDriver(std::function<void(frmPhamStock*)> action) : action_(std::move(action))
     {
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
@@ -338,7 +338,7 @@ TEST_F(PhamStockTest, ListsTheDrugsInStockAndFillsTheChosenOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<QStringList> rows;
-        PickerDriver driver([&](frmPhamStock* picker) {
+        StockPickerDriver driver([&](frmPhamStock* picker) {
             for (int r = 1; r < picker->vsPham->Rows(); ++r)
                 rows.push_back(shownRow(picker->vsPham, r));
             for (Qt::Key key : c.keys)
@@ -371,7 +371,7 @@ TEST_F(PhamStockTest, AStockLineIsSummedOnceHoweverManyInputCodesMatch)
     // Ceftriaxone is listed under TBQSN and under its trade name LSF: "S"
     // matches both.
     std::vector<QStringList> rows;
-    PickerDriver driver([&](frmPhamStock* picker) {
+    StockPickerDriver driver([&](frmPhamStock* picker) {
         for (int r = 1; r < picker->vsPham->Rows(); ++r)
             if (picker->vsPham->TextMatrix(r, 0) == Demo::DrugAntibacterial)
                 rows.push_back(shownRow(picker->vsPham, r));
@@ -403,7 +403,7 @@ TEST_F(PhamStockTest, NothingChosenLeavesAnEmptyRecord)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PickerDriver driver([](frmPhamStock* picker) { pressKey(picker->vsPham, Qt::Key_Escape); });
+        StockPickerDriver driver([](frmPhamStock* picker) { pressKey(picker->vsPham, Qt::Key_Escape); });
         PhamItemInfo pham = staleDrug();
         EXPECT_TRUE(GetPhamStockByPym(c.typed, pham, QVariant(Demo::WestPharmacy)));
         EXPECT_EQ(driver.shown, c.pickerShown);
@@ -442,7 +442,7 @@ TEST_F(PhamStockTest, AFailureIsReportedAndAnswersNothingChosen)
         TearDown();
         SetUp();
         c.arrange(*store);
-        PickerDriver driver([](frmPhamStock*) {});
+        StockPickerDriver driver([](frmPhamStock*) {});
         PhamItemInfo pham = staleDrug();
         EXPECT_TRUE(GetPhamStockByPym(QStringLiteral("PTT"), pham));
         EXPECT_FALSE(driver.shown);
@@ -458,7 +458,7 @@ TEST_F(PhamStockTest, AChoiceDatesTheDrugToday)
 {
     frmPhamStock* seen = nullptr;
     QDateTime expire;
-    PickerDriver driver([&](frmPhamStock* picker) {
+    StockPickerDriver driver([&](frmPhamStock* picker) {
         seen = picker;
         pressEnter(picker->vsPham);
         expire = picker->expireDate;
