@@ -14,13 +14,13 @@ const QString ChargeEntryGrid::QuantityHint = QStringLiteral("请输入数量");
 ChargeEntryGrid::ChargeEntryGrid(FlexGrid* grid, ChargeEntryOptions options, ChargeEntryOwner owner)
     : QObject(grid), grid_(grid), options_(options), owner_(std::move(owner))
 {
-    connect(grid, &FlexGrid::BeforeEdit, this, [this](int r, int c, bool& cancel) { BeforeEdit(r, c, cancel); });
-    connect(grid, &FlexGrid::ValidateEdit, this, [this](int r, int c, bool& cancel) { ValidateEdit(r, c, cancel); });
-    connect(grid, &FlexGrid::AfterEdit, this, [this](int r, int c) { AfterEdit(r, c); });
-    connect(grid, &FlexGrid::KeyDown, this, [this](int& key, int shift) { KeyDown(key, shift); });
+    connect(grid, &FlexGrid::BeforeEdit, this, [this](int r, int c, bool& cancel) { beforeEdit(r, c, cancel); });
+    connect(grid, &FlexGrid::ValidateEdit, this, [this](int r, int c, bool& cancel) { validateEdit(r, c, cancel); });
+    connect(grid, &FlexGrid::AfterEdit, this, [this](int r, int c) { afterEdit(r, c); });
+    connect(grid, &FlexGrid::KeyDown, this, [this](int& key, int shift) { keyDown(key, shift); });
     connect(grid, &FlexGrid::KeyDownEdit, this,
-            [this](int r, int c, int& key, int shift) { KeyDownEdit(r, c, key, shift); });
-    connect(grid, &FlexGrid::RowColChange, this, [this] { RowColChange(); });
+            [this](int r, int c, int& key, int shift) { keyDownEdit(r, c, key, shift); });
+    connect(grid, &FlexGrid::RowColChange, this, [this] { rowColChange(); });
 }
 
 void ChargeEntryGrid::setClasses(ChargeClasses classes)
@@ -44,7 +44,7 @@ void ChargeEntryGrid::setRowClass(int row, const QString& classCode)
         grid_->setTextMatrix(row, options_.columns.className, name);
 }
 
-void ChargeEntryGrid::BeforeEdit(int row, int col, bool& cancel)
+void ChargeEntryGrid::beforeEdit(int row, int col, bool& cancel)
 {
     if (row < 1)
         return;
@@ -59,7 +59,7 @@ void ChargeEntryGrid::BeforeEdit(int row, int col, bool& cancel)
         oldText_ = grid_->TextMatrix(row, col);
 }
 
-void ChargeEntryGrid::ValidateEdit(int row, int col, bool& cancel)
+void ChargeEntryGrid::validateEdit(int row, int col, bool& cancel)
 {
     const ChargeColumns& c = options_.columns;
     const QString typed = grid_->EditText();
@@ -117,7 +117,7 @@ bool ChargeEntryGrid::validateItem(int row, const QString& typed)
     return true;
 }
 
-void ChargeEntryGrid::AfterEdit(int row, int col)
+void ChargeEntryGrid::afterEdit(int row, int col)
 {
     if (row < 1)
         return;
@@ -151,7 +151,7 @@ void ChargeEntryGrid::dropOnEsc()
         grid_->RemoveItem(row);
 }
 
-void ChargeEntryGrid::KeyDown(int& keyCode, int)
+void ChargeEntryGrid::keyDown(int& keyCode, int)
 {
     const int rowEnd = options_.columns.rowEnd;
     switch (keyCode) {
@@ -168,7 +168,7 @@ void ChargeEntryGrid::KeyDown(int& keyCode, int)
         break;
     case vbKeyReturn:
         if (!(grid_->Col() == rowEnd && owner_.addLine && owner_.addLine()))
-            MoveToNextCell();
+            moveToNextCell();
         break;
     case vbKeyDelete:
         if (owner_.deleteLine)
@@ -183,7 +183,7 @@ void ChargeEntryGrid::KeyDown(int& keyCode, int)
     }
 }
 
-void ChargeEntryGrid::KeyDownEdit(int, int col, int& keyCode, int)
+void ChargeEntryGrid::keyDownEdit(int, int col, int& keyCode, int)
 {
     if (keyCode != vbKeyReturn)
         return;
@@ -193,10 +193,10 @@ void ChargeEntryGrid::KeyDownEdit(int, int col, int& keyCode, int)
     else if (col == c.quantity && options_.quantityEnterToPrice)
         grid_->setCol(c.price);
     else
-        MoveToNextCell();
+        moveToNextCell();
 }
 
-void ChargeEntryGrid::MoveToNextCell()
+void ChargeEntryGrid::moveToNextCell()
 {
     const ChargeColumns& c = options_.columns;
     const int col = grid_->Col();
@@ -211,7 +211,7 @@ void ChargeEntryGrid::MoveToNextCell()
     }
 }
 
-void ChargeEntryGrid::RowColChange()
+void ChargeEntryGrid::rowColChange()
 {
     if (!owner_.showHint)
         return;

@@ -106,14 +106,14 @@ public:
     static const QString QuantityHint;
 
     // The grid's events.
-    void BeforeEdit(int row, int col, bool& cancel);
-    void ValidateEdit(int row, int col, bool& cancel);
-    void AfterEdit(int row, int col);
-    void KeyDown(int& keyCode, int shift);
-    void KeyDownEdit(int row, int col, int& keyCode, int shift);
-    void RowColChange();
+    void beforeEdit(int row, int col, bool& cancel);
+    void validateEdit(int row, int col, bool& cancel);
+    void afterEdit(int row, int col);
+    void keyDown(int& keyCode, int shift);
+    void keyDownEdit(int row, int col, int& keyCode, int shift);
+    void rowColChange();
     // The next cell of a line's entry order.
-    void MoveToNextCell();
+    void moveToNextCell();
 
 private:
     bool validateClass(int row, QString typed);

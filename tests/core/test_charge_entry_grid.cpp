@@ -8,6 +8,7 @@
 #include "servers/ItemRecords.h"
 #include "servers/PickerServices.h"
 #include "support/KeyPresses.h"
+#include "support/PriceClassTables.h"
 #include "support/Utf8.h"
 
 #include <QLineEdit>
@@ -21,14 +22,6 @@ namespace {
 // The order editors' layout: class, item, 规格, unit, quantity, item code,
 // class code, price, price mark, base quantity.
 enum { Class, Item, Spec, Units, Quantity, Code, ClassCode, Price, Mark, Base, ColumnCount };
-
-ChargeClasses numberedClasses(int count)
-{
-    ChargeClasses c;
-    for (int i = 1; i <= count; ++i)
-        c.push_back({QStringLiteral("类%1").arg(i), QStringLiteral("K%1").arg(i)});
-    return c;
-}
 
 // The demo hospital's classes that the price-list lookups know.
 ChargeClasses demoClasses()
@@ -78,8 +71,10 @@ protected:
         DemoStoreTest::TearDown();
     }
 
+    // A new controller in place of the last one.
     ChargeEntryGrid& entry(const ChargeClasses& classes, ChargeEntryOptions options = orderEditors())
     {
+        delete controller;
         controller = new ChargeEntryGrid(grid.get(), options, owner);
         controller->setClasses(classes);
         return *controller;
@@ -168,7 +163,6 @@ TEST_F(ChargeEntryTest, ClassTypedByDigitLetterNumberOrName)
         ChargeEntryOptions options = orderEditors();
         options.classTyping = c.typing;
         options.refuseUnknownClass = c.refuseUnknown;
-        delete controller;
         entry(numberedClasses(c.tableSize), options);
         lines({"X", "X"});
         grid->setTextMatrix(2, Class, u8("旧"));
@@ -290,7 +284,6 @@ TEST_F(ChargeEntryTest, KeysOutsideTheEditor)
         SCOPED_TRACE(c.what);
         ChargeEntryOptions options = orderEditors();
         options.escDrops = c.drops;
-        delete controller;
         entry(demoClasses(), options);
         lines({"E", "E", "E"});
         for (int r = 1; r <= 3; ++r)
@@ -326,7 +319,6 @@ TEST_F(ChargeEntryTest, EnterInTheEditorGoesToTheNextEntry)
         SCOPED_TRACE(c.what);
         ChargeEntryOptions options = orderEditors();
         options.quantityEnterToPrice = c.quantityToPrice;
-        delete controller;
         entry(demoClasses(), options);
         lines({"E", ""});   // a line without a class takes an item as typed
         EXPECT_TRUE(type(2, c.col, "1"));

@@ -1,24 +1,17 @@
 #include "core/PriceClasses.h"
 
+#include "support/PriceClassTables.h"
 #include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-ChargeClasses classTable(int count)
-{
-    ChargeClasses c;
-    for (int i = 1; i <= count; ++i)
-        c.push_back({QStringLiteral("类%1").arg(i), QStringLiteral("K%1").arg(i)});
-    return c;
-}
-
 TEST(ChargeClassHint, DigitsThenLetters)
 {
     EXPECT_EQ(chargeClassHint({}), "");
-    EXPECT_EQ(chargeClassHint(classTable(2)), u8("1.类1 2.类2"));
-    const QString twelve = chargeClassHint(classTable(12));
+    EXPECT_EQ(chargeClassHint(numberedClasses(2)), u8("1.类1 2.类2"));
+    const QString twelve = chargeClassHint(numberedClasses(12));
     EXPECT_TRUE(twelve.startsWith(u8("1.类1 2.类2 ")));
     EXPECT_TRUE(twelve.endsWith(u8(" 9.类9 A.类10 B.类11 C.类12")));
 }
@@ -42,7 +35,7 @@ TEST(TypedChargeClass, NumbersAndLettersNameAClassOrNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " of " + std::to_string(c.tableSize));
-        EXPECT_EQ(typedChargeClass(u8(c.typed), classTable(c.tableSize)), c.index);
+        EXPECT_EQ(typedChargeClass(u8(c.typed), numberedClasses(c.tableSize)), c.index);
     }
 }
 
@@ -62,7 +55,7 @@ TEST(NumberedOrNamedClass, PositionFromOneOrExactName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        EXPECT_EQ(numberedOrNamedClass(u8(c.typed), classTable(4)), c.index);
+        EXPECT_EQ(numberedOrNamedClass(u8(c.typed), numberedClasses(4)), c.index);
     }
     EXPECT_EQ(numberedOrNamedClass("1", {}), std::nullopt);
 }

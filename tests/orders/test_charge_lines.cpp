@@ -1,5 +1,6 @@
 #include "orders/ChargeLines.h"
 
+#include "support/PriceClassTables.h"
 #include "support/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -7,14 +8,6 @@
 #include <map>
 
 namespace {
-
-ChargeClasses classes(int count)
-{
-    ChargeClasses c;
-    for (int i = 1; i <= count; ++i)
-        c.push_back({QStringLiteral("类%1").arg(i), QStringLiteral("K%1").arg(i)});
-    return c;
-}
 
 ChargeLine lineOf(const QString& classCode, const QString& quantity = QString(),
                   const QString& priceMark = QString())
@@ -31,7 +24,7 @@ TEST(ChargeLineClass, ChangingTheClassKeepsPriceMarkAndBase)
     ChargeLine l;
     for (int column = 0; column < CostColumnCount; ++column)
         l[column] = QStringLiteral("v%1").arg(column);
-    setLineClass(l, "K2", classes(3));
+    setLineClass(l, "K2", numberedClasses(3));
     for (int column : {CostItemName, CostItemSpec, CostUnits, CostQuantity, CostItemCode})
         EXPECT_TRUE(l[column].isEmpty()) << column;
     EXPECT_EQ(l[CostClassCode], "K2");
@@ -39,7 +32,7 @@ TEST(ChargeLineClass, ChangingTheClassKeepsPriceMarkAndBase)
     for (int column : {CostPrice, CostPriceEditable, CostBaseQuantity, CostRouteMark})
         EXPECT_EQ(l[column], QStringLiteral("v%1").arg(column));
 
-    setLineClass(l, "ZZ", classes(3));  // not in the table: the name stays
+    setLineClass(l, "ZZ", numberedClasses(3));  // not in the table: the name stays
     EXPECT_EQ(l[CostClassName], u8("类2"));
 }
 
