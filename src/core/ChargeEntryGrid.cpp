@@ -51,11 +51,11 @@ void ChargeEntryGrid::beforeEdit(int row, int col, bool& cancel)
     const ChargeColumns& c = options_.columns;
     cancel = owner_.cellEditable && !owner_.cellEditable(row, col);
     if (col == c.className) {
-        oldClass_ = grid_->TextMatrix(row, c.classCode);
+        oldClass_ = classMark(row);
         if (owner_.classNoted)
-            owner_.classNoted(oldClass_);
+            owner_.classNoted(grid_->TextMatrix(row, c.classCode));
     }
-    if (col == c.className || col == c.itemName || col == c.quantity)
+    if (col == c.className || col == c.itemName || col == c.quantity || (col == c.department && col >= 0))
         oldText_ = grid_->TextMatrix(row, col);
 }
 
@@ -74,6 +74,8 @@ void ChargeEntryGrid::validateEdit(int row, int col, bool& cancel)
             cancel = !validateClass(row, typed);
         } else if (col == c.itemName) {
             cancel = !validateItem(row, typed);
+        } else if (col == c.department && col >= 0) {
+            cancel = !validateDepartment(row, typed);
         }
     });
     if (!ran)
@@ -99,16 +101,30 @@ bool ChargeEntryGrid::validateItem(int row, const QString& typed)
     const ChargeColumns& c = options_.columns;
     grid_->setTextMatrix(row, c.itemName, typed);
     const QString classCode = grid_->TextMatrix(row, c.classCode);
-    if (classCode.isEmpty() || typed == oldText_)
+    if (classCode.isEmpty())
+        return true;
+    const bool keepLine = options_.itemLookup == ItemLookup::KeepLine;
+    if (keepLine ? typed == oldText_ : typed.isEmpty())
         return true;
     InputItem chosen;
-    if (InputPriceByPym(classCode, typed, chosen))
+    if (InputPriceByPym(classCode, typed, chosen)) {
+        if (!keepLine && owner_.clearLine)
+            owner_.clearLine(row);
         return false;
+    }
     PriceItemInfo item;
-    if (GetPriceItemByCode(classCode, chosen.ItemCode, item)) {
+    if (chosen.ItemCode.isEmpty() || GetPriceItemByCode(classCode, chosen.ItemCode, item)) {
         // The same text is looked up again when the nurse confirms it once more.
         oldText_.clear();
-        return false;
+        if (keepLine || chosen.ItemCode.isEmpty())
+            return false;
+        // An entry the price list does not know under the class: the line is
+        // emptied and the cursor goes back to the item for another name.
+        if (owner_.clearLine)
+            owner_.clearLine(row);
+        grid_->setEditText(grid_->TextMatrix(row, c.itemName));
+        grid_->setCol(c.itemName);
+        return true;
     }
     grid_->setEditText(item.ItemName);
     if (owner_.itemPicked)
@@ -117,16 +133,41 @@ bool ChargeEntryGrid::validateItem(int row, const QString& typed)
     return true;
 }
 
+bool ChargeEntryGrid::validateDepartment(int row, const QString& typed)
+{
+    const ChargeColumns& c = options_.columns;
+    if (typed == oldText_ || typed.isEmpty())
+        return true;
+    InputItem dept;
+    if (InputDeptByPym(typed, dept))
+        return false;
+    if (dept.ItemCode.isEmpty()) {
+        grid_->setTextMatrix(row, c.department, QString());
+        grid_->setTextMatrix(row, c.departmentCode, QString());
+        return false;
+    }
+    grid_->setTextMatrix(row, c.departmentCode, dept.ItemCode);
+    grid_->setEditText(dept.ItemName);
+    return true;
+}
+
+QString ChargeEntryGrid::classMark(int row) const
+{
+    const ChargeColumns& c = options_.columns;
+    return grid_->TextMatrix(row, options_.classTyping == ClassTyping::NumberOrName ? c.className : c.classCode);
+}
+
 void ChargeEntryGrid::afterEdit(int row, int col)
 {
     if (row < 1)
         return;
     const ChargeColumns& c = options_.columns;
     if (col == c.className) {
-        const QString code = grid_->TextMatrix(row, c.classCode);
-        if (code == oldClass_)
+        const QString mark = classMark(row);
+        if (mark == oldClass_)
             return;
-        oldClass_ = code;
+        oldClass_ = mark;
+        const QString code = grid_->TextMatrix(row, c.classCode);
         if (owner_.classNoted)
             owner_.classNoted(code);
         if (owner_.classChanged)
@@ -168,7 +209,7 @@ void ChargeEntryGrid::keyDown(int& keyCode, int)
         break;
     case vbKeyReturn:
         if (!(grid_->Col() == rowEnd && owner_.addLine && owner_.addLine()))
-            moveToNextCell();
+            nextCell();
         break;
     case vbKeyDelete:
         if (owner_.deleteLine)
@@ -192,6 +233,14 @@ void ChargeEntryGrid::keyDownEdit(int, int col, int& keyCode, int)
         grid_->setCol(c.quantity);
     else if (col == c.quantity && options_.quantityEnterToPrice)
         grid_->setCol(c.price);
+    else
+        nextCell();
+}
+
+void ChargeEntryGrid::nextCell()
+{
+    if (owner_.nextCell)
+        owner_.nextCell();
     else
         moveToNextCell();
 }

@@ -26,6 +26,10 @@ struct ChargeColumns {
     int rowEnd = 7;
     // Where the cursor stands once a price item is picked.
     int afterPick = 4;
+    // The performing department's name and code, looked up by what is typed
+    // into the name; -1 when the grid has no department.
+    int department = -1;
+    int departmentCode = -1;
 };
 
 // How a class is typed into the class cell.
@@ -38,6 +42,18 @@ enum class ClassTyping {
 enum class EscDrops {
     CurrentLine,     // the current one (never the order's own line)
     LastLine,        // the last one, whichever is current
+};
+
+// How a text typed into the item cell is looked up.
+enum class ItemLookup {
+    // The order editors: a text typed again as it stood is taken as it is;
+    // one that names no price item keeps the editor open and the line as it
+    // was.
+    KeepLine,
+    // The charge sheet and its templates: an empty text is taken, any other
+    // is looked up, also when typed again; one that names nothing empties
+    // the line's item (the owner's clearLine).
+    ClearLine,
 };
 
 // Where the charge grids differ; the defaults are the order editors'.
@@ -53,6 +69,7 @@ struct ChargeEntryOptions {
     // Enter in an open quantity cell goes straight to the price; otherwise
     // to the next cell.
     bool quantityEnterToPrice = true;
+    ItemLookup itemLookup = ItemLookup::KeepLine;
 };
 
 // What the owner of the grid decides; an unset one is taken as "yes" or
@@ -67,7 +84,11 @@ struct ChargeEntryOwner {
     // A price item picked for the row, to be written into it.
     std::function<void(int row, const QString& classCode, const PriceItemInfo& item)> itemPicked;
     // The row's class code differs from what it was when the edit began.
+    // With ClassTyping::NumberOrName the class cell's text decides, so that
+    // a text that names no class still counts as a change.
     std::function<void(int row, const QString& classCode)> classChanged;
+    // ItemLookup::ClearLine: empty the row's item.
+    std::function<void(int row)> clearLine;
     // The class code the grid takes as the row's before an edit and after a
     // change: the order editors keep it in the window's oldClass, which the
     // order-class box reads too.
@@ -81,6 +102,9 @@ struct ChargeEntryOwner {
     std::function<void(Qt::FocusReason reason)> leave;
     // The hint for the class, item and quantity cells as the cursor moves.
     std::function<void(const QString& hint)> showHint;
+    // The owner's own entry order for Enter, in place of moveToNextCell (the
+    // charge-sheet template's item grid appends a line at its end).
+    std::function<void()> nextCell;
 };
 
 // The charge-line entry of a grid: a class by what is typed into the class
@@ -118,6 +142,12 @@ public:
 private:
     bool validateClass(int row, QString typed);
     bool validateItem(int row, const QString& typed);
+    bool validateDepartment(int row, const QString& typed);
+    // Enter: the owner's entry order, or the grid's.
+    void nextCell();
+    // What tells a new class from the old one: the code, or under
+    // NumberOrName the cell's text.
+    QString classMark(int row) const;
     void dropOnEsc();
 
     FlexGrid* grid_;

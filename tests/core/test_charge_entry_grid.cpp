@@ -21,7 +21,8 @@ namespace {
 
 // The order editors' layout: class, item, 规格, unit, quantity, item code,
 // class code, price, price mark, base quantity.
-enum { Class, Item, Spec, Units, Quantity, Code, ClassCode, Price, Mark, Base, ColumnCount };
+// The charge sheet adds the performing department's name and code.
+enum { Class, Item, Spec, Units, Quantity, Code, ClassCode, Price, Mark, Base, Dept, DeptCode, ColumnCount };
 
 // The demo hospital's classes that the price-list lookups know.
 ChargeClasses demoClasses()
@@ -50,6 +51,10 @@ protected:
         };
         owner.classChanged = [this](int row, const QString& code) {
             events << QStringLiteral("class %1 %2").arg(row).arg(code);
+        };
+        owner.clearLine = [this](int row) {
+            events << QStringLiteral("clear %1").arg(row);
+            grid->setTextMatrix(row, Item, QString());
         };
         owner.classNoted = [this](const QString& code) { noted = code; };
         owner.addLine = [this] {
@@ -154,7 +159,8 @@ TEST_F(ChargeEntryTest, ClassTypedByDigitLetterNumberOrName)
         {"name in the editors", ClassTyping::DigitOrLetter, true, 3, "类2", false, "", ""},
         {"sheet: number rounded", ClassTyping::NumberOrName, false, 4, "2.5", true, "K2", "类2"},
         {"sheet: name", ClassTyping::NumberOrName, false, 4, "类3", true, "K3", "类3"},
-        // The sheet keeps a text that names nothing, and the line its class.
+        // The sheet keeps a text that names nothing, and the line its class
+        // code; as the cell shows another text, the line counts as changed.
         {"sheet: nothing named", ClassTyping::NumberOrName, false, 4, "9", true, "", "9"},
     };
     for (const Case& c : cases) {
@@ -172,8 +178,8 @@ TEST_F(ChargeEntryTest, ClassTypedByDigitLetterNumberOrName)
         EXPECT_EQ(grid->TextMatrix(2, ClassCode), code);
         EXPECT_EQ(grid->TextMatrix(2, Class), c.taken ? u8(c.shown) : u8("旧"));
         // The owner hears of a new class only, and empties the line itself.
-        const QStringList expected = *c.code ? QStringList{QStringLiteral("class 2 ") + code} : QStringList{};
-        EXPECT_EQ(events, expected);
+        const bool changed = *c.code || (c.taken && c.typing == ClassTyping::NumberOrName);
+        EXPECT_EQ(events, changed ? QStringList{QStringLiteral("class 2 ") + code} : QStringList{});
         EXPECT_EQ(noted, code);
     }
 }
@@ -219,6 +225,53 @@ TEST_F(ChargeEntryTest, ItemPickedByPinyinOrRefused)
     EXPECT_TRUE(type(3, Item, "XCG"));
     EXPECT_EQ(grid->TextMatrix(3, Item), "XCG");
     EXPECT_TRUE(events.isEmpty());
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+// The charge sheet's lookups: every text but an empty one is looked up, a
+// miss empties the line, and the department comes by its input code.
+TEST_F(ChargeEntryTest, ChargeSheetItemsAndDepartments)
+{
+    ChargeEntryOptions options = orderEditors();
+    options.itemLookup = ItemLookup::ClearLine;
+    options.columns.department = Dept;
+    options.columns.departmentCode = DeptCode;
+    entry(demoClasses(), options);
+    lines({"C"});
+    // A second 规格 makes the price list ask which one.
+    store->execute(QStringLiteral("insert into hiscomm.price_list (item_class, item_code, item_spec, item_name,"
+                                  " units, price, input_code) values ('C', 'C0002', ?, ?, ?, 70, 'GGN')"),
+                   {u8("急"), u8("肝功能"), u8("次")});
+
+    EXPECT_TRUE(type(1, Item, "XCG"));
+    grid->setTextMatrix(1, Item, "XCG");
+    EXPECT_TRUE(type(1, Item, "XCG"));   // typed again: looked up again
+    EXPECT_EQ(events, (QStringList{"picked 1 C C0001", "picked 1 C C0001"}));
+    events.clear();
+    EXPECT_TRUE(type(1, Item, ""));
+    EXPECT_TRUE(events.isEmpty());
+
+    // Nothing chosen: the line is emptied, the editor stays open.
+    pickers.queueEntry(std::nullopt);
+    EXPECT_FALSE(type(1, Item, "X"));
+    EXPECT_EQ(events, QStringList{"clear 1"});
+    dropEditor();
+
+    // Chosen, but no 规格 taken: emptied, and the cursor back on the item.
+    events.clear();
+    pickers.queueEntry(0);
+    pickers.queueSpec(std::nullopt);
+    EXPECT_TRUE(type(1, Item, "GGN"));
+    EXPECT_EQ(events, QStringList{"clear 1"});
+    EXPECT_EQ(grid->TextMatrix(1, Item), "");
+    EXPECT_EQ(grid->Col(), Item);
+
+    EXPECT_TRUE(type(1, Dept, "xyf"));
+    EXPECT_EQ(grid->TextMatrix(1, Dept), u8("西药房"));
+    EXPECT_EQ(grid->TextMatrix(1, DeptCode), "1101");
+    EXPECT_FALSE(type(1, Dept, "QQQ"));
+    dropEditor();
+    EXPECT_EQ(grid->TextMatrix(1, DeptCode), "1101");
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 
@@ -300,6 +353,15 @@ TEST_F(ChargeEntryTest, KeysOutsideTheEditor)
         }
         EXPECT_EQ(events, c.events);
     }
+    // A grid with an entry order of its own moves by it.
+    owner.nextCell = [this] { events << QStringLiteral("next"); };
+    entry(demoClasses());
+    lines({"E"});
+    grid->Select(1, Item);
+    events.clear();
+    pressKey(grid.get(), Qt::Key_Return);
+    EXPECT_EQ(events, QStringList{"next"});
+    EXPECT_EQ(grid->Col(), Item);
 }
 
 TEST_F(ChargeEntryTest, EnterInTheEditorGoesToTheNextEntry)
