@@ -9,14 +9,13 @@
 class FlexGrid;
 struct PriceItemInfo;
 
-// Where a charge grid keeps each part of a line.
+// Where a charge grid keeps the parts of a line that the entry reads or
+// writes (the item's code, 规格, unit and the rest are the owner's, through
+// itemPicked).
 struct ChargeColumns {
     int className = 0;
     int itemName = 1;
-    int itemSpec = 2;
-    int units = 3;
     int quantity = 4;
-    int itemCode = 5;
     int classCode = 6;
     int price = 7;
     // The line's quantity per execution, which takes a typed quantity; -1

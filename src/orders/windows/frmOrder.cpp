@@ -1180,11 +1180,14 @@ void frmOrder::setCostLine(int row, const ChargeLine& line)
 ChargeEntryOptions frmOrder::costEntryOptions()
 {
     ChargeEntryOptions o;
-    o.columns = {CostClassName, CostItemName, CostItemSpec, CostUnits, CostQuantity, CostItemCode, CostClassCode,
-                 CostPrice};
-    o.columns.baseQuantity = CostBaseQuantity;
-    o.columns.rowEnd = CostPrice;
-    o.columns.afterPick = CostQuantity;
+    o.columns = {.className = CostClassName,
+                 .itemName = CostItemName,
+                 .quantity = CostQuantity,
+                 .classCode = CostClassCode,
+                 .price = CostPrice,
+                 .baseQuantity = CostBaseQuantity,
+                 .rowEnd = CostPrice,
+                 .afterPick = CostQuantity};
     return o;
 }
 
