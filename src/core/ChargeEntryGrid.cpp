@@ -172,9 +172,12 @@ void ChargeEntryGrid::afterEdit(int row, int col)
             owner_.classNoted(code);
         if (owner_.classChanged)
             owner_.classChanged(row, code);
-    } else if (col == c.quantity && c.baseQuantity >= 0) {
+    } else if (col == c.quantity) {
         // Frequencies scale the quantity from here, so a typed one is the new base.
-        grid_->setTextMatrix(row, c.baseQuantity, grid_->TextMatrix(row, c.quantity));
+        if (c.baseQuantity >= 0)
+            grid_->setTextMatrix(row, c.baseQuantity, grid_->TextMatrix(row, c.quantity));
+        if (owner_.quantityTaken)
+            owner_.quantityTaken(row);
     }
 }
 

@@ -80,6 +80,9 @@ struct ChargeEntryOwner {
     // the edit began): false keeps the editor open. It may put another
     // quantity into `typed` (the pharmacy's dispensing amount).
     std::function<bool(int row, QString& typed, const QString& oldText)> quantityTyped;
+    // The quantity is in the cell (the charge sheet prices the line and its
+    // total from it).
+    std::function<void(int row)> quantityTaken;
     // A price item picked for the row, to be written into it.
     std::function<void(int row, const QString& classCode, const PriceItemInfo& item)> itemPicked;
     // The row's class code differs from what it was when the edit began.

@@ -286,6 +286,9 @@ TEST_F(ChargeEntryTest, QuantityAsTheOwnerTakesItAndItsBase)
             typed = QStringLiteral("3");   // the pharmacy's whole units
         return true;
     };
+    owner.quantityTaken = [this](int row) {
+        events << QStringLiteral("quantity %1 %2").arg(row).arg(grid->TextMatrix(row, Quantity));
+    };
     entry(demoClasses());
     lines({"A", "E"});
     EXPECT_TRUE(type(1, Quantity, "2.6"));
@@ -296,6 +299,8 @@ TEST_F(ChargeEntryTest, QuantityAsTheOwnerTakesItAndItsBase)
     EXPECT_FALSE(type(2, Quantity, "0"));
     dropEditor();
     EXPECT_EQ(grid->TextMatrix(2, Quantity), "1.5");
+    // Only a quantity the cell took reaches the owner, with its final text.
+    EXPECT_EQ(events, (QStringList{"quantity 1 3", "quantity 2 1.5"}));
 }
 
 // ---- keys ---------------------------------------------------------------------
