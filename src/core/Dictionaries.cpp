@@ -1,6 +1,7 @@
 #include "core/Dictionaries.h"
 
 #include "core/ErrorReporter.h"
+#include "core/PriceClasses.h"
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
@@ -231,10 +232,7 @@ QString GetPriceClassName(const QString& code)
     // Never reports: the windows call it while they fill lists, and an
     // unknown class simply shows no name.
     try {
-        for (const PriceClass& c : gPriceClasses) {
-            if (c.ClassCode == code)
-                return c.ClassName;
-        }
+        return chargeClassName(gPriceClasses, code);
     } catch (...) {
     }
     return QString();

@@ -20,60 +20,6 @@ QString priceText(Currency price)
 
 }  // namespace
 
-// ---- charge classes -------------------------------------------------------
-
-ChargeClasses loadChargeClasses()
-{
-    ChargeClasses classes;
-    auto items = createOrRaise<PriceItems>(QStringLiteral("LoadChargeClasses"));
-    Recordset rs = items->FindAll();
-    for (; !rs.Eof(); rs.MoveNext())
-        classes.push_back({storedText(rs, QStringLiteral("class_Name")),
-                           storedText(rs, QStringLiteral("class_code"))});
-    rs.Close();
-    return classes;
-}
-
-QString chargeClassHint(const ChargeClasses& classes)
-{
-    QStringList entries;
-    for (std::size_t i = 0; i < classes.size(); ++i) {
-        const int position = int(i) + 1;
-        const QChar key = position <= 9 ? QChar(u'0' + position) : QChar(position + 55);
-        entries << QString(key) + u'.' + classes[i].ClassName;
-    }
-    return entries.join(u' ');
-}
-
-std::optional<std::size_t> typedChargeClass(const QString& typed, const ChargeClasses& classes)
-{
-    const QString text = UCase(typed);
-    if (IsNumeric(text)) {
-        const double number = CDbl(text);
-        if (number < 1 || number > 9)
-            return std::nullopt;
-        const auto index = std::size_t(std::nearbyint(number - 1));
-        if (index >= classes.size())
-            return std::nullopt;
-        return index;
-    }
-    if (classes.size() < 10)
-        return std::nullopt;
-    const QString last(QChar(int(classes.size()) + 55));
-    if (text.isEmpty() || text < QLatin1String("A") || text > last)
-        return std::nullopt;
-    return std::size_t(text.at(0).unicode() - 65 + 9);
-}
-
-QString chargeClassName(const ChargeClasses& classes, const QString& code)
-{
-    for (const PriceClass& c : classes) {
-        if (c.ClassCode == code)
-            return c.ClassName;
-    }
-    return QString();
-}
-
 void setLineClass(ChargeLine& line, const QString& code, const ChargeClasses& classes)
 {
     for (int column = CostItemName; column <= CostClassCode; ++column)
@@ -88,11 +34,6 @@ void setLineClass(ChargeLine& line, const QString& code, const ChargeClasses& cl
 }
 
 // ---- editing the grid -----------------------------------------------------
-
-bool isDrugChargeClass(const QString& classCode)
-{
-    return classCode == QLatin1String("A") || classCode == QLatin1String("B");
-}
 
 bool costCellEditable(const ChargeLine& line, int row, int column)
 {
@@ -160,11 +101,6 @@ bool chargeLineDeletable(int row, int billingIndex)
     if (row < 1)
         return false;
     return row != 1 || billingIndex != BillingNormal;
-}
-
-bool chargeLineDroppedOnEsc(const ChargeLine& line, int row)
-{
-    return row > 1 && line[CostQuantity].isEmpty();
 }
 
 // ---- lines an item brings -------------------------------------------------

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Dictionaries.h"
+#include "core/PriceClasses.h"
 #include "order_rules/OrderDraft.h"
 #include "platform/Currency.h"
 #include "servers/ItemRecords.h"
@@ -12,41 +12,17 @@
 
 class Recordset;
 
-// The charge lines of an order: the charge-class table and its hint, which
-// cells a nurse may edit, what a typed class or quantity means, the lines an
-// item, a drug or a route brings, and the array the order server takes.
+// The charge lines of an order: which cells a nurse may edit, what a typed
+// class or quantity means, the lines an item, a drug or a route brings, and
+// the array the order server takes.
 
-// ---- charge classes -------------------------------------------------------
-
-// The editor's charge-class table (Tarvello.PriceItems.FindAll, in the
-// server's order).
-using ChargeClasses = std::vector<PriceClass>;
-ChargeClasses loadChargeClasses();
-
-// The numbered hint: "1.name 2.name … 9.name A.name …", positions past nine
-// by the letters from "A".
-QString chargeClassHint(const ChargeClasses& classes);
-
-// The class entry a text typed into the class cell names: a number 1 to 9
-// (to the nearest whole number, halves to even) or, with ten classes or more,
-// a letter from "A" to the last class's, case aside. nullopt when it names
-// no class of the table: a digit beyond the table is refused like any other
-// text that names nothing.
-std::optional<std::size_t> typedChargeClass(const QString& typed, const ChargeClasses& classes);
-
-// The name of the first class with exactly this code; empty when none.
-QString chargeClassName(const ChargeClasses& classes, const QString& code);
+// ---- editing the grid -----------------------------------------------------
 
 // A line's class changed to `code`: item, 规格, unit, quantity and codes
 // emptied, the class written; price, its editable mark, base quantity and
 // route mark stay. The class name stays as it was when the table lacks the
 // code.
 void setLineClass(ChargeLine& line, const QString& code, const ChargeClasses& classes);
-
-// ---- editing the grid -----------------------------------------------------
-
-// Drug lines ("A", "B"): only their class may be edited below row 1.
-bool isDrugChargeClass(const QString& classCode);
 
 // Whether a cell opens an editor. row counts from 1 (the header is row 0).
 // Row 1 is the order's own line: only its quantity, and a price marked
@@ -76,9 +52,6 @@ ChargeLine newChargeLine(const std::vector<ChargeLine>& lines);
 // when the order is not charged normally; the header never.
 bool chargeLineDeletable(int row, int billingIndex);
 
-// Whether Esc removes line `row`: not row 1, and only while its quantity is
-// empty.
-bool chargeLineDroppedOnEsc(const ChargeLine& line, int row);
 
 // ---- lines an item brings -------------------------------------------------
 

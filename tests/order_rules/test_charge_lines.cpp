@@ -1,5 +1,6 @@
 #include "order_rules/ChargeLines.h"
 
+#include "support/PriceClassTables.h"
 #include "support/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -7,14 +8,6 @@
 #include <map>
 
 namespace {
-
-ChargeClasses classes(int count)
-{
-    ChargeClasses c;
-    for (int i = 1; i <= count; ++i)
-        c.push_back({QStringLiteral("类%1").arg(i), QStringLiteral("K%1").arg(i)});
-    return c;
-}
 
 ChargeLine lineOf(const QString& classCode, const QString& quantity = QString(),
                   const QString& priceMark = QString())
@@ -26,44 +19,12 @@ ChargeLine lineOf(const QString& classCode, const QString& quantity = QString(),
     return l;
 }
 
-TEST(ChargeClassHint, DigitsThenLetters)
-{
-    EXPECT_EQ(chargeClassHint({}), "");
-    EXPECT_EQ(chargeClassHint(classes(2)), u8("1.类1 2.类2"));
-    const QString twelve = chargeClassHint(classes(12));
-    EXPECT_TRUE(twelve.startsWith(u8("1.类1 2.类2 ")));
-    EXPECT_TRUE(twelve.endsWith(u8(" 9.类9 A.类10 B.类11 C.类12")));
-}
-
-TEST(TypedChargeClass, NumbersAndLettersNameAClassOrNothing)
-{
-    struct Case {
-        int tableSize;
-        const char* typed;
-        std::optional<std::size_t> index;
-    } cases[] = {
-        {9, "1", 0}, {9, "9", 8}, {9, "0", std::nullopt}, {9, "10", std::nullopt},
-        {9, "A", std::nullopt},
-        // A digit beyond the table is refused, not read past its end.
-        {3, "4", std::nullopt}, {3, "9", std::nullopt}, {0, "1", std::nullopt},
-        // Halves go to the even index.
-        {9, "1.5", 0}, {9, "2.5", 2},
-        {10, "A", 9}, {10, "a", 9}, {10, "B", std::nullopt},
-        {12, "C", 11}, {12, "BZ", 10}, {12, "CA", std::nullopt}, {12, "D", std::nullopt},
-        {12, "", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.typed) + " of " + std::to_string(c.tableSize));
-        EXPECT_EQ(typedChargeClass(u8(c.typed), classes(c.tableSize)), c.index);
-    }
-}
-
 TEST(ChargeLineClass, ChangingTheClassKeepsPriceMarkAndBase)
 {
     ChargeLine l;
     for (int column = 0; column < CostColumnCount; ++column)
         l[column] = QStringLiteral("v%1").arg(column);
-    setLineClass(l, "K2", classes(3));
+    setLineClass(l, "K2", numberedClasses(3));
     for (int column : {CostItemName, CostItemSpec, CostUnits, CostQuantity, CostItemCode})
         EXPECT_TRUE(l[column].isEmpty()) << column;
     EXPECT_EQ(l[CostClassCode], "K2");
@@ -71,7 +32,7 @@ TEST(ChargeLineClass, ChangingTheClassKeepsPriceMarkAndBase)
     for (int column : {CostPrice, CostPriceEditable, CostBaseQuantity, CostRouteMark})
         EXPECT_EQ(l[column], QStringLiteral("v%1").arg(column));
 
-    setLineClass(l, "ZZ", classes(3));  // not in the table: the name stays
+    setLineClass(l, "ZZ", numberedClasses(3));  // not in the table: the name stays
     EXPECT_EQ(l[CostClassName], u8("类2"));
 }
 
@@ -147,7 +108,7 @@ TEST(ChargeGridEditing, HandPickedZeroPriceMayBeTyped)
     EXPECT_TRUE(l.priceEditable());  // a mark once set stays
 }
 
-TEST(ChargeGridEditing, AddDeleteAndEsc)
+TEST(ChargeGridEditing, AddAndDelete)
 {
     std::vector<ChargeLine> lines;
     EXPECT_EQ(newChargeLine(lines)[CostClassName], u8("西药"));
@@ -163,10 +124,6 @@ TEST(ChargeGridEditing, AddDeleteAndEsc)
     EXPECT_TRUE(chargeLineDeletable(1, BillingSelfBrought));
     EXPECT_TRUE(chargeLineDeletable(1, BillingNone));
     EXPECT_TRUE(chargeLineDeletable(2, BillingNormal));
-
-    EXPECT_FALSE(chargeLineDroppedOnEsc(lineOf("E"), 1));
-    EXPECT_TRUE(chargeLineDroppedOnEsc(lineOf("E"), 2));
-    EXPECT_FALSE(chargeLineDroppedOnEsc(lineOf("E", "1"), 2));
 }
 
 // Price list, fee rates and drugs as a table of what the store would say.

@@ -1,5 +1,6 @@
 #include "orders/windows/frmOrder.h"
 
+#include "core/ChargeEntryGrid.h"
 #include "core/ComboShortcuts.h"
 #include "core/Dictionaries.h"
 #include "core/SharedRecords.h"
@@ -711,14 +712,14 @@ TEST_F(OrderEditorItems, DrugLinePriceByChargeTypeOnEveryPath)
         g->setRow(1);
         g->setCol(CostQuantity);
         bool cancel = false;
-        e.grdOrderCosts_BeforeEdit(1, CostQuantity, cancel);
+        e.costEntry->beforeEdit(1, CostQuantity, cancel);
         ASSERT_FALSE(cancel);
         g->setTextMatrix(1, CostQuantity, "2");
         e.show();
         g->EditCell();
         ASSERT_TRUE(g->isEditing());
         g->setEditText("5");
-        e.grdOrderCosts_ValidateEdit(1, CostQuantity, cancel);
+        e.costEntry->validateEdit(1, CostQuantity, cancel);
         EXPECT_FALSE(cancel);
         EXPECT_EQ(g->EditText(), "5");
         EXPECT_EQ(Currency::fromString(column(e, CostPrice).front()), price);

@@ -1,5 +1,6 @@
 #include "orders/windows/frmOrder.h"
 
+#include "core/ChargeEntryGrid.h"
 #include "core/ComboShortcuts.h"
 #include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
@@ -48,7 +49,6 @@ namespace {
 const QString ModeAdd = QStringLiteral("新增");
 const QString ModeEdit = QStringLiteral("修改");
 const QString ModeBrowse = QStringLiteral("浏览");
-const QString PickHint = QStringLiteral("请直接输入价表项目的名称或拼音字头码");
 
 // Runs fill with the change handlers of the window quiet.
 class Filling
@@ -260,15 +260,7 @@ void frmOrder::buildControls()
     onSelect(cmbAdministration, &frmOrder::cmbAdministration_Click);
     onSelect(cmbFrequency, &frmOrder::cmbFrequency_Click);
 
-    FlexGrid* g = grdOrderCosts;
-    connect(g, &FlexGrid::BeforeEdit, this, [this](int r, int c, bool& cancel) { grdOrderCosts_BeforeEdit(r, c, cancel); });
-    connect(g, &FlexGrid::ValidateEdit, this,
-            [this](int r, int c, bool& cancel) { grdOrderCosts_ValidateEdit(r, c, cancel); });
-    connect(g, &FlexGrid::AfterEdit, this, [this](int r, int c) { grdOrderCosts_AfterEdit(r, c); });
-    connect(g, &FlexGrid::KeyDown, this, [this](int& key, int shift) { grdOrderCosts_KeyDown(key, shift); });
-    connect(g, &FlexGrid::KeyDownEdit, this,
-            [this](int r, int c, int& key, int shift) { grdOrderCosts_KeyDownEdit(r, c, key, shift); });
-    connect(g, &FlexGrid::RowColChange, this, [this] { grdOrderCosts_RowColChange(); });
+    costEntry = new ChargeEntryGrid(grdOrderCosts, costEntryOptions(), costEntryOwner());
 
     // The window sees every key and focus change before its controls.
     for (QWidget* child : findChildren<QWidget*>())
@@ -308,7 +300,7 @@ void frmOrder::Form_Load()
 
 void frmOrder::LoadChargeClasses()
 {
-    chargeClasses_ = loadChargeClasses();
+    costEntry->setClasses(loadChargeClasses());
 }
 
 void frmOrder::InitCostGrid()
@@ -334,23 +326,17 @@ void frmOrder::InitCostGrid()
         if (*columns[c].format)
             g->setColFormat(c, QString::fromLatin1(columns[c].format));
     }
-    classHint_ = chargeClassHint(chargeClasses_);
     labHint1->clear();
 }
 
 void frmOrder::SetCostRowClass(const QString& classCode, int row)
 {
-    if (row < 1 || row >= grdOrderCosts->Rows())
-        return;
-    grdOrderCosts->setTextMatrix(row, CostClassCode, classCode);
-    const QString name = chargeClassName(chargeClasses_, classCode);
-    if (!name.isEmpty())
-        grdOrderCosts->setTextMatrix(row, CostClassName, name);
+    costEntry->setRowClass(row, classCode);
 }
 
 QString frmOrder::ChargeClassName(const QString& classCode) const
 {
-    return chargeClassName(chargeClasses_, classCode);
+    return costEntry->className(classCode);
 }
 
 void frmOrder::ShowPageArrows(int n)
@@ -863,7 +849,7 @@ QString frmOrder::classLetter() const
 
 ChargeSources frmOrder::chargeSources() const
 {
-    return ChargeSources::fromServers(chargeClasses_);
+    return ChargeSources::fromServers(costEntry->classes());
 }
 
 void frmOrder::showLinesAndBilling(const OrderDraft& d)
@@ -1053,7 +1039,7 @@ void frmOrder::txtOrder_GotFocus()
     }
     txtOrder->selectAll();
     oldText_ = txtOrder->text();
-    labHint1->setText(PickHint);
+    labHint1->setText(ChargeEntryGrid::PickHint);
 }
 
 void frmOrder::txtEnterDoctor_GotFocus()
@@ -1089,7 +1075,7 @@ void frmOrder::txtEnterDoctor_Validate(bool& cancel)
 void frmOrder::txtPerformBy_GotFocus()
 {
     oldPerformBy_ = txtPerformBy->text();
-    labHint1->setText(PickHint);
+    labHint1->setText(ChargeEntryGrid::PickHint);
     txtPerformBy->selectAll();
 }
 
@@ -1126,172 +1112,63 @@ void frmOrder::setCostLine(int row, const ChargeLine& line)
         grdOrderCosts->setTextMatrix(row, c, line[c]);
 }
 
-void frmOrder::grdOrderCosts_BeforeEdit(int row, int col, bool& cancel)
+ChargeEntryOptions frmOrder::costEntryOptions()
 {
-    if (row < 1)
-        return;
-    const ChargeLine line = costLine(row);
-    cancel = !costCellEditable(line, row, col);
-    if (col == CostClassName)
-        oldClass = line[CostClassCode];
-    if (col == CostClassName || col == CostItemName || col == CostQuantity)
-        oldText_ = line[col];
+    ChargeEntryOptions o;
+    o.columns = {.className = CostClassName,
+                 .itemName = CostItemName,
+                 .quantity = CostQuantity,
+                 .classCode = CostClassCode,
+                 .price = CostPrice,
+                 .baseQuantity = CostBaseQuantity,
+                 .rowEnd = CostPrice,
+                 .afterPick = CostQuantity};
+    return o;
 }
 
-void frmOrder::grdOrderCosts_ValidateEdit(int row, int col, bool& cancel)
+ChargeEntryOwner frmOrder::costEntryOwner()
 {
-    FlexGrid* g = grdOrderCosts;
-    const QString typed = g->EditText();
-    const bool ran = guarded([&] {
-        switch (col) {
-        case CostQuantity:
-            switch (typedQuantity(costLine(row), row, typed, oldText_)) {
-            case TypedQuantity::Take:
-                break;
-            case TypedQuantity::Refuse:
-                cancel = true;
-                break;
-            case TypedQuantity::AskPharmacy: {
-                double quantity = Val(typed);
-                if (dispense(DispensePath::FromTypedQuantity, quantity, &quantity))
-                    g->setEditText(singleText(quantity));
-                else
-                    cancel = true;
-                break;
-            }
-            }
-            break;
-        case CostClassName: {
-            if (typed == oldText_)
-                break;
-            const auto index = typedChargeClass(UCase(typed), chargeClasses_);
-            if (!index) {
-                cancel = true;
-                break;
-            }
-            g->setEditText(chargeClasses_[*index].ClassName);
-            g->setTextMatrix(row, CostClassCode, chargeClasses_[*index].ClassCode);
+    ChargeEntryOwner o;
+    o.cellEditable = [this](int row, int col) { return costCellEditable(costLine(row), row, col); };
+    o.quantityTyped = [this](int row, QString& typed, const QString& oldText) {
+        switch (typedQuantity(costLine(row), row, typed, oldText)) {
+        case TypedQuantity::Take:
+            return true;
+        case TypedQuantity::Refuse:
+            return false;
+        case TypedQuantity::AskPharmacy:
             break;
         }
-        case CostItemName: {
-            g->setTextMatrix(row, CostItemName, typed);
-            const QString classCode = g->TextMatrix(row, CostClassCode);
-            if (classCode.isEmpty() || typed == oldText_)
-                break;
-            InputItem chosen;
-            if (InputPriceByPym(classCode, typed, chosen)) {
-                cancel = true;
-                break;
-            }
-            PriceItemInfo item;
-            if (GetPriceItemByCode(classCode, chosen.ItemCode, item)) {
-                oldText_.clear();
-                cancel = true;
-                break;
-            }
-            g->setEditText(item.ItemName);
-            ChargeLine line = costLine(row);
-            putPickedItem(line, classCode, item);
-            line[CostItemName] = item.ItemName;
-            setCostLine(row, line);
-            g->setCol(CostQuantity);
-            break;
-        }
-        default:
-            break;
-        }
-    });
-    if (!ran)
-        cancel = true;
-}
-
-void frmOrder::grdOrderCosts_AfterEdit(int row, int col)
-{
-    if (row < 1)
-        return;
-    if (col == CostClassName) {
+        double quantity = Val(typed);
+        if (!dispense(DispensePath::FromTypedQuantity, quantity, &quantity))
+            return false;
+        typed = singleText(quantity);
+        return true;
+    };
+    o.itemPicked = [this](int row, const QString& classCode, const PriceItemInfo& item) {
         ChargeLine line = costLine(row);
-        if (line[CostClassCode] != oldClass) {
-            oldClass = line[CostClassCode];
-            setLineClass(line, oldClass, chargeClasses_);
-            setCostLine(row, line);
-        }
-    } else if (col == CostQuantity) {
-        grdOrderCosts->setTextMatrix(row, CostBaseQuantity, grdOrderCosts->TextMatrix(row, CostQuantity));
-    }
-}
-
-void frmOrder::grdOrderCosts_KeyDown(int& keyCode, int)
-{
-    FlexGrid* g = grdOrderCosts;
-    switch (keyCode) {
-    case vbKeyEscape: {
-        const int row = g->Row();
-        if (row >= 1 && row < g->Rows() && chargeLineDroppedOnEsc(costLine(row), row))
-            g->RemoveItem(row);
-        cbSave->setFocus(Qt::OtherFocusReason);
-        break;
-    }
-    case vbKeyTab:
-        if (g->Col() == CostPrice) {
-            keyCode = 0;
-            cbSave->setFocus(Qt::TabFocusReason);
-        }
-        break;
-    case vbKeyReturn:
-        if (g->Col() == CostPrice && cbAdd->isEnabled())
-            cbAdd_Click();
-        else
-            MoveToNextCostCell();
-        break;
-    case vbKeyDelete:
+        putPickedItem(line, classCode, item);
+        setCostLine(row, line);
+    };
+    o.classChanged = [this](int row, const QString& classCode) {
+        ChargeLine line = costLine(row);
+        setLineClass(line, classCode, costEntry->classes());
+        setCostLine(row, line);
+    };
+    o.classNoted = [this](const QString& classCode) { oldClass = classCode; };
+    o.addLine = [this] {
+        if (!cbAdd->isEnabled())
+            return false;
+        cbAdd_Click();
+        return true;
+    };
+    o.deleteLine = [this] {
         if (cbDelete->isEnabled())
             cbDelete_Click();
-        break;
-    case vbKeyInsert:
-        if (cbAdd->isEnabled())
-            cbAdd_Click();
-        break;
-    default:
-        break;
-    }
-}
-
-void frmOrder::grdOrderCosts_KeyDownEdit(int, int col, int& keyCode, int)
-{
-    if (keyCode != vbKeyReturn)
-        return;
-    if (col == CostItemName)
-        grdOrderCosts->setCol(CostQuantity);
-    else if (col == CostQuantity)
-        grdOrderCosts->setCol(CostPrice);
-    else
-        MoveToNextCostCell();
-}
-
-void frmOrder::MoveToNextCostCell()
-{
-    FlexGrid* g = grdOrderCosts;
-    const int col = g->Col();
-    if (col >= CostPrice) {
-        if (g->Row() < g->Rows() - 1)
-            g->setRow(g->Row() + 1);
-        g->setCol(CostClassName);
-    } else if (col == CostItemName) {
-        g->setCol(CostQuantity);
-    } else {
-        g->setCol(col + 1);
-    }
-}
-
-void frmOrder::grdOrderCosts_RowColChange()
-{
-    switch (grdOrderCosts->Col()) {
-    case CostClassName: labHint1->setText(classHint_); break;
-    case CostItemName: labHint1->setText(PickHint); break;
-    case CostQuantity: labHint1->setText(QStringLiteral("请输入数量")); break;
-    default: labHint1->clear(); break;
-    }
+    };
+    o.leave = [this](Qt::FocusReason reason) { cbSave->setFocus(reason); };
+    o.showHint = [this](const QString& hint) { labHint1->setText(hint); };
+    return o;
 }
 
 // ---- saving -----------------------------------------------------------------

@@ -15,7 +15,10 @@
 
 #include <functional>
 
+class ChargeEntryGrid;
 class FlexGrid;
+struct ChargeEntryOptions;
+struct ChargeEntryOwner;
 struct OrderControls;
 class QCheckBox;
 class QComboBox;
@@ -79,6 +82,8 @@ public:
     QLineEdit* txtOrderDept = nullptr;
 
     FlexGrid* grdOrderCosts = nullptr;
+    // The charge lines' entry in grdOrderCosts (its edit and key events).
+    ChargeEntryGrid* costEntry = nullptr;
     QGroupBox* Frame2 = nullptr;
     QLabel* labHint1 = nullptr;
     QLabel* ImgRight = nullptr;
@@ -164,14 +169,6 @@ public:
     void txtEnterDoctor_Validate(bool& cancel);
     void txtPerformBy_GotFocus();
     void txtPerformBy_Validate(bool& cancel);
-    // The charge grid's events.
-    void grdOrderCosts_BeforeEdit(int row, int col, bool& cancel);
-    void grdOrderCosts_ValidateEdit(int row, int col, bool& cancel);
-    void grdOrderCosts_AfterEdit(int row, int col);
-    void grdOrderCosts_KeyDown(int& keyCode, int shift);
-    void grdOrderCosts_KeyDownEdit(int row, int col, int& keyCode, int shift);
-    void grdOrderCosts_RowColChange();
-    void MoveToNextCostCell();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -206,13 +203,14 @@ private:
     // The class letter of the class box's entry.
     QString classLetter() const;
     ChargeSources chargeSources() const;
+    // How the order editor's charge grid takes what the nurse types.
+    static ChargeEntryOptions costEntryOptions();
+    ChargeEntryOwner costEntryOwner();
     // The pharmacy's dispensing of the chosen drug; the lines and the
     // billing follow its answer. False after a refusal (shown).
     bool dispense(DispensePath path, double amount, double* quantity = nullptr);
     void showLinesAndBilling(const OrderDraft& d);
 
-    ChargeClasses chargeClasses_;
-    QString classHint_;
     QString oldText_;
     QString oldEnterDoctor_;
     QString oldPerformBy_;
