@@ -1,0 +1,31 @@
+#pragma once
+
+#include <span>
+
+// The tables of the one schema as plain data (SchemaTables.cpp), read into
+// Schema::tables() once. Only Schema.cpp reads them.
+namespace Schema {
+
+// One table. columns: "name TYPE, …" with TYPE one of the codes of
+// typeCodes() or a NUMERIC(p,s) of its own; key: the primary key's
+// columns, "a, b"; indexes: "name(col, col DESC); unique name(col)", empty
+// for none.
+struct TableText
+{
+    const char* database;
+    const char* name;
+    const char* columns;
+    const char* key;
+    const char* indexes = "";
+};
+
+struct TypeCode
+{
+    const char* code;
+    const char* type;  // the declared type
+};
+
+std::span<const TableText> tableTexts();
+std::span<const TypeCode> typeCodes();
+
+}  // namespace Schema
