@@ -54,8 +54,10 @@ QString declaredType(const TableText& t, const QString& code)
     badTable(t, code);
 }
 
-// A table's text read into its definition. A mistake in the texts stops
-// every start and every test at once, so none reaches a store.
+}  // namespace
+
+// A mistake in the texts stops every start and every test at once, so none
+// reaches a store.
 TableDef readTable(const TableText& text)
 {
     TableDef t{QString::fromUtf8(text.database), QString::fromUtf8(text.name), {}, {}, {}};
@@ -87,6 +89,8 @@ TableDef readTable(const TableText& text)
     }
     return t;
 }
+
+namespace {
 
 QList<TableDef> buildTables()
 {

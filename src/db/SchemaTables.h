@@ -28,4 +28,10 @@ struct TypeCode
 std::span<const TableText> tableTexts();
 std::span<const TypeCode> typeCodes();
 
+struct TableDef;
+// One table's text read into its definition (Schema.cpp); a text that does
+// not read (an unknown type, a key or index column the table lacks) raises
+// an AppError.
+TableDef readTable(const TableText& text);
+
 }  // namespace Schema
