@@ -147,26 +147,30 @@ void insertFixedRows(Connection& c, std::span<const FixedRows> tables)
                                                                                                : Kind::Number);
         }
         RowInserter r(c, QString::fromLatin1(t.table), names);
-        for (const QString& line : QString::fromUtf8(t.rows).split(u'\n')) {
-            const QStringList fields = line.split(u'|');
-            if (fields.size() != kinds.size())
-                badRows(t, line);
-            QVariantList row;
-            row.reserve(fields.size());
-            for (qsizetype i = 0; i < fields.size(); ++i) {
-                const QString& f = fields[i];
+        // Fields are cut from the one text without a list per line: a first
+        // start builds these rows before its first window.
+        const QString text = QString::fromUtf8(t.rows);
+        QVariantList row;
+        for (const QStringView line : QStringView(text).tokenize(u'\n')) {
+            row.clear();
+            for (const QStringView f : line.tokenize(u'|')) {
+                if (row.size() == kinds.size())
+                    badRows(t, line.toString());
+                const Kind kind = kinds[row.size()];
                 bool ok = true;
-                if (kinds[i] == Kind::Text)
-                    row << f;
+                if (kind == Kind::Text)
+                    row << f.toString();
                 else if (f.isEmpty())
                     row << QVariant();
-                else if (kinds[i] == Kind::Integer)
+                else if (kind == Kind::Integer)
                     row << f.toInt(&ok);
                 else
                     row << f.toDouble(&ok);
                 if (!ok)
-                    badRows(t, line);
+                    badRows(t, line.toString());
             }
+            if (row.size() != kinds.size())
+                badRows(t, line.toString());
             r.add(row);
         }
         r.flush();
