@@ -19,22 +19,24 @@ namespace {
 QStringList splitTop(const QString& text, QChar separator)
 {
     QStringList parts;
-    QString part;
     int depth = 0;
-    for (const QChar ch : text) {
-        if (ch == u'(')
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch == u'(') {
             ++depth;
-        else if (ch == u')')
+        } else if (ch == u')') {
             --depth;
-        if (depth == 0 && ch == separator) {
-            parts << part.trimmed();
-            part.clear();
-        } else {
-            part += ch;
+        } else if (depth == 0 && ch == separator) {
+            parts << text.mid(start, i - start).trimmed();
+            start = i + 1;
         }
     }
-    if (!part.trimmed().isEmpty())
-        parts << part.trimmed();
+    // An unclosed parenthesis keeps the rest as one part, which then fails
+    // to read rather than vanish.
+    const QString last = text.mid(start).trimmed();
+    if (!last.isEmpty())
+        parts << last;
     return parts;
 }
 
