@@ -111,6 +111,72 @@ QString performingDept(const QString& itemClass)
     return depts.value(itemClass);
 }
 
+// ---------------------------------------------------------------- fixed rows
+
+namespace {
+
+[[noreturn]] void badRows(const FixedRows& t, const QString& what)
+{
+    throw AppError(ErrNo::InvalidProcedureCall, QStringLiteral("DemoHospital"),
+                   QStringLiteral("演示数据 %1 有误：%2").arg(QLatin1String(t.table), what));
+}
+
+}  // namespace
+
+void insertFixedRows(Connection& c, std::span<const FixedRows> tables)
+{
+    enum class Kind { Text, Integer, Number };
+    for (const FixedRows& t : tables) {
+        const Schema::TableDef* def = Schema::findTable(QLatin1String(t.table));
+        if (!def)
+            badRows(t, QString());
+        const QStringList columns = QString::fromLatin1(t.columns).split(u',', Qt::SkipEmptyParts);
+        QList<Kind> kinds;
+        QStringList names;
+        for (const QString& column : columns) {
+            names << column.trimmed();
+            auto it = std::find_if(def->columns.cbegin(), def->columns.cend(), [&](const Schema::ColumnDef& d) {
+                return d.name.compare(names.last(), Qt::CaseInsensitive) == 0;
+            });
+            if (it == def->columns.cend())
+                badRows(t, names.last());
+            // Dates stay text: the store brings them to its own form.
+            const QString& type = it->type;
+            kinds << (type == QLatin1String("TEXT") || type == QLatin1String("DATETIME") ? Kind::Text
+                      : type == QLatin1String("SMALLINT") || type == QLatin1String("INTEGER") ? Kind::Integer
+                                                                                               : Kind::Number);
+        }
+        RowInserter r(c, QString::fromLatin1(t.table), names);
+        // Fields are cut from the one text without a list per line: a first
+        // start builds these rows before its first window.
+        const QString text = QString::fromUtf8(t.rows);
+        QVariantList row;
+        for (const QStringView line : QStringView(text).tokenize(u'\n')) {
+            row.clear();
+            for (const QStringView f : line.tokenize(u'|')) {
+                if (row.size() == kinds.size())
+                    badRows(t, line.toString());
+                const Kind kind = kinds[row.size()];
+                bool ok = true;
+                if (kind == Kind::Text)
+                    row << f.toString();
+                else if (f.isEmpty())
+                    row << QVariant();
+                else if (kind == Kind::Integer)
+                    row << f.toInt(&ok);
+                else
+                    row << f.toDouble(&ok);
+                if (!ok)
+                    badRows(t, line.toString());
+            }
+            if (row.size() != kinds.size())
+                badRows(t, line.toString());
+            r.add(row);
+        }
+        r.flush();
+    }
+}
+
 // ---------------------------------------------------------------- catalogue
 
 namespace {
@@ -329,27 +395,6 @@ void insertDictionaries(Connection& c, const Catalogue& cat)
         r.flush();
     }
     {
-        // The nurse-station switches and settings as a ward that charges,
-        // verifies and prints through this program would have them; the
-        // charge sheet checks the money before it saves (设置3 = 0).
-        RowInserter r(c, "hiscomm.global_parame_setup", {"parame_name", "parame_value"});
-        const char* rows[][2] = {
-            {"护士工作站(计价单)", "0"},          {"护士工作站(医嘱删除)", "0"},
-            {"护士工作站(医嘱校对)", "0"},        {"护士工作站(计价单执行科室)", "0"},
-            {"护士工作站(计价单冲红)", "1"},      {"护士工作站(医嘱作废)", "0"},
-            {"护士工作站(处方新增)", "0"},        {"护士工作站(处方作废)", "0"},
-            {"护士工作站(停医嘱)", "0"},          {"护士工作站(医嘱打印)", "0"},
-            {"护士工作站(材料计价)", "1"},        {"护士工作站(输液卡打印单人打一页)", "0"},
-            {"护士工作站(医嘱提交时间)", "1"},    {"护士工作站(出院通知)", "0"},
-            {"护士工作站(设置1)", "0"},           {"护士工作站(设置2)", "1"},
-            {"护士工作站(设置3)", "0"},           {"医嘱打印显示病案号", "1"},
-            {"州医保智能处方审核接口", "0"},      {"住院病人费率来源", "0"},
-        };
-        for (auto& row : rows)
-            r.add({QString::fromUtf8(row[0]), QString::fromUtf8(row[1])});
-        r.flush();
-    }
-    {
         RowInserter r(c, "hiscomm.charge_type_dict",
                       {"charge_type_name", "charge_price_indicator", "color_property", "serial_no"});
         int serial = 0;
@@ -358,97 +403,11 @@ void insertDictionaries(Connection& c, const Catalogue& cat)
         r.flush();
     }
     {
-        // Rate source 1 and 2 read these; a Null coefficient counts as 1.
-        RowInserter r(c, "hiscomm.charge_price_schedule", {"charge_type", "item_class", "price_coeff"});
-        r.add({"公费", "A", 0.9});
-        r.add({"公费", "C", 0.8});
-        r.add({"城镇医保", "E", 0.95});
-        r.add({"自费", "A", 1.0});
-        r.add({"济困", "Z", QVariant()});
-        r.flush();
-    }
-    {
-        RowInserter r(c, "hiscomm.dept_dict", {"dept_code", "dept_name", "input_code", "clinic_attr"});
-        const char* rows[][4] = {
-            {"0300", "内科病区", "NKBQ", "2"}, {"0301", "内科一", "NKY", "0"},
-            {"0302", "内科二", "NKE", "0"},   {"0400", "外科病区", "WKBQ", "2"},
-            {"0401", "外科", "WK", "0"},      {"1101", "西药房", "XYF", "1"},
-            {"1102", "中药房", "ZYF", "1"},   {"1201", "检验科", "JYK", "1"},
-            {"1202", "放射科", "FSK", "1"},   {"1301", "手术室", "SSS", "1"},
-        };
-        for (auto& row : rows)
-            r.add({QString::fromUtf8(row[0]), QString::fromUtf8(row[1]), QString::fromUtf8(row[2]),
-                   QString::fromUtf8(row[3])});
-        r.flush();
-    }
-    {
-        RowInserter r(c, "hiscomm.dept_vs_ward", {"dept_code", "ward_code"});
-        r.add({Demo::Dept1, Demo::WardCode});
-        r.add({Demo::Dept2, Demo::WardCode});
-        r.add({"0401", "0400"});
-        r.flush();
-    }
-    {
-        RowInserter r(c, "hiscomm.staff_dict",
-                      {"emp_no", "name", "dept_code", "input_code", "job", "rights", "login_name"});
-        const char* rows[][7] = {
-            {"D001", "张建国", "0301", "ZJG", "医生", "", "zhangjianguo"},
-            {"D002", "李明", "0301", "LM", "医生", "", "liming"},
-            {"D003", "王芳", "0302", "WF", "医生", "", "wangfang"},
-            {"D004", "赵强", "0302", "ZQ", "医生", "", "zhaoqiang"},
-            {"D005", "钱勇", "1202", "QY", "医生", "", "qianyong"},
-            {"N001", "周敏", "0301", "ZM", "护士", "HF", "zhoumin"},
-            {"N002", "刘娟", "0301", "LJ", "护士", "", "liujuan"},
-            {"N003", "陈静", "0302", "CJ", "护士", "H", "chenjing"},
-            {"N004", "杨丽", "0302", "YL", "护士", "F", "yangli"},
-            {"Y001", "吴刚", "1101", "WG", "药师", "", "wugang"},
-            {"J001", "李检", "1201", "LJ", "技师", "", "lijian"},
-        };
-        for (auto& row : rows) {
-            QVariantList v;
-            for (const char* s : row)
-                v << QString::fromUtf8(s);
-            r.add(v);
-        }
-        r.flush();
-    }
-    {
         RowInserter cls(c, "hiscomm.price_item_class", {"class_code", "class_name", "serial_no"});
-        RowInserter reck(c, "hiscomm.reck_item_class_dict", {"class_code", "class_name", "serial_no"});
-        RowInserter subj(c, "hiscomm.subject_dict", {"subj_code", "subj_name", "serial_no"});
-        RowInserter mr(c, "hiscomm.mr_fee_class_dict",
-                       {"mr_fee_class_code", "mr_fee_class_name", "serial_no"});
-        RowInserter inp(c, "hiscomm.inp_fee_class", {"fee_class_code", "fee_class_name", "serial_no"});
         int n = 0;
         for (const PriceClassRow& p : kPriceClasses)
             cls.add({p.code, QString::fromUtf8(p.name), ++n});
-        const char* reckRows[][2] = {{"R01", "药品"}, {"R02", "医技"}, {"R03", "治疗"},
-                                     {"R04", "手术"}, {"R05", "护理"}, {"R06", "其他"}};
-        n = 0;
-        for (auto& row : reckRows)
-            reck.add({row[0], QString::fromUtf8(row[1]), ++n});
-        const char* subjRows[][2] = {{"S01", "药品收入"}, {"S02", "医疗收入"}, {"S03", "其他收入"}};
-        n = 0;
-        for (auto& row : subjRows)
-            subj.add({row[0], QString::fromUtf8(row[1]), ++n});
-        const char* mrRows[][2] = {{"M01", "西药费"}, {"M02", "中成药费"}, {"M03", "实验室诊断费"},
-                                   {"M04", "影像学诊断费"}, {"M05", "治疗费"}, {"M06", "手术费"},
-                                   {"M07", "护理费"}, {"M08", "其他费"}};
-        n = 0;
-        for (auto& row : mrRows)
-            mr.add({row[0], QString::fromUtf8(row[1]), ++n});
-        const char* inpRows[][2] = {{"01", "西药费"}, {"02", "中成药费"}, {"03", "化验费"},
-                                    {"04", "检查费"}, {"05", "治疗费"}, {"06", "手术费"},
-                                    {"07", "护理费"}, {"08", "膳食费"}, {"09", "床位费"},
-                                    {"10", "其他费"}};
-        n = 0;
-        for (auto& row : inpRows)
-            inp.add({row[0], QString::fromUtf8(row[1]), ++n});
         cls.flush();
-        reck.flush();
-        subj.flush();
-        mr.flush();
-        inp.flush();
     }
     {
         RowInserter r(c, "hiscomm.price_list",
@@ -464,54 +423,11 @@ void insertDictionaries(Connection& c, const Catalogue& cat)
         r.flush();
     }
     {
-        RowInserter r(c, "hiscomm.order_class", {"order_class_name", "serial_no"});
-        int n = 0;
-        for (const char* name : {"药品", "处置", "检查", "化验", "手术", "护理", "膳食", "其它"})
-            r.add({QString::fromUtf8(name), ++n});
-        r.flush();
-        RowInserter nc(c, "hiscomm.nursing_class_dict", {"nursing_class_name", "serial_no"});
-        n = 0;
-        for (const char* name : {"特级护理", "一级护理", "二级护理", "三级护理"})
-            nc.add({QString::fromUtf8(name), ++n});
-        nc.flush();
-        RowInserter ps(c, "hiscomm.patient_status_dict", {"patient_status_name", "serial_no"});
-        n = 0;
-        for (const char* name : {"一般", "病重", "病危"})
-            ps.add({QString::fromUtf8(name), ++n});
-        ps.flush();
-    }
-    {
         RowInserter r(c, "hiscomm.perform_freq",
                       {"freq_desc", "freq_counter", "freq_interval", "freq_interval_units", "serial_no"});
         int n = 0;
         for (const Frequency& f : cat.frequencies)
             r.add({f.desc, f.counter, f.interval, f.units, ++n});
-        r.flush();
-    }
-    {
-        // Routes bring the charges of a treatment clinic item; oral drugs bring none.
-        RowInserter r(c, "hiscomm.administration",
-                      {"administration_code", "administration_name", "charge_item_class",
-                       "charge_item_code", "serial_no"});
-        const char* rows[][4] = {
-            {"01", "静脉滴注", "E", "E0001"}, {"02", "肌肉注射", "E", "E0002"},
-            {"03", "皮下注射", "E", "E0003"}, {"04", "口服", "", ""},
-            {"05", "雾化吸入", "E", "E0004"}, {"06", "静脉注射", "E", "E0009"},
-        };
-        int n = 0;
-        for (auto& row : rows)
-            r.add({row[0], QString::fromUtf8(row[1]), row[2], row[3], ++n});
-        r.flush();
-    }
-    {
-        RowInserter r(c, "hiscomm.perform_default_schedule", {"frequency", "administration", "default_schedule"});
-        const char* rows[][3] = {
-            {"qd", "口服", "08"},        {"bid", "口服", "08-16"},      {"tid", "口服", "08-12-16"},
-            {"qn", "口服", "21"},        {"qd", "静脉滴注", "08"},     {"bid", "静脉滴注", "08-20"},
-            {"q8h", "静脉滴注", "08-16-24"}, {"q12h", "静脉滴注", "08-20"}, {"tid", "皮下注射", "07-11-17"},
-        };
-        for (auto& row : rows)
-            r.add({row[0], QString::fromUtf8(row[1]), row[2]});
         r.flush();
     }
     {
@@ -556,30 +472,6 @@ void insertDictionaries(Connection& c, const Catalogue& cat)
         items.add({"Z", "Z0002", "转科", "ZK", ""});
         items.flush();
         links.flush();
-    }
-    {
-        RowInserter r(c, "hiscomm.ZYB_VS_His", {"YYCode", "DClass", "ybcode", "ybname"});
-        const char* rows[][4] = {
-            {"Y0001", "甲", "XJ01CEP001", "青霉素注射剂"},     {"Y0002", "乙", "XJ01DDT002", "头孢曲松注射剂"},
-            {"Y0003", "甲", "XB05BBL003", "氯化钠注射剂"},     {"Y0010", "乙", "XA10ABY010", "胰岛素注射剂"},
-            {"C0001", "甲", "250101001", "血细胞分析"},         {"C0003", "甲", "250302001", "葡萄糖测定"},
-            {"D0001", "甲", "210102001", "X线摄影"},            {"E0001", "甲", "120400001", "静脉输液"},
-            {"H0002", "甲", "110900002", "Ⅰ级护理"},           {"QT001", "甲", "110200001", "床位费"},
-        };
-        for (auto& row : rows)
-            r.add({row[0], QString::fromUtf8(row[1]), row[2], QString::fromUtf8(row[3])});
-        r.flush();
-    }
-    {
-        RowInserter drugs(c, "phamstorenew.pham_supplier_catalog", {"supplier_id", "supplier"});
-        drugs.add({"F001", "国药控股医药有限公司"});
-        drugs.add({"F002", "华润医药商业有限公司"});
-        drugs.add({"F003", "九州通医药有限公司"});
-        drugs.flush();
-        RowInserter materials(c, "phamstorenew.material_supplier_catalog", {"supplier_id", "supplier"});
-        materials.add({"M001", "威高集团有限公司"});
-        materials.add({"M002", "康德莱医疗器械有限公司"});
-        materials.flush();
     }
 }
 
@@ -690,6 +582,7 @@ void buildDemoHospital(Connection& c, const QDateTime& now, const DemoScale& sca
     }
     const QDateTime at(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
     const Catalogue cat = buildCatalogue(scale.priceItems);
+    insertFixedRows(c);
     insertDictionaries(c, cat);
     insertDrugs(c);
     insertPatients(c, cat, at, scale);

@@ -4,6 +4,7 @@
 
 #include "db/Connection.h"
 #include "db/DemoHospital.h"
+#include "db/DemoHospitalRows.h"
 #include "db/SqliteConnection.h"
 #include "platform/Currency.h"
 
@@ -145,6 +146,9 @@ QString orderClassName(const QString& letter);
 QString performingDept(const QString& itemClass);
 
 // Builders (DemoHospital.cpp).
+// Stores the given tables' fixed rows; a field its column cannot hold, or a
+// table or column the schema lacks, is refused.
+void insertFixedRows(Connection& c, std::span<const FixedRows> tables = fixedRows());
 Catalogue buildCatalogue(int priceItems);
 void insertDictionaries(Connection& c, const Catalogue& cat);
 void insertDrugs(Connection& c);

@@ -614,11 +614,7 @@ void insertTemplates(Connection& c, const Catalogue& cat, const QDateTime& now)
     orders.flush();
     costs.flush();
 
-    // Charge-sheet templates of the ward.
-    RowInserter tm(c, "hiscomm.templet_master", {"templeno", "name", "make_dept", "input_code", "ward_code"});
-    tm.add({"1", "静脉输液", Demo::Dept1, "JMSY", Demo::WardCode});
-    tm.add({"2", "入院常规检查", Demo::Dept2, "RYCGJC", Demo::WardCode});
-    tm.flush();
+    // Items of the ward's charge-sheet templates.
     RowInserter td(c, "hiscomm.templet_detail",
                    {"templeno", "item_no", "item_class", "item_code", "item_name", "item_spec", "item_unit",
                     "amount", "price", "performed"});
@@ -840,20 +836,6 @@ void insertPatients(Connection& c, const Catalogue& cat, const QDateTime& now, c
     // query must leave out (out-patient kind 1, a normal value, an item
     // without a warning range).
     {
-        RowInserter items(c, "lab_db.UT_DICT_Items", {"item_code", "item_name"});
-        for (auto& row : std::initializer_list<std::pair<const char*, const char*>>{
-                 {"K", "钾"}, {"NA", "钠"}, {"GLU", "葡萄糖"}, {"HGB", "血红蛋白"}, {"PLT", "血小板"}})
-            items.add({row.first, QString::fromUtf8(row.second)});
-        items.flush();
-        RowInserter cfg(c, "lab_db.UT_System_config_info", {"kind", "string_1", "string_2", "string_3", "number_1", "number_2"});
-        cfg.add({"comm_result_warn", "SH", "K", "", 0, 2.8});
-        cfg.add({"comm_result_warn", "SH", "K", "", 6.2, 99});
-        cfg.add({"comm_result_warn", "SH", "GLU", "", 0, 2.8});
-        cfg.add({"comm_result_warn", "SH", "GLU", "", 22.2, 99});
-        cfg.add({"comm_result_warn", "XC", "HGB", "", 0, 50});
-        cfg.add({"comm_result_warn", "XC", "PLT", "2", 0, 20});
-        cfg.flush();
-
         RowInserter pats(c, "lab_db.UT_Check_Patient",
                          {"date_test", "ybh", "patient_code", "name", "sex", "age", "age_flag", "clinic_zd",
                           "require_bq", "checker", "remark_info", "patient_kind", "date_report", "require_doctor",

@@ -619,6 +619,53 @@ TEST(DemoBuild, KeepsAnEmptyBedAndSmallHospitalsWork)
     }
 }
 
+// Fixed rows are text; each field is stored as its column holds it, so a
+// code keeps its leading zero, a count is a number and an empty money or
+// coefficient is Null, not zero.
+TEST(DemoFixedRows, StoresEachFieldAsItsColumnHoldsIt)
+{
+    auto c = SqliteConnection::openInMemory();
+    Schema::create(*c);
+    const DemoData::FixedRows rows[] = {
+        {"hiscomm.dept_dict", "dept_code, dept_name, input_code, clinic_attr", "0301|内科一||0"},
+        {"hiscomm.charge_price_schedule", "charge_type, item_class, price_coeff", "公费|A|0.9\n济困|Z|"},
+        {"hiscomm.hospital_config", "Hospital, Alert_Limit, Stop_Limit", "H|500.5|"},
+        {"hiscomm.order_class", "order_class_name, serial_no", "药品|07"},
+    };
+    DemoData::insertFixedRows(*c, rows);
+    auto kinds = [&](const QString& sql) {
+        QStringList out;
+        c->readTexts(sql, {}, 2, [&](QString* t) { out << t[0] + u'=' + t[1]; });
+        return out.join(u' ');
+    };
+    EXPECT_EQ(kinds("SELECT typeof(dept_code), dept_code FROM hiscomm.dept_dict UNION ALL "
+                    "SELECT typeof(input_code), input_code FROM hiscomm.dept_dict"),
+              "text=0301 text=");
+    EXPECT_EQ(kinds("SELECT typeof(price_coeff), price_coeff FROM hiscomm.charge_price_schedule ORDER BY rowid"),
+              "real=0.9 null=");
+    EXPECT_EQ(kinds("SELECT typeof(Alert_Limit), typeof(Stop_Limit) FROM hiscomm.hospital_config"), "real=null");
+    EXPECT_EQ(c->execute("SELECT Alert_Limit FROM hiscomm.hospital_config").Fields(0).Value().value<Currency>(),
+              Currency::fromRaw(5005000));
+    EXPECT_EQ(kinds("SELECT typeof(serial_no), serial_no FROM hiscomm.order_class"), "integer=7");
+}
+
+TEST(DemoFixedRows, RefusesRowsTheSchemaCannotTake)
+{
+    const DemoData::FixedRows bad[] = {
+        {"hiscomm.no_such_table", "a", "1"},
+        {"hiscomm.order_class", "order_class_name, no_such_column", "药品|1"},
+        {"hiscomm.order_class", "order_class_name, serial_no", "药品|1|2"},  // a field too many
+        {"hiscomm.order_class", "order_class_name, serial_no", "药品"},      // one too few
+        {"hiscomm.order_class", "order_class_name, serial_no", "药品|一"},   // no number
+        {"hiscomm.charge_price_schedule", "charge_type, item_class, price_coeff", "公费|A|0,9"},
+    };
+    for (const DemoData::FixedRows& rows : bad) {
+        auto c = SqliteConnection::openInMemory();
+        Schema::create(*c);
+        EXPECT_THROW(DemoData::insertFixedRows(*c, {&rows, 1}), AppError) << rows.table << ": " << rows.rows;
+    }
+}
+
 TEST(DemoBuild, RefusesAStoreThatHoldsDataAndLeavesItUnchanged)
 {
     auto c = buildStore();

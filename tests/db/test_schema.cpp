@@ -1,4 +1,5 @@
 #include "db/Schema.h"
+#include "db/SchemaTables.h"
 #include "db/SqliteConnection.h"
 #include "platform/AppError.h"
 #include "platform/Currency.h"
@@ -301,6 +302,45 @@ TEST(Schema, DescribesEachTableOnce)
             EXPECT_TRUE(t->hasColumn(key)) << name.toStdString() << " key " << key.toStdString();
     }
     EXPECT_EQ(Schema::findTable("hiscomm.no_such_table"), nullptr);
+}
+
+// The text form a table is written in: a type of its own with a comma in
+// it stays one column, an index column keeps its order, and "unique" marks
+// the index rather than naming it.
+TEST(SchemaText, ReadsColumnsKeyAndIndexes)
+{
+    const Schema::TableDef t = Schema::readTable(
+        {"lab_db", "t", "a T, age NUMERIC(5,1), n Q10, d D", "a, d",
+         "ix_t_age(age, n DESC); unique ix_t_n(n)"});
+    ASSERT_EQ(t.columns.size(), 4);
+    EXPECT_EQ(t.columns[0].type, "TEXT");
+    EXPECT_EQ(t.columns[1].name, "age");
+    EXPECT_EQ(t.columns[1].type, "NUMERIC(5,1)");
+    EXPECT_EQ(t.columns[2].type, "NUMERIC(10,4)");
+    EXPECT_EQ(t.columns[3].type, "DATETIME");
+    EXPECT_EQ(t.primaryKey, QStringList({"a", "d"}));
+    ASSERT_EQ(t.indexes.size(), 2);
+    EXPECT_EQ(t.indexes[0].name, "ix_t_age");
+    EXPECT_EQ(t.indexes[0].columns, QStringList({"age", "n DESC"}));
+    EXPECT_FALSE(t.indexes[0].unique);
+    EXPECT_EQ(t.indexes[1].name, "ix_t_n");
+    EXPECT_TRUE(t.indexes[1].unique);
+}
+
+// A slip in a new table's text is refused when the schema is read, not
+// carried into every store as a column of an unknown type.
+TEST(SchemaText, RefusesATextThatDoesNotRead)
+{
+    const Schema::TableText bad[] = {
+        {"hiscomm", "t", "a T, b X", "a"},            // unknown type code
+        {"hiscomm", "t", "a T, b", "a"},              // column without a type
+        {"hiscomm", "t", "a T, b T", "c"},            // key column the table lacks
+        {"hiscomm", "t", "a T, b T", "a", "ix(c)"},   // index column the table lacks
+        {"hiscomm", "t", "a T, b T", "a", "ix b"},    // index without its columns
+        {"hiscomm", "t", "a T, b NUMERIC(5", "a"},   // type left open
+    };
+    for (const Schema::TableText& text : bad)
+        EXPECT_THROW(Schema::readTable(text), AppError) << text.columns << " / " << text.key << " / " << text.indexes;
 }
 
 namespace {
