@@ -2,6 +2,7 @@
 #include "platform/AppError.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -87,5 +88,43 @@ INSTANTIATE_TEST_SUITE_P(
                       VisitCase{"3,,", std::nullopt, ErrNo::TypeMismatch},
                       VisitCase{"32768,", std::nullopt, ErrNo::Overflow},
                       VisitCase{"100000,", std::nullopt, ErrNo::Overflow}));
+
+// The message the nurse's box shows for a line that cannot be cut: exact,
+// with the rest cut at 40 characters and its line breaks and tabs written as
+// escapes, so a garbled or hostile line can neither fill the box nor split
+// the log's line.
+TEST(CommandLine, RefusedLineIsShownCutAndEscaped)
+{
+    const QString longRest = QString::fromUtf8(
+        "单病人医嘱\n周敏\tP0001 王建华 住院号2024030500001 内科一病区 01床 第1次住院");
+    const struct {
+        const char* what;
+        std::function<void()> call;
+        qint32 error;
+        const char* message;
+    } cases[] = {
+        {"take", [&] { CommandLineRest(longRest).takeField(QStringLiteral("功能标题")); },
+         ErrNo::InvalidProcedureCall,
+         R"m(命令行格式错误: 功能标题缺少结束的逗号(剩余部分: "单病人医嘱\n周敏\tP0001 王建华 住院号2024030500001 内科一病…"))m"},
+        {"drop of an unnamed field", [&] { CommandLineRest(longRest).dropField(); },
+         ErrNo::InvalidProcedureCall,
+         R"m(命令行格式错误: 字段缺少结束的逗号(剩余部分: "单病人医嘱\n周敏\tP0001 王建华 住院号2024030500001 内科一病…"))m"},
+        {"short rest, not cut", [&] { CommandLineRest(QString::fromUtf8("周敏\r")).takeField(QStringLiteral("操作员")); },
+         ErrNo::InvalidProcedureCall, R"m(命令行格式错误: 操作员缺少结束的逗号(剩余部分: "周敏\r"))m"},
+        {"visit id",
+         [] { visitIdFromCommandLine(QString::fromUtf8("3\r\n0301,单病人医嘱,周敏,P0001,3,0301,单病人医嘱,周敏,P0001,3,")); },
+         ErrNo::TypeMismatch,
+         R"m(命令行格式错误: 就诊次数"3\r\n0301,单病人医嘱,周敏,P0001,3,0301,单病人医嘱,周敏,P…"不是有效的整数)m"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << c.what << ": not refused";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.Number, c.error) << c.what;
+            EXPECT_EQ(e.Description.toStdString(), c.message) << c.what;
+        }
+    }
+}
 
 } // namespace

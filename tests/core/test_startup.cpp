@@ -351,6 +351,24 @@ TEST_F(StartupTest, CommandLineThatCannotBeCutEndsWithAnErrorAndNoWindow)
     EXPECT_EQ(log.readAll().count("\r\n"), qsizetype(std::size(lines)));
 }
 
+// The box shows the refusal as the command line's reader words it, nothing
+// added or lost on the way; the log keeps it on one line.
+TEST_F(StartupTest, RefusedCommandLineIsShownAndLoggedAsWorded)
+{
+    const char* expected =
+        R"m(命令行格式错误: 功能标题缺少结束的逗号(剩余部分: "单病人医嘱\n周敏\tP0001 王建华 住院号2024030500001 内科一病…"))m";
+    EXPECT_EQ(runStartup(QString::fromUtf8(
+                  "0301,单病人医嘱\n周敏\tP0001 王建华 住院号2024030500001 内科一病区 01床 第1次住院")),
+              StartupFailed);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text.toStdString(), expected);
+    QFile log(logFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = fromAnsi(log.readAll());
+    EXPECT_EQ(logged.count(QStringLiteral("\r\n")), 1) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QString::fromUtf8(expected))) << logged.toStdString();
+}
+
 TEST_F(StartupTest, SettingsAndDictionariesAreLoadedBeforeTheWindowAndTheCommandLineDecidesTheWard)
 {
     SaveSetting(QStringLiteral("Nuvarel"), QStringLiteral("病区"), QStringLiteral("Ward_Code"), QStringLiteral("0400"));

@@ -2,10 +2,12 @@
 
 #include "core/SharedRecords.h"
 #include "platform/UiServices.h"
+#include "support/DemoStoreTest.h"
 #include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -163,6 +165,84 @@ TEST(OrderChecks, FirstFailureWithItsExactMessage)
     };
     for (const Case& c : cases)
         expectCase(c, OrderEditor::Order);
+}
+
+// Where the checks tell the order classes apart: each class's verdict on an
+// order that is complete but for one thing ("" passes).
+struct ClassVerdicts {
+    const char* orderClass;
+    const char* withoutFrequency;    // long-term, no frequency chosen
+    const char* brokenFrequency;     // long-term, the frequency's values missing
+    const char* billedWithoutLines;  // billed normally, no charge line
+    const char* selfBrought;         // billed as the patient's own drug
+    const char* doseNotANumber;
+};
+
+constexpr const char* NoFrequency = "执行频率不能为空";
+constexpr const char* BrokenFrequency = "系统执行频率字典出现问题，请确定后，重新输入执行频率解决！";
+constexpr const char* NoLines = "计价方式为正常计价,而对应计价项目为空!";
+constexpr const char* NotADrug = "非药品的计价属性不能为自带药！";
+constexpr const char* NoDose = "请输入正确的药品剂量";
+
+// The demo's class dictionary, and the classes of a full dictionary that the
+// checks name although the demo lacks them.
+constexpr ClassVerdicts classVerdicts[] = {
+    {"药品", NoFrequency, BrokenFrequency, NoLines, "", NoDose},
+    {"处置", NoFrequency, BrokenFrequency, NoLines, NotADrug, ""},
+    {"检查", "", "", NoLines, NotADrug, ""},
+    {"化验", "", "", NoLines, NotADrug, ""},
+    {"手术", "", "", "", NotADrug, ""},
+    {"护理", NoFrequency, BrokenFrequency, NoLines, NotADrug, ""},
+    {"膳食", NoFrequency, BrokenFrequency, NoLines, NotADrug, ""},
+    {"其它", "", "", NoLines, NotADrug, ""},
+    {"病理", "", "", "", NotADrug, ""},
+    {"放射", "", "", "", NotADrug, ""},
+    {"理疗", "", "", "", NotADrug, ""},
+};
+
+using OrderChecksByClass = DemoStoreTest;
+
+TEST_F(OrderChecksByClass, EachClassOfTheDictionaryHasItsVerdicts)
+{
+    const struct {
+        const char* what;
+        std::function<void(OrderDraft&)> spoil;
+        const char* ClassVerdicts::*verdict;
+    } scenarios[] = {
+        {"without frequency", [](OrderDraft& d) { d.frequency.clear(); },
+         &ClassVerdicts::withoutFrequency},
+        {"frequency without its values", [](OrderDraft& d) { d.freq.counter = 0; },
+         &ClassVerdicts::brokenFrequency},
+        {"billed without lines", [](OrderDraft& d) { d.lines.clear(); },
+         &ClassVerdicts::billedWithoutLines},
+        {"self-brought", [](OrderDraft& d) { d.billingIndex = BillingSelfBrought; },
+         &ClassVerdicts::selfBrought},
+        {"dose not a number", [](OrderDraft& d) { d.dosageText = u8("半支"); },
+         &ClassVerdicts::doseNotANumber},
+    };
+    for (const ClassVerdicts& v : classVerdicts) {
+        OrderDraft complete = goodOrder();
+        complete.orderClass = u8(v.orderClass);
+        CheckedOrder checked;
+        const auto asEntered = checkOrder(complete, OrderCheckRules::of(OrderEditor::Order), checked);
+        EXPECT_FALSE(asEntered) << v.orderClass << ": " << asEntered->message.toStdString();
+        for (const auto& s : scenarios) {
+            OrderDraft d = complete;
+            s.spoil(d);
+            const auto failure = checkOrder(d, OrderCheckRules::of(OrderEditor::Order), checked);
+            EXPECT_EQ(failure ? failure->message.toStdString() : std::string(), v.*s.verdict)
+                << v.orderClass << ", " << s.what;
+        }
+    }
+
+    Recordset dictionary = store->execute("select order_class_name from hiscomm.order_class");
+    ASSERT_FALSE(dictionary.Eof());
+    for (; !dictionary.Eof(); dictionary.MoveNext()) {
+        const QString name = dictionary.Fields(0).Text();
+        EXPECT_TRUE(std::any_of(std::begin(classVerdicts), std::end(classVerdicts),
+                                [&](const ClassVerdicts& v) { return u8(v.orderClass) == name; }))
+            << "no verdicts for the class " << name.toStdString();
+    }
 }
 
 TEST(OrderChecks, SelfBroughtOnANonDrugOrderIsANotice)

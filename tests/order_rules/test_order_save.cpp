@@ -9,6 +9,9 @@
 #include "servers/OrdersRule.h"
 #include "support/Utf8.h"
 
+#include <functional>
+#include <map>
+
 namespace {
 
 ChargeLine chargeLine(const char* classCode, const char* code, const char* name,
@@ -68,34 +71,271 @@ protected:
     }
 };
 
-TEST_F(OrderSave, StoredOrderAndItsLinesReadBack)
-{
-    const auto stored = save({Demo::Dept1, 0, 0});
-    ASSERT_TRUE(stored.has_value());
-    Recordset order = store->execute(
-        "select order_class, order_code, order_text, duration, billing_attr, ordered_by,"
-        " performed_by, freq_interval_units, XZYY from ordadm.dbo.orders"
-        " where patient_id = ? and visit_id = 1 and order_no = ? and order_sub_no = ?",
-        {Demo::PatientInsured, stored->orderNo, stored->orderSubNo});
-    ASSERT_FALSE(order.Eof());
-    EXPECT_EQ(order["order_class"].toString(), u8("护理"));
-    EXPECT_EQ(order["order_code"].toString(), "H001");
-    EXPECT_EQ(order["duration"].toInt(), 2);  // 2.5 to the even neighbour
-    EXPECT_EQ(order["billing_attr"].toInt(), 1);
-    EXPECT_EQ(order["ordered_by"].toString(), Demo::Dept1);
-    EXPECT_EQ(order["performed_by"].toString(), Demo::Dept1);
-    EXPECT_NE(order["XZYY"].toInt(), 1);
+// A stored row as column -> text, with the column names in lower case; Null
+// is "NULL", times to the second, numbers in their shortest form.
+using StoredRow = std::map<QString, QString>;
 
-    Recordset lines = store->execute(
-        "select item_class, item_code, amount, price from ordadm.dbo.order_costs"
-        " where patient_id = ? and order_no = ? order by item_no",
-        {Demo::PatientInsured, stored->orderNo});
-    ASSERT_EQ(lines.RecordCount(), 2);
-    EXPECT_EQ(lines["item_code"].toString(), "T0001");
-    EXPECT_EQ(lines.Fields("price").Cur(), Currency::fromString("12.5"));
-    lines.MoveNext();
-    EXPECT_EQ(lines["item_class"].toString(), "M");
-    EXPECT_DOUBLE_EQ(lines.Fields("amount").Dbl(), 2);
+StoredRow storedRow(const Recordset& rs)
+{
+    StoredRow row;
+    for (int i = 0; i < rs.FieldCount(); ++i) {
+        const QVariant& v = rs.Fields(i).Value();
+        QString text;
+        if (!v.isValid() || v.isNull())
+            text = "NULL";
+        else if (v.typeId() == QMetaType::QDateTime)
+            text = v.toDateTime().toString("yyyy-MM-dd HH:mm:ss");
+        else if (v.typeId() == QMetaType::Double)
+            text = QString::number(v.toDouble(), 'g', 15);
+        else if (v.typeId() == qMetaTypeId<Currency>())
+            text = v.value<Currency>().toString();
+        else
+            text = v.toString();
+        row[rs.FieldName(i).toLower()] = text;
+    }
+    return row;
+}
+
+// Every column of the stored row is compared, so a column the table gains
+// must be given its expected value here too.
+void expectRow(const StoredRow& got, const StoredRow& want, const QString& where)
+{
+    for (const auto& [column, value] : want) {
+        const auto it = got.find(column);
+        EXPECT_EQ((it == got.end() ? QString("<no such column>") : it->second).toStdString(),
+                  value.toStdString())
+            << where.toStdString() << " " << column.toStdString();
+    }
+    for (const auto& [column, value] : got) {
+        if (!want.count(column))
+            ADD_FAILURE() << where.toStdString() << ": column " << column.toStdString()
+                          << " (" << value.toStdString() << ") is not checked";
+    }
+}
+
+// What the save writes into a new order beside the content the nurse gave.
+StoredRow newOrderState(const QString& patientId, int orderNo)
+{
+    return {{"patient_id", patientId}, {"visit_id", "1"}, {"order_no", QString::number(orderNo)},
+            {"order_sub_no", "1"}, {"order_status", "1"}, {"stop_time", "1899-12-30 00:00:00"},
+            {"nurse", ""}, {"stop_doctor", ""}, {"stop_nurse", ""}, {"total_costs", "0"},
+            {"app_no", ""}, {"xzyy", "0"}, {"up_time", "NULL"}};
+}
+
+StoredRow cells(std::initializer_list<std::pair<const char*, const char*>> pairs)
+{
+    StoredRow row;
+    for (const auto& [column, value] : pairs)
+        row[u8(column).toLower()] = u8(value);
+    return row;
+}
+
+// Orders of several frequencies, each with a different text in every text
+// field, so that a value stored in another field's column, or a count
+// stored as an interval, shows as a wrong cell.
+TEST_F(OrderSave, EveryStoredColumnReadsBackAsSaved)
+{
+    struct Case {
+        const char* what;
+        const char* orderedBy;
+        std::function<void(OrderDraft&)> fill;
+        StoredRow order;                // the content columns
+        std::vector<StoredRow> lines;   // item_no onwards
+    };
+    const Case cases[] = {
+        {"twice a day, a drug with its route line", "0301",
+         [](OrderDraft& d) {
+             d.typeIndex = OrderLongTerm;
+             d.orderClass = u8("药品");
+             d.itemCode = " Y0003 ";
+             d.orderText = u8("0.9%氯化钠注射液 250ml ");
+             d.dosageText = "0.5";
+             d.dosageUnit = "g";
+             d.administration = u8("静脉滴注");
+             d.frequency = "bid";
+             d.freq = FrequencyValues{2, 1, u8("日")};
+             d.performSchedule = "08-16";
+             d.doctorNote = u8("饭后半小时");
+             d.enterDoctor = u8("李医生");
+             d.startTimeText = "2024-03-05 09:30";
+             d.durationText = "3";
+             d.durationUnits = u8("周");
+             d.performByName = u8("西药房");
+             d.performByCode = Demo::WestPharmacy;
+             d.billingIndex = BillingNormal;
+             d.dosePerUnit = 250;
+             d.lines = {chargeLine("A", "Y0003", "0.9%氯化钠注射液", "2", "3.5"),
+                        chargeLine("E", "E0001", "静脉输液", "2", "5")};
+             d.lines[0][CostItemSpec] = "250ml";
+             d.lines[0][CostUnits] = u8("瓶");
+         },
+         cells({{"repeat_indicator", "0"}, {"order_class", "药品"}, {"order_code", "Y0003"},
+                {"order_text", "0.9%氯化钠注射液 250ml"}, {"dosage", "0.5"}, {"dosage_unit", "g"},
+                {"administration", "静脉滴注"}, {"start_time", "2024-03-05 09:30:00"},
+                {"frequency", "bid"}, {"duration", "3"}, {"duration_units", "周"},
+                {"freq_counter", "2"}, {"freq_interval", "1"}, {"freq_interval_units", "日"},
+                {"freq_detail", "饭后半小时"}, {"perform_schedule", "08-16"}, {"doctor", "李医生"},
+                {"enter_date_time", "2024-03-05 09:30:00"}, {"billing_attr", "1"},
+                {"ordered_by", "0301"}, {"performed_by", "1101"}, {"dose_per_unit", "250"}}),
+         {cells({{"item_no", "1"}, {"item_class", "A"}, {"item_code", "Y0003"},
+                 {"item_name", "0.9%氯化钠注射液"}, {"item_spec", "250ml"}, {"item_unit", "瓶"},
+                 {"amount", "2"}, {"price", "3.5"}, {"charge_flag", "0"}}),
+          cells({{"item_no", "2"}, {"item_class", "E"}, {"item_code", "E0001"},
+                 {"item_name", "静脉输液"}, {"item_spec", "-"}, {"item_unit", "次"},
+                 {"amount", "2"}, {"price", "5"}, {"charge_flag", "0"}})}},
+        {"once every two days, nursing without dose or route", "0302",
+         [](OrderDraft& d) {
+             d.typeIndex = OrderLongTerm;
+             d.orderClass = u8("护理");
+             d.itemCode = "H0002";
+             d.orderText = u8("一级护理");
+             d.frequency = "qod";
+             d.freq = FrequencyValues{1, 2, u8("日")};
+             d.performSchedule = "09";
+             d.doctorNote = u8("隔日翻身");
+             d.enterDoctor = u8("王芳");
+             d.startTimeText = "2024-03-06 10:15";
+             d.durationText = "2.5";
+             d.performByName = u8("内科一");
+             d.performByCode = Demo::Dept1;
+             d.billingIndex = BillingNormal;
+             d.lines = {chargeLine("H", "H0002", "一级护理", "1.00", "20")};
+         },
+         cells({{"repeat_indicator", "0"}, {"order_class", "护理"}, {"order_code", "H0002"},
+                {"order_text", "一级护理"}, {"dosage", "0"}, {"dosage_unit", ""},
+                {"administration", ""}, {"start_time", "2024-03-06 10:15:00"},
+                {"frequency", "qod"}, {"duration", "2"}, {"duration_units", ""},
+                {"freq_counter", "1"}, {"freq_interval", "2"}, {"freq_interval_units", "日"},
+                {"freq_detail", "隔日翻身"}, {"perform_schedule", "09"}, {"doctor", "王芳"},
+                {"enter_date_time", "2024-03-06 10:15:00"}, {"billing_attr", "1"},
+                {"ordered_by", "0302"}, {"performed_by", "0301"}, {"dose_per_unit", "0"}}),
+         {cells({{"item_no", "1"}, {"item_class", "H"}, {"item_code", "H0002"},
+                 {"item_name", "一级护理"}, {"item_spec", "-"}, {"item_unit", "次"},
+                 {"amount", "1"}, {"price", "20"}, {"charge_flag", "0"}})}},
+        {"every six hours, the patient's own drug", "0301",
+         [](OrderDraft& d) {
+             d.typeIndex = OrderLongTerm;
+             d.orderClass = u8("药品");
+             d.selfBrought = true;
+             d.itemCode = "Y0002";
+             d.orderText = u8("头孢曲松钠 1g");
+             d.dosageText = "1.25";
+             d.dosageUnit = "mg";
+             d.administration = u8("静脉注射");
+             d.frequency = "q6h";
+             d.freq = FrequencyValues{1, 6, u8("小时")};
+             d.performSchedule = "00-06-12-18";
+             d.doctorNote = u8("皮试阴性后用");
+             d.enterDoctor = u8("张建国");
+             d.startTimeText = "2024-03-07 00:00";
+             d.durationText = "7";
+             d.durationUnits = u8("日");
+             d.billingIndex = BillingSelfBrought;
+             d.dosePerUnit = 1000;
+         },
+         cells({{"repeat_indicator", "0"}, {"order_class", "药品"}, {"order_code", "Y0002"},
+                {"order_text", "头孢曲松钠 1g"}, {"dosage", "1.25"}, {"dosage_unit", "mg"},
+                {"administration", "静脉注射"}, {"start_time", "2024-03-07 00:00:00"},
+                {"frequency", "q6h"}, {"duration", "7"}, {"duration_units", "日"},
+                {"freq_counter", "1"}, {"freq_interval", "6"}, {"freq_interval_units", "小时"},
+                {"freq_detail", "皮试阴性后用"}, {"perform_schedule", "00-06-12-18"},
+                {"doctor", "张建国"}, {"enter_date_time", "2024-03-07 00:00:00"},
+                {"billing_attr", "2"}, {"ordered_by", "0301"}, {"performed_by", ""},
+                {"dose_per_unit", "1000"}}),
+         {}},
+        {"twice a week, a treatment not billed", "0301",
+         [](OrderDraft& d) {
+             d.typeIndex = OrderLongTerm;
+             d.orderClass = u8("处置");
+             d.itemCode = "E0004";
+             d.orderText = u8("雾化吸入治疗");
+             d.frequency = "biw";
+             d.freq = FrequencyValues{2, 1, u8("周")};
+             d.performSchedule = u8("周一周四");
+             d.doctorNote = u8("痰多时加做");
+             d.enterDoctor = u8("赵强");
+             d.startTimeText = "2024-03-08 14:00";
+             d.durationText = "4";
+             d.durationUnits = u8("月");
+             d.performByName = u8("内科二");
+             d.performByCode = Demo::Dept2;
+             d.billingIndex = BillingNone;
+         },
+         cells({{"repeat_indicator", "0"}, {"order_class", "处置"}, {"order_code", "E0004"},
+                {"order_text", "雾化吸入治疗"}, {"dosage", "0"}, {"dosage_unit", ""},
+                {"administration", ""}, {"start_time", "2024-03-08 14:00:00"},
+                {"frequency", "biw"}, {"duration", "4"}, {"duration_units", "月"},
+                {"freq_counter", "2"}, {"freq_interval", "1"}, {"freq_interval_units", "周"},
+                {"freq_detail", "痰多时加做"}, {"perform_schedule", "周一周四"}, {"doctor", "赵强"},
+                {"enter_date_time", "2024-03-08 14:00:00"}, {"billing_attr", "3"},
+                {"ordered_by", "0301"}, {"performed_by", "0302"}, {"dose_per_unit", "0"}}),
+         {}},
+        {"once, a temporary examination", "0301",
+         [](OrderDraft& d) {
+             d.typeIndex = OrderTemporary;
+             d.orderClass = u8("检查");
+             d.itemCode = "D0001";
+             d.orderText = u8("胸部正位片");
+             d.frequency = "st";
+             d.freq = FrequencyValues{1, 1, u8("日")};
+             d.doctorNote = u8("推床前往");
+             d.enterDoctor = u8("李明");
+             d.startTimeText = "2024-03-09 08:05";
+             d.performByName = u8("放射科");
+             d.performByCode = Demo::RadiologyDept;
+             d.billingIndex = BillingNormal;
+             d.lines = {chargeLine("D", "D0001", "胸部正位片", "1", "45")};
+         },
+         cells({{"repeat_indicator", "1"}, {"order_class", "检查"}, {"order_code", "D0001"},
+                {"order_text", "胸部正位片"}, {"dosage", "0"}, {"dosage_unit", ""},
+                {"administration", ""}, {"start_time", "2024-03-09 08:05:00"},
+                {"frequency", "st"}, {"duration", "0"}, {"duration_units", ""},
+                {"freq_counter", "1"}, {"freq_interval", "1"}, {"freq_interval_units", "日"},
+                {"freq_detail", "推床前往"}, {"perform_schedule", ""}, {"doctor", "李明"},
+                {"enter_date_time", "2024-03-09 08:05:00"}, {"billing_attr", "1"},
+                {"ordered_by", "0301"}, {"performed_by", "1202"}, {"dose_per_unit", "0"}}),
+         {cells({{"item_no", "1"}, {"item_class", "D"}, {"item_code", "D0001"},
+                 {"item_name", "胸部正位片"}, {"item_spec", "-"}, {"item_unit", "次"},
+                 {"amount", "1"}, {"price", "45"}, {"charge_flag", "0"}})}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OrderDraft d;
+        d.patientId = Demo::PatientInsured + "  ";
+        d.visitId = 1;
+        d.stopTimeText = StopTimeNone;
+        c.fill(d);
+        CheckedOrder checkedOrder;
+        const auto failure = checkOrder(d, OrderCheckRules::of(OrderEditor::Order), checkedOrder);
+        ASSERT_FALSE(failure) << failure->message.toStdString();
+        OrdersRule rule;
+        const auto stored =
+            enterOrder(rule, enterOrderArguments(d, checkedOrder, {u8(c.orderedBy), 0, 0}));
+        ASSERT_TRUE(stored.has_value());
+
+        const QVariantList key{Demo::PatientInsured, stored->orderNo, stored->orderSubNo};
+        Recordset order = store->execute("select * from ordadm.dbo.orders where patient_id = ?"
+                                         " and visit_id = 1 and order_no = ? and order_sub_no = ?",
+                                         key);
+        ASSERT_EQ(order.RecordCount(), 1);
+        StoredRow want = newOrderState(Demo::PatientInsured, stored->orderNo);
+        want.insert(c.order.begin(), c.order.end());
+        expectRow(storedRow(order), want, "order");
+
+        Recordset lines = store->execute("select * from ordadm.dbo.order_costs where patient_id = ?"
+                                         " and visit_id = 1 and order_no = ? and order_sub_no = ?"
+                                         " order by item_no",
+                                         key);
+        ASSERT_EQ(lines.RecordCount(), int(c.lines.size()));
+        for (const StoredRow& line : c.lines) {
+            StoredRow wantLine{{"patient_id", Demo::PatientInsured}, {"visit_id", "1"},
+                               {"order_no", QString::number(stored->orderNo)},
+                               {"order_sub_no", "1"}};
+            wantLine.insert(line.begin(), line.end());
+            expectRow(storedRow(lines), wantLine, "line " + line.at("item_no"));
+            lines.MoveNext();
+        }
+    }
 }
 
 TEST_F(OrderSave, SubOrderAndChangeUseTheNumbersGiven)

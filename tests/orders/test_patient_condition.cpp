@@ -119,13 +119,19 @@ TEST_F(PatientConditionStore, RefusedChangesRaiseAndStoreNothing)
     struct Case {
         const char* what;
         std::function<void(ConditionEntry&)> change;
+        const char* says;  // what the dialog shows
     };
     const Case cases[] = {
-        {"no patient", [](ConditionEntry& e) { e.patientId.clear(); e.visitId = 0; }},
-        {"another visit", [](ConditionEntry& e) { e.visitId = 2; }},
-        {"patient not in hospital", [](ConditionEntry& e) { e.patientId = QStringLiteral("P9999"); }},
-        {"class not in the list", [](ConditionEntry& e) { e.nursingClass = u8("五级护理"); }},
-        {"condition not in the list", [](ConditionEntry& e) { e.condition = u8("很好"); }},
+        {"no patient", [](ConditionEntry& e) { e.patientId.clear(); e.visitId = 0; },
+         "ModifyBedPatient: 病人(住院次数0)不在院"},
+        {"another visit", [](ConditionEntry& e) { e.visitId = 2; },
+         "ModifyBedPatient: 病人P0001(住院次数2)不在院"},
+        {"patient not in hospital", [](ConditionEntry& e) { e.patientId = QStringLiteral("P9999"); },
+         "ModifyBedPatient: 病人P9999(住院次数1)不在院"},
+        {"class not in the list", [](ConditionEntry& e) { e.nursingClass = u8("五级护理"); },
+         "ModifyBedPatient: 护理等级“五级护理”不在护理等级字典中"},
+        {"condition not in the list", [](ConditionEntry& e) { e.condition = u8("很好"); },
+         "ModifyBedPatient: 病情状态“很好”不在病情状态字典中"},
     };
     const QVariantList before = stored(QStringLiteral("P0001"));
     for (const Case& c : cases) {
@@ -137,6 +143,7 @@ TEST_F(PatientConditionStore, RefusedChangesRaiseAndStoreNothing)
             ADD_FAILURE() << "saved";
         } catch (const AppError& error) {
             EXPECT_EQ(error.Source, QStringLiteral("Kessaly.InpAdtRule"));
+            EXPECT_EQ(error.Description.toStdString(), c.says);
         }
         EXPECT_EQ(stored(QStringLiteral("P0001")), before);
     }

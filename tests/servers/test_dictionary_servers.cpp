@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -287,24 +288,27 @@ TEST_F(TransfersFileTest, FoldersAndLinksThatLeadElsewhereAreRefused)
         QString inputPath;
         QString appPath;
         qint32 number;
+        QString says;
     };
     const QString missing = input.path() + "/no-such-folder";
+    const QString inputFile = QFileInfo(input.path()).canonicalFilePath() + "/Dept.dic";
     const std::vector<Case> cases = {
-        {"missing input folder", [] {}, missing, program.path(), 76},
-        {"missing program folder", [this] { write(input.filePath("Dept.dic"), "d"); }, input.path(), missing, 76},
+        {"missing input folder", [] {}, missing, program.path(), 76, QStringLiteral("路径未找到: ") + missing},
+        {"missing program folder", [this] { write(input.filePath("Dept.dic"), "d"); }, input.path(), missing, 76,
+         QStringLiteral("路径未找到: ") + missing},
         {"input file is a link out of the folder",
          [this] {
              write(outside.filePath("secret.txt"), "not a dictionary");
              QFile::remove(input.filePath("Dept.dic"));
              ASSERT_TRUE(QFile::link(outside.filePath("secret.txt"), input.filePath("Dept.dic")));
          },
-         input.path(), program.path(), 75},
+         input.path(), program.path(), 75, QStringLiteral("路径/文件访问错误: ") + inputFile},
         {"input file is a folder",
          [this] {
              QFile::remove(input.filePath("Dept.dic"));
              ASSERT_TRUE(QDir(input.path()).mkdir("Dept.dic"));
          },
-         input.path(), program.path(), 75},
+         input.path(), program.path(), 75, QStringLiteral("路径/文件访问错误: ") + inputFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -315,6 +319,7 @@ TEST_F(TransfersFileTest, FoldersAndLinksThatLeadElsewhereAreRefused)
         } catch (const AppError& e) {
             EXPECT_EQ(e.Number, c.number);
             EXPECT_EQ(e.Source, QStringLiteral("Pommerin.transfersfile"));
+            EXPECT_EQ(e.Description.toStdString(), c.says.toStdString());
         }
         EXPECT_FALSE(QFile::exists(program.filePath("Dept.dic")));
     }

@@ -71,9 +71,10 @@ protected:
         return rows;
     }
 
-    // Runs a call that must be refused: error -1 from the server, nothing
-    // changed in the store.
-    void expectRefused(const char* what, const QString& source, const std::function<void()>& call)
+    // Runs a call that must be refused: error -1 from the server with the
+    // text the window shows the nurse, nothing changed in the store.
+    void expectRefused(const char* what, const QString& source, const char* says,
+                       const std::function<void()>& call)
     {
         const QStringList before = snapshot();
         try {
@@ -82,7 +83,7 @@ protected:
         } catch (const AppError& e) {
             EXPECT_EQ(e.Number, -1) << what;
             EXPECT_EQ(e.Source, source) << what;
-            EXPECT_FALSE(e.Description.isEmpty()) << what;
+            EXPECT_EQ(e.Description.toStdString(), says) << what;
         }
         EXPECT_FALSE(store->inTransaction()) << what;
         EXPECT_EQ(snapshot(), before) << what;
@@ -147,15 +148,18 @@ TEST_F(OrderActionsTest, VerifyRefusals)
         QString patient;
         qint16 no;
         QString op;
+        const char* says;
     } cases[] = {
-        {"executing order", Demo::PatientAllOrders, saline, Nurse},
-        {"stopped order", Demo::PatientAllOrders, stopped, Nurse},
-        {"no such order", Demo::PatientAllOrders, 3000, Nurse},
-        {"another patient's number", Demo::PatientSettled, newOrder, Nurse},
-        {"no operator", Demo::PatientAllOrders, newOrder, QStringLiteral("  ")},
+        {"executing order", Demo::PatientAllOrders, saline, Nurse, "只有新开的医嘱才能校对"},
+        {"stopped order", Demo::PatientAllOrders, stopped, Nurse, "只有新开的医嘱才能校对"},
+        {"no such order", Demo::PatientAllOrders, 3000, Nurse, "该条医嘱不存在或已被他人删除"},
+        {"another patient's number", Demo::PatientSettled, newOrder, Nurse,
+         "该条医嘱不存在或已被他人删除"},
+        {"no operator", Demo::PatientAllOrders, newOrder, QStringLiteral("  "),
+         "没有操作员，不能修改医嘱"},
     };
     for (const auto& c : cases)
-        expectRefused(c.what, source, [&] { OrdersRule().VerifyOrdersOne(c.patient, 1, c.no, c.op); });
+        expectRefused(c.what, source, c.says, [&] { OrdersRule().VerifyOrdersOne(c.patient, 1, c.no, c.op); });
     EXPECT_EQ(status(newOrder, 1), 1);
 }
 
@@ -200,16 +204,17 @@ TEST_F(OrderActionsTest, CancelRefusals)
         qint16 sub;
         QString op;
         QDateTime at;
+        const char* says;
     } cases[] = {
-        {"stopped order", stopped, 1, Nurse, now},
-        {"cancelled order", cancelled, 1, Nurse, now},
-        {"no such order", 3000, 1, Nurse, now},
-        {"no such sub-order", saline, 7, Nurse, now},
-        {"no operator", saline, 1, QString(), now},
-        {"no time", saline, 1, Nurse, QDateTime()},
+        {"stopped order", stopped, 1, Nurse, now, "已停止的医嘱不能作废"},
+        {"cancelled order", cancelled, 1, Nurse, now, "该医嘱已作废"},
+        {"no such order", 3000, 1, Nurse, now, "该条医嘱不存在或已被他人删除"},
+        {"no such sub-order", saline, 7, Nurse, now, "该条医嘱不存在或已被他人删除"},
+        {"no operator", saline, 1, QString(), now, "没有操作员，不能修改医嘱"},
+        {"no time", saline, 1, Nurse, QDateTime(), "作废时间无效"},
     };
     for (const auto& c : cases)
-        expectRefused(c.what, QStringLiteral("Quillan.OrdersRule"), [&] {
+        expectRefused(c.what, QStringLiteral("Quillan.OrdersRule"), c.says, [&] {
             OrdersRule().CancelOrder(Demo::PatientAllOrders, 1, c.no, c.sub, c.op, c.at);
         });
 }
@@ -255,13 +260,14 @@ TEST_F(OrderActionsTest, DeleteRefusesOrdersOnceVerifiedOrMissing)
         const char* what;
         qint16 no;
         qint16 sub;
+        const char* says;
     } cases[] = {
-        {"executing order", saline, 1},
-        {"executing sub-order", saline, 2},
-        {"no such order", 3000, 1},
+        {"executing order", saline, 1, "只有新开的医嘱才能删除"},
+        {"executing sub-order", saline, 2, "只有新开的医嘱才能删除"},
+        {"no such order", 3000, 1, "该条医嘱不存在或已被他人删除"},
     };
     for (const auto& c : cases)
-        expectRefused(c.what, QStringLiteral("Quillan.OrdersRule"),
+        expectRefused(c.what, QStringLiteral("Quillan.OrdersRule"), c.says,
                       [&] { OrdersRule().DeleteOrder(Demo::PatientAllOrders, 1, c.no, c.sub); });
 }
 
@@ -302,20 +308,22 @@ TEST_F(OrderActionsTest, StopByNurseRefusals)
         QString op;
         QDateTime at;
         qint16 no;
+        const char* says;
     } cases[] = {
-        {"temporary order", Doctor, {}, Nurse, StopAt, temporary},
-        {"new order", Doctor, {}, Nurse, StopAt, newOrder},
-        {"stopped order", Doctor, {}, Nurse, StopAt, stopped},
-        {"no such order", Doctor, {}, Nurse, StopAt, 3000},
-        {"no doctor", QStringLiteral(" "), {}, Nurse, StopAt, saline},
-        {"a nurse as doctor", Nurse, {}, Nurse, StopAt, saline},
-        {"nobody of that name", u8("无名氏"), {}, Nurse, StopAt, saline},
-        {"doctor of another code", Doctor, Demo::Dept2, Nurse, StopAt, saline},
-        {"no operator", Doctor, {}, QString(), StopAt, saline},
-        {"no time", Doctor, {}, Nurse, QDateTime(), saline},
+        {"temporary order", Doctor, {}, Nurse, StopAt, temporary, "临时医嘱自动停止!操作失败"},
+        {"new order", Doctor, {}, Nurse, StopAt, newOrder, "只能停止正在执行的医嘱!"},
+        {"stopped order", Doctor, {}, Nurse, StopAt, stopped, "只能停止正在执行的医嘱!"},
+        {"no such order", Doctor, {}, Nurse, StopAt, 3000, "该条医嘱不存在或已被他人删除"},
+        {"no doctor", QStringLiteral(" "), {}, Nurse, StopAt, saline, "请选择停医嘱医生"},
+        {"a nurse as doctor", Nurse, {}, Nurse, StopAt, saline, "医院无此医生: 周敏"},
+        {"nobody of that name", u8("无名氏"), {}, Nurse, StopAt, saline, "医院无此医生: 无名氏"},
+        {"doctor of another code", Doctor, Demo::Dept2, Nurse, StopAt, saline,
+         "医院无此医生: 张建国"},
+        {"no operator", Doctor, {}, QString(), StopAt, saline, "没有操作员，不能修改医嘱"},
+        {"no time", Doctor, {}, Nurse, QDateTime(), saline, "停止时间输入错误"},
     };
     for (const auto& c : cases)
-        expectRefused(c.what, QStringLiteral("Quillan20VC.OrderRule"), [&] {
+        expectRefused(c.what, QStringLiteral("Quillan20VC.OrderRule"), c.says, [&] {
             OrderRule().StopOrderByNurse(c.doctor, c.op, c.at, Demo::PatientAllOrders, 1, c.no, c.code);
         });
 }
@@ -370,16 +378,21 @@ TEST_F(OrderActionsTest, StopAllRefusals)
         QString doctor;
         QString op;
         QDateTime at;
+        const char* says;
     } cases[] = {
-        {"visit not in hospital", Demo::PatientAllOrders, 2, Doctor, Nurse, StopAt},
-        {"unknown patient", QStringLiteral("NOBODY"), 1, Doctor, Nurse, StopAt},
-        {"no doctor", Demo::PatientAllOrders, 1, QString(), Nurse, StopAt},
-        {"a nurse as doctor", Demo::PatientAllOrders, 1, Nurse, Nurse, StopAt},
-        {"no operator", Demo::PatientAllOrders, 1, Doctor, QString(), StopAt},
-        {"no time", Demo::PatientAllOrders, 1, Doctor, Nurse, QDateTime()},
+        {"visit not in hospital", Demo::PatientAllOrders, 2, Doctor, Nurse, StopAt,
+         "病人P0001(第2次住院)不在院"},
+        {"unknown patient", QStringLiteral("NOBODY"), 1, Doctor, Nurse, StopAt,
+         "病人NOBODY(第1次住院)不在院"},
+        {"no doctor", Demo::PatientAllOrders, 1, QString(), Nurse, StopAt, "请选择停医嘱医生"},
+        {"a nurse as doctor", Demo::PatientAllOrders, 1, Nurse, Nurse, StopAt,
+         "医院无此医生: 周敏"},
+        {"no operator", Demo::PatientAllOrders, 1, Doctor, QString(), StopAt,
+         "没有操作员，不能修改医嘱"},
+        {"no time", Demo::PatientAllOrders, 1, Doctor, Nurse, QDateTime(), "停止时间输入错误"},
     };
     for (const auto& c : cases)
-        expectRefused(c.what, QStringLiteral("DunmorrowVC.OrdersVC"),
+        expectRefused(c.what, QStringLiteral("DunmorrowVC.OrdersVC"), c.says,
                       [&] { OrdersVC().UpdateStopAll(c.patient, c.visit, c.at, c.doctor, c.op); });
 }
 

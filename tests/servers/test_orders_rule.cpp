@@ -242,23 +242,37 @@ TEST_F(OrdersRuleTest, RefusedOrdersStoreNothing)
     store->execute(QStringLiteral("update ordadm.orders set order_status = 2 where patient_id = ?"
                                   " and order_no = ?"), {good.patientId, main[1]});
 
-    const struct { const char* what; std::function<void(OrderArgs&)> spoil; } cases[] = {
-        {"unknown patient", [](OrderArgs& a) { a.patientId = QStringLiteral("NOBODY"); }},
-        {"visit not in hospital", [](OrderArgs& a) { a.visitId = 2; }},
-        {"order type", [](OrderArgs& a) { a.orderType = QStringLiteral("2"); }},
-        {"empty order type", [](OrderArgs& a) { a.orderType.clear(); }},
-        {"billing 0", [](OrderArgs& a) { a.billingAttr = 0; }},
-        {"billing 4", [](OrderArgs& a) { a.billingAttr = 4; }},
-        {"quantity not a number", [](OrderArgs& a) { a.lines[1].amount = QStringLiteral("两"); }},
-        {"empty quantity", [](OrderArgs& a) { a.lines[0].amount.clear(); }},
-        {"price not a number", [](OrderArgs& a) { a.lines[0].price = QStringLiteral("x"); }},
-        {"flag set without lines", [](OrderArgs& a) { a.lines.clear(); }},
-        {"sub-number without number", [](OrderArgs& a) { a.orderSubNo = 1; }},
-        {"negative number", [](OrderArgs& a) { a.orderNo = -1; }},
-        {"sub-order of a missing main order", [](OrderArgs& a) { a.orderNo = 30000; }},
-        {"change of a missing order", [](OrderArgs& a) { a.orderNo = 30000; a.orderSubNo = 1; }},
-        {"change of a verified order", [&](OrderArgs& a) { a.orderNo = qint16(main[1]); a.orderSubNo = 1; }},
-        {"invalid start time", [](OrderArgs& a) { a.startTime = QDateTime(); }},
+    const struct {
+        const char* what;
+        std::function<void(OrderArgs&)> spoil;
+        const char* says;
+    } cases[] = {
+        {"unknown patient", [](OrderArgs& a) { a.patientId = QStringLiteral("NOBODY"); },
+         "病人NOBODY(第1次住院)不在院"},
+        {"visit not in hospital", [](OrderArgs& a) { a.visitId = 2; }, "病人P0002(第2次住院)不在院"},
+        {"order type", [](OrderArgs& a) { a.orderType = QStringLiteral("2"); },
+         "医嘱类型只能是长期(0)或临时(1)"},
+        {"empty order type", [](OrderArgs& a) { a.orderType.clear(); },
+         "医嘱类型只能是长期(0)或临时(1)"},
+        {"billing 0", [](OrderArgs& a) { a.billingAttr = 0; }, "计价属性只能是1、2或3"},
+        {"billing 4", [](OrderArgs& a) { a.billingAttr = 4; }, "计价属性只能是1、2或3"},
+        {"quantity not a number", [](OrderArgs& a) { a.lines[1].amount = QStringLiteral("两"); },
+         "第2条计价项目的数量不是数字"},
+        {"empty quantity", [](OrderArgs& a) { a.lines[0].amount.clear(); },
+         "第1条计价项目的数量不是数字"},
+        {"price not a number", [](OrderArgs& a) { a.lines[0].price = QStringLiteral("x"); },
+         "第1条计价项目的单价不是数字"},
+        {"flag set without lines", [](OrderArgs& a) { a.lines.clear(); }, "计价项目参数不正确"},
+        {"sub-number without number", [](OrderArgs& a) { a.orderSubNo = 1; }, "医嘱号不正确"},
+        {"negative number", [](OrderArgs& a) { a.orderNo = -1; }, "医嘱号不正确"},
+        {"sub-order of a missing main order", [](OrderArgs& a) { a.orderNo = 30000; },
+         "无此医嘱记录！"},
+        {"change of a missing order", [](OrderArgs& a) { a.orderNo = 30000; a.orderSubNo = 1; },
+         "该条医嘱不存在或已被他人删除"},
+        {"change of a verified order",
+         [&](OrderArgs& a) { a.orderNo = qint16(main[1]); a.orderSubNo = 1; },
+         "只有新开的医嘱才能修改"},
+        {"invalid start time", [](OrderArgs& a) { a.startTime = QDateTime(); }, "医嘱开始时间无效"},
     };
     for (const auto& c : cases) {
         OrderArgs args;
@@ -270,7 +284,7 @@ TEST_F(OrdersRuleTest, RefusedOrdersStoreNothing)
         } catch (const AppError& e) {
             EXPECT_EQ(e.Number, -1) << c.what;
             EXPECT_EQ(e.Source, QStringLiteral("Quillan.OrdersRule")) << c.what;
-            EXPECT_FALSE(e.Description.isEmpty()) << c.what;
+            EXPECT_EQ(e.Description.toStdString(), c.says) << c.what;
         }
         EXPECT_EQ(counts(), before) << c.what;
     }
