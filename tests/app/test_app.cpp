@@ -150,6 +150,12 @@ TEST_F(NuvarelProcess, UnknownTitleBuildsTheStoreLoadsEverythingAndEndsWithoutAW
     EXPECT_TRUE(QFile::exists(storeFile()));
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
     EXPECT_TRUE(log().isEmpty()) << log().toStdString();
+    // The new workstation's drug orders look in the demo's pharmacy.
+    setSettingsFolderForTests(root.filePath(QStringLiteral("config/Nuvarel")));
+    EXPECT_EQ(GetSetting(QStringLiteral("Nuvarel"), QStringLiteral("setting"), QStringLiteral("WestCode")),
+              QStringLiteral("1101"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Nuvarel"), QStringLiteral("setting"), QStringLiteral("WestName")),
+              QStringLiteral("西药房"));
 }
 
 TEST_F(NuvarelProcess, FieldWithoutItsCommaEndsWithAnErrorCodeAndALogLine)

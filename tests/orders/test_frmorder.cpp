@@ -743,6 +743,37 @@ TEST_F(OrderEditorItems, SelfBroughtDrugDropsItsLineAndGetsItBack)
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 
+// A workstation without its pharmacy: the lookup and the save both say so and
+// where to set it; the order is neither left unbilled nor sent to the
+// department box the nurse cannot type in.
+TEST_F(OrderEditorItems, DrugWithoutAPharmacySetSaysWhereToSetIt)
+{
+    gSysParam.WestCode.clear();
+    gSysParam.WestName.clear();
+    frmOrder& e = openNew();
+    choose(e.CmbClass, "药品");
+    e.cmbType->setCurrentIndex(OrderTemporary);
+    const int billing = e.cmbBillAttr->currentIndex();
+    pickDrug("Y0002", "1g", "支", "头孢曲松钠", 1, "g");
+    EXPECT_TRUE(typeItem(e, "TBQSN"));
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.lastText(), westPharmacyUnsetMessage());
+    EXPECT_TRUE(ui.lastText().contains(u8("医生站查询 → 系统设置"))) << ui.lastText().toStdString();
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), billing);
+    EXPECT_TRUE(e.ItemCode.isEmpty());
+    EXPECT_EQ(e.grdOrderCosts->Rows(), 1);
+
+    ui.clear();
+    e.txtDosage->setText("1");
+    choose(e.cmbAdministration, "口服");
+    e.txtEnterDoctor->setText(u8("张建国"));
+    const QVariant count = scalar("select count(*) from ordadm.dbo.orders");
+    e.cbSave_Click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.lastText(), westPharmacyUnsetMessage());
+    EXPECT_EQ(scalar("select count(*) from ordadm.dbo.orders"), count);
+}
+
 TEST_F(OrderEditorItems, UndividedDrugOnALongTermOrderIsNotCharged)
 {
     frmOrder& e = newDrugOrder("YDS", "Y0010", "10ml:400U", "支", "胰岛素注射液", 400, "U");

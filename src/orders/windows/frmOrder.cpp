@@ -886,6 +886,15 @@ void frmOrder::txtOrder_Validate(bool& cancel)
             setBoxTag(txtPerformBy, Trim(gSysParam.WestCode));
             txtPerformBy->setEnabled(false);
             wait.restore();
+            if (Trim(gSysParam.WestCode).isEmpty()) {
+                // Every drug would be "not found": the nurse learns why
+                // rather than getting an unbilled order.
+                ItemCode.clear();
+                setBoxTag(txtOrder, QString());
+                showLines({});
+                MsgBox(westPharmacyUnsetMessage(), vbExclamation, QStringLiteral("医嘱处理"));
+                return;
+            }
             if (GetPhamStockByPym(t, gPhamItem, QVariant(gSysParam.WestCode))) {
                 Filling quiet(filling_);
                 cmbBillAttr->setCurrentIndex(BillingNone);
