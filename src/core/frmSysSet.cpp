@@ -2,6 +2,7 @@
 
 #include "core/ComboShortcuts.h"
 #include "core/ErrorReporter.h"
+#include "core/PickCode.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
 #include "core/SysParams.h"
@@ -195,7 +196,8 @@ void frmSysSet::validatePharmacy(QLineEdit* box, bool& cancel)
             box->clear();
             setBoxTag(box, QString());
             cancel = true;
-            QApplication::beep();
+            wait.restore();
+            reportNotFound(QStringLiteral("科室"), inputCode);
         }
     } catch (...) {
         ShowError(currentError());

@@ -237,15 +237,16 @@ TEST_F(SysSetTest, PharmacyBoxLooksUpWhatWasTypedWhenLeft)
         const char* expectedText;
         const char* expectedTag;
         bool focusKept;
-        int messages;
+        const char* said;  // the one box shown, if any
     };
     const Case cases[] = {
-        {"a code that finds the pharmacy", "zyf", false, "中药房", "1102", false, 0},
-        {"a code that finds nothing", "QQQ", false, "", "", true, 0},
-        {"an emptied box finds nothing", "", false, "", "", true, 0},
+        {"a code that finds the pharmacy", "zyf", false, "中药房", "1102", false, nullptr},
+        {"a code that finds nothing", "QQQ", false, "", "", true, "没有找到科室“QQQ”，请重新输入"},
+        {"an emptied box finds nothing", "", false, "", "", true, "请输入科室"},
         // An unchanged box never reaches the server (it could not be created here).
-        {"left unchanged", nullptr, true, "西药房", "1101", false, 0},
-        {"the server cannot be created", "ZYF", true, "ZYF", "1101", false, 1},
+        {"left unchanged", nullptr, true, "西药房", "1101", false, nullptr},
+        {"the server cannot be created", "ZYF", true, "ZYF", "1101", false,
+         "txtWest_Validate 不能创建对象Pommerin.LocalDeptInput"},
     };
     open();
     for (const Case& c : cases) {
@@ -266,10 +267,7 @@ TEST_F(SysSetTest, PharmacyBoxLooksUpWhatWasTypedWhenLeft)
         EXPECT_EQ(boxTag(dialog.txtWest), QString::fromUtf8(c.expectedTag));
         EXPECT_EQ(dialog.txtWest->hasFocus(), c.focusKept);
         EXPECT_EQ(dialog.txtChinese->hasFocus(), !c.focusKept);
-        EXPECT_EQ(int(ui.shown.size()), c.messages);
-        if (c.messages) {
-            EXPECT_EQ(ui.shown[0].text, QStringLiteral("txtWest_Validate 不能创建对象Pommerin.LocalDeptInput"));
-        }
+        EXPECT_EQ(ui.texts(), c.said ? QStringList{QString::fromUtf8(c.said)} : QStringList{});
     }
 }
 
@@ -307,7 +305,9 @@ TEST_F(SysSetTest, RefusedBoxIsCheckedAgainAgainstTheTextItHadWhenEntered)
     EXPECT_TRUE(dialog.txtChinese->hasFocus());
     EXPECT_EQ(dialog.txtWest->text(), QStringLiteral("西药房"));
     EXPECT_EQ(boxTag(dialog.txtWest), QStringLiteral("1101"));
-    EXPECT_TRUE(ui.shown.empty());
+    // Each refusal said what it missed; the found pharmacy says nothing.
+    EXPECT_EQ(ui.texts(), (QStringList{QStringLiteral("没有找到科室“QQQ”，请重新输入"), QStringLiteral("请输入科室"),
+                                       QStringLiteral("请输入科室")}));
 }
 
 TEST_F(SysSetTest, EnterWalksTheControlsInOrder)

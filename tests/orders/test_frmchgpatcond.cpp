@@ -202,19 +202,24 @@ TEST_F(ChgPatCondTest, IdNotFoundOrOfAnotherDepartmentClearsEveryPatientField)
 {
     struct Case {
         const char* id;
-        const char* message; // none for an id not in hospital
+        const char* title;
+        const char* message;
+        int icon;
     };
-    const Case cases[] = {{"P0003", "该病人非本科室病人！"}, {"P9999", nullptr}};
+    const Case cases[] = {
+        {"P0003", "修改病人信息", "该病人非本科室病人！", vbCritical},
+        {"P9999", "提示", "没有找到在院病人ID“P9999”，请重新输入", vbExclamation},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         open();
         byBed(QStringLiteral("01"));
         ui.clear();
         byId(QString::fromUtf8(c.id));
-        if (c.message)
-            EXPECT_TRUE(oneCriticalBox(ui, u8("修改病人信息"), u8(c.message)));
-        else
-            EXPECT_TRUE(ui.shown.empty());
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].title, u8(c.title));
+        EXPECT_EQ(ui.shown[0].text, u8(c.message));
+        EXPECT_EQ(ui.shown[0].icon, c.icon);
         EXPECT_TRUE(dialog->txtPatientId->hasFocus());
         EXPECT_EQ(patientShown(), QStringList(10, QString()));
         EXPECT_TRUE(dialog->currentPatientId().isEmpty());

@@ -493,20 +493,24 @@ TEST_F(OrderEditorTest, DoctorAndDepartmentLookedUpByInputCode)
         bool accepted;
         const char* text;
         const char* code;
+        const char* said;  // what a lookup that found nothing tells the nurse
     } cases[] = {
         {e.txtEnterDoctor, [&] { e.txtEnterDoctor_GotFocus(); }, [&](bool& c) { e.txtEnterDoctor_Validate(c); },
-         "ZJG", true, "张建国", "0301"},  // the picker's code of a doctor is his department
+         "ZJG", true, "张建国", "0301", nullptr},  // the picker's code of a doctor is his department
         // A nurse is no doctor.
         {e.txtEnterDoctor, [&] { e.txtEnterDoctor_GotFocus(); }, [&](bool& c) { e.txtEnterDoctor_Validate(c); },
-         "ZM", false, "", ""},
+         "ZM", false, "", "", "没有找到医生“ZM”，请重新输入"},
+        {e.txtEnterDoctor, [&] { e.txtEnterDoctor_GotFocus(); }, [&](bool& c) { e.txtEnterDoctor_Validate(c); },
+         "XYZ", false, "", "", "没有找到医生“XYZ”，请重新输入"},
         {e.txtPerformBy, [&] { e.txtPerformBy_GotFocus(); }, [&](bool& c) { e.txtPerformBy_Validate(c); }, "FSK",
-         true, "放射科", "1202"},
+         true, "放射科", "1202", nullptr},
         // An unknown department keeps the text typed and loses the code.
         {e.txtPerformBy, [&] { e.txtPerformBy_GotFocus(); }, [&](bool& c) { e.txtPerformBy_Validate(c); },
-         "QQQQ", false, "QQQQ", ""},
+         "QQQQ", false, "QQQQ", "", "没有找到科室“QQQQ”，请重新输入"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
+        ui.clear();
         c.gotFocus();
         c.box->setText(u8(c.typed));
         bool cancel = false;
@@ -514,6 +518,7 @@ TEST_F(OrderEditorTest, DoctorAndDepartmentLookedUpByInputCode)
         EXPECT_EQ(cancel, !c.accepted);
         EXPECT_EQ(c.box->text(), u8(c.text));
         EXPECT_EQ(c.box->property("Tag").toString(), u8(c.code));
+        EXPECT_EQ(ui.texts(), c.said ? QStringList{u8(c.said)} : QStringList{});
     }
     // Left unchanged, or changed only by blanks: no lookup, the code stays.
     e.txtPerformBy->setText(u8("放射科"));

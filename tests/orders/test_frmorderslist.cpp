@@ -318,11 +318,11 @@ TEST_F(OrdersListTest, IdLoadFindsTheBedAndThePatient)
     EXPECT_TRUE(list->isActive);
     EXPECT_TRUE(ui.shown.empty());
 
-    // No such in-patient: cancel, no message, the header stays.
+    // No such in-patient: cancel, and the nurse is told which id found
+    // nobody.
     EXPECT_TRUE(loadId(QStringLiteral("P9999")));
     EXPECT_TRUE(list->patientId().isEmpty());
-    EXPECT_EQ(list->txtName->text(), u8("张志强"));
-    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(ui.texts(), QStringList{u8("没有找到在院病人ID“P9999”，请重新输入")});
 }
 
 TEST_F(OrdersListTest, IdLoadRefusesAnotherPatientInTheBed)

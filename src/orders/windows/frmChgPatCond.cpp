@@ -2,6 +2,7 @@
 
 #include "core/ComboShortcuts.h"
 #include "core/ErrorReporter.h"
+#include "core/PickCode.h"
 #include "core/SharedRecords.h"
 #include "orders/PatientCondition.h"
 #include "platform/DialogParts.h"
@@ -187,8 +188,11 @@ void frmChgPatCond::validatePatientId(bool& cancel)
         WaitCursor wait;
         if (txtPatientId->text().trimmed().isEmpty())
             return;
-        const std::optional<PatientCondition> patient = conditionPatientById(txtPatientId->text());
+        const QString typed = txtPatientId->text();
+        const std::optional<PatientCondition> patient = conditionPatientById(typed);
         if (!patient) {
+            wait.restore();
+            reportNotFound(QStringLiteral("在院病人ID"), typed);
             ClearPatientFields();
             cancel = true;
             return;

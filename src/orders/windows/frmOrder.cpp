@@ -1068,12 +1068,16 @@ void frmOrder::txtEnterDoctor_Validate(bool& cancel)
     // Only doctors are looked up.
     setBoxTag(txtEnterDoctor, QString());
     bool none = true;
+    bool missing = false;
     guarded([&] {
         WaitCursor wait;
         auto staff = createOrRaise<StaffS>(QStringLiteral("txtEnterDoctor_Validate"));
         std::optional<Recordset> rs = staff->FindOutpDoctorByInputcode(Trim(text));
+        missing = rs && pickableRows(*rs, QStringLiteral("DOCTORS")) == 0;
         none = PickCode(txtEnterDoctor, rs, QStringLiteral("DOCTORS")) || boxTag(txtEnterDoctor).isEmpty();
     });
+    if (missing)
+        reportNotFound(QStringLiteral("医生"), text);
     if (none) {
         txtEnterDoctor->clear();
         setBoxTag(txtEnterDoctor, QString());
@@ -1101,6 +1105,7 @@ void frmOrder::txtPerformBy_Validate(bool& cancel)
         } else {
             setBoxTag(txtPerformBy, QString());
             cancel = true;
+            reportNotFound(QStringLiteral("科室"), s);
         }
     });
 }

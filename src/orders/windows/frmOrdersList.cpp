@@ -4,6 +4,7 @@
 #include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
 #include "core/MoneyChecks.h"
+#include "core/PickCode.h"
 #include "core/PinyinInput.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
@@ -606,6 +607,11 @@ void frmOrdersList::txtPatientId_Validate(bool& cancel)
         if (!found) {
             mPatient = LoadedPatient{};
             cancel = true;
+            wait.reset();
+            // An emptied box only lets the patient go; a typed id that finds
+            // nobody is said so.
+            if (!Trim(txtPatientId->text()).isEmpty())
+                reportNotFound(QStringLiteral("在院病人ID"), txtPatientId->text());
             return;
         }
         mPatient = *found;

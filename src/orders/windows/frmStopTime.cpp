@@ -138,9 +138,12 @@ void frmStopTime::cmbStopDoctor_Validate(bool& cancel)
     // The box's code belongs to the text it came with: a changed text that
     // finds no doctor must not keep the code of the doctor shown before.
     setBoxTag(cmbStopDoctor, QString());
+    const QString typed = cmbStopDoctor->text();
+    bool missing = false;
     const bool looked = guarded([&] {
         auto staff = createOrRaise<StaffS>(QStringLiteral("cmbStopDoctor_Validate"));
-        std::optional<Recordset> rs = staff->FindByInputcode(cmbStopDoctor->text().trimmed());
+        std::optional<Recordset> rs = staff->FindByInputcode(typed.trimmed());
+        missing = rs && pickableRows(*rs, QStringLiteral("DOCTORS")) == 0;
         PickCode(cmbStopDoctor, rs, QStringLiteral("DOCTORS"));
     });
     if (looked && !doctorCode().isEmpty()) {
@@ -148,6 +151,8 @@ void frmStopTime::cmbStopDoctor_Validate(bool& cancel)
         LDoctor = cmbStopDoctor->text();
         return;
     }
+    if (looked && missing)
+        reportNotFound(QStringLiteral("医生"), typed);
     cmbStopDoctor->clear();
     setBoxTag(cmbStopDoctor, QString());
     LDoctor = QString();
