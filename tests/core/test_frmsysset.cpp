@@ -8,6 +8,7 @@
 
 #include "../support/DemoStoreTest.h"
 #include "support/MessageBoxes.h"
+#include "support/DialogChecks.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -134,12 +135,12 @@ TEST_F(SysSetTest, ShowsEveryControlWithItsCaption)
 
     // Each box is named by the label that stands before it.
     const std::pair<QWidget*, const char*> labelled[] = {
-        {dialog.txtInputPath, "输入码位置:"}, {dialog.txtNus, "护士站地址:"},
-        {dialog.cmbWard, "病区:"},           {dialog.txtWest, "西药房:"},
-        {dialog.txtChinese, "中药房:"},      {dialog.TxtPaperHeight, "纸高:"},
-        {dialog.TxtPaperWidth, "纸宽:"},     {dialog.TxtPaperLeft, "毫米    左边距:"},
-        {dialog.TxtPaperRight, "毫米    右边距:"}, {dialog.TxtPaperTop, "上边距:"},
-        {dialog.txtPaperBottom, "下边距:"},
+        {dialog.txtInputPath, "输入码位置(&I):"}, {dialog.txtNus, "护士站地址(&N):"},
+        {dialog.cmbWard, "病区(&W):"},           {dialog.txtWest, "西药房(&X):"},
+        {dialog.txtChinese, "中药房(&Z):"},      {dialog.TxtPaperHeight, "纸高(&G):"},
+        {dialog.TxtPaperWidth, "纸宽(&K):"},     {dialog.TxtPaperLeft, "毫米    左边距(&L):"},
+        {dialog.TxtPaperRight, "毫米    右边距(&R):"}, {dialog.TxtPaperTop, "上边距(&T):"},
+        {dialog.txtPaperBottom, "下边距(&B):"},
     };
     const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
     for (const auto& [box, caption] : labelled) {
@@ -148,6 +149,8 @@ TEST_F(SysSetTest, ShowsEveryControlWithItsCaption)
         ASSERT_NE(it, labels.end());
         EXPECT_EQ((*it)->text(), QString::fromUtf8(caption));
     }
+    EXPECT_TRUE(labelsHaveOwnMnemonics(&dialog));
+    EXPECT_TRUE(fixedSizeDialog(&dialog));
     // The paper boxes sit in the paper frame.
     for (QWidget* box : {dialog.TxtPaperHeight, dialog.TxtPaperWidth, dialog.TxtPaperLeft, dialog.TxtPaperRight,
                          dialog.TxtPaperTop, dialog.txtPaperBottom})

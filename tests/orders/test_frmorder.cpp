@@ -20,6 +20,7 @@
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
 #include "support/Utf8.h"
+#include "support/DialogChecks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -156,6 +157,7 @@ TEST_F(OrderEditorTest, LoadsItsListsAndWalksTheFieldsInTabOrder)
 {
     frmOrder& e = open();
     EXPECT_EQ(e.windowTitle(), u8("医嘱内容"));
+    EXPECT_TRUE(fixedSizeDialog(&e));
     EXPECT_EQ(e.cmbType->itemText(1), u8("临时"));
     EXPECT_EQ(e.cmbBillAttr->itemText(2), u8("不计价"));
     EXPECT_EQ(e.cmbDurationUnits->itemText(0), u8("分钟"));

@@ -99,6 +99,13 @@ TEST_F(OrdersListTest, StartsWithItsControlsInTheirFirstStates)
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_TRUE(list->cmdCF->isEnabled());
     EXPECT_TRUE(list->cbExit->isEnabled());
+    // The patient's header is shown, not typed: a disabled box greys the
+    // name out of reading.
+    for (QLineEdit* shown : {list->txtName, list->txtSex, list->txtAge, list->txtDiagonis, list->txtbah,
+                             list->txtDoctor, list->txtChargeType}) {
+        EXPECT_TRUE(shown->isEnabled()) << shown->objectName().toStdString();
+        EXPECT_TRUE(shown->isReadOnly()) << shown->objectName().toStdString();
+    }
     EXPECT_TRUE(list->cmbVerifyOne->isHidden());
     EXPECT_EQ(grid()->Cols(), ColumnCount);
     EXPECT_EQ(grid()->Rows(), 1);

@@ -7,6 +7,7 @@
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
 #include "support/Utf8.h"
+#include "support/DialogChecks.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -60,10 +61,12 @@ TEST_F(StopTimeDialogTest, OpensWithTheTimeOfNowAndNothingConfirmed)
     open();
     const QDateTime after = QDateTime::currentDateTime().addSecs(1);
     EXPECT_EQ(dlg->windowTitle(), u8("停医嘱"));
-    EXPECT_EQ(dlg->lblStopTime->text(), u8("停医嘱时间:"));
-    EXPECT_EQ(dlg->lblStopDoctor->text(), u8("停医嘱医生:"));
+    EXPECT_EQ(dlg->lblStopTime->text(), u8("停医嘱时间(&T):"));
+    EXPECT_EQ(dlg->lblStopDoctor->text(), u8("停医嘱医生(&D):"));
     EXPECT_EQ(dlg->cbOk->text(), u8("[&O]确认"));
     EXPECT_EQ(dlg->cbCancel->text(), u8("[&C]取消"));
+    EXPECT_TRUE(labelsHaveOwnMnemonics(dlg.get()));
+    EXPECT_TRUE(fixedSizeDialog(dlg.get()));
     EXPECT_FALSE(dlg->OK);
 
     const QString shown = dlg->txtStopTime->text();

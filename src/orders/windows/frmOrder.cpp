@@ -71,6 +71,7 @@ frmOrder::frmOrder(QWidget* parent) : QDialog(parent)
     buildControls();
     Form_Load();
     SetDisplayMode();
+    makeFixedSizeDialog(this);
 }
 
 frmOrder::~frmOrder() = default;

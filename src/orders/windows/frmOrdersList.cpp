@@ -54,11 +54,14 @@ const QColor InputBackColor(255, 255, 192);
 const QColor MoneyPanelBackColor(192, 192, 255);
 const QColor NegativeMoneyColor(255, 0, 0);
 
+// Shown, not typed: read-only keeps the text legible (a disabled box greys it
+// out) and lets it be selected and copied; Tab still passes it by.
 QLineEdit* displayBox(QWidget* parent, const char* name)
 {
     auto* box = new QLineEdit(parent);
     box->setObjectName(QString::fromLatin1(name));
-    box->setEnabled(false);
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::ClickFocus);
     return box;
 }
 

@@ -21,9 +21,9 @@ frmStopTime::frmStopTime(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("停医嘱"));
 
-    lblStopTime = new QLabel(QStringLiteral("停医嘱时间:"), this);
+    lblStopTime = new QLabel(QStringLiteral("停医嘱时间(&T):"), this);
     txtStopTime = new QLineEdit(this);
-    lblStopDoctor = new QLabel(QStringLiteral("停医嘱医生:"), this);
+    lblStopDoctor = new QLabel(QStringLiteral("停医嘱医生(&D):"), this);
     cmbStopDoctor = new QLineEdit(this);
     cbOk = new QPushButton(QStringLiteral("[&O]确认"), this);
     cbCancel = new QPushButton(QStringLiteral("[&C]取消"), this);
@@ -65,6 +65,7 @@ frmStopTime::frmStopTime(QWidget* parent) : QDialog(parent)
     connect(cbCancel, &QPushButton::clicked, this, [this] { cbCancel_Click(); });
 
     Form_Load();
+    makeFixedSizeDialog(this);
 }
 
 frmStopTime::~frmStopTime() = default;
