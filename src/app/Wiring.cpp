@@ -1,6 +1,7 @@
 #include "app/Wiring.h"
 
 #include "core/QtPickers.h"
+#include "core/Startup.h"
 #include "db/Connection.h"
 #include "db/DemoHospital.h"
 #include "orders/windows/OrdersWindows.h"
@@ -27,5 +28,8 @@ void wireStore()
     // Without a configured database the stand-in servers work on the
     // embedded store in the user's data folder, made with the demo hospital
     // on first use.
-    Database::setStoreCreator([](Connection& c) { createStore(c); });
+    Database::setStoreCreator([](Connection& c) {
+        createStore(c);
+        noteDemoStoreBuilt();
+    });
 }

@@ -1,6 +1,7 @@
 #include "core/PickCode.h"
 
 #include "core/ErrorReporter.h"
+#include "platform/UiServices.h"
 #include "platform/VbValue.h"
 #include "servers/PickerServices.h"
 
@@ -27,14 +28,7 @@ bool PickCodeInto(const CodeBoxFill& fill, std::optional<Recordset>& rs, const Q
         }
 
         const bool doctors = kind == QLatin1String("DOCTORS");
-        qint64 count = 0;
-        if (doctors) {
-            for (; !set.Eof(); set.MoveNext())
-                if (isDoctor(set))
-                    ++count;
-        } else {
-            count = set.RecordCount();
-        }
+        const qint64 count = pickableRows(set, kind);
 
         if (count == 1) {
             if (doctors) {
@@ -64,4 +58,26 @@ bool PickCodeInto(const CodeBoxFill& fill, std::optional<Recordset>& rs, const Q
         ShowError(error);
         return false;
     }
+}
+
+qint64 pickableRows(Recordset& rs, const QString& kind)
+{
+    if (kind != QLatin1String("DOCTORS"))
+        return rs.RecordCount();
+    qint64 count = 0;
+    if (rs.RecordCount() == 0)
+        return count;
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+        if (isDoctor(rs))
+            ++count;
+    rs.MoveFirst();
+    return count;
+}
+
+void reportNotFound(const QString& what, const QString& typed)
+{
+    const QString text = typed.trimmed();
+    MsgBox(text.isEmpty() ? QStringLiteral("请输入%1").arg(what)
+                          : QStringLiteral("没有找到%1“%2”，请重新输入").arg(what, text),
+           vbExclamation, QStringLiteral("提示"));
 }

@@ -25,3 +25,12 @@
 // the QLineEdit form is PickCode in core/PickCodeBox.h.
 using CodeBoxFill = std::function<void(const QString& text, const QString& tag)>;
 bool PickCodeInto(const CodeBoxFill& fill, std::optional<Recordset>& rs, const QString& kind);
+
+// The rows the picker would offer for kind: for "DOCTORS" only the 医生
+// rows, else every row. rs is left on its first row.
+qint64 pickableRows(Recordset& rs, const QString& kind);
+
+// A lookup by what the user typed found nothing. The box is emptied or keeps
+// the focus, which alone leaves the nurse guessing: she is told what was
+// looked for and what she typed (an emptied box: that one is wanted).
+void reportNotFound(const QString& what, const QString& typed);

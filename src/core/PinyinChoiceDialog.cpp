@@ -1,4 +1,5 @@
 #include "core/PinyinChoiceDialog.h"
+#include "platform/DialogParts.h"
 
 #include <QAbstractTableModel>
 #include <QDialogButtonBox>
@@ -87,6 +88,7 @@ PinyinChoiceDialog::PinyinChoiceDialog(const QString& title, PinyinLookup::Entri
     layout->addWidget(lvwItems);
     layout->addWidget(buttons);
     resize(480, 320);
+    makeFixedSizeDialog(this);
     lvwItems->setFocus();
 }
 

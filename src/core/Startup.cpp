@@ -13,16 +13,37 @@
 #include "core/interfaces/PharmacyWindows.h"
 #include "core/SysParams.h"
 #include "db/Connection.h"
+#include "db/DemoHospital.h"
 #include "platform/AppPaths.h"
 #include "platform/Fonts.h"
+#include "platform/SettingsStore.h"
 #include "platform/ShownText.h"
 #include "platform/VbValue.h"
 
 #include <QApplication>
 #include <QWidget>
 
+#include <atomic>
+
 
 namespace {
+
+std::atomic<bool> demoStoreBuilt{false};
+
+// A workstation set up before (or by hand) keeps its pharmacy; only an empty
+// one takes the demo's, and only on the start that built the store, so a
+// pharmacy the nurse cleared later stays cleared.
+void settleDemoWorkstation()
+{
+    if (!demoStoreBuilt.exchange(false) || !Trim(gSysParam.WestCode).isEmpty())
+        return;
+    const QString name = GetDeptName(Demo::WestPharmacy);
+    const QString app = programTitle();
+    SaveSetting(app, QStringLiteral("Setting"), QStringLiteral("WestCode"), Demo::WestPharmacy);
+    SaveSetting(app, QStringLiteral("Setting"), QStringLiteral("WestName"), name);
+    gSysParam.WestCode = Demo::WestPharmacy;
+    gSysParam.WestName = name;
+}
 
 // The one command line on which the main program asks for the self-update.
 const QString kSelfUpdateCommandLine = QStringLiteral("ExeRefresh,程序更新,");
@@ -281,6 +302,7 @@ int runStartup(const QString& commandLine)
     }
     guarded(GetGlobalSwitches);
     loadStartupDictionaries();
+    guarded(settleDemoWorkstation);
     guarded([] { TransferInput(gSysParam.InputPath, programFolder()); });
 
     // The windows draw text from here on.
@@ -295,6 +317,11 @@ int runStartup(const QString& commandLine)
         return StartupFailed;
     }
     return 0;
+}
+
+void noteDemoStoreBuilt()
+{
+    demoStoreBuilt = true;
 }
 
 bool anyWindowVisible()

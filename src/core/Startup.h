@@ -16,6 +16,12 @@ constexpr int StartupFailed = 1;
 // having opened nothing, so the program ends at once.
 int runStartup(const QString& commandLine);
 
+// The store's creator calls this once it has built a new embedded store with
+// the demo hospital (on whichever thread opens the store). The start-up that
+// follows gives the workstation the demo's Western-medicine pharmacy when it
+// has none, so that drug orders find their drugs on a first start.
+void noteDemoStoreBuilt();
+
 // True while a top-level window of the program is shown.
 bool anyWindowVisible();
 

@@ -6,6 +6,7 @@
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
+#include "platform/DialogParts.h"
 
 #include <QVBoxLayout>
 
@@ -96,6 +97,7 @@ frmCode::frmCode(QWidget* parent) : QDialog(parent)
     layout->addWidget(lvListView);
 
     resize(twipsToPixels(7200), twipsToPixels(4200));
+    makeFixedSizeDialog(this);
 
     // The list fills the window, so its width is the window's.
     const int listTwips = pixelsToTwips(width());

@@ -7,6 +7,7 @@
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
+#include "platform/DialogParts.h"
 
 #include <QDate>
 #include <QVBoxLayout>
@@ -73,6 +74,7 @@ frmPhamStock::frmPhamStock(QWidget* parent) : QDialog(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(vsPham);
     resize(twipsToPixels(9600), twipsToPixels(4800));
+    makeFixedSizeDialog(this);
 
     setUpGrid();
 

@@ -2,6 +2,7 @@
 
 #include "core/ComboShortcuts.h"
 #include "core/ErrorReporter.h"
+#include "core/PickCode.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
 #include "core/SysParams.h"
@@ -57,24 +58,24 @@ frmSysSet::frmSysSet(QWidget* parent) : QDialog(parent)
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
 
     auto* fields = new QGridLayout;
-    addLabelledRow(fields, 0, 0, QStringLiteral("输入码位置:"), txtInputPath);
-    addLabelledRow(fields, 1, 0, QStringLiteral("护士站地址:"), txtNus);
-    addLabelledRow(fields, 2, 0, QStringLiteral("病区:"), cmbWard);
-    addLabelledRow(fields, 3, 0, QStringLiteral("西药房:"), txtWest);
-    addLabelledRow(fields, 4, 0, QStringLiteral("中药房:"), txtChinese);
+    addLabelledRow(fields, 0, 0, QStringLiteral("输入码位置(&I):"), txtInputPath);
+    addLabelledRow(fields, 1, 0, QStringLiteral("护士站地址(&N):"), txtNus);
+    addLabelledRow(fields, 2, 0, QStringLiteral("病区(&W):"), cmbWard);
+    addLabelledRow(fields, 3, 0, QStringLiteral("西药房(&X):"), txtWest);
+    addLabelledRow(fields, 4, 0, QStringLiteral("中药房(&Z):"), txtChinese);
 
     // Height and width with the side margins beside them, then the top and
     // bottom margins; each box is followed by its unit.
     auto* paper = new QGridLayout(Frame2);
-    addLabelledRow(paper, 0, 0, QStringLiteral("纸高:"), TxtPaperHeight);
-    addLabelledRow(paper, 0, 2, QStringLiteral("毫米    左边距:"), TxtPaperLeft);
+    addLabelledRow(paper, 0, 0, QStringLiteral("纸高(&G):"), TxtPaperHeight);
+    addLabelledRow(paper, 0, 2, QStringLiteral("毫米    左边距(&L):"), TxtPaperLeft);
     paper->addWidget(new QLabel(QStringLiteral("毫米"), Frame2), 0, 4);
-    addLabelledRow(paper, 1, 0, QStringLiteral("纸宽:"), TxtPaperWidth);
-    addLabelledRow(paper, 1, 2, QStringLiteral("毫米    右边距:"), TxtPaperRight);
+    addLabelledRow(paper, 1, 0, QStringLiteral("纸宽(&K):"), TxtPaperWidth);
+    addLabelledRow(paper, 1, 2, QStringLiteral("毫米    右边距(&R):"), TxtPaperRight);
     paper->addWidget(new QLabel(QStringLiteral("毫米"), Frame2), 1, 4);
-    addLabelledRow(paper, 2, 0, QStringLiteral("上边距:"), TxtPaperTop);
+    addLabelledRow(paper, 2, 0, QStringLiteral("上边距(&T):"), TxtPaperTop);
     paper->addWidget(new QLabel(QStringLiteral("毫米"), Frame2), 2, 2);
-    addLabelledRow(paper, 3, 0, QStringLiteral("下边距:"), txtPaperBottom);
+    addLabelledRow(paper, 3, 0, QStringLiteral("下边距(&B):"), txtPaperBottom);
     paper->addWidget(new QLabel(QStringLiteral("毫米"), Frame2), 3, 2);
 
     auto* buttons = new QHBoxLayout;
@@ -102,6 +103,7 @@ frmSysSet::frmSysSet(QWidget* parent) : QDialog(parent)
 
     connect(cmdOK, &QPushButton::clicked, this, &frmSysSet::confirm);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    makeFixedSizeDialog(this);
 }
 
 frmSysSet::~frmSysSet() = default;
@@ -195,7 +197,8 @@ void frmSysSet::validatePharmacy(QLineEdit* box, bool& cancel)
             box->clear();
             setBoxTag(box, QString());
             cancel = true;
-            QApplication::beep();
+            wait.restore();
+            reportNotFound(QStringLiteral("科室"), inputCode);
         }
     } catch (...) {
         ShowError(currentError());

@@ -90,8 +90,16 @@ std::optional<CheckFailure> checkOrder(const OrderDraft& d, const OrderCheckRule
                                        CheckedOrder& checked)
 {
     checked.dosage = 0;
-    if (!d.selfBrought && d.performByName.isEmpty())
-        return fail(QStringLiteral("请输入执行科室"), TitleBlank, CheckFocus::PerformBy);
+    if (!d.selfBrought && d.performByName.isEmpty()) {
+        // A department the nurse cannot type is not asked of her: she is
+        // sent to where it comes from.
+        if (!d.performByLocked)
+            return fail(QStringLiteral("请输入执行科室"), TitleBlank, CheckFocus::PerformBy);
+        if (isDrugOrderClass(d.orderClass))
+            return fail(westPharmacyUnsetMessage(), TitleBlank, CheckFocus::None);
+        return fail(QStringLiteral("该医嘱项目没有执行科室，请重新输入医嘱内容"), TitleBlank,
+                    CheckFocus::OrderText);
+    }
     if (rules.checkEnterDoctor && d.enterDoctor.isEmpty())
         return fail(QStringLiteral("请输入下医嘱医生"), TitleBlank, CheckFocus::EnterDoctor);
     if (d.typeText().isEmpty())
@@ -145,6 +153,12 @@ std::optional<CheckFailure> checkOrder(const OrderDraft& d, const OrderCheckRule
         return fail(QStringLiteral("计价方式为正常计价,而对应计价项目为空!"), Title,
                     CheckFocus::None);
     return std::nullopt;
+}
+
+QString westPharmacyUnsetMessage()
+{
+    return QStringLiteral("本工作站未设置西药房，药品无法查找和计价。"
+                          "请在主菜单“医生站查询 → 系统设置”的“西药房”一栏设置。");
 }
 
 void showCheckFailure(const CheckFailure& failure)

@@ -64,5 +64,9 @@ struct CheckedOrder {
 std::optional<CheckFailure> checkOrder(const OrderDraft& draft, const OrderCheckRules& rules,
                                        CheckedOrder& checked);
 
+// A drug is looked up in, and performed by, the workstation's Western-medicine
+// pharmacy: without one set the nurse is told so and where to set it.
+QString westPharmacyUnsetMessage();
+
 // Shows the failure's message box (through the UI facade).
 void showCheckFailure(const CheckFailure& failure);

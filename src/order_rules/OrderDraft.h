@@ -84,6 +84,9 @@ struct OrderDraft {
     QString dosageUnit;
     QString performByName;
     QString performByCode;
+    // The item (a drug: the workstation's pharmacy) decides the performing
+    // department and the nurse cannot type one.
+    bool performByLocked = false;
     QString administration;
     QString frequency;
     FrequencyValues freq;

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -56,6 +57,17 @@ QLabel* addLabelledRow(QGridLayout* grid, int row, int column, const QString& ca
     grid->addWidget(label, row, column);
     grid->addWidget(box, row, column + 1, 1, columnSpan);
     return label;
+}
+
+void makeFixedSizeDialog(QWidget* dialog)
+{
+    dialog->setWindowFlags((dialog->windowFlags() & ~(Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint))
+                           | Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                           | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    if (dialog->testAttribute(Qt::WA_Resized) || !dialog->layout())
+        dialog->setFixedSize(dialog->size());
+    else
+        dialog->layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void setTabChain(std::initializer_list<QWidget*> widgets)

@@ -22,6 +22,11 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent);
 // (row, column), the box beside it over columnSpan columns.
 QLabel* addLabelledRow(QGridLayout* grid, int row, int column, const QString& caption, QWidget* box,
                        int columnSpan = 1);
+// A dialog keeps its size: a frame without minimise and maximise buttons,
+// and no resizing. A dialog sized in code keeps that size; one laid out keeps
+// the size its layout asks for, following its content.
+void makeFixedSizeDialog(QWidget* dialog);
+
 // Tab goes from each widget to the next, in the order given.
 void setTabChain(std::initializer_list<QWidget*> widgets);
 

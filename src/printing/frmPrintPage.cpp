@@ -3,6 +3,7 @@
 #include "platform/Twips.h"
 #include "platform/UiValidate.h"
 #include "platform/VbValue.h"
+#include "platform/DialogParts.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,6 +24,7 @@ frmPrintPage::frmPrintPage(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("打印范围"));
     setFixedSize(twipsToPixels(3015), twipsToPixels(1155));
+    makeFixedSizeDialog(this);
 
     // Created in the tab order: Cancel first, so it holds the focus when the
     // dialog opens and Enter at once cancels.

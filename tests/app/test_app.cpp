@@ -150,6 +150,12 @@ TEST_F(NuvarelProcess, UnknownTitleBuildsTheStoreLoadsEverythingAndEndsWithoutAW
     EXPECT_TRUE(QFile::exists(storeFile()));
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
     EXPECT_TRUE(log().isEmpty()) << log().toStdString();
+    // The new workstation's drug orders look in the demo's pharmacy.
+    setSettingsFolderForTests(root.filePath(QStringLiteral("config/Nuvarel")));
+    EXPECT_EQ(GetSetting(QStringLiteral("Nuvarel"), QStringLiteral("setting"), QStringLiteral("WestCode")),
+              QStringLiteral("1101"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Nuvarel"), QStringLiteral("setting"), QStringLiteral("WestName")),
+              QStringLiteral("西药房"));
 }
 
 TEST_F(NuvarelProcess, FieldWithoutItsCommaEndsWithAnErrorCodeAndALogLine)
@@ -355,6 +361,67 @@ TEST_F(NuvarelProcess, WardOrdersTitleLoadsTheBedsPatient)
     // Long-term orders only.
     EXPECT_TRUE(shown.filter(QStringLiteral("|今日出院|")).isEmpty()) << errors.toStdString();
     EXPECT_EQ(dialogs().filter(QStringLiteral("病人已下出院医嘱")).size(), 1) << errors.toStdString();
+}
+
+// scripts/run in a copy of the tree whose installing, building and program
+// are stand-ins that note they ran: without a display nothing is installed
+// or built, and the user is told what is needed.
+TEST(RunScript, ChecksForADisplayBeforeInstallingOrBuilding)
+{
+    QTemporaryDir tree{QStringLiteral(NV_TEST_BINARY_DIR "/run-script-XXXXXX")};
+    ASSERT_TRUE(tree.isValid());
+    const QDir dir(tree.path());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral("scripts")) && dir.mkpath(QStringLiteral("build/src/app")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(NV_TEST_SOURCE_DIR "/scripts/run"), dir.filePath(QStringLiteral("scripts/run"))));
+    const QString ran = dir.filePath(QStringLiteral("ran"));
+    auto standIn = [&](const QString& path, const QString& name) {
+        QFile f(dir.filePath(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\necho %1 \"$@\" >> '%2'\n").arg(name, ran).toUtf8());
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    standIn(QStringLiteral("scripts/deps"), QStringLiteral("deps"));
+    standIn(QStringLiteral("scripts/build"), QStringLiteral("build"));
+    standIn(QStringLiteral("build/src/app/nuvarel"), QStringLiteral("nuvarel"));
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<QString, QString>> env;
+        bool runs;
+        const char* says;  // on standard error, when it refuses
+    } cases[] = {
+        {"no display at all", {}, false, "DISPLAY (and WAYLAND_DISPLAY) is not set"},
+        {"a display whose server is not there", {{QStringLiteral("DISPLAY"), QStringLiteral(":987")}}, false,
+         "cannot open the display \":987\""},
+        {"a Wayland session", {{QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0")}}, true, ""},
+        {"Qt told to draw offscreen", {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}}, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(ran);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+        env.insert(QStringLiteral("HOME"), tree.path());
+        for (const auto& [name, value] : c.env)
+            env.insert(name, value);
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.start(QStringLiteral("bash"), {dir.filePath(QStringLiteral("scripts/run")), QStringLiteral("0301,病人医嘱,周敏,01,")});
+        ASSERT_TRUE(run.waitForFinished(30000));
+        const QString err = QString::fromUtf8(run.readAllStandardError());
+        QFile noted(ran);
+        const QString steps = noted.open(QIODevice::ReadOnly) ? QString::fromUtf8(noted.readAll()) : QString();
+        if (c.runs) {
+            EXPECT_EQ(run.exitCode(), 0) << err.toStdString();
+            EXPECT_EQ(steps, QStringLiteral("deps\nbuild\nnuvarel 0301,病人医嘱,周敏,01,\n"));
+        } else {
+            EXPECT_NE(run.exitCode(), 0);
+            EXPECT_TRUE(steps.isEmpty()) << steps.toStdString();
+            EXPECT_TRUE(err.contains(QString::fromUtf8(c.says))) << err.toStdString();
+            EXPECT_TRUE(err.contains(QStringLiteral("xvfb-run"))) << err.toStdString();
+        }
+    }
 }
 
 } // namespace

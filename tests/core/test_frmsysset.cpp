@@ -8,6 +8,7 @@
 
 #include "../support/DemoStoreTest.h"
 #include "support/MessageBoxes.h"
+#include "support/DialogChecks.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -134,12 +135,12 @@ TEST_F(SysSetTest, ShowsEveryControlWithItsCaption)
 
     // Each box is named by the label that stands before it.
     const std::pair<QWidget*, const char*> labelled[] = {
-        {dialog.txtInputPath, "输入码位置:"}, {dialog.txtNus, "护士站地址:"},
-        {dialog.cmbWard, "病区:"},           {dialog.txtWest, "西药房:"},
-        {dialog.txtChinese, "中药房:"},      {dialog.TxtPaperHeight, "纸高:"},
-        {dialog.TxtPaperWidth, "纸宽:"},     {dialog.TxtPaperLeft, "毫米    左边距:"},
-        {dialog.TxtPaperRight, "毫米    右边距:"}, {dialog.TxtPaperTop, "上边距:"},
-        {dialog.txtPaperBottom, "下边距:"},
+        {dialog.txtInputPath, "输入码位置(&I):"}, {dialog.txtNus, "护士站地址(&N):"},
+        {dialog.cmbWard, "病区(&W):"},           {dialog.txtWest, "西药房(&X):"},
+        {dialog.txtChinese, "中药房(&Z):"},      {dialog.TxtPaperHeight, "纸高(&G):"},
+        {dialog.TxtPaperWidth, "纸宽(&K):"},     {dialog.TxtPaperLeft, "毫米    左边距(&L):"},
+        {dialog.TxtPaperRight, "毫米    右边距(&R):"}, {dialog.TxtPaperTop, "上边距(&T):"},
+        {dialog.txtPaperBottom, "下边距(&B):"},
     };
     const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
     for (const auto& [box, caption] : labelled) {
@@ -148,6 +149,8 @@ TEST_F(SysSetTest, ShowsEveryControlWithItsCaption)
         ASSERT_NE(it, labels.end());
         EXPECT_EQ((*it)->text(), QString::fromUtf8(caption));
     }
+    EXPECT_TRUE(labelsHaveOwnMnemonics(&dialog));
+    EXPECT_TRUE(fixedSizeDialog(&dialog));
     // The paper boxes sit in the paper frame.
     for (QWidget* box : {dialog.TxtPaperHeight, dialog.TxtPaperWidth, dialog.TxtPaperLeft, dialog.TxtPaperRight,
                          dialog.TxtPaperTop, dialog.txtPaperBottom})
@@ -237,15 +240,16 @@ TEST_F(SysSetTest, PharmacyBoxLooksUpWhatWasTypedWhenLeft)
         const char* expectedText;
         const char* expectedTag;
         bool focusKept;
-        int messages;
+        const char* said;  // the one box shown, if any
     };
     const Case cases[] = {
-        {"a code that finds the pharmacy", "zyf", false, "中药房", "1102", false, 0},
-        {"a code that finds nothing", "QQQ", false, "", "", true, 0},
-        {"an emptied box finds nothing", "", false, "", "", true, 0},
+        {"a code that finds the pharmacy", "zyf", false, "中药房", "1102", false, nullptr},
+        {"a code that finds nothing", "QQQ", false, "", "", true, "没有找到科室“QQQ”，请重新输入"},
+        {"an emptied box finds nothing", "", false, "", "", true, "请输入科室"},
         // An unchanged box never reaches the server (it could not be created here).
-        {"left unchanged", nullptr, true, "西药房", "1101", false, 0},
-        {"the server cannot be created", "ZYF", true, "ZYF", "1101", false, 1},
+        {"left unchanged", nullptr, true, "西药房", "1101", false, nullptr},
+        {"the server cannot be created", "ZYF", true, "ZYF", "1101", false,
+         "txtWest_Validate 不能创建对象Pommerin.LocalDeptInput"},
     };
     open();
     for (const Case& c : cases) {
@@ -266,10 +270,7 @@ TEST_F(SysSetTest, PharmacyBoxLooksUpWhatWasTypedWhenLeft)
         EXPECT_EQ(boxTag(dialog.txtWest), QString::fromUtf8(c.expectedTag));
         EXPECT_EQ(dialog.txtWest->hasFocus(), c.focusKept);
         EXPECT_EQ(dialog.txtChinese->hasFocus(), !c.focusKept);
-        EXPECT_EQ(int(ui.shown.size()), c.messages);
-        if (c.messages) {
-            EXPECT_EQ(ui.shown[0].text, QStringLiteral("txtWest_Validate 不能创建对象Pommerin.LocalDeptInput"));
-        }
+        EXPECT_EQ(ui.texts(), c.said ? QStringList{QString::fromUtf8(c.said)} : QStringList{});
     }
 }
 
@@ -307,7 +308,9 @@ TEST_F(SysSetTest, RefusedBoxIsCheckedAgainAgainstTheTextItHadWhenEntered)
     EXPECT_TRUE(dialog.txtChinese->hasFocus());
     EXPECT_EQ(dialog.txtWest->text(), QStringLiteral("西药房"));
     EXPECT_EQ(boxTag(dialog.txtWest), QStringLiteral("1101"));
-    EXPECT_TRUE(ui.shown.empty());
+    // Each refusal said what it missed; the found pharmacy says nothing.
+    EXPECT_EQ(ui.texts(), (QStringList{QStringLiteral("没有找到科室“QQQ”，请重新输入"), QStringLiteral("请输入科室"),
+                                       QStringLiteral("请输入科室")}));
 }
 
 TEST_F(SysSetTest, EnterWalksTheControlsInOrder)

@@ -398,6 +398,41 @@ TEST_F(StartupTest, SettingsAndDictionariesAreLoadedBeforeTheWindowAndTheCommand
     EXPECT_TRUE(w->isVisible());
 }
 
+// The start that built the demo store gives an empty workstation the demo's
+// pharmacy; a pharmacy set already, or a later start, leaves the settings be.
+TEST_F(StartupTest, FirstStartOnTheDemoStoreSetsThePharmacyWhenNoneIsSet)
+{
+    const QString app = QStringLiteral("Nuvarel");
+    struct Case {
+        const char* what;
+        bool built;
+        const char* before;  // nullptr: no setting
+        const char* code;
+        const char* name;
+    } cases[] = {
+        {"empty workstation, store just built", true, nullptr, "1101", "西药房"},
+        {"pharmacy chosen before", true, "1102", "1102", "中药房"},
+        {"store built by an earlier start", false, nullptr, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteSetting(app, QStringLiteral("setting"));
+        if (c.before) {
+            SaveSetting(app, QStringLiteral("setting"), QStringLiteral("WestCode"), QString::fromUtf8(c.before));
+            SaveSetting(app, QStringLiteral("setting"), QStringLiteral("WestName"), QStringLiteral("中药房"));
+        }
+        if (c.built)
+            noteDemoStoreBuilt();
+        resetDictionaries();
+        ASSERT_EQ(runStartup(QStringLiteral("0301,没有这个功能,")), 0);
+        EXPECT_EQ(GetSetting(app, QStringLiteral("setting"), QStringLiteral("WestCode")), QString::fromUtf8(c.code));
+        EXPECT_EQ(GetSetting(app, QStringLiteral("setting"), QStringLiteral("WestName")), QString::fromUtf8(c.name));
+        EXPECT_EQ(gSysParam.WestCode, QString::fromUtf8(c.code));
+        EXPECT_EQ(gSysParam.WestName, QString::fromUtf8(c.name));
+    }
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
 TEST_F(StartupTest, DepartmentWithoutAWardIsItsOwnWard)
 {
     ASSERT_EQ(runStartup(QStringLiteral("1101,没有这个功能,")), 0);

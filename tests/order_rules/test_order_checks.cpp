@@ -47,6 +47,12 @@ OrderDraft goodOrder()
     return d;
 }
 
+const char* westPharmacyText()
+{
+    static const QByteArray text = westPharmacyUnsetMessage().toUtf8();
+    return text.constData();
+}
+
 struct Case {
     const char* what;
     std::function<void(OrderDraft&)> spoil;
@@ -88,6 +94,19 @@ TEST(OrderChecks, FirstFailureWithItsExactMessage)
              d.billingIndex = BillingSelfBrought;
          },
          "", "", 0, CheckFocus::None},
+        {"drug whose department is the unset pharmacy",
+         [](OrderDraft& d) {
+             d.performByName.clear();
+             d.performByLocked = true;
+         },
+         westPharmacyText(), "错误 ", vbCritical, CheckFocus::None},
+        {"item that brings no department",
+         [](OrderDraft& d) {
+             d.orderClass = u8("检查");
+             d.performByName.clear();
+             d.performByLocked = true;
+         },
+         "该医嘱项目没有执行科室，请重新输入医嘱内容", "错误 ", vbCritical, CheckFocus::OrderText},
         {"a department of blanks passes as it stands",
          [](OrderDraft& d) { d.performByName = " "; }, "", "", 0, CheckFocus::None},
         {"no ordering doctor", [](OrderDraft& d) { d.enterDoctor.clear(); }, "请输入下医嘱医生",

@@ -10,6 +10,7 @@
 #include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
 #include "support/Utf8.h"
+#include "support/DialogChecks.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -119,16 +120,24 @@ TEST_F(ChgPatCondTest, ShowsItsControlsListsAndTabOrder)
     EXPECT_EQ(dialog->cbCancel->text(), u8("取消[&C]"));
 
     const std::pair<QWidget*, const char*> labelled[] = {
-        {dialog->mskBedNo, "床号:"},       {dialog->txtPatientId, "病人ID:"},   {dialog->txtName, "姓名:"},
-        {dialog->txtSex, "性别:"},         {dialog->txtAge, "年龄:"},           {dialog->txtDiagonis, "诊断:"},
-        {dialog->cmbNurseClass, "护理等级:"}, {dialog->cmbCondition, "病情状态:"}, {dialog->txtDoctor, "经管医生:"},
-        {dialog->txtLastOperTime, "最后一次手术时间:"},
+        {dialog->mskBedNo, "床号(&B):"},       {dialog->txtPatientId, "病人ID(&I):"},   {dialog->txtName, "姓名(&N):"},
+        {dialog->txtSex, "性别(&X):"},         {dialog->txtAge, "年龄(&A):"},           {dialog->txtDiagonis, "诊断(&Z):"},
+        {dialog->cmbNurseClass, "护理等级(&H):"}, {dialog->cmbCondition, "病情状态(&Q):"}, {dialog->txtDoctor, "经管医生(&D):"},
+        {dialog->txtLastOperTime, "最后一次手术时间(&T):"},
     };
     const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
     for (const auto& [box, text] : labelled) {
         const auto it = std::find_if(labels.begin(), labels.end(), [&](QLabel* l) { return l->buddy() == box; });
         ASSERT_NE(it, labels.end()) << text;
         EXPECT_EQ((*it)->text(), u8(text));
+    }
+    EXPECT_TRUE(labelsHaveOwnMnemonics(dialog.get()));
+    EXPECT_TRUE(fixedSizeDialog(dialog.get()));
+    // The patient's facts are shown, not typed: legible and selectable, but
+    // not editable.
+    for (QLineEdit* shown : {dialog->txtName, dialog->txtSex, dialog->txtAge, dialog->txtDiagonis}) {
+        EXPECT_TRUE(shown->isReadOnly()) << shown->objectName().toStdString();
+        EXPECT_TRUE(shown->isEnabled()) << shown->objectName().toStdString();
     }
 
     QStringList classes, statuses;
@@ -202,19 +211,24 @@ TEST_F(ChgPatCondTest, IdNotFoundOrOfAnotherDepartmentClearsEveryPatientField)
 {
     struct Case {
         const char* id;
-        const char* message; // none for an id not in hospital
+        const char* title;
+        const char* message;
+        int icon;
     };
-    const Case cases[] = {{"P0003", "该病人非本科室病人！"}, {"P9999", nullptr}};
+    const Case cases[] = {
+        {"P0003", "修改病人信息", "该病人非本科室病人！", vbCritical},
+        {"P9999", "提示", "没有找到在院病人ID“P9999”，请重新输入", vbExclamation},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         open();
         byBed(QStringLiteral("01"));
         ui.clear();
         byId(QString::fromUtf8(c.id));
-        if (c.message)
-            EXPECT_TRUE(oneCriticalBox(ui, u8("修改病人信息"), u8(c.message)));
-        else
-            EXPECT_TRUE(ui.shown.empty());
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].title, u8(c.title));
+        EXPECT_EQ(ui.shown[0].text, u8(c.message));
+        EXPECT_EQ(ui.shown[0].icon, c.icon);
         EXPECT_TRUE(dialog->txtPatientId->hasFocus());
         EXPECT_EQ(patientShown(), QStringList(10, QString()));
         EXPECT_TRUE(dialog->currentPatientId().isEmpty());

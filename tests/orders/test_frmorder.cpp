@@ -20,6 +20,7 @@
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
 #include "support/Utf8.h"
+#include "support/DialogChecks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -156,6 +157,7 @@ TEST_F(OrderEditorTest, LoadsItsListsAndWalksTheFieldsInTabOrder)
 {
     frmOrder& e = open();
     EXPECT_EQ(e.windowTitle(), u8("医嘱内容"));
+    EXPECT_TRUE(fixedSizeDialog(&e));
     EXPECT_EQ(e.cmbType->itemText(1), u8("临时"));
     EXPECT_EQ(e.cmbBillAttr->itemText(2), u8("不计价"));
     EXPECT_EQ(e.cmbDurationUnits->itemText(0), u8("分钟"));
@@ -493,20 +495,24 @@ TEST_F(OrderEditorTest, DoctorAndDepartmentLookedUpByInputCode)
         bool accepted;
         const char* text;
         const char* code;
+        const char* said;  // what a lookup that found nothing tells the nurse
     } cases[] = {
         {e.txtEnterDoctor, [&] { e.txtEnterDoctor_GotFocus(); }, [&](bool& c) { e.txtEnterDoctor_Validate(c); },
-         "ZJG", true, "张建国", "0301"},  // the picker's code of a doctor is his department
+         "ZJG", true, "张建国", "0301", nullptr},  // the picker's code of a doctor is his department
         // A nurse is no doctor.
         {e.txtEnterDoctor, [&] { e.txtEnterDoctor_GotFocus(); }, [&](bool& c) { e.txtEnterDoctor_Validate(c); },
-         "ZM", false, "", ""},
+         "ZM", false, "", "", "没有找到医生“ZM”，请重新输入"},
+        {e.txtEnterDoctor, [&] { e.txtEnterDoctor_GotFocus(); }, [&](bool& c) { e.txtEnterDoctor_Validate(c); },
+         "XYZ", false, "", "", "没有找到医生“XYZ”，请重新输入"},
         {e.txtPerformBy, [&] { e.txtPerformBy_GotFocus(); }, [&](bool& c) { e.txtPerformBy_Validate(c); }, "FSK",
-         true, "放射科", "1202"},
+         true, "放射科", "1202", nullptr},
         // An unknown department keeps the text typed and loses the code.
         {e.txtPerformBy, [&] { e.txtPerformBy_GotFocus(); }, [&](bool& c) { e.txtPerformBy_Validate(c); },
-         "QQQQ", false, "QQQQ", ""},
+         "QQQQ", false, "QQQQ", "", "没有找到科室“QQQQ”，请重新输入"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
+        ui.clear();
         c.gotFocus();
         c.box->setText(u8(c.typed));
         bool cancel = false;
@@ -514,6 +520,7 @@ TEST_F(OrderEditorTest, DoctorAndDepartmentLookedUpByInputCode)
         EXPECT_EQ(cancel, !c.accepted);
         EXPECT_EQ(c.box->text(), u8(c.text));
         EXPECT_EQ(c.box->property("Tag").toString(), u8(c.code));
+        EXPECT_EQ(ui.texts(), c.said ? QStringList{u8(c.said)} : QStringList{});
     }
     // Left unchanged, or changed only by blanks: no lookup, the code stays.
     e.txtPerformBy->setText(u8("放射科"));
@@ -741,6 +748,37 @@ TEST_F(OrderEditorItems, SelfBroughtDrugDropsItsLineAndGetsItBack)
     // The drug's links charge it again.
     EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNormal);
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+// A workstation without its pharmacy: the lookup and the save both say so and
+// where to set it; the order is neither left unbilled nor sent to the
+// department box the nurse cannot type in.
+TEST_F(OrderEditorItems, DrugWithoutAPharmacySetSaysWhereToSetIt)
+{
+    gSysParam.WestCode.clear();
+    gSysParam.WestName.clear();
+    frmOrder& e = openNew();
+    choose(e.CmbClass, "药品");
+    e.cmbType->setCurrentIndex(OrderTemporary);
+    const int billing = e.cmbBillAttr->currentIndex();
+    pickDrug("Y0002", "1g", "支", "头孢曲松钠", 1, "g");
+    EXPECT_TRUE(typeItem(e, "TBQSN"));
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.lastText(), westPharmacyUnsetMessage());
+    EXPECT_TRUE(ui.lastText().contains(u8("医生站查询 → 系统设置"))) << ui.lastText().toStdString();
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), billing);
+    EXPECT_TRUE(e.ItemCode.isEmpty());
+    EXPECT_EQ(e.grdOrderCosts->Rows(), 1);
+
+    ui.clear();
+    e.txtDosage->setText("1");
+    choose(e.cmbAdministration, "口服");
+    e.txtEnterDoctor->setText(u8("张建国"));
+    const QVariant count = scalar("select count(*) from ordadm.dbo.orders");
+    e.cbSave_Click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.lastText(), westPharmacyUnsetMessage());
+    EXPECT_EQ(scalar("select count(*) from ordadm.dbo.orders"), count);
 }
 
 TEST_F(OrderEditorItems, UndividedDrugOnALongTermOrderIsNotCharged)

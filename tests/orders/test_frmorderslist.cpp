@@ -99,6 +99,13 @@ TEST_F(OrdersListTest, StartsWithItsControlsInTheirFirstStates)
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_TRUE(list->cmdCF->isEnabled());
     EXPECT_TRUE(list->cbExit->isEnabled());
+    // The patient's header is shown, not typed: a disabled box greys the
+    // name out of reading.
+    for (QLineEdit* shown : {list->txtName, list->txtSex, list->txtAge, list->txtDiagonis, list->txtbah,
+                             list->txtDoctor, list->txtChargeType}) {
+        EXPECT_TRUE(shown->isEnabled()) << shown->objectName().toStdString();
+        EXPECT_TRUE(shown->isReadOnly()) << shown->objectName().toStdString();
+    }
     EXPECT_TRUE(list->cmbVerifyOne->isHidden());
     EXPECT_EQ(grid()->Cols(), ColumnCount);
     EXPECT_EQ(grid()->Rows(), 1);
@@ -318,11 +325,11 @@ TEST_F(OrdersListTest, IdLoadFindsTheBedAndThePatient)
     EXPECT_TRUE(list->isActive);
     EXPECT_TRUE(ui.shown.empty());
 
-    // No such in-patient: cancel, no message, the header stays.
+    // No such in-patient: cancel, and the nurse is told which id found
+    // nobody.
     EXPECT_TRUE(loadId(QStringLiteral("P9999")));
     EXPECT_TRUE(list->patientId().isEmpty());
-    EXPECT_EQ(list->txtName->text(), u8("张志强"));
-    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(ui.texts(), QStringList{u8("没有找到在院病人ID“P9999”，请重新输入")});
 }
 
 TEST_F(OrdersListTest, IdLoadRefusesAnotherPatientInTheBed)

@@ -7,6 +7,7 @@
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
 #include "support/Utf8.h"
+#include "support/DialogChecks.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -60,10 +61,12 @@ TEST_F(StopTimeDialogTest, OpensWithTheTimeOfNowAndNothingConfirmed)
     open();
     const QDateTime after = QDateTime::currentDateTime().addSecs(1);
     EXPECT_EQ(dlg->windowTitle(), u8("停医嘱"));
-    EXPECT_EQ(dlg->lblStopTime->text(), u8("停医嘱时间:"));
-    EXPECT_EQ(dlg->lblStopDoctor->text(), u8("停医嘱医生:"));
+    EXPECT_EQ(dlg->lblStopTime->text(), u8("停医嘱时间(&T):"));
+    EXPECT_EQ(dlg->lblStopDoctor->text(), u8("停医嘱医生(&D):"));
     EXPECT_EQ(dlg->cbOk->text(), u8("[&O]确认"));
     EXPECT_EQ(dlg->cbCancel->text(), u8("[&C]取消"));
+    EXPECT_TRUE(labelsHaveOwnMnemonics(dlg.get()));
+    EXPECT_TRUE(fixedSizeDialog(dlg.get()));
     EXPECT_FALSE(dlg->OK);
 
     const QString shown = dlg->txtStopTime->text();
@@ -166,15 +169,17 @@ TEST_F(StopTimeDialogTest, TheDoctorBoxTakesOnlyADoctorOfTheDictionary)
         const char* name;
         QString code;
         bool listShown;
+        const char* said;  // the box after the lookup, when one is shown
     } cases[] = {
-        {"one doctor", "ZJG", {}, true, "张建国", Demo::Dept1, false},
-        {"one doctor among nurses and others", "L", {}, true, "李明", Demo::Dept1, false},
+        {"one doctor", "ZJG", {}, true, "张建国", Demo::Dept1, false, nullptr},
+        {"one doctor among nurses and others", "L", {}, true, "李明", Demo::Dept1, false, nullptr},
         {"two doctors, one picked", "Z", CodeChoice{u8("赵强"), Demo::Dept2, QStringLiteral("ZQ")}, true, "赵强",
-         Demo::Dept2, true},
-        {"two doctors, none picked", "Z", std::nullopt, false, "", QString(), true},
-        {"a nurse only", "ZM", {}, false, "", QString(), false},
-        {"a nurse and a technician", "LJ", {}, false, "", QString(), false},
-        {"nobody", "XYZ", {}, false, "", QString(), false},
+         Demo::Dept2, true, nullptr},
+        // Leaving the list is the nurse's own choice: nothing to tell her.
+        {"two doctors, none picked", "Z", std::nullopt, false, "", QString(), true, nullptr},
+        {"a nurse only", "ZM", {}, false, "", QString(), false, "没有找到医生“ZM”，请重新输入"},
+        {"a nurse and a technician", "LJ", {}, false, "", QString(), false, "没有找到医生“LJ”，请重新输入"},
+        {"nobody", "XYZ", {}, false, "", QString(), false, "没有找到医生“XYZ”，请重新输入"},
     };
     for (const auto& c : cases) {
         open();
@@ -190,7 +195,14 @@ TEST_F(StopTimeDialogTest, TheDoctorBoxTakesOnlyADoctorOfTheDictionary)
             EXPECT_EQ(pickers.shown[0].list, QStringLiteral("DOCTORS")) << c.what;
             EXPECT_EQ(pickers.shown[0].count, 2) << c.what;
         }
-        EXPECT_TRUE(ui.shown.empty()) << c.what << ui.texts().join(u'|').toStdString();
+        if (c.said) {
+            ASSERT_EQ(ui.shown.size(), 1u) << c.what;
+            EXPECT_EQ(ui.lastText(), u8(c.said));
+            EXPECT_EQ(ui.shown[0].icon, vbExclamation);
+        } else {
+            EXPECT_TRUE(ui.shown.empty()) << c.what << ui.texts().join(u'|').toStdString();
+        }
+        ui.clear();
     }
 }
 

@@ -57,6 +57,7 @@ void readOrderControls(const OrderControls& f, OrderDraft& d)
     d.dosageUnit = f.cmbDosageUnit->text();
     d.performByName = f.txtPerformBy->text();
     d.performByCode = boxTag(f.txtPerformBy);
+    d.performByLocked = !f.txtPerformBy->isEnabledTo(f.txtPerformBy->parentWidget());
     d.administration = f.cmbAdministration->currentText();
     d.frequency = f.cmbFrequency->currentText();
     d.performSchedule = f.txtPerformSchedule->text();

@@ -2,6 +2,7 @@
 
 #include "core/ComboShortcuts.h"
 #include "core/ErrorReporter.h"
+#include "core/PickCode.h"
 #include "core/SharedRecords.h"
 #include "orders/PatientCondition.h"
 #include "platform/DialogParts.h"
@@ -45,6 +46,9 @@ frmChgPatCond::frmChgPatCond(QWidget* parent) : QDialog(parent)
     txtSex = namedLineEdit(Frame1, "txtSex");
     txtAge = namedLineEdit(Frame1, "txtAge");
     txtDiagonis = namedLineEdit(Frame1, "txtDiagonis");
+    // The patient's facts are shown, not typed.
+    for (QLineEdit* shown : {txtName, txtSex, txtAge, txtDiagonis})
+        shown->setReadOnly(true);
 
     Frame2 = new QGroupBox(this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
@@ -59,18 +63,18 @@ frmChgPatCond::frmChgPatCond(QWidget* parent) : QDialog(parent)
     cbCancel->setObjectName(QStringLiteral("cbCancel"));
 
     auto* patient = new QGridLayout(Frame1);
-    addLabelledRow(patient, 0, 0, QStringLiteral("床号:"), mskBedNo);
-    addLabelledRow(patient, 0, 2, QStringLiteral("病人ID:"), txtPatientId);
-    addLabelledRow(patient, 1, 0, QStringLiteral("姓名:"), txtName);
-    addLabelledRow(patient, 1, 2, QStringLiteral("性别:"), txtSex);
-    addLabelledRow(patient, 2, 0, QStringLiteral("年龄:"), txtAge);
-    addLabelledRow(patient, 3, 0, QStringLiteral("诊断:"), txtDiagonis, 3);
+    addLabelledRow(patient, 0, 0, QStringLiteral("床号(&B):"), mskBedNo);
+    addLabelledRow(patient, 0, 2, QStringLiteral("病人ID(&I):"), txtPatientId);
+    addLabelledRow(patient, 1, 0, QStringLiteral("姓名(&N):"), txtName);
+    addLabelledRow(patient, 1, 2, QStringLiteral("性别(&X):"), txtSex);
+    addLabelledRow(patient, 2, 0, QStringLiteral("年龄(&A):"), txtAge);
+    addLabelledRow(patient, 3, 0, QStringLiteral("诊断(&Z):"), txtDiagonis, 3);
 
     auto* condition = new QGridLayout(Frame2);
-    addLabelledRow(condition, 0, 0, QStringLiteral("护理等级:"), cmbNurseClass);
-    addLabelledRow(condition, 0, 2, QStringLiteral("病情状态:"), cmbCondition);
-    addLabelledRow(condition, 1, 0, QStringLiteral("经管医生:"), txtDoctor);
-    addLabelledRow(condition, 1, 2, QStringLiteral("最后一次手术时间:"), txtLastOperTime);
+    addLabelledRow(condition, 0, 0, QStringLiteral("护理等级(&H):"), cmbNurseClass);
+    addLabelledRow(condition, 0, 2, QStringLiteral("病情状态(&Q):"), cmbCondition);
+    addLabelledRow(condition, 1, 0, QStringLiteral("经管医生(&D):"), txtDoctor);
+    addLabelledRow(condition, 1, 2, QStringLiteral("最后一次手术时间(&T):"), txtLastOperTime);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -102,6 +106,7 @@ frmChgPatCond::frmChgPatCond(QWidget* parent) : QDialog(parent)
     connect(cbCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     loadLists();
+    makeFixedSizeDialog(this);
 }
 
 frmChgPatCond::~frmChgPatCond() = default;
@@ -187,8 +192,11 @@ void frmChgPatCond::validatePatientId(bool& cancel)
         WaitCursor wait;
         if (txtPatientId->text().trimmed().isEmpty())
             return;
-        const std::optional<PatientCondition> patient = conditionPatientById(txtPatientId->text());
+        const QString typed = txtPatientId->text();
+        const std::optional<PatientCondition> patient = conditionPatientById(typed);
         if (!patient) {
+            wait.restore();
+            reportNotFound(QStringLiteral("在院病人ID"), typed);
             ClearPatientFields();
             cancel = true;
             return;

@@ -71,6 +71,7 @@ frmOrder::frmOrder(QWidget* parent) : QDialog(parent)
     buildControls();
     Form_Load();
     SetDisplayMode();
+    makeFixedSizeDialog(this);
 }
 
 frmOrder::~frmOrder() = default;
@@ -886,6 +887,15 @@ void frmOrder::txtOrder_Validate(bool& cancel)
             setBoxTag(txtPerformBy, Trim(gSysParam.WestCode));
             txtPerformBy->setEnabled(false);
             wait.restore();
+            if (Trim(gSysParam.WestCode).isEmpty()) {
+                // Every drug would be "not found": the nurse learns why
+                // rather than getting an unbilled order.
+                ItemCode.clear();
+                setBoxTag(txtOrder, QString());
+                showLines({});
+                MsgBox(westPharmacyUnsetMessage(), vbExclamation, QStringLiteral("医嘱处理"));
+                return;
+            }
             if (GetPhamStockByPym(t, gPhamItem, QVariant(gSysParam.WestCode))) {
                 Filling quiet(filling_);
                 cmbBillAttr->setCurrentIndex(BillingNone);
@@ -1059,12 +1069,16 @@ void frmOrder::txtEnterDoctor_Validate(bool& cancel)
     // Only doctors are looked up.
     setBoxTag(txtEnterDoctor, QString());
     bool none = true;
+    bool missing = false;
     guarded([&] {
         WaitCursor wait;
         auto staff = createOrRaise<StaffS>(QStringLiteral("txtEnterDoctor_Validate"));
         std::optional<Recordset> rs = staff->FindOutpDoctorByInputcode(Trim(text));
+        missing = rs && pickableRows(*rs, QStringLiteral("DOCTORS")) == 0;
         none = PickCode(txtEnterDoctor, rs, QStringLiteral("DOCTORS")) || boxTag(txtEnterDoctor).isEmpty();
     });
+    if (missing)
+        reportNotFound(QStringLiteral("医生"), text);
     if (none) {
         txtEnterDoctor->clear();
         setBoxTag(txtEnterDoctor, QString());
@@ -1092,6 +1106,7 @@ void frmOrder::txtPerformBy_Validate(bool& cancel)
         } else {
             setBoxTag(txtPerformBy, QString());
             cancel = true;
+            reportNotFound(QStringLiteral("科室"), s);
         }
     });
 }

@@ -4,6 +4,7 @@
 #include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
 #include "core/MoneyChecks.h"
+#include "core/PickCode.h"
 #include "core/PinyinInput.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
@@ -53,11 +54,14 @@ const QColor InputBackColor(255, 255, 192);
 const QColor MoneyPanelBackColor(192, 192, 255);
 const QColor NegativeMoneyColor(255, 0, 0);
 
+// Shown, not typed: read-only keeps the text legible (a disabled box greys it
+// out) and lets it be selected and copied; Tab still passes it by.
 QLineEdit* displayBox(QWidget* parent, const char* name)
 {
     auto* box = new QLineEdit(parent);
     box->setObjectName(QString::fromLatin1(name));
-    box->setEnabled(false);
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::ClickFocus);
     return box;
 }
 
@@ -606,6 +610,11 @@ void frmOrdersList::txtPatientId_Validate(bool& cancel)
         if (!found) {
             mPatient = LoadedPatient{};
             cancel = true;
+            wait.reset();
+            // An emptied box only lets the patient go; a typed id that finds
+            // nobody is said so.
+            if (!Trim(txtPatientId->text()).isEmpty())
+                reportNotFound(QStringLiteral("在院病人ID"), txtPatientId->text());
             return;
         }
         mPatient = *found;

@@ -21,9 +21,9 @@ frmStopTime::frmStopTime(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("停医嘱"));
 
-    lblStopTime = new QLabel(QStringLiteral("停医嘱时间:"), this);
+    lblStopTime = new QLabel(QStringLiteral("停医嘱时间(&T):"), this);
     txtStopTime = new QLineEdit(this);
-    lblStopDoctor = new QLabel(QStringLiteral("停医嘱医生:"), this);
+    lblStopDoctor = new QLabel(QStringLiteral("停医嘱医生(&D):"), this);
     cmbStopDoctor = new QLineEdit(this);
     cbOk = new QPushButton(QStringLiteral("[&O]确认"), this);
     cbCancel = new QPushButton(QStringLiteral("[&C]取消"), this);
@@ -65,6 +65,7 @@ frmStopTime::frmStopTime(QWidget* parent) : QDialog(parent)
     connect(cbCancel, &QPushButton::clicked, this, [this] { cbCancel_Click(); });
 
     Form_Load();
+    makeFixedSizeDialog(this);
 }
 
 frmStopTime::~frmStopTime() = default;
@@ -138,9 +139,12 @@ void frmStopTime::cmbStopDoctor_Validate(bool& cancel)
     // The box's code belongs to the text it came with: a changed text that
     // finds no doctor must not keep the code of the doctor shown before.
     setBoxTag(cmbStopDoctor, QString());
+    const QString typed = cmbStopDoctor->text();
+    bool missing = false;
     const bool looked = guarded([&] {
         auto staff = createOrRaise<StaffS>(QStringLiteral("cmbStopDoctor_Validate"));
-        std::optional<Recordset> rs = staff->FindByInputcode(cmbStopDoctor->text().trimmed());
+        std::optional<Recordset> rs = staff->FindByInputcode(typed.trimmed());
+        missing = rs && pickableRows(*rs, QStringLiteral("DOCTORS")) == 0;
         PickCode(cmbStopDoctor, rs, QStringLiteral("DOCTORS"));
     });
     if (looked && !doctorCode().isEmpty()) {
@@ -148,6 +152,8 @@ void frmStopTime::cmbStopDoctor_Validate(bool& cancel)
         LDoctor = cmbStopDoctor->text();
         return;
     }
+    if (looked && missing)
+        reportNotFound(QStringLiteral("医生"), typed);
     cmbStopDoctor->clear();
     setBoxTag(cmbStopDoctor, QString());
     LDoctor = QString();
