@@ -1,5 +1,7 @@
 #include "RawQuery.h"
 
+#include <QFile>
+
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -25,6 +27,46 @@ int traced(unsigned type, void* context, void* p, void* x)
     return 0;
 }
 
+[[noreturn]] void fail(sqlite3* db, const std::string& sql)
+{
+    std::fprintf(stderr, "raw query: %s\n%s\n", sqlite3_errmsg(db), sql.c_str());
+    std::exit(1);
+}
+
+void readColumn(sqlite3_stmt* st, int c, Read& read)
+{
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER:
+        read.checksum += quint64(sqlite3_column_int64(st, c));
+        break;
+    case SQLITE_FLOAT:
+        read.checksum += quint64(sqlite3_column_double(st, c));
+        break;
+    case SQLITE_TEXT: {
+        const unsigned char* text = sqlite3_column_text(st, c);
+        const int bytes = sqlite3_column_bytes(st, c);
+        read.checksum += quint64(bytes) + (bytes ? text[0] : 0);
+        break;
+    }
+    case SQLITE_BLOB: {
+        const void* blob = sqlite3_column_blob(st, c);
+        read.checksum += quint64(sqlite3_column_bytes(st, c)) + (blob ? 1 : 0);
+        break;
+    }
+    default:
+        ++read.checksum;
+        break;
+    }
+}
+
+sqlite3_stmt* prepare(sqlite3* db, const std::string& sql)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v3(db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+        fail(db, sql);
+    return st;
+}
+
 }  // namespace
 
 std::vector<std::string> record(sqlite3* db, const std::function<void()>& fn)
@@ -41,49 +83,111 @@ std::vector<std::string> record(sqlite3* db, const std::function<void()>& fn)
     return statements;
 }
 
+// One statement after the other, each ended by a NUL: a statement's text
+// has none, and may hold line breaks.
+void save(const QString& path, const std::vector<std::string>& statements)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    for (const std::string& sql : statements)
+        file.write(sql.c_str(), qint64(sql.size() + 1));
+}
+
+std::vector<std::string> load(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    const QByteArray bytes = file.readAll();
+    std::vector<std::string> statements;
+    for (qsizetype start = 0; start < bytes.size();) {
+        const qsizetype end = bytes.indexOf('\0', start);
+        if (end < 0)
+            break;
+        statements.emplace_back(bytes.constData() + start, size_t(end - start));
+        start = end + 1;
+    }
+    return statements;
+}
+
 Read replay(sqlite3* db, const std::vector<std::string>& statements)
 {
     Read read;
     for (const std::string& sql : statements) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "replay: %s\n%s\n", sqlite3_errmsg(db), sql.c_str());
-            std::exit(1);
-        }
+        if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+            fail(db, sql);
         const int columns = sqlite3_column_count(st);
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             ++read.rows;
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER:
-                    read.checksum += quint64(sqlite3_column_int64(st, c));
-                    break;
-                case SQLITE_FLOAT:
-                    read.checksum += quint64(sqlite3_column_double(st, c));
-                    break;
-                case SQLITE_TEXT: {
-                    const unsigned char* text = sqlite3_column_text(st, c);
-                    const int bytes = sqlite3_column_bytes(st, c);
-                    read.checksum += quint64(bytes) + (bytes ? text[0] : 0);
-                    break;
-                }
-                case SQLITE_BLOB: {
-                    const void* blob = sqlite3_column_blob(st, c);
-                    read.checksum += quint64(sqlite3_column_bytes(st, c)) + (blob ? 1 : 0);
-                    break;
-                }
-                default:
-                    ++read.checksum;
-                    break;
-                }
-            }
+            for (int c = 0; c < columns; ++c)
+                readColumn(st, c, read);
         }
-        if (rc != SQLITE_DONE) {
-            std::fprintf(stderr, "replay: %s\n%s\n", sqlite3_errmsg(db), sql.c_str());
-            std::exit(1);
-        }
+        if (rc != SQLITE_DONE)
+            fail(db, sql);
         sqlite3_finalize(st);
+    }
+    return read;
+}
+
+Prepared::Prepared(sqlite3* db, const std::vector<std::string>& statements, const QStringList& columns) : db_(db)
+{
+    for (const std::string& sql : statements) {
+        Statement s;
+        s.st = prepare(db, sql);
+        const int count = sqlite3_column_count(s.st);
+        std::vector<int> named;
+        for (const QString& name : columns)
+            for (int c = 0; c < count; ++c)
+                if (name.compare(QString::fromUtf8(sqlite3_column_name(s.st, c)), Qt::CaseInsensitive) == 0) {
+                    named.push_back(c);
+                    break;
+                }
+        if (!columns.isEmpty() && named.size() == size_t(columns.size())) {
+            s.columns = std::move(named);
+        } else {
+            for (int c = 0; c < count; ++c)
+                s.columns.push_back(c);
+        }
+        statements_.push_back(std::move(s));
+    }
+}
+
+Prepared::~Prepared()
+{
+    for (const Statement& s : statements_)
+        sqlite3_finalize(s.st);
+}
+
+Read Prepared::run()
+{
+    return run(statements_.size(), {});
+}
+
+Read Prepared::run(size_t i, const std::function<void(sqlite3_stmt*)>& row)
+{
+    Read read;
+    for (size_t n = 0; n < statements_.size(); ++n) {
+        const Statement& s = statements_[n];
+        sqlite3_reset(s.st);
+        int rc;
+        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+            ++read.rows;
+            if (n == i) {
+                row(s.st);
+                continue;
+            }
+            for (int c : s.columns)
+                readColumn(s.st, c, read);
+        }
+        if (rc != SQLITE_DONE)
+            fail(db_, sqlite3_sql(s.st));
     }
     return read;
 }

@@ -1,15 +1,17 @@
 #pragma once
 
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
 #include <string>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The raw SQLite side of a benchmark: the statements a real function sends,
 // recorded as SQLite runs them (after the dialect translation, with the bound
-// values written in), and replayed through the C API on the same handle.
+// values written in), and run again through the C API.
 namespace RawQuery {
 
 // Runs fn and returns every statement it had SQLite run, in order.
@@ -17,14 +19,49 @@ namespace RawQuery {
 // their statement runs them again).
 std::vector<std::string> record(sqlite3* db, const std::function<void()>& fn);
 
+// Statements kept in a file, for a benchmark's child process.
+void save(const QString& path, const std::vector<std::string>& statements);
+std::vector<std::string> load(const QString& path);
+
 struct Read {
     qint64 rows = 0;
     quint64 checksum = 0;  // keeps the reads from being optimised away
 };
 
-// Prepares and steps each statement, reading every column of every row by
-// its storage class (integer, real, text with its bytes, blob with its
-// bytes). A statement that fails ends the program with SQLite's message.
+// Prepares and steps each statement anew on every call, reading every column
+// of every row by its storage class (integer, real, text with its bytes,
+// blob with its bytes). A statement that fails ends the program with
+// SQLite's message.
 Read replay(sqlite3* db, const std::vector<std::string>& statements);
+
+// The statements prepared once on a connection and run again per call:
+// reset, stepped and read, as a program that keeps its statements would.
+// A statement whose result has every one of `columns` reads those alone (a
+// window that asks a recordset for the fields it shows reads no more);
+// every other statement reads all of its columns.
+class Prepared
+{
+public:
+    Prepared(sqlite3* db, const std::vector<std::string>& statements, const QStringList& columns = {});
+    ~Prepared();
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+
+    Read run();
+    // Steps statement i, calling row(st) for each of its rows; every other
+    // statement runs as run() runs it.
+    Read run(size_t i, const std::function<void(sqlite3_stmt*)>& row);
+
+    size_t size() const { return statements_.size(); }
+    const std::vector<int>& columnsOf(size_t i) const { return statements_[i].columns; }
+
+private:
+    struct Statement {
+        sqlite3_stmt* st = nullptr;
+        std::vector<int> columns;
+    };
+    sqlite3* db_;
+    std::vector<Statement> statements_;
+};
 
 }  // namespace RawQuery

@@ -1,14 +1,26 @@
 // The data paths the windows stand on, at hospital scale, each measured
 // through the program's own functions beside the raw SQLite query of the same
-// rows in the same run: the statements the function had SQLite run are
-// recorded once and replayed through the C API on the same handle, reading
-// every column of every row. Each iteration runs the function, then the raw
-// query, so both see the same caches. The figures of the last run of every
-// benchmark are printed as one table at the end (medians of the iterations).
+// rows in the same run. The statements the function had SQLite run are
+// recorded once; the raw side prepares them once on the same handle and per
+// call resets, steps and reads them, reading the columns the program reads
+// (a second column gives the statements prepared anew on every call, every
+// column read). Each iteration runs the function, then the raw sides, so all
+// see the same caches. The figures of the last run of every benchmark are
+// printed as tables at the end (medians of the iterations).
 //
-// Start-up is measured as processes: nuvarel's first start (the store
-// created) to its first window shown, beside a bare Qt window program, both
-// offscreen with the same probe preloaded (shown_probe.cpp).
+// A nurse meets every path as the first call in a new process: every row is
+// also measured so, this program starting itself once per sample with the
+// row and the side to run (--first-call), beside the raw statements run first
+// in a process of the same start-up.
+//
+// Tasks are measured as processes, to the window shown with what the task
+// shows: nuvarel's first start (the store created) to its main menu, and the
+// order list of a bed to its grid painted with the patient's orders, each
+// beside a yardstick program (a bare Qt window; a plain Qt program that runs
+// the task's statements raw and shows their rows in a table view), offscreen
+// and on an X server (Xvfb with a session bus) that the bench starts, with
+// the same probe preloaded into both (shown_probe.cpp). The peak memory of
+// each is its resident high-water mark, which the probe reports.
 
 #include "HospitalStore.h"
 #include "RawQuery.h"
@@ -19,22 +31,27 @@
 #include "core/PinyinChoiceDialog.h"
 #include "core/PinyinInput.h"
 #include "core/SharedRecords.h"
+#include "core/Startup.h"
 #include "core/SysParams.h"
 #include "db/Connection.h"
+#include "db/DemoHospital.h"
 #include "db/SqliteConnection.h"
+#include "orders/OrderListRules.h"
+#include "orders/windows/OrdersWindows.h"
 #include "orders/windows/frmOrdersList.h"
 #include "platform/FlexGrid.h"
+#include "platform/MemoryUse.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
 #include "servers/CreateObject.h"
-#include "platform/MemoryUse.h"
 #include "servers/PickerServices.h"
 #include "servers/SQLExcute.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -42,6 +59,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -70,28 +88,12 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// ------------------------------------------------------------ the summary
-
-struct Figures {
-    std::string path;
-    double now = 0;      // seconds, median
-    double raw = 0;      // seconds, median; 0 when there is no raw side
-    double list = -1;    // the pick list's part of `now` (pinyin), seconds
-    qint64 rows = -1;    // rows the function gave (-1: not a row count)
-    qint64 rawRows = -1;
-    std::string rawName = "raw query";
-};
-
-std::vector<Figures> gFigures;  // in the order the benchmarks first ran
-
-void keep(Figures f)
+// Samples of a measurement made of processes: NUVAREL_BENCH_PROCESSES, else
+// `fallback`.
+int processSamples(int fallback)
 {
-    for (Figures& known : gFigures)
-        if (known.path == f.path) {
-            known = std::move(f);  // the last run of a benchmark is its final one
-            return;
-        }
-    gFigures.push_back(std::move(f));
+    const int asked = qEnvironmentVariableIntValue("NUVAREL_BENCH_PROCESSES");
+    return asked > 0 ? asked : fallback;
 }
 
 QString duration(double s)
@@ -103,25 +105,247 @@ QString duration(double s)
     return QStringLiteral("%1 ms").arg(s * 1e3, 0, 'f', s * 1e3 < 1 ? 3 : 2);
 }
 
+QString ratio(double now, double yardstick)
+{
+    return now > 0 && yardstick > 0 ? QStringLiteral("%1x").arg(now / yardstick, 0, 'f', 1) : QStringLiteral("-");
+}
+
+QString megabytes(double kb)
+{
+    return kb > 0 ? QStringLiteral("%1 MB").arg(kb / 1024, 0, 'f', 1) : QStringLiteral("-");
+}
+
+// ------------------------------------------------------------ child processes
+
+struct Child {
+    double seconds = 0;  // from the spawn to the end
+    int status = -1;     // the exit code; -1 when it did not exit
+    QByteArray output;   // what it wrote to its standard output
+};
+
+// The bench's environment with `set` (KEY=value each) in place of the same
+// keys.
+std::vector<QByteArray> environmentWith(const QStringList& set)
+{
+    QStringList keys;
+    for (const QString& entry : set)
+        keys.append(entry.section(u'=', 0, 0) + u'=');
+    std::vector<QByteArray> env;
+    for (char** e = environ; *e; ++e) {
+        const QString entry = QString::fromLocal8Bit(*e);
+        if (std::none_of(keys.begin(), keys.end(), [&](const QString& k) { return entry.startsWith(k); }))
+            env.push_back(*e);
+    }
+    for (const QString& entry : set)
+        env.push_back(entry.toLocal8Bit());
+    return env;
+}
+
+// Starts argv[0] (looked up in PATH when it has no slash) with the bench's
+// environment changed by `env`. The child's descriptor `into` writes to a
+// pipe whose reading end goes to `readEnd`; its standard error, and its
+// standard output when that is not `into`, are appended to `log`. Answers
+// the child's id, 0 when it could not be started.
+pid_t spawnPiped(const QStringList& argv, const QStringList& env, int into, const QString& log, int& readEnd)
+{
+    std::vector<QByteArray> texts;
+    for (const QString& a : argv)
+        texts.push_back(a.toLocal8Bit());
+    const size_t argc = texts.size();
+    for (QByteArray& e : environmentWith(env))
+        texts.push_back(std::move(e));
+    std::vector<char*> args, envp;
+    for (size_t i = 0; i < texts.size(); ++i)
+        (i < argc ? args : envp).push_back(texts[i].data());
+    args.push_back(nullptr);
+    envp.push_back(nullptr);
+    const QByteArray logPath = QFile::encodeName(log);
+
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return 0;
+    if (fds[1] == into) {
+        // dup2 onto itself would leave it closed at the exec.
+        const int moved = fcntl(fds[1], F_DUPFD_CLOEXEC, into + 1);
+        close(fds[1]);
+        fds[1] = moved;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], into);
+    for (int fd : {1, 2})
+        if (fd != into)
+            posix_spawn_file_actions_addopen(&actions, fd, logPath.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
+        pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    readEnd = fds[0];
+    return pid;
+}
+
+// Starts the program as spawnPiped does, with its standard output read back,
+// and waits for its end.
+Child runChild(const QStringList& argv, const QStringList& env, const QString& log)
+{
+    Child c;
+    int out = -1;
+    const auto t0 = Clock::now();
+    const pid_t pid = spawnPiped(argv, env, 1, log, out);
+    if (pid > 0) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(out, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0)
+                c.output.append(buffer, n);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        c.seconds = seconds(Clock::now() - t0);
+        c.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (out >= 0)
+        close(out);
+    return c;
+}
+
+QString lastLines(const QString& log)
+{
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = QString::fromUtf8(file.readAll()).trimmed().split(u'\n');
+    return lines.mid(std::max<qsizetype>(0, lines.size() - 5)).join(u'\n');
+}
+
+// An X server of our own, with a session bus beside it, as a desktop has
+// both: started on first use, ended with the bench.
+class XDisplay
+{
+public:
+    static XDisplay& instance()
+    {
+        static XDisplay display;
+        return display;
+    }
+    bool ok() const { return !display_.isEmpty() && !bus_.isEmpty(); }
+    QStringList environment() const
+    {
+        return {QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("DISPLAY=") + display_,
+                QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + bus_};
+    }
+    ~XDisplay()
+    {
+        for (pid_t pid : {bus_pid_, x_pid_})
+            if (pid > 0) {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+            }
+    }
+
+private:
+    XDisplay()
+    {
+        const QString number = startServer(QStringLiteral("Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset")
+                                               .split(u' '),
+                                           x_pid_);
+        if (!number.isEmpty())
+            display_ = u':' + number;
+        bus_ = startServer(QStringLiteral("dbus-daemon --session --nofork --print-address=3").split(u' '), bus_pid_);
+    }
+
+    // Starts a server that writes one line to its descriptor 3 once it
+    // serves (Xvfb its display number, dbus-daemon its address); answers
+    // that line, empty when it gave none.
+    static QString startServer(const QStringList& argv, pid_t& pid)
+    {
+        int line = -1;
+        pid = spawnPiped(argv, {}, 3, QStringLiteral("/dev/null"), line);
+        QByteArray text;
+        char c;
+        while (pid > 0 && read(line, &c, 1) == 1 && c != '\n')
+            text.append(c);
+        if (line >= 0)
+            close(line);
+        return QString::fromLocal8Bit(text).trimmed();
+    }
+
+    QString display_, bus_;
+    pid_t x_pid_ = 0, bus_pid_ = 0;
+};
+
+// ------------------------------------------------------------ the summary
+
+struct Row;
+
+struct Figures {
+    std::string path;
+    double now = 0;         // seconds, median
+    double raw = 0;         // the statements prepared once, the program's columns; 0: no raw side
+    double rawEachCall = 0; // prepared anew on every call, every column read
+    double first = 0;       // the first call in a new process, median of the processes
+    double rawFirst = 0;
+    double list = -1;    // the pick list's part of `now` (pinyin), seconds
+    qint64 rows = -1;    // rows the function gave (-1: not a row count)
+    qint64 rawRows = -1;
+    const Row* row = nullptr;
+    std::vector<std::string> statements;
+};
+
+struct TaskFigures {
+    std::string path;
+    std::string screen;
+    std::string yardstick;
+    double now = 0, bare = 0;
+    double nowKb = 0, bareKb = 0;
+};
+
+std::vector<Figures> gFigures;  // in the order the benchmarks first ran
+std::vector<TaskFigures> gTasks;
+
+template <class F>
+void keepIn(std::vector<F>& all, F f, const std::function<bool(const F&)>& same)
+{
+    for (F& known : all)
+        if (same(known)) {
+            known = std::move(f);  // the last run of a benchmark is its final one
+            return;
+        }
+    all.push_back(std::move(f));
+}
+
 void printSummary(const DemoScale& scale)
 {
-    std::printf("\nNuvarel data paths, %s; %ld cores (nproc); medians\n\n",
-                qPrintable(HospitalStore::describe(scale)), sysconf(_SC_NPROCESSORS_ONLN));
-    std::printf("| path | now | raw query | ratio | of which pick list | rows |\n");
-    std::printf("|---|---|---|---|---|---|\n");
+    double load[3] = {};
+    getloadavg(load, 3);
+    std::printf("\nNuvarel data paths, %s; %ld cores (nproc), load average %.2f %.2f %.2f at the end; medians\n\n",
+                qPrintable(HospitalStore::describe(scale)), sysconf(_SC_NPROCESSORS_ONLN), load[0], load[1], load[2]);
+    if (!gFigures.empty()) {
+        std::printf("| path | now | raw, prepared once | ratio | raw, prepared per call | first call | raw, first call "
+                    "| ratio | of which pick list | rows |\n");
+        std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+    }
     for (const Figures& f : gFigures) {
-        const QString raw = f.raw > 0 ? (f.rawName == "raw query" ? duration(f.raw)
-                                                                  : QString::fromStdString(f.rawName) + u' ' + duration(f.raw))
-                                      : QStringLiteral("-");
-        const QString ratio = f.raw > 0 ? QStringLiteral("%1x").arg(f.now / f.raw, 0, 'f', 1) : QStringLiteral("-");
         QString rows = QStringLiteral("-");
         if (f.rows >= 0)
             rows = f.rawRows >= 0 && f.rawRows != f.rows ? QStringLiteral("%1 (raw %2)").arg(f.rows).arg(f.rawRows)
                                                          : QString::number(f.rows);
-        std::printf("| %s | %s | %s | %s | %s | %s |\n", f.path.c_str(), qPrintable(duration(f.now)),
-                    qPrintable(raw), qPrintable(ratio), qPrintable(f.list >= 0 ? duration(f.list) : QStringLiteral("-")),
-                    qPrintable(rows));
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", f.path.c_str(),
+                    qPrintable(duration(f.now)), qPrintable(duration(f.raw)), qPrintable(ratio(f.now, f.raw)),
+                    qPrintable(duration(f.rawEachCall)), qPrintable(duration(f.first)),
+                    qPrintable(duration(f.rawFirst)), qPrintable(ratio(f.first, f.rawFirst)),
+                    qPrintable(f.list >= 0 ? duration(f.list) : QStringLiteral("-")), qPrintable(rows));
     }
+    if (!gTasks.empty()) {
+        std::printf("\n| task | screen | now | yardstick | ratio | peak memory | yardstick's | ratio |\n");
+        std::printf("|---|---|---|---|---|---|---|---|\n");
+    }
+    for (const TaskFigures& t : gTasks)
+        std::printf("| %s | %s | %s | %s %s | %s | %s | %s | %s |\n", t.path.c_str(), t.screen.c_str(),
+                    qPrintable(duration(t.now)), t.yardstick.c_str(), qPrintable(duration(t.bare)),
+                    qPrintable(ratio(t.now, t.bare)), qPrintable(megabytes(t.nowKb)),
+                    qPrintable(megabytes(t.bareKb)), qPrintable(ratio(t.nowKb, t.bareKb)));
     std::fflush(stdout);
 }
 
@@ -165,81 +389,22 @@ public:
 };
 ShownPickers gPickers;
 
-// Runs a real function (which answers the rows it gave, or -1) and its
-// recorded raw query alternately; `list` gives the pick list's part of the
-// call just made, when there is one.
-void measure(benchmark::State& state, const std::string& path, const std::function<qint64()>& real,
-             const std::function<double()>& list = {})
-{
-    sqlite3* db = gBench->store->handle();
-    gBench->ui->clear();
-    try {
-        real();  // warm: servers created, column lists cached, pages read
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
-    if (!gBench->ui->shown.empty()) {
-        state.SkipWithError(("the function reported: " + gBench->ui->lastText().toStdString()).c_str());
-        return;
-    }
-    qint64 rows = 0;
-    const std::vector<std::string> statements = RawQuery::record(db, [&] { rows = real(); });
-    if (std::getenv("NUVAREL_BENCH_STATEMENTS")) {
-        // Each statement the function sent with its own raw time (median of 21 replays).
-        std::printf("%s:\n", path.c_str());
-        for (const std::string& sql : statements) {
-            std::vector<double> times;
-            for (int i = 0; i < 21; ++i) {
-                const auto s0 = Clock::now();
-                RawQuery::replay(db, {sql});
-                times.push_back(seconds(Clock::now() - s0));
-            }
-            std::printf("  %8.3f ms  %s\n", median(times) * 1e3, sql.c_str());
-        }
-    }
-    std::vector<double> now, raw, listed;
-    RawQuery::Read read;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        rows = real();
-        const auto t1 = Clock::now();
-        read = RawQuery::replay(db, statements);
-        const auto t2 = Clock::now();
-        benchmark::DoNotOptimize(read.checksum);
-        now.push_back(seconds(t1 - t0));
-        raw.push_back(seconds(t2 - t1));
-        if (list)
-            listed.push_back(list());
-        state.SetIterationTime(now.back());
-    }
-    Figures f;
-    f.path = path;
-    f.now = median(now);
-    f.raw = median(raw);
-    f.list = list ? median(listed) : -1;
-    f.rows = rows;
-    f.rawRows = rows >= 0 ? read.rows : -1;
-    state.counters["raw_ms"] = f.raw * 1e3;
-    state.counters["ratio"] = f.raw > 0 ? f.now / f.raw : 0;
-    state.counters["statements"] = double(statements.size());
-    if (rows >= 0)
-        state.counters["rows"] = double(rows);
-    if (list)
-        state.counters["list_ms"] = f.list * 1e3;
-    keep(std::move(f));
-}
-
 // ------------------------------------------------------------ the rows
 
-void BM_BedPatientList(benchmark::State& state)
-{
-    gSysParam.Ward_Code = Demo::WardCode;
-    measure(state, "bed patient list", [] {
-        GetPatWithBed();
-        return qint64(gBedPatients.size()) - 1;  // entry 0 is the blank one
-    });
-}
+// A path's call, made ready (a window built, a setting chosen) by its row:
+// run answers the rows the call gave, or -1; list the pick list's part of
+// the call just made, when there is one.
+struct Call {
+    std::function<qint64()> run;
+    std::function<double()> list = {};
+};
+
+struct Row {
+    std::string name;  // the benchmark's, and how a child process is told the row
+    std::string path;
+    std::function<Call()> make;
+    QStringList columns;  // what the program reads of a statement that has them all; empty: all
+};
 
 // No server member reads a patient's bill lines yet: this is the statement a
 // window's bill-line server would send (the patient's lines between two
@@ -269,49 +434,13 @@ QString middlePatient()
     return QStringLiteral("P%1").arg(std::max(1, gBench->scale.patients / 2), 4, 10, QLatin1Char('0'));
 }
 
-// The order list loading the bed of the patient with a long stay's orders:
-// the bed lookup with its header, discharge check and money panel, then the
-// grid of all his orders as the type option 全部 lists them.
-void BM_OrderListBed(benchmark::State& state)
+QString bedOf(const QString& patient)
 {
-    const QString patient = middlePatient();
-    const QString bed = gBench->store
-                            ->execute(QStringLiteral("select bed_no from inpadm.pats_in_hospital where patient_id = ?"),
-                                      {patient})
-                            .Fields(0)
-                            .Value()
-                            .toString();
-    gLaunch.DeptCode = Demo::Dept1;
-    frmOrdersList list;
-    for (int i = 0; i < list.Comdept->count(); ++i)
-        if (list.Comdept->itemText(i).startsWith(Demo::Dept1 + QLatin1Char('|')))
-            list.Comdept->setCurrentIndex(i);
-    measure(state, "order list: a bed whose patient has a long stay's orders (header, money panel, grid)", [&] {
-        list.close();  // forgets the last bed, so the same bed loads again
-        list.mskBedNo->setText(bed);
-        bool cancel = false;
-        list.mskBedNo_Validate(cancel);
-        list.LoadOrders(2);
-        return qint64(list.grdOrderList->Rows() - 1);
-    });
-}
-
-void BM_BillLinesWeek(benchmark::State& state)
-{
-    const QDate today = HospitalStore::now().date();
-    const QString patient = middlePatient();
-    measure(state, "a patient's bill lines for a week", [&] {
-        return readBillLines(patient, today.addDays(-7).startOfDay(), QDateTime(today.addDays(-1), QTime(23, 59, 59)));
-    });
-}
-
-void BM_BillLinesWhole(benchmark::State& state)
-{
-    const QDate today = HospitalStore::now().date();
-    const QString patient = middlePatient();
-    measure(state, "a patient's whole bill", [&] {
-        return readBillLines(patient, QDate(2000, 1, 1).startOfDay(), QDateTime(today, QTime(23, 59, 59)));
-    });
+    return gBench->store
+        ->execute(QStringLiteral("select bed_no from inpadm.pats_in_hospital where patient_id = ?"), {patient})
+        .Fields(0)
+        .Value()
+        .toString();
 }
 
 // A generated 治疗 item (class E: every fourth generated item) half-way
@@ -322,35 +451,73 @@ QString middleItemCode()
     return QStringLiteral("X%1").arg(n, 5, 10, QLatin1Char('0'));
 }
 
-void BM_PriceItemByCode(benchmark::State& state)
+Call bedPatientList()
 {
-    const QString code = middleItemCode();
-    measure(state, "price item by code", [&] {
+    gSysParam.Ward_Code = Demo::WardCode;
+    return {[] {
+        GetPatWithBed();
+        return qint64(gBedPatients.size()) - 1;  // entry 0 is the blank one
+    }};
+}
+
+// The order list loading the bed of the patient with a long stay's orders:
+// the bed lookup with its header, discharge check and money panel, then the
+// grid of all his orders as the type option 全部 lists them.
+Call orderListBed()
+{
+    const QString bed = bedOf(middlePatient());
+    gLaunch.DeptCode = Demo::Dept1;
+    auto list = std::make_shared<frmOrdersList>();
+    for (int i = 0; i < list->Comdept->count(); ++i)
+        if (list->Comdept->itemText(i).startsWith(Demo::Dept1 + QLatin1Char('|')))
+            list->Comdept->setCurrentIndex(i);
+    return {[list, bed] {
+        list->close();  // forgets the last bed, so the same bed loads again
+        list->mskBedNo->setText(bed);
+        bool cancel = false;
+        list->mskBedNo_Validate(cancel);
+        list->LoadOrders(2);
+        return qint64(list->grdOrderList->Rows() - 1);
+    }};
+}
+
+Call billLines(int days)
+{
+    const QDate today = HospitalStore::now().date();
+    const QString patient = middlePatient();
+    const QDateTime from = days > 0 ? today.addDays(-days).startOfDay() : QDate(2000, 1, 1).startOfDay();
+    const QDateTime to = days > 0 ? QDateTime(today.addDays(-1), QTime(23, 59, 59)) : QDateTime(today, QTime(23, 59, 59));
+    return {[patient, from, to] { return readBillLines(patient, from, to); }};
+}
+
+Call priceItemByCode()
+{
+    return {[code = middleItemCode()] {
         PriceItemInfo item;
         if (GetPriceItemByCode(QStringLiteral("E"), code, item))
             throw std::runtime_error("price item not found");
         return qint64(1);
-    });
+    }};
 }
 
 // What start-up loads after the parameter record (the switches and the
 // dictionaries), and the frequency and route tables the order windows load.
-void BM_StartupDictionaries(benchmark::State& state)
+Call startupDictionaries()
 {
-    measure(state, "start-up dictionaries, all loaders", [] {
+    return {[] {
         GetGlobalSwitches();
         loadStartupDictionaries();
         LoadFreqAndAdministration();
         return qint64(-1);
-    });
+    }};
 }
 
-void BM_GetSysParam(benchmark::State& state)
+Call getSysParam()
 {
-    measure(state, "GetSysParam alone", [] {
+    return {[] {
         GetSysParam(gSysParam);
         return qint64(-1);
-    });
+    }};
 }
 
 // A nurse typing the input code of 治疗项目00122 letter by letter, then a
@@ -358,156 +525,412 @@ void BM_GetSysParam(benchmark::State& state)
 const char* const kKeystrokes[] = {"z", "zl", "zlx", "zlxm", "zlxm0", "zlxm00", "zlxm001", "zlxm0012", "zlxm00122",
                                    "治疗项目0012"};
 
-void BM_PinyinKeystroke(benchmark::State& state)
+Call pinyinKeystroke(const QString& typed)
 {
-    const QString typed = QString::fromUtf8(kKeystrokes[state.range(0)]);
-    measure(
-        state, "pinyin lookup, \"" + typed.toStdString() + "\"",
-        [&] {
-            gPickers.lastList = 0;
-            gPickers.lastRows = 1;
-            InputItem item;
-            InputPriceByPym(QStringLiteral("E"), typed, item);
-            return gPickers.lastList > 0 ? gPickers.lastRows : qint64(item.ItemCode.isEmpty() ? 0 : 1);
-        },
-        [] { return gPickers.lastList; });
+    return {[typed] {
+                gPickers.lastList = 0;
+                gPickers.lastRows = 1;
+                InputItem item;
+                InputPriceByPym(QStringLiteral("E"), typed, item);
+                return gPickers.lastList > 0 ? gPickers.lastRows : qint64(item.ItemCode.isEmpty() ? 0 : 1);
+            },
+            [] { return gPickers.lastList; }};
 }
 
-// ------------------------------------------------------------ processes
+const std::vector<Row>& rows()
+{
+    static const std::vector<Row> all = [] {
+        std::vector<Row> r = {
+            {"BedPatientList", "bed patient list", bedPatientList, {}},
+            {"BillLinesWeek", "a patient's bill lines for a week", [] { return billLines(7); }, {}},
+            {"OrderListBed", "order list: a bed whose patient has a long stay's orders (header, money panel, grid)",
+             orderListBed, OrderList::gridFields()},
+            {"BillLinesWhole", "a patient's whole bill", [] { return billLines(0); }, {}},
+            {"PriceItemByCode", "price item by code", priceItemByCode, {}},
+            {"StartupDictionaries", "start-up dictionaries, all loaders", startupDictionaries, {}},
+            {"GetSysParam", "GetSysParam alone", getSysParam, {}},
+        };
+        for (int i = 0; i < int(std::size(kKeystrokes)); ++i) {
+            const QString typed = QString::fromUtf8(kKeystrokes[i]);
+            r.push_back({"PinyinKeystroke/" + std::to_string(i), "pinyin lookup, \"" + typed.toStdString() + "\"",
+                         [typed] { return pinyinKeystroke(typed); }, {}});
+        }
+        return r;
+    }();
+    return all;
+}
 
-struct Started {
-    double seconds = 0;
-    QString shown;  // class and title of the first window, empty when none
-    int status = -1;
+const Row* rowNamed(const QString& name)
+{
+    for (const Row& r : rows())
+        if (QString::fromStdString(r.name) == name)
+            return &r;
+    return nullptr;
+}
+
+// Runs a row's call and its recorded statements alternately.
+void measure(benchmark::State& state, const Row& row)
+{
+    sqlite3* db = gBench->store->handle();
+    gBench->ui->clear();
+    Call call;
+    try {
+        call = row.make();
+        call.run();  // warm: servers created, column lists cached, pages read
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    if (!gBench->ui->shown.empty()) {
+        state.SkipWithError(("the function reported: " + gBench->ui->lastText().toStdString()).c_str());
+        return;
+    }
+    qint64 rows = 0;
+    const std::vector<std::string> statements = RawQuery::record(db, [&] { rows = call.run(); });
+    if (std::getenv("NUVAREL_BENCH_STATEMENTS")) {
+        // Each statement the function sent with its own raw time (median of 21 replays).
+        std::printf("%s:\n", row.path.c_str());
+        for (const std::string& sql : statements) {
+            RawQuery::Prepared one(db, {sql}, row.columns);
+            std::vector<double> times;
+            for (int i = 0; i < 21; ++i) {
+                const auto s0 = Clock::now();
+                one.run();
+                times.push_back(seconds(Clock::now() - s0));
+            }
+            std::printf("  %8.3f ms  %s\n", median(times) * 1e3, sql.c_str());
+        }
+    }
+    RawQuery::Prepared prepared(db, statements, row.columns);
+    prepared.run();
+    std::vector<double> now, raw, rawEachCall, listed;
+    RawQuery::Read read;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        rows = call.run();
+        const auto t1 = Clock::now();
+        read = prepared.run();
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(RawQuery::replay(db, statements).checksum);
+        const auto t3 = Clock::now();
+        benchmark::DoNotOptimize(read.checksum);
+        now.push_back(seconds(t1 - t0));
+        raw.push_back(seconds(t2 - t1));
+        rawEachCall.push_back(seconds(t3 - t2));
+        if (call.list)
+            listed.push_back(call.list());
+        state.SetIterationTime(now.back());
+    }
+    Figures f;
+    f.path = row.path;
+    f.now = median(now);
+    f.raw = median(raw);
+    f.rawEachCall = median(rawEachCall);
+    f.list = call.list ? median(listed) : -1;
+    f.rows = rows;
+    f.rawRows = rows >= 0 ? read.rows : -1;
+    f.row = &row;
+    f.statements = statements;
+    state.counters["raw_ms"] = f.raw * 1e3;
+    state.counters["ratio"] = f.raw > 0 ? f.now / f.raw : 0;
+    state.counters["statements"] = double(statements.size());
+    if (rows >= 0)
+        state.counters["rows"] = double(rows);
+    if (call.list)
+        state.counters["list_ms"] = f.list * 1e3;
+    keepIn<Figures>(gFigures, std::move(f), [&](const Figures& known) { return known.path == row.path; });
+}
+
+// ------------------------------------------------------------ the first call in a new process
+
+QString gSelf;  // this program, which the first calls start again
+
+// In a child: the row's call (made ready first, as a window is before a
+// nurse's action), or its statements prepared and run; the seconds it took
+// go to standard output.
+int runFirstCall(const QString& rowName, const QString& side, const QString& statementsFile)
+{
+    const Row* row = rowNamed(rowName);
+    if (!row) {
+        std::fprintf(stderr, "no row %s\n", qPrintable(rowName));
+        return 2;
+    }
+    double took = 0;
+    if (side == QLatin1String("program")) {
+        const Call call = row->make();
+        const auto t0 = Clock::now();
+        call.run();
+        took = seconds(Clock::now() - t0);
+    } else {
+        const std::vector<std::string> statements = RawQuery::load(statementsFile);
+        const auto t0 = Clock::now();
+        RawQuery::Prepared prepared(gBench->store->handle(), statements, row->columns);
+        benchmark::DoNotOptimize(prepared.run().checksum);
+        took = seconds(Clock::now() - t0);
+    }
+    std::printf("%.9f\n", took);
+    std::fflush(stdout);
+    return 0;
+}
+
+// Each row that ran: its call and its raw statements, each the first in a
+// process of its own, in turns.
+void measureFirstCalls()
+{
+    const int samples = processSamples(11);
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("first-calls.log"));
+    for (Figures& f : gFigures) {
+        if (!f.row)
+            continue;
+        const QString file = dir.filePath(QString::fromStdString(f.row->name).replace(u'/', u'-'));
+        RawQuery::save(file, f.statements);
+        std::vector<double> program, raw;
+        for (int i = 0; i < samples; ++i)
+            for (const char* side : {"program", "raw"}) {
+                const Child c = runChild({gSelf, QStringLiteral("--first-call"), QString::fromStdString(f.row->name),
+                                          QString::fromLatin1(side), file},
+                                         {QStringLiteral("QT_QPA_PLATFORM=offscreen")}, log);
+                bool ok = false;
+                const double s = QString::fromLatin1(c.output).trimmed().toDouble(&ok);
+                if (c.status != 0 || !ok) {
+                    std::fprintf(stderr, "first call of %s (%s) failed (exit %d): %s\n", f.row->name.c_str(), side,
+                                 c.status, qPrintable(lastLines(log)));
+                    return;
+                }
+                (side[0] == 'p' ? program : raw).push_back(s);
+            }
+        f.first = median(program);
+        f.rawFirst = median(raw);
+        std::fprintf(stderr, "first call, %s: %s, raw %s\n", f.path.c_str(), qPrintable(duration(f.first)),
+                     qPrintable(duration(f.rawFirst)));
+    }
+}
+
+// ------------------------------------------------------------ tasks
+
+enum class Screen { Offscreen, X };
+
+struct Task {
+    std::string name;
+    std::string path;
+    enum Kind { FirstStart, LaterStart, OrderListDemo, OrderListBench } kind;
 };
 
-// Starts program offscreen with the probe, with its own per-user folders
-// under home, and waits until it ends (at its first window shown).
-Started startUntilShown(const QString& program, const QString& home, const QStringList& extraEnv)
+const std::vector<Task>& tasks()
+{
+    static const std::vector<Task> all = {
+        {"FirstStart", "first start (store created) to the main menu", Task::FirstStart},
+        {"LaterStart", "later start (store present) to the main menu", Task::LaterStart},
+        {"OrderListBed01", "order list of bed 01 (demo store) to its orders painted", Task::OrderListDemo},
+        {"OrderListLongStay",
+         "order list of the patient with " + std::to_string(HospitalStore::scale().ordersOfMiddlePatient) +
+             " orders (bench store) to its orders painted",
+         Task::OrderListBench},
+    };
+    return all;
+}
+
+QStringList homeEnvironment(const QString& home)
+{
+    return {QStringLiteral("XDG_CONFIG_HOME=") + QDir(home).filePath(QStringLiteral("config")),
+            QStringLiteral("XDG_DATA_HOME=") + QDir(home).filePath(QStringLiteral("data"))};
+}
+
+// A program of a task, started with its own per-user folders under home.
+struct Side {
+    QString program;
+    QStringList args;
+    QStringList env;
+};
+
+struct Started {
+    Child child;
+    QString shown;  // class and title of the window shown, empty when none
+    double peakKb = 0;
+};
+
+// Starts the side with the probe preloaded and waits until it ends (at its
+// window shown).
+Started startUntilShown(const Side& side, const QString& home)
 {
     const QString shownFile = QDir(home).filePath(QStringLiteral("shown.txt"));
     QFile::remove(shownFile);
-    QStringList env;
-    const QStringList replaced = {QStringLiteral("QT_QPA_PLATFORM="), QStringLiteral("LD_PRELOAD="),
-                                  QStringLiteral("XDG_CONFIG_HOME="), QStringLiteral("XDG_DATA_HOME="),
-                                  QStringLiteral("NUVAREL_BENCH_SHOWN="), QStringLiteral("NUVAREL_UNATTENDED=")};
-    for (char** e = environ; *e; ++e) {
-        const QString entry = QString::fromLocal8Bit(*e);
-        if (std::none_of(replaced.begin(), replaced.end(), [&](const QString& r) { return entry.startsWith(r); }))
-            env.append(entry);
-    }
-    env << QStringLiteral("QT_QPA_PLATFORM=offscreen") << QStringLiteral("LD_PRELOAD=" NUVAREL_SHOWN_PROBE)
-        << QStringLiteral("XDG_CONFIG_HOME=") + QDir(home).filePath(QStringLiteral("config"))
-        << QStringLiteral("XDG_DATA_HOME=") + QDir(home).filePath(QStringLiteral("data"))
-        << QStringLiteral("NUVAREL_BENCH_SHOWN=") + shownFile << extraEnv;
-    std::vector<QByteArray> envBytes;
-    for (const QString& e : env)
-        envBytes.push_back(e.toLocal8Bit());
-    std::vector<char*> envp;
-    for (QByteArray& e : envBytes)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    QByteArray path = QFile::encodeName(program);
-    char* argv[] = {path.data(), nullptr};
-    const QByteArray log = QFile::encodeName(QDir(home).filePath(QStringLiteral("output.txt")));
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     Started s;
-    pid_t pid = 0;
-    const auto t0 = Clock::now();
-    if (posix_spawn(&pid, path.constData(), &actions, nullptr, argv, envp.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        s.seconds = seconds(Clock::now() - t0);
-        s.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    s.child = runChild(QStringList{side.program} + side.args,
+                       side.env + homeEnvironment(home) +
+                           QStringList{QStringLiteral("LD_PRELOAD=" NUVAREL_SHOWN_PROBE),
+                                       QStringLiteral("NUVAREL_BENCH_SHOWN=") + shownFile},
+                       QDir(home).filePath(QStringLiteral("output.txt")));
     QFile shown(shownFile);
-    if (shown.open(QIODevice::ReadOnly))
-        s.shown = QString::fromUtf8(shown.readAll()).trimmed();
+    if (s.child.status == 0 && shown.open(QIODevice::ReadOnly)) {
+        const QStringList lines = QString::fromUtf8(shown.readAll()).trimmed().split(u'\n');
+        s.shown = lines.value(0);
+        s.peakKb = lines.value(1).toDouble();
+    }
     return s;
 }
 
-// first: every nuvarel start gets new per-user folders, so it builds its
-// store; otherwise all starts share folders whose store the warm-up built.
-void measureStart(benchmark::State& state, const std::string& path, bool first)
+// In a child, with the per-user folders of a task's home: start-up as
+// nuvarel runs it on the command line, then the nurse's choice of the type
+// option 全部; the statements SQLite ran go to `file`, the rows the order
+// list then shows to standard output.
+int recordTask(const QString& commandLine, const QString& file)
 {
-    const QString nuvarel = QStringLiteral(NUVAREL_PROGRAM);
-    const QString bare = QStringLiteral(NUVAREL_BARE_WINDOW);
-    const QStringList unattended = {QStringLiteral("NUVAREL_UNATTENDED=1")};
+    UiRecorder ui;
+    Database::setStoreCreator([](Connection& c) { createStore(c); });
+    ensureServersRegistered();
+    installBedPatientHooks();
+    registerOrdersWindows();
+    sqlite3* db = nullptr;
+    try {
+        db = dynamic_cast<SqliteConnection&>(Database::connection()).handle();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "the store: %s\n", e.what());
+        return 1;
+    }
+    int rc = 0;
+    const std::vector<std::string> statements = RawQuery::record(db, [&] {
+        rc = runStartup(commandLine);
+        QCoreApplication::processEvents();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* all = w->isVisible() ? w->findChild<QAbstractButton*>(QStringLiteral("optTypeAll")) : nullptr)
+                all->click();
+        QCoreApplication::processEvents();
+    });
+    for (const UiRecorder::Shown& shown : ui.shown)
+        std::fprintf(stderr, "shown: %s\n", qPrintable(shown.text));
+    FlexGrid* grid = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !grid)
+            grid = w->findChild<FlexGrid*>(QStringLiteral("grdOrderList"));
+    if (rc != 0 || !grid || grid->Rows() < 2) {
+        std::fprintf(stderr, "start-up (exit %d) showed no order list with orders\n", rc);
+        return 1;
+    }
+    RawQuery::save(file, statements);
+    std::printf("%d\n", grid->Rows() - 1);
+    std::fflush(stdout);
+    return 0;
+}
+
+void writeSetting(const QString& home, const QString& section, const QString& key, const QString& value)
+{
+    const QString folder = QDir(home).filePath(QStringLiteral("config/Nuvarel"));
+    QDir().mkpath(folder);
+    QFile file(QDir(folder).filePath(QStringLiteral("Nuvarel.ini")));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QStringLiteral("[%1]\n%2=%3\n").arg(section, key, value).toUtf8());
+}
+
+void measureTask(benchmark::State& state, const Task& task, Screen screen)
+{
+    QStringList screenEnv{QStringLiteral("QT_QPA_PLATFORM=offscreen")};
+    if (screen == Screen::X) {
+        const XDisplay& x = XDisplay::instance();
+        if (!x.ok()) {
+            state.SkipWithError("no X server (Xvfb) or no session bus (dbus-daemon)");
+            return;
+        }
+        screenEnv = x.environment();
+    }
     QTemporaryDir shared;
     QTemporaryDir bareHome;
-    auto fail = [&](const char* what, const Started& s, const QString& home) {
-        QFile output(QDir(home).filePath(QStringLiteral("output.txt")));
-        output.open(QIODevice::ReadOnly);
+    auto fail = [&](const QString& what, const Started& s, const QString& home) {
         state.SkipWithError(QStringLiteral("%1 showed no window (exit %2): %3")
-                                .arg(QString::fromLatin1(what))
-                                .arg(s.status)
-                                .arg(QString::fromUtf8(output.readAll()).trimmed())
+                                .arg(what)
+                                .arg(s.child.status)
+                                .arg(lastLines(QDir(home).filePath(QStringLiteral("output.txt"))))
                                 .toStdString()
                                 .c_str());
     };
+    const bool orderList = task.kind == Task::OrderListDemo || task.kind == Task::OrderListBench;
+    const QString storeFolder = task.kind == Task::OrderListBench
+                                    ? HospitalStore::folder(gBench->scale)
+                                    : QDir(shared.path()).filePath(QStringLiteral("data/Nuvarel/store"));
+    if (task.kind == Task::OrderListBench)
+        writeSetting(shared.path(), QStringLiteral("数据库"), QStringLiteral("连接"), storeFolder);
+
+    Side nuvarel{QStringLiteral(NUVAREL_PROGRAM), {}, screenEnv + QStringList{QStringLiteral("NUVAREL_UNATTENDED=1")}};
+    Side bare{QStringLiteral(NUVAREL_BARE_WINDOW), {}, screenEnv};
     // Warm-up: the page cache holds the programs and libraries, and the
     // shared folders get their store.
-    if (const Started s = startUntilShown(nuvarel, shared.path(), unattended); s.shown.isEmpty())
-        return fail("nuvarel", s, shared.path());
-    if (const Started s = startUntilShown(bare, bareHome.path(), {}); s.shown.isEmpty())
-        return fail("the bare window program", s, bareHome.path());
+    if (const Started s = startUntilShown(nuvarel, shared.path()); s.shown.isEmpty())
+        return fail(QStringLiteral("nuvarel"), s, shared.path());
 
-    std::vector<double> now, raw;
+    if (orderList) {
+        const QString bed = task.kind == Task::OrderListBench ? bedOf(middlePatient()) : QStringLiteral("01");
+        const QString commandLine = Demo::Dept1 + QStringLiteral(",病人医嘱,周敏,") + bed + u',';
+        const QString statements = QDir(shared.path()).filePath(QStringLiteral("statements"));
+        const QString log = QDir(shared.path()).filePath(QStringLiteral("record.txt"));
+        const Child recorded =
+            runChild({gSelf, QStringLiteral("--record-task"), commandLine, statements},
+                     homeEnvironment(shared.path()) + QStringList{QStringLiteral("QT_QPA_PLATFORM=offscreen")}, log);
+        const int orders = QString::fromLatin1(recorded.output).trimmed().toInt();
+        if (recorded.status != 0 || orders < 1) {
+            state.SkipWithError(("recording the task failed: " + lastLines(log).toStdString()).c_str());
+            return;
+        }
+        const QStringList painted{QStringLiteral("NUVAREL_BENCH_SHOWN_VIEW=grdOrderList"),
+                                  QStringLiteral("NUVAREL_BENCH_SHOWN_ROWS=%1").arg(orders)};
+        nuvarel.args = {commandLine};
+        nuvarel.env += painted + QStringList{QStringLiteral("NUVAREL_UNATTENDED_CLICK=optTypeAll")};
+        bare = Side{QStringLiteral(NUVAREL_BARE_TASK), {storeFolder, statements, OrderList::gridFields().join(u',')},
+                    screenEnv + painted};
+        state.counters["orders"] = orders;
+    }
+    if (const Started s = startUntilShown(bare, bareHome.path()); s.shown.isEmpty())
+        return fail(QStringLiteral("the yardstick program"), s, bareHome.path());
+
+    std::vector<double> now, yardstick, nowKb, yardstickKb;
     QString shownNuvarel;
     for (auto _ : state) {
         QTemporaryDir fresh;
-        const QString home = first ? fresh.path() : shared.path();
-        const Started n = startUntilShown(nuvarel, home, unattended);
+        const QString home = task.kind == Task::FirstStart ? fresh.path() : shared.path();
+        const Started n = startUntilShown(nuvarel, home);
         if (n.shown.isEmpty())
-            return fail("nuvarel", n, home);
-        const Started b = startUntilShown(bare, bareHome.path(), {});
+            return fail(QStringLiteral("nuvarel"), n, home);
+        const Started b = startUntilShown(bare, bareHome.path());
         if (b.shown.isEmpty())
-            return fail("the bare window program", b, bareHome.path());
+            return fail(QStringLiteral("the yardstick program"), b, bareHome.path());
         shownNuvarel = n.shown;
-        now.push_back(n.seconds);
-        raw.push_back(b.seconds);
-        state.SetIterationTime(n.seconds);
+        now.push_back(n.child.seconds);
+        yardstick.push_back(b.child.seconds);
+        nowKb.push_back(n.peakKb);
+        yardstickKb.push_back(b.peakKb);
+        state.SetIterationTime(n.child.seconds);
     }
-    Figures f;
-    f.path = path + " (" + shownNuvarel.section(u'\t', 0, 0).toStdString() + ")";
+    TaskFigures f;
+    f.path = task.path + " (" + shownNuvarel.section(u'\t', 0, 0).toStdString() + ")";
+    f.screen = screen == Screen::X ? "X (Xvfb)" : "offscreen";
+    f.yardstick = orderList ? "bare task window" : "bare Qt window";
     f.now = median(now);
-    f.raw = median(raw);
-    f.rawName = "bare Qt window";
-    state.counters["bare_ms"] = f.raw * 1e3;
-    state.counters["ratio"] = f.now / f.raw;
-    keep(std::move(f));
-}
-
-void BM_FirstStart(benchmark::State& state)
-{
-    measureStart(state, "first start (store created), offscreen, to first window", true);
-}
-
-void BM_LaterStart(benchmark::State& state)
-{
-    measureStart(state, "later start (store present), offscreen, to first window", false);
+    f.bare = median(yardstick);
+    f.nowKb = median(nowKb);
+    f.bareKb = median(yardstickKb);
+    state.counters["bare_ms"] = f.bare * 1e3;
+    state.counters["ratio"] = f.now / f.bare;
+    state.counters["peak_MB"] = f.nowKb / 1024;
+    state.counters["bare_peak_MB"] = f.bareKb / 1024;
+    keepIn<TaskFigures>(gTasks, std::move(f), [&](const TaskFigures& known) {
+        return known.path.rfind(task.path, 0) == 0 && known.screen == (screen == Screen::X ? "X (Xvfb)" : "offscreen");
+    });
 }
 
 void registerAll()
 {
     const auto ms = benchmark::kMillisecond;
-    benchmark::RegisterBenchmark("BedPatientList", BM_BedPatientList)->UseManualTime()->Unit(ms);
-    benchmark::RegisterBenchmark("BillLinesWeek", BM_BillLinesWeek)->UseManualTime()->Unit(ms);
-    benchmark::RegisterBenchmark("OrderListBed", BM_OrderListBed)->UseManualTime()->Unit(ms);
-    benchmark::RegisterBenchmark("BillLinesWhole", BM_BillLinesWhole)->UseManualTime()->Unit(ms);
-    benchmark::RegisterBenchmark("PriceItemByCode", BM_PriceItemByCode)->UseManualTime()->Unit(ms);
-    benchmark::RegisterBenchmark("StartupDictionaries", BM_StartupDictionaries)->UseManualTime()->Unit(ms);
-    benchmark::RegisterBenchmark("GetSysParam", BM_GetSysParam)->UseManualTime()->Unit(ms);
-    auto* pinyin = benchmark::RegisterBenchmark("PinyinKeystroke", BM_PinyinKeystroke)->UseManualTime()->Unit(ms);
-    for (int i = 0; i < int(std::size(kKeystrokes)); ++i)
-        pinyin->Arg(i);
-    benchmark::RegisterBenchmark("FirstStart", BM_FirstStart)->UseManualTime()->Unit(ms)->Iterations(24);
-    benchmark::RegisterBenchmark("LaterStart", BM_LaterStart)->UseManualTime()->Unit(ms)->Iterations(24);
+    for (const Row& row : rows())
+        benchmark::RegisterBenchmark(row.name.c_str(), [&row](benchmark::State& state) { measure(state, row); })
+            ->UseManualTime()
+            ->Unit(ms);
+    for (const Task& task : tasks())
+        for (const Screen screen : {Screen::Offscreen, Screen::X})
+            benchmark::RegisterBenchmark((task.name + (screen == Screen::X ? "/X" : "/offscreen")).c_str(),
+                                         [&task, screen](benchmark::State& state) { measureTask(state, task, screen); })
+                ->UseManualTime()
+                ->Unit(ms)
+                ->Iterations(processSamples(24));
 }
 
 QtMessageHandler gQtMessages = nullptr;
@@ -531,9 +954,16 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     gQtMessages = qInstallMessageHandler(dropOffscreenNotes);
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    gSelf = QCoreApplication::applicationFilePath();
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 4 && args[1] == QLatin1String("--record-task"))
+        return recordTask(args[2], args[3]);
+    const bool firstCall = args.size() == 5 && args[1] == QLatin1String("--first-call");
+    if (!firstCall) {
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv))
+            return 1;
+    }
 
     Bench bench;
     gBench = &bench;
@@ -552,13 +982,19 @@ int main(int argc, char** argv)
     bench.ui = std::make_unique<UiRecorder>();
     PickerServices::install(&gPickers);
 
-    registerAll();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printSummary(bench.scale);
+    int rc = 0;
+    if (firstCall) {
+        rc = runFirstCall(args[2], args[3], args[4]);
+    } else {
+        registerAll();
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        measureFirstCalls();
+        printSummary(bench.scale);
+    }
 
     PickerServices::install(nullptr);
     bench.ui.reset();
     Database::install(nullptr);
-    return 0;
+    return rc;
 }
