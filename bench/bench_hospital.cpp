@@ -780,7 +780,6 @@ int recordTask(const QString& commandLine, const QString& file)
     UiRecorder ui;
     Database::setStoreCreator([](Connection& c) { createStore(c); });
     ensureServersRegistered();
-    installBedPatientHooks();
     registerOrdersWindows();
     sqlite3* db = nullptr;
     try {
