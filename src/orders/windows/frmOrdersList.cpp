@@ -30,7 +30,6 @@
 #include "servers/SQLExcute.h"
 #include "servers/TarvelloDicts.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
@@ -1353,11 +1352,10 @@ void frmOrdersList::cmdCF_Click()
 
 void frmOrdersList::cbExit_Click()
 {
-    skipOnError([this] {
-        hide();
-        QApplication::processEvents();
-        close();
-    });
+    // Closed, not hidden first: Qt ends the program when its last window
+    // closes, and a window already hidden closes unnoticed, which left the
+    // task's process running with no window.
+    skipOnError([this] { close(); });
 }
 
 void frmOrdersList::closeEvent(QCloseEvent* event)
