@@ -293,6 +293,7 @@ void frmOrdersList::Form_Load()
     skipOnError([this] { InitMoneyGrid(); });
     skipOnError([this] { loadOrderClasses(); });
     mGridBackColor = grdOrderList->palette().color(QPalette::Base);
+    mFrameBackColor = frameButton->palette().color(QPalette::Window);
     mMarkColor = QColor(255, 255, 128);
     skipOnError([this] { lookUpOperator(); });
 }
@@ -495,11 +496,9 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<L
         EnableEditButtons(true);
         if (!found) {
             MsgBox(QStringLiteral("空床,请重新输入床号"), vbCritical | vbOKOnly, gMsgTitle);
-            mPatient = LoadedPatient{};
-            clearHeader();
+            dropPatient();
             cancel = true;
             wait.reset();
-            EnableEditButtons(false);
             return;
         }
         mPatient = std::move(*found);
@@ -508,15 +507,10 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<L
         gLaunch.VisitId = QString::number(mPatient.visitId);
         showPatient();
 
-        // Selecting the options queries only once a patient was loaded before.
-        if (!optTypeAll->isChecked()) {
-            optTypeAll->setChecked(true);
-            LoadOrders(2);
-        }
-        if (!optStatusAll->isChecked()) {
-            optStatusAll->setChecked(true);
-            statusOptionClicked();
-        }
+        // Each patient starts at every type and status; his orders are
+        // listed once, below, under these and the class chosen.
+        optTypeAll->setChecked(true);
+        optStatusAll->setChecked(true);
         isActive = true;
         gDischargeFlag = QStringLiteral("未下");
 
@@ -529,7 +523,9 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<L
         CmdPrint->setEnabled(true);
         showMoneyState(
             moneyState(gSysParam, balance ? *balance : Money_stop(mPatient.patientId, mPatient.visitId)));
-        grdOrderList->setRows(1);
+        // An empty grid under 全部/全部 would tell the nurse the patient has
+        // no orders.
+        reloadBySelectedType();
     } catch (...) {
         wait.reset();
         ShowError(currentError());
@@ -567,6 +563,16 @@ void frmOrdersList::dropPatient()
 {
     forgetPatient();
     clearHeader();
+    // His orders, his money and its state go too, as a list that never
+    // loaded anyone shows them: an empty header above them would pass them
+    // off as the next patient's.
+    grdOrderList->setRows(1);
+    vsPatMoney->setRows(1);
+    InitMoneyGrid();
+    QPalette frame = frameButton->palette();
+    frame.setColor(QPalette::Window, mFrameBackColor);
+    frameButton->setPalette(frame);
+    CmdPrint->setEnabled(false);
 }
 
 void frmOrdersList::checkDischarge()

@@ -165,7 +165,8 @@ private:
     void clearHeader();
     // No patient: the record and the actions that need one.
     void forgetPatient();
-    // A lookup that failed: no patient, and nothing of the last one shown.
+    // A lookup that failed or found an empty bed: no patient, and nothing of
+    // the last one shown.
     void dropPatient();
     void checkDischarge();
     void Form_Load();
@@ -212,6 +213,8 @@ private:
     LoadedPatient mPatient;
     QString mLastBedNo;
     QColor mGridBackColor;
+    // The button frame's colour while no patient's money state is shown.
+    QColor mFrameBackColor;
     QColor mMarkColor;
     std::unique_ptr<WardNotice> notice_;
     const QEvent* keyEventSeen_ = nullptr;
