@@ -635,6 +635,67 @@ TEST_F(OrderEditorItems, ClinicItemsTheirDepartmentAndLinkedLines)
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 
+// A name that finds nothing leaves the order 不计价; the item then chosen
+// brings back the billing it gets when chosen first, with its charge lines,
+// and a drug order is stored billed.
+TEST_F(OrderEditorItems, ItemChosenAfterAMistypedNameIsBilledAsIfChosenFirst)
+{
+    struct Case {
+        const char* cls;
+        const char* mistyped;
+        const char* typed;
+        bool drug;
+        QStringList lineCodes;
+    } cases[] = {
+        {"药品", "QQQXZ", "TBQSN", true, {Demo::DrugAntibacterial}},
+        // A free-text class takes the miss as a text order.
+        {"处置", "静脉输液错", "JMSY", false, {"E0001", "E0007"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        frmOrder& e = openNew();
+        choose(e.CmbClass, c.cls);
+        e.cmbType->setCurrentIndex(OrderTemporary);
+        EXPECT_TRUE(typeItem(e, c.mistyped));
+        ASSERT_EQ(e.cmbBillAttr->currentIndex(), BillingNone);
+        if (c.drug)
+            pickDrug("Y0002", "1g", "支", "头孢曲松钠", 1, "g");
+        ASSERT_TRUE(typeItem(e, c.typed));
+        EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNormal);
+        EXPECT_EQ(column(e, CostItemCode), c.lineCodes);
+        if (!c.drug)
+            continue;
+        ASSERT_TRUE(typeDose(e, "1"));
+        choose(e.cmbAdministration, "口服");
+        ui.clear();
+        e.cbSave_Click();
+        ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        Recordset stored = store->execute(QStringLiteral("select billing_attr from ordadm.dbo.orders"
+                                                         " where patient_id = ? and order_no = ? and order_sub_no = ?"),
+                                          {list->patientId(), e.Orderno, e.OrderSubNo});
+        ASSERT_FALSE(stored.Eof());
+        EXPECT_EQ(stored["billing_attr"].toInt(), 1);  // 正常计价
+        EXPECT_EQ(scalar("select count(*) from ordadm.dbo.order_costs where patient_id = ? and order_no = ?",
+                         {list->patientId(), e.Orderno})
+                      .toInt(),
+                  c.lineCodes.size());
+    }
+}
+
+// A nurse's own 不计价 is hers: only the one a miss set goes with the miss.
+TEST_F(OrderEditorItems, BillingChosenByHandAfterAMissStays)
+{
+    frmOrder& e = openNew();
+    choose(e.CmbClass, "处置");
+    EXPECT_TRUE(typeItem(e, "静脉输液错"));
+    ASSERT_EQ(e.cmbBillAttr->currentIndex(), BillingNone);
+    e.cmbBillAttr->setCurrentIndex(BillingNormal);
+    e.cmbBillAttr->setCurrentIndex(BillingNone);
+    ASSERT_TRUE(typeItem(e, "JMSY"));
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNone);
+    EXPECT_EQ(e.grdOrderCosts->Rows(), 1);
+}
+
 TEST_F(OrderEditorItems, DrugDoseFrequencyAndRouteSetTheLines)
 {
     frmOrder& e = newDrugOrder("TBQSN", "Y0002", "1g", "支", "头孢曲松钠", 1, "g");

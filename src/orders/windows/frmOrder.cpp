@@ -44,6 +44,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QString ModeAdd = QStringLiteral("新增");
@@ -259,6 +261,11 @@ void frmOrder::buildControls()
     onSelect(cmbType, &frmOrder::cmbType_Click);
     onSelect(cmbAdministration, &frmOrder::cmbAdministration_Click);
     onSelect(cmbFrequency, &frmOrder::cmbFrequency_Click);
+    // A billing the nurse chooses herself is hers, whatever a miss set.
+    connect(cmbBillAttr, &QComboBox::currentIndexChanged, this, [this] {
+        if (filling_ == 0)
+            billingBeforeMiss_.reset();
+    });
 
     costEntry = new ChargeEntryGrid(grdOrderCosts, costEntryOptions(), costEntryOwner());
 
@@ -493,6 +500,7 @@ void frmOrder::SetDisplayMode()
 void frmOrder::ClearOrderFields()
 {
     isActive = false;
+    billingBeforeMiss_.reset();
     OrderDraft d = draft();
     clearOrderFields(d, QDateTime::currentDateTime(), gUser.UserName);
     showDraft(d);
@@ -503,6 +511,7 @@ void frmOrder::ClearOrderFields()
 void frmOrder::loadOrder(const OrderDraft& order)
 {
     isActive = false;
+    billingBeforeMiss_.reset();
     showDraft(order);
     PatientID = order.patientId;
     VisitID = order.visitId;
@@ -887,10 +896,10 @@ void frmOrder::txtOrder_Validate(bool& cancel)
             txtPerformBy->setEnabled(false);
             wait.restore();
             if (GetPhamStockByPym(t, gPhamItem, QVariant(gSysParam.WestCode))) {
-                Filling quiet(filling_);
-                cmbBillAttr->setCurrentIndex(BillingNone);
+                billNothingForMiss();
                 return;
             }
+            restoreBillingAfterMiss();
             txtOrder->setText(gPhamItem.phamName);
             LabMediCareClass->setText(gPhamItem.Package + QLatin1Char('(') + gPhamItem.medicare_class + QLatin1Char(')'));
             cmbDosageUnit->setText(gPhamItem.DoseUnit);
@@ -915,8 +924,7 @@ void frmOrder::txtOrder_Validate(bool& cancel)
                 setBoxTag(txtPerformBy, Trim(gPatDeptCode));
                 txtPerformBy->setEnabled(true);
                 showLines({});
-                Filling quiet(filling_);
-                cmbBillAttr->setCurrentIndex(BillingNone);
+                billNothingForMiss();
                 oldText_ = txtOrder->text();
                 return;
             }
@@ -925,6 +933,7 @@ void frmOrder::txtOrder_Validate(bool& cancel)
             cancel = true;
             return;
         }
+        restoreBillingAfterMiss();
         txtOrder->setText(finder->ItemName);
         ItemCode = finder->ItemCode;
         setBoxTag(txtOrder, ItemCode);
@@ -946,6 +955,26 @@ void frmOrder::txtOrder_Validate(bool& cancel)
         if (cmbBillAttr->currentIndex() == BillingNormal)
             LoadItemCharges();
     });
+}
+
+void frmOrder::billNothingForMiss()
+{
+    // The billing before the first of several misses is the one to go back to.
+    if (!billingBeforeMiss_)
+        billingBeforeMiss_ = cmbBillAttr->currentIndex();
+    Filling quiet(filling_);
+    cmbBillAttr->setCurrentIndex(BillingNone);
+}
+
+void frmOrder::restoreBillingAfterMiss()
+{
+    // The item chosen after a miss is billed as it is when chosen first: a
+    // mistyped name must not cost the order its charge.
+    if (!billingBeforeMiss_)
+        return;
+    const int billing = *std::exchange(billingBeforeMiss_, std::nullopt);
+    Filling quiet(filling_);
+    cmbBillAttr->setCurrentIndex(billing);
 }
 
 void frmOrder::LoadItemCharges()

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class ChargeEntryGrid;
 class FlexGrid;
@@ -210,6 +211,10 @@ private:
     // billing follow its answer. False after a refusal (shown).
     bool dispense(DispensePath path, double amount, double* quantity = nullptr);
     void showLinesAndBilling(const OrderDraft& d);
+    // A name that finds no item leaves the order 不计价 until an item is
+    // chosen, which brings back the billing the order had before the miss.
+    void billNothingForMiss();
+    void restoreBillingAfterMiss();
 
     QString oldText_;
     QString oldEnterDoctor_;
@@ -219,5 +224,7 @@ private:
     QString drugCode_;
     QString drugSpec_;
     int filling_ = 0;              // > 0 while code writes the controls
+    // The billing a lookup's miss replaced with 不计价, while it stands.
+    std::optional<int> billingBeforeMiss_;
     ValidateGuard* guard_ = nullptr;
 };
