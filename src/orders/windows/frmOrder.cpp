@@ -42,6 +42,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -469,6 +470,7 @@ void frmOrder::SetAddMode()
         Filling quiet(filling_);
         cmbBillAttr->setCurrentIndex(BillingNormal);
     }
+    noteEntryBegun();
     chkSubOrder->setFocus(Qt::OtherFocusReason);
 }
 
@@ -488,6 +490,7 @@ void frmOrder::SetEditMode()
         isActive = wasActive;
     }
     applyStates(states);
+    noteEntryBegun();
 }
 
 void frmOrder::SetDisplayMode()
@@ -540,6 +543,43 @@ void frmOrder::showOrder(const OrderDraft& order, const Header& header, const QS
     txtSex->setText(header.sex);
     txtDiagonis->setText(header.diagnosis);
     txtDoctor->setText(header.doctor);
+    noteEntryBegun();
+}
+
+// ---- leaving ----------------------------------------------------------------
+
+void frmOrder::noteEntryBegun()
+{
+    begunWith_ = draft();
+}
+
+bool frmOrder::mayDiscardEntry()
+{
+    // Only an entry open for typing can hold work the store does not have.
+    if (showMode != ModeAdd && showMode != ModeEdit)
+        return true;
+    if (sameEntry(draft(), begunWith_))
+        return true;
+    // No is the default: Enter pressed by habit keeps the work.
+    return MsgBox(QStringLiteral("医嘱尚未保存，确实要放弃所做的修改吗？"), vbYesNo | vbQuestion | vbDefaultButton2,
+                  gMsgTitle) == vbYes;
+}
+
+void frmOrder::reject()
+{
+    // Esc and the close box come here.
+    if (mayDiscardEntry())
+        QDialog::reject();
+}
+
+void frmOrder::showEvent(QShowEvent* event)
+{
+    // The opener fills the header and the start time after the mode; what
+    // the nurse first sees is what she may leave without a question. A
+    // window brought back from the task bar keeps what was begun.
+    if (!event->spontaneous())
+        noteEntryBegun();
+    QDialog::showEvent(event);
 }
 
 // ---- buttons ----------------------------------------------------------------
@@ -604,6 +644,8 @@ void frmOrder::cbPrev_Click()
 
 void frmOrder::cbExit_Click()
 {
+    if (!mayDiscardEntry())
+        return;
     hide();
     QCoreApplication::processEvents();
     done(QDialog::Rejected);
