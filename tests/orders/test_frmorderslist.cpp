@@ -335,6 +335,9 @@ TEST_F(OrdersListTest, IdLoadRefusesAnotherPatientInTheBed)
     // P0002's record names bed 01 of her ward, where P0001 lies.
     store->execute(QStringLiteral("update inpadm.pats_in_hospital set bed_no = '01', ward_code = '0399'"
                                   " where patient_id = 'P0002'"));
+    loadBed(QStringLiteral("03"));
+    ASSERT_GT(grid()->Rows(), 1);
+    ui.clear();
     loadId(Demo::PatientInsured);
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_TRUE(ui.lastText().contains(Demo::PatientInsured)) << ui.lastText().toStdString();
@@ -342,6 +345,9 @@ TEST_F(OrdersListTest, IdLoadRefusesAnotherPatientInTheBed)
     EXPECT_NE(gLaunch.PatientId, Demo::PatientAllOrders);
     EXPECT_FALSE(list->cbNew->isEnabled());
     EXPECT_FALSE(list->CmdPrint->isEnabled());
+    // Nothing of bed 03's patient stays under the header asked for.
+    EXPECT_EQ(grid()->Rows(), 1);
+    EXPECT_TRUE(money(0).isEmpty()) << money(0).toStdString();
 }
 
 // A lookup that fails after a patient was loaded leaves the list holding no

@@ -489,8 +489,8 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<L
             MsgBox(QStringLiteral("床号%1上不是病人%2，未载入该病人").arg(Trim(mskBedNo->text()), expected->patientId),
                    vbExclamation | vbOKOnly, gMsgTitle);
             forgetPatient();
+            clearPatientView();
             mLastBedNo.clear();
-            CmdPrint->setEnabled(false);
             return;
         }
         EnableEditButtons(true);
@@ -563,9 +563,13 @@ void frmOrdersList::dropPatient()
 {
     forgetPatient();
     clearHeader();
-    // His orders, his money and its state go too, as a list that never
-    // loaded anyone shows them: an empty header above them would pass them
-    // off as the next patient's.
+    clearPatientView();
+}
+
+void frmOrdersList::clearPatientView()
+{
+    // As a list that never loaded anyone shows them: left under another
+    // header, they would pass for that patient's.
     grdOrderList->setRows(1);
     vsPatMoney->setRows(1);
     InitMoneyGrid();

@@ -168,6 +168,8 @@ private:
     // A lookup that failed or found an empty bed: no patient, and nothing of
     // the last one shown.
     void dropPatient();
+    // The last patient's orders, money panel, money state and print button.
+    void clearPatientView();
     void checkDischarge();
     void Form_Load();
     void LoadWardDepts();
