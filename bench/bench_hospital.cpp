@@ -270,8 +270,8 @@ QString middlePatient()
 }
 
 // The order list loading the bed of the patient with a long stay's orders:
-// the bed lookup with its header, discharge check and money panel, and the
-// grid of all his orders that the load lists under 全部/全部.
+// the bed lookup with its header, discharge check and money panel, then the
+// grid of all his orders as the type option 全部 lists them.
 void BM_OrderListBed(benchmark::State& state)
 {
     const QString patient = middlePatient();
@@ -291,6 +291,7 @@ void BM_OrderListBed(benchmark::State& state)
         list.mskBedNo->setText(bed);
         bool cancel = false;
         list.mskBedNo_Validate(cancel);
+        list.LoadOrders(2);
         return qint64(list.grdOrderList->Rows() - 1);
     });
 }
