@@ -27,11 +27,17 @@ QList<QWidget*> shownWindows()
     return windows;
 }
 
+// A shown window's own name stands for its close box, so that a scripted run
+// can close a window as the window manager does.
 void clickNamed(const QString& name)
 {
-    for (QWidget* window : shownWindows())
-        if (auto* b = window->findChild<QAbstractButton*>(name.trimmed()))
+    const QString wanted = name.trimmed();
+    for (QWidget* window : shownWindows()) {
+        if (window->objectName() == wanted)
+            window->close();
+        else if (auto* b = window->findChild<QAbstractButton*>(wanted))
             b->click();
+    }
 }
 
 template <class Control>

@@ -31,6 +31,16 @@ QString OrderDraft::billingText() const
     return ::billingText(billingIndex);
 }
 
+bool sameEntry(const OrderDraft& a, const OrderDraft& b)
+{
+    // The patient comes with the opening, not from the nurse's typing.
+    OrderDraft other = b;
+    other.patientId = a.patientId;
+    other.visitId = a.visitId;
+    other.chargeType = a.chargeType;
+    return a == other;
+}
+
 QString timeBoxText(const QDateTime& time)
 {
     return time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));

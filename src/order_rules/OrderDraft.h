@@ -57,6 +57,7 @@ struct ChargeLine {
     const QString& operator[](int column) const { return cells[column]; }
     bool priceEditable() const { return cells[CostPriceEditable] == QLatin1String("1"); }
     bool isRouteLine() const;
+    friend bool operator==(const ChargeLine&, const ChargeLine&) = default;
 };
 
 // The interval of a frequency: executions per interval, its length and unit
@@ -66,6 +67,7 @@ struct FrequencyValues {
     qint32 counter = 0;
     qint32 interval = 0;
     QString intervalUnit;
+    friend bool operator==(const FrequencyValues&, const FrequencyValues&) = default;
 };
 
 struct OrderDraft {
@@ -111,7 +113,13 @@ struct OrderDraft {
     QString typeText() const;
     QString billingText() const;
     bool hasLines() const { return !lines.empty(); }
+    friend bool operator==(const OrderDraft&, const OrderDraft&) = default;
 };
+
+// The same order as the nurse enters it: every field and charge line alike,
+// whichever patient the editor was opened for. An editor asks before it
+// throws away an entry that is no longer the one it began with.
+bool sameEntry(const OrderDraft& a, const OrderDraft& b);
 
 // What a new entry starts from: the order fields emptied as a new order
 // needs them, the start time now, the nurse the current user. Class, type,

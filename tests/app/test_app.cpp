@@ -318,11 +318,11 @@ TEST_F(NuvarelProcess, KnownTitleWithoutItsWindowWritesOneLogLine)
 }
 
 // The order list, opened by each of its titles on the demo store, loads the
-// patient and lists his orders once the type option is chosen.
+// patient and lists his orders under the filters it shows (全部/全部), with
+// nothing clicked.
 TEST_F(NuvarelProcess, SinglePatientOrdersTitleListsThePatientsOrders)
 {
-    const QStringList shown =
-        shownWindow({QStringLiteral("0301,单病人医嘱,周敏,P0001,1,")}, QStringLiteral("optTypeAll"));
+    const QStringList shown = shownWindow({QStringLiteral("0301,单病人医嘱,周敏,P0001,1,")}, QString());
     EXPECT_TRUE(shown.contains(QStringLiteral("window: 单病人医嘱"))) << errors.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("txtName=王建华"))) << errors.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("mskBedNo=01"))) << errors.toStdString();
@@ -349,6 +349,38 @@ TEST_F(NuvarelProcess, AddOnTheOrderListOpensTheOrderEditorForTheListsPatient)
     EXPECT_TRUE(boxes.contains(QStringLiteral("txtEnterDoctor=周敏"))) << errors.toStdString();
     EXPECT_TRUE(boxes.contains(QStringLiteral("txtOrder="))) << errors.toStdString();
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
+// The main program starts a process per task: one that outlived its window
+// would stay forever, and the next task's would pile up beside it. Every way
+// of closing the order list, the task's only window, ends the process.
+TEST_F(NuvarelProcess, ClosingTheOrderListEndsTheProgram)
+{
+    struct Way {
+        const char* name;
+        const char* clicks;
+    } ways[] = {
+        {"[X]退出", "cbExit"},
+        {"the close box", "frmOrdersList"},
+    };
+    // The store is built once, ahead of the timed runs.
+    ASSERT_EQ(run({QStringLiteral("0301,没有这个功能,")}), 0) << errors.toStdString();
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        extraEnvironment = {{QStringLiteral("NUVAREL_UNATTENDED_CLICK"), QString::fromUtf8(way.clicks)}};
+        start({QStringLiteral("0301,单病人医嘱,周敏,P0001,1,")});
+        const bool ended = process.waitForFinished(20000);
+        errors = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(ended) << errors.toStdString();
+        if (!ended) {
+            process.kill();
+            process.waitForFinished(5000);
+            continue;
+        }
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
+        EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+    }
 }
 
 TEST_F(NuvarelProcess, WardOrdersTitleLoadsTheBedsPatient)

@@ -190,6 +190,7 @@ TEST_F(OrderEditorTest, LoadsItsListsAndWalksTheFieldsInTabOrder)
     QTest::keyClick(e.txtOthers, Qt::Key_F, Qt::ControlModifier);
     QWidget* focused = QApplication::focusWidget();
     EXPECT_TRUE(focused == e.grdOrderCosts || e.grdOrderCosts->isAncestorOf(focused));
+    ui.queueAnswer(vbYes);
     e.cbExit_Click();
     EXPECT_FALSE(e.isVisible());
     EXPECT_EQ(e.result(), QDialog::Rejected);
@@ -535,6 +536,98 @@ TEST_F(OrderEditorTest, DoctorAndDepartmentLookedUpByInputCode)
 
 // ---- the item and its charge lines ----------------------------------------
 
+// ---- closing ------------------------------------------------------------------
+
+// The three ways out of the editor, as the nurse takes them.
+struct CloseWay {
+    const char* name;
+    std::function<void(frmOrder&)> close;
+};
+const CloseWay closeWays[] = {
+    {"Esc",
+     [](frmOrder& e) {
+         e.txtOthers->setFocus();
+         pressKey(e.txtOthers, Qt::Key_Escape);
+     }},
+    {"退出", [](frmOrder& e) { e.cbExit->click(); }},
+    {"the close box", [](frmOrder& e) { e.close(); }},
+};
+
+// Typed work is not thrown away unasked: each way out of an editor whose
+// order differs from the one it began with asks first; No keeps the editor
+// open with what was typed, Yes closes it.
+TEST_F(OrderEditorTest, ClosingAChangedOrderAsksFirst)
+{
+    showPatient(QStringLiteral("01"));
+    for (const CloseWay& way : closeWays) {
+        SCOPED_TRACE(way.name);
+        frmOrder& e = openNew();
+        e.show();
+        QApplication::setActiveWindow(&e);
+        typeNursingOrder(e);
+        ui.clear();
+        ui.queueAnswer(vbNo);
+        way.close(e);
+        EXPECT_TRUE(e.isVisible());
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].text, u8("医嘱尚未保存，确实要放弃所做的修改吗？"));
+        EXPECT_EQ(ui.shown[0].buttons, vbYesNo);
+        EXPECT_EQ(ui.shown[0].icon, vbQuestion);
+        // Enter on the question keeps the work.
+        EXPECT_EQ(ui.shown[0].defaultButton, vbDefaultButton2);
+        EXPECT_EQ(e.txtOrder->text(), u8("一级护理"));
+        EXPECT_EQ(e.grdOrderCosts->Rows(), 2);
+        EXPECT_EQ(e.showMode, u8("新增"));
+
+        ui.queueAnswer(vbYes);
+        way.close(e);
+        EXPECT_FALSE(e.isVisible());
+        EXPECT_EQ(e.result(), QDialog::Rejected);
+        EXPECT_EQ(ui.shown.size(), 2u);
+    }
+}
+
+// An editor that holds what it began with closes at once, whichever way.
+TEST_F(OrderEditorTest, ClosingAnUnchangedOrderAsksNothing)
+{
+    showPatient(QStringLiteral("01"));
+    const int row = firstRow([&](int r) { return cell(r, ColStatus) == "1" && cell(r, ColSubNo) == "1"; });
+    ASSERT_GT(row, 0);
+    struct State {
+        const char* name;
+        std::function<frmOrder&()> open;
+    } states[] = {
+        {"a new order, nothing typed", [&]() -> frmOrder& { return openNew(); }},
+        {"browsing", [&]() -> frmOrder& { return openAt(row); }},
+        {"a change begun, nothing changed",
+         [&]() -> frmOrder& {
+             frmOrder& e = openAt(row);
+             e.cbEdit_Click();
+             return e;
+         }},
+        // What is stored is no longer at risk.
+        {"a new order just saved",
+         [&]() -> frmOrder& {
+             frmOrder& e = openNew();
+             typeNursingOrder(e);
+             e.cbSave_Click();
+             return e;
+         }},
+    };
+    for (const State& state : states) {
+        for (const CloseWay& way : closeWays) {
+            SCOPED_TRACE(testing::Message() << state.name << ", " << way.name);
+            frmOrder& e = state.open();
+            e.show();
+            QApplication::setActiveWindow(&e);
+            ui.clear();
+            way.close(e);
+            EXPECT_FALSE(e.isVisible());
+            EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        }
+    }
+}
+
 class OrderEditorItems : public OrderEditorTest
 {
 protected:
@@ -640,6 +733,67 @@ TEST_F(OrderEditorItems, ClinicItemsTheirDepartmentAndLinkedLines)
         EXPECT_EQ(column(e, CostItemCode), c.lineCodes);
     }
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+// A name that finds nothing leaves the order 不计价; the item then chosen
+// brings back the billing it gets when chosen first, with its charge lines,
+// and a drug order is stored billed.
+TEST_F(OrderEditorItems, ItemChosenAfterAMistypedNameIsBilledAsIfChosenFirst)
+{
+    struct Case {
+        const char* cls;
+        const char* mistyped;
+        const char* typed;
+        bool drug;
+        QStringList lineCodes;
+    } cases[] = {
+        {"药品", "QQQXZ", "TBQSN", true, {Demo::DrugAntibacterial}},
+        // A free-text class takes the miss as a text order.
+        {"处置", "静脉输液错", "JMSY", false, {"E0001", "E0007"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        frmOrder& e = openNew();
+        choose(e.CmbClass, c.cls);
+        e.cmbType->setCurrentIndex(OrderTemporary);
+        EXPECT_TRUE(typeItem(e, c.mistyped));
+        ASSERT_EQ(e.cmbBillAttr->currentIndex(), BillingNone);
+        if (c.drug)
+            pickDrug("Y0002", "1g", "支", "头孢曲松钠", 1, "g");
+        ASSERT_TRUE(typeItem(e, c.typed));
+        EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNormal);
+        EXPECT_EQ(column(e, CostItemCode), c.lineCodes);
+        if (!c.drug)
+            continue;
+        ASSERT_TRUE(typeDose(e, "1"));
+        choose(e.cmbAdministration, "口服");
+        ui.clear();
+        e.cbSave_Click();
+        ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        Recordset stored = store->execute(QStringLiteral("select billing_attr from ordadm.dbo.orders"
+                                                         " where patient_id = ? and order_no = ? and order_sub_no = ?"),
+                                          {list->patientId(), e.Orderno, e.OrderSubNo});
+        ASSERT_FALSE(stored.Eof());
+        EXPECT_EQ(stored["billing_attr"].toInt(), 1);  // 正常计价
+        EXPECT_EQ(scalar("select count(*) from ordadm.dbo.order_costs where patient_id = ? and order_no = ?",
+                         {list->patientId(), e.Orderno})
+                      .toInt(),
+                  c.lineCodes.size());
+    }
+}
+
+// A nurse's own 不计价 is hers: only the one a miss set goes with the miss.
+TEST_F(OrderEditorItems, BillingChosenByHandAfterAMissStays)
+{
+    frmOrder& e = openNew();
+    choose(e.CmbClass, "处置");
+    EXPECT_TRUE(typeItem(e, "静脉输液错"));
+    ASSERT_EQ(e.cmbBillAttr->currentIndex(), BillingNone);
+    e.cmbBillAttr->setCurrentIndex(BillingNormal);
+    e.cmbBillAttr->setCurrentIndex(BillingNone);
+    ASSERT_TRUE(typeItem(e, "JMSY"));
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNone);
+    EXPECT_EQ(e.grdOrderCosts->Rows(), 1);
 }
 
 TEST_F(OrderEditorItems, DrugDoseFrequencyAndRouteSetTheLines)
@@ -1223,9 +1377,14 @@ TEST_F(OpenedFromTheList, ClosedWithoutSavingStoresNothingAndStillShowsTheMoney)
     const int rowsBefore = grid()->Rows();
     const qint64 before = storedOrders();
     list->vsPatMoney->setTextMatrix(1, 12, QStringLiteral("stale"));
-    ShownModally<frmOrder> shown([&](frmOrder* e) { typeNursingOrder(*e); });
+    ShownModally<frmOrder> shown([&](frmOrder* e) {
+        typeNursingOrder(*e);
+        ui.queueAnswer(vbYes);
+        e->cbExit->click();
+    });
     list->cbNew->click();
     ASSERT_TRUE(shown.shown);
+    EXPECT_EQ(ui.texts(), QStringList{u8("医嘱尚未保存，确实要放弃所做的修改吗？")});
     EXPECT_EQ(storedOrders(), before);
     EXPECT_EQ(grid()->Rows(), rowsBefore);
     EXPECT_NE(list->vsPatMoney->TextMatrix(1, 12), QStringLiteral("stale"));

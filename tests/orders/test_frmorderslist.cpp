@@ -141,8 +141,7 @@ TEST_F(OrdersListTest, BedLoadFillsHeaderMoneyAndGlobals)
     EXPECT_TRUE(list->isActive);
     EXPECT_TRUE(list->CmdPrint->isEnabled());
     EXPECT_TRUE(list->cbNew->isEnabled());
-    // The list waits for a filter.
-    EXPECT_EQ(grid()->Rows(), 1);
+    EXPECT_EQ(grid()->Rows() - 1, orders(Demo::PatientAllOrders));
     // Money panel: the remainder is the valid money less the three forecasts.
     auto cur = [&](int col) { return Currency::fromString(money(col).remove(QLatin1Char(','))); };
     EXPECT_EQ(cur(12), cur(4) - cur(6) - cur(8) - cur(10));
@@ -216,11 +215,7 @@ TEST_F(OrdersListTest, ALoadSendsNoStatementTwice)
         std::function<void()> load;
     };
     const Case cases[] = {
-        {"by bed, the list's first load", [] {},
-         [this] {
-             loadBed(QStringLiteral("01"));
-             list->LoadOrders(2);
-         }},
+        {"by bed, the list's first load", [] {}, [this] { loadBed(QStringLiteral("01")); }},
         // The options go back to 全部, each listing as its click does.
         {"by bed, after other filters were chosen",
          [this] {
@@ -229,11 +224,7 @@ TEST_F(OrdersListTest, ALoadSendsNoStatementTwice)
              list->optStatusNew->click();
          },
          [this] { loadBed(QStringLiteral("01")); }},
-        {"by patient id", [] {},
-         [this] {
-             loadId(Demo::PatientAllOrders);
-             list->LoadOrders(2);
-         }},
+        {"by patient id", [] {}, [this] { loadId(Demo::PatientAllOrders); }},
     };
     auto trace = [](unsigned type, void* context, void* statement, void* text) -> int {
         // A trigger's statements come as comments naming the trigger.
@@ -279,20 +270,34 @@ TEST_F(OrdersListTest, DischargedPatientKeepsOnlyTheStopsAndTheSingleVerify)
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
 }
 
-TEST_F(OrdersListTest, EmptyBedClearsTheHeaderAndKeepsTheList)
+// Nothing of the patient before stays on screen under the empty header: his
+// orders, his money and its state go with him, as a list that never loaded
+// anyone shows them.
+TEST_F(OrdersListTest, EmptyBedClearsEverythingOfTheLastPatient)
 {
-    loadBed(QStringLiteral("01"));
+    frmOrdersList fresh;
+    // Bed 06's patient owes money: red amounts and the stop colour.
+    loadBed(QStringLiteral("06"));
     list->optTypePermanent->click();
-    const int rows = grid()->Rows();
-    ASSERT_GT(rows, 1);
+    ASSERT_GT(grid()->Rows(), 1);
+    ASSERT_NE(list->moneyStateColor(), fresh.moneyStateColor());
     ui.clear();
     EXPECT_TRUE(loadBed(Demo::EmptyBed));
     EXPECT_TRUE(oneCriticalBox(ui, QString(), u8("空床,请重新输入床号")));
     EXPECT_TRUE(list->patientId().isEmpty());
     EXPECT_EQ(list->visitId(), 0);
-    for (QLineEdit* box : {list->txtName, list->txtPatientId, list->txtChargeType, list->txtbah})
-        EXPECT_TRUE(box->text().isEmpty());
-    EXPECT_EQ(grid()->Rows(), rows);
+    for (QLineEdit* box : {list->txtName, list->txtSex, list->txtAge, list->txtPatientId, list->txtDiagonis,
+                           list->txtDoctor, list->txtChargeType, list->txtbah})
+        EXPECT_TRUE(box->text().isEmpty()) << box->objectName().toStdString();
+    EXPECT_EQ(grid()->Rows(), 1);
+    for (int c = 0; c < fresh.vsPatMoney->Cols(); ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(money(c), fresh.vsPatMoney->TextMatrix(1, c));
+        EXPECT_EQ(list->vsPatMoney->Cell(flexcpForeColor, 1, c).value<QColor>(),
+                  fresh.vsPatMoney->Cell(flexcpForeColor, 1, c).value<QColor>());
+    }
+    EXPECT_EQ(list->moneyStateColor(), fresh.moneyStateColor());
+    EXPECT_FALSE(list->CmdPrint->isEnabled());
     EXPECT_FALSE(list->cbNew->isEnabled());
     EXPECT_FALSE(list->cbStop->isEnabled());
     EXPECT_TRUE(list->isActive);
@@ -337,6 +342,9 @@ TEST_F(OrdersListTest, IdLoadRefusesAnotherPatientInTheBed)
     // P0002's record names bed 01 of her ward, where P0001 lies.
     store->execute(QStringLiteral("update inpadm.pats_in_hospital set bed_no = '01', ward_code = '0399'"
                                   " where patient_id = 'P0002'"));
+    loadBed(QStringLiteral("03"));
+    ASSERT_GT(grid()->Rows(), 1);
+    ui.clear();
     loadId(Demo::PatientInsured);
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_TRUE(ui.lastText().contains(Demo::PatientInsured)) << ui.lastText().toStdString();
@@ -344,6 +352,9 @@ TEST_F(OrdersListTest, IdLoadRefusesAnotherPatientInTheBed)
     EXPECT_NE(gLaunch.PatientId, Demo::PatientAllOrders);
     EXPECT_FALSE(list->cbNew->isEnabled());
     EXPECT_FALSE(list->CmdPrint->isEnabled());
+    // Nothing of bed 03's patient stays under the header asked for.
+    EXPECT_EQ(grid()->Rows(), 1);
+    EXPECT_TRUE(money(0).isEmpty()) << money(0).toStdString();
 }
 
 // A lookup that fails after a patient was loaded leaves the list holding no
@@ -414,6 +425,57 @@ TEST_F(OrdersListTest, FiltersListTheirOrders)
     const int today = grid()->Rows();
     list->optStatusNew->click();
     EXPECT_EQ(grid()->Rows(), today);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+// A load lists the patient's orders under the filters the window shows
+// then: the type and status go back to 全部, the class stays as chosen.
+TEST_F(OrdersListTest, ALoadListsThePatientsOrdersUnderTheFiltersShown)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        std::function<void()> load;
+        QString patient;
+        QString where;
+    };
+    const Case cases[] = {
+        {"the first load, by bed", [] {}, [this] { loadBed(QStringLiteral("01")); }, Demo::PatientAllOrders,
+         QString()},
+        {"by bed, after other filters",
+         [this] {
+             loadBed(QStringLiteral("01"));
+             list->optTempoary->click();
+             list->optStatusStop->click();
+         },
+         [this] { loadBed(QStringLiteral("03")); }, Demo::PatientYoung, QString()},
+        {"by bed, a class chosen",
+         [this] {
+             list->CmbClass->setCurrentIndex(list->CmbClass->findText(u8("化验")));
+             emit list->CmbClass->activated(list->CmbClass->currentIndex());
+         },
+         [this] { loadBed(QStringLiteral("01")); }, Demo::PatientAllOrders, u8(" and order_class = '化验'")},
+        {"by id, after another patient",
+         [this] {
+             loadBed(QStringLiteral("01"));
+             list->OptToday->click();
+         },
+         [this] { loadId(Demo::PatientYoung); }, Demo::PatientYoung, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        list = firstDepartmentOrdersList();
+        c.before();
+        c.load();
+        ASSERT_EQ(list->patientId(), c.patient);
+        EXPECT_TRUE(list->optTypeAll->isChecked());
+        EXPECT_TRUE(list->optStatusAll->isChecked());
+        const qint64 expected = orders(c.patient, c.where);
+        ASSERT_GT(expected, 0);
+        EXPECT_EQ(grid()->Rows() - 1, expected);
+        for (int r = 1; r < grid()->Rows(); ++r)
+            EXPECT_FALSE(grid()->TextMatrix(r, ColText).isEmpty()) << r;
+    }
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
@@ -62,6 +63,10 @@ private:
             }
             if (dialog && dialog->isVisible())
                 dialog->reject();
+            // One that asks before it lets the nurse go, and was told to
+            // stay, is closed past its question.
+            if (dialog && dialog->isVisible())
+                dialog->done(QDialog::Rejected);
             return;
         }
     }

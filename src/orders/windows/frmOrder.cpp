@@ -42,7 +42,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -260,6 +263,11 @@ void frmOrder::buildControls()
     onSelect(cmbType, &frmOrder::cmbType_Click);
     onSelect(cmbAdministration, &frmOrder::cmbAdministration_Click);
     onSelect(cmbFrequency, &frmOrder::cmbFrequency_Click);
+    // A billing the nurse chooses herself is hers, whatever a miss set.
+    connect(cmbBillAttr, &QComboBox::currentIndexChanged, this, [this] {
+        if (filling_ == 0)
+            billingBeforeMiss_.reset();
+    });
 
     costEntry = new ChargeEntryGrid(grdOrderCosts, costEntryOptions(), costEntryOwner());
 
@@ -463,6 +471,7 @@ void frmOrder::SetAddMode()
         Filling quiet(filling_);
         cmbBillAttr->setCurrentIndex(BillingNormal);
     }
+    noteEntryBegun();
     chkSubOrder->setFocus(Qt::OtherFocusReason);
 }
 
@@ -482,6 +491,7 @@ void frmOrder::SetEditMode()
         isActive = wasActive;
     }
     applyStates(states);
+    noteEntryBegun();
 }
 
 void frmOrder::SetDisplayMode()
@@ -494,6 +504,7 @@ void frmOrder::SetDisplayMode()
 void frmOrder::ClearOrderFields()
 {
     isActive = false;
+    billingBeforeMiss_.reset();
     OrderDraft d = draft();
     clearOrderFields(d, QDateTime::currentDateTime(), gUser.UserName);
     showDraft(d);
@@ -504,6 +515,7 @@ void frmOrder::ClearOrderFields()
 void frmOrder::loadOrder(const OrderDraft& order)
 {
     isActive = false;
+    billingBeforeMiss_.reset();
     showDraft(order);
     PatientID = order.patientId;
     VisitID = order.visitId;
@@ -532,6 +544,43 @@ void frmOrder::showOrder(const OrderDraft& order, const Header& header, const QS
     txtSex->setText(header.sex);
     txtDiagonis->setText(header.diagnosis);
     txtDoctor->setText(header.doctor);
+    noteEntryBegun();
+}
+
+// ---- leaving ----------------------------------------------------------------
+
+void frmOrder::noteEntryBegun()
+{
+    begunWith_ = draft();
+}
+
+bool frmOrder::mayDiscardEntry()
+{
+    // Only an entry open for typing can hold work the store does not have.
+    if (showMode != ModeAdd && showMode != ModeEdit)
+        return true;
+    if (sameEntry(draft(), begunWith_))
+        return true;
+    // No is the default: Enter pressed by habit keeps the work.
+    return MsgBox(QStringLiteral("医嘱尚未保存，确实要放弃所做的修改吗？"), vbYesNo | vbQuestion | vbDefaultButton2,
+                  gMsgTitle) == vbYes;
+}
+
+void frmOrder::reject()
+{
+    // Esc and the close box come here.
+    if (mayDiscardEntry())
+        QDialog::reject();
+}
+
+void frmOrder::showEvent(QShowEvent* event)
+{
+    // The opener fills the header and the start time after the mode; what
+    // the nurse first sees is what she may leave without a question. A
+    // window brought back from the task bar keeps what was begun.
+    if (!event->spontaneous())
+        noteEntryBegun();
+    QDialog::showEvent(event);
 }
 
 // ---- buttons ----------------------------------------------------------------
@@ -596,6 +645,8 @@ void frmOrder::cbPrev_Click()
 
 void frmOrder::cbExit_Click()
 {
+    if (!mayDiscardEntry())
+        return;
     hide();
     QCoreApplication::processEvents();
     done(QDialog::Rejected);
@@ -897,10 +948,10 @@ void frmOrder::txtOrder_Validate(bool& cancel)
                 return;
             }
             if (GetPhamStockByPym(t, gPhamItem, QVariant(gSysParam.WestCode))) {
-                Filling quiet(filling_);
-                cmbBillAttr->setCurrentIndex(BillingNone);
+                billNothingForMiss();
                 return;
             }
+            restoreBillingAfterMiss();
             txtOrder->setText(gPhamItem.phamName);
             LabMediCareClass->setText(gPhamItem.Package + QLatin1Char('(') + gPhamItem.medicare_class + QLatin1Char(')'));
             cmbDosageUnit->setText(gPhamItem.DoseUnit);
@@ -925,8 +976,7 @@ void frmOrder::txtOrder_Validate(bool& cancel)
                 setBoxTag(txtPerformBy, Trim(gPatDeptCode));
                 txtPerformBy->setEnabled(true);
                 showLines({});
-                Filling quiet(filling_);
-                cmbBillAttr->setCurrentIndex(BillingNone);
+                billNothingForMiss();
                 oldText_ = txtOrder->text();
                 return;
             }
@@ -935,6 +985,7 @@ void frmOrder::txtOrder_Validate(bool& cancel)
             cancel = true;
             return;
         }
+        restoreBillingAfterMiss();
         txtOrder->setText(finder->ItemName);
         ItemCode = finder->ItemCode;
         setBoxTag(txtOrder, ItemCode);
@@ -956,6 +1007,26 @@ void frmOrder::txtOrder_Validate(bool& cancel)
         if (cmbBillAttr->currentIndex() == BillingNormal)
             LoadItemCharges();
     });
+}
+
+void frmOrder::billNothingForMiss()
+{
+    // The billing before the first of several misses is the one to go back to.
+    if (!billingBeforeMiss_)
+        billingBeforeMiss_ = cmbBillAttr->currentIndex();
+    Filling quiet(filling_);
+    cmbBillAttr->setCurrentIndex(BillingNone);
+}
+
+void frmOrder::restoreBillingAfterMiss()
+{
+    // The item chosen after a miss is billed as it is when chosen first: a
+    // mistyped name must not cost the order its charge.
+    if (!billingBeforeMiss_)
+        return;
+    const int billing = *std::exchange(billingBeforeMiss_, std::nullopt);
+    Filling quiet(filling_);
+    cmbBillAttr->setCurrentIndex(billing);
 }
 
 void frmOrder::LoadItemCharges()

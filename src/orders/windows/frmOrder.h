@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class ChargeEntryGrid;
 class FlexGrid;
@@ -170,8 +171,13 @@ public:
     void txtPerformBy_GotFocus();
     void txtPerformBy_Validate(bool& cancel);
 
+    // Esc and the close box: as 退出, they ask before a changed entry is
+    // thrown away.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Fills every field from a stored order (class first); a field the order
@@ -210,6 +216,14 @@ private:
     // billing follow its answer. False after a refusal (shown).
     bool dispense(DispensePath path, double amount, double* quantity = nullptr);
     void showLinesAndBilling(const OrderDraft& d);
+    // The entry as it began (a new order's, or the order loaded); leaving an
+    // entry that differs from it asks first.
+    void noteEntryBegun();
+    bool mayDiscardEntry();
+    // A name that finds no item leaves the order 不计价 until an item is
+    // chosen, which brings back the billing the order had before the miss.
+    void billNothingForMiss();
+    void restoreBillingAfterMiss();
 
     QString oldText_;
     QString oldEnterDoctor_;
@@ -219,5 +233,8 @@ private:
     QString drugCode_;
     QString drugSpec_;
     int filling_ = 0;              // > 0 while code writes the controls
+    OrderDraft begunWith_;
+    // The billing a lookup's miss replaced with 不计价, while it stands.
+    std::optional<int> billingBeforeMiss_;
     ValidateGuard* guard_ = nullptr;
 };

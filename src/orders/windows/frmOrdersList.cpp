@@ -31,7 +31,6 @@
 #include "servers/SQLExcute.h"
 #include "servers/TarvelloDicts.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
@@ -298,6 +297,7 @@ void frmOrdersList::Form_Load()
     skipOnError([this] { InitMoneyGrid(); });
     skipOnError([this] { loadOrderClasses(); });
     mGridBackColor = grdOrderList->palette().color(QPalette::Base);
+    mFrameBackColor = frameButton->palette().color(QPalette::Window);
     mMarkColor = QColor(255, 255, 128);
     skipOnError([this] { lookUpOperator(); });
 }
@@ -493,18 +493,16 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<L
             MsgBox(QStringLiteral("床号%1上不是病人%2，未载入该病人").arg(Trim(mskBedNo->text()), expected->patientId),
                    vbExclamation | vbOKOnly, gMsgTitle);
             forgetPatient();
+            clearPatientView();
             mLastBedNo.clear();
-            CmdPrint->setEnabled(false);
             return;
         }
         EnableEditButtons(true);
         if (!found) {
             MsgBox(QStringLiteral("空床,请重新输入床号"), vbCritical | vbOKOnly, gMsgTitle);
-            mPatient = LoadedPatient{};
-            clearHeader();
+            dropPatient();
             cancel = true;
             wait.reset();
-            EnableEditButtons(false);
             return;
         }
         mPatient = std::move(*found);
@@ -513,15 +511,10 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<L
         gLaunch.VisitId = QString::number(mPatient.visitId);
         showPatient();
 
-        // Selecting the options queries only once a patient was loaded before.
-        if (!optTypeAll->isChecked()) {
-            optTypeAll->setChecked(true);
-            LoadOrders(2);
-        }
-        if (!optStatusAll->isChecked()) {
-            optStatusAll->setChecked(true);
-            statusOptionClicked();
-        }
+        // Each patient starts at every type and status; his orders are
+        // listed once, below, under these and the class chosen.
+        optTypeAll->setChecked(true);
+        optStatusAll->setChecked(true);
         isActive = true;
         gDischargeFlag = QStringLiteral("未下");
 
@@ -534,7 +527,9 @@ void frmOrdersList::loadBedPatient(const QString& ownWard, const std::optional<L
         CmdPrint->setEnabled(true);
         showMoneyState(
             moneyState(gSysParam, balance ? *balance : Money_stop(mPatient.patientId, mPatient.visitId)));
-        grdOrderList->setRows(1);
+        // An empty grid under 全部/全部 would tell the nurse the patient has
+        // no orders.
+        reloadBySelectedType();
     } catch (...) {
         wait.reset();
         ShowError(currentError());
@@ -572,6 +567,20 @@ void frmOrdersList::dropPatient()
 {
     forgetPatient();
     clearHeader();
+    clearPatientView();
+}
+
+void frmOrdersList::clearPatientView()
+{
+    // As a list that never loaded anyone shows them: left under another
+    // header, they would pass for that patient's.
+    grdOrderList->setRows(1);
+    vsPatMoney->setRows(1);
+    InitMoneyGrid();
+    QPalette frame = frameButton->palette();
+    frame.setColor(QPalette::Window, mFrameBackColor);
+    frameButton->setPalette(frame);
+    CmdPrint->setEnabled(false);
 }
 
 void frmOrdersList::checkDischarge()
@@ -1362,11 +1371,10 @@ void frmOrdersList::cmdCF_Click()
 
 void frmOrdersList::cbExit_Click()
 {
-    skipOnError([this] {
-        hide();
-        QApplication::processEvents();
-        close();
-    });
+    // Closed, not hidden first: Qt ends the program when its last window
+    // closes, and a window already hidden closes unnoticed, which left the
+    // task's process running with no window.
+    skipOnError([this] { close(); });
 }
 
 void frmOrdersList::closeEvent(QCloseEvent* event)

@@ -165,8 +165,11 @@ private:
     void clearHeader();
     // No patient: the record and the actions that need one.
     void forgetPatient();
-    // A lookup that failed: no patient, and nothing of the last one shown.
+    // A lookup that failed or found an empty bed: no patient, and nothing of
+    // the last one shown.
     void dropPatient();
+    // The last patient's orders, money panel, money state and print button.
+    void clearPatientView();
     void checkDischarge();
     void Form_Load();
     void LoadWardDepts();
@@ -212,6 +215,8 @@ private:
     LoadedPatient mPatient;
     QString mLastBedNo;
     QColor mGridBackColor;
+    // The button frame's colour while no patient's money state is shown.
+    QColor mFrameBackColor;
     QColor mMarkColor;
     std::unique_ptr<WardNotice> notice_;
     const QEvent* keyEventSeen_ = nullptr;
