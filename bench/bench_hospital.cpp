@@ -462,7 +462,7 @@ Call bedPatientList()
 
 // The order list loading the bed of the patient with a long stay's orders:
 // the bed lookup with its header, discharge check and money panel, then the
-// grid of all his orders as the type option 全部 lists them.
+// grid of all his orders under the filters the window opens with (全部/全部).
 Call orderListBed()
 {
     const QString bed = bedOf(middlePatient());
@@ -476,7 +476,6 @@ Call orderListBed()
         list->mskBedNo->setText(bed);
         bool cancel = false;
         list->mskBedNo_Validate(cancel);
-        list->LoadOrders(2);
         return qint64(list->grdOrderList->Rows() - 1);
     }};
 }
@@ -772,9 +771,9 @@ Started startUntilShown(const Side& side, const QString& home)
 }
 
 // In a child, with the per-user folders of a task's home: start-up as
-// nuvarel runs it on the command line, then the nurse's choice of the type
-// option 全部; the statements SQLite ran go to `file`, the rows the order
-// list then shows to standard output.
+// nuvarel runs it on the command line, whose load lists the patient's orders;
+// the statements SQLite ran go to `file`, the rows the order list then shows
+// to standard output.
 int recordTask(const QString& commandLine, const QString& file)
 {
     UiRecorder ui;
@@ -791,10 +790,6 @@ int recordTask(const QString& commandLine, const QString& file)
     int rc = 0;
     const std::vector<std::string> statements = RawQuery::record(db, [&] {
         rc = runStartup(commandLine);
-        QCoreApplication::processEvents();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* all = w->isVisible() ? w->findChild<QAbstractButton*>(QStringLiteral("optTypeAll")) : nullptr)
-                all->click();
         QCoreApplication::processEvents();
     });
     for (const UiRecorder::Shown& shown : ui.shown)
@@ -873,7 +868,7 @@ void measureTask(benchmark::State& state, const Task& task, Screen screen)
         const QStringList painted{QStringLiteral("NUVAREL_BENCH_SHOWN_VIEW=grdOrderList"),
                                   QStringLiteral("NUVAREL_BENCH_SHOWN_ROWS=%1").arg(orders)};
         nuvarel.args = {commandLine};
-        nuvarel.env += painted + QStringList{QStringLiteral("NUVAREL_UNATTENDED_CLICK=optTypeAll")};
+        nuvarel.env += painted;
         bare = Side{QStringLiteral(NUVAREL_BARE_TASK), {storeFolder, statements, OrderList::gridFields().join(u',')},
                     screenEnv + painted};
         state.counters["orders"] = orders;
