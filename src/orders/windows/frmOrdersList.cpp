@@ -928,11 +928,16 @@ void frmOrdersList::gridClicked()
 
 // ---- rows written by other windows ------------------------------------------------------
 
+bool frmOrdersList::listsPatientOf(const SavedOrderKey& order) const
+{
+    return mPatient.isLoaded() && Trim(order.patientId) == Trim(mPatient.patientId) &&
+           order.visitId == mPatient.visitId;
+}
+
 std::optional<OrderGridRow> frmOrdersList::storedOrderRow(const SavedOrderKey& order)
 {
     // Only the loaded patient's orders have a place in the grid.
-    if (!mPatient.isLoaded() || Trim(order.patientId) != Trim(mPatient.patientId) ||
-        order.visitId != mPatient.visitId)
+    if (!listsPatientOf(order))
         return std::nullopt;
     auto sql = createOrRaise<SQLExcute>(QStringLiteral("storedOrderRow"));
     const BoundSql q = oneOrderQuery(mPatient.patientId, mPatient.visitId, order.orderNo, order.subNo);
@@ -952,13 +957,18 @@ int frmOrdersList::showAddedOrder(const SavedOrderKey& order)
 
 int frmOrdersList::showChangedOrder(const SavedOrderKey& order)
 {
+    if (!listsPatientOf(order))
+        return -1;
     for (int r = 1; r < grdOrderList->Rows(); ++r) {
         if (Val(grdOrderList->TextMatrix(r, ColOrderNo)) != order.orderNo ||
             Val(grdOrderList->TextMatrix(r, ColSubNo)) != order.subNo)
             continue;
         std::optional<OrderGridRow> row = storedOrderRow(order);
-        if (!row)
+        if (!row) {
+            for (int n = deleteSpan(rowKeys(), r - 1); n > 0; --n)
+                grdOrderList->RemoveItem(r);
             return -1;
+        }
         for (int c = 0; c < ColumnCount; ++c)
             grdOrderList->setTextMatrix(r, c, row->cells[size_t(c)]);
         if (row->isMainOrder())
