@@ -1210,6 +1210,8 @@ void frmOrdersList::cbStop_Click()
         frmStopTime dialog(this);
         dialog.presetDoctor(gStopDoctorName);
         dialog.enableOk();
+        if (IsDate(grdOrderList->TextMatrix(r, ColStart)))
+            dialog.setOrderStart(CDate(grdOrderList->TextMatrix(r, ColStart)), grdOrderList->TextMatrix(r, ColText));
         auto rule = createOrRaise<OrderRule>(QStringLiteral("cbStop_Click"));
         wait.reset();
         dialog.exec();
@@ -1241,6 +1243,17 @@ void frmOrdersList::cbStopAll_Click()
         frmStopTime dialog(this);
         dialog.presetDoctor(gStopDoctorName);
         dialog.enableOk();
+        // The order that starts last bounds the stop of them all.
+        QDateTime latest;
+        QString latestText;
+        for (int row : stopAllRows(rowKeys(), 1)) {
+            const QString start = grdOrderList->TextMatrix(row, ColStart);
+            if (IsDate(start) && (!latest.isValid() || CDate(start) > latest)) {
+                latest = CDate(start);
+                latestText = grdOrderList->TextMatrix(row, ColText);
+            }
+        }
+        dialog.setOrderStart(latest, latestText);
         dialog.exec();
         if (!dialog.OK)
             return;
