@@ -7,6 +7,7 @@
 #include "core/SysParams.h"
 #include "orders/OrderListRules.h"
 #include "orders/windows/frmOrdersList.h"
+#include "order_rules/ChargeLines.h"
 #include "order_rules/OrderSave.h"
 #include "platform/AppError.h"
 #include "platform/FlexGrid.h"
@@ -856,6 +857,29 @@ TEST_F(OrderEditorGrid, WhichCellsOpenAndWhatTheyTake)
     }
     EXPECT_TRUE(edit(e, 2, CostQuantity, "1.5"));
     EXPECT_EQ(g->TextMatrix(2, CostBaseQuantity), "1.5");
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+// A refused quantity must not stay in the cell while the line keeps its
+// stored one: the cell goes back to what will be saved, and the hint line
+// says why.
+TEST_F(OrderEditorGrid, RefusedQuantityShowsWhatWillBeStoredWithTheReason)
+{
+    frmOrder& e = orderWithTwoLines();
+    FlexGrid* g = e.grdOrderCosts;
+    g->setTextMatrix(2, CostClassCode, "E");
+    ASSERT_TRUE(edit(e, 2, CostQuantity, "2"));
+    for (const char* refused : {"0", "-3", "abc"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(edit(e, 2, CostQuantity, refused));
+        ASSERT_TRUE(g->isEditing());
+        EXPECT_EQ(g->EditText(), "2");
+        EXPECT_EQ(e.labHint1->text(), quantityRefusedHint("2"));
+        // Leaving the cell stores what it shows.
+        pressKey(g->editorWidget(), Qt::Key_Return);
+        EXPECT_FALSE(g->isEditing());
+        EXPECT_EQ(g->TextMatrix(2, CostQuantity), "2");
+    }
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 

@@ -1137,6 +1137,7 @@ ChargeEntryOwner frmOrder::costEntryOwner()
         case TypedQuantity::Take:
             return true;
         case TypedQuantity::Refuse:
+            labHint1->setText(quantityRefusedHint(grdOrderCosts->TextMatrix(row, CostQuantity)));
             return false;
         case TypedQuantity::AskPharmacy:
             break;
