@@ -47,16 +47,24 @@ StoredOrderStamp storedOrderStamp(const Recordset& order, Recordset& costs)
     return stamp;
 }
 
-std::optional<StoredOrderStamp> readStoredOrderStamp(const QString& patientId, qint16 visitId,
-                                                     qint16 orderNo, qint16 orderSubNo)
+std::optional<OrderDraft> readStoredOrder(const QString& patientId, qint16 visitId, qint16 orderNo,
+                                          qint16 orderSubNo)
 {
-    auto orders = createOrRaise<OrdersVC>(QStringLiteral("readStoredOrderStamp"));
+    auto orders = createOrRaise<OrdersVC>(QStringLiteral("GetOrder"));
     Recordset order = orders->FindR(patientId, visitId, orderNo, orderSubNo);
     if (order.Eof())
         return std::nullopt;
-    auto costs = createOrRaise<OrderCostsVc>(QStringLiteral("readStoredOrderStamp"));
+    auto costs = createOrRaise<OrderCostsVc>(QStringLiteral("GetOrder"));
     Recordset lines = costs->FindR(patientId, visitId, orderNo, orderSubNo);
-    return storedOrderStamp(order, lines);
+    return storedOrderDraft(order, lines);
+}
+
+std::optional<StoredOrderStamp> readStoredOrderStamp(const QString& patientId, qint16 visitId,
+                                                     qint16 orderNo, qint16 orderSubNo)
+{
+    if (auto order = readStoredOrder(patientId, visitId, orderNo, orderSubNo))
+        return std::move(order->loadedFrom);
+    return std::nullopt;
 }
 
 OrderDraft storedOrderDraft(const Recordset& order, Recordset& costs)

@@ -35,6 +35,11 @@ OrderDraft storedOrderDraft(const Recordset& order, Recordset& costs);
 // (the charge lines are read from the first and left at the first).
 StoredOrderStamp storedOrderStamp(const Recordset& order, Recordset& costs);
 
+// The order as the order data servers give it now (storedOrderDraft of its
+// row and charge lines); nothing when it is no longer stored.
+std::optional<OrderDraft> readStoredOrder(const QString& patientId, qint16 visitId, qint16 orderNo,
+                                          qint16 orderSubNo);
+
 // The stamp of the order as the order data servers give it now; nothing when
 // it is no longer stored. Run inside the writer's transaction, so that what
 // it read is still what the write replaces.
