@@ -66,8 +66,12 @@ void ChargeEntryGrid::validateEdit(int row, int col, bool& cancel)
     const bool ran = guarded([&] {
         if (col == c.quantity) {
             QString taken = typed;
-            if (owner_.quantityTyped && !owner_.quantityTyped(row, taken, oldText_))
+            if (owner_.quantityTyped && !owner_.quantityTyped(row, taken, oldText_)) {
+                // The line keeps its quantity: the cell shows that one, not
+                // the refused text, so what the nurse sees is what is saved.
+                grid_->setEditText(grid_->TextMatrix(row, col));
                 cancel = true;
+            }
             else if (taken != typed)
                 grid_->setEditText(taken);
         } else if (col == c.className) {

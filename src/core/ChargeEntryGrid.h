@@ -77,8 +77,9 @@ struct ChargeEntryOwner {
     // Whether a cell opens an editor.
     std::function<bool(int row, int col)> cellEditable;
     // A quantity typed into a line (the text as typed, the cell's text when
-    // the edit began): false keeps the editor open. It may put another
-    // quantity into `typed` (the pharmacy's dispensing amount).
+    // the edit began): false keeps the editor open, showing the cell's own
+    // quantity again. It may put another quantity into `typed` (the
+    // pharmacy's dispensing amount).
     std::function<bool(int row, QString& typed, const QString& oldText)> quantityTyped;
     // The quantity is in the cell (the charge sheet prices the line and its
     // total from it).

@@ -124,6 +124,10 @@ std::optional<CheckFailure> checkOrder(const OrderDraft& d, const OrderCheckRule
         if (!IsNumeric(d.dosageText))
             return fail(QStringLiteral("请输入正确的药品剂量"), Title, CheckFocus::Dosage);
         checked.dosage = float(CDbl(d.dosageText));
+        // Judged on the single the server stores: a dose that rounds to 0
+        // there would be billed as an order with nothing given.
+        if (!(checked.dosage > 0))
+            return fail(QStringLiteral("药品剂量必须大于0"), Title, CheckFocus::Dosage);
         if (d.administration.isEmpty())
             return fail(QStringLiteral("请输入药品的给药途径"), Title, rules.missingRouteFocus);
     }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 #include <vector>
 
 // The order being edited, as the three order editors (the order editor, the
@@ -70,6 +71,16 @@ struct FrequencyValues {
     friend bool operator==(const FrequencyValues&, const FrequencyValues&) = default;
 };
 
+// The stored rows an order was read from, field by field (the order's row,
+// then each charge line's). A save or an action holds it against what the
+// store has at that moment, so a change made on another workstation in
+// between is never overwritten unseen. Empty for an order typed in.
+struct StoredOrderStamp {
+    std::vector<QVariant> values;
+    bool isEmpty() const { return values.empty(); }
+    bool operator==(const StoredOrderStamp&) const = default;
+};
+
 struct OrderDraft {
     QString patientId;
     qint32 visitId = 0;
@@ -109,6 +120,8 @@ struct OrderDraft {
     float dosePerUnit = 0;     // of the chosen drug
 
     std::vector<ChargeLine> lines;
+
+    StoredOrderStamp loadedFrom;  // filled by storedOrderDraft only
 
     QString typeText() const;
     QString billingText() const;

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "order_rules/ChargeLines.h"
+#include "order_rules/StoredFields.h"
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
@@ -63,9 +64,14 @@ EnterOrderArguments enterOrderArguments(const OrderDraft& d, const CheckedOrder&
 }
 
 std::optional<StoredOrderNumbers> enterOrder(OrdersRule& rule, const EnterOrderArguments& a,
-                                             bool selfPaid)
+                                             bool selfPaid, const StoredOrderStamp* asLoaded)
 {
     Transaction tx(Database::connection());
+    if (asLoaded) {
+        const auto now = readStoredOrderStamp(a.patientId, a.visitId, a.orderNo, a.orderSubNo);
+        if (!now || *now != *asLoaded)
+            throw OrderChangedElsewhere(!now);
+    }
     const QVector<qint32> result = rule.EnterOrder(
         a.patientId, a.visitId, a.orderType, a.orderClass, a.itemCode, a.orderText, a.dosage,
         a.dosageUnit, a.administration, a.startTime, a.frequency, a.duration, a.durationUnits,
@@ -84,6 +90,19 @@ std::optional<StoredOrderNumbers> enterOrder(OrdersRule& rule, const EnterOrderA
     }
     tx.commit();
     return stored;
+}
+
+OrderChangedElsewhere::OrderChangedElsewhere(bool removed)
+    : AppError(-1, saveSource(), orderChangedElsewhereMessage(removed)), removed(removed)
+{
+}
+
+QString orderChangedElsewhereMessage(bool removed)
+{
+    if (removed)
+        return QStringLiteral("这条医嘱在您打开之后已被其他工作站删除，本次操作没有保存。");
+    return QStringLiteral("这条医嘱在您打开之后已被其他工作站修改，本次操作没有保存。"
+                          "已重新读出这条医嘱，请核对后再操作。");
 }
 
 QString orderNotSavedMessage()

@@ -2,6 +2,7 @@
 
 #include "order_rules/OrderChecks.h"
 #include "order_rules/OrderDraft.h"
+#include "platform/AppError.h"
 #include "servers/TextArray2D.h"
 
 #include <QDateTime>
@@ -72,8 +73,25 @@ struct StoredOrderNumbers {
 // as an insurance self-paid drug in the same transaction: a failing mark
 // leaves nothing stored and raises, so the nurse never gets an order that
 // lacks the mark she ticked.
+//
+// A change made in an editor passes `asLoaded`, the stamp of the order as
+// it was read (OrderDraft::loadedFrom): the change is written only while the
+// store still holds exactly that, checked in the save's own transaction;
+// otherwise nothing is written and OrderChangedElsewhere is raised.
 std::optional<StoredOrderNumbers> enterOrder(OrdersRule& rule, const EnterOrderArguments& args,
-                                             bool selfPaid = false);
+                                             bool selfPaid = false,
+                                             const StoredOrderStamp* asLoaded = nullptr);
+
+// An order that was changed or removed elsewhere since it was loaded: the
+// save or action wrote nothing. Its description is the nurse's message, so
+// a handler that only reports errors still tells her the right thing.
+class OrderChangedElsewhere : public AppError
+{
+public:
+    explicit OrderChangedElsewhere(bool removed);
+    bool removed = false;  // no longer stored at all
+};
+QString orderChangedElsewhereMessage(bool removed);
 
 // The message when nothing was stored.
 QString orderNotSavedMessage();

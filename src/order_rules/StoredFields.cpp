@@ -3,6 +3,8 @@
 #include "core/Dictionaries.h"
 #include "order_rules/OrderQuantities.h"
 #include "platform/VbValue.h"
+#include "servers/CreateObject.h"
+#include "servers/OrdersVC.h"
 
 namespace {
 
@@ -31,9 +33,44 @@ double storedDouble(const Recordset& rs, const QString& field)
     return present(v) ? CDbl(v) : 0.0;
 }
 
+StoredOrderStamp storedOrderStamp(const Recordset& order, Recordset& costs)
+{
+    StoredOrderStamp stamp;
+    for (int f = 0; f < order.FieldCount(); ++f)
+        stamp.values.push_back(order.Fields(f).Value());
+    costs.MoveFirst();
+    for (; !costs.Eof(); costs.MoveNext()) {
+        for (int f = 0; f < costs.FieldCount(); ++f)
+            stamp.values.push_back(costs.Fields(f).Value());
+    }
+    costs.MoveFirst();
+    return stamp;
+}
+
+std::optional<OrderDraft> readStoredOrder(const QString& patientId, qint16 visitId, qint16 orderNo,
+                                          qint16 orderSubNo)
+{
+    auto orders = createOrRaise<OrdersVC>(QStringLiteral("GetOrder"));
+    Recordset order = orders->FindR(patientId, visitId, orderNo, orderSubNo);
+    if (order.Eof())
+        return std::nullopt;
+    auto costs = createOrRaise<OrderCostsVc>(QStringLiteral("GetOrder"));
+    Recordset lines = costs->FindR(patientId, visitId, orderNo, orderSubNo);
+    return storedOrderDraft(order, lines);
+}
+
+std::optional<StoredOrderStamp> readStoredOrderStamp(const QString& patientId, qint16 visitId,
+                                                     qint16 orderNo, qint16 orderSubNo)
+{
+    if (auto order = readStoredOrder(patientId, visitId, orderNo, orderSubNo))
+        return std::move(order->loadedFrom);
+    return std::nullopt;
+}
+
 OrderDraft storedOrderDraft(const Recordset& order, Recordset& costs)
 {
     OrderDraft d;
+    d.loadedFrom = storedOrderStamp(order, costs);
     d.orderSubNo = storedNumber(order, QStringLiteral("OrdSubNo"));
     d.orderNo = storedNumber(order, QStringLiteral("ordNo"));
     d.subOrder = d.orderSubNo > 1;

@@ -4,6 +4,7 @@
 #include "order_rules/OrderDraft.h"
 
 #include <QString>
+#include <optional>
 
 // Reading the order servers' rows, whose optional columns come back Null:
 // Null is empty text, or 0.
@@ -27,4 +28,20 @@ double storedDouble(const Recordset& rs, const QString& field);
 // ItemClass, ItemName, ItemSpec, ItemUnit, Amount, ItemCode, Price.
 // Department and class names come from the start-up dictionaries. The
 // patient and the header are the list's to fill.
+// The draft's `loadedFrom` is the stamp of both row sets.
 OrderDraft storedOrderDraft(const Recordset& order, Recordset& costs);
+
+// Every field of the order set's current row and of every charge-line row
+// (the charge lines are read from the first and left at the first).
+StoredOrderStamp storedOrderStamp(const Recordset& order, Recordset& costs);
+
+// The order as the order data servers give it now (storedOrderDraft of its
+// row and charge lines); nothing when it is no longer stored.
+std::optional<OrderDraft> readStoredOrder(const QString& patientId, qint16 visitId, qint16 orderNo,
+                                          qint16 orderSubNo);
+
+// The stamp of the order as the order data servers give it now; nothing when
+// it is no longer stored. Run inside the writer's transaction, so that what
+// it read is still what the write replaces.
+std::optional<StoredOrderStamp> readStoredOrderStamp(const QString& patientId, qint16 visitId,
+                                                     qint16 orderNo, qint16 orderSubNo);

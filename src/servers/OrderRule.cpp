@@ -19,6 +19,7 @@ void OrderRule::StopOrderByNurse(const QString& stopDoctor, const QString& opera
         refuse(source, QStringLiteral("只能停止正在执行的医嘱!"));
     if (main.repeatIndicator == 1)
         refuse(source, QStringLiteral("临时医嘱自动停止!操作失败"));
+    requireStopAfterStart(source, stopTime, main);
     stopOrder(db, patientId, visitId, orderNo, stopTime, stopDoctor, operatorName);
     tx.commit();
 }

@@ -15,7 +15,8 @@ OrderRow findOrder(Connection& db, const QString& source, const QString& patient
                    qint16 orderNo, qint16 orderSubNo)
 {
     Recordset rs = db.execute(
-        QStringLiteral("select order_sub_no, order_status, repeat_indicator from ordadm.dbo.orders"
+        QStringLiteral("select order_sub_no, order_status, repeat_indicator, start_time, order_text"
+                       " from ordadm.dbo.orders"
                        " where patient_id = ? and visit_id = ? and order_no = ? and order_sub_no = ?"),
         {patientId, int(visitId), int(orderNo), int(orderSubNo)});
     if (rs.Eof())
@@ -24,7 +25,39 @@ OrderRow findOrder(Connection& db, const QString& source, const QString& patient
     row.subNo = rs.Fields("order_sub_no").Lng();
     row.status = rs.Fields("order_status").Lng();
     row.repeatIndicator = rs.Fields("repeat_indicator").Lng();
+    const QVariant start = rs.Fields("start_time").Value();
+    if (start.isValid() && !start.isNull())
+        row.startTime = start.toDateTime();
+    row.orderText = rs.Fields("order_text").Value().toString();
     return row;
+}
+
+namespace {
+
+QDateTime toMinute(const QDateTime& t)
+{
+    return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute()));
+}
+
+}  // namespace
+
+bool stopsBeforeStart(const QDateTime& stopTime, const QDateTime& startTime)
+{
+    return stopTime.isValid() && startTime.isValid() && toMinute(stopTime) < toMinute(startTime);
+}
+
+QString stopBeforeStartMessage(const QDateTime& stopTime, const QDateTime& startTime,
+                               const QString& orderText)
+{
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm");
+    return QStringLiteral("停止时间%1早于医嘱“%2”的开始时间%3，不能停止")
+        .arg(stopTime.toString(format), orderText.trimmed(), startTime.toString(format));
+}
+
+void requireStopAfterStart(const QString& source, const QDateTime& stopTime, const OrderRow& order)
+{
+    if (stopsBeforeStart(stopTime, order.startTime))
+        refuse(source, stopBeforeStartMessage(stopTime, order.startTime, order.orderText));
 }
 
 void requireOperator(const QString& source, const QString& operatorName)

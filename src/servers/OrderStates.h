@@ -21,6 +21,8 @@ struct OrderRow
     int subNo = 0;
     int status = 0;
     int repeatIndicator = 0;  // 0 long-term, 1 temporary
+    QDateTime startTime;
+    QString orderText;
 };
 
 [[noreturn]] void refuse(const QString& source, const QString& description);
@@ -43,6 +45,16 @@ void requireStopDoctor(Connection& db, const QString& source, const QString& doc
 // doctor of the dictionary (requireStopDoctor).
 void requireStop(Connection& db, const QString& source, const QString& operatorName,
                  const QDateTime& stopTime, const QString& doctorName, const QString& doctorCode);
+
+// Whether a stop falls before the order's start. Both are taken to the
+// minute the nurse types, so a stop typed in the minute the order was
+// verified is not refused for the seconds the verification carried.
+bool stopsBeforeStart(const QDateTime& stopTime, const QDateTime& startTime);
+// The refusal of such a stop, naming both times and the order.
+QString stopBeforeStartMessage(const QDateTime& stopTime, const QDateTime& startTime,
+                               const QString& orderText);
+// Refuses (-1) a stop before the order's start.
+void requireStopAfterStart(const QString& source, const QDateTime& stopTime, const OrderRow& order);
 
 // Stops the executing order orderNo: the main row and its sub-orders, which
 // follow their main order.

@@ -72,14 +72,23 @@ void OrdersVC::UpdateStopAll(const QString& patientId, qint16 visitId, const QDa
 
     // The executing long-term main orders, each stopped with its sub-orders
     // as a single stop would do it.
-    Recordset mains = db.execute(QStringLiteral("select order_no from ordadm.dbo.orders"
+    Recordset mains = db.execute(QStringLiteral("select order_no, start_time, order_text from ordadm.dbo.orders"
                                                 " where patient_id = ? and visit_id = ?"
                                                 " and order_sub_no = 1 and repeat_indicator = 0"
                                                 " and order_status = ?"),
                                  visit + QVariantList{int(Executing)});
-    for (; !mains.Eof(); mains.MoveNext())
+    // One order that would stop before its start refuses the whole stop:
+    // the nurse corrects the time rather than having some orders stopped.
+    for (; !mains.Eof(); mains.MoveNext()) {
+        OrderRow order;
+        const QVariant start = mains.Fields("start_time").Value();
+        if (start.isValid() && !start.isNull())
+            order.startTime = start.toDateTime();
+        order.orderText = mains.Fields("order_text").Value().toString();
+        requireStopAfterStart(source, stopTime, order);
         stopOrder(db, patientId, visitId, mains.Fields("order_no").Int(), stopTime, stopDoctor,
                   operatorName);
+    }
     mains.Close();
     tx.commit();
 }

@@ -131,6 +131,19 @@ TEST(OrderChecks, FirstFailureWithItsExactMessage)
          CheckFocus::None},
         {"dose not a number", [](OrderDraft& d) { d.dosageText = "a"; }, "请输入正确的药品剂量",
          "错误", vbCritical, CheckFocus::Dosage},
+        // A dose of nothing or less would be billed as a normal order.
+        {"dose zero", [](OrderDraft& d) { d.dosageText = "0"; }, "药品剂量必须大于0", "错误",
+         vbCritical, CheckFocus::Dosage},
+        {"dose negative", [](OrderDraft& d) { d.dosageText = "-20"; }, "药品剂量必须大于0",
+         "错误", vbCritical, CheckFocus::Dosage},
+        {"dose below a single's precision", [](OrderDraft& d) { d.dosageText = "1e-50"; },
+         "药品剂量必须大于0", "错误", vbCritical, CheckFocus::Dosage},
+        {"dose of a non-drug order is not read",
+         [](OrderDraft& d) {
+             d.orderClass = u8("护理");
+             d.dosageText = "0";
+         },
+         "", "", 0, CheckFocus::None},
         {"drug without route", [](OrderDraft& d) { d.administration.clear(); },
          "请输入药品的给药途径", "错误", vbCritical, CheckFocus::Class},
         {"long-term nursing without frequency",

@@ -7,6 +7,7 @@
 #include "core/SharedRecords.h"
 #include "platform/AppError.h"
 #include "servers/OrdersRule.h"
+#include "servers/OrdersVC.h"
 #include "support/Utf8.h"
 
 #include <functional>
@@ -483,6 +484,100 @@ TEST_F(OrderSave, LoadedWeeklyOrderKeepsItsQuantityWhenSavedAgain)
     EXPECT_EQ(d.lines[0][CostBaseQuantity], "4");
     scaleToDay(d.lines, 0, d.freq, dailyScalingRule(OrderEditor::Order));
     EXPECT_EQ(d.lines[0][CostQuantity], "4");
+}
+
+// Two workstations open the same new order; what the second one saves must
+// not silently replace what the first stored in between.
+TEST_F(OrderSave, AChangeIsWrittenOnlyOverTheOrderAsItWasLoaded)
+{
+    struct Case {
+        const char* what;
+        std::function<void(qint32 orderNo)> elsewhere;
+        bool refused;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"nothing happened elsewhere", [](qint32) {}, false, false},
+        {"the text changed elsewhere",
+         [this](qint32 no) {
+             draft.orderText = u8("特级护理");
+             ASSERT_TRUE(save({Demo::Dept1, no, 1}));
+         },
+         true, false},
+        {"only a charge line's quantity changed elsewhere",
+         [this](qint32 no) {
+             draft.lines[1][CostQuantity] = "3";
+             ASSERT_TRUE(save({Demo::Dept1, no, 1}));
+         },
+         true, false},
+        {"saved elsewhere unchanged",
+         [this](qint32 no) { ASSERT_TRUE(save({Demo::Dept1, no, 1})); }, false,
+         false},
+        {"verified elsewhere",
+         [](qint32 no) {
+             OrdersRule().VerifyOrdersOne(Demo::PatientInsured, 1, qint16(no), u8("王护士"));
+         },
+         true, false},
+        {"deleted elsewhere",
+         [](qint32 no) { OrdersRule().DeleteOrder(Demo::PatientInsured, 1, qint16(no), 1); },
+         true, true},
+    };
+    const OrderDraft original = draft;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        draft = original;
+        const auto stored = save({Demo::Dept1, 0, 0});
+        ASSERT_TRUE(stored.has_value());
+        const auto loaded = readStoredOrderStamp(Demo::PatientInsured, 1, qint16(stored->orderNo), 1);
+        ASSERT_TRUE(loaded.has_value());
+        c.elsewhere(stored->orderNo);
+        const auto before = readStoredOrderStamp(Demo::PatientInsured, 1, qint16(stored->orderNo), 1);
+
+        draft = original;
+        draft.orderText = u8("二级护理");
+        OrdersRule rule;
+        const auto args = enterOrderArguments(draft, checked, {Demo::Dept1, stored->orderNo, 1});
+        if (!c.refused) {
+            EXPECT_TRUE(enterOrder(rule, args, false, &*loaded).has_value());
+            EXPECT_EQ(scalar("select order_text from ordadm.dbo.orders where patient_id = ?"
+                             " and order_no = ?",
+                             {Demo::PatientInsured, stored->orderNo})
+                          .toString(),
+                      u8("二级护理"));
+            continue;
+        }
+        try {
+            enterOrder(rule, args, false, &*loaded);
+            ADD_FAILURE() << "the save went through";
+        } catch (const OrderChangedElsewhere& e) {
+            EXPECT_EQ(e.removed, c.removed);
+            EXPECT_EQ(e.Description, orderChangedElsewhereMessage(c.removed));
+        }
+        // Nothing of the refused save was written, its charge lines included.
+        EXPECT_EQ(readStoredOrderStamp(Demo::PatientInsured, 1, qint16(stored->orderNo), 1), before);
+    }
+}
+
+// The stamp sees every stored field of the order and of its charge lines,
+// and a re-read of unchanged rows gives the same stamp.
+TEST_F(OrderSave, LoadedOrderCarriesTheStampOfItsRows)
+{
+    const auto stored = save({Demo::Dept1, 0, 0});
+    ASSERT_TRUE(stored.has_value());
+    OrdersVC orders;
+    OrderCostsVc costs;
+    Recordset order = orders.FindR(Demo::PatientInsured, 1, qint16(stored->orderNo), 1);
+    Recordset lines = costs.FindR(Demo::PatientInsured, 1, qint16(stored->orderNo), 1);
+    const OrderDraft loaded = storedOrderDraft(order, lines);
+    EXPECT_EQ(loaded.lines.size(), 2u);
+    EXPECT_EQ(loaded.loadedFrom,
+              readStoredOrderStamp(Demo::PatientInsured, 1, qint16(stored->orderNo), 1));
+
+    store->execute("update ordadm.dbo.order_costs set price = 0.5 where patient_id = ?"
+                   " and order_no = ? and item_no = 2",
+                   {Demo::PatientInsured, stored->orderNo});
+    EXPECT_NE(loaded.loadedFrom,
+              readStoredOrderStamp(Demo::PatientInsured, 1, qint16(stored->orderNo), 1));
 }
 
 }  // namespace

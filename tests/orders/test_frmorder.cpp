@@ -7,6 +7,8 @@
 #include "core/SysParams.h"
 #include "orders/OrderListRules.h"
 #include "orders/windows/frmOrdersList.h"
+#include "order_rules/ChargeLines.h"
+#include "order_rules/OrderSave.h"
 #include "platform/AppError.h"
 #include "platform/FlexGrid.h"
 #include "platform/UiServices.h"
@@ -1050,6 +1052,29 @@ TEST_F(OrderEditorGrid, WhichCellsOpenAndWhatTheyTake)
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 
+// A refused quantity must not stay in the cell while the line keeps its
+// stored one: the cell goes back to what will be saved, and the hint line
+// says why.
+TEST_F(OrderEditorGrid, RefusedQuantityShowsWhatWillBeStoredWithTheReason)
+{
+    frmOrder& e = orderWithTwoLines();
+    FlexGrid* g = e.grdOrderCosts;
+    g->setTextMatrix(2, CostClassCode, "E");
+    ASSERT_TRUE(edit(e, 2, CostQuantity, "2"));
+    for (const char* refused : {"0", "-3", "abc"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(edit(e, 2, CostQuantity, refused));
+        ASSERT_TRUE(g->isEditing());
+        EXPECT_EQ(g->EditText(), "2");
+        EXPECT_EQ(e.labHint1->text(), quantityRefusedHint("2"));
+        // Leaving the cell stores what it shows.
+        pressKey(g->editorWidget(), Qt::Key_Return);
+        EXPECT_FALSE(g->isEditing());
+        EXPECT_EQ(g->TextMatrix(2, CostQuantity), "2");
+    }
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
 TEST_F(OrderEditorGrid, ItemTypedIntoALineAndEscOnAnEmptyLine)
 {
     frmOrder& e = orderWithTwoLines();
@@ -1195,14 +1220,63 @@ TEST_F(OrderEditorSave, RefusedChangeLeavesTheEditorAndTheListAsTheyWere)
 {
     int row = 0;
     frmOrder& e = changeSavedOrder(row);
-    store->execute(QStringLiteral("delete from ordadm.dbo.orders where patient_id = ? and order_no = ?"),
-                   {list->patientId(), cell(row, ColOrderNo).toInt()});
+    // The server refuses a patient no longer in hospital.
+    store->execute(QStringLiteral("delete from inpadm.dbo.pats_in_hospital where patient_id = ?"),
+                   {list->patientId()});
     e.txtOrder->setText(u8("特级护理"));
     e.cbSave_Click();
     EXPECT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(e.showMode, u8("修改"));
     EXPECT_EQ(e.txtOrder->text(), u8("特级护理"));
     EXPECT_EQ(cell(row, ColText), u8("一级护理"));
+}
+
+// Two workstations change the same new order: the later save finds the
+// order no longer as this editor loaded it, stores nothing, and the editor
+// and the list show what the store holds.
+TEST_F(OrderEditorSave, ChangeOverAnOrderChangedElsewhereIsRefusedAndTheStoredOneShown)
+{
+    struct Case {
+        const char* what;
+        const char* elsewhere;  // what the other workstation did
+        bool removed;
+    };
+    const Case cases[] = {
+        {"changed", "update ordadm.dbo.orders set order_text = '二级护理' where patient_id = ? and order_no = ?",
+         false},
+        {"removed", "delete from ordadm.dbo.orders where patient_id = ? and order_no = ?", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int row = 0;
+        frmOrder& e = changeSavedOrder(row);
+        const qint32 no = e.Orderno;
+        const int rows = grid()->Rows();
+        store->execute(QString::fromUtf8(c.elsewhere), {list->patientId(), no});
+        e.txtOrder->setText(u8("特级护理"));
+        e.cbSave_Click();
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.lastText(), orderChangedElsewhereMessage(c.removed));
+        EXPECT_EQ(e.showMode, u8("浏览"));
+        if (c.removed) {
+            EXPECT_TRUE(storedOrder(no, 1).Eof());
+            EXPECT_EQ(grid()->Rows(), rows - 1);
+            EXPECT_TRUE(e.txtOrder->text().isEmpty());
+        } else {
+            EXPECT_EQ(storedOrder(no, 1)["order_text"].toString(), u8("二级护理"));
+            EXPECT_EQ(cell(row, ColText), u8("二级护理"));
+            EXPECT_EQ(e.txtOrder->text(), u8("二级护理"));
+            // Loaded again, the stored order may be changed as it now stands.
+            ui.shown.clear();
+            e.cbEdit_Click();
+            e.txtOrder->setText(u8("特级护理"));
+            e.cbSave_Click();
+            EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+            EXPECT_EQ(storedOrder(no, 1)["order_text"].toString(), u8("特级护理"));
+        }
+        ui.shown.clear();
+        editor.reset();
+    }
 }
 
 TEST_F(OrderEditorSave, ChecksStopTheSaveWithTheirMessage)

@@ -136,6 +136,38 @@ TEST_F(StopTimeDialogTest, OkRefusesWhatIsNoStopTime)
     }
 }
 
+// A stop before the order's start is refused at OK, naming both times; the
+// minute the order started is a stop it takes.
+TEST_F(StopTimeDialogTest, OkRefusesAStopBeforeTheOrdersStart)
+{
+    const QDateTime start(QDate(2024, 3, 5), QTime(14, 7, 30));
+    const struct {
+        const char* text;
+        bool accepted;
+    } cases[] = {
+        {"2024-03-05 14:06:59", false},
+        {"2024-03-04", false},
+        {"2024-03-05 14:07", true},
+        {"2024-03-06 08:00", true},
+    };
+    for (const auto& c : cases) {
+        open();
+        dlg->presetDoctor(u8("张建国"), Demo::Dept1);
+        dlg->setOrderStart(start, u8("一级护理"));
+        dlg->txtStopTime->setText(u8(c.text));
+        dlg->cbOk->click();
+        EXPECT_EQ(dlg->OK, c.accepted) << c.text;
+        if (c.accepted) {
+            EXPECT_TRUE(ui.shown.empty()) << c.text;
+            continue;
+        }
+        const QString message = u8("停止时间%1早于医嘱“一级护理”的开始时间2024-03-05 14:07，不能停止")
+                                    .arg(dlg->stopTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        EXPECT_TRUE(oneCriticalBox(ui, u8("错误"), message)) << c.text;
+        EXPECT_TRUE(dlg->txtStopTime->hasFocus()) << c.text;
+    }
+}
+
 // The stopping doctor comes from the staff dictionary: a name typed or
 // preset without the dictionary's code is not taken.
 TEST_F(StopTimeDialogTest, OkWantsADoctorPickedFromTheDictionary)

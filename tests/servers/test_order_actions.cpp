@@ -396,6 +396,38 @@ TEST_F(OrderActionsTest, StopAllRefusals)
                       [&] { OrdersVC().UpdateStopAll(c.patient, c.visit, c.at, c.doctor, c.op); });
 }
 
+// A stop before the order's start is refused, by the stop of one order and
+// by the stop of all, with the times and the order named; a stop in the
+// minute the order started is not.
+TEST_F(OrderActionsTest, StopBeforeTheOrdersStartIsRefusedNamingTheTimes)
+{
+    setOrder(saline, QStringLiteral("start_time = '2024-03-05 11:20:30'"));
+    const QString message = u8("停止时间2024-03-05 11:19早于医嘱“0.9%氯化钠注射液 250ml”的开始时间"
+                               "2024-03-05 11:20，不能停止");
+    const QDateTime before(QDate(2024, 3, 5), QTime(11, 19, 59));
+    const QDateTime sameMinute(QDate(2024, 3, 5), QTime(11, 20));
+    const struct {
+        const char* what;
+        QString source;
+        std::function<void(const QDateTime&)> stop;
+    } cases[] = {
+        {"one order", QStringLiteral("Quillan20VC.OrderRule"),
+         [&](const QDateTime& at) {
+             OrderRule().StopOrderByNurse(Doctor, Nurse, at, Demo::PatientAllOrders, 1, saline);
+         }},
+        {"all orders", QStringLiteral("DunmorrowVC.OrdersVC"),
+         [&](const QDateTime& at) { OrdersVC().UpdateStopAll(Demo::PatientAllOrders, 1, at, Doctor, Nurse); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectRefused(c.what, c.source, message.toUtf8().constData(), [&] { c.stop(before); });
+        c.stop(sameMinute);
+        EXPECT_EQ(status(saline, 1), 3);
+        EXPECT_EQ(status(saline, 2), 3);
+        setOrder(saline, QStringLiteral("order_status = 2"));
+    }
+}
+
 // A write that fails half-way (after its first statement) leaves the
 // patient's orders as they were.
 TEST_F(OrderActionsTest, AFailureHalfWayLeavesNothingHalfDone)

@@ -46,6 +46,7 @@ public:
     virtual int showAddedOrder(const SavedOrderKey& order) = 0;
     // A changed order: the row of the same order and sub number read again.
     // Returns that row; -1 when the grid does not list it or the store no
-    // longer holds it.
+    // longer holds it (its row then goes, a main order's with the rows of its
+    // sub-orders, which go with it).
     virtual int showChangedOrder(const SavedOrderKey& order) = 0;
 };

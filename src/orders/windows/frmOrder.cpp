@@ -10,6 +10,7 @@
 #include "insurance/InsuranceAudit.h"
 #include "order_rules/OrderQuantities.h"
 #include "order_rules/OrderSave.h"
+#include "order_rules/StoredFields.h"
 #include "order_rules/windows/OrderForm.h"
 #include "orders/OrderListRules.h"
 #include "platform/AppPaths.h"
@@ -535,6 +536,7 @@ void frmOrder::showOrder(const OrderDraft& order, const Header& header, const QS
     OrderDraft d = order;
     d.patientId = patientId;
     d.visitId = visitId;
+    loadedFrom_ = order.loadedFrom;
     const bool wasActive = isActive;
     loadOrder(d);
     isActive = wasActive;
@@ -1221,6 +1223,7 @@ ChargeEntryOwner frmOrder::costEntryOwner()
         case TypedQuantity::Take:
             return true;
         case TypedQuantity::Refuse:
+            labHint1->setText(quantityRefusedHint(grdOrderCosts->TextMatrix(row, CostQuantity)));
             return false;
         case TypedQuantity::AskPharmacy:
             break;
@@ -1279,6 +1282,7 @@ void frmOrder::cbSave_Click()
         return;
     const bool adding = showMode == ModeAdd;
     std::optional<StoredOrderNumbers> stored;
+    std::optional<OrderChangedElsewhere> changedElsewhere;
     WaitCursor wait;
     const bool ran = guarded([&] {
         auto rule = createOrRaise<OrdersRule>(QStringLiteral("cbSave_Click"));
@@ -1344,18 +1348,35 @@ void frmOrder::cbSave_Click()
         }
 
         const EnterOrderTarget target{gLaunch.DeptCode, Orderno, adding ? 0 : OrderSubNo};
-        stored = enterOrder(*rule, enterOrderArguments(d, checked, target), adding && chkXZF->isChecked());
+        const StoredOrderStamp* asLoaded = adding || loadedFrom_.isEmpty() ? nullptr : &loadedFrom_;
+        try {
+            stored = enterOrder(*rule, enterOrderArguments(d, checked, target), adding && chkXZF->isChecked(),
+                                asLoaded);
+        } catch (const OrderChangedElsewhere& e) {
+            changedElsewhere = e;
+            return;
+        }
         if (!stored) {
             wait.restore();
             MsgBox(orderNotSavedMessage(), vbInformation, gMsgTitle);
         }
     });
+    if (changedElsewhere) {
+        wait.restore();
+        showChangedElsewhere(changedElsewhere->removed);
+        return;
+    }
     if (!ran || !stored)
         return;
     // The order is stored: its numbers stay with the editor and it goes to
     // browsing whatever follows, so a second press cannot store it twice.
     Orderno = stored->orderNo;
     OrderSubNo = stored->orderSubNo;
+    // A later change from these boxes replaces what was just stored.
+    guarded([&] {
+        loadedFrom_ = readStoredOrderStamp(Trim(PatientID), qint16(VisitID), qint16(Orderno), qint16(OrderSubNo))
+                          .value_or(StoredOrderStamp{});
+    });
     guarded([&] { writeBackSaved(adding); });
     SetDisplayMode();
 }
@@ -1375,6 +1396,24 @@ void frmOrder::writeBackSaved(bool added)
     if (row >= 1) {
         grdList->setRow(row);
         grdList->setRowSel(row);
+    }
+}
+
+void frmOrder::showChangedElsewhere(bool removed)
+{
+    MsgBox(orderChangedElsewhereMessage(removed), vbExclamation, gMsgTitle);
+    const auto numbers = selectedListNumbers();
+    if (rowsTarget)
+        guarded([&] {
+            rowsTarget->showChangedOrder({Trim(PatientID), qint16(VisitID), numbers.first, numbers.second});
+        });
+    SetDisplayMode();
+    // Once removed, the list's selection is another order's: nothing is shown.
+    if (removed) {
+        loadedFrom_ = StoredOrderStamp{};
+        ClearOrderFields();
+    } else {
+        reloadSelected(true);
     }
 }
 

@@ -206,6 +206,10 @@ private:
     // The numbers (order, sub) of grdList's selected row.
     std::pair<qint32, qint32> selectedListNumbers() const;
     void writeBackSaved(bool added);
+    // A change refused because the order was changed or removed elsewhere
+    // since it was loaded: the nurse is told, the list and the editor show
+    // the order as now stored.
+    void showChangedElsewhere(bool removed);
     // The class letter of the class box's entry.
     QString classLetter() const;
     ChargeSources chargeSources() const;
@@ -230,6 +234,9 @@ private:
     QString oldPerformBy_;
     // The drug of a drug order: the one chosen, or the loaded order's.
     float dosePerUnit_ = 0;
+    // The stored rows of the order the boxes were filled from, which a change
+    // may only replace as they are.
+    StoredOrderStamp loadedFrom_;
     QString drugCode_;
     QString drugSpec_;
     int filling_ = 0;              // > 0 while code writes the controls

@@ -946,11 +946,16 @@ void frmOrdersList::gridClicked()
 
 // ---- rows written by other windows ------------------------------------------------------
 
+bool frmOrdersList::listsPatientOf(const SavedOrderKey& order) const
+{
+    return mPatient.isLoaded() && Trim(order.patientId) == Trim(mPatient.patientId) &&
+           order.visitId == mPatient.visitId;
+}
+
 std::optional<OrderGridRow> frmOrdersList::storedOrderRow(const SavedOrderKey& order)
 {
     // Only the loaded patient's orders have a place in the grid.
-    if (!mPatient.isLoaded() || Trim(order.patientId) != Trim(mPatient.patientId) ||
-        order.visitId != mPatient.visitId)
+    if (!listsPatientOf(order))
         return std::nullopt;
     auto sql = createOrRaise<SQLExcute>(QStringLiteral("storedOrderRow"));
     const BoundSql q = oneOrderQuery(mPatient.patientId, mPatient.visitId, order.orderNo, order.subNo);
@@ -970,13 +975,18 @@ int frmOrdersList::showAddedOrder(const SavedOrderKey& order)
 
 int frmOrdersList::showChangedOrder(const SavedOrderKey& order)
 {
+    if (!listsPatientOf(order))
+        return -1;
     for (int r = 1; r < grdOrderList->Rows(); ++r) {
         if (Val(grdOrderList->TextMatrix(r, ColOrderNo)) != order.orderNo ||
             Val(grdOrderList->TextMatrix(r, ColSubNo)) != order.subNo)
             continue;
         std::optional<OrderGridRow> row = storedOrderRow(order);
-        if (!row)
+        if (!row) {
+            for (int n = deleteSpan(rowKeys(), r - 1); n > 0; --n)
+                grdOrderList->RemoveItem(r);
             return -1;
+        }
         for (int c = 0; c < ColumnCount; ++c)
             grdOrderList->setTextMatrix(r, c, row->cells[size_t(c)]);
         if (row->isMainOrder())
@@ -1218,6 +1228,8 @@ void frmOrdersList::cbStop_Click()
         frmStopTime dialog(this);
         dialog.presetDoctor(gStopDoctorName);
         dialog.enableOk();
+        if (IsDate(grdOrderList->TextMatrix(r, ColStart)))
+            dialog.setOrderStart(CDate(grdOrderList->TextMatrix(r, ColStart)), grdOrderList->TextMatrix(r, ColText));
         auto rule = createOrRaise<OrderRule>(QStringLiteral("cbStop_Click"));
         wait.reset();
         dialog.exec();
@@ -1249,6 +1261,17 @@ void frmOrdersList::cbStopAll_Click()
         frmStopTime dialog(this);
         dialog.presetDoctor(gStopDoctorName);
         dialog.enableOk();
+        // The order that starts last bounds the stop of them all.
+        QDateTime latest;
+        QString latestText;
+        for (int row : stopAllRows(rowKeys(), 1)) {
+            const QString start = grdOrderList->TextMatrix(row, ColStart);
+            if (IsDate(start) && (!latest.isValid() || CDate(start) > latest)) {
+                latest = CDate(start);
+                latestText = grdOrderList->TextMatrix(row, ColText);
+            }
+        }
+        dialog.setOrderStart(latest, latestText);
         dialog.exec();
         if (!dialog.OK)
             return;

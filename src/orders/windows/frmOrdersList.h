@@ -186,6 +186,8 @@ private:
     void gridClicked();
     using Cells = std::array<QString, OrderList::ColumnCount>;
     void writeRow(int row, Cells& cells);
+    // Whether the order is of the loaded patient.
+    bool listsPatientOf(const SavedOrderKey& order) const;
     // The grid row of a stored order of the loaded patient, read as the
     // list's load reads it; nothing when the store does not hold it.
     std::optional<OrderList::OrderGridRow> storedOrderRow(const SavedOrderKey& order);

@@ -7,6 +7,7 @@
 #include "platform/UiValidate.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
+#include "servers/OrderStates.h"
 #include "servers/StaffS.h"
 
 #include <QFontMetrics>
@@ -80,6 +81,12 @@ void frmStopTime::presetDoctor(const QString& name, const QString& code)
 {
     cmbStopDoctor->setText(name);
     setBoxTag(cmbStopDoctor, code);
+}
+
+void frmStopTime::setOrderStart(const QDateTime& start, const QString& orderText)
+{
+    orderStart_ = start;
+    orderText_ = orderText;
 }
 
 void frmStopTime::enableOk(bool enabled)
@@ -164,6 +171,13 @@ void frmStopTime::cbOk_Click()
 {
     if (!isStopTime(txtStopTime->text())) {
         MsgBox(QStringLiteral("停止时间输入错误"), vbCritical, QStringLiteral("错误"));
+        txtStopTime->selectAll();
+        txtStopTime->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (OrderStates::stopsBeforeStart(stopTime(), orderStart_)) {
+        MsgBox(OrderStates::stopBeforeStartMessage(stopTime(), orderStart_, orderText_), vbCritical,
+               QStringLiteral("错误"));
         txtStopTime->selectAll();
         txtStopTime->setFocus(Qt::OtherFocusReason);
         return;

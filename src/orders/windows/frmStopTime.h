@@ -44,6 +44,10 @@ public:
     // the caller knows it (without one the nurse must pick the doctor).
     void presetDoctor(const QString& name, const QString& code = QString());
     void enableOk(bool enabled = true);
+    // The start of the order the stop may not precede (with stop all: the
+    // latest start among the orders it stops) and that order's text: OK
+    // refuses an earlier stop time, naming both.
+    void setOrderStart(const QDateTime& start, const QString& orderText);
     // The stop time box as a date-time; only meaningful when OK is true.
     QDateTime stopTime() const;
     // The picked doctor, trimmed, and the code that came with him.
@@ -69,4 +73,6 @@ private:
     void Form_Load();
 
     ValidateGuard* guard_ = nullptr;
+    QDateTime orderStart_;
+    QString orderText_;
 };
