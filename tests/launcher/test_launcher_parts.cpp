@@ -81,6 +81,29 @@ TEST(PrivateProfile, ReadsValuesWithTheWindowsRules)
     EXPECT_EQ(readProfileString(dir.path / "absent.ini", "a", "b", "dflt"), "dflt");
 }
 
+// Notepad saves UTF-8 with a byte-order mark: the mark must not hide the
+// first section, and the file's text reaches the callers in their code page.
+TEST(PrivateProfile, SkipsAUtf8ByteOrderMarkAndHandsOnGbk)
+{
+    TempFolder dir;
+    const fs::path ini = dir.path / "AmbrelPacs.ini";
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string title;  // [ProductName] AmbrelReporter
+    } cases[] = {
+        {"mark then section", bom + "[ProductName]\r\nAmbrelReporter=影像报告\r\n", "\xd3\xb0\xcf\xf1\xb1\xa8\xb8\xe6"},
+        {"mark then blank line", bom + "\r\n[ProductName]\r\nAmbrelReporter=Reporter\r\n", "Reporter"},
+        // Without the mark the bytes are GBK and stand as they are.
+        {"no mark", "[ProductName]\r\nAmbrelReporter=\xd3\xb0\xcf\xf1\r\n", "\xd3\xb0\xcf\xf1"},
+    };
+    for (const auto& c : cases) {
+        writeFile(ini, c.file);
+        EXPECT_EQ(readProfileString(ini, "ProductName", "AmbrelReporter"), c.title) << c.name;
+    }
+}
+
 TEST(PrivateProfile, CapsValuesToTheBufferWithoutSplittingACharacter)
 {
     TempFolder dir;
