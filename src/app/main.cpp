@@ -6,6 +6,7 @@
 #include "platform/DeferredStyleIcons.h"
 #include "platform/Fonts.h"
 #include "platform/MemoryUse.h"
+#include "platform/QtPluginFolders.h"
 #include "platform/QtTranslation.h"
 #include "platform/ShownText.h"
 #include "platform/UiServices.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv)
     QThread::currentThread();
     Database::openAhead();
     preloadFontConfiguration();
+    keepQtPluginsToTrustedFolders();
     NuvarelApplication app(argc, argv);
     QApplication::setApplicationName(programTitle());
     QApplication::setQuitOnLastWindowClosed(true);

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -216,6 +217,48 @@ TEST_F(NuvarelProcess, SelfUpdateStartsTheCopyProgramWithTheProgramsOwnName)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), update + QStringLiteral(",nuvarel,1\n"));
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
+// The program folder may be one the ward's users can write: Qt then neither
+// looks for plugins there nor follows a qt.conf there to other folders. One
+// only its owner writes is used as Qt would; a folder named in QT_PLUGIN_PATH
+// obeys the same rule.
+TEST_F(NuvarelProcess, PluginsComeOnlyFromFoldersNobodyElseCanWrite)
+{
+    const QString bin = root.filePath(QStringLiteral("bin"));
+    const QString elsewhere = root.filePath(QStringLiteral("plugins"));
+    for (const QString& folder : {bin + QStringLiteral("/platforms"), bin + QStringLiteral("/redirected/platforms"),
+                                  elsewhere + QStringLiteral("/platforms")})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile conf(bin + QStringLiteral("/qt.conf"));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write(QFile::encodeName(QStringLiteral("[Paths]\nPlugins=") + bin + QStringLiteral("/redirected\n")));
+    }
+    extraEnvironment = {{QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1")},
+                        {QStringLiteral("QT_PLUGIN_PATH"), elsewhere}};
+    auto looksIn = [this](const QString& folder) {
+        return errors.contains(QStringLiteral("checking directory path \"") + folder + QStringLiteral("/platforms\""));
+    };
+    const struct {
+        const char* name;
+        QFile::Permissions mode;
+        bool searched;
+    } cases[] = {
+        {"writable by all", QFile::Permissions(0x7777), false},
+        {"writable by the group", QFile::Permissions(0x7775), false},
+        {"its owner's only", QFile::Permissions(0x7755), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& folder : {bin, elsewhere})
+            ASSERT_TRUE(QFile::setPermissions(folder, c.mode));
+        EXPECT_EQ(run({QStringLiteral("0301,没有这个功能,")}), 0) << errors.toStdString();
+        ASSERT_TRUE(looksIn(QLibraryInfo::path(QLibraryInfo::PluginsPath))) << errors.toStdString();
+        EXPECT_EQ(looksIn(bin), c.searched) << errors.toStdString();
+        EXPECT_EQ(looksIn(elsewhere), c.searched) << errors.toStdString();
+        EXPECT_FALSE(looksIn(bin + QStringLiteral("/redirected"))) << errors.toStdString();
+    }
 }
 
 // Several processes start at once routinely (one per task), also on a new
