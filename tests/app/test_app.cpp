@@ -326,6 +326,47 @@ TEST_F(NuvarelProcess, EmptyDatabaseFileIsReportedByName)
 
 // A command-line field cannot split the log line or reach the terminal raw,
 // and the log is the user's own.
+// A damaged database file is told once, in Chinese, naming the file and what
+// to do, with SQLite's own text after it for IT staff; start-up then ends
+// rather than open windows on a store it cannot read.
+TEST_F(NuvarelProcess, DamagedDatabaseFileIsReportedOnceByName)
+{
+    const struct {
+        const char* name;
+        qint64 from;  // the bytes overwritten
+        qint64 size;
+    } cases[] = {
+        // Found when the store opens.
+        {"the header", 0, 100},
+        // Found by the statements that read the dictionaries' pages.
+        {"pages of the dictionaries", 8192, 8192},
+    };
+    ASSERT_EQ(run({QStringLiteral("0301,没有这个功能,")}), 0) << errors.toStdString();
+    const QString damaged = storeFolder() + QStringLiteral("/hiscomm.db");
+    QFile original(damaged);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray whole = original.readAll();
+    original.close();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile file(damaged);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(whole.left(c.from) + QByteArray(c.size, '\x5a') + whole.mid(c.from + c.size));
+        }
+        EXPECT_EQ(run({QStringLiteral("0301,病人医嘱,周敏,01,")}), 1) << errors.toStdString();
+        const QStringList shown = dialogs();
+        ASSERT_EQ(shown.size(), 1) << errors.toStdString();
+        const QString& box = shown.front();
+        EXPECT_FALSE(box.startsWith(QStringLiteral("[SQLite]"))) << box.toStdString();
+        const qsizetype named = box.indexOf(QStringLiteral("数据库文件已损坏"));
+        const qsizetype file = box.indexOf(damaged);
+        const qsizetype engine = box.indexOf(QStringLiteral("SQLite: "));
+        EXPECT_TRUE(named > 0 && file > named && engine > file) << box.toStdString();
+        EXPECT_TRUE(box.contains(QStringLiteral("备份"))) << box.toStdString();
+    }
+}
+
 TEST_F(NuvarelProcess, ControlCharactersFromTheCommandLineAreShownEscaped)
 {
     EXPECT_EQ(run({QStringLiteral("0301,计价单,05\nforged line\x1b[2J")}), 1) << errors.toStdString();
