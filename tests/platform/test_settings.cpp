@@ -44,6 +44,26 @@ protected:
         f.write(bytes);
     }
 
+    // Every call on the file, reading or writing, fails with error 75 naming it.
+    void expectEveryCallRefused() const
+    {
+        const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+            {"save", [] { SaveSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Name"), QStringLiteral("外科")); }},
+            {"delete", [] { DeleteSetting(app, QStringLiteral("病区")); }},
+            {"read", [] { GetSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Name"), QStringLiteral("d")); }},
+            {"list", [] { GetAllSettings(app, QStringLiteral("病区")); }},
+        };
+        for (const auto& [what, call] : calls) {
+            try {
+                call();
+                ADD_FAILURE() << what << ": no error";
+            } catch (const AppError& e) {
+                EXPECT_EQ(e.Number, 75) << what;
+                EXPECT_TRUE(e.Description.contains(path())) << what << ": " << e.Description.toStdString();
+            }
+        }
+    }
+
     QTemporaryDir dir;
 };
 
@@ -281,29 +301,10 @@ TEST_F(SettingsStoreTest, FileThatIsNeitherUtfEightNorGbkIsNeverReadOrRewritten)
         // The mark says UTF-8, the text after it is GBK.
         {"byte-order mark over GBK", bom + toAnsi(handText)},
     };
-    auto errorOf = [](auto call) -> std::optional<AppError> {
-        try {
-            call();
-        } catch (const AppError& e) {
-            return e;
-        }
-        return std::nullopt;
-    };
     for (const EncodingCase& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(c.file);
-        const std::vector<std::pair<const char*, std::function<void()>>> calls = {
-            {"save", [] { SaveSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Name"), QStringLiteral("外科")); }},
-            {"delete", [] { DeleteSetting(app, QStringLiteral("病区")); }},
-            {"read", [] { GetSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Name"), QStringLiteral("d")); }},
-            {"list", [] { GetAllSettings(app, QStringLiteral("病区")); }},
-        };
-        for (const auto& [what, call] : calls) {
-            const std::optional<AppError> error = errorOf(call);
-            ASSERT_TRUE(error.has_value()) << what;
-            EXPECT_EQ(error->Number, 75) << what;
-            EXPECT_TRUE(error->Description.contains(path())) << what << ": " << error->Description.toStdString();
-        }
+        expectEveryCallRefused();
         EXPECT_EQ(fileBytes(), c.file);
     }
 }
@@ -352,31 +353,13 @@ TEST_F(SettingsStoreTest, FileThatExistsButCannotBeReadIsAnErrorNamingIt)
              return ::geteuid() != 0 && ::chmod(QFile::encodeName(path()).constData(), 0200) == 0;
          }},
     };
-    auto errorOf = [](auto call) -> std::optional<AppError> {
-        try {
-            call();
-        } catch (const AppError& e) {
-            return e;
-        }
-        return std::nullopt;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(path());
         QDir().rmdir(path());
         if (!c.make())
             continue;
-        const std::vector<std::pair<const char*, std::function<void()>>> calls = {
-            {"read", [] { GetSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Code"), QStringLiteral("d")); }},
-            {"list", [] { GetAllSettings(app, QStringLiteral("病区")); }},
-            {"save", [] { SaveSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Code"), QStringLiteral("0302")); }},
-        };
-        for (const auto& [what, call] : calls) {
-            const std::optional<AppError> error = errorOf(call);
-            ASSERT_TRUE(error.has_value()) << what;
-            EXPECT_EQ(error->Number, 75) << what;
-            EXPECT_TRUE(error->Description.contains(path())) << what << ": " << error->Description.toStdString();
-        }
+        expectEveryCallRefused();
         // Left as it was.
         if (QFileInfo(path()).isFile()) {
             ::chmod(QFile::encodeName(path()).constData(), 0600);
