@@ -73,6 +73,8 @@ int runWindows()
 int main(int argc, char** argv)
 {
     keepFreedMemoryForReuse();
+    // Before any other thread runs: it sets the environment for a moment.
+    keepQtPluginsToTrustedFolders();
     // The store opens (on a first start: is built) and fontconfig loads its
     // configuration on threads of their own while Qt starts; start-up waits
     // for each where it first needs it.
@@ -82,7 +84,6 @@ int main(int argc, char** argv)
     QThread::currentThread();
     Database::openAhead();
     preloadFontConfiguration();
-    keepQtPluginsToTrustedFolders();
     NuvarelApplication app(argc, argv);
     QApplication::setApplicationName(programTitle());
     QApplication::setQuitOnLastWindowClosed(true);

@@ -9,6 +9,7 @@
 // its owner (this user or root) can write; the program folder's qt.conf is
 // never read.
 //
-// Call it before the application object is made: the display platform is
-// loaded while that is built. Shared by nuvarel, vfwcam and Pictorel.
+// Call it before the application object is made (the display platform is
+// loaded while that is built) and before other threads start: it changes the
+// environment for a moment. Shared by nuvarel, vfwcam and Pictorel.
 void keepQtPluginsToTrustedFolders();
