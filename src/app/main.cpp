@@ -7,6 +7,7 @@
 #include "platform/DeferredStyleIcons.h"
 #include "platform/Fonts.h"
 #include "platform/MemoryUse.h"
+#include "platform/QtPluginFolders.h"
 #include "platform/QtTranslation.h"
 #include "platform/ShownText.h"
 #include "platform/UiServices.h"
@@ -73,6 +74,8 @@ int runWindows()
 int main(int argc, char** argv)
 {
     keepFreedMemoryForReuse();
+    // Before any other thread runs: it sets the environment for a moment.
+    keepQtPluginsToTrustedFolders();
     // The store opens (on a first start: is built) and fontconfig loads its
     // configuration on threads of their own while Qt starts; start-up waits
     // for each where it first needs it.

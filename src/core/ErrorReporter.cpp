@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QPair>
+#include <QSet>
 #include <QVariant>
 
 #include <exception>
@@ -36,17 +38,64 @@ QString buildLogLine(const AppError& error, const std::optional<QString>& captio
         + (caption ? *caption : error.Description);
 }
 
+// The failures told in the live TellEachFailureOnce scope, by number and
+// text; the title may differ between the handlers that tell one.
+struct ToldOnce
+{
+    bool active = false;
+    QSet<QPair<qint32, QString>> told;
+};
+
+ToldOnce& toldOnce()
+{
+    static ToldOnce instance;
+    return instance;
+}
+
 void report(const AppError& error, const std::optional<QString>& caption)
 {
+    const bool told = toldAlready(error);
     // Copies first: the message box must show what was raised, whatever the
     // log write does.
     const QString description = error.Description;
     const QString source = error.Source;
     WriteLog(buildLogLine(error, caption));
-    MsgBox(description, vbOKOnly | vbCritical, source);
+    if (!told)
+        MsgBox(description, vbOKOnly | vbCritical, source);
 }
 
 } // namespace
+
+TellEachFailureOnce::TellEachFailureOnce()
+{
+    toldOnce() = {true, {}};
+}
+
+TellEachFailureOnce::~TellEachFailureOnce()
+{
+    toldOnce() = {};
+}
+
+bool TellEachFailureOnce::toldDamagedDatabase() const
+{
+    for (const auto& [number, text] : std::as_const(toldOnce().told)) {
+        if (number == ErrNo::DatabaseDamaged)
+            return true;
+    }
+    return false;
+}
+
+bool toldAlready(const AppError& error)
+{
+    ToldOnce& once = toldOnce();
+    if (!once.active)
+        return false;
+    const QPair<qint32, QString> key{error.Number, error.Description};
+    if (once.told.contains(key))
+        return true;
+    once.told.insert(key);
+    return false;
+}
 
 void ShowError(const AppError& error)
 {

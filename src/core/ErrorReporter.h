@@ -15,6 +15,26 @@ void ShowError(const AppError& error);
 // With a caption: the caption replaces the description in the log line only.
 void ShowError(const AppError& error, const QVariant& caption);
 
+// While one lives, a failure already told is not told again: start-up's
+// loaders all read the same store, and a damaged file would be told by each
+// of them. The log still gets a line each time. Scopes do not nest.
+class TellEachFailureOnce
+{
+public:
+    TellEachFailureOnce();
+    ~TellEachFailureOnce();
+    TellEachFailureOnce(const TellEachFailureOnce&) = delete;
+    TellEachFailureOnce& operator=(const TellEachFailureOnce&) = delete;
+
+    // Whether a damaged database file was told in the scope.
+    bool toldDamagedDatabase() const;
+};
+
+// For handlers that tell a failure in a box of their own: true when the
+// failure was told already in a TellEachFailureOnce scope (and is not to be
+// told again); otherwise it counts as told from now on.
+bool toldAlready(const AppError& error);
+
 // Appends one quoted line (GBK, CRLF) to the log file; every failure is ignored.
 void WriteLog(const QString& line);
 

@@ -49,6 +49,12 @@ void tell(const QString& text)
     }
 }
 
+void refuse(const QString& why, const QStringList& paths)
+{
+    tell(why + QStringLiteral(",已拒绝更新:\n") + paths.join(QLatin1Char('\n'))
+         + QStringLiteral("\n\n请将此情况通知程序员.\n\n按确定按钮后,将继续运行本地EXE文件."));
+}
+
 // Puts the copy program from the update folder in place of the one beside the
 // program file. Written next to it first and renamed over it, so a failed copy
 // leaves the old copy program whole, and that one is started instead.
@@ -113,6 +119,13 @@ RefreshOutcome RefreshExe()
     } catch (...) {
     }
 
+    // A relative path names a folder below wherever the program happened to
+    // be started, and whatever copy program is found there would be run.
+    if (!QDir::isAbsolutePath(updateFolder)) {
+        refuse(QStringLiteral("更新目录不是绝对路径(请检查设置 InputPath)"), {updateFolder});
+        return RefreshOutcome::Continue;
+    }
+
     const std::optional<qint64> programTime = fileTime(programFile);
     const std::optional<qint64> updateTime = fileTime(updateFile);
 
@@ -143,8 +156,7 @@ RefreshOutcome RefreshExe()
             refused << path + QStringLiteral(" (") + reason + QLatin1Char(')');
     }
     if (!refused.isEmpty()) {
-        tell(QStringLiteral("更新目录不安全,已拒绝更新:\n") + refused.join(QLatin1Char('\n'))
-             + QStringLiteral("\n\n请将此情况通知程序员.\n\n按确定按钮后,将继续运行本地EXE文件."));
+        refuse(QStringLiteral("更新目录不安全"), refused);
         return RefreshOutcome::Continue;
     }
 

@@ -23,8 +23,9 @@ enum class RefreshOutcome {
 // Checks gSysParam.InputPath's update folder and updates when it holds a newer
 // program file. Every step's failure is ignored, as the update must never
 // keep the ward from working; only a missing update file is told (a message
-// box), and an update folder that other users could write is refused with a
-// message, since whatever it holds would be run as this user.
+// box), and an update folder that other users could write, or one given by a
+// relative input path, is refused with a message, since whatever it holds
+// would be run as this user.
 RefreshOutcome RefreshExe();
 
 // The update folder for an input path.

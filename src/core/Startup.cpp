@@ -289,7 +289,12 @@ int runStartup(const QString& commandLine)
         return StartupFailed;
     }
 
+    // A store that cannot be read fails every loader the same way: told
+    // once, and a damaged file ends start-up, as no window could work on it.
+    TellEachFailureOnce tellOnce;
     guarded([] { GetSysParam(gSysParam); });
+    if (tellOnce.toldDamagedDatabase())
+        return StartupFailed;
     if (commandLine == kSelfUpdateCommandLine) {
         RefreshOutcome outcome = RefreshOutcome::Continue;
         try {
@@ -304,6 +309,8 @@ int runStartup(const QString& commandLine)
     loadStartupDictionaries();
     guarded(settleDemoWorkstation);
     guarded([] { TransferInput(gSysParam.InputPath, programFolder()); });
+    if (tellOnce.toldDamagedDatabase())
+        return StartupFailed;
 
     // The windows draw text from here on.
     awaitFontConfiguration();

@@ -295,7 +295,8 @@ void GetNurseStationParams(SysParam& R)
         const AppError error = currentError();
         if (rs && rs->State() == 1)
             rs->Close();
-        MsgBox(error.Description, vbOKOnly, programTitle());
+        if (!toldAlready(error))
+            MsgBox(error.Description, vbOKOnly, programTitle());
     }
 }
 

@@ -100,7 +100,7 @@ const QSet<QString>& charTypes()
 
 [[noreturn]] void raiseDateConversion()
 {
-    throw AppError(ErrNo::SqlError, QStringLiteral("SQLite"),
+    throw AppError(ErrNo::SqlError, QStringLiteral("数据库"),
                    QStringLiteral("从字符串转换日期和/或时间时，转换失败。"));
 }
 

@@ -20,7 +20,17 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("SQLite");
+// The title of the error boxes: SQLite's own name tells a nurse nothing.
+const QString kSource = QStringLiteral("数据库");
+
+// A damaged file, named, with what to do about it, and SQLite's text after
+// it for IT staff.
+AppError damagedFileError(const QString& file, const QString& engineText)
+{
+    return AppError(ErrNo::DatabaseDamaged, kSource,
+                    QStringLiteral("数据库文件已损坏: %1\n请关闭本程序，由信息科用备份恢复该文件后再启动。\nSQLite: %2")
+                        .arg(QDir::toNativeSeparators(file), engineText));
+}
 
 // ---- functions the dialect needs -----------------------------------------------------------
 
@@ -324,7 +334,8 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openAt(const QString& mainPa
         const QString message = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory");
         sqlite3_close_v2(raw);
         throw AppError(ErrNo::SqlError, kSource,
-                       QStringLiteral("无法打开数据库 %1：%2").arg(mainPath, message));
+                       QStringLiteral("无法打开数据库文件: %1\n请检查该文件及其文件夹的权限。\nSQLite: %2")
+                           .arg(QDir::toNativeSeparators(mainPath), message));
     }
     std::shared_ptr<SqliteConnection> c(new SqliteConnection(raw, folder));
     sqlite3_extended_result_codes(raw, 1);
@@ -358,8 +369,13 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openAt(const QString& mainPa
         try {
             c->execute(QStringLiteral("ATTACH DATABASE ? AS ") + name, {path});
         } catch (const AppError& e) {
+            // The file that failed is known here, whatever the message says.
+            const QString engineText = QString::fromUtf8(sqlite3_errmsg(raw));
+            if (e.Number == ErrNo::DatabaseDamaged)
+                throw damagedFileError(path, engineText);
             throw AppError(e.Number, e.Source,
-                           QStringLiteral("无法打开数据库 %1：%2").arg(path, e.Description));
+                           QStringLiteral("无法打开数据库文件: %1\n请检查该文件及其文件夹的权限。\nSQLite: %2")
+                               .arg(QDir::toNativeSeparators(path), engineText));
         }
     }
     // Set once for all files in one go. Each ATTACH has read its file's
@@ -422,24 +438,70 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openInMemory()
 
 void SqliteConnection::raise() const
 {
-    QString message = QString::fromUtf8(sqlite3_errmsg(db_));
-    // Failures of the files themselves say where they are, for IT staff;
-    // the statement's own errors do not need it.
+    raise(QString::fromUtf8(sqlite3_errmsg(db_)));
+}
+
+void SqliteConnection::raise(const QString& engineText) const
+{
+    const QString inFolder =
+        folder_.isEmpty() ? QString() : QStringLiteral("（数据库文件夹: %1）").arg(QDir::toNativeSeparators(folder_));
+    QString lead;
     switch (sqlite3_errcode(db_) & 0xff) {
-    case SQLITE_CANTOPEN:
-    case SQLITE_IOERR:
-    case SQLITE_READONLY:
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
+    case SQLITE_NOTADB: {
+        const QString file = damagedFile();
+        if (!file.isEmpty())
+            throw damagedFileError(file, engineText);
+        throw AppError(ErrNo::DatabaseDamaged, kSource,
+                       QStringLiteral("数据库文件已损坏%1\n请关闭本程序，由信息科用备份恢复后再启动。\nSQLite: %2")
+                           .arg(inFolder, engineText));
+    }
     case SQLITE_FULL:
+        lead = QStringLiteral("磁盘已满，数据库无法写入%1\n请清理磁盘空间后重试。").arg(inFolder);
+        break;
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
     case SQLITE_PERM:
-        if (!folder_.isEmpty())
-            message += QStringLiteral("（数据库文件夹：%1）").arg(folder_);
+        lead = QStringLiteral("数据库文件无法打开或写入%1\n请检查该文件夹及其中文件的权限。").arg(inFolder);
+        break;
+    case SQLITE_IOERR:
+        lead = QStringLiteral("读写数据库文件出错%1\n请检查磁盘。").arg(inFolder);
+        break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        lead = QStringLiteral("数据库正被其他程序使用，请稍后重试。");
         break;
     default:
+        lead = QStringLiteral("数据库操作失败。");
         break;
     }
-    throw AppError(ErrNo::SqlError, kSource, message);
+    throw AppError(ErrNo::SqlError, kSource, lead + QStringLiteral("\nSQLite: ") + engineText);
+}
+
+// SQLite says that a page is damaged, not in which of the attached files:
+// each file's own quick check tells. It reads the files whole, which only a
+// damaged store pays for, and once.
+QString SqliteConnection::damagedFile() const
+{
+    if (!damaged_.isEmpty())
+        return damaged_;
+    for (const QString& name : QStringList{QStringLiteral("main")} + databaseNames()) {
+        const char* file = sqlite3_db_filename(db_, name.toUtf8().constData());
+        if (!file || !*file)
+            continue;
+        sqlite3_stmt* st = nullptr;
+        const QByteArray check = QStringLiteral("PRAGMA %1.quick_check(1)").arg(name).toUtf8();
+        bool whole = false;
+        if (sqlite3_prepare_v2(db_, check.constData(), -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
+            whole = std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0;
+        sqlite3_finalize(st);
+        if (!whole) {
+            damaged_ = QString::fromUtf8(file);
+            break;
+        }
+    }
+    return damaged_;
 }
 
 void SqliteConnection::exec(const char* sql)
@@ -448,7 +510,7 @@ void SqliteConnection::exec(const char* sql)
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
         const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(db_));
         sqlite3_free(message);
-        throw AppError(ErrNo::SqlError, kSource, text);
+        raise(text);
     }
 }
 

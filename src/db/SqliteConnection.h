@@ -138,10 +138,15 @@ private:
     void forgetSchema();
     QList<SqlTranslator::Column> columnsOf(const QString& schema, const QString& table);
     void exec(const char* sql);
+    // The connection's last failure, in words a nurse can act on, with
+    // SQLite's own text after them.
     [[noreturn]] void raise() const;
+    [[noreturn]] void raise(const QString& engineText) const;
+    QString damagedFile() const;
 
     sqlite3* db_;
     QString folder_;
+    mutable QString damaged_;  // the file SQLite's check found damaged, once found
     int depth_ = 0;
     QHash<QString, QList<SqlTranslator::Column>> columnCache_;
     // The dialect text -> its translation, for texts whose tables all exist

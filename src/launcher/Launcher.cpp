@@ -70,26 +70,9 @@ bool canOpenForReading(const fs::path& file)
     return true;
 }
 
-// The window has to be shown by a process of this user that runs the program
-// we expect: a title or a stored window id alone is something any client on
-// the display can fake or reuse.
 bool windowRunsProgram(const XConnection& x, Window window, const fs::path& program)
 {
-    const pid_t pid = x.windowPid(window);
-    if (pid <= 0)
-        return false;
-    const std::string proc = "/proc/" + std::to_string(pid);
-    struct stat info {};
-    if (::stat(proc.c_str(), &info) != 0 || info.st_uid != ::getuid())
-        return false;
-    std::error_code ec;
-    const fs::path running = fs::read_symlink(proc + "/exe", ec);
-    if (ec)
-        return false;
-    const fs::path expected = fs::canonical(program, ec);
-    if (ec)
-        return false;
-    return running == expected;
+    return processRunsProgram(x.windowPid(window), program);
 }
 
 Window windowFromSetting(const fs::path& settings)

@@ -54,9 +54,16 @@ std::string readProfileString(const std::filesystem::path& file, std::string_vie
     if (!in)
         return capped(trim(defaultValue), bufferSize);
 
-    bool inSection = false;
+    // Notepad puts a byte-order mark before UTF-8 text; left there it would
+    // hide the first section header. The text after it is UTF-8, and the
+    // callers work in GBK.
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
     std::string line;
-    while (std::getline(in, line)) {
+    const bool utf8 = std::getline(in, line) && line.starts_with(bom);
+    if (utf8)
+        line.erase(0, bom.size());
+    bool inSection = false;
+    for (bool more = bool(in); more; more = bool(std::getline(in, line))) {
         std::string_view text = trim(line);
         if (text.empty() || text.front() == ';')
             continue;
@@ -75,7 +82,7 @@ std::string readProfileString(const std::filesystem::path& file, std::string_vie
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')
             && value.back() == value.front())
             value = value.substr(1, value.size() - 2);
-        return capped(value, bufferSize);
+        return utf8 ? capped(utf8ToGbk(value), bufferSize) : capped(value, bufferSize);
     }
     return capped(trim(defaultValue), bufferSize);
 }

@@ -12,7 +12,8 @@ namespace relvane {
 // default is given when the file, the section or the key is missing. The
 // result holds at most bufferSize - 1 bytes (the buffer keeps one for the
 // terminating zero), never ending in half a GBK character. Bytes are returned
-// as they stand in the file (GBK).
+// as they stand in the file (GBK); a file that starts with a UTF-8 byte-order
+// mark (as Notepad saves it) is UTF-8 text, and its values come back in GBK.
 std::string readProfileString(const std::filesystem::path& file, std::string_view section,
                               std::string_view key, std::string_view defaultValue = {},
                               std::size_t bufferSize = 255);

@@ -50,6 +50,29 @@ struct SpawnSetup {
 
 } // namespace
 
+uid_t thisUser()
+{
+    return geteuid();
+}
+
+bool processRunsProgram(pid_t pid, const std::filesystem::path& program)
+{
+    if (pid <= 0)
+        return false;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    struct stat info {};
+    if (::stat(proc.c_str(), &info) != 0 || info.st_uid != thisUser())
+        return false;
+    std::error_code ec;
+    const std::filesystem::path running = std::filesystem::read_symlink(proc + "/exe", ec);
+    if (ec)
+        return false;
+    const std::filesystem::path expected = std::filesystem::canonical(program, ec);
+    if (ec)
+        return false;
+    return running == expected;
+}
+
 bool isTrustedProgram(const std::filesystem::path& program)
 {
     struct stat info {};
@@ -57,7 +80,7 @@ bool isTrustedProgram(const std::filesystem::path& program)
         return false;
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return false;
-    if (info.st_uid != geteuid() && info.st_uid != 0)
+    if (info.st_uid != thisUser() && info.st_uid != 0)
         return false;
     return access(program.c_str(), X_OK) == 0;
 }

@@ -1,5 +1,7 @@
 #include "SharedBlock.h"
 
+#include "ProgramStarter.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -21,7 +23,7 @@ SharedBlock::SharedBlock(const char* name)
         return;
 
     struct stat info {};
-    if (fstat(fd_, &info) != 0 || info.st_uid != geteuid() || !S_ISREG(info.st_mode)
+    if (fstat(fd_, &info) != 0 || info.st_uid != thisUser() || !S_ISREG(info.st_mode)
         || ((info.st_mode & 077) != 0 && fchmod(fd_, 0600) != 0)
         || (info.st_size < static_cast<off_t>(size) && ftruncate(fd_, size) != 0)) {
         close(fd_);

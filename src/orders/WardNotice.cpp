@@ -23,7 +23,6 @@ std::atomic<bool> g_fallbackLogged{false};
 
 // Error numbers as the hospital's socket layer reports them, so that the log
 // reads as it did on the ward's old workstations.
-constexpr qint32 ErrAddressInUse = 10048;
 constexpr qint32 ErrHostNotFound = 11001;
 constexpr qint32 ErrSocket = 10050;
 
@@ -110,6 +109,21 @@ SocketAddress resolve(const QString& host, quint16 port)
     return *address;
 }
 
+// Closes the notice's socket on every way out, which lets the port go.
+struct NoticeSocket
+{
+    explicit NoticeSocket(int opened) : fd(opened) {}
+    ~NoticeSocket()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    NoticeSocket(const NoticeSocket&) = delete;
+    NoticeSocket& operator=(const NoticeSocket&) = delete;
+
+    const int fd;
+};
+
 bool bindsNoticePort(WardNotice::Kind kind)
 {
     return kind == WardNotice::Kind::NewOrders || kind == WardNotice::Kind::CancelledOrder;
@@ -120,15 +134,6 @@ bool bindsNoticePort(WardNotice::Kind kind)
 WardNotice::WardNotice() : WardNotice(Ports{}) {}
 
 WardNotice::WardNotice(Ports ports) : ports_(ports) {}
-
-WardNotice::~WardNotice() { close(); }
-
-void WardNotice::close()
-{
-    if (socket_ >= 0)
-        ::close(socket_);
-    socket_ = -1;
-}
 
 QString WardNotice::text(Kind kind, const QString& bed, const QString& orderText)
 {
@@ -152,10 +157,9 @@ void WardNotice::send(const QString& host, Kind kind, const QString& bed, const 
     if (target.isEmpty())
         return;
 
-    close();
     const SocketAddress address = resolve(target, ports_.remote);
-    socket_ = ::socket(address.family(), SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (socket_ < 0)
+    const NoticeSocket socket{::socket(address.family(), SOCK_DGRAM | SOCK_CLOEXEC, 0)};
+    if (socket.fd < 0)
         raiseSendFailed(errno);
     if (bindsNoticePort(kind)) {
         // Not shared (no SO_REUSEADDR): a listener that checks the source
@@ -163,24 +167,27 @@ void WardNotice::send(const QString& host, Kind kind, const QString& bed, const 
         // port as well. An IPv6 socket takes the port of IPv6 alone.
         if (address.family() == AF_INET6) {
             const int only = 1;
-            ::setsockopt(socket_, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
+            ::setsockopt(socket.fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
         }
         const SocketAddress local = SocketAddress::any(address.family(), ports_.local);
-        const bool bound = !g_denyLocalBind && ::bind(socket_, local.get(), local.length) == 0;
+        const bool bound = !g_denyLocalBind && ::bind(socket.fd, local.get(), local.length) == 0;
         const int error = bound ? 0 : errno;
         const bool denied = g_denyLocalBind || error == EACCES || error == EPERM;
+        // Either way the unbound socket gets a port of the system's choosing
+        // when it sends, and the notice still reaches listeners that do not
+        // check where it came from: a lost notice is a nurse's order unseen.
         if (!bound && denied) {
-            // A nurse's account may not bind a port below 1024; the notice
-            // still reaches listeners that do not check where it came from.
-            // The unbound socket gets a port of the system's choosing when
-            // it sends.
+            // A nurse's account may not bind a port below 1024.
             if (!g_fallbackLogged.exchange(true))
                 WriteLog(QStringLiteral("病区通知: 无权使用本地端口%1, 改由系统分配的端口发送"
                                         " (需要时可为程序设置 cap_net_bind_service)")
                              .arg(ports_.local));
+        } else if (!bound && error == EADDRINUSE) {
+            // Another program holds the port for longer than a notice takes.
+            WriteLog(QStringLiteral("病区通知: 本地端口%1已被占用, 改由系统分配的端口发送 (%2床)")
+                         .arg(ports_.local)
+                         .arg(bed));
         } else if (!bound) {
-            if (error == EADDRINUSE)
-                raise(ErrAddressInUse, QStringLiteral("本地端口%1已被占用, 病区通知未能发送").arg(ports_.local));
             raiseSendFailed(error);
         }
     }
@@ -188,7 +195,7 @@ void WardNotice::send(const QString& host, Kind kind, const QString& bed, const 
     const QByteArray payload = toAnsi(text(kind, bed, orderText));
     ssize_t sent;
     do
-        sent = ::sendto(socket_, payload.constData(), size_t(payload.size()), 0, address.get(), address.length);
+        sent = ::sendto(socket.fd, payload.constData(), size_t(payload.size()), 0, address.get(), address.length);
     while (sent < 0 && errno == EINTR);
     if (sent < 0)
         raiseSendFailed(errno);

@@ -9,8 +9,9 @@
 // go out from local port 1002, which the listener may check; the stop notices
 // from whatever port the system gives.
 //
-// The order list owns one WardNotice for its lifetime, as it owned its socket
-// control; each notice closes the socket, sets it up afresh and leaves it open.
+// Each notice has a socket of its own, closed once the datagram is sent: an
+// order list that kept the port between notices would take it from every
+// other order list on the workstation.
 class WardNotice
 {
 public:
@@ -34,9 +35,6 @@ public:
     // Other ports: tests, which may not bind ports below 1024 nor take ports
     // another program holds.
     explicit WardNotice(Ports ports);
-    ~WardNotice();
-    WardNotice(const WardNotice&) = delete;
-    WardNotice& operator=(const WardNotice&) = delete;
 
     // The notice's text: bed as typed (not trimmed), orderText as the grid
     // shows it (only the stop of one order names it).
@@ -46,17 +44,15 @@ public:
     // With no host configured (empty or blank) nothing is sent and nothing
     // said: a ward without a listener is normal. Where the system does not
     // let this program bind a port below 1024, the notice goes out from a
-    // port the system picks, and the log says so once per run. Any other
-    // failure (host not found, port 1002 taken, the send refused) raises an
-    // AppError for the calling action to report.
+    // port the system picks, and the log says so once per run; where another
+    // program holds the port, the same, and the log says so each time. Any
+    // other failure (host not found, the send refused) raises an AppError for
+    // the calling action to report.
     void send(const QString& host, Kind kind, const QString& bed,
               const QString& orderText = QString());
 
 private:
-    void close();
-
     Ports ports_;
-    int socket_ = -1;  // the last notice's socket, left open as the control left it
 };
 
 namespace WardNoticeTestHooks {

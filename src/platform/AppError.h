@@ -39,6 +39,7 @@ constexpr qint32 NoCurrentRecord = 3021;   // read at EOF/BOF
 constexpr qint32 ObjectClosed = 3704;      // operation on a closed recordset
 constexpr qint32 NotCreatable = -1;        // caller-raised "不能创建对象…"
 constexpr qint32 SqlError = -2147217900;   // provider error in a statement
+constexpr qint32 DatabaseDamaged = 3049;   // a database file damaged or no database at all
 }
 
 // The program title: the log file's name, the default message-box title and

@@ -14,6 +14,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <cerrno>
 #include <ctime>
 #include <optional>
 #include <sys/stat.h>
@@ -39,6 +40,17 @@ QString settingsFolder()
 {
     throw AppError(kPathFileAccessError, programTitle(),
                    QStringLiteral("路径/文件访问错误: ") + QDir::toNativeSeparators(path));
+}
+
+// A file that is there but cannot be read is never taken for no settings:
+// the program would start on other settings than the workstation's, and the
+// next save would put a file of that one value in their place.
+[[noreturn]] void raiseUnreadable(const QString& path, bool forWriting, const QString& reason)
+{
+    throw AppError(kPathFileAccessError, programTitle(),
+                   QStringLiteral("设置文件无法读取(") + reason + QStringLiteral(")，") +
+                       (forWriting ? QStringLiteral("设置未保存，文件未改动: ") : QStringLiteral("请检查该文件: ")) +
+                       QDir::toNativeSeparators(path));
 }
 
 [[noreturn]] void raiseUndecodable(const QString& path, bool forWriting)
@@ -156,21 +168,19 @@ qsizetype sectionIndex(const SettingsSections& sections, const QString& name)
 class IniText
 {
 public:
-    // A file that cannot be read reads as empty, unless it is about to be
-    // rewritten: then the settings in it must not be lost. A file whose text
-    // cannot be decoded is never read as anything.
+    // Only a missing file reads as empty; one that is there but cannot be
+    // read, or whose text cannot be decoded, is never read as anything.
     static IniText read(const QString& path, bool forWriting = false)
     {
         IniText ini;
         QFile file(path);
         if (!file.exists())
             return ini;
-        if (!file.open(QIODevice::ReadOnly)) {
-            if (forWriting)
-                raiseAccessError(path);
-            return ini;
-        }
+        if (!file.open(QIODevice::ReadOnly))
+            raiseUnreadable(path, forWriting, file.errorString());
         QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            raiseUnreadable(path, forWriting, file.errorString());
         const std::optional<QString> text = ini.decode(bytes);
         if (!text)
             raiseUndecodable(path, forWriting);
@@ -188,6 +198,12 @@ public:
     {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
+            raiseAccessError(path);
+        // The file may hold the store's connection string with its password.
+        // The new file would take the old one's mode (or the umask's), so it
+        // is set before a byte is written, and a file once readable by others
+        // is tightened by the next save.
+        if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0)
             raiseAccessError(path);
         const QByteArray bytes = encode();
         if (file.write(bytes) != bytes.size() || !file.commit())
@@ -351,6 +367,7 @@ private:
 struct FileStamp
 {
     bool exists = false;
+    int error = 0;  // why stat() failed when it was not for a missing file
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
@@ -368,9 +385,13 @@ qint64 nanoseconds(const timespec& t)
 FileStamp stampOf(const QByteArray& nativePath)
 {
     struct stat st {};
-    if (::stat(nativePath.constData(), &st) != 0)
-        return {};
-    return {true, st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+    if (::stat(nativePath.constData(), &st) != 0) {
+        FileStamp missing;
+        if (errno != ENOENT && errno != ENOTDIR)
+            missing.error = errno;
+        return missing;
+    }
+    return {true, 0, st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
 }
 
 qint64 nowNs()
@@ -449,6 +470,8 @@ SettingsSections sectionsOf(const QString& path)
     if (file.look.stillHolds(path))
         return file.sections;
     try {
+        if (file.look.stamp.error)
+            raiseUnreadable(path, false, qt_error_string(file.look.stamp.error));
         file.sections = file.look.stamp.exists ? IniText::read(path).bySection() : SettingsSections();
     } catch (...) {
         c.files.remove(path);

@@ -13,11 +13,13 @@
 // hand. New files are UTF-8; a file that is not valid UTF-8 is read as GBK
 // and a write keeps it GBK while every character fits (else the file becomes
 // UTF-8). A leading UTF-8 byte-order mark is skipped and kept. A file that is
-// neither UTF-8 nor GBK is neither read nor rewritten: every call on it raises
-// error 75 naming the file. Values are single-line texts: line breaks and
-// backslashes are stored escaped. A write replaces the file atomically and
-// leaves every other section and line as it was; writers of other processes
-// are serialised by a lock file. Nothing secret is kept here.
+// neither UTF-8 nor GBK, or that is there but cannot be read, is neither read
+// nor rewritten: every call on it raises error 75 naming the file. Values are
+// single-line texts: line breaks and backslashes are stored escaped. A write
+// replaces the file atomically and leaves every other section and line as it
+// was; writers of other processes are serialised by a lock file. The file may
+// hold the store's connection string with its password: a write leaves it
+// readable by its owner only (0600).
 
 // The stored text, or defaultValue when the file, section or key is missing.
 QString GetSetting(const QString& appName, const QString& section, const QString& key,

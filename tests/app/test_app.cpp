@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -224,6 +225,48 @@ TEST_F(NuvarelProcess, SelfUpdateStartsTheCopyProgramWithTheProgramsOwnName)
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
 }
 
+// The program folder may be one the ward's users can write: Qt then neither
+// looks for plugins there nor follows a qt.conf there to other folders. One
+// only its owner writes is used as Qt would; a folder named in QT_PLUGIN_PATH
+// obeys the same rule.
+TEST_F(NuvarelProcess, PluginsComeOnlyFromFoldersNobodyElseCanWrite)
+{
+    const QString bin = root.filePath(QStringLiteral("bin"));
+    const QString elsewhere = root.filePath(QStringLiteral("plugins"));
+    for (const QString& folder : {bin + QStringLiteral("/platforms"), bin + QStringLiteral("/redirected/platforms"),
+                                  elsewhere + QStringLiteral("/platforms")})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile conf(bin + QStringLiteral("/qt.conf"));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write(QFile::encodeName(QStringLiteral("[Paths]\nPlugins=") + bin + QStringLiteral("/redirected\n")));
+    }
+    extraEnvironment = {{QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1")},
+                        {QStringLiteral("QT_PLUGIN_PATH"), elsewhere}};
+    auto looksIn = [this](const QString& folder) {
+        return errors.contains(QStringLiteral("checking directory path \"") + folder + QStringLiteral("/platforms\""));
+    };
+    const struct {
+        const char* name;
+        QFile::Permissions mode;
+        bool searched;
+    } cases[] = {
+        {"writable by all", QFile::Permissions(0x7777), false},
+        {"writable by the group", QFile::Permissions(0x7775), false},
+        {"its owner's only", QFile::Permissions(0x7755), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& folder : {bin, elsewhere})
+            ASSERT_TRUE(QFile::setPermissions(folder, c.mode));
+        EXPECT_EQ(run({QStringLiteral("0301,没有这个功能,")}), 0) << errors.toStdString();
+        ASSERT_TRUE(looksIn(QLibraryInfo::path(QLibraryInfo::PluginsPath))) << errors.toStdString();
+        EXPECT_EQ(looksIn(bin), c.searched) << errors.toStdString();
+        EXPECT_EQ(looksIn(elsewhere), c.searched) << errors.toStdString();
+        EXPECT_FALSE(looksIn(bin + QStringLiteral("/redirected"))) << errors.toStdString();
+    }
+}
+
 // Several processes start at once routinely (one per task), also on a new
 // workstation: one builds the store, the others wait for it, none loses it.
 TEST_F(NuvarelProcess, ProcessesStartingTogetherOnANewWorkstationShareOneStore)
@@ -289,6 +332,47 @@ TEST_F(NuvarelProcess, EmptyDatabaseFileIsReportedByName)
 
 // A command-line field cannot split the log line or reach the terminal raw,
 // and the log is the user's own.
+// A damaged database file is told once, in Chinese, naming the file and what
+// to do, with SQLite's own text after it for IT staff; start-up then ends
+// rather than open windows on a store it cannot read.
+TEST_F(NuvarelProcess, DamagedDatabaseFileIsReportedOnceByName)
+{
+    const struct {
+        const char* name;
+        qint64 from;  // the bytes overwritten
+        qint64 size;
+    } cases[] = {
+        // Found when the store opens.
+        {"the header", 0, 100},
+        // Found by the statements that read the dictionaries' pages.
+        {"pages of the dictionaries", 8192, 8192},
+    };
+    ASSERT_EQ(run({QStringLiteral("0301,没有这个功能,")}), 0) << errors.toStdString();
+    const QString damaged = storeFolder() + QStringLiteral("/hiscomm.db");
+    QFile original(damaged);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray whole = original.readAll();
+    original.close();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile file(damaged);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(whole.left(c.from) + QByteArray(c.size, '\x5a') + whole.mid(c.from + c.size));
+        }
+        EXPECT_EQ(run({QStringLiteral("0301,病人医嘱,周敏,01,")}), 1) << errors.toStdString();
+        const QStringList shown = dialogs();
+        ASSERT_EQ(shown.size(), 1) << errors.toStdString();
+        const QString& box = shown.front();
+        EXPECT_FALSE(box.startsWith(QStringLiteral("[SQLite]"))) << box.toStdString();
+        const qsizetype named = box.indexOf(QStringLiteral("数据库文件已损坏"));
+        const qsizetype file = box.indexOf(damaged);
+        const qsizetype engine = box.indexOf(QStringLiteral("SQLite: "));
+        EXPECT_TRUE(named > 0 && file > named && engine > file) << box.toStdString();
+        EXPECT_TRUE(box.contains(QStringLiteral("备份"))) << box.toStdString();
+    }
+}
+
 TEST_F(NuvarelProcess, ControlCharactersFromTheCommandLineAreShownEscaped)
 {
     EXPECT_EQ(run({QStringLiteral("0301,计价单,05\nforged line\x1b[2J")}), 1) << errors.toStdString();

@@ -196,6 +196,29 @@ TEST_F(RefreshExeTest, UnreadableProgramFileGivesNoMessageAndNoUpdate)
     EXPECT_FALSE(QFile::exists(installedKestrup()));
 }
 
+// A relative input path would name a folder below wherever the program was
+// started from, and the copy program found there would be run.
+TEST_F(RefreshExeTest, RelativeInputPathIsRefusedWithAMessage)
+{
+    setTimes(0, 10);
+    struct BackToFolder {
+        QString folder = QDir::currentPath();
+        ~BackToFolder() { QDir::setCurrent(folder); }
+    } backToFolder;
+    ASSERT_TRUE(QDir::setCurrent(inputRoot.path()));
+    for (const QString& relative : {QStringLiteral("共享 输入;$x"), QStringLiteral("./共享 输入;$x")}) {
+        SCOPED_TRACE(relative.toStdString());
+        ui.shown.clear();
+        gSysParam.InputPath = relative;
+        EXPECT_EQ(RefreshExe(), RefreshOutcome::Continue);
+        ASSERT_TRUE(oneCriticalBox(ui, QStringLiteral("提示")));
+        EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("拒绝更新"))) << ui.shown[0].text.toStdString();
+        EXPECT_TRUE(ui.shown[0].text.contains(relative + QStringLiteral("/hisUpdate/")))
+            << ui.shown[0].text.toStdString();
+        EXPECT_FALSE(QFile::exists(installedKestrup()));
+    }
+}
+
 struct InsecureCase {
     const char* name;
     const char* path;  // relative to the update folder; empty: the folder itself

@@ -733,8 +733,10 @@ TEST_F(Store, ErrorsCarryTheEnginesMessage)
         FAIL() << "no error";
     } catch (const AppError& e) {
         EXPECT_EQ(e.Number, ErrNo::SqlError);
-        EXPECT_EQ(e.Source, u8("SQLite"));
-        EXPECT_TRUE(e.Description.contains(u8("nosuch"))) << e.Description.toStdString();
+        // Told in Chinese under a Chinese title; SQLite's text after it.
+        EXPECT_EQ(e.Source, u8("数据库"));
+        EXPECT_TRUE(e.Description.startsWith(u8("数据库操作失败。\nSQLite: ")) && e.Description.contains(u8("nosuch")))
+            << e.Description.toStdString();
     }
     EXPECT_THROW(db->execute(u8("select ?"), {}), AppError);
     EXPECT_THROW(db->execute(u8("select 1"), {1}), AppError);

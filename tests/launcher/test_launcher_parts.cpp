@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,6 +80,29 @@ TEST(PrivateProfile, ReadsValuesWithTheWindowsRules)
             << c.section << "/" << c.key;
 
     EXPECT_EQ(readProfileString(dir.path / "absent.ini", "a", "b", "dflt"), "dflt");
+}
+
+// Notepad saves UTF-8 with a byte-order mark: the mark must not hide the
+// first section, and the file's text reaches the callers in their code page.
+TEST(PrivateProfile, SkipsAUtf8ByteOrderMarkAndHandsOnGbk)
+{
+    TempFolder dir;
+    const fs::path ini = dir.path / "AmbrelPacs.ini";
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string title;  // [ProductName] AmbrelReporter
+    } cases[] = {
+        {"mark then section", bom + "[ProductName]\r\nAmbrelReporter=影像报告\r\n", "\xd3\xb0\xcf\xf1\xb1\xa8\xb8\xe6"},
+        {"mark then blank line", bom + "\r\n[ProductName]\r\nAmbrelReporter=Reporter\r\n", "Reporter"},
+        // Without the mark the bytes are GBK and stand as they are.
+        {"no mark", "[ProductName]\r\nAmbrelReporter=\xd3\xb0\xcf\xf1\r\n", "\xd3\xb0\xcf\xf1"},
+    };
+    for (const auto& c : cases) {
+        writeFile(ini, c.file);
+        EXPECT_EQ(readProfileString(ini, "ProductName", "AmbrelReporter"), c.title) << c.name;
+    }
 }
 
 TEST(PrivateProfile, CapsValuesToTheBufferWithoutSplittingACharacter)
@@ -200,6 +224,50 @@ TEST(ProgramStarter, StartsOnlyTrustedExecutablesAndLeavesNoChild)
     }
     EXPECT_FALSE(startProgram(dir.path / "missing.exe"));
     EXPECT_FALSE(startProgram(dir.path));
+}
+
+// A window is addressed only when its process is this user's and runs the
+// expected program; a host whose real and effective users differ gets the
+// same answer for its windows as for its files.
+TEST(ProgramStarter, AProcessIsThisUsersByTheSameIdAsAFile)
+{
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    EXPECT_TRUE(processRunsProgram(getpid(), self));
+    EXPECT_FALSE(processRunsProgram(getpid(), "/bin/sh"));
+    EXPECT_FALSE(processRunsProgram(0, self));
+    EXPECT_FALSE(processRunsProgram(getppid(), self));
+
+    if (geteuid() != 0)
+        GTEST_SKIP() << "taking on another effective user needs root";
+    TempFolder dir;
+    fs::permissions(dir.path, fs::perms(0755));
+    const fs::path program = dir.path / "Console.exe";
+    writeFile(program, "#!/bin/sh\n", fs::perms(0755));
+    const uid_t nobody = 65534;
+    ASSERT_EQ(chown(program.c_str(), nobody, nobody), 0);
+    {
+        // Root's real id stays; what counts is the effective one.
+        struct EffectiveUser {
+            explicit EffectiveUser(uid_t uid) : ok(seteuid(uid) == 0)
+            {
+                // A process that changed its ids shows as root's in /proc
+                // unless it says it may be looked at.
+                prctl(PR_SET_DUMPABLE, 1);
+            }
+            ~EffectiveUser()
+            {
+                if (ok)
+                    EXPECT_EQ(seteuid(0), 0);
+            }
+            const bool ok;
+        } user(nobody);
+        ASSERT_TRUE(user.ok);
+        EXPECT_EQ(thisUser(), nobody);
+        EXPECT_TRUE(isTrustedProgram(program));
+        EXPECT_TRUE(processRunsProgram(getpid(), self));
+    }
+    EXPECT_EQ(thisUser(), 0u);
+    EXPECT_FALSE(isTrustedProgram(program));
 }
 
 TEST(SharedBlock, CreatesAPrivateBlockThatOutlivesTheCall)

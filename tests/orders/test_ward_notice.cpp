@@ -111,8 +111,7 @@ TEST_F(WardNoticeTest, EachNoticeIsOneGbkDatagramFromItsPort)
     }
 }
 
-// The socket is closed and set up afresh for every notice, so the second
-// notice binds the port again.
+// Every notice sets up its own socket and binds the port again.
 TEST_F(WardNoticeTest, NoticesInARowEachGoOutFromTheNoticePort)
 {
     const Kind kinds[] = {Kind::NewOrders, Kind::StopOrder, Kind::CancelledOrder, Kind::NewOrders};
@@ -139,24 +138,48 @@ TEST_F(WardNoticeTest, WithoutAListenerHostNothingIsSentAndNothingSaid)
     EXPECT_TRUE(logText().isEmpty()) << logText().toStdString();
 }
 
-TEST_F(WardNoticeTest, ANoticePortHeldByAnotherProgramIsAnErrorForTheBindingNotices)
+// Two order lists on one workstation: each notice lets the port go once it
+// is sent, so the other list's notice goes out from it too.
+TEST_F(WardNoticeTest, ASecondOrderListGetsThePortRightAfterTheFirstOnesNotice)
+{
+    WardNotice second{WardNotice::Ports{listener.port(), local}};
+    notice.send(Loopback, Kind::NewOrders, QStringLiteral("05"));
+    second.send(Loopback, Kind::CancelledOrder, QStringLiteral("06"));
+    notice.send(Loopback, Kind::NewOrders, QStringLiteral("07"));
+    for (const char* text : {"【05】床有新医嘱提交!", "【06】床有作废医嘱提交!", "【07】床有新医嘱提交!"}) {
+        const std::optional<QNetworkDatagram> got = listener.next();
+        ASSERT_TRUE(got) << text;
+        EXPECT_EQ(fromAnsi(got->data()), u8(text));
+        EXPECT_EQ(got->senderPort(), int(local)) << text;
+    }
+    EXPECT_TRUE(logText().isEmpty()) << logText().toStdString();
+}
+
+// Whoever holds the port, the notice still reaches the listener, from a port
+// the system picks, and the log says why it came from elsewhere.
+TEST_F(WardNoticeTest, ANoticePortHeldByAnotherProgramStillLetsTheNoticeThrough)
 {
     QUdpSocket holder;
     ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, local, QAbstractSocket::ShareAddress));
-    for (Kind kind : {Kind::NewOrders, Kind::CancelledOrder}) {
-        try {
-            notice.send(Loopback, kind, QStringLiteral("05"));
-            ADD_FAILURE() << "sent while the port is held";
-        } catch (const AppError& e) {
-            EXPECT_EQ(e.Number, 10048);
-            EXPECT_TRUE(e.Description.contains(QString::number(local))) << e.Description.toStdString();
-        }
+    const struct {
+        Kind kind;
+        const char* text;
+    } cases[] = {
+        {Kind::NewOrders, "【05】床有新医嘱提交!"},
+        {Kind::CancelledOrder, "【05】床有作废医嘱提交!"},
+        {Kind::StopAll, "【05】床停所有的医嘱!"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NO_THROW(notice.send(Loopback, c.kind, QStringLiteral("05"))) << c.text;
+        const std::optional<QNetworkDatagram> got = listener.next();
+        ASSERT_TRUE(got) << c.text;
+        EXPECT_EQ(fromAnsi(got->data()), u8(c.text));
+        EXPECT_NE(got->senderPort(), int(local)) << c.text;
     }
-    // The stop notices bind nothing and still go out.
-    notice.send(Loopback, Kind::StopAll, QStringLiteral("05"));
-    const std::optional<QNetworkDatagram> got = listener.next();
-    ASSERT_TRUE(got);
-    EXPECT_EQ(fromAnsi(got->data()), u8("【05】床停所有的医嘱!"));
+    const QString log = logText();
+    EXPECT_EQ(log.count(QStringLiteral("\r\n")), 2) << log.toStdString();
+    EXPECT_EQ(log.count(QString::number(local) + QStringLiteral("已被占用")), 2) << log.toStdString();
+    EXPECT_FALSE(holder.hasPendingDatagrams());
 }
 
 TEST_F(WardNoticeTest, WithoutThePrivilegeToBindTheNoticeGoesOutFromAnyPortAndTheLogSaysSoOnce)

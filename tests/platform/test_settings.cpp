@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -40,6 +42,26 @@ protected:
         QFile f(path());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
+    }
+
+    // Every call on the file, reading or writing, fails with error 75 naming it.
+    void expectEveryCallRefused() const
+    {
+        const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+            {"save", [] { SaveSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Name"), QStringLiteral("外科")); }},
+            {"delete", [] { DeleteSetting(app, QStringLiteral("病区")); }},
+            {"read", [] { GetSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Name"), QStringLiteral("d")); }},
+            {"list", [] { GetAllSettings(app, QStringLiteral("病区")); }},
+        };
+        for (const auto& [what, call] : calls) {
+            try {
+                call();
+                ADD_FAILURE() << what << ": no error";
+            } catch (const AppError& e) {
+                EXPECT_EQ(e.Number, 75) << what;
+                EXPECT_TRUE(e.Description.contains(path())) << what << ": " << e.Description.toStdString();
+            }
+        }
     }
 
     QTemporaryDir dir;
@@ -279,30 +301,71 @@ TEST_F(SettingsStoreTest, FileThatIsNeitherUtfEightNorGbkIsNeverReadOrRewritten)
         // The mark says UTF-8, the text after it is GBK.
         {"byte-order mark over GBK", bom + toAnsi(handText)},
     };
-    auto errorOf = [](auto call) -> std::optional<AppError> {
-        try {
-            call();
-        } catch (const AppError& e) {
-            return e;
-        }
-        return std::nullopt;
-    };
     for (const EncodingCase& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(c.file);
-        const std::vector<std::pair<const char*, std::function<void()>>> calls = {
-            {"save", [] { SaveSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Name"), QStringLiteral("外科")); }},
-            {"delete", [] { DeleteSetting(app, QStringLiteral("病区")); }},
-            {"read", [] { GetSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Name"), QStringLiteral("d")); }},
-            {"list", [] { GetAllSettings(app, QStringLiteral("病区")); }},
-        };
-        for (const auto& [what, call] : calls) {
-            const std::optional<AppError> error = errorOf(call);
-            ASSERT_TRUE(error.has_value()) << what;
-            EXPECT_EQ(error->Number, 75) << what;
-            EXPECT_TRUE(error->Description.contains(path())) << what << ": " << error->Description.toStdString();
-        }
+        expectEveryCallRefused();
         EXPECT_EQ(fileBytes(), c.file);
+    }
+}
+
+// ---- who may read the file ---------------------------------------------------
+
+// The file may hold the store's connection string with its password: only
+// its owner reads it, whether the save made it or found it readable by all.
+TEST_F(SettingsStoreTest, SavedFilesAreReadableByTheirOwnerOnly)
+{
+    auto modeOf = [this] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path()).constData(), &st) == 0 ? st.st_mode & 07777 : 07777;
+    };
+    const mode_t savedUmask = ::umask(0);
+    SaveSetting(app, QStringLiteral("数据库"), QStringLiteral("连接"), QStringLiteral("odbc:PWD=secret"));
+    ::umask(savedUmask);
+    EXPECT_EQ(modeOf(), 0600u);
+
+    for (const auto& [what, save] : std::vector<std::pair<const char*, std::function<void()>>>{
+             {"save", [] { SaveSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Code"), QStringLiteral("0301")); }},
+             {"delete", [] { DeleteSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Code")); }},
+         }) {
+        ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0644), 0);
+        save();
+        EXPECT_EQ(modeOf(), 0600u) << what;
+    }
+    EXPECT_EQ(GetSetting(app, QStringLiteral("数据库"), QStringLiteral("连接")), QStringLiteral("odbc:PWD=secret"));
+}
+
+// A file that is there but cannot be read must not pass for no settings: the
+// program would run on the demo store and the first save would replace the
+// workstation's settings with that one value.
+TEST_F(SettingsStoreTest, FileThatExistsButCannotBeReadIsAnErrorNamingIt)
+{
+    struct Case {
+        const char* name;
+        std::function<bool()> make;  // false: cannot be made here
+    };
+    const Case cases[] = {
+        {"a folder in its place", [this] { return QDir().mkdir(path()); }},
+        {"no read permission",
+         [this] {
+             // Root reads whatever the mode says.
+             writeFile("[病区]\nWard_Code=0301\n");
+             return ::geteuid() != 0 && ::chmod(QFile::encodeName(path()).constData(), 0200) == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path());
+        QDir().rmdir(path());
+        if (!c.make())
+            continue;
+        expectEveryCallRefused();
+        // Left as it was.
+        if (QFileInfo(path()).isFile()) {
+            ::chmod(QFile::encodeName(path()).constData(), 0600);
+            EXPECT_EQ(fileBytes(), QByteArray("[病区]\nWard_Code=0301\n"));
+        }
+        EXPECT_TRUE(QFileInfo::exists(path()));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "Form2.h"
 #include "PictorelDialogs.h"
 #include "TestActions.h"
+#include "platform/QtPluginFolders.h"
 #include "platform/QtTranslation.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     QImage handedBack;
     bool keeperNeeded = false;
     int status = 0;
+    keepQtPluginsToTrustedFolders();
     {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QString::fromLatin1(kProgramTitle));

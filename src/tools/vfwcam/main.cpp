@@ -9,6 +9,7 @@
 #include "FrameSource.h"
 #include "PhotoName.h"
 #include "Unit1.h"
+#include "platform/QtPluginFolders.h"
 #include "platform/QtTranslation.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     // Qt sees only the program name: a photo name such as "-reverse" must not
     // be taken as one of Qt's own options.
     int qtArgc = 1;
+    keepQtPluginsToTrustedFolders();
     QApplication app(qtArgc, argv);
     installQtChineseTranslation(app);
 
