@@ -567,4 +567,25 @@ int deleteSpan(const std::vector<RowKey>& rows, int selectedIndex)
     return span;
 }
 
+std::vector<int> actedRows(const std::vector<RowKey>& rows, int firstRow, double orderNo, double subNo)
+{
+    std::vector<int> acted;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const RowKey& r = rows[i];
+        if (Val(r.orderNo) == orderNo && (subNo == 1 || Val(r.subNo) == subNo))
+            acted.push_back(firstRow + int(i));
+    }
+    return acted;
+}
+
+bool showsAsStored(const OrderGridRow& shown, const OrderGridRow& stored)
+{
+    static constexpr Column content[] = {ColType,      ColClass, ColStart,  ColText,   ColDose,
+                                         ColDoseUnit,  ColRoute, ColFrequency, ColBilled, ColOrderedBy};
+    const auto same = [&](Column c) { return shown.cells[c] == stored.cells[c]; };
+    if (int(Val(shown.cells[ColStatus])) != StatusNew)
+        return !shown.isMainOrder() || same(ColStatus);
+    return same(ColStatus) && std::all_of(std::begin(content), std::end(content), same);
+}
+
 }  // namespace OrderList

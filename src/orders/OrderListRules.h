@@ -180,4 +180,21 @@ std::vector<int> stopAllRows(const std::vector<RowKey>& rows, int firstRow);
 // main order with the sub-order rows that follow it.
 int deleteSpan(const std::vector<RowKey>& rows, int selectedIndex);
 
+// ---- orders changed by another workstation ----
+
+// The rows an action on the order orderNo/subNo writes: a main order's
+// (sub-number 1) with every row of its sub-orders, a sub-order's alone.
+std::vector<int> actedRows(const std::vector<RowKey>& rows, int firstRow, double orderNo, double subNo);
+
+// Whether a shown row still shows its order as the store holds it; `stored`
+// is the row the list's own reader makes of the order read now. A new order
+// is the one another workstation may still change: its status and every
+// cell of its content count (type, class, start, text, dose, route,
+// frequency, billing, ordering department). Past new only the status counts
+// and only on a main order's row: the start, stop and stop nurse cells are
+// written by the list itself after an action, and so is the status of the
+// sub-order rows, where it is the list's guess (it marks the rows it acted
+// on, while the servers change each sub-order by its own state).
+bool showsAsStored(const OrderGridRow& shown, const OrderGridRow& stored);
+
 }  // namespace OrderList

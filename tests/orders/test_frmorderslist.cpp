@@ -8,6 +8,7 @@
 #include "orders/OrderEditorLink.h"
 #include "orders/OrderListRules.h"
 #include "orders/windows/frmStopTime.h"
+#include "order_rules/OrderSave.h"
 #include "platform/CodePage.h"
 #include "platform/FlexGrid.h"
 #include "platform/Twips.h"
@@ -802,9 +803,6 @@ TEST_F(OrderActionsTest, RefusedActionsChangeNothingAndSendNothing)
         {"verify another department's order", [] { gLaunch.DeptCode = Demo::Dept2; }, newOrder, list->cmbVerifyOne,
          "只能校对本科室所下医嘱！"},
         {"verify without a known operator", [] { gUser.UserName.clear(); }, newOrder, list->cmbVerifyOne, ""},
-        {"verify an order deleted meanwhile",
-         [this] { store->execute(QStringLiteral("delete from ordadm.orders where patient_id = 'P0001' and order_no = 5")); },
-         newOrder, list->cmbVerifyOne, ""},
         {"cancel another department's order", [] { gLaunch.DeptCode = Demo::Dept2; }, executing, list->CbCancel,
          "只能作废本科室所下医嘱！"},
         {"delete an executing order", [] {}, executing, list->cbDelete, ""},
@@ -965,6 +963,146 @@ TEST_F(OrderActionsTest, StopAllMarksTheLongTermExecutingMainOrders)
     }
     EXPECT_EQ(grid()->TextMatrix(temporaryExecuting, ColStatus), QStringLiteral("2"));
     EXPECT_EQ(listener.received(), QList<QByteArray>{notice("【01】床停所有的医嘱!")});
+}
+
+// Another workstation writes between the list's load and the nurse's
+// action: nothing of the action is written, she is told, and the rows of the
+// order show what the store holds.
+class ChangedElsewhereTest : public OrderActionsTest
+{
+protected:
+    // The cells and marker colour of every row of an order.
+    QStringList shownRows(const QString& orderNo) const
+    {
+        QStringList rows;
+        for (int r = 1; r < grid()->Rows(); ++r) {
+            if (grid()->TextMatrix(r, ColOrderNo) != orderNo)
+                continue;
+            QStringList cells;
+            for (int c = 0; c < ColumnCount; ++c)
+                cells << grid()->TextMatrix(r, c);
+            rows << cells.join(QLatin1Char('|')) + marker(r).name();
+        }
+        return rows;
+    }
+    void reload()
+    {
+        list->optTypePermanent->click();
+        list->optTypeAll->click();
+    }
+    void elsewhere(const char* sql) { store->execute(QString::fromUtf8(sql)); }
+    void confirmed(QPushButton* button)
+    {
+        ui.queueAnswer(vbYes);
+        button->click();
+    }
+    void stoppedThroughTheDialog(QPushButton* button, std::function<void(frmStopTime*)> confirm = confirmStop)
+    {
+        ShownModally<frmStopTime> dialog(std::move(confirm));
+        button->click();
+        EXPECT_TRUE(dialog.shown);
+    }
+};
+
+TEST_F(ChangedElsewhereTest, AnActionOnAnOrderChangedSinceItWasShownWritesNothing)
+{
+    struct Case
+    {
+        const char* what;
+        const char* before;  // the store as the list loads it, or ""
+        const char* order;   // the row the nurse selects
+        const char* change;  // the other workstation's write
+        std::function<void()> act;
+        bool removed;
+    };
+    // Orders of P0001: 3 the infusion with a sub-order (made new here), 5
+    // new, 8 new and temporary, 13 executing; 1 and 2 executing long-term.
+    const Case cases[] = {
+        {"verify an order whose sub-order's dose changed",
+         "update ordadm.orders set order_status = 1 where patient_id = 'P0001' and order_no = 3", "0.9%氯化钠",
+         "update ordadm.orders set dosage = 240 where patient_id = 'P0001' and order_no = 3 and order_sub_no = 2",
+         [this] { list->cmbVerifyOne->click(); }, false},
+        {"verify an order whose dose changed", "", "硝苯地平片",
+         "update ordadm.orders set dosage = 30 where patient_id = 'P0001' and order_no = 5",
+         [this] { list->cmbVerifyOne->click(); }, false},
+        {"cancel an order whose billing changed", "", "硝苯地平片",
+         "update ordadm.orders set billing_attr = 2 where patient_id = 'P0001' and order_no = 5",
+         [this] { confirmed(list->CbCancel); }, false},
+        {"delete an order whose text changed", "", "生化全套",
+         "update ordadm.orders set order_text = '生化全套(空腹)' where patient_id = 'P0001' and order_no = 8",
+         [this] { confirmed(list->cbDelete); }, false},
+        {"stop an order stopped elsewhere", "", "阿莫西林",
+         "update ordadm.orders set order_status = 3, stop_time = '2024-03-05 12:00:00'"
+         " where patient_id = 'P0001' and order_no = 13",
+         [this] { stoppedThroughTheDialog(list->cbStop); }, false},
+        {"stop all while a new order was verified elsewhere", "", "硝苯地平片",
+         "update ordadm.orders set order_status = 2, start_time = '2024-03-05 10:30:00'"
+         " where patient_id = 'P0001' and order_no = 5",
+         [this] { stoppedThroughTheDialog(list->cbStopAll); }, false},
+        {"verify an order deleted elsewhere", "", "生化全套",
+         "delete from ordadm.orders where patient_id = 'P0001' and order_no = 8", [this] { list->cmbVerifyOne->click(); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (*c.before)
+            elsewhere(c.before);
+        reload();
+        const int r = rowOf(c.order);
+        ASSERT_GT(r, 0);
+        const QString orderNo = grid()->TextMatrix(r, ColOrderNo);
+        select(r);
+        elsewhere(c.change);
+        const QStringList stored = storedOrders();
+        ui.clear();
+        c.act();
+        EXPECT_EQ(storedOrders(), stored);
+        const QStringList said = ui.texts();
+        EXPECT_EQ(said.value(said.size() - 1), orderChangedElsewhereMessage(c.removed));
+        EXPECT_TRUE(!ui.shown.empty() && ui.shown.back().icon == vbExclamation);
+        const QStringList shown = shownRows(orderNo);
+        EXPECT_EQ(shown.isEmpty(), c.removed);
+        reload();
+        EXPECT_EQ(shown, shownRows(orderNo));
+        EXPECT_TRUE(listener.nothingCame());
+    }
+}
+
+// What the list writes itself after an action, and changes to orders an
+// action does not touch, never refuse it.
+TEST_F(ChangedElsewhereTest, OwnWritesAndOtherOrdersDoNotRefuse)
+{
+    // The infusion new again, its sub-order cancelled alone: verifying it
+    // leaves the sub-order cancelled while the list marks its row executing.
+    elsewhere("update ordadm.orders set order_status = 1 where patient_id = 'P0001' and order_no = 3");
+    elsewhere("update ordadm.orders set order_status = 4 where patient_id = 'P0001' and order_no = 3"
+              " and order_sub_no = 2");
+    reload();
+    const int infusion = rowOf("0.9%氯化钠");
+    select(infusion);
+    list->cmbVerifyOne->click();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(storedStatus(infusion), StatusExecuting);
+    listener.received();
+
+    // Stopped after the start the list took from its own clock.
+    const auto afterVerifying = [](frmStopTime* d) {
+        d->presetDoctor(u8("张建国"), Demo::Dept1);
+        d->txtStopTime->setText(gridTime(QDateTime::currentDateTime().addSecs(3600)));
+        d->cbOk_Click();
+    };
+    stoppedThroughTheDialog(list->cbStop, afterVerifying);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(storedStatus(infusion), StatusStopped);
+    listener.received();
+
+    // A new order changed elsewhere is none of stop all's business.
+    elsewhere("update ordadm.orders set dosage = 30 where patient_id = 'P0001' and order_no = 5");
+    const int executing = rowOf("阿莫西林");
+    stoppedThroughTheDialog(list->cbStopAll, afterVerifying);
+    EXPECT_EQ(ui.texts(), QStringList{u8("停医嘱成功！")});
+    EXPECT_EQ(storedStatus(executing), StatusStopped);
+    EXPECT_EQ(storedStatus(rowOf("硝苯地平片")), StatusNew);
 }
 
 // ---- the order editor's side

@@ -160,6 +160,73 @@ TEST(OrderListRules, StopAllMarksLongTermExecutingMainOrdersOnly)
     EXPECT_EQ(stopAllRows(sampleRows(), 1), (std::vector<int>{5, 7}));
 }
 
+TEST(OrderListRules, AnActionWritesTheWholeOrderOrTheSubOrderAlone)
+{
+    const std::vector<RowKey> rows = sampleRows();
+    EXPECT_EQ(actedRows(rows, 1, 3, 1), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(actedRows(rows, 1, 3, 2), (std::vector<int>{2}));
+    EXPECT_EQ(actedRows(rows, 1, 7, 1), (std::vector<int>{7, 8}));
+    EXPECT_TRUE(actedRows(rows, 1, 99, 1).empty());
+}
+
+// A shown row against the same order read now: what another workstation may
+// have changed counts, what the list itself writes after an action does not.
+TEST(OrderListRules, ARowShowsItsOrderAsStoredUnlessChangedElsewhere)
+{
+    OrderGridRow newMain;
+    for (const auto& [column, text] : std::initializer_list<std::pair<Column, const char*>>{
+             {ColType, "0"}, {ColClass, "药品"}, {ColStart, "2024-03-05 09:30"}, {ColText, "硝苯地平片 10mg"},
+             {ColDose, "20mg"}, {ColDoseUnit, "mg"}, {ColRoute, "口服"}, {ColFrequency, "tid"}, {ColOrderNo, "5"},
+             {ColSubNo, "1"}, {ColStatus, "1"}, {ColBilled, "0.50"}, {ColOrderedBy, "0301"}})
+        newMain.cells[column] = u8(text);
+    newMain.cells[ColMarker] = Marker;
+    OrderGridRow newSub = newMain;
+    newSub.cells[ColMarker].clear();
+    newSub.cells[ColClass].clear();
+    newSub.cells[ColSubNo] = QStringLiteral("2");
+    OrderGridRow executingMain = newMain;
+    executingMain.cells[ColStatus] = QStringLiteral("2");
+    OrderGridRow executingSub = newSub;
+    executingSub.cells[ColStatus] = QStringLiteral("2");
+
+    struct Case
+    {
+        const char* what;
+        const OrderGridRow& shown;
+        Column column;  // the stored row differs in this cell
+        const char* stored;
+        bool same;
+    };
+    const Case cases[] = {
+        {"new order unchanged", newMain, ColDose, "20mg", true},
+        {"dose changed", newMain, ColDose, "30mg", false},
+        {"dose unit changed", newMain, ColDoseUnit, "g", false},
+        {"type changed", newMain, ColType, "1", false},
+        {"start changed", newMain, ColStart, "2024-03-05 10:00", false},
+        {"text changed", newMain, ColText, "硝苯地平片 20mg", false},
+        {"route changed", newMain, ColRoute, "舌下含服", false},
+        {"frequency changed", newMain, ColFrequency, "bid", false},
+        {"billing changed", newMain, ColBilled, "自带药", false},
+        {"department changed", newMain, ColOrderedBy, "0302", false},
+        {"verified elsewhere", newMain, ColStatus, "2", false},
+        {"sub-order's dose changed", newSub, ColDose, "30mg", false},
+        {"sub-order verified elsewhere", newSub, ColStatus, "2", false},
+        {"stopped elsewhere", executingMain, ColStatus, "3", false},
+        // The list writes these itself: the verification time from its own
+        // clock, the stop of a stop, and the sub-orders' status as it guessed it.
+        {"verified here a minute apart", executingMain, ColStart, "2024-03-05 10:01", true},
+        {"stop time written here", executingMain, ColStop, "2024-03-05 14:07", true},
+        {"stop nurse written here", executingMain, ColStopNurse, "王护士", true},
+        {"sub-order stopped with its main order", executingSub, ColStatus, "3", true},
+        {"submission time of a new order", newMain, ColSubmitted, "2024-03-05 09:31", true},
+    };
+    for (const Case& c : cases) {
+        OrderGridRow stored = c.shown;
+        stored.cells[c.column] = u8(c.stored);
+        EXPECT_EQ(showsAsStored(c.shown, stored), c.same) << c.what;
+    }
+}
+
 TEST(OrderListRules, OwnDepartmentTrimsTheCellOnly)
 {
     EXPECT_TRUE(ownDepartment(QStringLiteral(" 0301 "), QStringLiteral("0301")));

@@ -53,30 +53,12 @@ protected:
 
     int status(qint16 no, int sub) { return row(no, sub).Fields("order_status").Lng(); }
 
-    // Every order and charge line of the store: what a refused call must
-    // leave as it found it.
-    QStringList snapshot()
-    {
-        QStringList rows;
-        for (const char* table : {"ordadm.orders", "ordadm.order_costs"}) {
-            Recordset rs = store->execute(QStringLiteral("select * from ") + QLatin1String(table)
-                                          + QStringLiteral(" order by 1, 2, 3, 4, 5"));
-            for (; !rs.Eof(); rs.MoveNext()) {
-                QStringList cells;
-                for (int i = 0; i < rs.FieldCount(); ++i)
-                    cells << rs.Fields(i).Value().toString();
-                rows << cells.join(QLatin1Char('|'));
-            }
-        }
-        return rows;
-    }
-
     // Runs a call that must be refused: error -1 from the server with the
     // text the window shows the nurse, nothing changed in the store.
     void expectRefused(const char* what, const QString& source, const char* says,
                        const std::function<void()>& call)
     {
-        const QStringList before = snapshot();
+        const QStringList before = storedOrders();
         try {
             call();
             ADD_FAILURE() << what << ": not refused";
@@ -86,7 +68,7 @@ protected:
             EXPECT_EQ(e.Description.toStdString(), says) << what;
         }
         EXPECT_FALSE(store->inTransaction()) << what;
-        EXPECT_EQ(snapshot(), before) << what;
+        EXPECT_EQ(storedOrders(), before) << what;
     }
 
     qint16 saline = 0;
@@ -340,7 +322,7 @@ TEST_F(OrderActionsTest, StopAllStopsOnlyExecutingLongTermOrders)
     for (; !rs.Eof(); rs.MoveNext())
         rows.push_back({rs.Fields(0).Lng(), rs.Fields(1).Lng(), rs.Fields(2).Lng(), rs.Fields(3).Lng()});
     const QStringList otherPatients = [&] {
-        QStringList all = snapshot();
+        QStringList all = storedOrders();
         all.erase(std::remove_if(all.begin(), all.end(),
                                  [](const QString& r) { return r.startsWith(Demo::PatientAllOrders); }),
                   all.end());
@@ -362,7 +344,7 @@ TEST_F(OrderActionsTest, StopAllStopsOnlyExecutingLongTermOrders)
         }
     }
     EXPECT_GT(stoppedNow, 1);
-    QStringList after = snapshot();
+    QStringList after = storedOrders();
     after.erase(std::remove_if(after.begin(), after.end(),
                                [](const QString& r) { return r.startsWith(Demo::PatientAllOrders); }),
                 after.end());
@@ -448,7 +430,7 @@ TEST_F(OrderActionsTest, AFailureHalfWayLeavesNothingHalfDone)
     for (const auto& c : cases) {
         SetUp();
         setOrder(saline, c.setUp);
-        const QStringList before = snapshot();
+        const QStringList before = storedOrders();
         Database::install(std::make_shared<FailingConnection>(store, QLatin1String(c.failing), 2));
         try {
             c.call();
@@ -458,7 +440,7 @@ TEST_F(OrderActionsTest, AFailureHalfWayLeavesNothingHalfDone)
         }
         Database::install(store);
         EXPECT_FALSE(store->inTransaction()) << c.what;
-        EXPECT_EQ(snapshot(), before) << c.what;
+        EXPECT_EQ(storedOrders(), before) << c.what;
         TearDown();
     }
 }

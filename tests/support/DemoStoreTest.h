@@ -7,6 +7,7 @@
 #include "servers/CreateObject.h"
 
 #include <QDateTime>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 // A fresh embedded store with the schema and the demo hospital, installed as
@@ -38,6 +39,24 @@ protected:
     {
         Recordset rs = store->execute(sql, params);
         return rs.Eof() ? QVariant() : rs.Fields(0).Value();
+    }
+
+    // Every order and charge line of the store: what a refused call or
+    // action must leave as it found it.
+    QStringList storedOrders()
+    {
+        QStringList rows;
+        for (const char* table : {"ordadm.orders", "ordadm.order_costs"}) {
+            Recordset rs = store->execute(QStringLiteral("select * from ") + QLatin1String(table)
+                                          + QStringLiteral(" order by 1, 2, 3, 4, 5"));
+            for (; !rs.Eof(); rs.MoveNext()) {
+                QStringList cells;
+                for (int i = 0; i < rs.FieldCount(); ++i)
+                    cells << rs.Fields(i).Value().toString();
+                rows << cells.join(QLatin1Char('|'));
+            }
+        }
+        return rows;
     }
 
     std::shared_ptr<SqliteConnection> store;

@@ -10,11 +10,13 @@
 #include "core/SharedWindow.h"
 #include "core/WindowRegistry.h"
 #include "core/interfaces/OrderPrintWindows.h"
+#include "db/Connection.h"
 #include "db/Recordset.h"
 #include "orders/OrderEditorLink.h"
 #include "orders/OrderListRules.h"
 #include "orders/windows/frmOrder.h"
 #include "orders/windows/frmStopTime.h"
+#include "order_rules/OrderSave.h"
 #include "platform/AppError.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
@@ -44,6 +46,9 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
+#include <map>
+#include <set>
 
 using namespace OrderList;
 
@@ -1076,6 +1081,89 @@ bool frmOrdersList::passMoneyGate(bool askAtWarning)
     return true;
 }
 
+SavedOrderKey frmOrdersList::rowOrderKey(int row) const
+{
+    return {mPatient.patientId, mPatient.visitId, qint32(Val(grdOrderList->TextMatrix(row, ColOrderNo))),
+            qint32(Val(grdOrderList->TextMatrix(row, ColSubNo)))};
+}
+
+std::optional<bool> frmOrdersList::changedSinceShown(const std::vector<int>& rows)
+{
+    // A list of returned drugs shows an order once per bill line: each
+    // order is read once.
+    std::map<std::pair<qint32, qint32>, std::optional<OrderGridRow>> stored;
+    bool changed = false;
+    bool anyStored = false;
+    for (int r : rows) {
+        const SavedOrderKey key = rowOrderKey(r);
+        auto it = stored.find({key.orderNo, key.subNo});
+        if (it == stored.end())
+            it = stored.emplace(std::pair{key.orderNo, key.subNo}, storedOrderRow(key)).first;
+        if (!it->second) {
+            changed = true;
+            continue;
+        }
+        anyStored = true;
+        OrderGridRow shown;
+        for (int c = 0; c < ColumnCount; ++c)
+            shown.cells[size_t(c)] = grdOrderList->TextMatrix(r, c);
+        if (!showsAsStored(shown, *it->second))
+            changed = true;
+    }
+    if (!changed)
+        return std::nullopt;
+    return !anyStored;
+}
+
+bool frmOrdersList::writeAsShown(const std::function<std::vector<int>()>& acted, std::optional<WaitCursor>& wait,
+                                 const std::function<void()>& write)
+{
+    std::vector<SavedOrderKey> keys;
+    std::optional<bool> removed;
+    {
+        // The servers' own transactions join this one, so nothing another
+        // workstation writes can come between the check and the write.
+        Transaction tx(Database::connection());
+        const std::vector<int> rows = acted();
+        removed = changedSinceShown(rows);
+        if (!removed) {
+            write();
+            tx.commit();
+            return true;
+        }
+        for (int r : rows)
+            keys.push_back(rowOrderKey(r));
+    }
+    // Told only once the transaction is over: the store is not held while
+    // the nurse reads.
+    wait.reset();
+    MsgBox(orderChangedElsewhereMessage(*removed), vbExclamation, gMsgTitle);
+    for (const SavedOrderKey& key : keys)
+        showChangedOrder(key);
+    return false;
+}
+
+std::vector<int> frmOrdersList::stopAllActedRows()
+{
+    const std::vector<RowKey> keys = rowKeys();
+    std::set<double> orders;
+    for (int row : stopAllRows(keys, 1))
+        orders.insert(Val(keys[size_t(row - 1)].orderNo));
+    // An order the list shows as new or stopped but the store holds as
+    // executing would be stopped too.
+    auto sql = createOrRaise<SQLExcute>(QStringLiteral("cbStopAll_Click"));
+    const BoundSql q = ordersQuery(mPatient.patientId, mPatient.visitId, TypeFilter::LongTerm, StatusExecuting, QString());
+    Recordset executing = sql->ExecuteSQLText(q.text, q.params, {QStringLiteral("order_no"), QStringLiteral("order_sub_no")});
+    for (; !executing.Eof(); executing.MoveNext())
+        if (CLng(executing.Fields(QStringLiteral("order_sub_no")).Value()) == 1)
+            orders.insert(CDbl(executing.Fields(QStringLiteral("order_no")).Value()));
+    std::vector<int> rows;
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (orders.count(Val(keys[i].orderNo)))
+            rows.push_back(int(i) + 1);
+    return rows;
+}
+
 void frmOrdersList::cmbVerifyOne_Click()
 {
     std::optional<WaitCursor> wait;
@@ -1098,7 +1186,9 @@ void frmOrdersList::cmbVerifyOne_Click()
         wait.emplace();
         if (Val(grdOrderList->TextMatrix(r, ColStatus)) != StatusNew)
             return;
-        rule->VerifyOrdersOne(Trim(mPatient.patientId), mPatient.visitId, orderNo, user);
+        if (!writeAsShown([&] { return actedRows(rowKeys(), 1, orderNo, 1); }, wait,
+                          [&] { rule->VerifyOrdersOne(Trim(mPatient.patientId), mPatient.visitId, orderNo, user); }))
+            return;
         const QString now = gridTime(QDateTime::currentDateTime());
         for (const StatusChange& change : verifyChanges(rowKeys(), 1, orderNo)) {
             grdOrderList->setTextMatrix(change.row, ColStatus, QString::number(change.status));
@@ -1150,7 +1240,13 @@ void frmOrdersList::CbCancel_Click()
             return;
         auto rule = createOrRaise<OrdersRule>(QStringLiteral("CbCancel_Click"));
         wait.emplace();
-        if (rule->CancelOrder(Trim(mPatient.patientId), mPatient.visitId, orderNo, subNo, user, QDateTime::currentDateTime()))
+        bool notCancelled = false;
+        if (!writeAsShown([&] { return actedRows(rowKeys(), 1, orderNo, subNo); }, wait, [&] {
+                notCancelled = rule->CancelOrder(Trim(mPatient.patientId), mPatient.visitId, orderNo, subNo, user,
+                                                 QDateTime::currentDateTime());
+            }))
+            return;
+        if (notCancelled)
             return;
         wait.reset();
         MsgBox(QStringLiteral("作废成功!"), vbInformation, gMsgTitle);
@@ -1180,8 +1276,11 @@ void frmOrdersList::cbDelete_Click()
             return;
         auto rule = createOrRaise<OrdersRule>(QStringLiteral("cbDelete_Click"));
         wait.emplace();
-        rule->DeleteOrder(Trim(mPatient.patientId), mPatient.visitId, CInt(grdOrderList->TextMatrix(r, ColOrderNo)),
-                          CInt(grdOrderList->TextMatrix(r, ColSubNo)));
+        const qint16 orderNo = CInt(grdOrderList->TextMatrix(r, ColOrderNo));
+        const qint16 subNo = CInt(grdOrderList->TextMatrix(r, ColSubNo));
+        if (!writeAsShown([&] { return actedRows(rowKeys(), 1, orderNo, subNo); }, wait,
+                          [&] { rule->DeleteOrder(Trim(mPatient.patientId), mPatient.visitId, orderNo, subNo); }))
+            return;
         for (int n = deleteSpan(rowKeys(), r - 1); n > 0; --n)
             grdOrderList->RemoveItem(r);
         wait.reset();
@@ -1237,8 +1336,11 @@ void frmOrdersList::cbStop_Click()
         if (confirmed) {
             wait.emplace();
             const QDateTime stopTime = dialog.stopTime();
-            rule->StopOrderByNurse(dialog.doctorName(), user, stopTime, Trim(mPatient.patientId), mPatient.visitId, orderNo,
-                                   dialog.doctorCode());
+            if (!writeAsShown([&] { return actedRows(rowKeys(), 1, orderNo, 1); }, wait, [&] {
+                    rule->StopOrderByNurse(dialog.doctorName(), user, stopTime, Trim(mPatient.patientId),
+                                           mPatient.visitId, orderNo, dialog.doctorCode());
+                }))
+                return;
             markStopped(r, stopTime);
             wait.reset();
         }
@@ -1278,7 +1380,11 @@ void frmOrdersList::cbStopAll_Click()
         wait.emplace();
         const QDateTime stopTime = dialog.stopTime();
         auto orders = createOrRaise<OrdersVC>(QStringLiteral("cbStopAll_Click"));
-        orders->UpdateStopAll(Trim(mPatient.patientId), mPatient.visitId, stopTime, dialog.doctorName(), user, dialog.doctorCode());
+        if (!writeAsShown([this] { return stopAllActedRows(); }, wait, [&] {
+                orders->UpdateStopAll(Trim(mPatient.patientId), mPatient.visitId, stopTime, dialog.doctorName(), user,
+                                      dialog.doctorCode());
+            }))
+            return;
         for (int row : stopAllRows(rowKeys(), 1))
             markStopped(row, stopTime);
         wait.reset();

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,7 @@ class QPushButton;
 class QRadioButton;
 class QStatusBar;
 class Recordset;
+class WaitCursor;
 
 // The ward nurse's window onto one in-patient's orders: the patient by bed
 // or by id, the header and money panel, the order grid with its filters and
@@ -212,6 +214,19 @@ private:
     bool refuseOtherDepartment(int row, const QString& text, const QString& caption);
     int selectedRow() const;
     void markStopped(int row, const QDateTime& stopTime);
+    // Runs an action's server call `write` in one transaction with the check
+    // that the rows it acts on (`acted`, worked out inside that transaction)
+    // still show their orders as stored. When one does not, nothing is
+    // written: the nurse is told, those rows are read again, and false.
+    bool writeAsShown(const std::function<std::vector<int>()>& acted, std::optional<WaitCursor>& wait,
+                      const std::function<void()>& write);
+    // Of the rows an action acts on: nothing while each shows its order as
+    // stored, else whether none of them is stored any more.
+    std::optional<bool> changedSinceShown(const std::vector<int>& rows);
+    SavedOrderKey rowOrderKey(int row) const;
+    // The rows stop all acts on: those the list would mark, and the shown
+    // rows of every order the store would stop.
+    std::vector<int> stopAllActedRows();
     void sendNotice(WardNotice::Kind kind, const QString& orderText = QString());
 
     LoadedPatient mPatient;
