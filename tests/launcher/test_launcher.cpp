@@ -512,7 +512,14 @@ TEST_P(ConsoleStaleId, StartsTheConsoleAndAddressesOnlyItsNewWindow)
     writeSettings(c.settings + "[reporter]\r\nConsoleHwnd=" + std::to_string(other) + "\r\n");
     std::ofstream(console / "setup" / "setup.ini") << c.studySetup;
 
-    EXPECT_EQ(call(c.entry), 1);
+    // The entry points' own wait of 3 s after a start is taken once above
+    // (Showimaged after a stored window has gone); a stand-in has its
+    // window well within half a second.
+    relvane::Waits waits;
+    waits.consoleInterval = 500ms;
+    const auto kind = std::string(c.entry) == "Showimaged" ? relvane::ConsoleKind::ConsoleVariant
+                                                            : relvane::ConsoleKind::Console;
+    EXPECT_EQ(relvane::showImage(kind, waits), 1);
 
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(standInLines("started").size(), 1u);

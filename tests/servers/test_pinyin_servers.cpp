@@ -1,4 +1,5 @@
 #include "support/DemoStoreTest.h"
+#include "support/Utf8.h"
 
 #include "servers/ChargePriceSchedule.h"
 #include "servers/GetPhonetic.h"
