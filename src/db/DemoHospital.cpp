@@ -1,5 +1,6 @@
 #include "db/DemoHospital.h"
 
+#include "db/Connection.h"
 #include "db/DateText.h"
 #include "db/DemoHospitalData.h"
 #include "db/Schema.h"
@@ -13,55 +14,6 @@
 namespace DemoData {
 
 // ------------------------------------------------------------------ helpers
-
-RowInserter::RowInserter(Connection& connection, QString table, QStringList columns)
-    : c_(connection), table_(std::move(table)), columns_(std::move(columns))
-{
-    if (auto* store = dynamic_cast<SqliteConnection*>(&c_)) {
-        direct_ = std::make_unique<SqliteConnection::RowWriter>(*store, table_, columns_);
-        return;
-    }
-    // Stay well below SQLite's smallest variable limit (999).
-    rowsPerStatement_ = std::max(1, int(900 / columns_.size()));
-    fullStatement_ = statement(rowsPerStatement_);
-}
-
-QString RowInserter::statement(int rows) const
-{
-    QString tuple = QStringLiteral("(") + QStringList(columns_.size(), QStringLiteral("?")).join(',') + ')';
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-        .arg(table_, columns_.join(QStringLiteral(", ")), QStringList(rows, tuple).join(','));
-}
-
-void RowInserter::add(const QVariantList& row)
-{
-    Q_ASSERT(row.size() == columns_.size());
-    // A text left unset is an empty text, never a Null: only an invalid
-    // QVariant stands for Null.
-    auto stored = [](const QVariant& v) {
-        return v.typeId() == QMetaType::QString && v.toString().isNull() ? QVariant(QStringLiteral("")) : v;
-    };
-    if (direct_) {
-        // The writer binds a null text as the empty text already.
-        direct_->add(row);
-        return;
-    }
-    for (const QVariant& v : row)
-        pending_ << stored(v);
-    if (++pendingRows_ == rowsPerStatement_) {
-        c_.execute(fullStatement_, pending_);
-        pending_.clear();
-        pendingRows_ = 0;
-    }
-}
-
-void RowInserter::flush()
-{
-    if (pendingRows_ > 0)
-        c_.execute(statement(pendingRows_), pending_);
-    pending_.clear();
-    pendingRows_ = 0;
-}
 
 QVariant dt(const QDateTime& t)
 {
@@ -111,25 +63,70 @@ QString performingDept(const QString& itemClass)
     return depts.value(itemClass);
 }
 
+void badText(const QString& what, const QString& piece)
+{
+    throw AppError(ErrNo::InvalidProcedureCall, QStringLiteral("DemoHospital"),
+                   QStringLiteral("演示数据 %1 有误：%2").arg(what, piece));
+}
+
+std::vector<LineText> readLines(QStringView text)
+{
+    std::vector<LineText> lines;
+    for (const QStringView piece : text.tokenize(u',', Qt::SkipEmptyParts)) {
+        const QStringView line = piece.trimmed();
+        // The spec is the rest: "2ml:10mg" holds a colon of its own.
+        QStringView rest = line;
+        QStringView parts[3];
+        int n = 0;
+        for (; n < 3 && !rest.isNull(); ++n) {
+            const qsizetype colon = rest.indexOf(u':');
+            parts[n] = colon < 0 ? rest : rest.left(colon);
+            rest = colon < 0 ? QStringView() : rest.mid(colon + 1);
+        }
+        LineText l{parts[0].toString(), parts[1].toString(), rest.toString()};
+        bool ok = true;
+        if (!parts[2].isEmpty())
+            l.amount = parts[2].toDouble(&ok);
+        if (n < 2 || l.itemClass.isEmpty() || l.code.isEmpty() || !ok)
+            badText(QStringLiteral("收费项目"), line.toString());
+        lines.push_back(std::move(l));
+    }
+    return lines;
+}
+
 // ---------------------------------------------------------------- fixed rows
 
 namespace {
 
-[[noreturn]] void badRows(const FixedRows& t, const QString& what)
+// A field with its placeholders filled by the row's owner.
+QString filled(QStringView field, const RowOwners& owners, const QString& table)
 {
-    throw AppError(ErrNo::InvalidProcedureCall, QStringLiteral("DemoHospital"),
-                   QStringLiteral("演示数据 %1 有误：%2").arg(QLatin1String(t.table), what));
+    QString out;
+    for (;;) {
+        const qsizetype open = field.indexOf(u'{');
+        if (open < 0)
+            break;
+        const qsizetype close = field.indexOf(u'}', open);
+        if (close < 0)
+            badText(table, field.toString());
+        out += field.left(open);
+        out += owners.value(field.mid(open + 1, close - open - 1));
+        field = field.mid(close + 1);
+    }
+    out += field;
+    return out;
 }
 
 }  // namespace
 
-void insertFixedRows(Connection& c, std::span<const FixedRows> tables)
+void insertFixedRows(Connection& c, std::span<const FixedRows> tables, RowOwners* owners)
 {
-    enum class Kind { Text, Integer, Number };
+    enum class Kind { Text, Date, Integer, Number };
     for (const FixedRows& t : tables) {
-        const Schema::TableDef* def = Schema::findTable(QLatin1String(t.table));
+        const QString table = QLatin1String(t.table);
+        const Schema::TableDef* def = Schema::findTable(table);
         if (!def)
-            badRows(t, QString());
+            badText(table, QString());
         const QStringList columns = QString::fromLatin1(t.columns).split(u',', Qt::SkipEmptyParts);
         QList<Kind> kinds;
         QStringList names;
@@ -139,38 +136,57 @@ void insertFixedRows(Connection& c, std::span<const FixedRows> tables)
                 return d.name.compare(names.last(), Qt::CaseInsensitive) == 0;
             });
             if (it == def->columns.cend())
-                badRows(t, names.last());
+                badText(table, names.last());
             // Dates stay text: the store brings them to its own form.
             const QString& type = it->type;
-            kinds << (type == QLatin1String("TEXT") || type == QLatin1String("DATETIME") ? Kind::Text
+            kinds << (type == QLatin1String("TEXT")       ? Kind::Text
+                      : type == QLatin1String("DATETIME") ? Kind::Date
                       : type == QLatin1String("SMALLINT") || type == QLatin1String("INTEGER") ? Kind::Integer
                                                                                                : Kind::Number);
         }
-        RowInserter r(c, QString::fromLatin1(t.table), names);
+        RowInserter r(c, table, names);
         // Fields are cut from the one text without a list per line: a first
         // start builds these rows before its first window.
         const QString text = QString::fromUtf8(t.rows);
         QVariantList row;
+        QString expanded;
         for (const QStringView line : QStringView(text).tokenize(u'\n')) {
             row.clear();
-            for (const QStringView f : line.tokenize(u'|')) {
+            bool keyed = owners != nullptr;
+            bool wanted = true;
+            for (QStringView f : line.tokenize(u'|')) {
+                if (keyed) {
+                    keyed = false;
+                    wanted = owners->select(f);
+                    if (!wanted)
+                        break;
+                    continue;
+                }
                 if (row.size() == kinds.size())
-                    badRows(t, line.toString());
+                    badText(table, line.toString());
+                if (owners && f.contains(u'{')) {
+                    expanded = filled(f, *owners, table);
+                    f = expanded;
+                }
                 const Kind kind = kinds[row.size()];
                 bool ok = true;
                 if (kind == Kind::Text)
                     row << f.toString();
                 else if (f.isEmpty())
                     row << QVariant();
+                else if (kind == Kind::Date)
+                    row << f.toString();
                 else if (kind == Kind::Integer)
                     row << f.toInt(&ok);
                 else
                     row << f.toDouble(&ok);
                 if (!ok)
-                    badRows(t, line.toString());
+                    badText(table, line.toString());
             }
+            if (!wanted)
+                continue;
             if (row.size() != kinds.size())
-                badRows(t, line.toString());
+                badText(table, line.toString());
             r.add(row);
         }
         r.flush();
@@ -433,12 +449,19 @@ void insertDictionaries(Connection& c, const Catalogue& cat)
     {
         // Clinic items: every priced item under its order-class letter (the
         // price classes of drugs become "A"; the patent drugs are also listed
-        // under their own "B"), a lab panel, and free-text items of 其它.
+        // under their own "B"); the items beyond the price list are rows of
+        // their own.
         RowInserter items(c, "hiscomm.clinic_item",
                           {"item_class", "item_code", "item_name", "input_code", "performed_by"});
         RowInserter links(c, "hiscomm.clinic_vs_charge",
                           {"clinic_item_class", "clinic_item_code", "serial_no", "charge_item_class",
                            "charge_item_code", "charge_item_spec", "amount"});
+        QHash<QString, std::vector<LineText>> charges;  // item code -> what ordering it charges
+        const QString chargeText = QString::fromUtf8(patientTexts().clinicCharges);
+        for (const QStringView row : QStringView(chargeText).tokenize(u'\n')) {
+            const qsizetype bar = row.indexOf(u'|');
+            charges.insert(row.left(bar).toString(), readLines(row.mid(bar + 1)));
+        }
         QSet<QString> seen;
         for (const PriceItem& p : cat.prices) {
             if (p.code.startsWith('X') || p.code.startsWith(QLatin1String("QT001")))
@@ -452,27 +475,20 @@ void insertDictionaries(Connection& c, const Catalogue& cat)
                     continue;
                 seen.insert(letter + p.code);
                 items.add({letter, p.code, p.name, p.input, performingDept(p.itemClass)});
-                if (p.code == QLatin1String("E0001")) {
-                    // An infusion brings its giving set too.
-                    links.add({letter, p.code, 1, "E", "E0001", "", 1});
-                    links.add({letter, p.code, 2, "E", "E0007", "", 1});
-                } else if (p.code == QLatin1String("E0005")) {
-                    // Oxygen by the nasal tube; an amount of 0 means one per execution.
-                    links.add({letter, p.code, 1, "E", "E0005", "鼻导管", 0});
-                } else {
+                auto own = charges.constFind(p.code);
+                if (own == charges.constEnd()) {
                     links.add({letter, p.code, 1, p.itemClass, p.code, drug ? QString() : p.itemSpec, 1});
+                    continue;
                 }
+                int n = 0;
+                for (const LineText& l : *own)
+                    links.add({letter, p.code, ++n, l.itemClass, l.code, l.itemSpec, l.amount});
             }
         }
-        items.add({"C", "C9001", "生化全套", "SHQT", Demo::LabDept});
-        links.add({"C", "C9001", 1, "C", "C0002", "", 1});
-        links.add({"C", "C9001", 2, "C", "C0004", "", 1});
-        links.add({"C", "C9001", 3, "C", "C0003", "", 1});
-        items.add({"Z", "Z0001", "今日出院", "JRCY", ""});
-        items.add({"Z", "Z0002", "转科", "ZK", ""});
         items.flush();
         links.flush();
     }
+    insertFixedRows(c, laterClinicRows());
 }
 
 // -------------------------------------------------------------------- drugs

@@ -2,10 +2,8 @@
 
 // Shared between the demo hospital's source files; not for other users.
 
-#include "db/Connection.h"
 #include "db/DemoHospital.h"
 #include "db/DemoHospitalRows.h"
-#include "db/SqliteConnection.h"
 #include "platform/Currency.h"
 
 #include <QDate>
@@ -18,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+class Connection;
+
 namespace DemoData {
 
 // Inserts rows into one table. On the embedded store the rows go through one
@@ -29,6 +29,7 @@ class RowInserter
 {
 public:
     RowInserter(Connection& connection, QString table, QStringList columns);
+    ~RowInserter();
     RowInserter(const RowInserter&) = delete;
     RowInserter& operator=(const RowInserter&) = delete;
 
@@ -36,17 +37,11 @@ public:
     // Stores the rows still pending; nothing is stored without it.
     void flush();
 
-private:
-    QString statement(int rows) const;
+    // Where the rows go (DemoRowInserter.cpp).
+    class Writer;
 
-    Connection& c_;
-    std::unique_ptr<SqliteConnection::RowWriter> direct_;
-    QString table_;
-    QStringList columns_;
-    int rowsPerStatement_ = 1;
-    QString fullStatement_;
-    QVariantList pending_;
-    int pendingRows_ = 0;
+private:
+    std::unique_ptr<Writer> writer_;
 };
 
 // Values as the store keeps them.
@@ -55,6 +50,9 @@ QVariant dt(const QDate& d);           // midnight
 QVariant money(Currency c);            // exact to four decimals
 Currency yuan(double value);           // literal amounts of the fixed tables
 QDateTime zeroDate();                  // 1899-12-30 00:00:00: "none" for dates
+
+// A demo text that does not read: which text, and the piece of it.
+[[noreturn]] void badText(const QString& what, const QString& piece);
 
 struct PriceItem
 {
@@ -70,6 +68,15 @@ struct OrderLine
     double amount = 1;
     Currency price;
 };
+
+// One charge line of a text, before it is looked up in the price list.
+struct LineText
+{
+    QString itemClass, code, itemSpec;
+    double amount = 1;
+};
+// "class:code:amount:spec, …" (see DemoHospitalRows.h).
+std::vector<LineText> readLines(QStringView text);
 
 struct OrderSpec
 {
@@ -110,7 +117,8 @@ struct PatientSpec
     QString id;
     QString name, sex;
     QDate birth;
-    QString dept, chargeType, nursingClass, condition, doctor, diagnosis;
+    QString dept, chargeType, nursingClass, condition, doctor, nurse, diagnosis;
+    QString diet;  // the diet's item code
     QDateTime admitted;
     QString bed;
     int targetValid = 0;  // wanted prepayments − charges, in yuan
@@ -145,10 +153,23 @@ QString orderClassName(const QString& letter);
 // Department that performs an item of a price class (may be empty).
 QString performingDept(const QString& itemClass);
 
+// Fills the placeholders of rows that hang on a patient (see FixedRows).
+class RowOwners
+{
+public:
+    virtual ~RowOwners() = default;
+    // Whether the rows keyed `key` are stored; the placeholders of the row
+    // then come from its owner.
+    virtual bool select(QStringView key) = 0;
+    // One placeholder's text, without its braces.
+    virtual QString value(QStringView name) const = 0;
+};
+
 // Builders (DemoHospital.cpp).
-// Stores the given tables' fixed rows; a field its column cannot hold, or a
-// table or column the schema lacks, is refused.
-void insertFixedRows(Connection& c, std::span<const FixedRows> tables = fixedRows());
+// Stores the given tables' rows; a field its column cannot hold, or a table
+// or column the schema lacks, is refused. With owners, each row starts with
+// its owner's key and its fields may hold placeholders.
+void insertFixedRows(Connection& c, std::span<const FixedRows> tables = fixedRows(), RowOwners* owners = nullptr);
 Catalogue buildCatalogue(int priceItems);
 void insertDictionaries(Connection& c, const Catalogue& cat);
 void insertDrugs(Connection& c);
