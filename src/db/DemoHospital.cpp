@@ -407,7 +407,7 @@ void insertDictionaries(Connection& c, const Catalogue& cat)
 {
     {
         RowInserter r(c, "hiscomm.hospital_config", {"Hospital", "Alert_Limit", "Stop_Limit"});
-        r.add({Demo::Hospital, money(Currency(Demo::AlertLimit)), money(Currency(Demo::StopLimit))});
+        r << Demo::Hospital << money(Currency(Demo::AlertLimit)) << money(Currency(Demo::StopLimit));
         r.flush();
     }
     {
@@ -415,14 +415,14 @@ void insertDictionaries(Connection& c, const Catalogue& cat)
                       {"charge_type_name", "charge_price_indicator", "color_property", "serial_no"});
         int serial = 0;
         for (const ChargeType& t : cat.chargeTypes)
-            r.add({t.name, t.indicator, t.color, ++serial});
+            r << t.name << t.indicator << t.color << ++serial;
         r.flush();
     }
     {
         RowInserter cls(c, "hiscomm.price_item_class", {"class_code", "class_name", "serial_no"});
         int n = 0;
         for (const PriceClassRow& p : kPriceClasses)
-            cls.add({p.code, QString::fromUtf8(p.name), ++n});
+            cls << p.code << QString::fromUtf8(p.name) << ++n;
         cls.flush();
     }
     {
@@ -433,8 +433,9 @@ void insertDictionaries(Connection& c, const Catalogue& cat)
         for (const PriceItem& p : cat.prices) {
             const PriceClassRow& pc = priceClassRow(p.itemClass);
             const QString inp = cat.inpClass(p);
-            r.add({p.itemClass, p.code, p.itemSpec, p.name, p.units, money(p.price), p.feeTypeMask, inp, inp,
-                   pc.subject, pc.reckoning, pc.mrClass, performingDept(p.itemClass), p.input});
+            r << p.itemClass << p.code << p.itemSpec << p.name << p.units << money(p.price) << p.feeTypeMask
+                << inp << inp << pc.subject << pc.reckoning << pc.mrClass << performingDept(p.itemClass)
+                << p.input;
         }
         r.flush();
     }
@@ -443,7 +444,7 @@ void insertDictionaries(Connection& c, const Catalogue& cat)
                       {"freq_desc", "freq_counter", "freq_interval", "freq_interval_units", "serial_no"});
         int n = 0;
         for (const Frequency& f : cat.frequencies)
-            r.add({f.desc, f.counter, f.interval, f.units, ++n});
+            r << f.desc << f.counter << f.interval << f.units << ++n;
         r.flush();
     }
     {
@@ -474,15 +475,16 @@ void insertDictionaries(Connection& c, const Catalogue& cat)
                 if (seen.contains(letter + p.code))
                     continue;
                 seen.insert(letter + p.code);
-                items.add({letter, p.code, p.name, p.input, performingDept(p.itemClass)});
+                items << letter << p.code << p.name << p.input << performingDept(p.itemClass);
                 auto own = charges.constFind(p.code);
                 if (own == charges.constEnd()) {
-                    links.add({letter, p.code, 1, p.itemClass, p.code, drug ? QString() : p.itemSpec, 1});
+                    links << letter << p.code << 1 << p.itemClass << p.code << (drug ? QString() : p.itemSpec)
+                        << 1;
                     continue;
                 }
                 int n = 0;
                 for (const LineText& l : *own)
-                    links.add({letter, p.code, ++n, l.itemClass, l.code, l.itemSpec, l.amount});
+                    links << letter << p.code << ++n << l.itemClass << l.code << l.itemSpec << l.amount;
             }
         }
         items.flush();
@@ -505,11 +507,11 @@ void insertDrugs(Connection& c)
     const QDateTime stoppedOn(QDate(2000, 1, 1), QTime(0, 0));
     for (const DrugRow& d : kDrugs) {
         const bool patent = QLatin1String(d.cls) == QLatin1String("B");
-        basic.add({d.code, d.itemSpec, QString::fromUtf8(d.name), QString::fromUtf8(d.unit),
-                   QString::fromUtf8(d.form), QString::fromUtf8(d.toxi), patent ? "中成药" : "化学药",
-                   "正常供应", "政府定价", "普通", "基本", "普通", 1.15, 0.15, d.dosePerUnit,
-                   QString::fromUtf8(d.doseUnit), 0, patent ? 0 : 1, QString::fromUtf8(d.medicare),
-                   patent ? "中成药" : "西药", dt(d.stopped ? stoppedOn : farFuture)});
+        basic << d.code << d.itemSpec << QString::fromUtf8(d.name) << QString::fromUtf8(d.unit)
+            << QString::fromUtf8(d.form) << QString::fromUtf8(d.toxi) << (patent ? "中成药" : "化学药") << "正常供应"
+            << "政府定价" << "普通" << "基本" << "普通" << 1.15 << 0.15 << d.dosePerUnit << QString::fromUtf8(d.doseUnit)
+            << 0 << (patent ? 0 : 1) << QString::fromUtf8(d.medicare) << (patent ? "中成药" : "西药")
+            << dt(d.stopped ? stoppedOn : farFuture);
     }
     basic.flush();
 
@@ -520,9 +522,9 @@ void insertDrugs(Connection& c)
         if (seen.contains(d.code))
             continue;
         seen.insert(d.code);
-        names.add({d.code, d.input, QString::fromUtf8(d.name), 1});
+        names << d.code << d.input << QString::fromUtf8(d.name) << 1;
     }
-    names.add({"Y0002", "LSF", "罗氏芬", 0});
+    names << "Y0002" << "LSF" << "罗氏芬" << 0;
     names.flush();
 
     // Stock lines: storage, code, itemSpec, firm, batch, usable smallest units.
@@ -570,14 +572,15 @@ void insertDrugs(Connection& c)
         const Currency purchase = yuan(std::round(d->price / 1.15 * 10000) / 10000);
         const QString batch = QString::fromUtf8(s.batch);
         ++n;
-        st.add({s.storage, s.code, QString::fromUtf8(s.itemSpec), QString::fromUtf8(d->packageSpec),
-                d->packageAmount, QString::fromUtf8(d->packageUnit), s.firm, batch, s.usable,
-                double(s.usable) + (n % 3 == 0 ? 10 : 0),  // stock includes what is held for dispensing
-                money(retail), money(purchase), money(purchase), 15.0, 0,
-                QStringLiteral("20%1").arg(batch.mid(1, 4)), d->packageAmount, QString::fromUtf8(d->unit), 1,
-                QString::fromUtf8(d->packageUnit),
-                dt(QDate(2026 + n % 3, 1 + n % 12, 28)), QStringLiteral("%1-%2").arg(QChar('A' + n % 4)).arg(n, 2, 10, QChar('0')),
-                d->undivide ? "true" : "false"});
+        // The stock includes what is held for dispensing.
+        st << s.storage << s.code << QString::fromUtf8(s.itemSpec) << QString::fromUtf8(d->packageSpec)
+            << d->packageAmount << QString::fromUtf8(d->packageUnit) << s.firm << batch << s.usable
+            << (double(s.usable) + (n % 3 == 0 ? 10 : 0)) << money(retail) << money(purchase) << money(purchase)
+            << 15.0 << 0 << QStringLiteral("20%1").arg(batch.mid(1, 4)) << d->packageAmount
+            << QString::fromUtf8(d->unit) << 1 << QString::fromUtf8(d->packageUnit)
+            << dt(QDate(2026 + n % 3, 1 + n % 12, 28))
+            << QStringLiteral("%1-%2").arg(QChar('A' + n % 4)).arg(n, 2, 10, QChar('0'))
+            << (d->undivide ? "true" : "false");
     }
     st.flush();
 }

@@ -34,7 +34,18 @@ public:
     RowInserter& operator=(const RowInserter&) = delete;
 
     void add(const QVariantList& row);
-    // Stores the rows still pending; nothing is stored without it.
+    // A row field by field, in column order: it is stored once its last
+    // column is given. Out of line, so that a builder's rows cost a call a
+    // field rather than a list built in place.
+    RowInserter& operator<<(const QVariant& v);
+    RowInserter& operator<<(const QString& v);
+    RowInserter& operator<<(const char* utf8);
+    RowInserter& operator<<(int v);
+    RowInserter& operator<<(qint64 v);
+    RowInserter& operator<<(double v);
+    RowInserter& operator<<(bool) = delete;  // a flag is stored as the text its column expects
+    // Stores the rows still pending; nothing is stored without it. A row left
+    // short is refused.
     void flush();
 
     // Where the rows go (DemoRowInserter.cpp).
@@ -42,6 +53,8 @@ public:
 
 private:
     std::unique_ptr<Writer> writer_;
+    int columns_;
+    QVariantList row_;
 };
 
 // Values as the store keeps them.

@@ -608,14 +608,15 @@ void insertTemplates(Connection& c, const Catalogue& cat, const Texts& texts, co
         scaleLinesToOneDay(cat, m.orders);
         for (const OrderSpec& o : m.orders) {
             const Frequency& f = cat.frequency(o.frequency);
-            orders.add({no, o.no, o.sub, o.repeat, orderClassName(o.classLetter), o.text, o.dosage,
-                        o.dosageUnit, o.administration, o.frequency, o.code, f.counter, f.interval, f.units,
-                        o.freqDetail, o.performSchedule, o.duration, o.durationUnits, o.billingAttr,
-                        o.performedBy, o.dosePerUnit, dt(o.start), dt(o.start), none.doctor, none.dept});
+            orders << no << o.no << o.sub << o.repeat << orderClassName(o.classLetter) << o.text << o.dosage
+                << o.dosageUnit << o.administration << o.frequency << o.code << f.counter << f.interval
+                << f.units << o.freqDetail << o.performSchedule << o.duration << o.durationUnits
+                << o.billingAttr << o.performedBy << o.dosePerUnit << dt(o.start) << dt(o.start) << none.doctor
+                << none.dept;
             int line = 0;
             for (const OrderLine& l : o.lines)
-                costs.add({no, o.no, o.sub, ++line, l.itemClass, l.code, l.name, l.itemSpec, l.unit, l.amount,
-                           money(l.price), "0"});
+                costs << no << o.no << o.sub << ++line << l.itemClass << l.code << l.name << l.itemSpec
+                    << l.unit << l.amount << money(l.price) << "0";
         }
     }
     orders.flush();
@@ -632,8 +633,8 @@ void insertTemplates(Connection& c, const Catalogue& cat, const Texts& texts, co
         int n = 0;
         for (const LineText& t : readLines(row.mid(bar + 1))) {
             const OrderLine l = cat.line(t.itemClass, t.code, t.amount, t.itemSpec);
-            td.add({no, ++n, l.itemClass, l.code, l.name, l.itemSpec, l.unit, l.amount, money(l.price),
-                    performingDept(l.itemClass)});
+            td << no << ++n << l.itemClass << l.code << l.name << l.itemSpec << l.unit << l.amount
+                << money(l.price) << performingDept(l.itemClass);
         }
     }
     td.flush();
@@ -675,26 +676,22 @@ public:
             t = p.admitted;
         if (t.isValid() || time)
             return format.isEmpty() ? dt(t).toString() : t.toString(format);
-        if (what == u"id")
-            return p.id;
-        if (what == u"name")
-            return p.name;
-        if (what == u"sex")
-            return p.sex;
+        static const struct
+        {
+            const char16_t* name;
+            QString PatientSpec::*field;
+        } kFields[] = {
+            {u"id", &PatientSpec::id},         {u"name", &PatientSpec::name},
+            {u"sex", &PatientSpec::sex},       {u"bed", &PatientSpec::bed},
+            {u"dept", &PatientSpec::dept},     {u"doctor", &PatientSpec::doctor},
+            {u"nurse", &PatientSpec::nurse},   {u"diagnosis", &PatientSpec::diagnosis},
+            {u"nursing", &PatientSpec::nursingClass},
+        };
+        for (const auto& f : kFields)
+            if (what == QStringView(f.name))
+                return p.*f.field;
         if (what == u"sexcode")
             return p.sex == QStringLiteral("男") ? QStringLiteral("1") : QStringLiteral("2");
-        if (what == u"bed")
-            return p.bed;
-        if (what == u"dept")
-            return p.dept;
-        if (what == u"doctor")
-            return p.doctor;
-        if (what == u"nurse")
-            return p.nurse;
-        if (what == u"diagnosis")
-            return p.diagnosis;
-        if (what == u"nursing")
-            return p.nursingClass;
         if (what == u"age")
             return QString::number(today_.year() - p.birth.year());
         badText(QStringLiteral("病人数据"), name.toString());
@@ -727,7 +724,8 @@ void insertPatients(Connection& c, const Catalogue& cat, const QDateTime& now, c
     {
         RowInserter r(c, "inpadm.bed_rec", {"ward_code", "bed_no", "serial_no", "unit", "action"});
         for (int b = 0; b < beds; ++b)
-            r.add({Demo::WardCode, bedNo(b), b + 1, b < 15 ? QStringLiteral("A区") : QStringLiteral("B区"), ""});
+            r << Demo::WardCode << bedNo(b) << b + 1 << (b < 15 ? QStringLiteral("A区") : QStringLiteral("B区"))
+                << "";
         r.flush();
     }
 
@@ -756,8 +754,9 @@ void insertPatients(Connection& c, const Catalogue& cat, const QDateTime& now, c
 
     for (int k = 0; k < patients; ++k) {
         const PatientSpec& p = list[size_t(k)];
-        master.add({p.id, p.name, p.sex, dt(p.birth), QStringLiteral("MR%1").arg(k + 1, 6, 10, QLatin1Char('0')),
-                    QStringLiteral("C%1").arg(20000000 + k + 1)});
+        master << p.id << p.name << p.sex << dt(p.birth)
+            << QStringLiteral("MR%1").arg(k + 1, 6, 10, QLatin1Char('0'))
+            << QStringLiteral("C%1").arg(20000000 + k + 1);
 
         const std::vector<OrderSpec> os =
             ordersFor(cat, texts, p, k, today, k + 1 == patients / 2 ? scale.ordersOfMiddlePatient : 0);
@@ -769,24 +768,25 @@ void insertPatients(Connection& c, const Catalogue& cat, const QDateTime& now, c
             total += b.charges;
             if (b.orderNo > 0)
                 billedPerOrder[{b.orderNo, b.orderSubNo}] += b.costs;
-            bills.add({p.id, 1, b.itemNo, b.itemClass, b.name, b.code, b.itemSpec, b.amount, b.unit, b.orderedBy,
-                       b.performedBy, money(b.costs), money(b.charges), b.operatorNo, dt(b.time), b.inpClass,
-                       b.rcptNo, b.redNo, b.orderNo, b.orderSubNo, money(b.price)});
+            bills << p.id << 1 << b.itemNo << b.itemClass << b.name << b.code << b.itemSpec << b.amount
+                << b.unit << b.orderedBy << b.performedBy << money(b.costs) << money(b.charges) << b.operatorNo
+                << dt(b.time) << b.inpClass << b.rcptNo << b.redNo << b.orderNo << b.orderSubNo
+                << money(b.price);
         }
 
         for (const OrderSpec& o : os) {
             const Frequency& f = cat.frequency(o.frequency);
-            orders.add({p.id, 1, o.no, o.sub, o.repeat, orderClassName(o.classLetter), o.text, o.code, o.dosage,
-                        o.dosageUnit, o.administration, o.frequency, o.freqDetail, dt(o.start),
-                        dt(o.stop.isValid() ? o.stop : zeroDate()), o.status, o.billingAttr,
-                        money(billedPerOrder[{o.no, o.sub}]), "", o.stopNurse, dt(o.start.addSecs(-300)), p.dept,
-                        o.xzyy, o.doctor, o.nurse, o.stopDoctor, o.duration, o.durationUnits, f.counter,
-                        f.interval, f.units, o.performSchedule, o.performedBy, o.dosePerUnit,
-                        dt(o.start.addSecs(-600))});
+            orders << p.id << 1 << o.no << o.sub << o.repeat << orderClassName(o.classLetter) << o.text
+                << o.code << o.dosage << o.dosageUnit << o.administration << o.frequency << o.freqDetail
+                << dt(o.start) << dt(o.stop.isValid() ? o.stop : zeroDate()) << o.status << o.billingAttr
+                << money(billedPerOrder[{o.no, o.sub}]) << "" << o.stopNurse << dt(o.start.addSecs(-300))
+                << p.dept << o.xzyy << o.doctor << o.nurse << o.stopDoctor << o.duration << o.durationUnits
+                << f.counter << f.interval << f.units << o.performSchedule << o.performedBy << o.dosePerUnit
+                << dt(o.start.addSecs(-600));
             int line = 0;
             for (const OrderLine& l : o.lines)
-                orderCosts.add({p.id, 1, o.no, o.sub, ++line, l.itemClass, l.code, l.name, l.itemSpec, l.unit,
-                                l.amount, money(l.price), "0"});
+                orderCosts << p.id << 1 << o.no << o.sub << ++line << l.itemClass << l.code << l.name
+                    << l.itemSpec << l.unit << l.amount << money(l.price) << "0";
         }
 
         // Prepayments come in whole hundreds, so the valid money lands within
@@ -796,10 +796,11 @@ void insertPatients(Connection& c, const Catalogue& cat, const QDateTime& now, c
         const qint64 want = total.raw() + qint64(p.targetValid) * Currency::Scale;
         qint64 prepay = (want / hundred + ((want % hundred) > 0 ? 1 : 0)) * hundred;
         prepay = std::max<qint64>(prepay, 0);
-        inHospital.add({p.id, 1, Demo::WardCode, p.bed, p.dept, dt(p.admitted), p.diagnosis, p.nursingClass,
-                        p.condition, p.doctor, dt(p.operated.isValid() ? p.operated : zeroDate()), p.chargeType,
-                        money(Currency::fromRaw(prepay)), money(total), money(Currency(p.usableMoney)), p.settled,
-                        money(Currency(p.alertLimit)), money(Currency(p.stopLimit))});
+        inHospital << p.id << 1 << Demo::WardCode << p.bed << p.dept << dt(p.admitted) << p.diagnosis
+            << p.nursingClass << p.condition << p.doctor << dt(p.operated.isValid() ? p.operated : zeroDate())
+            << p.chargeType << money(Currency::fromRaw(prepay)) << money(total)
+            << money(Currency(p.usableMoney)) << p.settled << money(Currency(p.alertLimit))
+            << money(Currency(p.stopLimit));
     }
     master.flush();
     inHospital.flush();

@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/DemoHospitalData.h"
 #include "db/SqliteConnection.h"
+#include "platform/AppError.h"
 
 #include <algorithm>
 
@@ -90,7 +91,9 @@ private:
 }  // namespace
 
 RowInserter::RowInserter(Connection& connection, QString table, QStringList columns)
+    : columns_(int(columns.size()))
 {
+    row_.reserve(columns_);
     if (auto* store = dynamic_cast<SqliteConnection*>(&connection))
         writer_ = std::make_unique<DirectWriter>(*store, table, columns);
     else
@@ -104,8 +107,46 @@ void RowInserter::add(const QVariantList& row)
     writer_->add(row);
 }
 
+RowInserter& RowInserter::operator<<(const QVariant& v)
+{
+    row_ << v;
+    if (row_.size() == columns_) {
+        writer_->add(row_);
+        row_.clear();
+    }
+    return *this;
+}
+
+RowInserter& RowInserter::operator<<(const QString& v)
+{
+    return *this << QVariant(v);
+}
+
+RowInserter& RowInserter::operator<<(const char* utf8)
+{
+    return *this << QVariant(QString::fromUtf8(utf8));
+}
+
+RowInserter& RowInserter::operator<<(int v)
+{
+    return *this << QVariant(v);
+}
+
+RowInserter& RowInserter::operator<<(qint64 v)
+{
+    return *this << QVariant(qlonglong(v));
+}
+
+RowInserter& RowInserter::operator<<(double v)
+{
+    return *this << QVariant(v);
+}
+
 void RowInserter::flush()
 {
+    if (!row_.isEmpty())
+        throw AppError(ErrNo::InvalidProcedureCall, QStringLiteral("DemoHospital"),
+                       QStringLiteral("演示数据的一行少了 %1 个字段").arg(columns_ - row_.size()));
     writer_->flush();
 }
 
