@@ -37,7 +37,7 @@ public:
     // A row field by field, in column order: it is stored once its last
     // column is given. Out of line, so that a builder's rows cost a call a
     // field rather than a list built in place.
-    RowInserter& operator<<(const QVariant& v);
+    RowInserter& operator<<(QVariant v);
     RowInserter& operator<<(const QString& v);
     RowInserter& operator<<(const char* utf8);
     RowInserter& operator<<(int v);
@@ -52,6 +52,9 @@ public:
     class Writer;
 
 private:
+    template <typename T>
+    RowInserter& put(T&& v);
+
     std::unique_ptr<Writer> writer_;
     int columns_;
     QVariantList row_;

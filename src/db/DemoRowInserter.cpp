@@ -107,9 +107,11 @@ void RowInserter::add(const QVariantList& row)
     writer_->add(row);
 }
 
-RowInserter& RowInserter::operator<<(const QVariant& v)
+// Each field is made in its place in the row, never copied there.
+template <typename T>
+RowInserter& RowInserter::put(T&& v)
 {
-    row_ << v;
+    row_.emplaceBack(std::forward<T>(v));
     if (row_.size() == columns_) {
         writer_->add(row_);
         row_.clear();
@@ -117,29 +119,34 @@ RowInserter& RowInserter::operator<<(const QVariant& v)
     return *this;
 }
 
+RowInserter& RowInserter::operator<<(QVariant v)
+{
+    return put(std::move(v));
+}
+
 RowInserter& RowInserter::operator<<(const QString& v)
 {
-    return *this << QVariant(v);
+    return put(v);
 }
 
 RowInserter& RowInserter::operator<<(const char* utf8)
 {
-    return *this << QVariant(QString::fromUtf8(utf8));
+    return put(QString::fromUtf8(utf8));
 }
 
 RowInserter& RowInserter::operator<<(int v)
 {
-    return *this << QVariant(v);
+    return put(v);
 }
 
 RowInserter& RowInserter::operator<<(qint64 v)
 {
-    return *this << QVariant(qlonglong(v));
+    return put(qlonglong(v));
 }
 
 RowInserter& RowInserter::operator<<(double v)
 {
-    return *this << QVariant(v);
+    return put(v);
 }
 
 void RowInserter::flush()
