@@ -1,5 +1,6 @@
 #include "db/DemoHospital.h"
 
+#include "db/Connection.h"
 #include "db/DateText.h"
 #include "db/DemoHospitalData.h"
 #include "db/Schema.h"
@@ -13,55 +14,6 @@
 namespace DemoData {
 
 // ------------------------------------------------------------------ helpers
-
-RowInserter::RowInserter(Connection& connection, QString table, QStringList columns)
-    : c_(connection), table_(std::move(table)), columns_(std::move(columns))
-{
-    if (auto* store = dynamic_cast<SqliteConnection*>(&c_)) {
-        direct_ = std::make_unique<SqliteConnection::RowWriter>(*store, table_, columns_);
-        return;
-    }
-    // Stay well below SQLite's smallest variable limit (999).
-    rowsPerStatement_ = std::max(1, int(900 / columns_.size()));
-    fullStatement_ = statement(rowsPerStatement_);
-}
-
-QString RowInserter::statement(int rows) const
-{
-    QString tuple = QStringLiteral("(") + QStringList(columns_.size(), QStringLiteral("?")).join(',') + ')';
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-        .arg(table_, columns_.join(QStringLiteral(", ")), QStringList(rows, tuple).join(','));
-}
-
-void RowInserter::add(const QVariantList& row)
-{
-    Q_ASSERT(row.size() == columns_.size());
-    // A text left unset is an empty text, never a Null: only an invalid
-    // QVariant stands for Null.
-    auto stored = [](const QVariant& v) {
-        return v.typeId() == QMetaType::QString && v.toString().isNull() ? QVariant(QStringLiteral("")) : v;
-    };
-    if (direct_) {
-        // The writer binds a null text as the empty text already.
-        direct_->add(row);
-        return;
-    }
-    for (const QVariant& v : row)
-        pending_ << stored(v);
-    if (++pendingRows_ == rowsPerStatement_) {
-        c_.execute(fullStatement_, pending_);
-        pending_.clear();
-        pendingRows_ = 0;
-    }
-}
-
-void RowInserter::flush()
-{
-    if (pendingRows_ > 0)
-        c_.execute(statement(pendingRows_), pending_);
-    pending_.clear();
-    pendingRows_ = 0;
-}
 
 QVariant dt(const QDateTime& t)
 {
@@ -111,25 +63,70 @@ QString performingDept(const QString& itemClass)
     return depts.value(itemClass);
 }
 
+void badText(const QString& what, const QString& piece)
+{
+    throw AppError(ErrNo::InvalidProcedureCall, QStringLiteral("DemoHospital"),
+                   QStringLiteral("演示数据 %1 有误：%2").arg(what, piece));
+}
+
+std::vector<LineText> readLines(QStringView text)
+{
+    std::vector<LineText> lines;
+    for (const QStringView piece : text.tokenize(u',', Qt::SkipEmptyParts)) {
+        const QStringView line = piece.trimmed();
+        // The spec is the rest: "2ml:10mg" holds a colon of its own.
+        QStringView rest = line;
+        QStringView parts[3];
+        int n = 0;
+        for (; n < 3 && !rest.isNull(); ++n) {
+            const qsizetype colon = rest.indexOf(u':');
+            parts[n] = colon < 0 ? rest : rest.left(colon);
+            rest = colon < 0 ? QStringView() : rest.mid(colon + 1);
+        }
+        LineText l{parts[0].toString(), parts[1].toString(), rest.toString()};
+        bool ok = true;
+        if (!parts[2].isEmpty())
+            l.amount = parts[2].toDouble(&ok);
+        if (n < 2 || l.itemClass.isEmpty() || l.code.isEmpty() || !ok)
+            badText(QStringLiteral("收费项目"), line.toString());
+        lines.push_back(std::move(l));
+    }
+    return lines;
+}
+
 // ---------------------------------------------------------------- fixed rows
 
 namespace {
 
-[[noreturn]] void badRows(const FixedRows& t, const QString& what)
+// A field with its placeholders filled by the row's owner.
+QString filled(QStringView field, const RowOwners& owners, const QString& table)
 {
-    throw AppError(ErrNo::InvalidProcedureCall, QStringLiteral("DemoHospital"),
-                   QStringLiteral("演示数据 %1 有误：%2").arg(QLatin1String(t.table), what));
+    QString out;
+    for (;;) {
+        const qsizetype open = field.indexOf(u'{');
+        if (open < 0)
+            break;
+        const qsizetype close = field.indexOf(u'}', open);
+        if (close < 0)
+            badText(table, field.toString());
+        out += field.left(open);
+        out += owners.value(field.mid(open + 1, close - open - 1));
+        field = field.mid(close + 1);
+    }
+    out += field;
+    return out;
 }
 
 }  // namespace
 
-void insertFixedRows(Connection& c, std::span<const FixedRows> tables)
+void insertFixedRows(Connection& c, std::span<const FixedRows> tables, RowOwners* owners)
 {
-    enum class Kind { Text, Integer, Number };
+    enum class Kind { Text, Date, Integer, Number };
     for (const FixedRows& t : tables) {
-        const Schema::TableDef* def = Schema::findTable(QLatin1String(t.table));
+        const QString table = QLatin1String(t.table);
+        const Schema::TableDef* def = Schema::findTable(table);
         if (!def)
-            badRows(t, QString());
+            badText(table, QString());
         const QStringList columns = QString::fromLatin1(t.columns).split(u',', Qt::SkipEmptyParts);
         QList<Kind> kinds;
         QStringList names;
@@ -139,38 +136,57 @@ void insertFixedRows(Connection& c, std::span<const FixedRows> tables)
                 return d.name.compare(names.last(), Qt::CaseInsensitive) == 0;
             });
             if (it == def->columns.cend())
-                badRows(t, names.last());
+                badText(table, names.last());
             // Dates stay text: the store brings them to its own form.
             const QString& type = it->type;
-            kinds << (type == QLatin1String("TEXT") || type == QLatin1String("DATETIME") ? Kind::Text
+            kinds << (type == QLatin1String("TEXT")       ? Kind::Text
+                      : type == QLatin1String("DATETIME") ? Kind::Date
                       : type == QLatin1String("SMALLINT") || type == QLatin1String("INTEGER") ? Kind::Integer
                                                                                                : Kind::Number);
         }
-        RowInserter r(c, QString::fromLatin1(t.table), names);
+        RowInserter r(c, table, names);
         // Fields are cut from the one text without a list per line: a first
         // start builds these rows before its first window.
         const QString text = QString::fromUtf8(t.rows);
         QVariantList row;
+        QString expanded;
         for (const QStringView line : QStringView(text).tokenize(u'\n')) {
             row.clear();
-            for (const QStringView f : line.tokenize(u'|')) {
+            bool keyed = owners != nullptr;
+            bool wanted = true;
+            for (QStringView f : line.tokenize(u'|')) {
+                if (keyed) {
+                    keyed = false;
+                    wanted = owners->select(f);
+                    if (!wanted)
+                        break;
+                    continue;
+                }
                 if (row.size() == kinds.size())
-                    badRows(t, line.toString());
+                    badText(table, line.toString());
+                if (owners && f.contains(u'{')) {
+                    expanded = filled(f, *owners, table);
+                    f = expanded;
+                }
                 const Kind kind = kinds[row.size()];
                 bool ok = true;
                 if (kind == Kind::Text)
                     row << f.toString();
                 else if (f.isEmpty())
                     row << QVariant();
+                else if (kind == Kind::Date)
+                    row << f.toString();
                 else if (kind == Kind::Integer)
                     row << f.toInt(&ok);
                 else
                     row << f.toDouble(&ok);
                 if (!ok)
-                    badRows(t, line.toString());
+                    badText(table, line.toString());
             }
+            if (!wanted)
+                continue;
             if (row.size() != kinds.size())
-                badRows(t, line.toString());
+                badText(table, line.toString());
             r.add(row);
         }
         r.flush();
@@ -391,7 +407,7 @@ void insertDictionaries(Connection& c, const Catalogue& cat)
 {
     {
         RowInserter r(c, "hiscomm.hospital_config", {"Hospital", "Alert_Limit", "Stop_Limit"});
-        r.add({Demo::Hospital, money(Currency(Demo::AlertLimit)), money(Currency(Demo::StopLimit))});
+        r << Demo::Hospital << money(Currency(Demo::AlertLimit)) << money(Currency(Demo::StopLimit));
         r.flush();
     }
     {
@@ -399,14 +415,14 @@ void insertDictionaries(Connection& c, const Catalogue& cat)
                       {"charge_type_name", "charge_price_indicator", "color_property", "serial_no"});
         int serial = 0;
         for (const ChargeType& t : cat.chargeTypes)
-            r.add({t.name, t.indicator, t.color, ++serial});
+            r << t.name << t.indicator << t.color << ++serial;
         r.flush();
     }
     {
         RowInserter cls(c, "hiscomm.price_item_class", {"class_code", "class_name", "serial_no"});
         int n = 0;
         for (const PriceClassRow& p : kPriceClasses)
-            cls.add({p.code, QString::fromUtf8(p.name), ++n});
+            cls << p.code << QString::fromUtf8(p.name) << ++n;
         cls.flush();
     }
     {
@@ -417,8 +433,9 @@ void insertDictionaries(Connection& c, const Catalogue& cat)
         for (const PriceItem& p : cat.prices) {
             const PriceClassRow& pc = priceClassRow(p.itemClass);
             const QString inp = cat.inpClass(p);
-            r.add({p.itemClass, p.code, p.itemSpec, p.name, p.units, money(p.price), p.feeTypeMask, inp, inp,
-                   pc.subject, pc.reckoning, pc.mrClass, performingDept(p.itemClass), p.input});
+            r << p.itemClass << p.code << p.itemSpec << p.name << p.units << money(p.price) << p.feeTypeMask
+                << inp << inp << pc.subject << pc.reckoning << pc.mrClass << performingDept(p.itemClass)
+                << p.input;
         }
         r.flush();
     }
@@ -427,18 +444,25 @@ void insertDictionaries(Connection& c, const Catalogue& cat)
                       {"freq_desc", "freq_counter", "freq_interval", "freq_interval_units", "serial_no"});
         int n = 0;
         for (const Frequency& f : cat.frequencies)
-            r.add({f.desc, f.counter, f.interval, f.units, ++n});
+            r << f.desc << f.counter << f.interval << f.units << ++n;
         r.flush();
     }
     {
         // Clinic items: every priced item under its order-class letter (the
         // price classes of drugs become "A"; the patent drugs are also listed
-        // under their own "B"), a lab panel, and free-text items of 其它.
+        // under their own "B"); the items beyond the price list are rows of
+        // their own.
         RowInserter items(c, "hiscomm.clinic_item",
                           {"item_class", "item_code", "item_name", "input_code", "performed_by"});
         RowInserter links(c, "hiscomm.clinic_vs_charge",
                           {"clinic_item_class", "clinic_item_code", "serial_no", "charge_item_class",
                            "charge_item_code", "charge_item_spec", "amount"});
+        QHash<QString, std::vector<LineText>> charges;  // item code -> what ordering it charges
+        const QString chargeText = QString::fromUtf8(patientTexts().clinicCharges);
+        for (const QStringView row : QStringView(chargeText).tokenize(u'\n')) {
+            const qsizetype bar = row.indexOf(u'|');
+            charges.insert(row.left(bar).toString(), readLines(row.mid(bar + 1)));
+        }
         QSet<QString> seen;
         for (const PriceItem& p : cat.prices) {
             if (p.code.startsWith('X') || p.code.startsWith(QLatin1String("QT001")))
@@ -451,28 +475,22 @@ void insertDictionaries(Connection& c, const Catalogue& cat)
                 if (seen.contains(letter + p.code))
                     continue;
                 seen.insert(letter + p.code);
-                items.add({letter, p.code, p.name, p.input, performingDept(p.itemClass)});
-                if (p.code == QLatin1String("E0001")) {
-                    // An infusion brings its giving set too.
-                    links.add({letter, p.code, 1, "E", "E0001", "", 1});
-                    links.add({letter, p.code, 2, "E", "E0007", "", 1});
-                } else if (p.code == QLatin1String("E0005")) {
-                    // Oxygen by the nasal tube; an amount of 0 means one per execution.
-                    links.add({letter, p.code, 1, "E", "E0005", "鼻导管", 0});
-                } else {
-                    links.add({letter, p.code, 1, p.itemClass, p.code, drug ? QString() : p.itemSpec, 1});
+                items << letter << p.code << p.name << p.input << performingDept(p.itemClass);
+                auto own = charges.constFind(p.code);
+                if (own == charges.constEnd()) {
+                    links << letter << p.code << 1 << p.itemClass << p.code << (drug ? QString() : p.itemSpec)
+                        << 1;
+                    continue;
                 }
+                int n = 0;
+                for (const LineText& l : *own)
+                    links << letter << p.code << ++n << l.itemClass << l.code << l.itemSpec << l.amount;
             }
         }
-        items.add({"C", "C9001", "生化全套", "SHQT", Demo::LabDept});
-        links.add({"C", "C9001", 1, "C", "C0002", "", 1});
-        links.add({"C", "C9001", 2, "C", "C0004", "", 1});
-        links.add({"C", "C9001", 3, "C", "C0003", "", 1});
-        items.add({"Z", "Z0001", "今日出院", "JRCY", ""});
-        items.add({"Z", "Z0002", "转科", "ZK", ""});
         items.flush();
         links.flush();
     }
+    insertFixedRows(c, laterClinicRows());
 }
 
 // -------------------------------------------------------------------- drugs
@@ -489,11 +507,11 @@ void insertDrugs(Connection& c)
     const QDateTime stoppedOn(QDate(2000, 1, 1), QTime(0, 0));
     for (const DrugRow& d : kDrugs) {
         const bool patent = QLatin1String(d.cls) == QLatin1String("B");
-        basic.add({d.code, d.itemSpec, QString::fromUtf8(d.name), QString::fromUtf8(d.unit),
-                   QString::fromUtf8(d.form), QString::fromUtf8(d.toxi), patent ? "中成药" : "化学药",
-                   "正常供应", "政府定价", "普通", "基本", "普通", 1.15, 0.15, d.dosePerUnit,
-                   QString::fromUtf8(d.doseUnit), 0, patent ? 0 : 1, QString::fromUtf8(d.medicare),
-                   patent ? "中成药" : "西药", dt(d.stopped ? stoppedOn : farFuture)});
+        basic << d.code << d.itemSpec << QString::fromUtf8(d.name) << QString::fromUtf8(d.unit)
+            << QString::fromUtf8(d.form) << QString::fromUtf8(d.toxi) << (patent ? "中成药" : "化学药") << "正常供应"
+            << "政府定价" << "普通" << "基本" << "普通" << 1.15 << 0.15 << d.dosePerUnit << QString::fromUtf8(d.doseUnit)
+            << 0 << (patent ? 0 : 1) << QString::fromUtf8(d.medicare) << (patent ? "中成药" : "西药")
+            << dt(d.stopped ? stoppedOn : farFuture);
     }
     basic.flush();
 
@@ -504,9 +522,9 @@ void insertDrugs(Connection& c)
         if (seen.contains(d.code))
             continue;
         seen.insert(d.code);
-        names.add({d.code, d.input, QString::fromUtf8(d.name), 1});
+        names << d.code << d.input << QString::fromUtf8(d.name) << 1;
     }
-    names.add({"Y0002", "LSF", "罗氏芬", 0});
+    names << "Y0002" << "LSF" << "罗氏芬" << 0;
     names.flush();
 
     // Stock lines: storage, code, itemSpec, firm, batch, usable smallest units.
@@ -554,14 +572,15 @@ void insertDrugs(Connection& c)
         const Currency purchase = yuan(std::round(d->price / 1.15 * 10000) / 10000);
         const QString batch = QString::fromUtf8(s.batch);
         ++n;
-        st.add({s.storage, s.code, QString::fromUtf8(s.itemSpec), QString::fromUtf8(d->packageSpec),
-                d->packageAmount, QString::fromUtf8(d->packageUnit), s.firm, batch, s.usable,
-                double(s.usable) + (n % 3 == 0 ? 10 : 0),  // stock includes what is held for dispensing
-                money(retail), money(purchase), money(purchase), 15.0, 0,
-                QStringLiteral("20%1").arg(batch.mid(1, 4)), d->packageAmount, QString::fromUtf8(d->unit), 1,
-                QString::fromUtf8(d->packageUnit),
-                dt(QDate(2026 + n % 3, 1 + n % 12, 28)), QStringLiteral("%1-%2").arg(QChar('A' + n % 4)).arg(n, 2, 10, QChar('0')),
-                d->undivide ? "true" : "false"});
+        // The stock includes what is held for dispensing.
+        st << s.storage << s.code << QString::fromUtf8(s.itemSpec) << QString::fromUtf8(d->packageSpec)
+            << d->packageAmount << QString::fromUtf8(d->packageUnit) << s.firm << batch << s.usable
+            << (double(s.usable) + (n % 3 == 0 ? 10 : 0)) << money(retail) << money(purchase) << money(purchase)
+            << 15.0 << 0 << QStringLiteral("20%1").arg(batch.mid(1, 4)) << d->packageAmount
+            << QString::fromUtf8(d->unit) << 1 << QString::fromUtf8(d->packageUnit)
+            << dt(QDate(2026 + n % 3, 1 + n % 12, 28))
+            << QStringLiteral("%1-%2").arg(QChar('A' + n % 4)).arg(n, 2, 10, QChar('0'))
+            << (d->undivide ? "true" : "false");
     }
     st.flush();
 }

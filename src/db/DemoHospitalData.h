@@ -2,10 +2,8 @@
 
 // Shared between the demo hospital's source files; not for other users.
 
-#include "db/Connection.h"
 #include "db/DemoHospital.h"
 #include "db/DemoHospitalRows.h"
-#include "db/SqliteConnection.h"
 #include "platform/Currency.h"
 
 #include <QDate>
@@ -18,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+class Connection;
+
 namespace DemoData {
 
 // Inserts rows into one table. On the embedded store the rows go through one
@@ -29,24 +29,35 @@ class RowInserter
 {
 public:
     RowInserter(Connection& connection, QString table, QStringList columns);
+    ~RowInserter();
     RowInserter(const RowInserter&) = delete;
     RowInserter& operator=(const RowInserter&) = delete;
 
     void add(const QVariantList& row);
-    // Stores the rows still pending; nothing is stored without it.
+    // A row field by field, in column order: it is stored once its last
+    // column is given. Out of line, so that a builder's rows cost a call a
+    // field rather than a list built in place.
+    RowInserter& operator<<(QVariant v);
+    RowInserter& operator<<(const QString& v);
+    RowInserter& operator<<(const char* utf8);
+    RowInserter& operator<<(int v);
+    RowInserter& operator<<(qint64 v);
+    RowInserter& operator<<(double v);
+    RowInserter& operator<<(bool) = delete;  // a flag is stored as the text its column expects
+    // Stores the rows still pending; nothing is stored without it. A row left
+    // short is refused.
     void flush();
 
-private:
-    QString statement(int rows) const;
+    // Where the rows go (DemoRowInserter.cpp).
+    class Writer;
 
-    Connection& c_;
-    std::unique_ptr<SqliteConnection::RowWriter> direct_;
-    QString table_;
-    QStringList columns_;
-    int rowsPerStatement_ = 1;
-    QString fullStatement_;
-    QVariantList pending_;
-    int pendingRows_ = 0;
+private:
+    template <typename T>
+    RowInserter& put(T&& v);
+
+    std::unique_ptr<Writer> writer_;
+    int columns_;
+    QVariantList row_;
 };
 
 // Values as the store keeps them.
@@ -55,6 +66,9 @@ QVariant dt(const QDate& d);           // midnight
 QVariant money(Currency c);            // exact to four decimals
 Currency yuan(double value);           // literal amounts of the fixed tables
 QDateTime zeroDate();                  // 1899-12-30 00:00:00: "none" for dates
+
+// A demo text that does not read: which text, and the piece of it.
+[[noreturn]] void badText(const QString& what, const QString& piece);
 
 struct PriceItem
 {
@@ -70,6 +84,15 @@ struct OrderLine
     double amount = 1;
     Currency price;
 };
+
+// One charge line of a text, before it is looked up in the price list.
+struct LineText
+{
+    QString itemClass, code, itemSpec;
+    double amount = 1;
+};
+// "class:code:amount:spec, …" (see DemoHospitalRows.h).
+std::vector<LineText> readLines(QStringView text);
 
 struct OrderSpec
 {
@@ -110,7 +133,8 @@ struct PatientSpec
     QString id;
     QString name, sex;
     QDate birth;
-    QString dept, chargeType, nursingClass, condition, doctor, diagnosis;
+    QString dept, chargeType, nursingClass, condition, doctor, nurse, diagnosis;
+    QString diet;  // the diet's item code
     QDateTime admitted;
     QString bed;
     int targetValid = 0;  // wanted prepayments − charges, in yuan
@@ -145,10 +169,23 @@ QString orderClassName(const QString& letter);
 // Department that performs an item of a price class (may be empty).
 QString performingDept(const QString& itemClass);
 
+// Fills the placeholders of rows that hang on a patient (see FixedRows).
+class RowOwners
+{
+public:
+    virtual ~RowOwners() = default;
+    // Whether the rows keyed `key` are stored; the placeholders of the row
+    // then come from its owner.
+    virtual bool select(QStringView key) = 0;
+    // One placeholder's text, without its braces.
+    virtual QString value(QStringView name) const = 0;
+};
+
 // Builders (DemoHospital.cpp).
-// Stores the given tables' fixed rows; a field its column cannot hold, or a
-// table or column the schema lacks, is refused.
-void insertFixedRows(Connection& c, std::span<const FixedRows> tables = fixedRows());
+// Stores the given tables' rows; a field its column cannot hold, or a table
+// or column the schema lacks, is refused. With owners, each row starts with
+// its owner's key and its fields may hold placeholders.
+void insertFixedRows(Connection& c, std::span<const FixedRows> tables = fixedRows(), RowOwners* owners = nullptr);
 Catalogue buildCatalogue(int priceItems);
 void insertDictionaries(Connection& c, const Catalogue& cat);
 void insertDrugs(Connection& c);

@@ -174,6 +174,12 @@ const FixedRows kRows[] = {
      "1|静脉输液|0301|JMSY|0300\n"
      "2|入院常规检查|0302|RYCGJC|0300"},
 
+    // The ward's order templates; their orders are the patient builder's.
+    {"ordadm.mise_ord_master", "MisOrdTempNo, mise_name, input_code, ward_code",
+     "1|肺炎常规|FYCG|0300\n"
+     "2|糖尿病常规|TNBCG|0300\n"
+     "12|术后常规|SHCG|0300"},
+
     // Laboratory items and the warning ranges of the critical-value query.
     {"lab_db.UT_DICT_Items", "item_code, item_name",
      "K|钾\n"
@@ -191,11 +197,29 @@ const FixedRows kRows[] = {
      "comm_result_warn|XC|PLT|2|0|20"},
 };
 
+// A lab panel ordered as one item, and free-text items of 其它.
+const FixedRows kLaterClinicRows[] = {
+    {"hiscomm.clinic_item", "item_class, item_code, item_name, input_code, performed_by",
+     "C|C9001|生化全套|SHQT|1201\n"
+     "Z|Z0001|今日出院|JRCY|\n"
+     "Z|Z0002|转科|ZK|"},
+    {"hiscomm.clinic_vs_charge",
+     "clinic_item_class, clinic_item_code, serial_no, charge_item_class, charge_item_code, charge_item_spec, amount",
+     "C|C9001|1|C|C0002||1\n"
+     "C|C9001|2|C|C0004||1\n"
+     "C|C9001|3|C|C0003||1"},
+};
+
 }  // namespace
 
 std::span<const FixedRows> fixedRows()
 {
     return kRows;
+}
+
+std::span<const FixedRows> laterClinicRows()
+{
+    return kLaterClinicRows;
 }
 
 }  // namespace DemoData

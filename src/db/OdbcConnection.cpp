@@ -15,7 +15,7 @@ static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC wide characters ar
 
 namespace {
 
-const QString kSource = QStringLiteral("ODBC");
+const QString kOdbcSource = QStringLiteral("ODBC");
 
 // unixODBC's driver manager, loaded when the first ODBC connection opens: a
 // workstation on the embedded store never maps it (nor the libraries it
@@ -56,12 +56,12 @@ const DriverManager& odbc()
                 reason = QString::fromLocal8Bit(::dlerror());
         }
         if (!library)
-            throw AppError(ErrNo::SqlError, kSource, QStringLiteral("无法载入 ODBC 驱动管理器（unixODBC）：%1").arg(reason));
+            throw AppError(ErrNo::SqlError, kOdbcSource, QStringLiteral("无法载入 ODBC 驱动管理器（unixODBC）：%1").arg(reason));
         DriverManager m{};
         auto load = [&](auto& entry, const char* symbol) {
             entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(::dlsym(library, symbol));
             if (!entry)
-                throw AppError(ErrNo::SqlError, kSource,
+                throw AppError(ErrNo::SqlError, kOdbcSource,
                                QStringLiteral("ODBC 驱动管理器（unixODBC）缺少函数 %1").arg(QLatin1String(symbol)));
         };
         load(m.SQLAllocHandle, "SQLAllocHandle");
@@ -115,7 +115,7 @@ QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
 void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle)
 {
     if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE)
-        throw AppError(ErrNo::SqlError, kSource, diagnostics(type, handle));
+        throw AppError(ErrNo::SqlError, kOdbcSource, diagnostics(type, handle));
 }
 
 struct StatementHandle
@@ -210,38 +210,38 @@ void bindParameter(SQLHSTMT st, SQLUSMALLINT number, const QVariant& v, Paramete
     check(rc, SQL_HANDLE_STMT, st);
 }
 
-enum class Kind { Text, Integer, Bit, Real, Decimal, Money, DateTime, Binary };
+enum class OdbcKind { Text, Integer, Bit, Real, Decimal, Money, DateTime, Binary };
 
-Kind kindOf(SQLSMALLINT type, SQLSMALLINT decimals)
+OdbcKind kindOf(SQLSMALLINT type, SQLSMALLINT decimals)
 {
     switch (type) {
     case SQL_TINYINT:
     case SQL_SMALLINT:
     case SQL_INTEGER:
     case SQL_BIGINT:
-        return Kind::Integer;
+        return OdbcKind::Integer;
     case SQL_BIT:
-        return Kind::Bit;
+        return OdbcKind::Bit;
     case SQL_REAL:
     case SQL_FLOAT:
     case SQL_DOUBLE:
-        return Kind::Real;
+        return OdbcKind::Real;
     case SQL_DECIMAL:
         // SQL Server describes money and smallmoney as decimal with four decimals.
-        return decimals == 4 ? Kind::Money : Kind::Decimal;
+        return decimals == 4 ? OdbcKind::Money : OdbcKind::Decimal;
     case SQL_NUMERIC:
-        return Kind::Decimal;
+        return OdbcKind::Decimal;
     case SQL_TYPE_TIMESTAMP:
     case SQL_TYPE_DATE:
     case SQL_TIMESTAMP:
     case SQL_DATE:
-        return Kind::DateTime;
+        return OdbcKind::DateTime;
     case SQL_BINARY:
     case SQL_VARBINARY:
     case SQL_LONGVARBINARY:
-        return Kind::Binary;
+        return OdbcKind::Binary;
     default:
-        return Kind::Text;
+        return OdbcKind::Text;
     }
 }
 
@@ -290,41 +290,41 @@ QVariant readBinary(SQLHSTMT st, SQLUSMALLINT column)
     return bytes;
 }
 
-QVariant readValue(SQLHSTMT st, SQLUSMALLINT column, Kind kind)
+QVariant readValue(SQLHSTMT st, SQLUSMALLINT column, OdbcKind kind)
 {
     SQLLEN indicator = 0;
     SQLRETURN rc = SQL_SUCCESS;
     switch (kind) {
-    case Kind::Integer: {
+    case OdbcKind::Integer: {
         SQLBIGINT value = 0;
         rc = odbc().SQLGetData(st, column, SQL_C_SBIGINT, &value, 0, &indicator);
         check(rc, SQL_HANDLE_STMT, st);
         return indicator == SQL_NULL_DATA ? QVariant() : QVariant(qlonglong(value));
     }
-    case Kind::Bit: {
+    case OdbcKind::Bit: {
         unsigned char value = 0;
         rc = odbc().SQLGetData(st, column, SQL_C_BIT, &value, 0, &indicator);
         check(rc, SQL_HANDLE_STMT, st);
         return indicator == SQL_NULL_DATA ? QVariant() : QVariant(value != 0);
     }
-    case Kind::Real: {
+    case OdbcKind::Real: {
         double value = 0;
         rc = odbc().SQLGetData(st, column, SQL_C_DOUBLE, &value, 0, &indicator);
         check(rc, SQL_HANDLE_STMT, st);
         return indicator == SQL_NULL_DATA ? QVariant() : QVariant(value);
     }
-    case Kind::Decimal:
-    case Kind::Money: {
+    case OdbcKind::Decimal:
+    case OdbcKind::Money: {
         const QVariant text = readWideText(st, column);
         if (!text.isValid())
             return text;
-        if (kind == Kind::Money)
+        if (kind == OdbcKind::Money)
             return QVariant::fromValue(Currency::fromString(text.toString()));
         bool ok = false;
         const double value = text.toString().toDouble(&ok);
         return ok ? QVariant(value) : text;
     }
-    case Kind::DateTime: {
+    case OdbcKind::DateTime: {
         SQL_TIMESTAMP_STRUCT ts{};
         rc = odbc().SQLGetData(st, column, SQL_C_TYPE_TIMESTAMP, &ts, sizeof(ts), &indicator);
         check(rc, SQL_HANDLE_STMT, st);
@@ -333,9 +333,9 @@ QVariant readValue(SQLHSTMT st, SQLUSMALLINT column, Kind kind)
         return QDateTime(QDate(ts.year, ts.month, ts.day),
                          QTime(ts.hour, ts.minute, ts.second, int(ts.fraction / 1000000u)));
     }
-    case Kind::Binary:
+    case OdbcKind::Binary:
         return readBinary(st, column);
-    case Kind::Text:
+    case OdbcKind::Text:
         break;
     }
     return readWideText(st, column);
@@ -370,7 +370,7 @@ std::shared_ptr<OdbcConnection> OdbcConnection::open(const QString& connectionSt
     std::shared_ptr<OdbcConnection> c(new OdbcConnection);
     SQLHENV env = SQL_NULL_HENV;
     if (!SQL_SUCCEEDED(odbc().SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
-        throw AppError(ErrNo::SqlError, kSource, QStringLiteral("无法分配 ODBC 环境。"));
+        throw AppError(ErrNo::SqlError, kOdbcSource, QStringLiteral("无法分配 ODBC 环境。"));
     c->env_ = env;
     check(odbc().SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
           SQL_HANDLE_ENV, env);
@@ -410,7 +410,7 @@ QString OdbcConnection::procedureCallText(const QString& qualifiedName, int argC
 {
     const QString name = qualifiedName.trimmed();
     if (!isPlainProcedureName(name))
-        throw AppError(ErrNo::InvalidProcedureCall, kSource,
+        throw AppError(ErrNo::InvalidProcedureCall, kOdbcSource,
                        QStringLiteral("无效的存储过程名：") + name.left(100));
     QStringList markers;
     for (int i = 0; i < argCount; ++i)
@@ -477,7 +477,7 @@ Recordset OdbcConnection::run(const QString& sql, const QVariantList& params)
 
     QStringList names;
     QList<SQLUSMALLINT> kept;
-    QList<Kind> kinds;
+    QList<OdbcKind> kinds;
     for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
         SQLWCHAR name[256] = {};
         SQLSMALLINT nameLength = 0, dataType = 0, decimals = 0, nullable = 0;
@@ -537,7 +537,7 @@ void OdbcConnection::beginTransaction()
 void OdbcConnection::commit()
 {
     if (depth_ == 0)
-        throw AppError(ErrNo::SqlError, kSource, QStringLiteral("COMMIT 没有对应的 BEGIN TRANSACTION。"));
+        throw AppError(ErrNo::SqlError, kOdbcSource, QStringLiteral("COMMIT 没有对应的 BEGIN TRANSACTION。"));
     if (depth_ == 1) {
         auto dbc = static_cast<SQLHDBC>(dbc_);
         check(odbc().SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_HANDLE_DBC, dbc);

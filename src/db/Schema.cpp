@@ -212,8 +212,15 @@ QStringList tableNames()
 
 const TableDef* findTable(const QString& qualifiedName)
 {
+    // Compared part by part: a first start looks up every table it fills,
+    // and a joined name per table and lookup is the cost of it.
+    const qsizetype dot = qualifiedName.indexOf(u'.');
+    if (dot < 0)
+        return nullptr;
+    const QStringView database = QStringView(qualifiedName).left(dot);
+    const QStringView name = QStringView(qualifiedName).mid(dot + 1);
     for (const TableDef& t : tables())
-        if (t.qualifiedName().compare(qualifiedName, Qt::CaseInsensitive) == 0)
+        if (name.compare(t.name, Qt::CaseInsensitive) == 0 && database.compare(t.database, Qt::CaseInsensitive) == 0)
             return &t;
     return nullptr;
 }

@@ -666,6 +666,144 @@ TEST(DemoFixedRows, RefusesRowsTheSchemaCannotTake)
     }
 }
 
+// Charge lines are "class:code:amount:spec"; the spec keeps its own colons
+// and a missing amount is one.
+TEST(DemoTexts, ChargeLinesReadEachPart)
+{
+    const std::vector<DemoData::LineText> lines =
+        DemoData::readLines(u"A:Y0010:1:10ml:400U, C:C0001 ,E:E0005:0:鼻导管, E:E0007:2");
+    ASSERT_EQ(lines.size(), 4u);
+    struct Want
+    {
+        const char* cls;
+        const char* code;
+        double amount;
+        const char* spec;
+    };
+    const Want want[] = {{"A", "Y0010", 1, "10ml:400U"}, {"C", "C0001", 1, ""}, {"E", "E0005", 0, "鼻导管"},
+                         {"E", "E0007", 2, ""}};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].itemClass, QString::fromUtf8(want[i].cls)) << i;
+        EXPECT_EQ(lines[i].code, QString::fromUtf8(want[i].code)) << i;
+        EXPECT_EQ(lines[i].amount, want[i].amount) << i;
+        EXPECT_EQ(lines[i].itemSpec, QString::fromUtf8(want[i].spec)) << i;
+    }
+    for (const char16_t* bad : {u"A", u":Y0001:1", u"A::1", u"A:Y0001:x:80万U", u"C:C0001, B"})
+        EXPECT_THROW(DemoData::readLines(bad), AppError) << QString::fromUtf16(bad).toStdString();
+}
+
+namespace {
+
+// Two patients and the placeholders rows ask of them.
+class TwoPatients final : public DemoData::RowOwners
+{
+public:
+    bool select(QStringView key) override
+    {
+        current_ = key.toString();
+        return key == u"-" || key == u"0" || key == u"1";
+    }
+    QString value(QStringView name) const override
+    {
+        if (name == u"id" && current_ != u"-")
+            return current_ == u"0" ? QStringLiteral("P0001") : QStringLiteral("P0002");
+        if (name == u"d1 10:00")
+            return QStringLiteral("2024-03-04 10:00:00");
+        DemoData::badText(QStringLiteral("test"), name.toString());
+    }
+
+private:
+    QString current_;
+};
+
+}  // namespace
+
+// Rows that name a patient: those of patients the store lacks are left out,
+// a placeholder is filled wherever it stands in a field, an empty date is
+// Null, and a placeholder a row cannot fill stops the build.
+TEST(DemoTexts, PatientRowsFollowTheirOwners)
+{
+    auto c = SqliteConnection::openInMemory();
+    Schema::create(*c);
+    const DemoData::FixedRows rows[] = {
+        {"ordadm.pre_discharged_pats", "patient_id, visit_id, discharge_order_time, doctor",
+         "0|{id}|1|{d1 10:00}|D\n"
+         "7|{id}|1|{d1 10:00}|D\n"
+         "1|ZY{id}x|2||D\n"
+         "-|P9001|1|{d1 10:00}|{d1 10:00}"},
+    };
+    TwoPatients owners;
+    DemoData::insertFixedRows(*c, rows, &owners);
+    QStringList stored;
+    c->readTexts("SELECT patient_id, typeof(discharge_order_time), ifnull(discharge_order_time, ''), doctor "
+                 "FROM ordadm.pre_discharged_pats ORDER BY rowid",
+                 {}, 4, [&](QString* t) { stored << QStringList{t[0], t[1], t[2], t[3]}.join(u' '); });
+    EXPECT_EQ(stored, (QStringList{"P0001 text 2024-03-04 10:00:00 D", "ZYP0002x null  D",
+                                   "P9001 text 2024-03-04 10:00:00 2024-03-04 10:00:00"}));
+
+    for (const char* bad : {"-|{id}|1||D", "0|{id|1||D", "0|{nope}|1||D"}) {
+        auto fresh = SqliteConnection::openInMemory();
+        Schema::create(*fresh);
+        const DemoData::FixedRows one{"ordadm.pre_discharged_pats", "patient_id, visit_id, discharge_order_time, doctor",
+                                      bad};
+        EXPECT_THROW(DemoData::insertFixedRows(*fresh, {&one, 1}, &owners), AppError) << bad;
+    }
+}
+
+// A row given field by field that stops short would shift every later row
+// by its missing fields; it is refused rather than stored.
+TEST(DemoTexts, RowInserterRefusesARowLeftShort)
+{
+    auto c = SqliteConnection::openInMemory();
+    Schema::create(*c);
+    DemoData::RowInserter r(*c, "hiscomm.order_class", {"order_class_name", "serial_no"});
+    r << "药品" << 1 << "处置";
+    EXPECT_THROW(r.flush(), AppError);
+    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM hiscomm.order_class"), 1);
+}
+
+// Rows of the patients a small store has, and every row of those who are
+// not ward patients (an out-patient, one who has left); none of those it
+// lacks.
+TEST(DemoBuild, SmallStoresKeepTheRowsOfTheirOwnPatients)
+{
+    struct Case
+    {
+        int patients;
+        const char* exams;
+        const char* samples;
+        const char* prescriptions;
+        qint64 registers;
+    };
+    const Case cases[] = {
+        {1, "E0001 E0004 E0005", "SH0001 SH0003", "100001", 0},
+        {3, "E0001 E0002 E0003 E0004 E0005", "SH0001 SH0002 SH0003", "100001 100002", 1},
+        {5, "E0001 E0002 E0003 E0004 E0005", "SH0001 SH0002 SH0003 SH0004 XC0001", "100001 100002", 1},
+    };
+    auto list = [](Connection& c, const QString& sql) {
+        QStringList out;
+        c.readTexts(sql, {}, 1, [&](QString* t) { out << t[0]; });
+        return out.join(u' ');
+    };
+    for (const Case& k : cases) {
+        DemoScale scale;
+        scale.patients = k.patients;
+        auto c = buildStore(scale);
+        EXPECT_EQ(list(*c, "SELECT exam_no FROM exam.exam_appoints ORDER BY exam_no"), k.exams) << k.patients;
+        EXPECT_EQ(list(*c, "SELECT exam_no FROM exam.exam_report ORDER BY exam_no"), k.exams) << k.patients;
+        EXPECT_EQ(list(*c, "SELECT ybh FROM lab_db.UT_Check_Patient ORDER BY ybh"), k.samples) << k.patients;
+        EXPECT_EQ(list(*c, "SELECT DISTINCT ybh FROM lab_db.ut_system_message ORDER BY ybh"), k.samples) << k.patients;
+        EXPECT_EQ(list(*c, "SELECT presc_no FROM phamstorenew.presc_master ORDER BY presc_no"), k.prescriptions)
+            << k.patients;
+        EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM ordadm.SSQYFXKJYW"), k.registers) << k.patients;
+        // Every patient-bound row names a patient of the store or none of the ward.
+        EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM exam.exam_appoints a WHERE a.patient_id NOT IN ('P9001', 'P9002') "
+                            "AND NOT EXISTS (SELECT 1 FROM inpadm.pats_in_hospital p WHERE p.patient_id = a.patient_id)"),
+                  0)
+            << k.patients;
+    }
+}
+
 TEST(DemoBuild, RefusesAStoreThatHoldsDataAndLeavesItUnchanged)
 {
     auto c = buildStore();
