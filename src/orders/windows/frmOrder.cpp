@@ -16,6 +16,7 @@
 #include "platform/AppPaths.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
+#include "platform/FlexGridColumns.h"
 #include "platform/Keys.h"
 #include "platform/UiServices.h"
 #include "platform/UiValidate.h"
@@ -316,26 +317,26 @@ void frmOrder::LoadChargeClasses()
 void frmOrder::InitCostGrid()
 {
     FlexGrid* g = grdOrderCosts;
-    g->setCols(CostColumnCount);
     g->setRows(1);
     g->setFixedRows(1);
     g->setFixedCols(0);
-    const struct {
-        const char* header;
-        int width;
-        const char* format;
-    } columns[] = {{"类别", 900, ""},    {"计价项目", 3100, ""}, {"规格", 1600, ""},       {"单位", 900, ""},
-                   {"数量", 1100, "###0.####"}, {"", 0, ""}, {"", 0, ""},            {"单价", 1500, "##0.00##"},
-                   {"", 0, ""},        {"", 0, ""},          {"", 0, ""}};
-    for (int c = 0; c < CostColumnCount; ++c) {
-        g->setTextMatrix(0, c, QString::fromUtf8(columns[c].header));
-        if (columns[c].width > 0)
-            g->setColWidth(c, columns[c].width);
-        else
-            g->setColHidden(c, true);
-        if (*columns[c].format)
-            g->setColFormat(c, QString::fromLatin1(columns[c].format));
-    }
+    // The codes, the base quantity and the price's marks ride in hidden
+    // columns beside what the nurse sees.
+    static constexpr GridColumn columns[] = {
+        {.heading = "类别", .width = 900},
+        {.heading = "计价项目", .width = 3100},
+        {.heading = "规格", .width = 1600},
+        {.heading = "单位", .width = 900},
+        {.heading = "数量", .width = 1100, .format = "###0.####"},
+        {.hidden = true},
+        {.hidden = true},
+        {.heading = "单价", .width = 1500, .format = "##0.00##"},
+        {.hidden = true},
+        {.hidden = true},
+        {.hidden = true},
+    };
+    static_assert(std::size(columns) == CostColumnCount);
+    setGridColumns(*g, columns);
     labHint1->clear();
 }
 
