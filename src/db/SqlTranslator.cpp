@@ -452,6 +452,51 @@ Tokens rewriteTop(Tokens t)
     return t;
 }
 
+// ---- table hints ----------------------------------------------------------------------
+
+// "t with (updlock, holdlock)": SQL Server's locks for a read that a write in
+// the same transaction depends on. The embedded store holds the whole store
+// for writing from BEGIN, so the hints have nothing left to do there and go.
+// Only a WITH list of lock hints is dropped; anything else in it is left for
+// SQLite to refuse rather than silently lost.
+Tokens dropLockHints(Tokens t)
+{
+    static const QSet<QString> hints = {
+        QStringLiteral("holdlock"),      QStringLiteral("updlock"),       QStringLiteral("rowlock"),
+        QStringLiteral("paglock"),       QStringLiteral("tablock"),       QStringLiteral("tablockx"),
+        QStringLiteral("xlock"),         QStringLiteral("nolock"),        QStringLiteral("nowait"),
+        QStringLiteral("readpast"),      QStringLiteral("readcommitted"), QStringLiteral("readcommittedlock"),
+        QStringLiteral("readuncommitted"), QStringLiteral("repeatableread"), QStringLiteral("serializable")};
+    for (int i = int(t.size()) - 1; i >= 0; --i) {
+        if (!t[i].is(u"with"))
+            continue;
+        const int open = nextSig(t, i);
+        if (!punctAt(t, open, u'('))
+            continue;
+        const int close = matchParen(t, open);
+        if (close < 0)
+            continue;
+        bool onlyHints = true;
+        bool word = false;
+        for (int k = nextSig(t, open); k < close && onlyHints; k = nextSig(t, k)) {
+            if (t[k].kind == TokenKind::Identifier && hints.contains(t[k].text.toLower()))
+                word = true;
+            else if (!t[k].isPunct(u','))
+                onlyHints = false;
+        }
+        if (!onlyHints || !word)
+            continue;
+        // The blank before goes too unless the hint alone parted two words.
+        int from = i;
+        const bool wordAfter = close + 1 < t.size() && t[close + 1].kind != TokenKind::Space
+                               && t[close + 1].kind != TokenKind::Punct;
+        if (from > 0 && t[from - 1].kind == TokenKind::Space && !wordAfter)
+            --from;
+        t.remove(from, close + 1 - from);
+    }
+    return t;
+}
+
 // ---- old outer joins -------------------------------------------------------------------
 
 struct Segment
@@ -1013,7 +1058,7 @@ private:
 
 Translation translate(const QString& sql, const ColumnsOf& columnsOf)
 {
-    Tokens t = tokenise(sql);
+    Tokens t = dropLockHints(tokenise(sql));
     t = rewriteNames(t);
     t = rewriteFunctions(std::move(t));
     for (Token& tok : t)

@@ -28,7 +28,8 @@ struct Translation
     QList<int> dateParameters;
 };
 
-// SQL Server text to SQLite text. columnsOf, when given, lets literals and
+// SQL Server text to SQLite text. Lock hints on a table ("with (updlock,
+// holdlock)") are dropped: a transaction on the store holds it whole. columnsOf, when given, lets literals and
 // parameters compared with or written into DATETIME columns be normalised.
 // Raises AppError when a date literal for a date column cannot be converted.
 Translation translate(const QString& sql, const ColumnsOf& columnsOf = {});

@@ -68,7 +68,7 @@ std::optional<StoredOrderNumbers> enterOrder(OrdersRule& rule, const EnterOrderA
 {
     Transaction tx(Database::connection());
     if (asLoaded) {
-        const auto now = readStoredOrderStamp(a.patientId, a.visitId, a.orderNo, a.orderSubNo);
+        const auto now = readStoredOrderStamp(a.patientId, a.visitId, a.orderNo, a.orderSubNo, ReadLock::UntilCommit);
         if (!now || *now != *asLoaded)
             throw OrderChangedElsewhere(!now);
     }

@@ -47,22 +47,32 @@ StoredOrderStamp storedOrderStamp(const Recordset& order, Recordset& costs)
     return stamp;
 }
 
-std::optional<OrderDraft> readStoredOrder(const QString& patientId, qint16 visitId, qint16 orderNo,
-                                          qint16 orderSubNo)
+namespace {
+
+std::optional<OrderDraft> readOrder(const QString& patientId, qint16 visitId, qint16 orderNo, qint16 orderSubNo,
+                                    ReadLock lock)
 {
     auto orders = createOrRaise<OrdersVC>(QStringLiteral("GetOrder"));
-    Recordset order = orders->FindR(patientId, visitId, orderNo, orderSubNo);
+    Recordset order = orders->FindR(patientId, visitId, orderNo, orderSubNo, lock);
     if (order.Eof())
         return std::nullopt;
     auto costs = createOrRaise<OrderCostsVc>(QStringLiteral("GetOrder"));
-    Recordset lines = costs->FindR(patientId, visitId, orderNo, orderSubNo);
+    Recordset lines = costs->FindR(patientId, visitId, orderNo, orderSubNo, lock);
     return storedOrderDraft(order, lines);
 }
 
-std::optional<StoredOrderStamp> readStoredOrderStamp(const QString& patientId, qint16 visitId,
-                                                     qint16 orderNo, qint16 orderSubNo)
+}  // namespace
+
+std::optional<OrderDraft> readStoredOrder(const QString& patientId, qint16 visitId, qint16 orderNo,
+                                          qint16 orderSubNo)
 {
-    if (auto order = readStoredOrder(patientId, visitId, orderNo, orderSubNo))
+    return readOrder(patientId, visitId, orderNo, orderSubNo, ReadLock::None);
+}
+
+std::optional<StoredOrderStamp> readStoredOrderStamp(const QString& patientId, qint16 visitId,
+                                                     qint16 orderNo, qint16 orderSubNo, ReadLock lock)
+{
+    if (auto order = readOrder(patientId, visitId, orderNo, orderSubNo, lock))
         return std::move(order->loadedFrom);
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/ReadLock.h"
 #include "db/Recordset.h"
 #include "order_rules/OrderDraft.h"
 
@@ -41,7 +42,8 @@ std::optional<OrderDraft> readStoredOrder(const QString& patientId, qint16 visit
                                           qint16 orderSubNo);
 
 // The stamp of the order as the order data servers give it now; nothing when
-// it is no longer stored. Run inside the writer's transaction, so that what
-// it read is still what the write replaces.
+// it is no longer stored. A writer's check runs it inside its transaction
+// with UntilCommit, so that what it read is still what the write replaces.
 std::optional<StoredOrderStamp> readStoredOrderStamp(const QString& patientId, qint16 visitId,
-                                                     qint16 orderNo, qint16 orderSubNo);
+                                                     qint16 orderNo, qint16 orderSubNo,
+                                                     ReadLock lock = ReadLock::None);

@@ -450,15 +450,20 @@ TypeFilter typeFilterOf(std::optional<int> orderType)
 
 namespace {
 
-const QString OrdersFrom = QStringLiteral("Select * from ordAdm.dbo.Orders Where Patient_Id = ? and Visit_ID = ?");
+QString ordersFrom(ReadLock lock = ReadLock::None)
+{
+    return QStringLiteral("Select * from ordAdm.dbo.Orders") + tableHint(lock)
+           + QStringLiteral(" Where Patient_Id = ? and Visit_ID = ?");
+}
+
 const QString OrdersSort = QStringLiteral(" order by order_no,order_sub_no");
 
 }  // namespace
 
 BoundSql ordersQuery(const QString& patientId, qint16 visitId, TypeFilter type, std::optional<int> status,
-                     const QString& classText)
+                     const QString& classText, ReadLock lock)
 {
-    BoundSql sql{OrdersFrom, {patientId, int(visitId)}};
+    BoundSql sql{ordersFrom(lock), {patientId, int(visitId)}};
     if (type == TypeFilter::LongTerm)
         sql.text += QStringLiteral(" and repeat_Indicator = 0");
     else if (type == TypeFilter::Temporary)
@@ -475,9 +480,9 @@ BoundSql ordersQuery(const QString& patientId, qint16 visitId, TypeFilter type, 
     return sql;
 }
 
-BoundSql oneOrderQuery(const QString& patientId, qint16 visitId, qint32 orderNo, qint32 subNo)
+BoundSql oneOrderQuery(const QString& patientId, qint16 visitId, qint32 orderNo, qint32 subNo, ReadLock lock)
 {
-    return {OrdersFrom + QStringLiteral(" and order_no = ? and order_sub_no = ?"),
+    return {ordersFrom(lock) + QStringLiteral(" and order_no = ? and order_sub_no = ?"),
             {patientId, int(visitId), orderNo, subNo}};
 }
 
@@ -486,7 +491,7 @@ BoundSql todayOrdersQuery(const QString& patientId, qint16 visitId, const QDate&
     const QString d = day.toString(QStringLiteral("yyyy-MM-dd"));
     const QString from = d + QStringLiteral(" 00:00:00");
     const QString to = d + QStringLiteral(" 23:59:59");
-    return {OrdersFrom + QStringLiteral(" and ((start_time between ? and ?) or (stop_time between ? and ?))") +
+    return {ordersFrom() + QStringLiteral(" and ((start_time between ? and ?) or (stop_time between ? and ?))") +
                 OrdersSort,
             {patientId, int(visitId), from, to, from, to}};
 }

@@ -2,6 +2,7 @@
 
 #include "core/MoneyChecks.h"
 #include "core/SharedRecords.h"
+#include "db/ReadLock.h"
 #include "platform/Currency.h"
 #include "platform/OleColor.h"
 
@@ -126,11 +127,13 @@ enum class TypeFilter { LongTerm, Temporary, Both };
 TypeFilter typeFilterOf(std::optional<int> orderType);
 
 // The patient's orders by type, status (none: every status) and class text
-// ("全部" or blank: every class), sorted by order and sub number.
+// ("全部" or blank: every class), sorted by order and sub number. An action's
+// check reads them UntilCommit.
 BoundSql ordersQuery(const QString& patientId, qint16 visitId, TypeFilter type, std::optional<int> status,
-                     const QString& classText);
+                     const QString& classText, ReadLock lock = ReadLock::None);
 // One order of the patient by its order and sub number.
-BoundSql oneOrderQuery(const QString& patientId, qint16 visitId, qint32 orderNo, qint32 subNo);
+BoundSql oneOrderQuery(const QString& patientId, qint16 visitId, qint32 orderNo, qint32 subNo,
+                       ReadLock lock = ReadLock::None);
 // The orders started or stopped on the given day.
 BoundSql todayOrdersQuery(const QString& patientId, qint16 visitId, const QDate& day);
 // The orders that have returned-drug bill lines, once per such line.

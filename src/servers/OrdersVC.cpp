@@ -11,10 +11,10 @@ QString OrderCostsVc::progId() const { return QString::fromLatin1(ProgId); }
 QString PreDischagedPatsVC::progId() const { return QString::fromLatin1(ProgId); }
 
 Recordset OrdersVC::FindR(const QString& patientId, qint16 visitId, qint16 orderNo,
-                          std::optional<qint16> orderSubNo)
+                          std::optional<qint16> orderSubNo, ReadLock lock)
 {
-    QString sql = QStringLiteral("select * from ordadm.dbo.orders"
-                                 " where patient_id = ? and visit_id = ? and order_no = ?");
+    QString sql = QStringLiteral("select * from ordadm.dbo.orders") + tableHint(lock)
+                  + QStringLiteral(" where patient_id = ? and visit_id = ? and order_no = ?");
     QVariantList params{patientId, int(visitId), int(orderNo)};
     if (orderSubNo) {
         sql += QStringLiteral(" and order_sub_no = ?");
@@ -94,12 +94,12 @@ void OrdersVC::UpdateStopAll(const QString& patientId, qint16 visitId, const QDa
 }
 
 Recordset OrderCostsVc::FindR(const QString& patientId, qint16 visitId, qint16 orderNo,
-                              qint16 orderSubNo)
+                              qint16 orderSubNo, ReadLock lock)
 {
     Recordset raw = Database::connection().execute(
-        QStringLiteral("select * from ordadm.dbo.order_costs"
-                       " where patient_id = ? and visit_id = ? and order_no = ? and order_sub_no = ?"
-                       " order by item_no"),
+        QStringLiteral("select * from ordadm.dbo.order_costs") + tableHint(lock)
+            + QStringLiteral(" where patient_id = ? and visit_id = ? and order_no = ? and order_sub_no = ?"
+                             " order by item_no"),
         {patientId, int(visitId), int(orderNo), int(orderSubNo)});
     return project(std::move(raw),
                    {

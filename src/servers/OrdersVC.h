@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/ReadLock.h"
 #include "db/Recordset.h"
 #include "servers/ServerObject.h"
 
@@ -17,9 +18,9 @@ public:
 
     // With a sub number, that one order row; without, every row of the order
     // number (the main order first, then its sub-orders). Empty when there is
-    // none.
+    // none. A writer's check reads them UntilCommit.
     Recordset FindR(const QString& patientId, qint16 visitId, qint16 orderNo,
-                    std::optional<qint16> orderSubNo = std::nullopt);
+                    std::optional<qint16> orderSubNo = std::nullopt, ReadLock lock = ReadLock::None);
 
     // Stops every executing long-term order of the patient visit at
     // stopTime, with its sub-orders, as the nurse's stop of one order does
@@ -39,8 +40,10 @@ public:
     QString progId() const override;
 
     // The lines in stored order: ItemClass, ItemName, ItemSpec, ItemUnit,
-    // Amount, ItemCode, Price. Empty when the order has none.
-    Recordset FindR(const QString& patientId, qint16 visitId, qint16 orderNo, qint16 orderSubNo);
+    // Amount, ItemCode, Price. Empty when the order has none. A writer's
+    // check reads them UntilCommit.
+    Recordset FindR(const QString& patientId, qint16 visitId, qint16 orderNo, qint16 orderSubNo,
+                    ReadLock lock = ReadLock::None);
 };
 
 // DunmorrowVC.PreDischagedPatsVC: patients whose discharge has been ordered.

@@ -141,6 +141,9 @@ TEST(OdbcText, WhatGoesToTheServer)
          "select * from a cross join b left outer join c on a.p=c.p where a.x=b.x"},
         {"select isnull(max(ItemNO)+1,1) as ItemNO from ordadm.dbo.SSQYFXKJYW",
          "select isnull(max(ItemNO)+1,1) as ItemNO from ordadm.dbo.SSQYFXKJYW"},
+        // A writer's check holds its rows on the server to the transaction's end.
+        {"select * from ordadm.dbo.orders with (updlock, holdlock) where order_no = ?",
+         "select * from ordadm.dbo.orders with (updlock, holdlock) where order_no = ?"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(OdbcConnection::serverText(u8(c[0])), u8(c[1])) << c[0];

@@ -117,6 +117,32 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"old outer join under OR left alone", "select * from a, c where a.p*=c.p or a.q=1",
                  "select * from a, c where a.p*=c.p or a.q=1"}));
 
+// A writer's check reads with SQL Server's lock hints; the same text runs on
+// the store, which holds everything from BEGIN, with the hints dropped.
+INSTANTIATE_TEST_SUITE_P(
+    LockHints, Translation,
+    ::testing::Values(
+        TextCase{"after the table", "select * from ordadm.dbo.orders with (updlock, holdlock) where order_no = ?",
+                 "select * from ordadm.orders where order_no = ?"},
+        TextCase{"after an alias, any case, no blanks",
+                 "Select o.* from [ordAdm].[dbo].[Orders] o WITH(UPDLOCK,HOLDLOCK) Where o.Patient_Id = ?",
+                 "Select o.* from [ordAdm].[Orders] o Where o.Patient_Id = ?"},
+        TextCase{"each table of a join",
+                 "select * from a with (nolock) join b with (rowlock, xlock) on a.x=b.x",
+                 "select * from a join b on a.x=b.x"},
+        TextCase{"at the end and before a bracket",
+                 "select * from t where x in (select y from u with (holdlock)) and z in (select y from u with (updlock))",
+                 "select * from t where x in (select y from u) and z in (select y from u)"},
+        TextCase{"right before the next word", "select * from t with (updlock)where x=1",
+                 "select * from t where x=1"},
+        TextCase{"with a TOP", "select top 1 * from t with (updlock, holdlock) order by x",
+                 "select * from t order by x LIMIT 1"},
+        TextCase{"a common table expression is no hint", "with x (a) as (select 1) select a from x",
+                 "with x (a) as (select 1) select a from x"},
+        TextCase{"a list that is not all lock hints is kept", "select * from t with (index(ix_t))",
+                 "select * from t with (index(ix_t))"},
+        TextCase{"inside a literal", "select 'with (updlock)' from t", "select 'with (updlock)' from t"}));
+
 TEST(Translator, OuterJoinsForSqlServerKeepTheOnClauseInScope)
 {
     EXPECT_EQ(SqlTranslator::rewriteOuterJoins(

@@ -108,7 +108,7 @@ protected:
         // Windows of stand-ins vanish while the tests look at them.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr) << "the launcher tests run under xvfb-run";
+        ASSERT_NE(display, nullptr) << "the launcher tests run under run_on_display";
     }
 
     void TearDown() override

@@ -273,16 +273,19 @@ TEST_F(OrderQueries, FiltersSelectTheirRowsInOrderNumberOrder)
         // A class text is a value, never SQL.
         {TypeFilter::Both, std::nullopt, "药品' or '1'='1", " and 1 = 0"},
     };
+    // An action's check reads the same rows under its lock.
     for (const Case& c : cases) {
-        Recordset rs = run(ordersQuery(QStringLiteral("P0001"), 1, c.type, c.status, u8(c.cls)));
-        EXPECT_EQ(rs.RecordCount(), count(u8(c.where))) << c.where;
-        int lastNo = 0, lastSub = 0;
-        for (; !rs.Eof(); rs.MoveNext()) {
-            const int no = rs.Fields(QStringLiteral("order_no")).Value().toInt();
-            const int sub = rs.Fields(QStringLiteral("order_sub_no")).Value().toInt();
-            EXPECT_TRUE(no > lastNo || (no == lastNo && sub > lastSub)) << c.where;
-            lastNo = no;
-            lastSub = sub;
+        for (ReadLock lock : {ReadLock::None, ReadLock::UntilCommit}) {
+            Recordset rs = run(ordersQuery(QStringLiteral("P0001"), 1, c.type, c.status, u8(c.cls), lock));
+            EXPECT_EQ(rs.RecordCount(), count(u8(c.where))) << c.where << (lock == ReadLock::None ? "" : " locked");
+            int lastNo = 0, lastSub = 0;
+            for (; !rs.Eof(); rs.MoveNext()) {
+                const int no = rs.Fields(QStringLiteral("order_no")).Value().toInt();
+                const int sub = rs.Fields(QStringLiteral("order_sub_no")).Value().toInt();
+                EXPECT_TRUE(no > lastNo || (no == lastNo && sub > lastSub)) << c.where;
+                lastNo = no;
+                lastSub = sub;
+            }
         }
     }
     EXPECT_GT(count(QString()), 10);

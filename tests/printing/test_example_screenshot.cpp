@@ -15,7 +15,6 @@
 #include <QScreen>
 #include <QProcess>
 #include <QTest>
-#include <QThread>
 
 namespace {
 
@@ -83,29 +82,20 @@ TEST(ExampleDocumentOnX, WindowShowsTheDocumentInACjkFont)
 
 TEST(ExampleDocumentOnX, ScreenshotUnderXvfb)
 {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (QGuiApplication::platformName() == QLatin1String("xcb") || xvfb.isEmpty())
-        GTEST_SKIP() << "xvfb-run not installed";
+    if (QGuiApplication::platformName() == QLatin1String("xcb")
+        || QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb not installed";
     QFile::remove(screenshotPath());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QProcess child;
-    QString out;
-    // Other tests start virtual displays at the same time, and xvfb-run -a
-    // can pick a display number another run takes first: then the test
-    // program never starts, and another try gets a free number.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
-                           QCoreApplication::applicationFilePath(),
-                           QStringLiteral("--gtest_filter=ExampleDocumentOnX.WindowShowsTheDocumentInACjkFont")});
-        ASSERT_TRUE(child.waitForFinished(120000));
-        out = QString::fromLocal8Bit(child.readAll());
-        if (out.contains(QStringLiteral("[==========]")))
-            break;
-        QThread::msleep(300);
-    }
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral(RUN_ON_DISPLAY),
+                {QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_filter=ExampleDocumentOnX.WindowShowsTheDocumentInACjkFont")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
     EXPECT_TRUE(QFile::exists(screenshotPath()));

@@ -957,13 +957,13 @@ bool frmOrdersList::listsPatientOf(const SavedOrderKey& order) const
            order.visitId == mPatient.visitId;
 }
 
-std::optional<OrderGridRow> frmOrdersList::storedOrderRow(const SavedOrderKey& order)
+std::optional<OrderGridRow> frmOrdersList::storedOrderRow(const SavedOrderKey& order, ReadLock lock)
 {
     // Only the loaded patient's orders have a place in the grid.
     if (!listsPatientOf(order))
         return std::nullopt;
     auto sql = createOrRaise<SQLExcute>(QStringLiteral("storedOrderRow"));
-    const BoundSql q = oneOrderQuery(mPatient.patientId, mPatient.visitId, order.orderNo, order.subNo);
+    const BoundSql q = oneOrderQuery(mPatient.patientId, mPatient.visitId, order.orderNo, order.subNo, lock);
     Recordset rs = sql->ExecuteSQLText(q.text, q.params, gridFields());
     if (rs.Eof())
         return std::nullopt;
@@ -1098,7 +1098,7 @@ std::optional<bool> frmOrdersList::changedSinceShown(const std::vector<int>& row
         const SavedOrderKey key = rowOrderKey(r);
         auto it = stored.find({key.orderNo, key.subNo});
         if (it == stored.end())
-            it = stored.emplace(std::pair{key.orderNo, key.subNo}, storedOrderRow(key)).first;
+            it = stored.emplace(std::pair{key.orderNo, key.subNo}, storedOrderRow(key, ReadLock::UntilCommit)).first;
         if (!it->second) {
             changed = true;
             continue;
@@ -1121,8 +1121,9 @@ bool frmOrdersList::writeAsShown(const std::function<std::vector<int>()>& acted,
     std::vector<SavedOrderKey> keys;
     std::optional<bool> removed;
     {
-        // The servers' own transactions join this one, so nothing another
-        // workstation writes can come between the check and the write.
+        // The servers' own transactions join this one, and the check's reads
+        // hold what they read until it ends, so nothing another workstation
+        // writes can come between the check and the write.
         Transaction tx(Database::connection());
         const std::vector<int> rows = acted();
         removed = changedSinceShown(rows);
@@ -1152,7 +1153,8 @@ std::vector<int> frmOrdersList::stopAllActedRows()
     // An order the list shows as new or stopped but the store holds as
     // executing would be stopped too.
     auto sql = createOrRaise<SQLExcute>(QStringLiteral("cbStopAll_Click"));
-    const BoundSql q = ordersQuery(mPatient.patientId, mPatient.visitId, TypeFilter::LongTerm, StatusExecuting, QString());
+    const BoundSql q = ordersQuery(mPatient.patientId, mPatient.visitId, TypeFilter::LongTerm, StatusExecuting,
+                                   QString(), ReadLock::UntilCommit);
     Recordset executing = sql->ExecuteSQLText(q.text, q.params, {QStringLiteral("order_no"), QStringLiteral("order_sub_no")});
     for (; !executing.Eof(); executing.MoveNext())
         if (CLng(executing.Fields(QStringLiteral("order_sub_no")).Value()) == 1)

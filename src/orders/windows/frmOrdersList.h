@@ -192,7 +192,8 @@ private:
     bool listsPatientOf(const SavedOrderKey& order) const;
     // The grid row of a stored order of the loaded patient, read as the
     // list's load reads it; nothing when the store does not hold it.
-    std::optional<OrderList::OrderGridRow> storedOrderRow(const SavedOrderKey& order);
+    std::optional<OrderList::OrderGridRow> storedOrderRow(const SavedOrderKey& order,
+                                                          ReadLock lock = ReadLock::None);
     int appendOrderRow(Cells& cells);
     int insertSubOrderRow(Cells& cells);
     void paintMarker(int row, int status);

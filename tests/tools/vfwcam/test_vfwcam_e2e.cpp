@@ -1,8 +1,9 @@
-// Runs the real program on the X display that xvfb-run gives this test, with
+// Runs the real program on the X display run_on_display gives this test, with
 // the synthetic frame source, and presses on its window with xdotool.
 
 #include "JpegDecode.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -33,7 +34,7 @@ protected:
     void SetUp() override
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+            GTEST_SKIP() << "needs an X display (run under run_on_display)";
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             GTEST_SKIP() << "needs xdotool";
         // A copy of the program in a folder of its own, so the photo folder
@@ -56,16 +57,20 @@ protected:
         }
     }
 
-    // The program's visible top-level window, polled for a while.
+    // The program's visible top-level window; empty when the program ended
+    // without one. A loaded machine can take well over ten seconds to start
+    // a Qt program, so only the test's own timeout bounds the wait.
     QString waitForWindow()
     {
-        for (int i = 0; i < 100; ++i) {
+        QDeadlineTimer deadline(90000);
+        while (!deadline.hasExpired()) {
             const QStringList ids = run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                                          QString::number(process.processId())})
                                         .split(u'\n', Qt::SkipEmptyParts);
             if (!ids.isEmpty())
                 return ids.last();
-            QThread::msleep(100);
+            if (process.state() == QProcess::NotRunning || process.waitForFinished(100))
+                return {};
         }
         return {};
     }
