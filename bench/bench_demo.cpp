@@ -83,7 +83,7 @@ void BM_BuildFirstStoreInFolder(benchmark::State& state)
             folder, [](Connection& store) {
                 Schema::createFilled(store, [](Connection& s) { buildDemoHospital(s, kNow); });
             },
-            {Schema::lacksIndexes, Schema::addMissingIndexes});
+            {Schema::isOlder, Schema::upgrade});
         benchmark::DoNotOptimize(c);
         state.PauseTiming();
         c.reset();

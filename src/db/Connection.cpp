@@ -237,8 +237,9 @@ std::shared_ptr<Connection> openWith(const std::function<void(Connection&)>& cre
         return OdbcConnection::open(setting.mid(5));
     const QString folder =
         setting.isEmpty() ? QDir(userDataFolder()).filePath(QStringLiteral("store")) : setting;
-    // Indexes that a newer program added reach a store made before them.
-    return StoreFolder::open(folder, creator, {Schema::lacksIndexes, Schema::addMissingIndexes});
+    // What a newer program added (tables, columns, indexes) reaches a store
+    // made before it, once: the store's version says when it is due.
+    return StoreFolder::open(folder, creator, {Schema::isOlder, Schema::upgrade});
 }
 
 } // namespace

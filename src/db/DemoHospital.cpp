@@ -83,7 +83,7 @@ std::vector<LineText> readLines(QStringView text)
             parts[n] = colon < 0 ? rest : rest.left(colon);
             rest = colon < 0 ? QStringView() : rest.mid(colon + 1);
         }
-        LineText l{parts[0].toString(), parts[1].toString(), rest.toString()};
+        LineText l{parts[0].toString(), parts[1].toString(), rest.isNull() ? ServiceSpec : rest.toString()};
         bool ok = true;
         if (!parts[2].isEmpty())
             l.amount = parts[2].toDouble(&ok);
@@ -270,7 +270,10 @@ const DrugRow kDrugs[] = {
 };
 
 // Price items other than drugs: class, code, 规格, name, unit,
-// price (0 = typed at entry), fee-type mask, input code.
+// price (0 = typed at entry), fee-type mask, input code. A service has no
+// 规格 of its own and is listed with "/" (ServiceSpec), as hospitals list
+// them: the order editor refuses a charge line without one, in a cell the
+// nurse cannot edit.
 struct ItemRow
 {
     const char* cls;
@@ -283,35 +286,35 @@ struct ItemRow
     const char* input;
 };
 const ItemRow kItems[] = {
-    {"C", "C0001", "", "血常规", "次", 20, 0, "XCG"},
-    {"C", "C0002", "", "肝功能", "次", 60, 0, "GGN"},
-    {"C", "C0003", "", "血糖", "次", 8, 0, "XT"},
-    {"C", "C0004", "", "肾功能", "次", 45, 0, "SGN"},
-    {"D", "D0001", "", "胸部正位片", "次", 50, 0, "XBZWP"},
-    {"D", "D0002", "", "心电图", "次", 25, 0, "XDT"},
-    {"D", "D0003", "", "腹部B超", "次", 80, 0, "FBBC"},
-    {"E", "E0001", "", "静脉输液", "次", 6, 0, "JMSY"},
-    {"E", "E0002", "", "肌肉注射", "次", 2, 0, "JRZS"},
-    {"E", "E0003", "", "皮下注射", "次", 2, 0, "PXZS"},
-    {"E", "E0004", "", "雾化吸入", "次", 10, 0, "WHXR"},
+    {"C", "C0001", "/", "血常规", "次", 20, 0, "XCG"},
+    {"C", "C0002", "/", "肝功能", "次", 60, 0, "GGN"},
+    {"C", "C0003", "/", "血糖", "次", 8, 0, "XT"},
+    {"C", "C0004", "/", "肾功能", "次", 45, 0, "SGN"},
+    {"D", "D0001", "/", "胸部正位片", "次", 50, 0, "XBZWP"},
+    {"D", "D0002", "/", "心电图", "次", 25, 0, "XDT"},
+    {"D", "D0003", "/", "腹部B超", "次", 80, 0, "FBBC"},
+    {"E", "E0001", "/", "静脉输液", "次", 6, 0, "JMSY"},
+    {"E", "E0002", "/", "肌肉注射", "次", 2, 0, "JRZS"},
+    {"E", "E0003", "/", "皮下注射", "次", 2, 0, "PXZS"},
+    {"E", "E0004", "/", "雾化吸入", "次", 10, 0, "WHXR"},
     {"E", "E0005", "鼻导管", "吸氧", "小时", 3, 0, "XY"},
     {"E", "E0005", "面罩", "吸氧", "小时", 5, 0, "XY"},
-    {"E", "E0006", "", "导尿", "次", 15, 0, "DN"},
-    {"E", "E0007", "", "一次性输液器", "套", 3.5, 0, "YCXSYQ"},
-    {"E", "E0008", "", "特殊材料", "件", 0, 0, "TSCL"},
-    {"E", "E0009", "", "静脉注射", "次", 3, 0, "JMZS"},
-    {"F", "F0001", "", "阑尾切除术", "次", 800, 0, "LWQCS"},
-    {"F", "F0002", "", "清创缝合术", "次", 120, 0, "QCFHS"},
-    {"H", "H0001", "", "特级护理", "日", 60, 0, "TJHL"},
-    {"H", "H0002", "", "一级护理", "日", 20, 0, "YJHL"},
-    {"H", "H0003", "", "二级护理", "日", 12, 0, "EJHL"},
-    {"H", "H0004", "", "三级护理", "日", 6, 0, "SJHL"},
-    {"I", "I0001", "", "普食", "日", 15, 0, "PS"},
-    {"I", "I0002", "", "流质", "日", 10, 0, "LZ"},
-    {"I", "I0003", "", "糖尿病饮食", "日", 18, 0, "TNBYS"},
-    {"Z", "QT001", "", "床位费", "日", 30, 1, "CWF"},
-    {"Z", "QT002", "", "取暖费", "日", 5, 0, "QNF"},
-    {"Z", "QT003", "", "病历工本费", "份", 1, 0, "BLGBF"},
+    {"E", "E0006", "/", "导尿", "次", 15, 0, "DN"},
+    {"E", "E0007", "/", "一次性输液器", "套", 3.5, 0, "YCXSYQ"},
+    {"E", "E0008", "/", "特殊材料", "件", 0, 0, "TSCL"},
+    {"E", "E0009", "/", "静脉注射", "次", 3, 0, "JMZS"},
+    {"F", "F0001", "/", "阑尾切除术", "次", 800, 0, "LWQCS"},
+    {"F", "F0002", "/", "清创缝合术", "次", 120, 0, "QCFHS"},
+    {"H", "H0001", "/", "特级护理", "日", 60, 0, "TJHL"},
+    {"H", "H0002", "/", "一级护理", "日", 20, 0, "YJHL"},
+    {"H", "H0003", "/", "二级护理", "日", 12, 0, "EJHL"},
+    {"H", "H0004", "/", "三级护理", "日", 6, 0, "SJHL"},
+    {"I", "I0001", "/", "普食", "日", 15, 0, "PS"},
+    {"I", "I0002", "/", "流质", "日", 10, 0, "LZ"},
+    {"I", "I0003", "/", "糖尿病饮食", "日", 18, 0, "TNBYS"},
+    {"Z", "QT001", "/", "床位费", "日", 30, 1, "CWF"},
+    {"Z", "QT002", "/", "取暖费", "日", 5, 0, "QNF"},
+    {"Z", "QT003", "/", "病历工本费", "份", 1, 0, "BLGBF"},
 };
 
 // Classes and names of the generated price items of a scaled demo.
@@ -383,7 +386,7 @@ Catalogue buildCatalogue(int priceItems)
     for (int n = 1; int(cat.prices.size()) < priceItems; ++n) {
         const GeneratedClass& g = kGenerated[size_t(n) % std::size(kGenerated)];
         const QString num = QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
-        addPrice({g.cls, QStringLiteral("X") + num, QString(), QString::fromUtf8(g.name) + num, g.unit,
+        addPrice({g.cls, QStringLiteral("X") + num, ServiceSpec, QString::fromUtf8(g.name) + num, g.unit,
                   yuan(5 + (n * 37) % 200 + (n % 4) * 0.25), 0, QString::fromUtf8(g.input) + num});
     }
     for (const PriceClassRow& r : kPriceClasses)

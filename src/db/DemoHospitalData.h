@@ -70,6 +70,9 @@ QDateTime zeroDate();                  // 1899-12-30 00:00:00: "none" for dates
 // A demo text that does not read: which text, and the piece of it.
 [[noreturn]] void badText(const QString& what, const QString& piece);
 
+// The 规格 of a price item that has none (a service, a fee).
+inline const QString ServiceSpec = QStringLiteral("/");
+
 struct PriceItem
 {
     QString itemClass, code, itemSpec, name, units;
@@ -154,9 +157,9 @@ struct Catalogue
     std::vector<ChargeType> chargeTypes;
 
     const PriceItem& price(const QString& itemClass, const QString& code,
-                           const QString& itemSpec = QString()) const;
+                           const QString& itemSpec = ServiceSpec) const;
     OrderLine line(const QString& itemClass, const QString& code, double amount,
-                   const QString& itemSpec = QString()) const;
+                   const QString& itemSpec = ServiceSpec) const;
     const Frequency& frequency(const QString& desc) const;
     // The fee rate of a charge type for an item: the hospital takes its rate
     // from the charge type's percentage, and exempt items and 新合 pay 1.

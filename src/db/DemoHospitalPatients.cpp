@@ -328,7 +328,11 @@ struct OrderMaker
         o.frequency = freq;
         o.doctor = p.doctor;
         o.nurse = status == 1 ? QString() : p.nurse;
+        // Ward work (nursing, diet, treatment) has no department of its
+        // own: the patient's department performs it, as the editor fills in.
         o.performedBy = performingDept(letter);
+        if (o.performedBy.isEmpty())
+            o.performedBy = p.dept;
         if (repeat == 1) {
             o.duration = 1;
             o.durationUnits = QStringLiteral("日");

@@ -205,9 +205,9 @@ const FixedRows kLaterClinicRows[] = {
      "Z|Z0002|转科|ZK|"},
     {"hiscomm.clinic_vs_charge",
      "clinic_item_class, clinic_item_code, serial_no, charge_item_class, charge_item_code, charge_item_spec, amount",
-     "C|C9001|1|C|C0002||1\n"
-     "C|C9001|2|C|C0004||1\n"
-     "C|C9001|3|C|C0003||1"},
+     "C|C9001|1|C|C0002|/|1\n"
+     "C|C9001|2|C|C0004|/|1\n"
+     "C|C9001|3|C|C0003|/|1"},
 };
 
 }  // namespace

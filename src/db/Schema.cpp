@@ -7,7 +7,6 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 
@@ -135,6 +134,7 @@ struct Migration
 };
 const Migration kMigrations[] = {
     {1, nullptr},  // the first schema: nothing to move
+    {2, nullptr},  // indexes only
 };
 
 QStringList existingTables(Connection& c, const QString& database)
@@ -247,48 +247,6 @@ int version(Connection& c)
 
 namespace {
 
-// "CREATE INDEX" statements of the schema's indexes that the store lacks, on
-// tables it has with every indexed column. The catalogues of all databases
-// are read in one query; a table's columns only when one of its indexes is
-// missing.
-QStringList missingIndexStatements(Connection& c)
-{
-    QStringList databases;
-    for (const TableDef& t : tables())
-        if (!t.indexes.isEmpty() && !databases.contains(t.database))
-            databases << t.database;
-    QStringList selects;
-    for (const QString& db : databases)
-        selects << QStringLiteral("SELECT '%1', type, name FROM %1.sqlite_master WHERE type IN ('table', 'index')")
-                       .arg(db);
-    QSet<QString> tablesPresent;  // "database.name", lower case
-    QSet<QString> indexesPresent;
-    c.readTexts(selects.join(QStringLiteral(" UNION ALL ")), {}, 3, [&](QString* texts) {
-        const QString key = (texts[0] + u'.' + texts[2]).toLower();
-        (texts[1] == QLatin1String("index") ? indexesPresent : tablesPresent).insert(key);
-    });
-
-    QStringList statements;
-    for (const TableDef& t : tables()) {
-        if (!tablesPresent.contains(t.qualifiedName().toLower()))
-            continue;
-        QStringList have;  // the table's columns, read once it is needed
-        for (const IndexDef& ix : t.indexes) {
-            if (indexesPresent.contains((t.database + u'.' + ix.name).toLower()))
-                continue;
-            if (have.isEmpty())
-                have = existingColumns(c, t);
-            // An index column may carry its order ("std_indicator DESC").
-            const bool columnsThere = std::all_of(ix.columns.cbegin(), ix.columns.cend(), [&](const QString& col) {
-                return containsNoCase(have, col.section(u' ', 0, 0));
-            });
-            if (columnsThere)
-                statements << createIndexSql(t, ix);
-        }
-    }
-    return statements;
-}
-
 void requireEmbedded(Connection& c)
 {
     if (c.backend() != QLatin1String("sqlite"))
@@ -353,18 +311,14 @@ void create(Connection& c)
     tx.commit();
 }
 
-bool lacksIndexes(Connection& c)
+bool isOlder(Connection& c)
 {
-    return !missingIndexStatements(c).isEmpty();
+    return version(c) < CurrentVersion;
 }
 
-void addMissingIndexes(Connection& c)
+void upgrade(Connection& c)
 {
-    requireEmbedded(c);
-    Transaction tx(c);
-    for (const QString& sql : missingIndexStatements(c))
-        runOwn(c, sql);
-    tx.commit();
+    create(c);
 }
 
 void createFilled(Connection& c, const std::function<void(Connection&)>& fill)

@@ -18,9 +18,11 @@ class Connection;
 // DATETIME (text "YYYY-MM-DD HH:MM:SS", read back as QDateTime).
 namespace Schema {
 
-// Raised by one whenever a table or column is added; migrations (see
-// Schema.cpp) bring an older store up to it.
-inline constexpr int CurrentVersion = 1;
+// Raised by one whenever a table, column or index is added; a store below
+// it is brought up to it once, when the program opens it (upgrade()).
+//   1  the first schema
+//   2  the pinyin lookups' covering indexes
+inline constexpr int CurrentVersion = 2;
 
 struct ColumnDef
 {
@@ -76,17 +78,13 @@ void createFilled(Connection& connection, const std::function<void(Connection&)>
 // The version stored in hiscomm.nv_schema_version; 0 when the store has none.
 int version(Connection& connection);
 
-// Indexes added to the schema after a store was made (the pinyin lookups'
-// indexes) reach that store when the program opens it. An index is made
-// only on a table the store has, with every column it names; tables and
-// columns are create()'s business.
-//
-// Whether the store lacks such an index. It only reads, so every start can
-// ask.
-bool lacksIndexes(Connection& connection);
-// Makes the indexes the store lacks, all in one transaction, and touches no
-// row; on a store that lacks none it changes nothing. A unique index whose
-// rows are not unique fails the whole step, and the store stays as it was.
-void addMissingIndexes(Connection& connection);
+// Whether the store was last brought up by an older build (its version
+// below CurrentVersion). Reads the version row only, so every start asks it.
+bool isOlder(Connection& connection);
+// Brings such a store up to CurrentVersion: the tables, columns and indexes
+// later builds added, in one transaction, rows untouched (create()). A step
+// that fails (a unique index the rows break) leaves the store as it was,
+// version and all, and is raised.
+void upgrade(Connection& connection);
 
 }  // namespace Schema

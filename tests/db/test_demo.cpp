@@ -666,8 +666,8 @@ TEST(DemoFixedRows, RefusesRowsTheSchemaCannotTake)
     }
 }
 
-// Charge lines are "class:code:amount:spec"; the spec keeps its own colons
-// and a missing amount is one.
+// Charge lines are "class:code:amount:spec"; the spec keeps its own colons,
+// a missing amount is one and a missing spec the services' "/".
 TEST(DemoTexts, ChargeLinesReadEachPart)
 {
     const std::vector<DemoData::LineText> lines =
@@ -680,8 +680,8 @@ TEST(DemoTexts, ChargeLinesReadEachPart)
         double amount;
         const char* spec;
     };
-    const Want want[] = {{"A", "Y0010", 1, "10ml:400U"}, {"C", "C0001", 1, ""}, {"E", "E0005", 0, "鼻导管"},
-                         {"E", "E0007", 2, ""}};
+    const Want want[] = {{"A", "Y0010", 1, "10ml:400U"}, {"C", "C0001", 1, "/"}, {"E", "E0005", 0, "鼻导管"},
+                         {"E", "E0007", 2, "/"}};
     for (size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].itemClass, QString::fromUtf8(want[i].cls)) << i;
         EXPECT_EQ(lines[i].code, QString::fromUtf8(want[i].code)) << i;

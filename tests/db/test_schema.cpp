@@ -369,61 +369,71 @@ std::shared_ptr<SqliteConnection> currentStore()
 
 }  // namespace
 
-// A store made before the pinyin lookups had their indexes gets them when
-// it is opened, rows and all else as they were.
-TEST(SchemaIndexes, AnOlderStoreGetsTheIndexesItLacksAndKeepsItsRows)
+namespace {
+
+// A store as a build of version 1 left it: complete, without the pinyin
+// lookups' indexes, and marked with its version.
+std::shared_ptr<SqliteConnection> versionOneStore()
 {
-    const QStringList expected = indexesOf(*currentStore());
     auto c = currentStore();
-    c->execute("INSERT INTO hiscomm.price_list (item_class, item_code, item_spec, units, item_name, input_code, price) "
-               "VALUES ('E', 'E0001', '', '次', '治疗项目0001', 'ZLXM0001', 12.5)");
-    c->execute("INSERT INTO phamstorenew.pham_name_dict (pham_code, input_code, pham_name, std_indicator) "
-               "VALUES ('Y0001', 'QMS', '青霉素', 1)");
     for (const char* dropped : {"hiscomm.ix_price_list_pinyin", "hiscomm.ix_clinic_item_pinyin",
-                                "phamstorenew.ix_pham_name_dict_pinyin", "inpbill.ix_inp_bill_detail_time"})
+                                "phamstorenew.ix_pham_name_dict_pinyin"})
         c->execute(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(dropped)));
-    ASSERT_NE(indexesOf(*c), expected);
-    EXPECT_TRUE(Schema::lacksIndexes(*c));
-
-    Schema::addMissingIndexes(*c);
-
-    EXPECT_EQ(indexesOf(*c), expected);
-    EXPECT_FALSE(Schema::lacksIndexes(*c));
-    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM hiscomm.price_list WHERE item_name = '治疗项目0001' AND price = 12.5"), 1);
-    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM phamstorenew.pham_name_dict WHERE input_code = 'qms'"), 1);
-
-    // Again: nothing to do, nothing changed.
-    const qint64 objects = count(*c, "SELECT COUNT(*) FROM hiscomm.sqlite_master");
-    Schema::addMissingIndexes(*c);
-    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM hiscomm.sqlite_master"), objects);
+    c->execute("UPDATE hiscomm.nv_schema_version SET version = 1");
+    return c;
 }
 
-// Only indexes are made: a table the store lacks, or a column an older
-// table lacks, is left to the full upgrade, and so is its index.
-TEST(SchemaIndexes, IndexesOfAbsentTablesAndColumnsAreNotMade)
+}  // namespace
+
+// An older store gets what later builds added once, rows and all else as
+// they were; after that its version says it is current and nothing is
+// done again.
+TEST(SchemaUpgrade, AnOlderStoreGetsTheIndexesItLacksOnceAndKeepsItsRows)
 {
-    // The staff before their input codes and logins: of its three indexes
-    // only the one on the name can be made.
-    auto c = freshStore();
+    const QStringList expected = indexesOf(*currentStore());
+    auto c = versionOneStore();
+    c->execute("INSERT INTO hiscomm.price_list (item_class, item_code, item_spec, units, item_name, input_code, price) "
+               "VALUES ('E', 'E0001', '/', '次', '治疗项目0001', 'ZLXM0001', 12.5)");
+    c->execute("INSERT INTO phamstorenew.pham_name_dict (pham_code, input_code, pham_name, std_indicator) "
+               "VALUES ('Y0001', 'QMS', '青霉素', 1)");
+    ASSERT_NE(indexesOf(*c), expected);
+    EXPECT_TRUE(Schema::isOlder(*c));
+
+    Schema::upgrade(*c);
+
+    EXPECT_EQ(indexesOf(*c), expected);
+    EXPECT_FALSE(Schema::isOlder(*c));
+    EXPECT_EQ(Schema::version(*c), Schema::CurrentVersion);
+    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM hiscomm.price_list WHERE item_name = '治疗项目0001' AND price = 12.5"), 1);
+    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM phamstorenew.pham_name_dict WHERE input_code = 'qms'"), 1);
+}
+
+// An index on a column an older table lacks comes with its column: a store
+// is brought up whole, not just where it already fits.
+TEST(SchemaUpgrade, IndexesOfColumnsAnOlderTableLacksComeWithTheirColumns)
+{
+    // The staff before their input codes and logins.
+    auto c = versionOneStore();
+    c->execute("DROP TABLE hiscomm.staff_dict");
     c->execute("CREATE TABLE hiscomm.staff_dict (emp_no TEXT COLLATE HISTEXT NOT NULL, name TEXT COLLATE HISTEXT, "
                "dept_code TEXT COLLATE HISTEXT, PRIMARY KEY (emp_no))");
     c->execute("INSERT INTO hiscomm.staff_dict (emp_no, name, dept_code) VALUES ('N001', '周敏', '0301')");
-    EXPECT_TRUE(Schema::lacksIndexes(*c));
 
-    Schema::addMissingIndexes(*c);
+    Schema::upgrade(*c);
 
-    EXPECT_EQ(indexesOf(*c), QStringList{"hiscomm.ix_staff_dict_name"});
-    EXPECT_FALSE(Schema::lacksIndexes(*c));
-    EXPECT_EQ(columnsOf(*c, "hiscomm.staff_dict").size(), 3);
-    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM hiscomm.staff_dict WHERE name = '周敏'"), 1);
-    EXPECT_EQ(Schema::version(*c), 0);
+    for (const char* index : {"hiscomm.ix_staff_dict_name", "hiscomm.ix_staff_dict_input", "hiscomm.ix_staff_dict_login"})
+        EXPECT_TRUE(indexesOf(*c).contains(QString::fromLatin1(index))) << index;
+    const QStringList columns = columnsOf(*c, "hiscomm.staff_dict");
+    for (const char* column : {"input_code", "login_name"})
+        EXPECT_TRUE(columns.contains(column, Qt::CaseInsensitive)) << column;
+    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM hiscomm.staff_dict WHERE name = '周敏' AND input_code IS NULL"), 1);
 }
 
-// Rows that break a unique index fail the step as a whole: the other
-// missing index is not made either.
-TEST(SchemaIndexes, RowsThatBreakAUniqueIndexLeaveTheStoreAsItWas)
+// Rows that break a unique index fail the step as a whole: no other index
+// is made, and the version stays, so the next start tries again.
+TEST(SchemaUpgrade, RowsThatBreakAUniqueIndexLeaveTheStoreAsItWas)
 {
-    auto c = currentStore();
+    auto c = versionOneStore();
     c->execute("DROP INDEX inpadm.ix_pats_in_hospital_bed");
     c->execute("DROP INDEX inpadm.ix_pats_in_hospital_dept");
     for (const char* patient : {"P1", "P2"})
@@ -432,9 +442,10 @@ TEST(SchemaIndexes, RowsThatBreakAUniqueIndexLeaveTheStoreAsItWas)
                    {QString::fromLatin1(patient)});
     const QStringList before = indexesOf(*c);
 
-    EXPECT_THROW(Schema::addMissingIndexes(*c), AppError);
+    EXPECT_THROW(Schema::upgrade(*c), AppError);
 
     EXPECT_EQ(indexesOf(*c), before);
     EXPECT_FALSE(c->inTransaction());
+    EXPECT_EQ(Schema::version(*c), 1);
     EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM inpadm.pats_in_hospital"), 2);
 }

@@ -1073,12 +1073,14 @@ TEST_F(ConfiguredStore, NewStoreIsCreatedOnceThroughTheHook)
     EXPECT_EQ(created, 1);
 }
 
-// A store made before the pinyin lookups had their indexes gets them the
-// next time the program opens it; its rows stay.
-TEST_F(ConfiguredStore, StoreWithoutTheNewerIndexesGetsThemWhenOpened)
+// A store an older build made and marked gets what later builds added (the
+// pinyin lookups' indexes, a column and its index) the next time the program
+// opens it, and its version says so; its rows stay.
+TEST_F(ConfiguredStore, StoreOfAnOlderBuildIsUpgradedWhenOpened)
 {
     const QString folder = QDir(stores.path()).filePath(u8("store"));
-    const char* const dropped[] = {"hiscomm.ix_price_list_pinyin", "phamstorenew.ix_pham_name_dict_pinyin"};
+    const char* const dropped[] = {"hiscomm.ix_price_list_pinyin", "phamstorenew.ix_pham_name_dict_pinyin",
+                                   "hiscomm.ix_staff_dict_login"};
     auto present = [](Connection& c, const char* index) {
         const QString name = QString::fromLatin1(index);
         return c.execute(QStringLiteral("SELECT COUNT(*) FROM %1.sqlite_master WHERE type = 'index' AND name = ?")
@@ -1089,13 +1091,16 @@ TEST_F(ConfiguredStore, StoreWithoutTheNewerIndexesGetsThemWhenOpened)
                == 1;
     };
     {
-        // As an older program left it: complete and marked, without them.
+        // As an older program left it: complete and marked, without them,
+        // and with the version it knew.
         auto older = SqliteConnection::open(folder);
         Schema::create(*older);
         older->execute(u8("INSERT INTO hiscomm.price_list (item_class, item_code, item_spec, units, item_name, input_code) "
-                          "VALUES ('E', 'E0001', '', '次', '治疗项目0001', 'ZLXM0001')"));
+                          "VALUES ('E', 'E0001', '/', '次', '治疗项目0001', 'ZLXM0001')"));
         for (const char* index : dropped)
             older->execute(u8("DROP INDEX ") + QString::fromLatin1(index));
+        older->execute(u8("ALTER TABLE hiscomm.staff_dict DROP COLUMN login_name"));
+        older->execute(u8("UPDATE hiscomm.nv_schema_version SET version = 1"));
         for (const char* index : dropped)
             ASSERT_FALSE(present(*older, index)) << index;
     }
@@ -1110,6 +1115,8 @@ TEST_F(ConfiguredStore, StoreWithoutTheNewerIndexesGetsThemWhenOpened)
 
     for (const char* index : dropped)
         EXPECT_TRUE(present(store, index)) << index;
+    EXPECT_NO_THROW(store.execute(u8("SELECT login_name FROM hiscomm.staff_dict")));
+    EXPECT_EQ(Schema::version(store), Schema::CurrentVersion);
     EXPECT_EQ(store.execute(u8("SELECT item_name FROM hiscomm.price_list WHERE input_code = 'ZLXM0001'")).Fields(0).Text(),
               u8("治疗项目0001"));
     EXPECT_EQ(created, 0);

@@ -1293,6 +1293,92 @@ TEST_F(OrderEditorSave, ChecksStopTheSaveWithTheirMessage)
     EXPECT_EQ(scalar("select count(*) from ordadm.dbo.orders"), count);
 }
 
+// Every order of the demo hospital, loaded into the editor as a nurse opens
+// it and saved without a change. The demo is what a new user tries first, so
+// none of its orders may stop at a check for a cell she cannot edit. A new
+// order (status 1) saves without a word and the store keeps it as it was;
+// a submitted, stopped or cancelled one is refused, rightly, by the rule
+// that only new orders are changed, and its fields pass the save's checks
+// all the same.
+TEST_F(OrderEditorSave, EveryDemoOrderSavesAsItWasLoaded)
+{
+    // What the save writes by its own rule, whatever was loaded: a change
+    // is entered anew (its entry time) from this workstation's department,
+    // and a temporary order runs once, so the editor clears its frequency.
+    struct Rewritten {
+        const char* column;
+        bool temporaryOnly;
+    };
+    static constexpr Rewritten rewritten[] = {
+        {"enter_date_time", false}, {"ordered_by", false},       {"frequency", true},
+        {"freq_interval_units", true}, {"duration_units", true},
+    };
+    const auto storedRows = [this](const QString& table, const QString& patient, const QString& no,
+                                   const QString& sub) {
+        QStringList rows;
+        Recordset rs = store->execute(QStringLiteral("select * from ordadm.dbo.%1 where patient_id = ? and visit_id = 1"
+                                                     " and order_no = ? and order_sub_no = ?")
+                                          .arg(table),
+                                      {patient, no.toInt(), sub.toInt()});
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const bool temporary = rs.columnNames().contains(QStringLiteral("repeat_indicator"), Qt::CaseInsensitive)
+                                   && rs.Fields("repeat_indicator").Text() == QLatin1String("1");
+            QStringList fields;
+            for (const QString& column : rs.columnNames()) {
+                const bool kept = std::none_of(std::begin(rewritten), std::end(rewritten), [&](const Rewritten& r) {
+                    return column.compare(QLatin1String(r.column), Qt::CaseInsensitive) == 0
+                           && (temporary || !r.temporaryOnly);
+                });
+                if (kept)
+                    fields << column + u'=' + rs.Fields(column).Text();
+            }
+            rows << fields.join(u'|');
+        }
+        return rows.join(u'\n').toStdString();
+    };
+    const qint64 demoOrders = scalar("select count(*) from ordadm.dbo.orders").toLongLong();
+    qint64 loaded = 0;
+    qint64 saved = 0;
+    QStringList beds;
+    for (Recordset rs = store->execute(QStringLiteral("select bed_no from inpadm.dbo.pats_in_hospital order by bed_no"));
+         !rs.Eof(); rs.MoveNext())
+        beds << rs.Fields(0).Text();
+    for (const QString& bed : beds) {
+        showPatient(bed);
+        const QString patient = list->patientId();
+        for (int row = 1; row < grid()->Rows(); ++row) {
+            const QString no = cell(row, ColOrderNo);
+            const QString sub = cell(row, ColSubNo);
+            SCOPED_TRACE((patient + u' ' + no + u'/' + sub + u' ' + cell(row, ColText)).toStdString());
+            ++loaded;
+            frmOrder& e = openAt(row);
+            ui.clear();
+            CheckedOrder checked;
+            const auto failure = checkOrder(e.draft(), OrderCheckRules::of(OrderEditor::Order), checked);
+            EXPECT_FALSE(failure) << (failure ? failure->message.toStdString() : std::string());
+
+            const std::string before = storedRows("orders", patient, no, sub);
+            const std::string linesBefore = storedRows("order_costs", patient, no, sub);
+            e.cbEdit_Click();
+            if (cell(row, ColStatus) != QLatin1String("1")) {
+                EXPECT_EQ(ui.lastText(), u8("只能修改新增的医嘱，操作失败!"));
+                EXPECT_EQ(e.showMode, u8("浏览"));
+            } else {
+                ASSERT_EQ(e.showMode, u8("修改"));
+                e.cbSave_Click();
+                EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+                EXPECT_EQ(e.showMode, u8("浏览"));
+                EXPECT_EQ(storedRows("orders", patient, no, sub), before);
+                EXPECT_EQ(storedRows("order_costs", patient, no, sub), linesBefore);
+                ++saved;
+            }
+            editor.reset();
+        }
+    }
+    EXPECT_EQ(loaded, demoOrders);
+    EXPECT_GT(saved, 0);
+}
+
 TEST_F(OrderEditorSave, SubOrderGoesUnderItsMainOrder)
 {
     showPatient(QStringLiteral("01"));
