@@ -146,6 +146,19 @@ protected:
             costs->setTextMatrix(1, c, line[c]);
     }
 
+    // A drug typed in full, 1 g, billed as 不计价 so that it has no charge
+    // line.
+    static void typeUnbilledDrug(frmOrder& e)
+    {
+        e.ItemCode = Demo::DrugAntibacterial;
+        e.txtOrder->setText(u8("头孢曲松钠"));
+        e.txtDosage->setText("1");
+        e.cmbDosageUnit->setText("g");
+        e.txtPerformBy->setText(GetDeptName(Demo::WestPharmacy));
+        e.txtPerformBy->setProperty("Tag", Demo::WestPharmacy);
+        e.cmbBillAttr->setCurrentIndex(BillingNone);
+    }
+
     UiRecorder ui;
     std::unique_ptr<frmOrdersList> list;
     std::unique_ptr<frmOrder> editor;
@@ -1356,13 +1369,7 @@ TEST_F(OrderEditorSave, SubOrderGoesUnderItsMainOrder)
     e.chkSubOrder_Click();
     ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     EXPECT_EQ(e.Orderno, mainNo);
-    e.ItemCode = Demo::DrugAntibacterial;
-    e.txtOrder->setText(u8("头孢曲松钠"));
-    e.txtDosage->setText("1");
-    e.cmbDosageUnit->setText("g");
-    e.txtPerformBy->setText(GetDeptName(Demo::WestPharmacy));
-    e.txtPerformBy->setProperty("Tag", Demo::WestPharmacy);
-    e.cmbBillAttr->setCurrentIndex(BillingNone);
+    typeUnbilledDrug(e);
     e.cbSave_Click();
     ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     EXPECT_EQ(e.Orderno, mainNo);
@@ -1398,6 +1405,98 @@ TEST_F(OrderEditorSave, ChangeRewritesItsOwnRow)
     EXPECT_EQ(cell(row, ColOrderNo), QString::number(no));
     EXPECT_EQ(cell(row, ColMarker), Marker);
     EXPECT_EQ(grid()->Rows() - 1, row);
+}
+
+// After every kind of save the list shows the order exactly as a fresh load
+// of the list shows it, and in the place the load puts it: a sub-order keeps
+// its sub-order look (no class, no marker) and its place after its main
+// order's group, whether it is new or changed.
+TEST_F(OrderEditorSave, EveryKindOfSaveLeavesTheRowAFreshLoadShows)
+{
+    auto rowTexts = [&](int r) {
+        QStringList texts;
+        for (int c = 0; c < ColumnCount; ++c)
+            texts << cell(r, c);
+        return texts;
+    };
+    auto markerColor = [&](int r) { return grid()->Cell(flexcpForeColor, r, ColMarker).value<QColor>(); };
+    auto rowOf = [&](qint32 no, qint32 sub) {
+        return firstRow([&](int r) {
+            return cell(r, ColOrderNo) == QString::number(no) && cell(r, ColSubNo) == QString::number(sub);
+        });
+    };
+    // The saved order's row, then the same order after the list is loaded
+    // again under the same filters.
+    auto expectAsLoaded = [&](frmOrder& e, int expectedRow) {
+        ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        const int row = rowOf(e.Orderno, e.OrderSubNo);
+        EXPECT_EQ(row, expectedRow);
+        const QStringList saved = rowTexts(row);
+        const QColor savedColor = markerColor(row);
+        const int rows = grid()->Rows();
+        list->optTypePermanent->click();
+        list->optTypeAll->click();
+        ASSERT_EQ(grid()->Rows(), rows);
+        const int loaded = rowOf(e.Orderno, e.OrderSubNo);
+        EXPECT_EQ(loaded, row);
+        EXPECT_EQ(rowTexts(loaded), saved);
+        EXPECT_EQ(markerColor(loaded), savedColor);
+    };
+
+    showPatient(QStringLiteral("01"));
+    int mainRow = 0;
+    {
+        SCOPED_TRACE("new main order: at the end");
+        frmOrder& e = openNew();
+        typeNursingOrder(e);
+        mainRow = grid()->Rows();
+        e.cbSave_Click();
+        expectAsLoaded(e, mainRow);
+    }
+    {
+        SCOPED_TRACE("changed main order: in its place");
+        frmOrder& e = openAt(mainRow);
+        e.cbEdit_Click();
+        e.txtOrder->setText(u8("特级护理"));
+        e.cbSave_Click();
+        expectAsLoaded(e, mainRow);
+        EXPECT_EQ(cell(mainRow, ColText), u8("特级护理"));
+    }
+
+    // A sub-order of a new drug order that is followed by other orders, so a
+    // sub-order put anywhere but after its group shows.
+    const int drugRow = firstRow([&](int r) {
+        return cell(r, ColStatus) == "1" && cell(r, ColClass) == u8("药品") && cell(r, ColSubNo) == "1";
+    });
+    ASSERT_GT(drugRow, 0);
+    int afterGroup = drugRow + 1;
+    while (afterGroup < grid()->Rows() && cell(afterGroup, ColOrderNo) == cell(drugRow, ColOrderNo))
+        ++afterGroup;
+    ASSERT_LT(afterGroup, grid()->Rows());
+    {
+        SCOPED_TRACE("new sub-order: after its main order's group");
+        select(drugRow);
+        frmOrder& e = openNew();
+        e.chkSubOrder->setChecked(true);
+        e.chkSubOrder_Click();
+        typeUnbilledDrug(e);
+        e.cbSave_Click();
+        expectAsLoaded(e, afterGroup);
+        EXPECT_TRUE(cell(afterGroup, ColMarker).isEmpty());
+    }
+    {
+        SCOPED_TRACE("changed sub-order: its sub-order row in its place");
+        frmOrder& e = openAt(afterGroup);
+        ASSERT_TRUE(e.chkSubOrder->isChecked());
+        e.cbEdit_Click();
+        ASSERT_EQ(e.showMode, u8("修改"));
+        e.txtDosage->setText("2");
+        e.cbSave_Click();
+        expectAsLoaded(e, afterGroup);
+        EXPECT_EQ(cell(afterGroup, ColDose), "2g");
+        EXPECT_TRUE(cell(afterGroup, ColMarker).isEmpty());
+        EXPECT_TRUE(cell(afterGroup, ColClass).isEmpty());
+    }
 }
 
 // ---- opened from the order list ------------------------------------------
