@@ -146,6 +146,19 @@ protected:
             costs->setTextMatrix(1, c, line[c]);
     }
 
+    // A drug typed in full, 1 g, billed as 不计价 so that it has no charge
+    // line.
+    static void typeUnbilledDrug(frmOrder& e)
+    {
+        e.ItemCode = Demo::DrugAntibacterial;
+        e.txtOrder->setText(u8("头孢曲松钠"));
+        e.txtDosage->setText("1");
+        e.cmbDosageUnit->setText("g");
+        e.txtPerformBy->setText(GetDeptName(Demo::WestPharmacy));
+        e.txtPerformBy->setProperty("Tag", Demo::WestPharmacy);
+        e.cmbBillAttr->setCurrentIndex(BillingNone);
+    }
+
     UiRecorder ui;
     std::unique_ptr<frmOrdersList> list;
     std::unique_ptr<frmOrder> editor;
@@ -196,6 +209,47 @@ TEST_F(OrderEditorTest, LoadsItsListsAndWalksTheFieldsInTabOrder)
     e.cbExit_Click();
     EXPECT_FALSE(e.isVisible());
     EXPECT_EQ(e.result(), QDialog::Rejected);
+}
+
+// More boxes and buttons than letters: the order's own fields and the
+// buttons each have a letter of their own; the patient header's read-only
+// boxes share one, and each box that only records who did what and when
+// shares the letter of the field of its kind (start and stop time, ordering
+// and stopping doctor, performing and ordering department, the schedule and
+// the nurse). Pressing a shared letter again moves on to the next box.
+TEST_F(OrderEditorTest, EveryLabelReachesItsBoxByItsLetter)
+{
+    showPatient(QStringLiteral("01"));
+    frmOrder& e = openNew();
+    // A whole order, so that no field refuses to let the focus go; which
+    // fields are open depends on the order, and here each must be reached.
+    typeNursingOrder(e);
+    for (QLabel* label : e.findChildren<QLabel*>())
+        if (label->buddy())
+            label->buddy()->setEnabled(true);
+    e.show();
+    QApplication::setActiveWindow(&e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    const QList<QList<QWidget*>> shared = {
+        {e.txtBedNo, e.txtName, e.txtSex, e.txtAge, e.txtDiagonis, e.txtDoctor},
+        {e.mskStartTime, e.mskStopTime},
+        {e.txtEnterDoctor, e.txtStopDoctor},
+        {e.txtPerformBy, e.txtOrderDept},
+        {e.txtPerformSchedule, e.txtNurse},
+    };
+    EXPECT_TRUE(labelsReachTheirBoxes(&e, shared));
+    // Pressed once, a shared letter goes to the field typed into, not to the
+    // record box that shares it.
+    const QList<QLabel*> labels = e.findChildren<QLabel*>();
+    for (const QList<QWidget*>& group : shared) {
+        const auto label = std::find_if(labels.cbegin(), labels.cend(),
+                                        [&](QLabel* l) { return l->buddy() == group.first(); });
+        ASSERT_NE(label, labels.cend());
+        const QKeySequence key = QKeySequence::mnemonic((*label)->text());
+        e.cbSave->setFocus();
+        QTest::keyClick(e.cbSave, key[0].key(), key[0].keyboardModifiers());
+        EXPECT_TRUE(group.first()->hasFocus()) << group.first()->objectName().toStdString();
+    }
 }
 
 TEST_F(OrderEditorTest, ModesSwitchTheFrameTheGridAndTheButtons)
@@ -1401,13 +1455,7 @@ TEST_F(OrderEditorSave, SubOrderGoesUnderItsMainOrder)
     e.chkSubOrder_Click();
     ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     EXPECT_EQ(e.Orderno, mainNo);
-    e.ItemCode = Demo::DrugAntibacterial;
-    e.txtOrder->setText(u8("头孢曲松钠"));
-    e.txtDosage->setText("1");
-    e.cmbDosageUnit->setText("g");
-    e.txtPerformBy->setText(GetDeptName(Demo::WestPharmacy));
-    e.txtPerformBy->setProperty("Tag", Demo::WestPharmacy);
-    e.cmbBillAttr->setCurrentIndex(BillingNone);
+    typeUnbilledDrug(e);
     e.cbSave_Click();
     ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     EXPECT_EQ(e.Orderno, mainNo);
@@ -1443,6 +1491,98 @@ TEST_F(OrderEditorSave, ChangeRewritesItsOwnRow)
     EXPECT_EQ(cell(row, ColOrderNo), QString::number(no));
     EXPECT_EQ(cell(row, ColMarker), Marker);
     EXPECT_EQ(grid()->Rows() - 1, row);
+}
+
+// After every kind of save the list shows the order exactly as a fresh load
+// of the list shows it, and in the place the load puts it: a sub-order keeps
+// its sub-order look (no class, no marker) and its place after its main
+// order's group, whether it is new or changed.
+TEST_F(OrderEditorSave, EveryKindOfSaveLeavesTheRowAFreshLoadShows)
+{
+    auto rowTexts = [&](int r) {
+        QStringList texts;
+        for (int c = 0; c < ColumnCount; ++c)
+            texts << cell(r, c);
+        return texts;
+    };
+    auto markerColor = [&](int r) { return grid()->Cell(flexcpForeColor, r, ColMarker).value<QColor>(); };
+    auto rowOf = [&](qint32 no, qint32 sub) {
+        return firstRow([&](int r) {
+            return cell(r, ColOrderNo) == QString::number(no) && cell(r, ColSubNo) == QString::number(sub);
+        });
+    };
+    // The saved order's row, then the same order after the list is loaded
+    // again under the same filters.
+    auto expectAsLoaded = [&](frmOrder& e, int expectedRow) {
+        ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        const int row = rowOf(e.Orderno, e.OrderSubNo);
+        EXPECT_EQ(row, expectedRow);
+        const QStringList saved = rowTexts(row);
+        const QColor savedColor = markerColor(row);
+        const int rows = grid()->Rows();
+        list->optTypePermanent->click();
+        list->optTypeAll->click();
+        ASSERT_EQ(grid()->Rows(), rows);
+        const int loaded = rowOf(e.Orderno, e.OrderSubNo);
+        EXPECT_EQ(loaded, row);
+        EXPECT_EQ(rowTexts(loaded), saved);
+        EXPECT_EQ(markerColor(loaded), savedColor);
+    };
+
+    showPatient(QStringLiteral("01"));
+    int mainRow = 0;
+    {
+        SCOPED_TRACE("new main order: at the end");
+        frmOrder& e = openNew();
+        typeNursingOrder(e);
+        mainRow = grid()->Rows();
+        e.cbSave_Click();
+        expectAsLoaded(e, mainRow);
+    }
+    {
+        SCOPED_TRACE("changed main order: in its place");
+        frmOrder& e = openAt(mainRow);
+        e.cbEdit_Click();
+        e.txtOrder->setText(u8("特级护理"));
+        e.cbSave_Click();
+        expectAsLoaded(e, mainRow);
+        EXPECT_EQ(cell(mainRow, ColText), u8("特级护理"));
+    }
+
+    // A sub-order of a new drug order that is followed by other orders, so a
+    // sub-order put anywhere but after its group shows.
+    const int drugRow = firstRow([&](int r) {
+        return cell(r, ColStatus) == "1" && cell(r, ColClass) == u8("药品") && cell(r, ColSubNo) == "1";
+    });
+    ASSERT_GT(drugRow, 0);
+    int afterGroup = drugRow + 1;
+    while (afterGroup < grid()->Rows() && cell(afterGroup, ColOrderNo) == cell(drugRow, ColOrderNo))
+        ++afterGroup;
+    ASSERT_LT(afterGroup, grid()->Rows());
+    {
+        SCOPED_TRACE("new sub-order: after its main order's group");
+        select(drugRow);
+        frmOrder& e = openNew();
+        e.chkSubOrder->setChecked(true);
+        e.chkSubOrder_Click();
+        typeUnbilledDrug(e);
+        e.cbSave_Click();
+        expectAsLoaded(e, afterGroup);
+        EXPECT_TRUE(cell(afterGroup, ColMarker).isEmpty());
+    }
+    {
+        SCOPED_TRACE("changed sub-order: its sub-order row in its place");
+        frmOrder& e = openAt(afterGroup);
+        ASSERT_TRUE(e.chkSubOrder->isChecked());
+        e.cbEdit_Click();
+        ASSERT_EQ(e.showMode, u8("修改"));
+        e.txtDosage->setText("2");
+        e.cbSave_Click();
+        expectAsLoaded(e, afterGroup);
+        EXPECT_EQ(cell(afterGroup, ColDose), "2g");
+        EXPECT_TRUE(cell(afterGroup, ColMarker).isEmpty());
+        EXPECT_TRUE(cell(afterGroup, ColClass).isEmpty());
+    }
 }
 
 // ---- opened from the order list ------------------------------------------

@@ -17,12 +17,14 @@
 #include "servers/SQLExcute.h"
 #include "OrdersListSupport.h"
 #include "support/DemoStoreTest.h"
+#include "support/DialogChecks.h"
 #include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
 #include "support/Utf8.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -617,6 +619,18 @@ TEST_F(OrdersListTest, EnterMovesToTheNextControl)
     ASSERT_EQ(QApplication::focusWidget(), list->txtPatientId);
     pressKey(list->txtPatientId, Qt::Key_Return);
     EXPECT_NE(QApplication::focusWidget(), list->txtPatientId);
+}
+
+// Every box of the header and the class filter is reached from the keyboard
+// by its label's own letter; the buttons keep theirs.
+TEST_F(OrdersListTest, EveryLabelReachesItsBoxByItsOwnLetter)
+{
+    loadBed(QStringLiteral("01"));
+    list->show();
+    QApplication::setActiveWindow(list.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
+    EXPECT_TRUE(labelsHaveOwnMnemonics(list.get()));
+    EXPECT_TRUE(labelsReachTheirBoxes(list.get()));
 }
 
 // A stored order handed back by its numbers shows exactly as the list's own

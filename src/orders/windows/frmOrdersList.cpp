@@ -159,16 +159,16 @@ void frmOrdersList::buildControls()
         header->addWidget(label, row, col * 2);
         header->addWidget(box, row, col * 2 + 1, 1, span);
     };
-    place(0, 0, QStringLiteral("科室:"), Comdept);
-    place(0, 1, QStringLiteral("床号:"), mskBedNo);
-    place(0, 2, QStringLiteral("病人ID:"), txtPatientId);
-    place(0, 3, QStringLiteral("姓名:"), txtName);
-    place(0, 4, QStringLiteral("性别:"), txtSex);
-    place(0, 5, QStringLiteral("年龄:"), txtAge);
-    place(1, 0, QStringLiteral("诊断:"), txtDiagonis, 3);
-    place(1, 2, QStringLiteral("病案号:"), txtbah);
-    place(1, 3, QStringLiteral("经治医生:"), txtDoctor);
-    place(1, 4, QStringLiteral("费别："), txtChargeType);
+    place(0, 0, QStringLiteral("科室(&K):"), Comdept);
+    place(0, 1, QStringLiteral("床号(&B):"), mskBedNo);
+    place(0, 2, QStringLiteral("病人ID(&I):"), txtPatientId);
+    place(0, 3, QStringLiteral("姓名(&N):"), txtName);
+    place(0, 4, QStringLiteral("性别(&E):"), txtSex);
+    place(0, 5, QStringLiteral("年龄(&Y):"), txtAge);
+    place(1, 0, QStringLiteral("诊断(&Z):"), txtDiagonis, 3);
+    place(1, 2, QStringLiteral("病案号(&H):"), txtbah);
+    place(1, 3, QStringLiteral("经治医生(&J):"), txtDoctor);
+    place(1, 4, QStringLiteral("费别(&R)："), txtChargeType);
     root->addWidget(Frame1);
 
     // Money panel.
@@ -190,11 +190,11 @@ void frmOrdersList::buildControls()
     CmbClass = new QComboBox(Box1);
     CmbClass->setObjectName(QStringLiteral("CmbClass"));
     CmbClass->setEditable(false);
-    auto* classLabel = new QLabel(QStringLiteral("类别:"), Box1);
+    auto* classLabel = new QLabel(QStringLiteral("类别(&G):"), Box1);
     classLabel->setBuddy(CmbClass);
     filters->addWidget(classLabel);
     filters->addWidget(CmbClass);
-    Frame2 = new QGroupBox(QStringLiteral("长期/临时"), Box1);
+    Frame2 = new QGroupBox(QStringLiteral("长期/临时(&T)"), Box1);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     auto* types = new QHBoxLayout(Frame2);
     optTypeAll = option(Frame2, "optTypeAll", QStringLiteral("全部"));
@@ -204,7 +204,7 @@ void frmOrdersList::buildControls()
     for (QRadioButton* o : {optTypeAll, optTypePermanent, optTempoary, OptToday})
         types->addWidget(o);
     filters->addWidget(Frame2);
-    Frame3 = new QGroupBox(QStringLiteral("医嘱状态"), Box1);
+    Frame3 = new QGroupBox(QStringLiteral("医嘱状态(&U)"), Box1);
     Frame3->setObjectName(QStringLiteral("Frame3"));
     auto* statuses = new QHBoxLayout(Frame3);
     optStatusAll = option(Frame3, "optStatusAll", QStringLiteral("全部"));
