@@ -68,10 +68,25 @@ QString describe(const DemoScale& s)
         .arg(std::max(1, s.patients / 2), 4, 10, QLatin1Char('0'));
 }
 
+DemoScale oneLongClass()
+{
+    DemoScale s;
+    s.beds = 100;
+    s.patients = 90;
+    s.priceItems = 200000;  // every fourth generated item is of class E
+    s.billRowsPerPatient = 10;
+    s.ordersOfMiddlePatient = 0;
+    return s;
+}
+
 QString folder(const DemoScale& s)
 {
+    const DemoScale asked = scale();
+    const bool isAsked = s.beds == asked.beds && s.patients == asked.patients && s.priceItems == asked.priceItems
+                      && s.billRowsPerPatient == asked.billRowsPerPatient
+                      && s.ordersOfMiddlePatient == asked.ordersOfMiddlePatient;
     const QString given = qEnvironmentVariable("NUVAREL_BENCH_STORE");
-    if (!given.isEmpty())
+    if (!given.isEmpty() && isAsked)
         return given;
     return QDir(QStringLiteral(NUVAREL_BENCH_DIR))
         .filePath(QStringLiteral("store-%1-%2-%3-%4-%5")

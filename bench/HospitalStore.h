@@ -25,8 +25,13 @@ DemoScale scale();
 // One line that names the scale, for the report.
 QString describe(const DemoScale& scale);
 
-// NUVAREL_BENCH_STORE when set, else a folder named after the scale under
-// the build folder's bench/.
+// A store whose price list holds 50,000 items of one class (200,000 in
+// all) and little else: a pinyin keystroke over the longest class a
+// hospital keeps.
+DemoScale oneLongClass();
+
+// For the scale asked for, NUVAREL_BENCH_STORE when set; else a folder
+// named after the scale under the build folder's bench/.
 QString folder(const DemoScale& scale);
 
 // Opens the store of the scale, building it first when the folder holds none

@@ -354,6 +354,7 @@ void printSummary(const DemoScale& scale)
 struct Bench {
     DemoScale scale;
     std::shared_ptr<SqliteConnection> store;
+    std::shared_ptr<SqliteConnection> longClass;  // opened for the rows that need it
     std::unique_ptr<QTemporaryDir> settings;
     std::unique_ptr<UiRecorder> ui;
 };
@@ -404,6 +405,25 @@ struct Row {
     std::string path;
     std::function<Call()> make;
     QStringList columns;  // what the program reads of a statement that has them all; empty: all
+    bool longClass = false;  // on the store of one long price class, not the hospital's
+};
+
+// The store a row reads, installed as the program's store while it runs.
+class RowStore
+{
+public:
+    explicit RowStore(const Row& row)
+    {
+        if (row.longClass && !gBench->longClass)
+            gBench->longClass = HospitalStore::open(HospitalStore::oneLongClass());
+        store_ = row.longClass ? gBench->longClass : gBench->store;
+        Database::install(store_);
+    }
+    ~RowStore() { Database::install(gBench->store); }
+    sqlite3* handle() const { return store_->handle(); }
+
+private:
+    std::shared_ptr<SqliteConnection> store_;
 };
 
 // No server member reads a patient's bill lines yet: this is the statement a
@@ -523,6 +543,9 @@ Call getSysParam()
 // part of its name.
 const char* const kKeystrokes[] = {"z", "zl", "zlx", "zlxm", "zlxm0", "zlxm00", "zlxm001", "zlxm0012", "zlxm00122",
                                    "治疗项目0012"};
+// The same over the class of 50,000 items: 治疗项目100002, half-way down it.
+const char* const kLongClassKeystrokes[] = {"z",      "zl",      "zlx",      "zlxm",      "zlxm1",
+                                            "zlxm10", "zlxm100", "zlxm1000", "zlxm10000", "zlxm100002"};
 
 Call pinyinKeystroke(const QString& typed)
 {
@@ -554,6 +577,12 @@ const std::vector<Row>& rows()
             r.push_back({"PinyinKeystroke/" + std::to_string(i), "pinyin lookup, \"" + typed.toStdString() + "\"",
                          [typed] { return pinyinKeystroke(typed); }, {}});
         }
+        for (int i = 0; i < int(std::size(kLongClassKeystrokes)); ++i) {
+            const QString typed = QString::fromUtf8(kLongClassKeystrokes[i]);
+            r.push_back({"PinyinKeystrokeLongClass/" + std::to_string(i),
+                         "pinyin lookup, 50,000 items of one class, \"" + typed.toStdString() + "\"",
+                         [typed] { return pinyinKeystroke(typed); }, {}, true});
+        }
         return r;
     }();
     return all;
@@ -570,7 +599,8 @@ const Row* rowNamed(const QString& name)
 // Runs a row's call and its recorded statements alternately.
 void measure(benchmark::State& state, const Row& row)
 {
-    sqlite3* db = gBench->store->handle();
+    const RowStore store(row);
+    sqlite3* db = store.handle();
     gBench->ui->clear();
     Call call;
     try {
@@ -654,6 +684,7 @@ int runFirstCall(const QString& rowName, const QString& side, const QString& sta
         std::fprintf(stderr, "no row %s\n", qPrintable(rowName));
         return 2;
     }
+    const RowStore store(*row);
     double took = 0;
     if (side == QLatin1String("program")) {
         const Call call = row->make();
@@ -663,7 +694,7 @@ int runFirstCall(const QString& rowName, const QString& side, const QString& sta
     } else {
         const std::vector<std::string> statements = RawQuery::load(statementsFile);
         const auto t0 = Clock::now();
-        RawQuery::Prepared prepared(gBench->store->handle(), statements, row->columns);
+        RawQuery::Prepared prepared(store.handle(), statements, row->columns);
         benchmark::DoNotOptimize(prepared.run().checksum);
         took = seconds(Clock::now() - t0);
     }

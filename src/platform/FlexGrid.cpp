@@ -136,8 +136,8 @@ public:
 
     int effectiveAlignment(int row, int col) const
     {
-        const GridCell& cell = table.cell(row, col);
-        int align = cell.alignment >= 0 ? cell.alignment : columns[size_t(col)].alignment;
+        const CellLook& look = table.look(row, col);
+        int align = look.alignment >= 0 ? look.alignment : columns[size_t(col)].alignment;
         if (align == flexAlignGeneral || align < 0 || align > flexAlignGeneral) {
             const QString text = table.text(row, col);
             align = !text.isEmpty() && IsNumeric(QVariant(text)) && !isFixed(row, col) ? flexAlignRightCenter
@@ -148,17 +148,17 @@ public:
 
     QColor backColor(int row, int col) const
     {
-        const GridCell& cell = table.cell(row, col);
-        if (cell.backColor.isValid())
-            return cell.backColor;
+        const CellLook& look = table.look(row, col);
+        if (look.backColor.isValid())
+            return look.backColor;
         return grid_->palette().color(isFixed(row, col) ? QPalette::Button : QPalette::Base);
     }
 
     QColor foreColor(int row, int col) const
     {
-        const GridCell& cell = table.cell(row, col);
-        if (cell.foreColor.isValid())
-            return cell.foreColor;
+        const CellLook& look = table.look(row, col);
+        if (look.foreColor.isValid())
+            return look.foreColor;
         return grid_->palette().color(isFixed(row, col) ? QPalette::ButtonText : QPalette::Text);
     }
 
@@ -169,6 +169,7 @@ public:
         const int r = index.row();
         const int c = index.column();
         const GridCell& cell = table.cell(r, c);
+        const CellLook& look = table.look(cell);
         switch (role) {
         case Qt::DisplayRole:
             return shownText(r, c);
@@ -179,15 +180,15 @@ public:
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(toQtAlignment(effectiveAlignment(r, c)));
         case Qt::BackgroundRole:
-            if (cell.backColor.isValid() || isFixed(r, c))
+            if (look.backColor.isValid() || isFixed(r, c))
                 return backColor(r, c);
             return QVariant();
         case Qt::ForegroundRole:
-            if (cell.foreColor.isValid() || isFixed(r, c))
+            if (look.foreColor.isValid() || isFixed(r, c))
                 return foreColor(r, c);
             return QVariant();
         case Qt::FontRole:
-            if (cell.bold) {
+            if (look.bold) {
                 QFont f = grid_->font();
                 f.setBold(true);
                 return f;
@@ -682,13 +683,14 @@ QVariant FlexGrid::Cell(int setting, int row, int col) const
     case flexcpText:
         return cell.text;
     case flexcpAlignment:
-        return cell.alignment >= 0 ? cell.alignment : model_->columns[size_t(col)].alignment;
+        return model_->table.look(cell).alignment >= 0 ? model_->table.look(cell).alignment
+                                                       : model_->columns[size_t(col)].alignment;
     case flexcpBackColor:
         return model_->backColor(row, col);
     case flexcpForeColor:
         return model_->foreColor(row, col);
     case flexcpFontBold:
-        return cell.bold;
+        return model_->table.look(cell).bold;
     default:
         return QVariant();
     }
@@ -727,8 +729,12 @@ void FlexGrid::setCell(int setting, int row1, int col1, int row2, int col2, cons
             GridCell& cell = model_->table.cell(r, c);
             switch (setting) {
             case flexcpText: writeText(r, c, value.toString()); break;
-            case flexcpAlignment: cell.alignment = value.toInt(); break;
-            case flexcpFontBold: cell.bold = value.toBool(); break;
+            case flexcpAlignment:
+                model_->table.changeLook(cell, [a = value.toInt()](CellLook& look) { look.alignment = a; });
+                break;
+            case flexcpFontBold:
+                model_->table.changeLook(cell, [b = value.toBool()](CellLook& look) { look.bold = b; });
+                break;
             default: break;
             }
         }
@@ -745,8 +751,9 @@ void FlexGrid::setCellColor(int setting, int row1, int col1, int row2, int col2,
     checkRange(row1, col1, row2, col2);
     for (int r = row1; r <= row2; ++r)
         for (int c = col1; c <= col2; ++c) {
-            GridCell& cell = model_->table.cell(r, c);
-            (setting == flexcpBackColor ? cell.backColor : cell.foreColor) = color;
+            model_->table.changeLook(model_->table.cell(r, c), [&](CellLook& look) {
+                (setting == flexcpBackColor ? look.backColor : look.foreColor) = color;
+            });
         }
     model_->cellsChanged(row1, col1, row2, col2);
 }
@@ -1924,7 +1931,7 @@ FlexGridPicture FlexGrid::picture() const
             cell.alignment = model_->effectiveAlignment(r, c);
             cell.foreColor = model_->foreColor(r, c);
             cell.backColor = model_->backColor(r, c);
-            cell.bold = model_->table.cell(r, c).bold;
+            cell.bold = model_->table.look(r, c).bold;
             if (model_->isTickCell(r, c))
                 cell.check = isTickedText(model_->table.text(r, c)) ? 1 : 0;
         }

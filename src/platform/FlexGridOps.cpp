@@ -45,8 +45,10 @@ void GridTable::setRowCount(int count, const std::function<void(int row)>& added
         rows.emplace_back().cells = std::move(spare_.back().cells);
         spare_.pop_back();
     }
-    while (rows.size() < wanted)
-        rows.emplace_back().cells.resize(size_t(cols));
+    // New rows get their cells as they are handed on, not all first: a
+    // caller that lets go of its own copy of each row as it writes it has
+    // the next row's cells made in the memory just given back.
+    rows.resize(wanted);
     // A row taken back is emptied right before it is handed on, so that a
     // refill goes over its cells once, while they are at hand. The texts it
     // held are let go of once it is written: letting go of a text is a
@@ -62,21 +64,39 @@ void GridTable::setRowCount(int count, const std::function<void(int row)>& added
         row.cells.resize(size_t(cols));
     };
     auto letGo = [&held] { held.clear(); };
+    auto prepare = [&](size_t r) {
+        if (r < first + takenBack)
+            empty(rows[r]);
+        else
+            rows[r].cells.resize(size_t(cols));
+    };
     size_t r = first;
     try {
         for (; r < wanted; ++r) {
-            if (r < first + takenBack)
-                empty(rows[r]);
+            prepare(r);
             if (added)
                 added(int(r));
             letGo();
         }
     } catch (...) {
-        for (++r; r < first + takenBack; ++r)
-            empty(rows[r]);
+        if (r < wanted && rows[r].cells.size() != size_t(cols))
+            rows[r].cells.resize(size_t(cols));
+        for (++r; r < wanted; ++r)
+            prepare(r);
         letGo();
         throw;
     }
+}
+
+quint32 GridTable::lookNumber(const CellLook& look)
+{
+    // The looks in use are a handful (status colours, a money panel's
+    // shading), so they are looked for one by one.
+    const auto known = std::find(looks_.begin(), looks_.end(), look);
+    if (known != looks_.end())
+        return quint32(known - looks_.begin());
+    looks_.push_back(look);
+    return quint32(looks_.size() - 1);
 }
 
 void GridTable::setColCount(int count)
@@ -433,12 +453,14 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
         row.cells[size_t(captionCol)].text = caption;
         row.cells[size_t(sub.totalOnCol)].text = agg.result(sub.function, sub.format);
         for (GridCell& cell : row.cells) {
-            if (sub.backColor.isValid())
-                cell.backColor = sub.backColor;
-            if (sub.foreColor.isValid())
-                cell.foreColor = sub.foreColor;
-            if (sub.bold)
-                cell.bold = true;
+            table.changeLook(cell, [&sub](CellLook& look) {
+                if (sub.backColor.isValid())
+                    look.backColor = sub.backColor;
+                if (sub.foreColor.isValid())
+                    look.foreColor = sub.foreColor;
+                if (sub.bold)
+                    look.bold = true;
+            });
         }
     }
 }

@@ -53,13 +53,23 @@ enum : int {
 
 // ---- the table ----------------------------------------------------------
 
-struct GridCell
+// How a cell is drawn beyond its text. Few cells have a look of their own
+// and few looks exist, so a cell names its look in its table's list.
+struct CellLook
 {
-    QString text;
     QColor foreColor;          // invalid: the grid's own colour
     QColor backColor;
     int alignment = -1;        // -1: the column's alignment
     bool bold = false;
+    bool operator==(const CellLook&) const = default;
+};
+
+// A cell is kept small: a list of thousands of rows makes its cells at
+// each load, and their memory is most of what a first load touches.
+struct GridCell
+{
+    QString text;
+    quint32 look = 0;          // in GridTable's looks; 0 the plain look
 };
 
 // Status the grid gives a row: every row starts as written by the program;
@@ -91,6 +101,16 @@ public:
     void setText(int row, int col, const QString& value) { rows[size_t(row)].cells[size_t(col)].text = value; }
     GridCell& cell(int row, int col) { return rows[size_t(row)].cells[size_t(col)]; }
     const GridCell& cell(int row, int col) const { return rows[size_t(row)].cells[size_t(col)]; }
+    const CellLook& look(const GridCell& cell) const { return looks_[cell.look]; }
+    const CellLook& look(int row, int col) const { return look(cell(row, col)); }
+    // Gives the cell its look changed by `change(CellLook&)`.
+    template <class Change>
+    void changeLook(GridCell& cell, Change&& change)
+    {
+        CellLook changed = looks_[cell.look];
+        change(changed);
+        cell.look = lookNumber(changed);
+    }
 
     // An empty row with one cell per column, placed before row `at`.
     GridRow& insertRow(int at);
@@ -105,7 +125,10 @@ public:
     std::vector<GridRow> rows;
 
 private:
+    quint32 lookNumber(const CellLook& look);
+
     int cols = 0;
+    std::vector<CellLook> looks_{CellLook{}};
     std::vector<GridRow> spare_;  // rows given up by setRowCount, for its next rows
     std::vector<QString> heldTexts_;  // texts of a row taken back, until it is written
 };

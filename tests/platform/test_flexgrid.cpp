@@ -259,6 +259,19 @@ TEST(FlexGrid, CellPropertiesOverRanges)
     EXPECT_EQ(grid.Cell(flexcpText, 2, 0).toString(), "x");
     EXPECT_EQ(grid.Cell(flexcpAlignment, 0, 3).toInt(), flexAlignCenterCenter);
     EXPECT_EQ(grid.Cell(flexcpAlignment, 1, 3).toInt(), flexAlignGeneral);
+
+    // Cells coloured together look alike until one of them is changed alone.
+    grid.setCellForeColor(2, 3, 2, 3, Qt::blue);
+    grid.setCellFontBold(2, 3, 2, 3, true);
+    EXPECT_EQ(grid.Cell(flexcpBackColor, 2, 3).value<QColor>(), QColor(255, 255, 192));
+    EXPECT_EQ(grid.Cell(flexcpForeColor, 2, 3).value<QColor>(), QColor(Qt::blue));
+    EXPECT_TRUE(grid.Cell(flexcpFontBold, 2, 3).toBool());
+    EXPECT_EQ(grid.Cell(flexcpBackColor, 1, 3).value<QColor>(), QColor(255, 255, 192));
+    EXPECT_EQ(grid.Cell(flexcpForeColor, 1, 3).value<QColor>(), grid.palette().color(QPalette::Text));
+    EXPECT_FALSE(grid.Cell(flexcpFontBold, 1, 3).toBool());
+    grid.Clear();
+    EXPECT_EQ(grid.Cell(flexcpBackColor, 2, 3).value<QColor>(), grid.palette().color(QPalette::Base));
+    EXPECT_FALSE(grid.Cell(flexcpFontBold, 2, 3).toBool());
 }
 
 // ---- rows and position ----------------------------------------------------------------

@@ -100,11 +100,11 @@ TEST(FlexGridOps, SortIsStableAndCarriesTheWholeRow)
 {
     GridTable table = makeTable({"h|h", "b|1", "a|2", "b|3", "a|4"});
     table.rows[4].status = flexRowEdited;
-    table.rows[4].cells[1].backColor = QColor(Qt::red);
+    table.changeLook(table.rows[4].cells[1], [](CellLook& look) { look.backColor = QColor(Qt::red); });
     sortRows(table, 1, table.rowCount() - 1, {0}, flexSortGenericAscending);
     EXPECT_EQ(rowTexts(table), QStringList({"h|h", "a|2", "a|4", "b|1", "b|3"}));
     EXPECT_EQ(table.rows[2].status, flexRowEdited);
-    EXPECT_EQ(table.rows[2].cells[1].backColor, QColor(Qt::red));
+    EXPECT_EQ(table.look(2, 1).backColor, QColor(Qt::red));
 }
 
 TEST(FlexGridOps, SortWithSeveralKeysLetsTheFirstDecide)
@@ -178,10 +178,10 @@ TEST(FlexGridOps, SubtotalRowsTakeTheGivenLook)
     subtotal(table, 1, 0, sub);
     ASSERT_EQ(table.rowCount(), 4);
     for (const GridCell& cell : table.rows[3].cells) {
-        EXPECT_EQ(cell.backColor, QColor(192, 255, 255));
-        EXPECT_TRUE(cell.bold);
+        EXPECT_EQ(table.look(cell).backColor, QColor(192, 255, 255));
+        EXPECT_TRUE(table.look(cell).bold);
     }
-    EXPECT_FALSE(table.rows[2].cells[0].bold);
+    EXPECT_FALSE(table.look(2, 0).bold);
 }
 
 // The workload table: department subtotals, then a total over all rows that

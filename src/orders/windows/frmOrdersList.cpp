@@ -833,7 +833,11 @@ void frmOrdersList::FillOrderGrid(Recordset& orders)
         }
         OrderGridRow texts;
         grdOrderList->refillRows(1, int(rows.size()), [&](int row) {
-            reader->read(rows[size_t(row - 1)], texts);
+            std::vector<QVariant>& values = rows[size_t(row - 1)];
+            reader->read(values, texts);
+            // Given back before the next row's cells are made, which then
+            // take its memory: a first load touches no new pages for them.
+            std::vector<QVariant>().swap(values);
             writeRow(row, texts.cells);
         });
         grdOrderList->setRedraw(true);
