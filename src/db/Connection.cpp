@@ -6,6 +6,7 @@
 #include "db/SqliteConnection.h"
 #include "db/StoreFolder.h"
 #include "platform/AppPaths.h"
+#include "platform/Currency.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>
@@ -48,6 +49,13 @@ void Transaction::commit()
 
 // ---- reading ----------------------------------------------------------------------------
 
+QString valueText(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<Currency>())
+        return value.value<Currency>().toString();
+    return value.toString();
+}
+
 void Connection::readTexts(const QString& sql, const QVariantList& params, int columns,
                            const std::function<void(QString* texts)>& row)
 {
@@ -57,7 +65,7 @@ void Connection::readTexts(const QString& sql, const QVariantList& params, int c
     for (qint64 i = 0; i < count; ++i) {
         const std::vector<QVariant>& values = rows.rowValues(i);
         for (int c = 0; c < columns; ++c)
-            texts[size_t(c)] = values[size_t(c)].toString();
+            texts[size_t(c)] = valueText(values[size_t(c)]);
         row(texts.data());
     }
 }

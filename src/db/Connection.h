@@ -84,6 +84,11 @@ public:
     virtual QString backend() const = 0;
 };
 
+// A value as the text readers hand it over: an amount as its plain decimals
+// ("12.5"), anything else as QVariant gives it. QVariant knows no text of an
+// amount, and an amount read as an empty text is money lost from sight.
+QString valueText(const QVariant& value);
+
 // The set with only the named fields (see Connection::executeFields); the
 // set itself when it has no other. The set given is left open and empty.
 Recordset keepFields(Recordset&& rs, const QStringList& fields);

@@ -1238,7 +1238,7 @@ void SqliteConnection::readTexts(const QString& sql, const QVariantList& params,
             else if (storedAsText(st, c, kinds[c]))
                 texts[size_t(c)] = columnText(st, c);
             else
-                texts[size_t(c)] = readValue(st, c, Kind(kinds[c]), localTimes_).toString();
+                texts[size_t(c)] = valueText(readValue(st, c, Kind(kinds[c]), localTimes_));
         }
         row(texts.data());
     });
@@ -1263,7 +1263,7 @@ void SqliteConnection::readUtf8(const QString& sql, const QVariantList& params, 
                 const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
                 views[size_t(c)] = QByteArrayView(p, sqlite3_value_bytes(v));
             } else {
-                converted[size_t(c)] = readValue(st, c, Kind(kinds[c]), localTimes_).toString().toUtf8();
+                converted[size_t(c)] = valueText(readValue(st, c, Kind(kinds[c]), localTimes_)).toUtf8();
                 views[size_t(c)] = converted[size_t(c)];
             }
         }

@@ -421,7 +421,7 @@ TEST_F(Store, RowsReadAsTextsMatchTheRecordset)
     for (qint64 i = 0; i < rs.rowCountUnfiltered(); ++i) {
         QStringList texts;
         for (const QVariant& v : rs.rowValues(i))
-            texts << v.toString();
+            texts << valueText(v);
         expected.push_back(texts);
     }
     std::vector<QStringList> read;
@@ -429,6 +429,20 @@ TEST_F(Store, RowsReadAsTextsMatchTheRecordset)
     EXPECT_EQ(read, expected);
     ASSERT_EQ(read.size(), 3u);
     EXPECT_TRUE(read[1][0].isNull());
+    // Amounts as their decimals, also where a union leaves the column's type
+    // to its first part, and through the reader other connections use.
+    EXPECT_EQ(read[0][3], "12345.6789");
+    EXPECT_EQ(read[2][3], "1.25");
+    const QString both = u8("select m from ordadm.t where i = 7 union all select m from ordadm.t where s = '  x '");
+    for (const bool general : {false, true}) {
+        QStringList amounts;
+        const auto collect = [&](const QString* t) { amounts << t[0]; };
+        if (general)
+            db->Connection::readTexts(both, {}, 1, collect);
+        else
+            db->readTexts(both, {}, 1, collect);
+        EXPECT_EQ(amounts, QStringList({"12345.6789", "1.25"})) << (general ? "general" : "store");
+    }
 }
 
 // Rows read as UTF-8 bytes give the bytes of those texts (a null as none),

@@ -264,7 +264,10 @@ TEST(ProgramStarter, AProcessIsThisUsersByTheSameIdAsAFile)
         ASSERT_TRUE(user.ok);
         EXPECT_EQ(thisUser(), nobody);
         EXPECT_TRUE(isTrustedProgram(program));
-        EXPECT_TRUE(processRunsProgram(getpid(), self));
+        // The test program's own path must be open to that user to be
+        // compared; a build in a folder only root may enter (mktemp -d) is not.
+        if (faccessat(AT_FDCWD, self.c_str(), R_OK, AT_EACCESS) == 0)
+            EXPECT_TRUE(processRunsProgram(getpid(), self));
     }
     EXPECT_EQ(thisUser(), 0u);
     EXPECT_FALSE(isTrustedProgram(program));
