@@ -527,20 +527,19 @@ QList<SqlTranslator::Column> SqliteConnection::columnsOf(const QString& schema, 
     auto it = columnCache_.find(key);
     if (it != columnCache_.end())
         return *it;
+    // The pragma's statement form: its table-valued function
+    // (pragma_table_info) would first be built on a first call, at several
+    // times the cost of reading a table's columns.
+    const QString sql = QStringLiteral("PRAGMA ")
+                        + (schema.isEmpty() ? QString() : u'"' + QString(schema).replace(u'"', QStringLiteral("\"\"")) + u'"' + u'.')
+                        + QStringLiteral("table_info('") + QString(table).replace(u'\'', QStringLiteral("''")) + QStringLiteral("')");
+    const QByteArray text = sql.toUtf8();
     QList<SqlTranslator::Column> columns;
-    const QByteArray sql = schema.isEmpty()
-                               ? QByteArrayLiteral("SELECT name, type FROM pragma_table_info(?1)")
-                               : QByteArrayLiteral("SELECT name, type FROM pragma_table_info(?1, ?2)");
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, nullptr) == SQLITE_OK && st) {
         StatementGuard guard{st};
-        const QByteArray t = table.toUtf8();
-        const QByteArray s = schema.toUtf8();
-        sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        if (!schema.isEmpty())
-            sqlite3_bind_text(st, 2, s.constData(), int(s.size()), SQLITE_TRANSIENT);
         while (sqlite3_step(st) == SQLITE_ROW)
-            columns.append({columnText(st, 0), columnText(st, 1)});
+            columns.append({columnText(st, 1), columnText(st, 2)});
     } else {
         sqlite3_finalize(st);
     }
