@@ -247,27 +247,66 @@ int version(Connection& c)
 
 namespace {
 
-// "CREATE INDEX" statements of the schema's indexes that the store lacks, on
-// tables it has with every indexed column. The catalogues of all databases
-// are read in one query; a table's columns only when one of its indexes is
-// missing.
-QStringList missingIndexStatements(Connection& c)
+// What the store holds, as "database.name" in lower case, read from the
+// catalogues of all databases in one query.
+struct Catalogue
 {
-    QStringList databases;
-    for (const TableDef& t : tables())
-        if (!t.indexes.isEmpty() && !databases.contains(t.database))
-            databases << t.database;
+    QSet<QString> tables;
+    QSet<QString> indexes;
+};
+
+Catalogue readCatalogue(Connection& c, const QStringList& databases, bool withTables)
+{
     QStringList selects;
     for (const QString& db : databases)
-        selects << QStringLiteral("SELECT '%1', type, name FROM %1.sqlite_master WHERE type IN ('table', 'index')")
-                       .arg(db);
-    QSet<QString> tablesPresent;  // "database.name", lower case
-    QSet<QString> indexesPresent;
+        selects << QStringLiteral("SELECT '%1', type, name FROM %1.sqlite_master WHERE type IN ('index'%2)")
+                       .arg(db, withTables ? QStringLiteral(", 'table'") : QString());
+    Catalogue present;
     c.readTexts(selects.join(QStringLiteral(" UNION ALL ")), {}, 3, [&](QString* texts) {
         const QString key = (texts[0] + u'.' + texts[2]).toLower();
-        (texts[1] == QLatin1String("index") ? indexesPresent : tablesPresent).insert(key);
+        (texts[1] == QLatin1String("index") ? present.indexes : present.tables).insert(key);
     });
+    return present;
+}
 
+// The names of the schema's indexes, "database.name" in lower case, taken
+// from the table texts alone: the check at every opening needs no more, and
+// reading the whole schema would cost that opening more than its files do.
+const QStringList& indexKeys()
+{
+    static const QStringList keys = [] {
+        QStringList k;
+        for (const TableText& text : tableTexts()) {
+            for (QLatin1String index : QLatin1String(text.indexes).tokenize(u';')) {
+                index = index.trimmed();
+                if (index.startsWith(QLatin1String("unique ")))
+                    index = index.sliced(7);
+                const qsizetype open = index.indexOf(u'(');
+                if (open > 0)
+                    k << (QLatin1String(text.database) + u'.' + index.first(open).trimmed()).toLower();
+            }
+        }
+        return k;
+    }();
+    return keys;
+}
+
+QStringList indexedDatabases()
+{
+    QStringList databases;
+    for (const TableText& text : tableTexts())
+        if (*text.indexes && !databases.contains(QLatin1String(text.database)))
+            databases << QLatin1String(text.database);
+    return databases;
+}
+
+// "CREATE INDEX" statements of the schema's indexes that the store lacks, on
+// tables it has with every indexed column; a table's columns are read only
+// when one of its indexes is missing.
+QStringList missingIndexStatements(Connection& c, const Catalogue& present)
+{
+    const QSet<QString>& tablesPresent = present.tables;
+    const QSet<QString>& indexesPresent = present.indexes;
     QStringList statements;
     for (const TableDef& t : tables()) {
         if (!tablesPresent.contains(t.qualifiedName().toLower()))
@@ -355,14 +394,18 @@ void create(Connection& c)
 
 bool lacksIndexes(Connection& c)
 {
-    return !missingIndexStatements(c).isEmpty();
+    const QStringList& keys = indexKeys();
+    const Catalogue indexes = readCatalogue(c, indexedDatabases(), false);
+    if (std::all_of(keys.cbegin(), keys.cend(), [&](const QString& key) { return indexes.indexes.contains(key); }))
+        return false;
+    return !missingIndexStatements(c, readCatalogue(c, indexedDatabases(), true)).isEmpty();
 }
 
 void addMissingIndexes(Connection& c)
 {
     requireEmbedded(c);
     Transaction tx(c);
-    for (const QString& sql : missingIndexStatements(c))
+    for (const QString& sql : missingIndexStatements(c, readCatalogue(c, indexedDatabases(), true)))
         runOwn(c, sql);
     tx.commit();
 }
