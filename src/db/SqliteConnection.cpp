@@ -549,6 +549,37 @@ QList<SqlTranslator::Column> SqliteConnection::columnsOf(const QString& schema, 
     return columns;
 }
 
+SqlTranslator::Translation SqliteConnection::translate(const QString& sql, bool& complete)
+{
+    // A table not there yet makes the translation incomplete: it is made
+    // anew next time, when the table may have its columns.
+    auto columns = [this, &complete](const QString& schema, const QString& table) {
+        auto list = columnsOf(schema, table);
+        complete = complete && !list.isEmpty();
+        return list;
+    };
+    // One compared column's type is a lookup in the schema SQLite holds,
+    // where the table's list would cost a statement of its own.
+    auto typeOf = [this, &complete](const QString& schema, const QString& table,
+                                    const QString& column) -> std::optional<QString> {
+        const QByteArray s = schema.toUtf8();
+        const QByteArray t = table.toUtf8();
+        const QByteArray c = column.toUtf8();
+        const char* inSchema = schema.isEmpty() ? nullptr : s.constData();
+        const char* type = nullptr;
+        if (sqlite3_table_column_metadata(db_, inSchema, t.constData(), c.constData(), &type, nullptr, nullptr,
+                                          nullptr, nullptr)
+            == SQLITE_OK)
+            return QString::fromUtf8(type ? type : "");
+        if (sqlite3_table_column_metadata(db_, inSchema, t.constData(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr)
+            != SQLITE_OK)
+            complete = false;
+        return std::nullopt;
+    };
+    return SqlTranslator::translate(sql, columns, typeOf);
+}
+
 Recordset SqliteConnection::execute(const QString& sql, const QVariantList& params)
 {
     if (auto known = translations_.constFind(sql); known != translations_.cend())
@@ -556,12 +587,7 @@ Recordset SqliteConnection::execute(const QString& sql, const QVariantList& para
     if (auto call = CallText::recognise(sql))
         return callProcedure(call->name, call->args);
     bool complete = true;
-    const SqlTranslator::Translation t =
-        SqlTranslator::translate(sql, [this, &complete](const QString& schema, const QString& table) {
-            auto columns = columnsOf(schema, table);
-            complete = complete && !columns.isEmpty();
-            return columns;
-        });
+    const SqlTranslator::Translation t = translate(sql, complete);
     if (complete) {
         if (translations_.size() >= 1000)
             translations_.clear();
@@ -1193,8 +1219,8 @@ bool SqliteConnection::nextRow(sqlite3_stmt* st) const
 void SqliteConnection::readRows(const QString& sql, const QVariantList& params, int columns,
                                 const std::function<void(sqlite3_stmt* st, const int* kinds)>& cells)
 {
-    const SqlTranslator::Translation t = SqlTranslator::translate(
-        sql, [this](const QString& schema, const QString& table) { return columnsOf(schema, table); });
+    bool complete = true;
+    const SqlTranslator::Translation t = translate(sql, complete);
     prepareEach(t.sql, params, t.dateParameters, [&](sqlite3_stmt* st) {
         if (sqlite3_column_count(st) == 0) {
             while (nextRow(st)) {
