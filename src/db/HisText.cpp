@@ -13,6 +13,11 @@ char32_t fold(char32_t c)
 {
     if (c < 0x80)
         return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    // Han characters (and the blocks between them) have no case: the texts
+    // here are mostly Chinese, and asking Qt for each one is most of a
+    // comparison's cost.
+    if (c >= 0x3400 && c <= 0x9FFF)
+        return c;
     return QChar::toCaseFolded(c);
 }
 
