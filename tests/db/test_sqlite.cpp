@@ -594,6 +594,10 @@ TEST(HisTextCompare, FoldsEveryCasedLetterAndNoHanCharacter)
         EXPECT_EQ(sign(HisText::compareUtf8(a.constData(), a.size(), b.constData(), b.size())), c.sign)
             << c.a << " / " << c.b;
     }
+    // A shared start that ends inside a surrogate pair: the pair's code point
+    // decides, not its low half.
+    EXPECT_GT(HisText::compare(QString::fromUtf16(u"\U00020000"), QString::fromUtf16(u"\xD840\xE000")), 0);
+    EXPECT_LT(HisText::compare(QString::fromUtf16(u"\U00020000x"), QString::fromUtf16(u"\U00020001a")), 0);
 }
 
 // format writes its digits itself; it must give what the printed form gave,
