@@ -15,7 +15,7 @@ using Tokens = QList<Token>;
 
 // Words that begin an ordinary statement; a batch starting with one of them is
 // never a procedure call.
-bool isStatementWord(const Token& t)
+bool isStatementWord(const QString& word)
 {
     static const QSet<QString> words = {
         QStringLiteral("select"),   QStringLiteral("insert"),  QStringLiteral("update"),
@@ -30,7 +30,36 @@ bool isStatementWord(const Token& t)
         QStringLiteral("attach"),   QStringLiteral("detach"),  QStringLiteral("reindex"),
         QStringLiteral("replace"),  QStringLiteral("print"),   QStringLiteral("return"),
         QStringLiteral("go"),       QStringLiteral("raiserror"), QStringLiteral("waitfor")};
-    return t.kind == TokenKind::Identifier && words.contains(t.text.toLower());
+    return words.contains(word.toLower());
+}
+
+bool isStatementWord(const Token& t)
+{
+    return t.kind == TokenKind::Identifier && isStatementWord(t.text);
+}
+
+bool isAsciiWordChar(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+// Nearly every text is a plain statement whose first word says so; that
+// word is read here without tokenising the whole text, which a statement's
+// first run would pay for. Empty when the start is anything less plain
+// (a comment, a bracket, a letter beyond ASCII), which the tokens decide.
+QString plainFirstWord(const QString& text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\r' || text[i] == u'\n'))
+        ++i;
+    const qsizetype start = i;
+    while (i < n && ((text[i] >= u'a' && text[i] <= u'z') || (text[i] >= u'A' && text[i] <= u'Z')))
+        ++i;
+    if (i == start || (i < n && (text[i].unicode() >= 0x80 || isAsciiWordChar(text[i]) || text[i] == u'@'
+                                 || text[i] == u'#' || text[i] == u'$')))
+        return {};
+    return text.mid(start, i - start);
 }
 
 Tokens significantTokens(const QString& text)
@@ -137,6 +166,8 @@ bool readArguments(const Tokens& t, int i, int end, QVariantList* args)
 
 std::optional<Call> recognise(const QString& text)
 {
+    if (const QString word = plainFirstWord(text); !word.isEmpty() && isStatementWord(word))
+        return std::nullopt;
     const Tokens t = significantTokens(text);
     if (t.isEmpty())
         return std::nullopt;

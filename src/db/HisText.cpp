@@ -13,6 +13,11 @@ char32_t fold(char32_t c)
 {
     if (c < 0x80)
         return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    // Han characters (and the blocks between them) have no case: the texts
+    // here are mostly Chinese, and asking Qt for each one is most of a
+    // comparison's cost.
+    if (c >= 0x3400 && c <= 0x9FFF)
+        return c;
     return QChar::toCaseFolded(c);
 }
 
@@ -92,6 +97,17 @@ int compare(QStringView a, QStringView b)
 {
     a = withoutTrailingBlanks(a);
     b = withoutTrailingBlanks(b);
+    // Names compared here often share a long start (护士工作站…): equal code
+    // units fold alike, so folding begins where they first differ, or one
+    // unit before when that split a surrogate pair.
+    qsizetype same = 0;
+    const qsizetype n = std::min(a.size(), b.size());
+    while (same < n && a[same] == b[same])
+        ++same;
+    if (same > 0 && a[same - 1].isHighSurrogate())
+        --same;
+    a = a.sliced(same);
+    b = b.sliced(same);
     auto reader = [](QStringView s) {
         return [s, i = qsizetype(0)](char32_t& c) mutable {
             if (i >= s.size())

@@ -817,8 +817,8 @@ QList<TableRef> collectTableRefs(const Tokens& t)
 class DateColumns
 {
 public:
-    DateColumns(const Tokens& t, const ColumnsOf& columnsOf)
-        : refs_(collectTableRefs(t)), columnsOf_(columnsOf)
+    DateColumns(const Tokens& t, const ColumnsOf& columnsOf, const DeclaredTypeOf& typeOf)
+        : refs_(collectTableRefs(t)), columnsOf_(columnsOf), typeOf_(typeOf)
     {
     }
 
@@ -831,8 +831,13 @@ public:
                 if (!match)
                     continue;
             }
-            if (dateColumnsOf(ref).contains(column.toLower()))
+            if (typeOf_) {
+                const std::optional<QString> type = typeOf_(ref.schema, ref.table, column);
+                if (type && isDateType(*type))
+                    return true;
+            } else if (dateColumnsOf(ref).contains(column.toLower())) {
                 return true;
+            }
         }
         return false;
     }
@@ -858,6 +863,7 @@ private:
 
     QList<TableRef> refs_;
     const ColumnsOf& columnsOf_;
+    const DeclaredTypeOf& typeOf_;
     QHash<QString, QSet<QString>> cache_;
 };
 
@@ -923,7 +929,8 @@ bool loneValueBefore(const Tokens& t, int valueIdx)
 class DateNormaliser
 {
 public:
-    DateNormaliser(Tokens& t, const ColumnsOf& columnsOf) : t_(t), dates_(t, columnsOf)
+    DateNormaliser(Tokens& t, const ColumnsOf& columnsOf, const DeclaredTypeOf& typeOf)
+        : t_(t), dates_(t, columnsOf, typeOf)
     {
         int n = 0;
         for (int i = 0; i < t.size(); ++i)
@@ -1056,7 +1063,7 @@ private:
 
 } // namespace
 
-Translation translate(const QString& sql, const ColumnsOf& columnsOf)
+Translation translate(const QString& sql, const ColumnsOf& columnsOf, const DeclaredTypeOf& typeOf)
 {
     Tokens t = dropLockHints(tokenise(sql));
     t = rewriteNames(t);
@@ -1069,7 +1076,7 @@ Translation translate(const QString& sql, const ColumnsOf& columnsOf)
     t = rewriteOuterJoinTokens(t, JoinStyle::Sqlite);
     Translation result;
     if (columnsOf) {
-        DateNormaliser dates(t, columnsOf);
+        DateNormaliser dates(t, columnsOf, typeOf);
         result.dateParameters = dates.run();
     }
     result.sql = join(t);

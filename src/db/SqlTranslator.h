@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 // The hospital's SQL is SQL Server's dialect. The embedded store runs it on
 // SQLite after this translation; the ODBC connection only needs the old outer
@@ -19,6 +20,11 @@ struct Column
     QString declaredType;
 };
 using ColumnsOf = std::function<QList<Column>(const QString& schema, const QString& table)>;
+// One column's declared type; nullopt when the table has no such column. A
+// store that answers this without listing the table spares a statement's
+// first translation that list for the columns it compares with values.
+using DeclaredTypeOf =
+    std::function<std::optional<QString>(const QString& schema, const QString& table, const QString& column)>;
 
 struct Translation
 {
@@ -29,10 +35,12 @@ struct Translation
 };
 
 // SQL Server text to SQLite text. Lock hints on a table ("with (updlock,
-// holdlock)") are dropped: a transaction on the store holds it whole. columnsOf, when given, lets literals and
-// parameters compared with or written into DATETIME columns be normalised.
+// holdlock)") are dropped: a transaction on the store holds it whole.
+// columnsOf, when given, lets literals and parameters compared with or
+// written into DATETIME columns be normalised; typeOf, when given too,
+// answers for the compared columns in its place.
 // Raises AppError when a date literal for a date column cannot be converted.
-Translation translate(const QString& sql, const ColumnsOf& columnsOf = {});
+Translation translate(const QString& sql, const ColumnsOf& columnsOf = {}, const DeclaredTypeOf& typeOf = {});
 
 enum class JoinStyle {
     // "from a, b left outer join c on ..." (SQLite joins a comma list left to right)

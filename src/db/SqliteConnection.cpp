@@ -527,20 +527,19 @@ QList<SqlTranslator::Column> SqliteConnection::columnsOf(const QString& schema, 
     auto it = columnCache_.find(key);
     if (it != columnCache_.end())
         return *it;
+    // The pragma's statement form: its table-valued function
+    // (pragma_table_info) would first be built on a first call, at several
+    // times the cost of reading a table's columns.
+    const QString sql = QStringLiteral("PRAGMA ")
+                        + (schema.isEmpty() ? QString() : u'"' + QString(schema).replace(u'"', QStringLiteral("\"\"")) + u'"' + u'.')
+                        + QStringLiteral("table_info('") + QString(table).replace(u'\'', QStringLiteral("''")) + QStringLiteral("')");
+    const QByteArray text = sql.toUtf8();
     QList<SqlTranslator::Column> columns;
-    const QByteArray sql = schema.isEmpty()
-                               ? QByteArrayLiteral("SELECT name, type FROM pragma_table_info(?1)")
-                               : QByteArrayLiteral("SELECT name, type FROM pragma_table_info(?1, ?2)");
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, nullptr) == SQLITE_OK && st) {
         StatementGuard guard{st};
-        const QByteArray t = table.toUtf8();
-        const QByteArray s = schema.toUtf8();
-        sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        if (!schema.isEmpty())
-            sqlite3_bind_text(st, 2, s.constData(), int(s.size()), SQLITE_TRANSIENT);
         while (sqlite3_step(st) == SQLITE_ROW)
-            columns.append({columnText(st, 0), columnText(st, 1)});
+            columns.append({columnText(st, 1), columnText(st, 2)});
     } else {
         sqlite3_finalize(st);
     }
@@ -550,6 +549,37 @@ QList<SqlTranslator::Column> SqliteConnection::columnsOf(const QString& schema, 
     return columns;
 }
 
+SqlTranslator::Translation SqliteConnection::translate(const QString& sql, bool& complete)
+{
+    // A table not there yet makes the translation incomplete: it is made
+    // anew next time, when the table may have its columns.
+    auto columns = [this, &complete](const QString& schema, const QString& table) {
+        auto list = columnsOf(schema, table);
+        complete = complete && !list.isEmpty();
+        return list;
+    };
+    // One compared column's type is a lookup in the schema SQLite holds,
+    // where the table's list would cost a statement of its own.
+    auto typeOf = [this, &complete](const QString& schema, const QString& table,
+                                    const QString& column) -> std::optional<QString> {
+        const QByteArray s = schema.toUtf8();
+        const QByteArray t = table.toUtf8();
+        const QByteArray c = column.toUtf8();
+        const char* inSchema = schema.isEmpty() ? nullptr : s.constData();
+        const char* type = nullptr;
+        if (sqlite3_table_column_metadata(db_, inSchema, t.constData(), c.constData(), &type, nullptr, nullptr,
+                                          nullptr, nullptr)
+            == SQLITE_OK)
+            return QString::fromUtf8(type ? type : "");
+        if (sqlite3_table_column_metadata(db_, inSchema, t.constData(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr)
+            != SQLITE_OK)
+            complete = false;
+        return std::nullopt;
+    };
+    return SqlTranslator::translate(sql, columns, typeOf);
+}
+
 Recordset SqliteConnection::execute(const QString& sql, const QVariantList& params)
 {
     if (auto known = translations_.constFind(sql); known != translations_.cend())
@@ -557,12 +587,7 @@ Recordset SqliteConnection::execute(const QString& sql, const QVariantList& para
     if (auto call = CallText::recognise(sql))
         return callProcedure(call->name, call->args);
     bool complete = true;
-    const SqlTranslator::Translation t =
-        SqlTranslator::translate(sql, [this, &complete](const QString& schema, const QString& table) {
-            auto columns = columnsOf(schema, table);
-            complete = complete && !columns.isEmpty();
-            return columns;
-        });
+    const SqlTranslator::Translation t = translate(sql, complete);
     if (complete) {
         if (translations_.size() >= 1000)
             translations_.clear();
@@ -1194,8 +1219,8 @@ bool SqliteConnection::nextRow(sqlite3_stmt* st) const
 void SqliteConnection::readRows(const QString& sql, const QVariantList& params, int columns,
                                 const std::function<void(sqlite3_stmt* st, const int* kinds)>& cells)
 {
-    const SqlTranslator::Translation t = SqlTranslator::translate(
-        sql, [this](const QString& schema, const QString& table) { return columnsOf(schema, table); });
+    bool complete = true;
+    const SqlTranslator::Translation t = translate(sql, complete);
     prepareEach(t.sql, params, t.dateParameters, [&](sqlite3_stmt* st) {
         if (sqlite3_column_count(st) == 0) {
             while (nextRow(st)) {

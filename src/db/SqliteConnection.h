@@ -137,6 +137,8 @@ private:
     void keep(const QByteArray& sql, sqlite3_stmt* st, Shape shape);
     void forgetSchema();
     QList<SqlTranslator::Column> columnsOf(const QString& schema, const QString& table);
+    // complete turns false when a table the text names is not in the store.
+    SqlTranslator::Translation translate(const QString& sql, bool& complete);
     void exec(const char* sql);
     // The connection's last failure, in words a nurse can act on, with
     // SQLite's own text after them.

@@ -522,7 +522,11 @@ QString settingsFilePath(const QString& appName)
     FolderListing& listing = c.listing;
     if (!listing.look.stillHolds(folder) || listing.folder != folder) {
         listing.folder = folder;
-        listing.iniFiles = QDir(folder).entryList({QStringLiteral("*.ini")}, QDir::Files);
+        // Picked by their ending here: a name filter would have Qt build
+        // and compile a pattern, which a first setting read pays for.
+        listing.iniFiles = QDir(folder).entryList(QDir::Files);
+        listing.iniFiles.removeIf(
+            [](const QString& name) { return !name.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive); });
     }
     // Application names are compared without case too.
     for (const QString& name : std::as_const(listing.iniFiles)) {

@@ -83,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"EXECUTE [ordadm].[dbo].[up_x] -1, 2.5, NULL, N'张三';", F::Batch, "ordadm.dbo.up_x",
                  {num(-1), QVariant(2.5), QVariant(), txt("张三")}},
         CallCase{"exec up_local", F::Batch, "up_local", {}},
+        // Names that begin with a statement's first word are still calls.
+        CallCase{"set_bed_state 'P001',1", F::Batch, "set_bed_state", {txt("P001"), num(1)}},
+        CallCase{"  values2day('2024-03-05')", F::Parenthesised, "values2day", {txt("2024-03-05")}},
         CallCase{"ordadm.dbo.up_y()", F::Parenthesised, "ordadm.dbo.up_y", {}},
         CallCase{"ordadm.dbo.up_y('O''Brien', '护士站(设置1)')", F::Parenthesised, "ordadm.dbo.up_y",
                  {txt("O'Brien"), txt("护士站(设置1)")}}));

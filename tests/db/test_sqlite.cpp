@@ -588,6 +588,32 @@ TEST(HisTextCompare, Utf8OrdersAsTheCodePointComparison)
         }
 }
 
+// Han characters have no case and compare by code point; letters beyond
+// ASCII and beyond the Han blocks (fullwidth Latin, Greek) still fold.
+TEST(HisTextCompare, FoldsEveryCasedLetterAndNoHanCharacter)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        int sign;
+    } cases[] = {
+        {"ＡＢ", "ａｂ", 0}, {"ΣΑ", "σα", 0}, {"Ä治", "ä治 ", 0}, {"治疗", "治疗", 0},
+        {"疗", "治", u'疗' < u'治' ? -1 : 1}, {"㐀", "治", -1}, {"鿿", "ＡＢ", -1},
+    };
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const auto& c : cases) {
+        const QString x = u8(c.a), y = u8(c.b);
+        const QByteArray a = x.toUtf8(), b = y.toUtf8();
+        EXPECT_EQ(sign(HisText::compare(x, y)), c.sign) << c.a << " / " << c.b;
+        EXPECT_EQ(sign(HisText::compareUtf8(a.constData(), a.size(), b.constData(), b.size())), c.sign)
+            << c.a << " / " << c.b;
+    }
+    // A shared start that ends inside a surrogate pair: the pair's code point
+    // decides, not its low half.
+    EXPECT_GT(HisText::compare(QString::fromUtf16(u"\U00020000"), QString::fromUtf16(u"\xD840\xE000")), 0);
+    EXPECT_LT(HisText::compare(QString::fromUtf16(u"\U00020000x"), QString::fromUtf16(u"\U00020001a")), 0);
+}
+
 // format writes its digits itself; it must give what the printed form gave,
 // also for the invalid values a failed conversion leaves.
 TEST(DateTextFormat, WritesWhatThePrintedFormWrites)
