@@ -198,6 +198,30 @@ bool like(QStringView valueText, QStringView patternText, QChar escape)
     return p == pattern.size();
 }
 
+std::optional<PrefixRange> prefixRange(QStringView text)
+{
+    if (text.isEmpty() || text.back() == u' ')
+        return std::nullopt;
+    std::vector<char32_t> folded = codePoints(text);
+    for (char32_t& c : folded) {
+        if (QChar::isSurrogate(c))
+            return std::nullopt;
+        c = fold(c);
+    }
+    // Lexicographic on folded code points: the folded text with its last code
+    // point one up bounds the texts that go on from the folded text. That
+    // bound must read back as itself, or the store's comparison would fold
+    // it elsewhere.
+    char32_t& last = folded.back();
+    ++last;
+    if (last > 0x10FFFF || QChar::isSurrogate(last) || last == U' ')  // a trailing blank would not count
+        return std::nullopt;
+    for (const char32_t c : folded)
+        if (fold(c) != c)
+            return std::nullopt;
+    return PrefixRange{text.toString(), QString::fromUcs4(folded.data(), qsizetype(folded.size()))};
+}
+
 FoldedText::FoldedText(const char* text, qsizetype textLength)
 {
     folded_.reserve(size_t(textLength));

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <optional>
 #include <vector>
 
 // Text comparison as the hospital's SQL Server databases do it by default:
@@ -27,6 +28,18 @@ bool like(QStringView value, QStringView pattern, QChar escape = QChar());
 // them on every row of a dictionary.
 bool startsWithUtf8(const char* value, qsizetype valueLength, const char* text, qsizetype textLength);
 bool containsUtf8(const char* value, qsizetype valueLength, const char* text, qsizetype textLength);
+
+// The texts that begin with text (as startsWithUtf8 sees it) are exactly
+// those from `from` up to, not including, `below` in this order, so an index
+// in the HISTEXT order finds them by range. None when text is empty, ends
+// with a blank, holds a lone surrogate, or its last letter has no next code
+// point that folds to itself.
+struct PrefixRange
+{
+    QString from;
+    QString below;
+};
+std::optional<PrefixRange> prefixRange(QStringView text);
 
 // A literal text folded once and then looked for in many UTF-8 values, with
 // the answers of startsWithUtf8 and containsUtf8 and no work per value but

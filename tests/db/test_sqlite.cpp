@@ -588,6 +588,34 @@ TEST(HisTextCompare, Utf8OrdersAsTheCodePointComparison)
         }
 }
 
+// An index range stands in for "begins with": for every text with a range,
+// a value lies in it exactly when it begins with the text; texts whose bound
+// would fold elsewhere or lose a trailing blank have none.
+TEST(HisTextPrefixRange, HoldsExactlyTheValuesThatBeginWithTheText)
+{
+    const QString values[] = {
+        u8(""), u8("z"), u8("Z"), u8("z "), u8("Z{"), u8("{"), u8("zl"), u8("ZL  "), u8("zk~"), u8("zm"), u8("zl\t"),
+        u8("a`"), u8("A`B"), u8("AAB"), u8("ab"), u8("a@"), u8("A@1"), u8("aa"), u8("治"), u8("治疗"), u8("治疗X"),
+        u8("沼"), u8("σας"), u8("ΣΑΣ"), u8("Στ"), u8("ß"), u8("ss"), u8("Ä1"), u8("ä2"), u8("å"), u8("0300"), u8("03001"),
+    };
+    const QString texts[] = {u8("z"), u8("Z"), u8("zl"), u8("a`"), u8("A"), u8("治"), u8("治疗"), u8("Σ"), u8("σα"),
+                             u8("Ä"), u8("0300"), u8("z l"), u8("~")};
+    for (const QString& text : texts) {
+        const std::optional<HisText::PrefixRange> range = HisText::prefixRange(text);
+        ASSERT_TRUE(range) << text.toStdString();
+        const QByteArray t = text.toUtf8();
+        for (const QString& value : values) {
+            const QByteArray v = value.toUtf8();
+            const bool inRange = HisText::compare(value, range->from) >= 0 && HisText::compare(value, range->below) < 0;
+            EXPECT_EQ(inRange, HisText::startsWithUtf8(v.constData(), v.size(), t.constData(), t.size()))
+                << text.toStdString() << " / " << value.toStdString();
+        }
+    }
+    // '@' + 1 is 'A', which compares as 'a'; a blank bound would not count.
+    for (const QString& text : {u8(""), u8("a "), u8("a@"), u8("@"), u8("a\x1f")})
+        EXPECT_FALSE(HisText::prefixRange(text)) << text.toStdString();
+}
+
 // format writes its digits itself; it must give what the printed form gave,
 // also for the invalid values a failed conversion leaves.
 TEST(DateTextFormat, WritesWhatThePrintedFormWrites)
