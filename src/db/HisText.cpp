@@ -229,6 +229,11 @@ FoldedText::FoldedText(const char* text, qsizetype textLength)
     const auto* end = p + textLength;
     while (p < end)
         folded_.push_back(fold(nextUtf8(p, end)));
+    // Beyond ASCII only KELVIN SIGN and LONG S fold to an ASCII letter (k, s).
+    if (!folded_.empty() && folded_[0] < 0x80 && folded_[0] != U'k' && folded_[0] != U's') {
+        first_ = static_cast<unsigned char>(folded_[0]);
+        firstOtherCase_ = first_ >= 'a' && first_ <= 'z' ? first_ - 32 : first_;
+    }
 }
 
 // Whether the value's code points from p on begin with the text's, folded as
@@ -262,6 +267,14 @@ bool FoldedText::inUtf8(const char* value, qsizetype valueLength) const
         return false;
     const auto* p = reinterpret_cast<const unsigned char*>(value);
     const auto* end = p + valueLength;
+    if (first_) {
+        // An ASCII byte is never part of a longer UTF-8 sequence, so each
+        // one found starts a code point.
+        for (; p < end; ++p)
+            if ((*p == first_ || *p == firstOtherCase_) && at(p, end))
+                return true;
+        return false;
+    }
     while (true) {
         if (at(p, end))
             return true;

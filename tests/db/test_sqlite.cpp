@@ -328,9 +328,11 @@ TEST_F(Store, TextMatchingFunctionsAnswerAsLikeDoes)
     db->execute(u8("CREATE TABLE hiscomm.t (k INTEGER, s TEXT COLLATE HISTEXT)"));
     db->execute(u8("INSERT INTO hiscomm.t VALUES (1, 'abc'), (2, 'ABC  '), (3, 'Äpfel'), (4, 'äPFEL '), "
                    "(5, 'b'), (6, '护士长'), (7, 'abc x'), (8, ' abc'), (9, '50%_[a]'), (10, 'ΣΑΣ'), "
-                   "(11, 'ＡＢ'), (12, null), (13, ''), (14, 'a\\b')"));
+                   "(11, 'ＡＢ'), (12, null), (13, ''), (14, 'a\\b'), (15, '治疗项目Zlxm10'), (16, '\u212Aſx'),"
+                   "(17, '治疗zl治疗ZLX')"));
     for (const char* text : {"a", "A", "abc", "ABC", "bc", "c x", "x", "äp", "PFEL", "护士", "士", "长",
-                             "%", "_", "[a]", "0%_", "σας", "Σ", "ａｂ", "Ａ", "\\", "a\\b", "abcd", "护士长啊"}) {
+                             "%", "_", "[a]", "0%_", "σας", "Σ", "ａｂ", "Ａ", "\\", "a\\b", "abcd", "护士长啊",
+                             "zlx", "ZLXM1", "m10", "k", "K", "ks", "sx", "S", "zlx治"}) {
         SCOPED_TRACE(text);
         QString escaped;
         for (const QChar c : u8(text)) {
@@ -586,6 +588,17 @@ TEST(HisTextCompare, Utf8OrdersAsTheCodePointComparison)
                       sign(HisText::compare(x, y)))
                 << x.toStdString() << " / " << y.toStdString();
         }
+}
+
+// A search for a text that begins with an ASCII letter looks only at the
+// bytes of that letter's two cases: no other code point may fold to one.
+TEST(HisTextFolding, OnlyKelvinSignAndLongSFoldIntoAscii)
+{
+    std::vector<char32_t> intoAscii;
+    for (char32_t c = 0x80; c <= 0x10FFFF; ++c)
+        if (QChar::toCaseFolded(c) < 0x80)
+            intoAscii.push_back(c);
+    EXPECT_EQ(intoAscii, (std::vector<char32_t>{0x017F, 0x212A}));
 }
 
 // An index range stands in for "begins with": for every text with a range,
