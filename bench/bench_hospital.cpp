@@ -371,6 +371,15 @@ struct Bench {
 };
 Bench* gBench = nullptr;
 
+// Until a window is exposed (on X: mapped by the server), within 2 seconds.
+void waitExposed(QWidget& w)
+{
+    const auto giveUp = Clock::now() + std::chrono::seconds(2);
+    while (!(w.windowHandle() && w.windowHandle()->isExposed()) && Clock::now() < giveUp)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();  // the paint that the exposure asked for
+}
+
 // The Qt pinyin pick list, shown offscreen and left without a choice: the
 // lookup's time includes building the list and showing it, not a nurse's
 // choosing. The time the list took is kept apart.
@@ -386,12 +395,7 @@ public:
         {
             PinyinChoiceDialog dialog(title, entries);
             dialog.show();
-            // An X server exposes the window when it has mapped it: wait for
-            // its events rather than spin, with a bound for a server that hangs.
-            const auto giveUp = Clock::now() + std::chrono::seconds(2);
-            while (!(dialog.windowHandle() && dialog.windowHandle()->isExposed()) && Clock::now() < giveUp)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            QCoreApplication::processEvents();  // the paint that the exposure asked for
+            waitExposed(dialog);
             dialog.hide();
         }
         lastList = seconds(Clock::now() - start);
