@@ -5,6 +5,7 @@
 #include "servers/PickerServices.h"
 
 #include <QHashFunctions>
+#include <algorithm>
 #include <utility>
 
 namespace PinyinLookup {
@@ -260,10 +261,15 @@ std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
         QStringLiteral("select item_code, item_name, input_code from %1 where item_class = ? and (%2) order by %3");
     const QString cls = itemClass.trimmed();
     const QString text = typed.trimmed();
-    const std::optional<HisText::PrefixRange> range =
-        connection.backend() == QLatin1String("sqlite") && orderBy.startsWith(QLatin1String("input_code,"))
-            ? HisText::prefixRange(text)
-            : std::nullopt;
+    // Input codes are pinyin initials: a text beyond ASCII (a name typed)
+    // begins none, and a range would only add a bound to compare on every row.
+    const bool mayBeInputCode =
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const std::optional<HisText::PrefixRange> range = connection.backend() == QLatin1String("sqlite")
+                                                              && orderBy.startsWith(QLatin1String("input_code,"))
+                                                              && mayBeInputCode
+                                                          ? HisText::prefixRange(text)
+                                                          : std::nullopt;
     if (range) {
         // A short text's input codes hold most of a class. The class's
         // pinyin index is in input-code order, so the rows whose input code
