@@ -51,6 +51,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -275,6 +276,14 @@ private:
     pid_t x_pid_ = 0, bus_pid_ = 0;
 };
 
+// Whether the rows run on an X server (NUVAREL_BENCH_SCREEN=x): the pick
+// lists are then mapped and painted by a real display server, as a nurse
+// sees them. The first-call children inherit the display.
+bool onX()
+{
+    return qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("xcb");
+}
+
 // ------------------------------------------------------------ the summary
 
 struct Row;
@@ -319,8 +328,10 @@ void printSummary(const DemoScale& scale)
 {
     double load[3] = {};
     getloadavg(load, 3);
-    std::printf("\nNuvarel data paths, %s; %ld cores (nproc), load average %.2f %.2f %.2f at the end; medians\n\n",
-                qPrintable(HospitalStore::describe(scale)), sysconf(_SC_NPROCESSORS_ONLN), load[0], load[1], load[2]);
+    std::printf("\nNuvarel data paths, %s; pick lists shown %s; %ld cores (nproc), load average %.2f %.2f %.2f at "
+                "the end; medians\n\n",
+                qPrintable(HospitalStore::describe(scale)), onX() ? "on X (Xvfb)" : "offscreen",
+                sysconf(_SC_NPROCESSORS_ONLN), load[0], load[1], load[2]);
     if (!gFigures.empty()) {
         std::printf("| path | now | raw, prepared once | ratio | raw, prepared per call | first call | raw, first call "
                     "| ratio | of which pick list | rows |\n");
@@ -360,6 +371,15 @@ struct Bench {
 };
 Bench* gBench = nullptr;
 
+// Until a window is exposed (on X: mapped by the server), within 2 seconds.
+void waitExposed(QWidget& w)
+{
+    const auto giveUp = Clock::now() + std::chrono::seconds(2);
+    while (!(w.windowHandle() && w.windowHandle()->isExposed()) && Clock::now() < giveUp)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();  // the paint that the exposure asked for
+}
+
 // The Qt pinyin pick list, shown offscreen and left without a choice: the
 // lookup's time includes building the list and showing it, not a nurse's
 // choosing. The time the list took is kept apart.
@@ -375,9 +395,7 @@ public:
         {
             PinyinChoiceDialog dialog(title, entries);
             dialog.show();
-            for (int i = 0; i < 1000 && !(dialog.windowHandle() && dialog.windowHandle()->isExposed()); ++i)
-                QCoreApplication::processEvents();
-            QCoreApplication::processEvents();  // the paint that the exposure asked for
+            waitExposed(dialog);
             dialog.hide();
         }
         lastList = seconds(Clock::now() - start);
@@ -720,7 +738,8 @@ void measureFirstCalls()
             for (const char* side : {"program", "raw"}) {
                 const Child c = runChild({gSelf, QStringLiteral("--first-call"), QString::fromStdString(f.row->name),
                                           QString::fromLatin1(side), file},
-                                         {QStringLiteral("QT_QPA_PLATFORM=offscreen")}, log);
+                                         {QStringLiteral("QT_QPA_PLATFORM=") + qEnvironmentVariable("QT_QPA_PLATFORM")},
+                                         log);
                 bool ok = false;
                 const double s = QString::fromLatin1(c.output).trimmed().toDouble(&ok);
                 if (c.status != 0 || !ok) {
@@ -976,7 +995,17 @@ void dropOffscreenNotes(QtMsgType type, const QMessageLogContext& context, const
 int main(int argc, char** argv)
 {
     keepFreedMemoryForReuse();  // as nuvarel's own start does
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariable("NUVAREL_BENCH_SCREEN") == QLatin1String("x") && !onX()) {
+        const XDisplay& x = XDisplay::instance();
+        if (!x.ok()) {
+            std::fprintf(stderr, "no X server (Xvfb) or no session bus (dbus-daemon)\n");
+            return 1;
+        }
+        for (const QString& entry : x.environment())
+            qputenv(qPrintable(entry.section(u'=', 0, 0)), entry.section(u'=', 1).toLocal8Bit());
+    } else if (!onX()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     gQtMessages = qInstallMessageHandler(dropOffscreenNotes);
     QApplication app(argc, argv);
     gSelf = QCoreApplication::applicationFilePath();

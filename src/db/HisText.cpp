@@ -214,6 +214,30 @@ bool like(QStringView valueText, QStringView patternText, QChar escape)
     return p == pattern.size();
 }
 
+std::optional<PrefixRange> prefixRange(QStringView text)
+{
+    if (text.isEmpty() || text.back() == u' ')
+        return std::nullopt;
+    std::vector<char32_t> folded = codePoints(text);
+    for (char32_t& c : folded) {
+        if (QChar::isSurrogate(c))
+            return std::nullopt;
+        c = fold(c);
+    }
+    // Lexicographic on folded code points: the folded text with its last code
+    // point one up bounds the texts that go on from the folded text. That
+    // bound must read back as itself, or the store's comparison would fold
+    // it elsewhere.
+    char32_t& last = folded.back();
+    ++last;
+    if (last > 0x10FFFF || QChar::isSurrogate(last) || last == U' ')  // a trailing blank would not count
+        return std::nullopt;
+    for (const char32_t c : folded)
+        if (fold(c) != c)
+            return std::nullopt;
+    return PrefixRange{text.toString(), QString::fromUcs4(folded.data(), qsizetype(folded.size()))};
+}
+
 FoldedText::FoldedText(const char* text, qsizetype textLength)
 {
     folded_.reserve(size_t(textLength));
@@ -221,6 +245,11 @@ FoldedText::FoldedText(const char* text, qsizetype textLength)
     const auto* end = p + textLength;
     while (p < end)
         folded_.push_back(fold(nextUtf8(p, end)));
+    // Beyond ASCII only KELVIN SIGN and LONG S fold to an ASCII letter (k, s).
+    if (!folded_.empty() && folded_[0] < 0x80 && folded_[0] != U'k' && folded_[0] != U's') {
+        first_ = static_cast<unsigned char>(folded_[0]);
+        firstOtherCase_ = first_ >= 'a' && first_ <= 'z' ? first_ - 32 : first_;
+    }
 }
 
 // Whether the value's code points from p on begin with the text's, folded as
@@ -254,6 +283,14 @@ bool FoldedText::inUtf8(const char* value, qsizetype valueLength) const
         return false;
     const auto* p = reinterpret_cast<const unsigned char*>(value);
     const auto* end = p + valueLength;
+    if (first_) {
+        // An ASCII byte is never part of a longer UTF-8 sequence, so each
+        // one found starts a code point.
+        for (; p < end; ++p)
+            if ((*p == first_ || *p == firstOtherCase_) && at(p, end))
+                return true;
+        return false;
+    }
     while (true) {
         if (at(p, end))
             return true;

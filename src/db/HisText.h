@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <optional>
 #include <vector>
 
 // Text comparison as the hospital's SQL Server databases do it by default:
@@ -28,6 +29,18 @@ bool like(QStringView value, QStringView pattern, QChar escape = QChar());
 bool startsWithUtf8(const char* value, qsizetype valueLength, const char* text, qsizetype textLength);
 bool containsUtf8(const char* value, qsizetype valueLength, const char* text, qsizetype textLength);
 
+// The texts that begin with text (as startsWithUtf8 sees it) are exactly
+// those from `from` up to, not including, `below` in this order, so an index
+// in the HISTEXT order finds them by range. None when text is empty, ends
+// with a blank, holds a lone surrogate, or its last letter has no next code
+// point that folds to itself.
+struct PrefixRange
+{
+    QString from;
+    QString below;
+};
+std::optional<PrefixRange> prefixRange(QStringView text);
+
 // A literal text folded once and then looked for in many UTF-8 values, with
 // the answers of startsWithUtf8 and containsUtf8 and no work per value but
 // the comparing: the pinyin lookups' store function keeps one per statement.
@@ -41,6 +54,10 @@ public:
 private:
     bool at(const unsigned char* p, const unsigned char* end) const;
     std::vector<char32_t> folded_;
+    // The text's first letter, when it is ASCII and no other code point but
+    // its other case folds to it: a value can hold the text only from a
+    // byte that is one of the two, so a search looks at those bytes alone.
+    unsigned char first_ = 0, firstOtherCase_ = 0;
 };
 
 } // namespace HisText

@@ -5,6 +5,7 @@
 #include "servers/PickerServices.h"
 
 #include <QHashFunctions>
+#include <algorithm>
 #include <utility>
 
 namespace PinyinLookup {
@@ -254,14 +255,43 @@ std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
     if (typed.trimmed().isEmpty())
         return std::nullopt;
     Connection& connection = Database::connection();
-    QVariantList params{itemClass.trimmed()};
+    Collector collector(typed);
+    const auto add = [&](const QByteArrayView* texts) { collector.addUtf8(texts); };
+    const QString select =
+        QStringLiteral("select item_code, item_name, input_code from %1 where item_class = ? and (%2) order by %3");
+    const QString cls = itemClass.trimmed();
+    const QString text = typed.trimmed();
+    // Input codes are pinyin initials: a text beyond ASCII (a name typed)
+    // begins none, and a range would only add a bound to compare on every row.
+    const bool mayBeInputCode =
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const std::optional<HisText::PrefixRange> range = connection.backend() == QLatin1String("sqlite")
+                                                              && orderBy.startsWith(QLatin1String("input_code,"))
+                                                              && mayBeInputCode
+                                                          ? HisText::prefixRange(text)
+                                                          : std::nullopt;
+    if (range) {
+        // A short text's input codes hold most of a class. The class's
+        // pinyin index is in input-code order, so the rows whose input code
+        // begins with the text are one range of it that needs no matching,
+        // and the rows before and after it (in that order) are matched as
+        // one statement would: the same rows in the same order, without a
+        // call into the matching function for every row of the range.
+        const QString lookup = QStringLiteral("histext_lookup(input_code, item_code, item_name, ?)");
+        connection.readUtf8(select.arg(table, QStringLiteral("input_code is null and ") + lookup, orderBy),
+                            {cls, text}, 3, add);
+        connection.readUtf8(select.arg(table, QStringLiteral("input_code < ? and ") + lookup, orderBy),
+                            {cls, range->from, text}, 3, add);
+        connection.readUtf8(select.arg(table, QStringLiteral("input_code >= ? and input_code < ?"), orderBy),
+                            {cls, range->from, range->below}, 3, add);
+        connection.readUtf8(select.arg(table, QStringLiteral("input_code >= ? and ") + lookup, orderBy),
+                            {cls, range->below, text}, 3, add);
+        return settle(collector.takeList(), chooserTitle);
+    }
+    QVariantList params{cls};
     const QString matches = matchCondition(connection, QStringLiteral("input_code"), QStringLiteral("item_code"),
                                            QStringLiteral("item_name"), typed, params);
-    Collector collector(typed);
-    connection.readUtf8(
-        QStringLiteral("select item_code, item_name, input_code from %1 where item_class = ? and (%2) order by %3")
-            .arg(table, matches, orderBy),
-        params, 3, [&](const QByteArrayView* texts) { collector.addUtf8(texts); });
+    connection.readUtf8(select.arg(table, matches, orderBy), params, 3, add);
     return settle(collector.takeList(), chooserTitle);
 }
 

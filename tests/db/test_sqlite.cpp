@@ -328,9 +328,11 @@ TEST_F(Store, TextMatchingFunctionsAnswerAsLikeDoes)
     db->execute(u8("CREATE TABLE hiscomm.t (k INTEGER, s TEXT COLLATE HISTEXT)"));
     db->execute(u8("INSERT INTO hiscomm.t VALUES (1, 'abc'), (2, 'ABC  '), (3, 'Äpfel'), (4, 'äPFEL '), "
                    "(5, 'b'), (6, '护士长'), (7, 'abc x'), (8, ' abc'), (9, '50%_[a]'), (10, 'ΣΑΣ'), "
-                   "(11, 'ＡＢ'), (12, null), (13, ''), (14, 'a\\b')"));
+                   "(11, 'ＡＢ'), (12, null), (13, ''), (14, 'a\\b'), (15, '治疗项目Zlxm10'), (16, '\u212Aſx'),"
+                   "(17, '治疗zl治疗ZLX')"));
     for (const char* text : {"a", "A", "abc", "ABC", "bc", "c x", "x", "äp", "PFEL", "护士", "士", "长",
-                             "%", "_", "[a]", "0%_", "σας", "Σ", "ａｂ", "Ａ", "\\", "a\\b", "abcd", "护士长啊"}) {
+                             "%", "_", "[a]", "0%_", "σας", "Σ", "ａｂ", "Ａ", "\\", "a\\b", "abcd", "护士长啊",
+                             "zlx", "ZLXM1", "m10", "k", "K", "ks", "sx", "S", "zlx治"}) {
         SCOPED_TRACE(text);
         QString escaped;
         for (const QChar c : u8(text)) {
@@ -612,6 +614,45 @@ TEST(HisTextCompare, FoldsEveryCasedLetterAndNoHanCharacter)
     // decides, not its low half.
     EXPECT_GT(HisText::compare(QString::fromUtf16(u"\U00020000"), QString::fromUtf16(u"\xD840\xE000")), 0);
     EXPECT_LT(HisText::compare(QString::fromUtf16(u"\U00020000x"), QString::fromUtf16(u"\U00020001a")), 0);
+}
+
+// A search for a text that begins with an ASCII letter looks only at the
+// bytes of that letter's two cases: no other code point may fold to one.
+TEST(HisTextFolding, OnlyKelvinSignAndLongSFoldIntoAscii)
+{
+    std::vector<char32_t> intoAscii;
+    for (char32_t c = 0x80; c <= 0x10FFFF; ++c)
+        if (QChar::toCaseFolded(c) < 0x80)
+            intoAscii.push_back(c);
+    EXPECT_EQ(intoAscii, (std::vector<char32_t>{0x017F, 0x212A}));
+}
+
+// An index range stands in for "begins with": for every text with a range,
+// a value lies in it exactly when it begins with the text; texts whose bound
+// would fold elsewhere or lose a trailing blank have none.
+TEST(HisTextPrefixRange, HoldsExactlyTheValuesThatBeginWithTheText)
+{
+    const QString values[] = {
+        u8(""), u8("z"), u8("Z"), u8("z "), u8("Z{"), u8("{"), u8("zl"), u8("ZL  "), u8("zk~"), u8("zm"), u8("zl\t"),
+        u8("a`"), u8("A`B"), u8("AAB"), u8("ab"), u8("a@"), u8("A@1"), u8("aa"), u8("治"), u8("治疗"), u8("治疗X"),
+        u8("沼"), u8("σας"), u8("ΣΑΣ"), u8("Στ"), u8("ß"), u8("ss"), u8("Ä1"), u8("ä2"), u8("å"), u8("0300"), u8("03001"),
+    };
+    const QString texts[] = {u8("z"), u8("Z"), u8("zl"), u8("a`"), u8("A"), u8("治"), u8("治疗"), u8("Σ"), u8("σα"),
+                             u8("Ä"), u8("0300"), u8("z l"), u8("~")};
+    for (const QString& text : texts) {
+        const std::optional<HisText::PrefixRange> range = HisText::prefixRange(text);
+        ASSERT_TRUE(range) << text.toStdString();
+        const QByteArray t = text.toUtf8();
+        for (const QString& value : values) {
+            const QByteArray v = value.toUtf8();
+            const bool inRange = HisText::compare(value, range->from) >= 0 && HisText::compare(value, range->below) < 0;
+            EXPECT_EQ(inRange, HisText::startsWithUtf8(v.constData(), v.size(), t.constData(), t.size()))
+                << text.toStdString() << " / " << value.toStdString();
+        }
+    }
+    // '@' + 1 is 'A', which compares as 'a'; a blank bound would not count.
+    for (const QString& text : {u8(""), u8("a "), u8("a@"), u8("@"), u8("a\x1f")})
+        EXPECT_FALSE(HisText::prefixRange(text)) << text.toStdString();
 }
 
 // format writes its digits itself; it must give what the printed form gave,

@@ -154,10 +154,19 @@ TEST_F(PinyinServersTest, TheStoreListsWhatTheLikeQueryListsInItsOrder)
                    " ('C', 'C7007', '甲', '同码两规格', '次', 1, 0, 'TM'),"
                    " ('C', 'C7007', '乙', '同码两规格', '次', 1, 0, 'TM'),"
                    " ('C', 'C7007', '乙', '同码两规格二', '盒', 1, 0, 'TM')");
+    // Input codes at the edges of a typed text's range of the pinyin index.
+    addPrice("C", "C7008", "边界甲", "JYXN");
+    addPrice("C", "C7009", "边界乙", "jyx");
+    addPrice("C", "C7010", "边界丙", "A@1");
+    addPrice("C", "C7011", "边界丁", "a`b");
+    addPrice("C", "C7012", "边界戊", "AAB");
+    addPrice("C", "C7013", "边界己", "Z{");
+    addPrice("C", "C7014", "边界庚", "{");
     const QStringList typedTexts = {
         "J", "j", "X", "x0", "7", "检", "检验", "验项", "JY", "JYXM", "jyxm0001", "JYXM00010", "检验项目0001",
         "abc", "ABCX", "Ｘ", "ｘ", "检验x", "%", "_", "[", "[一]", "F%", "bf%z_", "之_", "σας", "ΣΑΣ", "Σ",
         " jy ", "abcx ", "C700", "c7002", "NULL", "TM", "同码", "x' or '1'='1", "\\", "无此项",
+        "JYX", "jyxm", "A@", "a`", "A", "z", "Z", "Z{", "{", "边界",
     };
     for (const QString& itemClass : {QStringLiteral("C"), QStringLiteral("c"), QStringLiteral("D")}) {
         for (const QString& typed : typedTexts) {
