@@ -292,19 +292,19 @@ std::optional<quint64> LocalTimes::showsAsStored(const char* p, int bytes)
 }
 
 namespace {
-thread_local bool storedDateTextsWanted = false;
+thread_local bool storedDateDigitsWanted = false;
 }
 
-StoredDateTexts::StoredDateTexts() : before_(std::exchange(storedDateTextsWanted, true)) {}
+StoredDateDigits::StoredDateDigits() : before_(std::exchange(storedDateDigitsWanted, true)) {}
 
-StoredDateTexts::~StoredDateTexts()
+StoredDateDigits::~StoredDateDigits()
 {
-    storedDateTextsWanted = before_;
+    storedDateDigitsWanted = before_;
 }
 
-bool StoredDateTexts::wanted()
+bool StoredDateDigits::wanted()
 {
-    return storedDateTextsWanted;
+    return storedDateDigitsWanted;
 }
 
 void readLocalZoneOnce()

@@ -53,13 +53,13 @@ struct StoredDigits
 // LocalTimes::showsAsStored says the two show alike: for a list that only
 // shows its dates, which then costs no time-zone conversion a cell. Other
 // connections, and other texts, give date-times as always.
-class StoredDateTexts
+class StoredDateDigits
 {
 public:
-    StoredDateTexts();
-    ~StoredDateTexts();
-    StoredDateTexts(const StoredDateTexts&) = delete;
-    StoredDateTexts& operator=(const StoredDateTexts&) = delete;
+    StoredDateDigits();
+    ~StoredDateDigits();
+    StoredDateDigits(const StoredDateDigits&) = delete;
+    StoredDateDigits& operator=(const StoredDateDigits&) = delete;
     static bool wanted();
 
 private:

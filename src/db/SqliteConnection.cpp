@@ -863,7 +863,7 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
     }
     const Shape& shape = fieldsWanted_ ? narrowed : described;
     localTimes_.checkZone();
-    const bool datesAsTexts = DateText::StoredDateTexts::wanted();
+    const bool datesAsTexts = DateText::StoredDateDigits::wanted();
     const size_t width = size_t(shape.kept.size());
     const int* const kept = shape.kept.constData();
     const int* const kinds = shape.kinds.constData();

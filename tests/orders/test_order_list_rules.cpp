@@ -365,7 +365,7 @@ TEST_F(OrderQueries, GridRowsOfMainAndSubOrders)
     EXPECT_TRUE(sawMain && sawSub && sawStopped);
 }
 
-// The list may read its dates as the texts the store keeps; its cells must
+// The list may read its dates as the digits of their stored texts; its cells must
 // come out as from the date-times, here and in a zone that changes its
 // clocks (a gap, a repeated hour, either side of them), for the date zero
 // that shows nothing, and at a day's first and last second.
@@ -399,7 +399,7 @@ TEST_F(OrderQueries, GridTimesReadAsStoredTextsShowAsDateTimes)
         tzset();
         const BoundSql q = ordersQuery(QStringLiteral("P0001"), 1, TypeFilter::Both, std::nullopt, QString());
         auto cellsOf = [&](bool asStored) {
-            std::optional<DateText::StoredDateTexts> stored;
+            std::optional<DateText::StoredDateDigits> stored;
             if (asStored)
                 stored.emplace();
             Recordset rs = sql.ExecuteSQLText(q.text, q.params, gridFields());

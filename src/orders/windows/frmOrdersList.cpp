@@ -112,7 +112,7 @@ void skipOnError(Work&& work)
 // store keeps (no time-zone conversion a cell for a long stay's list).
 Recordset gridRows(SQLExcute& sql, const BoundSql& q)
 {
-    const DateText::StoredDateTexts asStored;
+    const DateText::StoredDateDigits asStored;
     return sql.ExecuteSQLText(q.text, q.params, gridFields());
 }
 
