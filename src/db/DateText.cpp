@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 namespace DateText {
 
@@ -210,6 +211,7 @@ void LocalTimes::checkZone()
     if (zoneRead_ && zoneSet_ == (tz != nullptr) && (!tz || zone_ == tz))
         return;
     kept_.clear();
+    uniformDays_.clear();
     zoneRead_ = true;
     zoneSet_ = tz != nullptr;
     zone_ = tz ? QByteArray(tz) : QByteArray();
@@ -246,6 +248,63 @@ std::optional<QDateTime> LocalTimes::stored(const char* p, int bytes)
     if (kept_.size() >= 32768)
         kept_.clear();
     return *kept_.insert(key, QDateTime(d, t));
+}
+
+std::optional<quint64> LocalTimes::showsAsStored(const char* p, int bytes)
+{
+    if (bytes != StoredLength || p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':')
+        return std::nullopt;
+    int v[6] = {};
+    quint64 digits = 0;
+    const int at[6] = {0, 5, 8, 11, 14, 17};
+    for (int k = 0; k < 6; ++k)
+        for (int i = at[k]; i < at[k] + (k == 0 ? 4 : 2); ++i) {
+            const unsigned digit = unsigned(static_cast<unsigned char>(p[i])) - '0';
+            if (digit > 9)
+                return std::nullopt;
+            v[k] = v[k] * 10 + int(digit);
+            digits = digits * 10 + digit;
+        }
+    if (!QDate::isValid(v[0], v[1], v[2]) || !QTime::isValid(v[3], v[4], v[5]))
+        return std::nullopt;
+    const qint64 julian = QDate(v[0], v[1], v[2]).toJulianDay();
+    if (const auto known = uniformDays_.constFind(julian); known != uniformDays_.cend())
+        return *known ? std::optional<quint64>(digits) : std::nullopt;
+    // The day's local midnight found from the offset at its UTC midnight;
+    // where that guess misses (a change near midnight) the day is simply
+    // not taken for uniform.
+    constexpr qint64 UnixEpochJulian = 2440588;
+    const std::time_t utcMidnight = std::time_t((julian - UnixEpochJulian) * 86400);
+    std::tm probe{}, first{}, last{};
+    bool uniform = false;
+    if (localtime_r(&utcMidnight, &probe)) {
+        const std::time_t start = utcMidnight - probe.tm_gmtoff;
+        const std::time_t end = start + 86399;
+        uniform = localtime_r(&start, &first) && localtime_r(&end, &last) && first.tm_gmtoff == probe.tm_gmtoff
+                  && last.tm_gmtoff == probe.tm_gmtoff && first.tm_year + 1900 == v[0] && first.tm_mon + 1 == v[1]
+                  && first.tm_mday == v[2] && first.tm_hour == 0 && first.tm_min == 0 && first.tm_sec == 0
+                  && last.tm_mday == v[2] && last.tm_hour == 23 && last.tm_min == 59 && last.tm_sec == 59;
+    }
+    if (uniformDays_.size() >= 32768)
+        uniformDays_.clear();
+    uniformDays_.insert(julian, uniform);
+    return uniform ? std::optional<quint64>(digits) : std::nullopt;
+}
+
+namespace {
+thread_local bool storedDateDigitsWanted = false;
+}
+
+StoredDateDigits::StoredDateDigits() : before_(std::exchange(storedDateDigitsWanted, true)) {}
+
+StoredDateDigits::~StoredDateDigits()
+{
+    storedDateDigitsWanted = before_;
+}
+
+bool StoredDateDigits::wanted()
+{
+    return storedDateDigitsWanted;
 }
 
 void readLocalZoneOnce()

@@ -41,6 +41,31 @@ std::optional<QDateTime> parseStored(QStringView text);
 // before any other thread could read the environment.
 void readLocalZoneOnce();
 
+// A date cell as the digits of its stored text, yyyymmddhhmmss in one
+// number: held in a QVariant without an allocation, as a date-time is.
+struct StoredDigits
+{
+    quint64 digits;
+};
+
+// While one lives on a thread, the embedded store hands a date cell it keeps
+// in the stored form as its StoredDigits instead of a local date-time, where
+// LocalTimes::showsAsStored says the two show alike: for a list that only
+// shows its dates, which then costs no time-zone conversion a cell. Other
+// connections, and other texts, give date-times as always.
+class StoredDateDigits
+{
+public:
+    StoredDateDigits();
+    ~StoredDateDigits();
+    StoredDateDigits(const StoredDateDigits&) = delete;
+    StoredDateDigits& operator=(const StoredDateDigits&) = delete;
+    static bool wanted();
+
+private:
+    bool before_;
+};
+
 // The local date-times of stored-form texts a connection has read, kept by
 // their date and time for the next read. Building a local QDateTime asks the
 // C library for the zone's offset (mktime), which costs more than reading
@@ -59,12 +84,22 @@ public:
     // parseStored reads it), or nullopt when it is not in that form or not a
     // valid date and time.
     std::optional<QDateTime> stored(const char* text, int bytes);
+    // Whether a text in the stored form is a valid date and time that, made
+    // a local date-time, shows that very date and time: its day has no
+    // change of the clocks. Asks the C library's localtime only, a few
+    // times a day met, never mktime (whose answer for a repeated hour hangs
+    // on its last call, which this must not move).
+    // Its digits (see StoredDigits) when so, nullopt otherwise.
+    std::optional<quint64> showsAsStored(const char* text, int bytes);
 
 private:
     QHash<quint64, QDateTime> kept_;
+    QHash<qint64, bool> uniformDays_;
     bool zoneRead_ = false;
     bool zoneSet_ = false;
     QByteArray zone_;
 };
 
 } // namespace DateText
+
+Q_DECLARE_METATYPE(DateText::StoredDigits)

@@ -888,6 +888,7 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
     }
     const Shape& shape = fieldsWanted_ ? narrowed : described;
     localTimes_.checkZone();
+    const bool datesAsTexts = DateText::StoredDateDigits::wanted();
     const size_t width = size_t(shape.kept.size());
     const int* const kept = shape.kept.constData();
     const int* const kinds = shape.kinds.constData();
@@ -961,7 +962,11 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
             }
             last.assign(p, size_t(n));
             aboveHeld[k] = 1;
-            row.push_back(dateValue(p, n, localTimes_));
+            const std::optional<quint64> digits = datesAsTexts ? localTimes_.showsAsStored(p, n) : std::nullopt;
+            if (digits)
+                row.push_back(QVariant::fromValue(DateText::StoredDigits{*digits}));
+            else
+                row.push_back(dateValue(p, n, localTimes_));
         }
         aboveRow = row.data();
     }

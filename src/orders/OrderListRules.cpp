@@ -180,8 +180,33 @@ private:
 };
 
 // The grid time of a row's value, written into the row's block.
+// A date cell the store handed as the digits of its stored text, written as
+// its date-time would be; false, and nothing written, for the date zero.
+bool writeStoredTime(quint64 digits, char16_t* out)
+{
+    static const QDate zero = dateZero().date();
+    static const quint64 zeroDay = quint64(zero.year()) * 10000 + quint64(zero.month()) * 100 + quint64(zero.day());
+    if (digits / 1000000 == zeroDay)
+        return false;
+    // yyyymmddhhmm, the seconds dropped, as "YYYY-MM-DD HH:MM".
+    quint64 rest = digits / 100;
+    for (int i = 15; i >= 0; --i) {
+        if (i == 13 || i == 10 || i == 7 || i == 4) {
+            out[i] = i == 13 ? u':' : i == 10 ? u' ' : u'-';
+            continue;
+        }
+        out[i] = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    }
+    return true;
+}
+
 QString timeText(const QVariant& v, RowBlock& block)
 {
+    if (v.metaType() == QMetaType::fromType<DateText::StoredDigits>())
+        return writeStoredTime(static_cast<const DateText::StoredDigits*>(v.constData())->digits, block.next())
+                   ? block.take(16)
+                   : QString();
     // A date-time read from the store is used where it stands.
     if (v.typeId() == QMetaType::QDateTime) {
         const QDateTime& time = *static_cast<const QDateTime*>(v.constData());

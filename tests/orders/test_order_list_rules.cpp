@@ -1,10 +1,13 @@
 #include "orders/OrderListRules.h"
 
+#include "db/DateText.h"
 #include "servers/SQLExcute.h"
 #include "support/DemoStoreTest.h"
 #include "support/Utf8.h"
 
 #include <gtest/gtest.h>
+#include <ctime>
+#include <optional>
 
 using namespace OrderList;
 
@@ -360,6 +363,76 @@ TEST_F(OrderQueries, GridRowsOfMainAndSubOrders)
         EXPECT_FALSE(c[ColBilled].isEmpty());
     }
     EXPECT_TRUE(sawMain && sawSub && sawStopped);
+}
+
+// The list may read its dates as the digits of their stored texts; its cells must
+// come out as from the date-times, here and in a zone that changes its
+// clocks (a gap, a repeated hour, either side of them), for the date zero
+// that shows nothing, and at a day's first and last second.
+TEST_F(OrderQueries, GridTimesReadAsStoredTextsShowAsDateTimes)
+{
+    const char* const times[] = {"2024-03-05 09:30:00", "2024-03-31 02:30:00", "2024-03-31 01:59:59",
+                                 "2024-03-31 03:00:00", "2024-10-27 02:30:00", "2024-10-27 03:30:00",
+                                 "1899-12-30 00:00:00", "2024-07-01 00:00:00", "2024-07-01 23:59:59",
+                                 "1899-12-30 08:15:00"};
+    Recordset orders = run(ordersQuery(QStringLiteral("P0001"), 1, TypeFilter::Both, std::nullopt, QString()));
+    std::vector<std::pair<qlonglong, qlonglong>> keys;
+    for (; !orders.Eof(); orders.MoveNext())
+        keys.emplace_back(orders.Fields(QStringLiteral("order_no")).Value().toLongLong(),
+                          orders.Fields(QStringLiteral("order_sub_no")).Value().toLongLong());
+    ASSERT_GE(keys.size(), std::size(times));
+    SQLExcute sql;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const QString at = QString::fromLatin1(times[i % std::size(times)]);
+        const QString other = QString::fromLatin1(times[(i + 3) % std::size(times)]);
+        sql.ExecuteSQLText(QStringLiteral("update ordadm.dbo.orders set start_time = ?, stop_time = ?, up_time = ?,"
+                                          " order_status = 3 where patient_id = 'P0001' and visit_id = 1"
+                                          " and order_no = ? and order_sub_no = ?"),
+                           {at, other, at, keys[i].first, keys[i].second});
+    }
+    const QByteArray zoneBefore = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    for (const char* zone : {"", "Europe/Berlin", "America/Santiago"}) {
+        SCOPED_TRACE(zone);
+        if (*zone)
+            qputenv("TZ", zone);
+        tzset();
+        const BoundSql q = ordersQuery(QStringLiteral("P0001"), 1, TypeFilter::Both, std::nullopt, QString());
+        auto cellsOf = [&](bool asStored) {
+            std::optional<DateText::StoredDateDigits> stored;
+            if (asStored)
+                stored.emplace();
+            Recordset rs = sql.ExecuteSQLText(q.text, q.params, gridFields());
+            std::vector<OrderGridRow> rows;
+            int texts = 0;
+            for (; !rs.Eof(); rs.MoveNext()) {
+                texts += rs.Fields(QStringLiteral("start_time")).Value().metaType()
+                         == QMetaType::fromType<DateText::StoredDigits>();
+                // A time in the gap of a change of the clocks is no date-time:
+                // the row fails either way, and an empty row stands for that.
+                try {
+                    rows.push_back(gridRowOf(rs));
+                } catch (const AppError&) {
+                    rows.emplace_back();
+                }
+            }
+            EXPECT_EQ(texts > 0, asStored);
+            return rows;
+        };
+        const std::vector<OrderGridRow> asDateTimes = cellsOf(false), asTexts = cellsOf(true);
+        ASSERT_EQ(asTexts.size(), asDateTimes.size());
+        for (size_t r = 0; r < asTexts.size(); ++r)
+            for (int c : {ColStart, ColStop, ColSubmitted}) {
+                EXPECT_EQ(asTexts[r].cells[size_t(c)], asDateTimes[r].cells[size_t(c)])
+                    << "row " << r << " column " << c;
+                EXPECT_EQ(asTexts[r].cells[size_t(c)].isNull(), asDateTimes[r].cells[size_t(c)].isNull());
+            }
+    }
+    if (hadZone)
+        qputenv("TZ", zoneBefore);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 // A main row's own texts (its times, its order number) share one block of

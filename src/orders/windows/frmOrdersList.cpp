@@ -11,6 +11,7 @@
 #include "core/WindowRegistry.h"
 #include "core/interfaces/OrderPrintWindows.h"
 #include "db/Connection.h"
+#include "db/DateText.h"
 #include "db/Recordset.h"
 #include "orders/OrderEditorLink.h"
 #include "orders/OrderListRules.h"
@@ -105,6 +106,14 @@ void skipOnError(Work&& work)
         work();
     } catch (...) {
     }
+}
+
+// The grid only shows the orders' dates, so they may come as the texts the
+// store keeps (no time-zone conversion a cell for a long stay's list).
+Recordset gridRows(SQLExcute& sql, const BoundSql& q)
+{
+    const DateText::StoredDateDigits asStored;
+    return sql.ExecuteSQLText(q.text, q.params, gridFields());
 }
 
 }  // namespace
@@ -890,7 +899,7 @@ void frmOrdersList::LoadOrders(std::optional<int> orderType)
     try {
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadOrders"));
         const BoundSql q = ordersQuery(mPatient.patientId, mPatient.visitId, typeFilterOf(orderType), status, CmbClass->currentText());
-        Recordset rs = sql->ExecuteSQLText(q.text, q.params, gridFields());
+        Recordset rs = gridRows(*sql, q);
         FillOrderGrid(rs);
     } catch (...) {
         ShowError(currentError());
@@ -902,7 +911,7 @@ void frmOrdersList::LoadTodayOrders()
     try {
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadTodayOrders"));
         const BoundSql q = todayOrdersQuery(mPatient.patientId, mPatient.visitId, QDate::currentDate());
-        Recordset rs = sql->ExecuteSQLText(q.text, q.params, gridFields());
+        Recordset rs = gridRows(*sql, q);
         FillOrderGrid(rs);
     } catch (...) {
         ShowError(currentError());
@@ -918,7 +927,7 @@ void frmOrdersList::ShowReturnedDrugOrders()
         if (!sql)
             throw AppError(ErrNo::NotCreatable, QStringLiteral("家庭档案"), QStringLiteral("不能创建对象Tarvello.SqlExcute"));
         const BoundSql q = returnedDrugOrdersQuery(mPatient.patientId, mPatient.visitId);
-        Recordset rs = sql->ExecuteSQLText(q.text, q.params, gridFields());
+        Recordset rs = gridRows(*sql, q);
         FillOrderGrid(rs);
     } catch (...) {
         wait.reset();
