@@ -74,7 +74,7 @@ std::vector<LineText> readLines(QStringView text)
     std::vector<LineText> lines;
     for (const QStringView piece : text.tokenize(u',', Qt::SkipEmptyParts)) {
         const QStringView line = piece.trimmed();
-        // The spec is the rest: "2ml:10mg" holds a colon of its own.
+        // The 规格 is the rest: "2ml:10mg" holds a colon of its own.
         QStringView rest = line;
         QStringView parts[3];
         int n = 0;

@@ -94,7 +94,7 @@ struct LineText
     QString itemClass, code, itemSpec;
     double amount = 1;
 };
-// "class:code:amount:spec, …" (see DemoHospitalRows.h).
+// "class:code:amount:size, …", size the item's 规格 (see DemoHospitalRows.h).
 std::vector<LineText> readLines(QStringView text);
 
 struct OrderSpec

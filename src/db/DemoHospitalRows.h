@@ -41,9 +41,9 @@ std::span<const FixedRows> patientRows();
 
 // Texts that the patient builder reads (DemoHospitalPatientRows.cpp).
 //
-// Charge lines: "class:code:amount:spec" (amount 1 and the services' spec
-// "/" when left out; the spec is the rest of the text, colons and all),
-// separated by ", ".
+// Charge lines: "class:code:amount:size", size the item's 规格 (amount 1 and
+// the services' "/" when left out; the size is the rest of the text, colons
+// and all), separated by ", ".
 //
 // Orders, one a line: key|kind|class|code|text|start|status|frequency|
 // lines|end|drug|schedule|billing|detail|xzyy, trailing fields optional.

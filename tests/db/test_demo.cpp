@@ -666,8 +666,8 @@ TEST(DemoFixedRows, RefusesRowsTheSchemaCannotTake)
     }
 }
 
-// Charge lines are "class:code:amount:spec"; the spec keeps its own colons,
-// a missing amount is one and a missing spec the services' "/".
+// Charge lines are "class:code:amount:size" (the item's 规格); the size keeps
+// its own colons, a missing amount is one and a missing size the services' "/".
 TEST(DemoTexts, ChargeLinesReadEachPart)
 {
     const std::vector<DemoData::LineText> lines =
@@ -678,7 +678,7 @@ TEST(DemoTexts, ChargeLinesReadEachPart)
         const char* cls;
         const char* code;
         double amount;
-        const char* spec;
+        const char* size;
     };
     const Want want[] = {{"A", "Y0010", 1, "10ml:400U"}, {"C", "C0001", 1, "/"}, {"E", "E0005", 0, "鼻导管"},
                          {"E", "E0007", 2, "/"}};
@@ -686,7 +686,7 @@ TEST(DemoTexts, ChargeLinesReadEachPart)
         EXPECT_EQ(lines[i].itemClass, QString::fromUtf8(want[i].cls)) << i;
         EXPECT_EQ(lines[i].code, QString::fromUtf8(want[i].code)) << i;
         EXPECT_EQ(lines[i].amount, want[i].amount) << i;
-        EXPECT_EQ(lines[i].itemSpec, QString::fromUtf8(want[i].spec)) << i;
+        EXPECT_EQ(lines[i].itemSpec, QString::fromUtf8(want[i].size)) << i;
     }
     for (const char16_t* bad : {u"A", u":Y0001:1", u"A::1", u"A:Y0001:x:80万U", u"C:C0001, B"})
         EXPECT_THROW(DemoData::readLines(bad), AppError) << QString::fromUtf16(bad).toStdString();
