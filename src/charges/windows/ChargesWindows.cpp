@@ -1,0 +1,7 @@
+#include "charges/windows/ChargesWindows.h"
+
+#include "core/WindowRegistry.h"
+
+void registerChargesWindows()
+{
+}
