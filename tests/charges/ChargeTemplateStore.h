@@ -16,6 +16,7 @@ protected:
     void SetUp() override
     {
         DemoStoreTest::SetUp();
+        resetSharedRecords();
         gSysParam.Ward_Code = QStringLiteral("0300");
         InitDeptArray();
         GetPriceItems();
@@ -44,7 +45,7 @@ protected:
 
     void TearDown() override
     {
-        gSysParam.Ward_Code.clear();
+        resetSharedRecords();
         DemoStoreTest::TearDown();
     }
 

@@ -93,6 +93,7 @@ void ChargeTemplateWindow::LoadLabSheet()
             throw AppError(6, treeErrorSource(), QStringLiteral("溢出"));
         QString firstName;
         QString firstTag;
+        QTreeWidgetItem* firstNode = nullptr;
         const int count = int(rs.RecordCount());
         for (int i = 0; i < count; ++i) {
             const QString name = rs.Fields("Name").Text();
@@ -102,13 +103,19 @@ void ChargeTemplateWindow::LoadLabSheet()
             node->setData(0, Qt::UserRole, tag);
             node->setFlags(node->flags() | Qt::ItemIsEditable);
             if (i == 0) {
+                firstNode = node;
                 firstName = name;
                 firstTag = tag;
             }
             rs.MoveNext();
         }
-        if (showsEmptyFirst() || (!firstName.isEmpty() && !firstTag.isEmpty()))
+        if (showsEmptyFirst() || (!firstName.isEmpty() && !firstTag.isEmpty())) {
+            // The template shown is the one selected, so that what a command
+            // of the tree acts on is what the nurse sees.
+            if (firstNode)
+                tvTreeView->setCurrentItem(firstNode);
             SetLabItemList(firstName, firstTag);
+        }
     });
 }
 
