@@ -29,6 +29,7 @@ ChargeTemplateWindow::ChargeTemplateWindow(const QString& caption, int gridTop, 
     lblTitle[0] = new QLabel(QStringLiteral(" 模板名称:"), picTitles);
     lblTitle[1] = new QLabel(QStringLiteral(" 明细项目:"), picTitles);
     tvTreeView = new QTreeWidget(this);
+    tvTreeView->setObjectName(QStringLiteral("tvTreeView"));
     tvTreeView->setHeaderHidden(true);
     tvTreeView->setRootIsDecorated(false);
     tvTreeView->setColumnCount(1);
