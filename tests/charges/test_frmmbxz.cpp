@@ -1,7 +1,9 @@
 #include "charges/windows/frmMbXz.h"
 
 #include "ChargeTemplateStore.h"
+#include "core/ItemLookups.h"
 #include "core/SharedRecords.h"
+#include "servers/PhamBrug.h"
 #include "platform/FlexGrid.h"
 #include "platform/UiServices.h"
 #include "servers/PickerServices.h"
@@ -202,6 +204,34 @@ TEST_F(TemplatePickerTest, SplitterStopsAtItsLimitsAndTheWindowAtItsMinimumWidth
 
     picker->resize(100, 400);
     EXPECT_EQ(ChargeTemplateWindow::twips(picker->width()), 3000);
+}
+
+}  // namespace
+
+namespace {
+
+// Drugs are priced as the pharmacy dispenses them where it holds them.
+TEST_F(TemplatePickerTest, DrugsArePricedByTheDispensingPharmacy)
+{
+    FlexGrid& g = *picker->vfgLabItems;
+    int drug = 0;
+    for (int r = 1; r < g.Rows() && !drug; ++r)
+        if (g.TextMatrix(r, 8) == QStringLiteral("A"))
+            drug = r;
+    ASSERT_GT(drug, 0) << "the demo's first template holds a drug";
+    g.setTextMatrix(drug, 0, QStringLiteral("1"));
+    picker->cmdOK_Click();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    ASSERT_EQ(charges->Rows(), 4);
+
+    const QString code = g.TextMatrix(drug, 4);
+    const QString spec = g.TextMatrix(drug, 3);
+    const QString pharmacy = SpecHandlePerform(code, QStringLiteral("A"), QString(), spec, QString());
+    PhamBrug pham;
+    Recordset dispensed = pham.ClinicGetDispensePham(code, spec, pharmacy, 1);
+    ASSERT_FALSE(dispensed.Eof()) << "the demo's pharmacy holds the drug";
+    EXPECT_EQ(Currency::fromString(charges->TextMatrix(2, 4)), dispensed.Fields("Price").Cur());
+    EXPECT_EQ(charges->TextMatrix(2, 18), QStringLiteral("A"));
 }
 
 }  // namespace
