@@ -6,7 +6,10 @@
 
 QString makeTemplateTag(const QString& templeNo, const QString& makeDept, const QString& inputCode)
 {
-    return templeNo + u'|' + makeDept + u'|' + inputCode;
+    QString tag;
+    tag.reserve(templeNo.size() + makeDept.size() + inputCode.size() + 2);
+    tag.append(templeNo).append(u'|').append(makeDept).append(u'|').append(inputCode);
+    return tag;
 }
 
 void SplitTemplateTag(QString& templeNo, QString& makeDept, QString& inputCode, const QString& tag)

@@ -94,22 +94,36 @@ void ChargeTemplateWindow::LoadLabSheet()
             throw AppError(6, treeErrorSource(), QStringLiteral("溢出"));
         QString firstName;
         QString firstTag;
-        QTreeWidgetItem* firstNode = nullptr;
+        // The nodes are made whole and added at once: a node added to the
+        // tree first tells the view of every change made to it after.
+        QList<QTreeWidgetItem*> nodes;
         const int count = int(rs.RecordCount());
+        nodes.reserve(count);
+        try {
+        const Field nameField = rs.Fields("Name");
+        const Field noField = rs.Fields("templeno");
+        const Field deptField = rs.Fields("MakeDept");
+        const Field inputField = rs.Fields("input_Code");
         for (int i = 0; i < count; ++i) {
-            const QString name = rs.Fields("Name").Text();
-            const QString tag = tagOf(rs.Fields("templeno").Text(), rs.Fields("MakeDept").Text(),
-                                      rs.Fields("input_Code").Text());
-            auto* node = new QTreeWidgetItem(tvTreeView, QStringList{name});
+            const QString name = nameField.Text();
+            const QString tag = tagOf(noField.Text(), deptField.Text(), inputField.Text());
+            auto* node = new QTreeWidgetItem(QStringList{name});
             node->setData(0, Qt::UserRole, tag);
             node->setFlags(node->flags() | Qt::ItemIsEditable);
+            nodes << node;
             if (i == 0) {
-                firstNode = node;
                 firstName = name;
                 firstTag = tag;
             }
             rs.MoveNext();
         }
+        } catch (...) {
+            // What was read before the failure stays in the tree.
+            tvTreeView->addTopLevelItems(nodes);
+            throw;
+        }
+        tvTreeView->addTopLevelItems(nodes);
+        QTreeWidgetItem* firstNode = nodes.isEmpty() ? nullptr : nodes.first();
         if (showsEmptyFirst() || (!firstName.isEmpty() && !firstTag.isEmpty())) {
             // The template shown is the one selected, so that what a command
             // of the tree acts on is what the nurse sees.

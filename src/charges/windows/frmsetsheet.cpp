@@ -25,6 +25,7 @@
 #include "servers/TarvelloDicts.h"
 
 #include <QAction>
+#include <QHash>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -276,19 +277,31 @@ void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
         // items shows empty, so a save never stores another's items under it.
         showHeader(name, no, dept, input);
         FlexGrid& g = *vfgLabItems;
+        const Field cls = rs.Fields("item_class"), no_ = rs.Fields("NO"), name_ = rs.Fields("Item_Name"),
+                    code = rs.Fields("Item_Code"), spec = rs.Fields("Item_Spec"), unit = rs.Fields("Item_Unit"),
+                    amount = rs.Fields("Amount"), price = rs.Fields("Price"), performed = rs.Fields("performed");
+        // A template's items are mostly performed by a few departments.
+        QHash<QString, QString> deptNames;
         g.setRows(1);
         g.refillRows(1, int(rs.RecordCount()), [&](int r) {
-            SetItemClass(rs.Fields("item_class").Text(), r);
-            g.setTextMatrix(r, TemplateCol::No, CStr(rs.Fields("NO").Value()));
-            g.setTextMatrix(r, TemplateCol::ItemName, rs.Fields("Item_Name").Text());
-            g.setTextMatrix(r, TemplateCol::Code, rs.Fields("Item_Code").Text());
-            g.setTextMatrix(r, TemplateCol::Spec, rs.Fields("Item_Spec").Text());
-            g.setTextMatrix(r, TemplateCol::Unit, rs.Fields("Item_Unit").Text());
-            g.setTextMatrix(r, TemplateCol::ClassCode, rs.Fields("item_class").Text());
-            g.setTextMatrix(r, TemplateCol::Amount, CStr(rs.Fields("Amount").Value()));
-            g.setTextMatrix(r, TemplateCol::Price, templatePriceText(rs.Fields("Price").Dbl()));
-            g.setTextMatrix(r, TemplateCol::DeptCode, rs.Fields("performed").Text());
-            g.setTextMatrix(r, TemplateCol::Dept, GetDeptName(rs.Fields("performed").Text()));
+            const QString classCode = cls.Text();
+            const QString deptCode = performed.Text();
+            auto dept = deptNames.find(deptCode);
+            if (dept == deptNames.end())
+                dept = deptNames.insert(deptCode, GetDeptName(deptCode));
+            QString texts[11];
+            texts[TemplateCol::No] = CStr(no_.Value());
+            texts[TemplateCol::ClassName] = chargeClassName(gPriceClasses, classCode);
+            texts[TemplateCol::ItemName] = name_.Text();
+            texts[TemplateCol::Spec] = spec.Text();
+            texts[TemplateCol::Code] = code.Text();
+            texts[TemplateCol::Unit] = unit.Text();
+            texts[TemplateCol::ClassCode] = classCode;
+            texts[TemplateCol::Price] = templatePriceText(price.Dbl());
+            texts[TemplateCol::Amount] = CStr(amount.Value());
+            texts[TemplateCol::Dept] = *dept;
+            texts[TemplateCol::DeptCode] = deptCode;
+            g.setRowTexts(r, texts, 11);
             rs.MoveNext();
         });
     });
