@@ -11,6 +11,8 @@
 #include "support/Utf8.h"
 
 #include <QDateTime>
+#include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -232,6 +234,22 @@ TEST_F(TemplatePickerTest, DrugsArePricedByTheDispensingPharmacy)
     ASSERT_FALSE(dispensed.Eof()) << "the demo's pharmacy holds the drug";
     EXPECT_EQ(Currency::fromString(charges->TextMatrix(2, 4)), dispensed.Fields("Price").Cur());
     EXPECT_EQ(charges->TextMatrix(2, 18), QStringLiteral("A"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TemplatePickerTest, ShownModallyUntilClosed)
+{
+    bool modal = false;
+    QTimer::singleShot(0, picker.get(), [&] {
+        modal = picker->isModal();
+        picker->CmdEnd->click();
+    });
+    picker->exec();
+    EXPECT_TRUE(modal);
+    EXPECT_FALSE(picker->isVisible());
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 #include "servers/PhamBrug.h"
 #include "servers/PriceLists.h"
 
+#include <QCloseEvent>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -142,6 +144,23 @@ void frmMbXz::CmdSelect_Click()
 }
 
 void frmMbXz::CmdEnd_Click() { close(); }
+
+void frmMbXz::exec()
+{
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    connect(this, &frmMbXz::closed, &loop, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    show();
+    loop.exec();
+}
+
+void frmMbXz::closeEvent(QCloseEvent* event)
+{
+    ChargeTemplateWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
+}
 
 void frmMbXz::vfgLabItems_BeforeEdit(int row, int col, bool& cancel)
 {

@@ -33,6 +33,10 @@ public:
     void SetLabItemList(const QString& name, const QString& key) override;
     void tvTreeView_NodeClick(QTreeWidgetItem* node) override;
 
+    // Shows the picker modally and returns once it is closed (关闭 or the
+    // close box).
+    void exec();
+
     void cmdOK_Click();
     void CmdSelect_Click();
     void CmdEnd_Click();
@@ -42,7 +46,11 @@ public:
     // The template number of the template the grid shows.
     QString shownTempleNo() const { return lastTempleNo_; }
 
+signals:
+    void closed();
+
 protected:
+    void closeEvent(QCloseEvent* event) override;
     QString tagOf(const QString& templeNo, const QString& makeDept, const QString& inputCode) const override;
     bool showsEmptyFirst() const override { return true; }
     QString treeErrorSource() const override;
