@@ -36,7 +36,54 @@ QString wardOfNewTemplate(Connection& db, const QString& deptCode, const QString
 // 3.2999999523).
 double fourPlaces(float value) { return Currency::fromDouble(double(value)).toDouble(); }
 
+QString textOf(const Field& field) { return field.IsNull() ? QString() : field.Text(); }
+
+bool sameItems(const TemplateItems& a, const TemplateItems& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const TemplateItem& x = a[i];
+        const TemplateItem& y = b[i];
+        if (x.itemClass != y.itemClass || x.itemCode != y.itemCode || x.itemName != y.itemName
+            || x.itemSpec != y.itemSpec || x.itemUnit != y.itemUnit || x.performed != y.performed
+            || fourPlaces(x.price) != fourPlaces(y.price) || fourPlaces(x.amount) != fourPlaces(y.amount))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::optional<TemplateState> TempleRules::storedState(Connection& db, const QString& templeNo)
+{
+    Recordset master = db.execute(QStringLiteral("select name, make_dept, input_code from hiscomm.dbo.templet_master"
+                                                 " where templeno = ?"),
+                                  {templeNo});
+    if (master.Eof())
+        return std::nullopt;
+    TemplateState state;
+    state.name = textOf(master.Fields(0));
+    state.makeDept = textOf(master.Fields(1));
+    state.inputCode = textOf(master.Fields(2));
+    Recordset items = db.execute(QStringLiteral("select item_class, item_code, item_name, item_spec, item_unit,"
+                                                " performed, price, amount from hiscomm.dbo.templet_detail"
+                                                " where templeno = ? order by item_no"),
+                                 {templeNo});
+    for (; !items.Eof(); items.MoveNext()) {
+        TemplateItem item;
+        item.itemClass = textOf(items.Fields(0));
+        item.itemCode = textOf(items.Fields(1));
+        item.itemName = textOf(items.Fields(2));
+        item.itemSpec = textOf(items.Fields(3));
+        item.itemUnit = textOf(items.Fields(4));
+        item.performed = textOf(items.Fields(5));
+        item.price = items.Fields(6).IsNull() ? 0.0f : float(items.Fields(6).Cur().toDouble());
+        item.amount = items.Fields(7).IsNull() ? 0.0f : float(items.Fields(7).Dbl());
+        state.items.push_back(item);
+    }
+    return state;
+}
 
 QString TempletMaster::progId() const { return QString::fromLatin1(ProgId); }
 
@@ -79,7 +126,8 @@ Recordset TempletDetail::FindR(const QString& templeNo)
 QString TempleRules::progId() const { return QString::fromLatin1(ProgId); }
 
 QString TempleRules::Add(const QString& templeNo, const QString& name, const QString& deptCode,
-                         const QString& inputCode, const TemplateItems& items, const QString& wardCode)
+                         const QString& inputCode, const TemplateItems& items, const QString& wardCode,
+                         const std::optional<TemplateState>& readAs)
 {
     if (name.trimmed().isEmpty())
         throw AppError(-1, rulesSource(), QStringLiteral("模板名称不能为空"));
@@ -98,6 +146,13 @@ QString TempleRules::Add(const QString& templeNo, const QString& name, const QSt
             throw AppError(-1, rulesSource(),
                            QStringLiteral("模板%1已不存在(可能已被其他工作站删除)，未保存").arg(no));
         no = stored.Fields("templeno").Text();
+        if (readAs) {
+            const std::optional<TemplateState> now = storedState(db, no);
+            if (!now || now->name != readAs->name || now->makeDept != readAs->makeDept
+                || now->inputCode != readAs->inputCode || !sameItems(now->items, readAs->items))
+                throw AppError(-1, rulesSource(),
+                               QStringLiteral("模板%1已被其他工作站修改，未保存；请重新打开该模板再修改").arg(no));
+        }
         db.execute(QStringLiteral("update hiscomm.dbo.templet_master set name = ?, make_dept = ?, input_code = ?"
                                   " where templeno = ?"),
                    {name, deptCode, inputCode, no});

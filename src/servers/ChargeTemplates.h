@@ -4,7 +4,10 @@
 #include "servers/ServerObject.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
+
+class Connection;
 
 // The ward's charge-sheet templates: named lists of price items with their
 // amounts, which the charge sheet copies into a patient's charges.
@@ -48,6 +51,16 @@ struct TemplateItem {
 };
 using TemplateItems = std::vector<TemplateItem>;
 
+// A stored template as a workstation read it: a save checks that the store
+// still holds it so, so that two workstations changing one template never
+// silently overwrite each other.
+struct TemplateState {
+    QString name;
+    QString makeDept;
+    QString inputCode;
+    TemplateItems items;
+};
+
 // Wyncote.TempleRules: stores and deletes templates.
 class TempleRules : public ServerObject
 {
@@ -61,9 +74,14 @@ public:
     // ward. A new template belongs to `wardCode` when given, else to the ward
     // of its making department, else to that department itself. A number that
     // no longer exists (deleted at another workstation) raises an error
-    // rather than bringing the template back unasked.
+    // rather than bringing the template back unasked. Given `readAs`, a
+    // template stored otherwise meanwhile (changed at another workstation)
+    // raises an error and nothing is stored.
     QString Add(const QString& templeNo, const QString& name, const QString& deptCode, const QString& inputCode,
-                const TemplateItems& items, const QString& wardCode = QString());
+                const TemplateItems& items, const QString& wardCode = QString(),
+                const std::optional<TemplateState>& readAs = std::nullopt);
+    // The template as stored now; nullopt when there is none.
+    static std::optional<TemplateState> storedState(Connection& db, const QString& templeNo);
     // Deletes the template with its items.
     void Delete(const QString& templeNo);
 };

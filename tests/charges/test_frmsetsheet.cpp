@@ -196,6 +196,31 @@ TEST_F(TemplateSheetTest, EditingReplacesOnlyTheShownTemplatesItems)
     EXPECT_EQ(storedItems("1"), first);
 }
 
+TEST_F(TemplateSheetTest, ASaveNeverOverwritesWhatAnotherWorkstationChanged)
+{
+    click(2);
+    sheet->mnuEditLab_Click();
+    grid().setTextMatrix(1, Amount, QStringLiteral("5"));
+    // Meanwhile another workstation changes the template.
+    store->execute(QStringLiteral("update hiscomm.templet_detail set amount = 7 where templeno = '90' and item_no = 1"));
+    const QStringList theirs = storedItems("90");
+    sheet->CmdSave_Click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    EXPECT_TRUE(ui.shown[0].text.contains(u8("已被其他工作站修改"))) << ui.shown[0].text.toStdString();
+    EXPECT_EQ(storedItems("90"), theirs);
+    EXPECT_EQ(sheet->EditMode, QStringLiteral("Editting"));
+
+    // Shown again, it saves.
+    ui.clear();
+    sheet->cmdCancel_Click();
+    sheet->mnuEditLab_Click();
+    grid().setTextMatrix(1, Amount, QStringLiteral("5"));
+    sheet->CmdSave_Click();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_TRUE(storedItems("90")[0].contains(QStringLiteral("|5|")));
+}
+
 TEST_F(TemplateSheetTest, SaveRefusesWhatCannotBeStoredAndSaysWhy)
 {
     struct Case {

@@ -282,6 +282,7 @@ void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
                     amount = rs.Fields("Amount"), price = rs.Fields("Price"), performed = rs.Fields("performed");
         // A template's items are mostly performed by a few departments.
         QHash<QString, QString> deptNames;
+        auto readAs = std::make_unique<TemplateState>(TemplateState{name, dept, input, {}});
         g.setRows(1);
         g.refillRows(1, int(rs.RecordCount()), [&](int r) {
             const QString classCode = cls.Text();
@@ -301,9 +302,13 @@ void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
             texts[TemplateCol::Amount] = CStr(amount.Value());
             texts[TemplateCol::Dept] = *dept;
             texts[TemplateCol::DeptCode] = deptCode;
+            readAs->items.push_back(TemplateItem{classCode, texts[TemplateCol::Code], texts[TemplateCol::ItemName],
+                                                 texts[TemplateCol::Spec], texts[TemplateCol::Unit], deptCode,
+                                                 float(price.Dbl()), float(amount.Dbl())});
             g.setRowTexts(r, texts, 11);
             rs.MoveNext();
         });
+        readAs_ = std::move(readAs);
     });
 }
 
@@ -415,8 +420,11 @@ void frmsetsheet::CmdSave_Click()
         const FlexGrid& g = *vfgLabItems;
         const TemplateItems items =
             templateItemsOf(g.Rows(), [&g](int r, int c) { return g.TextMatrix(r, c); });
+        std::optional<TemplateState> readAs;
+        if (!Trim(CurTempleNo).isEmpty() && readAs_)
+            readAs = *readAs_;
         const QString saved = rules->Add(Trim(CurTempleNo), Trim(txtLab[HeaderBox::Name]->text()), Trim(tag(HeaderBox::Dept)),
-                                         Trim(txtLab[HeaderBox::Input]->text()), items, gSysParam.Ward_Code);
+                                         Trim(txtLab[HeaderBox::Input]->text()), items, gSysParam.Ward_Code, readAs);
         // The template is stored; what follows only shows it again.
         setEditingState(QString());
         tvTreeView->clear();

@@ -3,7 +3,10 @@
 #include "charges/windows/ChargeTemplateWindow.h"
 #include "core/interfaces/WindowTarget.h"
 
+#include <memory>
+
 class ChargeEntryGrid;
+struct TemplateState;
 class QLineEdit;
 class QMenu;
 class QAction;
@@ -92,5 +95,7 @@ private:
     QTreeWidgetItem* nodeOf(const QString& templeNo) const;
 
     ValidateGuard* validate_ = nullptr;
+    // The shown template as it was read, which a save expects to find.
+    std::unique_ptr<TemplateState> readAs_;
     QString oldClass_;
 };
