@@ -148,6 +148,16 @@ TEST_F(TemplatePickerTest, TemplatesOfTheSameNameAreToldApartByNumber)
     EXPECT_EQ(cell(1, 4), treatCode);
 }
 
+TEST_F(TemplatePickerTest, ATemplateWithoutItemsShowsNone)
+{
+    store->execute(QStringLiteral("delete from hiscomm.templet_detail where templeno = '90'"));
+    showOurTemplate();
+    EXPECT_EQ(picker->shownTempleNo(), QStringLiteral("90"));
+    EXPECT_EQ(picker->vfgLabItems->Rows(), 1);
+    picker->cmdOK_Click();
+    EXPECT_EQ(charges->Rows(), 3);
+}
+
 TEST_F(TemplatePickerTest, OnlyQuantityDepartmentAndTickCanBeEdited)
 {
     showOurTemplate();

@@ -101,8 +101,8 @@ void frmMbXz::SetLabItemList(const QString&, const QString& key)
             throw AppError(-1, kSource, QStringLiteral("SetLabItemList 不能创建对象 Feldspur.TempletDetail"));
         busy = std::make_unique<WaitCursor>();
         Recordset rs = detail->FindR(key);
-        if (rs.Eof())
-            return;
+        // The grid shows the template chosen, also one without items, so
+        // that no other template's items are imported under its name.
         FlexGrid& g = *vfgLabItems;
         const int count = int(rs.RecordCount());
         g.setRows(1);
