@@ -260,6 +260,15 @@ TEST_F(TemplateSheetTest, AnotherTemplateCannotBeChosenWhileANewOneIsEntered)
     EXPECT_EQ(sheet->CurTempleNo, QString());
     EXPECT_EQ(cell(1, Code), treatCode);
     EXPECT_EQ(sheet->tvTreeView->currentItem(), nullptr);
+    // Nor can one be changed or deleted (a right click selects a node).
+    for (auto command : {&frmsetsheet::mnuEditLab_Click, &frmsetsheet::mnuDeleteLab_Click}) {
+        ui.clear();
+        sheet->tvTreeView->setCurrentItem(node(2));
+        (sheet.get()->*command)();
+        EXPECT_EQ(ui.lastText(), u8("请先保存或取消正在新增的模板"));
+        EXPECT_EQ(sheet->EditMode, QStringLiteral("Adding"));
+    }
+    EXPECT_EQ(storedTemplates().size(), 3);
 
     // Cancelling leaves the new one unsaved; nothing selected: an empty grid.
     sheet->cmdCancel_Click();
@@ -305,6 +314,11 @@ TEST_F(TemplateSheetTest, DeletingAsksAndRemovesTheNodeOnlyWhenTheStoreDeletedIt
 
 TEST_F(TemplateSheetTest, HeaderDepartmentIsLookedUpAndTheInputCodeFollowsTheName)
 {
+    // While browsing the header cannot be typed into: the focus passes on.
+    sheet->txtLab[NameBox]->setFocus();
+    EXPECT_TRUE(sheet->vfgLabItems->hasFocus());
+    EXPECT_TRUE(sheet->txtLab[NameBox]->isReadOnly());
+
     sheet->mnuEditLab_Click();
     QLineEdit* dept = sheet->txtLab[DeptBox];
     dept->setFocus();

@@ -332,14 +332,8 @@ void frmsetsheet::tvTreeView_NodeClick(QTreeWidgetItem* node)
 {
     if (!node)
         return;
-    if (EditMode == kAdding) {
-        // The new template is not in the tree: showing another now would
-        // put its number under the new one's items.
-        tvTreeView->setCurrentItem(nullptr);
-        tvTreeView->clearSelection();
-        MsgBox(QStringLiteral("请先保存或取消正在新增的模板"), vbInformation, QStringLiteral("提示"));
+    if (blockedByNewTemplate())
         return;
-    }
     QString no, dept, input;
     try {
         SplitTemplateTag(no, dept, input, nodeTag(node));
@@ -380,9 +374,21 @@ void frmsetsheet::mnuAddLab_Click()
     tvTreeView->clearSelection();
 }
 
+bool frmsetsheet::blockedByNewTemplate()
+{
+    if (EditMode != kAdding)
+        return false;
+    // The new template is not in the tree: showing another now would put
+    // its number under the new one's items, or drop them unsaved.
+    tvTreeView->setCurrentItem(nullptr);
+    tvTreeView->clearSelection();
+    MsgBox(QStringLiteral("请先保存或取消正在新增的模板"), vbInformation, QStringLiteral("提示"));
+    return true;
+}
+
 void frmsetsheet::mnuEditLab_Click()
 {
-    if (!tvTreeView->currentItem())
+    if (!tvTreeView->currentItem() || blockedByNewTemplate())
         return;
     passOver([this] { setEditingState(kEditing); });
     LastTempleNo.clear();
@@ -456,7 +462,7 @@ void frmsetsheet::cmdCancel_Click()
 void frmsetsheet::mnuDeleteLab_Click()
 {
     QTreeWidgetItem* node = tvTreeView->currentItem();
-    if (!node)
+    if (!node || blockedByNewTemplate())
         return;
     guarded([&] {
         auto rules = CreateObjectAs<TempleRules>(QString::fromLatin1(TempleRules::ProgId));

@@ -86,6 +86,8 @@ private:
     void showHeader(const QString& name, const QString& templeNo, const QString& deptCode,
                     const QString& inputCode);
     void emptyTemplate();
+    // While a new template is entered no other is shown: says so.
+    bool blockedByNewTemplate();
     void txtLab_GotFocus(int index);
     void txtLab_LostFocus(int index);
     void txtLab_Validate(int index, bool& cancel);
