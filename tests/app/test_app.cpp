@@ -540,8 +540,6 @@ TEST(RunScript, ChecksForADisplayBeforeInstallingOrBuilding)
     }
 }
 
-} // namespace
-
 // 计价单模板 opens the charge-sheet templates with the ward's templates in the
 // tree and the first one's header and items shown.
 TEST_F(NuvarelProcess, ChargeSheetTemplatesTitleShowsTheWardsTemplates)
@@ -556,3 +554,5 @@ TEST_F(NuvarelProcess, ChargeSheetTemplatesTitleShowsTheWardsTemplates)
     EXPECT_GE(shown.filter(QStringLiteral("vfgLabItems row ")).size(), 2) << errors.toStdString();
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
 }
+
+} // namespace
