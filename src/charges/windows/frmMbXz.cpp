@@ -94,12 +94,11 @@ void frmMbXz::InitItemGrid()
 
 void frmMbXz::SetLabItemList(const QString&, const QString& key)
 {
-    std::unique_ptr<WaitCursor> busy;
     guarded([&] {
         auto detail = CreateObjectAs<TempletDetail>(QString::fromLatin1(TempletDetail::ProgId));
         if (!detail)
             throw AppError(-1, kSource, QStringLiteral("SetLabItemList 不能创建对象 Feldspur.TempletDetail"));
-        busy = std::make_unique<WaitCursor>();
+        WaitCursor busy;
         Recordset rs = detail->FindR(key);
         // The grid shows the template chosen, also one without items, so
         // that no other template's items are imported under its name.

@@ -264,8 +264,9 @@ void frmsetsheet::showHeader(const QString& name, const QString& templeNo, const
 
 void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
 {
-    WaitCursor busy;
     guarded([&] {
+        // Back to the normal pointer before a failure is told.
+        WaitCursor busy;
         auto detail = CreateObjectAs<TempletDetail>(QString::fromLatin1(TempletDetail::ProgId));
         if (!detail)
             throw AppError(-1, kSetupSource, QStringLiteral("SetLabItemList 不能创建对象 Feldspur.TempletDetail"));
