@@ -1,0 +1,292 @@
+#include "order_print/FeeList.h"
+
+#include "core/BedPatients.h"
+#include "core/Dictionaries.h"
+#include "db/Recordset.h"
+#include "platform/AppError.h"
+#include "platform/VbValue.h"
+#include "servers/CreateObject.h"
+#include "servers/SQLExcute.h"
+
+#include <cmath>
+
+namespace FeeList {
+
+namespace {
+
+// A quoted item of an SQL list, and that list again as one SQL literal: the
+// ids are data of the store, but a quote in one must not end the literal.
+QString quoted(const QString& text)
+{
+    QString doubled = text;
+    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+}
+
+Patient fromWard(const BedPatient& bed)
+{
+    Patient p;
+    p.blank = false;
+    p.DeptName = GetDeptName(bed.DeptCode);
+    p.BedNo = bed.BedNo;
+    p.Name = bed.Name;
+    p.PatientId = bed.PatId;
+    p.PrePays = bed.PrePays;
+    p.ValidMoney = bed.ValidMoney;
+    p.AdmissionTime = bed.AdmDate;
+    p.UsableMoney = bed.UsableMoney;
+    return p;
+}
+
+// Entries typed one by one: the list grows to the last entry that found a
+// patient, the ones between stay blank.
+Selection selectTyped(const QString& input, const std::function<std::optional<Patient>(const QString&)>& find)
+{
+    Selection s;
+    const QStringList entries = splitEntries(input);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        std::optional<Patient> found = find(entries[i].trimmed());
+        if (!found)
+            continue;
+        s.ids << found->PatientId.trimmed();
+        s.patients.resize(size_t(i) + 1);
+        s.patients[size_t(i)] = std::move(*found);
+    }
+    return s;
+}
+
+qint64 roundHalfEven(qint64 numerator, qint64 denominator)
+{
+    return qint64(std::nearbyint(double(numerator) / double(denominator)));
+}
+
+} // namespace
+
+QString Selection::idList() const
+{
+    if (ids.isEmpty())
+        return QString();
+    QStringList items;
+    for (const QString& id : ids)
+        items << quoted(id);
+    return quoted(items.join(QLatin1Char(',')));
+}
+
+QStringList splitEntries(const QString& input)
+{
+    QStringList entries;
+    QString rest = input;
+    for (;;) {
+        qsizetype comma = -1;
+        for (qsizetype i = 0; i < rest.size(); ++i)
+            if (rest[i] == u',' || rest[i] == u'，') {
+                comma = i;
+                break;
+            }
+        if (comma <= 0)
+            break;
+        entries << rest.left(comma);
+        rest = rest.mid(comma + 1);
+    }
+    entries << rest;
+    return entries;
+}
+
+Selection selectAll(const std::vector<BedPatient>& ward)
+{
+    Selection s;
+    for (const BedPatient& bed : ward) {
+        if (bed.PatId.isEmpty())
+            continue;
+        s.ids << bed.PatId.trimmed();
+        s.patients.push_back(fromWard(bed));
+    }
+    return s;
+}
+
+Selection selectByBeds(const std::vector<BedPatient>& ward, const QString& input)
+{
+    return selectTyped(input, [&](const QString& bedNo) -> std::optional<Patient> {
+        for (const BedPatient& bed : ward)
+            if (!bed.PatId.isEmpty() && bed.BedNo.trimmed() == bedNo)
+                return fromWard(bed);
+        return std::nullopt;
+    });
+}
+
+Selection selectByIds(const QString& input, const PatientLookup& lookup)
+{
+    return selectTyped(input, lookup);
+}
+
+std::optional<Patient> lookupInPatient(const QString& trimmedId)
+{
+    try {
+        auto sql = createOrRaise<SQLExcute>(QStringLiteral("GetPatients"));
+        Recordset rs = sql->ExecuteProcedure(QStringLiteral("InpAdm.dbo.Up_GetPatWithId"), {trimmedId});
+        if (rs.Eof())
+            return std::nullopt;
+        Patient p;
+        p.blank = false;
+        p.PatientId = rs.Fields(QStringLiteral("Patient_Id")).Text();
+        p.DeptName = rs.Fields(QStringLiteral("dept_name")).Text();
+        p.BedNo = rs.Fields(QStringLiteral("bed_no")).Text();
+        p.Name = rs.Fields(QStringLiteral("Name")).Text();
+        p.PrePays = rs.Fields(QStringLiteral("PrepayMents")).Cur();
+        p.ValidMoney = rs.Fields(QStringLiteral("Valid_Money")).Cur();
+        p.AdmissionTime = rs.Fields(QStringLiteral("Admission_Time")).Date();
+        p.UsableMoney = rs.Fields(QStringLiteral("UsableMoney")).Cur();
+        return p;
+    } catch (const AppError&) {
+        // A lookup that fails finds nobody; the nurse is told no patient was found.
+        return std::nullopt;
+    }
+}
+
+QString FeeDays::text() const
+{
+    const QString day = QStringLiteral("yyyy-MM-dd");
+    if (oneDay)
+        return start.toString(day);
+    return start.toString(day) + QStringLiteral(" 至 ") + end.toString(day);
+}
+
+QString callText(const QString& procedure, const QString& idList, const QDate& first, const QDate& last)
+{
+    const QString day = QStringLiteral("yyyy-MM-dd");
+    return procedure + QLatin1Char('(') + idList + QStringLiteral(",'") + first.toString(day) +
+           QStringLiteral("','") + last.toString(day) + QStringLiteral("')");
+}
+
+QString detailProcedure(const std::optional<QVariant>& settingValue, bool examTicked)
+{
+    bool isOne = false;
+    if (settingValue && !settingValue->isNull()) {
+        bool ok = false;
+        const double v = settingValue->toString().trimmed().toDouble(&ok);
+        isOne = ok && v == 1.0;
+    }
+    QString name = QStringLiteral("ordadm.dbo.up_totalPatDaydetail");
+    if (isOne)
+        name += QStringLiteral("New");
+    if (examTicked)
+        name += QStringLiteral("Chk");
+    return name;
+}
+
+std::optional<QVariant> readDetailSetting()
+{
+    auto sql = createOrRaise<SQLExcute>(QStringLiteral("SelectDetailProc"));
+    Recordset rs = sql->ExecuteSQLText(
+        QStringLiteral("select * from hiscomm.dbo.global_parame_setup where parame_name='护士工作站(设置2)'"));
+    if (rs.Eof())
+        return std::nullopt;
+    return rs.Fields(QStringLiteral("parame_value")).Value();
+}
+
+ClassSums classSumsByPatient(Recordset& rows)
+{
+    ClassSums all;
+    if (rows.State() == 0)
+        return all;
+    for (rows.MoveFirst(); !rows.Eof(); rows.MoveNext()) {
+        const QVariant charges = rows.Fields(QStringLiteral("Charges")).Value();
+        all[rows.Fields(QStringLiteral("Patient_Id")).Text().trimmed()].push_back(
+            {rows.Fields(QStringLiteral("inp_class")).Text(), charges.isNull() ? Currency() : CCur(charges)});
+    }
+    return all;
+}
+
+ItemLines itemLinesByPatient(Recordset& rows)
+{
+    ItemLines all;
+    if (rows.State() == 0)
+        return all;
+    for (rows.MoveFirst(); !rows.Eof(); rows.MoveNext()) {
+        ItemLine line;
+        line.inpClass = rows.Fields(QStringLiteral("inp_class")).Text();
+        line.Name = rows.Fields(QStringLiteral("Name")).Text();
+        line.Amount = CStr(rows.Fields(QStringLiteral("Amount")).Value());
+        line.Unit = rows.Fields(QStringLiteral("Unit")).Text();
+        const QVariant price = rows.Fields(QStringLiteral("Price")).Value();
+        const QVariant charges = rows.Fields(QStringLiteral("Charges")).Value();
+        line.Price = price.isNull() ? Currency() : CCur(price);
+        line.Charges = toCents(charges.isNull() ? Currency() : CCur(charges));
+        all[rows.Fields(QStringLiteral("Patient_Id")).Text().trimmed()].push_back(std::move(line));
+    }
+    return all;
+}
+
+std::vector<ClassSum> classSumsOf(const ClassSums& all, const QString& patientId)
+{
+    auto found = all.find(patientId.trimmed());
+    if (found == all.end())
+        return {ClassSum{}};
+    return found->second;
+}
+
+std::vector<ItemLine> itemLinesOf(const ItemLines& all, const QString& patientId)
+{
+    auto found = all.find(patientId.trimmed());
+    if (found == all.end()) {
+        ItemLine blank;
+        blank.blank = true;
+        return {blank};
+    }
+    return found->second;
+}
+
+QString money(const Currency& amount)
+{
+    return Format(QVariant::fromValue(amount), QStringLiteral("#,##0.00"));
+}
+
+QString plainMoney(const Currency& amount)
+{
+    return Format(QVariant::fromValue(amount), QStringLiteral("#0.00"));
+}
+
+Currency toCents(const Currency& amount)
+{
+    // Taken from the printed text itself, so a total is the sum of what the
+    // page shows whichever way a half cent goes.
+    return Currency::fromString(plainMoney(amount));
+}
+
+SummaryGeometry summaryGeometry(int hospitalNameLength, int classCount, bool wide)
+{
+    SummaryGeometry g;
+    g.W = (hospitalNameLength + 14) * 100;
+    g.H = wide ? 5 : int(roundHalfEven(std::max(classCount - 1, 0), 2));
+    g.C = int(roundHalfEven(10000 - g.W, g.H + 5));
+    return g;
+}
+
+int wideBlockLines(int classCount)
+{
+    return 3 * int(std::nearbyint(double(classCount + 5) / 9.0 + 0.5));
+}
+
+SummaryAmounts summaryAmounts(const QStringList& classCodes, const std::vector<ClassSum>& sums)
+{
+    SummaryAmounts a;
+    for (const ClassSum& s : sums)
+        a.grand += toCents(s.amount);
+    for (const QString& code : classCodes) {
+        QString cell;
+        for (const ClassSum& s : sums) {
+            if (s.code != code)
+                continue;
+            const Currency cents = toCents(s.amount);
+            if (cents != Currency()) {
+                cell = plainMoney(cents);
+                a.listed += cents;
+            }
+            break;
+        }
+        a.cells.push_back(cell);
+    }
+    return a;
+}
+
+} // namespace FeeList
