@@ -2,6 +2,7 @@
 // sent to the fee procedures and what those give on the demo store, and the
 // amounts and measures of the class summary.
 
+#include "FeeListPrintSupport.h"
 #include "core/BedPatients.h"
 #include "db/Recordset.h"
 #include "order_print/FeeList.h"
@@ -132,8 +133,6 @@ TEST(FeeListSummary, GeometryOfBothLayouts)
     for (const auto& r : rows)
         EXPECT_EQ(wideBlockLines(r.n), r.lines) << r.n;
 }
-
-Currency cur(const char* text) { return Currency::fromString(QString::fromLatin1(text)); }
 
 TEST(FeeListSummary, CellsAndTotalsAddUpToTheCentAsPrinted)
 {
