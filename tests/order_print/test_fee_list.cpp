@@ -246,8 +246,9 @@ TEST_F(FeeListStore, ClassSumsAndItemLinesComeToTheBilledAmountsOfTheDay)
             }
             // Lines of one class come together, one run per class.
             EXPECT_EQ(linesPerClass.size(), billed.size()) << proc.toStdString();
-            if (perBillLine)
+            if (perBillLine) {
                 EXPECT_EQ(itemTotal, billedInCents) << proc.toStdString();
+            }
         }
     }
 }

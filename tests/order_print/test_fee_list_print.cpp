@@ -194,9 +194,10 @@ TEST_F(FeeListPrint, DetailTotalsAddUpToTheCentOnEveryPage)
             EXPECT_GE(f.page, 1) << c.name;
             fromFooters[patientOfPage[int(p) + 1]] += f.total;
             // The page ends above its foot line.
-            for (const PrintOp& op : pages[p].ops)
+            for (const PrintOp& op : pages[p].ops) {
                 if (!op.overlay)
                     EXPECT_LE(op.box.bottom(), pages[p].height - 1000) << c.name << " " << op.text.toStdString();
+            }
         }
         EXPECT_EQ(fromFooters[1], patientTotals["1"]) << c.name;
         EXPECT_EQ(fromFooters[2], patientTotals["2"]) << c.name;
@@ -302,8 +303,9 @@ TEST_F(FeeListPrint, SummaryBlocksStayWholeOnTheirPage)
             EXPECT_EQ(int(texts.count(QStringLiteral("合计"))), heads) << classes;
             EXPECT_EQ(int(texts.count(QStringLiteral("0.00"))), heads) << classes;
             blocks += heads;
-            for (const PrintOp& op : page.ops)
+            for (const PrintOp& op : page.ops) {
                 EXPECT_LE(op.box.bottom(), page.height) << classes;
+            }
         }
         EXPECT_EQ(blocks, 20) << classes;
     }

@@ -44,13 +44,6 @@ QDateEdit* datePicker(const char* name, QWidget* parent)
     return picker;
 }
 
-// Every print is shown on a preview of its own, modal, and gone when closed.
-void showPreview(FrmPrintPre& preview, WaitCursor& wait)
-{
-    wait.restore();
-    preview.exec();
-}
-
 } // namespace
 
 FrmDayPrint::FrmDayPrint(QWidget* parent) : QWidget(parent)
@@ -227,23 +220,20 @@ void FrmDayPrint::SelectDetailProc()
 
 void FrmDayPrint::PrintSummary()
 {
-    WaitCursor wait;
-    const Selection selection = GetPatients();
-    if (selection.empty()) {
-        wait.restore();
-        tellNobodyFound();
-        return;
-    }
-    auto sql = createOrRaise<SQLExcute>(QStringLiteral("PrintSummary"));
-    Recordset rows = sql->ExecuteProcedure(callText(SummaryProcedure, selection.idList(), days().first(), days().last()));
-    const ClassSums sums = classSumsByPatient(rows);
-    rows.Close();
-    FrmPrintPre preview;
-    drawFeeSummarySheet(preview, selection.patients, sums, days());
-    showPreview(preview, wait);
+    printFees(SummaryProcedure, [&](FrmPrintPre& preview, const Selection& selection, Recordset& rows) {
+        drawFeeSummarySheet(preview, selection.patients, classSumsByPatient(rows), days());
+    });
 }
 
 void FrmDayPrint::PrintDetail()
+{
+    printFees(DetailProc, [&](FrmPrintPre& preview, const Selection& selection, Recordset& rows) {
+        drawFeeDetailList(preview, selection.patients, itemLinesByPatient(rows), days(), QDateTime::currentDateTime());
+    });
+}
+
+void FrmDayPrint::printFees(const QString& procedure,
+                            const std::function<void(FrmPrintPre&, const Selection&, Recordset&)>& draw)
 {
     WaitCursor wait;
     const Selection selection = GetPatients();
@@ -252,11 +242,14 @@ void FrmDayPrint::PrintDetail()
         tellNobodyFound();
         return;
     }
-    auto sql = createOrRaise<SQLExcute>(QStringLiteral("PrintDetail"));
-    Recordset rows = sql->ExecuteProcedure(callText(DetailProc, selection.idList(), days().first(), days().last()));
-    const ItemLines items = itemLinesByPatient(rows);
-    rows.Close();
+    // One query for all the chosen patients. A failure goes to the caller's
+    // report before any preview exists: never a list of patients without fees.
+    auto sql = createOrRaise<SQLExcute>(QStringLiteral("FrmDayPrint"));
+    Recordset rows = sql->ExecuteProcedure(callText(procedure, selection.idList(), days().first(), days().last()));
+    // Every print is shown on a preview of its own, modal, and gone when closed.
     FrmPrintPre preview;
-    drawFeeDetailList(preview, selection.patients, items, days(), QDateTime::currentDateTime());
-    showPreview(preview, wait);
+    draw(preview, selection, rows);
+    rows.Close();
+    wait.restore();
+    preview.exec();
 }

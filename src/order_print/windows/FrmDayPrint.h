@@ -4,8 +4,11 @@
 
 #include <QDateTime>
 #include <QWidget>
+#include <functional>
 
+class FrmPrintPre;
 class QCheckBox;
+class Recordset;
 class QDateEdit;
 class QGroupBox;
 class QLabel;
@@ -71,4 +74,8 @@ private:
     FeeList::FeeDays days() const;
     // "病人不存在，请重新输入！", and the typed entries back to the nurse.
     void tellNobodyFound();
+    // Selects the patients, runs the procedure for them and shows what draw
+    // makes of its rows on a preview.
+    void printFees(const QString& procedure,
+                   const std::function<void(FrmPrintPre&, const FeeList::Selection&, Recordset&)>& draw);
 };
