@@ -195,8 +195,9 @@ TEST_F(FeeListPrint, DetailTotalsAddUpToTheCentOnEveryPage)
             fromFooters[patientOfPage[int(p) + 1]] += f.total;
             // The page ends above its foot line.
             for (const PrintOp& op : pages[p].ops) {
-                if (!op.overlay)
+                if (!op.overlay) {
                     EXPECT_LE(op.box.bottom(), pages[p].height - 1000) << c.name << " " << op.text.toStdString();
+                }
             }
         }
         EXPECT_EQ(fromFooters[1], patientTotals["1"]) << c.name;
