@@ -146,15 +146,18 @@ Footer footerOf(const PrintPage& page)
 // the patient's total the sum of the class totals and of his page totals.
 TEST_F(FeeListPrint, DetailTotalsAddUpToTheCentOnEveryPage)
 {
-    const struct { const char* name; int lines; const char* charges[3]; } cases[] = {
-        {"half cents", 130, {"1.005", "2.675", "0.125"}},
-        {"thousands", 61, {"1234.5", "99999.994", "0.015"}},
-        {"one page", 8, {"0.335", "10", "7.7749"}},
+    const struct { const char* name; int lines; int runs; const char* charges[3]; } cases[] = {
+        {"half cents", 130, 3, {"1.005", "2.675", "0.125"}},
+        {"thousands", 61, 3, {"1234.5", "99999.994", "0.015"}},
+        {"one page", 8, 3, {"0.335", "10", "7.7749"}},
+        // A class total and its rule on the page's last lines.
+        {"class total at the foot", 55, 2, {"1", "2", "3"}},
+        {"class total at the second page's foot", 116, 2, {"1", "2", "3"}},
     };
     for (const auto& c : cases) {
         std::vector<std::vector<QVariant>> rows;
         for (int i = 0; i < c.lines; ++i) {
-            const int cls = i * 3 / c.lines;   // three runs of about equal length
+            const int cls = i * c.runs / c.lines;   // runs of about equal length
             rows.push_back({"P0001", QStringLiteral("0%1").arg(cls + 1), QStringLiteral("项目%1").arg(i), 1, "次",
                             c.charges[cls], c.charges[cls]});
         }

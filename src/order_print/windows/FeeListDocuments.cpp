@@ -61,12 +61,13 @@ private:
         at(p_, 9500, QStringLiteral("金额"));
     }
 
-    // The next line must end above the bottom margin, where the overlay
-    // prints the page's total; otherwise the page ends here and the next
-    // begins with the headings and, on its first item, the class name.
-    void makeRoom()
+    // The next line (a total line with its rule: TotalHeight) must end above
+    // the bottom margin, where the overlay prints the page's total; otherwise
+    // the page ends here and the next begins with the headings and, on its
+    // first item, the class name.
+    void makeRoom(int height = LineHeight)
     {
-        if (p_.CurrentY() + 200 + LineHeight <= p_.PageHeight() - p_.MarginBottom())
+        if (p_.CurrentY() + 200 + height <= p_.PageHeight() - p_.MarginBottom())
             return;
         p_.setCurrentX(500);
         p_.setCurrentY(p_.PageHeight());
@@ -87,6 +88,7 @@ private:
     }
 
     static constexpr int LineHeight = 200;
+    static constexpr int TotalHeight = 100 + LineHeight;
 
     struct PageTotal
     {
@@ -145,7 +147,7 @@ void DetailList::block(const Patient& patient, const std::vector<ItemLine>& line
                 down(p_, 100);
                 rule(p_);
             } else {
-                makeRoom();
+                makeRoom(TotalHeight);
                 totalLine(QStringLiteral("合计金额："), classTotal);
                 patientTotal += classTotal;
                 classTotal = Currency();
@@ -176,10 +178,10 @@ void DetailList::block(const Patient& patient, const std::vector<ItemLine>& line
         page.total += line.Charges;
     }
     p_.setFontBold(true);
-    makeRoom();
+    makeRoom(TotalHeight);
     totalLine(QStringLiteral("合计金额："), classTotal);
     patientTotal += classTotal;
-    makeRoom();
+    makeRoom(TotalHeight);
     totalLine(QStringLiteral("总计金额："), patientTotal);
 
     const int lastPage = p_.PageCount();
