@@ -55,6 +55,17 @@ Selection selectTyped(const QString& input, const std::function<std::optional<Pa
     return s;
 }
 
+// The position of a field the rows must have; a missing one fails as
+// reading it by name would.
+int fieldIndex(const Recordset& rows, const QString& name)
+{
+    for (int i = 0; i < rows.FieldCount(); ++i)
+        if (rows.FieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    rows.Fields(name);
+    return -1;
+}
+
 qint64 roundHalfEven(qint64 numerator, qint64 denominator)
 {
     return qint64(std::nearbyint(double(numerator) / double(denominator)));
@@ -184,37 +195,72 @@ std::optional<QVariant> readDetailSetting()
     return rs.Fields(QStringLiteral("parame_value")).Value();
 }
 
-ClassSums classSumsByPatient(Recordset& rows)
+namespace {
+
+// A missing value prints empty and counts nothing.
+Currency moneyOrZero(const Field& field)
 {
-    ClassSums all;
+    return field.IsNull() ? Currency() : CCur(field.Value());
+}
+
+QString textOrEmpty(const Field& field)
+{
+    return field.IsNull() ? QString() : field.Text();
+}
+
+// The rows of one query go to their patients in the rows' order; the rows
+// of one patient mostly come together, so his list is looked up once a run.
+template <class Entry, class Read>
+std::map<QString, std::vector<Entry>> byPatient(Recordset& rows, Read read)
+{
+    std::map<QString, std::vector<Entry>> all;
     if (rows.State() == 0)
         return all;
+    const int id = fieldIndex(rows, QStringLiteral("Patient_Id"));
+    QString lastId;
+    std::vector<Entry>* list = nullptr;
     for (rows.MoveFirst(); !rows.Eof(); rows.MoveNext()) {
-        const QVariant charges = rows.Fields(QStringLiteral("Charges")).Value();
-        all[rows.Fields(QStringLiteral("Patient_Id")).Text().trimmed()].push_back(
-            {rows.Fields(QStringLiteral("inp_class")).Text(), charges.isNull() ? Currency() : CCur(charges)});
+        const QString patient = textOrEmpty(rows.Fields(id)).trimmed();
+        if (!list || patient != lastId) {
+            list = &all[patient];
+            lastId = patient;
+        }
+        list->push_back(read());
     }
     return all;
 }
 
+} // namespace
+
+ClassSums classSumsByPatient(Recordset& rows)
+{
+    if (rows.State() == 0)
+        return {};
+    const int cls = fieldIndex(rows, QStringLiteral("inp_class"));
+    const int charges = fieldIndex(rows, QStringLiteral("Charges"));
+    return byPatient<ClassSum>(rows, [&] { return ClassSum{textOrEmpty(rows.Fields(cls)), moneyOrZero(rows.Fields(charges))}; });
+}
+
 ItemLines itemLinesByPatient(Recordset& rows)
 {
-    ItemLines all;
     if (rows.State() == 0)
-        return all;
-    for (rows.MoveFirst(); !rows.Eof(); rows.MoveNext()) {
+        return {};
+    const int cls = fieldIndex(rows, QStringLiteral("inp_class"));
+    const int name = fieldIndex(rows, QStringLiteral("Name"));
+    const int amount = fieldIndex(rows, QStringLiteral("Amount"));
+    const int unit = fieldIndex(rows, QStringLiteral("Unit"));
+    const int price = fieldIndex(rows, QStringLiteral("Price"));
+    const int charges = fieldIndex(rows, QStringLiteral("Charges"));
+    return byPatient<ItemLine>(rows, [&] {
         ItemLine line;
-        line.inpClass = rows.Fields(QStringLiteral("inp_class")).Text();
-        line.Name = rows.Fields(QStringLiteral("Name")).Text();
-        line.Amount = CStr(rows.Fields(QStringLiteral("Amount")).Value());
-        line.Unit = rows.Fields(QStringLiteral("Unit")).Text();
-        const QVariant price = rows.Fields(QStringLiteral("Price")).Value();
-        const QVariant charges = rows.Fields(QStringLiteral("Charges")).Value();
-        line.Price = price.isNull() ? Currency() : CCur(price);
-        line.Charges = toCents(charges.isNull() ? Currency() : CCur(charges));
-        all[rows.Fields(QStringLiteral("Patient_Id")).Text().trimmed()].push_back(std::move(line));
-    }
-    return all;
+        line.inpClass = textOrEmpty(rows.Fields(cls));
+        line.Name = textOrEmpty(rows.Fields(name));
+        line.Amount = CStr(rows.Fields(amount).Value());
+        line.Unit = textOrEmpty(rows.Fields(unit));
+        line.Price = moneyOrZero(rows.Fields(price));
+        line.Charges = toCents(moneyOrZero(rows.Fields(charges)));
+        return line;
+    });
 }
 
 std::vector<ClassSum> classSumsOf(const ClassSums& all, const QString& patientId)
@@ -248,9 +294,16 @@ QString plainMoney(const Currency& amount)
 
 Currency toCents(const Currency& amount)
 {
-    // Taken from the printed text itself, so a total is the sum of what the
-    // page shows whichever way a half cent goes.
-    return Currency::fromString(plainMoney(amount));
+    // Halves go away from zero, as the printed "#0.00" text rounds them, so a
+    // total is the sum of what the page shows.
+    const qint64 raw = amount.raw();
+    qint64 cents = raw / 100;
+    const qint64 rest = raw % 100;
+    if (rest >= 50)
+        ++cents;
+    else if (rest <= -50)
+        --cents;
+    return Currency::fromRaw(cents * 100);
 }
 
 SummaryGeometry summaryGeometry(int hospitalNameLength, int classCount, bool wide)

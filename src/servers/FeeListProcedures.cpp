@@ -6,6 +6,7 @@
 #include "servers/OrdersAssistant.h"
 
 #include <QDate>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -51,9 +52,38 @@ QString billLinesSql(const char* orderBy)
         + QLatin1String(orderBy);
 }
 
-Currency moneyOf(const QVariant& v)
+// One bill line as the procedures read it.
+struct BillLine
 {
+    QVariant inpClass, name, unit;
+    Currency amount;   // the quantity, kept to four decimals as the bill line holds it
+    Currency price, charges;
+};
+
+Currency moneyOf(RowCells& cells, int column)
+{
+    Currency m;
+    if (cells.money(column, m))
+        return m;
+    const QVariant v = cells.value(column);
     return v.isNull() ? Currency() : CCur(v);
+}
+
+// The patient's bill lines of the days, handed over one at a time without a
+// recordset in between: a ward's week is tens of thousands of lines.
+void eachBillLine(Connection& c, const QString& sql, const QString& id, const DayRange& days,
+                  const std::function<void(const BillLine&)>& line)
+{
+    BillLine l;
+    c.eachRow(sql, {id, id, days.from, days.before}, [](const QStringList&) {}, [&](RowCells& cells) {
+        l.inpClass = cells.value(0);
+        l.name = cells.value(1);
+        l.amount = moneyOf(cells, 2);
+        l.unit = cells.value(3);
+        l.price = moneyOf(cells, 4);
+        l.charges = moneyOf(cells, 5);
+        line(l);
+    });
 }
 
 Recordset classSums(Connection& c, const QVariantList& args)
@@ -67,14 +97,13 @@ Recordset classSums(Connection& c, const QVariantList& args)
         // floating-point number and lose cents on a long stay.
         std::map<QString, Currency> sums;
         std::vector<QString> order;
-        Recordset rs = c.execute(sql, {id, id, days.from, days.before});
-        for (; !rs.Eof(); rs.MoveNext()) {
-            const QString cls = rs.Fields(0).Value().toString();
+        eachBillLine(c, sql, id, days, [&](const BillLine& l) {
+            const QString cls = l.inpClass.toString();
             auto [it, added] = sums.try_emplace(cls);
             if (added)
                 order.push_back(cls);
-            it->second += moneyOf(rs.Fields(5).Value());
-        }
+            it->second += l.charges;
+        });
         for (const QString& cls : order)
             rows.push_back({id, cls, QVariant::fromValue(sums[cls])});
     }
@@ -94,29 +123,31 @@ Recordset itemLines(Connection& c, const QVariantList& args, bool perBillLine, c
     const QString sql =
         billLinesSql(perBillLine ? "b.inp_class, b.billing_time, b.item_no" : "b.inp_class, b.item_name, b.price, b.item_no");
     for (const QString& id : ids) {
-        Recordset rs = c.execute(sql, {id, id, days.from, days.before});
-        std::map<QString, size_t> lineOf;  // class, name, unit, price -> its row
-        for (; !rs.Eof(); rs.MoveNext()) {
-            const QVariant cls = rs.Fields(0).Value(), name = rs.Fields(1).Value(), unit = rs.Fields(3).Value();
-            const Currency price = moneyOf(rs.Fields(4).Value());
-            const Currency charges = moneyOf(rs.Fields(5).Value());
-            // Quantities are kept to four decimals, as the bill line holds them.
-            const Currency amount = rs.Fields(2).Value().isNull() ? Currency() : Currency::fromDouble(rs.Fields(2).Value().toDouble());
-            if (!perBillLine) {
-                const QString key = cls.toString() + QChar(1) + name.toString() + QChar(1) + unit.toString()
-                    + QChar(1) + QString::number(price.raw());
-                auto found = lineOf.find(key);
-                if (found != lineOf.end()) {
-                    std::vector<QVariant>& row = rows[found->second];
-                    row[3] = (Currency::fromDouble(row[3].toDouble()) + amount).toDouble();
-                    row[6] = QVariant::fromValue(row[6].value<Currency>() + charges);
-                    continue;
-                }
-                lineOf.emplace(key, rows.size());
-            }
-            rows.push_back({id, cls, name, amount.toDouble(), unit, QVariant::fromValue(price),
-                            QVariant::fromValue(charges)});
+        const QVariant patient = id;
+        if (perBillLine) {
+            eachBillLine(c, sql, id, days, [&](const BillLine& l) {
+                rows.push_back({patient, l.inpClass, l.name, QVariant::fromValue(l.amount), l.unit,
+                                QVariant::fromValue(l.price), QVariant::fromValue(l.charges)});
+            });
+            continue;
         }
+        std::vector<BillLine> items;
+        std::map<QString, size_t> itemOf;  // class, name, unit, price -> its item
+        eachBillLine(c, sql, id, days, [&](const BillLine& l) {
+            const QString key = l.inpClass.toString() + QChar(1) + l.name.toString() + QChar(1) + l.unit.toString() +
+                                QChar(1) + QString::number(l.price.raw());
+            auto [it, added] = itemOf.try_emplace(key, items.size());
+            if (added) {
+                items.push_back(l);
+                return;
+            }
+            BillLine& item = items[it->second];
+            item.amount += l.amount;
+            item.charges += l.charges;
+        });
+        for (const BillLine& item : items)
+            rows.push_back({patient, item.inpClass, item.name, QVariant::fromValue(item.amount), item.unit,
+                            QVariant::fromValue(item.price), QVariant::fromValue(item.charges)});
     }
     return Recordset({QStringLiteral("Patient_Id"), QStringLiteral("inp_class"), QStringLiteral("Name"),
                       QStringLiteral("Amount"), QStringLiteral("Unit"), QStringLiteral("Price"),
