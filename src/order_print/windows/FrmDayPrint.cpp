@@ -55,9 +55,9 @@ FrmDayPrint::FrmDayPrint(QWidget* parent) : QWidget(parent)
     font.setPointSizeF(11.25);
     setFont(font);
 
-    OptAll = option(QStringLiteral("全部病人(&A)"), "OptAll", this);
-    OptOne = option(QStringLiteral("指定病人(&P)"), "OptOne", this);
-    ExamChk = new QCheckBox(QStringLiteral("打印检查化验组合项目(&J)"), this);
+    OptAll = option(QStringLiteral("全部病人"), "OptAll", this);
+    OptOne = option(QStringLiteral("指定病人"), "OptOne", this);
+    ExamChk = new QCheckBox(QStringLiteral("打印检查化验组合项目"), this);
     ExamChk->setObjectName(QStringLiteral("ExamChk"));
     auto* who = new QButtonGroup(this);
     who->addButton(OptAll);
@@ -68,8 +68,8 @@ FrmDayPrint::FrmDayPrint(QWidget* parent) : QWidget(parent)
     QFont small(QStringLiteral("宋体"));
     small.setPointSizeF(9);
     Frame1->setFont(small);
-    OptBed = option(QStringLiteral("床号(&B)"), "OptBed", Frame1);
-    OptPat = option(QStringLiteral("病人ID(&I)"), "OptPat", Frame1);
+    OptBed = option(QStringLiteral("床号"), "OptBed", Frame1);
+    OptPat = option(QStringLiteral("病人ID"), "OptPat", Frame1);
     TxtBed = namedLineEdit(Frame1, "TxtBed");
     TxtBed->setAccessibleName(QStringLiteral("床号或病人ID"));
     Label2 = new QLabel(QStringLiteral("输入床号、病人ID号  以\"，\"分开:如 3，6"), Frame1);
@@ -86,8 +86,8 @@ FrmDayPrint::FrmDayPrint(QWidget* parent) : QWidget(parent)
 
     Frame2 = new QGroupBox(QStringLiteral("时间"), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
-    OptDay = option(QStringLiteral("指定日期(&D)"), "OptDay", Frame2);
-    OptDayS = option(QStringLiteral("指定区间(&R)"), "OptDayS", Frame2);
+    OptDay = option(QStringLiteral("指定日期"), "OptDay", Frame2);
+    OptDayS = option(QStringLiteral("指定区间"), "OptDayS", Frame2);
     dtStartDate = datePicker("dtStartDate", Frame2);
     dtEndDate = datePicker("dtEndDate", Frame2);
     dtStartDate->setAccessibleName(QStringLiteral("开始日期"));
@@ -100,8 +100,8 @@ FrmDayPrint::FrmDayPrint(QWidget* parent) : QWidget(parent)
 
     Frame3 = new QGroupBox(this);
     Frame3->setObjectName(QStringLiteral("Frame3"));
-    OptSum = option(QStringLiteral("分类(&F)"), "OptSum", Frame3);
-    OptDetail = option(QStringLiteral("明细(&M)"), "OptDetail", Frame3);
+    OptSum = option(QStringLiteral("分类"), "OptSum", Frame3);
+    OptDetail = option(QStringLiteral("明细"), "OptDetail", Frame3);
     auto* kind = new QVBoxLayout(Frame3);
     kind->addWidget(OptSum);
     kind->addWidget(OptDetail);
