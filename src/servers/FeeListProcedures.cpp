@@ -125,9 +125,18 @@ Recordset itemLines(Connection& c, const QVariantList& args, bool perBillLine, c
     for (const QString& id : ids) {
         const QVariant patient = id;
         if (perBillLine) {
-            eachBillLine(c, sql, id, days, [&](const BillLine& l) {
-                rows.push_back({patient, l.inpClass, l.name, QVariant::fromValue(l.amount), l.unit,
-                                QVariant::fromValue(l.price), QVariant::fromValue(l.charges)});
+            // Each cell straight into its row: a ward's week is tens of
+            // thousands of lines, and every copy of a text counts.
+            c.eachRow(sql, {id, id, days.from, days.before}, [](const QStringList&) {}, [&](RowCells& cells) {
+                std::vector<QVariant>& row = rows.emplace_back();
+                row.reserve(7);
+                row.emplace_back(patient);
+                row.emplace_back(cells.value(0));
+                row.emplace_back(cells.value(1));
+                row.emplace_back(QVariant::fromValue(moneyOf(cells, 2)));
+                row.emplace_back(cells.value(3));
+                row.emplace_back(QVariant::fromValue(moneyOf(cells, 4)));
+                row.emplace_back(QVariant::fromValue(moneyOf(cells, 5)));
             });
             continue;
         }

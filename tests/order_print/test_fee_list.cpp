@@ -88,6 +88,23 @@ TEST(FeeListSelection, IdListKeepsAQuoteInsideAnIdInsideTheLiteral)
     EXPECT_EQ(splitQuotedIdList(QStringLiteral("'A''B','C'")), (QStringList{QStringLiteral("A'B"), QStringLiteral("C")}));
 }
 
+// What the fee procedures read out of their first argument: each id once,
+// in order; anything but a list of quoted ids is refused, never guessed.
+TEST(FeeListSelection, ProceduresReadTheQuotedIdsOrRefuseTheList)
+{
+    const struct { const char* list; QStringList ids; } good[] = {
+        {"'A'", {"A"}},
+        {"'A','B'", {"A", "B"}},
+        {" 'A' , 'B ' ", {"A", "B"}},
+        {"'A','A'", {"A"}},
+        {"", {}},
+    };
+    for (const auto& c : good)
+        EXPECT_EQ(splitQuotedIdList(QString::fromUtf8(c.list)), c.ids) << c.list;
+    for (const char* bad : {"A", "'A", "'A',", "'A' 'B'", "'A');drop table x;--"})
+        EXPECT_THROW(splitQuotedIdList(QString::fromUtf8(bad)), AppError) << bad;
+}
+
 TEST(FeeListTexts, CallTextAndDetailProcedure)
 {
     Selection s;
