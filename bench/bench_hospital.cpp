@@ -590,11 +590,11 @@ Call feeDetailListPdf()
         auto server = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
         Recordset rows = server->ExecuteProcedure(FeeList::callText(
             QStringLiteral("ordadm.dbo.up_totalPatDaydetailNew"), selection.idList(), stay.first(), stay.last()));
-        FeeList::Patient p;
+        FeeList::FeeListPatient p;
         p.blank = false;
         p.PatientId = patient;
         FrmPrintPre preview;
-        drawFeeDetailList(preview, {p}, FeeList::itemLinesByPatient(rows), stay, QDateTime::currentDateTime());
+        DrawDetailList(preview, {p}, FeeList::itemLinesByPatient(rows), stay, QDateTime::currentDateTime());
         if (!preview.vsPrint().exportPdf(folder->filePath(QStringLiteral("list.pdf"))))
             throw std::runtime_error("the PDF was not written");
         return qint64(preview.vsPrint().PageCount());

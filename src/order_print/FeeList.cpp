@@ -23,9 +23,9 @@ QString quoted(const QString& text)
     return QLatin1Char('\'') + doubled + QLatin1Char('\'');
 }
 
-Patient fromWard(const BedPatient& bed)
+FeeListPatient fromWard(const BedPatient& bed)
 {
-    Patient p;
+    FeeListPatient p;
     p.blank = false;
     p.DeptName = GetDeptName(bed.DeptCode);
     p.BedNo = bed.BedNo;
@@ -40,12 +40,12 @@ Patient fromWard(const BedPatient& bed)
 
 // Entries typed one by one: the list grows to the last entry that found a
 // patient, the ones between stay blank.
-Selection selectTyped(const QString& input, const std::function<std::optional<Patient>(const QString&)>& find)
+Selection selectTyped(const QString& input, const std::function<std::optional<FeeListPatient>(const QString&)>& find)
 {
     Selection s;
     const QStringList entries = splitEntries(input);
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        std::optional<Patient> found = find(entries[i].trimmed());
+        std::optional<FeeListPatient> found = find(entries[i].trimmed());
         if (!found)
             continue;
         s.ids << found->PatientId.trimmed();
@@ -117,7 +117,7 @@ Selection selectAll(const std::vector<BedPatient>& ward)
 
 Selection selectByBeds(const std::vector<BedPatient>& ward, const QString& input)
 {
-    return selectTyped(input, [&](const QString& bedNo) -> std::optional<Patient> {
+    return selectTyped(input, [&](const QString& bedNo) -> std::optional<FeeListPatient> {
         for (const BedPatient& bed : ward)
             if (!bed.PatId.isEmpty() && bed.BedNo.trimmed() == bedNo)
                 return fromWard(bed);
@@ -130,14 +130,14 @@ Selection selectByIds(const QString& input, const PatientLookup& lookup)
     return selectTyped(input, lookup);
 }
 
-std::optional<Patient> lookupInPatient(const QString& trimmedId)
+std::optional<FeeListPatient> lookupInPatient(const QString& trimmedId)
 {
     try {
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("GetPatients"));
         Recordset rs = sql->ExecuteProcedure(QStringLiteral("InpAdm.dbo.Up_GetPatWithId"), {trimmedId});
         if (rs.Eof())
             return std::nullopt;
-        Patient p;
+        FeeListPatient p;
         p.blank = false;
         p.PatientId = rs.Fields(QStringLiteral("Patient_Id")).Text();
         p.DeptName = rs.Fields(QStringLiteral("dept_name")).Text();
@@ -263,7 +263,7 @@ ItemLines itemLinesByPatient(Recordset& rows)
     });
 }
 
-std::vector<ClassSum> classSumsOf(const ClassSums& all, const QString& patientId)
+std::vector<ClassSum> GetClassSums(const ClassSums& all, const QString& patientId)
 {
     auto found = all.find(patientId.trimmed());
     if (found == all.end())
@@ -271,7 +271,7 @@ std::vector<ClassSum> classSumsOf(const ClassSums& all, const QString& patientId
     return found->second;
 }
 
-std::vector<ItemLine> itemLinesOf(const ItemLines& all, const QString& patientId)
+std::vector<ItemLine> GetDetailItems(const ItemLines& all, const QString& patientId)
 {
     auto found = all.find(patientId.trimmed());
     if (found == all.end()) {

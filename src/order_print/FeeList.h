@@ -20,7 +20,7 @@ namespace FeeList {
 
 // One patient of a fee list. A blank entry stands for a typed bed or id that
 // found nobody: it keeps its place in the list and prints without values.
-struct Patient
+struct FeeListPatient
 {
     bool blank = true;
     QString DeptName;
@@ -55,7 +55,7 @@ struct ItemLine
 // The chosen patients and the ids to query, in the list's order.
 struct Selection
 {
-    std::vector<Patient> patients;
+    std::vector<FeeListPatient> patients;
     QStringList ids;   // trimmed, one per found entry (a patient typed twice is there twice)
 
     bool empty() const { return ids.isEmpty(); }
@@ -74,11 +74,11 @@ Selection selectAll(const std::vector<BedPatient>& ward);
 // entry that found a patient; earlier ones that found none stay blank.
 Selection selectByBeds(const std::vector<BedPatient>& ward, const QString& input);
 // The patient of each typed id, as `lookup` finds him (nullopt: not found).
-using PatientLookup = std::function<std::optional<Patient>(const QString& trimmedId)>;
+using PatientLookup = std::function<std::optional<FeeListPatient>(const QString& trimmedId)>;
 Selection selectByIds(const QString& input, const PatientLookup& lookup);
 // The in-patient lookup of the fee list: the id goes to the procedure as a
 // value. A failure counts as not found.
-std::optional<Patient> lookupInPatient(const QString& trimmedId);
+std::optional<FeeListPatient> lookupInPatient(const QString& trimmedId);
 
 // The days of a fee list: one day, or a range from its first to its last
 // day (sent as typed, also when the last lies before the first).
@@ -112,8 +112,8 @@ using ItemLines = std::map<QString, std::vector<ItemLine>>;
 ClassSums classSumsByPatient(Recordset& rows);
 ItemLines itemLinesByPatient(Recordset& rows);
 // A patient's own list; one blank entry when the rows hold none of his.
-std::vector<ClassSum> classSumsOf(const ClassSums& all, const QString& patientId);
-std::vector<ItemLine> itemLinesOf(const ItemLines& all, const QString& patientId);
+std::vector<ClassSum> GetClassSums(const ClassSums& all, const QString& patientId);
+std::vector<ItemLine> GetDetailItems(const ItemLines& all, const QString& patientId);
 
 // An amount as the lists print it and as it counts in their totals.
 QString money(const Currency& amount);        // "#,##0.00"

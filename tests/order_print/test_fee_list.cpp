@@ -33,7 +33,7 @@ const std::vector<BedPatient> Ward = {bed("", ""), bed("1", "A", "甲"), bed("2"
 QStringList names(const Selection& s)
 {
     QStringList out;
-    for (const Patient& p : s.patients)
+    for (const FeeListPatient& p : s.patients)
         out << (p.blank ? QStringLiteral("-") : p.Name);
     return out;
 }
@@ -188,21 +188,21 @@ TEST(FeeListRows, EachPatientGetsHisRowsOrOneBlankEntry)
                    {{"A", "01", QVariant::fromValue(cur("2"))}, {"B ", "01", QVariant::fromValue(cur("3"))},
                     {"A", "03", QVariant::fromValue(cur("4.5"))}});
     const ClassSums bySum = classSumsByPatient(sums);
-    ASSERT_EQ(classSumsOf(bySum, "A").size(), 2u);
-    EXPECT_EQ(classSumsOf(bySum, "A")[1].code, "03");
-    EXPECT_EQ(classSumsOf(bySum, "B").at(0).amount, cur("3"));
-    const std::vector<ClassSum> none = classSumsOf(bySum, "C");
+    ASSERT_EQ(GetClassSums(bySum, "A").size(), 2u);
+    EXPECT_EQ(GetClassSums(bySum, "A")[1].code, "03");
+    EXPECT_EQ(GetClassSums(bySum, "B").at(0).amount, cur("3"));
+    const std::vector<ClassSum> none = GetClassSums(bySum, "C");
     ASSERT_EQ(none.size(), 1u);
     EXPECT_TRUE(none[0].code.isEmpty());
 
     Recordset items({"Patient_Id", "inp_class", "Name", "Amount", "Unit", "Price", "Charges"},
                     {{"A", "01", "青霉素", 2.5, "支", QVariant::fromValue(cur("1.1")), QVariant::fromValue(cur("2.755"))}});
     const ItemLines byItem = itemLinesByPatient(items);
-    const std::vector<ItemLine> a = itemLinesOf(byItem, "A");
+    const std::vector<ItemLine> a = GetDetailItems(byItem, "A");
     ASSERT_EQ(a.size(), 1u);
     EXPECT_EQ(a[0].Amount, "2.5");
     EXPECT_EQ(a[0].Charges, cur("2.76"));   // counted as it prints
-    EXPECT_TRUE(itemLinesOf(byItem, "B").at(0).blank);
+    EXPECT_TRUE(GetDetailItems(byItem, "B").at(0).blank);
     Recordset closed;
     closed.Close();
     EXPECT_TRUE(itemLinesByPatient(closed).empty());
@@ -252,12 +252,12 @@ TEST_F(FeeListStore, ClassSumsAndItemLinesComeToTheBilledAmountsOfTheDay)
             const std::map<QString, Currency> billed = billedByClass(id, day, &billedInCents);
             ASSERT_FALSE(billed.empty()) << id.toStdString();
             std::map<QString, Currency> fromSums;
-            for (const ClassSum& c : classSumsOf(bySum, id))
+            for (const ClassSum& c : GetClassSums(bySum, id))
                 fromSums[c.code] += c.amount;
             EXPECT_EQ(fromSums, billed) << id.toStdString();
             Currency itemTotal;
             std::map<QString, int> linesPerClass;
-            for (const ItemLine& line : itemLinesOf(byItem, id)) {
+            for (const ItemLine& line : GetDetailItems(byItem, id)) {
                 itemTotal += line.Charges;
                 ++linesPerClass[line.inpClass];
             }
@@ -289,7 +289,7 @@ TEST_F(FeeListStore, ProceduresTakeBothCallFormsAndRefuseAMalformedList)
 
 TEST_F(FeeListStore, PatientIdLookupBindsWhatWasTyped)
 {
-    const std::optional<Patient> p = lookupInPatient(QStringLiteral("p0001"));
+    const std::optional<FeeListPatient> p = lookupInPatient(QStringLiteral("p0001"));
     ASSERT_TRUE(p);
     EXPECT_EQ(p->PatientId, QStringLiteral("P0001"));   // the server's id, not the typed one
     EXPECT_FALSE(p->Name.isEmpty());

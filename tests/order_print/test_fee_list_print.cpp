@@ -16,9 +16,9 @@ using namespace FeeList;
 
 namespace {
 
-Patient patient(const char* bedNo, const char* id, const char* name, const char* dept = "内科一")
+FeeListPatient patient(const char* bedNo, const char* id, const char* name, const char* dept = "内科一")
 {
-    Patient p;
+    FeeListPatient p;
     p.blank = false;
     p.BedNo = QString::fromUtf8(bedNo);
     p.PatientId = QString::fromUtf8(id);
@@ -74,8 +74,8 @@ TEST_F(FeeListPrint, DetailListGroupsRunsByClassWithTheirTotals)
         {"P0001", "01", "维生素C", 3, "片", "0.335", "1.005"},
         {"P0001", "77", "陪护", 1, "天", "30", "30"},
     });
-    Patient missing;
-    drawFeeDetailList(preview, {patient("01", "P0001", "王建华"), missing, patient("03", "P0003", "李秀英")}, lines,
+    FeeListPatient missing;
+    DrawDetailList(preview, {patient("01", "P0001", "王建华"), missing, patient("03", "P0003", "李秀英")}, lines,
                       oneDay, printedAt);
     const std::vector<PrintPage>& pages = preview.vsPrint().pages();
     ASSERT_EQ(pages.size(), 3u);   // a page of its own for every patient
@@ -163,7 +163,7 @@ TEST_F(FeeListPrint, DetailTotalsAddUpToTheCentOnEveryPage)
         }
         rows.push_back({"P0002", "02", "中药", 1, "剂", "0.005", "0.005"});
         FrmPrintPre preview;
-        drawFeeDetailList(preview, {patient("01", "P0001", "王建华"), patient("02", "P0002", "赵丽")}, items(rows),
+        DrawDetailList(preview, {patient("01", "P0001", "王建华"), patient("02", "P0002", "赵丽")}, items(rows),
                           oneDay, printedAt);
         const std::vector<PrintPage>& pages = preview.vsPrint().pages();
 
@@ -216,7 +216,7 @@ TEST_F(FeeListPrint, DetailPageBreakRepeatsHeadingsAndClassName)
     for (int i = 0; i < 90; ++i)
         rows.push_back({"P0001", "01", QStringLiteral("项目%1").arg(i), 1, "次", "1", "1"});
     FrmPrintPre preview;
-    drawFeeDetailList(preview, {patient("01", "P0001", "王建华")}, items(rows), oneDay, printedAt);
+    DrawDetailList(preview, {patient("01", "P0001", "王建华")}, items(rows), oneDay, printedAt);
     const std::vector<PrintPage>& pages = preview.vsPrint().pages();
     ASSERT_EQ(pages.size(), 2u);
     const QStringList second = pages[1].texts();
@@ -234,9 +234,9 @@ TEST_F(FeeListPrint, NarrowSummarySheet)
     sums["P0001"] = {{"01", cur("120.5")}, {"03", cur("35")}, {"04", cur("0")}, {"02", cur("8.125")}};
     // A class the list lacks and a class twice: printed apart, under 其他.
     sums["P0002"] = {{"02", cur("10")}, {"99", cur("4.5")}, {"02", cur("1")}};
-    Patient missing;
-    drawFeeSummarySheet(preview, {patient("01", "P0001", "王建华"), missing, patient("02", "P0002", "赵丽", "心血管内科病区监护室")},
-                        sums, range);
+    FeeListPatient missing;
+    DrawSummarySheet(preview, {patient("01", "P0001", "王建华"), missing, patient("02", "P0002", "赵丽", "心血管内科病区监护室")},
+                     sums, range);
     EXPECT_TRUE(preview.NoFooterPrint);
     EXPECT_TRUE(matchesGolden(preview.vsPrint().pages(), QStringLiteral("fee_summary_narrow")));
 }
@@ -250,7 +250,7 @@ TEST_F(FeeListPrint, WideSummarySheet)
     ClassSums sums;
     sums["P0001"] = {{"01", cur("1")}, {"06", cur("6.06")}, {"14", cur("14")}, {"15", cur("15.5")}};
     FrmPrintPre preview;
-    drawFeeSummarySheet(preview, {patient("01", "P0001", "欧阳建华先生")}, sums, oneDay);
+    DrawWideSummarySheet(preview, {patient("01", "P0001", "欧阳建华先生")}, sums, oneDay);
     EXPECT_TRUE(matchesGolden(preview.vsPrint().pages(), QStringLiteral("fee_summary_wide")));
 }
 
@@ -270,7 +270,7 @@ TEST_F(FeeListPrint, SummaryTotalStandsAfterTheLastClass)
             classes << QStringLiteral("类%1").arg(i);
         setFeeClasses(classes);
         FrmPrintPre preview;
-        drawFeeSummarySheet(preview, {patient("01", "P0001", "王建华")}, {}, oneDay);
+        (c.classes > 14 ? DrawWideSummarySheet : DrawSummarySheet)(preview, {patient("01", "P0001", "王建华")}, {}, oneDay);
         const SummaryGeometry g = summaryGeometry(4, c.classes, c.classes > 14);
         const std::vector<PrintOp>& ops = preview.vsPrint().page(1).ops;
         const auto total = std::find_if(ops.begin(), ops.end(), [](const PrintOp& op) { return op.text == "合计"; });
@@ -293,11 +293,11 @@ TEST_F(FeeListPrint, SummaryBlocksStayWholeOnTheirPage)
         for (int i = 1; i <= classes; ++i)
             names << QStringLiteral("类%1").arg(i);
         setFeeClasses(names);
-        std::vector<Patient> ward;
+        std::vector<FeeListPatient> ward;
         for (int i = 1; i <= 20; ++i)
             ward.push_back(patient("01", "P0001", "王建华"));
         FrmPrintPre preview;
-        drawFeeSummarySheet(preview, ward, {}, oneDay);
+        (classes > 14 ? DrawWideSummarySheet : DrawSummarySheet)(preview, ward, {}, oneDay);
         const std::vector<PrintPage>& pages = preview.vsPrint().pages();
         ASSERT_GT(pages.size(), 1u) << classes;
         int blocks = 0;

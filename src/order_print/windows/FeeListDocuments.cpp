@@ -48,7 +48,7 @@ public:
     {
     }
 
-    void block(const Patient& patient, const std::vector<ItemLine>& lines, bool first);
+    void block(const FeeListPatient& patient, const std::vector<ItemLine>& lines, bool first);
     VariantArray2D pageTotals() const;
 
 private:
@@ -106,7 +106,7 @@ private:
     std::map<int, PageTotal> pages_;
 };
 
-void DetailList::block(const Patient& patient, const std::vector<ItemLine>& lines, bool first)
+void DetailList::block(const FeeListPatient& patient, const std::vector<ItemLine>& lines, bool first)
 {
     const auto value = [&](const QString& text) { return patient.blank ? QString() : text; };
     QString current;
@@ -240,7 +240,7 @@ public:
             codes_ << c.code;
     }
 
-    void block(const Patient& patient, const std::vector<ClassSum>& sums);
+    void block(const FeeListPatient& patient, const std::vector<ClassSum>& sums);
 
 private:
     void date()
@@ -250,7 +250,7 @@ private:
         else
             at(p_, 500, days_.text());
     }
-    void narrowSecondRow(const Patient& patient, const SummaryAmounts& a);
+    void narrowSecondRow(const FeeListPatient& patient, const SummaryAmounts& a);
     void wideRows(const SummaryAmounts& a);
 
     PrintSurface& p_;
@@ -263,7 +263,7 @@ private:
     int blockLines_;
 };
 
-void SummarySheet::block(const Patient& patient, const std::vector<ClassSum>& sums)
+void SummarySheet::block(const FeeListPatient& patient, const std::vector<ClassSum>& sums)
 {
     const SummaryAmounts a = summaryAmounts(codes_, sums);
     const auto value = [&](const QString& text) { return patient.blank ? QString() : text; };
@@ -314,7 +314,7 @@ void SummarySheet::block(const Patient& patient, const std::vector<ClassSum>& su
         narrowSecondRow(patient, a);
 }
 
-void SummarySheet::narrowSecondRow(const Patient& patient, const SummaryAmounts& a)
+void SummarySheet::narrowSecondRow(const FeeListPatient& patient, const SummaryAmounts& a)
 {
     const int H = g_.H;
     // Slot 1 of this row holds no class: what the listed classes leave out
@@ -389,7 +389,7 @@ void use16KPaper(PrintSurface& surface)
     }
 }
 
-void drawFeeDetailList(FrmPrintPre& preview, const std::vector<Patient>& patients, const ItemLines& items,
+void DrawDetailList(FrmPrintPre& preview, const std::vector<FeeListPatient>& patients, const ItemLines& items,
                        const FeeDays& days, const QDateTime& printedAt)
 {
     PrintSurface& p = preview.vsPrint();
@@ -407,17 +407,18 @@ void drawFeeDetailList(FrmPrintPre& preview, const std::vector<Patient>& patient
     p.setCurrentY(500);
     DetailList list(p, days, printedAt);
     for (size_t i = 0; i < patients.size(); ++i)
-        list.block(patients[i], itemLinesOf(items, patients[i].blank ? QString() : patients[i].PatientId), i == 0);
+        list.block(patients[i], GetDetailItems(items, patients[i].blank ? QString() : patients[i].PatientId), i == 0);
     preview.LsPageArr = list.pageTotals();
     p.EndDoc();
 }
 
-void drawFeeSummarySheet(FrmPrintPre& preview, const std::vector<Patient>& patients, const ClassSums& sums,
-                         const FeeDays& days)
+namespace {
+
+void drawSummary(FrmPrintPre& preview, const std::vector<FeeListPatient>& patients, const ClassSums& sums,
+                 const FeeDays& days, bool wide)
 {
     std::vector<FeeClass> classes = feeClasses();
     const int n = int(classes.size());
-    const bool wide = n > NarrowClassLimit;
     PrintSurface& p = preview.vsPrint();
     use16KPaper(p);
     p.setMarginTop(500);
@@ -434,15 +435,29 @@ void drawFeeSummarySheet(FrmPrintPre& preview, const std::vector<Patient>& patie
         QStringList codes;
         for (const FeeClass& c : classes)
             codes << c.code;
-        for (const Patient& patient : patients)
-            remainder = remainder || summaryAmounts(codes, classSumsOf(sums, patient.PatientId)).remainder() != Currency();
+        for (const FeeListPatient& patient : patients)
+            remainder = remainder || summaryAmounts(codes, GetClassSums(sums, patient.PatientId)).remainder() != Currency();
         lines = wideBlockLines(remainder ? n + 1 : n);
     }
     p.setFontSize(9);
     p.setFontName(QStringLiteral("宋体"));
     p.setCurrentY(500);
     SummarySheet sheet(p, days, wide, std::move(classes), lines);
-    for (const Patient& patient : patients)
-        sheet.block(patient, classSumsOf(sums, patient.blank ? QString() : patient.PatientId));
+    for (const FeeListPatient& patient : patients)
+        sheet.block(patient, GetClassSums(sums, patient.blank ? QString() : patient.PatientId));
     p.EndDoc();
+}
+
+} // namespace
+
+void DrawSummarySheet(FrmPrintPre& preview, const std::vector<FeeListPatient>& patients, const ClassSums& sums,
+                      const FeeDays& days)
+{
+    drawSummary(preview, patients, sums, days, false);
+}
+
+void DrawWideSummarySheet(FrmPrintPre& preview, const std::vector<FeeListPatient>& patients, const ClassSums& sums,
+                          const FeeDays& days)
+{
+    drawSummary(preview, patients, sums, days, true);
 }

@@ -14,13 +14,16 @@ class PrintSurface;
 // by fee class with a total per class run and per patient; the preview's
 // overlay prints each page's total and its number within the patient's list.
 // printedAt is the date and time in the hospital line.
-void drawFeeDetailList(FrmPrintPre& preview, const std::vector<FeeList::Patient>& patients,
+void DrawDetailList(FrmPrintPre& preview, const std::vector<FeeList::FeeListPatient>& patients,
                        const FeeList::ItemLines& items, const FeeList::FeeDays& days, const QDateTime& printedAt);
 
 // The class summary: one block per patient with his amount in each class of
-// the in-patient fee class list; the wide layout for more than 14 classes.
-void drawFeeSummarySheet(FrmPrintPre& preview, const std::vector<FeeList::Patient>& patients,
-                         const FeeList::ClassSums& sums, const FeeList::FeeDays& days);
+// the in-patient fee class list: the narrow layout (two rows a block) for up
+// to 14 classes, the wide one (rows of nine classes) for more.
+void DrawSummarySheet(FrmPrintPre& preview, const std::vector<FeeList::FeeListPatient>& patients,
+                      const FeeList::ClassSums& sums, const FeeList::FeeDays& days);
+void DrawWideSummarySheet(FrmPrintPre& preview, const std::vector<FeeList::FeeListPatient>& patients,
+                          const FeeList::ClassSums& sums, const FeeList::FeeDays& days);
 
 // Puts the 16K sheet (200 × 260 mm) in force on the control.
 void use16KPaper(PrintSurface& surface);

@@ -221,14 +221,18 @@ void FrmDayPrint::SelectDetailProc()
 void FrmDayPrint::PrintSummary()
 {
     printFees(SummaryProcedure, [&](FrmPrintPre& preview, const Selection& selection, Recordset& rows) {
-        drawFeeSummarySheet(preview, selection.patients, classSumsByPatient(rows), days());
+        const ClassSums sums = classSumsByPatient(rows);
+        if (gInpClasses.count() > NarrowClassLimit)
+            DrawWideSummarySheet(preview, selection.patients, sums, days());
+        else
+            DrawSummarySheet(preview, selection.patients, sums, days());
     });
 }
 
 void FrmDayPrint::PrintDetail()
 {
     printFees(DetailProc, [&](FrmPrintPre& preview, const Selection& selection, Recordset& rows) {
-        drawFeeDetailList(preview, selection.patients, itemLinesByPatient(rows), days(), QDateTime::currentDateTime());
+        DrawDetailList(preview, selection.patients, itemLinesByPatient(rows), days(), QDateTime::currentDateTime());
     });
 }
 
