@@ -150,6 +150,28 @@ TEST_F(FrmDayPrintTest, WardSummaryShowsEveryPatientWithHisBilledTotal)
     EXPECT_EQ(found, ward.ids.size());
 }
 
+// Up to 14 fee classes the sixth stands on the first row beside the
+// patient; from 15 on the first row holds five and the sixth opens the next.
+TEST_F(FrmDayPrintTest, FifteenFeeClassesTakeTheWideSheet)
+{
+    for (int n : {14, 15}) {
+        QStringList classes;
+        for (int i = 1; i <= n; ++i)
+            classes << QStringLiteral("类%1").arg(i);
+        setFeeClasses(classes);
+        const std::vector<PrintPage> pages = print();
+        ASSERT_TRUE(previewShown) << n;
+        const std::vector<PrintOp>& ops = pages.at(0).ops;
+        auto y = [&](const QString& text) {
+            const auto op = std::find_if(ops.begin(), ops.end(), [&](const PrintOp& o) { return o.text == text; });
+            return op == ops.end() ? -1 : op->box.y();
+        };
+        ASSERT_GT(y(QStringLiteral("床号")), 0) << n;
+        EXPECT_EQ(y(QStringLiteral("类6")) == y(QStringLiteral("床号")), n == 14) << n;
+        EXPECT_EQ(y(QStringLiteral("类5")), y(QStringLiteral("床号"))) << n;
+    }
+}
+
 TEST_F(FrmDayPrintTest, DetailForTypedBedsTakesTheProcedureTheSettingRowChooses)
 {
     choosePatients(window->OptBed, QStringLiteral("01，03"));
