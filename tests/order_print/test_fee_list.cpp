@@ -182,6 +182,18 @@ TEST(FeeListSummary, CellsAndTotalsAddUpToTheCentAsPrinted)
     }
 }
 
+// An amount counts in a total as its printed text reads, halves and signs
+// included, or a page's figures would not add up.
+TEST(FeeListSummary, AmountsCountAsTheirPrintedText)
+{
+    for (const char* amount : {"0.005", "-0.005", "1.235", "-2.675", "0.0049", "-0.0051", "99999.995", "12", "-7.5"}) {
+        const Currency a = cur(amount);
+        EXPECT_EQ(toCents(a), Currency::fromString(plainMoney(a))) << amount;
+        QString grouped = money(a);
+        EXPECT_EQ(toCents(a), Currency::fromString(grouped.remove(QLatin1Char(',')))) << amount;
+    }
+}
+
 TEST(FeeListRows, EachPatientGetsHisRowsOrOneBlankEntry)
 {
     Recordset sums({"Patient_Id", "inp_class", "Charges"},
