@@ -37,13 +37,18 @@
 #include "db/Connection.h"
 #include "db/DemoHospital.h"
 #include "db/SqliteConnection.h"
+#include "order_print/FeeList.h"
+#include "order_print/windows/FeeListDocuments.h"
 #include "orders/OrderListRules.h"
 #include "orders/windows/OrdersWindows.h"
 #include "orders/windows/frmOrdersList.h"
 #include "platform/FlexGrid.h"
 #include "platform/MemoryUse.h"
+#include "platform/PrintSurface.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
+#include "printing/FrmPrintPre.h"
+#include "printing/ModPrintSet.h"
 #include "servers/CreateObject.h"
 #include "servers/PickerServices.h"
 #include "servers/SQLExcute.h"
@@ -529,6 +534,75 @@ Call billLines(int days)
     return {[patient, from, to] { return readBillLines(patient, from, to); }};
 }
 
+// The fee list's data: the item lines of the first 50 patients of the ward
+// for the last week, one procedure call for all of them, read into each
+// patient's lines as the detail list reads them.
+Call feeListWeek()
+{
+    QStringList ids;
+    Recordset rs = gBench->store->execute(
+        QStringLiteral("select patient_id from inpadm.pats_in_hospital where ward_code = ? order by bed_no"),
+        {Demo::WardCode});
+    for (; !rs.Eof() && ids.size() < 50; rs.MoveNext())
+        ids << rs.Fields(0).Text();
+    FeeList::Selection selection;
+    selection.ids = ids;
+    const QDate today = HospitalStore::now().date();
+    const QString text = FeeList::callText(QStringLiteral("ordadm.dbo.up_totalPatDaydetailNew"), selection.idList(),
+                                           today.addDays(-7), today.addDays(-1));
+    return {[text] {
+        auto server = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
+        Recordset rows = server->ExecuteProcedure(text);
+        return qint64(FeeList::itemLinesByPatient(rows).size());
+    }};
+}
+
+// The printer of the fee list's row: one that has the 16K form, so the row
+// measures the list and not the machine's print queues.
+class BenchPrinter16K : public PaperFormPrinter
+{
+public:
+    QString deviceName() const override { return QStringLiteral("bench"); }
+    std::vector<PaperForm> forms() const override
+    {
+        std::vector<PaperForm> list(13, PaperForm{QStringLiteral("-"), {1, 1}});
+        list.push_back({QStringLiteral("16K"), {200000, 260000}});
+        return list;
+    }
+    int addForm(const PaperForm&) override { return PaperFormError::AccessDenied; }
+    void selectForm(const QString&, const PaperFormSize&) override {}
+};
+
+// The detail list of the patient with the longest bill, his whole stay: the
+// query, the pages laid out and written to a PDF file.
+Call feeDetailListPdf()
+{
+    PaperFormTestHooks::setPrinterOpener([] { return std::make_unique<BenchPrinter16K>(); });
+    GetInpClasses();
+    const QString patient = gBench->store
+                                ->execute(QStringLiteral("select patient_id from inpbill.inp_bill_detail group by "
+                                                         "patient_id order by count(*) desc limit 1"))
+                                .Fields(0)
+                                .Text();
+    auto folder = std::make_shared<QTemporaryDir>();
+    const FeeList::FeeDays stay{false, QDate(2000, 1, 1), HospitalStore::now().date()};
+    return {[patient, folder, stay] {
+        FeeList::Selection selection;
+        selection.ids = {patient};
+        auto server = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
+        Recordset rows = server->ExecuteProcedure(FeeList::callText(
+            QStringLiteral("ordadm.dbo.up_totalPatDaydetailNew"), selection.idList(), stay.first(), stay.last()));
+        FeeList::FeeListPatient p;
+        p.blank = false;
+        p.PatientId = patient;
+        FrmPrintPre preview;
+        DrawDetailList(preview, {p}, FeeList::itemLinesByPatient(rows), stay, QDateTime::currentDateTime());
+        if (!preview.vsPrint().exportPdf(folder->filePath(QStringLiteral("list.pdf"))))
+            throw std::runtime_error("the PDF was not written");
+        return qint64(preview.vsPrint().PageCount());
+    }};
+}
+
 Call priceItemByCode()
 {
     return {[code = middleItemCode()] {
@@ -645,6 +719,9 @@ const std::vector<Row>& rows()
             {"GetSysParam", "GetSysParam alone", getSysParam, {}},
             {"ChargeTemplateTree", "charge-sheet templates: a ward's 300 templates and a 60-item template's grid",
              chargeTemplateTree, {}},
+            {"FeeListWeek", "fee list: item lines of 50 patients for a week", feeListWeek, {}},
+            {"FeeDetailListPdf", "fee list: the longest bill's detail list laid out and written to PDF (rows: pages)",
+             feeDetailListPdf, {}},
         };
         for (int i = 0; i < int(std::size(kKeystrokes)); ++i) {
             const QString typed = QString::fromUtf8(kKeystrokes[i]);

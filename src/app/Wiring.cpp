@@ -5,6 +5,7 @@
 #include "core/Startup.h"
 #include "db/Connection.h"
 #include "db/DemoHospital.h"
+#include "order_print/windows/OrderPrintWindows.h"
 #include "orders/windows/OrdersWindows.h"
 #include "platform/QtUiServices.h"
 #include "servers/CreateObject.h"
@@ -22,6 +23,7 @@ void wireProgram()
     // the order of the subsystems. A window is reachable from start-up and the
     // main menu once its line is here.
     registerOrdersWindows();
+    registerOrderPrintWindows();
     registerChargesWindows();
 }
 

@@ -1,5 +1,6 @@
 #include "servers/CreateObject.h"
 
+#include "servers/FeeListProcedures.h"
 #include "servers/LocalDeptInput.h"
 #include "servers/OrdersAssistant.h"
 #include "servers/OrdersRule.h"
@@ -46,4 +47,5 @@ void registerAllServers()
 // here under their qualified names (registerProcedure of the data layer).
 void registerAllProcedures()
 {
+    registerFeeListProcedures();
 }

@@ -28,4 +28,7 @@ public:
     // reaches the database as SQL, so nothing in an argument can become a
     // statement; a text that is not a call is refused.
     Recordset ExecuteProcedure(const QString& callText);
+    // A procedure by its qualified name with its arguments as values, for a
+    // caller whose arguments are what a user typed: no call text is built.
+    Recordset ExecuteProcedure(const QString& qualifiedName, const QVariantList& args);
 };

@@ -479,6 +479,23 @@ TEST_F(NuvarelProcess, WardOrdersTitleLoadsTheBedsPatient)
     EXPECT_EQ(dialogs().filter(QStringLiteral("病人已下出院医嘱")).size(), 1) << errors.toStdString();
 }
 
+// The fee list title opens the window over the ward's bed list; its OK
+// prints yesterday's class summary of the whole ward on the preview.
+TEST_F(NuvarelProcess, FeeListTitlePrintsTheWardsSummary)
+{
+    const QStringList shown = shownWindow({QStringLiteral("0301,病人费用清单打印(样式一),")}, QStringLiteral("cmdOK"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 病人费用清单打印"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 打印预览"))) << errors.toStdString();
+    const QStringList pages = shown.filter(QRegularExpression(QStringLiteral("^\\S+ page \\d+: ")));
+    ASSERT_FALSE(pages.isEmpty()) << errors.toStdString();
+    const QString first = pages.first();
+    EXPECT_TRUE(first.contains(QStringLiteral("科别"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("P0001"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("王建华"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("合计"))) << first.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
 // scripts/run in a copy of the tree whose installing, building and program
 // are stand-ins that note they ran: without a display nothing is installed
 // or built, and the user is told what is needed.

@@ -1,0 +1,345 @@
+#include "order_print/FeeList.h"
+
+#include "core/BedPatients.h"
+#include "core/Dictionaries.h"
+#include "db/Recordset.h"
+#include "platform/AppError.h"
+#include "platform/VbValue.h"
+#include "servers/CreateObject.h"
+#include "servers/SQLExcute.h"
+
+#include <cmath>
+
+namespace FeeList {
+
+namespace {
+
+// A quoted item of an SQL list, and that list again as one SQL literal: the
+// ids are data of the store, but a quote in one must not end the literal.
+QString quoted(const QString& text)
+{
+    QString doubled = text;
+    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+}
+
+FeeListPatient fromWard(const BedPatient& bed)
+{
+    FeeListPatient p;
+    p.blank = false;
+    p.DeptName = GetDeptName(bed.DeptCode);
+    p.BedNo = bed.BedNo;
+    p.Name = bed.Name;
+    p.PatientId = bed.PatId;
+    p.PrePays = bed.PrePays;
+    p.ValidMoney = bed.ValidMoney;
+    p.AdmissionTime = bed.AdmDate;
+    p.UsableMoney = bed.UsableMoney;
+    return p;
+}
+
+// Entries typed one by one: the list grows to the last entry that found a
+// patient, the ones between stay blank.
+Selection selectTyped(const QString& input, const std::function<std::optional<FeeListPatient>(const QString&)>& find)
+{
+    Selection s;
+    const QStringList entries = splitEntries(input);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        std::optional<FeeListPatient> found = find(entries[i].trimmed());
+        if (!found)
+            continue;
+        s.ids << found->PatientId.trimmed();
+        s.patients.resize(size_t(i) + 1);
+        s.patients[size_t(i)] = std::move(*found);
+    }
+    return s;
+}
+
+// The position of a field the rows must have; a missing one fails as
+// reading it by name would.
+int fieldIndex(const Recordset& rows, const QString& name)
+{
+    for (int i = 0; i < rows.FieldCount(); ++i)
+        if (rows.FieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    rows.Fields(name);
+    return -1;
+}
+
+qint64 roundHalfEven(qint64 numerator, qint64 denominator)
+{
+    return qint64(std::nearbyint(double(numerator) / double(denominator)));
+}
+
+} // namespace
+
+QString Selection::idList() const
+{
+    if (ids.isEmpty())
+        return QString();
+    QStringList items;
+    for (const QString& id : ids)
+        items << quoted(id);
+    return quoted(items.join(QLatin1Char(',')));
+}
+
+QStringList splitEntries(const QString& input)
+{
+    QStringList entries;
+    QString rest = input;
+    for (;;) {
+        qsizetype comma = -1;
+        for (qsizetype i = 0; i < rest.size(); ++i)
+            if (rest[i] == u',' || rest[i] == u'，') {
+                comma = i;
+                break;
+            }
+        if (comma <= 0)
+            break;
+        entries << rest.left(comma);
+        rest = rest.mid(comma + 1);
+    }
+    entries << rest;
+    return entries;
+}
+
+Selection selectAll(const std::vector<BedPatient>& ward)
+{
+    Selection s;
+    for (const BedPatient& bed : ward) {
+        if (bed.PatId.isEmpty())
+            continue;
+        s.ids << bed.PatId.trimmed();
+        s.patients.push_back(fromWard(bed));
+    }
+    return s;
+}
+
+Selection selectByBeds(const std::vector<BedPatient>& ward, const QString& input)
+{
+    return selectTyped(input, [&](const QString& bedNo) -> std::optional<FeeListPatient> {
+        for (const BedPatient& bed : ward)
+            if (!bed.PatId.isEmpty() && bed.BedNo.trimmed() == bedNo)
+                return fromWard(bed);
+        return std::nullopt;
+    });
+}
+
+Selection selectByIds(const QString& input, const PatientLookup& lookup)
+{
+    return selectTyped(input, lookup);
+}
+
+std::optional<FeeListPatient> lookupInPatient(const QString& trimmedId)
+{
+    try {
+        auto sql = createOrRaise<SQLExcute>(QStringLiteral("GetPatients"));
+        Recordset rs = sql->ExecuteProcedure(QStringLiteral("InpAdm.dbo.Up_GetPatWithId"), {trimmedId});
+        if (rs.Eof())
+            return std::nullopt;
+        FeeListPatient p;
+        p.blank = false;
+        p.PatientId = rs.Fields(QStringLiteral("Patient_Id")).Text();
+        p.DeptName = rs.Fields(QStringLiteral("dept_name")).Text();
+        p.BedNo = rs.Fields(QStringLiteral("bed_no")).Text();
+        p.Name = rs.Fields(QStringLiteral("Name")).Text();
+        p.PrePays = rs.Fields(QStringLiteral("PrepayMents")).Cur();
+        p.ValidMoney = rs.Fields(QStringLiteral("Valid_Money")).Cur();
+        p.AdmissionTime = rs.Fields(QStringLiteral("Admission_Time")).Date();
+        p.UsableMoney = rs.Fields(QStringLiteral("UsableMoney")).Cur();
+        return p;
+    } catch (const AppError&) {
+        // A lookup that fails finds nobody; the nurse is told no patient was found.
+        return std::nullopt;
+    }
+}
+
+QString FeeDays::text() const
+{
+    const QString day = QStringLiteral("yyyy-MM-dd");
+    if (oneDay)
+        return start.toString(day);
+    return start.toString(day) + QStringLiteral(" 至 ") + end.toString(day);
+}
+
+QString callText(const QString& procedure, const QString& idList, const QDate& first, const QDate& last)
+{
+    const QString day = QStringLiteral("yyyy-MM-dd");
+    return procedure + QLatin1Char('(') + idList + QStringLiteral(",'") + first.toString(day) +
+           QStringLiteral("','") + last.toString(day) + QStringLiteral("')");
+}
+
+QString detailProcedure(const std::optional<QVariant>& settingValue, bool examTicked)
+{
+    bool isOne = false;
+    if (settingValue && !settingValue->isNull()) {
+        bool ok = false;
+        const double v = settingValue->toString().trimmed().toDouble(&ok);
+        isOne = ok && v == 1.0;
+    }
+    QString name = QStringLiteral("ordadm.dbo.up_totalPatDaydetail");
+    if (isOne)
+        name += QStringLiteral("New");
+    if (examTicked)
+        name += QStringLiteral("Chk");
+    return name;
+}
+
+std::optional<QVariant> readDetailSetting()
+{
+    auto sql = createOrRaise<SQLExcute>(QStringLiteral("SelectDetailProc"));
+    Recordset rs = sql->ExecuteSQLText(
+        QStringLiteral("select * from hiscomm.dbo.global_parame_setup where parame_name='护士工作站(设置2)'"));
+    if (rs.Eof())
+        return std::nullopt;
+    return rs.Fields(QStringLiteral("parame_value")).Value();
+}
+
+namespace {
+
+// A missing value prints empty and counts nothing.
+Currency moneyOrZero(const Field& field)
+{
+    return field.IsNull() ? Currency() : CCur(field.Value());
+}
+
+QString textOrEmpty(const Field& field)
+{
+    return field.IsNull() ? QString() : field.Text();
+}
+
+// The rows of one query go to their patients in the rows' order; the rows
+// of one patient mostly come together, so his list is looked up once a run.
+template <class Entry, class Read>
+std::map<QString, std::vector<Entry>> byPatient(Recordset& rows, Read read)
+{
+    std::map<QString, std::vector<Entry>> all;
+    if (rows.State() == 0)
+        return all;
+    const int id = fieldIndex(rows, QStringLiteral("Patient_Id"));
+    QString lastId;
+    std::vector<Entry>* list = nullptr;
+    for (rows.MoveFirst(); !rows.Eof(); rows.MoveNext()) {
+        const QString patient = textOrEmpty(rows.Fields(id)).trimmed();
+        if (!list || patient != lastId) {
+            list = &all[patient];
+            lastId = patient;
+        }
+        list->push_back(read());
+    }
+    return all;
+}
+
+} // namespace
+
+ClassSums classSumsByPatient(Recordset& rows)
+{
+    if (rows.State() == 0)
+        return {};
+    const int cls = fieldIndex(rows, QStringLiteral("inp_class"));
+    const int charges = fieldIndex(rows, QStringLiteral("Charges"));
+    return byPatient<ClassSum>(rows, [&] { return ClassSum{textOrEmpty(rows.Fields(cls)), moneyOrZero(rows.Fields(charges))}; });
+}
+
+ItemLines itemLinesByPatient(Recordset& rows)
+{
+    if (rows.State() == 0)
+        return {};
+    const int cls = fieldIndex(rows, QStringLiteral("inp_class"));
+    const int name = fieldIndex(rows, QStringLiteral("Name"));
+    const int amount = fieldIndex(rows, QStringLiteral("Amount"));
+    const int unit = fieldIndex(rows, QStringLiteral("Unit"));
+    const int price = fieldIndex(rows, QStringLiteral("Price"));
+    const int charges = fieldIndex(rows, QStringLiteral("Charges"));
+    return byPatient<ItemLine>(rows, [&] {
+        ItemLine line;
+        line.inpClass = textOrEmpty(rows.Fields(cls));
+        line.Name = textOrEmpty(rows.Fields(name));
+        line.Amount = CStr(rows.Fields(amount).Value());
+        line.Unit = textOrEmpty(rows.Fields(unit));
+        line.Price = moneyOrZero(rows.Fields(price));
+        line.Charges = toCents(moneyOrZero(rows.Fields(charges)));
+        return line;
+    });
+}
+
+std::vector<ClassSum> GetClassSums(const ClassSums& all, const QString& patientId)
+{
+    auto found = all.find(patientId.trimmed());
+    if (found == all.end())
+        return {ClassSum{}};
+    return found->second;
+}
+
+std::vector<ItemLine> GetDetailItems(const ItemLines& all, const QString& patientId)
+{
+    auto found = all.find(patientId.trimmed());
+    if (found == all.end()) {
+        ItemLine blank;
+        blank.blank = true;
+        return {blank};
+    }
+    return found->second;
+}
+
+QString money(const Currency& amount)
+{
+    return Format(QVariant::fromValue(amount), QStringLiteral("#,##0.00"));
+}
+
+QString plainMoney(const Currency& amount)
+{
+    return Format(QVariant::fromValue(amount), QStringLiteral("#0.00"));
+}
+
+Currency toCents(const Currency& amount)
+{
+    // Halves go away from zero, as the printed "#0.00" text rounds them, so a
+    // total is the sum of what the page shows.
+    const qint64 raw = amount.raw();
+    qint64 cents = raw / 100;
+    const qint64 rest = raw % 100;
+    if (rest >= 50)
+        ++cents;
+    else if (rest <= -50)
+        --cents;
+    return Currency::fromRaw(cents * 100);
+}
+
+SummaryGeometry summaryGeometry(int hospitalNameLength, int classCount, bool wide)
+{
+    SummaryGeometry g;
+    g.W = (hospitalNameLength + 14) * 100;
+    g.H = wide ? 5 : int(roundHalfEven(std::max(classCount - 1, 0), 2));
+    g.C = int(roundHalfEven(10000 - g.W, g.H + 5));
+    return g;
+}
+
+int wideBlockLines(int classCount)
+{
+    return 3 * int(std::nearbyint(double(classCount + 5) / 9.0 + 0.5));
+}
+
+SummaryAmounts summaryAmounts(const QStringList& classCodes, const std::vector<ClassSum>& sums)
+{
+    SummaryAmounts a;
+    for (const ClassSum& s : sums)
+        a.grand += toCents(s.amount);
+    for (const QString& code : classCodes) {
+        QString cell;
+        for (const ClassSum& s : sums) {
+            if (s.code != code)
+                continue;
+            const Currency cents = toCents(s.amount);
+            if (cents != Currency()) {
+                cell = plainMoney(cents);
+                a.listed += cents;
+            }
+            break;
+        }
+        a.cells.push_back(cell);
+    }
+    return a;
+}
+
+} // namespace FeeList

@@ -1,0 +1,236 @@
+#include "servers/FeeListProcedures.h"
+
+#include "db/Connection.h"
+#include "platform/AppError.h"
+#include "platform/VbValue.h"
+#include "servers/OrdersAssistant.h"
+
+#include <QDate>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace {
+
+const QString ClassSumProcedure = QStringLiteral("ordadm.dbo.up_totalPatDay");
+
+[[noreturn]] void refuse(const QString& procedure, const QString& why)
+{
+    throw AppError(5, procedure, why);
+}
+
+// Days come as "YYYY-MM-DD"; the bill lines of the last day count whole.
+struct DayRange
+{
+    QString from;   // first day 00:00:00
+    QString before; // the day after the last, 00:00:00
+};
+
+DayRange dayRange(const QString& procedure, const QVariantList& args)
+{
+    if (args.size() != 3)
+        refuse(procedure, QStringLiteral("参数个数不对：需要病人ID列表、开始日期和结束日期"));
+    const QDate first = QDate::fromString(args[1].toString().trimmed(), QStringLiteral("yyyy-MM-dd"));
+    const QDate last = QDate::fromString(args[2].toString().trimmed(), QStringLiteral("yyyy-MM-dd"));
+    if (!first.isValid() || !last.isValid())
+        refuse(procedure, QStringLiteral("日期不是YYYY-MM-DD格式"));
+    const QString midnight = QStringLiteral("yyyy-MM-dd 00:00:00");
+    return {first.toString(midnight), last.addDays(1).toString(midnight)};
+}
+
+// The lines of the patient's current stay within the days, in the order the
+// caller names. The statement text is fixed; ids and days are bound.
+QString billLinesSql(const char* orderBy)
+{
+    return QStringLiteral("select b.inp_class, b.item_name, b.amount, b.unit, b.price, b.charges"
+                          " from inpbill.dbo.inp_bill_detail b"
+                          " where b.patient_id = ?"
+                          " and b.visit_id in (select p.visit_id from inpadm.dbo.pats_in_hospital p"
+                          " where p.patient_id = ?)"
+                          " and b.billing_time >= ? and b.billing_time < ?"
+                          " order by ")
+        + QLatin1String(orderBy);
+}
+
+// One bill line as the procedures read it.
+struct BillLine
+{
+    QVariant inpClass, name, unit;
+    Currency amount;   // the quantity, kept to four decimals as the bill line holds it
+    Currency price, charges;
+};
+
+Currency moneyOf(RowCells& cells, int column)
+{
+    Currency m;
+    if (cells.money(column, m))
+        return m;
+    const QVariant v = cells.value(column);
+    return v.isNull() ? Currency() : CCur(v);
+}
+
+// The patient's bill lines of the days, handed over one at a time without a
+// recordset in between: a ward's week is tens of thousands of lines.
+void eachBillLine(Connection& c, const QString& sql, const QString& id, const DayRange& days,
+                  const std::function<void(const BillLine&)>& line)
+{
+    BillLine l;
+    c.eachRow(sql, {id, id, days.from, days.before}, [](const QStringList&) {}, [&](RowCells& cells) {
+        l.inpClass = cells.value(0);
+        l.name = cells.value(1);
+        l.amount = moneyOf(cells, 2);
+        l.unit = cells.value(3);
+        l.price = moneyOf(cells, 4);
+        l.charges = moneyOf(cells, 5);
+        line(l);
+    });
+}
+
+Recordset classSums(Connection& c, const QVariantList& args)
+{
+    const QStringList ids = splitQuotedIdList(args.value(0).toString());
+    const DayRange days = dayRange(ClassSumProcedure, args);
+    std::vector<std::vector<QVariant>> rows;
+    const QString sql = billLinesSql("b.inp_class, b.billing_time, b.item_no");
+    for (const QString& id : ids) {
+        // Summed here in fixed point: a sum in the store would come back as a
+        // floating-point number and lose cents on a long stay.
+        std::map<QString, Currency> sums;
+        std::vector<QString> order;
+        eachBillLine(c, sql, id, days, [&](const BillLine& l) {
+            const QString cls = l.inpClass.toString();
+            auto [it, added] = sums.try_emplace(cls);
+            if (added)
+                order.push_back(cls);
+            it->second += l.charges;
+        });
+        for (const QString& cls : order)
+            rows.push_back({id, cls, QVariant::fromValue(sums[cls])});
+    }
+    return Recordset({QStringLiteral("Patient_Id"), QStringLiteral("inp_class"), QStringLiteral("Charges")},
+                     std::move(rows));
+}
+
+// The plain forms give one line per item of a class (same name, unit and
+// unit price) with quantity and amount summed over the days; the New forms
+// one line per bill line, as billed. The store keeps no grouping of
+// examination items, so the Chk forms list the same lines as their base.
+Recordset itemLines(Connection& c, const QVariantList& args, bool perBillLine, const QString& procedure)
+{
+    const QStringList ids = splitQuotedIdList(args.value(0).toString());
+    const DayRange days = dayRange(procedure, args);
+    std::vector<std::vector<QVariant>> rows;
+    const QString sql =
+        billLinesSql(perBillLine ? "b.inp_class, b.billing_time, b.item_no" : "b.inp_class, b.item_name, b.price, b.item_no");
+    for (const QString& id : ids) {
+        const QVariant patient = id;
+        if (perBillLine) {
+            // Each cell straight into its row: a ward's week is tens of
+            // thousands of lines, and every copy of a text counts.
+            c.eachRow(sql, {id, id, days.from, days.before}, [](const QStringList&) {}, [&](RowCells& cells) {
+                std::vector<QVariant>& row = rows.emplace_back();
+                row.reserve(7);
+                row.emplace_back(patient);
+                row.emplace_back(cells.value(0));
+                row.emplace_back(cells.value(1));
+                row.emplace_back(QVariant::fromValue(moneyOf(cells, 2)));
+                row.emplace_back(cells.value(3));
+                row.emplace_back(QVariant::fromValue(moneyOf(cells, 4)));
+                row.emplace_back(QVariant::fromValue(moneyOf(cells, 5)));
+            });
+            continue;
+        }
+        std::vector<BillLine> items;
+        std::map<QString, size_t> itemOf;  // class, name, unit, price -> its item
+        eachBillLine(c, sql, id, days, [&](const BillLine& l) {
+            const QString key = l.inpClass.toString() + QChar(1) + l.name.toString() + QChar(1) + l.unit.toString() +
+                                QChar(1) + QString::number(l.price.raw());
+            auto [it, added] = itemOf.try_emplace(key, items.size());
+            if (added) {
+                items.push_back(l);
+                return;
+            }
+            BillLine& item = items[it->second];
+            item.amount += l.amount;
+            item.charges += l.charges;
+        });
+        for (const BillLine& item : items)
+            rows.push_back({patient, item.inpClass, item.name, QVariant::fromValue(item.amount), item.unit,
+                            QVariant::fromValue(item.price), QVariant::fromValue(item.charges)});
+    }
+    return Recordset({QStringLiteral("Patient_Id"), QStringLiteral("inp_class"), QStringLiteral("Name"),
+                      QStringLiteral("Amount"), QStringLiteral("Unit"), QStringLiteral("Price"),
+                      QStringLiteral("Charges")},
+                     std::move(rows));
+}
+
+Recordset patientById(Connection&, const QVariantList& args)
+{
+    if (args.size() != 1)
+        refuse(QStringLiteral("InpAdm.dbo.Up_GetPatWithId"), QStringLiteral("参数个数不对：需要一个病人ID"));
+    return inPatientRows(QStringLiteral(" where p.patient_id = ?"), {args[0].toString().trimmed()});
+}
+
+} // namespace
+
+QStringList splitQuotedIdList(const QString& list)
+{
+    QStringList ids;
+    const QString text = list.trimmed();
+    qsizetype i = 0;
+    auto bad = [] { refuse(ClassSumProcedure, QStringLiteral("病人ID列表的格式不对")); };
+    while (i < text.size()) {
+        if (text[i] != u'\'')
+            bad();
+        QString id;
+        ++i;
+        for (;;) {
+            if (i >= text.size())
+                bad();
+            if (text[i] == u'\'') {
+                if (i + 1 < text.size() && text[i + 1] == u'\'') {
+                    id += u'\'';
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+            id += text[i++];
+        }
+        id = id.trimmed();
+        if (!ids.contains(id))
+            ids << id;
+        while (i < text.size() && text[i] == u' ')
+            ++i;
+        if (i < text.size()) {
+            if (text[i] != u',')
+                bad();
+            ++i;
+            while (i < text.size() && text[i] == u' ')
+                ++i;
+            if (i >= text.size())
+                bad();
+        }
+    }
+    return ids;
+}
+
+void registerFeeListProcedures()
+{
+    registerProcedure(QStringLiteral("InpAdm.dbo.Up_GetPatWithId"), patientById);
+    registerProcedure(QStringLiteral("ordadm.dbo.up_totalPatDay"), classSums);
+    const struct { const char* name; bool perBillLine; } details[] = {
+        {"ordadm.dbo.up_totalPatDaydetail", false},
+        {"ordadm.dbo.up_totalPatDaydetailChk", false},
+        {"ordadm.dbo.up_totalPatDaydetailNew", true},
+        {"ordadm.dbo.up_totalPatDaydetailNewChk", true},
+    };
+    for (const auto& d : details) {
+        const QString name = QString::fromLatin1(d.name);
+        const bool perBillLine = d.perBillLine;
+        registerProcedure(name, [name, perBillLine](Connection& c, const QVariantList& args) {
+            return itemLines(c, args, perBillLine, name);
+        });
+    }
+}

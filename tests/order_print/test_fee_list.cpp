@@ -1,0 +1,318 @@
+// The fee list's rules: which patients a nurse's choice selects, the texts
+// sent to the fee procedures and what those give on the demo store, and the
+// amounts and measures of the class summary.
+
+#include "FeeListPrintSupport.h"
+#include "core/BedPatients.h"
+#include "db/Recordset.h"
+#include "order_print/FeeList.h"
+#include "platform/AppError.h"
+#include "servers/FeeListProcedures.h"
+#include "servers/SQLExcute.h"
+#include "support/DemoStoreTest.h"
+
+#include <gtest/gtest.h>
+
+using namespace FeeList;
+
+namespace {
+
+BedPatient bed(const char* bedNo, const char* patientId, const char* name = "")
+{
+    BedPatient b;
+    b.BedNo = QString::fromUtf8(bedNo);
+    b.PatId = QString::fromUtf8(patientId);
+    b.Name = QString::fromUtf8(name);
+    return b;
+}
+
+// The ward as start-up loads it: the blank first entry, an empty bed 2.
+const std::vector<BedPatient> Ward = {bed("", ""), bed("1", "A", "甲"), bed("2", ""), bed("3", "B ", "乙"),
+                                      bed("6", "C", "丙")};
+
+QStringList names(const Selection& s)
+{
+    QStringList out;
+    for (const FeeListPatient& p : s.patients)
+        out << (p.blank ? QStringLiteral("-") : p.Name);
+    return out;
+}
+
+TEST(FeeListSelection, TypedEntriesSplitAtEitherComma)
+{
+    const struct { const char* typed; QStringList entries; } cases[] = {
+        {"3，6", {"3", "6"}},
+        {"3,6", {"3", "6"}},
+        {"3,", {"3", ""}},
+        {"3,,6", {"3", ",6"}},
+        {",3", {",3"}},
+        {"", {""}},
+        {" 3 , 6", {" 3 ", " 6"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(splitEntries(QString::fromUtf8(c.typed)), c.entries) << c.typed;
+}
+
+TEST(FeeListSelection, WardAndBedsPickPatientsInOrderAndKeepBlanksWhereNobodyWasFound)
+{
+    const struct {
+        const char* name;
+        bool all;
+        const char* typed;
+        QStringList patients;   // "-" a blank entry
+        QString idList;
+    } cases[] = {
+        {"whole ward skips empty beds", true, "", {"甲", "乙", "丙"}, "'''A'',''B'',''C'''"},
+        {"full-width comma", false, "3，6", {"乙", "丙"}, "'''B'',''C'''"},
+        {"nobody in the middle bed", false, "3,99,6", {"乙", "-", "丙"}, "'''B'',''C'''"},
+        {"nobody in the last bed", false, "3,6,99", {"乙", "丙"}, "'''B'',''C'''"},
+        {"the same bed twice", false, "1,1", {"甲", "甲"}, "'''A'',''A'''"},
+        {"blanks around a bed", false, " 3 ", {"乙"}, "'''B'''"},
+        {"an empty bed finds nobody", false, "2", {}, ""},
+        {"nothing typed", false, "", {}, ""},
+    };
+    for (const auto& c : cases) {
+        const Selection s = c.all ? selectAll(Ward) : selectByBeds(Ward, QString::fromUtf8(c.typed));
+        EXPECT_EQ(names(s), c.patients) << c.name;
+        EXPECT_EQ(s.idList(), c.idList) << c.name;
+        EXPECT_EQ(s.empty(), c.idList.isEmpty()) << c.name;
+    }
+    EXPECT_TRUE(selectAll({bed("", "")}).empty());
+}
+
+TEST(FeeListSelection, IdListKeepsAQuoteInsideAnIdInsideTheLiteral)
+{
+    Selection s;
+    s.ids = {QStringLiteral("A'B"), QStringLiteral("C")};
+    EXPECT_EQ(s.idList(), QStringLiteral("'''A''''B'',''C'''"));
+    EXPECT_EQ(splitQuotedIdList(QStringLiteral("'A''B','C'")), (QStringList{QStringLiteral("A'B"), QStringLiteral("C")}));
+}
+
+// What the fee procedures read out of their first argument: each id once,
+// in order; anything but a list of quoted ids is refused, never guessed.
+TEST(FeeListSelection, ProceduresReadTheQuotedIdsOrRefuseTheList)
+{
+    const struct { const char* list; QStringList ids; } good[] = {
+        {"'A'", {"A"}},
+        {"'A','B'", {"A", "B"}},
+        {" 'A' , 'B ' ", {"A", "B"}},
+        {"'A','A'", {"A"}},
+        {"", {}},
+    };
+    for (const auto& c : good)
+        EXPECT_EQ(splitQuotedIdList(QString::fromUtf8(c.list)), c.ids) << c.list;
+    for (const char* bad : {"A", "'A", "'A',", "'A' 'B'", "'A');drop table x;--"})
+        EXPECT_THROW(splitQuotedIdList(QString::fromUtf8(bad)), AppError) << bad;
+}
+
+TEST(FeeListTexts, CallTextAndDetailProcedure)
+{
+    Selection s;
+    s.ids = {QStringLiteral("A"), QStringLiteral("B")};
+    EXPECT_EQ(callText(SummaryProcedure, s.idList(), QDate(2024, 3, 5), QDate(2024, 3, 5)),
+              QStringLiteral("ordadm.dbo.up_totalPatDay('''A'',''B''','2024-03-05','2024-03-05')"));
+    const FeeDays range{false, QDate(2024, 3, 5), QDate(2024, 3, 1)};
+    EXPECT_EQ(range.last(), QDate(2024, 3, 1));   // sent as chosen, even reversed
+    EXPECT_EQ(range.text(), QStringLiteral("2024-03-05 至 2024-03-01"));
+    EXPECT_EQ((FeeDays{true, QDate(2024, 3, 5), QDate(2024, 3, 9)}.last()), QDate(2024, 3, 5));
+
+    const QString base = QStringLiteral("ordadm.dbo.up_totalPatDaydetail");
+    const struct { const char* name; std::optional<QVariant> value; QString clear; } cases[] = {
+        {"number 1", QVariant(1), base + "New"},
+        {"text 1", QVariant(QStringLiteral("1")), base + "New"},
+        {"text 1.0", QVariant(QStringLiteral(" 1.0 ")), base + "New"},
+        {"another number", QVariant(2), base},
+        {"null", QVariant(), base},
+        {"empty text", QVariant(QString()), base},
+        {"not a number", QVariant(QStringLiteral("是")), base},
+        {"no setting row", std::nullopt, base},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(detailProcedure(c.value, false), c.clear) << c.name;
+        EXPECT_EQ(detailProcedure(c.value, true), c.clear + "Chk") << c.name;
+    }
+}
+
+TEST(FeeListSummary, GeometryOfBothLayouts)
+{
+    const int narrowH[] = {0, 0, 1, 2, 2, 2, 3, 4, 4, 4, 5, 6, 6, 6};
+    for (int n = 1; n <= 14; ++n)
+        EXPECT_EQ(summaryGeometry(4, n, false).H, narrowH[n - 1]) << n;
+    const SummaryGeometry narrow = summaryGeometry(4, 14, false);
+    EXPECT_EQ(narrow.W, 1800);
+    EXPECT_EQ(narrow.C, 745);   // 8200 / 11 = 745.45
+    EXPECT_EQ(narrow.x(0), 2300);
+    EXPECT_EQ(narrow.x(10), 2300 + 7450);
+    const SummaryGeometry wide = summaryGeometry(4, 15, true);
+    EXPECT_EQ(wide.H, 5);
+    EXPECT_EQ(wide.C, 820);
+    const struct { int n, lines; } rows[] = {{15, 9}, {21, 9}, {22, 12}, {31, 12}, {32, 15}};
+    for (const auto& r : rows)
+        EXPECT_EQ(wideBlockLines(r.n), r.lines) << r.n;
+}
+
+TEST(FeeListSummary, CellsAndTotalsAddUpToTheCentAsPrinted)
+{
+    const QStringList classes = {"01", "02", "03"};
+    const struct {
+        const char* name;
+        std::vector<ClassSum> sums;
+        QStringList cells;
+        const char* grand;
+        const char* remainder;
+    } cases[] = {
+        {"plain", {{"01", cur("12.5")}, {"03", cur("1")}}, {"12.50", "", "1.00"}, "13.5", "0"},
+        {"zero amount leaves the cell empty", {{"01", cur("0")}, {"02", cur("3")}}, {"", "3.00", ""}, "3", "0"},
+        {"a code twice: the first is written", {{"02", cur("1")}, {"02", cur("2")}}, {"", "1.00", ""}, "3", "2"},
+        {"a class not in the list", {{"01", cur("1")}, {"99", cur("4.25")}}, {"1.00", "", ""}, "5.25", "4.25"},
+        {"halves round as printed", {{"01", cur("0.005")}, {"02", cur("1.235")}, {"03", cur("2.3449")}},
+         {"0.01", "1.24", "2.34"}, "3.59", "0"},
+        {"nothing for the patient", {ClassSum{}}, {"", "", ""}, "0", "0"},
+    };
+    for (const auto& c : cases) {
+        const SummaryAmounts a = summaryAmounts(classes, c.sums);
+        EXPECT_EQ(QStringList(a.cells.begin(), a.cells.end()), c.cells) << c.name;
+        EXPECT_EQ(a.grand, cur(c.grand)) << c.name;
+        EXPECT_EQ(a.remainder(), cur(c.remainder)) << c.name;
+        Currency printed = a.remainder();
+        for (const QString& cell : a.cells)
+            if (!cell.isEmpty())
+                printed += Currency::fromString(cell);
+        EXPECT_EQ(printed, a.grand) << c.name;
+    }
+}
+
+// An amount counts in a total as its printed text reads, halves and signs
+// included, or a page's figures would not add up.
+TEST(FeeListSummary, AmountsCountAsTheirPrintedText)
+{
+    for (const char* amount : {"0.005", "-0.005", "1.235", "-2.675", "0.0049", "-0.0051", "99999.995", "12", "-7.5"}) {
+        const Currency a = cur(amount);
+        EXPECT_EQ(toCents(a), Currency::fromString(plainMoney(a))) << amount;
+        QString grouped = money(a);
+        EXPECT_EQ(toCents(a), Currency::fromString(grouped.remove(QLatin1Char(',')))) << amount;
+    }
+}
+
+TEST(FeeListRows, EachPatientGetsHisRowsOrOneBlankEntry)
+{
+    Recordset sums({"Patient_Id", "inp_class", "Charges"},
+                   {{"A", "01", QVariant::fromValue(cur("2"))}, {"B ", "01", QVariant::fromValue(cur("3"))},
+                    {"A", "03", QVariant::fromValue(cur("4.5"))}});
+    const ClassSums bySum = classSumsByPatient(sums);
+    ASSERT_EQ(GetClassSums(bySum, "A").size(), 2u);
+    EXPECT_EQ(GetClassSums(bySum, "A")[1].code, "03");
+    EXPECT_EQ(GetClassSums(bySum, "B").at(0).amount, cur("3"));
+    const std::vector<ClassSum> none = GetClassSums(bySum, "C");
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_TRUE(none[0].code.isEmpty());
+
+    Recordset items({"Patient_Id", "inp_class", "Name", "Amount", "Unit", "Price", "Charges"},
+                    {{"A", "01", "青霉素", 2.5, "支", QVariant::fromValue(cur("1.1")), QVariant::fromValue(cur("2.755"))}});
+    const ItemLines byItem = itemLinesByPatient(items);
+    const std::vector<ItemLine> a = GetDetailItems(byItem, "A");
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].Amount, "2.5");
+    EXPECT_EQ(a[0].Charges, cur("2.76"));   // counted as it prints
+    EXPECT_TRUE(GetDetailItems(byItem, "B").at(0).blank);
+    Recordset closed;
+    closed.Close();
+    EXPECT_TRUE(itemLinesByPatient(closed).empty());
+}
+
+// ---- the procedures on the demo store -----------------------------------------
+
+class FeeListStore : public DemoStoreTest
+{
+protected:
+    // The patient's bill lines of one day, summed here by class: the figure
+    // the class sums and the item lines must both come to.
+    std::map<QString, Currency> billedByClass(const QString& id, const QString& day, Currency* inCents = nullptr)
+    {
+        std::map<QString, Currency> sums;
+        Recordset rs = store->execute(QStringLiteral("select inp_class, charges from inpbill.inp_bill_detail "
+                                                     "where patient_id = ? and billing_time like ?"),
+                                      {id, day + QLatin1Char('%')});
+        for (; !rs.Eof(); rs.MoveNext()) {
+            sums[rs.Fields(0).Text()] += rs.Fields(1).Cur();
+            if (inCents)
+                *inCents += toCents(rs.Fields(1).Cur());
+        }
+        return sums;
+    }
+
+    QString day = QStringLiteral("2024-03-04");
+    SQLExcute sql;
+};
+
+TEST_F(FeeListStore, ClassSumsAndItemLinesComeToTheBilledAmountsOfTheDay)
+{
+    const QStringList ids = {QStringLiteral("P0001"), QStringLiteral("P0002")};
+    Selection s;
+    s.ids = ids;
+    const QDate d = QDate::fromString(day, Qt::ISODate);
+    Recordset sums = sql.ExecuteProcedure(callText(SummaryProcedure, s.idList(), d, d));
+    const ClassSums bySum = classSumsByPatient(sums);
+    for (const QString& proc : {QStringLiteral("ordadm.dbo.up_totalPatDaydetail"),
+                                QStringLiteral("ordadm.dbo.up_totalPatDaydetailNew"),
+                                QStringLiteral("ordadm.dbo.up_totalPatDaydetailNewChk")}) {
+        const bool perBillLine = proc.contains(QStringLiteral("New"));
+        Recordset rows = sql.ExecuteProcedure(callText(proc, s.idList(), d, d));
+        const ItemLines byItem = itemLinesByPatient(rows);
+        for (const QString& id : ids) {
+            Currency billedInCents;
+            const std::map<QString, Currency> billed = billedByClass(id, day, &billedInCents);
+            ASSERT_FALSE(billed.empty()) << id.toStdString();
+            std::map<QString, Currency> fromSums;
+            for (const ClassSum& c : GetClassSums(bySum, id))
+                fromSums[c.code] += c.amount;
+            EXPECT_EQ(fromSums, billed) << id.toStdString();
+            Currency itemTotal;
+            std::map<QString, int> linesPerClass;
+            for (const ItemLine& line : GetDetailItems(byItem, id)) {
+                itemTotal += line.Charges;
+                ++linesPerClass[line.inpClass];
+            }
+            // Lines of one class come together, one run per class.
+            EXPECT_EQ(linesPerClass.size(), billed.size()) << proc.toStdString();
+            if (perBillLine) {
+                EXPECT_EQ(itemTotal, billedInCents) << proc.toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(FeeListStore, ProceduresTakeBothCallFormsAndRefuseAMalformedList)
+{
+    const Recordset a = sql.ExecuteProcedure(QStringLiteral("ordadm.dbo.up_totalPatDay('''P0001''','2024-03-04','2024-03-04')"));
+    const Recordset b = sql.ExecuteSQLText(QStringLiteral("Exec ordadm.dbo.up_totalPatDay '''P0001''','2024-03-04','2024-03-04'"));
+    EXPECT_GT(a.RecordCount(), 0);
+    EXPECT_EQ(a.RecordCount(), b.RecordCount());
+    // A range whose last day lies before its first finds nothing, and says nothing.
+    EXPECT_EQ(sql.ExecuteProcedure(QStringLiteral("ordadm.dbo.up_totalPatDay('''P0001''','2024-03-04','2024-03-01')"))
+                  .RecordCount(),
+              0);
+    for (const char* text : {"ordadm.dbo.up_totalPatDay('P0001''); drop table x;--','2024-03-04','2024-03-04')",
+                             "ordadm.dbo.up_totalPatDay('''P0001''','2024-3-4x','2024-03-04')",
+                             "ordadm.dbo.up_totalPatDaydetail('''P0001''')"}) {
+        EXPECT_THROW(sql.ExecuteProcedure(QString::fromUtf8(text)), AppError) << text;
+    }
+}
+
+TEST_F(FeeListStore, PatientIdLookupBindsWhatWasTyped)
+{
+    const std::optional<FeeListPatient> p = lookupInPatient(QStringLiteral("p0001"));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->PatientId, QStringLiteral("P0001"));   // the server's id, not the typed one
+    EXPECT_FALSE(p->Name.isEmpty());
+    EXPECT_FALSE(p->DeptName.isEmpty());
+    EXPECT_FALSE(lookupInPatient(QStringLiteral("P9999")));
+    EXPECT_FALSE(lookupInPatient(QStringLiteral("P0001') or ('1'='1")));
+
+    const Selection s = selectByIds(QStringLiteral("P9999,p0001，P0001'"), lookupInPatient);
+    ASSERT_EQ(s.patients.size(), 2u);
+    EXPECT_TRUE(s.patients[0].blank);
+    EXPECT_EQ(s.ids, QStringList{QStringLiteral("P0001")});
+}
+
+} // namespace
