@@ -1,5 +1,6 @@
 #include "app/Wiring.h"
 
+#include "charges/windows/ChargesWindows.h"
 #include "core/QtPickers.h"
 #include "core/Startup.h"
 #include "db/Connection.h"
@@ -21,6 +22,7 @@ void wireProgram()
     // the order of the subsystems. A window is reachable from start-up and the
     // main menu once its line is here.
     registerOrdersWindows();
+    registerChargesWindows();
 }
 
 void wireStore()

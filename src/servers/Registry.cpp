@@ -1,5 +1,7 @@
 #include "servers/CreateObject.h"
 
+#include "servers/InpBilling.h"
+
 #include "servers/LocalDeptInput.h"
 #include "servers/OrdersAssistant.h"
 #include "servers/OrdersRule.h"
@@ -40,10 +42,14 @@ void registerAllServers()
     registerItemServers();
     registerPickerServers();
     registerPatientServers();
+    registerServerClass<InpBillBus>();
+    registerServerClass<InpAcctRule>();
+    registerServerClass<InpBillDetails>();
 }
 
 // Stored procedures of the embedded store, written in C++, are registered
 // here under their qualified names (registerProcedure of the data layer).
 void registerAllProcedures()
 {
+    registerBillingProcedures();
 }

@@ -27,3 +27,8 @@ Recordset SQLExcute::ExecuteProcedure(const QString& callText)
     const CallText::Call call = CallText::parse(callText);
     return Database::connection().callProcedure(call.name, call.args);
 }
+
+Recordset SQLExcute::ExecuteProcedure(const QString& qualifiedName, const QVariantList& args)
+{
+    return Database::connection().callProcedure(qualifiedName, args);
+}
