@@ -479,6 +479,23 @@ TEST_F(NuvarelProcess, WardOrdersTitleLoadsTheBedsPatient)
     EXPECT_EQ(dialogs().filter(QStringLiteral("病人已下出院医嘱")).size(), 1) << errors.toStdString();
 }
 
+// The charge sheet, opened by its title with the bed and the charge
+// operator, loads the bed's patient with his money; a query of today's
+// bills runs without a message.
+TEST_F(NuvarelProcess, ChargeSheetTitleLoadsTheBedsPatient)
+{
+    const QStringList shown = shownWindow({QStringLiteral("0301,计价单,01,周敏,")}, QStringLiteral("cbQuery"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 计价处理"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("mskBedNo=01"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("txtPatientId=P0001"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("txtName=王建华"))) << errors.toStdString();
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^mskValidMoney=[0-9,]+\\.[0-9]{2}$"))).size(), 1)
+        << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("cmbItemClass items: 全部|西药|中成药|检验|检查|治疗|手术|护理|膳食|其他")))
+        << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
 // scripts/run in a copy of the tree whose installing, building and program
 // are stand-ins that note they ran: without a display nothing is installed
 // or built, and the user is told what is needed.
