@@ -113,6 +113,12 @@ QDateTime dateArgument(const QVariant& value, const char* source)
     }
 }
 
+// Every column of a bill line, in the order both writers give them.
+const char* const kInsertLine =
+    "insert into inpbill.dbo.inp_bill_detail (patient_id, visit_id, item_no, item_class, item_name,"
+    " item_code, item_spec, amount, unit, ordered_by, performed_by, costs, charges, operator_no,"
+    " billing_time, inp_class, rcpt_no, item_red_no, order_no, order_sub_no, price)";
+
 const char* const kHzCost = "up_QueryHZCost";
 const char* const kRedBill = "Up_RedOrderCostBill";
 
@@ -174,10 +180,7 @@ Recordset redOrderCostBill(Connection& c, const QVariantList& args)
         refuse(kRedBill, QStringLiteral("序号为%1的计价项目数量不大于零，不能冲红").arg(itemNo));
 
     const qint32 redNo = nextItemNo(c, patientId, visitId);
-    c.execute(QStringLiteral(
-                  "insert into inpbill.dbo.inp_bill_detail (patient_id, visit_id, item_no, item_class, item_name,"
-                  " item_code, item_spec, amount, unit, ordered_by, performed_by, costs, charges, operator_no,"
-                  " billing_time, inp_class, rcpt_no, item_red_no, order_no, order_sub_no, price)"
+    c.execute(QString::fromLatin1(kInsertLine) + QStringLiteral(
                   " select patient_id, visit_id, ?, item_class, item_name, item_code, item_spec, -amount, unit,"
                   " ordered_by, performed_by, -costs, -charges, ?, ?, inp_class, '', item_no, order_no,"
                   " order_sub_no, price from inpbill.dbo.inp_bill_detail"
@@ -230,10 +233,7 @@ qint32 InpBillBus::AddPatsBill(const QString& patientId, qint16& visitId, qint16
     }
 
     const qint32 itemNo = nextItemNo(c, patientId, visitId);
-    c.execute(QStringLiteral(
-                  "insert into inpbill.dbo.inp_bill_detail (patient_id, visit_id, item_no, item_class, item_name,"
-                  " item_code, item_spec, amount, unit, ordered_by, performed_by, costs, charges, operator_no,"
-                  " billing_time, inp_class, rcpt_no, item_red_no, order_no, order_sub_no, price)"
+    c.execute(QString::fromLatin1(kInsertLine) + QStringLiteral(
                   " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', 0, 0, 0, ?)"),
               {patientId, int(visitId), itemNo, itemClass, itemName, itemCode, itemSpec, double(amount), units,
                orderedBy, performedBy, QVariant::fromValue(costs), QVariant::fromValue(charges),

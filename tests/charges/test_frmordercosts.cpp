@@ -91,6 +91,16 @@ protected:
                        {QVariant::fromValue(valid), patientId});
     }
 
+    // The 济困 patient of bed 09 with `valid` to spend, no orders to forecast
+    // and no limits in the way.
+    void loadWithMoney(Currency valid)
+    {
+        gSysParam.Alert_Limit = Currency(-100000);
+        gSysParam.Stop_Limit = Currency(-100000);
+        patientWithValidMoney(Demo::PatientJikun, valid);
+        load(kBedJikun);
+    }
+
     // Types into a cell and presses Enter: true when the cell took the text.
     bool type(int row, int col, const QString& text)
     {
@@ -357,10 +367,7 @@ TEST_F(ChargeSheetWindow, IncompleteRowStopsTheWholeSave)
 // and a second press sends nothing.
 TEST_F(ChargeSheetWindow, SavedRowsAreListedBackAndNeverSentTwice)
 {
-    gSysParam.Alert_Limit = Currency(-100000);
-    gSysParam.Stop_Limit = Currency(-100000);
-    patientWithValidMoney(Demo::PatientJikun, Currency(1000));
-    load(kBedJikun);
+    loadWithMoney(Currency(1000));
     addBloodTest("2");
     addBloodTest("1");
     const int before = billLines(Demo::PatientJikun);
@@ -397,10 +404,7 @@ TEST_F(ChargeSheetWindow, SavedRowsAreListedBackAndNeverSentTwice)
 // which; the next save sends only what is missing.
 TEST_F(ChargeSheetWindow, FailureHalfWayLeavesEachRowStoredOnceOrNot)
 {
-    gSysParam.Alert_Limit = Currency(-100000);
-    gSysParam.Stop_Limit = Currency(-100000);
-    patientWithValidMoney(Demo::PatientJikun, Currency(1000));
-    load(kBedJikun);
+    loadWithMoney(Currency(1000));
     addBloodTest("1");
     addBloodTest("2");
     addBloodTest("3");
@@ -528,10 +532,7 @@ TEST_F(ChargeSheetWindow, DetailAndSummaryQueries)
 
 TEST_F(ChargeSheetWindow, DeletingUnsavedAndSavedRows)
 {
-    gSysParam.Alert_Limit = Currency(-100000);
-    gSysParam.Stop_Limit = Currency(-100000);
-    patientWithValidMoney(Demo::PatientJikun, Currency(1000));
-    load(kBedJikun);
+    loadWithMoney(Currency(1000));
     addBloodTest("2");
     addBloodTest("1");
     sheet->cbSave_Click();
@@ -569,10 +570,7 @@ TEST_F(ChargeSheetWindow, DeletingUnsavedAndSavedRows)
 
 TEST_F(ChargeSheetWindow, RedReversalOnceWithItsQuestionAndRight)
 {
-    gSysParam.Alert_Limit = Currency(-100000);
-    gSysParam.Stop_Limit = Currency(-100000);
-    patientWithValidMoney(Demo::PatientJikun, Currency(1000));
-    load(kBedJikun);
+    loadWithMoney(Currency(1000));
     addBloodTest("2");
     addBloodTest("1");
     sheet->cbSave_Click();
