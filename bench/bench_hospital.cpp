@@ -25,6 +25,7 @@
 #include "HospitalStore.h"
 #include "RawQuery.h"
 
+#include "charges/windows/frmOrderCosts.h"
 #include "core/BedPatients.h"
 #include "core/Dictionaries.h"
 #include "core/ItemLookups.h"
@@ -48,6 +49,8 @@
 #include "servers/SQLExcute.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -366,6 +369,7 @@ struct Bench {
     DemoScale scale;
     std::shared_ptr<SqliteConnection> store;
     std::shared_ptr<SqliteConnection> longClass;  // opened for the rows that need it
+    std::shared_ptr<SqliteConnection> longBill;
     std::unique_ptr<QTemporaryDir> settings;
     std::unique_ptr<UiRecorder> ui;
 };
@@ -424,6 +428,7 @@ struct Row {
     std::function<Call()> make;
     QStringList columns;  // what the program reads of a statement that has them all; empty: all
     bool longClass = false;  // on the store of one long price class, not the hospital's
+    bool longBill = false;   // on the store of 100,000 bill lines a patient
 };
 
 // The store a row reads, installed as the program's store while it runs.
@@ -434,7 +439,9 @@ public:
     {
         if (row.longClass && !gBench->longClass)
             gBench->longClass = HospitalStore::open(HospitalStore::oneLongClass());
-        store_ = row.longClass ? gBench->longClass : gBench->store;
+        if (row.longBill && !gBench->longBill)
+            gBench->longBill = HospitalStore::open(HospitalStore::oneLongBill());
+        store_ = row.longClass ? gBench->longClass : row.longBill ? gBench->longBill : gBench->store;
         Database::install(store_);
     }
     ~RowStore() { Database::install(gBench->store); }
@@ -474,8 +481,8 @@ QString middlePatient()
 
 QString bedOf(const QString& patient)
 {
-    return gBench->store
-        ->execute(QStringLiteral("select bed_no from inpadm.pats_in_hospital where patient_id = ?"), {patient})
+    return Database::connection()
+        .execute(QStringLiteral("select bed_no from inpadm.pats_in_hospital where patient_id = ?"), {patient})
         .Fields(0)
         .Value()
         .toString();
@@ -525,6 +532,31 @@ Call billLines(int days)
     const QDateTime from = days > 0 ? today.addDays(-days).startOfDay() : QDate(2000, 1, 1).startOfDay();
     const QDateTime to = days > 0 ? QDateTime(today.addDays(-1), QTime(23, 59, 59)) : QDateTime(today, QTime(23, 59, 59));
     return {[patient, from, to] { return readBillLines(patient, from, to); }};
+}
+
+// The charge sheet with the bed of a patient of 100,000 bill lines loaded
+// and his whole stay as the range: 查询[&Q] fills the detail list with its
+// subtotals, or (summary) the class summary.
+Call chargeSheetQuery(bool summary)
+{
+    GetSysParam(gSysParam);
+    loadStartupDictionaries();
+    gSysParam.Ward_Code = Demo::WardCode;
+    // No balance message while the bed loads: the query is what is measured.
+    gSysParam.Alert_Limit = Currency(-1000000000);
+    gSysParam.Stop_Limit = Currency(-1000000000);
+    auto sheet = std::make_shared<frmOrderCosts>();
+    sheet->setMskBedNoText(bedOf(QStringLiteral("P0001")));
+    bool cancel = false;
+    sheet->mskBedNo_Validate(cancel);
+    sheet->dtStartDate->setDate(QDate(2000, 1, 1));
+    sheet->dtEndDate->setDate(HospitalStore::now().date());
+    sheet->chkZh->setChecked(summary);
+    sheet->chkZh_Click();
+    return {[sheet, summary] {
+        sheet->cbQuery_Click();
+        return qint64((summary ? sheet->vsGrid : sheet->grdCosts)->Rows() - 1);
+    }};
 }
 
 Call priceItemByCode()
@@ -587,6 +619,10 @@ const std::vector<Row>& rows()
              orderListBed, OrderList::gridFields()},
             {"BillLinesWhole", "a patient's whole bill", [] { return billLines(0); }, {}},
             {"PriceItemByCode", "price item by code", priceItemByCode, {}},
+            {"ChargeSheetDetails", "charge sheet: 100,000 bill lines, details with subtotals",
+             [] { return chargeSheetQuery(false); }, {}, false, true},
+            {"ChargeSheetSummary", "charge sheet: 100,000 bill lines, class summary",
+             [] { return chargeSheetQuery(true); }, {}, false, true},
             {"StartupDictionaries", "start-up dictionaries, all loaders", startupDictionaries, {}},
             {"GetSysParam", "GetSysParam alone", getSysParam, {}},
         };

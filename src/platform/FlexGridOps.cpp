@@ -404,7 +404,12 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
     close();
 
     const int captionCol = level >= 0 ? level : std::clamp(fixedCols, 0, table.colCount() - 1);
-    // Last group first, so that inserted rows leave the earlier positions valid.
+    // New subtotal rows, each with the position (in the rows as they stand)
+    // before which it goes. They join the table in one pass at the end: a
+    // list of thousands of groups would otherwise move every row below each
+    // insertion, once per group.
+    std::vector<std::pair<int, GridRow>> added;
+    // Last group first, as the rows below a group were passed already.
     for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
         Aggregate agg;
         for (int r : g->members)
@@ -441,13 +446,14 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
         }
         const QString groupValue = level >= 0 ? table.text(g->first, level) : QString();
         if (target < 0) {
-            GridRow& row = table.insertRow(insertAt);
-            row.subtotal = true;
-            row.subtotalLevel = level;
-            target = insertAt;
+            GridRow fresh;
+            fresh.cells.resize(size_t(table.colCount()));
+            fresh.subtotal = true;
+            fresh.subtotalLevel = level;
+            added.emplace_back(insertAt, std::move(fresh));
         }
 
-        GridRow& row = table.rows[size_t(target)];
+        GridRow& row = target < 0 ? added.back().second : table.rows[size_t(target)];
         QString caption = sub.caption.isEmpty() && level >= 0 ? QStringLiteral("%s") : sub.caption;
         caption.replace(QLatin1String("%s"), groupValue);
         row.cells[size_t(captionCol)].text = caption;
@@ -463,6 +469,21 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
             });
         }
     }
+    if (added.empty())
+        return;
+    // Positions came in falling order; rows for one position go in the order
+    // the groups stand in.
+    std::reverse(added.begin(), added.end());
+    std::vector<GridRow> merged;
+    merged.reserve(table.rows.size() + added.size());
+    size_t next = 0;
+    for (size_t r = 0; r <= table.rows.size(); ++r) {
+        while (next < added.size() && size_t(added[next].first) == r)
+            merged.push_back(std::move(added[next++].second));
+        if (r < table.rows.size())
+            merged.push_back(std::move(table.rows[r]));
+    }
+    table.rows = std::move(merged);
 }
 
 void clearSubtotals(GridTable& table)
