@@ -9,6 +9,7 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <optional>
 #include <memory>
 #include <numeric>
 
@@ -316,6 +317,11 @@ struct Aggregate
     void add(const QString& text)
     {
         ++rows;
+        // Most cells hold a plain decimal ("12.5", "-2"): read at once.
+        if (const std::optional<Currency> plain = plainDecimal(text)) {
+            addValue(plain->toDouble(), *plain);
+            return;
+        }
         if (!IsNumeric(QVariant(text)))
             return;
         const double value = CDbl(QVariant(text));
@@ -325,10 +331,56 @@ struct Aggregate
         } catch (const AppError&) {
             sumOverflow = true;
         }
+        addNumber(value);
+    }
+
+    void addValue(double value, Currency exact)
+    {
+        if (!sumOverflow) {
+            try {
+                sum += exact;
+            } catch (const AppError&) {
+                sumOverflow = true;
+            }
+        }
+        addNumber(value);
+    }
+
+    void addNumber(double value)
+    {
         doubleSum += value;
         max = numbers == 0 ? value : std::max(max, value);
         min = numbers == 0 ? value : std::min(min, value);
         ++numbers;
+    }
+
+    // An optional sign, up to 14 digits and at most four decimals, nothing
+    // else: a text whose value an amount holds exactly, as double and as
+    // amount alike.
+    static std::optional<Currency> plainDecimal(const QString& text)
+    {
+        const int n = int(text.size());
+        int i = 0;
+        if (i < n && text[i] == u'-')
+            ++i;
+        int digits = 0;
+        int decimals = -1;
+        for (; i < n; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c >= u'0' && c <= u'9') {
+                if (decimals >= 0)
+                    ++decimals;
+                else
+                    ++digits;
+            } else if (c == u'.' && decimals < 0) {
+                decimals = 0;
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (digits == 0 || digits > 14 || decimals == 0 || decimals > 4)
+            return std::nullopt;
+        return Currency::fromString(text);
     }
 
     QString result(int function, const QString& format) const
@@ -409,6 +461,7 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
     // list of thousands of groups would otherwise move every row below each
     // insertion, once per group.
     std::vector<std::pair<int, GridRow>> added;
+    std::vector<std::pair<quint32, quint32>> changedLooks;
     // Last group first, as the rows below a group were passed already.
     for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
         Aggregate agg;
@@ -459,14 +512,23 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
         row.cells[size_t(captionCol)].text = caption;
         row.cells[size_t(sub.totalOnCol)].text = agg.result(sub.function, sub.format);
         for (GridCell& cell : row.cells) {
-            table.changeLook(cell, [&sub](CellLook& look) {
-                if (sub.backColor.isValid())
-                    look.backColor = sub.backColor;
-                if (sub.foreColor.isValid())
-                    look.foreColor = sub.foreColor;
-                if (sub.bold)
-                    look.bold = true;
-            });
+            // The few looks met are changed once each, not once a cell.
+            auto known = std::find_if(changedLooks.begin(), changedLooks.end(),
+                                      [&cell](const auto& c) { return c.first == cell.look; });
+            if (known == changedLooks.end()) {
+                const quint32 before = cell.look;
+                table.changeLook(cell, [&sub](CellLook& look) {
+                    if (sub.backColor.isValid())
+                        look.backColor = sub.backColor;
+                    if (sub.foreColor.isValid())
+                        look.foreColor = sub.foreColor;
+                    if (sub.bold)
+                        look.bold = true;
+                });
+                changedLooks.emplace_back(before, cell.look);
+            } else {
+                cell.look = known->second;
+            }
         }
     }
     if (added.empty())

@@ -9,6 +9,7 @@
 #include "core/MoneyChecks.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
+#include "db/DateText.h"
 #include "db/Recordset.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
@@ -28,6 +29,7 @@
 #include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +64,48 @@ qint64 wholeOf(const QString& text)
 Currency amountOf(const QString& text)
 {
     return Currency::fromDouble(Val(text));
+}
+
+QString cellText(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(v.constData());
+    return v.isNull() ? QString() : CStr(v);
+}
+
+// A charge time as the grid shows it, "YYYY-MM-DD HH:MM:SS"; a time the store
+// handed as the digits of its stored text is written from them.
+QString timeText(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<DateText::StoredDigits>()) {
+        quint64 rest = static_cast<const DateText::StoredDigits*>(v.constData())->digits;
+        QString text(19, Qt::Uninitialized);
+        for (int i = 18; i >= 0; --i) {
+            if (i == 16 || i == 13) {
+                text[i] = u':';
+            } else if (i == 10) {
+                text[i] = u' ';
+            } else if (i == 7 || i == 4) {
+                text[i] = u'-';
+            } else {
+                text[i] = QChar(char16_t(u'0' + rest % 10));
+                rest /= 10;
+            }
+        }
+        return text;
+    }
+    return v.isNull() ? QString() : CDate(v).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+int fieldIndex(const Recordset& rs, const char* name)
+{
+    const QString wanted = QString::fromLatin1(name);
+    for (int i = 0; i < rs.FieldCount(); ++i)
+        if (rs.FieldName(i).compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    // A missing field fails as the name would.
+    rs.Fields(wanted);
+    return -1;
 }
 
 }  // namespace
@@ -660,7 +704,13 @@ void frmOrderCosts::cbQuery_Click()
             FillCostSummary(rs);
         } else {
             InitCostGrid();
-            Recordset rs = findBillDetails(patient_, q);
+            Recordset rs;
+            {
+                // The list only shows its times, so they may come as the
+                // store's own texts (no time-zone conversion a line).
+                const DateText::StoredDateDigits asStored;
+                rs = findBillDetails(patient_, q);
+            }
             FillCostDetails(rs);
         }
     });
@@ -670,22 +720,40 @@ void frmOrderCosts::FillCostDetails(Recordset& rs)
 {
     grdCosts->setRows(1);
     costsTotal_ = Currency();
-    auto f = [&rs](const char* name) { return rs.Fields(QString::fromLatin1(name)).Value(); };
-    auto text = [](const QVariant& v) { return v.isNull() ? QString() : CStr(v); };
+    // A long stay lists tens of thousands of lines: the fields are found by
+    // name once, and a class's or department's name is looked up once.
+    enum { Class, Name, Spec, Unit, Costs, Amount, Charges, Performed, Ordered, Operator, Time, ItemNo, ItemCode,
+           InpClass, Rcpt, RedNo, Count };
+    static const char* const names[Count] = {"item_class", "Item_Name", "Item_Spec", "Unit", "costs", "Amount",
+                                              "Charges", "performed_by", "Ordered_by", "Operator_No",
+                                              "Billing_Time", "Item_No", "Item_Code", "inp_class", "Rcpt_No",
+                                              "Item_Red_No"};
+    int at[Count];
+    for (int i = 0; i < Count; ++i)
+        at[i] = fieldIndex(rs, names[i]);
+    QHash<QString, QString> classNames;
+    QHash<QString, QString> deptNames;
+    auto named = [](QHash<QString, QString>& cache, const QString& code, QString (*lookUp)(const QString&)) {
+        auto known = cache.constFind(code);
+        if (known == cache.cend())
+            known = cache.insert(code, lookUp(code));
+        return *known;
+    };
     std::vector<int> red;
-    grdCosts->refillRows(1, rs.RecordCount(), [&](int row) {
+    grdCosts->refillRows(1, int(rs.RecordCount()), [&](int row) {
+        auto v = [&](int field) -> const QVariant& { return rs.Fields(at[field]).Value(); };
         QString cells[CostColumns];
-        const QString classCode = text(f("item_class"));
-        cells[ColClass] = GetPriceClassName(classCode);
+        const QString classCode = cellText(v(Class));
+        cells[ColClass] = named(classNames, classCode, GetPriceClassName);
         cells[ColClassCode] = classCode;
-        cells[ColItemName] = text(f("Item_Name"));
-        cells[ColSpec] = text(f("Item_Spec"));
-        cells[ColUnits] = text(f("Unit"));
-        const QVariant costs = f("costs");
-        const QVariant amount = f("Amount");
-        const QVariant charges = f("Charges");
+        cells[ColItemName] = cellText(v(Name));
+        cells[ColSpec] = cellText(v(Spec));
+        cells[ColUnits] = cellText(v(Unit));
+        const QVariant& costs = v(Costs);
+        const QVariant& amount = v(Amount);
+        const QVariant& charges = v(Charges);
         cells[ColCosts] = moneyText(costs);
-        cells[ColQuantity] = text(amount);
+        cells[ColQuantity] = cellText(amount);
         const double quantity = amount.isNull() ? 0 : amount.toDouble();
         if (quantity != 0 && !costs.isNull()) {
             const QString unit = (CCur(costs) / quantity).toString();
@@ -693,21 +761,20 @@ void frmOrderCosts::FillCostDetails(Recordset& rs)
             cells[ColBilledPrice] = unit;
         }
         cells[ColCharges] = moneyText(charges);
-        const QString performed = text(f("performed_by"));
+        const QString performed = cellText(v(Performed));
         cells[ColPerformedBy] = performed;
-        cells[ColPerformedName] = GetDeptName(performed);
-        const QString ordered = text(f("Ordered_by"));
+        cells[ColPerformedName] = named(deptNames, performed, GetDeptName);
+        const QString ordered = cellText(v(Ordered));
         cells[ColOrderedBy] = ordered;
-        cells[ColOrderedName] = GetDeptName(ordered);
-        cells[ColOperator] = text(f("Operator_No"));
-        const QVariant time = f("Billing_Time");
-        cells[ColTime] = time.isNull() ? QString() : CDate(time).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        cells[ColItemNo] = text(f("Item_No"));
-        cells[ColItemCode] = text(f("Item_Code"));
-        cells[ColInpClass] = text(f("inp_class"));
-        cells[ColEntryMark] = text(f("Rcpt_No"));
-        const QVariant redNo = f("Item_Red_No");
-        cells[ColRedNo] = text(redNo);
+        cells[ColOrderedName] = named(deptNames, ordered, GetDeptName);
+        cells[ColOperator] = cellText(v(Operator));
+        cells[ColTime] = timeText(v(Time));
+        cells[ColItemNo] = cellText(v(ItemNo));
+        cells[ColItemCode] = cellText(v(ItemCode));
+        cells[ColInpClass] = cellText(v(InpClass));
+        cells[ColEntryMark] = cellText(v(Rcpt));
+        const QVariant& redNo = v(RedNo);
+        cells[ColRedNo] = cellText(redNo);
         grdCosts->setRowTexts(row, cells, CostColumns);
         if ((!redNo.isNull() && redNo.toLongLong() != 0) || quantity < 0)
             red.push_back(row);
