@@ -25,7 +25,9 @@
 #include "HospitalStore.h"
 #include "RawQuery.h"
 
+#include "charges/ChargeSheet.h"
 #include "charges/windows/frmOrderCosts.h"
+#include "core/LoadedPatient.h"
 #include "core/BedPatients.h"
 #include "core/Dictionaries.h"
 #include "core/ItemLookups.h"
@@ -45,6 +47,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
 #include "servers/CreateObject.h"
+#include "servers/OrdersAssistant.h"
 #include "servers/PickerServices.h"
 #include "servers/SQLExcute.h"
 
@@ -559,6 +562,63 @@ Call chargeSheetQuery(bool summary)
     }};
 }
 
+// Twenty typed rows of one patient saved as the charge sheet saves them:
+// each after the balance check, then sent to the billing server. The call
+// then takes them off the account again, so that every run (and the raw
+// replay of its statements) stores the same rows under the same numbers.
+Call chargeSheetSave()
+{
+    GetSysParam(gSysParam);
+    gSysParam.Alert_Limit = Currency(-1000000000);
+    gSysParam.Stop_Limit = Currency(-1000000000);
+    OrdersAssistant assistant;
+    const auto patient = std::make_shared<LoadedPatient>(
+        patientById(assistant, QStringLiteral("P0001"), qint16(1)).value());
+    std::vector<ChargeSheet::ChargeLine> lines;
+    for (int row = 1; row <= 20; ++row) {
+        ChargeSheet::ChargeLine l;
+        l.row = row;
+        l.classCode = QStringLiteral("C");
+        l.itemName = QStringLiteral("血常规");
+        l.itemCode = QStringLiteral("C0001");
+        l.itemSpec = QStringLiteral("/");
+        l.quantity = float(row % 3 + 1);
+        l.units = QStringLiteral("次");
+        l.orderedBy = Demo::Dept1;
+        l.performedBy = Demo::LabDept;
+        l.costs = Currency(20) * double(l.quantity);
+        l.charges = l.costs;
+        lines.push_back(l);
+    }
+    Connection& c = Database::connection();
+    const qint64 lastItem = c.execute(QStringLiteral("select max(item_no) from inpbill.dbo.inp_bill_detail"
+                                                     " where patient_id = ? and visit_id = 1"),
+                                      {patient->patientId})
+                                .Fields(0)
+                                .Value()
+                                .toLongLong();
+    const QVariant charged = c.execute(QStringLiteral("select total_charges from inpadm.dbo.pats_in_hospital"
+                                                      " where patient_id = ? and visit_id = 1"),
+                                       {patient->patientId})
+                                 .Fields(0)
+                                 .Value();
+    return {[patient, lines, lastItem, charged] {
+        qint64 saved = 0;
+        const ChargeSheet::SaveOutcome outcome = ChargeSheet::sendChargeLines(
+            *patient, patient->bedNo, Demo::OperatorName, lines, [&](int, qint32) { ++saved; });
+        if (outcome.failure)
+            throw std::runtime_error(outcome.failure->Description.toStdString());
+        Connection& c = Database::connection();
+        c.execute(QStringLiteral("delete from inpbill.dbo.inp_bill_detail where patient_id = ? and visit_id = 1"
+                                 " and item_no > ?"),
+                  {patient->patientId, lastItem});
+        c.execute(QStringLiteral("update inpadm.dbo.pats_in_hospital set total_charges = ?"
+                                 " where patient_id = ? and visit_id = 1"),
+                  {charged, patient->patientId});
+        return saved;
+    }};
+}
+
 Call priceItemByCode()
 {
     return {[code = middleItemCode()] {
@@ -623,6 +683,8 @@ const std::vector<Row>& rows()
              [] { return chargeSheetQuery(false); }, {}, false, true},
             {"ChargeSheetSummary", "charge sheet: 100,000 bill lines, class summary",
              [] { return chargeSheetQuery(true); }, {}, false, true},
+            {"ChargeSheetSave", "charge sheet: saving 20 typed rows (each checked, sent, stored)", chargeSheetSave,
+             {}},
             {"StartupDictionaries", "start-up dictionaries, all loaders", startupDictionaries, {}},
             {"GetSysParam", "GetSysParam alone", getSysParam, {}},
         };
