@@ -496,6 +496,21 @@ TEST_F(ChargeSheetWindow, DetailAndSummaryQueries)
     EXPECT_EQ(red, 2);   // the reversed item and its reversal line
     EXPECT_EQ(subtotalSum, listed);
 
+    // A subtotal row is neither deleted nor taken off the total.
+    const int subtotalRow = [&] {
+        for (int r = 1; r < grid->Rows(); ++r)
+            if (grid->IsSubtotal(r))
+                return r;
+        return 0;
+    }();
+    const int listedRows = grid->Rows();
+    grid->setRow(subtotalRow);
+    sheet->cbDelete_Click();
+    int key = vbKeyDelete;
+    emit grid->KeyDown(key, 0);
+    EXPECT_EQ(grid->Rows(), listedRows);
+    EXPECT_EQ(sheet->costsTotal(), listed);
+
     // The summary: one subtotal row per class, every item ticked; the
     // charge grid and its buttons hide.
     sheet->chkZh->setChecked(true);

@@ -669,6 +669,8 @@ void frmOrderCosts::cbSave_Click()
     const SaveOutcome outcome = sendChargeLines(patient_, LastBedNo, gLaunch.CostOperator, lines,
                                                 [this](int row, qint32 itemNo) {
                                                     grdCosts->setTextMatrix(row, ColItemNo, QString::number(itemNo));
+                                                    // Refused by an earlier save, stored now.
+                                                    paintRow(row, QColor(), true);
                                                 });
     for (int row : outcome.refused)
         paintRow(row, kRed, true);
