@@ -205,6 +205,35 @@ TEST_F(ChargeSheetWindow, LoadsTheBedsPatientAndDecidesEntry)
     EXPECT_TRUE(sheet->mskValidMoney->text().contains('.'));
 }
 
+// The balance at and around the hospital's two amounts: an amount equal to
+// a limit is not below it.
+TEST_F(ChargeSheetWindow, BalanceAtAndAroundTheLimits)
+{
+    struct Case { double valid; const char* message; };
+    const Case cases[] = {
+        {Demo::StopLimit - 0.01, "]床病人的可用金额低于医院规定的最小金额，计价单不能录入！"},
+        {Demo::StopLimit, "]床病人的可用金额低于医院规定的警告金额,计价单不能录入！"},
+        {Demo::AlertLimit - 0.01, "]床病人的可用金额低于医院规定的警告金额,计价单不能录入！"},
+        {Demo::AlertLimit, ""},
+    };
+    for (const Case& c : cases) {
+        patientWithValidMoney(Demo::PatientJikun, Currency::fromDouble(c.valid));
+        frmOrderCosts fresh;
+        fresh.setMskBedNoText(kBedJikun);
+        bool cancel = false;
+        ui.clear();
+        fresh.mskBedNo_Validate(cancel);
+        EXPECT_EQ(fresh.cbSave->isEnabled(), !*c.message) << c.valid;
+        EXPECT_TRUE(fresh.cbDelete->isEnabled()) << c.valid;
+        if (*c.message) {
+            ASSERT_EQ(ui.shown.size(), 1u) << c.valid;
+            EXPECT_EQ(ui.shown[0].text, "[09" + u8(c.message)) << c.valid;
+        } else {
+            EXPECT_TRUE(ui.shown.empty()) << c.valid << ": " << ui.lastText().toStdString();
+        }
+    }
+}
+
 // Without "H" 冲红 is off from the start.
 TEST_F(ChargeSheetWindow, ReversalNeedsTheRightH)
 {
