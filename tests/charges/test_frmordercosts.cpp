@@ -159,6 +159,9 @@ TEST_F(ChargeSheetWindow, LoadsTheBedsPatientAndDecidesEntry)
     EXPECT_EQ(sheet->cmbItemClass->itemText(0), u8("全部"));
     EXPECT_EQ(sheet->cmbClassCode->itemText(0), "Code");
     EXPECT_EQ(sheet->cmbItemClass->currentIndex(), -1);
+    sheet->cmbItemClass->setCurrentIndex(3);
+    pressKey(sheet->cmbItemClass, Qt::Key_Shift);
+    EXPECT_EQ(sheet->cmbItemClass->currentIndex(), -1);
     EXPECT_FALSE(sheet->cbAdd->isEnabled());
     EXPECT_TRUE(sheet->cmdReSave->isEnabled());   // 周敏 holds "H"
 

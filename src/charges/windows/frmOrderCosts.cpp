@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHash>
@@ -229,9 +230,19 @@ void frmOrderCosts::buildControls()
     connect(cbExit, &QPushButton::clicked, this, [this] { cbExit_Click(); });
     connect(cbQuery, &QPushButton::clicked, this, [this] { cbQuery_Click(); });
     connect(chkZh, &QCheckBox::clicked, this, [this] { chkZh_Click(); });
+    cmbItemClass->installEventFilter(this);
     auto* guard = new ValidateGuard(this);
     guard->add(mskBedNo, [this](bool& cancel) { mskBedNo_Validate(cancel); });
     ValidateGuard::setCausesValidation(cbExit, false);
+}
+
+bool frmOrderCosts::eventFilter(QObject* watched, QEvent* event)
+{
+    // A key in the class box starts the choice anew: nothing stays chosen
+    // that the nurse did not pick with this key.
+    if (watched == cmbItemClass && event->type() == QEvent::KeyPress)
+        cmbItemClass->setCurrentIndex(-1);
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmOrderCosts::buildEntry()

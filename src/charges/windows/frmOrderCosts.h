@@ -86,6 +86,9 @@ public:
     void CmdExport_Click();
     void cbExit_Click();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildControls();
     void buildEntry();
