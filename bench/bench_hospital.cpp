@@ -28,6 +28,7 @@
 #include "charges/ChargeSheet.h"
 #include "charges/windows/frmOrderCosts.h"
 #include "core/LoadedPatient.h"
+#include "charges/windows/frmsetsheet.h"
 #include "core/BedPatients.h"
 #include "core/Dictionaries.h"
 #include "core/ItemLookups.h"
@@ -61,6 +62,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
@@ -669,6 +671,58 @@ Call pinyinKeystroke(const QString& typed)
             [] { return gPickers.lastList; }};
 }
 
+// A ward of 300 charge-sheet templates whose first holds 60 treatments,
+// added to the store the first time the row runs.
+const QString kTemplateWard = QStringLiteral("T300");
+
+void ensureChargeTemplates()
+{
+    Connection& db = *gBench->store;
+    if (db.execute(QStringLiteral("select count(*) from hiscomm.templet_master where ward_code = ?"), {kTemplateWard})
+            .Fields(0)
+            .Value()
+            .toInt()
+        == 300)
+        return;
+    Transaction tx(db);
+    db.execute(QStringLiteral("delete from hiscomm.templet_master where ward_code = ?"), {kTemplateWard});
+    Recordset items = db.execute(QStringLiteral(
+        "select item_code, item_name, item_spec, units, price from hiscomm.price_list where item_class = 'E'"
+        " order by item_code limit 60"));
+    for (int t = 1; t <= 300; ++t) {
+        const QString no = QString::number(100000 + t);
+        db.execute(QStringLiteral("delete from hiscomm.templet_detail where templeno = ?"), {no});
+        db.execute(QStringLiteral("insert into hiscomm.templet_master (templeno, name, make_dept, input_code,"
+                                  " ward_code) values (?, ?, ?, ?, ?)"),
+                   {no, QStringLiteral("模板%1").arg(t), Demo::Dept1, QStringLiteral("MB%1").arg(t), kTemplateWard});
+        const int count = t == 1 ? 60 : 3;
+        items.MoveFirst();
+        for (int i = 1; i <= count && !items.Eof(); ++i, items.MoveNext())
+            db.execute(QStringLiteral("insert into hiscomm.templet_detail (templeno, item_no, item_class,"
+                                      " item_code, item_name, item_spec, item_unit, amount, price, performed)"
+                                      " values (?, ?, 'E', ?, ?, ?, ?, 1, ?, ?)"),
+                       {no, i, items.Fields(0).Value(), items.Fields(1).Value(), items.Fields(2).Value(),
+                        items.Fields(3).Value(), items.Fields(4).Value(), Demo::Dept1});
+    }
+    tx.commit();
+}
+
+// The template maintenance window loading the ward's tree and its first
+// template's items.
+Call chargeTemplateTree()
+{
+    ensureChargeTemplates();
+    gSysParam.Ward_Code = kTemplateWard;
+    GetPriceItems();
+    InitDeptArray();
+    auto sheet = std::make_shared<frmsetsheet>();
+    return {[sheet] {
+        sheet->tvTreeView->clear();
+        sheet->LoadLabSheet();
+        return qint64(sheet->tvTreeView->topLevelItemCount() + sheet->vfgLabItems->Rows() - 1);
+    }};
+}
+
 const std::vector<Row>& rows()
 {
     static const std::vector<Row> all = [] {
@@ -687,6 +741,8 @@ const std::vector<Row>& rows()
              {}},
             {"StartupDictionaries", "start-up dictionaries, all loaders", startupDictionaries, {}},
             {"GetSysParam", "GetSysParam alone", getSysParam, {}},
+            {"ChargeTemplateTree", "charge-sheet templates: a ward's 300 templates and a 60-item template's grid",
+             chargeTemplateTree, {}},
         };
         for (int i = 0; i < int(std::size(kKeystrokes)); ++i) {
             const QString typed = QString::fromUtf8(kKeystrokes[i]);

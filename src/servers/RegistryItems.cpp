@@ -1,6 +1,7 @@
 #include "servers/CreateObject.h"
 #include "servers/RegistryGroups.h"
 
+#include "servers/ChargeTemplates.h"
 #include "servers/ClinicItem.h"
 #include "servers/ClinicVsCharges.h"
 #include "servers/PhamBrug.h"
@@ -14,4 +15,7 @@ void registerItemServers()
     registerServerClass<ClinicItem>();
     registerServerClass<ClinicVsCharges>();
     registerServerClass<PhamBrug>();
+    registerServerClass<TempletMaster>();
+    registerServerClass<TempletDetail>();
+    registerServerClass<TempleRules>();
 }

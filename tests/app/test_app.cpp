@@ -558,3 +558,18 @@ TEST(RunScript, ChecksForADisplayBeforeInstallingOrBuilding)
 }
 
 } // namespace
+
+// 计价单模板 opens the charge-sheet templates with the ward's templates in the
+// tree and the first one's header and items shown.
+TEST_F(NuvarelProcess, ChargeSheetTemplatesTitleShowsTheWardsTemplates)
+{
+    const QStringList shown = shownWindow({QStringLiteral("0301,计价单模板,")}, QString());
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 计价单模板设置"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("tvTreeView item: 静脉输液"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("tvTreeView item: 入院常规检查"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("txtLab2=静脉输液"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("txtLab0=内科一"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("txtLab1=JMSY"))) << errors.toStdString();
+    EXPECT_GE(shown.filter(QStringLiteral("vfgLabItems row ")).size(), 2) << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}

@@ -1,0 +1,62 @@
+#include "charges/ChargeTemplateRules.h"
+
+#include "core/Dictionaries.h"
+#include "platform/AppError.h"
+#include "platform/VbValue.h"
+
+QString makeTemplateTag(const QString& templeNo, const QString& makeDept, const QString& inputCode)
+{
+    QString tag;
+    tag.reserve(templeNo.size() + makeDept.size() + inputCode.size() + 2);
+    tag.append(templeNo).append(u'|').append(makeDept).append(u'|').append(inputCode);
+    return tag;
+}
+
+void SplitTemplateTag(QString& templeNo, QString& makeDept, QString& inputCode, const QString& tag)
+{
+    const qsizetype first = tag.indexOf(u'|');
+    if (first < 0)
+        throw AppError(ErrNo::InvalidProcedureCall, programTitle(), QStringLiteral("无效的过程调用或参数"));
+    templeNo = tag.left(first);
+    const qsizetype second = tag.indexOf(u'|', first + 1);
+    if (second < 0)
+        throw AppError(ErrNo::InvalidProcedureCall, programTitle(), QStringLiteral("无效的过程调用或参数"));
+    makeDept = tag.mid(first + 1, second - first - 1);
+    inputCode = tag.mid(second + 1);
+}
+
+QString classDropDownList(const std::vector<PriceClass>& classes)
+{
+    QString list;
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+        const QString n = QString::number(i + 1);
+        list += QStringLiteral("|#") + n + u';' + classes[i].ClassName + u'\t' + n;
+    }
+    return list;
+}
+
+QString templatePriceText(double price)
+{
+    return Format(price, QStringLiteral("###.##"));
+}
+
+TemplateItems templateItemsOf(int rows, const std::function<QString(int row, int col)>& cell)
+{
+    TemplateItems items;
+    for (int r = 1; r < rows; ++r) {
+        const double amount = Val(cell(r, TemplateCol::Amount));
+        if (!(amount > 0) || Trim(cell(r, TemplateCol::Code)).isEmpty())
+            continue;
+        TemplateItem item;
+        item.itemClass = cell(r, TemplateCol::ClassCode);
+        item.itemCode = cell(r, TemplateCol::Code);
+        item.itemName = cell(r, TemplateCol::ItemName);
+        item.itemSpec = cell(r, TemplateCol::Spec);
+        item.itemUnit = cell(r, TemplateCol::Unit);
+        item.performed = cell(r, TemplateCol::DeptCode);
+        item.price = float(Val(cell(r, TemplateCol::Price)));
+        item.amount = float(amount);
+        items.push_back(item);
+    }
+    return items;
+}

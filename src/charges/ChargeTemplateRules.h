@@ -1,0 +1,66 @@
+#pragma once
+
+#include "servers/ChargeTemplates.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+struct PriceClass;
+
+// The maintenance window keeps a template's number, making department and
+// input code in its tree node as "12|0301|hlf".
+QString makeTemplateTag(const QString& templeNo, const QString& makeDept, const QString& inputCode);
+
+// Splits a node's tag: the number before the first "|", the department
+// between the first and the second, the input code after the second (it may
+// hold "|" itself). A tag with fewer than two "|" raises error 5; what was
+// split off before stays in the outputs.
+void SplitTemplateTag(QString& templeNo, QString& makeDept, QString& inputCode, const QString& tag);
+
+// The class drop-down list of the item grids: "|#1;name<tab>1|#2;…", so a
+// class picked from it reaches the cell as its position in the table.
+QString classDropDownList(const std::vector<PriceClass>& classes);
+
+// A template's unit price as the maintenance grid shows it ("###.##": 12.5,
+// .5, a whole 12 as "12.", 0 as ".").
+QString templatePriceText(double price);
+
+// The items a save hands to the rules server: every row 1..rows-1 whose
+// amount (its leading number) is above 0 and that names an item code, in
+// row order. `cell(row, col)` reads the maintenance grid's columns.
+TemplateItems templateItemsOf(int rows, const std::function<QString(int row, int col)>& cell);
+
+// The maintenance grid's columns.
+namespace TemplateCol {
+enum : int {
+    No = 0,
+    ClassName = 1,
+    ItemName = 2,
+    Spec = 3,
+    Code = 4,
+    Unit = 5,
+    ClassCode = 6,
+    Price = 7,
+    Amount = 8,
+    Dept = 9,
+    DeptCode = 10,
+};
+}
+
+// The picker grid's columns.
+namespace PickCol {
+enum : int {
+    Tick = 0,
+    ClassName = 1,
+    ItemName = 2,
+    Spec = 3,
+    Code = 4,
+    Unit = 5,
+    Total = 6,
+    Amount = 7,
+    ClassCode = 8,
+    Dept = 9,
+    DeptCode = 10,
+};
+}

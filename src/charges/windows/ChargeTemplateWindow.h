@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class FlexGrid;
+class QFrame;
+class QLabel;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// What the template maintenance window and the template picker share: the
+// ward's templates as a tree on the left, a splitter, and on the right a pane
+// whose grid lists the chosen template's items. Measures are in twips.
+class ChargeTemplateWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Neither side of the splitter becomes narrower than this.
+    static constexpr int SplitLimit = 1500;
+
+    QToolBar* tbToolBar = nullptr;
+    QWidget* picTitles = nullptr;
+    QLabel* lblTitle[2] = {};
+    QTreeWidget* tvTreeView = nullptr;
+    QFrame* imgSplitter = nullptr;
+    QFrame* picSplitter = nullptr;
+    QWidget* picLab = nullptr;
+    FlexGrid* vfgLabItems = nullptr;
+    bool SplitterDragging = false;
+
+    // Lays the panes out for a splitter at x twips from the window's left
+    // edge; x is clamped to the split limits and written back.
+    void SizeControls(double& x);
+    void Form_Resize();
+    void imgSplitter_MouseDown();
+    void imgSplitter_MouseMove(double x);
+    void imgSplitter_MouseUp();
+
+    // The grid's layout, then the ward's templates into the tree with the
+    // first template's items shown.
+    virtual void InitItemGrid() = 0;
+    void LoadLabSheet();
+    // A node's tag as the window keeps it.
+    static QString nodeTag(const QTreeWidgetItem* node);
+    // Shows one template's items (key: the node's tag).
+    virtual void SetLabItemList(const QString& name, const QString& key) = 0;
+    virtual void tvTreeView_NodeClick(QTreeWidgetItem* node) = 0;
+
+    // Twips of the window and its panes (a pixel is 15 twips).
+    static int twips(int pixels);
+
+protected:
+    // gridTop: where the grid starts inside the right pane, below the
+    // window's own boxes and buttons.
+    ChargeTemplateWindow(const QString& caption, int gridTop, QWidget* parent = nullptr);
+
+    // How the two windows differ when the tree is loaded.
+    virtual QString tagOf(const QString& templeNo, const QString& makeDept, const QString& inputCode) const = 0;
+    // The first template is shown also without a name and number (picker).
+    virtual bool showsEmptyFirst() const = 0;
+    // The source and description of a failed creation of the template list.
+    virtual QString treeErrorSource() const = 0;
+    virtual QString treeNotCreatableText() const = 0;
+    // The picker reports failures of its splitter and node clicks; the
+    // maintenance window passes them over.
+    virtual bool reportsHandlerErrors() const = 0;
+
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Places a child in twips.
+    static void place(QWidget* w, double left, double top, double width, double height);
+
+    // Runs a handler of the tree or splitter with the window's error handling.
+    template <class Work>
+    void handler(Work&& work);
+
+    int gridTop_;
+    double splitterStart_ = 1875;
+    bool firstResize_ = true;
+};

@@ -1,0 +1,273 @@
+#include "charges/windows/frmMbXz.h"
+
+#include "charges/ChargeTemplateRules.h"
+#include "core/Dictionaries.h"
+#include "core/ErrorReporter.h"
+#include "core/FeeRate.h"
+#include "core/ItemLookups.h"
+#include "core/PinyinInput.h"
+#include "core/PriceClasses.h"
+#include "core/SharedRecords.h"
+#include "platform/Currency.h"
+#include "platform/FlexGrid.h"
+#include "platform/UiServices.h"
+#include "platform/VbValue.h"
+#include "servers/ChargeTemplates.h"
+#include "servers/CreateObject.h"
+#include "servers/PhamBrug.h"
+#include "servers/PriceLists.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+const QString kSource = QStringLiteral("模板选择");
+
+// The charge grid's columns that an import writes.
+namespace Charge {
+enum : int {
+    ClassName = 0, ItemName = 1, Spec = 2, Unit = 3, Price = 4, Quantity = 5, Amount = 6, Dept = 7,
+    OrderDept = 8, Pricer = 9, Time = 10, ItemCode = 12, PatientCost = 15, OrderDeptCode = 16, DeptCode = 17,
+    ClassCode = 18, ManualPrice = 19, Flag21 = 21,
+};
+}
+
+}  // namespace
+
+frmMbXz::frmMbXz(QWidget* parent) : ChargeTemplateWindow(QStringLiteral("费用模板选择"), 1200, parent)
+{
+    setWindowModality(Qt::ApplicationModal);
+    CmdSelect = new QPushButton(QStringLiteral("全选"), picLab);
+    cmdOK = new QPushButton(QStringLiteral("计价"), picLab);
+    CmdEnd = new QPushButton(QStringLiteral("关闭"), picLab);
+    place(CmdSelect, 255, 60, 975, 375);
+    place(cmdOK, 255, 435, 975, 375);
+    place(CmdEnd, 255, 810, 975, 375);
+    place(vfgLabItems, 0, 1200, 5000, 3000);
+    connect(CmdSelect, &QPushButton::clicked, this, [this] { CmdSelect_Click(); });
+    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(CmdEnd, &QPushButton::clicked, this, [this] { CmdEnd_Click(); });
+    connect(vfgLabItems, &FlexGrid::BeforeEdit, this,
+            [this](int r, int c, bool& cancel) { vfgLabItems_BeforeEdit(r, c, cancel); });
+    connect(vfgLabItems, &FlexGrid::ValidateEdit, this,
+            [this](int r, int c, bool& cancel) { vfgLabItems_ValidateEdit(r, c, cancel); });
+
+    // Loading: the grid's layout, then the tree with the first template.
+    try {
+        InitItemGrid();
+    } catch (...) {
+    }
+    LoadLabSheet();
+}
+
+QString frmMbXz::tagOf(const QString& templeNo, const QString&, const QString&) const { return templeNo; }
+QString frmMbXz::treeErrorSource() const { return kSource; }
+QString frmMbXz::treeNotCreatableText() const
+{
+    return QStringLiteral("LoadLabSheet 不能创建对象 Feldspur.TempletMaster");
+}
+
+void frmMbXz::InitItemGrid()
+{
+    guarded([this] {
+        FlexGrid& g = *vfgLabItems;
+        const QString list = classDropDownList(gPriceClasses);
+        g.setFormatString(QStringLiteral("<序号|<类别|<项目名称|<规格|<代码|<单位|<单价|<数量"));
+        g.setCols(11);
+        const int widths[][2] = {{0, 600}, {1, 800}, {2, 2000}, {3, 1000}, {4, 1000},
+                                 {5, 800}, {6, 800}, {7, 600},  {9, 600},  {10, 600}};
+        for (const auto& w : widths)
+            g.setColWidth(w[0], w[1]);
+        for (int c = 0; c <= 3; ++c)
+            g.setCell(flexcpAlignment, 0, c, flexAlignCenterCenter);
+        g.setColComboList(1, list);
+        g.setColDataType(0, flexDTBoolean);
+        g.setColHidden(8, true);
+        g.setColHidden(10, true);
+        g.setEditable(flexEDKbdMouse);
+    });
+}
+
+void frmMbXz::SetLabItemList(const QString&, const QString& key)
+{
+    std::unique_ptr<WaitCursor> busy;
+    guarded([&] {
+        auto detail = CreateObjectAs<TempletDetail>(QString::fromLatin1(TempletDetail::ProgId));
+        if (!detail)
+            throw AppError(-1, kSource, QStringLiteral("SetLabItemList 不能创建对象 Feldspur.TempletDetail"));
+        busy = std::make_unique<WaitCursor>();
+        Recordset rs = detail->FindR(key);
+        // The grid shows the template chosen, also one without items, so
+        // that no other template's items are imported under its name.
+        FlexGrid& g = *vfgLabItems;
+        const int count = int(rs.RecordCount());
+        g.setRows(1);
+        g.refillRows(1, count, [&](int r) {
+            const Currency price = rs.Fields("Price").Cur();
+            const double amount = rs.Fields("Amount").Dbl();
+            g.setTextMatrix(r, PickCol::ClassName, GetPriceClassName(rs.Fields("item_class").Text()));
+            g.setTextMatrix(r, PickCol::Tick, QStringLiteral("0"));
+            g.setTextMatrix(r, PickCol::ItemName, rs.Fields("Item_Name").Text());
+            g.setTextMatrix(r, PickCol::Code, rs.Fields("Item_Code").Text());
+            g.setTextMatrix(r, PickCol::Spec, rs.Fields("Item_Spec").Text());
+            g.setTextMatrix(r, PickCol::Unit, rs.Fields("Item_Unit").Text());
+            g.setTextMatrix(r, PickCol::Total, (price * amount).toString());
+            g.setTextMatrix(r, PickCol::Amount, CStr(rs.Fields("Amount").Value()));
+            g.setTextMatrix(r, PickCol::ClassCode, rs.Fields("item_class").Text());
+            g.setTextMatrix(r, PickCol::DeptCode, rs.Fields("performed").Text());
+            g.setTextMatrix(r, PickCol::Dept, GetDeptName(rs.Fields("performed").Text()));
+            rs.MoveNext();
+        });
+        lastTempleNo_ = key;
+    });
+}
+
+void frmMbXz::tvTreeView_NodeClick(QTreeWidgetItem* node)
+{
+    const QString no = nodeTag(node);
+    if (node && !no.isEmpty() && no != lastTempleNo_)
+        SetLabItemList(node->text(0), no);
+}
+
+void frmMbXz::CmdSelect_Click()
+{
+    guarded([this] {
+        FlexGrid& g = *vfgLabItems;
+        for (int r = 1; r < g.Rows(); ++r)
+            g.setTextMatrix(r, PickCol::Tick, g.isCellTicked(r, PickCol::Tick) ? QStringLiteral("0")
+                                                                              : QStringLiteral("1"));
+    });
+}
+
+void frmMbXz::CmdEnd_Click() { close(); }
+
+void frmMbXz::exec()
+{
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    connect(this, &frmMbXz::closed, &loop, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    show();
+    loop.exec();
+}
+
+void frmMbXz::closeEvent(QCloseEvent* event)
+{
+    ChargeTemplateWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
+}
+
+void frmMbXz::vfgLabItems_BeforeEdit(int row, int col, bool& cancel)
+{
+    guarded([&] {
+        OldCellText = vfgLabItems->TextMatrix(row, col);
+        if (col >= PickCol::ClassName && col <= PickCol::Total)
+            cancel = true;
+    });
+}
+
+void frmMbXz::vfgLabItems_ValidateEdit(int row, int col, bool& cancel)
+{
+    if (col != PickCol::Dept)
+        return;
+    try {
+        FlexGrid& g = *vfgLabItems;
+        const QString typed = g.EditText();
+        if (typed == OldCellText)
+            return;
+        if (typed.isEmpty()) {
+            // A cleared department leaves the row without one, so the
+            // import does not charge to a department no longer shown.
+            g.setTextMatrix(row, PickCol::DeptCode, QString());
+            return;
+        }
+        InputItem dept;
+        cancel = InputDeptByPym(typed, dept);
+        if (!dept.ItemCode.isEmpty()) {
+            g.setTextMatrix(row, PickCol::Dept, dept.ItemName);
+            g.setTextMatrix(row, PickCol::DeptCode, dept.ItemCode);
+            g.setEditText(dept.ItemName);
+        } else {
+            g.setTextMatrix(row, PickCol::Dept, QString());
+            g.setTextMatrix(row, PickCol::DeptCode, QString());
+            cancel = true;
+            OldCellText.clear();
+        }
+    } catch (...) {
+        MsgBox(currentError().Description);
+    }
+}
+
+void frmMbXz::cmdOK_Click()
+{
+    guarded([this] {
+        auto prices = CreateObjectAs<PriceLists>(QString::fromLatin1(PriceLists::ProgId));
+        if (!prices)
+            throw AppError(-1, QStringLiteral("模板设置"), QStringLiteral("CmdOk_Click 不能创建对象Tarvello.PriceLists"));
+        const FlexGrid& pick = *vfgLabItems;
+        const int rows = pick.Rows();
+        if (rows <= 1)
+            return;
+        if (!Mvrvsfg)
+            throw AppError(91, kSource, QStringLiteral("没有接收模板项目的计价表"));
+        FlexGrid& target = *Mvrvsfg;
+        QString dispensingDept;
+        for (int i = 1; i < rows; ++i) {
+            if (!pick.isCellTicked(i, PickCol::Tick))
+                continue;
+            const QString classCode = Trim(pick.TextMatrix(i, PickCol::ClassCode));
+            const QString itemCode = Trim(pick.TextMatrix(i, PickCol::Code));
+            const QString spec = Trim(pick.TextMatrix(i, PickCol::Spec));
+            Recordset listed = prices->FindByCode(classCode, itemCode, spec);
+            if (listed.Eof())
+                continue;
+            Currency price = listed.Fields("Price").Cur();
+            if (isDrugChargeClass(classCode)) {
+                dispensingDept = SpecHandlePerform(itemCode, classCode, QString(), spec, dispensingDept);
+                auto pham = createOrRaise<PhamBrug>(QStringLiteral("CmdOk_Click"), QStringLiteral("模板设置"));
+                Recordset dispensed = pham->ClinicGetDispensePham(itemCode, spec, Trim(dispensingDept), 1);
+                if (!dispensed.Eof())
+                    price = dispensed.Fields("Price").Cur();
+            }
+            const double quantity = Val(pick.TextMatrix(i, PickCol::Amount));
+            CalcFeeRate(PatChargeType, classCode, itemCode);
+            const Currency patientCost = price * quantity;
+            const Currency charged = price * (quantity * gFeeRate);
+            const QString performed = Trim(pick.TextMatrix(i, PickCol::DeptCode));
+
+            const int n = target.Row() + 1;
+            target.AddItem(QString(), n);
+            target.setRow(n);
+            target.setTextMatrix(n, Charge::Time,
+                                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+            target.setTextMatrix(n, Charge::Flag21, QStringLiteral("0"));
+            target.setTextMatrix(n, Charge::ItemCode, pick.TextMatrix(i, PickCol::Code));
+            target.setTextMatrix(n, Charge::ItemName, listed.Fields("Item_Name").Text());
+            target.setCol(Charge::ItemName);
+            target.setEditText(listed.Fields("Item_Name").Text());
+            target.setRowStatus(n, 2);
+            target.setTextMatrix(n, Charge::Spec, pick.TextMatrix(i, PickCol::Spec));
+            target.setTextMatrix(n, Charge::Unit, listed.Fields("units").Text());
+            target.setTextMatrix(n, Charge::Price, price.toString());
+            target.setTextMatrix(n, Charge::Pricer, gUser.UserName);
+            target.setTextMatrix(n, Charge::OrderDeptCode, PatDeptcode);
+            target.setTextMatrix(n, Charge::OrderDept, GetDeptName(PatDeptcode));
+            target.setTextMatrix(n, Charge::PatientCost, patientCost.toString());
+            if (!performed.isEmpty()) {
+                target.setTextMatrix(n, Charge::Dept, GetDeptName(pick.TextMatrix(i, PickCol::DeptCode)));
+                target.setTextMatrix(n, Charge::DeptCode, pick.TextMatrix(i, PickCol::DeptCode));
+            }
+            if (price == Currency())
+                target.setTextMatrix(n, Charge::ManualPrice, QStringLiteral("1"));
+            target.setTextMatrix(n, Charge::ClassName, pick.TextMatrix(i, PickCol::ClassName));
+            target.setTextMatrix(n, Charge::Quantity, Str(quantity).trimmed());
+            target.setTextMatrix(n, Charge::Amount, charged.toString());
+            target.setTextMatrix(n, Charge::ClassCode, pick.TextMatrix(i, PickCol::ClassCode));
+        }
+    });
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "charges/windows/ChargeTemplateWindow.h"
+
+#include <QPointer>
+
+class QPushButton;
+
+// The template picker "费用模板选择": the charge sheet opens it modally to
+// add the ticked items of one of the ward's templates to its grid as priced
+// rows. It stays open for further imports until closed.
+class frmMbXz : public ChargeTemplateWindow
+{
+    Q_OBJECT
+
+public:
+    explicit frmMbXz(QWidget* parent = nullptr);
+
+    // The caller's charge grid; every copied item is inserted into it.
+    QPointer<FlexGrid> Mvrvsfg;
+    // The department of the patient the charge sheet shows: the ordering
+    // department of every copied row.
+    QString PatDeptcode;
+    // The patient's charge type: imported rows are charged at the patient's
+    // fee rate (金额), as rows typed into the charge sheet are.
+    QString PatChargeType;
+
+    QPushButton* CmdSelect = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* CmdEnd = nullptr;
+
+    void InitItemGrid() override;
+    void SetLabItemList(const QString& name, const QString& key) override;
+    void tvTreeView_NodeClick(QTreeWidgetItem* node) override;
+
+    // Shows the picker modally and returns once it is closed (关闭 or the
+    // close box).
+    void exec();
+
+    void cmdOK_Click();
+    void CmdSelect_Click();
+    void CmdEnd_Click();
+    void vfgLabItems_BeforeEdit(int row, int col, bool& cancel);
+    void vfgLabItems_ValidateEdit(int row, int col, bool& cancel);
+
+    // The template number of the template the grid shows.
+    QString shownTempleNo() const { return lastTempleNo_; }
+
+signals:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    QString tagOf(const QString& templeNo, const QString& makeDept, const QString& inputCode) const override;
+    bool showsEmptyFirst() const override { return true; }
+    QString treeErrorSource() const override;
+    QString treeNotCreatableText() const override;
+    bool reportsHandlerErrors() const override { return true; }
+
+private:
+    // Templates are told apart by number, not by name.
+    QString lastTempleNo_;
+    QString OldCellText;
+    bool loaded_ = false;
+};

@@ -1,0 +1,771 @@
+#include "charges/windows/frmsetsheet.h"
+
+#include "charges/ChargeTemplateRules.h"
+#include "core/ChargeEntryGrid.h"
+#include "core/Dictionaries.h"
+#include "core/ErrorReporter.h"
+#include "core/PickCode.h"
+#include "core/PriceClasses.h"
+#include "core/SharedRecords.h"
+#include "core/SharedWindow.h"
+#include "platform/FlexGrid.h"
+#include "platform/Keys.h"
+#include "platform/OleColor.h"
+#include "platform/PrintSurface.h"
+#include "platform/Twips.h"
+#include "platform/UiServices.h"
+#include "platform/UiValidate.h"
+#include "platform/VbValue.h"
+#include "printing/FrmPrintPre.h"
+#include "servers/ChargeTemplates.h"
+#include "servers/CreateObject.h"
+#include "servers/GetPhonetic.h"
+#include "servers/ItemRecords.h"
+#include "servers/PickerServices.h"
+#include "servers/TarvelloDicts.h"
+
+#include <QAction>
+#include <QHash>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+const QString kSetupSource = QStringLiteral("模板设置");
+const QString kAdding = QStringLiteral("Adding");
+const QString kEditing = QStringLiteral("Editting");
+
+namespace HeaderBox {
+enum : int { Dept = 0, Input = 1, Name = 2 };
+}
+
+// Steps a handler takes each on its own: a failing one is passed over.
+template <class Step>
+void passOver(Step&& step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+frmsetsheet::frmsetsheet(QWidget* parent) : ChargeTemplateWindow(QStringLiteral("计价单模板设置"), 1590, parent)
+{
+    setFont(QFont(QStringLiteral("宋体"), 9));
+    const char* labels[3] = {"  科室名称:", "  输 入 码:", "  模板名称:"};
+    const int tops[3] = {390, 765, 15};
+    for (int i = 0; i < 3; ++i) {
+        txtLab[i] = new QLineEdit(picLab);
+        txtLab[i]->setObjectName(QStringLiteral("txtLab%1").arg(i));
+        txtLab[i]->setReadOnly(true);
+        txtLab[i]->installEventFilter(this);
+        place(txtLab[i], 1365, tops[i], 4530, 345);
+        auto* label = new QLabel(QString::fromUtf8(labels[i]), picLab);
+        label->setBuddy(txtLab[i]);
+        place(label, 135, tops[i] + 15, 1260, 225);
+    }
+    cmdPrint = new QPushButton(QStringLiteral("(&P)打印"), picLab);
+    Command1 = new QPushButton(QStringLiteral("(&E)关闭"), picLab);
+    cmdSave = new QPushButton(QStringLiteral("(&S)保存"), picLab);
+    cmdCancel = new QPushButton(QStringLiteral("(&C)取消"), picLab);
+    CmdAdd = new QPushButton(QStringLiteral("(&A)新增"), picLab);
+    place(cmdPrint, 480, 1185, 855, 330);
+    place(Command1, 1395, 1185, 855, 330);
+    place(cmdSave, 2340, 1185, 855, 330);
+    place(cmdCancel, 3285, 1185, 855, 330);
+    place(CmdAdd, 4200, 1185, 855, 330);
+    place(vfgLabItems, 0, 1590, 5000, 3000);
+    for (QPushButton* b : {cmdSave, cmdCancel, CmdAdd})
+        b->hide();
+    setTabOrder(tvTreeView, txtLab[HeaderBox::Name]);
+    setTabOrder(txtLab[HeaderBox::Name], txtLab[HeaderBox::Dept]);
+    setTabOrder(txtLab[HeaderBox::Dept], txtLab[HeaderBox::Input]);
+    setTabOrder(txtLab[HeaderBox::Input], CmdAdd);
+    setTabOrder(CmdAdd, cmdSave);
+    setTabOrder(cmdSave, Command1);
+    setTabOrder(Command1, cmdCancel);
+    setTabOrder(cmdCancel, vfgLabItems);
+    setTabOrder(vfgLabItems, cmdPrint);
+
+    mnuLab = new QMenu(this);
+    mnuAddLab = mnuLab->addAction(QStringLiteral("新增"));
+    mnuEditLab = mnuLab->addAction(QStringLiteral("修改"));
+    mnuDeleteLab = mnuLab->addAction(QStringLiteral("删除"));
+    mnuAddLabItem = mnuLab->addAction(QStringLiteral("新增"));
+    mnuDeleteLabItem = mnuLab->addAction(QStringLiteral("删除"));
+    connect(mnuAddLab, &QAction::triggered, this, [this] { mnuAddLab_Click(); });
+    connect(mnuEditLab, &QAction::triggered, this, [this] { mnuEditLab_Click(); });
+    connect(mnuDeleteLab, &QAction::triggered, this, [this] { mnuDeleteLab_Click(); });
+    connect(mnuAddLabItem, &QAction::triggered, this, [this] { addItemRow(false); });
+    connect(mnuDeleteLabItem, &QAction::triggered, this, [this] { deleteItemRow(false); });
+    tvTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tvTreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { showTreeMenu(at); });
+    vfgLabItems->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(vfgLabItems, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { showGridMenu(at); });
+
+    connect(cmdSave, &QPushButton::clicked, this, [this] { CmdSave_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+    connect(cmdPrint, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(CmdAdd, &QPushButton::clicked, this, [this] { addItemRow(true); });
+
+    validate_ = new ValidateGuard(this);
+    for (int i = 0; i < 3; ++i)
+        validate_->add(txtLab[i], [this, i](bool& cancel) { txtLab_Validate(i, cancel); });
+    ValidateGuard::setCausesValidation(cmdCancel, false);
+    ValidateGuard::setCausesValidation(Command1, false);
+
+    // Keys of the item grid work only while a template is being entered;
+    // this runs before the entry's own handling.
+    connect(vfgLabItems, &FlexGrid::KeyDown, this, [this](int& key, int) {
+        if (!editing()) {
+            key = 0;
+            return;
+        }
+        if (key == vbKeyTab) {
+            key = 0;
+            MoveToNextItemCell();
+        } else if (key == vbKeyInsert) {
+            key = 0;
+            addItemRow(true);
+        }
+    });
+
+    ChargeEntryOptions options;
+    options.columns.className = TemplateCol::ClassName;
+    options.columns.itemName = TemplateCol::ItemName;
+    options.columns.quantity = TemplateCol::Amount;
+    options.columns.classCode = TemplateCol::ClassCode;
+    options.columns.price = TemplateCol::Price;
+    options.columns.rowEnd = TemplateCol::Dept;
+    options.columns.afterPick = TemplateCol::Amount;
+    options.columns.department = TemplateCol::Dept;
+    options.columns.departmentCode = TemplateCol::DeptCode;
+    options.classTyping = ClassTyping::NumberOrName;
+    options.refuseUnknownClass = false;
+    options.ownLineFirst = false;
+    options.escDrops = EscDrops::LastLine;
+    options.quantityEnterToPrice = false;
+    options.itemLookup = ItemLookup::ClearLine;
+
+    ChargeEntryOwner owner;
+    owner.cellEditable = [this](int row, int col) {
+        if (!editing())
+            return false;
+        if (col == TemplateCol::ClassName)
+            oldClass_ = vfgLabItems->TextMatrix(row, TemplateCol::ClassCode);
+        // The pharmacy prices and measures drugs: only their class changes.
+        if (isDrugChargeClass(vfgLabItems->TextMatrix(row, TemplateCol::ClassCode)) && col != TemplateCol::ClassName)
+            return false;
+        if (col == TemplateCol::No || col == TemplateCol::Spec || col == TemplateCol::Code
+            || col == TemplateCol::ClassCode) {
+            vfgLabItems->setCol(TemplateCol::Amount);
+            return false;
+        }
+        return true;
+    };
+    owner.itemPicked = [this](int row, const QString& classCode, const PriceItemInfo& item) {
+        FlexGrid& g = *vfgLabItems;
+        SetItemClass(classCode, row);
+        g.setTextMatrix(row, TemplateCol::Code, item.ItemCode);
+        g.setTextMatrix(row, TemplateCol::ItemName, item.ItemName);
+        g.setTextMatrix(row, TemplateCol::Spec, item.ItemSpec);
+        g.setTextMatrix(row, TemplateCol::ClassCode, classCode);
+        g.setTextMatrix(row, TemplateCol::Price, Str(item.Price.toDouble()).trimmed());
+        g.setTextMatrix(row, TemplateCol::Unit, item.Units);
+    };
+    owner.clearLine = [this](int row) { ClearItemRow(row); };
+    owner.deleteLine = [this] { deleteItemRow(true); };
+    owner.nextCell = [this] { MoveToNextItemCell(); };
+    itemEntry = new ChargeEntryGrid(vfgLabItems, options, owner);
+
+    // After the entry's own checks: a name the price list did not fill
+    // empties its row; a cleared department takes its code with it.
+    connect(vfgLabItems, &FlexGrid::ValidateEdit, this, [this](int row, int col, bool& cancel) {
+        guarded([&] {
+            if (col == TemplateCol::ItemName && !cancel && !CheckOutpClass(row)) {
+                ClearItemRow(row);
+                vfgLabItems->setEditText(vfgLabItems->TextMatrix(row, TemplateCol::ItemName));
+            }
+            else if (col == TemplateCol::Dept && vfgLabItems->EditText().isEmpty())
+                vfgLabItems->setTextMatrix(row, TemplateCol::DeptCode, QString());
+        });
+    });
+    connect(vfgLabItems, &FlexGrid::AfterEdit, this, [this](int row, int col) {
+        if (col == TemplateCol::ClassName)
+            guarded([&] { classCommitted(row); });
+    });
+
+    passOver([this] { InitItemGrid(); });
+    passOver([this] { LoadLabSheet(); });
+}
+
+frmsetsheet::~frmsetsheet() = default;
+
+frmsetsheet* frmsetsheet::sharedInstance() { return sharedWindow<frmsetsheet>(); }
+
+QString frmsetsheet::tagOf(const QString& templeNo, const QString& makeDept, const QString& inputCode) const
+{
+    return makeTemplateTag(templeNo, makeDept, inputCode);
+}
+
+QString frmsetsheet::treeErrorSource() const { return QStringLiteral("参数设置"); }
+QString frmsetsheet::treeNotCreatableText() const
+{
+    return QStringLiteral("LoadLabSheet 不能创建对象Feldspur.TempletMaster");
+}
+
+bool frmsetsheet::editing() const { return EditMode == kAdding || EditMode == kEditing; }
+QString frmsetsheet::tag(int box) const { return txtLab[box]->property("Tag").toString(); }
+void frmsetsheet::setTag(int box, const QString& value) { txtLab[box]->setProperty("Tag", value); }
+
+void frmsetsheet::InitItemGrid()
+{
+    guarded([this] {
+        FlexGrid& g = *vfgLabItems;
+        itemEntry->setClasses(gPriceClasses);
+        const QString list = classDropDownList(gPriceClasses);
+        g.setFormatString(QStringLiteral("<序号|<类别|<项目名称|<规格|<代码|<单位|<单价|<数量"));
+        g.setCols(11);
+        const int widths[][2] = {{0, 600}, {1, 800}, {2, 2000}, {3, 800}, {4, 1000},
+                                 {8, 600}, {5, 800}, {7, 1000}, {9, 1000}};
+        for (const auto& w : widths)
+            g.setColWidth(w[0], w[1]);
+        g.setTextMatrix(0, TemplateCol::Dept, QStringLiteral("执行科室"));
+        g.setTextMatrix(0, TemplateCol::Price, QStringLiteral("单价"));
+        g.setTextMatrix(0, TemplateCol::Amount, QStringLiteral("数量"));
+        for (int c = 0; c <= 3; ++c)
+            g.setCell(flexcpAlignment, 0, c, flexAlignCenterCenter);
+        g.setColComboList(TemplateCol::ClassName, list);
+        g.setColHidden(TemplateCol::ClassCode, true);
+        g.setColHidden(TemplateCol::No, true);
+        g.setColHidden(TemplateCol::DeptCode, true);
+        g.setEditable(editing() ? flexEDKbdMouse : flexEDNone);
+    });
+}
+
+void frmsetsheet::showHeader(const QString& name, const QString& templeNo, const QString& deptCode,
+                             const QString& inputCode)
+{
+    txtLab[HeaderBox::Name]->setText(name);
+    setTag(HeaderBox::Name, templeNo);
+    txtLab[HeaderBox::Dept]->setText(GetDeptName(deptCode));
+    setTag(HeaderBox::Dept, deptCode);
+    txtLab[HeaderBox::Input]->setText(inputCode);
+}
+
+void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
+{
+    WaitCursor busy;
+    guarded([&] {
+        auto detail = CreateObjectAs<TempletDetail>(QString::fromLatin1(TempletDetail::ProgId));
+        if (!detail)
+            throw AppError(-1, kSetupSource, QStringLiteral("SetLabItemList 不能创建对象 Feldspur.TempletDetail"));
+        QString no, dept, input;
+        SplitTemplateTag(no, dept, input, key);
+        CurTempleNo = no;
+        Recordset rs = detail->FindR(Trim(no));
+        // The grid and header always show the template named: one without
+        // items shows empty, so a save never stores another's items under it.
+        showHeader(name, no, dept, input);
+        FlexGrid& g = *vfgLabItems;
+        const Field cls = rs.Fields("item_class"), no_ = rs.Fields("NO"), name_ = rs.Fields("Item_Name"),
+                    code = rs.Fields("Item_Code"), spec = rs.Fields("Item_Spec"), unit = rs.Fields("Item_Unit"),
+                    amount = rs.Fields("Amount"), price = rs.Fields("Price"), performed = rs.Fields("performed");
+        // A template's items are mostly performed by a few departments.
+        QHash<QString, QString> deptNames;
+        auto readAs = std::make_unique<TemplateState>(TemplateState{name, dept, input, {}});
+        g.setRows(1);
+        g.refillRows(1, int(rs.RecordCount()), [&](int r) {
+            const QString classCode = cls.Text();
+            const QString deptCode = performed.Text();
+            auto dept = deptNames.find(deptCode);
+            if (dept == deptNames.end())
+                dept = deptNames.insert(deptCode, GetDeptName(deptCode));
+            QString texts[11];
+            texts[TemplateCol::No] = CStr(no_.Value());
+            texts[TemplateCol::ClassName] = chargeClassName(gPriceClasses, classCode);
+            texts[TemplateCol::ItemName] = name_.Text();
+            texts[TemplateCol::Spec] = spec.Text();
+            texts[TemplateCol::Code] = code.Text();
+            texts[TemplateCol::Unit] = unit.Text();
+            texts[TemplateCol::ClassCode] = classCode;
+            texts[TemplateCol::Price] = templatePriceText(price.Dbl());
+            texts[TemplateCol::Amount] = CStr(amount.Value());
+            texts[TemplateCol::Dept] = *dept;
+            texts[TemplateCol::DeptCode] = deptCode;
+            readAs->items.push_back(TemplateItem{classCode, texts[TemplateCol::Code], texts[TemplateCol::ItemName],
+                                                 texts[TemplateCol::Spec], texts[TemplateCol::Unit], deptCode,
+                                                 float(price.Dbl()), float(amount.Dbl())});
+            g.setRowTexts(r, texts, 11);
+            rs.MoveNext();
+        });
+        readAs_ = std::move(readAs);
+    });
+}
+
+QTreeWidgetItem* frmsetsheet::nodeOf(const QString& templeNo) const
+{
+    for (int i = 0; i < tvTreeView->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = tvTreeView->topLevelItem(i);
+        QString no, dept, input;
+        try {
+            SplitTemplateTag(no, dept, input, nodeTag(node));
+        } catch (...) {
+            continue;
+        }
+        if (!templeNo.isEmpty() && no == templeNo)
+            return node;
+    }
+    return nullptr;
+}
+
+void frmsetsheet::tvTreeView_NodeClick(QTreeWidgetItem* node)
+{
+    if (!node)
+        return;
+    if (EditMode == kAdding) {
+        // The new template is not in the tree: showing another now would
+        // put its number under the new one's items.
+        tvTreeView->setCurrentItem(nullptr);
+        tvTreeView->clearSelection();
+        MsgBox(QStringLiteral("请先保存或取消正在新增的模板"), vbInformation, QStringLiteral("提示"));
+        return;
+    }
+    QString no, dept, input;
+    try {
+        SplitTemplateTag(no, dept, input, nodeTag(node));
+    } catch (...) {
+        return;
+    }
+    if (no.isEmpty() || no == LastTempleNo)
+        return;
+    SetLabItemList(node->text(0), nodeTag(node));
+    LastTempleNo = no;
+}
+
+void frmsetsheet::setEditingState(const QString& mode)
+{
+    EditMode = mode;
+    const bool on = editing();
+    for (QPushButton* b : {cmdSave, cmdCancel, CmdAdd})
+        b->setVisible(on);
+    for (QLineEdit* box : txtLab)
+        box->setReadOnly(!on);
+    vfgLabItems->setEditable(on ? flexEDKbdMouse : flexEDNone);
+}
+
+void frmsetsheet::mnuAddLab_Click()
+{
+    passOver([this] { setEditingState(kAdding); });
+    passOver([this] { vfgLabItems->setRows(1); });
+    passOver([this] { txtLab[HeaderBox::Name]->setFocus(); });
+    passOver([this] {
+        txtLab[HeaderBox::Dept]->setText(GetDeptName(gSysParam.Ward_Code));
+        setTag(HeaderBox::Dept, gSysParam.Ward_Code);
+    });
+    CurTempleNo.clear();
+    setTag(HeaderBox::Name, QString());
+    // Nothing in the tree is what the grid shows now.
+    LastTempleNo.clear();
+    tvTreeView->setCurrentItem(nullptr);
+    tvTreeView->clearSelection();
+}
+
+void frmsetsheet::mnuEditLab_Click()
+{
+    if (!tvTreeView->currentItem())
+        return;
+    passOver([this] { setEditingState(kEditing); });
+    LastTempleNo.clear();
+    passOver([this] { txtLab[HeaderBox::Name]->setFocus(); });
+}
+
+void frmsetsheet::emptyTemplate()
+{
+    vfgLabItems->setRows(1);
+    txtLab[HeaderBox::Name]->clear();
+    CurTempleNo.clear();
+    LastTempleNo.clear();
+}
+
+void frmsetsheet::CmdSave_Click()
+{
+    if (vfgLabItems->Rows() == 1) {
+        MsgBox(QStringLiteral("项目里没有数据，不能保存!"), vbInformation, QStringLiteral("提示"));
+        return;
+    }
+    if (txtLab[HeaderBox::Name]->text().isEmpty()) {
+        MsgBox(QStringLiteral("请输入模板名称!"), vbInformation, QStringLiteral("提示"));
+        txtLab[HeaderBox::Name]->setFocus();
+        return;
+    }
+    if (txtLab[HeaderBox::Input]->text().isEmpty()) {
+        MsgBox(QStringLiteral("请输入输入码!"), vbInformation, QStringLiteral("提示"));
+        txtLab[HeaderBox::Input]->setFocus();
+        return;
+    }
+    guarded([this] {
+        auto rules = CreateObjectAs<TempleRules>(QString::fromLatin1(TempleRules::ProgId));
+        if (!rules)
+            throw AppError(-1, kSetupSource, QStringLiteral("CmdSave_Click 不能创建对象 wyncote.TempleRules"));
+        const FlexGrid& g = *vfgLabItems;
+        const TemplateItems items =
+            templateItemsOf(g.Rows(), [&g](int r, int c) { return g.TextMatrix(r, c); });
+        std::optional<TemplateState> readAs;
+        if (!Trim(CurTempleNo).isEmpty() && readAs_)
+            readAs = *readAs_;
+        const QString saved = rules->Add(Trim(CurTempleNo), Trim(txtLab[HeaderBox::Name]->text()), Trim(tag(HeaderBox::Dept)),
+                                         Trim(txtLab[HeaderBox::Input]->text()), items, gSysParam.Ward_Code, readAs);
+        // The template is stored; what follows only shows it again.
+        setEditingState(QString());
+        tvTreeView->clear();
+        LastTempleNo.clear();
+        InitItemGrid();
+        LoadLabSheet();
+        if (QTreeWidgetItem* node = nodeOf(saved)) {
+            tvTreeView->setCurrentItem(node);
+            SetLabItemList(node->text(0), nodeTag(node));
+            LastTempleNo = saved;
+        }
+    });
+}
+
+void frmsetsheet::cmdCancel_Click()
+{
+    QTreeWidgetItem* node = tvTreeView->currentItem();
+    passOver([&] {
+        if (!node)
+            emptyTemplate();
+        else if (!node->text(0).isEmpty()) {
+            SetLabItemList(node->text(0), nodeTag(node));
+            LastTempleNo = CurTempleNo;
+        }
+    });
+    passOver([this] { setEditingState(QString()); });
+}
+
+void frmsetsheet::mnuDeleteLab_Click()
+{
+    QTreeWidgetItem* node = tvTreeView->currentItem();
+    if (!node)
+        return;
+    guarded([&] {
+        auto rules = CreateObjectAs<TempleRules>(QString::fromLatin1(TempleRules::ProgId));
+        if (!rules)
+            throw AppError(-1, kSetupSource, QStringLiteral("mnuDeleteLab_Click 不能创建对象Wyncote.TempleRules"));
+        const QString nodeTagText = nodeTag(node);
+        if (nodeTagText.isEmpty())
+            return;
+        if (MsgBox(QStringLiteral("确要删除本模板的定义吗?"), vbQuestion + vbYesNo, QStringLiteral("提问")) != vbYes)
+            return;
+        QString no, dept, input;
+        SplitTemplateTag(no, dept, input, nodeTagText);
+        // The node goes only once the template is gone from the store.
+        rules->Delete(no);
+        delete node;
+        if (no == LastTempleNo)
+            LastTempleNo.clear();
+        QTreeWidgetItem* next = tvTreeView->currentItem();
+        if (!next) {
+            emptyTemplate();
+            return;
+        }
+        if (!next->text(0).isEmpty()) {
+            SetLabItemList(next->text(0), nodeTag(next));
+            LastTempleNo = CurTempleNo;
+        }
+    });
+}
+
+void frmsetsheet::Command1_Click() { close(); }
+
+void frmsetsheet::cmdPrint_Click()
+{
+    FlexGrid& g = *vfgLabItems;
+    if (g.Rows() <= 1)
+        return;
+    const int highLight = g.HighLight();
+    const auto restore = [&] {
+        passOver([&] { g.setColHidden(TemplateCol::No, true); });
+        passOver([&] { g.setHighLight(highLight); });
+        passOver([&] { g.setCellBackColor(1, 1, 1, g.Cols() - 1, toQColor(0x80000018u)); });
+    };
+    std::unique_ptr<WaitCursor> busy = std::make_unique<WaitCursor>();
+    try {
+        const QString title = QStringLiteral("计价单模板打印　(") + Trim(txtLab[HeaderBox::Name]->text()) + u')';
+        FrmPrintPre preview(this);
+        PrintSurface& p = preview.vsPrint();
+        p.setPaperSize(13);
+        g.setColHidden(TemplateCol::No, false);
+        g.setHighLight(flexHighlightNever);
+        g.setCellBackColor(1, 1, 1, g.Cols() - 1, toQColor(0x8000000Eu));
+        p.StartDoc();
+        p.setPageBorder(3);
+        p.setHeader(title);
+        p.setFontSize(11);
+        p.setFontName(QStringLiteral("宋体"));
+        p.setTextAlign(7);
+        p.Paragraph();
+        p.RenderControl(g);
+        p.Paragraph();
+        p.Paragraph();
+        p.EndDoc();
+        busy.reset();
+        preview.exec();
+        restore();
+    } catch (...) {
+        const AppError error = currentError();
+        restore();
+        busy.reset();
+        ShowError(error);
+    }
+}
+
+// ---- header boxes ------------------------------------------------------
+
+bool frmsetsheet::eventFilter(QObject* watched, QEvent* event)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (watched != txtLab[i])
+            continue;
+        if (event->type() == QEvent::FocusIn)
+            txtLab_GotFocus(i);
+        else if (event->type() == QEvent::FocusOut)
+            txtLab_LostFocus(i);
+        else if (event->type() == QEvent::KeyPress && editing()) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                focusNextChild();
+                return true;
+            }
+        }
+    }
+    return ChargeTemplateWindow::eventFilter(watched, event);
+}
+
+void frmsetsheet::txtLab_GotFocus(int index)
+{
+    passOver([&] {
+        if (!editing()) {
+            vfgLabItems->setFocus();
+            return;
+        }
+        if (index == HeaderBox::Dept)
+            OldDeptText = txtLab[HeaderBox::Dept]->text();
+    });
+}
+
+void frmsetsheet::txtLab_LostFocus(int index)
+{
+    guarded([&] {
+        auto phonetic = CreateObjectAs<GetPhonetic>(QString::fromLatin1(GetPhonetic::ProgId));
+        if (!phonetic)
+            throw AppError(-1, QStringLiteral("模板设置 TxtLab_LostFocus"),
+                           QStringLiteral("不能创建对象 pommerin.getphonetic"));
+        // The input code follows the name.
+        if (index == HeaderBox::Name && !Trim(txtLab[HeaderBox::Name]->text()).isEmpty() && editing())
+            txtLab[HeaderBox::Input]->setText(phonetic->GetHead(Trim(txtLab[HeaderBox::Name]->text())));
+    });
+}
+
+void frmsetsheet::txtLab_Validate(int index, bool& cancel)
+{
+    if (!editing())
+        return;
+    QLineEdit* box = txtLab[index];
+    if (box->text().isEmpty()) {
+        setTag(index, QString());
+        return;
+    }
+    if (index != HeaderBox::Dept || box->text() == OldDeptText)
+        return;
+    guarded([&] {
+        auto depts = createOrRaise<Depts>(QStringLiteral("txtLab_Validate"), kSetupSource);
+        const QString typed = box->text();
+        std::optional<Recordset> rows = depts->FindByInputcode(typed);
+        if (rows->Eof()) {
+            box->clear();
+            setTag(HeaderBox::Dept, QString());
+            reportNotFound(QStringLiteral("科室"), typed);
+            cancel = true;
+            return;
+        }
+        PickCodeInto([&](const QString& text, const QString& code) {
+            box->setText(text);
+            setTag(HeaderBox::Dept, code);
+        }, rows, QStringLiteral("DEPTNAME"));
+        OldDeptText = box->text();
+    });
+}
+
+// ---- item rows ---------------------------------------------------------
+
+void frmsetsheet::SetItemClass(const QString& classCode, int row)
+{
+    vfgLabItems->setTextMatrix(row, TemplateCol::ClassCode, classCode);
+    const QString name = chargeClassName(gPriceClasses, classCode);
+    if (!name.isEmpty())
+        vfgLabItems->setTextMatrix(row, TemplateCol::ClassName, name);
+}
+
+void frmsetsheet::ClearItemRow(int row)
+{
+    FlexGrid& g = *vfgLabItems;
+    for (int c : {TemplateCol::ItemName, TemplateCol::Code, TemplateCol::Spec, TemplateCol::Unit, TemplateCol::Dept,
+                  TemplateCol::DeptCode})
+        g.setTextMatrix(row, c, QString());
+    g.setTextMatrix(row, TemplateCol::Price, QStringLiteral("0"));
+    g.setTextMatrix(row, TemplateCol::Amount, QStringLiteral("1"));
+}
+
+bool frmsetsheet::CheckOutpClass(int row)
+{
+    const FlexGrid& g = *vfgLabItems;
+    if (Trim(g.TextMatrix(row, TemplateCol::ItemName)).isEmpty() || Trim(g.TextMatrix(row, TemplateCol::Code)).isEmpty()) {
+        ClearItemRow(row);
+        return false;
+    }
+    if (Trim(g.TextMatrix(row, TemplateCol::ClassCode)).isEmpty()) {
+        MsgBox(QStringLiteral("项目<") + g.TextMatrix(row, TemplateCol::ItemName)
+                   + QStringLiteral(">的门诊分类没有设置！\r\n请与价表维护人员联系!"),
+               vbInformation, QStringLiteral("门诊划价"));
+        return false;
+    }
+    return true;
+}
+
+void frmsetsheet::classCommitted(int row)
+{
+    FlexGrid& g = *vfgLabItems;
+    if (gPriceClasses.empty())
+        return;
+    // A row always ends with a class: one that the text names (its position
+    // or its name), else the first of the table.
+    const std::optional<std::size_t> named = numberedOrNamedClass(g.TextMatrix(row, TemplateCol::ClassName),
+                                                                  gPriceClasses);
+    const PriceClass& cls = gPriceClasses[named.value_or(0)];
+    g.setTextMatrix(row, TemplateCol::ClassName, cls.ClassName);
+    SetItemClass(cls.ClassCode, row);
+    if (g.TextMatrix(row, TemplateCol::ClassCode) != oldClass_)
+        ClearItemRow(row);
+    oldClass_ = g.TextMatrix(row, TemplateCol::ClassCode);
+}
+
+void frmsetsheet::addItemRow(bool moveCursor)
+{
+    if (!editing())
+        return;
+    FlexGrid& g = *vfgLabItems;
+    passOver([&] {
+        if (g.Row() >= 1 && g.Row() != g.Rows() - 1) {
+            const int below = g.Row() + 1;
+            g.AddItem(QString(), below);
+            g.setRow(below);
+        } else {
+            g.AddItem(QString(), g.Rows());
+            // On the heading row (an empty template) the new row is the
+            // one to fill.
+            if (g.Row() < 1)
+                g.setRow(g.Rows() - 1);
+        }
+    });
+    passOver([&] { g.setTextMatrix(g.Row(), TemplateCol::No, QString::number(g.Row())); });
+    FocusRow = g.Row();
+    if (moveCursor) {
+        passOver([&] {
+            g.setRow(FocusRow);
+            g.setCol(TemplateCol::ClassName);
+            g.setFocus();
+        });
+    }
+}
+
+void frmsetsheet::deleteItemRow(bool moveCursor)
+{
+    if (!editing())
+        return;
+    FlexGrid& g = *vfgLabItems;
+    const int r = g.Row();
+    if (r < 1)
+        return;
+    if (MsgBox(QStringLiteral("是否要删除！"), vbOKCancel, QStringLiteral("提示")) == vbOK) {
+        passOver([&] { g.RemoveItem(r); });
+        passOver([&] {
+            for (int i = 1; i < g.Rows(); ++i)
+                g.setTextMatrix(i, TemplateCol::No, QString::number(i));
+        });
+        FocusRow = r - 1;
+    }
+    if (!moveCursor)
+        return;
+    passOver([&] {
+        if (FocusRow < 1) {
+            cmdSave->setFocus();
+        } else {
+            g.setRow(FocusRow);
+            g.setCol(TemplateCol::ClassName);
+            g.setFocus();
+        }
+    });
+}
+
+void frmsetsheet::MoveToNextItemCell()
+{
+    FlexGrid& g = *vfgLabItems;
+    const int c = g.Col();
+    const int r = g.Row();
+    if (c >= TemplateCol::Dept) {
+        if (r < g.Rows() - 1) {
+            g.setRow(r + 1);
+            g.setCol(0);
+        } else {
+            g.setRows(g.Rows() + 1);
+            g.setRow(g.Rows() - 1);
+            g.setCol(TemplateCol::ClassName);
+            FocusRow = g.Row();
+        }
+    } else if (c == 0 || c == 1) {
+        g.setCol(c + 1);
+    } else if (c == TemplateCol::Amount) {
+        g.setCol(TemplateCol::Dept);
+    }
+}
+
+// ---- pop-up menus ------------------------------------------------------
+
+void frmsetsheet::showTreeMenu(const QPoint& at)
+{
+    mnuAddLabItem->setVisible(false);
+    mnuDeleteLabItem->setVisible(false);
+    mnuAddLab->setEnabled(true);
+    const bool selected = tvTreeView->currentItem() != nullptr;
+    mnuEditLab->setEnabled(selected);
+    mnuDeleteLab->setEnabled(selected);
+    mnuLab->exec(tvTreeView->viewport()->mapToGlobal(at));
+    mnuAddLabItem->setVisible(true);
+    mnuDeleteLabItem->setVisible(true);
+    mnuEditLab->setEnabled(true);
+    mnuDeleteLab->setEnabled(true);
+}
+
+void frmsetsheet::showGridMenu(const QPoint& at)
+{
+    for (QAction* a : {mnuAddLab, mnuEditLab, mnuDeleteLab})
+        a->setVisible(false);
+    mnuAddLabItem->setEnabled(editing());
+    mnuDeleteLabItem->setEnabled(editing());
+    mnuLab->exec(vfgLabItems->mapToGlobal(at));
+    for (QAction* a : {mnuAddLab, mnuEditLab, mnuDeleteLab})
+        a->setVisible(true);
+    mnuAddLabItem->setEnabled(true);
+    mnuDeleteLabItem->setEnabled(true);
+}

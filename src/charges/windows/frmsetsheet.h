@@ -1,0 +1,101 @@
+#pragma once
+
+#include "charges/windows/ChargeTemplateWindow.h"
+#include "core/interfaces/WindowTarget.h"
+
+#include <memory>
+
+class ChargeEntryGrid;
+struct TemplateState;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QPushButton;
+class ValidateGuard;
+
+// "计价单模板设置": the ward's charge-sheet templates, their header (name,
+// making department, input code) and items; adding, editing, saving,
+// deleting and printing a template.
+class frmsetsheet : public ChargeTemplateWindow, public WindowTarget
+{
+    Q_OBJECT
+
+public:
+    explicit frmsetsheet(QWidget* parent = nullptr);
+    ~frmsetsheet() override;
+    static frmsetsheet* sharedInstance();
+
+    // Header boxes: 0 department (Tag the code), 1 input code, 2 name (Tag
+    // the template number). Tags are the boxes' "Tag" property.
+    QLineEdit* txtLab[3] = {};
+    QPushButton* cmdPrint = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QPushButton* CmdAdd = nullptr;
+    QMenu* mnuLab = nullptr;
+    QAction* mnuAddLab = nullptr;
+    QAction* mnuEditLab = nullptr;
+    QAction* mnuDeleteLab = nullptr;
+    QAction* mnuAddLabItem = nullptr;
+    QAction* mnuDeleteLabItem = nullptr;
+    ChargeEntryGrid* itemEntry = nullptr;
+
+    // "", "Adding" or "Editting".
+    QString EditMode;
+    QString CurTempleNo;
+    QString LastTempleNo;
+    QString OldDeptText;
+    int FocusRow = 0;
+
+    void InitItemGrid() override;
+    void SetLabItemList(const QString& name, const QString& key) override;
+    void tvTreeView_NodeClick(QTreeWidgetItem* node) override;
+
+    void mnuAddLab_Click();
+    void mnuEditLab_Click();
+    void mnuDeleteLab_Click();
+    void CmdSave_Click();
+    void cmdCancel_Click();
+    void cmdPrint_Click();
+    void Command1_Click();
+    // Item rows: insert below the current row (moveCursor: the button and
+    // the Insert key put the cursor on its 类别), delete the current row.
+    void addItemRow(bool moveCursor);
+    void deleteItemRow(bool moveCursor);
+    void MoveToNextItemCell();
+
+    void SetItemClass(const QString& classCode, int row);
+    void ClearItemRow(int row);
+    bool CheckOutpClass(int row);
+
+    bool editing() const;
+    QString tag(int box) const;
+
+protected:
+    QString tagOf(const QString& templeNo, const QString& makeDept, const QString& inputCode) const override;
+    bool showsEmptyFirst() const override { return false; }
+    QString treeErrorSource() const override;
+    QString treeNotCreatableText() const override;
+    bool reportsHandlerErrors() const override { return false; }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setTag(int box, const QString& value);
+    void setEditingState(const QString& mode);
+    void showHeader(const QString& name, const QString& templeNo, const QString& deptCode,
+                    const QString& inputCode);
+    void emptyTemplate();
+    void txtLab_GotFocus(int index);
+    void txtLab_LostFocus(int index);
+    void txtLab_Validate(int index, bool& cancel);
+    void classCommitted(int row);
+    void showTreeMenu(const QPoint& at);
+    void showGridMenu(const QPoint& at);
+    QTreeWidgetItem* nodeOf(const QString& templeNo) const;
+
+    ValidateGuard* validate_ = nullptr;
+    // The shown template as it was read, which a save expects to find.
+    std::unique_ptr<TemplateState> readAs_;
+    QString oldClass_;
+};

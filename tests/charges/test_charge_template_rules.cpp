@@ -1,0 +1,144 @@
+#include "charges/ChargeTemplateRules.h"
+
+#include "ChargeTemplateStore.h"
+#include "platform/AppError.h"
+#include "servers/ChargeTemplates.h"
+#include "support/Utf8.h"
+
+#include <QHash>
+
+namespace {
+
+TEST(TemplateTag, SplitsNumberDepartmentAndAnInputCodeThatMayHoldBars)
+{
+    struct Case {
+        const char* tag;
+        bool fails;
+        const char* no;
+        const char* dept;
+        const char* input;
+    };
+    const Case cases[] = {
+        {"12|0301|hlf", false, "12", "0301", "hlf"},
+        {"12||", false, "12", "", ""},
+        {"12|0301|a|b", false, "12", "0301", "a|b"},
+        {"12|0301", true, "12", "?", "?"},   // what was split off stays
+        {"12", true, "?", "?", "?"},
+    };
+    for (const Case& c : cases) {
+        QString no = QStringLiteral("?"), dept = QStringLiteral("?"), input = QStringLiteral("?");
+        bool failed = false;
+        try {
+            SplitTemplateTag(no, dept, input, QString::fromUtf8(c.tag));
+        } catch (const AppError& e) {
+            failed = e.Number == 5;
+        }
+        EXPECT_EQ(failed, c.fails) << c.tag;
+        EXPECT_EQ(no, QString::fromUtf8(c.no)) << c.tag;
+        EXPECT_EQ(dept, QString::fromUtf8(c.dept)) << c.tag;
+        EXPECT_EQ(input, QString::fromUtf8(c.input)) << c.tag;
+    }
+    EXPECT_EQ(makeTemplateTag("12", "0301", "hlf"), QStringLiteral("12|0301|hlf"));
+}
+
+TEST(TemplateItems, OnlyRowsWithAnItemAndAnAmountAboveZeroAreStored)
+{
+    // class code, code, name, amount, price
+    const std::vector<QStringList> rows = {
+        {},
+        {"E", "E001", "换药", "3盒", "12.5"},
+        {"E", "E002", "拆线", "0", "8"},
+        {"E", "", "", "2", "0"},
+        {"C", "C001", "血常规", "", "20"},
+        {"C", "C002", "尿常规", "0.5", "abc"},
+    };
+    const QHash<int, int> field{{TemplateCol::ClassCode, 0}, {TemplateCol::Code, 1}, {TemplateCol::ItemName, 2},
+                                {TemplateCol::Amount, 3}, {TemplateCol::Price, 4}};
+    const TemplateItems items = templateItemsOf(int(rows.size()), [&](int r, int c) {
+        return field.contains(c) ? rows[size_t(r)][field[c]] : QString();
+    });
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].itemCode, QStringLiteral("E001"));
+    EXPECT_FLOAT_EQ(items[0].amount, 3.0f);
+    EXPECT_FLOAT_EQ(items[0].price, 12.5f);
+    EXPECT_EQ(items[1].itemCode, QStringLiteral("C002"));
+    EXPECT_FLOAT_EQ(items[1].price, 0.0f);
+}
+
+class TemplateServers : public ChargeTemplateStore
+{
+protected:
+    static TemplateItems twoItems()
+    {
+        TemplateItem a{"E", "E001", u8("换药"), "", u8("次"), "0301", 12.5f, 3.0f};
+        TemplateItem b{"C", "C001", u8("血常规"), "/", u8("次"), "", 3.3f, 1.0f};
+        return {a, b};
+    }
+    QString wardOf(const QString& no)
+    {
+        return scalar(QStringLiteral("select ward_code from hiscomm.templet_master where templeno = ?"), {no})
+            .toString();
+    }
+};
+
+TEST_F(TemplateServers, NewTemplatesTakeTheNextNumberAndAWard)
+{
+    struct Case {
+        const char* dept;
+        const char* ward;       // given by the caller
+        const char* listedIn;
+    };
+    const Case cases[] = {
+        {"0301", "0300", "0300"},
+        {"0301", "", "0300"},   // the department's ward
+        {"0300", "", "0300"},   // a ward as the making department
+        {"", "0300", "0300"},
+    };
+    int next = 91;
+    for (const Case& c : cases) {
+        TempleRules rules;
+        const QString no = rules.Add("", u8("换药"), c.dept, "HY", twoItems(), c.ward);
+        EXPECT_EQ(no, QString::number(next++)) << c.dept << "/" << c.ward;
+        EXPECT_EQ(wardOf(no), QString::fromLatin1(c.listedIn)) << c.dept << "/" << c.ward;
+    }
+    EXPECT_EQ(storedItems("91"), (QStringList{u8("E|E001|换药|3|12.5|0301"), u8("C|C001|血常规|1|3.3|")}));
+    TempletMaster master;
+    Recordset listed = master.FindRByDept("0300");
+    EXPECT_EQ(listed.RecordCount(), 7);
+}
+
+TEST_F(TemplateServers, AnExistingTemplateIsReplacedWholeAndKeepsItsWard)
+{
+    TempleRules rules;
+    EXPECT_EQ(rules.Add("90", u8("新名"), "0302", "XM", {twoItems()[1]}, "9999"), QStringLiteral("90"));
+    EXPECT_EQ(storedItems("90"), QStringList{u8("C|C001|血常规|1|3.3|")});
+    EXPECT_EQ(wardOf("90"), QStringLiteral("0300"));
+    EXPECT_TRUE(storedTemplates().contains(u8("90|新名")));
+    // Trailing blanks of a number do not count.
+    TempletDetail detail;
+    EXPECT_EQ(detail.FindR("90  ").RecordCount(), 1);
+}
+
+TEST_F(TemplateServers, NothingIsStoredWhenASaveFails)
+{
+    TempleRules rules;
+    // A template deleted at another workstation is not brought back.
+    EXPECT_THROW(rules.Add("77", u8("换药"), "0301", "HY", twoItems()), AppError);
+    EXPECT_EQ(storedTemplates().size(), 3);
+
+    // Items that cannot be written take the new header with them.
+    store->execute(QStringLiteral("drop table hiscomm.templet_detail"));
+    EXPECT_THROW(rules.Add("", u8("换药"), "0301", "HY", twoItems()), AppError);
+    EXPECT_EQ(storedTemplates().size(), 3);
+}
+
+TEST_F(TemplateServers, DeleteRemovesTheTemplateWithItsItems)
+{
+    TempleRules rules;
+    rules.Delete("90");
+    EXPECT_EQ(storedTemplates().size(), 2);
+    EXPECT_TRUE(storedItems("90").isEmpty());
+    EXPECT_FALSE(storedItems("1").isEmpty());
+}
+
+}  // namespace

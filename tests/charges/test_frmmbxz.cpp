@@ -1,0 +1,265 @@
+#include "charges/windows/frmMbXz.h"
+
+#include "ChargeTemplateStore.h"
+#include "core/ItemLookups.h"
+#include "core/SharedRecords.h"
+#include "servers/PhamBrug.h"
+#include "platform/FlexGrid.h"
+#include "platform/UiServices.h"
+#include "servers/PickerServices.h"
+#include "support/MessageBoxes.h"
+#include "support/Utf8.h"
+
+#include <QDateTime>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+class TemplatePickerTest : public ChargeTemplateStore
+{
+protected:
+    void SetUp() override
+    {
+        ChargeTemplateStore::SetUp();
+        store->execute(QStringLiteral("insert into hiscomm.charge_type_dict (charge_type_name,"
+                                      " charge_price_indicator, color_property, serial_no)"
+                                      " values ('八折', 80, 0, 99)"));
+        picker = std::make_unique<frmMbXz>();
+        charges = std::make_unique<FlexGrid>();
+        charges->setCols(24);
+        charges->setRows(3);
+        charges->setTextMatrix(1, 1, QStringLiteral("已有一"));
+        charges->setTextMatrix(2, 1, QStringLiteral("已有二"));
+        charges->setRow(1);
+        picker->Mvrvsfg = charges.get();
+        picker->PatDeptcode = QStringLiteral("0301");
+        picker->PatChargeType = QStringLiteral("八折");
+    }
+
+    QTreeWidgetItem* node(int i) { return picker->tvTreeView->topLevelItem(i); }
+    void showOurTemplate() { picker->tvTreeView_NodeClick(node(2)); }
+    QString cell(int r, int c) { return picker->vfgLabItems->TextMatrix(r, c); }
+
+    UiRecorder ui;
+    PickerRecorder pickers;
+    std::unique_ptr<frmMbXz> picker;
+    std::unique_ptr<FlexGrid> charges;
+};
+
+TEST_F(TemplatePickerTest, ListsTheWardsTemplatesAndShowsTheFirstUnticked)
+{
+    EXPECT_EQ(picker->windowTitle(), u8("费用模板选择"));
+    ASSERT_EQ(picker->tvTreeView->topLevelItemCount(), 3);
+    EXPECT_EQ(node(0)->text(0), u8("静脉输液"));
+    EXPECT_EQ(node(2)->text(0), u8("测试模板"));
+    EXPECT_EQ(frmMbXz::nodeTag(node(2)), QStringLiteral("90"));
+    EXPECT_EQ(picker->shownTempleNo(), QStringLiteral("1"));
+    EXPECT_EQ(picker->vfgLabItems->Rows(), 1 + int(storedItems("1").size()));
+    for (int r = 1; r < picker->vfgLabItems->Rows(); ++r)
+        EXPECT_FALSE(picker->vfgLabItems->isCellTicked(r, 0)) << r;
+    EXPECT_TRUE(picker->vfgLabItems->ColHidden(8));
+    EXPECT_TRUE(picker->vfgLabItems->ColHidden(10));
+    EXPECT_FALSE(picker->vfgLabItems->ColHidden(0));
+
+    showOurTemplate();
+    ASSERT_EQ(picker->vfgLabItems->Rows(), 4);
+    EXPECT_EQ(cell(1, 1), u8("治疗"));
+    EXPECT_EQ(cell(1, 2), treatName);
+    EXPECT_EQ(cell(1, 4), treatCode);
+    // 单价 shows the line's total, the amount beside it.
+    EXPECT_EQ(Currency::fromString(cell(1, 6)), treatPrice * 2.0);
+    EXPECT_EQ(cell(1, 7), QStringLiteral("2"));
+    EXPECT_EQ(cell(1, 8), QStringLiteral("E"));
+    EXPECT_EQ(cell(1, 9), u8("内科一"));
+    EXPECT_EQ(cell(1, 10), QStringLiteral("0301"));
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(TemplatePickerTest, ImportsTickedItemsBelowTheCurrentRowAtThePatientsFeeRate)
+{
+    gUser.UserName = QStringLiteral("周敏");
+    showOurTemplate();
+    picker->CmdSelect_Click();
+    const QDateTime before = QDateTime::currentDateTime();
+    picker->cmdOK_Click();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+
+    // The item the price list lacks is left out; the others land in
+    // template order below row 1, and the rows below move down.
+    ASSERT_EQ(charges->Rows(), 5);
+    EXPECT_EQ(charges->TextMatrix(1, 1), u8("已有一"));
+    EXPECT_EQ(charges->TextMatrix(4, 1), u8("已有二"));
+    EXPECT_EQ(charges->Row(), 3);
+
+    const int r = 2;
+    EXPECT_EQ(charges->TextMatrix(r, 0), u8("治疗"));
+    EXPECT_EQ(charges->TextMatrix(r, 1), treatName);
+    EXPECT_EQ(charges->TextMatrix(r, 2), treatSpec);
+    EXPECT_EQ(charges->TextMatrix(r, 3), treatUnit);
+    EXPECT_EQ(Currency::fromString(charges->TextMatrix(r, 4)), treatPrice);
+    EXPECT_EQ(charges->TextMatrix(r, 5), QStringLiteral("2"));
+    // 金额 at the patient's rate, 病人费用 at the full price.
+    EXPECT_EQ(Currency::fromString(charges->TextMatrix(r, 6)), treatPrice * 1.6);
+    EXPECT_EQ(Currency::fromString(charges->TextMatrix(r, 15)), treatPrice * 2.0);
+    EXPECT_EQ(charges->TextMatrix(r, 7), u8("内科一"));
+    EXPECT_EQ(charges->TextMatrix(r, 17), QStringLiteral("0301"));
+    EXPECT_EQ(charges->TextMatrix(r, 8), u8("内科一"));
+    EXPECT_EQ(charges->TextMatrix(r, 16), QStringLiteral("0301"));
+    EXPECT_EQ(charges->TextMatrix(r, 9), u8("周敏"));
+    EXPECT_EQ(charges->TextMatrix(r, 12), treatCode);
+    EXPECT_EQ(charges->TextMatrix(r, 18), QStringLiteral("E"));
+    EXPECT_EQ(charges->TextMatrix(r, 19), QString());
+    EXPECT_EQ(charges->TextMatrix(r, 21), QStringLiteral("0"));
+    EXPECT_EQ(charges->RowStatus(r), 2);
+    const QDateTime at = QDateTime::fromString(charges->TextMatrix(r, 10), QStringLiteral("yyyy-MM-dd HH:mm"));
+    EXPECT_TRUE(at.isValid() && at.secsTo(before) < 120) << charges->TextMatrix(r, 10).toStdString();
+
+    // A free item is marked for a price by hand.
+    EXPECT_EQ(charges->TextMatrix(3, 1), u8("免费护理指导"));
+    EXPECT_EQ(charges->TextMatrix(3, 19), QStringLiteral("1"));
+    EXPECT_EQ(charges->TextMatrix(3, 7), QString());
+
+    // The picker stays open with its ticks; a second press copies again.
+    picker->cmdOK_Click();
+    EXPECT_EQ(charges->Rows(), 7);
+}
+
+TEST_F(TemplatePickerTest, SelectAllInvertsTicksAndNothingTickedImportsNothing)
+{
+    showOurTemplate();
+    picker->cmdOK_Click();
+    EXPECT_EQ(charges->Rows(), 3);
+
+    picker->vfgLabItems->setTextMatrix(2, 0, QStringLiteral("1"));
+    picker->CmdSelect_Click();
+    EXPECT_TRUE(picker->vfgLabItems->isCellTicked(1, 0));
+    EXPECT_FALSE(picker->vfgLabItems->isCellTicked(2, 0));
+    EXPECT_TRUE(picker->vfgLabItems->isCellTicked(3, 0));
+}
+
+TEST_F(TemplatePickerTest, TemplatesOfTheSameNameAreToldApartByNumber)
+{
+    store->execute(QStringLiteral("update hiscomm.templet_master set name = '静脉输液' where templeno = '90'"));
+    picker = std::make_unique<frmMbXz>();
+    picker->tvTreeView_NodeClick(node(2));
+    EXPECT_EQ(picker->shownTempleNo(), QStringLiteral("90"));
+    EXPECT_EQ(cell(1, 4), treatCode);
+}
+
+TEST_F(TemplatePickerTest, ATemplateWithoutItemsShowsNone)
+{
+    store->execute(QStringLiteral("delete from hiscomm.templet_detail where templeno = '90'"));
+    showOurTemplate();
+    EXPECT_EQ(picker->shownTempleNo(), QStringLiteral("90"));
+    EXPECT_EQ(picker->vfgLabItems->Rows(), 1);
+    picker->cmdOK_Click();
+    EXPECT_EQ(charges->Rows(), 3);
+}
+
+TEST_F(TemplatePickerTest, OnlyQuantityDepartmentAndTickCanBeEdited)
+{
+    showOurTemplate();
+    for (int col = 0; col <= 10; ++col) {
+        bool cancel = false;
+        picker->vfgLabItems_BeforeEdit(1, col, cancel);
+        EXPECT_EQ(cancel, col >= 1 && col <= 6) << col;
+    }
+}
+
+TEST_F(TemplatePickerTest, DepartmentIsLookedUpAndClearingItClearsItsCode)
+{
+    showOurTemplate();
+    FlexGrid& g = *picker->vfgLabItems;
+    bool cancel = false;
+    picker->vfgLabItems_BeforeEdit(1, 9, cancel);
+    g.setRow(1);
+    g.setCol(9);
+    g.EditCell();
+    g.setEditText(QString());
+    picker->vfgLabItems_ValidateEdit(1, 9, cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(g.TextMatrix(1, 10), QString());
+}
+
+TEST_F(TemplatePickerTest, FailuresAreReportedAndNothingIsCopied)
+{
+    showOurTemplate();
+    picker->CmdSelect_Click();
+    ServerTestHooks::setNotCreatable(QStringLiteral("Tarvello.PriceLists"), true);
+    picker->cmdOK_Click();
+    EXPECT_TRUE(oneCriticalBox(ui, u8("模板设置"), u8("CmdOk_Click 不能创建对象Tarvello.PriceLists")));
+    EXPECT_EQ(charges->Rows(), 3);
+
+    ui.clear();
+    ServerTestHooks::setNotCreatable(QStringLiteral("Feldspur.TempletMaster"), true);
+    frmMbXz other;
+    EXPECT_TRUE(oneCriticalBox(ui, u8("模板选择"), u8("LoadLabSheet 不能创建对象 Feldspur.TempletMaster")));
+    EXPECT_EQ(other.tvTreeView->topLevelItemCount(), 0);
+}
+
+TEST_F(TemplatePickerTest, SplitterStopsAtItsLimitsAndTheWindowAtItsMinimumWidth)
+{
+    picker->resize(600, 400);  // 9000 twips wide
+    picker->imgSplitter_MouseDown();
+    EXPECT_TRUE(picker->SplitterDragging);
+    picker->imgSplitter_MouseMove(-100000);
+    picker->imgSplitter_MouseUp();
+    EXPECT_FALSE(picker->SplitterDragging);
+    EXPECT_EQ(ChargeTemplateWindow::twips(picker->tvTreeView->width()), 1500);
+
+    picker->imgSplitter_MouseDown();
+    picker->imgSplitter_MouseMove(100000);
+    picker->imgSplitter_MouseUp();
+    EXPECT_EQ(ChargeTemplateWindow::twips(picker->imgSplitter->x()), 9000 - 1500);
+
+    picker->resize(100, 400);
+    EXPECT_EQ(ChargeTemplateWindow::twips(picker->width()), 3000);
+}
+
+}  // namespace
+
+namespace {
+
+// Drugs are priced as the pharmacy dispenses them where it holds them.
+TEST_F(TemplatePickerTest, DrugsArePricedByTheDispensingPharmacy)
+{
+    FlexGrid& g = *picker->vfgLabItems;
+    int drug = 0;
+    for (int r = 1; r < g.Rows() && !drug; ++r)
+        if (g.TextMatrix(r, 8) == QStringLiteral("A"))
+            drug = r;
+    ASSERT_GT(drug, 0) << "the demo's first template holds a drug";
+    g.setTextMatrix(drug, 0, QStringLiteral("1"));
+    picker->cmdOK_Click();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    ASSERT_EQ(charges->Rows(), 4);
+
+    const QString code = g.TextMatrix(drug, 4);
+    const QString spec = g.TextMatrix(drug, 3);
+    const QString pharmacy = SpecHandlePerform(code, QStringLiteral("A"), QString(), spec, QString());
+    PhamBrug pham;
+    Recordset dispensed = pham.ClinicGetDispensePham(code, spec, pharmacy, 1);
+    ASSERT_FALSE(dispensed.Eof()) << "the demo's pharmacy holds the drug";
+    EXPECT_EQ(Currency::fromString(charges->TextMatrix(2, 4)), dispensed.Fields("Price").Cur());
+    EXPECT_EQ(charges->TextMatrix(2, 18), QStringLiteral("A"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TemplatePickerTest, ShownModallyUntilClosed)
+{
+    bool modal = false;
+    QTimer::singleShot(0, picker.get(), [&] {
+        modal = picker->isModal();
+        picker->CmdEnd->click();
+    });
+    picker->exec();
+    EXPECT_TRUE(modal);
+    EXPECT_FALSE(picker->isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,511 @@
+#include "charges/windows/frmsetsheet.h"
+
+#include "ChargeTemplateStore.h"
+#include "core/ChargeEntryGrid.h"
+#include "platform/AppPaths.h"
+#include "platform/FlexGrid.h"
+#include "platform/PrintSurface.h"
+#include "platform/UiServices.h"
+#include "printing/FrmPrintPre.h"
+#include "servers/PickerServices.h"
+#include "support/GoldenPages.h"
+#include "support/KeyPresses.h"
+#include "support/MessageBoxes.h"
+#include "support/ShownModally.h"
+#include "support/Utf8.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+enum { No, Class, Name, Spec, Code, Unit, ClassCode, Price, Amount, Dept, DeptCode };
+enum { DeptBox, InputBox, NameBox };
+
+class TemplateSheetTest : public ChargeTemplateStore
+{
+protected:
+    void SetUp() override
+    {
+        ChargeTemplateStore::SetUp();
+        ASSERT_TRUE(programDir.isValid());
+        setProgramFolderForTests(programDir.path());
+        open();
+    }
+
+    void TearDown() override
+    {
+        sheet.reset();
+        setProgramFolderForTests(QString());
+        ChargeTemplateStore::TearDown();
+    }
+
+    void open()
+    {
+        sheet.reset();
+        sheet = std::make_unique<frmsetsheet>();
+        sheet->show();
+        QApplication::setActiveWindow(sheet.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    }
+
+    FlexGrid& grid() { return *sheet->vfgLabItems; }
+    QString cell(int r, int c) { return grid().TextMatrix(r, c); }
+    QTreeWidgetItem* node(int i) { return sheet->tvTreeView->topLevelItem(i); }
+    void click(int i)
+    {
+        sheet->tvTreeView->setCurrentItem(node(i));
+        sheet->tvTreeView_NodeClick(node(i));
+    }
+
+    // Types into a cell of the item grid and confirms with Enter; true when
+    // the edit was taken.
+    bool type(int row, int col, const QString& text)
+    {
+        grid().setRow(row);
+        grid().setCol(col);
+        grid().EditCell();
+        if (!grid().isEditing())
+            return false;
+        QWidget* widget = grid().editorWidget();
+        // The class cell opens its drop-down list, which takes typed text.
+        if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit())
+            widget = combo->lineEdit();
+        auto* editor = qobject_cast<QLineEdit*>(widget);
+        if (!editor)
+            return false;
+        editor->setText(text);
+        pressKey(editor, Qt::Key_Return);
+        return !grid().isEditing();
+    }
+
+    // A new template with one treatment row of amount `amount`.
+    void addTemplate(const QString& name, const QString& amount)
+    {
+        sheet->mnuAddLab_Click();
+        sheet->txtLab[NameBox]->setText(name);
+        sheet->txtLab[InputBox]->setText(QStringLiteral("XMB"));
+        grid().setRows(2);
+        grid().setTextMatrix(1, ClassCode, QStringLiteral("E"));
+        grid().setTextMatrix(1, Code, treatCode);
+        grid().setTextMatrix(1, Name, treatName);
+        grid().setTextMatrix(1, Price, QStringLiteral("12.5"));
+        grid().setTextMatrix(1, Amount, amount);
+        grid().setTextMatrix(1, DeptCode, QStringLiteral("0301"));
+    }
+
+    QTemporaryDir programDir;
+    UiRecorder ui;
+    PickerRecorder pickers;
+    std::unique_ptr<frmsetsheet> sheet;
+};
+
+TEST_F(TemplateSheetTest, OpensWithTheWardsTemplatesAndTheFirstSelectedAndShown)
+{
+    EXPECT_EQ(sheet->windowTitle(), u8("计价单模板设置"));
+    ASSERT_EQ(sheet->tvTreeView->topLevelItemCount(), 3);
+    EXPECT_EQ(node(0)->text(0), u8("静脉输液"));
+    EXPECT_EQ(frmsetsheet::nodeTag(node(0)), QStringLiteral("1|0301|JMSY"));
+    EXPECT_EQ(sheet->tvTreeView->currentItem(), node(0));
+    EXPECT_EQ(sheet->CurTempleNo, QStringLiteral("1"));
+    EXPECT_EQ(sheet->txtLab[NameBox]->text(), u8("静脉输液"));
+    EXPECT_EQ(sheet->txtLab[DeptBox]->text(), u8("内科一"));
+    EXPECT_EQ(sheet->tag(DeptBox), QStringLiteral("0301"));
+    EXPECT_EQ(sheet->txtLab[InputBox]->text(), QStringLiteral("JMSY"));
+    EXPECT_EQ(grid().Rows(), 1 + int(storedItems("1").size()));
+    EXPECT_EQ(sheet->EditMode, QString());
+    EXPECT_FALSE(sheet->cmdSave->isVisible());
+
+    // Layout: 序号, class code and department code hidden; the headings the
+    // window gives the columns it adds.
+    EXPECT_EQ(grid().Cols(), 11);
+    for (int c : {No, ClassCode, DeptCode})
+        EXPECT_TRUE(grid().ColHidden(c)) << c;
+    EXPECT_EQ(cell(0, Price), u8("单价"));
+    EXPECT_EQ(cell(0, Amount), u8("数量"));
+    EXPECT_EQ(cell(0, Dept), u8("执行科室"));
+
+    click(2);
+    ASSERT_EQ(grid().Rows(), 4);
+    EXPECT_EQ(cell(1, Class), u8("治疗"));
+    EXPECT_EQ(cell(1, Code), treatCode);
+    EXPECT_EQ(cell(1, Amount), QStringLiteral("2"));
+    EXPECT_EQ(cell(1, Dept), u8("内科一"));
+    EXPECT_EQ(cell(3, Price), QStringLiteral("."));  // a price of 0 as the grid shows it
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+TEST_F(TemplateSheetTest, TemplateWithoutItemsShowsItsOwnHeaderAndAnEmptyGrid)
+{
+    store->execute(QStringLiteral("delete from hiscomm.templet_detail where templeno = '90'"));
+    click(2);
+    EXPECT_EQ(sheet->CurTempleNo, QStringLiteral("90"));
+    EXPECT_EQ(grid().Rows(), 1);
+    EXPECT_EQ(sheet->txtLab[NameBox]->text(), u8("测试模板"));
+    EXPECT_EQ(sheet->txtLab[InputBox]->text(), QStringLiteral("CSMB"));
+}
+
+TEST_F(TemplateSheetTest, AddingSavesANewTemplateWithItsQualifyingRowsInTheWard)
+{
+    addTemplate(u8("换药"), QStringLiteral("3"));
+    EXPECT_EQ(sheet->EditMode, QStringLiteral("Adding"));
+    EXPECT_TRUE(sheet->cmdSave->isVisible());
+    EXPECT_EQ(sheet->tag(DeptBox), QStringLiteral("0300"));
+    EXPECT_EQ(sheet->CurTempleNo, QString());
+    // Rows without an amount or without an item are not stored.
+    grid().setRows(4);
+    grid().setTextMatrix(2, Code, QStringLiteral("C0001"));
+    grid().setTextMatrix(2, Amount, QStringLiteral("0"));
+    grid().setTextMatrix(3, Amount, QStringLiteral("2"));
+
+    sheet->CmdSave_Click();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(storedTemplates().last(), u8("91|换药"));
+    EXPECT_EQ(storedItems("91"), QStringList{QStringLiteral("E|") + treatCode + u8("|") + treatName
+                                             + QStringLiteral("|3|12.5|0301")});
+    EXPECT_EQ(sheet->EditMode, QString());
+    EXPECT_FALSE(sheet->cmdSave->isVisible());
+    // The tree is read again and shows the saved template, selected.
+    ASSERT_EQ(sheet->tvTreeView->topLevelItemCount(), 4);
+    EXPECT_EQ(sheet->tvTreeView->currentItem(), node(3));
+    EXPECT_EQ(sheet->CurTempleNo, QStringLiteral("91"));
+    EXPECT_EQ(grid().Rows(), 2);
+}
+
+TEST_F(TemplateSheetTest, EditingReplacesOnlyTheShownTemplatesItems)
+{
+    const QStringList first = storedItems("1");
+    click(2);
+    sheet->mnuEditLab_Click();
+    EXPECT_EQ(sheet->EditMode, QStringLiteral("Editting"));
+    grid().setTextMatrix(1, Amount, QStringLiteral("5"));
+    grid().setTextMatrix(3, Amount, QString());
+    sheet->txtLab[NameBox]->setText(u8("测试模板二"));
+    sheet->CmdSave_Click();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    const QStringList items = storedItems("90");
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_TRUE(items[0].contains(QStringLiteral("|5|"))) << items[0].toStdString();
+    EXPECT_TRUE(storedTemplates().contains(u8("90|测试模板二")));
+    EXPECT_EQ(storedItems("1"), first);
+}
+
+TEST_F(TemplateSheetTest, ASaveNeverOverwritesWhatAnotherWorkstationChanged)
+{
+    click(2);
+    sheet->mnuEditLab_Click();
+    grid().setTextMatrix(1, Amount, QStringLiteral("5"));
+    // Meanwhile another workstation changes the template.
+    store->execute(QStringLiteral("update hiscomm.templet_detail set amount = 7 where templeno = '90' and item_no = 1"));
+    const QStringList theirs = storedItems("90");
+    sheet->CmdSave_Click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    EXPECT_TRUE(ui.shown[0].text.contains(u8("已被其他工作站修改"))) << ui.shown[0].text.toStdString();
+    EXPECT_EQ(storedItems("90"), theirs);
+    EXPECT_EQ(sheet->EditMode, QStringLiteral("Editting"));
+
+    // Shown again, it saves.
+    ui.clear();
+    sheet->cmdCancel_Click();
+    sheet->mnuEditLab_Click();
+    grid().setTextMatrix(1, Amount, QStringLiteral("5"));
+    sheet->CmdSave_Click();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_TRUE(storedItems("90")[0].contains(QStringLiteral("|5|")));
+}
+
+TEST_F(TemplateSheetTest, SaveRefusesWhatCannotBeStoredAndSaysWhy)
+{
+    struct Case {
+        const char* what;
+        std::function<void(frmsetsheet&)> prepare;
+        const char* message;
+        int focusBox;  // -1: none
+    };
+    const Case cases[] = {
+        {"no item rows", [](frmsetsheet& s) { s.vfgLabItems->setRows(1); }, "项目里没有数据，不能保存!", -1},
+        {"no name", [](frmsetsheet& s) { s.txtLab[NameBox]->clear(); }, "请输入模板名称!", NameBox},
+        {"no input code", [](frmsetsheet& s) { s.txtLab[InputBox]->clear(); }, "请输入输入码!", InputBox},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open();
+        ui.clear();
+        addTemplate(u8("换药"), QStringLiteral("1"));
+        c.prepare(*sheet);
+        sheet->CmdSave_Click();
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].text, u8(c.message));
+        EXPECT_EQ(ui.shown[0].title, u8("提示"));
+        EXPECT_EQ(ui.shown[0].icon, vbInformation);
+        if (c.focusBox >= 0)
+            EXPECT_TRUE(sheet->txtLab[c.focusBox]->hasFocus());
+        EXPECT_EQ(storedTemplates().size(), 3);
+        EXPECT_EQ(sheet->EditMode, QStringLiteral("Adding"));
+    }
+}
+
+TEST_F(TemplateSheetTest, AnotherTemplateCannotBeChosenWhileANewOneIsEntered)
+{
+    addTemplate(u8("换药"), QStringLiteral("1"));
+    click(2);
+    EXPECT_EQ(ui.lastText(), u8("请先保存或取消正在新增的模板"));
+    EXPECT_EQ(sheet->CurTempleNo, QString());
+    EXPECT_EQ(cell(1, Code), treatCode);
+    EXPECT_EQ(sheet->tvTreeView->currentItem(), nullptr);
+
+    // Cancelling leaves the new one unsaved; nothing selected: an empty grid.
+    sheet->cmdCancel_Click();
+    EXPECT_EQ(sheet->EditMode, QString());
+    EXPECT_EQ(grid().Rows(), 1);
+    EXPECT_EQ(storedTemplates().size(), 3);
+}
+
+TEST_F(TemplateSheetTest, DeletingAsksAndRemovesTheNodeOnlyWhenTheStoreDeletedIt)
+{
+    click(2);
+    ui.queueAnswer(vbNo);
+    sheet->mnuDeleteLab_Click();
+    EXPECT_EQ(ui.shown.at(0).text, u8("确要删除本模板的定义吗?"));
+    EXPECT_EQ(ui.shown.at(0).title, u8("提问"));
+    EXPECT_EQ(storedTemplates().size(), 3);
+
+    ui.clear();
+    ui.queueAnswer(vbYes);
+    sheet->mnuDeleteLab_Click();
+    EXPECT_EQ(storedTemplates(), (QStringList{u8("1|静脉输液"), u8("2|入院常规检查")}));
+    EXPECT_TRUE(storedItems("90").isEmpty());
+    EXPECT_EQ(sheet->tvTreeView->topLevelItemCount(), 2);
+    // The template selected next is shown.
+    ASSERT_NE(sheet->tvTreeView->currentItem(), nullptr);
+    EXPECT_EQ(sheet->txtLab[NameBox]->text(), sheet->tvTreeView->currentItem()->text(0));
+
+    // A failing store keeps the node and says so.
+    ui.clear();
+    click(0);
+    store->execute(QStringLiteral("drop table hiscomm.templet_detail"));
+    ui.queueAnswer(vbYes);
+    sheet->mnuDeleteLab_Click();
+    EXPECT_EQ(sheet->tvTreeView->topLevelItemCount(), 2);
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[1].icon, vbCritical);
+
+    ui.clear();
+    ServerTestHooks::setNotCreatable(QStringLiteral("Wyncote.TempleRules"), true);
+    sheet->mnuDeleteLab_Click();
+    EXPECT_TRUE(oneCriticalBox(ui, u8("模板设置"), u8("mnuDeleteLab_Click 不能创建对象Wyncote.TempleRules")));
+}
+
+TEST_F(TemplateSheetTest, HeaderDepartmentIsLookedUpAndTheInputCodeFollowsTheName)
+{
+    sheet->mnuEditLab_Click();
+    QLineEdit* dept = sheet->txtLab[DeptBox];
+    dept->setFocus();
+    dept->setText(QStringLiteral("NKY"));
+    QTest::keyClick(dept, Qt::Key_Return);
+    EXPECT_EQ(dept->text(), u8("内科一"));
+    EXPECT_EQ(sheet->tag(DeptBox), QStringLiteral("0301"));
+    EXPECT_FALSE(dept->hasFocus());
+
+    dept->setFocus();
+    dept->setText(QStringLiteral("QQQQ"));
+    QTest::keyClick(dept, Qt::Key_Tab);
+    EXPECT_TRUE(dept->hasFocus());
+    EXPECT_EQ(dept->text(), QString());
+    EXPECT_EQ(sheet->tag(DeptBox), QString());
+    EXPECT_TRUE(ui.lastText().contains(QStringLiteral("QQQQ"))) << ui.lastText().toStdString();
+
+    sheet->txtLab[NameBox]->setFocus();
+    sheet->txtLab[NameBox]->setText(u8("换药"));
+    sheet->txtLab[InputBox]->setFocus();
+    EXPECT_EQ(sheet->txtLab[InputBox]->text(), QStringLiteral("HY"));
+}
+
+TEST_F(TemplateSheetTest, ClassIsTakenByNumberOrNameAndARowAlwaysEndsWithOne)
+{
+    click(2);
+    sheet->mnuEditLab_Click();
+    struct Case {
+        const char* typed;
+        const char* className;
+        const char* classCode;
+        bool rowKept;
+    };
+    // Row 1 is a treatment (E, the fifth class).
+    const Case cases[] = {
+        {"5", "治疗", "E", true},     // its own class again: the item stays
+        {"治疗", "治疗", "E", true},
+        {"3", "检验", "C", false},    // another class empties the item
+        {"", "西药", "A", false},     // nothing named: the first class
+        {"不是类别", "西药", "A", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        click(0);
+        click(2);
+        sheet->mnuEditLab_Click();
+        EXPECT_TRUE(type(1, Class, u8(c.typed)));
+        EXPECT_EQ(cell(1, Class), u8(c.className));
+        EXPECT_EQ(cell(1, ClassCode), QString::fromLatin1(c.classCode));
+        EXPECT_EQ(cell(1, Code), c.rowKept ? treatCode : QString());
+        if (!c.rowKept) {
+            EXPECT_EQ(cell(1, Price), QStringLiteral("0"));
+            EXPECT_EQ(cell(1, Amount), QStringLiteral("1"));
+        }
+    }
+}
+
+TEST_F(TemplateSheetTest, ItemByPinyinFillsTheRowAndANameWithoutClassEmptiesIt)
+{
+    sheet->mnuAddLab_Click();
+    sheet->CmdAdd->click();
+    ASSERT_EQ(grid().Rows(), 2);
+    EXPECT_EQ(grid().Row(), 1);
+    EXPECT_EQ(grid().Col(), Class);
+
+    // No class yet: the name cannot be looked up and the row is emptied.
+    EXPECT_TRUE(type(1, Name, QStringLiteral("XCG")));
+    EXPECT_EQ(cell(1, Name), QString());
+    EXPECT_EQ(cell(1, Amount), QStringLiteral("1"));
+
+    EXPECT_TRUE(type(1, Class, QStringLiteral("3")));
+    EXPECT_TRUE(type(1, Name, QStringLiteral("XCG")));
+    EXPECT_EQ(cell(1, Name), u8("血常规"));
+    EXPECT_EQ(cell(1, Code), QStringLiteral("C0001"));
+    EXPECT_EQ(cell(1, Unit), u8("次"));
+    EXPECT_EQ(cell(1, Price), QStringLiteral("20"));
+    EXPECT_EQ(grid().Col(), Amount);
+    EXPECT_TRUE(type(1, Amount, QStringLiteral("2")));
+    EXPECT_EQ(grid().Col(), Dept);
+    EXPECT_TRUE(type(1, Dept, QStringLiteral("NKY")));
+    EXPECT_EQ(cell(1, DeptCode), QStringLiteral("0301"));
+    // Clearing the department clears its code too.
+    EXPECT_TRUE(type(1, Dept, QString()));
+    EXPECT_EQ(cell(1, DeptCode), QString());
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+TEST_F(TemplateSheetTest, DrugRowsChangeOnlyTheirClassAndFixedColumnsSendTheCursorToTheAmount)
+{
+    click(2);
+    sheet->mnuEditLab_Click();
+    grid().setTextMatrix(2, ClassCode, QStringLiteral("A"));
+    grid().setRow(2);
+    grid().setCol(Amount);
+    grid().EditCell();
+    EXPECT_FALSE(grid().isEditing());
+    grid().setCol(Class);
+    grid().EditCell();
+    EXPECT_TRUE(grid().isEditing());
+    pressKey(grid().editorWidget(), Qt::Key_Escape);
+
+    grid().setRow(1);
+    grid().setCol(Unit);
+    grid().setCol(Spec);
+    grid().EditCell();
+    EXPECT_FALSE(grid().isEditing());
+    EXPECT_EQ(grid().Col(), Amount);
+
+    // While browsing nothing opens.
+    sheet->cmdCancel_Click();
+    grid().setRow(1);
+    grid().setCol(Amount);
+    grid().EditCell();
+    EXPECT_FALSE(grid().isEditing());
+}
+
+TEST_F(TemplateSheetTest, RowsAreInsertedDeletedAndDroppedByTheirKeys)
+{
+    click(2);
+    // Browsing: the keys do nothing.
+    grid().setFocus();
+    grid().setRow(1);
+    pressKey(&grid(), Qt::Key_Insert);
+    EXPECT_EQ(grid().Rows(), 4);
+
+    sheet->mnuEditLab_Click();
+    grid().setFocus();
+    grid().setRow(1);
+    pressKey(&grid(), Qt::Key_Insert);
+    ASSERT_EQ(grid().Rows(), 5);
+    EXPECT_EQ(grid().Row(), 2);
+    EXPECT_EQ(cell(2, Code), QString());
+    EXPECT_EQ(cell(3, Code), QStringLiteral("GONE9"));
+    EXPECT_EQ(grid().Col(), Class);
+
+    ui.queueAnswer(vbOK);
+    pressKey(&grid(), Qt::Key_Delete);
+    EXPECT_EQ(ui.lastText(), u8("是否要删除！"));
+    ASSERT_EQ(grid().Rows(), 4);
+    EXPECT_EQ(grid().Row(), 1);
+    for (int r = 1; r < 4; ++r)
+        EXPECT_EQ(cell(r, No), QString::number(r));
+
+    // Esc drops the last row only while its amount is blank.
+    pressKey(&grid(), Qt::Key_Escape);
+    EXPECT_EQ(grid().Rows(), 4);
+    grid().setTextMatrix(3, Amount, QStringLiteral(" "));
+    pressKey(&grid(), Qt::Key_Escape);
+    EXPECT_EQ(grid().Rows(), 3);
+}
+
+TEST_F(TemplateSheetTest, EnterMovesThroughTheRowAndPastTheLastRowAddsOne)
+{
+    click(2);
+    sheet->mnuEditLab_Click();
+    struct Case {
+        int row, col;
+        int toRow, toCol;
+        int rows;
+    };
+    const Case cases[] = {
+        {1, Class, 1, Name, 4},
+        {1, Unit, 1, Unit, 4},
+        {1, Amount, 1, Dept, 4},
+        {1, Dept, 2, No, 4},
+        {3, Dept, 4, Class, 5},
+    };
+    for (const Case& c : cases) {
+        grid().setRow(c.row);
+        grid().setCol(c.col);
+        sheet->MoveToNextItemCell();
+        EXPECT_EQ(grid().Row(), c.toRow) << c.row << "," << c.col;
+        EXPECT_EQ(grid().Col(), c.toCol) << c.row << "," << c.col;
+        EXPECT_EQ(grid().Rows(), c.rows) << c.row << "," << c.col;
+    }
+}
+
+TEST_F(TemplateSheetTest, PrintShowsTheTemplateOnThePreviewWithTheNumberColumn)
+{
+    std::vector<PrintPage> pages;
+    bool numberShown = false;
+    ShownModally<FrmPrintPre> preview([&](FrmPrintPre* p) {
+        pages = p->vsPrint().pages();
+        numberShown = !sheet->vfgLabItems->ColHidden(No);
+    });
+    sheet->cmdPrint_Click();
+    ASSERT_TRUE(preview.shown);
+    EXPECT_TRUE(numberShown);
+    EXPECT_TRUE(grid().ColHidden(No));
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    for (PrintPage& page : pages)
+        for (PrintOp& op : page.ops)
+            op.text.replace(today, QStringLiteral("YYYY-MM-DD"));
+    EXPECT_TRUE(matchesGolden(pages, QStringLiteral("charge_template_print")));
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+
+    // Nothing to print without items.
+    grid().setRows(1);
+    ShownModally<FrmPrintPre> none;
+    sheet->cmdPrint_Click();
+    EXPECT_FALSE(none.shown);
+}
+
+}  // namespace
