@@ -92,6 +92,28 @@ std::optional<StoredLine> storedLine(Connection& c, const QString& patientId, qi
     return line;
 }
 
+bool isDrugClass(const QString& itemClass)
+{
+    return itemClass == QLatin1String("A") || itemClass == QLatin1String("B");
+}
+
+// A drug is charged at the retail price of the pharmacy batch it is
+// dispensed from: the price of a usable batch that gives this amount, if any.
+std::optional<Currency> batchPriceOf(Connection& c, const QString& code, const QString& spec, float amount,
+                                     Currency costs)
+{
+    Recordset rs = c.execute(QStringLiteral("select distinct retail_price from phamstorenew.dbo.pham_stock_table"
+                                            " where pham_code = ? and pham_spec = ? and supply_ind = 0"
+                                            " and usable_quantity > 0"),
+                             {code, spec});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const Currency price = CCur(rs.Fields(0).Value());
+        if (billAmount(price, amount) == costs)
+            return price;
+    }
+    return std::nullopt;
+}
+
 QDateTime now()
 {
     const QDateTime t = QDateTime::currentDateTime();
@@ -225,9 +247,15 @@ qint32 InpBillBus::AddPatsBill(const QString& patientId, qint16& visitId, qint16
     const QString inpClass = item.Fields(1).Value().toString();
     Currency price = listPrice;
     if (listPrice != Currency()) {
-        if (costs != billAmount(listPrice, amount))
-            refuse(source, QStringLiteral("AddPatsBill: 项目%1的金额%2与价表单价%3×数量不符")
-                               .arg(itemCode, costs.toString(), listPrice.toString()));
+        if (costs != billAmount(listPrice, amount)) {
+            const std::optional<Currency> batch = isDrugClass(itemClass)
+                                                      ? batchPriceOf(c, itemCode, itemSpec, amount, costs)
+                                                      : std::nullopt;
+            if (!batch)
+                refuse(source, QStringLiteral("AddPatsBill: 项目%1的金额%2与价表单价%3×数量不符")
+                                   .arg(itemCode, costs.toString(), listPrice.toString()));
+            price = *batch;
+        }
     } else if (amount != 0) {
         price = costs / double(amount);
     }

@@ -32,7 +32,8 @@ public:
     // hospital or already settled, the item is not in the price list under
     // that class, 规格 and unit, the quantity is 0 or below and the operator
     // lacks the right "F", or a priced item comes with an amount other than
-    // its list price × quantity (only an item priced 0 is priced by hand).
+    // its list price × quantity (only an item priced 0 is priced by hand; a
+    // drug may come at the retail price of a usable batch of its pharmacy).
     // Arguments 3 and 4 are not given (0) and not used.
     qint32 AddPatsBill(const QString& patientId, qint16& visitId, qint16 notGiven1, qint16 notGiven2,
                        const QString& itemClass, const QString& itemName, const QString& itemCode,

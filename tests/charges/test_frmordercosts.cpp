@@ -1,6 +1,7 @@
 #include "charges/windows/frmOrderCosts.h"
 
 #include "charges/ChargeSheet.h"
+#include "charges/windows/frmMbXz.h"
 #include "core/CurrentUser.h"
 #include "core/Dictionaries.h"
 #include "core/SharedRecords.h"
@@ -28,6 +29,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QApplication>
 
 #include <memory>
 
@@ -184,7 +187,7 @@ TEST_F(ChargeSheetWindow, LoadsTheBedsPatientAndDecidesEntry)
         EXPECT_EQ(sheet->cbAdd->isEnabled(), c.add) << c.name;
         EXPECT_EQ(sheet->cbDelete->isEnabled(), c.del) << c.name;
         EXPECT_EQ(sheet->cbSave->isEnabled(), c.save) << c.name;
-        EXPECT_FALSE(sheet->CmdExport->isEnabled()) << c.name;
+        EXPECT_EQ(sheet->CmdExport->isEnabled(), c.add) << c.name;
         if (*c.message) {
             ASSERT_EQ(ui.shown.size(), 1u) << c.name;
             EXPECT_TRUE(ui.shown[0].text.endsWith(u8(c.message))) << ui.shown[0].text.toStdString();
@@ -489,6 +492,64 @@ TEST_F(ChargeSheetWindow, RowRefusedByTheBalanceCheckTurnsRed)
     EXPECT_FALSE(cell(1, ColItemNo).isEmpty());
     EXPECT_TRUE(cell(2, ColItemNo).isEmpty());
     EXPECT_EQ(grid->Cell(flexcpBackColor, 2, 0).value<QColor>(), QColor(255, 0, 0));
+}
+
+// The template import: the ticked items of a template land below the
+// current row, priced to the cent at the patient's fee rate, count in the
+// total, and are saved like typed rows.
+TEST_F(ChargeSheetWindow, ImportedTemplateRowsArePricedCountedAndSaved)
+{
+    store->execute(QStringLiteral("update inpadm.pats_in_hospital set charge_type = ? where patient_id = ?"),
+                   {u8("公费"), Demo::PatientJikun});
+    loadWithMoney(Currency(100000));
+    addBloodTest("1");
+    grid->setRow(1);
+    int items = 0;
+    bool shown = false;
+    {
+        // The picker is a window of its own shown modally: acted on once it shows.
+        QTimer poll;
+        poll.setInterval(5);
+        auto act = [&](frmMbXz* p) {
+            FlexGrid& g = *p->vfgLabItems;
+            // Every item, drugs (priced by their pharmacy's batch) too.
+            for (int r = 1; r < g.Rows(); ++r) {
+                g.setTextMatrix(r, 0, QStringLiteral("1"));
+                ++items;
+            }
+            p->cmdOK_Click();
+            p->CmdEnd_Click();
+        };
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<frmMbXz*>(w); p && p->isVisible() && !shown) {
+                    shown = true;
+                    EXPECT_TRUE(p->isModal());
+                    act(p);
+                }
+        });
+        poll.start();
+        sheet->CmdExport_Click();
+    }
+    EXPECT_TRUE(shown);
+    ASSERT_GT(items, 0);
+    ASSERT_EQ(grid->Rows(), 2 + items);
+    Currency total;
+    for (int r = 1; r < grid->Rows(); ++r) {
+        const RowAmounts a = rowAmounts(Val(cell(r, ColPrice)), Val(cell(r, ColQuantity)), 0.85);
+        EXPECT_EQ(cell(r, ColCharges), a.charges.toString()) << r;
+        EXPECT_EQ(cell(r, ColCosts), a.costs.toString()) << r;
+        EXPECT_EQ(cell(r, ColEntryMark), "0") << r;
+        total += a.charges;
+    }
+    EXPECT_EQ(sheet->costsTotal(), total);
+    EXPECT_EQ(cell(1, ColItemName), u8("血常规"));   // the imports go below it
+
+    const int before = billLines(Demo::PatientJikun);
+    ui.clear();
+    sheet->cbSave_Click();
+    EXPECT_EQ(ui.lastText(), u8("保存成功!共保存%1行").arg(1 + items));
+    EXPECT_EQ(billLines(Demo::PatientJikun), before + 1 + items);
 }
 
 // ---- the queries ----------------------------------------------------------------------------

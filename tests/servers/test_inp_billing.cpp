@@ -144,6 +144,31 @@ TEST_F(InpBillingTest, HandPricedItemTakesTheClientPrice)
               Currency::fromDouble(18.5));
 }
 
+// A drug comes at its list price or at the retail price of a usable batch
+// of its pharmacy; any other amount is refused.
+TEST_F(InpBillingTest, DrugAtTheRetailPriceOfABatch)
+{
+    Recordset drug = store->execute(QStringLiteral(
+        "select p.item_code, p.item_spec, p.units, p.item_name, p.price from hiscomm.price_list p"
+        " where p.item_class = 'A' and exists (select 1 from phamstorenew.pham_stock_table s"
+        " where s.pham_code = p.item_code and s.pham_spec = p.item_spec and s.supply_ind = 0"
+        " and s.usable_quantity > 0) order by p.item_code limit 1"));
+    ASSERT_FALSE(drug.Eof());
+    const QString code = drug.Fields(0).Text(), spec = drug.Fields(1).Text(), units = drug.Fields(2).Text();
+    const Currency batch = CCur(drug.Fields(4).Value()) + Currency(1);
+    store->execute(QStringLiteral("update phamstorenew.pham_stock_table set retail_price = ?"
+                                  " where pham_code = ? and pham_spec = ?"),
+                   {batch.toDouble(), code, spec});
+    InpBillBus bus;
+    qint16 visit = 1;
+    auto add = [&](Currency costs) {
+        return bus.AddPatsBill(Demo::PatientAllOrders, visit, 0, 0, "A", drug.Fields(3).Text(), code, spec, 2,
+                               units, Demo::Dept1, "1101", costs, costs, kNurseHF);
+    };
+    EXPECT_GT(add(billAmount(batch, 2)), 0);
+    EXPECT_TRUE(refusal([&] { add(billAmount(batch, 2) + Currency(1)); }).contains(u8("不符")));
+}
+
 TEST_F(InpBillingTest, DeleteByTheOperatorWhoEnteredIt)
 {
     const QString p = Demo::PatientAllOrders;

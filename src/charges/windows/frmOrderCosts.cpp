@@ -1,6 +1,7 @@
 #include "charges/windows/frmOrderCosts.h"
 
 #include "charges/ChargeSheet.h"
+#include "charges/windows/frmMbXz.h"
 #include "core/ChargeEntryGrid.h"
 #include "core/CurrentUser.h"
 #include "core/Dictionaries.h"
@@ -376,9 +377,7 @@ void frmOrderCosts::EnableCostEntry(bool enabled)
     cbAdd->setEnabled(enabled);
     cbDelete->setEnabled(enabled);
     cbSave->setEnabled(enabled);
-    // The template import opens the charge-template picker, which this build
-    // does not have yet: the button stays off rather than open nothing.
-    CmdExport->setEnabled(false);
+    CmdExport->setEnabled(enabled);
 }
 
 // ---- the patient ------------------------------------------------------------------------
@@ -391,8 +390,7 @@ void frmOrderCosts::setMskBedNoText(const QString& text)
 bool frmOrderCosts::hasUnsavedRows() const
 {
     for (int r = 1; r < grdCosts->Rows(); ++r)
-        if (!grdCosts->IsSubtotal(r) && Trim(grdCosts->TextMatrix(r, ColItemNo)).isEmpty()
-            && grdCosts->TextMatrix(r, ColEntryMark) == QStringLiteral("0"))
+        if (isEnteredRow(r))
             return true;
     return false;
 }
@@ -697,8 +695,47 @@ void frmOrderCosts::cbSave_Click()
     MsgBox(saveSummary(outcome), vbOKOnly, QStringLiteral("提示"));
 }
 
+Currency frmOrderCosts::enteredAmount() const
+{
+    Currency sum;
+    for (int r = 1; r < grdCosts->Rows(); ++r)
+        if (isEnteredRow(r))
+            sum += amountOf(grdCosts->TextMatrix(r, ColCharges));
+    return sum;
+}
+
+bool frmOrderCosts::isEnteredRow(int row) const
+{
+    return !grdCosts->IsSubtotal(row) && Trim(grdCosts->TextMatrix(row, ColItemNo)).isEmpty()
+           && grdCosts->TextMatrix(row, ColEntryMark) == QStringLiteral("0");
+}
+
 void frmOrderCosts::CmdExport_Click()
 {
+    if (!patient_.isLoaded())
+        return;
+    const Currency before = enteredAmount();
+    {
+        // A picker of its own for each import: it writes the ticked items of
+        // a template into the grid while it is open.
+        frmMbXz picker(this);
+        picker.Mvrvsfg = grdCosts;
+        picker.PatDeptcode = patient_.deptCode;
+        picker.PatChargeType = patient_.chargeType;
+        picker.exec();
+    }
+    // Imported rows are priced as typed ones are, to the cent at the fee
+    // rate, and count in the total like them.
+    guarded([this, before] {
+        for (int r = 1; r < grdCosts->Rows(); ++r)
+            if (isEnteredRow(r) && !grdCosts->TextMatrix(r, ColItemCode).isEmpty())
+                setRowAmounts(r);
+        const Currency after = enteredAmount();
+        if (after != before) {
+            costsTotal_ += after - before;
+            showTotal(true);
+        }
+    });
 }
 
 // ---- the queries ------------------------------------------------------------------------

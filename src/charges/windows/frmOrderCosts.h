@@ -107,6 +107,9 @@ private:
     void FillCostDetails(Recordset& rs);
     void FillCostSummary(Recordset& rs);
     bool hasUnsavedRows() const;
+    // A row entered here and not saved yet (typed or imported).
+    bool isEnteredRow(int row) const;
+    Currency enteredAmount() const;
     void clearSheet();
     void paintRow(int row, const QColor& color, bool back);
 
