@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTest>
 #include <QApplication>
 
 #include <memory>
@@ -240,6 +241,18 @@ TEST_F(ChargeSheetWindow, BalanceAtAndAroundTheLimits)
     }
 }
 
+// Enter in the bed box moves on as Tab does, and leaving the box loads the bed.
+TEST_F(ChargeSheetWindow, EnterInTheBedBoxLoadsThePatient)
+{
+    QApplication::setActiveWindow(sheet.get());
+    sheet->mskBedNo->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->mskBedNo->hasFocus(); }));
+    sheet->mskBedNo->setText(kBedAllOrders);
+    pressKey(sheet->mskBedNo, Qt::Key_Return);
+    EXPECT_FALSE(sheet->mskBedNo->hasFocus());
+    EXPECT_EQ(sheet->PatientID(), Demo::PatientAllOrders);
+}
+
 // Without "H" 冲红 is off from the start.
 TEST_F(ChargeSheetWindow, ReversalNeedsTheRightH)
 {
@@ -316,7 +329,7 @@ TEST_F(ChargeSheetWindow, EntryRulesAndTheRunningTotal)
     sheet->cbAdd_Click();
     grid->setRow(1);
     grid->setCol(ColItemName);
-    sheet->MoveToNextCostCell();
+    pressKey(grid, Qt::Key_Return);
     EXPECT_EQ(grid->Col(), ColQuantity);
     grid->setCol(ColTime);
     sheet->MoveToNextCostCell();

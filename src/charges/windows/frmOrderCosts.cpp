@@ -232,6 +232,9 @@ void frmOrderCosts::buildControls()
     connect(cbQuery, &QPushButton::clicked, this, [this] { cbQuery_Click(); });
     connect(chkZh, &QCheckBox::clicked, this, [this] { chkZh_Click(); });
     cmbItemClass->installEventFilter(this);
+    // Enter moves on as Tab does (the grid keeps its own Enter), so a bed
+    // typed and confirmed loads its patient.
+    enterMovesFocus(this);
     auto* guard = new ValidateGuard(this);
     guard->add(mskBedNo, [this](bool& cancel) { mskBedNo_Validate(cancel); });
     ValidateGuard::setCausesValidation(cbExit, false);
