@@ -639,6 +639,12 @@ TEST_F(ChargeSheetWindow, DetailAndSummaryQueries)
         }
     }
     EXPECT_EQ(classes.removeDuplicates(), 0) << classes.join(',').toStdString();
+    // Only an item row's print mark opens.
+    bool cancel = false;
+    sheet->vsGrid_BeforeEdit(1, SumPrint, cancel);
+    EXPECT_FALSE(cancel);
+    sheet->vsGrid_BeforeEdit(1, SumName, cancel);
+    EXPECT_TRUE(cancel);
     EXPECT_EQ(sheet->costsTotal(), listed);
     const QString label = sheet->lbCosts->text();
     sheet->cbQuery_Click();

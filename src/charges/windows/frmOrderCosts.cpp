@@ -231,6 +231,7 @@ void frmOrderCosts::buildControls()
     connect(cbExit, &QPushButton::clicked, this, [this] { cbExit_Click(); });
     connect(cbQuery, &QPushButton::clicked, this, [this] { cbQuery_Click(); });
     connect(chkZh, &QCheckBox::clicked, this, [this] { chkZh_Click(); });
+    connect(vsGrid, &FlexGrid::BeforeEdit, this, [this](int r, int c, bool& cancel) { vsGrid_BeforeEdit(r, c, cancel); });
     cmbItemClass->installEventFilter(this);
     // Enter moves on as Tab does (the grid keeps its own Enter), so a bed
     // typed and confirmed loads its patient.
@@ -373,6 +374,12 @@ void frmOrderCosts::InitPrintGrid()
     vsGrid->setEditable(flexEDKbdMouse);
     vsGrid->setMergeCells(flexMergeFree);
     vsGrid->setMergeCol(SumClass, true);
+}
+
+void frmOrderCosts::vsGrid_BeforeEdit(int row, int col, bool& cancel)
+{
+    // Only an item row's print mark is the nurse's to change.
+    cancel = col != SumPrint || vsGrid->IsSubtotal(row);
 }
 
 void frmOrderCosts::EnableCostEntry(bool enabled)

@@ -85,6 +85,7 @@ public:
     void cmdPrint_Click();
     void CmdExport_Click();
     void cbExit_Click();
+    void vsGrid_BeforeEdit(int row, int col, bool& cancel);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
