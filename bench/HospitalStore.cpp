@@ -79,6 +79,17 @@ DemoScale oneLongClass()
     return s;
 }
 
+DemoScale oneLongBill()
+{
+    DemoScale s;
+    s.beds = 4;
+    s.patients = 3;
+    s.priceItems = 0;
+    s.billRowsPerPatient = 100000;
+    s.ordersOfMiddlePatient = 0;
+    return s;
+}
+
 QString folder(const DemoScale& s)
 {
     const DemoScale asked = scale();

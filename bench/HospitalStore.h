@@ -30,6 +30,10 @@ QString describe(const DemoScale& scale);
 // hospital keeps.
 DemoScale oneLongClass();
 
+// A store of three patients with 100,000 bill lines each (and little else):
+// the bill of a very long stay.
+DemoScale oneLongBill();
+
 // For the scale asked for, NUVAREL_BENCH_STORE when set; else a folder
 // named after the scale under the build folder's bench/.
 QString folder(const DemoScale& scale);

@@ -25,6 +25,9 @@
 #include "HospitalStore.h"
 #include "RawQuery.h"
 
+#include "charges/ChargeSheet.h"
+#include "charges/windows/frmOrderCosts.h"
+#include "core/LoadedPatient.h"
 #include "charges/windows/frmsetsheet.h"
 #include "core/BedPatients.h"
 #include "core/Dictionaries.h"
@@ -50,10 +53,13 @@
 #include "printing/FrmPrintPre.h"
 #include "printing/ModPrintSet.h"
 #include "servers/CreateObject.h"
+#include "servers/OrdersAssistant.h"
 #include "servers/PickerServices.h"
 #include "servers/SQLExcute.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -373,6 +379,7 @@ struct Bench {
     DemoScale scale;
     std::shared_ptr<SqliteConnection> store;
     std::shared_ptr<SqliteConnection> longClass;  // opened for the rows that need it
+    std::shared_ptr<SqliteConnection> longBill;
     std::unique_ptr<QTemporaryDir> settings;
     std::unique_ptr<UiRecorder> ui;
 };
@@ -431,6 +438,7 @@ struct Row {
     std::function<Call()> make;
     QStringList columns;  // what the program reads of a statement that has them all; empty: all
     bool longClass = false;  // on the store of one long price class, not the hospital's
+    bool longBill = false;   // on the store of 100,000 bill lines a patient
 };
 
 // The store a row reads, installed as the program's store while it runs.
@@ -441,7 +449,9 @@ public:
     {
         if (row.longClass && !gBench->longClass)
             gBench->longClass = HospitalStore::open(HospitalStore::oneLongClass());
-        store_ = row.longClass ? gBench->longClass : gBench->store;
+        if (row.longBill && !gBench->longBill)
+            gBench->longBill = HospitalStore::open(HospitalStore::oneLongBill());
+        store_ = row.longClass ? gBench->longClass : row.longBill ? gBench->longBill : gBench->store;
         Database::install(store_);
     }
     ~RowStore() { Database::install(gBench->store); }
@@ -481,8 +491,8 @@ QString middlePatient()
 
 QString bedOf(const QString& patient)
 {
-    return gBench->store
-        ->execute(QStringLiteral("select bed_no from inpadm.pats_in_hospital where patient_id = ?"), {patient})
+    return Database::connection()
+        .execute(QStringLiteral("select bed_no from inpadm.pats_in_hospital where patient_id = ?"), {patient})
         .Fields(0)
         .Value()
         .toString();
@@ -603,6 +613,88 @@ Call feeDetailListPdf()
     }};
 }
 
+// The charge sheet with the bed of a patient of 100,000 bill lines loaded
+// and his whole stay as the range: 查询[&Q] fills the detail list with its
+// subtotals, or (summary) the class summary.
+Call chargeSheetQuery(bool summary)
+{
+    GetSysParam(gSysParam);
+    loadStartupDictionaries();
+    gSysParam.Ward_Code = Demo::WardCode;
+    // No balance message while the bed loads: the query is what is measured.
+    gSysParam.Alert_Limit = Currency(-1000000000);
+    gSysParam.Stop_Limit = Currency(-1000000000);
+    auto sheet = std::make_shared<frmOrderCosts>();
+    sheet->setMskBedNoText(bedOf(QStringLiteral("P0001")));
+    bool cancel = false;
+    sheet->mskBedNo_Validate(cancel);
+    sheet->dtStartDate->setDate(QDate(2000, 1, 1));
+    sheet->dtEndDate->setDate(HospitalStore::now().date());
+    sheet->chkZh->setChecked(summary);
+    sheet->chkZh_Click();
+    return {[sheet, summary] {
+        sheet->cbQuery_Click();
+        return qint64((summary ? sheet->vsGrid : sheet->grdCosts)->Rows() - 1);
+    }};
+}
+
+// Twenty typed rows of one patient saved as the charge sheet saves them:
+// each after the balance check, then sent to the billing server. The call
+// then takes them off the account again, so that every run (and the raw
+// replay of its statements) stores the same rows under the same numbers.
+Call chargeSheetSave()
+{
+    GetSysParam(gSysParam);
+    gSysParam.Alert_Limit = Currency(-1000000000);
+    gSysParam.Stop_Limit = Currency(-1000000000);
+    OrdersAssistant assistant;
+    const auto patient = std::make_shared<LoadedPatient>(
+        patientById(assistant, QStringLiteral("P0001"), qint16(1)).value());
+    std::vector<ChargeSheet::ChargeLine> lines;
+    for (int row = 1; row <= 20; ++row) {
+        ChargeSheet::ChargeLine l;
+        l.row = row;
+        l.classCode = QStringLiteral("C");
+        l.itemName = QStringLiteral("血常规");
+        l.itemCode = QStringLiteral("C0001");
+        l.itemSpec = QStringLiteral("/");
+        l.quantity = float(row % 3 + 1);
+        l.units = QStringLiteral("次");
+        l.orderedBy = Demo::Dept1;
+        l.performedBy = Demo::LabDept;
+        l.costs = Currency(20) * double(l.quantity);
+        l.charges = l.costs;
+        lines.push_back(l);
+    }
+    Connection& c = Database::connection();
+    const qint64 lastItem = c.execute(QStringLiteral("select max(item_no) from inpbill.dbo.inp_bill_detail"
+                                                     " where patient_id = ? and visit_id = 1"),
+                                      {patient->patientId})
+                                .Fields(0)
+                                .Value()
+                                .toLongLong();
+    const QVariant charged = c.execute(QStringLiteral("select total_charges from inpadm.dbo.pats_in_hospital"
+                                                      " where patient_id = ? and visit_id = 1"),
+                                       {patient->patientId})
+                                 .Fields(0)
+                                 .Value();
+    return {[patient, lines, lastItem, charged] {
+        qint64 saved = 0;
+        const ChargeSheet::SaveOutcome outcome = ChargeSheet::sendChargeLines(
+            *patient, patient->bedNo, Demo::OperatorName, lines, [&](int, qint32) { ++saved; });
+        if (outcome.failure)
+            throw std::runtime_error(outcome.failure->Description.toStdString());
+        Connection& c = Database::connection();
+        c.execute(QStringLiteral("delete from inpbill.dbo.inp_bill_detail where patient_id = ? and visit_id = 1"
+                                 " and item_no > ?"),
+                  {patient->patientId, lastItem});
+        c.execute(QStringLiteral("update inpadm.dbo.pats_in_hospital set total_charges = ?"
+                                 " where patient_id = ? and visit_id = 1"),
+                  {charged, patient->patientId});
+        return saved;
+    }};
+}
+
 Call priceItemByCode()
 {
     return {[code = middleItemCode()] {
@@ -715,6 +807,12 @@ const std::vector<Row>& rows()
              orderListBed, OrderList::gridFields()},
             {"BillLinesWhole", "a patient's whole bill", [] { return billLines(0); }, {}},
             {"PriceItemByCode", "price item by code", priceItemByCode, {}},
+            {"ChargeSheetDetails", "charge sheet: 100,000 bill lines, details with subtotals",
+             [] { return chargeSheetQuery(false); }, {}, false, true},
+            {"ChargeSheetSummary", "charge sheet: 100,000 bill lines, class summary",
+             [] { return chargeSheetQuery(true); }, {}, false, true},
+            {"ChargeSheetSave", "charge sheet: saving 20 typed rows (each checked, sent, stored)", chargeSheetSave,
+             {}},
             {"StartupDictionaries", "start-up dictionaries, all loaders", startupDictionaries, {}},
             {"GetSysParam", "GetSysParam alone", getSysParam, {}},
             {"ChargeTemplateTree", "charge-sheet templates: a ward's 300 templates and a 60-item template's grid",

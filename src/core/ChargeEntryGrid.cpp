@@ -187,6 +187,8 @@ void ChargeEntryGrid::afterEdit(int row, int col)
 
 void ChargeEntryGrid::dropOnEsc()
 {
+    if (options_.escDrops == EscDrops::NoLine)
+        return;
     const int firstDropped = options_.ownLineFirst ? 2 : 1;
     const bool last = options_.escDrops == EscDrops::LastLine;
     const int row = last ? grid_->Rows() - 1 : grid_->Row();

@@ -41,6 +41,7 @@ enum class ClassTyping {
 enum class EscDrops {
     CurrentLine,     // the current one (never the order's own line)
     LastLine,        // the last one, whichever is current
+    NoLine,          // none: the charge sheet drops rows only by Delete
 };
 
 // How a text typed into the item cell is looked up.

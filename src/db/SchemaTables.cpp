@@ -49,7 +49,7 @@ const TableText kTables[] = {
      "ix_price_list_pinyin(item_class, input_code, item_code, item_spec, item_name)"},
 
     // job: "医生", "护士" …; rights: the user's right letters ("H" red reversal,
-    // "F" non-positive quantities); login_name: the account a user starts the
+    // "F" non-positive quantities, "D" deleting charges others entered); login_name: the account a user starts the
     // program under, so start-up can find the current user.
     {"hiscomm", "staff_dict",
      "emp_no T, name T, dept_code T, input_code T, job T, rights T, login_name T",

@@ -9,6 +9,7 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <optional>
 #include <memory>
 #include <numeric>
 
@@ -316,6 +317,11 @@ struct Aggregate
     void add(const QString& text)
     {
         ++rows;
+        // Most cells hold a plain decimal ("12.5", "-2"): read at once.
+        if (const std::optional<Currency> plain = plainDecimal(text)) {
+            addValue(plain->toDouble(), *plain);
+            return;
+        }
         if (!IsNumeric(QVariant(text)))
             return;
         const double value = CDbl(QVariant(text));
@@ -325,10 +331,56 @@ struct Aggregate
         } catch (const AppError&) {
             sumOverflow = true;
         }
+        addNumber(value);
+    }
+
+    void addValue(double value, Currency exact)
+    {
+        if (!sumOverflow) {
+            try {
+                sum += exact;
+            } catch (const AppError&) {
+                sumOverflow = true;
+            }
+        }
+        addNumber(value);
+    }
+
+    void addNumber(double value)
+    {
         doubleSum += value;
         max = numbers == 0 ? value : std::max(max, value);
         min = numbers == 0 ? value : std::min(min, value);
         ++numbers;
+    }
+
+    // An optional sign, up to 14 digits and at most four decimals, nothing
+    // else: a text whose value an amount holds exactly, as double and as
+    // amount alike.
+    static std::optional<Currency> plainDecimal(const QString& text)
+    {
+        const int n = int(text.size());
+        int i = 0;
+        if (i < n && text[i] == u'-')
+            ++i;
+        int digits = 0;
+        int decimals = -1;
+        for (; i < n; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c >= u'0' && c <= u'9') {
+                if (decimals >= 0)
+                    ++decimals;
+                else
+                    ++digits;
+            } else if (c == u'.' && decimals < 0) {
+                decimals = 0;
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (digits == 0 || digits > 14 || decimals == 0 || decimals > 4)
+            return std::nullopt;
+        return Currency::fromString(text);
     }
 
     QString result(int function, const QString& format) const
@@ -404,7 +456,13 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
     close();
 
     const int captionCol = level >= 0 ? level : std::clamp(fixedCols, 0, table.colCount() - 1);
-    // Last group first, so that inserted rows leave the earlier positions valid.
+    // New subtotal rows, each with the position (in the rows as they stand)
+    // before which it goes. They join the table in one pass at the end: a
+    // list of thousands of groups would otherwise move every row below each
+    // insertion, once per group.
+    std::vector<std::pair<int, GridRow>> added;
+    std::vector<std::pair<quint32, quint32>> changedLooks;
+    // Last group first, as the rows below a group were passed already.
     for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
         Aggregate agg;
         for (int r : g->members)
@@ -441,28 +499,53 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
         }
         const QString groupValue = level >= 0 ? table.text(g->first, level) : QString();
         if (target < 0) {
-            GridRow& row = table.insertRow(insertAt);
-            row.subtotal = true;
-            row.subtotalLevel = level;
-            target = insertAt;
+            GridRow fresh;
+            fresh.cells.resize(size_t(table.colCount()));
+            fresh.subtotal = true;
+            fresh.subtotalLevel = level;
+            added.emplace_back(insertAt, std::move(fresh));
         }
 
-        GridRow& row = table.rows[size_t(target)];
+        GridRow& row = target < 0 ? added.back().second : table.rows[size_t(target)];
         QString caption = sub.caption.isEmpty() && level >= 0 ? QStringLiteral("%s") : sub.caption;
         caption.replace(QLatin1String("%s"), groupValue);
         row.cells[size_t(captionCol)].text = caption;
         row.cells[size_t(sub.totalOnCol)].text = agg.result(sub.function, sub.format);
         for (GridCell& cell : row.cells) {
-            table.changeLook(cell, [&sub](CellLook& look) {
-                if (sub.backColor.isValid())
-                    look.backColor = sub.backColor;
-                if (sub.foreColor.isValid())
-                    look.foreColor = sub.foreColor;
-                if (sub.bold)
-                    look.bold = true;
-            });
+            // The few looks met are changed once each, not once a cell.
+            auto known = std::find_if(changedLooks.begin(), changedLooks.end(),
+                                      [&cell](const auto& c) { return c.first == cell.look; });
+            if (known == changedLooks.end()) {
+                const quint32 before = cell.look;
+                table.changeLook(cell, [&sub](CellLook& look) {
+                    if (sub.backColor.isValid())
+                        look.backColor = sub.backColor;
+                    if (sub.foreColor.isValid())
+                        look.foreColor = sub.foreColor;
+                    if (sub.bold)
+                        look.bold = true;
+                });
+                changedLooks.emplace_back(before, cell.look);
+            } else {
+                cell.look = known->second;
+            }
         }
     }
+    if (added.empty())
+        return;
+    // Positions came in falling order; rows for one position go in the order
+    // the groups stand in.
+    std::reverse(added.begin(), added.end());
+    std::vector<GridRow> merged;
+    merged.reserve(table.rows.size() + added.size());
+    size_t next = 0;
+    for (size_t r = 0; r <= table.rows.size(); ++r) {
+        while (next < added.size() && size_t(added[next].first) == r)
+            merged.push_back(std::move(added[next++].second));
+        if (r < table.rows.size())
+            merged.push_back(std::move(table.rows[r]));
+    }
+    table.rows = std::move(merged);
 }
 
 void clearSubtotals(GridTable& table)

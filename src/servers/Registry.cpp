@@ -1,6 +1,7 @@
 #include "servers/CreateObject.h"
 
 #include "servers/FeeListProcedures.h"
+#include "servers/InpBilling.h"
 #include "servers/LocalDeptInput.h"
 #include "servers/OrdersAssistant.h"
 #include "servers/OrdersRule.h"
@@ -41,6 +42,9 @@ void registerAllServers()
     registerItemServers();
     registerPickerServers();
     registerPatientServers();
+    registerServerClass<InpBillBus>();
+    registerServerClass<InpAcctRule>();
+    registerServerClass<InpBillDetails>();
 }
 
 // Stored procedures of the embedded store, written in C++, are registered
@@ -48,4 +52,5 @@ void registerAllServers()
 void registerAllProcedures()
 {
     registerFeeListProcedures();
+    registerBillingProcedures();
 }

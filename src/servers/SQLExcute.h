@@ -28,7 +28,8 @@ public:
     // reaches the database as SQL, so nothing in an argument can become a
     // statement; a text that is not a call is refused.
     Recordset ExecuteProcedure(const QString& callText);
-    // A procedure by its qualified name with its arguments as values, for a
-    // caller whose arguments are what a user typed: no call text is built.
+    // The procedure by its qualified name with its arguments as bound values
+    // (texts, numbers, date-times), for a caller whose dates must not pass
+    // through a regional text form.
     Recordset ExecuteProcedure(const QString& qualifiedName, const QVariantList& args);
 };

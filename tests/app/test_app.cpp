@@ -493,6 +493,22 @@ TEST_F(NuvarelProcess, FeeListTitlePrintsTheWardsSummary)
     EXPECT_TRUE(first.contains(QStringLiteral("P0001"))) << first.toStdString();
     EXPECT_TRUE(first.contains(QStringLiteral("王建华"))) << first.toStdString();
     EXPECT_TRUE(first.contains(QStringLiteral("合计"))) << first.toStdString();
+}
+
+// The charge sheet, opened by its title with the bed and the charge
+// operator, loads the bed's patient with his money; a query of today's
+// bills runs without a message.
+TEST_F(NuvarelProcess, ChargeSheetTitleLoadsTheBedsPatient)
+{
+    const QStringList shown = shownWindow({QStringLiteral("0301,计价单,01,周敏,")}, QStringLiteral("cbQuery"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 计价处理"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("mskBedNo=01"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("txtPatientId=P0001"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("txtName=王建华"))) << errors.toStdString();
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^mskValidMoney=[0-9,]+\\.[0-9]{2}$"))).size(), 1)
+        << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("cmbItemClass items: 全部|西药|中成药|检验|检查|治疗|手术|护理|膳食|其他")))
+        << errors.toStdString();
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
 }
 

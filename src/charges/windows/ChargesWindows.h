@@ -1,5 +1,5 @@
 #pragma once
 
-// Registers the charge-sheet windows with the window registry; the program's
-// composition root calls it once.
+// Registers the charge subsystem's windows with the window registry; the
+// program's composition root calls it once.
 void registerChargesWindows();

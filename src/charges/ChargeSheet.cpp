@@ -1,0 +1,198 @@
+#include "charges/ChargeSheet.h"
+
+#include "core/LoadedPatient.h"
+#include "core/ErrorReporter.h"
+#include "core/MoneyChecks.h"
+#include "db/Recordset.h"
+#include "platform/UiServices.h"
+#include "platform/VbValue.h"
+#include "servers/CreateObject.h"
+#include "servers/InpBilling.h"
+#include "servers/OrdersAssistant.h"
+#include "servers/SQLExcute.h"
+
+#include <cmath>
+
+namespace ChargeSheet {
+
+namespace {
+
+const QString kSheetTitle = QStringLiteral("计价单");
+
+// A cell read as a single-precision number, as the checks and the server
+// take a quantity or a price; 0 when it is not a number.
+float singleOf(const QString& text)
+{
+    const double v = Val(text);
+    return std::isfinite(v) ? float(v) : 0.0f;
+}
+
+}  // namespace
+
+std::optional<QString> costRowFault(const CostRowTexts& row, bool mayEnterNonPositive)
+{
+    if (row.classCode.trimmed().isEmpty())
+        return QStringLiteral("行,请选择项目类别");
+    if (row.itemCode.trimmed().isEmpty())
+        return QStringLiteral("行,请输入收费项目");
+    if (row.quantity.trimmed().isEmpty())
+        return QStringLiteral("行,请输入数量");
+    if (!mayEnterNonPositive && !(IsNumeric(row.quantity) && singleOf(row.quantity) > 0))
+        return QStringLiteral("行,数量必须大于零！");
+    if (row.price.trimmed().isEmpty())
+        return QStringLiteral("行,请输入单价");
+    if (!(IsNumeric(row.price) && singleOf(row.price) > 0))
+        return QStringLiteral("行,单价必须大于零！");
+    return std::nullopt;
+}
+
+RowAmounts rowAmounts(double price, double quantity, double feeRate)
+{
+    const Currency unit = Currency::fromDouble(price);
+    const float q = float(quantity);
+    return {billAmount(unit, q), billAmount(unit, q, feeRate)};
+}
+
+QString totalCaption(Currency total)
+{
+    return QStringLiteral("共计:") + Format(QVariant::fromValue(total), QStringLiteral("##,###,##0.00"))
+           + QStringLiteral("元");
+}
+
+QString editedTotalCaption(Currency total)
+{
+    return QStringLiteral("共计") + Format(QVariant::fromValue(total), QStringLiteral("###,##0.##"))
+           + QStringLiteral("元");
+}
+
+BillQuery billQuery(const QDate& startDate, const QDate& endDate, const QString& classText,
+                    const QString& classCode)
+{
+    BillQuery q;
+    q.start = QDateTime(startDate, QTime(0, 0, 0));
+    q.end = QDateTime(endDate, QTime(23, 59, 59));
+    if (!classText.isEmpty() && classText != QStringLiteral("全部"))
+        q.itemClass = classCode;
+    return q;
+}
+
+Recordset findBillDetails(const LoadedPatient& patient, const BillQuery& query)
+{
+    auto details = CreateObjectAs<InpBillDetails>(QString::fromLatin1(InpBillDetails::ProgId));
+    if (!details)
+        throw AppError(-1, QStringLiteral("病人明细费用查询"),
+                       QStringLiteral("CbQuery_Click 不能创建对象 RAMBLETVC.InpBillDetails"));
+    qint16 visit = patient.visitId;
+    return details->Finds(patient.patientId.trimmed(), visit, query.start, query.end, query.itemClass);
+}
+
+Recordset queryClassSummary(const LoadedPatient& patient, const BillQuery& query)
+{
+    auto sql = createOrRaise<SQLExcute>(QStringLiteral("CbQuery_Click"));
+    // The dates travel as values: no regional date text can be misread.
+    return sql->ExecuteProcedure(QStringLiteral("inpbill.dbo.up_QueryHZCost"),
+                                 {patient.patientId.trimmed(), int(patient.visitId), query.itemClass.value_or(QString()),
+                                  query.start, query.end});
+}
+
+bool newRowsFitValidMoney(const LoadedPatient& patient, Currency newRowsTotal)
+{
+    auto assistant = CreateObjectAs<OrdersAssistant>(QString::fromLatin1(OrdersAssistant::ProgId));
+    if (!assistant)
+        throw AppError(-1, QStringLiteral("费用计价"), QStringLiteral("不能创建对象 Quillan.OrdersAssistant"));
+    // The loaded visit's account as it stands now, never a bed looked up
+    // again: another patient may lie in that bed by now.
+    const std::optional<LoadedPatient> now = patientById(*assistant, patient.patientId, patient.visitId);
+    if (!now) {
+        MsgBox(QStringLiteral("空床,请重新输入床号"), vbCritical, QStringLiteral("错误"));
+        return false;
+    }
+    if (newRowsTotal > now->validMoney) {
+        MsgBox(QStringLiteral("录入的费用总额大于病人的可用金额!不允许保存!"), vbCritical, QStringLiteral("提示"));
+        return false;
+    }
+    return true;
+}
+
+SaveOutcome sendChargeLines(const LoadedPatient& patient, const QString& bedNo, const QString& costOperator,
+                            const std::vector<ChargeLine>& lines,
+                            const std::function<void(int row, qint32 itemNo)>& stored)
+{
+    SaveOutcome outcome;
+    try {
+        auto bus = CreateObjectAs<InpBillBus>(QString::fromLatin1(InpBillBus::ProgId));
+        if (!bus)
+            throw AppError(-1, kSheetTitle, notCreatableText(QStringLiteral("cbSave_Click"),
+                                                             QString::fromLatin1(InpBillBus::ProgId)));
+        for (const ChargeLine& line : lines) {
+            outcome.failedRow = line.row;
+            if (!CheckChargeBalance(patient.patientId, patient.visitId, bedNo, line.costs.toString())) {
+                outcome.refused.push_back(line.row);
+                continue;
+            }
+            qint16 visit = patient.visitId;
+            const qint32 itemNo =
+                bus->AddPatsBill(patient.patientId.trimmed(), visit, 0, 0, line.classCode, line.itemName,
+                                 line.itemCode, line.itemSpec, line.quantity, line.units, line.orderedBy,
+                                 line.performedBy, line.costs, line.charges, costOperator.trimmed());
+            if (itemNo <= 0)
+                throw AppError(-1, kSheetTitle,
+                               QStringLiteral("计价服务返回的序号“%1”无效，此行未保存").arg(itemNo));
+            ++outcome.saved;
+            stored(line.row, itemNo);
+        }
+        outcome.failedRow = 0;
+    } catch (...) {
+        outcome.failure = currentError();
+    }
+    return outcome;
+}
+
+QString saveSummary(const SaveOutcome& outcome)
+{
+    QString text;
+    if (outcome.saved > 0)
+        text = QStringLiteral("保存成功!共保存%1行").arg(outcome.saved);
+    else
+        text = QStringLiteral("没有保存任何计价行");
+    if (!outcome.refused.empty())
+        text += QStringLiteral("，%1行因可用金额不足未保存(已标红)").arg(outcome.refused.size());
+    return text;
+}
+
+void deleteSavedCharge(const LoadedPatient& patient, qint32 itemNo, const QString& operatorName)
+{
+    auto rule = CreateObjectAs<InpAcctRule>(QString::fromLatin1(InpAcctRule::ProgId));
+    if (!rule)
+        throw AppError(-1, kSheetTitle, QStringLiteral("CbDelete_Click 不能创建对象 Kessaly.InpAcctRule"));
+    qint16 visit = patient.visitId;
+    rule->DeletePatsBill(patient.patientId, visit, itemNo, operatorName);
+}
+
+void redReverseCharge(const LoadedPatient& patient, qint32 itemNo, const QString& operatorName)
+{
+    auto sql = createOrRaise<SQLExcute>(QStringLiteral("cmdReSave_Click"), kSheetTitle);
+    sql->ExecuteProcedure(QStringLiteral("inpbill.dbo.Up_RedOrderCostBill"),
+                          {patient.patientId, int(patient.visitId), QString::number(itemNo), operatorName});
+}
+
+QString headerPad(const QString& text)
+{
+    const double m = 10.0 - double(text.size()) / 2.0;
+    if (m < 0)
+        return QStringLiteral(" ");
+    return QString(int(std::nearbyint(m)), QLatin1Char(' '));
+}
+
+QString chargeListPatientLine(const QString& patientId, const QString& name, const QString& classText)
+{
+    QString line = QStringLiteral("\r\n") + QStringLiteral(" 住院ID号：") + patientId.trimmed()
+                   + headerPad(patientId) + QStringLiteral("姓名：") + name + headerPad(name);
+    if (!classText.isEmpty())
+        line += QStringLiteral("费用类型：") + classText;
+    else
+        line += QStringLiteral("费用类别：全部");
+    return line;
+}
+
+}  // namespace ChargeSheet

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "platform/AppError.h"
+#include "platform/Currency.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class Recordset;
+struct LoadedPatient;
+
+// The charge sheet's rules apart from its window: what a charge row must
+// hold, what it comes to, the bill queries, sending rows to the account,
+// deleting and red-reversing saved charges, and the charge list's header.
+namespace ChargeSheet {
+
+// The charge grid's columns, by number as the rest of the sheet refers to them.
+enum Column : int {
+    ColClass = 0,          // 类别 (class name)
+    ColItemName = 1,       // 项目名称
+    ColSpec = 2,           // 规格
+    ColUnits = 3,          // 单位
+    ColPrice = 4,          // 单价
+    ColQuantity = 5,       // 数量
+    ColCharges = 6,        // 金额: with the fee rate (实收)
+    ColPerformedName = 7,  // 执行科室
+    ColOrderedName = 8,    // 申请科室
+    ColOperator = 9,       // 划价员
+    ColTime = 10,          // 计价时间
+    ColItemNo = 11,        // 序号: the bill item number of a saved row
+    ColItemCode = 12,      // 类别代码: the item's code
+    ColFeeCode = 13,       // 费用代码
+    ColBilledPrice = 14,   // 费用单价
+    ColCosts = 15,         // 病人费用: without the fee rate (应收)
+    ColOrderedBy = 16,     // 开单科室代码
+    ColPerformedBy = 17,   // 执行科室代码
+    ColClassCode = 18,     // 类别分类
+    ColHandPriced = 19,    // 手动划价 "1"
+    ColInpClass = 20,      // 结算类型
+    ColEntryMark = 21,     // 0 on a row entered here; the receipt number on a listed one
+    ColUnused = 22,
+    ColRedNo = 23,         // the red-reversal mark of a listed row
+    CostColumns = 24,
+};
+
+// The summary grid's columns.
+enum SummaryColumn : int {
+    SumPrint = 1, SumClass, SumName, SumSpec, SumQuantity, SumUnits, SumPrice, SumCosts, SumCharges,
+    SumPerformed, SumTime, SummaryColumns,
+};
+
+// ---- a row being entered ----------------------------------------------------------------
+
+// What one charge row holds as the save reads it (cell texts, trimmed).
+struct CostRowTexts
+{
+    QString classCode;   // column 18
+    QString itemCode;    // column 12
+    QString quantity;    // column 5
+    QString price;       // column 4
+};
+
+// The first thing a row lacks, as the text after "第" and its row number
+// ("行,请输入收费项目"); nullopt when it is complete. A quantity of 0 or below
+// passes only for a user with the right "F"; a price must be above 0.
+std::optional<QString> costRowFault(const CostRowTexts& row, bool mayEnterNonPositive);
+
+// A row's amounts at a unit price and a quantity: the receivable (应收,
+// price × quantity) and the charged amount with the fee rate (实收), each
+// rounded to the cent once, by billAmount.
+struct RowAmounts
+{
+    Currency costs;
+    Currency charges;
+};
+RowAmounts rowAmounts(double price, double quantity, double feeRate);
+
+// The listed total as the label shows it after a query, a deletion or a
+// reversal: "共计:1,234.50元".
+QString totalCaption(Currency total);
+// As the cell editing shows it: "共计20.元" for a whole total.
+QString editedTotalCaption(Currency total);
+
+// ---- the bill queries -------------------------------------------------------------------
+
+// The range and class of a query: from the start date's 00:00:00 to the end
+// date's 23:59:59; no class when the class box shows nothing or "全部".
+struct BillQuery
+{
+    QDateTime start;
+    QDateTime end;
+    std::optional<QString> itemClass;
+};
+BillQuery billQuery(const QDate& startDate, const QDate& endDate, const QString& classText,
+                    const QString& classCode);
+
+// The visit's bill lines of the range (RambletVC.InpBillDetails.Finds).
+Recordset findBillDetails(const LoadedPatient& patient, const BillQuery& query);
+// The class summary of the range (up_QueryHZCost), its dates bound as values.
+Recordset queryClassSummary(const LoadedPatient& patient, const BillQuery& query);
+
+// ---- saving -----------------------------------------------------------------------------
+
+// One new row as the billing server takes it.
+struct ChargeLine
+{
+    int row = 0;           // the grid row, for the caller's messages
+    QString classCode;
+    QString itemName;
+    QString itemCode;
+    QString itemSpec;
+    float quantity = 0;
+    QString units;
+    QString orderedBy;
+    QString performedBy;
+    Currency costs;
+    Currency charges;
+};
+
+// Whether the new rows' receivable total fits the patient's valid money, read
+// anew for the loaded visit: a total equal to it passes. Shows the refusal
+// ("录入的费用总额大于病人的可用金额!不允许保存!", or the empty-bed message
+// when the visit is no longer in hospital) and returns false.
+bool newRowsFitValidMoney(const LoadedPatient& patient, Currency newRowsTotal);
+
+// How a save went, row by row.
+struct SaveOutcome
+{
+    int saved = 0;
+    std::vector<int> refused;          // rows the balance check kept back
+    std::optional<AppError> failure;   // what stopped the save
+    int failedRow = 0;                 // the row it stopped at (0: before any row)
+};
+
+// Sends the lines in order, each after the balance check of the loaded
+// patient (which re-reads his money, so the rows saved before it and those of
+// other workstations count). Each line is stored by the server in one
+// transaction; `stored(row, itemNo)` is told at once, so a line is never sent
+// twice. A row the balance check refuses goes to `refused` and the others go
+// on; a failure, or an answer that is not a positive item number, stops the
+// save there with the rows before it stored and the rest not.
+SaveOutcome sendChargeLines(const LoadedPatient& patient, const QString& bedNo, const QString& costOperator,
+                            const std::vector<ChargeLine>& lines,
+                            const std::function<void(int row, qint32 itemNo)>& stored);
+// What the nurse is told after a save that sent or refused rows.
+QString saveSummary(const SaveOutcome& outcome);
+
+// ---- deleting and reversing -------------------------------------------------------------
+
+// Deletes a saved line through Kessaly.InpAcctRule.
+void deleteSavedCharge(const LoadedPatient& patient, qint32 itemNo, const QString& operatorName);
+// Red-reverses a saved line (Up_RedOrderCostBill, values bound).
+void redReverseCharge(const LoadedPatient& patient, qint32 itemNo, const QString& operatorName);
+
+// ---- the charge list print-out ----------------------------------------------------------
+
+// The blanks after a text of the header line: 10 − length/2 rounded (halves
+// to even), one blank when that is below 0.
+QString headerPad(const QString& text);
+// The patient line under the list's title.
+QString chargeListPatientLine(const QString& patientId, const QString& name, const QString& classText);
+
+}  // namespace ChargeSheet

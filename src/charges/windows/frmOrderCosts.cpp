@@ -1,0 +1,1024 @@
+#include "charges/windows/frmOrderCosts.h"
+
+#include "charges/ChargeSheet.h"
+#include "charges/windows/frmMbXz.h"
+#include "core/ChargeEntryGrid.h"
+#include "core/CurrentUser.h"
+#include "core/Dictionaries.h"
+#include "core/ErrorReporter.h"
+#include "core/FeeRate.h"
+#include "core/MoneyChecks.h"
+#include "core/SharedRecords.h"
+#include "core/SharedWindow.h"
+#include "db/DateText.h"
+#include "db/Recordset.h"
+#include "platform/DialogParts.h"
+#include "platform/FlexGrid.h"
+#include "platform/FlexGridColumns.h"
+#include "platform/PrintSurface.h"
+#include "platform/UiServices.h"
+#include "platform/UiValidate.h"
+#include "platform/VbValue.h"
+#include "printing/FrmPrintPre.h"
+#include "servers/CreateObject.h"
+#include "servers/InpBilling.h"
+#include "servers/ItemRecords.h"
+#include "servers/OrdersAssistant.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHash>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace ChargeSheet;
+
+namespace {
+
+const QString kTitle = QStringLiteral("计价单");
+const QString kMoneyFormat = QStringLiteral("###,###,##0.00");
+const QColor kRed(255, 0, 0);
+const QColor kLightCyan(192, 255, 255);
+
+// Where a detail list's amounts and a saved row come from, cell by cell.
+QString moneyText(const QVariant& v)
+{
+    return v.isNull() ? QString() : CCur(v).toString();
+}
+
+// A cell read as a number made whole (halves to the even neighbour).
+qint64 wholeOf(const QString& text)
+{
+    const double v = Val(text);
+    return std::isfinite(v) ? qint64(std::nearbyint(v)) : 0;
+}
+
+Currency amountOf(const QString& text)
+{
+    return Currency::fromDouble(Val(text));
+}
+
+QString cellText(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(v.constData());
+    return v.isNull() ? QString() : CStr(v);
+}
+
+// A charge time as the grid shows it, "YYYY-MM-DD HH:MM:SS"; a time the store
+// handed as the digits of its stored text is written from them.
+QString timeText(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<DateText::StoredDigits>()) {
+        quint64 rest = static_cast<const DateText::StoredDigits*>(v.constData())->digits;
+        QString text(19, Qt::Uninitialized);
+        for (int i = 18; i >= 0; --i) {
+            if (i == 16 || i == 13) {
+                text[i] = u':';
+            } else if (i == 10) {
+                text[i] = u' ';
+            } else if (i == 7 || i == 4) {
+                text[i] = u'-';
+            } else {
+                text[i] = QChar(char16_t(u'0' + rest % 10));
+                rest /= 10;
+            }
+        }
+        return text;
+    }
+    return v.isNull() ? QString() : CDate(v).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+int fieldIndex(const Recordset& rs, const char* name)
+{
+    const QString wanted = QString::fromLatin1(name);
+    for (int i = 0; i < rs.FieldCount(); ++i)
+        if (rs.FieldName(i).compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    // A missing field fails as the name would.
+    rs.Fields(wanted);
+    return -1;
+}
+
+}  // namespace
+
+frmOrderCosts* frmOrderCosts::sharedInstance()
+{
+    return sharedWindow<frmOrderCosts>();
+}
+
+frmOrderCosts::frmOrderCosts(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmOrderCosts"));
+    setWindowTitle(QStringLiteral("计价处理"));
+    buildControls();
+    buildEntry();
+    Form_Load();
+}
+
+frmOrderCosts::~frmOrderCosts() = default;
+
+void frmOrderCosts::buildControls()
+{
+    auto* root = new QVBoxLayout(this);
+    auto box = [this](const char* name, bool readOnly = true) {
+        QLineEdit* e = namedLineEdit(this, name);
+        e->setReadOnly(readOnly);
+        return e;
+    };
+
+    auto* header = new QFrame(this);
+    header->setFrameShape(QFrame::StyledPanel);
+    auto* hg = new QGridLayout(header);
+    mskBedNo = box("mskBedNo", false);
+    txtName = box("txtName");
+    txtSex = box("txtSex");
+    txtAge = box("txtAge");
+    txtPatientId = box("txtPatientId");
+    txtDiagonis = box("txtDiagonis");
+    txtInDate = box("txtInDate");
+    txtDoctor = box("txtDoctor");
+    mskPrepays = box("mskPrepays");
+    mskCharges = box("mskCharges");
+    mskValidMoney = box("mskValidMoney");
+    addLabelledRow(hg, 0, 0, QStringLiteral("床号:"), mskBedNo);
+    addLabelledRow(hg, 0, 2, QStringLiteral("姓名:"), txtName);
+    addLabelledRow(hg, 0, 4, QStringLiteral("性别:"), txtSex);
+    addLabelledRow(hg, 0, 6, QStringLiteral("年龄:"), txtAge);
+    addLabelledRow(hg, 0, 8, QStringLiteral("病人ID:"), txtPatientId);
+    addLabelledRow(hg, 1, 0, QStringLiteral("诊断:"), txtDiagonis, 3);
+    addLabelledRow(hg, 1, 4, QStringLiteral("入院日期:"), txtInDate, 3);
+    addLabelledRow(hg, 1, 8, QStringLiteral("经管医生:"), txtDoctor);
+    addLabelledRow(hg, 2, 0, QStringLiteral("交押金:"), mskPrepays);
+    addLabelledRow(hg, 2, 2, QStringLiteral("支出金额:"), mskCharges);
+    addLabelledRow(hg, 2, 4, QStringLiteral("可用金额:"), mskValidMoney);
+    root->addWidget(header);
+
+    auto* query = new QFrame(this);
+    query->setFrameShape(QFrame::StyledPanel);
+    auto* qh = new QHBoxLayout(query);
+    dtStartDate = new QDateEdit(query);
+    dtStartDate->setObjectName(QStringLiteral("dtStartDate"));
+    dtStartDate->setCalendarPopup(true);
+    dtStartDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dtEndDate = new QDateEdit(query);
+    dtEndDate->setObjectName(QStringLiteral("dtEndDate"));
+    dtEndDate->setCalendarPopup(true);
+    dtEndDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    cmbItemClass = new QComboBox(query);
+    cmbItemClass->setObjectName(QStringLiteral("cmbItemClass"));
+    cmbClassCode = new QComboBox(query);
+    cmbClassCode->setObjectName(QStringLiteral("cmbClassCode"));
+    cmbClassCode->hide();
+    chkZh = new QCheckBox(QStringLiteral("汇总查询"), query);
+    chkZh->setObjectName(QStringLiteral("chkZh"));
+    cbQuery = new QPushButton(QStringLiteral("查询[&Q]"), query);
+    cbQuery->setObjectName(QStringLiteral("cbQuery"));
+    lbCosts = new QLabel(QStringLiteral("共计:元"), query);
+    lbCosts->setObjectName(QStringLiteral("lbCosts"));
+    qh->addWidget(buddyLabel(QStringLiteral("查询时间:"), dtStartDate, query));
+    qh->addWidget(dtStartDate);
+    qh->addWidget(buddyLabel(QStringLiteral("至"), dtEndDate, query));
+    qh->addWidget(dtEndDate);
+    qh->addWidget(buddyLabel(QStringLiteral("查询类别:"), cmbItemClass, query));
+    qh->addWidget(cmbItemClass);
+    qh->addWidget(chkZh);
+    qh->addWidget(cbQuery);
+    qh->addWidget(lbCosts, 1);
+    root->addWidget(query);
+
+    grdCosts = new FlexGrid(this);
+    grdCosts->setObjectName(QStringLiteral("grdCosts"));
+    vsGrid = new FlexGrid(this);
+    vsGrid->setObjectName(QStringLiteral("vsGrid"));
+    vsGrid->hide();
+    root->addWidget(grdCosts, 1);
+    root->addWidget(vsGrid, 1);
+
+    auto* buttons = new QHBoxLayout;
+    auto button = [this, buttons](const QString& caption, const char* name) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        buttons->addWidget(b);
+        return b;
+    };
+    cbAdd = button(QStringLiteral("增加[&A]"), "cbAdd");
+    cbDelete = button(QStringLiteral("删除[&D]"), "cbDelete");
+    CmdExport = button(QStringLiteral("导入模板[&E]"), "CmdExport");
+    cmdReSave = button(QStringLiteral("冲红[&R]"), "cmdReSave");
+    cmdPrint = button(QStringLiteral("打印"), "cmdPrint");
+    cbSave = button(QStringLiteral("保存[&S]"), "cbSave");
+    cbExit = button(QStringLiteral("退出[&X]"), "cbExit");
+    root->addLayout(buttons);
+    resize(850, 520);
+
+    connect(cbAdd, &QPushButton::clicked, this, [this] { cbAdd_Click(); });
+    connect(cbDelete, &QPushButton::clicked, this, [this] { cbDelete_Click(); });
+    connect(CmdExport, &QPushButton::clicked, this, [this] { CmdExport_Click(); });
+    connect(cmdReSave, &QPushButton::clicked, this, [this] { cmdReSave_Click(); });
+    connect(cmdPrint, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
+    connect(cbSave, &QPushButton::clicked, this, [this] { cbSave_Click(); });
+    connect(cbExit, &QPushButton::clicked, this, [this] { cbExit_Click(); });
+    connect(cbQuery, &QPushButton::clicked, this, [this] { cbQuery_Click(); });
+    connect(chkZh, &QCheckBox::clicked, this, [this] { chkZh_Click(); });
+    connect(vsGrid, &FlexGrid::BeforeEdit, this, [this](int r, int c, bool& cancel) { vsGrid_BeforeEdit(r, c, cancel); });
+    cmbItemClass->installEventFilter(this);
+    // Enter moves on as Tab does (the grid keeps its own Enter), so a bed
+    // typed and confirmed loads its patient.
+    enterMovesFocus(this);
+    auto* guard = new ValidateGuard(this);
+    guard->add(mskBedNo, [this](bool& cancel) { mskBedNo_Validate(cancel); });
+    ValidateGuard::setCausesValidation(cbExit, false);
+}
+
+bool frmOrderCosts::eventFilter(QObject* watched, QEvent* event)
+{
+    // A key in the class box starts the choice anew: nothing stays chosen
+    // that the nurse did not pick with this key.
+    if (watched == cmbItemClass && event->type() == QEvent::KeyPress)
+        cmbItemClass->setCurrentIndex(-1);
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmOrderCosts::buildEntry()
+{
+    ChargeEntryOptions options;
+    options.columns.className = ColClass;
+    options.columns.itemName = ColItemName;
+    options.columns.quantity = ColQuantity;
+    options.columns.classCode = ColClassCode;
+    options.columns.price = ColPrice;
+    options.columns.rowEnd = ColTime;
+    options.columns.afterPick = ColPrice;
+    options.columns.department = ColPerformedName;
+    options.columns.departmentCode = ColPerformedBy;
+    options.classTyping = ClassTyping::NumberOrName;
+    options.refuseUnknownClass = false;
+    options.ownLineFirst = false;
+    options.escDrops = EscDrops::NoLine;
+    options.quantityEnterToPrice = false;
+    options.itemLookup = ItemLookup::ClearLine;
+
+    ChargeEntryOwner owner;
+    owner.cellEditable = [this](int row, int col) { return cellEditable(row, col); };
+    owner.quantityTyped = [this](int, QString& typed, const QString&) { return quantityTyped(typed); };
+    owner.quantityTaken = [this](int row) { quantityTaken(row); };
+    owner.itemPicked = [this](int row, const QString& classCode, const PriceItemInfo& item) {
+        itemPicked(row, classCode, item);
+    };
+    owner.classChanged = [this](int row, const QString&) { classChanged(row); };
+    owner.clearLine = [this](int row) {
+        dropRowAmount(row);
+        ClearCostRow(row);
+    };
+    owner.deleteLine = [this] { deleteKey(); };
+    entry_ = new ChargeEntryGrid(grdCosts, options, owner);
+}
+
+void frmOrderCosts::Form_Load()
+{
+    guarded([this] { InitCostGrid(); });
+    guarded([this] { InitPrintGrid(); });
+    cmbItemClass->addItem(QStringLiteral("全部"));
+    cmbClassCode->addItem(QStringLiteral("Code"));
+    for (const PriceClass& c : gPriceClasses) {
+        cmbItemClass->addItem(c.ClassName);
+        cmbClassCode->addItem(c.ClassCode);
+    }
+    cmbItemClass->setCurrentIndex(-1);
+    dtStartDate->setDate(QDate::currentDate());
+    dtEndDate->setDate(QDate::currentDate());
+    LastBedNo.clear();
+    cmdReSave->setEnabled(hasRight(QLatin1Char('H')));
+    EnableCostEntry(false);
+}
+
+void frmOrderCosts::InitCostGrid()
+{
+    entry_->setClasses(gPriceClasses);
+    // The class list: each class by its position, shown by name and number.
+    QString classList;
+    for (std::size_t i = 0; i < gPriceClasses.size(); ++i)
+        classList += QStringLiteral("|#%1;%2\t%1").arg(i + 1).arg(gPriceClasses[i].ClassName);
+    const QByteArray classListUtf8 = classList.toUtf8();
+    const int L = flexAlignLeftCenter, R = flexAlignRightCenter, G = flexAlignGeneral;
+    const GridColumn columns[CostColumns] = {
+        {"类别", 800, "", L, false, classListUtf8.constData()},
+        {"项目名称", 2500, "", L},
+        {"规格", 1200, "", L},
+        {"单位", 600, "", L},
+        {"单价", 1300, "#####0.00", R},
+        {"数量", 1000, "9990.099", R},
+        {"金额", 1300, "###0.00", R},
+        {"执行科室", 1600, "", L},
+        {"申请科室", 1600, "", L, true},
+        {"划价员", 800, "", L},
+        {"计价时间", 2000, "YYYY-MM-DD HH:MM:SS", L},
+        {"序号", -1, "", L, true},
+        {"类别代码", -1, "", L, true},
+        {"费用代码", -1, "", L, true},
+        {"费用单价", -1, "", L, true},
+        {"病人费用", -1, "", L, true},
+        {"开单科室代码", -1, "", G, true},
+        {"执行科室代码", -1, "", L, true},
+        {"类别分类", -1, "", G, true},
+        {"手动划价", -1, "", G, true},
+        {"结算类型", -1, "", G, true},
+        {"", -1, "", G, true},
+        {"", -1, "", G, true},
+        {"", -1, "", G, true},
+    };
+    if (grdCosts->Rows() < 1)
+        grdCosts->setRows(1);
+    grdCosts->setFixedCols(0);
+    setGridColumns(*grdCosts, columns);
+    grdCosts->setSelectionMode(flexSelectionByRow);
+    grdCosts->setHighLight(flexHighlightNever);
+    grdCosts->setEditable(flexEDKbdMouse);
+    grdCosts->setCellAlignment(0, 0, 0, ColTime, flexAlignCenterCenter);
+}
+
+void frmOrderCosts::InitPrintGrid()
+{
+    const int R = flexAlignRightCenter, G = flexAlignGeneral;
+    const GridColumn columns[SummaryColumns] = {
+        {"", -1, "", G, true},
+        {"打印", 800},
+        {"类别", 1500},
+        {"名称", 2500},
+        {"规格", 900},
+        {"数量", 1000, "", R},
+        {"单位", 800, "", R},
+        {"单价", 1000, "###,##0.00", R},
+        {"应收", 1500, "###,##0.00", R},
+        {"实收", 1500, "###,##0.00", R},
+        {"执行科室", 1500},
+        {"计价时间", 2000},
+    };
+    vsGrid->setRows(1);
+    setGridColumns(*vsGrid, columns);
+    vsGrid->setFixedCols(1);
+    vsGrid->setSelectionMode(flexSelectionByRow);
+    vsGrid->setCellAlignment(0, 0, 0, 9, flexAlignCenterCenter);
+    vsGrid->setColDataType(SumPrint, flexDTBoolean);
+    vsGrid->setEditable(flexEDKbdMouse);
+    vsGrid->setMergeCells(flexMergeFree);
+    vsGrid->setMergeCol(SumClass, true);
+}
+
+void frmOrderCosts::vsGrid_BeforeEdit(int row, int col, bool& cancel)
+{
+    // Only an item row's print mark is the nurse's to change.
+    cancel = col != SumPrint || vsGrid->IsSubtotal(row);
+}
+
+void frmOrderCosts::EnableCostEntry(bool enabled)
+{
+    cbAdd->setEnabled(enabled);
+    cbDelete->setEnabled(enabled);
+    cbSave->setEnabled(enabled);
+    CmdExport->setEnabled(enabled);
+}
+
+// ---- the patient ------------------------------------------------------------------------
+
+void frmOrderCosts::setMskBedNoText(const QString& text)
+{
+    mskBedNo->setText(text);
+}
+
+bool frmOrderCosts::hasUnsavedRows() const
+{
+    for (int r = 1; r < grdCosts->Rows(); ++r)
+        if (isEnteredRow(r))
+            return true;
+    return false;
+}
+
+void frmOrderCosts::clearSheet()
+{
+    grdCosts->setRows(1);
+    vsGrid->setRows(1);
+    costsTotal_ = Currency();
+    lbCosts->setText(QStringLiteral("共计:元"));
+}
+
+void frmOrderCosts::mskBedNo_Validate(bool& cancel)
+{
+    if (mskBedNo->text().isEmpty())
+        return;
+    const QString bed = Trim(mskBedNo->text());
+    if (bed == LastBedNo)
+        return;
+    const QString previousBed = LastBedNo;
+    LastBedNo = bed;
+    WaitCursor wait;
+    guarded([&] {
+        auto assistant = CreateObjectAs<OrdersAssistant>(QString::fromLatin1(OrdersAssistant::ProgId));
+        if (!assistant)
+            throw AppError(-1, kTitle, QStringLiteral("mskBedNo_validate 不能创建对象 Quillan.OrdersAssistant"));
+        std::optional<LoadedPatient> found = patientByBed(*assistant, gSysParam.Ward_Code, bed);
+        if (!found) {
+            wait.restore();
+            MsgBox(QStringLiteral("空床,请重新输入床号"), vbCritical, QStringLiteral("错误"));
+            patient_ = LoadedPatient();
+            cancel = true;
+            EnableCostEntry(false);
+            return;
+        }
+        const bool otherPatient = found->patientId != shownPatientId_ || found->visitId != shownVisitId_;
+        if (otherPatient && hasUnsavedRows()) {
+            wait.restore();
+            if (MsgBox(QStringLiteral("还有未保存的计价行，换病人将放弃这些行，是否继续？"),
+                       vbYesNo + vbQuestion + vbDefaultButton2, kTitle)
+                != vbYes) {
+                // The sheet stays with the patient whose rows it holds.
+                LastBedNo = previousBed;
+                mskBedNo->setText(previousBed);
+                return;
+            }
+        }
+        cmbItemClass->setCurrentIndex(-1);
+        patient_ = std::move(*found);
+        if (otherPatient) {
+            clearSheet();
+            shownPatientId_ = patient_.patientId;
+            shownVisitId_ = patient_.visitId;
+        }
+        txtName->setText(patient_.name);
+        txtSex->setText(patient_.sex);
+        txtAge->setText(patient_.ageText);
+        txtPatientId->setText(patient_.patientId);
+        txtDiagonis->setText(patient_.diagnosis);
+        txtInDate->setText(patient_.admissionTime.toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+        txtDoctor->setText(patient_.doctorInCharge);
+        mskPrepays->setText(Format(QVariant::fromValue(patient_.prepayments), kMoneyFormat));
+        mskCharges->setText(Format(QVariant::fromValue(patient_.totalCharges), kMoneyFormat));
+        mskValidMoney->setText(Format(QVariant::fromValue(patient_.validMoney), kMoneyFormat));
+        const QVariant& settled = patient_.settledIndicator;
+        EnableCostEntry(!(settled.isNull() || CInt(settled) == 1));
+        if (!CheckChargeBalance(patient_.patientId, patient_.visitId, bed, QString())) {
+            cbAdd->setEnabled(false);
+            CmdExport->setEnabled(false);
+            cbSave->setEnabled(false);
+        }
+    });
+}
+
+// ---- the grid's editing -----------------------------------------------------------------
+
+bool frmOrderCosts::cellEditable(int row, int col)
+{
+    const QString itemNo = grdCosts->TextMatrix(row, ColItemNo);
+    if (Val(itemNo) != 0)
+        return false;
+    if (Trim(grdCosts->TextMatrix(row, ColOperator)) != Trim(gUser.UserName))
+        return false;
+    const QString mark = grdCosts->TextMatrix(row, ColEntryMark);
+    if (!(IsNumeric(mark) && Val(mark) == 0))
+        return false;
+    if (col != ColClass && isDrugChargeClass(grdCosts->TextMatrix(row, ColClassCode)))
+        return false;
+    if (col == ColCharges || col == ColOperator)
+        return false;
+    if ((col == ColSpec || col == ColUnits || col == ColPrice) && grdCosts->TextMatrix(row, ColHandPriced) != "1")
+        return false;
+    if (col == ColPrice && !gSwMaterialCost)
+        return false;
+    // The amount the row counts in the total now, which a new quantity replaces.
+    oldAmount_ = col == ColQuantity ? amountOf(grdCosts->TextMatrix(row, ColCharges)) : Currency();
+    return true;
+}
+
+bool frmOrderCosts::quantityTyped(QString& typed)
+{
+    if (!IsNumeric(typed))
+        return false;
+    return hasRight(QLatin1Char('F')) || Val(typed) > 0;
+}
+
+void frmOrderCosts::setRowAmounts(int row)
+{
+    CalcFeeRate(patient_.chargeType, grdCosts->TextMatrix(row, ColClassCode), grdCosts->TextMatrix(row, ColItemCode));
+    const RowAmounts a = rowAmounts(Val(grdCosts->TextMatrix(row, ColPrice)),
+                                    Val(grdCosts->TextMatrix(row, ColQuantity)), gFeeRate);
+    grdCosts->setTextMatrix(row, ColCharges, a.charges.toString());
+    grdCosts->setTextMatrix(row, ColCosts, a.costs.toString());
+}
+
+void frmOrderCosts::showTotal(bool asEdited)
+{
+    lbCosts->setText(asEdited ? editedTotalCaption(costsTotal_) : totalCaption(costsTotal_));
+}
+
+void frmOrderCosts::quantityTaken(int row)
+{
+    guarded([&] {
+        costsTotal_ -= oldAmount_;
+        setRowAmounts(row);
+        costsTotal_ += amountOf(grdCosts->TextMatrix(row, ColCharges));
+        oldAmount_ = Currency();
+        showTotal(true);
+    });
+}
+
+void frmOrderCosts::itemPicked(int row, const QString&, const PriceItemInfo& item)
+{
+    // The row's amount leaves the total with its old item and comes back with
+    // the new one, so the total always holds what the rows show.
+    const Currency before = amountOf(grdCosts->TextMatrix(row, ColCharges));
+    grdCosts->setTextMatrix(row, ColItemCode, item.ItemCode);
+    grdCosts->setTextMatrix(row, ColItemName, item.ItemName);
+    grdCosts->setTextMatrix(row, ColSpec, item.ItemSpec);
+    grdCosts->setTextMatrix(row, ColUnits, item.Units);
+    grdCosts->setTextMatrix(row, ColPrice, item.Price.toString());
+    grdCosts->setTextMatrix(row, ColOperator, gUser.UserName);
+    grdCosts->setTextMatrix(row, ColOrderedBy, patient_.deptCode);
+    grdCosts->setTextMatrix(row, ColOrderedName, GetDeptName(patient_.deptCode));
+    grdCosts->setTextMatrix(row, ColInpClass, item.ClassOnInpRcpt);
+    setRowAmounts(row);
+    const QString loginDept = GetDeptName(gLaunch.DeptCode);
+    if (!Trim(loginDept).isEmpty()) {
+        grdCosts->setTextMatrix(row, ColPerformedName, loginDept);
+        grdCosts->setTextMatrix(row, ColPerformedBy, gLaunch.DeptCode);
+    }
+    if (item.Price == Currency())
+        grdCosts->setTextMatrix(row, ColHandPriced, QStringLiteral("1"));
+    const Currency after = amountOf(grdCosts->TextMatrix(row, ColCharges));
+    if (after != before) {
+        costsTotal_ += after - before;
+        showTotal(true);
+    }
+}
+
+void frmOrderCosts::dropRowAmount(int row)
+{
+    const QString amount = grdCosts->TextMatrix(row, ColCharges);
+    if (amount.isEmpty())
+        return;
+    costsTotal_ -= amountOf(amount);
+    grdCosts->setTextMatrix(row, ColCharges, QString());
+    showTotal(true);
+}
+
+void frmOrderCosts::classChanged(int row)
+{
+    dropRowAmount(row);
+    ClearCostRow(row);
+}
+
+void frmOrderCosts::ClearCostRow(int row)
+{
+    for (int c : {1, 2, 3, 4, 5, 6, 11, 12, 13, 14})
+        grdCosts->setTextMatrix(row, c, QString());
+}
+
+void frmOrderCosts::MoveToNextCostCell()
+{
+    entry_->moveToNextCell();
+}
+
+void frmOrderCosts::deleteKey()
+{
+    const int row = grdCosts->RowSel();
+    if (row < 1 || row >= grdCosts->Rows() || grdCosts->IsSubtotal(row)
+        || !grdCosts->TextMatrix(row, ColItemNo).isEmpty())
+        return;
+    if (!grdCosts->TextMatrix(row, ColCharges).isEmpty())
+        costsTotal_ -= amountOf(grdCosts->TextMatrix(row, ColCharges));
+    showTotal(false);
+    grdCosts->RemoveItem(row);
+}
+
+// ---- new rows and the save --------------------------------------------------------------
+
+void frmOrderCosts::cbAdd_Click()
+{
+    const int row = grdCosts->Rows();
+    grdCosts->setRows(row + 1);
+    const QString deptName = GetDeptName(patient_.deptCode);
+    grdCosts->setTextMatrix(row, ColOrderedName, deptName);
+    grdCosts->setTextMatrix(row, ColPerformedName, deptName);
+    grdCosts->setTextMatrix(row, ColOrderedBy, patient_.deptCode);
+    grdCosts->setTextMatrix(row, ColPerformedBy, patient_.deptCode);
+    grdCosts->setTextMatrix(row, ColOperator, gUser.UserName);
+    grdCosts->setTextMatrix(row, ColTime,
+                            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:00")));
+    grdCosts->setTextMatrix(row, ColEntryMark, QStringLiteral("0"));
+    grdCosts->setRow(row);
+    grdCosts->setCol(ColClass);
+    grdCosts->setFocus();
+}
+
+bool frmOrderCosts::CheckCostRows(int row)
+{
+    const CostRowTexts texts{grdCosts->TextMatrix(row, ColClassCode), grdCosts->TextMatrix(row, ColItemCode),
+                             grdCosts->TextMatrix(row, ColQuantity), grdCosts->TextMatrix(row, ColPrice)};
+    const std::optional<QString> fault = costRowFault(texts, hasRight(QLatin1Char('F')));
+    if (!fault)
+        return true;
+    MsgBox(QStringLiteral("第") + QString::number(row) + *fault, vbInformation, QStringLiteral("错误"));
+    return false;
+}
+
+void frmOrderCosts::paintRow(int row, const QColor& color, bool back)
+{
+    if (back)
+        grdCosts->setCellBackColor(row, 0, row, ColPerformedBy, color);
+    else
+        grdCosts->setCellForeColor(row, 0, row, ColPerformedBy, color);
+}
+
+void frmOrderCosts::cbSave_Click()
+{
+    // A second press (or a double click) while the save runs sends nothing:
+    // each row is sent once, and its item number marks it saved at once.
+    if (saving_ || !patient_.isLoaded())
+        return;
+    saving_ = true;
+    const auto done = qScopeGuard([this] { saving_ = false; });
+
+    Currency newTotal;
+    std::vector<ChargeLine> lines;
+    for (int r = 1; r < grdCosts->Rows(); ++r) {
+        const int status = grdCosts->RowStatus(r);
+        if (status != 0 && status != flexRowEdited)
+            continue;
+        if (!CheckCostRows(r))
+            return;
+        if (status != flexRowEdited || !Trim(grdCosts->TextMatrix(r, ColItemNo)).isEmpty())
+            continue;
+        auto cell = [&](int c) { return Trim(grdCosts->TextMatrix(r, c)); };
+        ChargeLine line;
+        line.row = r;
+        line.classCode = cell(ColClassCode);
+        line.itemName = cell(ColItemName);
+        line.itemCode = cell(ColItemCode);
+        line.itemSpec = cell(ColSpec);
+        line.quantity = float(Val(cell(ColQuantity)));
+        line.units = cell(ColUnits);
+        line.orderedBy = cell(ColOrderedBy);
+        line.performedBy = cell(ColPerformedBy);
+        if (!guarded([&] {
+                line.costs = amountOf(cell(ColCosts));
+                line.charges = amountOf(cell(ColCharges));
+            }))
+            return;
+        newTotal += line.costs;
+        lines.push_back(std::move(line));
+    }
+
+    WaitCursor wait;
+    bool fits = true;
+    if (!guarded([&] { fits = !GetSetting3Switch() || newRowsFitValidMoney(patient_, newTotal); }) || !fits)
+        return;
+    if (lines.empty())
+        return;
+
+    const SaveOutcome outcome = sendChargeLines(patient_, LastBedNo, gLaunch.CostOperator, lines,
+                                                [this](int row, qint32 itemNo) {
+                                                    grdCosts->setTextMatrix(row, ColItemNo, QString::number(itemNo));
+                                                    // Refused by an earlier save, stored now.
+                                                    paintRow(row, QColor(), true);
+                                                });
+    for (int row : outcome.refused)
+        paintRow(row, kRed, true);
+    wait.restore();
+    if (outcome.failure) {
+        AppError told = *outcome.failure;
+        told.Description += QStringLiteral("\n第%1行未保存；此前已保存%2行，其后的行未保存。")
+                                .arg(outcome.failedRow)
+                                .arg(outcome.saved);
+        ShowError(told);
+        return;
+    }
+    MsgBox(saveSummary(outcome), vbOKOnly, QStringLiteral("提示"));
+}
+
+Currency frmOrderCosts::enteredAmount() const
+{
+    Currency sum;
+    for (int r = 1; r < grdCosts->Rows(); ++r)
+        if (isEnteredRow(r))
+            sum += amountOf(grdCosts->TextMatrix(r, ColCharges));
+    return sum;
+}
+
+bool frmOrderCosts::isEnteredRow(int row) const
+{
+    return !grdCosts->IsSubtotal(row) && Trim(grdCosts->TextMatrix(row, ColItemNo)).isEmpty()
+           && grdCosts->TextMatrix(row, ColEntryMark) == QStringLiteral("0");
+}
+
+void frmOrderCosts::CmdExport_Click()
+{
+    if (!patient_.isLoaded())
+        return;
+    const Currency before = enteredAmount();
+    {
+        // A picker of its own for each import: it writes the ticked items of
+        // a template into the grid while it is open.
+        frmMbXz picker(this);
+        picker.Mvrvsfg = grdCosts;
+        picker.PatDeptcode = patient_.deptCode;
+        picker.PatChargeType = patient_.chargeType;
+        picker.exec();
+    }
+    // Imported rows are priced as typed ones are, to the cent at the fee
+    // rate, and count in the total like them.
+    guarded([this, before] {
+        for (int r = 1; r < grdCosts->Rows(); ++r)
+            if (isEnteredRow(r) && !grdCosts->TextMatrix(r, ColItemCode).isEmpty())
+                setRowAmounts(r);
+        const Currency after = enteredAmount();
+        if (after != before) {
+            costsTotal_ += after - before;
+            showTotal(true);
+        }
+    });
+}
+
+// ---- the queries ------------------------------------------------------------------------
+
+void frmOrderCosts::cbQuery_Click()
+{
+    if (Trim(patient_.patientId).isEmpty())
+        return;
+    WaitCursor wait;
+    guarded([&] {
+        const int index = cmbItemClass->currentIndex();
+        const QString code = index >= 0 && index < cmbClassCode->count() ? cmbClassCode->itemText(index) : QString();
+        const BillQuery q = billQuery(dtStartDate->date(), dtEndDate->date(), cmbItemClass->currentText(), code);
+        if (chkZh->isChecked()) {
+            Recordset rs = queryClassSummary(patient_, q);
+            FillCostSummary(rs);
+        } else {
+            InitCostGrid();
+            Recordset rs;
+            {
+                // The list only shows its times, so they may come as the
+                // store's own texts (no time-zone conversion a line).
+                const DateText::StoredDateDigits asStored;
+                rs = findBillDetails(patient_, q);
+            }
+            FillCostDetails(rs);
+        }
+    });
+}
+
+void frmOrderCosts::FillCostDetails(Recordset& rs)
+{
+    grdCosts->setRows(1);
+    costsTotal_ = Currency();
+    // A long stay lists tens of thousands of lines: the fields are found by
+    // name once, and a class's or department's name is looked up once.
+    enum { Class, Name, Spec, Unit, Costs, Amount, Charges, Performed, Ordered, Operator, Time, ItemNo, ItemCode,
+           InpClass, Rcpt, RedNo, Count };
+    static const char* const names[Count] = {"item_class", "Item_Name", "Item_Spec", "Unit", "costs", "Amount",
+                                              "Charges", "performed_by", "Ordered_by", "Operator_No",
+                                              "Billing_Time", "Item_No", "Item_Code", "inp_class", "Rcpt_No",
+                                              "Item_Red_No"};
+    int at[Count];
+    for (int i = 0; i < Count; ++i)
+        at[i] = fieldIndex(rs, names[i]);
+    QHash<QString, QString> classNames;
+    QHash<QString, QString> deptNames;
+    auto named = [](QHash<QString, QString>& cache, const QString& code, QString (*lookUp)(const QString&)) {
+        auto known = cache.constFind(code);
+        if (known == cache.cend())
+            known = cache.insert(code, lookUp(code));
+        return *known;
+    };
+    std::vector<int> red;
+    grdCosts->refillRows(1, int(rs.RecordCount()), [&](int row) {
+        auto v = [&](int field) -> const QVariant& { return rs.Fields(at[field]).Value(); };
+        QString cells[CostColumns];
+        const QString classCode = cellText(v(Class));
+        cells[ColClass] = named(classNames, classCode, GetPriceClassName);
+        cells[ColClassCode] = classCode;
+        cells[ColItemName] = cellText(v(Name));
+        cells[ColSpec] = cellText(v(Spec));
+        cells[ColUnits] = cellText(v(Unit));
+        const QVariant& costs = v(Costs);
+        const QVariant& amount = v(Amount);
+        const QVariant& charges = v(Charges);
+        cells[ColCosts] = moneyText(costs);
+        cells[ColQuantity] = cellText(amount);
+        const double quantity = amount.isNull() ? 0 : amount.toDouble();
+        if (quantity != 0 && !costs.isNull()) {
+            const QString unit = (CCur(costs) / quantity).toString();
+            cells[ColPrice] = unit;
+            cells[ColBilledPrice] = unit;
+        }
+        cells[ColCharges] = moneyText(charges);
+        const QString performed = cellText(v(Performed));
+        cells[ColPerformedBy] = performed;
+        cells[ColPerformedName] = named(deptNames, performed, GetDeptName);
+        const QString ordered = cellText(v(Ordered));
+        cells[ColOrderedBy] = ordered;
+        cells[ColOrderedName] = named(deptNames, ordered, GetDeptName);
+        cells[ColOperator] = cellText(v(Operator));
+        cells[ColTime] = timeText(v(Time));
+        cells[ColItemNo] = cellText(v(ItemNo));
+        cells[ColItemCode] = cellText(v(ItemCode));
+        cells[ColInpClass] = cellText(v(InpClass));
+        cells[ColEntryMark] = cellText(v(Rcpt));
+        const QVariant& redNo = v(RedNo);
+        cells[ColRedNo] = cellText(redNo);
+        grdCosts->setRowTexts(row, cells, CostColumns);
+        if ((!redNo.isNull() && redNo.toLongLong() != 0) || quantity < 0)
+            red.push_back(row);
+        if (!charges.isNull())
+            costsTotal_ += CCur(charges);
+        rs.MoveNext();
+    });
+    for (int row : red)
+        paintRow(row, kRed, false);
+    grdCosts->setSubtotalPosition(flexSTBelow);
+    grdCosts->Subtotal(flexSTSum, ColItemName, ColQuantity, QStringLiteral("###"), kLightCyan, QColor(), false,
+                       QStringLiteral("%s合计"));
+    grdCosts->Subtotal(flexSTSum, ColItemName, ColCharges, QStringLiteral("##0.00"), kLightCyan, QColor(), false,
+                       QStringLiteral("%s合计"));
+    showTotal(false);
+}
+
+void frmOrderCosts::FillCostSummary(Recordset& rs)
+{
+    vsGrid->setRows(1);
+    costsTotal_ = Currency();
+    auto f = [&rs](const char* name) { return rs.Fields(QString::fromLatin1(name)).Value(); };
+    auto text = [](const QVariant& v) { return v.isNull() ? QString() : CStr(v); };
+    vsGrid->refillRows(1, rs.RecordCount(), [&](int row) {
+        QString cells[SummaryColumns];
+        cells[SumPrint] = QStringLiteral("1");
+        cells[SumClass] = GetPriceClassName(text(f("item_class")));
+        cells[SumSpec] = text(f("Item_Spec"));
+        cells[SumName] = text(f("Item_Name"));
+        cells[SumUnits] = text(f("Unit"));
+        cells[SumPrice] = moneyText(f("Price"));
+        cells[SumQuantity] = text(f("Amount"));
+        cells[SumCosts] = moneyText(f("costs"));
+        const QVariant charges = f("Charges");
+        cells[SumCharges] = moneyText(charges);
+        cells[SumPerformed] = GetDeptName(text(f("performed_by")));
+        const QVariant time = f("Billing_Time");
+        cells[SumTime] = time.isNull() ? QString() : CDate(time).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        vsGrid->setRowTexts(row, cells, SummaryColumns);
+        if (!charges.isNull())
+            costsTotal_ += CCur(charges);
+        rs.MoveNext();
+    });
+    vsGrid->setSubtotalPosition(flexSTBelow);
+    vsGrid->Subtotal(flexSTSum, SumClass, SumCosts, QStringLiteral("##0.00"), kLightCyan, QColor(), false,
+                     QStringLiteral("%s合计"));
+    vsGrid->Subtotal(flexSTSum, SumClass, SumCharges, QStringLiteral("##0.00"), kLightCyan, QColor(), false,
+                     QStringLiteral("%s合计"));
+    showTotal(false);
+}
+
+void frmOrderCosts::chkZh_Click()
+{
+    const bool summary = chkZh->isChecked();
+    for (QPushButton* b : {cbAdd, cbDelete, CmdExport, cmdReSave, cbSave})
+        b->setVisible(!summary);
+    grdCosts->setVisible(!summary);
+    vsGrid->setVisible(summary);
+}
+
+// ---- deleting and reversing -------------------------------------------------------------
+
+void frmOrderCosts::cbDelete_Click()
+{
+    guarded([&] {
+        auto rule = CreateObjectAs<InpAcctRule>(QString::fromLatin1(InpAcctRule::ProgId));
+        if (!rule)
+            throw AppError(-1, kTitle, QStringLiteral("CbDelete_Click 不能创建对象 Kessaly.InpAcctRule"));
+        const int row = grdCosts->RowSel();
+        if (row < 1 || row >= grdCosts->Rows() || grdCosts->IsSubtotal(row))
+            return;
+        const QString itemNo = grdCosts->TextMatrix(row, ColItemNo);
+        if (gSysParam.CostSheetOn) {
+            if (Trim(grdCosts->TextMatrix(row, ColOperator)) != Trim(gLaunch.CostOperator)
+                && !hasRight(QLatin1Char('D'))) {
+                MsgBox(QStringLiteral("不能删除他人录入的计价单"), vbExclamation, kTitle);
+                return;
+            }
+            if (!itemNo.isEmpty()) {
+                qint16 visit = patient_.visitId;
+                rule->DeletePatsBill(patient_.patientId, visit, CLng(Val(itemNo)), gUser.UserName);
+            }
+        } else {
+            if (!itemNo.isEmpty()) {
+                MsgBox(QStringLiteral("当前设置为：不能删除计价单项目！"), vbExclamation, kTitle);
+                return;
+            }
+            if (grdCosts->TextMatrix(row, ColOperator).isEmpty())
+                return;
+        }
+        if (!grdCosts->TextMatrix(row, ColCharges).isEmpty())
+            costsTotal_ -= amountOf(grdCosts->TextMatrix(row, ColCharges));
+        showTotal(false);
+        grdCosts->RemoveItem(row);
+    });
+}
+
+void frmOrderCosts::cmdReSave_Click()
+{
+    if (MsgBox(QStringLiteral("确定要冲红此计价单项目？"), vbOKCancel + vbQuestion, kTitle) == vbCancel)
+        return;
+    guarded([&] {
+        const int row = grdCosts->RowSel();
+        if (row < 1 || row >= grdCosts->Rows() || grdCosts->IsSubtotal(row))
+            return;
+        const QString itemNo = grdCosts->TextMatrix(row, ColItemNo);
+        if (!hasRight(QLatin1Char('H'))) {
+            if (!itemNo.isEmpty())
+                MsgBox(QStringLiteral("您没有权限冲红计价单项目！"), vbQuestion, kTitle);
+            return;
+        }
+        if (wholeOf(grdCosts->TextMatrix(row, ColRedNo)) != 0) {
+            MsgBox(QStringLiteral("此项目已冲红！"), vbQuestion, kTitle);
+            return;
+        }
+        if (itemNo.isEmpty() || wholeOf(grdCosts->TextMatrix(row, ColQuantity)) <= 0)
+            return;
+        redReverseCharge(patient_, qint32(wholeOf(itemNo)), gUser.UserName);
+        if (!grdCosts->TextMatrix(row, ColCharges).isEmpty())
+            costsTotal_ -= amountOf(grdCosts->TextMatrix(row, ColCharges));
+        showTotal(false);
+        paintRow(row, kRed, false);
+        // Marked at once, so the same row is not reversed a second time.
+        grdCosts->setTextMatrix(row, ColRedNo, QStringLiteral("1"));
+    });
+}
+
+// ---- the charge list --------------------------------------------------------------------
+
+void frmOrderCosts::cmdPrint_Click()
+{
+    if (vsGrid->Rows() < 2)
+        return;
+    guarded([&] {
+        const int rows = vsGrid->Rows();
+        TableRows body(size_t(rows), QStringList(9, QString()));
+        Currency total;
+        int k = 0;
+        for (int r = 1; r < rows; ++r) {
+            const QString mark = vsGrid->TextMatrix(r, SumPrint);
+            if (!(IsNumeric(mark) && Val(mark) == 1) || vsGrid->TextMatrix(r, SumName).isEmpty())
+                continue;
+            int c = 0;
+            for (int col : {SumClass, SumName, SumSpec, SumQuantity, SumUnits, SumPrice, SumCharges, SumPerformed,
+                            SumTime})
+                body[size_t(k)][c++] = vsGrid->TextMatrix(r, col);
+            total += Currency::fromDouble(Val(vsGrid->TextMatrix(r, SumCharges)));
+            ++k;
+        }
+        body[size_t(k)][0] = QStringLiteral("合计");
+        body[size_t(k)][6] = total.toString();
+
+        FrmPrintPre preview(this);
+        PrintSurface& p = preview.vsPrint();
+        p.setMarginLeft(800);
+        p.setMarginRight(500);
+        p.setOrientation(2);
+        p.setMarginTop(2000);
+        p.setMarginBottom(1000);
+        p.setHdrFontSize(15);
+        p.setHdrFontName(QStringLiteral("宋体"));
+        p.setHdrFontBold(true);
+        p.setHeader(QStringLiteral("|住院病人清单")
+                    + chargeListPatientLine(txtPatientId->text(), txtName->text(), cmbItemClass->currentText()));
+        p.setFontName(QStringLiteral("宋体"));
+        p.setFontSize(11);
+        p.StartDoc();
+        p.StartTable();
+        p.setTableBorder(tbAll);
+        p.AddTableArray(QStringLiteral("0.7<in|1.9<in|0.5<in|0.5>in|0.5>in|0.7>in|0.7>in|0.8>in|1.1<in"),
+                        QStringLiteral("类别|名称|规格|数量|单位|单价|实收金额|执行科室|计价时间;"), body, 0, 0,
+                        false);
+        p.setTableCell(tcAlign, 0, 0, 0, 7, 4);
+        p.setTableCell(tcAlign, 1, 0, rows, 8, 3);
+        p.setTableCell(tcAlign, 1, 4, rows, 4, 5);
+        p.setTableCell(tcAlign, 1, 6, rows, 7, 5);
+        p.setTableCell(tcRowHeight, 0, 0, rows, 8, QStringLiteral("0.20in"));
+        p.EndTable();
+        p.EndDoc();
+        preview.exec();
+    });
+}
+
+void frmOrderCosts::cbExit_Click()
+{
+    close();
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/LoadedPatient.h"
+#include "core/interfaces/BedValidatingTarget.h"
+#include "platform/Currency.h"
+
+#include <QWidget>
+
+class ChargeEntryGrid;
+class FlexGrid;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class Recordset;
+
+// The charge sheet: one in-patient by bed number, his header and money, the
+// charges of a date range as details or as a class summary, new charge rows
+// entered in the grid and saved to his account, saved charges deleted or
+// red-reversed, and the class summary printed as the patient's charge list.
+// Every server call and money check goes to the loaded patient's id and
+// visit; a different patient clears what the grids showed of the last one.
+class frmOrderCosts : public QWidget, public BedValidatingTarget
+{
+public:
+    explicit frmOrderCosts(QWidget* parent = nullptr);
+    ~frmOrderCosts() override;
+
+    // The one default instance, created (and loaded) on first use.
+    static frmOrderCosts* sharedInstance();
+
+    // ---- controls ----
+    QLineEdit* mskBedNo = nullptr;
+    QLineEdit* txtName = nullptr;
+    QLineEdit* txtSex = nullptr;
+    QLineEdit* txtAge = nullptr;
+    QLineEdit* txtPatientId = nullptr;
+    QLineEdit* txtDiagonis = nullptr;
+    QLineEdit* txtInDate = nullptr;
+    QLineEdit* txtDoctor = nullptr;
+    QLineEdit* mskPrepays = nullptr;
+    QLineEdit* mskCharges = nullptr;
+    QLineEdit* mskValidMoney = nullptr;
+    QDateEdit* dtStartDate = nullptr;
+    QDateEdit* dtEndDate = nullptr;
+    QComboBox* cmbItemClass = nullptr;
+    QComboBox* cmbClassCode = nullptr;   // hidden, parallel to cmbItemClass
+    QCheckBox* chkZh = nullptr;
+    QPushButton* cbQuery = nullptr;
+    QLabel* lbCosts = nullptr;
+    FlexGrid* grdCosts = nullptr;
+    FlexGrid* vsGrid = nullptr;
+    QPushButton* cbAdd = nullptr;
+    QPushButton* cbDelete = nullptr;
+    QPushButton* CmdExport = nullptr;
+    QPushButton* cmdReSave = nullptr;
+    QPushButton* cmdPrint = nullptr;
+    QPushButton* cbSave = nullptr;
+    QPushButton* cbExit = nullptr;
+
+    // ---- the loaded patient ----
+    const LoadedPatient& patient() const { return patient_; }
+    QString PatientID() const { return patient_.patientId; }
+    qint16 VisitID() const { return patient_.visitId; }
+    Currency costsTotal() const { return costsTotal_; }
+
+    // ---- BedValidatingTarget ----
+    void setMskBedNoText(const QString& text) override;
+    void mskBedNo_Validate(bool& cancel) override;
+
+    // ---- procedures and handlers ----
+    void InitCostGrid();
+    void InitPrintGrid();
+    void EnableCostEntry(bool enabled);
+    void MoveToNextCostCell();
+    bool CheckCostRows(int row);
+    void cbAdd_Click();
+    void cbSave_Click();
+    void cbQuery_Click();
+    void chkZh_Click();
+    void cbDelete_Click();
+    void cmdReSave_Click();
+    void cmdPrint_Click();
+    void CmdExport_Click();
+    void cbExit_Click();
+    void vsGrid_BeforeEdit(int row, int col, bool& cancel);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildEntry();
+    void Form_Load();
+    bool cellEditable(int row, int col);
+    bool quantityTyped(QString& typed);
+    void quantityTaken(int row);
+    void itemPicked(int row, const QString& classCode, const struct PriceItemInfo& item);
+    void classChanged(int row);
+    void deleteKey();
+    void ClearCostRow(int row);
+    // Takes the row's amount (金额) off the running total and empties it.
+    void dropRowAmount(int row);
+    void setRowAmounts(int row);
+    void showTotal(bool asEdited);
+    void FillCostDetails(Recordset& rs);
+    void FillCostSummary(Recordset& rs);
+    bool hasUnsavedRows() const;
+    // A row entered here and not saved yet (typed or imported).
+    bool isEnteredRow(int row) const;
+    Currency enteredAmount() const;
+    void clearSheet();
+    void paintRow(int row, const QColor& color, bool back);
+
+    ChargeEntryGrid* entry_ = nullptr;
+    LoadedPatient patient_;
+    // The patient whose charges the grids show (kept over an empty bed).
+    QString shownPatientId_;
+    qint16 shownVisitId_ = 0;
+    QString LastBedNo;
+    Currency costsTotal_;
+    Currency oldAmount_;
+    bool saving_ = false;
+};

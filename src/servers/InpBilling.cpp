@@ -1,0 +1,319 @@
+#include "servers/InpBilling.h"
+
+#include "db/Connection.h"
+#include "platform/AppError.h"
+#include "platform/VbValue.h"
+
+#include <cmath>
+
+Currency billAmount(Currency price, float quantity, double rate)
+{
+    // In hundredths of a cent's hundredth (the raw unit) first, then to the
+    // cent: the quantity is a single, so both sides compute from the same value.
+    const double raw = double(price.raw()) * double(quantity) * rate;
+    if (!std::isfinite(raw))
+        throw AppError(6, QStringLiteral("billAmount"), QStringLiteral("溢出"));
+    const double cents = std::round(raw / 100.0);
+    return Currency::fromRaw(qint64(cents) * 100);
+}
+
+QString InpBillBus::progId() const { return QString::fromLatin1(ProgId); }
+QString InpAcctRule::progId() const { return QString::fromLatin1(ProgId); }
+QString InpBillDetails::progId() const { return QString::fromLatin1(ProgId); }
+
+namespace {
+
+[[noreturn]] void refuse(const char* source, const QString& description)
+{
+    throw AppError(-1, QString::fromLatin1(source), description);
+}
+
+// The visit's account row; refused when it is not in hospital or settled
+// (a settled stay takes no change of its account).
+void requireOpenVisit(Connection& c, const char* source, const QString& patientId, qint16 visitId)
+{
+    Recordset rs = c.execute(QStringLiteral("select settled_indicator from inpadm.dbo.pats_in_hospital"
+                                            " where patient_id = ? and visit_id = ?"),
+                             {patientId, int(visitId)});
+    if (rs.Eof())
+        refuse(source, QStringLiteral("病人%1(住院次数%2)不在院").arg(patientId).arg(visitId));
+    const QVariant settled = rs.Fields(0).Value();
+    if (settled.isNull() || settled.toInt() == 1)
+        refuse(source, QStringLiteral("病人%1(住院次数%2)已结算，不能再改动费用").arg(patientId).arg(visitId));
+}
+
+bool operatorHasRight(Connection& c, const QString& operatorName, QChar letter)
+{
+    Recordset rs = c.execute(QStringLiteral("select rights from hiscomm.dbo.staff_dict where name = ?"),
+                             {operatorName.trimmed()});
+    for (; !rs.Eof(); rs.MoveNext())
+        if (rs.Fields(0).Value().toString().contains(letter))
+            return true;
+    return false;
+}
+
+qint32 nextItemNo(Connection& c, const QString& patientId, qint16 visitId)
+{
+    Recordset rs = c.execute(QStringLiteral("select max(item_no) from inpbill.dbo.inp_bill_detail"
+                                            " where patient_id = ? and visit_id = ?"),
+                             {patientId, int(visitId)});
+    const QVariant last = rs.Eof() ? QVariant() : rs.Fields(0).Value();
+    return (last.isNull() ? 0 : last.toInt()) + 1;
+}
+
+void addToAccount(Connection& c, const QString& patientId, qint16 visitId, Currency charges)
+{
+    c.execute(QStringLiteral("update inpadm.dbo.pats_in_hospital set total_charges = total_charges + ?"
+                             " where patient_id = ? and visit_id = ?"),
+              {QVariant::fromValue(charges), patientId, int(visitId)});
+}
+
+struct StoredLine
+{
+    double amount = 0;
+    Currency charges;
+    qint32 redNo = 0;
+    QString operatorNo;
+};
+
+std::optional<StoredLine> storedLine(Connection& c, const QString& patientId, qint16 visitId, qint32 itemNo)
+{
+    Recordset rs = c.execute(QStringLiteral("select amount, charges, item_red_no, operator_no"
+                                            " from inpbill.dbo.inp_bill_detail"
+                                            " where patient_id = ? and visit_id = ? and item_no = ?"),
+                             {patientId, int(visitId), itemNo});
+    if (rs.Eof())
+        return std::nullopt;
+    StoredLine line;
+    line.amount = rs.Fields(0).Value().toDouble();
+    line.charges = CCur(rs.Fields(1).Value());
+    line.redNo = rs.Fields(2).Value().toInt();
+    line.operatorNo = rs.Fields(3).Value().toString();
+    return line;
+}
+
+bool isDrugClass(const QString& itemClass)
+{
+    return itemClass == QLatin1String("A") || itemClass == QLatin1String("B");
+}
+
+// A drug is charged at the retail price of the pharmacy batch it is
+// dispensed from: the price of a usable batch that gives this amount, if any.
+std::optional<Currency> batchPriceOf(Connection& c, const QString& code, const QString& spec, float amount,
+                                     Currency costs)
+{
+    Recordset rs = c.execute(QStringLiteral("select distinct retail_price from phamstorenew.dbo.pham_stock_table"
+                                            " where pham_code = ? and pham_spec = ? and supply_ind = 0"
+                                            " and usable_quantity > 0"),
+                             {code, spec});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const Currency price = CCur(rs.Fields(0).Value());
+        if (billAmount(price, amount) == costs)
+            return price;
+    }
+    return std::nullopt;
+}
+
+QDateTime now()
+{
+    const QDateTime t = QDateTime::currentDateTime();
+    return t.addMSecs(-t.time().msec());
+}
+
+// A bound date-time, or a date text in any of the forms the program's callers
+// write (ISO, or the regional short date a workstation may still send).
+QDateTime dateArgument(const QVariant& value, const char* source)
+{
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime();
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().startOfDay();
+    try {
+        return CDate(value);
+    } catch (const AppError&) {
+        refuse(source, QStringLiteral("日期“%1”无效").arg(value.toString()));
+    }
+}
+
+// Every column of a bill line, in the order both writers give them.
+const char* const kInsertLine =
+    "insert into inpbill.dbo.inp_bill_detail (patient_id, visit_id, item_no, item_class, item_name,"
+    " item_code, item_spec, amount, unit, ordered_by, performed_by, costs, charges, operator_no,"
+    " billing_time, inp_class, rcpt_no, item_red_no, order_no, order_sub_no, price)";
+
+const char* const kHzCost = "up_QueryHZCost";
+const char* const kRedBill = "Up_RedOrderCostBill";
+
+// The class summary: one row per item of the range (class, item, 规格, unit,
+// price and performing department alike), its quantities and amounts summed,
+// the classes in code order. An item reversed in full nets to nothing and is
+// left out.
+Recordset queryHzCost(Connection& c, const QVariantList& args)
+{
+    if (args.size() < 5)
+        refuse(kHzCost, QStringLiteral("参数个数不对"));
+    const QString patientId = args[0].toString().trimmed();
+    const int visitId = CInt(args[1]);
+    const QString itemClass = args[2].toString().trimmed();
+    const QDateTime start = dateArgument(args[3], kHzCost);
+    const QDateTime end = dateArgument(args[4], kHzCost);
+    QString sql = QStringLiteral(
+        "select item_class, item_name as Item_Name, item_spec as Item_Spec, unit as Unit, price as Price,"
+        " sum(amount) as Amount, sum(costs) as costs, sum(charges) as Charges, performed_by,"
+        " max(billing_time) as Billing_Time"
+        " from inpbill.dbo.inp_bill_detail"
+        " where patient_id = ? and visit_id = ? and billing_time >= ? and billing_time <= ?");
+    QVariantList params{patientId, visitId, start, end};
+    if (!itemClass.isEmpty()) {
+        sql += QStringLiteral(" and item_class = ?");
+        params << itemClass;
+    }
+    sql += QStringLiteral(" group by item_class, item_code, item_name, item_spec, unit, price, performed_by"
+                          " having sum(amount) <> 0 or sum(charges) <> 0"
+                          " order by item_class, item_name, item_spec, performed_by");
+    return c.execute(sql, params);
+}
+
+// Red reversal: a line of the negative quantity and amounts, linked both ways
+// with the line it cancels, and the account reduced, in one transaction.
+Recordset redOrderCostBill(Connection& c, const QVariantList& args)
+{
+    if (args.size() < 4)
+        refuse(kRedBill, QStringLiteral("参数个数不对"));
+    const QString patientId = args[0].toString().trimmed();
+    const qint16 visitId = CInt(args[1]);
+    const QString itemText = args[2].toString().trimmed();
+    bool numeric = false;
+    const qint32 itemNo = itemText.toInt(&numeric);
+    if (!numeric || itemNo <= 0)
+        refuse(kRedBill, QStringLiteral("计价项目序号“%1”无效").arg(itemText));
+    const QString operatorName = args[3].toString().trimmed();
+
+    Transaction t(c);
+    if (!operatorHasRight(c, operatorName, QLatin1Char('H')))
+        refuse(kRedBill, QStringLiteral("“%1”没有冲红计价单项目的权限").arg(operatorName));
+    requireOpenVisit(c, kRedBill, patientId, visitId);
+    const std::optional<StoredLine> line = storedLine(c, patientId, visitId, itemNo);
+    if (!line)
+        refuse(kRedBill, QStringLiteral("病人%1没有序号为%2的计价项目").arg(patientId).arg(itemNo));
+    if (line->redNo != 0)
+        refuse(kRedBill, QStringLiteral("序号为%1的计价项目已冲红").arg(itemNo));
+    if (line->amount <= 0)
+        refuse(kRedBill, QStringLiteral("序号为%1的计价项目数量不大于零，不能冲红").arg(itemNo));
+
+    const qint32 redNo = nextItemNo(c, patientId, visitId);
+    c.execute(QString::fromLatin1(kInsertLine) + QStringLiteral(
+                  " select patient_id, visit_id, ?, item_class, item_name, item_code, item_spec, -amount, unit,"
+                  " ordered_by, performed_by, -costs, -charges, ?, ?, inp_class, '', item_no, order_no,"
+                  " order_sub_no, price from inpbill.dbo.inp_bill_detail"
+                  " where patient_id = ? and visit_id = ? and item_no = ?"),
+              {redNo, operatorName, now(), patientId, int(visitId), itemNo});
+    c.execute(QStringLiteral("update inpbill.dbo.inp_bill_detail set item_red_no = ?"
+                             " where patient_id = ? and visit_id = ? and item_no = ?"),
+              {redNo, patientId, int(visitId), itemNo});
+    addToAccount(c, patientId, visitId, -line->charges);
+    t.commit();
+    return Recordset();
+}
+
+}  // namespace
+
+qint32 InpBillBus::AddPatsBill(const QString& patientId, qint16& visitId, qint16, qint16, const QString& itemClass,
+                               const QString& itemName, const QString& itemCode, const QString& itemSpec,
+                               float amount, const QString& units, const QString& orderedBy,
+                               const QString& performedBy, Currency costs, Currency charges,
+                               const QString& operatorName)
+{
+    const char* source = ProgId;
+    if (!std::isfinite(amount))
+        refuse(source, QStringLiteral("AddPatsBill: 数量无效"));
+    Connection& c = Database::connection();
+    // One writer at a time from here to the commit: the item number and the
+    // account total are read and written as one step, so two workstations
+    // charging one patient both get their lines and a total that counts both.
+    Transaction t(c);
+    requireOpenVisit(c, source, patientId, visitId);
+    if (amount <= 0 && !operatorHasRight(c, operatorName, QLatin1Char('F')))
+        refuse(source, QStringLiteral("AddPatsBill: 数量必须大于零（“%1”没有录入非正数量的权限）").arg(operatorName));
+
+    Recordset item = c.execute(QStringLiteral("select price, class_on_inp_rcpt from hiscomm.dbo.price_list"
+                                              " where item_class = ? and item_code = ? and item_spec = ?"
+                                              " and units = ?"),
+                               {itemClass, itemCode, itemSpec, units});
+    if (item.Eof())
+        refuse(source, QStringLiteral("AddPatsBill: 价表中没有%1类的项目%2(%3 %4)")
+                           .arg(itemClass, itemCode, itemSpec, units));
+    const Currency listPrice = CCur(item.Fields(0).Value());
+    const QString inpClass = item.Fields(1).Value().toString();
+    Currency price = listPrice;
+    if (listPrice != Currency()) {
+        if (costs != billAmount(listPrice, amount)) {
+            const std::optional<Currency> batch = isDrugClass(itemClass)
+                                                      ? batchPriceOf(c, itemCode, itemSpec, amount, costs)
+                                                      : std::nullopt;
+            if (!batch)
+                refuse(source, QStringLiteral("AddPatsBill: 项目%1的金额%2与价表单价%3×数量不符")
+                                   .arg(itemCode, costs.toString(), listPrice.toString()));
+            price = *batch;
+        }
+    } else if (amount != 0) {
+        price = costs / double(amount);
+    }
+
+    const qint32 itemNo = nextItemNo(c, patientId, visitId);
+    c.execute(QString::fromLatin1(kInsertLine) + QStringLiteral(
+                  " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', 0, 0, 0, ?)"),
+              {patientId, int(visitId), itemNo, itemClass, itemName, itemCode, itemSpec, double(amount), units,
+               orderedBy, performedBy, QVariant::fromValue(costs), QVariant::fromValue(charges),
+               operatorName, now(), inpClass, QVariant::fromValue(price)});
+    addToAccount(c, patientId, visitId, charges);
+    t.commit();
+    return itemNo;
+}
+
+void InpAcctRule::DeletePatsBill(const QString& patientId, qint16& visitId, qint32 itemNo,
+                                 const QString& operatorName)
+{
+    const char* source = ProgId;
+    Connection& c = Database::connection();
+    Transaction t(c);
+    requireOpenVisit(c, source, patientId, visitId);
+    const std::optional<StoredLine> line = storedLine(c, patientId, visitId, itemNo);
+    if (!line)
+        refuse(source, QStringLiteral("DeletePatsBill: 病人%1没有序号为%2的计价项目").arg(patientId).arg(itemNo));
+    if (line->redNo != 0)
+        refuse(source, QStringLiteral("DeletePatsBill: 序号为%1的计价项目已冲红，不能删除").arg(itemNo));
+    if (line->operatorNo.trimmed() != operatorName.trimmed()
+        && !operatorHasRight(c, operatorName, QLatin1Char('D')))
+        refuse(source, QStringLiteral("DeletePatsBill: 序号为%1的计价项目不是“%2”录入的").arg(itemNo).arg(operatorName));
+    c.execute(QStringLiteral("delete from inpbill.dbo.inp_bill_detail"
+                             " where patient_id = ? and visit_id = ? and item_no = ?"),
+              {patientId, int(visitId), itemNo});
+    addToAccount(c, patientId, visitId, -line->charges);
+    t.commit();
+}
+
+Recordset InpBillDetails::Finds(const QString& patientId, qint16& visitId, const QDateTime& start,
+                                const QDateTime& end, const std::optional<QString>& itemClass)
+{
+    QString sql = QStringLiteral(
+        "select item_class, item_name as Item_Name, item_spec as Item_Spec, unit as Unit, costs,"
+        " amount as Amount, charges as Charges, performed_by, ordered_by as Ordered_by,"
+        " operator_no as Operator_No, billing_time as Billing_Time, item_no as Item_No,"
+        " item_code as Item_Code, inp_class, rcpt_no as Rcpt_No, item_red_no as Item_Red_No"
+        " from inpbill.dbo.inp_bill_detail"
+        " where patient_id = ? and visit_id = ? and billing_time >= ? and billing_time <= ?");
+    QVariantList params{patientId.trimmed(), int(visitId), start, end};
+    if (itemClass) {
+        sql += QStringLiteral(" and item_class = ?");
+        params << *itemClass;
+    }
+    sql += QStringLiteral(" order by billing_time, item_no");
+    return Database::connection().execute(sql, params);
+}
+
+void registerBillingProcedures()
+{
+    registerProcedure(QStringLiteral("inpbill.dbo.up_QueryHZCost"), queryHzCost);
+    registerProcedure(QStringLiteral("inpbill.dbo.Up_RedOrderCostBill"), redOrderCostBill);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "db/Recordset.h"
+#include "platform/Currency.h"
+#include "servers/ServerObject.h"
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+// The in-patient account: its bill lines (inpbill.inp_bill_detail) and the
+// visit's total charges, which every line added, deleted or reversed moves in
+// the same transaction, so the account and its lines never disagree and a
+// second workstation's money check sees a line as soon as it is stored.
+
+// What a bill line comes to: price × quantity × rate, rounded to the cent
+// (halves away from zero). The one place where a charge is rounded: the charge
+// sheet prices its rows by it and the billing server checks them by it, with
+// the quantity as the single-precision number the line is sent with, so both
+// sides reach the same cent.
+Currency billAmount(Currency price, float quantity, double rate = 1.0);
+
+// Kessaly30.InpBillBus: adds charges to an in-patient's account.
+class InpBillBus : public ServerObject
+{
+public:
+    static constexpr const char* ProgId = "Kessaly30.InpBillBus";
+    QString progId() const override;
+
+    // Stores one bill line and returns its item number (from 1 for each
+    // visit). Refused (raised, nothing stored) when the visit is not in
+    // hospital or already settled, the item is not in the price list under
+    // that class, 规格 and unit, the quantity is 0 or below and the operator
+    // lacks the right "F", or a priced item comes with an amount other than
+    // its list price × quantity (only an item priced 0 is priced by hand; a
+    // drug may come at the retail price of a usable batch of its pharmacy).
+    // Arguments 3 and 4 are not given (0) and not used.
+    qint32 AddPatsBill(const QString& patientId, qint16& visitId, qint16 notGiven1, qint16 notGiven2,
+                       const QString& itemClass, const QString& itemName, const QString& itemCode,
+                       const QString& itemSpec, float amount, const QString& units,
+                       const QString& orderedBy, const QString& performedBy, Currency costs,
+                       Currency charges, const QString& operatorName);
+};
+
+// Kessaly.InpAcctRule: the account rules of the in-patient office.
+class InpAcctRule : public ServerObject
+{
+public:
+    static constexpr const char* ProgId = "Kessaly.InpAcctRule";
+    QString progId() const override;
+
+    // Deletes a bill line of the visit and takes its amount off the account.
+    // Refused when the visit has no such line, the line has been reversed (or
+    // is a reversal), the visit is settled, or the operator neither entered
+    // the line nor holds the delete right "D".
+    void DeletePatsBill(const QString& patientId, qint16& visitId, qint32 itemNo, const QString& operatorName);
+};
+
+// RambletVC.InpBillDetails: reads an in-patient's bill lines.
+class InpBillDetails : public ServerObject
+{
+public:
+    static constexpr const char* ProgId = "RambletVC.InpBillDetails";
+    QString progId() const override;
+
+    // The visit's lines billed in [start, end], optionally of one price-item
+    // class, in billing order; a reversed line and its reversal line both.
+    Recordset Finds(const QString& patientId, qint16& visitId, const QDateTime& start, const QDateTime& end,
+                    const std::optional<QString>& itemClass = std::nullopt);
+};
+
+// The account's stored procedures: up_QueryHZCost (the class summary of a
+// visit's lines) and Up_RedOrderCostBill (red reversal of one line).
+void registerBillingProcedures();

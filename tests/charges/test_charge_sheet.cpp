@@ -1,0 +1,82 @@
+#include "charges/ChargeSheet.h"
+
+#include "support/Utf8.h"
+
+#include <gtest/gtest.h>
+
+using namespace ChargeSheet;
+
+namespace {
+
+// The first fault of a row, in the order the save checks them; a quantity
+// that is not a number counts as not above zero.
+TEST(ChargeSheetRules, RowFaultsInTheirOrder)
+{
+    struct Case { CostRowTexts row; bool rightF; const char* fault; };
+    const Case cases[] = {
+        {{"", "", "", ""}, false, "行,请选择项目类别"},
+        {{"C", "", "1", "20"}, false, "行,请输入收费项目"},
+        {{"C", "C0001", " ", "20"}, false, "行,请输入数量"},
+        {{"C", "C0001", "0", "20"}, false, "行,数量必须大于零！"},
+        {{"C", "C0001", "abc", "20"}, false, "行,数量必须大于零！"},
+        {{"C", "C0001", "0", "20"}, true, ""},
+        {{"C", "C0001", "-1", "20"}, true, ""},
+        {{"C", "C0001", "2", ""}, false, "行,请输入单价"},
+        {{"C", "C0001", "2", "0"}, true, "行,单价必须大于零！"},
+        {{"C", "C0001", "0.5", "0.01"}, false, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(costRowFault(c.row, c.rightF).value_or(QString()), u8(c.fault))
+            << c.row.quantity.toStdString() << " / " << c.row.price.toStdString();
+}
+
+// 应收 and 实收 of a row, each to the cent once.
+TEST(ChargeSheetRules, RowAmountsWithTheFeeRate)
+{
+    struct Case { double price, quantity, rate; const char* costs; const char* charges; };
+    const Case cases[] = {
+        {20, 3, 1, "60", "60"},
+        {20, 3, 0.85, "60", "51"},
+        {3.33, 3, 0.85, "9.99", "8.49"},
+        {12.5, 0, 1, "0", "0"},
+    };
+    for (const Case& c : cases) {
+        const RowAmounts a = rowAmounts(c.price, c.quantity, c.rate);
+        EXPECT_EQ(a.costs.toString(), c.costs) << c.price << " x " << c.quantity;
+        EXPECT_EQ(a.charges.toString(), c.charges) << c.price << " x " << c.quantity << " x " << c.rate;
+    }
+}
+
+TEST(ChargeSheetRules, TotalCaptions)
+{
+    EXPECT_EQ(totalCaption(Currency::fromDouble(1234.5)), u8("共计:1,234.50元"));
+    EXPECT_EQ(totalCaption(Currency()), u8("共计:0.00元"));
+    EXPECT_EQ(totalCaption(Currency::fromDouble(87.5)), u8("共计:87.50元"));
+    EXPECT_EQ(editedTotalCaption(Currency(20)), u8("共计20.元"));
+    EXPECT_EQ(editedTotalCaption(Currency::fromDouble(1234.5)), u8("共计1,234.5元"));
+}
+
+TEST(ChargeSheetRules, QueryRangeAndClass)
+{
+    const BillQuery all = billQuery(QDate(2024, 3, 1), QDate(2024, 3, 5), u8("全部"), "Code");
+    EXPECT_EQ(all.start, QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    EXPECT_EQ(all.end, QDateTime(QDate(2024, 3, 5), QTime(23, 59, 59)));
+    EXPECT_FALSE(all.itemClass);
+    EXPECT_FALSE(billQuery(QDate(2024, 3, 1), QDate(2024, 3, 5), "", "").itemClass);
+    EXPECT_EQ(billQuery(QDate(2024, 3, 1), QDate(2024, 3, 5), u8("检验"), "C").itemClass, QStringLiteral("C"));
+}
+
+// The charge list's header line: each text padded by 10 − length/2 blanks,
+// halves to even, one blank past 20 characters.
+TEST(ChargeSheetRules, ChargeListHeaderPads)
+{
+    struct Case { int length; int blanks; };
+    const Case cases[] = {{8, 6}, {3, 8}, {5, 8}, {20, 0}, {21, 1}, {30, 1}, {0, 10}};
+    for (const Case& c : cases)
+        EXPECT_EQ(headerPad(QString(c.length, QLatin1Char('x'))), QString(c.blanks, QLatin1Char(' '))) << c.length;
+    EXPECT_EQ(chargeListPatientLine(" P0000001", u8("王建华"), ""),
+              u8("\r\n 住院ID号：P0000001      姓名：王建华        费用类别：全部"));
+    EXPECT_TRUE(chargeListPatientLine("P1", "A", u8("检验")).endsWith(u8("费用类型：检验")));
+}
+
+}  // namespace

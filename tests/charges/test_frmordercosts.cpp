@@ -1,0 +1,812 @@
+#include "charges/windows/frmOrderCosts.h"
+
+#include "charges/ChargeSheet.h"
+#include "charges/windows/frmMbXz.h"
+#include "core/CurrentUser.h"
+#include "core/Dictionaries.h"
+#include "core/SharedRecords.h"
+#include "core/SysParams.h"
+#include "platform/AppPaths.h"
+#include "platform/FlexGrid.h"
+#include "platform/Keys.h"
+#include "platform/PrintSurface.h"
+#include "platform/UiServices.h"
+#include "platform/VbValue.h"
+#include "printing/FrmPrintPre.h"
+#include "servers/PickerServices.h"
+#include "support/DemoStoreTest.h"
+#include "support/FailingConnection.h"
+#include "support/GoldenPages.h"
+#include "support/KeyPresses.h"
+#include "support/ShownModally.h"
+#include "support/Utf8.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTest>
+#include <QApplication>
+
+#include <memory>
+
+using namespace ChargeSheet;
+
+namespace {
+
+const QString kBedAllOrders = QStringLiteral("01");
+const QString kBedBetweenLimits = QStringLiteral("04");
+const QString kBedBelowStop = QStringLiteral("06");
+const QString kBedSettled = QStringLiteral("08");
+const QString kBedJikun = QStringLiteral("09");
+
+class ChargeSheetWindow : public DemoStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoStoreTest::SetUp();
+        ASSERT_TRUE(programDir.isValid());
+        setProgramFolderForTests(programDir.path());
+        resetSharedRecords();
+        GetSysParam(gSysParam);
+        loadStartupDictionaries();
+        gSysParam.Alert_Limit = Currency(Demo::AlertLimit);
+        gSysParam.Stop_Limit = Currency(Demo::StopLimit);
+        gSysParam.Ward_Code = Demo::WardCode;
+        gLaunch.DeptCode = Demo::Dept1;
+        gLaunch.CostOperator = Demo::OperatorName;
+        LoadCurrentUser(Demo::OperatorName, Demo::Dept1);
+        sheet = std::make_unique<frmOrderCosts>();
+        sheet->show();
+        grid = sheet->grdCosts;
+        ui.clear();
+    }
+    void TearDown() override
+    {
+        sheet.reset();
+        resetSharedRecords();
+        setProgramFolderForTests(QString());
+        DemoStoreTest::TearDown();
+    }
+
+    bool load(const QString& bed)
+    {
+        sheet->setMskBedNoText(bed);
+        bool cancel = false;
+        sheet->mskBedNo_Validate(cancel);
+        return cancel;
+    }
+
+    // A patient with no orders, so nothing is forecast against his money,
+    // and with exactly `valid` to spend.
+    void patientWithValidMoney(const QString& patientId, Currency valid)
+    {
+        for (const char* table : {"ordadm.orders", "ordadm.order_costs"})
+            store->execute(QStringLiteral("delete from %1 where patient_id = ?").arg(QLatin1String(table)),
+                           {patientId});
+        store->execute(QStringLiteral("update inpadm.pats_in_hospital set prepayments = total_charges + ?"
+                                      " where patient_id = ?"),
+                       {QVariant::fromValue(valid), patientId});
+    }
+
+    // The 济困 patient of bed 09 with `valid` to spend, no orders to forecast
+    // and no limits in the way.
+    void loadWithMoney(Currency valid)
+    {
+        gSysParam.Alert_Limit = Currency(-100000);
+        gSysParam.Stop_Limit = Currency(-100000);
+        patientWithValidMoney(Demo::PatientJikun, valid);
+        load(kBedJikun);
+    }
+
+    // Types into a cell and presses Enter: true when the cell took the text.
+    bool type(int row, int col, const QString& text)
+    {
+        grid->setRow(row);
+        grid->setCol(col);
+        grid->EditCell();
+        if (!grid->isEditing())
+            return false;
+        grid->setEditText(text);
+        pressKey(editorKeys(), Qt::Key_Return);
+        return !grid->isEditing();
+    }
+    void dropEditor()
+    {
+        if (grid->isEditing())
+            pressKey(editorKeys(), Qt::Key_Escape);
+    }
+    // Where the open editor takes its keys: the class list's text box.
+    QWidget* editorKeys() const
+    {
+        QWidget* editor = grid->editorWidget();
+        if (auto* box = qobject_cast<QComboBox*>(editor); box && box->lineEdit())
+            return box->lineEdit();
+        return editor;
+    }
+
+    // A new row of 检验/血常规 with the quantity typed; its row.
+    int addBloodTest(const QString& quantity)
+    {
+        sheet->cbAdd_Click();
+        const int row = grid->Rows() - 1;
+        EXPECT_TRUE(type(row, ColClass, "3"));
+        EXPECT_TRUE(type(row, ColItemName, "XCG"));
+        EXPECT_TRUE(type(row, ColQuantity, quantity));
+        return row;
+    }
+
+    int billLines(const QString& patientId)
+    {
+        return scalar("select count(*) from inpbill.inp_bill_detail where patient_id = ?", {patientId}).toInt();
+    }
+    QString cell(int row, int col) const { return grid->TextMatrix(row, col); }
+
+    QTemporaryDir programDir;
+    UiRecorder ui;
+    PickerRecorder pickers;
+    std::unique_ptr<frmOrderCosts> sheet;
+    FlexGrid* grid = nullptr;
+};
+
+// ---- loading ------------------------------------------------------------------------------
+
+TEST_F(ChargeSheetWindow, LoadsTheBedsPatientAndDecidesEntry)
+{
+    EXPECT_EQ(sheet->windowTitle(), u8("计价处理"));
+    EXPECT_EQ(sheet->cmbItemClass->itemText(0), u8("全部"));
+    EXPECT_EQ(sheet->cmbClassCode->itemText(0), "Code");
+    EXPECT_EQ(sheet->cmbItemClass->currentIndex(), -1);
+    sheet->cmbItemClass->setCurrentIndex(3);
+    pressKey(sheet->cmbItemClass, Qt::Key_Shift);
+    EXPECT_EQ(sheet->cmbItemClass->currentIndex(), -1);
+    EXPECT_FALSE(sheet->cbAdd->isEnabled());
+    EXPECT_TRUE(sheet->cmdReSave->isEnabled());   // 周敏 holds "H"
+
+    struct Case {
+        const char* name;
+        QString bed;
+        bool add, del, save;
+        const char* message;    // the one box shown, "" for none
+    };
+    const Case cases[] = {
+        {"open", kBedAllOrders, true, true, true, ""},
+        {"between the limits", kBedBetweenLimits, false, true, false, "]床病人的可用金额低于医院规定的警告金额,计价单不能录入！"},
+        {"below the minimum", kBedBelowStop, false, true, false, "]床病人的可用金额低于医院规定的最小金额，计价单不能录入！"},
+        {"settled", kBedSettled, false, false, false, ""},
+        {"empty bed", Demo::EmptyBed, false, false, false, "空床,请重新输入床号"},
+    };
+    for (const Case& c : cases) {
+        ui.clear();
+        const bool cancel = load(c.bed);
+        EXPECT_EQ(sheet->cbAdd->isEnabled(), c.add) << c.name;
+        EXPECT_EQ(sheet->cbDelete->isEnabled(), c.del) << c.name;
+        EXPECT_EQ(sheet->cbSave->isEnabled(), c.save) << c.name;
+        EXPECT_EQ(sheet->CmdExport->isEnabled(), c.add) << c.name;
+        if (*c.message) {
+            ASSERT_EQ(ui.shown.size(), 1u) << c.name;
+            EXPECT_TRUE(ui.shown[0].text.endsWith(u8(c.message))) << ui.shown[0].text.toStdString();
+        } else {
+            EXPECT_TRUE(ui.shown.empty()) << c.name << ": " << ui.lastText().toStdString();
+        }
+        EXPECT_EQ(cancel, c.bed == Demo::EmptyBed) << c.name;
+    }
+    EXPECT_EQ(sheet->PatientID(), "");
+    EXPECT_EQ(sheet->VisitID(), 0);
+
+    // The same bed again does nothing; a patient shows his header and money.
+    ui.clear();
+    EXPECT_FALSE(load(Demo::EmptyBed));
+    EXPECT_TRUE(ui.shown.empty());
+    load(kBedAllOrders);
+    EXPECT_EQ(sheet->PatientID(), Demo::PatientAllOrders);
+    EXPECT_EQ(sheet->txtPatientId->text(), Demo::PatientAllOrders);
+    EXPECT_EQ(sheet->txtName->text(), u8("王建华"));
+    EXPECT_FALSE(sheet->mskValidMoney->text().isEmpty());
+    EXPECT_TRUE(sheet->mskValidMoney->text().contains('.'));
+}
+
+// The balance at and around the hospital's two amounts: an amount equal to
+// a limit is not below it.
+TEST_F(ChargeSheetWindow, BalanceAtAndAroundTheLimits)
+{
+    struct Case { double valid; const char* message; };
+    const Case cases[] = {
+        {Demo::StopLimit - 0.01, "]床病人的可用金额低于医院规定的最小金额，计价单不能录入！"},
+        {Demo::StopLimit, "]床病人的可用金额低于医院规定的警告金额,计价单不能录入！"},
+        {Demo::AlertLimit - 0.01, "]床病人的可用金额低于医院规定的警告金额,计价单不能录入！"},
+        {Demo::AlertLimit, ""},
+    };
+    for (const Case& c : cases) {
+        patientWithValidMoney(Demo::PatientJikun, Currency::fromDouble(c.valid));
+        frmOrderCosts fresh;
+        fresh.setMskBedNoText(kBedJikun);
+        bool cancel = false;
+        ui.clear();
+        fresh.mskBedNo_Validate(cancel);
+        EXPECT_EQ(fresh.cbSave->isEnabled(), !*c.message) << c.valid;
+        EXPECT_TRUE(fresh.cbDelete->isEnabled()) << c.valid;
+        if (*c.message) {
+            ASSERT_EQ(ui.shown.size(), 1u) << c.valid;
+            EXPECT_EQ(ui.shown[0].text, "[09" + u8(c.message)) << c.valid;
+        } else {
+            EXPECT_TRUE(ui.shown.empty()) << c.valid << ": " << ui.lastText().toStdString();
+        }
+    }
+}
+
+// Enter in the bed box moves on as Tab does, and leaving the box loads the bed.
+TEST_F(ChargeSheetWindow, EnterInTheBedBoxLoadsThePatient)
+{
+    QApplication::setActiveWindow(sheet.get());
+    sheet->mskBedNo->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->mskBedNo->hasFocus(); }));
+    sheet->mskBedNo->setText(kBedAllOrders);
+    pressKey(sheet->mskBedNo, Qt::Key_Return);
+    EXPECT_FALSE(sheet->mskBedNo->hasFocus());
+    EXPECT_EQ(sheet->PatientID(), Demo::PatientAllOrders);
+}
+
+// Without "H" 冲红 is off from the start.
+TEST_F(ChargeSheetWindow, ReversalNeedsTheRightH)
+{
+    gUser.Rights = QStringLiteral("hF");
+    frmOrderCosts other;
+    EXPECT_FALSE(other.cmdReSave->isEnabled());
+}
+
+// ---- the grid -----------------------------------------------------------------------------
+
+TEST_F(ChargeSheetWindow, EntryRulesAndTheRunningTotal)
+{
+    load(kBedAllOrders);
+    sheet->cbAdd_Click();
+    ASSERT_EQ(grid->Rows(), 2);
+    EXPECT_EQ(grid->Col(), ColClass);
+    EXPECT_EQ(cell(1, ColOperator), Demo::OperatorName);
+    EXPECT_EQ(cell(1, ColOrderedBy), Demo::Dept1);
+    EXPECT_EQ(cell(1, ColEntryMark), "0");
+    EXPECT_TRUE(cell(1, ColTime).endsWith(":00"));
+    EXPECT_TRUE(cell(1, ColClassCode).isEmpty());
+
+    // A class by its number, then an item by its input code.
+    EXPECT_TRUE(type(1, ColClass, "3"));
+    EXPECT_EQ(cell(1, ColClass), u8("检验"));
+    EXPECT_EQ(cell(1, ColClassCode), "C");
+    EXPECT_TRUE(type(1, ColItemName, "XCG"));
+    EXPECT_EQ(cell(1, ColItemCode), "C0001");
+    EXPECT_EQ(cell(1, ColItemName), u8("血常规"));
+    EXPECT_EQ(cell(1, ColPrice), "20");
+    EXPECT_EQ(grid->Col(), ColPrice);
+    EXPECT_EQ(cell(1, ColPerformedBy), Demo::Dept1);   // the login department
+
+    // The quantity prices the row and moves the total by the row's amount.
+    EXPECT_TRUE(type(1, ColQuantity, "2"));
+    EXPECT_EQ(cell(1, ColCharges), "40");
+    EXPECT_EQ(cell(1, ColCosts), "40");
+    EXPECT_EQ(sheet->lbCosts->text(), u8("共计40.元"));
+    EXPECT_TRUE(type(1, ColQuantity, "3"));
+    EXPECT_EQ(sheet->costsTotal(), Currency(60));
+    EXPECT_EQ(grid->RowStatus(1), flexRowEdited);
+
+    // Without "F" a quantity of 0 keeps the editor open; text never passes.
+    gUser.Rights = QStringLiteral("H");
+    EXPECT_FALSE(type(1, ColQuantity, "0"));
+    dropEditor();
+    EXPECT_FALSE(type(1, ColQuantity, "x"));
+    dropEditor();
+    EXPECT_EQ(cell(1, ColQuantity), "3");
+
+    // Cells that never open: the amount, the operator; 单价 only on a
+    // hand-priced row.
+    for (int col : {ColCharges, ColOperator, ColPrice, ColSpec}) {
+        grid->setRow(1);
+        grid->setCol(col);
+        grid->EditCell();
+        EXPECT_FALSE(grid->isEditing()) << col;
+    }
+
+    // Another class empties the item and takes its amount off the total.
+    EXPECT_TRUE(type(1, ColClass, u8("治疗")));
+    EXPECT_EQ(cell(1, ColClassCode), "E");
+    EXPECT_TRUE(cell(1, ColItemCode).isEmpty());
+    EXPECT_TRUE(cell(1, ColCharges).isEmpty());
+    EXPECT_EQ(sheet->costsTotal(), Currency());
+
+    // A drug class row opens only its class.
+    EXPECT_TRUE(type(1, ColClass, "1"));
+    grid->setCol(ColItemName);
+    grid->EditCell();
+    EXPECT_FALSE(grid->isEditing());
+
+    // Enter: item → quantity; time → the next row's class.
+    sheet->cbAdd_Click();
+    grid->setRow(1);
+    grid->setCol(ColItemName);
+    pressKey(grid, Qt::Key_Return);
+    EXPECT_EQ(grid->Col(), ColQuantity);
+    grid->setCol(ColTime);
+    sheet->MoveToNextCostCell();
+    EXPECT_EQ(grid->Row(), 2);
+    EXPECT_EQ(grid->Col(), ColClass);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+// A 公费 patient pays 85 %: 金额 carries the rate, 病人费用 does not.
+TEST_F(ChargeSheetWindow, FeeRatedAmounts)
+{
+    store->execute(QStringLiteral("update inpadm.pats_in_hospital set charge_type = ? where patient_id = ?"),
+                   {u8("公费"), Demo::PatientAllOrders});
+    load(kBedAllOrders);
+    const int row = addBloodTest("3");
+    EXPECT_EQ(cell(row, ColCosts), "60");
+    EXPECT_EQ(cell(row, ColCharges), "51");
+    EXPECT_EQ(sheet->costsTotal(), Currency(51));
+}
+
+// The Delete key drops an unsaved row and its amount; a saved row, a
+// subtotal row and the header stay.
+TEST_F(ChargeSheetWindow, DeleteKeyOnUnsavedRowsOnly)
+{
+    load(kBedAllOrders);
+    addBloodTest("2");
+    addBloodTest("1");
+    grid->setRow(1);
+    int key = vbKeyDelete;
+    emit grid->KeyDown(key, 0);
+    ASSERT_EQ(grid->Rows(), 2);
+    EXPECT_EQ(sheet->costsTotal(), Currency(20));
+    EXPECT_EQ(sheet->lbCosts->text(), u8("共计:20.00元"));
+    grid->setTextMatrix(1, ColItemNo, "7");
+    key = vbKeyDelete;
+    emit grid->KeyDown(key, 0);
+    EXPECT_EQ(grid->Rows(), 2);
+}
+
+// ---- saving -------------------------------------------------------------------------------
+
+// The money gate: the new rows' total may reach the valid money, not pass it.
+TEST_F(ChargeSheetWindow, SaveGateAtTheValidMoney)
+{
+    gSysParam.Alert_Limit = Currency(-100000);
+    gSysParam.Stop_Limit = Currency(-100000);
+    patientWithValidMoney(Demo::PatientJikun, Currency::fromDouble(39.99));
+    load(kBedJikun);
+    addBloodTest("2");
+    const int before = billLines(Demo::PatientJikun);
+    ui.clear();
+    sheet->cbSave_Click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, u8("录入的费用总额大于病人的可用金额!不允许保存!"));
+    EXPECT_EQ(billLines(Demo::PatientJikun), before);
+    EXPECT_TRUE(cell(1, ColItemNo).isEmpty());
+
+    patientWithValidMoney(Demo::PatientJikun, Currency(40));
+    ui.clear();
+    sheet->cbSave_Click();
+    EXPECT_EQ(ui.lastText(), u8("保存成功!共保存1行"));
+    EXPECT_EQ(billLines(Demo::PatientJikun), before + 1);
+    EXPECT_FALSE(cell(1, ColItemNo).isEmpty());
+}
+
+// An incomplete row stops the save before anything is sent.
+TEST_F(ChargeSheetWindow, IncompleteRowStopsTheWholeSave)
+{
+    load(kBedAllOrders);
+    addBloodTest("2");
+    sheet->cbAdd_Click();
+    EXPECT_TRUE(type(2, ColClass, "3"));
+    const int before = billLines(Demo::PatientAllOrders);
+    ui.clear();
+    sheet->cbSave_Click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, u8("第2行,请输入收费项目"));
+    EXPECT_EQ(ui.shown[0].title, u8("错误"));
+    EXPECT_EQ(billLines(Demo::PatientAllOrders), before);
+}
+
+// Saved rows get their item numbers, are listed back by the detail query,
+// and a second press sends nothing.
+TEST_F(ChargeSheetWindow, SavedRowsAreListedBackAndNeverSentTwice)
+{
+    loadWithMoney(Currency(1000));
+    addBloodTest("2");
+    addBloodTest("1");
+    const int before = billLines(Demo::PatientJikun);
+    ui.clear();
+    sheet->cbSave_Click();
+    EXPECT_EQ(ui.texts(), QStringList{u8("保存成功!共保存2行")});
+    EXPECT_EQ(billLines(Demo::PatientJikun), before + 2);
+    const QString first = cell(1, ColItemNo);
+    EXPECT_GT(first.toInt(), 0);
+    EXPECT_EQ(cell(2, ColItemNo).toInt(), first.toInt() + 1);
+
+    ui.clear();
+    sheet->cbSave_Click();
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(billLines(Demo::PatientJikun), before + 2);
+
+    // Today's 检验 lines: the two rows, then their subtotal.
+    sheet->dtStartDate->setDate(QDate::currentDate());
+    sheet->dtEndDate->setDate(QDate::currentDate());
+    sheet->cmbItemClass->setCurrentIndex(3);
+    sheet->cbQuery_Click();
+    ASSERT_EQ(grid->Rows(), 4);
+    EXPECT_EQ(cell(1, ColItemNo), first);
+    EXPECT_EQ(cell(1, ColOperator), Demo::OperatorName);
+    EXPECT_EQ(cell(1, ColPrice), "20");
+    EXPECT_TRUE(grid->IsSubtotal(3));
+    EXPECT_EQ(cell(3, ColItemName), u8("血常规合计"));
+    EXPECT_EQ(Val(cell(3, ColCharges)), 60.0);
+    EXPECT_EQ(sheet->lbCosts->text(), u8("共计:60.00元"));
+}
+
+// A write that fails half-way through the save: the rows before it are
+// stored once, the failing row and those after are not, the nurse is told
+// which; the next save sends only what is missing.
+TEST_F(ChargeSheetWindow, FailureHalfWayLeavesEachRowStoredOnceOrNot)
+{
+    loadWithMoney(Currency(1000));
+    addBloodTest("1");
+    addBloodTest("2");
+    addBloodTest("3");
+    const int before = billLines(Demo::PatientJikun);
+    const Currency total = CCur(scalar("select total_charges from inpadm.pats_in_hospital where patient_id = ?",
+                                       {Demo::PatientJikun}));
+
+    // The second row's account update fails after its line was written.
+    Database::install(std::make_shared<FailingConnection>(store, QStringLiteral("set total_charges"), 2));
+    ui.clear();
+    sheet->cbSave_Click();
+    Database::install(store);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    EXPECT_TRUE(ui.shown[0].text.contains(u8("第2行未保存"))) << ui.shown[0].text.toStdString();
+    EXPECT_TRUE(ui.shown[0].text.contains(u8("已保存1行"))) << ui.shown[0].text.toStdString();
+    EXPECT_EQ(billLines(Demo::PatientJikun), before + 1);
+    EXPECT_EQ(CCur(scalar("select total_charges from inpadm.pats_in_hospital where patient_id = ?",
+                          {Demo::PatientJikun})),
+              total + Currency(20));
+    EXPECT_FALSE(cell(1, ColItemNo).isEmpty());
+    EXPECT_TRUE(cell(2, ColItemNo).isEmpty());
+    EXPECT_TRUE(cell(3, ColItemNo).isEmpty());
+
+    ui.clear();
+    sheet->cbSave_Click();
+    EXPECT_EQ(ui.lastText(), u8("保存成功!共保存2行"));
+    EXPECT_EQ(billLines(Demo::PatientJikun), before + 3);
+    EXPECT_EQ(CCur(scalar("select total_charges from inpadm.pats_in_hospital where patient_id = ?",
+                          {Demo::PatientJikun})),
+              total + Currency(120));
+}
+
+// A row the balance check refuses turns red and stays unsent; the others go.
+TEST_F(ChargeSheetWindow, RowRefusedByTheBalanceCheckTurnsRed)
+{
+    // Together the rows fit the money; after the first, what is left is
+    // below the warning amount.
+    gSysParam.Alert_Limit = Currency(25);
+    gSysParam.Stop_Limit = Currency(0);
+    patientWithValidMoney(Demo::PatientJikun, Currency(60));
+    load(kBedJikun);
+    addBloodTest("2");   // 40: leaves 20
+    addBloodTest("1");
+    ui.clear();
+    sheet->cbSave_Click();
+    ASSERT_EQ(ui.shown.size(), 2u) << ui.texts().join('/').toStdString();
+    EXPECT_TRUE(ui.shown[0].text.contains(u8("警告金额,计价单不能录入")));
+    EXPECT_EQ(ui.shown[1].text, u8("保存成功!共保存1行，1行因可用金额不足未保存(已标红)"));
+    EXPECT_FALSE(cell(1, ColItemNo).isEmpty());
+    EXPECT_TRUE(cell(2, ColItemNo).isEmpty());
+    EXPECT_EQ(grid->Cell(flexcpBackColor, 2, 0).value<QColor>(), QColor(255, 0, 0));
+}
+
+// The template import: the ticked items of a template land below the
+// current row, priced to the cent at the patient's fee rate, count in the
+// total, and are saved like typed rows.
+TEST_F(ChargeSheetWindow, ImportedTemplateRowsArePricedCountedAndSaved)
+{
+    store->execute(QStringLiteral("update inpadm.pats_in_hospital set charge_type = ? where patient_id = ?"),
+                   {u8("公费"), Demo::PatientJikun});
+    loadWithMoney(Currency(100000));
+    addBloodTest("1");
+    grid->setRow(1);
+    int items = 0;
+    bool shown = false;
+    {
+        // The picker is a window of its own shown modally: acted on once it shows.
+        QTimer poll;
+        poll.setInterval(5);
+        auto act = [&](frmMbXz* p) {
+            FlexGrid& g = *p->vfgLabItems;
+            // Every item, drugs (priced by their pharmacy's batch) too.
+            for (int r = 1; r < g.Rows(); ++r) {
+                g.setTextMatrix(r, 0, QStringLiteral("1"));
+                ++items;
+            }
+            p->cmdOK_Click();
+            p->CmdEnd_Click();
+        };
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<frmMbXz*>(w); p && p->isVisible() && !shown) {
+                    shown = true;
+                    EXPECT_TRUE(p->isModal());
+                    act(p);
+                }
+        });
+        poll.start();
+        sheet->CmdExport_Click();
+    }
+    EXPECT_TRUE(shown);
+    ASSERT_GT(items, 0);
+    ASSERT_EQ(grid->Rows(), 2 + items);
+    Currency total;
+    for (int r = 1; r < grid->Rows(); ++r) {
+        const RowAmounts a = rowAmounts(Val(cell(r, ColPrice)), Val(cell(r, ColQuantity)), 0.85);
+        EXPECT_EQ(cell(r, ColCharges), a.charges.toString()) << r;
+        EXPECT_EQ(cell(r, ColCosts), a.costs.toString()) << r;
+        EXPECT_EQ(cell(r, ColEntryMark), "0") << r;
+        total += a.charges;
+    }
+    EXPECT_EQ(sheet->costsTotal(), total);
+    EXPECT_EQ(cell(1, ColItemName), u8("血常规"));   // the imports go below it
+
+    const int before = billLines(Demo::PatientJikun);
+    ui.clear();
+    sheet->cbSave_Click();
+    EXPECT_EQ(ui.lastText(), u8("保存成功!共保存%1行").arg(1 + items));
+    EXPECT_EQ(billLines(Demo::PatientJikun), before + 1 + items);
+}
+
+// ---- the queries ----------------------------------------------------------------------------
+
+TEST_F(ChargeSheetWindow, DetailAndSummaryQueries)
+{
+    sheet->cbQuery_Click();   // no patient: nothing
+    EXPECT_EQ(grid->Rows(), 1);
+    load(kBedAllOrders);
+    sheet->dtStartDate->setDate(QDate(2024, 1, 1));
+    sheet->dtEndDate->setDate(QDate(2024, 3, 5));
+    sheet->cbAdd_Click();   // an unsaved row, which the detail query drops
+    sheet->cbQuery_Click();
+    const Currency listed = CCur(scalar("select sum(charges) from inpbill.inp_bill_detail where patient_id = ?"
+                                        " and billing_time <= '2024-03-05 23:59:59'",
+                                        {Demo::PatientAllOrders}));
+    EXPECT_EQ(sheet->costsTotal(), listed);
+    EXPECT_EQ(sheet->lbCosts->text(), totalCaption(listed));
+    int items = 0, subtotals = 0, red = 0;
+    Currency subtotalSum;
+    for (int r = 1; r < grid->Rows(); ++r) {
+        if (grid->IsSubtotal(r)) {
+            ++subtotals;
+            subtotalSum += Currency::fromDouble(Val(cell(r, ColCharges)));
+            EXPECT_TRUE(cell(r, ColItemNo).isEmpty());
+            continue;
+        }
+        ++items;
+        EXPECT_FALSE(cell(r, ColItemNo).isEmpty()) << r;
+        if (Val(cell(r, ColRedNo)) != 0 || Val(cell(r, ColQuantity)) < 0) {
+            ++red;
+            EXPECT_EQ(grid->Cell(flexcpForeColor, r, 0).value<QColor>(), QColor(255, 0, 0));
+        }
+    }
+    EXPECT_GT(items, 5);
+    EXPECT_GT(subtotals, 0);
+    EXPECT_EQ(red, 2);   // the reversed item and its reversal line
+    EXPECT_EQ(subtotalSum, listed);
+
+    // A subtotal row is neither deleted nor taken off the total.
+    const int subtotalRow = [&] {
+        for (int r = 1; r < grid->Rows(); ++r)
+            if (grid->IsSubtotal(r))
+                return r;
+        return 0;
+    }();
+    const int listedRows = grid->Rows();
+    grid->setRow(subtotalRow);
+    sheet->cbDelete_Click();
+    int key = vbKeyDelete;
+    emit grid->KeyDown(key, 0);
+    EXPECT_EQ(grid->Rows(), listedRows);
+    EXPECT_EQ(sheet->costsTotal(), listed);
+
+    // The summary: one subtotal row per class, every item ticked; the
+    // charge grid and its buttons hide.
+    sheet->chkZh->setChecked(true);
+    sheet->chkZh_Click();
+    EXPECT_TRUE(sheet->cbAdd->isHidden());
+    EXPECT_TRUE(grid->isHidden());
+    EXPECT_FALSE(sheet->vsGrid->isHidden());
+    const int detailRows = grid->Rows();
+    sheet->cbQuery_Click();
+    EXPECT_EQ(grid->Rows(), detailRows);
+    FlexGrid* sum = sheet->vsGrid;
+    ASSERT_GT(sum->Rows(), 2);
+    QStringList classes;
+    for (int r = 1; r < sum->Rows(); ++r) {
+        if (sum->IsSubtotal(r)) {
+            classes << sum->TextMatrix(r, SumClass);
+            EXPECT_TRUE(sum->TextMatrix(r, SumPrint).isEmpty());
+        } else {
+            EXPECT_EQ(sum->TextMatrix(r, SumPrint), "1");
+        }
+    }
+    EXPECT_EQ(classes.removeDuplicates(), 0) << classes.join(',').toStdString();
+    // Only an item row's print mark opens.
+    bool cancel = false;
+    sheet->vsGrid_BeforeEdit(1, SumPrint, cancel);
+    EXPECT_FALSE(cancel);
+    sheet->vsGrid_BeforeEdit(1, SumName, cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(sheet->costsTotal(), listed);
+    const QString label = sheet->lbCosts->text();
+    sheet->cbQuery_Click();
+    EXPECT_EQ(sheet->lbCosts->text(), label);
+    sheet->chkZh->setChecked(false);
+    sheet->chkZh_Click();
+    EXPECT_FALSE(sheet->cbAdd->isHidden());
+    EXPECT_EQ(sheet->lbCosts->text(), label);
+}
+
+// ---- deleting and reversing -----------------------------------------------------------------
+
+TEST_F(ChargeSheetWindow, DeletingUnsavedAndSavedRows)
+{
+    loadWithMoney(Currency(1000));
+    addBloodTest("2");
+    addBloodTest("1");
+    sheet->cbSave_Click();
+    addBloodTest("3");
+    const int stored = billLines(Demo::PatientJikun);
+    ui.clear();
+
+    // Someone else's row is refused.
+    grid->setTextMatrix(2, ColOperator, u8("刘娟"));
+    grid->setRow(2);
+    sheet->cbDelete_Click();
+    EXPECT_EQ(ui.lastText(), u8("不能删除他人录入的计价单"));
+    EXPECT_EQ(grid->Rows(), 4);
+    grid->setTextMatrix(2, ColOperator, Demo::OperatorName);
+
+    // An unsaved row goes without a server call; a saved one from the account.
+    ui.clear();
+    grid->setRow(3);
+    sheet->cbDelete_Click();
+    EXPECT_EQ(grid->Rows(), 3);
+    EXPECT_EQ(billLines(Demo::PatientJikun), stored);
+    grid->setRow(1);
+    sheet->cbDelete_Click();
+    EXPECT_EQ(grid->Rows(), 2);
+    EXPECT_EQ(billLines(Demo::PatientJikun), stored - 1);
+    EXPECT_EQ(sheet->lbCosts->text(), totalCaption(sheet->costsTotal()));
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+
+    // Switched off, saved items cannot be deleted at all.
+    gSysParam.CostSheetOn = false;
+    sheet->cbDelete_Click();
+    EXPECT_EQ(ui.lastText(), u8("当前设置为：不能删除计价单项目！"));
+    EXPECT_EQ(billLines(Demo::PatientJikun), stored - 1);
+}
+
+TEST_F(ChargeSheetWindow, RedReversalOnceWithItsQuestionAndRight)
+{
+    loadWithMoney(Currency(1000));
+    addBloodTest("2");
+    addBloodTest("1");
+    sheet->cbSave_Click();
+    const Currency total = sheet->costsTotal();
+    const int stored = billLines(Demo::PatientJikun);
+    grid->setRow(1);
+
+    ui.clear();
+    ui.queueAnswer(vbCancel);
+    sheet->cmdReSave_Click();
+    EXPECT_EQ(ui.texts(), QStringList{u8("确定要冲红此计价单项目？")});
+    EXPECT_EQ(billLines(Demo::PatientJikun), stored);
+
+    gUser.Rights = QStringLiteral("hF");
+    ui.clear();
+    ui.queueAnswer(vbOK);
+    sheet->cmdReSave_Click();
+    EXPECT_EQ(ui.lastText(), u8("您没有权限冲红计价单项目！"));
+    EXPECT_EQ(billLines(Demo::PatientJikun), stored);
+
+    gUser.Rights = QStringLiteral("H");
+    ui.clear();
+    ui.queueAnswer(vbOK);
+    sheet->cmdReSave_Click();
+    EXPECT_EQ(ui.shown.size(), 1u) << ui.lastText().toStdString();
+    EXPECT_EQ(billLines(Demo::PatientJikun), stored + 1);
+    EXPECT_EQ(sheet->costsTotal(), total - Currency(40));
+    EXPECT_EQ(grid->Cell(flexcpForeColor, 1, 0).value<QColor>(), QColor(255, 0, 0));
+
+    ui.clear();
+    ui.queueAnswer(vbOK);
+    sheet->cmdReSave_Click();
+    EXPECT_EQ(ui.lastText(), u8("此项目已冲红！"));
+    EXPECT_EQ(billLines(Demo::PatientJikun), stored + 1);
+    EXPECT_EQ(sheet->costsTotal(), total - Currency(40));
+}
+
+// ---- another patient --------------------------------------------------------------------
+
+TEST_F(ChargeSheetWindow, AnotherPatientClearsTheSheetAfterAsking)
+{
+    load(kBedAllOrders);
+    addBloodTest("2");
+    ui.clear();
+    ui.queueAnswer(vbNo);
+    load(kBedJikun);
+    EXPECT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(sheet->PatientID(), Demo::PatientAllOrders);
+    EXPECT_EQ(sheet->mskBedNo->text(), kBedAllOrders);
+    EXPECT_EQ(grid->Rows(), 2);
+
+    ui.clear();
+    ui.queueAnswer(vbYes);
+    load(kBedJikun);
+    EXPECT_EQ(sheet->PatientID(), Demo::PatientJikun);
+    EXPECT_EQ(grid->Rows(), 1);
+    EXPECT_EQ(sheet->vsGrid->Rows(), 1);
+    EXPECT_EQ(sheet->costsTotal(), Currency());
+
+    // Nothing unsaved: no question.
+    ui.clear();
+    load(kBedAllOrders);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(sheet->PatientID(), Demo::PatientAllOrders);
+}
+
+// ---- the charge list --------------------------------------------------------------------
+
+TEST_F(ChargeSheetWindow, ChargeListPrintsTheTickedSummaryRows)
+{
+    load(kBedAllOrders);
+    bool shown = false;
+    {
+        ShownModally<FrmPrintPre> preview([&](FrmPrintPre*) { shown = true; });
+        sheet->cmdPrint_Click();   // no summary yet: nothing
+    }
+    EXPECT_FALSE(shown);
+
+    sheet->dtStartDate->setDate(QDate(2024, 3, 4));
+    sheet->dtEndDate->setDate(QDate(2024, 3, 5));
+    sheet->chkZh->setChecked(true);
+    sheet->chkZh_Click();
+    sheet->cbQuery_Click();
+    FlexGrid* sum = sheet->vsGrid;
+    ASSERT_GT(sum->Rows(), 3);
+    sum->setTextMatrix(1, SumPrint, "0");   // unticked: left out
+
+    QString pages;
+    {
+        ShownModally<FrmPrintPre> preview([&](FrmPrintPre* p) {
+            // The footer carries the day of printing.
+            pages = goldenText(p->vsPrint().pages())
+                        .replace(QDate::currentDate().toString("yyyy-MM-dd"), QStringLiteral("<today>"));
+        });
+        sheet->cmdPrint_Click();
+        EXPECT_TRUE(preview.shown);
+    }
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    const QString path = QStringLiteral(NV_TEST_SOURCE_DIR "/tests/fixtures/golden/charge_list.txt");
+    if (qEnvironmentVariableIsSet("NUVAREL_GOLDEN_UPDATE")) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(pages.toUtf8());
+    }
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << path.toStdString();
+    EXPECT_EQ(pages.toStdString(), QString::fromUtf8(in.readAll()).toStdString());
+    EXPECT_TRUE(pages.contains(u8("住院病人清单")));
+    EXPECT_TRUE(pages.contains(u8("合计")));
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+#include "servers/InpBilling.h"
+
+#include "db/DemoHospital.h"
+#include "platform/AppError.h"
+#include "platform/VbValue.h"
+#include "servers/SQLExcute.h"
+#include "support/DemoStoreTest.h"
+#include "support/Utf8.h"
+
+#include <functional>
+
+namespace {
+
+const QString kNurseHF = u8("周敏");    // rights "HF"
+const QString kNurseNone = u8("刘娟");  // no rights
+const QString kNurseH = u8("陈静");     // rights "H"
+
+class InpBillingTest : public DemoStoreTest
+{
+public:
+    // Adds a priced line of 血常规 (20 a time) for the patient.
+    qint32 addBloodTest(const QString& patient, float quantity = 2, const QString& nurse = kNurseHF,
+                        std::optional<Currency> costs = std::nullopt)
+    {
+        InpBillBus bus;
+        qint16 visit = 1;
+        const Currency c = costs.value_or(billAmount(Currency(20), quantity));
+        return bus.AddPatsBill(patient, visit, 0, 0, "C", u8("血常规"), "C0001", "/", quantity, u8("次"),
+                               Demo::Dept1, "1201", c, c, nurse);
+    }
+
+    Currency totalCharges(const QString& patient)
+    {
+        return CCur(scalar("select total_charges from inpadm.pats_in_hospital where patient_id = ?", {patient}));
+    }
+    int lines(const QString& patient)
+    {
+        return scalar("select count(*) from inpbill.inp_bill_detail where patient_id = ?", {patient}).toInt();
+    }
+    Currency lineCharges(const QString& patient)
+    {
+        return CCur(scalar("select coalesce(sum(charges), 0) from inpbill.inp_bill_detail where patient_id = ?",
+                           {patient}));
+    }
+    QString refusal(const std::function<void()>& call)
+    {
+        try {
+            call();
+        } catch (const AppError& e) {
+            return e.Description;
+        }
+        return QString();
+    }
+};
+
+// One cent, once: halves away from zero, and the single-precision quantity
+// both sides compute from.
+TEST_F(InpBillingTest, BillAmountRoundsToTheCentOnce)
+{
+    struct Case { double price; float quantity; double rate; const char* expected; };
+    const Case cases[] = {
+        {20, 2, 1, "40"},
+        {1.11, 1.5f, 1, "1.67"},     // 1.665
+        {0.05, 0.3f, 1, "0.02"},     // 0.015 from the single 0.3
+        {12, 1, 0.85, "10.2"},
+        {3.33, 3, 0.85, "8.49"},     // 8.4915
+        {10, -2, 1, "-20"},
+        {7.5, 0, 1, "0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(billAmount(Currency::fromDouble(c.price), c.quantity, c.rate).toString(), c.expected)
+            << c.price << " x " << c.quantity << " x " << c.rate;
+}
+
+// A stored line is listed as it was sent, and the account moves with it.
+TEST_F(InpBillingTest, AddedLineIsListedAndCharged)
+{
+    const QString p = Demo::PatientAllOrders;
+    const Currency before = totalCharges(p);
+    const qint32 first = addBloodTest(p, 2);
+    const qint32 second = addBloodTest(p, 1);
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(totalCharges(p), before + Currency(60));
+    EXPECT_EQ(totalCharges(p), lineCharges(p));
+
+    InpBillDetails details;
+    qint16 visit = 1;
+    Recordset rs = details.Finds(p, visit, QDateTime::currentDateTime().addSecs(-60),
+                                 QDateTime::currentDateTime().addSecs(60), QStringLiteral("C"));
+    ASSERT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(rs.Fields("Item_No").Value().toInt(), first);
+    EXPECT_EQ(rs.Fields("Operator_No").Text(), kNurseHF);
+    EXPECT_EQ(CCur(rs.Fields("costs").Value()), Currency(40));
+    EXPECT_EQ(CCur(rs.Fields("Charges").Value()), Currency(40));
+    EXPECT_EQ(rs.Fields("Amount").Value().toDouble(), 2.0);
+    EXPECT_EQ(rs.Fields("Item_Red_No").Value().toInt(), 0);
+    EXPECT_FALSE(rs.Fields("inp_class").Text().isEmpty());
+}
+
+// What the billing server refuses leaves the account and its lines as they were.
+TEST_F(InpBillingTest, RefusedLinesStoreNothing)
+{
+    struct Case { const char* name; QString patient; std::function<qint32(InpBillingTest&, const QString&)> add; const char* says; };
+    const Case cases[] = {
+        {"not in hospital", "P9999", [](InpBillingTest& t, const QString& p) { return t.addBloodTest(p); }, "不在院"},
+        {"settled", Demo::PatientSettled, [](InpBillingTest& t, const QString& p) { return t.addBloodTest(p); }, "已结算"},
+        {"price not the list's", Demo::PatientAllOrders,
+         [](InpBillingTest& t, const QString& p) { return t.addBloodTest(p, 2, kNurseHF, Currency(39)); }, "不符"},
+        {"quantity 0 without F", Demo::PatientAllOrders,
+         [](InpBillingTest& t, const QString& p) { return t.addBloodTest(p, 0, kNurseNone); }, "数量必须大于零"},
+        {"unknown item", Demo::PatientAllOrders,
+         [](InpBillingTest&, const QString& p) {
+             InpBillBus bus;
+             qint16 visit = 1;
+             return bus.AddPatsBill(p, visit, 0, 0, "C", "x", "C9999", "/", 1, u8("次"), Demo::Dept1, "",
+                                    Currency(1), Currency(1), kNurseHF);
+         },
+         "价表中没有"},
+    };
+    for (const Case& c : cases) {
+        const int linesBefore = lines(c.patient);
+        const QVariant totalBefore = scalar("select total_charges from inpadm.pats_in_hospital where patient_id = ?",
+                                            {c.patient});
+        EXPECT_TRUE(refusal([&] { c.add(*this, c.patient); }).contains(u8(c.says))) << c.name;
+        EXPECT_EQ(lines(c.patient), linesBefore) << c.name;
+        EXPECT_EQ(scalar("select total_charges from inpadm.pats_in_hospital where patient_id = ?", {c.patient}),
+                  totalBefore)
+            << c.name;
+    }
+    // With the right "F" a quantity of 0 or below is taken.
+    EXPECT_GT(addBloodTest(Demo::PatientAllOrders, -1, kNurseHF), 0);
+}
+
+// An item priced 0 takes the price the nurse typed.
+TEST_F(InpBillingTest, HandPricedItemTakesTheClientPrice)
+{
+    InpBillBus bus;
+    qint16 visit = 1;
+    const qint32 no = bus.AddPatsBill(Demo::PatientAllOrders, visit, 0, 0, "E", u8("特殊材料"), "E0008", "/", 2,
+                                      u8("件"), Demo::Dept1, "", Currency(37), Currency(37), kNurseHF);
+    EXPECT_EQ(CCur(scalar("select price from inpbill.inp_bill_detail where patient_id = ? and item_no = ?",
+                          {Demo::PatientAllOrders, no})),
+              Currency::fromDouble(18.5));
+}
+
+// A drug comes at its list price or at the retail price of a usable batch
+// of its pharmacy; any other amount is refused.
+TEST_F(InpBillingTest, DrugAtTheRetailPriceOfABatch)
+{
+    Recordset drug = store->execute(QStringLiteral(
+        "select p.item_code, p.item_spec, p.units, p.item_name, p.price from hiscomm.price_list p"
+        " where p.item_class = 'A' and exists (select 1 from phamstorenew.pham_stock_table s"
+        " where s.pham_code = p.item_code and s.pham_spec = p.item_spec and s.supply_ind = 0"
+        " and s.usable_quantity > 0) order by p.item_code limit 1"));
+    ASSERT_FALSE(drug.Eof());
+    const QString code = drug.Fields(0).Text(), spec = drug.Fields(1).Text(), units = drug.Fields(2).Text();
+    const Currency batch = CCur(drug.Fields(4).Value()) + Currency(1);
+    store->execute(QStringLiteral("update phamstorenew.pham_stock_table set retail_price = ?"
+                                  " where pham_code = ? and pham_spec = ?"),
+                   {batch.toDouble(), code, spec});
+    InpBillBus bus;
+    qint16 visit = 1;
+    auto add = [&](Currency costs) {
+        return bus.AddPatsBill(Demo::PatientAllOrders, visit, 0, 0, "A", drug.Fields(3).Text(), code, spec, 2,
+                               units, Demo::Dept1, "1101", costs, costs, kNurseHF);
+    };
+    EXPECT_GT(add(billAmount(batch, 2)), 0);
+    EXPECT_TRUE(refusal([&] { add(billAmount(batch, 2) + Currency(1)); }).contains(u8("不符")));
+}
+
+TEST_F(InpBillingTest, DeleteByTheOperatorWhoEnteredIt)
+{
+    const QString p = Demo::PatientAllOrders;
+    const qint32 no = addBloodTest(p, 2, kNurseHF);
+    const Currency total = totalCharges(p);
+    InpAcctRule rule;
+    qint16 visit = 1;
+
+    EXPECT_TRUE(refusal([&] { rule.DeletePatsBill(p, visit, no, kNurseNone); }).contains(u8("不是")));
+    // Another patient's account has no line of that number to delete.
+    const qint32 other = scalar("select max(item_no) from inpbill.inp_bill_detail where patient_id = ?",
+                                {p}).toInt() + 100;
+    EXPECT_FALSE(refusal([&] { rule.DeletePatsBill(p, visit, other, kNurseHF); }).isEmpty());
+    EXPECT_EQ(totalCharges(p), total);
+
+    rule.DeletePatsBill(p, visit, no, kNurseHF);
+    EXPECT_EQ(totalCharges(p), total - Currency(40));
+    EXPECT_EQ(totalCharges(p), lineCharges(p));
+    EXPECT_FALSE(refusal([&] { rule.DeletePatsBill(p, visit, no, kNurseHF); }).isEmpty());
+}
+
+// Red reversal, by the batch text the sheet's older callers send and by bound
+// values: one linked reversal line, the account down once, never twice.
+TEST_F(InpBillingTest, RedReversalOnceWithTheRight)
+{
+    const QString p = Demo::PatientAllOrders;
+    const qint32 no = addBloodTest(p, 2);
+    const Currency total = totalCharges(p);
+    SQLExcute sql;
+    auto reverse = [&](const QString& nurse) {
+        return refusal([&] {
+            sql.ExecuteSQLText(QStringLiteral("Exec inpbill.dbo.Up_RedOrderCostBill '%1',1,'%2','%3'")
+                                   .arg(p)
+                                   .arg(no)
+                                   .arg(nurse));
+        });
+    };
+    EXPECT_TRUE(reverse(kNurseNone).contains(u8("权限")));
+    EXPECT_EQ(totalCharges(p), total);
+
+    EXPECT_EQ(reverse(kNurseH), QString());
+    EXPECT_EQ(totalCharges(p), total - Currency(40));
+    EXPECT_EQ(totalCharges(p), lineCharges(p));
+    const qint32 redNo = scalar("select item_red_no from inpbill.inp_bill_detail where patient_id = ? and item_no = ?",
+                                {p, no}).toInt();
+    EXPECT_EQ(scalar("select item_red_no from inpbill.inp_bill_detail where patient_id = ? and item_no = ?",
+                     {p, redNo}).toInt(), no);
+    EXPECT_EQ(scalar("select amount from inpbill.inp_bill_detail where patient_id = ? and item_no = ?", {p, redNo})
+                  .toDouble(), -2.0);
+
+    EXPECT_TRUE(reverse(kNurseH).contains(u8("已冲红")));
+    EXPECT_FALSE(refusal([&] {
+                     sql.ExecuteProcedure(QStringLiteral("inpbill.dbo.Up_RedOrderCostBill"),
+                                          {p, 1, QString::number(redNo), kNurseH});
+                 }).isEmpty());
+    EXPECT_EQ(totalCharges(p), total - Currency(40));
+}
+
+// The class summary: one row per item, its amounts summed, a reversed pair
+// netted away; dates as the regional text of old callers or as values.
+TEST_F(InpBillingTest, ClassSummaryByTextOrBoundDates)
+{
+    const QString p = Demo::PatientAllOrders;
+    addBloodTest(p, 2);
+    addBloodTest(p, 1);
+    const qint32 reversed = addBloodTest(p, 5);
+    SQLExcute sql;
+    sql.ExecuteProcedure(QStringLiteral("inpbill.dbo.Up_RedOrderCostBill"), {p, 1, QString::number(reversed), kNurseH});
+
+    const QDate today = QDate::currentDate();
+    Recordset bound = sql.ExecuteProcedure(QStringLiteral("inpbill.dbo.up_QueryHZCost"),
+                                           {p, 1, QStringLiteral("C"), QDateTime(today, QTime(0, 0)),
+                                            QDateTime(today, QTime(23, 59, 59))});
+    ASSERT_EQ(bound.RecordCount(), 1);
+    EXPECT_EQ(bound.Fields("Item_Name").Text(), u8("血常规"));
+    EXPECT_EQ(bound.Fields("Amount").Value().toDouble(), 3.0);
+    EXPECT_EQ(CCur(bound.Fields("Charges").Value()), Currency(60));
+    EXPECT_EQ(CCur(bound.Fields("Price").Value()), Currency(20));
+
+    const QString text = QStringLiteral("inpbill.dbo.up_QueryHZCost ('%1',1,'','%2','%3 23:59:59')")
+                             .arg(p, today.toString("yyyy-M-d"), today.toString("yyyy-M-d"));
+    Recordset all = sql.ExecuteProcedure(text);
+    EXPECT_GE(all.RecordCount(), 1);
+    QString lastClass;
+    for (; !all.Eof(); all.MoveNext()) {
+        EXPECT_LE(lastClass, all.Fields("item_class").Text());
+        lastClass = all.Fields("item_class").Text();
+    }
+}
+
+}  // namespace
