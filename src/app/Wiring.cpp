@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "db/DemoHospital.h"
 #include "orders/windows/OrdersWindows.h"
+#include "pharmacy/windows/PharmacyWindows.h"
 #include "platform/QtUiServices.h"
 #include "servers/CreateObject.h"
 
@@ -21,6 +22,7 @@ void wireProgram()
     // the order of the subsystems. A window is reachable from start-up and the
     // main menu once its line is here.
     registerOrdersWindows();
+    registerPharmacyWindows();
 }
 
 void wireStore()

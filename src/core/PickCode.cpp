@@ -38,6 +38,8 @@ bool PickCodeInto(const CodeBoxFill& fill, std::optional<Recordset>& rs, const Q
             } else if (kind == QLatin1String("mise")) {
                 fill(set.Fields(QStringLiteral("MiseOrdTemName")).Text(),
                      set.Fields(QStringLiteral("MiseOrdTempNo")).Text());
+            } else if (kind == QLatin1String("DEPTNAME")) {
+                fill(set.Fields(QStringLiteral("dept_name")).Text(), set.Fields(QStringLiteral("Dept_Code")).Text());
             }
         } else if (count > 1) {
             set.MoveFirst();

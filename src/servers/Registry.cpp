@@ -5,6 +5,7 @@
 #include "servers/OrdersRule.h"
 #include "servers/OrderRule.h"
 #include "servers/OrdersVC.h"
+#include "servers/PrescManager.h"
 #include "servers/RegistryGroups.h"
 #include "servers/SQLExcute.h"
 #include "servers/StaffS.h"
@@ -36,6 +37,7 @@ void registerAllServers()
     registerServerClass<PhamSupplierCatalog>();
     registerServerClass<TransfersFile>();
     registerServerClass<LocalDeptInput>();
+    registerServerClass<PrescManager>();
     registerLookupServers();
     registerItemServers();
     registerPickerServers();
@@ -46,4 +48,5 @@ void registerAllServers()
 // here under their qualified names (registerProcedure of the data layer).
 void registerAllProcedures()
 {
+    registerPrescProcedures();
 }

@@ -479,6 +479,28 @@ TEST_F(NuvarelProcess, WardOrdersTitleLoadsTheBedsPatient)
     EXPECT_EQ(dialogs().filter(QStringLiteral("病人已下出院医嘱")).size(), 1) << errors.toStdString();
 }
 
+// The pharmacy titles open their windows on the demo store, laid out and
+// loaded with what each shows before the nurse types anything.
+TEST_F(NuvarelProcess, DrugStockTitleOpensTheStockQuery)
+{
+    const QStringList shown = shownWindow({QStringLiteral("0301,药品库存查询,")}, QString());
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 库存查询"))) << errors.toStdString();
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^vsDetail row 0: .*药品名称.*包装规格.*库存数量"))).size(), 1)
+        << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("TxtPhamDept="))) << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
+TEST_F(NuvarelProcess, PrescriptionPrintTitleOpensTheDispensedPrescriptions)
+{
+    const QStringList shown = shownWindow({QStringLiteral("0301,处方打印,")}, QString());
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 已发药处方打印"))) << errors.toStdString();
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^vsDetail row 0: 开单医生.*中医用法$"))).size(), 1)
+        << errors.toStdString();
+    EXPECT_TRUE(shown.filter(QStringLiteral("vsDetail row 1")).isEmpty()) << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
 // scripts/run in a copy of the tree whose installing, building and program
 // are stand-ins that note they ran: without a display nothing is installed
 // or built, and the user is told what is needed.

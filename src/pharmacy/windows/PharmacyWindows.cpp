@@ -1,0 +1,11 @@
+#include "pharmacy/windows/PharmacyWindows.h"
+
+#include "core/WindowRegistry.h"
+#include "pharmacy/windows/frmPrescPrint.h"
+#include "pharmacy/windows/frmQueryStock.h"
+
+void registerPharmacyWindows()
+{
+    registerWindowClass<frmQueryStock>(WindowId::frmQueryStock);
+    registerWindowClass<frmPrescPrint>(WindowId::frmPrescPrint);
+}
