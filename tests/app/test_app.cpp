@@ -501,6 +501,17 @@ TEST_F(NuvarelProcess, PrescriptionPrintTitleOpensTheDispensedPrescriptions)
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
 }
 
+TEST_F(NuvarelProcess, CriticalValuesTitleOpensTheQueryWithItsDepartments)
+{
+    const QStringList shown = shownWindow({QStringLiteral("0301,检验危机值查询,")}, QStringLiteral("cmdQuery"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 检验危机值查询"))) << errors.toStdString();
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^Comdept items: \\|.*0301\\|内科一"))).size(), 1)
+        << errors.toStdString();
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^VsfCharge row 0: 序号\\|报告日期.*\\|备注$"))).size(), 1)
+        << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
 // scripts/run in a copy of the tree whose installing, building and program
 // are stand-ins that note they ran: without a display nothing is installed
 // or built, and the user is told what is needed.

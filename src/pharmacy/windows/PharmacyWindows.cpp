@@ -3,9 +3,11 @@
 #include "core/WindowRegistry.h"
 #include "pharmacy/windows/frmPrescPrint.h"
 #include "pharmacy/windows/frmQueryStock.h"
+#include "pharmacy/windows/frmWJZSD.h"
 
 void registerPharmacyWindows()
 {
     registerWindowClass<frmQueryStock>(WindowId::frmQueryStock);
     registerWindowClass<frmPrescPrint>(WindowId::frmPrescPrint);
+    registerWindowClass<frmWJZSD>(WindowId::frmWJZSD);
 }
