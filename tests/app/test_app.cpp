@@ -512,6 +512,18 @@ TEST_F(NuvarelProcess, CriticalValuesTitleOpensTheQueryWithItsDepartments)
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
 }
 
+// Ticked for a date range and queried, the register lists the login
+// department's entries (the demo's operated patient).
+TEST_F(NuvarelProcess, AntibacterialRegisterTitleOpensTheRegister)
+{
+    const QStringList shown =
+        shownWindow({QStringLiteral("0302,预防性使用抗菌药物登记,")}, QStringLiteral("chkDate,cmdQuery"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 围手术期预防性抗菌药物病人登记"))) << errors.toStdString();
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^grdOrderList row 0: 序号\\|床号\\|姓名"))).size(), 1)
+        << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
 // scripts/run in a copy of the tree whose installing, building and program
 // are stand-ins that note they ran: without a display nothing is installed
 // or built, and the user is told what is needed.

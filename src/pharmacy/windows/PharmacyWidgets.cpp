@@ -1,7 +1,10 @@
 #include "pharmacy/windows/PharmacyWidgets.h"
 
+#include "platform/DialogParts.h"
+
 #include <QDate>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QPushButton>
 
 QPushButton* namedButton(QWidget* parent, const char* name, const QString& caption)
@@ -18,4 +21,11 @@ QDateEdit* namedDateBox(QWidget* parent, const char* name)
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     d->setCalendarPopup(true);
     return d;
+}
+
+QLineEdit* displayBox(QWidget* parent, const char* name)
+{
+    QLineEdit* box = namedLineEdit(parent, name);
+    box->setReadOnly(true);
+    return box;
 }

@@ -29,7 +29,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-using namespace DispensedPrescriptions;
+namespace DP = DispensedPrescriptions;
 
 namespace {
 
@@ -48,19 +48,12 @@ constexpr GridColumn kColumns[] = {
     {.heading = "中医主症", .width = 1000, .alignment = flexAlignLeftCenter},
     {.heading = "中医用法", .width = 1000, .alignment = flexAlignLeftCenter},
 };
-static_assert(std::size(kColumns) == Cols);
+static_assert(std::size(kColumns) == DP::Cols);
 
 // The fields of the procedure's rows, by column.
-const char* const kFields[Cols] = {"Order_Doctor", "PrescNo", "PrescDate", "phamName", "packagespec",
+const char* const kFields[DP::Cols] = {"Order_Doctor", "PrescNo", "PrescDate", "phamName", "packagespec",
                                    "PackageUint", "Quantity", "Charges", "Reprtition", "Dosage",
                                    "Frequency", "ZYZZ", "ZYYF"};
-
-QLineEdit* shownBox(QWidget* parent, const char* name)
-{
-    QLineEdit* box = namedLineEdit(parent, name);
-    box->setEnabled(false);
-    return box;
-}
 
 } // namespace
 
@@ -78,12 +71,12 @@ frmPrescPrint::frmPrescPrint(QWidget* parent) : QWidget(parent)
     Frame2->setObjectName(QStringLiteral("Frame2"));
     mskBedNo = namedLineEdit(Frame2, "mskBedNo");
     mskPatientID = namedLineEdit(Frame2, "mskPatientID");
-    txtName = shownBox(Frame2, "txtName");
-    txtSex = shownBox(Frame2, "txtSex");
+    txtName = displayBox(Frame2, "txtName");
+    txtSex = displayBox(Frame2, "txtSex");
     Label14 = new QLabel(Frame2);
     Label14->setObjectName(QStringLiteral("Label14"));
-    txtPassDept = shownBox(Frame2, "txtPassDept");
-    txtDoctor = shownBox(Frame2, "txtDoctor");
+    txtPassDept = displayBox(Frame2, "txtPassDept");
+    txtDoctor = displayBox(Frame2, "txtDoctor");
     dtStartDate = namedDateBox(Frame2, "dtStartDate");
     dtEndDate = namedDateBox(Frame2, "dtEndDate");
     OptZY = new QRadioButton(QStringLiteral("中医处方"), Frame2);
@@ -151,10 +144,10 @@ void frmPrescPrint::Init()
     setGridColumns(*vsDetail, kColumns);
     vsDetail->setEditable(0);
     vsDetail->setSelectionMode(1);
-    vsDetail->setCellAlignment(0, 0, 0, Cols - 1, flexAlignCenterCenter);
+    vsDetail->setCellAlignment(0, 0, 0, DP::Cols - 1, flexAlignCenterCenter);
     // A prescription's doctor, number and date show once over its lines.
     vsDetail->setMergeCells(3);
-    for (int c : {Doctor, PrescNo, PrescDate})
+    for (int c : {DP::Doctor, DP::PrescNo, DP::PrescDate})
         vsDetail->setMergeCol(c, true);
 }
 
@@ -232,7 +225,7 @@ void frmPrescPrint::cmdQuary_Click()
     guarded([&] {
         WaitCursor wait;
         std::unique_ptr<SQLExcute> sql = createOrRaise<SQLExcute>(QStringLiteral("cmdQuary_Click"));
-        Recordset rs = sql->ExecuteSQLText(statement(patient_.patientId, dtStartDate->date(), dtEndDate->date(), chinese));
+        Recordset rs = sql->ExecuteSQLText(DP::statement(patient_.patientId, dtStartDate->date(), dtEndDate->date(), chinese));
         if (rs.Eof()) {
             MsgBox(QStringLiteral("该病人没有处方!"), vbCritical, QStringLiteral("处方查询"));
             return;
@@ -242,24 +235,24 @@ void frmPrescPrint::cmdQuary_Click()
         for (; !rs.Eof(); rs.MoveNext()) {
             const int row = vsDetail->Rows();
             vsDetail->setRows(row + 1);
-            for (int c = 0; c < Cols; ++c) {
+            for (int c = 0; c < DP::Cols; ++c) {
                 const QVariant value = rs.Fields(QString::fromLatin1(kFields[c])).Value();
                 // A line without a value shows an empty cell; the list goes on.
                 if (value.isNull())
                     continue;
-                vsDetail->setTextMatrix(row, c, c == Charges ? Format(value, QStringLiteral("##0.00")) : CStr(value));
+                vsDetail->setTextMatrix(row, c, c == DP::Charges ? Format(value, QStringLiteral("##0.00")) : CStr(value));
             }
         }
         vsDetail->setRedraw(true);
-        for (int c : {Doses, MainSymptom, Usage})
+        for (int c : {DP::Doses, DP::MainSymptom, DP::Usage})
             vsDetail->setColHidden(c, !chinese);
-        for (int c : {Dosage, Frequency})
+        for (int c : {DP::Dosage, DP::Frequency})
             vsDetail->setColHidden(c, chinese);
         vsDetail->setSubtotalPosition(flexSTBelow);
         const QColor yellow(255, 255, 192);
-        vsDetail->Subtotal(flexSTSum, -1, Quantity, QStringLiteral("#,###,##0"), yellow, QColor(), true,
+        vsDetail->Subtotal(flexSTSum, -1, DP::Quantity, QStringLiteral("#,###,##0"), yellow, QColor(), true,
                            QStringLiteral("合计"));
-        vsDetail->Subtotal(flexSTSum, -1, Charges, QStringLiteral("#,###,##0.00"), yellow, QColor(), true,
+        vsDetail->Subtotal(flexSTSum, -1, DP::Charges, QStringLiteral("#,###,##0.00"), yellow, QColor(), true,
                            QStringLiteral("合计"));
     });
 }
@@ -274,10 +267,10 @@ void frmPrescPrint::cmdPrint_Click()
     try {
         WaitCursor wait;
         const bool chinese = OptZY->isChecked();
-        Rows drugRows, allRows;
+        DP::Rows drugRows, allRows;
         for (int r = 1; r < vsDetail->Rows(); ++r) {
             QStringList cells;
-            for (int c = 0; c < Cols; ++c)
+            for (int c = 0; c < DP::Cols; ++c)
                 cells << vsDetail->TextMatrix(r, c);
             allRows.push_back(cells);
             if (!vsDetail->IsSubtotal(r))
@@ -286,7 +279,7 @@ void frmPrescPrint::cmdPrint_Click()
 
         FrmPrintPre preview(this);
         preview.NoFooterPrint = false;
-        preview.PageHead = pageHead(patient_.patientId, txtName->text(), txtPassDept->text());
+        preview.PageHead = DP::pageHead(patient_.patientId, txtName->text(), txtPassDept->text());
         preview.pageBottom = QStringLiteral(".");
         PrintSurface& p = preview.vsPrint();
         p.setPaperSize(9);
@@ -305,10 +298,10 @@ void frmPrescPrint::cmdPrint_Click()
         p.setFontBold(false);
         p.setTextAlign(7);
         if (chinese) {
-            for (const Rows& body : chineseBodies(drugRows)) {
+            for (const DP::Rows& body : DP::chineseBodies(drugRows)) {
                 const int r = int(body.size()) - 1;
                 p.StartTable();
-                p.AddTable(QString::fromUtf8(ChineseFormat), QString(), body, 0, 0, false);
+                p.AddTable(QString::fromUtf8(DP::ChineseFormat), QString(), body, 0, 0, false);
                 p.setTableCell(tcFontSize, 9);
                 p.setTableCell(tcRowHeight, 0, 0, r, 5, QStringLiteral("0.25in"));
                 p.setTableCell(tcRowHeight, r + 1, 0, r + 1, 5, QStringLiteral("0.3in"));
@@ -319,7 +312,7 @@ void frmPrescPrint::cmdPrint_Click()
         } else {
             const int rows = vsDetail->Rows();
             p.StartTable();
-            p.AddTable(QString::fromUtf8(WesternFormat), QString::fromUtf8(WesternHeader), westernBody(allRows), 0, 0,
+            p.AddTable(QString::fromUtf8(DP::WesternFormat), QString::fromUtf8(DP::WesternHeader), DP::westernBody(allRows), 0, 0,
                        true);
             // Columns count from 0 on this surface: the header row centred,
             // the body left, 数量 and 金额 right.

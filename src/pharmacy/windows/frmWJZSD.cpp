@@ -27,7 +27,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-using namespace CriticalValues;
+namespace CV = CriticalValues;
 
 frmWJZSD* frmWJZSD::sharedInstance()
 {
@@ -99,7 +99,7 @@ void frmWJZSD::LoadDepts()
 
 void frmWJZSD::SetGridLayout()
 {
-    const QStringList headings = OptJC->isChecked() ? examHeadings() : labHeadings();
+    const QStringList headings = OptJC->isChecked() ? CV::examHeadings() : CV::labHeadings();
     VsfCharge->setRows(1);
     VsfCharge->setCols(int(headings.size()));
     VsfCharge->setFixedRows(1);
@@ -147,17 +147,17 @@ void fillLines(FlexGrid& grid, Recordset& rs, Line line)
 void frmWJZSD::QueryExamReports()
 {
     WaitCursor wait;
-    const Statement s = examStatement(dtStartDate->date(), dtEndDate->date(), deptCodeOf(Comdept->currentText()));
+    const CV::Statement s = CV::examStatement(dtStartDate->date(), dtEndDate->date(), CV::deptCodeOf(Comdept->currentText()));
     std::unique_ptr<SQLExcute> sql = createOrRaise<SQLExcute>(QStringLiteral("QueryExamReports"));
     Recordset rs = sql->ExecuteSQLText(s.sql, s.params);
     const QDate today = QDate::currentDate();
-    fillLines(*VsfCharge, rs, [&](const Recordset& r) { return examLine(r, today); });
+    fillLines(*VsfCharge, rs, [&](const Recordset& r) { return CV::examLine(r, today); });
 }
 
 void frmWJZSD::QueryLabResults()
 {
     WaitCursor wait;
-    const Statement s = labStatement(dtStartDate->date(), dtEndDate->date(), deptCodeOf(Comdept->currentText()));
+    const CV::Statement s = CV::labStatement(dtStartDate->date(), dtEndDate->date(), CV::deptCodeOf(Comdept->currentText()));
     SqlConnectionHandle lab = OpenSqlConnection();
     if (!lab.isOpen()) {
         // The box of the connection said what failed; this one says where
@@ -169,7 +169,7 @@ void frmWJZSD::QueryLabResults()
         return;
     }
     Recordset rs = lab.connection->execute(s.sql, s.params);
-    fillLines(*VsfCharge, rs, [](const Recordset& r) { return labLine(r); });
+    fillLines(*VsfCharge, rs, [](const Recordset& r) { return CV::labLine(r); });
 }
 
 QString frmWJZSD::CmdExport_Click()
