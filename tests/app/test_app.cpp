@@ -524,6 +524,17 @@ TEST_F(NuvarelProcess, AntibacterialRegisterTitleOpensTheRegister)
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
 }
 
+TEST_F(NuvarelProcess, PrescriptionTitleLoadsThePatientsPrescriptions)
+{
+    const QStringList shown = shownWindow({QStringLiteral("0301,处方,周敏,P0001,1,")}, QString());
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 开临床处方"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("txtBedNo=01"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("CobDiag=社区获得性肺炎"))) << errors.toStdString();
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^VsPrescList row 1: 100001\\|"))).size(), 1)
+        << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
 // scripts/run in a copy of the tree whose installing, building and program
 // are stand-ins that note they ran: without a display nothing is installed
 // or built, and the user is told what is needed.

@@ -4,6 +4,7 @@
 #include "pharmacy/windows/frmPhamKJ.h"
 #include "pharmacy/windows/frmPrescPrint.h"
 #include "pharmacy/windows/frmQueryStock.h"
+#include "pharmacy/windows/frmSetClinicPresc.h"
 #include "pharmacy/windows/frmWJZSD.h"
 
 void registerPharmacyWindows()
@@ -12,4 +13,5 @@ void registerPharmacyWindows()
     registerWindowClass<frmPrescPrint>(WindowId::frmPrescPrint);
     registerWindowClass<frmWJZSD>(WindowId::frmWJZSD);
     registerWindowClass<frmPhamKJ>(WindowId::frmPhamKJ);
+    registerWindowClass<frmSetClinicPresc>(WindowId::frmSetClinicPresc);
 }
