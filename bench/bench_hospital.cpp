@@ -39,6 +39,9 @@
 #include "orders/OrderListRules.h"
 #include "orders/windows/OrdersWindows.h"
 #include "orders/windows/frmOrdersList.h"
+#include "pharmacy/windows/frmQueryStock.h"
+#include "pharmacy/windows/frmWJZSD.h"
+#include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/MemoryUse.h"
 #include "platform/SettingsStore.h"
@@ -50,6 +53,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -518,6 +522,35 @@ Call orderListBed()
     }};
 }
 
+// The drug stock query over every drug of the western pharmacy: the stock
+// lines, their packages, prices, makers and the two totals.
+Call stockQuery()
+{
+    LoadPhamSuppliers();
+    auto window = std::make_shared<frmQueryStock>();
+    window->TxtPhamDept->setText(QStringLiteral("西药房"));
+    setBoxTag(window->TxtPhamDept, QStringLiteral("1101"));
+    return {[window] {
+        window->cmdQuery_Click();
+        return qint64(window->vsDetail->Rows() - 1);
+    }};
+}
+
+// The critical-value query's examinations of the last month, every
+// department.
+Call criticalValuesMonth()
+{
+    InitDeptArray();
+    auto window = std::make_shared<frmWJZSD>();
+    const QDate today = HospitalStore::now().date();
+    window->dtStartDate->setDate(today.addDays(-30));
+    window->dtEndDate->setDate(today);
+    return {[window] {
+        window->cmdQuery_Click();
+        return qint64(window->VsfCharge->Rows() - 1);
+    }};
+}
+
 Call billLines(int days)
 {
     const QDate today = HospitalStore::now().date();
@@ -589,6 +622,8 @@ const std::vector<Row>& rows()
             {"PriceItemByCode", "price item by code", priceItemByCode, {}},
             {"StartupDictionaries", "start-up dictionaries, all loaders", startupDictionaries, {}},
             {"GetSysParam", "GetSysParam alone", getSysParam, {}},
+            {"StockQuery", "drug stock query, every drug of a pharmacy (lines, totals)", stockQuery, {}},
+            {"CriticalValuesMonth", "critical values: a month of examination reports", criticalValuesMonth, {}},
         };
         for (int i = 0; i < int(std::size(kKeystrokes)); ++i) {
             const QString typed = QString::fromUtf8(kKeystrokes[i]);

@@ -230,18 +230,16 @@ void frmQueryStock::cmdQuery_Click()
 void frmQueryStock::FillStockGrid(Recordset& rs)
 {
     vsDetail->setRows(1);
-    vsDetail->setRows(int(rs.RecordCount()) + 1);
     StockLines lines;
-    vsDetail->setRedraw(false);
-    for (int row = 1; !rs.Eof(); ++row, rs.MoveNext()) {
+    const int count = int(rs.RecordCount());
+    // New rows are black; only lines in short supply are coloured.
+    vsDetail->refillRows(1, count, [&](int row) {
         StockLines::Line line = lines.next(rs);
-        for (int c = 1; c < StockLines::Cols; ++c)
-            if (!line.cells[c].isEmpty())
-                vsDetail->setTextMatrix(row, c, line.cells[c]);
-        vsDetail->setCellForeColor(row, 0, row, StockLines::Cols - 1,
-                                   line.shortSupply ? QColor(255, 0, 0) : QColor(0, 0, 0));
-    }
-    vsDetail->setRedraw(true);
+        vsDetail->setRowTexts(row, line.cells.data(), StockLines::Cols);
+        if (line.shortSupply)
+            vsDetail->setCellForeColor(row, 0, row, StockLines::Cols - 1, QColor(255, 0, 0));
+        rs.MoveNext();
+    });
     LblRetailTotal->setText(retailTotalText(lines.retailTotal));
     LblPurchaseTotal->setText(purchaseTotalText(lines.purchaseTotal));
 }
