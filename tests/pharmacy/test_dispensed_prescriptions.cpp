@@ -18,6 +18,7 @@
 namespace {
 
 using namespace DispensedPrescriptions;
+namespace DP = DispensedPrescriptions;
 
 QStringList line(const QString& no, const QString& date, const QString& name, const QString& qty = "10",
                  const QString& unit = "g")
@@ -219,6 +220,27 @@ TEST_F(PrescPrintTest, LookupsThatFindNobodyAndQueriesThatFindNothing)
     w.cmdQP->click();
     w.cmdQuary_Click();
     EXPECT_EQ(w.vsDetail->Rows(), 1);
+}
+
+// A prescription's doctor, number and date show once over its lines; a
+// doctor's two prescriptions share the doctor only, and a number repeated
+// under another doctor is not merged.
+TEST_F(PrescPrintTest, DoctorNumberAndDateMergeOnlyWithinTheColumnsToTheirLeft)
+{
+    const QStringList lines[] = {{"张", "1", "d1"}, {"张", "1", "d1"}, {"张", "2", "d2"}, {"李", "2", "d2"}};
+    w.vsDetail->setRows(5);
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            w.vsDetail->setTextMatrix(r, c, lines[r - 1][c]);
+    w.vsDetail->refreshMerges();
+    const FlexGridPicture picture = w.vsDetail->picture();
+    auto span = [&](int row, int col) { return picture.cells[size_t(row)][size_t(col)].rowSpan; };
+    EXPECT_EQ(span(1, DP::Doctor), 3);
+    EXPECT_EQ(span(1, DP::PrescNo), 2);
+    EXPECT_EQ(span(1, DP::PrescDate), 2);
+    EXPECT_EQ(span(3, DP::PrescNo), 1);
+    EXPECT_EQ(span(4, DP::PrescNo), 1);
+    EXPECT_EQ(span(3, DP::PrescDate), 1);
 }
 
 TEST_F(PrescPrintTest, PrintOutsOfBothKinds)
