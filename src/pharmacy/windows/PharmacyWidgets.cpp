@@ -1,6 +1,8 @@
 #include "pharmacy/windows/PharmacyWidgets.h"
 
 #include "platform/DialogParts.h"
+#include "platform/PrintSurface.h"
+#include "printing/FrmPrintPre.h"
 
 #include <QDate>
 #include <QDateEdit>
@@ -28,4 +30,28 @@ QLineEdit* displayBox(QWidget* parent, const char* name)
     QLineEdit* box = namedLineEdit(parent, name);
     box->setReadOnly(true);
     return box;
+}
+
+PrintSurface& startPrintOut(FrmPrintPre& preview, const QString& pageHead, const QString& header, bool landscape)
+{
+    preview.NoFooterPrint = false;
+    preview.PageHead = pageHead;
+    preview.pageBottom = QStringLiteral(".");
+    PrintSurface& p = preview.vsPrint();
+    p.setPaperSize(9);
+    p.setMarginTop(2000);
+    p.setMarginBottom(1000);
+    p.setMarginLeft(600);
+    p.setMarginRight(600);
+    if (landscape)
+        p.setOrientation(1);
+    p.setHdrFontName(QStringLiteral("黑体"));
+    p.setHdrFontSize(14);
+    p.setHdrFontBold(true);
+    p.setHeader(header);
+    p.StartDoc();
+    p.setFontSize(10);
+    p.setFontBold(false);
+    p.setTextAlign(7);
+    return p;
 }

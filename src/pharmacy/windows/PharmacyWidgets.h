@@ -1,5 +1,7 @@
 #pragma once
 
+class FrmPrintPre;
+class PrintSurface;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
@@ -13,3 +15,9 @@ QDateEdit* namedDateBox(QWidget* parent, const char* name);
 // A box that shows what the window found (a patient's name, sex …) and
 // takes no typing.
 QLineEdit* displayBox(QWidget* parent, const char* name);
+
+// The start of the pharmacy windows' print-outs on a preview: the preview's
+// running head, "." in front of the page numbers, A4 (landscape when asked)
+// with the hospital's margins, the centred header in 黑体 14 bold, then the
+// document begun in 10 pt, centred. The caller draws its tables and ends it.
+PrintSurface& startPrintOut(FrmPrintPre& preview, const QString& pageHead, const QString& header, bool landscape);

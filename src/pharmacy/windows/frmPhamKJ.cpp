@@ -191,73 +191,51 @@ std::vector<AR::Row> frmPhamKJ::gridRows() const
     return rows;
 }
 
-namespace {
-
-// Shows a found patient in the header boxes the register window has.
-struct PatientBoxes {
-    QLineEdit* bed;
-    QLineEdit* id;
-    QLineEdit* dept;
-    QLineEdit* name;
-    QLineEdit* sex;
-    QLineEdit* age;
-
-    void show(const LoadedPatient& p, bool withBed) const
-    {
-        if (withBed)
-            bed->setText(p.bedNo);
-        setBoxTag(bed, p.wardName);
-        dept->setText(p.deptName);
-        name->setText(p.name);
-        setBoxTag(name, p.bedNo);
-        sex->setText(p.sex);
-        age->setText(p.ageText);
-        id->setText(p.patientId);
-    }
-};
-
-} // namespace
-
 void frmPhamKJ::mskBedNo_Validate(bool& cancel)
 {
     if (mskBedNo->text().isEmpty())
         return;
-    guarded([&] {
-        WaitCursor wait;
-        std::unique_ptr<OrdersAssistant> assistant = createOrRaise<OrdersAssistant>(QStringLiteral("mskBedNo_Validate"));
-        const std::optional<LoadedPatient> found = patientByBed(*assistant, gSysParam.Ward_Code, mskBedNo->text());
-        if (!found) {
-            wait.restore();
-            MsgBox(QStringLiteral("空床,请重新输入床号"), vbCritical, QStringLiteral("错误"));
-            patientId_.clear();
-            visitId_ = 0;
-            cancel = true;
-            return;
-        }
-        patientId_ = found->patientId;
-        visitId_ = found->visitId;
-        PatientBoxes{mskBedNo, mskPatientID, txtDept, txtName, txtSex, txtAge}.show(*found, false);
-    });
+    loadPatient(true, cancel);
 }
 
 void frmPhamKJ::mskPatientID_Validate(bool& cancel)
 {
     if (mskPatientID->text().isEmpty() || mskPatientID->text() == patientId_)
         return;
+    loadPatient(false, cancel);
+}
+
+void frmPhamKJ::loadPatient(bool byBed, bool& cancel)
+{
     guarded([&] {
         WaitCursor wait;
-        std::unique_ptr<OrdersAssistant> assistant =
-            createOrRaise<OrdersAssistant>(QStringLiteral("mskPatientID_Validate"));
-        const std::optional<LoadedPatient> found = patientById(*assistant, mskPatientID->text());
+        std::unique_ptr<OrdersAssistant> assistant = createOrRaise<OrdersAssistant>(
+            byBed ? QStringLiteral("mskBedNo_Validate") : QStringLiteral("mskPatientID_Validate"));
+        const std::optional<LoadedPatient> found =
+            byBed ? patientByBed(*assistant, gSysParam.Ward_Code, mskBedNo->text())
+                  : patientById(*assistant, mskPatientID->text());
         if (!found) {
+            // The header keeps what it showed; the patient is no longer loaded.
             patientId_.clear();
             visitId_ = 0;
             cancel = true;
+            if (byBed) {
+                wait.restore();
+                MsgBox(QStringLiteral("空床,请重新输入床号"), vbCritical, QStringLiteral("错误"));
+            }
             return;
         }
         patientId_ = found->patientId;
         visitId_ = found->visitId;
-        PatientBoxes{mskBedNo, mskPatientID, txtDept, txtName, txtSex, txtAge}.show(*found, true);
+        if (!byBed)
+            mskBedNo->setText(found->bedNo);
+        setBoxTag(mskBedNo, found->wardName);
+        txtDept->setText(found->deptName);
+        txtName->setText(found->name);
+        setBoxTag(txtName, found->bedNo);
+        txtSex->setText(found->sex);
+        txtAge->setText(found->ageText);
+        mskPatientID->setText(found->patientId);
     });
 }
 
@@ -387,26 +365,12 @@ void frmPhamKJ::cmdPrint_Click()
     try {
         WaitCursor wait;
         FrmPrintPre preview(this);
-        preview.NoFooterPrint = false;
-        preview.PageHead = QStringLiteral("日期：") + dtStartDate->date().toString(QStringLiteral("yyyy-MM-dd"))
-                           + QStringLiteral("  至  ") + dtEndDate->date().toString(QStringLiteral("yyyy-MM-dd"))
-                           + Space(20) + QStringLiteral("科室：") + GetDeptName(gLaunch.DeptCode);
-        preview.pageBottom = QStringLiteral(".");
-        PrintSurface& p = preview.vsPrint();
-        p.setPaperSize(9);
-        p.setMarginTop(2000);
-        p.setMarginBottom(1000);
-        p.setMarginLeft(600);
-        p.setMarginRight(600);
-        p.setOrientation(1);
-        p.setHdrFontName(QStringLiteral("黑体"));
-        p.setHdrFontSize(14);
-        p.setHdrFontBold(true);
-        p.setHeader(QStringLiteral("|围手术期预防性使用抗菌药物\r\n病人登记表\r\n"));
-        p.StartDoc();
-        p.setFontSize(10);
-        p.setFontBold(false);
-        p.setTextAlign(7);
+        PrintSurface& p = startPrintOut(
+            preview,
+            QStringLiteral("日期：") + dtStartDate->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("  至  ")
+                + dtEndDate->date().toString(QStringLiteral("yyyy-MM-dd")) + Space(20) + QStringLiteral("科室：")
+                + GetDeptName(gLaunch.DeptCode),
+            QStringLiteral("|围手术期预防性使用抗菌药物\r\n病人登记表\r\n"), true);
         TableRows body;
         for (const AR::Row& row : gridRows())
             body.push_back(row.mid(AR::BedNo, AR::Remark));

@@ -65,6 +65,7 @@ private:
     std::vector<AntibacterialRegister::Row> gridRows() const;
     bool patientLoaded() const { return !patientId_.isEmpty() && visitId_ != 0; }
     bool refuseWithoutPatientOrOperation();
+    void loadPatient(bool byBed, bool& cancel);
 
     ValidateGuard* guard_ = nullptr;
     QString patientId_;

@@ -185,35 +185,36 @@ void frmPrescPrint::mskBedNo_Validate(bool& cancel)
     if (mskBedNo->text().isEmpty())
         return;
     ClearALL();
-    guarded([&] {
-        WaitCursor wait;
-        std::unique_ptr<OrdersAssistant> assistant = createOrRaise<OrdersAssistant>(QStringLiteral("mskBedNo_Validate"));
-        const std::optional<LoadedPatient> found = patientByBed(*assistant, gSysParam.Ward_Code, mskBedNo->text());
-        if (!found) {
-            patient_ = LoadedPatient();
-            cancel = true;
-            MsgBox(QStringLiteral("空床,请重新输入床号"), vbCritical, QStringLiteral("错误"));
-            return;
-        }
-        showPatient(*found, false);
-    });
+    loadPatient(true, cancel);
 }
 
 void frmPrescPrint::mskPatientID_Validate(bool& cancel)
 {
+    // The header and the list stay until the id finds a patient.
     if (mskPatientID->text().isEmpty())
         return;
+    loadPatient(false, cancel);
+}
+
+void frmPrescPrint::loadPatient(bool byBed, bool& cancel)
+{
     guarded([&] {
         WaitCursor wait;
-        std::unique_ptr<OrdersAssistant> assistant =
-            createOrRaise<OrdersAssistant>(QStringLiteral("mskPatientID_Validate"));
-        const std::optional<LoadedPatient> found = patientById(*assistant, mskPatientID->text());
+        std::unique_ptr<OrdersAssistant> assistant = createOrRaise<OrdersAssistant>(
+            byBed ? QStringLiteral("mskBedNo_Validate") : QStringLiteral("mskPatientID_Validate"));
+        const std::optional<LoadedPatient> found =
+            byBed ? patientByBed(*assistant, gSysParam.Ward_Code, mskBedNo->text())
+                  : patientById(*assistant, mskPatientID->text());
         if (!found) {
             patient_ = LoadedPatient();
             cancel = true;
+            if (byBed) {
+                wait.restore();
+                MsgBox(QStringLiteral("空床,请重新输入床号"), vbCritical, QStringLiteral("错误"));
+            }
             return;
         }
-        showPatient(*found, true);
+        showPatient(*found, !byBed);
     });
 }
 
@@ -278,25 +279,12 @@ void frmPrescPrint::cmdPrint_Click()
         }
 
         FrmPrintPre preview(this);
-        preview.NoFooterPrint = false;
-        preview.PageHead = DP::pageHead(patient_.patientId, txtName->text(), txtPassDept->text());
-        preview.pageBottom = QStringLiteral(".");
-        PrintSurface& p = preview.vsPrint();
-        p.setPaperSize(9);
-        p.setMarginTop(2000);
-        p.setMarginBottom(1000);
-        p.setMarginLeft(600);
-        p.setMarginRight(600);
-        p.setHdrFontName(QStringLiteral("黑体"));
-        p.setHdrFontSize(14);
-        p.setHdrFontBold(true);
-        p.setHeader(QLatin1Char('|') + gSysParam.Hospital + QStringLiteral("\r\n")
-                    + (chinese ? QStringLiteral("住院处方明细单(中药)") : QStringLiteral("住院处方明细单(西药)"))
-                    + QStringLiteral("\r\n"));
-        p.StartDoc();
-        p.setFontSize(10);
-        p.setFontBold(false);
-        p.setTextAlign(7);
+        PrintSurface& p = startPrintOut(
+            preview, DP::pageHead(patient_.patientId, txtName->text(), txtPassDept->text()),
+            QLatin1Char('|') + gSysParam.Hospital + QStringLiteral("\r\n")
+                + (chinese ? QStringLiteral("住院处方明细单(中药)") : QStringLiteral("住院处方明细单(西药)"))
+                + QStringLiteral("\r\n"),
+            false);
         if (chinese) {
             for (const DP::Rows& body : DP::chineseBodies(drugRows)) {
                 const int r = int(body.size()) - 1;

@@ -58,6 +58,7 @@ public:
 private:
     void showPatient(const LoadedPatient& p, bool fillBed);
     void clearRows();
+    void loadPatient(bool byBed, bool& cancel);
     ValidateGuard* guard_ = nullptr;
     LoadedPatient patient_;
 };
