@@ -5,6 +5,7 @@
 #include "core/LoadedPatient.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
+#include "pharmacy/WardPatient.h"
 #include "pharmacy/windows/PharmacyWidgets.h"
 #include "pharmacy/windows/frmPhamOrderList.h"
 #include "platform/DialogParts.h"
@@ -17,7 +18,6 @@
 #include "platform/VbValue.h"
 #include "printing/FrmPrintPre.h"
 #include "servers/CreateObject.h"
-#include "servers/OrdersAssistant.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -208,21 +208,14 @@ void frmPhamKJ::mskPatientID_Validate(bool& cancel)
 void frmPhamKJ::loadPatient(bool byBed, bool& cancel)
 {
     guarded([&] {
-        WaitCursor wait;
-        std::unique_ptr<OrdersAssistant> assistant = createOrRaise<OrdersAssistant>(
-            byBed ? QStringLiteral("mskBedNo_Validate") : QStringLiteral("mskPatientID_Validate"));
         const std::optional<LoadedPatient> found =
-            byBed ? patientByBed(*assistant, gSysParam.Ward_Code, mskBedNo->text())
-                  : patientById(*assistant, mskPatientID->text());
+            byBed ? findWardPatient(PatientBy::Bed, mskBedNo->text(), QStringLiteral("mskBedNo_Validate"))
+                  : findWardPatient(PatientBy::Id, mskPatientID->text(), QStringLiteral("mskPatientID_Validate"));
         if (!found) {
             // The header keeps what it showed; the patient is no longer loaded.
             patientId_.clear();
             visitId_ = 0;
             cancel = true;
-            if (byBed) {
-                wait.restore();
-                MsgBox(QStringLiteral("空床,请重新输入床号"), vbCritical, QStringLiteral("错误"));
-            }
             return;
         }
         patientId_ = found->patientId;

@@ -4,6 +4,7 @@
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
 #include "pharmacy/DispensedPrescriptions.h"
+#include "pharmacy/WardPatient.h"
 #include "pharmacy/windows/PharmacyWidgets.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
@@ -15,7 +16,6 @@
 #include "platform/VbValue.h"
 #include "printing/FrmPrintPre.h"
 #include "servers/CreateObject.h"
-#include "servers/OrdersAssistant.h"
 #include "servers/SQLExcute.h"
 
 #include <QCheckBox>
@@ -199,19 +199,12 @@ void frmPrescPrint::mskPatientID_Validate(bool& cancel)
 void frmPrescPrint::loadPatient(bool byBed, bool& cancel)
 {
     guarded([&] {
-        WaitCursor wait;
-        std::unique_ptr<OrdersAssistant> assistant = createOrRaise<OrdersAssistant>(
-            byBed ? QStringLiteral("mskBedNo_Validate") : QStringLiteral("mskPatientID_Validate"));
         const std::optional<LoadedPatient> found =
-            byBed ? patientByBed(*assistant, gSysParam.Ward_Code, mskBedNo->text())
-                  : patientById(*assistant, mskPatientID->text());
+            byBed ? findWardPatient(PatientBy::Bed, mskBedNo->text(), QStringLiteral("mskBedNo_Validate"))
+                  : findWardPatient(PatientBy::Id, mskPatientID->text(), QStringLiteral("mskPatientID_Validate"));
         if (!found) {
             patient_ = LoadedPatient();
             cancel = true;
-            if (byBed) {
-                wait.restore();
-                MsgBox(QStringLiteral("空床,请重新输入床号"), vbCritical, QStringLiteral("错误"));
-            }
             return;
         }
         showPatient(*found, !byBed);

@@ -4,6 +4,7 @@
 #include "core/LoadedPatient.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
+#include "pharmacy/WardPatient.h"
 #include "pharmacy/windows/PharmacyWidgets.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
@@ -12,7 +13,6 @@
 #include "platform/UiValidate.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
-#include "servers/OrdersAssistant.h"
 #include "servers/PrescManager.h"
 
 #include <QCloseEvent>
@@ -146,9 +146,8 @@ void frmSetClinicPresc::setTxtBedNoText(const QString& text)
 void frmSetClinicPresc::GetBedNo()
 {
     guarded([this] {
-        WaitCursor wait;
-        std::unique_ptr<OrdersAssistant> assistant = createOrRaise<OrdersAssistant>(QStringLiteral("GetBedNo"));
-        const std::optional<LoadedPatient> found = patientById(*assistant, Trim(PatientID));
+        const std::optional<LoadedPatient> found =
+            findWardPatient(PatientBy::Id, Trim(PatientID), QStringLiteral("GetBedNo"));
         if (!found) {
             PatientID.clear();
             VisitID = 0;
@@ -173,19 +172,16 @@ void frmSetClinicPresc::TxtBedNo_Validate(bool& cancel)
     if (!gSwPrescAdd)
         cmdSave->setEnabled(false);
     guarded([&] {
-        WaitCursor wait;
-        std::unique_ptr<OrdersAssistant> assistant =
-            createOrRaise<OrdersAssistant>(QStringLiteral("TxtBedNo_Validate"));
-        const std::optional<LoadedPatient> found = patientByBed(*assistant, gSysParam.Ward_Code, lastBed_);
+        const std::optional<LoadedPatient> found =
+            findWardPatient(PatientBy::Bed, lastBed_, QStringLiteral("TxtBedNo_Validate"));
         if (!found) {
-            wait.restore();
-            MsgBox(QStringLiteral("空床,请重新输入床号"), vbCritical, QStringLiteral("错误"));
             for (QLabel* label : {lblName, lblSex, lblAge, lblPatientId})
                 label->clear();
             txtDoctor->clear();
             cancel = true;
             return;
         }
+        WaitCursor wait;
         lblName->setText(found->name);
         lblSex->setText(found->sex);
         lblAge->setText(found->ageText);
