@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class Recordset;
 
 // The stock query's lines as its grid shows them: one line per stock record,
@@ -31,6 +33,7 @@ public:
     Currency purchaseTotal;
 
 private:
+    std::vector<int> columns_;  // the fields' positions, found on the first line
     QString lastName_;
     QString lastPackageSpec_;
 };
