@@ -148,7 +148,7 @@ std::vector<Row> query(const Filter& filter)
     return rows;
 }
 
-std::optional<QString> refusal(const std::vector<Row>& rows)
+std::optional<Refusal> refusal(const std::vector<Row>& rows)
 {
     struct Check {
         int col;
@@ -177,7 +177,7 @@ std::optional<QString> refusal(const std::vector<Row>& rows)
             else if (c.asDate && !DateText::parse(text))
                 failed = c.invalid;
             if (failed)
-                return QStringLiteral("第%1%2").arg(i + 1).arg(QString::fromUtf8(failed));
+                return Refusal{int(i), c.col, QStringLiteral("第%1%2").arg(i + 1).arg(QString::fromUtf8(failed))};
         }
     }
     return std::nullopt;
@@ -186,7 +186,7 @@ std::optional<QString> refusal(const std::vector<Row>& rows)
 void save(std::vector<Row>& rows, const QString& deptCode, Snapshots& snapshots)
 {
     if (const auto refused = refusal(rows))
-        throw AppError(ErrNo::InvalidProcedureCall, kSource, *refused);
+        throw AppError(ErrNo::InvalidProcedureCall, kSource, refused->text);
     std::unique_ptr<SQLExcute> sql = createOrRaise<SQLExcute>(QStringLiteral("cmdSave_Click"), kSource);
     std::vector<Row> saved = rows;
     Snapshots after = snapshots;

@@ -44,9 +44,16 @@ Row rowOf(const Recordset& rs, int number);
 
 bool isNew(const Row& row);
 
-// The first row that may not be saved, as the window tells it ("第3行，请输入
-// 抗菌药物名称！"); nullopt when every row may be.
-std::optional<QString> refusal(const std::vector<Row>& rows);
+// The first row that may not be saved: its index, the column at fault and
+// the text the window tells ("第3行，请输入抗菌药物名称！"); nullopt when every
+// row may be.
+struct Refusal
+{
+    int row = 0;  // index into the rows
+    int col = 0;
+    QString text;
+};
+std::optional<Refusal> refusal(const std::vector<Row>& rows);
 
 // What a stored entry held when this window last read or wrote it, by
 // entry key: a save refuses to write over what another workstation changed

@@ -78,9 +78,11 @@ TEST(RegisterChecks, FirstRowAndCheckThatFailSaysWhat)
         SCOPED_TRACE(c.message ? c.message : c.text);
         AR::Row bad = newRow();
         bad[c.col] = QString::fromUtf8(c.text);
-        const std::optional<QString> refused = AR::refusal({newRow(), bad, AR::Row(AR::Cols)});
+        const std::optional<AR::Refusal> refused = AR::refusal({newRow(), bad, AR::Row(AR::Cols)});
         ASSERT_TRUE(refused.has_value());
-        EXPECT_EQ(*refused, c.message ? QString::fromUtf8(c.message) : QStringLiteral("第3行，请输入病人ID！"));
+        EXPECT_EQ(refused->text, c.message ? QString::fromUtf8(c.message) : QStringLiteral("第3行，请输入病人ID！"));
+        EXPECT_EQ(refused->row, c.message ? 1 : 2);
+        EXPECT_EQ(refused->col, c.message ? c.col : int(AR::PatientId));
     }
     EXPECT_FALSE(AR::refusal({}).has_value());
 }
@@ -276,6 +278,8 @@ TEST_F(RegisterWindowTest, SaveQueryDeleteAndClear)
     ui->clear();
     w->cmdSave_Click();
     EXPECT_EQ(ui->lastText(), "第2行，请输入抗菌药物使用时间！");
+    EXPECT_EQ(w->grdOrderList->Row(), 2);
+    EXPECT_EQ(w->grdOrderList->Col(), int(AR::Start));
     EXPECT_TRUE(itemNumbers().isEmpty());
     fillRequired(2);
     w->cmdSave_Click();

@@ -314,8 +314,11 @@ void frmPhamKJ::cmdDelete_Click()
 void frmPhamKJ::cmdSave_Click()
 {
     std::vector<AR::Row> rows = gridRows();
-    if (const std::optional<QString> refused = AR::refusal(rows)) {
-        MsgBox(*refused, vbCritical, QStringLiteral("抗菌药物保存"));
+    if (const std::optional<AR::Refusal> refused = AR::refusal(rows)) {
+        MsgBox(refused->text, vbCritical, QStringLiteral("抗菌药物保存"));
+        // Back to the cell to put right.
+        grdOrderList->Select(refused->row + 1, refused->col);
+        grdOrderList->setFocus();
         return;
     }
     try {
