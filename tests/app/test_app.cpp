@@ -509,6 +509,9 @@ TEST_F(NuvarelProcess, CriticalValuesTitleOpensTheQueryWithItsDepartments)
         << errors.toStdString();
     EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^VsfCharge row 0: 序号\\|报告日期.*\\|备注$"))).size(), 1)
         << errors.toStdString();
+    // Today's final report of the ward (the demo's ultrasound).
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^VsfCharge row 1: 1\\|.*\\|腹部B超\\|"))).size(), 1)
+        << errors.toStdString();
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
 }
 
