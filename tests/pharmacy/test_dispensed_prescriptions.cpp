@@ -116,6 +116,25 @@ TEST(DispensedPrescriptionRules, PageHeadKeepsItsLabelsWithoutAPatient)
     EXPECT_EQ(pageHead("P0001", "王建华", "内科一"), "住院号：P0001     姓名：王建华       科室：内科一");
 }
 
+// The dispensing procedure answers both call forms alike, and takes its
+// dates as dates: a text that is none is refused, not compared as text.
+TEST_F(PharmacyTest, DispensingProcedureInBothCallFormsAndItsDateArguments)
+{
+    SQLExcute sql;
+    Recordset batch = sql.ExecuteSQLText(statement("P0001", QDate(2024, 3, 1), QDate(2024, 3, 5), false));
+    Recordset call = sql.ExecuteProcedure(
+        "phamstorenew.dbo.up_QryFindPrescDoctor('P0001','2024-03-01','2024-03-05 23:59:59','0')");
+    ASSERT_EQ(batch.RecordCount(), 2);
+    ASSERT_EQ(call.RecordCount(), 2);
+    for (const char* field : {"PrescNo", "phamName", "Quantity", "Charges", "Order_Doctor"})
+        EXPECT_EQ(batch.Fields(field).Text(), call.Fields(field).Text()) << field;
+    EXPECT_EQ(batch.Fields("Charges").Cur(), Currency::fromString("7.20"));
+    // A range of one day holds that whole day.
+    EXPECT_EQ(sql.ExecuteSQLText(statement("P0001", QDate(2024, 3, 4), QDate(2024, 3, 4), false)).RecordCount(), 2);
+    EXPECT_EQ(sql.ExecuteSQLText(statement("P0001", QDate(2024, 3, 5), QDate(2024, 3, 5), false)).RecordCount(), 0);
+    EXPECT_THROW(sql.ExecuteSQLText("phamstorenew..up_QryFindPrescDoctor 'P0001','x','2024-03-05','0'"), AppError);
+}
+
 class PrescPrintTest : public PharmacyTest
 {
 protected:
