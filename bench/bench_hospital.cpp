@@ -45,6 +45,9 @@
 #include "orders/OrderListRules.h"
 #include "orders/windows/OrdersWindows.h"
 #include "orders/windows/frmOrdersList.h"
+#include "pharmacy/windows/frmQueryStock.h"
+#include "pharmacy/windows/frmWJZSD.h"
+#include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/MemoryUse.h"
 #include "platform/PrintSurface.h"
@@ -62,6 +65,7 @@
 #include <QDateEdit>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -535,6 +539,35 @@ Call orderListBed()
     }};
 }
 
+// The drug stock query over every drug of the western pharmacy: the stock
+// lines, their packages, prices, makers and the two totals.
+Call stockQuery()
+{
+    LoadPhamSuppliers();
+    auto window = std::make_shared<frmQueryStock>();
+    window->TxtPhamDept->setText(QStringLiteral("西药房"));
+    setBoxTag(window->TxtPhamDept, QStringLiteral("1101"));
+    return {[window] {
+        window->cmdQuery_Click();
+        return qint64(window->vsDetail->Rows() - 1);
+    }};
+}
+
+// The critical-value query's examinations of the last month, every
+// department.
+Call criticalValuesMonth()
+{
+    InitDeptArray();
+    auto window = std::make_shared<frmWJZSD>();
+    const QDate today = HospitalStore::now().date();
+    window->dtStartDate->setDate(today.addDays(-30));
+    window->dtEndDate->setDate(today);
+    return {[window] {
+        window->cmdQuery_Click();
+        return qint64(window->VsfCharge->Rows() - 1);
+    }};
+}
+
 Call billLines(int days)
 {
     const QDate today = HospitalStore::now().date();
@@ -820,6 +853,8 @@ const std::vector<Row>& rows()
             {"FeeListWeek", "fee list: item lines of 50 patients for a week", feeListWeek, {}},
             {"FeeDetailListPdf", "fee list: the longest bill's detail list laid out and written to PDF (rows: pages)",
              feeDetailListPdf, {}},
+            {"StockQuery", "drug stock query, every drug of a pharmacy (lines, totals)", stockQuery, {}},
+            {"CriticalValuesMonth", "critical values: a month of examination reports", criticalValuesMonth, {}},
         };
         for (int i = 0; i < int(std::size(kKeystrokes)); ++i) {
             const QString typed = QString::fromUtf8(kKeystrokes[i]);

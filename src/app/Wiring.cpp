@@ -7,6 +7,7 @@
 #include "db/DemoHospital.h"
 #include "order_print/windows/OrderPrintWindows.h"
 #include "orders/windows/OrdersWindows.h"
+#include "pharmacy/windows/PharmacyWindows.h"
 #include "platform/QtUiServices.h"
 #include "servers/CreateObject.h"
 
@@ -25,6 +26,7 @@ void wireProgram()
     registerOrdersWindows();
     registerOrderPrintWindows();
     registerChargesWindows();
+    registerPharmacyWindows();
 }
 
 void wireStore()

@@ -107,6 +107,12 @@ QString systemLoginIniPath()
     return systemPathOverride().isEmpty() ? QStringLiteral("/etc/QXLOGIN.ini") : systemPathOverride();
 }
 
+QString loginIniPath()
+{
+    const QString inProgramFolder = loginIniInProgramFolder();
+    return QFileInfo(inProgramFolder).isFile() ? inProgramFolder : systemLoginIniPath();
+}
+
 void setSystemLoginIniPathForTests(const QString& path)
 {
     systemPathOverride() = path;

@@ -58,6 +58,10 @@ SqlConnectionHandle OpenSqlConnection();
 // brace-quoted ("}" doubled), so a ";" in a value cannot add attributes.
 QString sqlConnectionString();
 
+// The file ReadLoginIni reads: the program folder's when there is one, else
+// the second place (named even when it is missing, for messages).
+QString loginIniPath();
+
 // The second place of the file; tests point it at a file of their own (empty
 // goes back to /etc/QXLOGIN.ini).
 QString systemLoginIniPath();

@@ -9,8 +9,8 @@
 // Puts the code picker behind a text box. rs holds the rows of the caller's
 // lookup by input code, positioned on the first row; kind is "DOCTORS" (rows
 // with input_Code, Name, Job, Dept_Code: only 医生 rows count) or "mise"
-// (MiseOrdTemName, MiseOrdTempNo, Input) or "DEPTNAME" (dept_name,
-// Dept_Code), and is handed to the picker as its
+// (MiseOrdTemName, MiseOrdTempNo, Input) or "DEPTNAME" (input_Code,
+// dept_name, Dept_Code), and is handed to the picker as its
 // dictionary name.
 //
 // One qualifying row fills the box at once (its text the name, its Tag the

@@ -7,6 +7,7 @@
 #include "servers/OrdersRule.h"
 #include "servers/OrderRule.h"
 #include "servers/OrdersVC.h"
+#include "servers/PrescManager.h"
 #include "servers/RegistryGroups.h"
 #include "servers/SQLExcute.h"
 #include "servers/StaffS.h"
@@ -38,6 +39,7 @@ void registerAllServers()
     registerServerClass<PhamSupplierCatalog>();
     registerServerClass<TransfersFile>();
     registerServerClass<LocalDeptInput>();
+    registerServerClass<PrescManager>();
     registerLookupServers();
     registerItemServers();
     registerPickerServers();
@@ -53,4 +55,5 @@ void registerAllProcedures()
 {
     registerFeeListProcedures();
     registerBillingProcedures();
+    registerPrescProcedures();
 }

@@ -479,6 +479,65 @@ TEST_F(NuvarelProcess, WardOrdersTitleLoadsTheBedsPatient)
     EXPECT_EQ(dialogs().filter(QStringLiteral("病人已下出院医嘱")).size(), 1) << errors.toStdString();
 }
 
+// The pharmacy titles open their windows on the demo store, laid out and
+// loaded with what each shows before the nurse types anything.
+TEST_F(NuvarelProcess, DrugStockTitleOpensTheStockQuery)
+{
+    const QStringList shown = shownWindow({QStringLiteral("0301,药品库存查询,")}, QString());
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 库存查询"))) << errors.toStdString();
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^vsDetail row 0: .*药品名称.*包装规格.*库存数量"))).size(), 1)
+        << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("TxtPhamDept="))) << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
+TEST_F(NuvarelProcess, PrescriptionPrintTitleOpensTheDispensedPrescriptions)
+{
+    const QStringList shown = shownWindow({QStringLiteral("0301,处方打印,")}, QString());
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 已发药处方打印"))) << errors.toStdString();
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^vsDetail row 0: 开单医生.*中医用法$"))).size(), 1)
+        << errors.toStdString();
+    EXPECT_TRUE(shown.filter(QStringLiteral("vsDetail row 1")).isEmpty()) << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
+TEST_F(NuvarelProcess, CriticalValuesTitleOpensTheQueryWithItsDepartments)
+{
+    const QStringList shown = shownWindow({QStringLiteral("0301,检验危机值查询,")}, QStringLiteral("cmdQuery"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 检验危机值查询"))) << errors.toStdString();
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^Comdept items: \\|.*0301\\|内科一"))).size(), 1)
+        << errors.toStdString();
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^VsfCharge row 0: 序号\\|报告日期.*\\|备注$"))).size(), 1)
+        << errors.toStdString();
+    // Today's final report of the ward (the demo's ultrasound).
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^VsfCharge row 1: 1\\|.*\\|腹部B超\\|"))).size(), 1)
+        << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
+// Ticked for a date range and queried, the register lists the login
+// department's entries (the demo's operated patient).
+TEST_F(NuvarelProcess, AntibacterialRegisterTitleOpensTheRegister)
+{
+    const QStringList shown =
+        shownWindow({QStringLiteral("0302,预防性使用抗菌药物登记,")}, QStringLiteral("chkDate,cmdQuery"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 围手术期预防性抗菌药物病人登记"))) << errors.toStdString();
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^grdOrderList row 0: 序号\\|床号\\|姓名"))).size(), 1)
+        << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
+TEST_F(NuvarelProcess, PrescriptionTitleLoadsThePatientsPrescriptions)
+{
+    const QStringList shown = shownWindow({QStringLiteral("0301,处方,周敏,P0001,1,")}, QString());
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 开临床处方"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("txtBedNo=01"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("CobDiag=社区获得性肺炎"))) << errors.toStdString();
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^VsPrescList row 1: 100001\\|"))).size(), 1)
+        << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
 // The fee list title opens the window over the ward's bed list; its OK
 // prints yesterday's class summary of the whole ward on the preview.
 TEST_F(NuvarelProcess, FeeListTitlePrintsTheWardsSummary)

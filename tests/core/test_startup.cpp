@@ -101,6 +101,8 @@ public:
     void setPatientID(const QString& id) override { calls << QStringLiteral("PatientID=") + id; }
     void setVisitID(qint16 id) override { calls << QStringLiteral("VisitID=%1").arg(id); }
     void GetBedNo() override { calls << QStringLiteral("GetBedNo"); }
+    void setTxtBedNoText(const QString& text) override { calls << QStringLiteral("txtBedNo=") + text; }
+    void TxtBedNo_Validate(bool&) override { calls << QStringLiteral("TxtBedNo_Validate"); }
 };
 
 enum class Kind { Plain, Bed, PrintOrder, OrdersList, ClinicPresc };

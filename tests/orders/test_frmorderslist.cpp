@@ -5,6 +5,8 @@
 #include "core/MoneyChecks.h"
 #include "core/SharedRecords.h"
 #include "core/SysParams.h"
+#include "core/WindowRegistry.h"
+#include "core/interfaces/PharmacyWindows.h"
 #include "orders/OrderEditorLink.h"
 #include "orders/OrderListRules.h"
 #include "orders/windows/frmStopTime.h"
@@ -1269,3 +1271,39 @@ TEST_F(OrderActionsTest, GetOrderOfAnOrderNoLongerStoredLeavesTheEditorAlone)
 }
 
 }  // namespace
+
+namespace {
+
+// The clinical prescription window as the order list reaches it: through the
+// registry and its interface, never its class.
+class FakeClinicPrescWindow : public QWidget, public ClinicPrescTarget
+{
+public:
+    void setPatientID(const QString&) override {}
+    void setVisitID(qint16) override {}
+    void GetBedNo() override {}
+    void setTxtBedNoText(const QString& text) override { calls << QStringLiteral("txtBedNo=") + text; }
+    void TxtBedNo_Validate(bool& cancel) override
+    {
+        calls << QStringLiteral("TxtBedNo_Validate:%1").arg(cancel);
+        modalWhenLoaded = windowModality();
+    }
+    QStringList calls;
+    Qt::WindowModality modalWhenLoaded = Qt::NonModal;
+};
+
+TEST_F(OrdersListTest, PrescriptionButtonOpensTheClinicalPrescriptionsForTheListsBed)
+{
+    auto* fake = new FakeClinicPrescWindow;
+    registerWindow(WindowId::frmSetClinicPresc, WindowFactory{[fake]() -> QWidget* { return fake; }, {}});
+    ASSERT_FALSE(loadBed(QStringLiteral("01")));
+    list->mskBedNo->setText(QStringLiteral(" 01 "));
+    list->cmdCF->click();
+    EXPECT_EQ(fake->calls, QStringList({QStringLiteral("txtBedNo=01"), QStringLiteral("TxtBedNo_Validate:1")}));
+    EXPECT_TRUE(fake->isVisible());
+    EXPECT_EQ(fake->windowModality(), Qt::ApplicationModal);
+    clearWindowRegistry();
+    delete fake;
+}
+
+} // namespace

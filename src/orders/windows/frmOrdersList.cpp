@@ -10,6 +10,7 @@
 #include "core/SharedWindow.h"
 #include "core/WindowRegistry.h"
 #include "core/interfaces/OrderPrintWindows.h"
+#include "core/interfaces/PharmacyWindows.h"
 #include "db/Connection.h"
 #include "db/DateText.h"
 #include "db/Recordset.h"
@@ -1510,7 +1511,18 @@ void frmOrdersList::CmdPrint_Click()
 
 void frmOrdersList::cmdCF_Click()
 {
-    // The clinical prescription window is not part of this build yet.
+    const WindowFactory* factory = findWindow(WindowId::frmSetClinicPresc);
+    if (!factory || !factory->sharedInstance)
+        return;
+    skipOnError([&] {
+        QWidget* window = factory->sharedInstance();
+        auto& presc = startupTarget<ClinicPrescTarget>(window, "frmSetClinicPresc");
+        presc.setTxtBedNoText(Trim(mskBedNo->text()));
+        bool cancel = true;
+        presc.TxtBedNo_Validate(cancel);
+        window->setWindowModality(Qt::ApplicationModal);
+        window->show();
+    });
 }
 
 void frmOrdersList::cbExit_Click()

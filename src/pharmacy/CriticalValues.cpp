@@ -1,0 +1,173 @@
+#include "pharmacy/CriticalValues.h"
+
+#include "core/Dictionaries.h"
+#include "db/Recordset.h"
+#include "pharmacy/StockLines.h"
+#include "platform/AppError.h"
+#include "platform/VbValue.h"
+
+#include <QDateTime>
+
+namespace CriticalValues {
+
+namespace {
+
+QVariantList rangeOf(const QDate& first, const QDate& last)
+{
+    return {QDateTime(first, QTime(0, 0, 0)), QDateTime(last, QTime(23, 59, 59))};
+}
+
+// The text value of a result, or its number when the text is missing.
+QString resultValue(const char* table)
+{
+    const QString t = QString::fromLatin1(table);
+    return QStringLiteral("(case when isnull(%1test_value2,'') = '' then cast(%1test_value as char(20))"
+                          " else %1test_value2 end)")
+        .arg(t.isEmpty() ? QString() : t + QLatin1Char('.'));
+}
+
+QString trimmedField(const Recordset& rs, const char* name)
+{
+    return Trim(fieldTextOrEmpty(rs, QString::fromLatin1(name)));
+}
+
+} // namespace
+
+Statement examStatement(const QDate& first, const QDate& last, const QString& deptCode)
+{
+    // An appointment whose patient has left is still listed, without a bed.
+    Statement s{QStringLiteral(
+                    "select a.* ,b.* ,c.bed_no from exam.dbo.exam_appoints a"
+                    " inner join EXAM.dbo.exam_report b on a.exam_no=b.exam_no"
+                    " left join inpadm.dbo.pats_in_hospital c on a.patient_id=c.patient_id and a.visit_id=c.visit_id"
+                    " where PerForm_flag='1' and (Result_Status='D' Or Result_Status='E') and patient_source='病房'"
+                    " and (a.report_date between ? And ?)"),
+                rangeOf(first, last)};
+    if (!deptCode.isEmpty()) {
+        s.sql += QStringLiteral(" and req_dept = ?");
+        s.params << deptCode;
+    }
+    s.sql += QStringLiteral(" order by b.result_date");
+    return s;
+}
+
+Statement labStatement(const QDate& first, const QDate& last, const QString& deptCode)
+{
+    Statement s{
+        QStringLiteral("SELECT UT_Check_Result.Test_Date,UT_Check_Result.YBH,UT_Check_Result.Item_Code,UT_DICT_Items.item_name,")
+            + resultValue("UT_Check_Result") + QStringLiteral(" as testvalue,(select ") + resultValue("")
+            + QStringLiteral(
+                " from ut_check_result_again where test_date = UT_Check_Result.Test_Date and ybh = UT_Check_Result.YBH"
+                " and item_code = UT_Check_Result.Item_Code and again_times = 1) as fcjg,"
+                "UT_Check_Result.Text_range,UT_Check_Result.Text_Danwei,UT_Check_Result.Text_Note,"
+                "UT_Check_Result.Code_Standart,UT_Check_Result.Out_Order,"
+                "UT_System_config_info.Number_1,UT_System_config_info.Number_2,UT_Check_Patient.Patient_Code,"
+                "UT_Check_Patient.Name,UT_Check_Patient.sex,"
+                "(Case When UT_Check_Patient.age Is Null Then '' Else RTrim ( Convert ( char, ut_check_patient.age ) ) End )"
+                " + ( Case When UT_Check_Patient.age Is Null Or ut_check_patient.age_flag Is Null Then ''"
+                " Else LTrim ( RTrim ( ut_check_patient.age_flag)) End) As age,"
+                "UT_Check_Patient.clinic_zd,UT_Check_Patient.Patient_Kind,UT_Check_Patient.date_report,"
+                "UT_Check_patient.require_doctor,UT_Check_patient.require_bm,UT_Check_patient.require_bq,"
+                "UT_Check_patient.bed_no,UT_Check_patient.reporter,UT_Check_patient.checker,ut_check_patient.remark_info,"
+                "(select value2 from ut_check_result_other where test_date = UT_Check_Result.Test_Date"
+                " and ybh = UT_Check_Result.YBH and item_code = UT_Check_Result.Item_Code) as jsr,"
+                "(select rq from ut_check_result_other where test_date = UT_Check_Result.Test_Date"
+                " and ybh = UT_Check_Result.YBH and item_code = UT_Check_Result.Item_Code) as jssj,"
+                "(select value4 from ut_check_result_other where test_date = UT_Check_Result.Test_Date"
+                " and ybh = UT_Check_Result.YBH and item_code = UT_Check_Result.Item_Code) as jyr,"
+                "(select value5 from ut_check_result_other where test_date = UT_Check_Result.Test_Date"
+                " and ybh = UT_Check_Result.YBH and item_code = UT_Check_Result.Item_Code) as tel_bgr,"
+                "ut_system_message.reader , ut_system_message.read_time, ut_system_message.read_jsj"
+                " FROM UT_Check_Result,UT_DICT_Items,UT_System_config_info,UT_Check_Patient left outer join ut_system_message"
+                // The message table is the connection's own: named without a
+                // database, the statement runs whatever the laboratory
+                // database is called.
+                " on ut_system_message.date_send = UT_Check_Patient.date_test and ut_system_message.ybh = UT_Check_Patient.ybh"
+                " Where (UT_Check_Result.Item_Code = UT_DICT_Items.Item_Code)"
+                " And (UT_Check_Result.Item_Code = UT_System_config_info.String_2)"
+                " And (UT_Check_Result.ybh = UT_Check_Patient.ybh)"
+                " and (UT_Check_Result.Test_Date = UT_Check_Patient.Date_test)"
+                " and ((UT_System_config_info.Kind = 'comm_result_warn') AND (UT_Check_Result.Test_Value is not null)"
+                " AND (UT_Check_Result.Test_Value >= ut_system_config_info.number_1"
+                " AND UT_Check_Result.Test_Value <= ut_system_config_info.number_2)"
+                " AND left ( UT_Check_Result.YBH,2) = ut_system_config_info.string_1)"
+                " And (ut_system_config_info.String_3 = ut_check_patient.kind or isnull (ut_system_config_info.String_3,'' ) = '')"
+                " and ut_system_message.flag_level = '2' and UT_Check_Patient.Patient_Kind<>1"
+                " and (UT_Check_Result.test_date between ? And ?)"),
+        rangeOf(first, last)};
+    if (!deptCode.isEmpty()) {
+        s.sql += QStringLiteral(" and UT_Check_patient.require_bm = ?");
+        s.params << deptCode;
+    }
+    s.sql += QStringLiteral(" order by UT_Check_Result.test_date");
+    return s;
+}
+
+QString deptCodeOf(const QString& entry)
+{
+    const QString text = Trim(entry);
+    if (text.isEmpty())
+        return QString();
+    const qsizetype bar = text.indexOf(QLatin1Char('|'));
+    if (bar < 0)
+        throw AppError(ErrNo::InvalidProcedureCall, programTitle(),
+                       QStringLiteral("科室\"%1\"不在科室列表中，请从列表中选择").arg(text));
+    return text.left(bar);
+}
+
+QStringList examHeadings()
+{
+    return {"序号", "报告日期", "病人ID", "床号", "姓名", "性别", "年龄", "项目名称", "检查结果", "医技科室报告人",
+            "接收人姓名", "通知医师时间", "被通知医师签名", "处理时间", "处理结果", "备注"};
+}
+
+QStringList labHeadings()
+{
+    // Number_1 is the lower end of the warning range, Number_2 the upper.
+    return {"序号", "处理日期", "病人种类", "病人ID", "姓名", "年龄", "性别", "科室", "床号", "申请医生", "审核时间",
+            "项目", "项目名称", "检查结果", "复查结果", "参考值", "单位", "下限", "上限", "审核人", "查看人",
+            "阅读时间"};
+}
+
+QStringList examLine(const Recordset& rs, const QDate& today)
+{
+    auto text = [&](const char* name) { return fieldTextOrEmpty(rs, QString::fromLatin1(name)); };
+    QString age;
+    const QVariant birth = rs.Fields(QStringLiteral("birth_date")).Value();
+    if (!birth.isNull() && Format(birth, QStringLiteral("YYYY-MM-DD")) != QLatin1String("1899-12-30"))
+        age = QString::number(today.year() - CDate(birth).date().year());
+    return {text("report_date"), text("Patient_Id"), text("bed_no"), text("Name"), text("sex"), age,
+            text("exam_sub_class"), text("exam_para"), text("reporter"), text("JSRName"), text("Memo")};
+}
+
+QStringList labLine(const Recordset& rs)
+{
+    auto text = [&](const char* name) { return trimmedField(rs, name); };
+    auto limit = [&](const char* name) {
+        const QVariant v = rs.Fields(QString::fromLatin1(name)).Value();
+        return v.isNull() ? QString() : Format(v, QStringLiteral("#0.00"));
+    };
+    return {text("Test_Date"),
+            text("Patient_Kind") == QLatin1String("8") ? QStringLiteral("住院急诊") : QStringLiteral("住院"),
+            text("Patient_Code"),
+            text("Name"),
+            text("Age"),
+            text("sex") == QLatin1String("1") ? QStringLiteral("男") : QStringLiteral("女"),
+            GetDeptName(text("require_bm")),
+            text("bed_no"),
+            text("require_doctor"),
+            text("date_report"),
+            text("Item_Code"),
+            text("Item_Name"),
+            text("testvalue"),
+            text("fcjg"),
+            text("text_range"),
+            text("text_danwei"),
+            limit("number_1"),
+            limit("number_2"),
+            text("reporter"),
+            text("reader"),
+            text("read_time")};
+}
+
+} // namespace CriticalValues

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/Currency.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class Recordset;
+
+// The stock query's lines as its grid shows them: one line per stock record,
+// the drug name only on the first line of a run of one name, the package
+// size (规格) there and wherever it changes. Prices and quantities come
+// from the fields' leading numbers; products are fixed-point money.
+class StockLines
+{
+public:
+    static constexpr int Cols = 25;
+
+    // The cells of the record the set stands on (column 0 empty), and
+    // whether the line is a drug in short supply (drawn red). A field without
+    // a value gives an empty cell and counts as 0.
+    struct Line
+    {
+        QStringList cells;
+        bool shortSupply = false;
+    };
+    Line next(const Recordset& rs);
+
+    // Sums of the lines read so far: stock × unit price.
+    Currency retailTotal;
+    Currency purchaseTotal;
+
+private:
+    std::vector<int> columns_;  // the fields' positions, found on the first line
+    QString lastName_;
+    QString lastPackageSpec_;
+};
+
+// The totals labels' texts ("零售金额合计: 125.00").
+QString retailTotalText(const Currency& total);
+QString purchaseTotalText(const Currency& total);
+
+// A field's text; empty when the record holds no value there.
+QString fieldTextOrEmpty(const Recordset& rs, const QString& name);

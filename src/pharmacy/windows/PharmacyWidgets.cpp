@@ -1,0 +1,57 @@
+#include "pharmacy/windows/PharmacyWidgets.h"
+
+#include "platform/DialogParts.h"
+#include "platform/PrintSurface.h"
+#include "printing/FrmPrintPre.h"
+
+#include <QDate>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+
+QPushButton* namedButton(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+QDateEdit* namedDateBox(QWidget* parent, const char* name)
+{
+    auto* d = new QDateEdit(QDate::currentDate(), parent);
+    d->setObjectName(QString::fromLatin1(name));
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    d->setCalendarPopup(true);
+    return d;
+}
+
+QLineEdit* displayBox(QWidget* parent, const char* name)
+{
+    QLineEdit* box = namedLineEdit(parent, name);
+    box->setReadOnly(true);
+    return box;
+}
+
+PrintSurface& startPrintOut(FrmPrintPre& preview, const QString& pageHead, const QString& header, bool landscape)
+{
+    preview.NoFooterPrint = false;
+    preview.PageHead = pageHead;
+    preview.pageBottom = QStringLiteral(".");
+    PrintSurface& p = preview.vsPrint();
+    p.setPaperSize(9);
+    p.setMarginTop(2000);
+    p.setMarginBottom(1000);
+    p.setMarginLeft(600);
+    p.setMarginRight(600);
+    if (landscape)
+        p.setOrientation(1);
+    p.setHdrFontName(QStringLiteral("黑体"));
+    p.setHdrFontSize(14);
+    p.setHdrFontBold(true);
+    p.setHeader(header);
+    p.StartDoc();
+    p.setFontSize(10);
+    p.setFontBold(false);
+    p.setTextAlign(7);
+    return p;
+}

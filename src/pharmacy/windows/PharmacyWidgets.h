@@ -1,0 +1,23 @@
+#pragma once
+
+class FrmPrintPre;
+class PrintSurface;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class QString;
+class QWidget;
+
+// Controls the pharmacy windows build alike, named as the windows name them.
+QPushButton* namedButton(QWidget* parent, const char* name, const QString& caption);
+// A date box showing today as YYYY-MM-DD, with a calendar to pick from.
+QDateEdit* namedDateBox(QWidget* parent, const char* name);
+// A box that shows what the window found (a patient's name, sex …) and
+// takes no typing.
+QLineEdit* displayBox(QWidget* parent, const char* name);
+
+// The start of the pharmacy windows' print-outs on a preview: the preview's
+// running head, "." in front of the page numbers, A4 (landscape when asked)
+// with the hospital's margins, the centred header in 黑体 14 bold, then the
+// document begun in 10 pt, centred. The caller draws its tables and ends it.
+PrintSurface& startPrintOut(FrmPrintPre& preview, const QString& pageHead, const QString& header, bool landscape);

@@ -1,0 +1,193 @@
+#include "pharmacy/windows/frmWJZSD.h"
+
+#include "core/ErrorReporter.h"
+#include "core/LoginIni.h"
+#include "core/SharedWindow.h"
+#include "db/Connection.h"
+#include "pharmacy/CriticalValues.h"
+#include "pharmacy/windows/PharmacyWidgets.h"
+#include "platform/AppPaths.h"
+#include "platform/DialogParts.h"
+#include "platform/FlexGrid.h"
+#include "platform/Twips.h"
+#include "platform/UiServices.h"
+#include "platform/Workbook.h"
+#include "servers/CreateObject.h"
+#include "servers/SQLExcute.h"
+#include "servers/TarvelloDicts.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace CV = CriticalValues;
+
+frmWJZSD* frmWJZSD::sharedInstance()
+{
+    return sharedWindow<frmWJZSD>();
+}
+
+frmWJZSD::frmWJZSD(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmWJZSD"));
+    setWindowTitle(QStringLiteral("检验危机值查询"));
+    exportFolder = userDataFolder() + QStringLiteral("/导出");
+
+    Frame1 = new QGroupBox(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    OptJC = new QRadioButton(QStringLiteral("检查"), Frame1);
+    OptJC->setObjectName(QStringLiteral("OptJC"));
+    OptJC->setChecked(true);
+    OptJY = new QRadioButton(QStringLiteral("检验"), Frame1);
+    OptJY->setObjectName(QStringLiteral("OptJY"));
+    dtStartDate = namedDateBox(Frame1, "dtStartDate");
+    dtEndDate = namedDateBox(Frame1, "dtEndDate");
+    Comdept = new QComboBox(Frame1);
+    Comdept->setObjectName(QStringLiteral("Comdept"));
+    Comdept->setEditable(true);
+    Comdept->setMinimumContentsLength(14);
+    cmdQuery = namedButton(Frame1, "cmdQuery", QStringLiteral("查询(&Q)"));
+    CmdExport = namedButton(Frame1, "CmdExport", QStringLiteral("导出(&E)"));
+    cmdExit = namedButton(Frame1, "cmdExit", QStringLiteral("退出(&X)"));
+    VsfCharge = new FlexGrid(this);
+    VsfCharge->setObjectName(QStringLiteral("VsfCharge"));
+
+    auto* g = new QGridLayout(Frame1);
+    g->addWidget(OptJC, 0, 0);
+    g->addWidget(OptJY, 0, 1);
+    addLabelledRow(g, 0, 2, QStringLiteral("查询时间:"), dtStartDate);
+    addLabelledRow(g, 0, 4, QStringLiteral("至"), dtEndDate);
+    addLabelledRow(g, 0, 6, QStringLiteral("科室:"), Comdept);
+    g->addWidget(cmdQuery, 0, 8);
+    g->addWidget(CmdExport, 0, 9);
+    g->addWidget(cmdExit, 0, 10);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Frame1, 0, Qt::AlignHCenter);
+    layout->addWidget(VsfCharge, 1);
+    resize(twipsToPixels(13000), twipsToPixels(9500));
+
+    connect(cmdQuery, &QPushButton::clicked, this, &frmWJZSD::cmdQuery_Click);
+    connect(CmdExport, &QPushButton::clicked, this, [this] { CmdExport_Click(); });
+    connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);
+
+    LoadDepts();
+    guarded([this] { SetGridLayout(); });
+}
+
+frmWJZSD::~frmWJZSD() = default;
+
+void frmWJZSD::LoadDepts()
+{
+    guarded([this] {
+        WaitCursor wait;
+        std::unique_ptr<Depts> depts = createOrRaise<Depts>(QStringLiteral("LoadDepts"));
+        Recordset rs = depts->FindByClinicattr(QStringLiteral("0"));
+        Comdept->clear();
+        Comdept->addItem(QString());
+        for (; !rs.Eof(); rs.MoveNext())
+            Comdept->addItem(rs.Fields(QStringLiteral("Dept_Code")).Text() + QLatin1Char('|')
+                             + rs.Fields(QStringLiteral("dept_name")).Text());
+    });
+}
+
+void frmWJZSD::SetGridLayout()
+{
+    const QStringList headings = OptJC->isChecked() ? CV::examHeadings() : CV::labHeadings();
+    VsfCharge->setRows(1);
+    VsfCharge->setCols(int(headings.size()));
+    VsfCharge->setFixedRows(1);
+    VsfCharge->setFixedCols(1);
+    for (int c = 0; c < headings.size(); ++c) {
+        VsfCharge->setTextMatrix(0, c, headings[c]);
+        VsfCharge->setColWidth(c, -1);
+    }
+    VsfCharge->setCellAlignment(0, 0, 0, int(headings.size()) - 1, flexAlignCenterCenter);
+    const int widths[][2] = {{0, 600}, {1, 1100}, {5, 600}, {6, 600}, {10, 1100}};
+    for (const auto& [col, width] : widths)
+        VsfCharge->setColWidth(col, width);
+    VsfCharge->setEditable(0);
+}
+
+void frmWJZSD::cmdQuery_Click()
+{
+    guarded([this] {
+        SetGridLayout();
+        if (OptJC->isChecked())
+            QueryExamReports();
+        else
+            QueryLabResults();
+    });
+}
+
+namespace {
+
+// One grid line per record: its number, then the record's cells.
+template <class Line>
+void fillLines(FlexGrid& grid, Recordset& rs, Line line)
+{
+    for (int i = 1; !rs.Eof(); ++i, rs.MoveNext()) {
+        const QStringList cells = line(rs);
+        grid.setRows(i + 1);
+        grid.setRowHeight(i, 330);
+        grid.setTextMatrix(i, 0, QString::number(i));
+        for (int c = 0; c < cells.size(); ++c)
+            grid.setTextMatrix(i, c + 1, cells[c]);
+    }
+}
+
+} // namespace
+
+void frmWJZSD::QueryExamReports()
+{
+    WaitCursor wait;
+    const CV::Statement s = CV::examStatement(dtStartDate->date(), dtEndDate->date(), CV::deptCodeOf(Comdept->currentText()));
+    std::unique_ptr<SQLExcute> sql = createOrRaise<SQLExcute>(QStringLiteral("QueryExamReports"));
+    Recordset rs = sql->ExecuteSQLText(s.sql, s.params);
+    const QDate today = QDate::currentDate();
+    fillLines(*VsfCharge, rs, [&](const Recordset& r) { return CV::examLine(r, today); });
+}
+
+void frmWJZSD::QueryLabResults()
+{
+    WaitCursor wait;
+    const CV::Statement s = CV::labStatement(dtStartDate->date(), dtEndDate->date(), CV::deptCodeOf(Comdept->currentText()));
+    SqlConnectionHandle lab = OpenSqlConnection();
+    if (!lab.isOpen()) {
+        // The box of the connection said what failed; this one says where
+        // it is set, and the window stays as it is for another try.
+        wait.restore();
+        MsgBox(QStringLiteral("无法连接检验数据库(服务器: %1，数据库: %2)，请检查配置文件 %3 中的 SQLS、SQLDB、SQLU、SQLP")
+                   .arg(gSqlServer.isEmpty() ? QStringLiteral("未设置") : gSqlServer, gSqlDatabase, loginIniPath()),
+               vbCritical, windowTitle());
+        return;
+    }
+    Recordset rs = lab.connection->execute(s.sql, s.params);
+    fillLines(*VsfCharge, rs, [](const Recordset& r) { return CV::labLine(r); });
+}
+
+QString frmWJZSD::CmdExport_Click()
+{
+    WaitCursor wait;
+    WorkbookSheet sheet(QStringLiteral("sheet1"));
+    // Ids and dates stay as written, not numbers or dates of the spreadsheet.
+    sheet.setColumns(2, 7, 18, true);
+    for (int r = 0; r < VsfCharge->Rows(); ++r)
+        for (int c = 0; c < VsfCharge->Cols(); ++c)
+            sheet.setText(r + 1, c + 1, VsfCharge->TextMatrix(r, c));
+    if (!makePrivateFolder(exportFolder))
+        return QString();
+    const QString path = QDir(exportFolder).filePath(
+        windowTitle() + QDateTime::currentDateTime().toString(QStringLiteral("_yyyyMMdd_HHmmss")) + QStringLiteral(".xlsx"));
+    if (!writeNewWorkbook(path, {sheet}))
+        return QString();
+    UiServices::instance().openDocument(path);
+    return path;
+}

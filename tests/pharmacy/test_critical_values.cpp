@@ -1,0 +1,183 @@
+#include "core/LoginIni.h"
+#include "pharmacy/CriticalValues.h"
+#include "pharmacy/windows/frmWJZSD.h"
+#include "platform/AppPaths.h"
+#include "platform/FlexGrid.h"
+
+#include "PharmacyTest.h"
+#include "support/WorkbookOnDisk.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+namespace {
+
+// The demo store kept in a folder, so that the direct connection reaches its
+// laboratory database, with the login file of the program folder naming it.
+class CriticalValuesTest : public PharmacyTest
+{
+protected:
+    void SetUp() override
+    {
+        PharmacyTest::SetUp();
+        ASSERT_TRUE(storeDir.isValid() && programDir.isValid());
+        auto folderStore = SqliteConnection::open(storeDir.path());
+        Schema::create(*folderStore);
+        buildDemoHospital(*folderStore, demoNow());
+        store = folderStore;
+        Database::install(store);
+        setProgramFolderForTests(programDir.path());
+        setSystemLoginIniPathForTests(programDir.filePath("none.ini"));
+        writeLoginIni("SQLS=(EMBEDDED)\nSQLDB=lab_db\n");
+        w = std::make_unique<frmWJZSD>();
+        w->exportFolder = programDir.filePath("export");
+        w->dtStartDate->setDate(QDate(2024, 3, 4));
+        w->dtEndDate->setDate(QDate(2024, 3, 5));
+    }
+    void TearDown() override
+    {
+        w.reset();
+        setProgramFolderForTests(QString());
+        setSystemLoginIniPathForTests(QString());
+        resetLoginIni();
+        PharmacyTest::TearDown();
+    }
+    void writeLoginIni(const QByteArray& text)
+    {
+        QFile f(programDir.filePath("QXLOGIN.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QStringList column(int c)
+    {
+        QStringList cells;
+        for (int r = 1; r < w->VsfCharge->Rows(); ++r)
+            cells << w->VsfCharge->TextMatrix(r, c);
+        return cells;
+    }
+    void query(bool lab, const QString& dept = QString())
+    {
+        (lab ? w->OptJY : w->OptJC)->setChecked(true);
+        w->Comdept->setCurrentText(dept);
+        w->cmdQuery_Click();
+    }
+
+    QTemporaryDir storeDir, programDir;
+    std::unique_ptr<frmWJZSD> w;
+};
+
+TEST_F(CriticalValuesTest, DepartmentListStartsEmptyThenCodeAndName)
+{
+    ASSERT_GT(w->Comdept->count(), 1);
+    EXPECT_EQ(w->Comdept->itemText(0), "");
+    EXPECT_GE(w->Comdept->findText("0301|内科一"), 1);
+}
+
+TEST_F(CriticalValuesTest, ExaminationsOfTheWardInFinalStatesWithPatientsWhoLeft)
+{
+    query(false);
+    EXPECT_EQ(w->VsfCharge->Cols(), 16);
+    EXPECT_EQ(column(0), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(column(7), QStringList({"胸部正位片", "腹部B超", "腹部B超"}));
+    // The patient who has left is listed without a bed; ages by calendar year.
+    EXPECT_EQ(column(3), QStringList({"01", "", "03"}));
+    EXPECT_EQ(column(6)[0], QString::number(QDate::currentDate().year() - 1958));
+    EXPECT_EQ(column(4)[1], "冯大海");
+
+    struct Case {
+        const char* dept;
+        int lines;
+    } cases[] = {{"", 3}, {"0301|内科一", 2}, {"0302|内科二", 1}, {"0303|不存在", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dept);
+        query(false, QString::fromUtf8(c.dept));
+        EXPECT_EQ(w->VsfCharge->Rows() - 1, c.lines);
+    }
+    // A range of one day covers that day from midnight to its last second.
+    w->dtStartDate->setDate(QDate(2024, 3, 5));
+    query(false);
+    EXPECT_EQ(column(2), QStringList({"P0003"}));
+    EXPECT_TRUE(ui->shown.empty()) << ui->texts().join('|').toStdString();
+}
+
+TEST_F(CriticalValuesTest, LaboratoryValuesInsideAWarningRangeWithGapsShownEmpty)
+{
+    query(true);
+    EXPECT_EQ(w->VsfCharge->Cols(), 22);
+    EXPECT_EQ(w->VsfCharge->TextMatrix(0, 17), "下限");
+    EXPECT_EQ(w->VsfCharge->TextMatrix(0, 18), "上限");
+    ASSERT_EQ(column(11), QStringList({"K", "HGB", "GLU", "GLU"})) << ui->texts().join('|').toStdString();
+    EXPECT_EQ(column(13), QStringList({"6.8", "45", "1.9", "25.6"}));
+    // The recheck's text is empty: its number shows.
+    EXPECT_EQ(column(14), QStringList({"6.6", "", "", ""}));
+    EXPECT_EQ(column(17), QStringList({"6.20", "0.00", "0.00", "22.20"}));
+    EXPECT_EQ(column(18), QStringList({"99.00", "50.00", "2.80", "99.00"}));
+    EXPECT_EQ(column(2), QStringList({"住院", "住院", "住院急诊", "住院"}));
+    EXPECT_EQ(column(7)[0], "内科一");
+    // No age, no reader: empty cells, and the lines after them still come.
+    EXPECT_EQ(column(5)[1], "");
+    EXPECT_EQ(column(20)[3], "");
+    EXPECT_EQ(column(21)[3], "");
+    EXPECT_TRUE(ui->shown.empty()) << ui->texts().join('|').toStdString();
+
+    query(true, "0302|内科二");
+    EXPECT_EQ(column(11), QStringList({"GLU"}));
+}
+
+TEST_F(CriticalValuesTest, UnreachableLaboratoryDatabaseNamesTheFileAndServer)
+{
+    writeLoginIni("SQLS=(EMBEDDED)\nSQLDB=nolab\n");
+    query(true);
+    ASSERT_EQ(ui->shown.size(), 2u);
+    EXPECT_TRUE(ui->shown[0].text.startsWith("不期望的错误: "));
+    EXPECT_TRUE(ui->shown[1].text.contains("QXLOGIN.ini"));
+    EXPECT_TRUE(ui->shown[1].text.contains("(EMBEDDED)"));
+    EXPECT_EQ(w->VsfCharge->Rows(), 1);
+    // The window is still of use: the examinations come as before.
+    ui->clear();
+    query(false);
+    EXPECT_EQ(w->VsfCharge->Rows(), 4);
+}
+
+TEST_F(CriticalValuesTest, DepartmentTypedWithoutItsCodeIsRefused)
+{
+    query(false, "内科一");
+    ASSERT_EQ(ui->shown.size(), 1u);
+    EXPECT_TRUE(ui->shown[0].text.contains("内科一"));
+    EXPECT_EQ(w->VsfCharge->Rows(), 1);
+}
+
+TEST_F(CriticalValuesTest, ExportWritesEveryCellWithIdsAndDatesAsText)
+{
+    query(false);
+    const QString path = w->CmdExport_Click();
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_EQ(ui->shown.size(), 1u);
+    EXPECT_EQ(ui->shown[0].kind, UiRecorder::Shown::OpenDocument);
+    WorkbookOnDisk book(path);
+    ASSERT_TRUE(book.isOpen());
+    const auto sheets = book.sheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].first, "sheet1");
+    const auto cells = book.cells(sheets[0].second);
+    EXPECT_EQ(cells.at("A1").value, "序号");
+    EXPECT_EQ(cells.at("P1").value, "备注");
+    EXPECT_EQ(cells.at("A2").value, "1");
+    EXPECT_EQ(cells.at("C2").value, "P0001");
+    EXPECT_EQ(cells.at("C2").kind, "text");
+    EXPECT_EQ(cells.at("B2").value, w->VsfCharge->TextMatrix(1, 1));
+    EXPECT_EQ(cells.at("H4").value, "腹部B超");
+    EXPECT_EQ(cells.count("A5"), 0u);
+
+    // An empty result exports its headings alone.
+    w->dtStartDate->setDate(QDate(2020, 1, 1));
+    w->dtEndDate->setDate(QDate(2020, 1, 1));
+    query(false);
+    const auto headingsOnly = WorkbookOnDisk(w->CmdExport_Click()).cells(sheets[0].second);
+    EXPECT_EQ(headingsOnly.size(), 16u);
+}
+
+} // namespace

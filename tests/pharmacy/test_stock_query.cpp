@@ -1,0 +1,184 @@
+#include "pharmacy/StockLines.h"
+#include "pharmacy/windows/frmQueryStock.h"
+#include "platform/DialogParts.h"
+#include "platform/FlexGrid.h"
+#include "platform/OleColor.h"
+#include "platform/PrintSurface.h"
+#include "printing/FrmPrintPre.h"
+
+#include "PharmacyTest.h"
+#include "support/ShownModally.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+const QStringList kStockFields = {
+    "pham_name", "medicare_class", "pham_spec", "Pham_Unit", "batch_time", "Package_Spec", "Package_Unit",
+    "Quantity", "Pack_spec1", "Pack_unit1", "Pack_Spec2", "Pack_Unit2", "Package_Amount", "Purchase_price",
+    "trade_price", "Retail_Price", "pr_rate", "firm_ID", "Batch_no", "Expire_date", "location", "supply_Ind"};
+
+// A stock line as the stock server gives it.
+std::vector<QVariant> stockLine(const QString& name, const QString& packageSpec, QVariant quantity,
+                                QVariant packageAmount, double purchase, double retail, int supplyInd = 0)
+{
+    return {name, "甲", "1g", "支", "202301", packageSpec, "盒", quantity, 1, "支", 1, "盒", packageAmount,
+            purchase, purchase, retail, 15, "F001", "B1", QDateTime(QDate(2026, 3, 28), QTime()), "A-01",
+            supplyInd};
+}
+
+class StockQueryTest : public PharmacyTest
+{
+protected:
+    void fill(std::vector<std::vector<QVariant>> rows)
+    {
+        Recordset rs(kStockFields, std::move(rows));
+        w.FillStockGrid(rs);
+    }
+    frmQueryStock w;
+};
+
+TEST_F(StockQueryTest, LinesShowPackagesPackagePricesAndAddUpStockValues)
+{
+    fill({stockLine("头孢", "1g*10支", 250, 10, 0.4, 0.5)});
+    ASSERT_EQ(w.vsDetail->Rows(), 2);
+    EXPECT_EQ(w.vsDetail->TextMatrix(1, 14), "25");
+    EXPECT_EQ(w.vsDetail->displayText(1, 14), "25.00");
+    EXPECT_EQ(w.vsDetail->displayText(1, 17), "5.00");
+    EXPECT_EQ(w.vsDetail->displayText(1, 15), "4.00");
+    EXPECT_EQ(w.vsDetail->TextMatrix(1, 18), "15%");
+    EXPECT_EQ(w.vsDetail->TextMatrix(1, 19), "国药控股医药有限公司");
+    EXPECT_EQ(w.vsDetail->TextMatrix(1, 21), "2026-03-28");
+    EXPECT_EQ(w.vsDetail->TextMatrix(1, 24), "100");
+    EXPECT_EQ(w.LblRetailTotal->text(), "零售金额合计: 125.00");
+    EXPECT_EQ(w.LblPurchaseTotal->text(), "进价金额合计 100.00");
+}
+
+TEST_F(StockQueryTest, NameShowsOnceAPackageSizeWhereItChangesAndShortSupplyIsRed)
+{
+    fill({stockLine("青霉素", "80万U*10支", 10, 10, 1, 1), stockLine("青霉素", "80万U*10支", 10, 10, 1, 1),
+          stockLine("青霉素", "160万U*10支", 10, 10, 1, 1, 1), stockLine("青霉素", "160万U*10支", 10, 10, 1, 1),
+          stockLine("头孢", "160万U*10支", 10, 10, 1, 1)});
+    const QStringList names = {"青霉素", "", "", "", "头孢"};
+    const QStringList sizes = {"80万U*10支", "", "160万U*10支", "", "160万U*10支"};
+    for (int row = 1; row <= 5; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(w.vsDetail->TextMatrix(row, 1), names[row - 1]);
+        EXPECT_EQ(w.vsDetail->TextMatrix(row, 6), sizes[row - 1]);
+        const QColor expected = row == 3 ? QColor(255, 0, 0) : QColor(0, 0, 0);
+        for (int col : {1, 5, 14, 22})
+            EXPECT_EQ(w.vsDetail->Cell(7, row, col).value<QColor>(), expected) << col;
+    }
+}
+
+// A line without a value or without a package amount still shows, with the
+// lines after it: the list never ends at a gap in the stock data.
+TEST_F(StockQueryTest, NullFieldsAndAZeroPackageAmountDoNotEndTheList)
+{
+    std::vector<QVariant> gap = stockLine("维生素C片", "0.1g*100片", QVariant(), 0, 0.02, 0.02);
+    gap[1] = QVariant();
+    fill({gap, stockLine("头孢", "1g*10支", 250, 10, 0.4, 0.5)});
+    ASSERT_EQ(w.vsDetail->Rows(), 3);
+    EXPECT_EQ(w.vsDetail->TextMatrix(1, 2), "");
+    EXPECT_EQ(w.vsDetail->TextMatrix(1, 14), "0");
+    EXPECT_EQ(w.vsDetail->TextMatrix(2, 14), "25");
+    EXPECT_EQ(w.LblRetailTotal->text(), "零售金额合计: 125.00");
+}
+
+TEST_F(StockQueryTest, EmptyResultLeavesTheHeadingsAndZeroTotals)
+{
+    fill({});
+    EXPECT_EQ(w.vsDetail->Rows(), 1);
+    EXPECT_EQ(w.LblRetailTotal->text(), "零售金额合计: 0.00");
+    EXPECT_EQ(w.LblPurchaseTotal->text(), "进价金额合计 0.00");
+}
+
+TEST_F(StockQueryTest, PharmacyByInputCodeThenQueryListsItsStock)
+{
+    w.TxtPhamDept->setText("xyf");
+    bool cancel = false;
+    w.TxtPhamDept_Validate(cancel);
+    EXPECT_EQ(w.TxtPhamDept->text(), "西药房");
+    EXPECT_EQ(boxTag(w.TxtPhamDept), "1101");
+    w.cmdQuery_Click();
+    const qint64 lines = scalar("select count(*) from phamstorenew.pham_stock_table where storage = '1101'").toLongLong();
+    EXPECT_EQ(w.vsDetail->Rows(), lines + 1);
+    EXPECT_TRUE(ui->shown.empty()) << ui->texts().join('|').toStdString();
+    EXPECT_NE(w.LblRetailTotal->text(), "零售金额合计: 0.00");
+}
+
+TEST_F(StockQueryTest, RefusalsOfThePharmacyBoxAndTheQuery)
+{
+    w.TxtPhamDept->setText("nosuch");
+    bool cancel = false;
+    w.TxtPhamDept_Validate(cancel);
+    EXPECT_EQ(w.TxtPhamDept->text(), "");
+    EXPECT_EQ(ui->lastText(), "无此科室，请重新输入! ");
+    ui->clear();
+
+    w.cmdQuery_Click();
+    EXPECT_EQ(ui->lastText(), "请输入药房名!");
+    EXPECT_EQ(w.vsDetail->Rows(), 10);
+}
+
+TEST_F(StockQueryTest, DrugBoxFillsTheSizesAndClearingForgetsTheDrug)
+{
+    w.txtPhamName->setText("qms");
+    bool cancel = false;
+    w.txtPhamName_Validate(cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(w.txtPhamName->text(), "青霉素");
+    EXPECT_EQ(boxTag(w.txtPhamName), "Y0001");
+    EXPECT_EQ(w.cobPhamSpec->count(), 3);
+    EXPECT_EQ(w.cobPhamSpec->currentIndex(), 0);
+
+    w.cmdClear_Click();
+    EXPECT_EQ(boxTag(w.txtPhamName), "");
+    EXPECT_EQ(w.cobPhamSpec->count(), 0);
+    // The same name typed again is looked up again, not taken for "all drugs".
+    w.txtPhamName->setText("青霉素");
+    w.txtPhamName_Validate(cancel);
+    EXPECT_EQ(boxTag(w.txtPhamName), "Y0001");
+
+    w.txtPhamName->setText("nosuchdrug");
+    w.txtPhamName_Validate(cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(w.txtPhamName->text(), "");
+    EXPECT_EQ(boxTag(w.txtPhamName), "");
+}
+
+TEST_F(StockQueryTest, ReportShowsTheGridUnderThePharmacysHeading)
+{
+    w.cmdClear_Click();
+    bool opened = false;
+    {
+        ShownModally<FrmPrintPre> none([&](FrmPrintPre*) { opened = true; });
+        w.cmdPrint_Click();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(opened);
+
+    w.TxtPhamDept->setText("ZYF");
+    bool cancel = false;
+    w.TxtPhamDept_Validate(cancel);
+    w.cmdQuery_Click();
+    QStringList texts;
+    QString header;
+    ShownModally<FrmPrintPre> preview([&](FrmPrintPre* p) {
+        header = p->vsPrint().Header();
+        for (const PrintPage& page : p->vsPrint().pages())
+            texts << page.texts();
+    });
+    w.cmdPrint_Click();
+    EXPECT_TRUE(preview.shown);
+    EXPECT_EQ(header, "|中药房库存药品统计情况\r\n");
+    EXPECT_TRUE(texts.contains("复方丹参滴丸")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("板蓝根颗粒")) << texts.join('|').toStdString();
+    EXPECT_EQ(texts.filter("打印：").size(), 1);
+    // The heading row takes its colour back once the report is closed.
+    EXPECT_EQ(w.vsDetail->Cell(6, 0, 1).value<QColor>(), toQColor(0x8000000F));
+}
+
+} // namespace
