@@ -1,6 +1,7 @@
 #include "servers/CreateObject.h"
 
 #include "servers/LocalDeptInput.h"
+#include "servers/MiseOrders.h"
 #include "servers/OrdersAssistant.h"
 #include "servers/OrdersRule.h"
 #include "servers/OrderRule.h"
@@ -22,6 +23,9 @@ void registerAllServers()
     registerServerClass<OrdersVC>();
     registerServerClass<OrderCostsVc>();
     registerServerClass<PreDischagedPatsVC>();
+    registerServerClass<MiseOrdMasterVC>();
+    registerServerClass<MiseOrdorsVc>();
+    registerServerClass<MisOrdorCostsVC>();
     registerServerClass<StaffS>();
     registerServerClass<HospitalConfige>();
     registerServerClass<Depts>();
