@@ -55,8 +55,10 @@ bool isTemporaryOnlyClass(const QString& className)
     return classes.contains(className);
 }
 
-bool isFreeTextClass(const QString& className)
+bool isFreeTextClass(const QString& className, OrderEditor editor)
 {
+    if (editor == OrderEditor::Template)
+        return className == QStringLiteral("处置");
     return className == QStringLiteral("其它") || className == QStringLiteral("处置");
 }
 
@@ -184,12 +186,13 @@ QString mainOrderMissingMessage()
     return QStringLiteral("无此医嘱记录！");
 }
 
-MainOrderValues mainOrderValues(const Recordset& rs)
+MainOrderValues mainOrderValues(const Recordset& rs, OrderEditor editor)
 {
     MainOrderValues m;
+    const bool templateOrder = editor == OrderEditor::Template;
     m.typeIndex = storedNumber(rs, QStringLiteral("RepIn"));
     m.orderClass = storedText(rs, QStringLiteral("ordcls"));
-    const QVariant start = rs[QStringLiteral("StartDate")];
+    const QVariant start = templateOrder ? QVariant() : rs[QStringLiteral("StartDate")];
     if (start.isValid() && !start.isNull())
         m.startTimeText = timeBoxText(CDate(start));
     m.frequency = storedText(rs, QStringLiteral("Frequency"));
@@ -199,7 +202,8 @@ MainOrderValues mainOrderValues(const Recordset& rs)
     m.performSchedule = storedText(rs, QStringLiteral("PerfSch"));
     m.doctorNote = storedText(rs, QStringLiteral("FreqDetail"));
     m.durationText = storedText(rs, QStringLiteral("Duration"));
-    m.enterDoctor = storedText(rs, QStringLiteral("Doctor"));
+    if (!templateOrder)
+        m.enterDoctor = storedText(rs, QStringLiteral("Doctor"));
     m.billingIndex = storedNumber(rs, QStringLiteral("BillingAttr")) - 1;
     m.durationUnits = storedText(rs, QStringLiteral("DuraUnits"));
     m.orderNo = storedNumber(rs, QStringLiteral("ordNo"));

@@ -30,7 +30,9 @@ int proposedBilling(const QString& className);
 
 // "其它" and "处置": a text that names no clinic item is ordered as it stands,
 // under the item code FreeTextItemCode.
-bool isFreeTextClass(const QString& className);
+// The template editors take free text under "处置" only: a template of
+// "其它" names its item.
+bool isFreeTextClass(const QString& className, OrderEditor editor = OrderEditor::Order);
 inline const QString FreeTextItemCode = QStringLiteral("smxwzyz");
 
 // Where a chosen clinic item is performed: in its own department when the
@@ -139,7 +141,9 @@ struct MainOrderValues {
     qint32 orderNo = 0;
     QString administration;
 };
-MainOrderValues mainOrderValues(const Recordset& mainOrder);
+// A template's main order (DunmorrowVC.MiseOrdorsVc.Find) has no start time
+// or doctor of its own.
+MainOrderValues mainOrderValues(const Recordset& mainOrder, OrderEditor editor = OrderEditor::Order);
 
 // The entries of the editor's lists; a copied value that is not among them
 // leaves the field as it was, as a list box does.
