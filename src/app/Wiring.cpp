@@ -7,6 +7,7 @@
 #include "orders/windows/OrdersWindows.h"
 #include "platform/QtUiServices.h"
 #include "servers/CreateObject.h"
+#include "templates/windows/TemplatesWindows.h"
 
 void wireProgram()
 {
@@ -21,6 +22,7 @@ void wireProgram()
     // the order of the subsystems. A window is reachable from start-up and the
     // main menu once its line is here.
     registerOrdersWindows();
+    registerTemplatesWindows();
 }
 
 void wireStore()
