@@ -174,7 +174,7 @@ void tickSelfBrought(OrderDraft& draft, bool ticked)
 std::optional<QString> subOrderRefusal(const QString& statusCell, const QString& classCell,
                                        OrderEditor editor)
 {
-    if (editor != OrderEditor::Import && statusCell != QLatin1String("1"))
+    if (editor == OrderEditor::Order && statusCell != QLatin1String("1"))
         return QStringLiteral("只有新开的医嘱才能增加子医嘱");
     if (!classCell.isEmpty() && classCell != QStringLiteral("药品"))
         return QStringLiteral("只有药品类医嘱才能增加子医嘱");

@@ -117,8 +117,8 @@ void tickSelfBrought(OrderDraft& draft, bool ticked);
 
 // Why the list's selected order cannot take a sub-order: not a new order, or
 // not a drug order (an empty class cell is a sub-order row, whose main order
-// is a drug order). nullopt: it can. The import editor's list holds template
-// orders, which have no status: it tests the class only.
+// is a drug order). nullopt: it can. The template editors' lists hold
+// template orders, which have no status: they test the class only.
 std::optional<QString> subOrderRefusal(const QString& statusCell, const QString& classCell,
                                        OrderEditor editor);
 // The message when the main order is gone.

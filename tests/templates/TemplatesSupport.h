@@ -27,6 +27,7 @@ protected:
         gSysParam.Ward_Code = Demo::WardCode;
         gSysParam.Ward_Name = Demo::WardName;
         loadStartupDictionaries();
+        LoadFreqAndAdministration();
         list = std::make_unique<frmMiseList>();
         ui.clear();
     }

@@ -291,14 +291,16 @@ TEST_F(Templates, ViewAndChangeOpenTheEditorOnTheSelectedOrder)
     select(2);
     QString mode, text, dose;
     int lines = 0;
-    ShownModally<frmMiseAdd> viewed([&](frmMiseAdd* e) {
-        mode = e->showMode;
-        text = e->txtOrder->text();
-        dose = e->txtDosage->text();
-        lines = e->grdOrderCosts->Rows() - 1;
-    });
-    list->grdOrderList_DblClick();
-    ASSERT_TRUE(viewed.shown);
+    {
+        ShownModally<frmMiseAdd> viewed([&](frmMiseAdd* e) {
+            mode = e->showMode;
+            text = e->txtOrder->text();
+            dose = e->txtDosage->text();
+            lines = e->grdOrderCosts->Rows() - 1;
+        });
+        list->grdOrderList_DblClick();
+        ASSERT_TRUE(viewed.shown);
+    }
     EXPECT_EQ(mode, u8("浏览"));
     EXPECT_EQ(text, u8("0.9%氯化钠注射液 250ml"));
     EXPECT_EQ(dose, "250");

@@ -379,6 +379,11 @@ void frmMiseAdd::showOrder(const OrderDraft& order)
     isActive = false;
     loadedFrom_ = order.loadedFrom;
     showDraft(order);
+    // A template order keeps no start time of its own, and a change is sent
+    // with the moment of its save; the box must still hold a time, or no
+    // change could pass the checks.
+    if (!IsDate(mskStartTime->text()))
+        mskStartTime->setText(timeBoxText(QDateTime::currentDateTime()));
     if (isDrugOrderClass(Trim(order.orderClass))) {
         gPhamItem.phamName = order.orderText;
         gPhamItem.DoseUnit = cmbDosageUnit->text();
