@@ -9,8 +9,7 @@
 #include "servers/CreateObject.h"
 #include "servers/PhamBrug.h"
 
-OrderCostGrid::OrderCostGrid(FlexGrid* grid, int columns, Hooks hooks)
-    : grid_(grid), columns_(columns), hooks_(std::move(hooks))
+OrderCostGrid::OrderCostGrid(FlexGrid* grid, Hooks hooks) : grid_(grid), hooks_(std::move(hooks))
 {
     ChargeEntryOptions o;
     o.columns = {.className = CostClassName,
@@ -99,20 +98,20 @@ void OrderCostGrid::layOut()
         {.hidden = true},
     };
     static_assert(std::size(columns) == CostColumnCount);
-    setGridColumns(*grid_, std::span(columns, size_t(columns_)));
+    setGridColumns(*grid_, columns);
 }
 
 ChargeLine OrderCostGrid::line(int row) const
 {
     ChargeLine l;
-    for (int c = 0; c < columns_; ++c)
+    for (int c = 0; c < CostColumnCount; ++c)
         l[c] = grid_->TextMatrix(row, c);
     return l;
 }
 
 void OrderCostGrid::setLine(int row, const ChargeLine& l)
 {
-    for (int c = 0; c < columns_; ++c)
+    for (int c = 0; c < CostColumnCount; ++c)
         grid_->setTextMatrix(row, c, l[c]);
 }
 

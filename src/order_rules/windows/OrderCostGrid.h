@@ -33,9 +33,7 @@ public:
         std::function<void(const QString&)> showHint;
     };
 
-    // columns: CostColumnCount for the order editor (with the route mark),
-    // CostRouteMark for the template editors.
-    OrderCostGrid(FlexGrid* grid, int columns, Hooks hooks);
+    OrderCostGrid(FlexGrid* grid, Hooks hooks);
     ~OrderCostGrid();
     OrderCostGrid(const OrderCostGrid&) = delete;
     OrderCostGrid& operator=(const OrderCostGrid&) = delete;
@@ -61,7 +59,6 @@ public:
 
 private:
     FlexGrid* grid_;
-    int columns_;
     Hooks hooks_;
     ChargeEntryGrid* entry_ = nullptr;
 };
