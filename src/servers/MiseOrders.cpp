@@ -1,6 +1,7 @@
 #include "servers/MiseOrders.h"
 
 #include "db/Connection.h"
+#include "servers/OrdersVC.h"
 #include "servers/RowShape.h"
 
 using namespace RowShape;
@@ -94,13 +95,5 @@ Recordset MisOrdorCostsVC::FindR(const QString& templateNo, qint16 orderNo, qint
         QStringLiteral("select * from ordadm.dbo.mise_order_costs") + tableHint(lock)
             + QStringLiteral(" where MisOrdTempNo = ? and order_no = ? and order_sub_no = ? order by item_no"),
         {templateNo, int(orderNo), int(orderSubNo)});
-    return project(std::move(raw), {
-                                       {"ItemClass", text("item_class")},
-                                       {"ItemName", text("item_name")},
-                                       {"ItemSpec", text("item_spec")},
-                                       {"ItemUnit", text("item_unit")},
-                                       {"Amount", number("amount")},
-                                       {"ItemCode", text("item_code")},
-                                       {"Price", money("price")},
-                                   });
+    return shapeChargeLines(std::move(raw));
 }

@@ -20,6 +20,7 @@
 #include "servers/ClinicItem.h"
 #include "servers/ClinicVsCharges.h"
 #include "servers/CreateObject.h"
+#include "servers/LocalClinicNameInput.h"
 #include "servers/LocalDeptInput.h"
 #include "servers/StaffS.h"
 #include "servers/TarvelloDicts.h"
@@ -439,15 +440,18 @@ void OrderEditorForm::cmbType_Click()
     OrderDraft d = draft();
     const TypeChoice choice = chooseType(cmbType->currentIndex(), editor_);
     applyTypeChoice(d, choice);
-    {
-        Filling quiet(filling_);
-        selectText(cmbFrequency, d.frequency);
-        freqCounter = d.freq.counter;
-        freqInterval = d.freq.interval;
-        freqIntervalUnit = d.freq.intervalUnit;
-        txtPerformSchedule->setText(d.performSchedule);
-    }
+    showFrequency(d);
     applyStates(choice.states);
+}
+
+void OrderEditorForm::showFrequency(const OrderDraft& d)
+{
+    Filling quiet(filling_);
+    selectText(cmbFrequency, d.frequency);
+    freqCounter = d.freq.counter;
+    freqInterval = d.freq.interval;
+    freqIntervalUnit = d.freq.intervalUnit;
+    txtPerformSchedule->setText(d.performSchedule);
 }
 
 void OrderEditorForm::cmbType_Validate(bool&)
@@ -646,23 +650,83 @@ void OrderEditorForm::txtOrder_GotFocus()
     labHint1->setText(ChargeEntryGrid::PickHint);
 }
 
-void OrderEditorForm::showChosenItem(const QString& className, const QString& letter)
+bool OrderEditorForm::chooseDrug(const QString&, const QString&, WaitCursor&)
 {
-    auto items = createOrRaise<ClinicItem>(QStringLiteral("txtOrder_Validate"));
-    Recordset rs = items->Find(Trim(ItemCode), QVariant(), letter);
-    const QVariant own = rs.Eof() ? QVariant() : rs[QStringLiteral("performed_by")];
-    rs.Close();
-    const PerformingDept dept = itemPerformingDept(className, own.isNull() ? QString() : own.toString(), gPatDeptCode);
-    setBoxTag(txtPerformBy, dept.code);
-    txtPerformBy->setText(GetDeptName(dept.code));
-    txtPerformBy->setEnabled(!dept.locked);
-    if (Trim(txtPerformBy->text()).isEmpty()) {
-        txtPerformBy->setEnabled(true);
-        txtPerformBy->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+void OrderEditorForm::billNothingForMiss()
+{
+    Filling quiet(filling_);
+    cmbBillAttr->setCurrentIndex(BillingNone);
+}
+
+void OrderEditorForm::txtOrder_Validate(bool& cancel)
+{
+    const QString t = Trim(txtOrder->text());
+    if (t.isEmpty()) {
+        txtDosage->clear();
+        cmbDosageUnit->clear();
+        return;
     }
-    showLines({});
-    if (cmbBillAttr->currentIndex() == BillingNormal)
-        LoadItemCharges();
+    if (t == oldText_)
+        return;
+    if (CmbClass->currentIndex() < 0) {
+        MsgBox(QStringLiteral("请先选择医嘱类别！"), vbInformation, QStringLiteral("医嘱处理"));
+        CmbClass->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (chkZdy->isChecked())
+        return;
+    guarded([&] {
+        WaitCursor wait;
+        txtDosage->clear();
+        cmbDosageUnit->clear();
+        const QString cls = CmbClass->currentText();
+        if (chooseDrug(cls, t, wait))
+            return;
+        const QString source = editor_ == OrderEditor::Template ? QStringLiteral("模板新增") : QString();
+        auto finder = createOrRaise<LocalClinicNameInput>(QStringLiteral("txtOrder_Validate"), source);
+        wait.restore();
+        if (!finder->FindByPym(classLetter(), t, programFolder(), gSysParam.PriceInputPath)) {
+            if (isFreeTextClass(cls, editor_)) {
+                ItemCode = FreeTextItemCode;
+                setBoxTag(txtOrder, finder->ItemCode);
+                txtPerformBy->setText(Trim(GetDeptName(gPatDeptCode)));
+                setBoxTag(txtPerformBy, Trim(gPatDeptCode));
+                txtPerformBy->setEnabled(true);
+                showLines({});
+                billNothingForMiss();
+                oldText_ = txtOrder->text();
+                return;
+            }
+            ItemCode.clear();
+            txtOrder->clear();
+            cancel = true;
+            return;
+        }
+        itemFound();
+        txtOrder->setText(finder->ItemName);
+        ItemCode = finder->ItemCode;
+        setBoxTag(txtOrder, ItemCode);
+        oldText_ = txtOrder->text();
+
+        auto items = createOrRaise<ClinicItem>(QStringLiteral("txtOrder_Validate"), source);
+        Recordset rs = items->Find(Trim(ItemCode), QVariant(), classLetter());
+        const QVariant own = rs.Eof() ? QVariant() : rs[QStringLiteral("performed_by")];
+        rs.Close();
+        const PerformingDept dept = itemPerformingDept(cls, own.isNull() ? QString() : own.toString(), gPatDeptCode);
+        setBoxTag(txtPerformBy, dept.code);
+        txtPerformBy->setText(GetDeptName(dept.code));
+        txtPerformBy->setEnabled(!dept.locked);
+        if (Trim(txtPerformBy->text()).isEmpty()) {
+            txtPerformBy->setEnabled(true);
+            txtPerformBy->setFocus(Qt::OtherFocusReason);
+        }
+        showLines({});
+        if (cmbBillAttr->currentIndex() == BillingNormal)
+            LoadItemCharges();
+    });
 }
 
 void OrderEditorForm::LoadItemCharges()

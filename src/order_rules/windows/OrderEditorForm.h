@@ -124,7 +124,7 @@ public:
     void cmbFrequency_Click();
     void txtDuration_Validate(bool& cancel);
     void txtOrder_GotFocus();
-    virtual void txtOrder_Validate(bool& cancel) = 0;
+    void txtOrder_Validate(bool& cancel);
     void LoadItemCharges();
     void txtDosage_GotFocus();
     void txtDosage_Validate(bool& cancel);
@@ -153,6 +153,14 @@ protected:
     virtual void completeDraft(OrderDraft&) const {}
     // After the order fields were emptied or filled from another order.
     virtual void fieldsCleared() {}
+    // A drug typed into the order item box, for an editor that looks drugs
+    // up in its pharmacy rather than among the clinic items: true when it
+    // took the text (found or not).
+    virtual bool chooseDrug(const QString& className, const QString& typed, WaitCursor& wait);
+    // A typed text that names no item is billed nothing; an item chosen
+    // after it brings the billing the editor holds for it.
+    virtual void billNothingForMiss();
+    virtual void itemFound() {}
     // Loads the opener's selected order (the list's GetOrder).
     virtual void loadSelected() = 0;
     // Asked before an entry is thrown away; true lets it go.
@@ -180,9 +188,8 @@ protected:
     // The pharmacy's dispensing of the order's drug; the lines and the
     // billing follow its answer. False after a refusal (shown).
     bool dispense(DispensePath path, double amount, double* quantity = nullptr);
-    // The chosen clinic item's performing department and linked lines (the
-    // item is in txtOrder and ItemCode).
-    void showChosenItem(const QString& className, const QString& letter);
+    // The frequency values and schedule of a draft, with the handlers still.
+    void showFrequency(const OrderDraft& d);
     // The checks, then the quantities a save brings up to date; false when
     // the save stops (the message shown). checked and d are what goes out.
     bool checkForSave(OrderDraft& d, CheckedOrder& checked, WaitCursor& wait);

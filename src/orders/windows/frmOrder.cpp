@@ -17,7 +17,6 @@
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
-#include "servers/LocalClinicNameInput.h"
 #include "servers/OrdersRule.h"
 #include "servers/OrdersVC.h"
 
@@ -362,87 +361,39 @@ void frmOrder::cbEdit_Click()
 
 // ---- the item ------------------------------------------------------------------
 
-void frmOrder::txtOrder_Validate(bool& cancel)
+bool frmOrder::chooseDrug(const QString& className, const QString& typed, WaitCursor& wait)
 {
-    const QString t = Trim(txtOrder->text());
-    if (t.isEmpty()) {
-        txtDosage->clear();
-        cmbDosageUnit->clear();
-        return;
+    if (!isDrugOrderClass(className))
+        return false;
+    txtPerformBy->setText(Trim(gSysParam.WestName));
+    setBoxTag(txtPerformBy, Trim(gSysParam.WestCode));
+    txtPerformBy->setEnabled(false);
+    wait.restore();
+    if (Trim(gSysParam.WestCode).isEmpty()) {
+        // Every drug would be "not found": the nurse learns why rather than
+        // getting an unbilled order.
+        ItemCode.clear();
+        setBoxTag(txtOrder, QString());
+        showLines({});
+        MsgBox(westPharmacyUnsetMessage(), vbExclamation, QStringLiteral("医嘱处理"));
+        return true;
     }
-    if (t == oldText_)
-        return;
-    if (CmbClass->currentIndex() < 0) {
-        MsgBox(QStringLiteral("请先选择医嘱类别！"), vbInformation, QStringLiteral("医嘱处理"));
-        CmbClass->setFocus(Qt::OtherFocusReason);
-        return;
+    if (GetPhamStockByPym(typed, gPhamItem, QVariant(gSysParam.WestCode))) {
+        billNothingForMiss();
+        return true;
     }
-    if (chkZdy->isChecked())
-        return;
-    guarded([&] {
-        WaitCursor wait;
-        txtDosage->clear();
-        cmbDosageUnit->clear();
-        const QString cls = CmbClass->currentText();
-        if (isDrugOrderClass(cls)) {
-            txtPerformBy->setText(Trim(gSysParam.WestName));
-            setBoxTag(txtPerformBy, Trim(gSysParam.WestCode));
-            txtPerformBy->setEnabled(false);
-            wait.restore();
-            if (Trim(gSysParam.WestCode).isEmpty()) {
-                // Every drug would be "not found": the nurse learns why
-                // rather than getting an unbilled order.
-                ItemCode.clear();
-                setBoxTag(txtOrder, QString());
-                showLines({});
-                MsgBox(westPharmacyUnsetMessage(), vbExclamation, QStringLiteral("医嘱处理"));
-                return;
-            }
-            if (GetPhamStockByPym(t, gPhamItem, QVariant(gSysParam.WestCode))) {
-                billNothingForMiss();
-                return;
-            }
-            restoreBillingAfterMiss();
-            txtOrder->setText(gPhamItem.phamName);
-            LabMediCareClass->setText(gPhamItem.Package + QLatin1Char('(') + gPhamItem.medicare_class + QLatin1Char(')'));
-            cmbDosageUnit->setText(gPhamItem.DoseUnit);
-            ItemCode = gPhamItem.phamCode;
-            setBoxTag(txtOrder, ItemCode);
-            drugCode_ = gPhamItem.phamCode;
-            drugSpec_ = gPhamItem.phamSpec;
-            dosePerUnit_ = gPhamItem.DosePerUnit;
-            showLines({drugOwnLine(gPhamItem)});
-            oldText_ = txtOrder->text();
-            return;
-        }
-
-        auto finder = createOrRaise<LocalClinicNameInput>(QStringLiteral("txtOrder_Validate"));
-        wait.restore();
-        const bool chosen = finder->FindByPym(classLetter(), t, programFolder(), gSysParam.PriceInputPath);
-        if (!chosen) {
-            if (isFreeTextClass(cls)) {
-                ItemCode = FreeTextItemCode;
-                setBoxTag(txtOrder, finder->ItemCode);
-                txtPerformBy->setText(Trim(GetDeptName(gPatDeptCode)));
-                setBoxTag(txtPerformBy, Trim(gPatDeptCode));
-                txtPerformBy->setEnabled(true);
-                showLines({});
-                billNothingForMiss();
-                oldText_ = txtOrder->text();
-                return;
-            }
-            ItemCode.clear();
-            txtOrder->clear();
-            cancel = true;
-            return;
-        }
-        restoreBillingAfterMiss();
-        txtOrder->setText(finder->ItemName);
-        ItemCode = finder->ItemCode;
-        setBoxTag(txtOrder, ItemCode);
-        oldText_ = txtOrder->text();
-        showChosenItem(cls, classLetter());
-    });
+    itemFound();
+    txtOrder->setText(gPhamItem.phamName);
+    LabMediCareClass->setText(gPhamItem.Package + QLatin1Char('(') + gPhamItem.medicare_class + QLatin1Char(')'));
+    cmbDosageUnit->setText(gPhamItem.DoseUnit);
+    ItemCode = gPhamItem.phamCode;
+    setBoxTag(txtOrder, ItemCode);
+    drugCode_ = gPhamItem.phamCode;
+    drugSpec_ = gPhamItem.phamSpec;
+    dosePerUnit_ = gPhamItem.DosePerUnit;
+    showLines({drugOwnLine(gPhamItem)});
+    oldText_ = txtOrder->text();
+    return true;
 }
 
 void frmOrder::billNothingForMiss()
@@ -454,7 +405,7 @@ void frmOrder::billNothingForMiss()
     cmbBillAttr->setCurrentIndex(BillingNone);
 }
 
-void frmOrder::restoreBillingAfterMiss()
+void frmOrder::itemFound()
 {
     // The item chosen after a miss is billed as it is when chosen first: a
     // mistyped name must not cost the order its charge.

@@ -66,7 +66,6 @@ public:
 
     void cbSave_Click() override;
     void cbEdit_Click() override;
-    void txtOrder_Validate(bool& cancel) override;
 
     // Esc and the close box: as 退出, they ask before a changed entry is
     // thrown away.
@@ -84,6 +83,12 @@ protected:
     QString listClassCell(int row) const override;
     std::pair<qint32, qint32> listNumbers(int row) const override;
     Recordset findMainOrder(qint32 orderNo) override;
+    // Drugs come from the workstation's pharmacy stock.
+    bool chooseDrug(const QString& className, const QString& typed, WaitCursor& wait) override;
+    // A name that finds no item leaves the order 不计价 until an item is
+    // chosen, which brings back the billing the order had before the miss.
+    void billNothingForMiss() override;
+    void itemFound() override;
 
 private:
     // Fills every field from a stored order (class first); a field the order
@@ -99,11 +104,6 @@ private:
     // The entry as it began (a new order's, or the order loaded); leaving an
     // entry that differs from it asks first.
     void noteEntryBegun();
-    // A name that finds no item leaves the order 不计价 until an item is
-    // chosen, which brings back the billing the order had before the miss.
-    void billNothingForMiss();
-    void restoreBillingAfterMiss();
-
     OrderDraft begunWith_;
     // The billing a lookup's miss replaced with 不计价, while it stands.
     std::optional<int> billingBeforeMiss_;

@@ -13,7 +13,6 @@
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
-#include "servers/LocalClinicNameInput.h"
 #include "servers/MiseOrders.h"
 #include "servers/OrdersRule.h"
 #include "templates/TemplateOrderList.h"
@@ -191,17 +190,10 @@ void frmMiseAdd::SetEditMode()
     showMode = ModeEdit;
     OrderDraft d = draft();
     const FieldStates states = enterEditMode(d, Editor);
-    {
-        const bool wasActive = isActive;
-        isActive = false;
-        Filling quiet(filling_);
-        selectText(cmbFrequency, d.frequency);
-        freqCounter = d.freq.counter;
-        freqInterval = d.freq.interval;
-        freqIntervalUnit = d.freq.intervalUnit;
-        txtPerformSchedule->setText(d.performSchedule);
-        isActive = wasActive;
-    }
+    const bool wasActive = isActive;
+    isActive = false;
+    showFrequency(d);
+    isActive = wasActive;
     applyStates(states);
 }
 
@@ -233,60 +225,6 @@ Recordset frmMiseAdd::findMainOrder(qint32 orderNo)
 {
     auto vc = createOrRaise<MiseOrdorsVc>(QStringLiteral("chkSubOrder_Click"));
     return vc->Find(Trim(boxTag(txtName)), qint16(orderNo), qint16(1));
-}
-
-// ---- the item ------------------------------------------------------------------
-
-void frmMiseAdd::txtOrder_Validate(bool& cancel)
-{
-    const QString t = Trim(txtOrder->text());
-    if (t.isEmpty()) {
-        txtDosage->clear();
-        cmbDosageUnit->clear();
-        return;
-    }
-    if (t == oldText_)
-        return;
-    if (CmbClass->currentIndex() < 0) {
-        MsgBox(QStringLiteral("请先选择医嘱类别！"), vbInformation, QStringLiteral("医嘱处理"));
-        CmbClass->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    if (chkZdy->isChecked())
-        return;
-    guarded([&] {
-        WaitCursor wait;
-        txtDosage->clear();
-        cmbDosageUnit->clear();
-        const QString cls = CmbClass->currentText();
-        // Drugs are clinic items too: their drug line comes with the item's
-        // links.
-        auto finder = createOrRaise<LocalClinicNameInput>(QStringLiteral("txtOrder_Validate"), QStringLiteral("模板新增"));
-        wait.restore();
-        if (!finder->FindByPym(classLetter(), t, programFolder(), gSysParam.PriceInputPath)) {
-            if (isFreeTextClass(cls, Editor)) {
-                ItemCode = FreeTextItemCode;
-                setBoxTag(txtOrder, finder->ItemCode);
-                txtPerformBy->setText(Trim(GetDeptName(gPatDeptCode)));
-                setBoxTag(txtPerformBy, Trim(gPatDeptCode));
-                txtPerformBy->setEnabled(true);
-                showLines({});
-                Filling quiet(filling_);
-                cmbBillAttr->setCurrentIndex(BillingNone);
-                oldText_ = txtOrder->text();
-                return;
-            }
-            ItemCode.clear();
-            txtOrder->clear();
-            cancel = true;
-            return;
-        }
-        txtOrder->setText(finder->ItemName);
-        ItemCode = finder->ItemCode;
-        setBoxTag(txtOrder, ItemCode);
-        oldText_ = txtOrder->text();
-        showChosenItem(cls, classLetter());
-    });
 }
 
 // ---- saving -----------------------------------------------------------------

@@ -37,7 +37,6 @@ public:
     void showOrder(const OrderDraft& order);
 
     void cbSave_Click() override;
-    void txtOrder_Validate(bool& cancel) override;
 
 protected:
     OrderControls controls() const override;
