@@ -911,6 +911,63 @@ bool OrderEditorForm::checkForSave(OrderDraft& d, CheckedOrder& checked, WaitCur
     return true;
 }
 
+void OrderEditorForm::cbSave_Click()
+{
+    if (showMode != ModeAdd && showMode != ModeEdit)
+        return;
+    const bool adding = showMode == ModeAdd;
+    const bool subOrder = chkSubOrder->isChecked();
+    StoredOrderNumbers stored;
+    SaveOutcome outcome = SaveOutcome::Stopped;
+    std::optional<OrderChangedElsewhere> changedElsewhere;
+    WaitCursor wait;
+    const bool ran = guarded([&] {
+        OrderDraft d = draft();
+        CheckedOrder checked;
+        if (!checkForSave(d, checked, wait))
+            return;
+        if (adding && !subOrder) {
+            Orderno = 0;
+            OrderSubNo = 0;
+        } else {
+            const auto numbers = selectedListNumbers();
+            Orderno = numbers.first;
+            OrderSubNo = numbers.second;
+        }
+        const StoredOrderStamp* asLoaded = adding || loadedFrom_.isEmpty() ? nullptr : &loadedFrom_;
+        try {
+            outcome = storeOrder(d, checked, adding, asLoaded, wait, stored);
+        } catch (const OrderChangedElsewhere& e) {
+            changedElsewhere = e;
+            return;
+        }
+        if (outcome == SaveOutcome::NotStored) {
+            wait.restore();
+            MsgBox(orderNotSavedMessage(), vbInformation, gMsgTitle);
+        }
+    });
+    if (changedElsewhere) {
+        wait.restore();
+        showChangedElsewhere(changedElsewhere->removed);
+        return;
+    }
+    if (!ran || outcome != SaveOutcome::Stored)
+        return;
+    // The order is stored: its numbers stay with the editor and it goes to
+    // browsing whatever follows, so a second press cannot store it twice.
+    Orderno = stored.orderNo;
+    OrderSubNo = stored.orderSubNo;
+    // A later change from these boxes replaces what was just stored.
+    guarded([&] { loadedFrom_ = storedStamp().value_or(StoredOrderStamp{}); });
+    guarded([&] { writeBackSaved(adding, subOrder); });
+    SetDisplayMode();
+}
+
+void OrderEditorForm::showChangedElsewhere(bool removed)
+{
+    MsgBox(orderChangedElsewhereMessage(removed), vbExclamation, gMsgTitle);
+}
+
 // ---- keys and hints ---------------------------------------------------------
 
 bool OrderEditorForm::eventFilter(QObject* watched, QEvent* event)

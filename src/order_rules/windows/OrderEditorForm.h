@@ -4,6 +4,7 @@
 #include "order_rules/OrderDraft.h"
 #include "order_rules/OrderQuantities.h"
 #include "order_rules/OrderRules.h"
+#include "order_rules/OrderSave.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -105,7 +106,10 @@ public:
     OrderDraft draft() const;
 
     // ---- handlers, public so that tests drive them as the nurse would ----
-    virtual void cbSave_Click() = 0;
+    // Checks the order, brings its quantities up to date, stores it (a new
+    // main order, a new sub-order of the list's selected order, or a change
+    // of the loaded one), writes it back into the list and goes to browsing.
+    void cbSave_Click();
     void cbInsert_Click();
     virtual void cbEdit_Click();
     void CbCancel_Click();
@@ -173,6 +177,22 @@ protected:
     // The main order's row (sub number 1) as its data server gives it;
     // empty when it is gone.
     virtual Recordset findMainOrder(qint32 orderNo) = 0;
+
+    // The save's own part: stores the checked order under the numbers in
+    // Orderno and OrderSubNo (0/0 new, main/0 a new sub-order, own for a
+    // change); asLoaded is the stamp a change must still find stored.
+    enum class SaveOutcome { Stored, NotStored, Stopped };
+    virtual SaveOutcome storeOrder(const OrderDraft& d, const CheckedOrder& checked, bool adding,
+                                   const StoredOrderStamp* asLoaded, WaitCursor& wait,
+                                   StoredOrderNumbers& stored) = 0;
+    // The stamp of the order just stored, which a later change replaces.
+    virtual std::optional<StoredOrderStamp> storedStamp() = 0;
+    // The saved order into the opener's list.
+    virtual void writeBackSaved(bool added, bool subOrder) = 0;
+    // A change refused as the order was changed or removed elsewhere since
+    // it was loaded: the nurse is told (and the editor shows what is now
+    // stored).
+    virtual void showChangedElsewhere(bool removed);
 
     // ---- shared parts for the editors ----
     void showDraft(const OrderDraft& d);

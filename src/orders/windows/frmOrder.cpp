@@ -418,81 +418,41 @@ void frmOrder::itemFound()
 
 // ---- saving -----------------------------------------------------------------
 
-void frmOrder::cbSave_Click()
+OrderEditorForm::SaveOutcome frmOrder::storeOrder(const OrderDraft& d, const CheckedOrder& checked, bool adding,
+                                                  const StoredOrderStamp* asLoaded, WaitCursor& wait,
+                                                  StoredOrderNumbers& stored)
 {
-    if (showMode != ModeAdd && showMode != ModeEdit)
-        return;
-    const bool adding = showMode == ModeAdd;
-    std::optional<StoredOrderNumbers> stored;
-    std::optional<OrderChangedElsewhere> changedElsewhere;
-    WaitCursor wait;
-    const bool ran = guarded([&] {
-        auto rule = createOrRaise<OrdersRule>(QStringLiteral("cbSave_Click"));
-        OrderDraft d = draft();
-        CheckedOrder checked;
-        if (!checkForSave(d, checked, wait))
-            return;
-
-        if (adding && !chkSubOrder->isChecked()) {
-            Orderno = 0;
-            OrderSubNo = 0;
-        } else {
-            const auto numbers = selectedListNumbers();
-            Orderno = numbers.first;
-            OrderSubNo = numbers.second;
-        }
-
-        InsuranceOrder audit;
-        audit.patientId = Trim(PatientID);
-        audit.visitId = qint16(VisitID);
-        audit.orderClass = CmbClass->currentText();
-        audit.orderNo = qint16(Orderno);
-        audit.orderSubNo = qint16(OrderSubNo);
-        audit.billingAttribute = cmbBillAttr->currentText();
-        audit.chargeType = ChargeType;
-        for (const ChargeLine& l : d.lines)
-            audit.chargeLines.push_back(
-                {l[CostItemName], l[CostItemSpec], l[CostUnits], l[CostQuantity], l[CostItemCode], l[CostPrice]});
-        if (!passInsuranceGate(audit, adding ? OrderSaveMode::Add : OrderSaveMode::Change)) {
-            wait.restore();
-            return;
-        }
-
-        const EnterOrderTarget target{gLaunch.DeptCode, Orderno, adding ? 0 : OrderSubNo};
-        const StoredOrderStamp* asLoaded = adding || loadedFrom_.isEmpty() ? nullptr : &loadedFrom_;
-        try {
-            stored = enterOrder(*rule, enterOrderArguments(d, checked, target), adding && chkXZF->isChecked(),
-                                asLoaded);
-        } catch (const OrderChangedElsewhere& e) {
-            changedElsewhere = e;
-            return;
-        }
-        if (!stored) {
-            wait.restore();
-            MsgBox(orderNotSavedMessage(), vbInformation, gMsgTitle);
-        }
-    });
-    if (changedElsewhere) {
+    auto rule = createOrRaise<OrdersRule>(QStringLiteral("cbSave_Click"));
+    InsuranceOrder audit;
+    audit.patientId = Trim(PatientID);
+    audit.visitId = qint16(VisitID);
+    audit.orderClass = CmbClass->currentText();
+    audit.orderNo = qint16(Orderno);
+    audit.orderSubNo = qint16(OrderSubNo);
+    audit.billingAttribute = cmbBillAttr->currentText();
+    audit.chargeType = ChargeType;
+    for (const ChargeLine& l : d.lines)
+        audit.chargeLines.push_back(
+            {l[CostItemName], l[CostItemSpec], l[CostUnits], l[CostQuantity], l[CostItemCode], l[CostPrice]});
+    if (!passInsuranceGate(audit, adding ? OrderSaveMode::Add : OrderSaveMode::Change)) {
         wait.restore();
-        showChangedElsewhere(changedElsewhere->removed);
-        return;
+        return SaveOutcome::Stopped;
     }
-    if (!ran || !stored)
-        return;
-    // The order is stored: its numbers stay with the editor and it goes to
-    // browsing whatever follows, so a second press cannot store it twice.
-    Orderno = stored->orderNo;
-    OrderSubNo = stored->orderSubNo;
-    // A later change from these boxes replaces what was just stored.
-    guarded([&] {
-        loadedFrom_ = readStoredOrderStamp(Trim(PatientID), qint16(VisitID), qint16(Orderno), qint16(OrderSubNo))
-                          .value_or(StoredOrderStamp{});
-    });
-    guarded([&] { writeBackSaved(adding); });
-    SetDisplayMode();
+    const EnterOrderTarget target{gLaunch.DeptCode, Orderno, adding ? 0 : OrderSubNo};
+    const auto numbers = enterOrder(*rule, enterOrderArguments(d, checked, target), adding && chkXZF->isChecked(),
+                                    asLoaded);
+    if (!numbers)
+        return SaveOutcome::NotStored;
+    stored = *numbers;
+    return SaveOutcome::Stored;
 }
 
-void frmOrder::writeBackSaved(bool added)
+std::optional<StoredOrderStamp> frmOrder::storedStamp()
+{
+    return readStoredOrderStamp(Trim(PatientID), qint16(VisitID), qint16(Orderno), qint16(OrderSubNo));
+}
+
+void frmOrder::writeBackSaved(bool added, bool)
 {
     if (!grdList || !rowsTarget)
         return;
@@ -512,7 +472,7 @@ void frmOrder::writeBackSaved(bool added)
 
 void frmOrder::showChangedElsewhere(bool removed)
 {
-    MsgBox(orderChangedElsewhereMessage(removed), vbExclamation, gMsgTitle);
+    OrderEditorForm::showChangedElsewhere(removed);
     const auto numbers = selectedListNumbers();
     if (rowsTarget)
         guarded([&] {

@@ -64,7 +64,6 @@ public:
                    qint16 visitId) override;
     void ShowPageArrows(int n);
 
-    void cbSave_Click() override;
     void cbEdit_Click() override;
 
     // Esc and the close box: as 退出, they ask before a changed entry is
@@ -83,6 +82,14 @@ protected:
     QString listClassCell(int row) const override;
     std::pair<qint32, qint32> listNumbers(int row) const override;
     Recordset findMainOrder(qint32 orderNo) override;
+    // Through the insurance audit into the patient's orders.
+    SaveOutcome storeOrder(const OrderDraft& d, const CheckedOrder& checked, bool adding,
+                           const StoredOrderStamp* asLoaded, WaitCursor& wait, StoredOrderNumbers& stored) override;
+    std::optional<StoredOrderStamp> storedStamp() override;
+    // The list shows the order as it reads it from the store.
+    void writeBackSaved(bool added, bool subOrder) override;
+    // The list and the editor show the order as now stored.
+    void showChangedElsewhere(bool removed) override;
     // Drugs come from the workstation's pharmacy stock.
     bool chooseDrug(const QString& className, const QString& typed, WaitCursor& wait) override;
     // A name that finds no item leaves the order 不计价 until an item is
@@ -96,11 +103,6 @@ private:
     // after it.
     void loadOrder(const OrderDraft& order);
     void buildControls();
-    void writeBackSaved(bool added);
-    // A change refused because the order was changed or removed elsewhere
-    // since it was loaded: the nurse is told, the list and the editor show
-    // the order as now stored.
-    void showChangedElsewhere(bool removed);
     // The entry as it began (a new order's, or the order loaded); leaving an
     // entry that differs from it asks first.
     void noteEntryBegun();

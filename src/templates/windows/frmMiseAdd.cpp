@@ -229,70 +229,33 @@ Recordset frmMiseAdd::findMainOrder(qint32 orderNo)
 
 // ---- saving -----------------------------------------------------------------
 
-void frmMiseAdd::cbSave_Click()
+OrderEditorForm::SaveOutcome frmMiseAdd::storeOrder(const OrderDraft& d, const CheckedOrder& checked, bool adding,
+                                                    const StoredOrderStamp* asLoaded, WaitCursor&,
+                                                    StoredOrderNumbers& stored)
 {
-    if (showMode != ModeAdd && showMode != ModeEdit)
-        return;
-    const bool adding = showMode == ModeAdd;
-    const bool subOrder = chkSubOrder->isChecked();
-    std::optional<StoredOrderNumbers> stored;
-    std::optional<OrderChangedElsewhere> changedElsewhere;
-    WaitCursor wait;
-    const bool ran = guarded([&] {
-        auto rule = createOrRaise<OrdersRule>(QStringLiteral("cbSave_Click"), QStringLiteral("医瞩模板编辑 cbSave_Click"));
-        OrderDraft d = draft();
-        CheckedOrder checked;
-        if (!checkForSave(d, checked, wait))
-            return;
-        if (adding && !subOrder) {
-            Orderno = 0;
-            OrderSubNo = 0;
-        } else {
-            if (!grdList || grdList->RowSel() < 1)
-                throw AppError(-1, QStringLiteral("cbSave_Click"), QStringLiteral("模板医嘱列表中没有选中的医嘱"));
-            const auto numbers = selectedListNumbers();
-            Orderno = numbers.first;
-            OrderSubNo = numbers.second;
-        }
-        TemplateOrderTarget target;
-        target.templateName = txtName->text();
-        target.wardCode = gSysParam.Ward_Code;
-        target.inputCode = TxtInput->text();
-        target.templateNo = boxTag(txtName);
-        target.orderedBy = gPatDeptCode;
-        target.orderNo = Orderno;
-        target.orderSubNo = adding ? 0 : OrderSubNo;
-        target.change = !adding;
-        const StoredOrderStamp* asLoaded = adding || loadedFrom_.isEmpty() ? nullptr : &loadedFrom_;
-        try {
-            stored = enterTemplateOrder(*rule, templateOrderArguments(d, checked, target, QDateTime::currentDateTime()),
-                                        target, asLoaded);
-        } catch (const OrderChangedElsewhere& e) {
-            changedElsewhere = e;
-            return;
-        }
-        if (!stored) {
-            wait.restore();
-            MsgBox(orderNotSavedMessage(), vbInformation, gMsgTitle);
-        }
-    });
-    if (changedElsewhere) {
-        wait.restore();
-        MsgBox(orderChangedElsewhereMessage(changedElsewhere->removed), vbExclamation, gMsgTitle);
-        return;
-    }
-    if (!ran || !stored)
-        return;
-    // Stored: the numbers stay with the editor and it goes to browsing, so a
-    // second press cannot store the order twice.
-    Orderno = stored->orderNo;
-    OrderSubNo = stored->orderSubNo;
-    guarded([&] {
-        if (auto now = readStoredTemplateOrder(Trim(boxTag(txtName)), qint16(Orderno), qint16(OrderSubNo)))
-            loadedFrom_ = now->loadedFrom;
-    });
-    guarded([&] { writeBackSaved(adding, subOrder); });
-    SetDisplayMode();
+    auto rule = createOrRaise<OrdersRule>(QStringLiteral("cbSave_Click"), QStringLiteral("医瞩模板编辑 cbSave_Click"));
+    TemplateOrderTarget target;
+    target.templateName = txtName->text();
+    target.wardCode = gSysParam.Ward_Code;
+    target.inputCode = TxtInput->text();
+    target.templateNo = boxTag(txtName);
+    target.orderedBy = gPatDeptCode;
+    target.orderNo = Orderno;
+    target.orderSubNo = adding ? 0 : OrderSubNo;
+    target.change = !adding;
+    const auto numbers = enterTemplateOrder(
+        *rule, templateOrderArguments(d, checked, target, QDateTime::currentDateTime()), target, asLoaded);
+    if (!numbers)
+        return SaveOutcome::NotStored;
+    stored = *numbers;
+    return SaveOutcome::Stored;
+}
+
+std::optional<StoredOrderStamp> frmMiseAdd::storedStamp()
+{
+    if (auto now = readStoredTemplateOrder(Trim(boxTag(txtName)), qint16(Orderno), qint16(OrderSubNo)))
+        return now->loadedFrom;
+    return std::nullopt;
 }
 
 void frmMiseAdd::writeBackSaved(bool added, bool subOrder)

@@ -36,7 +36,6 @@ public:
     // The list's GetOrder fills the editor with a stored template order.
     void showOrder(const OrderDraft& order);
 
-    void cbSave_Click() override;
 
 protected:
     OrderControls controls() const override;
@@ -45,8 +44,14 @@ protected:
     QString listClassCell(int row) const override;
     std::pair<qint32, qint32> listNumbers(int row) const override;
     Recordset findMainOrder(qint32 orderNo) override;
+    // Into the template (Quillan.OrdersRule.MiseOrderTempleAdd).
+    SaveOutcome storeOrder(const OrderDraft& d, const CheckedOrder& checked, bool adding,
+                           const StoredOrderStamp* asLoaded, WaitCursor& wait, StoredOrderNumbers& stored) override;
+    std::optional<StoredOrderStamp> storedStamp() override;
+    // A new row (a sub-order's after its main order's last sub-order) or the
+    // changed row's cells.
+    void writeBackSaved(bool added, bool subOrder) override;
 
 private:
     void buildControls();
-    void writeBackSaved(bool added, bool subOrder);
 };
