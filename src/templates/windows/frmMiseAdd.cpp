@@ -54,14 +54,6 @@ void frmMiseAdd::buildControls()
     auto* left = new QVBoxLayout;
     root->addLayout(left, 1);
 
-    auto add = [](QGridLayout* grid, const QString& label, QWidget* w, int row, int col, int span = 1) {
-        if (!label.isEmpty()) {
-            auto* l = new QLabel(label, w->parentWidget());
-            l->setBuddy(w);
-            grid->addWidget(l, row, col);
-        }
-        grid->addWidget(w, row, col + 1, 1, span);
-    };
 
     // The ordering doctor belongs to the template, in its header.
     Frame1 = new QGroupBox(this);
@@ -77,30 +69,30 @@ void frmMiseAdd::buildControls()
     txtDept = headBox("txtDept");
     setBoxTag(txtName, QString());
     txtEnterDoctor->setParent(Frame1);
-    add(head, QStringLiteral("模板名(&A)"), txtName, 0, 0);
-    add(head, QStringLiteral("输入法(&B)"), TxtInput, 0, 2);
-    add(head, QStringLiteral("使用单位:"), txtDept, 1, 0);
-    add(head, QStringLiteral("下医嘱医生:"), txtEnterDoctor, 1, 2);
+    addLabelledRow(head, 0, 0, QStringLiteral("模板名(&A)"), txtName);
+    addLabelledRow(head, 0, 2, QStringLiteral("输入法(&B)"), TxtInput);
+    addLabelledRow(head, 1, 0, QStringLiteral("使用单位:"), txtDept);
+    addLabelledRow(head, 1, 2, QStringLiteral("下医嘱医生:"), txtEnterDoctor);
     left->addWidget(Frame1);
 
     auto* order = new QGridLayout(frameOrder);
     chkSubOrder->setText(QStringLiteral("子医嘱"));
     chkZdy->setText(QStringLiteral("自带药"));
     order->addWidget(chkSubOrder, 0, 0);
-    add(order, QStringLiteral("长/临:"), cmbType, 0, 1);
-    add(order, QStringLiteral("类别:"), CmbClass, 0, 3);
-    add(order, QStringLiteral("起始时间:"), mskStartTime, 1, 0);
-    add(order, QStringLiteral("医嘱内容:"), txtOrder, 2, 0, 3);
-    add(order, QStringLiteral("计价属性:"), cmbBillAttr, 3, 0);
+    addLabelledRow(order, 0, 1, QStringLiteral("长/临:"), cmbType);
+    addLabelledRow(order, 0, 3, QStringLiteral("类别:"), CmbClass);
+    addLabelledRow(order, 1, 0, QStringLiteral("起始时间:"), mskStartTime);
+    addLabelledRow(order, 2, 0, QStringLiteral("医嘱内容:"), txtOrder, 3);
+    addLabelledRow(order, 3, 0, QStringLiteral("计价属性:"), cmbBillAttr);
     order->addWidget(chkZdy, 3, 2);
-    add(order, QStringLiteral("执行科室:"), txtPerformBy, 4, 0);
-    add(order, QStringLiteral("药品剂量:"), txtDosage, 4, 2);
+    addLabelledRow(order, 4, 0, QStringLiteral("执行科室:"), txtPerformBy);
+    addLabelledRow(order, 4, 2, QStringLiteral("药品剂量:"), txtDosage);
     order->addWidget(cmbDosageUnit, 4, 4);
-    add(order, QStringLiteral("途径:"), cmbAdministration, 5, 0);
-    add(order, QStringLiteral("执行频率:"), cmbFrequency, 5, 2);
-    add(order, QStringLiteral("护士执行时间:"), txtPerformSchedule, 6, 0);
-    add(order, QStringLiteral("医生说明:"), txtOthers, 6, 2);
-    add(order, QStringLiteral("持续时间:"), txtDuration, 7, 0);
+    addLabelledRow(order, 5, 0, QStringLiteral("途径:"), cmbAdministration);
+    addLabelledRow(order, 5, 2, QStringLiteral("执行频率:"), cmbFrequency);
+    addLabelledRow(order, 6, 0, QStringLiteral("护士执行时间:"), txtPerformSchedule);
+    addLabelledRow(order, 6, 2, QStringLiteral("医生说明:"), txtOthers);
+    addLabelledRow(order, 7, 0, QStringLiteral("持续时间:"), txtDuration);
     order->addWidget(cmbDurationUnits, 7, 2);
     left->addWidget(frameOrder);
 

@@ -84,37 +84,27 @@ void frmMiseList::buildControls()
     auto* right = new QVBoxLayout;
     root->addLayout(right, 3);
 
-    auto line = [](QWidget* parent, const char* name) {
-        auto* box = new QLineEdit(parent);
-        box->setObjectName(QString::fromLatin1(name));
-        return box;
-    };
     auto button = [](QWidget* parent, const QString& caption, const char* name) {
         auto* b = new QPushButton(caption, parent);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
         return b;
     };
-    auto label = [](QWidget* parent, const QString& caption, QWidget* buddy) {
-        auto* l = new QLabel(caption, parent);
-        l->setBuddy(buddy);
-        return l;
-    };
 
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     auto* head = new QGridLayout(Frame1);
-    txtName = line(Frame1, "txtName");
-    TxtInput = line(Frame1, "TxtInput");
-    txtDept = line(Frame1, "txtDept");
+    txtName = namedLineEdit(Frame1, "txtName");
+    TxtInput = namedLineEdit(Frame1, "TxtInput");
+    txtDept = namedLineEdit(Frame1, "txtDept");
     setBoxTag(txtName, QString());
     TxtInput->setEnabled(false);
     txtDept->setEnabled(false);
-    head->addWidget(label(Frame1, QStringLiteral("模板名(&Z)"), txtName), 0, 0);
+    head->addWidget(buddyLabel(QStringLiteral("模板名(&Z)"), txtName, Frame1), 0, 0);
     head->addWidget(txtName, 0, 1, 1, 3);
-    head->addWidget(label(Frame1, QStringLiteral("输入法(&B)"), TxtInput), 1, 0);
+    head->addWidget(buddyLabel(QStringLiteral("输入法(&B)"), TxtInput, Frame1), 1, 0);
     head->addWidget(TxtInput, 1, 1);
-    head->addWidget(label(Frame1, QStringLiteral("使用单位:"), txtDept), 1, 2);
+    head->addWidget(buddyLabel(QStringLiteral("使用单位:"), txtDept, Frame1), 1, 2);
     head->addWidget(txtDept, 1, 3);
     auto* masterButtons = new QHBoxLayout;
     cmdMAdd = button(Frame1, QStringLiteral("增加(&J)"), "cmdMAdd");
@@ -148,7 +138,7 @@ void frmMiseList::buildControls()
     optTypeAll->setChecked(true);
     for (QRadioButton* o : {optTypeAll, optTypePermanent, optTempoary})
         types->addWidget(o);
-    filters->addWidget(label(frameButton, QStringLiteral("类别:"), CmbClass));
+    filters->addWidget(buddyLabel(QStringLiteral("类别:"), CmbClass, frameButton));
     filters->addWidget(CmbClass);
     filters->addWidget(Frame2, 1);
     orders->addLayout(filters);
