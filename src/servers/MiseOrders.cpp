@@ -16,14 +16,14 @@ namespace {
 // after "2".
 const QString MasterOrder = QStringLiteral(" order by cast(MisOrdTempNo as int), MisOrdTempNo");
 
+// A search by name or number, for the code picker: its names and the input
+// code.
 Recordset masters(Recordset raw)
 {
     return project(std::move(raw), {
-                                       {"miseNo", text("MisOrdTempNo")},
-                                       {"misename", text("mise_name")},
-                                       {"Input", text("input_code")},
                                        {"MiseOrdTempNo", text("MisOrdTempNo")},
                                        {"MiseOrdTemName", text("mise_name")},
+                                       {"Input", text("input_code")},
                                    });
 }
 
@@ -31,11 +31,13 @@ Recordset masters(Recordset raw)
 
 Recordset MiseOrdMasterVC::FindByWardR(const QString& wardCode)
 {
-    return masters(Database::connection().execute(
-        QStringLiteral("select MisOrdTempNo, mise_name, input_code from ordadm.dbo.mise_ord_master"
-                       " where ward_code = ?")
+    // The list of a ward's templates is read whole each time it is shown:
+    // its names come straight from the statement.
+    return Database::connection().execute(
+        QStringLiteral("select MisOrdTempNo as miseNo, mise_name as misename, input_code as Input"
+                       " from ordadm.dbo.mise_ord_master where ward_code = ?")
             + MasterOrder,
-        {wardCode}));
+        {wardCode});
 }
 
 Recordset MiseOrdMasterVC::FindR(const QVariant& templateNo, const QString& wardCode, const QString& name)

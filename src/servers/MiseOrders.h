@@ -15,7 +15,7 @@ public:
     QString progId() const override;
 
     // The ward's templates by number (numeric order): miseNo, misename,
-    // Input, the name and number again as MiseOrdTempNo and MiseOrdTemName.
+    // Input.
     Recordset FindByWardR(const QString& wardCode);
 
     // With a template number: that template (MiseOrdTempNo, MiseOrdTemName,

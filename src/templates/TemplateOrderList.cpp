@@ -1,7 +1,6 @@
 #include "templates/TemplateOrderList.h"
 
 #include "db/Recordset.h"
-#include "order_rules/StoredFields.h"
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
 
@@ -42,19 +41,54 @@ QString doseText(double dose, const QString& unit)
     return s + unit;
 }
 
-void fillRow(const Recordset& rs, QString (&cells)[ColumnCount])
+const QStringList& gridFields()
 {
-    const bool main = storedNumber(rs, QStringLiteral("order_sub_no")) == 1;
-    if (main) {
-        cells[ColType] = storedText(rs, QStringLiteral("Repeat_Indicator"));
-        cells[ColClass] = storedText(rs, QStringLiteral("Order_CLass"));
-        cells[ColAdministration] = storedText(rs, QStringLiteral("Administration"));
-        cells[ColFrequency] = storedText(rs, QStringLiteral("Frequency"));
+    static const QStringList fields = {
+        QStringLiteral("order_sub_no"),   QStringLiteral("Repeat_Indicator"), QStringLiteral("Order_CLass"),
+        QStringLiteral("Administration"), QStringLiteral("Frequency"),        QStringLiteral("Order_Text"),
+        QStringLiteral("Dosage"),         QStringLiteral("dosage_unit"),      QStringLiteral("order_no")};
+    return fields;
+}
+
+namespace {
+
+enum Field { SubNo, Type, Class, Administration, Frequency, Text, Dose, DoseUnit, OrderNo };
+
+QString textOf(const QVariant& v)
+{
+    return v.isValid() && !v.isNull() ? CStr(v) : QString();
+}
+
+}  // namespace
+
+RowReader::RowReader(const Recordset& rs)
+{
+    const QStringList& fields = gridFields();
+    for (int f = 0; f < int(std::size(at_)); ++f) {
+        at_[f] = rs.columnIndex(fields[f]);
+        if (at_[f] < 0)
+            throw AppError(3265, QStringLiteral("frmMiseList"), QStringLiteral("没有字段 %1").arg(fields[f]));
     }
-    cells[ColText] = storedText(rs, QStringLiteral("Order_Text"));
-    cells[ColDose] = doseText(storedDouble(rs, QStringLiteral("Dosage")), storedText(rs, QStringLiteral("dosage_unit")));
-    cells[ColOrderNo] = storedText(rs, QStringLiteral("order_no"));
-    cells[ColSubNo] = storedText(rs, QStringLiteral("order_sub_no"));
+}
+
+void RowReader::fill(const Recordset& rs, QString (&cells)[ColumnCount]) const
+{
+    const std::vector<QVariant>& row = rs.currentRowValues();
+    for (QString& c : cells)
+        c.clear();
+    const QVariant& sub = row[size_t(at_[SubNo])];
+    const bool main = !sub.isNull() && sub.toInt() == 1;
+    if (main) {
+        cells[ColType] = textOf(row[size_t(at_[Type])]);
+        cells[ColClass] = textOf(row[size_t(at_[Class])]);
+        cells[ColAdministration] = textOf(row[size_t(at_[Administration])]);
+        cells[ColFrequency] = textOf(row[size_t(at_[Frequency])]);
+    }
+    cells[ColText] = textOf(row[size_t(at_[Text])]);
+    const QVariant& dose = row[size_t(at_[Dose])];
+    cells[ColDose] = doseText(dose.isNull() ? 0.0 : CDbl(dose), textOf(row[size_t(at_[DoseUnit])]));
+    cells[ColOrderNo] = textOf(row[size_t(at_[OrderNo])]);
+    cells[ColSubNo] = textOf(sub);
 }
 
 qint16 numberCell(const QString& text)

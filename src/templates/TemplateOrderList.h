@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <functional>
@@ -43,9 +44,21 @@ Query ordersQuery(const QString& templateNo, std::optional<int> type, const QStr
 // dose (0 or less).
 QString doseText(double dose, const QString& unit);
 
-// One list row from a template order row of the query above (columns by
-// Column; cells the list does not write stay empty).
-void fillRow(const Recordset& rs, QString (&cells)[ColumnCount]);
+// The fields of the query's rows that a list row is made of.
+const QStringList& gridFields();
+
+// List rows from the query's rows: the fields are found once, then each
+// row's cells written (columns by Column; cells the list does not write are
+// emptied).
+class RowReader
+{
+public:
+    explicit RowReader(const Recordset& rs);
+    void fill(const Recordset& rs, QString (&cells)[ColumnCount]) const;
+
+private:
+    int at_[9];
+};
 
 // A list cell's order or sub number: its leading number, to the nearest
 // whole number, in 16 bits (error 6 past them).

@@ -247,12 +247,31 @@ void frmMiseList::LoadOrderMaster()
         auto masters = createOrRaise<MiseOrdMasterVC>(QStringLiteral("LoadOrderMaster"));
         WaitCursor wait;
         Recordset rs = masters->FindByWardR(Trim(gSysParam.Ward_Code));
-        vsMaster->setRows(1);
-        for (int i = 1; !rs.Eof(); rs.MoveNext(), ++i) {
-            vsMaster->setRows(i + 1);
-            vsMaster->setTextMatrix(i, 0, rs.Fields("miseNo").Text());
-            vsMaster->setTextMatrix(i, 1, rs.Fields("misename").Text());
-            vsMaster->setTextMatrix(i, 2, rs.Fields("Input").Text());
+        const int number = rs.columnIndex(QStringLiteral("miseNo"));
+        const int name = rs.columnIndex(QStringLiteral("misename"));
+        const int input = rs.columnIndex(QStringLiteral("Input"));
+        // A template without its number, name or input code stops the list
+        // there, as a nurse could not choose it.
+        auto cell = [](const QVariant& v) {
+            if (v.isNull())
+                throw AppError(94, QStringLiteral("LoadOrderMaster"), QStringLiteral("模板的编号、名称或输入码为空"));
+            return v.toString();
+        };
+        QString cells[3];
+        int filled = 0;
+        try {
+            vsMaster->refillRows(1, int(rs.RecordCount()), [&](int row) {
+                const std::vector<QVariant>& values = rs.currentRowValues();
+                cells[0] = cell(values[size_t(number)]);
+                cells[1] = cell(values[size_t(name)]);
+                cells[2] = cell(values[size_t(input)]);
+                vsMaster->setRowTexts(row, cells, 3);
+                filled = row;
+                rs.MoveNext();
+            });
+        } catch (...) {
+            vsMaster->setRows(filled + 1);  // the templates listed so far stay
+            throw;
         }
     });
 }
@@ -512,17 +531,15 @@ void frmMiseList::LoadTemplateOrders(std::optional<int> type)
     listGuarded([&] {
         const Query q = ordersQuery(templateNo(), type, CmbClass->currentText());
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadTemplateOrders"));
-        Recordset rs = sql->ExecuteSQLText(q.sql, q.params);
+        Recordset rs = sql->ExecuteSQLText(q.sql, q.params, gridFields());
         WaitCursor wait;
-        grdOrderList->setRows(1);
+        const RowReader reader(rs);
         QString cells[ColumnCount];
-        for (int i = 1; !rs.Eof(); rs.MoveNext(), ++i) {
-            for (QString& c : cells)
-                c.clear();
-            fillRow(rs, cells);
-            grdOrderList->setRows(i + 1);
-            grdOrderList->setRowTexts(i, cells, ColumnCount);
-        }
+        grdOrderList->refillRows(1, int(rs.RecordCount()), [&](int row) {
+            reader.fill(rs, cells);
+            grdOrderList->setRowTexts(row, cells, ColumnCount);
+            rs.MoveNext();
+        });
     });
 }
 

@@ -83,6 +83,9 @@ public:
     void cmdDelete_Click();
     void grdOrderList_DblClick();
 
+    // Lists the ward's templates in vsMaster.
+    void LoadOrderMaster();
+
     // The type argument of the list's loader: long-term only (none given),
     // temporary only (1), every order (2).
     void LoadTemplateOrders(std::optional<int> type);
@@ -98,7 +101,6 @@ private:
     void buildControls();
     void Form_Load();
     void InitOrderGrid();
-    void LoadOrderMaster();
     void SetBrowseState();
     void ClearTemplate();
     void enterEditState(const QString& state, QPushButton* coveredButton);
