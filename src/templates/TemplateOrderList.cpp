@@ -31,6 +31,9 @@ QString doseText(double dose, const QString& unit)
 {
     if (!(dose > 0))
         return QString();
+    // Most doses are whole numbers, which need no rounding to a single.
+    if (dose >= 1 && dose < 1e7 && std::floor(dose) == dose)
+        return QString::number(qint64(dose)) + unit;
     if (dose >= 1)
         return CStr(QVariant(float(dose))).trimmed() + unit;
     QString s = QString::number(dose, 'f', 3);
@@ -56,7 +59,9 @@ enum Field { SubNo, Type, Class, Administration, Frequency, Text, Dose, DoseUnit
 
 QString textOf(const QVariant& v)
 {
-    return v.isValid() && !v.isNull() ? CStr(v) : QString();
+    if (!v.isValid() || v.isNull())
+        return QString();
+    return v.typeId() == QMetaType::QString ? v.toString() : CStr(v);
 }
 
 }  // namespace
