@@ -1,17 +1,20 @@
 #include "TemplatesSupport.h"
 
 #include "servers/OrdersRule.h"
+#include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
 #include "support/Utf8.h"
 #include "templates/windows/frmMiseAdd.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -222,13 +225,16 @@ TEST_F(Templates, TemplateChosenByTypingItsName)
     EXPECT_EQ(list->txtName->text(), "");
     EXPECT_EQ(list->templateNo(), "");
 
-    // A name that finds nothing empties the box too.
+    // A name that finds nothing empties the box too, saying what was typed.
     cancel = false;
+    ui.clear();
     list->txtName_GotFocus();
     list->txtName->setText(u8("没有这个模板"));
     list->txtName_Validate(cancel);
     EXPECT_TRUE(cancel);
     EXPECT_EQ(list->txtName->text(), "");
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.shown[0].text.contains(u8("没有这个模板"))) << ui.shown[0].text.toStdString();
 }
 
 TEST_F(Templates, DeletingAMainOrderTakesItsSubOrdersASubOrderGoesAlone)
@@ -324,6 +330,28 @@ TEST_F(Templates, AddOpensTheEditorWithTheTemplateHeader)
     list->CmdAdd_Click();
     ASSERT_TRUE(added.shown);
     EXPECT_EQ(header, QStringList({u8("新增"), u8("糖尿病常规"), "TNBCG", gSysParam.Ward_Name, "1"}));
+}
+
+// The window sees every key first: Enter moves on as Tab does, also from
+// the grids; Ctrl+F goes to the order grid; a digit in the class list
+// chooses its entry and lists that class.
+TEST_F(Templates, KeysMoveOnChooseAClassAndReachTheOrderGrid)
+{
+    choose(1);
+    list->show();
+    QApplication::setActiveWindow(list.get());
+    list->CmbClass->setFocus();
+    pressKey(list->CmbClass, Qt::Key_2);
+    EXPECT_EQ(list->CmbClass->currentText(), u8("药品"));
+    EXPECT_EQ(orderRows().size(), 2);
+    list->txtName->setFocus();
+    QTest::keyClick(list->txtName, Qt::Key_F, Qt::ControlModifier);
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused == list->grdOrderList || list->grdOrderList->isAncestorOf(focused));
+    pressKey(focused, Qt::Key_Return);
+    EXPECT_NE(QApplication::focusWidget(), focused);
+    list->cmdExit->click();
+    EXPECT_FALSE(list->isVisible());
 }
 
 }  // namespace

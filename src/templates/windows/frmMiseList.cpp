@@ -335,7 +335,12 @@ void frmMiseList::txtName_Validate(bool& cancel)
         auto masters = createOrRaise<MiseOrdMasterVC>(QStringLiteral("txtName_Validate"));
         std::optional<Recordset> rs = masters->FindR(QVariant(), Trim(gSysParam.Ward_Code), typed);
         wait.restore();
+        // A name that finds nothing is told, not only emptied: the nurse
+        // sees what she typed.
+        const bool missing = rs && rs->RecordCount() == 0;
         const bool none = PickCode(txtName, rs, QStringLiteral("mise")) || templateNo().isEmpty();
+        if (missing)
+            reportNotFound(QStringLiteral("模板"), typed);
         if (none) {
             txtName->clear();
             setBoxTag(txtName, QString());
