@@ -384,3 +384,43 @@ TEST_F(TemplateEditorTest, ChargeLinesAddedAndDeleted)
 }
 
 }  // namespace
+
+namespace {
+
+// A drug is a clinic item of the template: its line comes from the drug
+// dictionary through the item's links, its department from the item, and
+// the dose and frequency set the units the pharmacy gives at its price.
+TEST_F(TemplateEditorTest, DrugOrderTakesItsLineDepartmentAndDispensedUnits)
+{
+    frmMiseAdd& e = openNew();
+    pick(e.CmbClass, "药品");
+    pick(e.cmbType, "长期");
+    typeItem("TBQSN");
+    EXPECT_EQ(e.ItemCode, "Y0002");
+    EXPECT_EQ(e.txtPerformBy->property("Tag").toString(), Demo::WestPharmacy);
+    EXPECT_FALSE(e.txtPerformBy->isEnabled());
+    ASSERT_EQ(lines().size(), 1);
+    EXPECT_TRUE(lines()[0].startsWith(u8("西药|头孢曲松钠|1g|支||Y0002|A|"))) << lines()[0].toStdString();
+    EXPECT_EQ(e.cmbBillAttr->currentText(), u8("正常计价"));
+
+    e.txtDosage_GotFocus();
+    e.txtDosage->setText("2");
+    bool cancel = false;
+    e.txtDosage_Validate(cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    pick(e.cmbAdministration, "静脉滴注");
+    ASSERT_EQ(lines().size(), 3);  // the route's infusion and giving set
+    pick(e.cmbFrequency, "bid");
+    // Two units a dose, twice a day; the route's lines twice a day.
+    EXPECT_EQ(e.grdOrderCosts->TextMatrix(1, 4), "4");
+    EXPECT_EQ(e.grdOrderCosts->TextMatrix(2, 4), "2");
+    e.cbSave_Click();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(stored("order_code", 5).toString(), "Y0002");
+    EXPECT_EQ(stored("dosage", 5).toDouble(), 2);
+    EXPECT_EQ(scalar("select count(*) from ordadm.mise_order_costs where MisOrdTempNo = '1' and order_no = 5").toInt(), 3);
+    EXPECT_EQ(orderRows().last(), u8("0|药品|头孢曲松钠|2g|静脉滴注|bid|5|1"));
+}
+
+}  // namespace
