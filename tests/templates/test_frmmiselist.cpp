@@ -101,7 +101,9 @@ TEST_F(Templates, AddedTemplateGoesToTheEndOfTheListChosenAndEmpty)
     list->cmdMAdd->click();
     EXPECT_EQ(list->EditState(), u8("新增"));
     EXPECT_FALSE(list->frameButton->isEnabled());
-    EXPECT_TRUE(list->cmdMCancel->isVisible() || !list->isVisible());
+    // 取消(&N) stands where 增加(&J) was.
+    EXPECT_FALSE(list->cmdMCancel->isHidden());
+    EXPECT_TRUE(list->cmdMAdd->isHidden());
     EXPECT_EQ(list->grdOrderList->Rows(), 1);
     list->txtName_GotFocus();
     list->txtName->setText(u8("心衰常规护理方案"));
@@ -114,6 +116,7 @@ TEST_F(Templates, AddedTemplateGoesToTheEndOfTheListChosenAndEmpty)
     EXPECT_EQ(masterRows().last(), u8("13|心衰常规护理方案|XSCGHL"));
     EXPECT_EQ(list->EditState(), "");
     EXPECT_TRUE(list->CmdAdd->isEnabled());
+    EXPECT_TRUE(list->cmdMCancel->isHidden());
     EXPECT_EQ(scalar("select mise_name from ordadm.mise_ord_master where MisOrdTempNo = '13'").toString(),
               u8("心衰常规护理方案"));
 }

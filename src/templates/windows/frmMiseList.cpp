@@ -106,7 +106,7 @@ void frmMiseList::buildControls()
     head->addWidget(TxtInput, 1, 1);
     head->addWidget(buddyLabel(QStringLiteral("使用单位:"), txtDept, Frame1), 1, 2);
     head->addWidget(txtDept, 1, 3);
-    auto* masterButtons = new QHBoxLayout;
+    masterButtons_ = new QHBoxLayout;
     cmdMAdd = button(Frame1, QStringLiteral("增加(&J)"), "cmdMAdd");
     cmdMCancel = button(Frame1, QStringLiteral("取消(&N)"), "cmdMCancel");
     cmdMUpdate = button(Frame1, QStringLiteral("修改(&P)"), "cmdMUpdate");
@@ -114,10 +114,10 @@ void frmMiseList::buildControls()
     cmdMDelete = button(Frame1, QStringLiteral("删除(&C)"), "cmdMDelete");
     cmdExit = button(Frame1, QStringLiteral("退出(&X)"), "cmdExit");
     for (QPushButton* b : {cmdMAdd, cmdMCancel, cmdMUpdate, cmdMSave, cmdMDelete, cmdExit})
-        masterButtons->addWidget(b);
+        masterButtons_->addWidget(b);
     cmdMSave->setEnabled(false);
     cmdMCancel->hide();
-    head->addLayout(masterButtons, 2, 0, 1, 4);
+    head->addLayout(masterButtons_, 2, 0, 1, 4);
     right->addWidget(Frame1);
 
     frameButton = new QGroupBox(this);
@@ -378,12 +378,8 @@ void frmMiseList::enterEditState(const QString& state, QPushButton* coveredButto
     // The cancel button stands where the button that began the entry was.
     cmdMAdd->setVisible(coveredButton != cmdMAdd);
     cmdMUpdate->setVisible(coveredButton != cmdMUpdate);
-    auto* row = static_cast<QHBoxLayout*>(cmdMAdd->parentWidget()->layout()->itemAt(
-        cmdMAdd->parentWidget()->layout()->count() - 1)->layout());
-    if (row) {
-        row->removeWidget(cmdMCancel);
-        row->insertWidget(row->indexOf(coveredButton) + 1, cmdMCancel);
-    }
+    masterButtons_->removeWidget(cmdMCancel);
+    masterButtons_->insertWidget(masterButtons_->indexOf(coveredButton) + 1, cmdMCancel);
     cmdMCancel->show();
     txtName->setFocus(Qt::OtherFocusReason);
 }

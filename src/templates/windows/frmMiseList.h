@@ -8,6 +8,7 @@
 class FlexGrid;
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -113,6 +114,9 @@ private:
     std::pair<qint16, qint16> rowNumbers(int row) const;
     frmMiseAdd* newEditor();
 
+    // The template panel's buttons, where 取消(&N) stands in for the button
+    // that began an entry.
+    QHBoxLayout* masterButtons_ = nullptr;
     QString editState_;
     QString nameOnFocus_;
     bool isActive_ = false;
