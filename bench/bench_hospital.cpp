@@ -59,10 +59,11 @@
 #include "servers/OrdersAssistant.h"
 #include "servers/PickerServices.h"
 #include "servers/SQLExcute.h"
+#include "templates/TemplateOrderList.h"
+#include "templates/windows/frmMiseList.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -758,6 +759,72 @@ Call getSysParam()
     }};
 }
 
+// The ward's order templates on the bench store: 300 of the ward, the first
+// with 100 orders (drug orders, each main order followed by its sub-order),
+// added once to a store that lacks them.
+constexpr int kBenchTemplates = 300;
+constexpr int kBenchTemplateOrders = 100;
+const QString kLongTemplate = QStringLiteral("1001");
+
+void ensureTemplates()
+{
+    SqliteConnection& db = *gBench->store;
+    if (db.execute(QStringLiteral("select count(*) from ordadm.mise_ord_master where ward_code = ?"),
+                   {Demo::WardCode})
+            .Fields(0)
+            .Value()
+            .toInt()
+        >= kBenchTemplates)
+        return;
+    Transaction tx(db);
+    for (int i = 0; i < kBenchTemplates; ++i)
+        db.execute(QStringLiteral("insert into ordadm.mise_ord_master (MisOrdTempNo, mise_name, input_code, ward_code)"
+                                  " values (?,?,?,?)"),
+                   {QString::number(1001 + i), QStringLiteral("基准模板%1").arg(i + 1, 3, 10, QLatin1Char('0')),
+                    QStringLiteral("JZMB%1").arg(i + 1), Demo::WardCode});
+    for (int k = 0; k < kBenchTemplateOrders; ++k) {
+        const int orderNo = k / 2 + 1;
+        const int subNo = k % 2 + 1;
+        db.execute(QStringLiteral("insert into ordadm.miseOrders (MisOrdTempNo, order_no, order_sub_no,"
+                                  " repeat_indicator, order_class, order_text, dosage, dosage_unit, administration,"
+                                  " frequency, order_code, billing_attr) values (?,?,?,?,?,?,?,?,?,?,?,?)"),
+                   {kLongTemplate, orderNo, subNo, 0, QStringLiteral("药品"),
+                    subNo == 1 ? QStringLiteral("0.9%氯化钠注射液 250ml") : QStringLiteral("青霉素 160万U"),
+                    subNo == 1 ? 250 : 0.5, subNo == 1 ? QStringLiteral("ml") : QStringLiteral("g"),
+                    QStringLiteral("静脉滴注"), QStringLiteral("bid"), QStringLiteral("Y0003"), 1});
+    }
+    tx.commit();
+}
+
+// The template list of the ward, as it opens and after every save.
+Call templateList()
+{
+    ensureTemplates();
+    gSysParam.Ward_Code = Demo::WardCode;
+    auto list = std::make_shared<frmMiseList>();
+    return {[list] {
+        list->LoadOrderMaster();
+        return qint64(list->vsMaster->Rows() - 1);
+    }};
+}
+
+// A click on the template with 100 orders: its order list, every type.
+Call templateOrders()
+{
+    ensureTemplates();
+    gSysParam.Ward_Code = Demo::WardCode;
+    auto list = std::make_shared<frmMiseList>();
+    for (int r = 1; r < list->vsMaster->Rows(); ++r)
+        if (list->vsMaster->TextMatrix(r, 0) == kLongTemplate) {
+            list->vsMaster->setRow(r);
+            list->vsMaster->setRowSel(r);
+        }
+    return {[list] {
+        list->vsMaster_Click();
+        return qint64(list->grdOrderList->Rows() - 1);
+    }};
+}
+
 // A nurse typing the input code of 治疗项目00122 letter by letter, then a
 // part of its name.
 const char* const kKeystrokes[] = {"z", "zl", "zlx", "zlxm", "zlxm0", "zlxm00", "zlxm001", "zlxm0012", "zlxm00122",
@@ -855,6 +922,8 @@ const std::vector<Row>& rows()
              feeDetailListPdf, {}},
             {"StockQuery", "drug stock query, every drug of a pharmacy (lines, totals)", stockQuery, {}},
             {"CriticalValuesMonth", "critical values: a month of examination reports", criticalValuesMonth, {}},
+            {"TemplateList", "the ward's 300 order templates listed", templateList, {}},
+            {"TemplateOrders", "a template's 100 orders listed", templateOrders, TemplateList::gridFields()},
         };
         for (int i = 0; i < int(std::size(kKeystrokes)); ++i) {
             const QString typed = QString::fromUtf8(kKeystrokes[i]);

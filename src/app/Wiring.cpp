@@ -10,6 +10,7 @@
 #include "pharmacy/windows/PharmacyWindows.h"
 #include "platform/QtUiServices.h"
 #include "servers/CreateObject.h"
+#include "templates/windows/TemplatesWindows.h"
 
 void wireProgram()
 {
@@ -27,6 +28,7 @@ void wireProgram()
     registerOrderPrintWindows();
     registerChargesWindows();
     registerPharmacyWindows();
+    registerTemplatesWindows();
 }
 
 void wireStore()

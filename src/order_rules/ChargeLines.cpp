@@ -9,6 +9,7 @@
 #include "servers/PriceLists.h"
 #include "servers/TarvelloDicts.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -301,6 +302,15 @@ void replaceRouteLines(OrderDraft& draft, const std::vector<LinkedCharge>& route
         line[CostRouteMark] = QStringLiteral("ADMINITEM");
         draft.lines.push_back(line);
     }
+}
+
+bool routeResetsFrequency(const OrderDraft& draft, OrderEditor editor)
+{
+    if (draft.administration.isEmpty())
+        return false;
+    if (editor != OrderEditor::Order)
+        return true;
+    return std::any_of(draft.lines.begin(), draft.lines.end(), [](const ChargeLine& l) { return l.isRouteLine(); });
 }
 
 // ---- the array the order server takes -------------------------------------

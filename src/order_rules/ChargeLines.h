@@ -134,6 +134,12 @@ void replaceRouteLines(OrderDraft& draft, const std::vector<LinkedCharge>& route
                        const ChargeSources& sources, OrderEditor editor);
 void removeRouteLines(std::vector<ChargeLine>& lines);
 
+// Whether the route just chosen (the draft after replaceRouteLines) empties
+// the chosen frequency, so that choosing it again scales the lines: in the
+// order editor when the route brought lines, in the template editors
+// whenever a route was chosen.
+bool routeResetsFrequency(const OrderDraft& draft, OrderEditor editor);
+
 // ---- the array the order server takes -------------------------------------
 
 // Fields 1..8 by line: class code, item code, name, 规格, unit (cell texts as

@@ -55,8 +55,10 @@ bool isTemporaryOnlyClass(const QString& className)
     return classes.contains(className);
 }
 
-bool isFreeTextClass(const QString& className)
+bool isFreeTextClass(const QString& className, OrderEditor editor)
 {
+    if (editor == OrderEditor::Template)
+        return className == QStringLiteral("处置");
     return className == QStringLiteral("其它") || className == QStringLiteral("处置");
 }
 
@@ -172,7 +174,7 @@ void tickSelfBrought(OrderDraft& draft, bool ticked)
 std::optional<QString> subOrderRefusal(const QString& statusCell, const QString& classCell,
                                        OrderEditor editor)
 {
-    if (editor != OrderEditor::Import && statusCell != QLatin1String("1"))
+    if (editor == OrderEditor::Order && statusCell != QLatin1String("1"))
         return QStringLiteral("只有新开的医嘱才能增加子医嘱");
     if (!classCell.isEmpty() && classCell != QStringLiteral("药品"))
         return QStringLiteral("只有药品类医嘱才能增加子医嘱");
@@ -184,12 +186,13 @@ QString mainOrderMissingMessage()
     return QStringLiteral("无此医嘱记录！");
 }
 
-MainOrderValues mainOrderValues(const Recordset& rs)
+MainOrderValues mainOrderValues(const Recordset& rs, OrderEditor editor)
 {
     MainOrderValues m;
+    const bool templateOrder = editor == OrderEditor::Template;
     m.typeIndex = storedNumber(rs, QStringLiteral("RepIn"));
     m.orderClass = storedText(rs, QStringLiteral("ordcls"));
-    const QVariant start = rs[QStringLiteral("StartDate")];
+    const QVariant start = templateOrder ? QVariant() : rs[QStringLiteral("StartDate")];
     if (start.isValid() && !start.isNull())
         m.startTimeText = timeBoxText(CDate(start));
     m.frequency = storedText(rs, QStringLiteral("Frequency"));
@@ -199,7 +202,8 @@ MainOrderValues mainOrderValues(const Recordset& rs)
     m.performSchedule = storedText(rs, QStringLiteral("PerfSch"));
     m.doctorNote = storedText(rs, QStringLiteral("FreqDetail"));
     m.durationText = storedText(rs, QStringLiteral("Duration"));
-    m.enterDoctor = storedText(rs, QStringLiteral("Doctor"));
+    if (!templateOrder)
+        m.enterDoctor = storedText(rs, QStringLiteral("Doctor"));
     m.billingIndex = storedNumber(rs, QStringLiteral("BillingAttr")) - 1;
     m.durationUnits = storedText(rs, QStringLiteral("DuraUnits"));
     m.orderNo = storedNumber(rs, QStringLiteral("ordNo"));

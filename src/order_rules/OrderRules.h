@@ -30,7 +30,9 @@ int proposedBilling(const QString& className);
 
 // "其它" and "处置": a text that names no clinic item is ordered as it stands,
 // under the item code FreeTextItemCode.
-bool isFreeTextClass(const QString& className);
+// The template editors take free text under "处置" only: a template of
+// "其它" names its item.
+bool isFreeTextClass(const QString& className, OrderEditor editor = OrderEditor::Order);
 inline const QString FreeTextItemCode = QStringLiteral("smxwzyz");
 
 // Where a chosen clinic item is performed: in its own department when the
@@ -115,8 +117,8 @@ void tickSelfBrought(OrderDraft& draft, bool ticked);
 
 // Why the list's selected order cannot take a sub-order: not a new order, or
 // not a drug order (an empty class cell is a sub-order row, whose main order
-// is a drug order). nullopt: it can. The import editor's list holds template
-// orders, which have no status: it tests the class only.
+// is a drug order). nullopt: it can. The template editors' lists hold
+// template orders, which have no status: they test the class only.
 std::optional<QString> subOrderRefusal(const QString& statusCell, const QString& classCell,
                                        OrderEditor editor);
 // The message when the main order is gone.
@@ -139,7 +141,9 @@ struct MainOrderValues {
     qint32 orderNo = 0;
     QString administration;
 };
-MainOrderValues mainOrderValues(const Recordset& mainOrder);
+// A template's main order (DunmorrowVC.MiseOrdorsVc.Find) has no start time
+// or doctor of its own.
+MainOrderValues mainOrderValues(const Recordset& mainOrder, OrderEditor editor = OrderEditor::Order);
 
 // The entries of the editor's lists; a copied value that is not among them
 // leaves the field as it was, as a list box does.

@@ -92,6 +92,41 @@ std::optional<StoredOrderNumbers> enterOrder(OrdersRule& rule, const EnterOrderA
     return stored;
 }
 
+EnterOrderArguments templateOrderArguments(const OrderDraft& draft, const CheckedOrder& checked,
+                                           const TemplateOrderTarget& target, const QDateTime& now)
+{
+    EnterOrderArguments a =
+        enterOrderArguments(draft, checked, EnterOrderTarget{target.orderedBy, target.orderNo, target.orderSubNo});
+    a.doctor = QStringLiteral("mp");
+    if (target.change) {
+        a.startTime = now;
+        a.enterTime = now;
+        a.orderedBy.clear();
+    }
+    return a;
+}
+
+std::optional<StoredOrderNumbers> enterTemplateOrder(OrdersRule& rule, const EnterOrderArguments& a,
+                                                     const TemplateOrderTarget& t, const StoredOrderStamp* asLoaded)
+{
+    Transaction tx(Database::connection());
+    if (asLoaded) {
+        const auto now = readStoredTemplateOrder(Trim(t.templateNo), a.orderNo, a.orderSubNo, ReadLock::UntilCommit);
+        if (!now || now->loadedFrom != *asLoaded)
+            throw OrderChangedElsewhere(!now);
+    }
+    const QVector<qint32> result = rule.MiseOrderTempleAdd(
+        Trim(t.templateName), Trim(t.wardCode), a.orderType, a.orderClass, a.itemCode, a.orderText, a.dosage,
+        a.dosageUnit, a.administration, a.startTime, a.frequency, a.duration, a.durationUnits, a.freqCounter,
+        a.freqInterval, a.freqIntervalUnit, a.freqDetail, a.performSchedule, a.doctor, a.enterTime, a.billingAttr,
+        a.costs, a.hasCosts, a.orderedBy, a.performedBy, a.orderNo, a.orderSubNo, Trim(t.inputCode),
+        Trim(t.templateNo), a.dosePerUnit);
+    if (result.size() < 3 || result[1] == 0 || result[2] == 0)
+        return std::nullopt;
+    tx.commit();
+    return StoredOrderNumbers{result[1], result[2]};
+}
+
 OrderChangedElsewhere::OrderChangedElsewhere(bool removed)
     : AppError(-1, saveSource(), orderChangedElsewhereMessage(removed)), removed(removed)
 {

@@ -93,5 +93,35 @@ public:
 };
 QString orderChangedElsewhereMessage(bool removed);
 
+// ---- template orders ----
+
+// Where a template order goes (Quillan.OrdersRule.MiseOrderTempleAdd): its
+// template, and the numbers as for EnterOrder (0/0 a new main order, main/0
+// a new sub-order, own/own a change).
+struct TemplateOrderTarget {
+    QString templateName;
+    QString wardCode;
+    QString inputCode;
+    QString templateNo;
+    // The patient department of a new order; a change sends none.
+    QString orderedBy;
+    qint32 orderNo = 0;
+    qint32 orderSubNo = 0;
+    bool change = false;
+};
+
+// The order's arguments as enterOrderArguments gives them, with what a
+// template order sends otherwise: the template's maker "mp" as its doctor,
+// and for a change the moment of the save as its start and entry time.
+EnterOrderArguments templateOrderArguments(const OrderDraft& draft, const CheckedOrder& checked,
+                                           const TemplateOrderTarget& target, const QDateTime& now);
+
+// Calls the server; nullopt when it stored nothing. A change passes the stamp
+// of the template order as it was loaded: it is written only while the store
+// still holds exactly that (OrderChangedElsewhere otherwise).
+std::optional<StoredOrderNumbers> enterTemplateOrder(OrdersRule& rule, const EnterOrderArguments& args,
+                                                     const TemplateOrderTarget& target,
+                                                     const StoredOrderStamp* asLoaded = nullptr);
+
 // The message when nothing was stored.
 QString orderNotSavedMessage();

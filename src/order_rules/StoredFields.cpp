@@ -4,6 +4,7 @@
 #include "order_rules/OrderQuantities.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
+#include "servers/MiseOrders.h"
 #include "servers/OrdersVC.h"
 
 namespace {
@@ -69,6 +70,18 @@ std::optional<OrderDraft> readStoredOrder(const QString& patientId, qint16 visit
     return readOrder(patientId, visitId, orderNo, orderSubNo, ReadLock::None);
 }
 
+std::optional<OrderDraft> readStoredTemplateOrder(const QString& templateNo, qint16 orderNo, qint16 orderSubNo,
+                                                  ReadLock lock)
+{
+    auto orders = createOrRaise<MiseOrdorsVc>(QStringLiteral("GetOrder"));
+    Recordset order = orders->Find(templateNo, orderNo, orderSubNo, lock);
+    if (order.Eof())
+        return std::nullopt;
+    auto costs = createOrRaise<MisOrdorCostsVC>(QStringLiteral("GetOrder"));
+    Recordset lines = costs->FindR(templateNo, orderNo, orderSubNo, lock);
+    return storedOrderDraft(order, lines, OrderEditor::Template);
+}
+
 std::optional<StoredOrderStamp> readStoredOrderStamp(const QString& patientId, qint16 visitId,
                                                      qint16 orderNo, qint16 orderSubNo, ReadLock lock)
 {
@@ -77,7 +90,7 @@ std::optional<StoredOrderStamp> readStoredOrderStamp(const QString& patientId, q
     return std::nullopt;
 }
 
-OrderDraft storedOrderDraft(const Recordset& order, Recordset& costs)
+OrderDraft storedOrderDraft(const Recordset& order, Recordset& costs, OrderEditor editor)
 {
     OrderDraft d;
     d.loadedFrom = storedOrderStamp(order, costs);
@@ -85,23 +98,24 @@ OrderDraft storedOrderDraft(const Recordset& order, Recordset& costs)
     d.orderNo = storedNumber(order, QStringLiteral("ordNo"));
     d.subOrder = d.orderSubNo > 1;
     d.orderClass = storedText(order, QStringLiteral("ordcls"));
-    const QVariant start = order[QStringLiteral("StartDate")];
-    d.startTimeText = start.isNull() || !start.isValid() ? QString() : timeBoxText(CDate(start));
-    d.enterDoctor = storedText(order, QStringLiteral("Doctor"));
-    d.orderDeptName = GetDeptName(storedText(order, QStringLiteral("OrdbyDept")));
-
     d.typeIndex = storedNumber(order, QStringLiteral("RepIn"));
-    const qint32 status = storedNumber(order, QStringLiteral("OrdStateS"));
     d.stopTimeText = StopTimeNone;
-    // Only a stopped long-term order has a stop of its own; a temporary order
-    // ends by itself.
-    if (status == 3 && d.typeIndex == OrderLongTerm) {
-        d.stopDoctor = storedText(order, QStringLiteral("StopDoctor"));
-        const QVariant stop = order[QStringLiteral("stopDate")];
-        if (stop.isValid() && !stop.isNull())
-            d.stopTimeText = timeBoxText(CDate(stop));
+    if (editor != OrderEditor::Template) {
+        const QVariant start = order[QStringLiteral("StartDate")];
+        d.startTimeText = start.isNull() || !start.isValid() ? QString() : timeBoxText(CDate(start));
+        d.enterDoctor = storedText(order, QStringLiteral("Doctor"));
+        d.orderDeptName = GetDeptName(storedText(order, QStringLiteral("OrdbyDept")));
+        const qint32 status = storedNumber(order, QStringLiteral("OrdStateS"));
+        // Only a stopped long-term order has a stop of its own; a temporary
+        // order ends by itself.
+        if (status == 3 && d.typeIndex == OrderLongTerm) {
+            d.stopDoctor = storedText(order, QStringLiteral("StopDoctor"));
+            const QVariant stop = order[QStringLiteral("stopDate")];
+            if (stop.isValid() && !stop.isNull())
+                d.stopTimeText = timeBoxText(CDate(stop));
+        }
+        d.nurse = storedText(order, QStringLiteral("nurse"));
     }
-    d.nurse = storedText(order, QStringLiteral("nurse"));
     d.performByCode = storedText(order, QStringLiteral("perbydept"));
     d.performByName = GetDeptName(d.performByCode);
     d.orderText = storedText(order, QStringLiteral("OrdTxt"));

@@ -30,7 +30,12 @@ double storedDouble(const Recordset& rs, const QString& field);
 // Department and class names come from the start-up dictionaries. The
 // patient and the header are the list's to fill.
 // The draft's `loadedFrom` is the stamp of both row sets.
-OrderDraft storedOrderDraft(const Recordset& order, Recordset& costs);
+//
+// A template order (OrderEditor::Template, from DunmorrowVC.MiseOrdorsVc)
+// has no start, ordering doctor, department, status, stop or nurse of its
+// own: those fields stay empty.
+OrderDraft storedOrderDraft(const Recordset& order, Recordset& costs,
+                            OrderEditor editor = OrderEditor::Order);
 
 // Every field of the order set's current row and of every charge-line row
 // (the charge lines are read from the first and left at the first).
@@ -40,6 +45,12 @@ StoredOrderStamp storedOrderStamp(const Recordset& order, Recordset& costs);
 // row and charge lines); nothing when it is no longer stored.
 std::optional<OrderDraft> readStoredOrder(const QString& patientId, qint16 visitId, qint16 orderNo,
                                           qint16 orderSubNo);
+
+// A template order as the template servers give it now (MiseOrdorsVc and
+// MisOrdorCostsVC); nothing when it is no longer stored. With UntilCommit
+// for a writer's check, as readStoredOrderStamp.
+std::optional<OrderDraft> readStoredTemplateOrder(const QString& templateNo, qint16 orderNo,
+                                                  qint16 orderSubNo, ReadLock lock = ReadLock::None);
 
 // The stamp of the order as the order data servers give it now; nothing when
 // it is no longer stored. A writer's check runs it inside its transaction

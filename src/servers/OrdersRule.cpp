@@ -283,3 +283,158 @@ void OrdersRule::DeleteOrder(const QString& patientId, qint16 visitId, qint16 or
     db.execute(QStringLiteral("delete from ordadm.dbo.orders") + rows, params);
     tx.commit();
 }
+
+// ---- order templates --------------------------------------------------------
+
+QString OrdersRule::MiseOrderMasterAdd(const QString& name, const QString& wardCode, const QString& inputCode,
+                                       const QString& templateNo)
+{
+    if (name.trimmed().isEmpty())
+        refuse(QStringLiteral("模板名不能为空"));
+    if (wardCode.trimmed().isEmpty())
+        refuse(QStringLiteral("模板的使用科室不能为空"));
+    Connection& db = Database::connection();
+    Transaction tx(db);
+    QString number = templateNo.trimmed();
+    if (number.isEmpty()) {
+        // Numbers are texts handed out as whole numbers; one that is not a
+        // number (typed in by some other program) does not count.
+        Recordset all = db.execute(QStringLiteral("select MisOrdTempNo from ordadm.dbo.mise_ord_master"));
+        qint64 highest = 0;
+        for (; !all.Eof(); all.MoveNext()) {
+            bool ok = false;
+            const qint64 n = all.Fields(0).Text().trimmed().toLongLong(&ok);
+            if (ok && n > highest)
+                highest = n;
+        }
+        number = QString::number(highest + 1);
+        db.execute(QStringLiteral("insert into ordadm.dbo.mise_ord_master (MisOrdTempNo, mise_name, input_code,"
+                                  " ward_code) values (?,?,?,?)"),
+                   {number, name, inputCode, wardCode});
+    } else {
+        Recordset found = db.execute(QStringLiteral("select ward_code from ordadm.dbo.mise_ord_master"
+                                                    " where MisOrdTempNo = ?"),
+                                     {number});
+        if (found.Eof() || found.Fields(0).Text().trimmed() != wardCode.trimmed())
+            refuse(QStringLiteral("模板%1不存在或已被他人删除").arg(number));
+        db.execute(QStringLiteral("update ordadm.dbo.mise_ord_master set mise_name = ?, input_code = ?"
+                                  " where MisOrdTempNo = ?"),
+                   {name, inputCode, number});
+    }
+    tx.commit();
+    return number;
+}
+
+void OrdersRule::MiseOrderTempleDelete(const QString& templateNo, qint16 orderNo, qint16 orderSubNo)
+{
+    Connection& db = Database::connection();
+    Transaction tx(db);
+    QString rows = QStringLiteral(" where MisOrdTempNo = ?");
+    QVariantList params{templateNo};
+    if (orderNo != 0) {
+        rows += QStringLiteral(" and order_no = ?");
+        params << int(orderNo);
+        if (orderSubNo != 1) {
+            rows += QStringLiteral(" and order_sub_no = ?");
+            params << int(orderSubNo);
+        }
+    }
+    db.execute(QStringLiteral("delete from ordadm.dbo.mise_order_costs") + rows, params);
+    db.execute(QStringLiteral("delete from ordadm.dbo.miseOrders") + rows, params);
+    if (orderNo == 0)
+        db.execute(QStringLiteral("delete from ordadm.dbo.mise_ord_master where MisOrdTempNo = ?"), {templateNo});
+    tx.commit();
+}
+
+QVector<qint32> OrdersRule::MiseOrderTempleAdd(
+    const QString& /*templateName*/, const QString& /*wardCode*/, const QString& orderType,
+    const QString& orderClass, const QString& itemCode, const QString& orderText, float dosage,
+    const QString& dosageUnit, const QString& administration, const QDateTime& startTime,
+    const QString& frequency, qint16 duration, const QString& durationUnits, qint16 freqCounter,
+    qint16 freqInterval, const QString& freqIntervalUnit, const QString& freqDetail,
+    const QString& performSchedule, const QString& doctor, const QDateTime& enterTime, qint16 billingAttr,
+    const TextArray2D& costs, bool hasCosts, const QString& orderedBy, const QString& performedBy,
+    qint16 orderNo, qint16 orderSubNo, const QString& /*inputCode*/, const QString& templateNo,
+    float dosePerUnit)
+{
+    if (orderType != QLatin1String("0") && orderType != QLatin1String("1"))
+        refuse(QStringLiteral("医嘱类型只能是长期(0)或临时(1)"));
+    if (billingAttr < 1 || billingAttr > 3)
+        refuse(QStringLiteral("计价属性只能是1、2或3"));
+    if (orderNo < 0 || orderSubNo < 0 || (orderNo == 0 && orderSubNo != 0))
+        refuse(QStringLiteral("医嘱号不正确"));
+    const QList<CostLine> lines = readCostLines(costs, hasCosts);
+
+    Connection& db = Database::connection();
+    Transaction tx(db);
+    if (db.execute(QStringLiteral("select MisOrdTempNo from ordadm.dbo.mise_ord_master where MisOrdTempNo = ?"),
+                   {templateNo})
+            .Eof())
+        refuse(QStringLiteral("模板%1不存在或已被他人删除").arg(templateNo));
+
+    const QVariantList templateKey{templateNo};
+    qint16 storedNo = orderNo;
+    qint16 storedSubNo = orderSubNo;
+    const bool change = orderNo > 0 && orderSubNo > 0;
+    if (orderNo == 0) {
+        Recordset highest = db.execute(QStringLiteral("select max(order_no) as highest from ordadm.dbo.miseOrders"
+                                                      " where MisOrdTempNo = ?"),
+                                       templateKey);
+        storedNo = nextNumber(highest["highest"]);
+        storedSubNo = 1;
+    } else {
+        Recordset existing = db.execute(QStringLiteral("select order_no from ordadm.dbo.miseOrders"
+                                                       " where MisOrdTempNo = ? and order_no = ? and order_sub_no = ?"),
+                                        templateKey + QVariantList{int(orderNo), change ? int(orderSubNo) : 1});
+        if (existing.Eof())
+            refuse(change ? QStringLiteral("该条医嘱不存在或已被他人删除") : QStringLiteral("无此医嘱记录！"));
+        if (!change) {
+            Recordset highest = db.execute(QStringLiteral("select max(order_sub_no) as highest from ordadm.dbo.miseOrders"
+                                                          " where MisOrdTempNo = ? and order_no = ?"),
+                                           templateKey + QVariantList{int(orderNo)});
+            storedSubNo = nextNumber(highest["highest"]);
+        }
+    }
+
+    const QStringList contentColumns{
+        "repeat_indicator", "order_class", "order_code", "order_text", "dosage", "dosage_unit",
+        "administration", "start_time", "frequency", "duration", "duration_units", "freq_counter",
+        "freq_interval", "freq_interval_units", "freq_detail", "perform_schedule", "doctor",
+        "enter_date_time", "billing_attr", "ordered_by", "performed_by", "dose_per_unit"};
+    const QVariantList content{
+        orderType.toInt(), orderClass, itemCode, orderText, singleValue(dosage), dosageUnit,
+        administration, startTime, frequency, int(duration), durationUnits, int(freqCounter),
+        int(freqInterval), freqIntervalUnit, freqDetail, performSchedule, doctor,
+        enterTime.isValid() ? enterTime : QDateTime::currentDateTime(), int(billingAttr), orderedBy,
+        performedBy, singleValue(dosePerUnit)};
+    const QVariantList orderKey = templateKey + QVariantList{int(storedNo), int(storedSubNo)};
+    if (change) {
+        QStringList sets;
+        for (const QString& c : contentColumns)
+            sets << c + QStringLiteral(" = ?");
+        db.execute(QStringLiteral("update ordadm.dbo.miseOrders set ") + sets.join(QStringLiteral(", "))
+                       + QStringLiteral(" where MisOrdTempNo = ? and order_no = ? and order_sub_no = ?"),
+                   content + orderKey);
+        db.execute(QStringLiteral("delete from ordadm.dbo.mise_order_costs"
+                                  " where MisOrdTempNo = ? and order_no = ? and order_sub_no = ?"),
+                   orderKey);
+    } else {
+        const QStringList columns = QStringList{"MisOrdTempNo", "order_no", "order_sub_no"} + contentColumns;
+        QStringList marks;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        db.execute(QStringLiteral("insert into ordadm.dbo.miseOrders (") + columns.join(QLatin1Char(','))
+                       + QStringLiteral(") values (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                   orderKey + content);
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const CostLine& c = lines[i];
+        db.execute(QStringLiteral("insert into ordadm.dbo.mise_order_costs (MisOrdTempNo, order_no, order_sub_no,"
+                                  " item_no, item_class, item_code, item_name, item_spec, item_unit, amount,"
+                                  " price, charge_flag) values (?,?,?,?,?,?,?,?,?,?,?,?)"),
+                   orderKey + QVariantList{int(i + 1), c.itemClass, c.itemCode, c.itemName, c.itemSpec,
+                                           c.itemUnit, c.amount, c.price.toDouble(), c.flag});
+    }
+    tx.commit();
+    return {0, storedNo, storedSubNo};
+}

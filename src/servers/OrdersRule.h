@@ -58,4 +58,35 @@ public:
     // sub-orders, a sub-order alone). An order once verified stays on record:
     // it is refused (-1), as is an order that is not there.
     void DeleteOrder(const QString& patientId, qint16 visitId, qint16 orderNo, qint16 orderSubNo);
+
+    // ---- the ward's order templates ----
+
+    // Creates the ward's template `name` (templateNo "") and returns its new
+    // number, or renames the template templateNo and returns that number.
+    // Refused (-1): no name, no ward, or a template to rename that is not
+    // there (or not the ward's).
+    QString MiseOrderMasterAdd(const QString& name, const QString& wardCode, const QString& inputCode,
+                               const QString& templateNo);
+
+    // orderNo 0: the whole template with all its orders and their charge
+    // lines. Otherwise that template order with its charge lines, a main
+    // order (sub number 1) with its sub-orders. One transaction.
+    void MiseOrderTempleDelete(const QString& templateNo, qint16 orderNo, qint16 orderSubNo);
+
+    // Stores a template order as EnterOrder stores a patient's: a new main
+    // order (orderNo 0), a new sub-order of orderNo (orderSubNo 0), or the
+    // order orderNo/orderSubNo replaced, with its charge lines, in one
+    // transaction. The result's elements 1 and 2 are the stored order's
+    // number and sub number. Refused (-1): the template is not there, or the
+    // order to change or the main order is not.
+    QVector<qint32> MiseOrderTempleAdd(
+        const QString& templateName, const QString& wardCode, const QString& orderType,
+        const QString& orderClass, const QString& itemCode, const QString& orderText, float dosage,
+        const QString& dosageUnit, const QString& administration, const QDateTime& startTime,
+        const QString& frequency, qint16 duration, const QString& durationUnits, qint16 freqCounter,
+        qint16 freqInterval, const QString& freqIntervalUnit, const QString& freqDetail,
+        const QString& performSchedule, const QString& doctor, const QDateTime& enterTime,
+        qint16 billingAttr, const TextArray2D& costs, bool hasCosts, const QString& orderedBy,
+        const QString& performedBy, qint16 orderNo, qint16 orderSubNo, const QString& inputCode,
+        const QString& templateNo, float dosePerUnit);
 };

@@ -101,6 +101,11 @@ Recordset OrderCostsVc::FindR(const QString& patientId, qint16 visitId, qint16 o
             + QStringLiteral(" where patient_id = ? and visit_id = ? and order_no = ? and order_sub_no = ?"
                              " order by item_no"),
         {patientId, int(visitId), int(orderNo), int(orderSubNo)});
+    return shapeChargeLines(std::move(raw));
+}
+
+Recordset shapeChargeLines(Recordset raw)
+{
     return project(std::move(raw),
                    {
                        {"ItemClass", text("item_class")},

@@ -46,6 +46,11 @@ public:
                     ReadLock lock = ReadLock::None);
 };
 
+// Stored charge-line rows (of a patient order or a template order) under the
+// names their callers read: ItemClass, ItemName, ItemSpec, ItemUnit, Amount,
+// ItemCode, Price.
+Recordset shapeChargeLines(Recordset raw);
+
 // DunmorrowVC.PreDischagedPatsVC: patients whose discharge has been ordered.
 class PreDischagedPatsVC : public ServerObject
 {

@@ -3,6 +3,7 @@
 #include "servers/FeeListProcedures.h"
 #include "servers/InpBilling.h"
 #include "servers/LocalDeptInput.h"
+#include "servers/MiseOrders.h"
 #include "servers/OrdersAssistant.h"
 #include "servers/OrdersRule.h"
 #include "servers/OrderRule.h"
@@ -25,6 +26,9 @@ void registerAllServers()
     registerServerClass<OrdersVC>();
     registerServerClass<OrderCostsVc>();
     registerServerClass<PreDischagedPatsVC>();
+    registerServerClass<MiseOrdMasterVC>();
+    registerServerClass<MiseOrdorsVc>();
+    registerServerClass<MisOrdorCostsVC>();
     registerServerClass<StaffS>();
     registerServerClass<HospitalConfige>();
     registerServerClass<Depts>();

@@ -421,6 +421,25 @@ TEST_F(NuvarelProcess, SinglePatientOrdersTitleListsThePatientsOrders)
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
 }
 
+// The ward's order templates, opened by their title on the demo store: the
+// ward's templates listed, none chosen, the order panel waiting for one.
+TEST_F(NuvarelProcess, OrderTemplatesTitleListsTheWardsTemplates)
+{
+    const QStringList shown = shownWindow({QStringLiteral("0301,医嘱模板,")}, QString());
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 医嘱模板"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("txtDept=内科病区"))) << errors.toStdString();
+    EXPECT_EQ(shown.filter(QStringLiteral("vsMaster row ")),
+              QStringList({QStringLiteral("vsMaster row 0: 模板编号|模板名称|输入码"),
+                           QStringLiteral("vsMaster row 1: 1|肺炎常规|FYCG"),
+                           QStringLiteral("vsMaster row 2: 2|糖尿病常规|TNBCG"),
+                           QStringLiteral("vsMaster row 3: 12|术后常规|SHCG")}))
+        << errors.toStdString();
+    EXPECT_EQ(shown.filter(QStringLiteral("grdOrderList row ")).size(), 1) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("CmbClass items: 全部|药品|处置|检查|化验|手术|护理|膳食|其它")))
+        << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
 TEST_F(NuvarelProcess, AddOnTheOrderListOpensTheOrderEditorForTheListsPatient)
 {
     const QStringList shown = shownWindow({QStringLiteral("0301,单病人医嘱,周敏,P0001,1,")}, QStringLiteral("cbNew"));

@@ -339,6 +339,32 @@ TEST_F(LinkedCharges, ARouteNeverTakesTheItemsOrTheNursesLines)
     }
 }
 
+// Choosing a route empties the chosen frequency, which scales its lines when
+// chosen again: the order editor when the route brought lines, the template
+// editors whenever a route is chosen.
+TEST(RouteChoice, WhenTheFrequencyIsChosenAgain)
+{
+    struct Case {
+        OrderEditor editor;
+        const char* route;
+        bool routeLine;
+        bool resets;
+    } cases[] = {
+        {OrderEditor::Order, "静脉滴注", true, true},   {OrderEditor::Order, "口服", false, false},
+        {OrderEditor::Order, "", false, false},          {OrderEditor::Template, "口服", false, true},
+        {OrderEditor::Template, "", false, false},       {OrderEditor::Import, "静脉滴注", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.route) + (c.editor == OrderEditor::Order ? " order" : " template"));
+        OrderDraft d;
+        d.administration = u8(c.route);
+        d.lines.resize(1);
+        if (c.routeLine)
+            d.lines[0][CostRouteMark] = "ADMINITEM";
+        EXPECT_EQ(routeResetsFrequency(d, c.editor), c.resets);
+    }
+}
+
 TEST(ChargeLineArray, FieldsAsTheOrderServerTakesThem)
 {
     EXPECT_FALSE(chargeLineArray({}).isAllocated());

@@ -53,6 +53,9 @@ TEST(ChosenItem, PerformingDepartment)
     EXPECT_TRUE(isFreeTextClass(u8("其它")));
     EXPECT_TRUE(isFreeTextClass(u8("处置")));
     EXPECT_FALSE(isFreeTextClass(u8("护理")));
+    // A template names its item under "其它"; only a treatment may be free text.
+    EXPECT_TRUE(isFreeTextClass(u8("处置"), OrderEditor::Template));
+    EXPECT_FALSE(isFreeTextClass(u8("其它"), OrderEditor::Template));
 }
 
 TEST(ClassChoice, ProposesTypeAndBillingOnEverySelection)
@@ -185,6 +188,10 @@ TEST(SubOrders, WhichMainOrdersTakeOne)
         {"1", "检查", OrderEditor::Order, "只有药品类医嘱才能增加子医嘱"},
         {"", "药品", OrderEditor::Import, ""},
         {"", "检查", OrderEditor::Import, "只有药品类医嘱才能增加子医嘱"},
+        {"", "药品", OrderEditor::Template, ""},
+        {"", "", OrderEditor::Template, ""},
+        // A template list without orders selects its title row.
+        {"", "类别", OrderEditor::Template, "只有药品类医嘱才能增加子医嘱"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.status) + c.cls);

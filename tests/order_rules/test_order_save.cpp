@@ -581,3 +581,84 @@ TEST_F(OrderSave, LoadedOrderCarriesTheStampOfItsRows)
 }
 
 }  // namespace
+
+// A template order goes into its template as a patient's order goes into
+// the patient's orders: read back field by field, a change written only
+// over the order as it was loaded.
+TEST_F(OrderSave, TemplateOrderReadsBackAsSavedAndChangesOnlyWhatWasLoaded)
+{
+    TemplateOrderTarget target{u8("肺炎常规"), Demo::WardCode, "FYCG", " 1 ", " 0301 ", 0, 0, false};
+    const QDateTime now(QDate(2024, 3, 5), QTime(11, 0));
+    OrdersRule rule;
+    const auto added = enterTemplateOrder(rule, templateOrderArguments(draft, checked, target, now), target);
+    ASSERT_TRUE(added.has_value());
+    EXPECT_EQ(added->orderNo, 5);  // the demo's template 1 holds orders 1 to 4
+    EXPECT_EQ(added->orderSubNo, 1);
+    const auto stored = readStoredTemplateOrder("1", 5, 1);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->orderText, u8("一级护理"));
+    EXPECT_EQ(stored->orderClass, u8("护理"));
+    EXPECT_EQ(stored->itemCode, "H001");
+    EXPECT_EQ(stored->frequency, "qd");
+    EXPECT_EQ(stored->durationText, "2");  // 2.5 to the nearest whole, halves to even
+    EXPECT_EQ(stored->performByCode, Demo::Dept1);
+    // A template order has no start, doctor or department of its own to show.
+    EXPECT_EQ(stored->startTimeText, "");
+    EXPECT_EQ(stored->enterDoctor, "");
+    ASSERT_EQ(stored->lines.size(), 2u);
+    EXPECT_EQ(stored->lines[1][CostQuantity], "2");
+    EXPECT_EQ(scalar("select doctor from ordadm.miseOrders where MisOrdTempNo = '1' and order_no = 5").toString(), "mp");
+    EXPECT_EQ(scalar("select ordered_by from ordadm.miseOrders where MisOrdTempNo = '1' and order_no = 5").toString(),
+              Demo::Dept1);
+
+    // A change: sent with the moment of the save and no department.
+    target.change = true;
+    target.orderNo = 5;
+    target.orderSubNo = 1;
+    draft.orderText = u8("二级护理");
+    const EnterOrderArguments change = templateOrderArguments(draft, checked, target, now);
+    EXPECT_EQ(change.startTime, now);
+    EXPECT_EQ(change.enterTime, now);
+    EXPECT_EQ(change.orderedBy, "");
+    EXPECT_EQ(change.orderNo, 5);
+    EXPECT_EQ(change.orderSubNo, 1);
+
+    // Changed elsewhere since it was loaded: refused, nothing written.
+    OrderDraft elsewhere = draft;
+    elsewhere.orderText = u8("特级护理");
+    ASSERT_TRUE(enterTemplateOrder(rule, templateOrderArguments(elsewhere, checked, target, now), target));
+    try {
+        enterTemplateOrder(rule, change, target, &stored->loadedFrom);
+        ADD_FAILURE() << "the change went through";
+    } catch (const OrderChangedElsewhere& e) {
+        EXPECT_FALSE(e.removed);
+    }
+    EXPECT_EQ(readStoredTemplateOrder("1", 5, 1)->orderText, u8("特级护理"));
+
+    // Over the order as now stored it goes through.
+    const auto reloaded = readStoredTemplateOrder("1", 5, 1);
+    EXPECT_TRUE(enterTemplateOrder(rule, change, target, &reloaded->loadedFrom).has_value());
+    EXPECT_EQ(readStoredTemplateOrder("1", 5, 1)->orderText, u8("二级护理"));
+
+    // Deleted elsewhere: refused as removed.
+    rule.MiseOrderTempleDelete("1", 5, 1);
+    try {
+        enterTemplateOrder(rule, change, target, &reloaded->loadedFrom);
+        ADD_FAILURE() << "the change went through";
+    } catch (const OrderChangedElsewhere& e) {
+        EXPECT_TRUE(e.removed);
+    }
+    EXPECT_FALSE(readStoredTemplateOrder("1", 5, 1).has_value());
+}
+
+// A template deleted on another workstation takes no new order.
+TEST_F(OrderSave, TemplateGoneTakesNoOrder)
+{
+    OrdersRule rule;
+    rule.MiseOrderTempleDelete("2", 0, 0);
+    const TemplateOrderTarget target{u8("糖尿病常规"), Demo::WardCode, "TNBCG", "2", "", 0, 0, false};
+    EXPECT_THROW(enterTemplateOrder(rule, templateOrderArguments(draft, checked, target, QDateTime::currentDateTime()),
+                                    target),
+                 AppError);
+    EXPECT_EQ(scalar("select count(*) from ordadm.miseOrders where MisOrdTempNo = '2'").toInt(), 0);
+}

@@ -63,7 +63,7 @@ void readOrderControls(const OrderControls& f, OrderDraft& d)
     d.performSchedule = f.txtPerformSchedule->text();
     d.billingIndex = f.cmbBillAttr->currentIndex();
     d.doctorNote = f.txtOthers->text();
-    d.enterDoctor = f.txtEnterDoctor->text();
+    readText(f.txtEnterDoctor, d.enterDoctor);
     d.startTimeText = f.mskStartTime->text();
     d.durationText = f.txtDuration->text();
     d.durationUnits = f.cmbDurationUnits->currentText();
@@ -92,7 +92,7 @@ void showOrderControls(const OrderControls& f, const OrderDraft& d)
     f.txtPerformSchedule->setText(d.performSchedule);
     f.cmbBillAttr->setCurrentIndex(d.billingIndex);
     f.txtOthers->setText(d.doctorNote);
-    f.txtEnterDoctor->setText(d.enterDoctor);
+    showText(f.txtEnterDoctor, d.enterDoctor);
     f.mskStartTime->setText(d.startTimeText);
     f.txtDuration->setText(d.durationText);
     selectText(f.cmbDurationUnits, d.durationUnits);

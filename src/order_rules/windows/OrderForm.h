@@ -21,7 +21,8 @@ class QWidget;
 // The controls that hold an order. Every editor has the order's own fields;
 // the stop time, its doctor, the nurse and the ordering department are not
 // the template editor's, and only the order editor has the insurance
-// self-paid box. An editor without one of those leaves it null: it is
+// self-paid box. The template editor's ordering doctor belongs to its
+// template header, not to the order. An editor without one of those leaves it null: it is
 // neither read nor written, so the draft's field keeps what it had.
 struct OrderControls {
     QCheckBox* chkSubOrder = nullptr;
@@ -38,7 +39,7 @@ struct OrderControls {
     QLineEdit* txtPerformSchedule = nullptr;
     QComboBox* cmbBillAttr = nullptr;
     QLineEdit* txtOthers = nullptr;
-    QLineEdit* txtEnterDoctor = nullptr;
+    QLineEdit* txtEnterDoctor = nullptr;      // optional
     QLineEdit* mskStartTime = nullptr;
     QLineEdit* txtDuration = nullptr;
     QComboBox* cmbDurationUnits = nullptr;

@@ -1,0 +1,1046 @@
+#include "order_rules/windows/OrderEditorForm.h"
+
+#include "core/ChargeEntryGrid.h"
+#include "core/ComboShortcuts.h"
+#include "core/Dictionaries.h"
+#include "core/ErrorReporter.h"
+#include "core/ItemLookups.h"
+#include "core/PickCodeBox.h"
+#include "core/SharedRecords.h"
+#include "order_rules/ChargeLines.h"
+#include "order_rules/windows/OrderCostGrid.h"
+#include "order_rules/windows/OrderForm.h"
+#include "platform/AppPaths.h"
+#include "platform/DialogParts.h"
+#include "platform/FlexGrid.h"
+#include "platform/Keys.h"
+#include "platform/UiServices.h"
+#include "platform/UiValidate.h"
+#include "platform/VbValue.h"
+#include "servers/ClinicItem.h"
+#include "servers/ClinicVsCharges.h"
+#include "servers/CreateObject.h"
+#include "servers/LocalClinicNameInput.h"
+#include "servers/LocalDeptInput.h"
+#include "servers/StaffS.h"
+#include "servers/TarvelloDicts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString ModeAdd = QStringLiteral("新增");
+const QString ModeEdit = QStringLiteral("修改");
+const QString ModeBrowse = QStringLiteral("浏览");
+
+}  // namespace
+
+OrderEditorForm::OrderEditorForm(OrderEditor editor, QWidget* parent) : QDialog(parent), editor_(editor) {}
+
+OrderEditorForm::~OrderEditorForm() = default;
+
+// ---- building -----------------------------------------------------------------
+
+void OrderEditorForm::createOrderControls()
+{
+    frameOrder = new QGroupBox(this);
+    frameOrder->setObjectName(QStringLiteral("frameOrder"));
+    auto line = [this](const char* name) {
+        auto* box = new QLineEdit(frameOrder);
+        box->setObjectName(QString::fromLatin1(name));
+        return box;
+    };
+    auto combo = [this](const char* name) {
+        auto* box = new QComboBox(frameOrder);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setEditable(false);
+        return box;
+    };
+    auto check = [this](const char* name) {
+        auto* box = new QCheckBox(frameOrder);
+        box->setObjectName(QString::fromLatin1(name));
+        return box;
+    };
+    chkSubOrder = check("chkSubOrder");
+    cmbType = combo("cmbType");
+    CmbClass = combo("CmbClass");
+    mskStartTime = line("mskStartTime");
+    txtOrder = line("txtOrder");
+    chkZdy = check("chkZdy");
+    txtDosage = line("txtDosage");
+    cmbDosageUnit = line("cmbDosageUnit");
+    cmbDosageUnit->setReadOnly(true);
+    txtPerformBy = line("txtPerformBy");
+    cmbAdministration = combo("cmbAdministration");
+    cmbFrequency = combo("cmbFrequency");
+    txtPerformSchedule = line("txtPerformSchedule");
+    cmbBillAttr = combo("cmbBillAttr");
+    txtOthers = line("txtOthers");
+    txtEnterDoctor = line("txtEnterDoctor");
+    txtDuration = line("txtDuration");
+    cmbDurationUnits = combo("cmbDurationUnits");
+    mskStartTime->setMaxLength(16);
+    txtDuration->setMaxLength(64);
+    setBoxTag(txtPerformBy, QString());
+    setBoxTag(txtEnterDoctor, QString());
+    setBoxTag(txtOrder, QString());
+
+    grdOrderCosts = new FlexGrid(this);
+    grdOrderCosts->setObjectName(QStringLiteral("grdOrderCosts"));
+    Frame2 = new QGroupBox(this);
+    labHint1 = new QLabel(Frame2);
+    labHint1->setObjectName(QStringLiteral("labHint1"));
+
+    auto button = [this](const QString& caption, const char* name) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    cbSave = button(QStringLiteral("[&S]保存"), "cbSave");
+    cbInsert = button(QStringLiteral("[&A]新增"), "cbInsert");
+    cbPrev = button(QStringLiteral("[&P]前移"), "cbPrev");
+    cbNext = button(QStringLiteral("[&N]后移"), "cbNext");
+    CbCancel = button(QStringLiteral("[&C]取消"), "CbCancel");
+    cbEdit = button(QStringLiteral("[&E]修改"), "cbEdit");
+    cbExit = button(QStringLiteral("[&X]退出"), "cbExit");
+    cbAdd = button(QStringLiteral("[&I]增加"), "cbAdd");
+    cbDelete = button(QStringLiteral("[&D]删除"), "cbDelete");
+}
+
+void OrderEditorForm::wireOrderControls()
+{
+    guard_ = new ValidateGuard(this);
+    guard_->add(cmbType, [this](bool& cancel) { cmbType_Validate(cancel); });
+    guard_->add(txtOrder, [this](bool& cancel) { txtOrder_Validate(cancel); });
+    guard_->add(txtDosage, [this](bool& cancel) { txtDosage_Validate(cancel); });
+    guard_->add(txtDuration, [this](bool& cancel) { txtDuration_Validate(cancel); });
+    guard_->add(txtEnterDoctor, [this](bool& cancel) { txtEnterDoctor_Validate(cancel); });
+    guard_->add(txtPerformBy, [this](bool& cancel) { txtPerformBy_Validate(cancel); });
+    for (QPushButton* b : {CbCancel, cbExit})
+        ValidateGuard::setCausesValidation(b, false);
+
+    connect(cbSave, &QPushButton::clicked, this, [this] { cbSave_Click(); });
+    connect(cbInsert, &QPushButton::clicked, this, [this] { cbInsert_Click(); });
+    connect(cbPrev, &QPushButton::clicked, this, [this] { cbPrev_Click(); });
+    connect(cbNext, &QPushButton::clicked, this, [this] { cbNext_Click(); });
+    connect(CbCancel, &QPushButton::clicked, this, [this] { CbCancel_Click(); });
+    connect(cbEdit, &QPushButton::clicked, this, [this] { cbEdit_Click(); });
+    connect(cbExit, &QPushButton::clicked, this, [this] { cbExit_Click(); });
+    connect(cbAdd, &QPushButton::clicked, this, [this] { cbAdd_Click(); });
+    connect(cbDelete, &QPushButton::clicked, this, [this] { cbDelete_Click(); });
+    connect(chkSubOrder, &QCheckBox::clicked, this, [this] { chkSubOrder_Click(); });
+    connect(chkZdy, &QCheckBox::clicked, this, [this] { chkZdy_Click(); });
+    auto onSelect = [this](QComboBox* box, void (OrderEditorForm::*handler)()) {
+        connect(box, &QComboBox::currentIndexChanged, this, [this, handler] {
+            if (filling_ == 0)
+                (this->*handler)();
+        });
+    };
+    onSelect(CmbClass, &OrderEditorForm::CmbClass_Click);
+    onSelect(cmbType, &OrderEditorForm::cmbType_Click);
+    onSelect(cmbAdministration, &OrderEditorForm::cmbAdministration_Click);
+    onSelect(cmbFrequency, &OrderEditorForm::cmbFrequency_Click);
+
+    OrderCostGrid::Hooks hooks;
+    hooks.dispenseTyped = [this](double typed, double* quantity) {
+        return dispense(DispensePath::FromTypedQuantity, typed, quantity);
+    };
+    hooks.classNoted = [this](const QString& classCode) { oldClass = classCode; };
+    hooks.addLine = [this] {
+        if (!cbAdd->isEnabled())
+            return false;
+        cbAdd_Click();
+        return true;
+    };
+    hooks.deleteLine = [this] {
+        if (cbDelete->isEnabled())
+            cbDelete_Click();
+    };
+    hooks.leave = [this](Qt::FocusReason reason) { cbSave->setFocus(reason); };
+    hooks.showHint = [this](const QString& text) { labHint1->setText(text); };
+    costs_ = std::make_unique<OrderCostGrid>(grdOrderCosts, hooks);
+    costEntry = costs_->entry();
+
+    // The window sees every key and focus change before its controls.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+void OrderEditorForm::loadOrderLists()
+{
+    guarded([this] {
+        Filling quiet(filling_);
+        costs_->loadClasses();
+        costs_->layOut();
+        labHint1->clear();
+        auto classes = createOrRaise<OrderClass>(QStringLiteral("Form_Load"));
+        Recordset rs = classes->Find();
+        CmbClass->clear();
+        for (; !rs.Eof(); rs.MoveNext())
+            CmbClass->addItem(rs.Fields("order_class_Name").Text());
+        rs.Close();
+        cmbFrequency->clear();
+        if (gFreqTable.isSized())
+            for (int i = gFreqTable.lowerBound(); i <= gFreqTable.upperBound(); ++i)
+                cmbFrequency->addItem(gFreqTable.at(1, i).toString());
+        cmbDurationUnits->clear();
+        cmbDurationUnits->addItems({QStringLiteral("分钟"), QStringLiteral("小时")});
+        cmbType->clear();
+        cmbType->addItems({QStringLiteral("长期"), QStringLiteral("临时")});
+        cmbBillAttr->clear();
+        cmbBillAttr->addItems({billingText(BillingNormal), billingText(BillingSelfBrought), billingText(BillingNone)});
+        cmbAdministration->clear();
+        if (gAdminTable.isSized())
+            for (int i = gAdminTable.lowerBound(); i <= gAdminTable.upperBound(); ++i)
+                cmbAdministration->addItem(gAdminTable.at(1, i).toString());
+        for (QComboBox* box : {CmbClass, cmbFrequency, cmbDurationUnits, cmbType, cmbBillAttr, cmbAdministration})
+            box->setCurrentIndex(-1);
+    });
+}
+
+QString OrderEditorForm::ChargeClassName(const QString& classCode) const
+{
+    return costs_->className(classCode);
+}
+
+void OrderEditorForm::SetCostRowClass(const QString& classCode, int row)
+{
+    costs_->setRowClass(row, classCode);
+}
+
+// ---- the draft and the controls -------------------------------------------
+
+OrderControls OrderEditorForm::controls() const
+{
+    OrderControls c;
+    c.chkSubOrder = chkSubOrder;
+    c.cmbType = cmbType;
+    c.CmbClass = CmbClass;
+    c.txtOrder = txtOrder;
+    c.chkZdy = chkZdy;
+    c.txtDosage = txtDosage;
+    c.cmbDosageUnit = cmbDosageUnit;
+    c.txtPerformBy = txtPerformBy;
+    c.cmbAdministration = cmbAdministration;
+    c.cmbFrequency = cmbFrequency;
+    c.txtPerformSchedule = txtPerformSchedule;
+    c.cmbBillAttr = cmbBillAttr;
+    c.txtOthers = txtOthers;
+    c.txtEnterDoctor = txtEnterDoctor;
+    c.mskStartTime = mskStartTime;
+    c.txtDuration = txtDuration;
+    c.cmbDurationUnits = cmbDurationUnits;
+    c.grdOrderCosts = grdOrderCosts;
+    return c;
+}
+
+OrderDraft OrderEditorForm::draft() const
+{
+    OrderDraft d;
+    readOrderControls(controls(), d);
+    completeDraft(d);
+    d.itemCode = ItemCode;
+    d.freq = {freqCounter, freqInterval, freqIntervalUnit};
+    d.orderNo = Orderno;
+    d.orderSubNo = OrderSubNo;
+    d.dosePerUnit = dosePerUnit_;
+    d.lines = lines();
+    return d;
+}
+
+void OrderEditorForm::showDraft(const OrderDraft& d)
+{
+    Filling quiet(filling_);
+    showOrderControls(controls(), d);
+    if (CmbClass->currentIndex() >= 0)
+        oldClass = CmbClass->currentText();
+    ItemCode = d.itemCode;
+    freqCounter = d.freq.counter;
+    freqInterval = d.freq.interval;
+    freqIntervalUnit = d.freq.intervalUnit;
+    Duration = qint32(Val(d.durationText));
+    Orderno = d.orderNo;
+    OrderSubNo = d.orderSubNo;
+    dosePerUnit_ = d.dosePerUnit;
+    // A loaded drug order dispenses its own drug: the code it was ordered
+    // with and the 规格 of its drug line.
+    drugCode_ = isDrugOrderClass(d.orderClass) ? d.itemCode : QString();
+    drugSpec_ = isDrugOrderClass(d.orderClass) && !d.lines.empty() ? d.lines.front()[CostItemSpec] : QString();
+    showLines(d.lines);
+}
+
+std::vector<ChargeLine> OrderEditorForm::lines() const
+{
+    return costs_->lines();
+}
+
+void OrderEditorForm::showLines(const std::vector<ChargeLine>& lines)
+{
+    costs_->showLines(lines);
+}
+
+void OrderEditorForm::showLinesAndBilling(const OrderDraft& d)
+{
+    showLines(d.lines);
+    Filling quiet(filling_);
+    cmbBillAttr->setCurrentIndex(d.billingIndex);
+}
+
+void OrderEditorForm::applyStates(const FieldStates& states)
+{
+    applyFieldStates(controls(), states);
+}
+
+void OrderEditorForm::goToFailure(const CheckFailure& failure)
+{
+    goToCheckFailure(controls(), failure);
+}
+
+// ---- modes ------------------------------------------------------------------
+
+void OrderEditorForm::setModeButtons(bool editing)
+{
+    for (QPushButton* b : {cbSave, CbCancel, cbAdd, cbDelete})
+        b->setEnabled(editing);
+    for (QPushButton* b : {cbPrev, cbNext, cbInsert, cbEdit})
+        b->setEnabled(!editing);
+    grdOrderCosts->setEditable(editing ? 2 : 0);
+    labHint1->clear();
+}
+
+void OrderEditorForm::SetDisplayMode()
+{
+    frameOrder->setEnabled(false);
+    setModeButtons(false);
+    showMode = ModeBrowse;
+}
+
+void OrderEditorForm::ClearOrderFields()
+{
+    isActive = false;
+    OrderDraft d = draft();
+    clearOrderFields(d, QDateTime::currentDateTime(), gUser.UserName);
+    showDraft(d);
+    fieldsCleared();
+    isActive = true;
+}
+
+void OrderEditorForm::EnableDrugFields()
+{
+    applyStates(drugFieldStates(CmbClass->currentText()));
+}
+
+// ---- buttons ----------------------------------------------------------------
+
+void OrderEditorForm::cbInsert_Click()
+{
+    SetAddMode();
+}
+
+void OrderEditorForm::cbEdit_Click()
+{
+    if (!txtOrder->text().isEmpty())
+        SetEditMode();
+    if (cmbType->isEnabled())
+        cmbType->setFocus(Qt::OtherFocusReason);
+}
+
+void OrderEditorForm::reloadSelected(bool inactiveFirst)
+{
+    if (inactiveFirst)
+        isActive = false;
+    loadSelected();
+    isActive = true;
+}
+
+void OrderEditorForm::CbCancel_Click()
+{
+    SetDisplayMode();
+    if (!grdList || grdList->RowSel() < 1)
+        ClearOrderFields();
+    else
+        reloadSelected(true);
+}
+
+void OrderEditorForm::cbNext_Click()
+{
+    if (!grdList || grdList->RowSel() >= grdList->Rows() - 1)
+        return;
+    const int n = grdList->RowSel() + 1;
+    grdList->setRow(n);
+    grdList->setRowSel(n);
+    reloadSelected(false);
+}
+
+void OrderEditorForm::cbPrev_Click()
+{
+    if (!grdList || grdList->RowSel() <= 1)
+        return;
+    const int n = grdList->RowSel() - 1;
+    grdList->setRow(n);
+    grdList->setRowSel(n);
+    reloadSelected(true);
+}
+
+void OrderEditorForm::cbExit_Click()
+{
+    if (!mayDiscardEntry())
+        return;
+    hide();
+    QCoreApplication::processEvents();
+    done(QDialog::Rejected);
+}
+
+void OrderEditorForm::cbAdd_Click()
+{
+    costs_->addLine();
+}
+
+void OrderEditorForm::cbDelete_Click()
+{
+    costs_->deleteSelected(cmbBillAttr->currentIndex());
+}
+
+// ---- field rules ------------------------------------------------------------
+
+void OrderEditorForm::CmbClass_Click()
+{
+    if (!isActive) {
+        ClearOrderFields();
+        isActive = false;
+        return;
+    }
+    const ClassChoice choice = chooseClass(CmbClass->currentText(), oldClass);
+    if (choice.clearFields) {
+        oldClass = CmbClass->currentText();
+        ClearOrderFields();
+        EnableDrugFields();
+    }
+    if (choice.typeIndex) {
+        {
+            Filling quiet(filling_);
+            cmbType->setCurrentIndex(*choice.typeIndex);
+        }
+        cmbType_Click();
+    }
+    Filling quiet(filling_);
+    cmbBillAttr->setCurrentIndex(choice.billingIndex);
+}
+
+void OrderEditorForm::cmbType_Click()
+{
+    OrderDraft d = draft();
+    const TypeChoice choice = chooseType(cmbType->currentIndex(), editor_);
+    applyTypeChoice(d, choice);
+    showFrequency(d);
+    applyStates(choice.states);
+}
+
+void OrderEditorForm::showFrequency(const OrderDraft& d)
+{
+    Filling quiet(filling_);
+    selectText(cmbFrequency, d.frequency);
+    freqCounter = d.freq.counter;
+    freqInterval = d.freq.interval;
+    freqIntervalUnit = d.freq.intervalUnit;
+    txtPerformSchedule->setText(d.performSchedule);
+}
+
+void OrderEditorForm::cmbType_Validate(bool&)
+{
+    if (typeLeaveResetsClass(CmbClass->currentText(), oldClass, cmbType->currentIndex()) && CmbClass->count() > 0) {
+        {
+            Filling quiet(filling_);
+            CmbClass->setCurrentIndex(0);
+        }
+        CmbClass_Click();
+    }
+}
+
+void OrderEditorForm::cmbBillAttr_LostFocus()
+{
+    labHint1->clear();
+    const BillingLeave leave = leaveBilling(cmbBillAttr->currentIndex(), CmbClass->currentText(), chkZdy->isEnabled());
+    {
+        Filling quiet(filling_);
+        cmbBillAttr->setCurrentIndex(leave.billingIndex);
+    }
+    if (leave.clearLines)
+        showLines({});
+    if (leave.selfBrought && *leave.selfBrought != chkZdy->isChecked()) {
+        chkZdy->setChecked(*leave.selfBrought);
+        chkZdy_Click();
+    }
+}
+
+void OrderEditorForm::chkZdy_Click()
+{
+    if (!isActive)
+        return;
+    OrderDraft d = draft();
+    const bool ticked = chkZdy->isChecked();
+    tickSelfBrought(d, ticked);
+    showLinesAndBilling(d);
+    cmbDosageUnit->setReadOnly(!ticked);
+    if (ticked)
+        return;
+    // The drug's own line comes back as choosing the drug builds it (the
+    // template editors' links build it), then the item's other lines, then
+    // the dose dispenses again.
+    guarded([&] {
+        if (!LinkedChargeRules::of(editor_).buildDrugLine && isDrugOrderClass(CmbClass->currentText())
+            && !drugCode_.isEmpty()) {
+            PhamItemInfo drug;
+            if (gPhamItem.phamCode == drugCode_ && gPhamItem.phamSpec == drugSpec_)
+                drug = gPhamItem;
+            else if (auto found = chargeSources().drug(drugCode_))
+                drug = *found;
+            if (!drug.phamCode.isEmpty())
+                showLines({drugOwnLine(drug)});
+        }
+        LoadItemCharges();
+        if (doseEntry(draft(), QString()) == DoseEntry::Dispense &&
+            !dispense(DispensePath::FromDose, Val(txtDosage->text())))
+            txtDosage->clear();
+    });
+}
+
+void OrderEditorForm::chkSubOrder_Click()
+{
+    if (!isActive)
+        return;
+    if (!chkSubOrder->isChecked()) {
+        applyStates(subOrderUnlockedStates(cmbType->currentIndex(), editor_));
+        cmbAdministration_Click();
+        Orderno = 0;
+        return;
+    }
+    // With no order listed the selection is the title row.
+    const int row = grdList ? std::max(grdList->RowSel(), 0) : -1;
+    const QString status = row >= 0 ? listStatusCell(row) : QString();
+    const QString cls = row >= 0 ? listClassCell(row) : QString();
+    if (const auto refusal = subOrderRefusal(status, cls, editor_)) {
+        MsgBox(*refusal, vbCritical, QStringLiteral("错误"));
+        chkSubOrder->setChecked(false);
+        chkSubOrder_Click();
+        return;
+    }
+    guarded([&] {
+        WaitCursor wait;
+        Recordset rs = findMainOrder(listNumbers(row).first);
+        if (rs.Eof()) {
+            rs.Close();
+            wait.restore();
+            MsgBox(mainOrderMissingMessage(), vbCritical, gMsgTitle);
+            return;
+        }
+        const MainOrderValues main = mainOrderValues(rs, editor_);
+        rs.Close();
+        OrderDraft d = draft();
+        copyMainOrder(d, main, orderLists(controls()), QDateTime::currentDateTime(), gUser.UserName, editor_);
+        isActive = false;
+        showDraft(d);
+        fieldsCleared();
+        isActive = true;
+        EnableDrugFields();
+        applyStates(subOrderLockedStates(main.typeIndex, editor_));
+    });
+}
+
+void OrderEditorForm::cmbAdministration_Click()
+{
+    if (!isActive)
+        return;
+    guarded([this] {
+        WaitCursor wait;
+        OrderDraft d = draft();
+        std::vector<LinkedCharge> links;
+        const int k = cmbAdministration->currentIndex();
+        if (!cmbAdministration->currentText().isEmpty() && k >= 0) {
+            const QString code = Trim(gAdminTable.at(4, k).toString());
+            if (!code.isEmpty()) {
+                auto vs = createOrRaise<ClinicVsCharges>(QStringLiteral("cmbAdministration_Click"));
+                Recordset rs = vs->Find(Trim(gAdminTable.at(3, k).toString()), code);
+                links = linkedCharges(rs);
+                rs.Close();
+            }
+        }
+        replaceRouteLines(d, links, chargeSources(), editor_);
+        showLines(d.lines);
+        // The route's lines came at one execution: the nurse chooses the
+        // frequency again, which scales them.
+        if (routeResetsFrequency(d, editor_) && !cmbFrequency->currentText().isEmpty()) {
+            isActive = false;
+            {
+                Filling quiet(filling_);
+                cmbFrequency->setCurrentIndex(-1);
+            }
+            txtPerformSchedule->clear();
+            isActive = true;
+        }
+    });
+}
+
+void OrderEditorForm::cmbFrequency_Click()
+{
+    if (!isActive)
+        return;
+    guarded([this] {
+        WaitCursor wait;
+        if (cmbFrequency->currentText().isEmpty()) {
+            freqCounter = 0;
+            freqInterval = 0;
+            freqIntervalUnit.clear();
+            txtPerformSchedule->clear();
+            return;
+        }
+        const FrequencyValues f = frequencyAt(cmbFrequency->currentIndex());
+        freqCounter = f.counter;
+        freqInterval = f.interval;
+        freqIntervalUnit = f.intervalUnit;
+        auto schedules = createOrRaise<PerformDefaultSchedule>(QStringLiteral("cmbFrequency_Click"));
+        Recordset rs = schedules->Find(Trim(cmbFrequency->currentText()), Trim(cmbAdministration->currentText()));
+        txtPerformSchedule->setText(rs.Eof() ? QString() : rs.Fields("default_schedule").Text());
+        rs.Close();
+        wait.restore();
+        OrderDraft d = draft();
+        switch (frequencyStep(d)) {
+        case FrequencyStep::DailyQuantities:
+            scaleToDay(d.lines, 0, d.freq, dailyScalingRule(editor_));
+            showLines(d.lines);
+            break;
+        case FrequencyStep::DrugDispensing:
+            dispense(DispensePath::FromDose, Val(txtDosage->text()));
+            break;
+        case FrequencyStep::None:
+            break;
+        }
+    });
+}
+
+// ---- the item and its charge lines ----------------------------------------
+
+QString OrderEditorForm::classLetter() const
+{
+    return orderClassLetter(CmbClass->currentText());
+}
+
+ChargeSources OrderEditorForm::chargeSources() const
+{
+    return ChargeSources::fromServers(costs_->entry()->classes());
+}
+
+void OrderEditorForm::txtOrder_GotFocus()
+{
+    if (CmbClass->currentText().isEmpty()) {
+        MsgBox(QStringLiteral("请先选择医嘱类别"), vbCritical, QStringLiteral("错误"));
+        CmbClass->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    txtOrder->selectAll();
+    oldText_ = txtOrder->text();
+    labHint1->setText(ChargeEntryGrid::PickHint);
+}
+
+bool OrderEditorForm::chooseDrug(const QString&, const QString&, WaitCursor&)
+{
+    return false;
+}
+
+void OrderEditorForm::billNothingForMiss()
+{
+    Filling quiet(filling_);
+    cmbBillAttr->setCurrentIndex(BillingNone);
+}
+
+void OrderEditorForm::txtOrder_Validate(bool& cancel)
+{
+    const QString t = Trim(txtOrder->text());
+    if (t.isEmpty()) {
+        txtDosage->clear();
+        cmbDosageUnit->clear();
+        return;
+    }
+    if (t == oldText_)
+        return;
+    if (CmbClass->currentIndex() < 0) {
+        MsgBox(QStringLiteral("请先选择医嘱类别！"), vbInformation, QStringLiteral("医嘱处理"));
+        CmbClass->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (chkZdy->isChecked())
+        return;
+    guarded([&] {
+        WaitCursor wait;
+        txtDosage->clear();
+        cmbDosageUnit->clear();
+        const QString cls = CmbClass->currentText();
+        if (chooseDrug(cls, t, wait))
+            return;
+        const QString source = editor_ == OrderEditor::Template ? QStringLiteral("模板新增") : QString();
+        auto finder = createOrRaise<LocalClinicNameInput>(QStringLiteral("txtOrder_Validate"), source);
+        wait.restore();
+        if (!finder->FindByPym(classLetter(), t, programFolder(), gSysParam.PriceInputPath)) {
+            if (isFreeTextClass(cls, editor_)) {
+                ItemCode = FreeTextItemCode;
+                setBoxTag(txtOrder, finder->ItemCode);
+                txtPerformBy->setText(Trim(GetDeptName(gPatDeptCode)));
+                setBoxTag(txtPerformBy, Trim(gPatDeptCode));
+                txtPerformBy->setEnabled(true);
+                showLines({});
+                billNothingForMiss();
+                oldText_ = txtOrder->text();
+                return;
+            }
+            ItemCode.clear();
+            txtOrder->clear();
+            cancel = true;
+            return;
+        }
+        itemFound();
+        txtOrder->setText(finder->ItemName);
+        ItemCode = finder->ItemCode;
+        setBoxTag(txtOrder, ItemCode);
+        oldText_ = txtOrder->text();
+
+        auto items = createOrRaise<ClinicItem>(QStringLiteral("txtOrder_Validate"), source);
+        Recordset rs = items->Find(Trim(ItemCode), QVariant(), classLetter());
+        const QVariant own = rs.Eof() ? QVariant() : rs[QStringLiteral("performed_by")];
+        rs.Close();
+        const PerformingDept dept = itemPerformingDept(cls, own.isNull() ? QString() : own.toString(), gPatDeptCode);
+        setBoxTag(txtPerformBy, dept.code);
+        txtPerformBy->setText(GetDeptName(dept.code));
+        txtPerformBy->setEnabled(!dept.locked);
+        if (Trim(txtPerformBy->text()).isEmpty()) {
+            txtPerformBy->setEnabled(true);
+            txtPerformBy->setFocus(Qt::OtherFocusReason);
+        }
+        showLines({});
+        if (cmbBillAttr->currentIndex() == BillingNormal)
+            LoadItemCharges();
+    });
+}
+
+void OrderEditorForm::LoadItemCharges()
+{
+    guarded([this] {
+        OrderDraft d = draft();
+        auto vs = createOrRaise<ClinicVsCharges>(QStringLiteral("LoadItemCharges"));
+        Recordset rs = vs->Find(classLetter(), Trim(ItemCode));
+        const std::vector<LinkedCharge> links = linkedCharges(rs);
+        rs.Close();
+        const LinkedChargeResult result = addLinkedChargeLines(d, links, chargeSources(), LinkedChargeRules::of(editor_));
+        if (result.billingIndex)
+            d.billingIndex = *result.billingIndex;
+        if (result.dosageUnit)
+            cmbDosageUnit->setText(*result.dosageUnit);
+        // The drug of a built drug line is the order's drug from now on.
+        if (result.drug) {
+            gPhamItem = *result.drug;
+            drugCode_ = ItemCode;
+            drugSpec_ = result.drug->phamSpec;
+            dosePerUnit_ = result.drug->DosePerUnit;
+        }
+        showLinesAndBilling(d);
+    });
+}
+
+bool OrderEditorForm::dispense(DispensePath path, double amount, double* quantity)
+{
+    OrderDraft d = draft();
+    DispenseResult result;
+    if (!guarded([&] {
+            WaitCursor wait;
+            result = dispenseDrug(d, editor_, path, amount, drugCode_, drugSpec_, serverPharmacyAsk());
+        }))
+        return false;
+    if (result.clearDose)
+        txtDosage->clear();
+    if (result.message)
+        goToFailure(*result.message);
+    if (result.ok)
+        showLinesAndBilling(d);
+    if (quantity)
+        *quantity = result.quantity;
+    return result.ok;
+}
+
+void OrderEditorForm::txtDosage_GotFocus()
+{
+    txtDosage->selectAll();
+    labHint1->setText(QStringLiteral("请输入有效数字"));
+    oldText_ = txtDosage->text();
+}
+
+void OrderEditorForm::txtDosage_Validate(bool& cancel)
+{
+    switch (doseEntry(draft(), oldText_)) {
+    case DoseEntry::Accept:
+        return;
+    case DoseEntry::NotANumber:
+        MsgBox(doseNotANumberMessage(), vbCritical, QStringLiteral("错误"));
+        txtDosage->selectAll();
+        cancel = true;
+        return;
+    case DoseEntry::Dispense:
+        if (!dispense(DispensePath::FromDose, Val(txtDosage->text()))) {
+            txtDosage->clear();
+            cancel = true;
+        } else {
+            oldText_ = txtDosage->text();
+        }
+        return;
+    }
+}
+
+void OrderEditorForm::txtDuration_Validate(bool& cancel)
+{
+    const auto duration = durationEntry(txtDuration->text(), Duration);
+    if (!duration) {
+        txtDuration->clear();
+        cancel = true;
+        return;
+    }
+    Duration = *duration;
+}
+
+void OrderEditorForm::txtEnterDoctor_GotFocus()
+{
+    txtEnterDoctor->selectAll();
+    labHint1->setText(QStringLiteral("请直接输入拼音字头码"));
+    oldEnterDoctor_ = txtEnterDoctor->text();
+}
+
+void OrderEditorForm::txtEnterDoctor_Validate(bool& cancel)
+{
+    const QString text = txtEnterDoctor->text();
+    if (text == oldEnterDoctor_ || Trim(text) == oldEnterDoctor_)
+        return;
+    // The code belongs to the doctor the box showed: a text that finds no
+    // doctor (a nurse's code, say) must not stand as the ordering doctor.
+    // Only doctors are looked up.
+    setBoxTag(txtEnterDoctor, QString());
+    bool none = true;
+    bool missing = false;
+    guarded([&] {
+        WaitCursor wait;
+        auto staff = createOrRaise<StaffS>(QStringLiteral("txtEnterDoctor_Validate"));
+        std::optional<Recordset> rs = staff->FindOutpDoctorByInputcode(Trim(text));
+        missing = rs && pickableRows(*rs, QStringLiteral("DOCTORS")) == 0;
+        none = PickCode(txtEnterDoctor, rs, QStringLiteral("DOCTORS")) || boxTag(txtEnterDoctor).isEmpty();
+    });
+    if (missing)
+        reportNotFound(QStringLiteral("医生"), text);
+    if (none) {
+        txtEnterDoctor->clear();
+        setBoxTag(txtEnterDoctor, QString());
+        cancel = true;
+    }
+}
+
+void OrderEditorForm::txtPerformBy_GotFocus()
+{
+    oldPerformBy_ = txtPerformBy->text();
+    labHint1->setText(ChargeEntryGrid::PickHint);
+    txtPerformBy->selectAll();
+}
+
+void OrderEditorForm::txtPerformBy_Validate(bool& cancel)
+{
+    const QString s = Trim(txtPerformBy->text());
+    if (s.isEmpty() || s == oldPerformBy_)
+        return;
+    guarded([&] {
+        auto finder = createOrRaise<LocalDeptInput>(QStringLiteral("txtPerformBy_Validate"));
+        if (finder->FindByPym(s, programFolder())) {
+            txtPerformBy->setText(finder->ItemName);
+            setBoxTag(txtPerformBy, finder->ItemCode);
+        } else {
+            setBoxTag(txtPerformBy, QString());
+            cancel = true;
+            reportNotFound(QStringLiteral("科室"), s);
+        }
+    });
+}
+
+// ---- saving -----------------------------------------------------------------
+
+std::pair<qint32, qint32> OrderEditorForm::selectedListNumbers() const
+{
+    if (!grdList || grdList->RowSel() < 1)
+        return {0, 0};
+    return listNumbers(grdList->RowSel());
+}
+
+bool OrderEditorForm::checkForSave(OrderDraft& d, CheckedOrder& checked, WaitCursor& wait)
+{
+    if (const auto failure = checkOrder(d, OrderCheckRules::of(editor_), checked)) {
+        wait.restore();
+        goToFailure(*failure);
+        return false;
+    }
+    bTime = checked.startTime;
+    Dosage = checked.dosage;
+    if (!d.hasLines())
+        return true;
+    switch (saveQuantityStep(d, editor_)) {
+    case SaveQuantityStep::None:
+        break;
+    case SaveQuantityStep::DrugLineQuantity:
+        if (!dispense(DispensePath::FromTypedQuantity, Val(d.lines.front()[CostQuantity]))) {
+            wait.restore();
+            return false;
+        }
+        d = draft();
+        break;
+    case SaveQuantityStep::DailyQuantities:
+        dosePerUnit_ = 0;
+        d.dosePerUnit = 0;
+        scaleToDay(d.lines, 0, d.freq, dailyScalingRule(editor_));
+        showLines(d.lines);
+        break;
+    }
+    return true;
+}
+
+void OrderEditorForm::cbSave_Click()
+{
+    if (showMode != ModeAdd && showMode != ModeEdit)
+        return;
+    const bool adding = showMode == ModeAdd;
+    const bool subOrder = chkSubOrder->isChecked();
+    StoredOrderNumbers stored;
+    SaveOutcome outcome = SaveOutcome::Stopped;
+    std::optional<OrderChangedElsewhere> changedElsewhere;
+    WaitCursor wait;
+    const bool ran = guarded([&] {
+        OrderDraft d = draft();
+        CheckedOrder checked;
+        if (!checkForSave(d, checked, wait))
+            return;
+        if (adding && !subOrder) {
+            Orderno = 0;
+            OrderSubNo = 0;
+        } else {
+            const auto numbers = selectedListNumbers();
+            Orderno = numbers.first;
+            OrderSubNo = numbers.second;
+        }
+        const StoredOrderStamp* asLoaded = adding || loadedFrom_.isEmpty() ? nullptr : &loadedFrom_;
+        try {
+            outcome = storeOrder(d, checked, adding, asLoaded, wait, stored);
+        } catch (const OrderChangedElsewhere& e) {
+            changedElsewhere = e;
+            return;
+        }
+        if (outcome == SaveOutcome::NotStored) {
+            wait.restore();
+            MsgBox(orderNotSavedMessage(), vbInformation, gMsgTitle);
+        }
+    });
+    if (changedElsewhere) {
+        wait.restore();
+        showChangedElsewhere(changedElsewhere->removed);
+        return;
+    }
+    if (!ran || outcome != SaveOutcome::Stored)
+        return;
+    // The order is stored: its numbers stay with the editor and it goes to
+    // browsing whatever follows, so a second press cannot store it twice.
+    Orderno = stored.orderNo;
+    OrderSubNo = stored.orderSubNo;
+    // A later change from these boxes replaces what was just stored.
+    guarded([&] { loadedFrom_ = storedStamp().value_or(StoredOrderStamp{}); });
+    guarded([&] { writeBackSaved(adding, subOrder); });
+    SetDisplayMode();
+}
+
+void OrderEditorForm::showChangedElsewhere(bool removed)
+{
+    MsgBox(orderChangedElsewhereMessage(removed), vbExclamation, gMsgTitle);
+}
+
+// ---- keys and hints ---------------------------------------------------------
+
+bool OrderEditorForm::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        // Keys reach the focused control first and then its parents; the
+        // window takes each once, at the control.
+        if (watched == QApplication::focusWidget()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const bool inGrid = watched == grdOrderCosts || grdOrderCosts->isAncestorOf(static_cast<QWidget*>(watched));
+            formKeyDown(toVbKeyCode(key), toVbShift(key));
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !inGrid)
+                return true;
+        }
+        break;
+    case QEvent::FocusIn:
+        if (auto* w = qobject_cast<QWidget*>(watched))
+            focusIn(w);
+        break;
+    case QEvent::FocusOut:
+        if (auto* w = qobject_cast<QWidget*>(watched))
+            focusOut(w);
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void OrderEditorForm::formKeyDown(int keyCode, int shift)
+{
+    QWidget* focused = QApplication::focusWidget();
+    const bool inGrid = focused && (focused == grdOrderCosts || grdOrderCosts->isAncestorOf(focused));
+    if (keyCode == vbKeyReturn && !inGrid) {
+        focusNextChild();
+        return;
+    }
+    if (keyCode == 70 && shift == vbCtrlMask) {
+        grdOrderCosts->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
+    for (QComboBox* box : {cmbType, CmbClass, cmbAdministration, cmbFrequency, cmbBillAttr, cmbDurationUnits})
+        if (focused == box)
+            ShortcutToListIndex(keyCode, box);
+}
+
+void OrderEditorForm::focusIn(QWidget* widget)
+{
+    for (QComboBox* box : {cmbType, CmbClass, cmbFrequency, cmbBillAttr, cmbDurationUnits, cmbAdministration})
+        if (widget == box) {
+            labHint1->setText(GetShortcutText(box));
+            return;
+        }
+    if (widget == txtOrder)
+        txtOrder_GotFocus();
+    else if (widget == txtPerformBy)
+        txtPerformBy_GotFocus();
+    else if (widget == txtEnterDoctor)
+        txtEnterDoctor_GotFocus();
+    else if (widget == txtDosage)
+        txtDosage_GotFocus();
+    else if (widget == txtPerformSchedule)
+        txtPerformSchedule->selectAll();
+}
+
+void OrderEditorForm::focusOut(QWidget* widget)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{cmbType, CmbClass, cmbFrequency, cmbDurationUnits,
+                                                      cmbAdministration, txtOrder, txtPerformBy, txtEnterDoctor,
+                                                      txtDosage, cmbDosageUnit})
+        if (widget == w)
+            labHint1->clear();
+    if (widget == cmbBillAttr)
+        cmbBillAttr_LostFocus();
+}

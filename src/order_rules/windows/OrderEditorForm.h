@@ -1,0 +1,253 @@
+#pragma once
+
+#include "order_rules/OrderChecks.h"
+#include "order_rules/OrderDraft.h"
+#include "order_rules/OrderQuantities.h"
+#include "order_rules/OrderRules.h"
+#include "order_rules/OrderSave.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <utility>
+
+class ChargeEntryGrid;
+class FlexGrid;
+class OrderCostGrid;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class Recordset;
+class ValidateGuard;
+class WaitCursor;
+struct ChargeSources;
+struct OrderControls;
+
+// What the order editors have in common: the order's controls and public
+// variables as they are named in each editor, the field rules of the order
+// rules wired to them, the charge-line grid, the keys and hints, the modes'
+// buttons, browsing the opener's list, and the checks and quantities before
+// a save. Each editor lays the controls out and adds what is its own (the
+// patient, the template header, the save and its write-back), saying where
+// it differs through the hooks below.
+class OrderEditorForm : public QDialog
+{
+    Q_OBJECT
+public:
+    ~OrderEditorForm() override;
+
+    // ---- controls ----
+    QGroupBox* frameOrder = nullptr;
+    QCheckBox* chkSubOrder = nullptr;
+    QComboBox* cmbType = nullptr;
+    QComboBox* CmbClass = nullptr;
+    QLineEdit* mskStartTime = nullptr;
+    QLineEdit* txtOrder = nullptr;        // the item's code in its "Tag"
+    QCheckBox* chkZdy = nullptr;
+    QLineEdit* txtDosage = nullptr;
+    QLineEdit* cmbDosageUnit = nullptr;
+    QLineEdit* txtPerformBy = nullptr;    // the department's code in its "Tag"
+    QComboBox* cmbAdministration = nullptr;
+    QComboBox* cmbFrequency = nullptr;
+    QLineEdit* txtPerformSchedule = nullptr;
+    QComboBox* cmbBillAttr = nullptr;
+    QLineEdit* txtOthers = nullptr;
+    QLineEdit* txtEnterDoctor = nullptr;  // the doctor's code in its "Tag"
+    QLineEdit* txtDuration = nullptr;
+    QComboBox* cmbDurationUnits = nullptr;
+    FlexGrid* grdOrderCosts = nullptr;
+    // The charge lines' entry in grdOrderCosts (its edit and key events).
+    ChargeEntryGrid* costEntry = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QLabel* labHint1 = nullptr;
+    QPushButton* cbSave = nullptr;
+    QPushButton* cbInsert = nullptr;
+    QPushButton* cbPrev = nullptr;
+    QPushButton* cbNext = nullptr;
+    QPushButton* CbCancel = nullptr;
+    QPushButton* cbEdit = nullptr;
+    QPushButton* cbExit = nullptr;
+    QPushButton* cbAdd = nullptr;
+    QPushButton* cbDelete = nullptr;
+
+    // ---- public members ----
+    QString showMode;       // "新增", "修改", "浏览"
+    QString ItemCode;
+    QDateTime bTime;        // set by the checks
+    float Dosage = 0;       // set by the checks
+    qint32 freqCounter = 0;
+    qint32 freqInterval = 0;
+    QString freqIntervalUnit;
+    qint32 Duration = 0;
+    bool isActive = false;
+    qint32 Orderno = 0;
+    qint32 OrderSubNo = 0;
+    QString oldClass;
+    // The opener's list: navigation, the sub-order's main order and the
+    // numbers of a change are read from its selected row.
+    QPointer<FlexGrid> grdList;
+
+    virtual void SetAddMode() = 0;
+    virtual void SetEditMode() = 0;
+    void SetDisplayMode();
+    void ClearOrderFields();
+    // The drug fields open for class 药品 only.
+    void EnableDrugFields();
+    QString ChargeClassName(const QString& classCode) const;
+    void SetCostRowClass(const QString& classCode, int row);
+
+    // The order on the screen.
+    OrderDraft draft() const;
+
+    // ---- handlers, public so that tests drive them as the nurse would ----
+    // Checks the order, brings its quantities up to date, stores it (a new
+    // main order, a new sub-order of the list's selected order, or a change
+    // of the loaded one), writes it back into the list and goes to browsing.
+    void cbSave_Click();
+    void cbInsert_Click();
+    virtual void cbEdit_Click();
+    void CbCancel_Click();
+    void cbNext_Click();
+    void cbPrev_Click();
+    void cbExit_Click();
+    void cbAdd_Click();
+    void cbDelete_Click();
+    void CmbClass_Click();
+    void cmbType_Click();
+    void cmbType_Validate(bool& cancel);
+    void cmbBillAttr_LostFocus();
+    void chkZdy_Click();
+    void chkSubOrder_Click();
+    void cmbAdministration_Click();
+    void cmbFrequency_Click();
+    void txtDuration_Validate(bool& cancel);
+    void txtOrder_GotFocus();
+    void txtOrder_Validate(bool& cancel);
+    void LoadItemCharges();
+    void txtDosage_GotFocus();
+    void txtDosage_Validate(bool& cancel);
+    void txtEnterDoctor_GotFocus();
+    void txtEnterDoctor_Validate(bool& cancel);
+    void txtPerformBy_GotFocus();
+    void txtPerformBy_Validate(bool& cancel);
+
+protected:
+    OrderEditorForm(OrderEditor editor, QWidget* parent);
+
+    // Makes the shared controls (children of the window; the order's boxes
+    // in frameOrder) for the editor to lay out, then wires them once laid
+    // out: checks on leaving, handlers, the charge grid and the window's
+    // view of every key and focus change.
+    void createOrderControls();
+    void wireOrderControls();
+    // Fills the lists: classes, frequencies, duration units, types, billings
+    // and routes, none chosen; the charge classes and the grid's layout.
+    void loadOrderLists();
+
+    // ---- where the editors differ ----
+    // The controls that hold the order (an editor adds its own).
+    virtual OrderControls controls() const;
+    // The editor's own fields of the draft (the patient).
+    virtual void completeDraft(OrderDraft&) const {}
+    // After the order fields were emptied or filled from another order.
+    virtual void fieldsCleared() {}
+    // A drug typed into the order item box, for an editor that looks drugs
+    // up in its pharmacy rather than among the clinic items: true when it
+    // took the text (found or not).
+    virtual bool chooseDrug(const QString& className, const QString& typed, WaitCursor& wait);
+    // A typed text that names no item is billed nothing; an item chosen
+    // after it brings the billing the editor holds for it.
+    virtual void billNothingForMiss();
+    virtual void itemFound() {}
+    // Loads the opener's selected order (the list's GetOrder).
+    virtual void loadSelected() = 0;
+    // Asked before an entry is thrown away; true lets it go.
+    virtual bool mayDiscardEntry() { return true; }
+    // The list's cells of a row that decide a sub-order: its status and
+    // class; and the row's order and sub number.
+    virtual QString listStatusCell(int row) const = 0;
+    virtual QString listClassCell(int row) const = 0;
+    virtual std::pair<qint32, qint32> listNumbers(int row) const = 0;
+    // The main order's row (sub number 1) as its data server gives it;
+    // empty when it is gone.
+    virtual Recordset findMainOrder(qint32 orderNo) = 0;
+
+    // The save's own part: stores the checked order under the numbers in
+    // Orderno and OrderSubNo (0/0 new, main/0 a new sub-order, own for a
+    // change); asLoaded is the stamp a change must still find stored.
+    enum class SaveOutcome { Stored, NotStored, Stopped };
+    virtual SaveOutcome storeOrder(const OrderDraft& d, const CheckedOrder& checked, bool adding,
+                                   const StoredOrderStamp* asLoaded, WaitCursor& wait,
+                                   StoredOrderNumbers& stored) = 0;
+    // The stamp of the order just stored, which a later change replaces.
+    virtual std::optional<StoredOrderStamp> storedStamp() = 0;
+    // The saved order into the opener's list.
+    virtual void writeBackSaved(bool added, bool subOrder) = 0;
+    // A change refused as the order was changed or removed elsewhere since
+    // it was loaded: the nurse is told (and the editor shows what is now
+    // stored).
+    virtual void showChangedElsewhere(bool removed);
+
+    // ---- shared parts for the editors ----
+    void showDraft(const OrderDraft& d);
+    void showLines(const std::vector<ChargeLine>& lines);
+    std::vector<ChargeLine> lines() const;
+    void showLinesAndBilling(const OrderDraft& d);
+    void applyStates(const FieldStates& states);
+    void setModeButtons(bool editing);
+    void reloadSelected(bool inactiveFirst);
+    void goToFailure(const CheckFailure& failure);
+    ChargeSources chargeSources() const;
+    QString classLetter() const;
+    // The pharmacy's dispensing of the order's drug; the lines and the
+    // billing follow its answer. False after a refusal (shown).
+    bool dispense(DispensePath path, double amount, double* quantity = nullptr);
+    // The frequency values and schedule of a draft, with the handlers still.
+    void showFrequency(const OrderDraft& d);
+    // The checks, then the quantities a save brings up to date; false when
+    // the save stops (the message shown). checked and d are what goes out.
+    bool checkForSave(OrderDraft& d, CheckedOrder& checked, WaitCursor& wait);
+    // The numbers (order, sub) of grdList's selected row.
+    std::pair<qint32, qint32> selectedListNumbers() const;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    const OrderEditor editor_;
+    std::unique_ptr<OrderCostGrid> costs_;
+    QString oldText_;
+    QString oldEnterDoctor_;
+    QString oldPerformBy_;
+    // The drug of a drug order: the one chosen, or the loaded order's.
+    float dosePerUnit_ = 0;
+    QString drugCode_;
+    QString drugSpec_;
+    // The stored rows of the order the boxes were filled from, which a change
+    // may only replace as they are.
+    StoredOrderStamp loadedFrom_;
+    int filling_ = 0;  // > 0 while code writes the controls
+    ValidateGuard* guard_ = nullptr;
+
+    // Runs with the change handlers of the window quiet.
+    class Filling
+    {
+    public:
+        explicit Filling(int& depth) : depth_(depth) { ++depth_; }
+        ~Filling() { --depth_; }
+        Filling(const Filling&) = delete;
+        Filling& operator=(const Filling&) = delete;
+
+    private:
+        int& depth_;
+    };
+
+private:
+    void formKeyDown(int keyCode, int shift);
+    void focusIn(QWidget* widget);
+    void focusOut(QWidget* widget);
+};

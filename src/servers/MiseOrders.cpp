@@ -1,0 +1,101 @@
+#include "servers/MiseOrders.h"
+
+#include "db/Connection.h"
+#include "servers/OrdersVC.h"
+#include "servers/RowShape.h"
+
+using namespace RowShape;
+
+QString MiseOrdMasterVC::progId() const { return QString::fromLatin1(ProgId); }
+QString MiseOrdorsVc::progId() const { return QString::fromLatin1(ProgId); }
+QString MisOrdorCostsVC::progId() const { return QString::fromLatin1(ProgId); }
+
+namespace {
+
+// Template numbers are texts the server hands out as numbers: "12" lists
+// after "2".
+const QString MasterOrder = QStringLiteral(" order by cast(MisOrdTempNo as int), MisOrdTempNo");
+
+// A search by name or number, for the code picker: its names and the input
+// code.
+Recordset masters(Recordset raw)
+{
+    return project(std::move(raw), {
+                                       {"MiseOrdTempNo", text("MisOrdTempNo")},
+                                       {"MiseOrdTemName", text("mise_name")},
+                                       {"Input", text("input_code")},
+                                   });
+}
+
+}  // namespace
+
+Recordset MiseOrdMasterVC::FindByWardR(const QString& wardCode)
+{
+    // The list of a ward's templates is read whole each time it is shown:
+    // its names come straight from the statement.
+    return Database::connection().execute(
+        QStringLiteral("select MisOrdTempNo as miseNo, mise_name as misename, input_code as Input"
+                       " from ordadm.dbo.mise_ord_master where ward_code = ?")
+            + MasterOrder,
+        {wardCode});
+}
+
+Recordset MiseOrdMasterVC::FindR(const QVariant& templateNo, const QString& wardCode, const QString& name)
+{
+    if (templateNo.isValid() && !templateNo.isNull())
+        return masters(Database::connection().execute(
+            QStringLiteral("select MisOrdTempNo, mise_name, input_code from ordadm.dbo.mise_ord_master"
+                           " where MisOrdTempNo = ?"),
+            {templateNo.toString()}));
+    // The typed text is a value, never a pattern: its own % and _ match
+    // themselves.
+    QString literal = name;
+    literal.replace(QLatin1Char('!'), QLatin1String("!!"))
+        .replace(QLatin1Char('%'), QLatin1String("!%"))
+        .replace(QLatin1Char('_'), QLatin1String("!_"))
+        .replace(QLatin1Char('['), QLatin1String("!["));
+    return masters(Database::connection().execute(
+        QStringLiteral("select MisOrdTempNo, mise_name, input_code from ordadm.dbo.mise_ord_master"
+                       " where ward_code = ? and (mise_name like ? escape '!' or input_code like ? escape '!')")
+            + MasterOrder,
+        {wardCode, QLatin1Char('%') + literal + QLatin1Char('%'), literal + QLatin1Char('%')}));
+}
+
+Recordset MiseOrdorsVc::Find(const QString& templateNo, qint16 orderNo, qint16 orderSubNo, ReadLock lock)
+{
+    Recordset raw = Database::connection().execute(
+        QStringLiteral("select * from ordadm.dbo.miseOrders") + tableHint(lock)
+            + QStringLiteral(" where MisOrdTempNo = ? and order_no = ? and order_sub_no = ?"),
+        {templateNo, int(orderNo), int(orderSubNo)});
+    return project(std::move(raw), {
+                                       {"ordNo", integer("order_no")},
+                                       {"OrdSubNo", integer("order_sub_no")},
+                                       {"ordcls", text("order_class")},
+                                       {"RepIn", integer("repeat_indicator")},
+                                       {"perbydept", text("performed_by")},
+                                       {"OrdTxt", text("order_text")},
+                                       {"OrdCode", text("order_code")},
+                                       {"FreqDetail", text("freq_detail")},
+                                       {"BillingAttr", integer("billing_attr")},
+                                       {"Dosage", number("dosage")},
+                                       {"DosageUnits", text("dosage_unit")},
+                                       {"AdmStr", text("administration")},
+                                       {"Duration", integer("duration")},
+                                       {"DuraUnits", text("duration_units")},
+                                       {"Frequency", text("frequency")},
+                                       {"freqCounter", integer("freq_counter")},
+                                       {"FreqInteval", integer("freq_interval")},
+                                       {"FreqIntUnits", text("freq_interval_units")},
+                                       {"PerfSch", text("perform_schedule")},
+                                       {"DosePerUnit", number("dose_per_unit")},
+                                   });
+}
+
+Recordset MisOrdorCostsVC::FindR(const QString& templateNo, qint16 orderNo, qint16 orderSubNo, ReadLock lock)
+{
+    Recordset raw = Database::connection().execute(
+        QStringLiteral("select * from ordadm.dbo.mise_order_costs") + tableHint(lock)
+            + QStringLiteral(" where MisOrdTempNo = ? and order_no = ? and order_sub_no = ? order by item_no"),
+        {templateNo, int(orderNo), int(orderSubNo)});
+    return shapeChargeLines(std::move(raw));
+}

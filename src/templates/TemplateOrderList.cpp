@@ -1,0 +1,127 @@
+#include "templates/TemplateOrderList.h"
+
+#include "db/Recordset.h"
+#include "platform/AppError.h"
+#include "platform/VbValue.h"
+
+#include <cmath>
+
+namespace TemplateList {
+
+Query ordersQuery(const QString& templateNo, std::optional<int> type, const QString& classText)
+{
+    Query q;
+    q.sql = QStringLiteral("Select * from ordAdm.dbo.miseOrders Where MisOrdTempNo=?");
+    q.params << templateNo.trimmed();
+    if (!type) {
+        q.sql += QStringLiteral(" and repeat_Indicator = 0");
+    } else if (*type == 1) {
+        q.sql += QStringLiteral(" and repeat_Indicator = 1");
+    }
+    if (classText != QStringLiteral("全部") && !classText.trimmed().isEmpty()) {
+        q.sql += QStringLiteral(" and order_class=?");
+        q.params << classText;
+    }
+    // Deleting a main order takes the rows after it that are its sub-orders.
+    q.sql += QStringLiteral(" order by order_no, order_sub_no");
+    return q;
+}
+
+QString doseText(double dose, const QString& unit)
+{
+    if (!(dose > 0))
+        return QString();
+    // Most doses are whole numbers, which need no rounding to a single.
+    if (dose >= 1 && dose < 1e7 && std::floor(dose) == dose)
+        return QString::number(qint64(dose)) + unit;
+    if (dose >= 1)
+        return CStr(QVariant(float(dose))).trimmed() + unit;
+    QString s = QString::number(dose, 'f', 3);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    return s + unit;
+}
+
+const QStringList& gridFields()
+{
+    static const QStringList fields = {
+        QStringLiteral("order_sub_no"),   QStringLiteral("Repeat_Indicator"), QStringLiteral("Order_CLass"),
+        QStringLiteral("Administration"), QStringLiteral("Frequency"),        QStringLiteral("Order_Text"),
+        QStringLiteral("Dosage"),         QStringLiteral("dosage_unit"),      QStringLiteral("order_no")};
+    return fields;
+}
+
+namespace {
+
+enum Field { SubNo, Type, Class, Administration, Frequency, Text, Dose, DoseUnit, OrderNo };
+
+QString textOf(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    return v.typeId() == QMetaType::QString ? v.toString() : CStr(v);
+}
+
+}  // namespace
+
+RowReader::RowReader(const Recordset& rs)
+{
+    const QStringList& fields = gridFields();
+    for (int f = 0; f < int(std::size(at_)); ++f) {
+        at_[f] = rs.columnIndex(fields[f]);
+        if (at_[f] < 0)
+            throw AppError(3265, QStringLiteral("frmMiseList"), QStringLiteral("没有字段 %1").arg(fields[f]));
+    }
+}
+
+void RowReader::fill(const Recordset& rs, QString (&cells)[ColumnCount]) const
+{
+    const std::vector<QVariant>& row = rs.currentRowValues();
+    for (QString& c : cells)
+        c.clear();
+    const QVariant& sub = row[size_t(at_[SubNo])];
+    const bool main = !sub.isNull() && sub.toInt() == 1;
+    if (main) {
+        cells[ColType] = textOf(row[size_t(at_[Type])]);
+        cells[ColClass] = textOf(row[size_t(at_[Class])]);
+        cells[ColAdministration] = textOf(row[size_t(at_[Administration])]);
+        cells[ColFrequency] = textOf(row[size_t(at_[Frequency])]);
+    }
+    cells[ColText] = textOf(row[size_t(at_[Text])]);
+    const QVariant& dose = row[size_t(at_[Dose])];
+    cells[ColDose] = doseText(dose.isNull() ? 0.0 : CDbl(dose), textOf(row[size_t(at_[DoseUnit])]));
+    cells[ColOrderNo] = textOf(row[size_t(at_[OrderNo])]);
+    cells[ColSubNo] = textOf(sub);
+}
+
+qint16 numberCell(const QString& text)
+{
+    const double v = std::nearbyint(Val(text));
+    if (v < -32768 || v > 32767)
+        throw AppError(ErrNo::Overflow, QStringLiteral("frmMiseList"), QStringLiteral("医嘱号超出范围(%1)").arg(text));
+    return qint16(v);
+}
+
+int rowsToRemove(int row, int rows, const std::function<QString(int row)>& classCell)
+{
+    if (classCell(row).isEmpty())
+        return 1;
+    int n = 1;
+    while (row + n < rows && classCell(row + n).isEmpty())
+        ++n;
+    return n;
+}
+
+int newRowPosition(bool subOrder, int selectedRow, int rows, const std::function<QString(int row)>& classCell)
+{
+    if (!subOrder)
+        return rows;
+    for (int r = selectedRow + 1; r < rows; ++r)
+        if (!classCell(r).isEmpty())
+            return r;
+    return rows;
+}
+
+}  // namespace TemplateList

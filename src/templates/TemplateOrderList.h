@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+#include <optional>
+
+class Recordset;
+
+// The rules of the template order list: which template orders it reads, how
+// a row shows them, and which rows belong to a main order.
+namespace TemplateList {
+
+// Columns of the template order list (grdOrderList).
+enum Column : int {
+    ColType = 1,        // 长/临: 0 long-term, 1 temporary; main orders only
+    ColClass = 2,       // 类别; empty on a sub-order's row
+    ColStart = 3,
+    ColText = 4,
+    ColDose = 5,
+    ColDoseUnit = 6,
+    ColAdministration = 7,
+    ColFrequency = 8,
+    ColOrderNo = 9,
+    ColSubNo = 10,
+    ColCharged = 11,
+    ColumnCount = 12,
+};
+
+// The type filter: long-term only (nullopt), temporary only (1), any other
+// value every order.
+struct Query {
+    QString sql;
+    QVariantList params;
+};
+// The template's orders of the type and class ("全部" or blank: every
+// class), a main order's sub-orders right after it. Values are bound.
+Query ordersQuery(const QString& templateNo, std::optional<int> type, const QString& classText);
+
+// The dose cell: a dose of 1 or more as its number, below 1 with at most
+// three decimals and a leading zero, each followed by the unit; empty for no
+// dose (0 or less).
+QString doseText(double dose, const QString& unit);
+
+// The fields of the query's rows that a list row is made of.
+const QStringList& gridFields();
+
+// List rows from the query's rows: the fields are found once, then each
+// row's cells written (columns by Column; cells the list does not write are
+// emptied).
+class RowReader
+{
+public:
+    explicit RowReader(const Recordset& rs);
+    void fill(const Recordset& rs, QString (&cells)[ColumnCount]) const;
+
+private:
+    int at_[9];
+};
+
+// A list cell's order or sub number: its leading number, to the nearest
+// whole number, in 16 bits (error 6 past them).
+qint16 numberCell(const QString& text);
+
+// The rows a main order's deletion takes from the list: the row itself and
+// the sub-order rows (empty class cell) right after it; a sub-order's row
+// alone. classCell reads column 2 of a row; rows is the grid's row count.
+int rowsToRemove(int row, int rows, const std::function<QString(int row)>& classCell);
+
+// Where a new order's row goes: a main order at the end, a sub-order after
+// the last sub-order of the selected row's main order (before the next main
+// order below the selected row).
+int newRowPosition(bool subOrder, int selectedRow, int rows,
+                   const std::function<QString(int row)>& classCell);
+
+}  // namespace TemplateList

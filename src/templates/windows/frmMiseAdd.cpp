@@ -1,0 +1,290 @@
+#include "templates/windows/frmMiseAdd.h"
+
+#include "core/Dictionaries.h"
+#include "core/ErrorReporter.h"
+#include "core/ItemLookups.h"
+#include "core/SharedRecords.h"
+#include "order_rules/OrderSave.h"
+#include "order_rules/StoredFields.h"
+#include "order_rules/windows/OrderForm.h"
+#include "platform/AppPaths.h"
+#include "platform/DialogParts.h"
+#include "platform/FlexGrid.h"
+#include "platform/UiServices.h"
+#include "platform/VbValue.h"
+#include "servers/CreateObject.h"
+#include "servers/MiseOrders.h"
+#include "servers/OrdersRule.h"
+#include "templates/TemplateOrderList.h"
+#include "templates/windows/frmMiseList.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString ModeAdd = QStringLiteral("新增");
+const QString ModeEdit = QStringLiteral("修改");
+constexpr OrderEditor Editor = OrderEditor::Template;
+
+}  // namespace
+
+frmMiseAdd::frmMiseAdd(QWidget* parent) : OrderEditorForm(Editor, parent)
+{
+    setObjectName(QStringLiteral("frmMiseAdd"));
+    setWindowTitle(QStringLiteral("医嘱模板编辑窗口"));
+    buildControls();
+    loadOrderLists();
+    makeFixedSizeDialog(this);
+}
+
+frmMiseAdd::~frmMiseAdd() = default;
+
+void frmMiseAdd::buildControls()
+{
+    createOrderControls();
+    auto* root = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    root->addLayout(left, 1);
+
+
+    // The ordering doctor belongs to the template, in its header.
+    Frame1 = new QGroupBox(this);
+    auto* head = new QGridLayout(Frame1);
+    auto headBox = [this](const char* name) {
+        auto* box = new QLineEdit(Frame1);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setReadOnly(true);
+        return box;
+    };
+    txtName = headBox("txtName");
+    TxtInput = headBox("TxtInput");
+    txtDept = headBox("txtDept");
+    setBoxTag(txtName, QString());
+    txtEnterDoctor->setParent(Frame1);
+    addLabelledRow(head, 0, 0, QStringLiteral("模板名(&A)"), txtName);
+    addLabelledRow(head, 0, 2, QStringLiteral("输入法(&B)"), TxtInput);
+    addLabelledRow(head, 1, 0, QStringLiteral("使用单位:"), txtDept);
+    addLabelledRow(head, 1, 2, QStringLiteral("下医嘱医生:"), txtEnterDoctor);
+    left->addWidget(Frame1);
+
+    auto* order = new QGridLayout(frameOrder);
+    chkSubOrder->setText(QStringLiteral("子医嘱"));
+    chkZdy->setText(QStringLiteral("自带药"));
+    order->addWidget(chkSubOrder, 0, 0);
+    addLabelledRow(order, 0, 1, QStringLiteral("长/临:"), cmbType);
+    addLabelledRow(order, 0, 3, QStringLiteral("类别:"), CmbClass);
+    addLabelledRow(order, 1, 0, QStringLiteral("起始时间:"), mskStartTime);
+    addLabelledRow(order, 2, 0, QStringLiteral("医嘱内容:"), txtOrder, 3);
+    addLabelledRow(order, 3, 0, QStringLiteral("计价属性:"), cmbBillAttr);
+    order->addWidget(chkZdy, 3, 2);
+    addLabelledRow(order, 4, 0, QStringLiteral("执行科室:"), txtPerformBy);
+    addLabelledRow(order, 4, 2, QStringLiteral("药品剂量:"), txtDosage);
+    order->addWidget(cmbDosageUnit, 4, 4);
+    addLabelledRow(order, 5, 0, QStringLiteral("途径:"), cmbAdministration);
+    addLabelledRow(order, 5, 2, QStringLiteral("执行频率:"), cmbFrequency);
+    addLabelledRow(order, 6, 0, QStringLiteral("护士执行时间:"), txtPerformSchedule);
+    addLabelledRow(order, 6, 2, QStringLiteral("医生说明:"), txtOthers);
+    addLabelledRow(order, 7, 0, QStringLiteral("持续时间:"), txtDuration);
+    order->addWidget(cmbDurationUnits, 7, 2);
+    left->addWidget(frameOrder);
+
+    auto* gridRow = new QHBoxLayout;
+    gridRow->addWidget(grdOrderCosts, 1);
+    auto* gridButtons = new QVBoxLayout;
+    gridButtons->addWidget(cbAdd);
+    gridButtons->addWidget(cbDelete);
+    gridButtons->addStretch();
+    gridRow->addLayout(gridButtons);
+    left->addLayout(gridRow, 1);
+
+    auto* hint = new QHBoxLayout(Frame2);
+    hint->addWidget(labHint1, 1);
+    left->addWidget(Frame2);
+
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* b : {cbPrev, cbNext, cbSave, CbCancel, cbEdit, cbInsert, cbExit})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    root->addLayout(buttons);
+
+    const QList<QWidget*> tabs = {chkSubOrder, cmbType,  CmbClass,  mskStartTime,       txtOrder,     cmbBillAttr,
+                                  txtPerformBy, txtDosage, cmbAdministration, cmbFrequency, txtPerformSchedule,
+                                  txtOthers,   cmbDurationUnits, txtDuration, cbSave,       grdOrderCosts,
+                                  cbEdit,      chkZdy,   CbCancel,  cbInsert,           cbPrev,       cbNext,
+                                  cbAdd,       cbDelete, cbExit,    cmbDosageUnit,      txtDept,      TxtInput,
+                                  txtName,     txtEnterDoctor};
+    for (qsizetype i = 1; i < tabs.size(); ++i)
+        setTabOrder(tabs[i - 1], tabs[i]);
+
+    wireOrderControls();
+}
+
+// ---- the order and the controls ---------------------------------------------
+
+OrderControls frmMiseAdd::controls() const
+{
+    OrderControls c = OrderEditorForm::controls();
+    // The ordering doctor is the template's, not the order's: no order
+    // fills, empties or locks it.
+    c.txtEnterDoctor = nullptr;
+    return c;
+}
+
+void frmMiseAdd::showOrder(const OrderDraft& order)
+{
+    isActive = false;
+    loadedFrom_ = order.loadedFrom;
+    showDraft(order);
+    // A template order keeps no start time of its own, and a change is sent
+    // with the moment of its save; the box must still hold a time, or no
+    // change could pass the checks.
+    if (!IsDate(mskStartTime->text()))
+        mskStartTime->setText(timeBoxText(QDateTime::currentDateTime()));
+    if (isDrugOrderClass(Trim(order.orderClass))) {
+        gPhamItem.phamName = order.orderText;
+        gPhamItem.DoseUnit = cmbDosageUnit->text();
+        gPhamItem.DosePerUnit = order.dosePerUnit;
+        gPhamItem.phamSpec = drugSpec_;
+    }
+}
+
+// ---- modes ------------------------------------------------------------------
+
+void frmMiseAdd::SetAddMode()
+{
+    frameOrder->setEnabled(true);
+    setModeButtons(true);
+    chkSubOrder->setEnabled(true);
+    ClearOrderFields();
+    {
+        Filling quiet(filling_);
+        chkSubOrder->setChecked(false);
+        cmbBillAttr->setCurrentIndex(BillingNormal);
+    }
+    showMode = ModeAdd;
+    loadedFrom_ = StoredOrderStamp{};
+    chkSubOrder->setFocus(Qt::OtherFocusReason);
+}
+
+void frmMiseAdd::SetEditMode()
+{
+    frameOrder->setEnabled(true);
+    setModeButtons(true);
+    chkSubOrder->setEnabled(false);
+    showMode = ModeEdit;
+    OrderDraft d = draft();
+    const FieldStates states = enterEditMode(d, Editor);
+    const bool wasActive = isActive;
+    isActive = false;
+    showFrequency(d);
+    isActive = wasActive;
+    applyStates(states);
+}
+
+// ---- the list ---------------------------------------------------------------
+
+void frmMiseAdd::loadSelected()
+{
+    if (listWindow)
+        listWindow->GetOrder(*this);
+}
+
+QString frmMiseAdd::listStatusCell(int) const
+{
+    return QString();
+}
+
+QString frmMiseAdd::listClassCell(int row) const
+{
+    return grdList->TextMatrix(row, TemplateList::ColClass);
+}
+
+std::pair<qint32, qint32> frmMiseAdd::listNumbers(int row) const
+{
+    return {TemplateList::numberCell(grdList->TextMatrix(row, TemplateList::ColOrderNo)),
+            TemplateList::numberCell(grdList->TextMatrix(row, TemplateList::ColSubNo))};
+}
+
+Recordset frmMiseAdd::findMainOrder(qint32 orderNo)
+{
+    auto vc = createOrRaise<MiseOrdorsVc>(QStringLiteral("chkSubOrder_Click"));
+    return vc->Find(Trim(boxTag(txtName)), qint16(orderNo), qint16(1));
+}
+
+// ---- saving -----------------------------------------------------------------
+
+OrderEditorForm::SaveOutcome frmMiseAdd::storeOrder(const OrderDraft& d, const CheckedOrder& checked, bool adding,
+                                                    const StoredOrderStamp* asLoaded, WaitCursor&,
+                                                    StoredOrderNumbers& stored)
+{
+    auto rule = createOrRaise<OrdersRule>(QStringLiteral("cbSave_Click"), QStringLiteral("医瞩模板编辑 cbSave_Click"));
+    TemplateOrderTarget target;
+    target.templateName = txtName->text();
+    target.wardCode = gSysParam.Ward_Code;
+    target.inputCode = TxtInput->text();
+    target.templateNo = boxTag(txtName);
+    target.orderedBy = gPatDeptCode;
+    target.orderNo = Orderno;
+    target.orderSubNo = adding ? 0 : OrderSubNo;
+    target.change = !adding;
+    const auto numbers = enterTemplateOrder(
+        *rule, templateOrderArguments(d, checked, target, QDateTime::currentDateTime()), target, asLoaded);
+    if (!numbers)
+        return SaveOutcome::NotStored;
+    stored = *numbers;
+    return SaveOutcome::Stored;
+}
+
+std::optional<StoredOrderStamp> frmMiseAdd::storedStamp()
+{
+    if (auto now = readStoredTemplateOrder(Trim(boxTag(txtName)), qint16(Orderno), qint16(OrderSubNo)))
+        return now->loadedFrom;
+    return std::nullopt;
+}
+
+void frmMiseAdd::writeBackSaved(bool added, bool subOrder)
+{
+    using namespace TemplateList;
+    if (!grdList)
+        return;
+    FlexGrid* g = grdList;
+    int p = 0;
+    bool main = false;
+    if (added) {
+        main = !subOrder;
+        p = newRowPosition(subOrder, g->RowSel(), g->Rows(), [g](int r) { return g->TextMatrix(r, ColClass); });
+        g->AddItem(QString(), p);
+        g->setTextMatrix(p, ColOrderNo, QString::number(Orderno));
+        g->setTextMatrix(p, ColSubNo, QString::number(OrderSubNo));
+    } else {
+        p = g->Row();
+        if (p < 1 || numberCell(g->TextMatrix(p, ColOrderNo)) != Orderno ||
+            numberCell(g->TextMatrix(p, ColSubNo)) != OrderSubNo)
+            return;
+        main = OrderSubNo == 1;
+    }
+    if (main) {
+        g->setTextMatrix(p, ColType, QString::number(cmbType->currentIndex()));
+        g->setTextMatrix(p, ColClass, CmbClass->currentText());
+        g->setTextMatrix(p, ColStart, mskStartTime->text());
+    }
+    g->setTextMatrix(p, ColText, txtOrder->text());
+    // An order left without a dose shows none, as the list's own loading
+    // shows it.
+    g->setTextMatrix(p, ColDose, doseText(Dosage, cmbDosageUnit->text()));
+    g->setTextMatrix(p, ColDoseUnit, cmbDosageUnit->text());
+    g->setTextMatrix(p, ColAdministration, cmbAdministration->currentText());
+    g->setTextMatrix(p, ColFrequency, cmbFrequency->currentText());
+    if (added) {
+        g->setRow(p);
+        g->setRowSel(p);
+    }
+}

@@ -1,0 +1,426 @@
+#include "TemplatesSupport.h"
+
+#include "order_rules/OrderDraft.h"
+#include "order_rules/OrderSave.h"
+#include "support/MessageBoxes.h"
+#include "support/Utf8.h"
+#include "templates/windows/frmMiseAdd.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace TemplateList;
+
+namespace {
+
+class TemplateEditorTest : public TemplateListTest
+{
+protected:
+    void SetUp() override
+    {
+        TemplateListTest::SetUp();
+        choose(1);
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        TemplateListTest::TearDown();
+    }
+
+    frmMiseAdd& open()
+    {
+        editor = std::make_unique<frmMiseAdd>();
+        editor->grdList = list->grdOrderList;
+        editor->listWindow = list.get();
+        return *editor;
+    }
+    // Browsing the list's row, as a double click opens it.
+    frmMiseAdd& openAt(int row)
+    {
+        select(row);
+        frmMiseAdd& e = open();
+        e.SetDisplayMode();
+        EXPECT_TRUE(list->GetOrder(e));
+        return e;
+    }
+    // A new order, as 增加(&A) opens it.
+    frmMiseAdd& openNew()
+    {
+        frmMiseAdd& e = open();
+        e.SetAddMode();
+        e.txtName->setText(list->txtName->text());
+        e.txtName->setProperty("Tag", list->templateNo());
+        e.TxtInput->setText(list->TxtInput->text());
+        e.txtDept->setText(list->txtDept->text());
+        e.mskStartTime->setText("2024-03-05 10:00");
+        e.isActive = true;
+        return e;
+    }
+    QStringList lines() const
+    {
+        QStringList rows;
+        for (int r = 1; r < editor->grdOrderCosts->Rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < 10; ++c)
+                cells << editor->grdOrderCosts->TextMatrix(r, c);
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+    void pick(QComboBox* box, const char* text)
+    {
+        const int i = box->findText(u8(text));
+        ASSERT_GE(i, 0) << text;
+        box->setCurrentIndex(i);
+    }
+    void typeItem(const char* text)
+    {
+        editor->txtOrder_GotFocus();
+        editor->txtOrder->setText(u8(text));
+        bool cancel = false;
+        editor->txtOrder_Validate(cancel);
+        ASSERT_FALSE(cancel);
+    }
+    void typeDepartment(const char* text)
+    {
+        editor->txtPerformBy_GotFocus();
+        editor->txtPerformBy->setText(u8(text));
+        bool cancel = false;
+        editor->txtPerformBy_Validate(cancel);
+        ASSERT_FALSE(cancel);
+        ASSERT_FALSE(editor->txtPerformBy->property("Tag").toString().isEmpty());
+    }
+    QVariant stored(const char* column, int orderNo, int subNo = 1)
+    {
+        return scalar(QStringLiteral("select ") + QLatin1String(column)
+                          + QStringLiteral(" from ordadm.miseOrders where MisOrdTempNo = '1' and order_no = ?"
+                                           " and order_sub_no = ?"),
+                      {orderNo, subNo});
+    }
+
+    std::unique_ptr<frmMiseAdd> editor;
+};
+
+TEST_F(TemplateEditorTest, LoadsTheSelectedOrderWithItsChargeLines)
+{
+    frmMiseAdd& e = openAt(2);
+    EXPECT_EQ(e.showMode, u8("浏览"));
+    EXPECT_FALSE(e.chkSubOrder->isChecked());
+    EXPECT_EQ(e.CmbClass->currentText(), u8("药品"));
+    EXPECT_EQ(e.cmbType->currentText(), u8("长期"));
+    EXPECT_EQ(e.txtOrder->text(), u8("0.9%氯化钠注射液 250ml"));
+    EXPECT_EQ(e.ItemCode, "Y0003");
+    EXPECT_EQ(e.txtDosage->text(), "250");
+    EXPECT_EQ(e.cmbDosageUnit->text(), "ml");
+    EXPECT_EQ(e.cmbAdministration->currentText(), u8("静脉滴注"));
+    EXPECT_EQ(e.cmbFrequency->currentText(), "bid");
+    EXPECT_EQ(e.freqCounter, 2);
+    EXPECT_EQ(e.freqIntervalUnit, u8("日"));
+    EXPECT_EQ(e.cmbBillAttr->currentText(), u8("正常计价"));
+    EXPECT_EQ(e.txtName->text(), u8("肺炎常规"));
+    EXPECT_EQ(e.Orderno, 2);
+    EXPECT_EQ(e.OrderSubNo, 1);
+    // Each line keeps one execution's quantity beside the day's: saving the
+    // order unchanged stores what it was loaded with.
+    EXPECT_EQ(lines(), QStringList({u8("西药|0.9%氯化钠注射液|250ml|瓶|2|Y0003|A|2.8||1"),
+                                    u8("治疗|静脉输液|/|次|2|E0001|E|6||1"),
+                                    u8("治疗|一次性输液器|/|套|2|E0007|E|3.5||1")}));
+    EXPECT_TRUE(e.isActive);
+
+    frmMiseAdd& sub = openAt(3);
+    EXPECT_TRUE(sub.chkSubOrder->isChecked());
+    EXPECT_EQ(sub.txtOrder->text(), u8("青霉素 160万U"));
+    EXPECT_EQ(sub.OrderSubNo, 2);
+}
+
+TEST_F(TemplateEditorTest, ModesSwitchTheFrameTheGridAndTheButtons)
+{
+    frmMiseAdd& e = openAt(1);
+    struct Mode {
+        const char* name;
+        std::function<void()> enter;
+        bool editing;
+    } modes[] = {
+        {"修改", [&] { e.cbEdit_Click(); }, true},
+        {"浏览", [&] { e.CbCancel_Click(); }, false},
+        {"新增", [&] { e.cbInsert_Click(); }, true},
+        {"浏览", [&] { e.SetDisplayMode(); }, false},
+    };
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.name);
+        m.enter();
+        EXPECT_EQ(e.showMode, u8(m.name));
+        EXPECT_EQ(e.frameOrder->isEnabled(), m.editing);
+        EXPECT_EQ(e.grdOrderCosts->Editable() != 0, m.editing);
+        for (QPushButton* b : {e.cbSave, e.CbCancel, e.cbAdd, e.cbDelete})
+            EXPECT_EQ(b->isEnabled(), m.editing) << b->objectName().toStdString();
+        for (QPushButton* b : {e.cbPrev, e.cbNext, e.cbInsert, e.cbEdit})
+            EXPECT_EQ(b->isEnabled(), !m.editing) << b->objectName().toStdString();
+        EXPECT_TRUE(e.cbExit->isEnabled());
+    }
+    // Cancelling shows the list's order again.
+    EXPECT_EQ(e.txtOrder->text(), "");
+    e.CbCancel_Click();
+    EXPECT_EQ(e.txtOrder->text(), u8("二级护理"));
+}
+
+TEST_F(TemplateEditorTest, EditModeLocksASubOrdersSharedFieldsAndATemporaryOrdersFrequency)
+{
+    frmMiseAdd& sub = openAt(3);
+    sub.cbEdit_Click();
+    for (QWidget* w : std::initializer_list<QWidget*>{sub.cmbType, sub.CmbClass, sub.mskStartTime,
+                                                      sub.cmbAdministration, sub.txtDuration, sub.cmbFrequency,
+                                                      sub.txtPerformSchedule, sub.txtOthers, sub.chkSubOrder})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(sub.txtDosage->isEnabled());
+
+    frmMiseAdd& temporary = openAt(4);
+    temporary.cbEdit_Click();
+    EXPECT_FALSE(temporary.cmbFrequency->isEnabled());
+    EXPECT_EQ(temporary.cmbFrequency->currentIndex(), -1);
+    EXPECT_EQ(temporary.freqCounter, 1);
+    EXPECT_EQ(temporary.freqInterval, 1);
+    EXPECT_EQ(temporary.freqIntervalUnit, "");
+}
+
+TEST_F(TemplateEditorTest, PreviousAndNextWalkTheListAndStopAtItsEnds)
+{
+    frmMiseAdd& e = openAt(1);
+    e.cbPrev_Click();
+    EXPECT_EQ(list->grdOrderList->RowSel(), 1);
+    EXPECT_EQ(e.txtOrder->text(), u8("二级护理"));
+    e.cbNext_Click();
+    EXPECT_EQ(e.txtOrder->text(), u8("0.9%氯化钠注射液 250ml"));
+    for (int i = 0; i < 5; ++i)
+        e.cbNext_Click();
+    EXPECT_EQ(list->grdOrderList->RowSel(), 5);
+    EXPECT_EQ(e.txtOrder->text(), u8("胸部正位片"));
+    // Nothing of the drug order stays on the examination.
+    EXPECT_EQ(e.txtDosage->text(), "");
+    EXPECT_EQ(lines().size(), 1);
+    e.cbPrev_Click();
+    EXPECT_EQ(e.txtOrder->text(), u8("血常规"));
+    EXPECT_TRUE(e.isActive);
+}
+
+TEST_F(TemplateEditorTest, NewOrderIsStoredWithItsLinesAndAppendedToTheList)
+{
+    frmMiseAdd& e = openNew();
+    EXPECT_EQ(e.showMode, u8("新增"));
+    EXPECT_EQ(e.cmbBillAttr->currentText(), u8("正常计价"));
+    pick(e.CmbClass, "护理");
+    pick(e.cmbType, "长期");
+    typeItem("TJHL");
+    EXPECT_EQ(e.txtOrder->text(), u8("特级护理"));
+    EXPECT_EQ(e.ItemCode, "H0001");
+    ASSERT_EQ(lines().size(), 1);
+    // A template has no patient whose department would perform the care:
+    // the nurse names one.
+    EXPECT_EQ(e.txtPerformBy->text(), "");
+    EXPECT_TRUE(e.txtPerformBy->isEnabled());
+    typeDepartment("NKY");
+    pick(e.cmbFrequency, "bid");
+    EXPECT_EQ(e.grdOrderCosts->TextMatrix(1, 4), "2");
+    e.txtOthers->setText(u8("每两小时巡视"));
+    e.cbSave_Click();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(e.showMode, u8("浏览"));
+    EXPECT_EQ(e.Orderno, 5);
+    EXPECT_EQ(e.OrderSubNo, 1);
+    EXPECT_EQ(stored("order_text", 5).toString(), u8("特级护理"));
+    EXPECT_EQ(stored("freq_detail", 5).toString(), u8("每两小时巡视"));
+    EXPECT_EQ(stored("doctor", 5).toString(), "mp");
+    EXPECT_EQ(scalar("select amount from ordadm.mise_order_costs where MisOrdTempNo = '1' and order_no = 5").toDouble(), 2);
+    const QStringList rows = orderRows();
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_EQ(rows.last(), u8("0|护理|特级护理|||bid|5|1"));
+    EXPECT_EQ(list->grdOrderList->RowSel(), 6);
+    // The list reads the same row back.
+    list->optTypeAll_Click();
+    EXPECT_EQ(orderRows().last(), u8("0|护理|特级护理|||bid|5|1"));
+}
+
+TEST_F(TemplateEditorTest, ChecksStopTheSaveWithTheirMessageAndStoreNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(frmMiseAdd&)> fill;
+        const char* message;
+    } cases[] = {
+        {"nothing typed: the performing department first", [](frmMiseAdd&) {}, "请输入执行科室"},
+        {"no frequency",
+         [this](frmMiseAdd& e) {
+             pick(e.CmbClass, "护理");
+             pick(e.cmbType, "长期");
+             typeItem("TJHL");
+             typeDepartment("NKY");
+         },
+         "执行频率不能为空"},
+        {"self-brought non-drug",
+         [this](frmMiseAdd& e) {
+             pick(e.CmbClass, "护理");
+             pick(e.cmbType, "长期");
+             typeItem("TJHL");
+             typeDepartment("NKY");
+             pick(e.cmbFrequency, "qd");
+             e.cmbBillAttr->setCurrentIndex(BillingSelfBrought);
+         },
+         "非药品的计价属性不能为自带药！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmMiseAdd& e = openNew();
+        c.fill(e);
+        ui.clear();
+        e.cbSave_Click();
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].text, u8(c.message));
+        EXPECT_EQ(e.showMode, u8("新增"));
+        EXPECT_EQ(count("miseOrders", "1"), 5);
+        EXPECT_EQ(orderRows().size(), 5);
+    }
+}
+
+TEST_F(TemplateEditorTest, ChangedOrderReplacesItsStoredRowAndItsListRow)
+{
+    frmMiseAdd& e = openAt(1);
+    e.cbEdit_Click();
+    EXPECT_EQ(e.showMode, u8("修改"));
+    pick(e.cmbFrequency, "tid");
+    e.txtOthers->setText(u8("晨间护理"));
+    e.cbSave_Click();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(e.showMode, u8("浏览"));
+    EXPECT_EQ(stored("frequency", 1).toString(), "tid");
+    EXPECT_EQ(stored("freq_detail", 1).toString(), u8("晨间护理"));
+    EXPECT_EQ(count("miseOrders", "1"), 5);
+    EXPECT_EQ(orderRows()[0], u8("0|护理|二级护理|||tid|1|1"));
+    // The stored quantity is the day's at the new frequency.
+    EXPECT_EQ(scalar("select amount from ordadm.mise_order_costs where MisOrdTempNo = '1' and order_no = 1").toDouble(), 3);
+}
+
+TEST_F(TemplateEditorTest, ChangeOverAnOrderChangedElsewhereIsRefused)
+{
+    frmMiseAdd& e = openAt(1);
+    e.cbEdit_Click();
+    store->execute("update ordadm.miseOrders set freq_detail = 'x' where MisOrdTempNo = '1' and order_no = 1");
+    e.txtOthers->setText(u8("晨间护理"));
+    e.cbSave_Click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, orderChangedElsewhereMessage(false));
+    EXPECT_EQ(stored("freq_detail", 1).toString(), "x");
+    EXPECT_EQ(e.showMode, u8("修改"));
+}
+
+TEST_F(TemplateEditorTest, SubOrderTakesItsMainOrdersFieldsAndGoesAfterItsSubOrders)
+{
+    // Not a drug order: refused.
+    select(1);
+    frmMiseAdd& refused = openNew();
+    refused.chkSubOrder->setChecked(true);
+    refused.chkSubOrder_Click();
+    EXPECT_TRUE(oneCriticalBox(ui, u8("错误"), u8("只有药品类医嘱才能增加子医嘱")));
+    EXPECT_FALSE(refused.chkSubOrder->isChecked());
+
+    ui.clear();
+    select(2);
+    frmMiseAdd& e = openNew();
+    e.chkSubOrder->setChecked(true);
+    e.chkSubOrder_Click();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(e.CmbClass->currentText(), u8("药品"));
+    EXPECT_EQ(e.cmbFrequency->currentText(), "bid");
+    EXPECT_EQ(e.cmbAdministration->currentText(), u8("静脉滴注"));
+    EXPECT_EQ(e.Orderno, 2);
+    // The route's lines belong to the main order.
+    EXPECT_EQ(lines().size(), 0);
+    for (QWidget* w : std::initializer_list<QWidget*>{e.cmbType, e.CmbClass, e.cmbAdministration, e.txtOthers})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    // Copying the long-term type opens the frequency again, as the type's
+    // own rule does.
+    EXPECT_TRUE(e.cmbFrequency->isEnabled());
+    EXPECT_TRUE(e.txtDosage->isEnabled());
+
+    // Unticked: the fields open again and the order is a main order.
+    e.chkSubOrder->setChecked(false);
+    e.chkSubOrder_Click();
+    EXPECT_TRUE(e.CmbClass->isEnabled());
+    EXPECT_EQ(e.Orderno, 0);
+}
+
+TEST_F(TemplateEditorTest, SavedSubOrderRowGoesBeforeTheNextMainOrder)
+{
+    EXPECT_EQ(newRowPosition(true, 2, 6, [this](int r) { return list->grdOrderList->TextMatrix(r, ColClass); }), 4);
+    EXPECT_EQ(newRowPosition(true, 3, 6, [this](int r) { return list->grdOrderList->TextMatrix(r, ColClass); }), 4);
+    EXPECT_EQ(newRowPosition(true, 5, 6, [this](int r) { return list->grdOrderList->TextMatrix(r, ColClass); }), 6);
+    EXPECT_EQ(newRowPosition(false, 2, 6, [this](int r) { return list->grdOrderList->TextMatrix(r, ColClass); }), 6);
+}
+
+TEST_F(TemplateEditorTest, ChargeLinesAddedAndDeleted)
+{
+    frmMiseAdd& e = openAt(2);
+    e.cbEdit_Click();
+    // Row 1 of a normally billed order stays.
+    e.grdOrderCosts->setRowSel(1);
+    e.cbDelete_Click();
+    EXPECT_EQ(lines().size(), 3);
+    e.grdOrderCosts->setRow(3);
+    e.cbAdd_Click();
+    ASSERT_EQ(lines().size(), 4);
+    EXPECT_EQ(e.grdOrderCosts->TextMatrix(4, 0), u8("治疗"));
+    EXPECT_EQ(e.grdOrderCosts->TextMatrix(4, 6), "E");
+    // A line without its item takes no other.
+    e.cbAdd_Click();
+    EXPECT_EQ(lines().size(), 4);
+    e.grdOrderCosts->setRowSel(4);
+    e.cbDelete_Click();
+    EXPECT_EQ(lines().size(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A drug is a clinic item of the template: its line comes from the drug
+// dictionary through the item's links, its department from the item, and
+// the dose and frequency set the units the pharmacy gives at its price.
+TEST_F(TemplateEditorTest, DrugOrderTakesItsLineDepartmentAndDispensedUnits)
+{
+    frmMiseAdd& e = openNew();
+    pick(e.CmbClass, "药品");
+    pick(e.cmbType, "长期");
+    typeItem("TBQSN");
+    EXPECT_EQ(e.ItemCode, "Y0002");
+    EXPECT_EQ(e.txtPerformBy->property("Tag").toString(), Demo::WestPharmacy);
+    EXPECT_FALSE(e.txtPerformBy->isEnabled());
+    ASSERT_EQ(lines().size(), 1);
+    EXPECT_TRUE(lines()[0].startsWith(u8("西药|头孢曲松钠|1g|支||Y0002|A|"))) << lines()[0].toStdString();
+    EXPECT_EQ(e.cmbBillAttr->currentText(), u8("正常计价"));
+
+    e.txtDosage_GotFocus();
+    e.txtDosage->setText("2");
+    bool cancel = false;
+    e.txtDosage_Validate(cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    pick(e.cmbAdministration, "静脉滴注");
+    ASSERT_EQ(lines().size(), 3);  // the route's infusion and giving set
+    pick(e.cmbFrequency, "bid");
+    // Two units a dose, twice a day; the route's lines twice a day.
+    EXPECT_EQ(e.grdOrderCosts->TextMatrix(1, 4), "4");
+    EXPECT_EQ(e.grdOrderCosts->TextMatrix(2, 4), "2");
+    e.cbSave_Click();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(stored("order_code", 5).toString(), "Y0002");
+    EXPECT_EQ(stored("dosage", 5).toDouble(), 2);
+    EXPECT_EQ(scalar("select count(*) from ordadm.mise_order_costs where MisOrdTempNo = '1' and order_no = 5").toInt(), 3);
+    EXPECT_EQ(orderRows().last(), u8("0|药品|头孢曲松钠|2g|静脉滴注|bid|5|1"));
+}
+
+}  // namespace

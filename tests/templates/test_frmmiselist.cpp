@@ -1,0 +1,360 @@
+#include "TemplatesSupport.h"
+
+#include "servers/OrdersRule.h"
+#include "support/KeyPresses.h"
+#include "support/MessageBoxes.h"
+#include "support/ShownModally.h"
+#include "support/Utf8.h"
+#include "templates/windows/frmMiseAdd.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Templates = TemplateListTest;
+
+TEST_F(Templates, OpensWithTheWardsTemplatesAndNoneChosen)
+{
+    EXPECT_EQ(masterRows(), QStringList({u8("1|肺炎常规|FYCG"), u8("2|糖尿病常规|TNBCG"), u8("12|术后常规|SHCG")}));
+    EXPECT_EQ(list->txtDept->text(), gSysParam.Ward_Name);
+    EXPECT_EQ(list->CmbClass->itemText(0), u8("全部"));
+    EXPECT_EQ(list->CmbClass->itemText(1), u8("药品"));
+    EXPECT_EQ(list->grdOrderList->Rows(), 1);
+    for (QWidget* w : std::initializer_list<QWidget*>{list->CmdAdd, list->CmdUpdate, list->cmdDelete, list->Frame2,
+                                                      list->CmbClass})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(list->cmdMAdd->isEnabled());
+    EXPECT_FALSE(list->cmdMSave->isEnabled());
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(Templates, ChosenTemplateListsItsOrdersEachMainOrderFollowedByItsSubOrders)
+{
+    choose(1);
+    EXPECT_EQ(list->templateNo(), "1");
+    EXPECT_EQ(list->txtName->text(), u8("肺炎常规"));
+    EXPECT_EQ(list->TxtInput->text(), "FYCG");
+    const QStringList rows = orderRows();
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_TRUE(rows[0].startsWith(u8("0|护理|二级护理||")));
+    EXPECT_TRUE(rows[1].startsWith(u8("0|药品|0.9%氯化钠注射液 250ml|250ml|静脉滴注|")));
+    // The sub-order shows its text and dose only, right under its main order.
+    EXPECT_EQ(rows[2], u8("||青霉素 160万U|160万U|||2|2"));
+    EXPECT_TRUE(rows[3].startsWith(u8("1|化验|血常规|")));
+    EXPECT_TRUE(list->CmdAdd->isEnabled());
+}
+
+TEST_F(Templates, TypeAndClassFiltersNarrowTheList)
+{
+    choose(1);
+    struct Case {
+        QRadioButton* option;
+        const char* cls;
+        QStringList texts;
+    } cases[] = {
+        {list->optTempoary, "全部", {u8("血常规"), u8("胸部正位片")}},
+        {list->optTempoary, "化验", {u8("血常规")}},
+        {list->optTypePermanent, "药品", {u8("0.9%氯化钠注射液 250ml"), u8("青霉素 160万U")}},
+        {list->optTypePermanent, "全部", {u8("二级护理"), u8("0.9%氯化钠注射液 250ml"), u8("青霉素 160万U")}},
+        {list->optTypeAll, "检查", {u8("胸部正位片")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        c.option->click();
+        list->CmbClass->setCurrentText(u8(c.cls));
+        list->CmbClass_Click();
+        QStringList texts;
+        for (const QString& row : orderRows())
+            texts << row.section(QLatin1Char('|'), 2, 2);
+        EXPECT_EQ(texts, c.texts);
+    }
+    // A click on the template lists every order whatever the option shows.
+    list->CmbClass->setCurrentIndex(0);
+    list->optTempoary->click();
+    choose(1);
+    EXPECT_EQ(orderRows().size(), 5);
+}
+
+TEST(TemplateList, DoseCellsAsTheListShowsThem)
+{
+    struct Case {
+        double dose;
+        const char* unit;
+        const char* shown;
+    } cases[] = {{2, "片", "2片"}, {0.5, "g", "0.5g"}, {0.3333, "g", "0.333g"}, {0, "g", ""}, {-1, "g", ""},
+                 {250, "ml", "250ml"}, {1.5, "g", "1.5g"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TemplateList::doseText(c.dose, u8(c.unit)), u8(c.shown)) << c.dose;
+}
+
+TEST_F(Templates, AddedTemplateGoesToTheEndOfTheListChosenAndEmpty)
+{
+    choose(1);
+    list->cmdMAdd->click();
+    EXPECT_EQ(list->EditState(), u8("新增"));
+    EXPECT_FALSE(list->frameButton->isEnabled());
+    // 取消(&N) stands where 增加(&J) was.
+    EXPECT_FALSE(list->cmdMCancel->isHidden());
+    EXPECT_TRUE(list->cmdMAdd->isHidden());
+    EXPECT_EQ(list->grdOrderList->Rows(), 1);
+    list->txtName_GotFocus();
+    list->txtName->setText(u8("心衰常规护理方案"));
+    bool cancel = false;
+    list->txtName_Validate(cancel);
+    EXPECT_EQ(list->TxtInput->text(), "XSCGHL");
+    list->cmdMSave->click();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(list->templateNo(), "13");
+    EXPECT_EQ(masterRows().last(), u8("13|心衰常规护理方案|XSCGHL"));
+    EXPECT_EQ(list->EditState(), "");
+    EXPECT_TRUE(list->CmdAdd->isEnabled());
+    EXPECT_TRUE(list->cmdMCancel->isHidden());
+    EXPECT_EQ(scalar("select mise_name from ordadm.mise_ord_master where MisOrdTempNo = '13'").toString(),
+              u8("心衰常规护理方案"));
+}
+
+TEST_F(Templates, SavingWithoutNameOrInputCodeRefusesAndGoesBackToBrowsing)
+{
+    struct Case {
+        const char* name;
+        const char* input;
+        const char* message;
+    } cases[] = {{"", "AB", "你没输模板名"}, {"  ", "AB", "你没输模板名"}, {"新模板", "  ", "你没输输入法"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ui.clear();
+        list->cmdMAdd->click();
+        list->txtName->setText(u8(c.name));
+        list->TxtInput->setText(u8(c.input));
+        list->cmdMSave->click();
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].text, u8(c.message));
+        EXPECT_EQ(ui.shown[0].icon, vbInformation);
+        EXPECT_EQ(list->EditState(), "");
+        EXPECT_EQ(masterRows().size(), 3);
+    }
+}
+
+TEST_F(Templates, RenamedTemplateKeepsItsNumberAndRow)
+{
+    choose(2);
+    list->cmdMUpdate->click();
+    EXPECT_EQ(list->EditState(), u8("编辑"));
+    EXPECT_TRUE(list->TxtInput->isEnabled());
+    list->txtName_GotFocus();
+    list->txtName->setText(u8("糖尿病护理"));
+    bool cancel = false;
+    list->txtName_Validate(cancel);
+    list->cmdMSave->click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, u8("修改成功！"));
+    EXPECT_EQ(masterRows(), QStringList({u8("1|肺炎常规|FYCG"), u8("2|糖尿病护理|TNBHL"), u8("12|术后常规|SHCG")}));
+    EXPECT_EQ(scalar("select mise_name from ordadm.mise_ord_master where MisOrdTempNo = '2'").toString(),
+              u8("糖尿病护理"));
+    // The orders stay listed.
+    EXPECT_EQ(orderRows().size(), 3);
+}
+
+TEST_F(Templates, RenamingATemplateDeletedElsewhereReportsItAndChangesNoRow)
+{
+    choose(2);
+    list->cmdMUpdate->click();
+    OrdersRule().MiseOrderTempleDelete("2", 0, 0);
+    list->txtName->setText(u8("糖尿病护理"));
+    list->cmdMSave->click();
+    EXPECT_TRUE(oneCriticalBox(ui));
+    EXPECT_TRUE(ui.shown[0].text.contains(u8("不存在"))) << ui.shown[0].text.toStdString();
+    EXPECT_EQ(masterRows()[1], u8("2|糖尿病常规|TNBCG"));
+    // Still renaming: the nurse may cancel.
+    EXPECT_EQ(list->EditState(), u8("编辑"));
+}
+
+TEST_F(Templates, DeletedTemplateGoesWithAllItsOrdersAndLines)
+{
+    choose(1);
+    ui.queueAnswer(vbNo);
+    list->cmdMDelete->click();
+    EXPECT_EQ(masterRows().size(), 3);
+    EXPECT_EQ(count("miseOrders", "1"), 5);
+
+    ui.clear();
+    ui.queueAnswer(vbYes);
+    list->cmdMDelete->click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, u8("你确实要删除此模板吗？"));
+    EXPECT_EQ(masterRows(), QStringList({u8("2|糖尿病常规|TNBCG"), u8("12|术后常规|SHCG")}));
+    EXPECT_EQ(list->templateNo(), "");
+    EXPECT_EQ(list->txtName->text(), "");
+    EXPECT_EQ(list->grdOrderList->Rows(), 1);
+    EXPECT_EQ(count("miseOrders", "1"), 0);
+    EXPECT_EQ(count("mise_order_costs", "1"), 0);
+    EXPECT_EQ(count("mise_ord_master", "1"), 0);
+    EXPECT_EQ(count("miseOrders", "2"), 3);
+
+    ui.clear();
+    list->cmdMDelete->click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, u8("你的模板号没有（可能你的模板名称输错了）"));
+}
+
+TEST_F(Templates, TemplateChosenByTypingItsName)
+{
+    list->txtName_GotFocus();
+    list->txtName->setText(u8("糖尿"));
+    bool cancel = false;
+    list->txtName_Validate(cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_TRUE(pickers.shown.empty());
+    EXPECT_EQ(list->templateNo(), "2");
+    EXPECT_EQ(list->TxtInput->text(), "TNBCG");
+    EXPECT_EQ(orderRows().size(), 3);
+
+    // Several matches open the picker; leaving it empties the box.
+    list->txtName_GotFocus();
+    list->txtName->setText(u8("常规"));
+    pickers.queueCode(std::nullopt);
+    list->txtName_Validate(cancel);
+    ASSERT_EQ(pickers.shown.size(), 1u);
+    EXPECT_EQ(pickers.shown[0].column("MiseOrdTemName").size(), 3);
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(list->txtName->text(), "");
+    EXPECT_EQ(list->templateNo(), "");
+
+    // A name that finds nothing empties the box too, saying what was typed.
+    cancel = false;
+    ui.clear();
+    list->txtName_GotFocus();
+    list->txtName->setText(u8("没有这个模板"));
+    list->txtName_Validate(cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(list->txtName->text(), "");
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.shown[0].text.contains(u8("没有这个模板"))) << ui.shown[0].text.toStdString();
+}
+
+TEST_F(Templates, DeletingAMainOrderTakesItsSubOrdersASubOrderGoesAlone)
+{
+    choose(1);
+    select(2);
+    ui.queueAnswer(vbYes);
+    list->cmdDelete->click();
+    EXPECT_EQ(orderRows().size(), 3);
+    EXPECT_EQ(count("miseOrders", "1"), 3);
+    EXPECT_EQ(scalar("select count(*) from ordadm.mise_order_costs where MisOrdTempNo = '1' and order_no = 2").toInt(), 0);
+
+    choose(3);
+    EXPECT_EQ(list->templateNo(), "12");
+    // The last main order of the list: the removal stops at the grid's end.
+    select(3);
+    ui.queueAnswer(vbYes);
+    list->cmdDelete->click();
+    EXPECT_EQ(orderRows().size(), 2);
+}
+
+TEST_F(Templates, OrderButtonsWithoutATemplateOrARow)
+{
+    list->CmdAdd_Click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, u8("你得先选一模板"));
+    choose(1);
+    select(0);
+    ui.clear();
+    ShownModally<frmMiseAdd> editor;
+    list->CmdUpdate_Click();
+    list->cmdDelete_Click();
+    list->grdOrderList_DblClick();
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_FALSE(editor.shown);
+}
+
+TEST_F(Templates, ChangingAnOrderDeletedElsewhereRemovesItsRow)
+{
+    choose(1);
+    OrdersRule().MiseOrderTempleDelete("1", 3, 1);
+    select(4);
+    ShownModally<frmMiseAdd> editor;
+    list->CmdUpdate_Click();
+    EXPECT_TRUE(oneCriticalBox(ui, gMsgTitle, u8("该条医嘱不存在或已被他人删除")));
+    EXPECT_FALSE(editor.shown);
+    EXPECT_EQ(orderRows().size(), 4);
+    // Viewing a vanished order shows nothing and says nothing.
+    OrdersRule().MiseOrderTempleDelete("1", 4, 1);
+    select(4);
+    ui.clear();
+    list->grdOrderList_DblClick();
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_FALSE(editor.shown);
+}
+
+TEST_F(Templates, ViewAndChangeOpenTheEditorOnTheSelectedOrder)
+{
+    choose(1);
+    select(2);
+    QString mode, text, dose;
+    int lines = 0;
+    {
+        ShownModally<frmMiseAdd> viewed([&](frmMiseAdd* e) {
+            mode = e->showMode;
+            text = e->txtOrder->text();
+            dose = e->txtDosage->text();
+            lines = e->grdOrderCosts->Rows() - 1;
+        });
+        list->grdOrderList_DblClick();
+        ASSERT_TRUE(viewed.shown);
+    }
+    EXPECT_EQ(mode, u8("浏览"));
+    EXPECT_EQ(text, u8("0.9%氯化钠注射液 250ml"));
+    EXPECT_EQ(dose, "250");
+    EXPECT_EQ(lines, 3);
+
+    ShownModally<frmMiseAdd> changed([&](frmMiseAdd* e) { mode = e->showMode; });
+    list->CmdUpdate_Click();
+    ASSERT_TRUE(changed.shown);
+    EXPECT_EQ(mode, u8("修改"));
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+TEST_F(Templates, AddOpensTheEditorWithTheTemplateHeader)
+{
+    choose(2);
+    QStringList header;
+    ShownModally<frmMiseAdd> added([&](frmMiseAdd* e) {
+        header << e->showMode << e->txtName->text() << e->TxtInput->text() << e->txtDept->text()
+               << QString::number(e->isActive);
+    });
+    list->CmdAdd_Click();
+    ASSERT_TRUE(added.shown);
+    EXPECT_EQ(header, QStringList({u8("新增"), u8("糖尿病常规"), "TNBCG", gSysParam.Ward_Name, "1"}));
+}
+
+// The window sees every key first: Enter moves on as Tab does, also from
+// the grids; Ctrl+F goes to the order grid; a digit in the class list
+// chooses its entry and lists that class.
+TEST_F(Templates, KeysMoveOnChooseAClassAndReachTheOrderGrid)
+{
+    choose(1);
+    list->show();
+    QApplication::setActiveWindow(list.get());
+    list->CmbClass->setFocus();
+    pressKey(list->CmbClass, Qt::Key_2);
+    EXPECT_EQ(list->CmbClass->currentText(), u8("药品"));
+    EXPECT_EQ(orderRows().size(), 2);
+    list->txtName->setFocus();
+    QTest::keyClick(list->txtName, Qt::Key_F, Qt::ControlModifier);
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused == list->grdOrderList || list->grdOrderList->isAncestorOf(focused));
+    pressKey(focused, Qt::Key_Return);
+    EXPECT_NE(QApplication::focusWidget(), focused);
+    list->cmdExit->click();
+    EXPECT_FALSE(list->isVisible());
+}
+
+}  // namespace
