@@ -6,6 +6,7 @@
 #include "db/DemoHospital.h"
 #include "orders/windows/OrdersWindows.h"
 #include "platform/QtUiServices.h"
+#include "queries/windows/QueriesWindows.h"
 #include "servers/CreateObject.h"
 
 void wireProgram()
@@ -21,6 +22,7 @@ void wireProgram()
     // the order of the subsystems. A window is reachable from start-up and the
     // main menu once its line is here.
     registerOrdersWindows();
+    registerQueriesWindows();
 }
 
 void wireStore()

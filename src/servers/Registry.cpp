@@ -1,5 +1,6 @@
 #include "servers/CreateObject.h"
 
+#include "servers/InpBillDetails.h"
 #include "servers/LocalDeptInput.h"
 #include "servers/OrdersAssistant.h"
 #include "servers/OrdersRule.h"
@@ -36,6 +37,10 @@ void registerAllServers()
     registerServerClass<PhamSupplierCatalog>();
     registerServerClass<TransfersFile>();
     registerServerClass<LocalDeptInput>();
+    registerServerClass<InpBillDetails>();
+    registerServerClass<ReckItemClassDict>();
+    registerServerClass<Subjects>();
+    registerServerClass<MrFeeClass>();
     registerLookupServers();
     registerItemServers();
     registerPickerServers();
@@ -46,4 +51,5 @@ void registerAllServers()
 // here under their qualified names (registerProcedure of the data layer).
 void registerAllProcedures()
 {
+    registerWorkloadProcedures();
 }

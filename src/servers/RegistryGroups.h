@@ -7,3 +7,5 @@ void registerItemServers();
 void registerPickerServers();
 // The ward's patients, their care lists and the staff.
 void registerPatientServers();
+// The workload statistics' stored procedures (registerAllProcedures).
+void registerWorkloadProcedures();
