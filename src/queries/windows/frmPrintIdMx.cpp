@@ -104,7 +104,7 @@ void frmPrintIdMx::buildItemised(InpBillDetails& server)
     const QDateTime end = rangeBound(P_Ls_EndDate);
     const QString days = QStringLiteral("  日期：") + dayOf(P_Ls_StartDate) + QStringLiteral(" 至 ") + dayOf(P_Ls_EndDate);
     const std::optional<QString> cls =
-        Ls_ItemClass == QLatin1String("全部") ? std::nullopt : std::optional<QString>(Ls_ItemClass);
+        Ls_ItemClass == QStringLiteral("全部") ? std::nullopt : std::optional<QString>(Ls_ItemClass);
     for (size_t i = 0; i < gBedPatients.size(); ++i) {
         const BedPatient bed = gBedPatients[i];
         if (P_ls_qbzdbz == 0) {

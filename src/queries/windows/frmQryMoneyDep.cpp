@@ -330,7 +330,7 @@ void frmQryMoneyDep::QueryWorkload(const QDateTime& start, const QDateTime& end)
     request.deptCode = Trim(queryDept());
     request.kind = kindText();
     const QString chargeType = Trim(CobClassName->currentText());
-    request.chargeType = chargeType == QLatin1String("全部") ? QStringLiteral("%") : chargeType;
+    request.chargeType = chargeType == QStringLiteral("全部") ? QStringLiteral("%") : chargeType;
     request.family = Trim(cboCountClass->currentText());
     bool finished = false;
     try {

@@ -342,7 +342,7 @@ void frmbrfbcx::mskBedNo_Validate(bool& cancel)
 std::optional<QString> frmbrfbcx::chosenClassCode() const
 {
     const int i = cmbItemClass->currentIndex();
-    if (i <= 0 || cmbItemClass->currentText().isEmpty() || cmbItemClass->currentText() == QLatin1String("全部"))
+    if (i <= 0 || cmbItemClass->currentText().isEmpty() || cmbItemClass->currentText() == QStringLiteral("全部"))
         return std::nullopt;
     return cmbClassCode->itemText(i);
 }
