@@ -43,6 +43,8 @@
 #include "platform/MemoryUse.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
+#include "queries/windows/frmQryMoneyDep.h"
+#include "queries/windows/frmbrfbcx.h"
 #include "servers/CreateObject.h"
 #include "servers/PickerServices.h"
 #include "servers/SQLExcute.h"
@@ -50,6 +52,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QRadioButton>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -527,6 +532,39 @@ Call billLines(int days)
     return {[patient, from, to] { return readBillLines(patient, from, to); }};
 }
 
+// The fee detail query listing a patient's whole bill in its grid: the
+// patient loaded by id first, as a nurse does before 查询.
+Call feeDetailWhole()
+{
+    auto window = std::make_shared<frmbrfbcx>();
+    window->Option2->setChecked(true);
+    window->mskBedNo->setText(middlePatient());
+    bool cancel = false;
+    window->mskBedNo_Validate(cancel);
+    window->dtStartDate->setDate(QDate(2000, 1, 1));
+    window->dtEndDate->setDate(HospitalStore::now().date());
+    return {[window] {
+        window->cbQuery_Click();
+        return qint64(window->grdCosts->Rows() - 1);
+    }};
+}
+
+// The workload table of the first department over the last month (已结算,
+// 按核算项目): the statistics and receipt-count procedures, the table
+// computed and shown.
+Call workloadMonth()
+{
+    gLaunch.DeptCode = Demo::Dept1;
+    auto window = std::make_shared<frmQryMoneyDep>();
+    const QDate today = HospitalStore::now().date();
+    window->DTPStart->setDateTime(today.addMonths(-1).startOfDay());
+    window->DTPEnd->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+    return {[window] {
+        window->cmdQuery_Click();
+        return qint64(window->table().rows() - WorkloadTable::FirstResultRow);
+    }};
+}
+
 Call priceItemByCode()
 {
     return {[code = middleItemCode()] {
@@ -586,6 +624,8 @@ const std::vector<Row>& rows()
             {"OrderListBed", "order list: a bed whose patient has a long stay's orders (header, money panel, grid)",
              orderListBed, OrderList::gridFields()},
             {"BillLinesWhole", "a patient's whole bill", [] { return billLines(0); }, {}},
+            {"FeeDetailWhole", "fee detail query: a patient's whole bill in the grid", feeDetailWhole, {}},
+            {"WorkloadMonth", "workload table: a department's month (statistics, receipts, table)", workloadMonth, {}},
             {"PriceItemByCode", "price item by code", priceItemByCode, {}},
             {"StartupDictionaries", "start-up dictionaries, all loaders", startupDictionaries, {}},
             {"GetSysParam", "GetSysParam alone", getSysParam, {}},

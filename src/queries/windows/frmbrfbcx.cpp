@@ -278,7 +278,7 @@ void frmbrfbcx::InitGrid1()
         g.setFixedCols(0);
         g.setSelectionMode(flexSelectionFree);
         g.setHighLight(flexHighlightNever);
-        g.setFormatString(QStringLiteral("项目|总金额|||"));
+        g.setFormatString(QStringLiteral("项目|总金额|||||"));
         g.setColWidth(0, 2400);
         g.setColWidth(1, 3400);
         for (int c = 2; c <= 4; ++c)
