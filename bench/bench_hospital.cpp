@@ -549,9 +549,9 @@ Call feeDetailWhole()
     }};
 }
 
-// The workload table of the first department over the last month (已结算,
-// 按核算项目): the statistics and receipt-count procedures, the table
-// computed and shown.
+// The workload table of the first department over the last month (病人费用台帐,
+// 按核算项目: every bill line of the period): the statistics procedure, the
+// table computed and shown.
 Call workloadMonth()
 {
     gLaunch.DeptCode = Demo::Dept1;
@@ -559,6 +559,7 @@ Call workloadMonth()
     const QDate today = HospitalStore::now().date();
     window->DTPStart->setDateTime(today.addMonths(-1).startOfDay());
     window->DTPEnd->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+    window->OptAllMoney->setChecked(true);
     return {[window] {
         window->cmdQuery_Click();
         return qint64(window->table().rows() - WorkloadTable::FirstResultRow);

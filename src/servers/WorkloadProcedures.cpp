@@ -9,8 +9,6 @@
 #include "platform/AppError.h"
 #include "platform/Currency.h"
 
-#include <map>
-#include <tuple>
 
 namespace {
 
@@ -96,8 +94,13 @@ Recordset doctorJob(const Family& family, Connection& c, const QVariantList& arg
     const QString deptColumn = side == 1 ? QStringLiteral("b.performed_by") : QStringLiteral("b.ordered_by");
     const QString kind = argText(args, 4);
 
+    // The amounts are summed by the database as whole ten-thousandths, which
+    // is exact, and become money again here: one row per department, doctor
+    // and class leaves the database, however many lines the period holds.
     QString sql = QStringLiteral("select %1 as dept_code, coalesce(o.doctor, '') as doctor,"
-                                 " coalesce(%2, '') as class_code, b.costs, b.charges"
+                                 " coalesce(%2, '') as class_code,"
+                                 " sum(cast(round(coalesce(b.costs, 0) * 10000, 0) as bigint)) as costs,"
+                                 " sum(cast(round(coalesce(b.charges, 0) * 10000, 0) as bigint)) as charges"
                                  " from inpbill.dbo.inp_bill_detail b%3"
                                  " left join hiscomm.dbo.price_list p on p.item_class = b.item_class"
                                  " and p.item_code = b.item_code and p.item_spec = b.item_spec and p.units = b.unit")
@@ -112,30 +115,21 @@ Recordset doctorJob(const Family& family, Connection& c, const QVariantList& arg
     } else if (kind.compare(QLatin1String("All"), Qt::CaseInsensitive) != 0) {
         refuse(name, QStringLiteral("统计内容须为 Self、Ready 或 All: '%1'").arg(kind));
     }
+    sql += QStringLiteral(" group by %1, coalesce(o.doctor, ''), coalesce(%2, '') order by 1, 2, 3")
+               .arg(deptColumn, QString::fromLatin1(family.classColumn));
 
-    struct Sums
-    {
-        Currency costs;
-        Currency charges;
-    };
-    std::map<std::tuple<QString, QString, QString>, Sums> sums;
+    std::vector<std::vector<QVariant>> rows;
     Recordset raw = c.execute(sql, params);
+    rows.reserve(size_t(raw.RecordCount()));
     for (; !raw.Eof(); raw.MoveNext()) {
-        auto textOf = [&](const char* field) {
-            const Field f = raw.Fields(QString::fromLatin1(field));
+        auto textOf = [&](int i) {
+            const Field f = raw.Fields(i);
             return f.IsNull() ? QString() : f.Text();
         };
-        Sums& s = sums[{textOf("dept_code"), textOf("doctor"), textOf("class_code")}];
-        if (!raw.Fields(QStringLiteral("costs")).IsNull())
-            s.costs += raw.Fields(QStringLiteral("costs")).Cur();
-        if (!raw.Fields(QStringLiteral("charges")).IsNull())
-            s.charges += raw.Fields(QStringLiteral("charges")).Cur();
+        rows.push_back({textOf(0), textOf(1), textOf(2),
+                        QVariant::fromValue(Currency::fromRaw(raw.Fields(3).Value().toLongLong())),
+                        QVariant::fromValue(Currency::fromRaw(raw.Fields(4).Value().toLongLong()))});
     }
-    std::vector<std::vector<QVariant>> rows;
-    rows.reserve(sums.size());
-    for (const auto& [key, s] : sums)
-        rows.push_back({std::get<0>(key), std::get<1>(key), std::get<2>(key), QVariant::fromValue(s.costs),
-                        QVariant::fromValue(s.charges)});
     return Recordset({QStringLiteral("dept_code"), QStringLiteral("doctor"), QStringLiteral("class_code"),
                       QStringLiteral("Costs"), QStringLiteral("Charges")},
                      std::move(rows));
