@@ -1,10 +1,14 @@
 #include "queries/FeeQuery.h"
 
 #include "core/Dictionaries.h"
+#include "db/DateText.h"
 #include "db/Recordset.h"
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
 #include "servers/InpBillDetails.h"
+#include "servers/RowShape.h"
+
+#include <QLocale>
 
 #include <algorithm>
 
@@ -20,7 +24,7 @@ QString fieldText(const Recordset& rs, const char* name)
 
 QString amountText(double amount)
 {
-    return CStr(QVariant(amount));
+    return QString::number(amount, 'g', QLocale::FloatingPointShortest);
 }
 
 // A unit price: the money over the quantity, or the money itself for a
@@ -49,22 +53,43 @@ Recordset findFees(InpBillDetails& server, const QString& patientId, qint16 visi
     return server.Finds(patientId, visitId, range.start, range.end);
 }
 
-QStringList feeGridCells(const Recordset& rs)
+std::vector<FeeGridLine> feeGridLines(InpBillDetails& server, const QString& patientId, qint16 visitId,
+                                      const FeeRange& range, const std::optional<QString>& classCode)
 {
-    const double amount = rs.Fields(QStringLiteral("Amount")).Dbl();
-    const Currency costs = rs.Fields(QStringLiteral("costs")).Cur();
-    const Currency charges = rs.Fields(QStringLiteral("Charges")).Cur();
-    return {GetPriceClassName(fieldText(rs, "item_class")),
-            fieldText(rs, "Item_Name"),
-            fieldText(rs, "Item_Spec"),
-            fieldText(rs, "Unit"),
-            unitPrice(costs, amount).toString(),
-            amountText(amount),
-            charges.toString(),
-            GetDeptName(fieldText(rs, "performed_by")),
-            GetDeptName(fieldText(rs, "Ordered_by")),
-            fieldText(rs, "Operator_No"),
-            rs.Fields(QStringLiteral("Billing_Time")).Date().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+    struct Named
+    {
+        QString code;
+        QString name;
+    };
+    std::vector<Named> classes, depts;
+    auto named = [](std::vector<Named>& known, const QString& code, QString (*lookUp)(const QString&)) {
+        for (const Named& n : known)
+            if (n.code == code)
+                return n.name;
+        known.push_back({code, lookUp(code)});
+        return known.back().name;
+    };
+    // Finds' fields by position.
+    enum { ItemClass, Name, Spec, Unit, Amount, Costs, Charges, PerformedBy, OrderedBy, Operator, Time };
+    std::vector<FeeGridLine> lines;
+    server.eachFind(patientId, visitId, range.start, range.end, classCode, [&](RowShape::ShapedRow& row) {
+        FeeGridLine& l = lines.emplace_back();
+        const double amount = row.Value(Amount).toDouble();
+        const Currency costs = row.Cur(Costs);
+        l.charges = row.Cur(Charges);
+        l.cells[0] = named(classes, row.Text(ItemClass), GetPriceClassName);
+        l.cells[1] = row.Text(Name);
+        l.cells[2] = row.Text(Spec);
+        l.cells[3] = row.Text(Unit);
+        l.cells[4] = unitPrice(costs, amount).toString();
+        l.cells[5] = amountText(amount);
+        l.cells[6] = l.charges.toString();
+        l.cells[7] = named(depts, row.Text(PerformedBy), GetDeptName);
+        l.cells[8] = named(depts, row.Text(OrderedBy), GetDeptName);
+        l.cells[9] = row.Text(Operator);
+        l.cells[10] = DateText::format(row.Date(Time));
+    });
+    return lines;
 }
 
 std::vector<ClassTotal> classTotals(Recordset& rs, const QString& sumField)
@@ -110,8 +135,7 @@ ItemisedBody itemisedBody(Recordset& rs)
         lines.push_back({fieldText(rs, "item_class"),
                          {QString(), fieldText(rs, "Item_Name"), fieldText(rs, "Item_Spec"), fieldText(rs, "Unit"),
                           amountText(amount), price, money2(charges),
-                          rs.Fields(QStringLiteral("Billing_Time")).Date().toString(
-                              QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                          DateText::format(rs.Fields(QStringLiteral("Billing_Time")).Date())},
                          charges});
     }
     std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.cls < b.cls; });

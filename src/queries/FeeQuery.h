@@ -11,6 +11,9 @@
 
 class InpBillDetails;
 class Recordset;
+namespace RowShape {
+class ShapedRow;
+}
 
 // A patient's billed fees over whole days: the bill lines of a range (all
 // classes or one price-item class) as the query window lists them and the
@@ -30,11 +33,21 @@ FeeRange wholeDays(const QDate& first, const QDate& last);
 Recordset findFees(InpBillDetails& server, const QString& patientId, qint16 visitId, const FeeRange& range,
                    const std::optional<QString>& classCode);
 
-// The visible cells of the query grid for the current line of Finds' rows:
-// 类别, 项目名称, 规格, 单位, 单价, 数量, 金额, 执行科室, 申请科室, 划价员,
-// 计价时间. Prices and amounts as plain number text (the grid's column
-// formats show them), the price costs/amount or costs when the amount is 0.
-QStringList feeGridCells(const Recordset& rows);
+// The visible cells of the query grid for one bill line: 类别, 项目名称, 规格,
+// 单位, 单价, 数量, 金额, 执行科室, 申请科室, 划价员, 计价时间. Prices and
+// amounts as plain number text (the grid's column formats show them), the
+// price costs/amount or costs when the amount is 0.
+struct FeeGridLine
+{
+    static constexpr int Cells = 11;
+    QString cells[Cells];
+    Currency charges;
+};
+
+// The range's lines as grid lines, each class and department code named once
+// (a patient's lines carry a handful of them). Failures of the server raise.
+std::vector<FeeGridLine> feeGridLines(InpBillDetails& server, const QString& patientId, qint16 visitId,
+                                      const FeeRange& range, const std::optional<QString>& classCode);
 
 // One row per in-patient fee class of FindTotal, with the sum of the field
 // given (sumcosts or sumcharges), in the order delivered; and their total.

@@ -5,6 +5,12 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
+#include <optional>
+
+namespace RowShape {
+class ShapedRow;
+}
 
 // RambletVC.InpBillDetails: a patient's bill lines and their totals per
 // in-patient fee class, over a range of billing times.
@@ -24,6 +30,13 @@ public:
     Recordset Finds(const QString& patientId, const qint16& visitId, const QDateTime& start, const QDateTime& end);
     Recordset Finds(const QString& patientId, const qint16& visitId, const QDateTime& start, const QDateTime& end,
                     const QString& classCode);
+    // The same lines handed over one at a time, shaped as Finds shapes them
+    // (fields by position in Finds' order), for a window that turns thousands
+    // of lines into rows of its own; no class code: every class.
+    void eachFind(const QString& patientId, qint16 visitId, const QDateTime& start, const QDateTime& end,
+                  const std::optional<QString>& classCode,
+                  const std::function<void(RowShape::ShapedRow& line)>& line);
+
     // One row per in-patient fee class the lines of the range carry, in
     // class-code order: inp_class, sumcosts, sumcharges (Currency, summed
     // exactly).

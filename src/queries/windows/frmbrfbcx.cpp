@@ -278,7 +278,7 @@ void frmbrfbcx::InitGrid1()
         g.setFixedCols(0);
         g.setSelectionMode(flexSelectionFree);
         g.setHighLight(flexHighlightNever);
-        g.setFormatString(QStringLiteral("项目|总金额|||||"));
+        g.setFormatString(QStringLiteral("项目|总金额||||"));
         g.setColWidth(0, 2400);
         g.setColWidth(1, 3400);
         for (int c = 2; c <= 4; ++c)
@@ -368,19 +368,18 @@ void frmbrfbcx::cbQuery_Click()
     WaitCursor wait;
     try {
         auto server = createOrRaise<InpBillDetails>(QStringLiteral("cbQuery_Click"), kFeeQueryWindow);
-        Recordset rs = findFees(*server, patient_.patientId, patient_.visitId, *range, chosenClassCode());
-        // FillCostGrid: the rows are read whole before the grid shows them,
-        // and the total of exactly the rows shown.
+        std::vector<FeeGridLine> lines =
+            feeGridLines(*server, patient_.patientId, patient_.visitId, *range, chosenClassCode());
+        // FillCostGrid: the lines are read whole before the grid shows them,
+        // and the total is of exactly the rows shown.
         FlexGrid& g = *grdCosts;
         g.setRows(1);
         Currency total;
-        const int count = int(rs.RecordCount());
         g.setRedraw(false);
-        g.refillRows(1, count, [&](int row) {
-            QStringList cells = feeGridCells(rs);
-            total += rs.Fields(QStringLiteral("Charges")).Cur();
-            rs.MoveNext();
-            g.setRowTexts(row, cells.data(), int(cells.size()));
+        g.refillRows(1, int(lines.size()), [&](int row) {
+            FeeGridLine& l = lines[size_t(row - 1)];
+            total += l.charges;
+            g.setRowTexts(row, l.cells, FeeGridLine::Cells);
         });
         g.setRedraw(true);
         lbCosts->setText(QStringLiteral("共计:") + Format(QVariant::fromValue(total), QStringLiteral("##,###,##0.00"))
