@@ -502,6 +502,10 @@ TEST_F(NuvarelProcess, WorkloadTitleShowsTheDepartmentAndTheFamilysColumns)
     const QStringList shown = shownWindow({QStringLiteral("0301,科室医生工作量统计,")}, QString());
     EXPECT_TRUE(shown.contains(QStringLiteral("window: 科室医生工作量统计"))) << errors.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("txtDept=内科一"))) << errors.toStdString();
+    // The period opens on today, from its first to its last second.
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^DTPStart=\\d{4}年\\d\\d月\\d\\d日 00:00:00$"))).size(), 1)
+        << errors.toStdString();
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^DTPEnd=.* 23:59:59$"))).size(), 1) << errors.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("grdDetail row 0: 科室代码|科室名称|医生姓名|药品|医技|治疗|手术|护理|其他"
                                               "|费用小计|收据笔数|药品比例|(小计)不含材料|药品比例")))
         << errors.toStdString();

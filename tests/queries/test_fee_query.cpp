@@ -178,6 +178,20 @@ TEST_F(FeeQueryWindow, ReversedDaysAreRefusedWhereTheyAreEntered)
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->dtEndDate->hasFocus(); }, 1000));
 }
 
+TEST_F(FeeQueryWindow, ServerThatCannotBeCreatedIsReportedAndTheGridKeepsItsRows)
+{
+    UiRecorder ui;
+    ASSERT_TRUE(lookUp(QStringLiteral("01")));
+    w->cbQuery_Click();
+    ASSERT_EQ(w->grdCosts->Rows(), 4);
+    ServerTestHooks::setNotCreatable(QString::fromLatin1(InpBillDetails::ProgId), true);
+    w->cbQuery_Click();
+    ASSERT_TRUE(oneCriticalBox(ui));
+    EXPECT_TRUE(ui.lastText().contains(QStringLiteral("不能创建对象RambletVC.InpBillDetails"))) << ui.lastText().toStdString();
+    EXPECT_EQ(w->lbCosts->text(), QStringLiteral("共计:46.00元"));
+    EXPECT_EQ(ui.waitDepth, 0);
+}
+
 TEST_F(FeeQueryWindow, PrintHandsThePatientRangeAndClassToTheDialog)
 {
     ASSERT_TRUE(lookUp(QStringLiteral("01")));
@@ -300,6 +314,27 @@ TEST_F(FeeDocuments, BodiesSortByClassAndSumExactly)
         classTotalsBody({{QStringLiteral("01"), Currency::fromString(QStringLiteral("1234.5"))}, {QStringLiteral("03"), Currency(100)}});
     EXPECT_EQ(totals.back(), (QStringList{QStringLiteral("合计"), QStringLiteral("1334.5")}));
     EXPECT_EQ(totals.front(), (QStringList{QStringLiteral("西药费"), QStringLiteral("1234.50")}));
+}
+
+TEST_F(FeeDocuments, PaperSetUpRebuildsFromTheServer)
+{
+    UiRecorder ui;
+    ui.queuePrinterSetup(false);
+    frmPrintIdMx p;
+    p.G_form = QStringLiteral("病人分类统计");
+    p.P_ls_qbzdbz = 1;
+    p.Ls_PatientId = QStringLiteral("P0001");
+    p.Ls_VisitId = 1;
+    p.P_Ls_StartDate = QStringLiteral("2024-03-01 00:00:00");
+    p.P_Ls_EndDate = QStringLiteral("2024-03-03 23:59:59");
+    ASSERT_TRUE(p.vsPrint().page(1).texts().contains(QStringLiteral("48")));
+    store->execute(QStringLiteral("update inpbill.dbo.inp_bill_detail set costs = 30 where patient_id = 'P0001'"
+                                  " and item_no = 1"));
+    p.mnuPaperSetup_Click();
+    const QStringList texts = p.vsPrint().page(1).texts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("58"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(p.vsPrint().PageCount(), 1);
+    EXPECT_FALSE(p.vsPrint().IsDocOpen());
 }
 
 TEST_F(FeeDocuments, UnknownDocumentDrawsNothing)

@@ -7,6 +7,7 @@
 #include "platform/UiServices.h"
 #include "platform/Workbook.h"
 #include "printing/FrmPrintPre.h"
+#include "servers/SQLExcute.h"
 #include "support/ShownModally.h"
 #include "support/WorkbookOnDisk.h"
 
@@ -120,6 +121,17 @@ TEST_F(WorkloadWindow, RefusalsTellWhatIsWrong)
     w->DTPStart->setDateTime(QDateTime(QDate(1990, 1, 1), QTime(0, 0, 0)));
     w->cmdQuery_Click();
     EXPECT_EQ(ui.lastText(), QStringLiteral("没有找到符合条件的记录！"));
+}
+
+TEST_F(WorkloadWindow, FailingStatisticsAreToldInAPlainBox)
+{
+    UiRecorder ui;
+    ServerTestHooks::setNotCreatable(QString::fromLatin1(SQLExcute::ProgId), true);
+    w->cmdQuery_Click();
+    ASSERT_FALSE(ui.shown.empty());
+    EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("不能创建对象Tarvello.SQLExcute"))) << ui.shown[0].text.toStdString();
+    EXPECT_EQ(ui.shown[0].icon, 0);
+    EXPECT_EQ(w->grdDetail->Rows(), 3);
 }
 
 TEST_F(WorkloadWindow, BothKindsShowSubTitles)

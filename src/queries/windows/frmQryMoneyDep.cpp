@@ -38,13 +38,6 @@ const QString kWorkloadWindow = QStringLiteral("frmQryMoneyDep");
 constexpr OleColor kHighlightText = 0x8000000Eu;  // system colour 14
 constexpr OleColor kTooltipText = 0x80000017u;    // system colour 23
 
-// The workload queries tell a failure in a box of their own, without a log line.
-void tellFailure()
-{
-    const AppError e = currentError();
-    MsgBox(e.Description, vbOKOnly);
-}
-
 }  // namespace
 
 frmQryMoneyDep* frmQryMoneyDep::sharedInstance()
@@ -310,18 +303,23 @@ void frmQryMoneyDep::cmdQuery_Click()
             return;
         setBoxTag(txtDept, QStringLiteral("%"));
     }
+    std::optional<AppError> failure;
     {
         WaitCursor wait;
         QApplication::processEvents();
-        QueryWorkload(DTPStart->dateTime(), DTPEnd->dateTime());
+        failure = QueryWorkload(DTPStart->dateTime(), DTPEnd->dateTime());
     }
+    // Told once the pointer is back; the workload queries tell a failure in
+    // a box of their own, without a log line.
+    if (failure)
+        MsgBox(failure->Description, vbOKOnly);
     if (table_->rows() <= WorkloadTable::FirstResultRow)
         MsgBox(QStringLiteral("没有找到符合条件的记录！"), vbInformation, QStringLiteral("提示"));
     else
         grdDetail->setRowHidden(2, true);
 }
 
-void frmQryMoneyDep::QueryWorkload(const QDateTime& start, const QDateTime& end)
+std::optional<AppError> frmQryMoneyDep::QueryWorkload(const QDateTime& start, const QDateTime& end)
 {
     WorkloadRequest request;
     request.start = start;
@@ -346,9 +344,10 @@ void frmQryMoneyDep::QueryWorkload(const QDateTime& start, const QDateTime& end)
             finished = true;
         }
         showTable(finished);
+        return std::nullopt;
     } catch (...) {
         showTable(false);
-        tellFailure();
+        return currentError();
     }
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/interfaces/WindowTarget.h"
+#include "platform/AppError.h"
 #include "queries/WorkloadTable.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class FlexGrid;
@@ -75,7 +77,9 @@ private:
     FeeKinds kinds() const;
     QString kindText() const;
     QString kindCaption() const;
-    void QueryWorkload(const QDateTime& start, const QDateTime& end);
+    // The rows added so far stay in the table when a call fails; the failure
+    // is handed back to be told.
+    std::optional<AppError> QueryWorkload(const QDateTime& start, const QDateTime& end);
     // Shows the table: heading, rows, formats; finished tables get their
     // subtotal looks, the placeholder row's colour and merged names.
     void showTable(bool finished);
