@@ -70,7 +70,7 @@ std::vector<FeeGridLine> feeGridLines(InpBillDetails& server, const QString& pat
         return known.back().name;
     };
     // Finds' fields by position.
-    enum { ItemClass, Name, Spec, Unit, Amount, Costs, Charges, PerformedBy, OrderedBy, Operator, Time };
+    enum { ItemClass, Name, Size, Unit, Amount, Costs, Charges, PerformedBy, OrderedBy, Operator, Time };
     std::vector<FeeGridLine> lines;
     server.eachFind(patientId, visitId, range.start, range.end, classCode, [&](RowShape::ShapedRow& row) {
         FeeGridLine& l = lines.emplace_back();
@@ -79,7 +79,7 @@ std::vector<FeeGridLine> feeGridLines(InpBillDetails& server, const QString& pat
         l.charges = row.Cur(Charges);
         l.cells[0] = named(classes, row.Text(ItemClass), GetPriceClassName);
         l.cells[1] = row.Text(Name);
-        l.cells[2] = row.Text(Spec);
+        l.cells[2] = row.Text(Size);
         l.cells[3] = row.Text(Unit);
         l.cells[4] = unitPrice(costs, amount).toString();
         l.cells[5] = amountText(amount);

@@ -373,35 +373,38 @@ bool WorkloadTable::isSummedCol(int col) const
     return col != firstShareCol() && col != secondShareCol();
 }
 
+WorkloadTable::Row WorkloadTable::sumRow(RowKind kind, const QString& caption, const std::vector<Currency>& sums) const
+{
+    Row row;
+    row.kind = kind;
+    row.cells.resize(size_t(cols_));
+    row.cells[ColDeptName] = caption;
+    Currency drug;
+    for (int c = 3; c < cols_; ++c) {
+        // A department's shares are worked out below, not summed; the grand
+        // total's are replaced the same way.
+        if (kind == RowKind::DeptSubtotal && !isSummedCol(c))
+            continue;
+        row.cells[size_t(c)] = money2(sums[size_t(c)]);
+        if (kinds_ != FeeKinds::Both && c <= lastClassCol() && isDrugCol(c))
+            drug += sums[size_t(c)];
+    }
+    if (kinds_ != FeeKinds::Both)
+        computeRowShares(row, drug);
+    return row;
+}
+
 void WorkloadTable::addSubtotals()
 {
     std::vector<Row> result(rows_.begin(), rows_.begin() + FirstResultRow);
     std::vector<Currency> grand(static_cast<size_t>(cols_));
-    auto closeGroup = [&](const QString& deptName, const std::vector<Currency>& sums) {
-        Row sub;
-        sub.kind = RowKind::DeptSubtotal;
-        sub.cells.resize(size_t(cols_));
-        sub.cells[ColDeptName] = deptName + QStringLiteral("合计");
-        Currency drug;
-        for (int c = 3; c < cols_; ++c) {
-            if (!isSummedCol(c))
-                continue;
-            sub.cells[size_t(c)] = money2(sums[size_t(c)]);
-            if (kinds_ != FeeKinds::Both && c <= subtotalCol() && isDrugCol(c))
-                drug += sums[size_t(c)];
-        }
-        if (kinds_ != FeeKinds::Both)
-            computeRowShares(sub, drug);
-        result.push_back(std::move(sub));
-    };
-
     std::vector<Currency> sums(static_cast<size_t>(cols_));
     QString group;
     bool open = false;
     for (size_t i = FirstResultRow; i < rows_.size(); ++i) {
         const Row& row = rows_[i];
         if (open && row.cells[ColDeptName] != group) {
-            closeGroup(group, sums);
+            result.push_back(sumRow(RowKind::DeptSubtotal, group + QStringLiteral("合计"), sums));
             sums.assign(size_t(cols_), Currency());
         }
         group = row.cells[ColDeptName];
@@ -414,21 +417,8 @@ void WorkloadTable::addSubtotals()
         result.push_back(row);
     }
     if (open)
-        closeGroup(group, sums);
-
-    Row total;
-    total.kind = RowKind::GrandTotal;
-    total.cells.resize(size_t(cols_));
-    total.cells[ColDeptName] = QStringLiteral("总计");
-    Currency drug;
-    for (int c = 3; c < cols_; ++c) {
-        total.cells[size_t(c)] = money2(grand[size_t(c)]);
-        if (kinds_ != FeeKinds::Both && c <= lastClassCol() && isDrugCol(c))
-            drug += grand[size_t(c)];
-    }
-    if (kinds_ != FeeKinds::Both)
-        computeRowShares(total, drug);
-    result.push_back(std::move(total));
+        result.push_back(sumRow(RowKind::DeptSubtotal, group + QStringLiteral("合计"), sums));
+    result.push_back(sumRow(RowKind::GrandTotal, QStringLiteral("总计"), grand));
     rows_ = std::move(result);
 }
 

@@ -116,6 +116,8 @@ private:
     void computeRowShares(Row& row, Currency drugSum) const;
     void computeShares();
     void sortResults();
+    // A subtotal or total row of the sums by column, with its shares.
+    Row sumRow(RowKind kind, const QString& caption, const std::vector<Currency>& sums) const;
     void addSubtotals();
 
     std::vector<ClassItem> classes_;

@@ -49,6 +49,9 @@ frmQryMoneyDep::frmQryMoneyDep(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmQryMoneyDep"));
     setWindowTitle(QStringLiteral("科室医生工作量统计"));
+    // Closed, the window is gone: opened again, it starts afresh (today's
+    // period, the launch department, the first family).
+    setAttribute(Qt::WA_DeleteOnClose);
     resize(900, 600);
     buildControls();
     Form_Load();
