@@ -189,6 +189,7 @@ TEST_F(FeeQueryWindow, ServerThatCannotBeCreatedIsReportedAndTheGridKeepsItsRows
     ASSERT_TRUE(oneCriticalBox(ui));
     EXPECT_TRUE(ui.lastText().contains(QStringLiteral("不能创建对象RambletVC.InpBillDetails"))) << ui.lastText().toStdString();
     EXPECT_EQ(w->lbCosts->text(), QStringLiteral("共计:46.00元"));
+    EXPECT_EQ(w->grdCosts->Rows(), 4);
     EXPECT_EQ(ui.waitDepth, 0);
 }
 

@@ -150,6 +150,12 @@ TEST_F(WorkloadWindow, BothKindsShowSubTitles)
 TEST_F(WorkloadWindow, PrintDrawsTheGridAndGivesItsColumnsBack)
 {
     UiRecorder ui;
+    {
+        // Without a result there is nothing to print.
+        ShownModally<FrmPrintPre> none;
+        w->cmdPrint_Click();
+        EXPECT_FALSE(none.shown);
+    }
     w->OptAllMoney->click();
     w->cmdQuery_Click();
     FlexGrid& g = *w->grdDetail;
@@ -184,6 +190,17 @@ TEST_F(WorkloadWindow, ExportWritesEveryCellButTheCodeColumn)
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
     UiRecorder ui;
+    {
+        // Without a result: the title rows and the placeholder row.
+        w->CmdOutToExcel_Click();
+        WorkbookOnDisk empty(w->lastExport());
+        ASSERT_TRUE(empty.isOpen());
+        const auto cells = empty.cells(empty.sheets().at(0).second);
+        EXPECT_EQ(cells.at(QStringLiteral("A1")).value, QStringLiteral("科室名称"));
+        EXPECT_EQ(cells.at(QStringLiteral("B3")).value, QStringLiteral("合计"));
+        for (const auto& [ref, cell] : cells)
+            EXPECT_LE(ref.mid(1).toInt(), 3) << ref.toStdString();
+    }
     w->OptAllMoney->click();
     w->cmdQuery_Click();
     w->CmdOutToExcel_Click();

@@ -238,7 +238,8 @@ void frmbrfbcx::InitCostGrid()
     guarded([&] {
         FlexGrid& g = *grdCosts;
         g.setRedraw(false);
-        g.setRows(1);
+        // The rows stay until the fill replaces them: a query that fails
+        // leaves the grid laid out anew over what it showed.
         g.setCols(20);
         g.setFixedRows(1);
         g.setFixedCols(0);
