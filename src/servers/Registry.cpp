@@ -12,6 +12,7 @@
 #include "servers/SupplierCatalogs.h"
 #include "servers/TarvelloDicts.h"
 #include "servers/TransfersFile.h"
+#include "servers/WorkloadProcedures.h"
 
 // The one place where stand-in classes join the name registry.
 void registerAllServers()

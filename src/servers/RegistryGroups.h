@@ -7,5 +7,3 @@ void registerItemServers();
 void registerPickerServers();
 // The ward's patients, their care lists and the staff.
 void registerPatientServers();
-// The workload statistics' stored procedures (registerAllProcedures).
-void registerWorkloadProcedures();

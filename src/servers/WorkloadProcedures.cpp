@@ -2,7 +2,7 @@
 // billed in a period, per class of one class family, and how many receipts
 // their settled lines went out on.
 
-#include "servers/RegistryGroups.h"
+#include "servers/WorkloadProcedures.h"
 
 #include "db/Connection.h"
 #include "db/DateText.h"
