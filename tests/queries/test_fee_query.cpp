@@ -11,6 +11,7 @@
 #include "platform/UiServices.h"
 #include "servers/InpBillDetails.h"
 #include "support/GoldenPages.h"
+#include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
 
@@ -122,6 +123,20 @@ TEST_F(FeeQueryWindow, BedOrIdLoadsThePatientAndQueryListsHisFees)
     EXPECT_EQ(w->grdCosts->Rows(), 3);
     EXPECT_EQ(w->lbCosts->text(), QStringLiteral("共计:21.00元"));
     EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(FeeQueryWindow, EnterInTheBedBoxLoadsThePatient)
+{
+    UiRecorder ui;
+    w->show();
+    w->activateWindow();
+    w->mskBedNo->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->mskBedNo->hasFocus(); }, 1000));
+    w->mskBedNo->setText(QStringLiteral("01"));
+    pressKey(w->mskBedNo, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->patient().isLoaded(); }, 1000));
+    EXPECT_EQ(w->txtName->text(), QStringLiteral("王建华"));
+    EXPECT_FALSE(w->mskBedNo->hasFocus());
 }
 
 TEST_F(FeeQueryWindow, ClassTotalsAddTheVariantsSum)

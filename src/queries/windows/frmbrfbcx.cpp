@@ -5,6 +5,7 @@
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
 #include "db/Recordset.h"
+#include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/UiServices.h"
 #include "platform/UiValidate.h"
@@ -183,6 +184,9 @@ void frmbrfbcx::buildControls()
 
     guard_ = new ValidateGuard(this);
     guard_->add(mskBedNo, [this](bool& cancel) { mskBedNo_Validate(cancel); });
+    // A nurse types the bed and presses Enter: the focus moves on and the
+    // patient loads.
+    enterMovesFocus(this);
     cmbItemClass->installEventFilter(this);
     connect(grdCosts, &FlexGrid::BeforeEdit, this, [](int, int, bool& cancel) { cancel = true; });
     connect(cbQuery, &QPushButton::clicked, this, [this] { cbQuery_Click(); });
