@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QAction>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -344,6 +345,12 @@ TEST_F(FeeDocuments, PaperSetUpRebuildsFromTheServer)
     p.P_Ls_StartDate = QStringLiteral("2024-03-01 00:00:00");
     p.P_Ls_EndDate = QStringLiteral("2024-03-03 23:59:59");
     ASSERT_TRUE(p.vsPrint().page(1).texts().contains(QStringLiteral("48")));
+    // A one-page document: 第一页 and 后一页 stay in the menu, their buttons
+    // are off.
+    EXPECT_TRUE(p.mnuFirst->isEnabled());
+    EXPECT_FALSE(p.Buttons(5)->isEnabled());
+    EXPECT_TRUE(p.mnuNext->isEnabled());
+    EXPECT_FALSE(p.Buttons(4)->isEnabled());
     store->execute(QStringLiteral("update inpbill.dbo.inp_bill_detail set costs = 30 where patient_id = 'P0001'"
                                   " and item_no = 1"));
     p.mnuPaperSetup_Click();

@@ -44,6 +44,12 @@ frmPrintIdMx::frmPrintIdMx(QWidget* parent) : FrmPrintPre(parent)
 
 void frmPrintIdMx::buildOwnDocument()
 {
+    // Loading leaves 第一页 in the menu to be chosen (its button stays off);
+    // a rebuild after a paper set-up keeps the states as they are.
+    if (!built_) {
+        built_ = true;
+        mnuFirst->setEnabled(true);
+    }
     BuildDocument();
 }
 

@@ -34,4 +34,6 @@ protected:
 private:
     void buildClassTotals(class InpBillDetails& server);
     void buildItemised(class InpBillDetails& server);
+
+    bool built_ = false;
 };
