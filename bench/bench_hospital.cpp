@@ -55,6 +55,8 @@
 #include "platform/UiServices.h"
 #include "printing/FrmPrintPre.h"
 #include "printing/ModPrintSet.h"
+#include "queries/windows/frmQryMoneyDep.h"
+#include "queries/windows/frmbrfbcx.h"
 #include "servers/CreateObject.h"
 #include "servers/OrdersAssistant.h"
 #include "servers/PickerServices.h"
@@ -67,6 +69,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QRadioButton>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -729,6 +733,40 @@ Call chargeSheetSave()
     }};
 }
 
+// The fee detail query listing a patient's whole bill in its grid: the
+// patient loaded by id first, as a nurse does before 查询.
+Call feeDetailWhole()
+{
+    auto window = std::make_shared<frmbrfbcx>();
+    window->Option2->setChecked(true);
+    window->mskBedNo->setText(middlePatient());
+    bool cancel = false;
+    window->mskBedNo_Validate(cancel);
+    window->dtStartDate->setDate(QDate(2000, 1, 1));
+    window->dtEndDate->setDate(HospitalStore::now().date());
+    return {[window] {
+        window->cbQuery_Click();
+        return qint64(window->grdCosts->Rows() - 1);
+    }};
+}
+
+// The workload table of the first department over the last month (病人费用台帐,
+// 按核算项目: every bill line of the period): the statistics procedure, the
+// table computed and shown.
+Call workloadMonth()
+{
+    gLaunch.DeptCode = Demo::Dept1;
+    auto window = std::make_shared<frmQryMoneyDep>();
+    const QDate today = HospitalStore::now().date();
+    window->DTPStart->setDateTime(today.addMonths(-1).startOfDay());
+    window->DTPEnd->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+    window->OptAllMoney->setChecked(true);
+    return {[window] {
+        window->cmdQuery_Click();
+        return qint64(window->table().rows() - WorkloadTable::FirstResultRow);
+    }};
+}
+
 Call priceItemByCode()
 {
     return {[code = middleItemCode()] {
@@ -906,6 +944,8 @@ const std::vector<Row>& rows()
             {"OrderListBed", "order list: a bed whose patient has a long stay's orders (header, money panel, grid)",
              orderListBed, OrderList::gridFields()},
             {"BillLinesWhole", "a patient's whole bill", [] { return billLines(0); }, {}},
+            {"FeeDetailWhole", "fee detail query: a patient's whole bill in the grid", feeDetailWhole, {}},
+            {"WorkloadMonth", "workload table: a department's month (statistics, receipts, table)", workloadMonth, {}},
             {"PriceItemByCode", "price item by code", priceItemByCode, {}},
             {"ChargeSheetDetails", "charge sheet: 100,000 bill lines, details with subtotals",
              [] { return chargeSheetQuery(false); }, {}, false, true},

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTimer>
@@ -76,7 +77,13 @@ void writeShown()
 QStringList shownWindowLines(QWidget* window)
 {
     QStringList lines{QStringLiteral("window: ") + window->windowTitle()};
-    for (QLineEdit* box : namedChildren<QLineEdit>(window))
+    for (QLineEdit* box : namedChildren<QLineEdit>(window)) {
+        // A date box's own editor is listed as the date box.
+        if (qobject_cast<QAbstractSpinBox*>(box->parentWidget()))
+            continue;
+        lines << box->objectName() + QLatin1Char('=') + box->text();
+    }
+    for (QAbstractSpinBox* box : namedChildren<QAbstractSpinBox>(window))
         lines << box->objectName() + QLatin1Char('=') + box->text();
     for (QComboBox* combo : namedChildren<QComboBox>(window)) {
         QStringList items;

@@ -9,6 +9,7 @@
 #include "orders/windows/OrdersWindows.h"
 #include "pharmacy/windows/PharmacyWindows.h"
 #include "platform/QtUiServices.h"
+#include "queries/windows/QueriesWindows.h"
 #include "servers/CreateObject.h"
 #include "templates/windows/TemplatesWindows.h"
 
@@ -29,6 +30,7 @@ void wireProgram()
     registerChargesWindows();
     registerPharmacyWindows();
     registerTemplatesWindows();
+    registerQueriesWindows();
 }
 
 void wireStore()

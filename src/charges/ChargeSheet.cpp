@@ -7,6 +7,7 @@
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
+#include "servers/InpBillDetails.h"
 #include "servers/InpBilling.h"
 #include "servers/OrdersAssistant.h"
 #include "servers/SQLExcute.h"
@@ -82,8 +83,10 @@ Recordset findBillDetails(const LoadedPatient& patient, const BillQuery& query)
     if (!details)
         throw AppError(-1, QStringLiteral("病人明细费用查询"),
                        QStringLiteral("CbQuery_Click 不能创建对象 RAMBLETVC.InpBillDetails"));
-    qint16 visit = patient.visitId;
-    return details->Finds(patient.patientId.trimmed(), visit, query.start, query.end, query.itemClass);
+    const qint16 visit = patient.visitId;
+    const QString id = patient.patientId.trimmed();
+    return query.itemClass ? details->Finds(id, visit, query.start, query.end, *query.itemClass)
+                           : details->Finds(id, visit, query.start, query.end);
 }
 
 Recordset queryClassSummary(const LoadedPatient& patient, const BillQuery& query)

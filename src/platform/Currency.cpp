@@ -63,20 +63,30 @@ Currency Currency::fromInteger(qint64 units)
 QString Currency::toString() const
 {
     // Whole units and ten-thousandths straight from the count (its magnitude
-    // taken unsigned, so the lowest count has one too).
+    // taken unsigned, so the lowest count has one too), written from the
+    // right into one buffer: lists show thousands of amounts.
     const bool negative = raw_ < 0;
     const quint64 magnitude = negative ? 0 - quint64(raw_) : quint64(raw_);
-    QString text = QString::number(magnitude / 10000);
-    if (negative)
-        text.prepend(QLatin1Char('-'));
+    char buffer[32];
+    char* const end = buffer + sizeof buffer;
+    char* p = end;
     quint64 frac = magnitude % 10000;
-    if (frac == 0)
-        return text;
-    int digits = 4;
-    for (; frac % 10 == 0; frac /= 10)
-        --digits;
-    text += QLatin1Char('.') + QString::number(frac).rightJustified(digits, QLatin1Char('0'));
-    return text;
+    if (frac != 0) {
+        int digits = 4;
+        for (; frac % 10 == 0; frac /= 10)
+            --digits;
+        for (int i = 0; i < digits; ++i, frac /= 10)
+            *--p = char('0' + frac % 10);
+        *--p = '.';
+    }
+    quint64 whole = magnitude / 10000;
+    do {
+        *--p = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (negative)
+        *--p = '-';
+    return QString::fromLatin1(p, end - p);
 }
 
 Currency Currency::operator+(Currency o) const

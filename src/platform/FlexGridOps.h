@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TextCollation.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -141,9 +143,6 @@ private:
 // with the literal nines around it.
 QString formatCellText(const QString& text, const QString& pattern);
 
-// Text order of names as the hospital's database sorts them: Chinese by
-// pinyin (ICU collation for "zh"), Latin letters with or without case.
-int compareCellTexts(const QString& a, const QString& b, bool ignoreCase);
 
 // ---- sorting --------------------------------------------------------------
 

@@ -244,6 +244,8 @@ void FrmPrintPre::SetUpDocument()
         P_ls_X = 0;
         P_ls_y = 0;
         documentSetUp()(*this);
+    } else {
+        buildOwnDocument();
     }
     unsetCursor();
 }

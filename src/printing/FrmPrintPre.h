@@ -123,6 +123,11 @@ public:
     static void installDocumentSetUp(DocumentSetUp setUp);
 
 protected:
+    // A preview that builds its own documents (rather than being handed one
+    // drawn by its caller) draws them here: when it loads and again after a
+    // paper set-up. A failure raised here is reported by the caller.
+    virtual void buildOwnDocument() {}
+
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

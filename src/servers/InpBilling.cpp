@@ -19,7 +19,6 @@ Currency billAmount(Currency price, float quantity, double rate)
 
 QString InpBillBus::progId() const { return QString::fromLatin1(ProgId); }
 QString InpAcctRule::progId() const { return QString::fromLatin1(ProgId); }
-QString InpBillDetails::progId() const { return QString::fromLatin1(ProgId); }
 
 namespace {
 
@@ -291,25 +290,6 @@ void InpAcctRule::DeletePatsBill(const QString& patientId, qint16& visitId, qint
               {patientId, int(visitId), itemNo});
     addToAccount(c, patientId, visitId, -line->charges);
     t.commit();
-}
-
-Recordset InpBillDetails::Finds(const QString& patientId, qint16& visitId, const QDateTime& start,
-                                const QDateTime& end, const std::optional<QString>& itemClass)
-{
-    QString sql = QStringLiteral(
-        "select item_class, item_name as Item_Name, item_spec as Item_Spec, unit as Unit, costs,"
-        " amount as Amount, charges as Charges, performed_by, ordered_by as Ordered_by,"
-        " operator_no as Operator_No, billing_time as Billing_Time, item_no as Item_No,"
-        " item_code as Item_Code, inp_class, rcpt_no as Rcpt_No, item_red_no as Item_Red_No"
-        " from inpbill.dbo.inp_bill_detail"
-        " where patient_id = ? and visit_id = ? and billing_time >= ? and billing_time <= ?");
-    QVariantList params{patientId.trimmed(), int(visitId), start, end};
-    if (itemClass) {
-        sql += QStringLiteral(" and item_class = ?");
-        params << *itemClass;
-    }
-    sql += QStringLiteral(" order by billing_time, item_no");
-    return Database::connection().execute(sql, params);
 }
 
 void registerBillingProcedures()

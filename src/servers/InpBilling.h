@@ -56,19 +56,6 @@ public:
     void DeletePatsBill(const QString& patientId, qint16& visitId, qint32 itemNo, const QString& operatorName);
 };
 
-// RambletVC.InpBillDetails: reads an in-patient's bill lines.
-class InpBillDetails : public ServerObject
-{
-public:
-    static constexpr const char* ProgId = "RambletVC.InpBillDetails";
-    QString progId() const override;
-
-    // The visit's lines billed in [start, end], optionally of one price-item
-    // class, in billing order; a reversed line and its reversal line both.
-    Recordset Finds(const QString& patientId, qint16& visitId, const QDateTime& start, const QDateTime& end,
-                    const std::optional<QString>& itemClass = std::nullopt);
-};
-
 // The account's stored procedures: up_QueryHZCost (the class summary of a
 // visit's lines) and Up_RedOrderCostBill (red reversal of one line).
 void registerBillingProcedures();

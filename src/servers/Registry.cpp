@@ -2,6 +2,7 @@
 
 #include "servers/FeeListProcedures.h"
 #include "servers/InpBilling.h"
+#include "servers/InpBillDetails.h"
 #include "servers/LocalDeptInput.h"
 #include "servers/MiseOrders.h"
 #include "servers/OrdersAssistant.h"
@@ -15,6 +16,7 @@
 #include "servers/SupplierCatalogs.h"
 #include "servers/TarvelloDicts.h"
 #include "servers/TransfersFile.h"
+#include "servers/WorkloadProcedures.h"
 
 // The one place where stand-in classes join the name registry.
 void registerAllServers()
@@ -44,13 +46,16 @@ void registerAllServers()
     registerServerClass<TransfersFile>();
     registerServerClass<LocalDeptInput>();
     registerServerClass<PrescManager>();
+    registerServerClass<InpBillDetails>();
+    registerServerClass<ReckItemClassDict>();
+    registerServerClass<Subjects>();
+    registerServerClass<MrFeeClass>();
     registerLookupServers();
     registerItemServers();
     registerPickerServers();
     registerPatientServers();
     registerServerClass<InpBillBus>();
     registerServerClass<InpAcctRule>();
-    registerServerClass<InpBillDetails>();
 }
 
 // Stored procedures of the embedded store, written in C++, are registered
@@ -60,4 +65,5 @@ void registerAllProcedures()
     registerFeeListProcedures();
     registerBillingProcedures();
     registerPrescProcedures();
+    registerWorkloadProcedures();
 }

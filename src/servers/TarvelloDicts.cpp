@@ -14,6 +14,9 @@ QString PriceItems::progId() const { return QString::fromLatin1(ProgId); }
 QString PerformFreq::progId() const { return QString::fromLatin1(ProgId); }
 QString Administration::progId() const { return QString::fromLatin1(ProgId); }
 QString PerformDefaultSchedule::progId() const { return QString::fromLatin1(ProgId); }
+QString ReckItemClassDict::progId() const { return QString::fromLatin1(ProgId); }
+QString Subjects::progId() const { return QString::fromLatin1(ProgId); }
+QString MrFeeClass::progId() const { return QString::fromLatin1(ProgId); }
 
 bool inputCodeMatches(const QString& storedCode, const QString& typed)
 {
@@ -144,6 +147,30 @@ Recordset InpClasses::Find()
                                        {"fee_class_CODE", text("fee_class_code")},
                                        {"fee_class_name", text("fee_class_name")},
                                    });
+}
+
+Recordset ReckItemClassDict::Find()
+{
+    Recordset raw = Database::connection().execute(
+        QStringLiteral("select class_code, class_name from hiscomm.dbo.reck_item_class_dict"
+                       " order by serial_no, class_code"));
+    return project(std::move(raw), {{"class_code", text("class_code")}, {"class_Name", text("class_name")}});
+}
+
+Recordset Subjects::FindAll()
+{
+    Recordset raw = Database::connection().execute(
+        QStringLiteral("select subj_code, subj_name from hiscomm.dbo.subject_dict order by serial_no, subj_code"));
+    return project(std::move(raw), {{"Subj_Code", text("subj_code")}, {"subj_name", text("subj_name")}});
+}
+
+Recordset MrFeeClass::Find()
+{
+    Recordset raw = Database::connection().execute(
+        QStringLiteral("select mr_fee_class_code, mr_fee_class_name from hiscomm.dbo.mr_fee_class_dict"
+                       " order by serial_no, mr_fee_class_code"));
+    return project(std::move(raw), {{"mr_fee_class_code", text("mr_fee_class_code")},
+                                    {"mr_fee_class_name", text("mr_fee_class_name")}});
 }
 
 Recordset PriceItems::FindAll()

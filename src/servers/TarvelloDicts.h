@@ -64,6 +64,35 @@ public:
     Recordset Find();
 };
 
+// The class families of the workload statistics, each in its list order.
+// Tarvello.ReckItemClassDict: reckoning classes (核算项目): class_code, class_Name.
+class ReckItemClassDict : public ServerObject
+{
+public:
+    static constexpr const char* ProgId = "Tarvello.ReckItemClassDict";
+    QString progId() const override;
+    Recordset Find();
+};
+
+// Tarvello.Subjects: accounting subjects (会计科目): Subj_Code, subj_name.
+class Subjects : public ServerObject
+{
+public:
+    static constexpr const char* ProgId = "Tarvello.Subjects";
+    QString progId() const override;
+    Recordset FindAll();
+};
+
+// Tarvello.mrfeeclass: medical-record fee classes (病案首页类别):
+// mr_fee_class_code, mr_fee_class_name.
+class MrFeeClass : public ServerObject
+{
+public:
+    static constexpr const char* ProgId = "Tarvello.mrfeeclass";
+    QString progId() const override;
+    Recordset Find();
+};
+
 // Tarvello.OrderClass: the order classes in list order (the editors' class
 // shortcut keys follow it).
 class OrderClass : public ServerObject

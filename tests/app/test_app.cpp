@@ -498,6 +498,41 @@ TEST_F(NuvarelProcess, WardOrdersTitleLoadsTheBedsPatient)
     EXPECT_EQ(dialogs().filter(QStringLiteral("病人已下出院医嘱")).size(), 1) << errors.toStdString();
 }
 
+// The fee detail query opened by its title: the class list from the
+// dictionary, and 分类显示 lists every fee class for the window's (empty)
+// patient at 0.00.
+TEST_F(NuvarelProcess, FeeDetailQueryTitleListsTheFeeClasses)
+{
+    const QStringList shown = shownWindow({QStringLiteral("0301,病人费用明细查询,")}, QStringLiteral("cbSave"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 病人费用明细查询"))) << errors.toStdString();
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^cmbItemClass items: 全部\\|西药\\|"))).size(), 1)
+        << errors.toStdString();
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^grdCosts row 1: 西药费\\|0.00\\|"))).size(), 1)
+        << errors.toStdString();
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^grdCosts row \\d+: 合计\\|0\\|.*sums$"))).size(), 1)
+        << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
+// The workload statistics opened by its title: the launch department, the
+// class family's columns and the charge types from the store.
+TEST_F(NuvarelProcess, WorkloadTitleShowsTheDepartmentAndTheFamilysColumns)
+{
+    const QStringList shown = shownWindow({QStringLiteral("0301,科室医生工作量统计,")}, QString());
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 科室医生工作量统计"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("txtDept=内科一"))) << errors.toStdString();
+    // The period opens on today, from its first to its last second.
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^DTPStart=\\d{4}年\\d\\d月\\d\\d日 00:00:00$"))).size(), 1)
+        << errors.toStdString();
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^DTPEnd=.* 23:59:59$"))).size(), 1) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("grdDetail row 0: 科室代码|科室名称|医生姓名|药品|医技|治疗|手术|护理|其他"
+                                              "|费用小计|收据笔数|药品比例|(小计)不含材料|药品比例")))
+        << errors.toStdString();
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^CobClassName items: 全部\\|"))).size(), 1)
+        << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
 // The pharmacy titles open their windows on the demo store, laid out and
 // loaded with what each shows before the nurse types anything.
 TEST_F(NuvarelProcess, DrugStockTitleOpensTheStockQuery)

@@ -1,5 +1,7 @@
 #include "platform/Workbook.h"
 
+#include "support/WorkbookOnDisk.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

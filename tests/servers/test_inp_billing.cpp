@@ -1,6 +1,7 @@
 #include "servers/InpBilling.h"
 
 #include "db/DemoHospital.h"
+#include "servers/InpBillDetails.h"
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
 #include "servers/SQLExcute.h"

@@ -764,13 +764,7 @@ void frmOrderCosts::cbQuery_Click()
             FillCostSummary(rs);
         } else {
             InitCostGrid();
-            Recordset rs;
-            {
-                // The list only shows its times, so they may come as the
-                // store's own texts (no time-zone conversion a line).
-                const DateText::StoredDateDigits asStored;
-                rs = findBillDetails(patient_, q);
-            }
+            Recordset rs = findBillDetails(patient_, q);
             FillCostDetails(rs);
         }
     });

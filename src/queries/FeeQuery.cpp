@@ -1,0 +1,171 @@
+#include "queries/FeeQuery.h"
+
+#include "core/Dictionaries.h"
+#include "db/DateText.h"
+#include "db/Recordset.h"
+#include "platform/AppError.h"
+#include "platform/VbValue.h"
+#include "servers/InpBillDetails.h"
+#include "servers/RowShape.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+namespace {
+
+const QString kFeeRules = QStringLiteral("frmbrfbcx");
+
+QString fieldText(const Recordset& rs, const char* name)
+{
+    const Field f = rs.Fields(QString::fromLatin1(name));
+    return f.IsNull() ? QString() : f.Text();
+}
+
+QString amountText(double amount)
+{
+    return QString::number(amount, 'g', QLocale::FloatingPointShortest);
+}
+
+// A unit price: the money over the quantity, or the money itself for a
+// quantity of 0.
+Currency unitPrice(Currency money, double amount)
+{
+    return amount == 0 ? money : money / amount;
+}
+
+}  // namespace
+
+FeeRange wholeDays(const QDate& first, const QDate& last)
+{
+    if (!first.isValid() || !last.isValid())
+        throw AppError(ErrNo::InvalidProcedureCall, kFeeRules, QStringLiteral("查询日期无效"));
+    if (last < first)
+        throw AppError(ErrNo::InvalidProcedureCall, kFeeRules, QStringLiteral("终止日期不能早于起始日期"));
+    return {QDateTime(first, QTime(0, 0, 0)), QDateTime(last, QTime(23, 59, 59))};
+}
+
+Recordset findFees(InpBillDetails& server, const QString& patientId, qint16 visitId, const FeeRange& range,
+                   const std::optional<QString>& classCode)
+{
+    if (classCode)
+        return server.Finds(patientId, visitId, range.start, range.end, *classCode);
+    return server.Finds(patientId, visitId, range.start, range.end);
+}
+
+std::vector<FeeGridLine> feeGridLines(InpBillDetails& server, const QString& patientId, qint16 visitId,
+                                      const FeeRange& range, const std::optional<QString>& classCode)
+{
+    struct Named
+    {
+        QString code;
+        QString name;
+    };
+    std::vector<Named> classes, depts;
+    auto named = [](std::vector<Named>& known, const QString& code, QString (*lookUp)(const QString&)) {
+        for (const Named& n : known)
+            if (n.code == code)
+                return n.name;
+        known.push_back({code, lookUp(code)});
+        return known.back().name;
+    };
+    // Finds' fields by position.
+    enum { ItemClass, Name, Size, Unit, Amount, Costs, Charges, PerformedBy, OrderedBy, Operator, Time };
+    std::vector<FeeGridLine> lines;
+    server.eachFind(patientId, visitId, range.start, range.end, classCode, [&](RowShape::ShapedRow& row) {
+        FeeGridLine& l = lines.emplace_back();
+        const double amount = row.Value(Amount).toDouble();
+        const Currency costs = row.Cur(Costs);
+        l.charges = row.Cur(Charges);
+        l.cells[0] = named(classes, row.Text(ItemClass), GetPriceClassName);
+        l.cells[1] = row.Text(Name);
+        l.cells[2] = row.Text(Size);
+        l.cells[3] = row.Text(Unit);
+        l.cells[4] = unitPrice(costs, amount).toString();
+        l.cells[5] = amountText(amount);
+        l.cells[6] = l.charges.toString();
+        l.cells[7] = named(depts, row.Text(PerformedBy), GetDeptName);
+        l.cells[8] = named(depts, row.Text(OrderedBy), GetDeptName);
+        l.cells[9] = row.Text(Operator);
+        l.cells[10] = DateText::format(row.Date(Time));
+    });
+    return lines;
+}
+
+std::vector<ClassTotal> classTotals(Recordset& rs, const QString& sumField)
+{
+    std::vector<ClassTotal> totals;
+    for (; !rs.Eof(); rs.MoveNext())
+        totals.push_back({fieldText(rs, "inp_class"), rs.Fields(sumField).Cur()});
+    return totals;
+}
+
+Currency totalOf(const std::vector<ClassTotal>& totals)
+{
+    Currency sum;
+    for (const ClassTotal& t : totals)
+        sum += t.sum;
+    return sum;
+}
+
+QString money2(Currency amount)
+{
+    return Format(QVariant::fromValue(amount), QStringLiteral("0.00"));
+}
+
+QString plainMoney(Currency amount)
+{
+    return amount.toString();
+}
+
+ItemisedBody itemisedBody(Recordset& rs)
+{
+    struct Line
+    {
+        QString cls;
+        QStringList cells;
+        Currency charges;
+    };
+    std::vector<Line> lines;
+    lines.reserve(size_t(rs.RecordCount()));
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const double amount = rs.Fields(QStringLiteral("Amount")).Dbl();
+        const Currency charges = rs.Fields(QStringLiteral("Charges")).Cur();
+        const QString price = amount == 0 ? QStringLiteral("0") : money2(unitPrice(charges, amount));
+        lines.push_back({fieldText(rs, "item_class"),
+                         {QString(), fieldText(rs, "Item_Name"), fieldText(rs, "Item_Spec"), fieldText(rs, "Unit"),
+                          amountText(amount), price, money2(charges),
+                          DateText::format(rs.Fields(QStringLiteral("Billing_Time")).Date())},
+                         charges});
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.cls < b.cls; });
+
+    ItemisedBody body;
+    QString previous;
+    bool first = true;
+    for (Line& line : lines) {
+        if (first || line.cls != previous) {
+            line.cells[0] = GetPriceClassName(line.cls);
+            previous = line.cls;
+            first = false;
+        }
+        body.total += line.charges;
+        body.rows.push_back(std::move(line.cells));
+    }
+    body.rows.push_back(QStringList(8));
+    QStringList total(8);
+    total[1] = QStringLiteral("合 计");
+    total[6] = money2(body.total);
+    body.rows.push_back(total);
+    return body;
+}
+
+std::vector<QStringList> classTotalsBody(const std::vector<ClassTotal>& totals)
+{
+    std::vector<QStringList> rows;
+    rows.reserve(totals.size() + 1);
+    for (const ClassTotal& t : totals)
+        rows.push_back({GetInpClassName(t.inpClass), money2(t.sum)});
+    rows.push_back({QStringLiteral("合计"), plainMoney(totalOf(totals))});
+    return rows;
+}

@@ -1,0 +1,374 @@
+#include "queries/FeeQuery.h"
+#include "queries/windows/frmBrMxFyPrint.h"
+#include "queries/windows/frmPrintIdMx.h"
+#include "queries/windows/frmbrfbcx.h"
+
+#include "QtPrinting.h"
+#include "QueriesSupport.h"
+#include "db/Recordset.h"
+#include "platform/FlexGrid.h"
+#include "platform/PrintSurface.h"
+#include "platform/UiServices.h"
+#include "servers/InpBillDetails.h"
+#include "support/GoldenPages.h"
+#include "support/KeyPresses.h"
+#include "support/MessageBoxes.h"
+#include "support/ShownModally.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDate kMarch1(2024, 3, 1);
+const QDate kMarch3(2024, 3, 3);
+
+QStringList itemNames(Recordset rs)
+{
+    QStringList names;
+    for (; !rs.Eof(); rs.MoveNext())
+        names << rs.Fields(QStringLiteral("Item_Name")).Text();
+    return names;
+}
+
+using FeeServer = QueriesStoreTest;
+
+TEST_F(FeeServer, FindsTakesWholeDaysAndOneClass)
+{
+    InpBillDetails server;
+    const FeeRange days = wholeDays(kMarch1, kMarch3);
+    EXPECT_EQ(itemNames(findFees(server, QStringLiteral("P0001"), 1, days, std::nullopt)),
+              (QStringList{QStringLiteral("青霉素"), QStringLiteral("血常规"), QStringLiteral("维生素C")}));
+    EXPECT_EQ(itemNames(findFees(server, QStringLiteral("P0001"), 1, days, QStringLiteral("A"))),
+              (QStringList{QStringLiteral("青霉素"), QStringLiteral("维生素C")}));
+    EXPECT_EQ(itemNames(findFees(server, QStringLiteral("P0001"), 1, wholeDays(kMarch3.addDays(1), kMarch3.addDays(1)),
+                                 std::nullopt)),
+              QStringList{QStringLiteral("葡萄糖")});
+    EXPECT_THROW(wholeDays(kMarch3, kMarch1), AppError);
+
+    Recordset totals = server.FindTotal(QStringLiteral("P0001"), 1, days.start, QDateTime(QDate(2024, 3, 4), QTime(23, 59, 59)));
+    const std::vector<ClassTotal> costs = classTotals(totals, QStringLiteral("sumcosts"));
+    totals.MoveFirst();
+    const std::vector<ClassTotal> charges = classTotals(totals, QStringLiteral("sumcharges"));
+    ASSERT_EQ(costs.size(), 2u);
+    EXPECT_EQ(costs[0].inpClass, QStringLiteral("01"));
+    EXPECT_EQ(costs[0].sum, Currency(33));
+    EXPECT_EQ(charges[0].sum, Currency::fromString(QStringLiteral("30.5")));
+    EXPECT_EQ(totalOf(charges), Currency::fromString(QStringLiteral("55.5")));
+}
+
+class FeeQueryWindow : public QueriesStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        QueriesStoreTest::SetUp();
+        w = std::make_unique<frmbrfbcx>();
+        w->dtStartDate->setDate(kMarch1);
+        w->dtEndDate->setDate(kMarch3);
+    }
+
+    bool lookUp(const QString& text, bool byId = false)
+    {
+        (byId ? w->Option2 : w->Option1)->setChecked(true);
+        w->mskBedNo->setText(text);
+        bool cancel = false;
+        w->mskBedNo_Validate(cancel);
+        return !cancel;
+    }
+
+    QStringList gridRows(int cols)
+    {
+        QStringList rows;
+        for (int r = 1; r < w->grdCosts->Rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < cols; ++c)
+                cells << w->grdCosts->displayText(r, c);
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+
+    std::unique_ptr<frmbrfbcx> w;
+};
+
+TEST_F(FeeQueryWindow, BedOrIdLoadsThePatientAndQueryListsHisFees)
+{
+    UiRecorder ui;
+    for (const bool byId : {false, true}) {
+        SCOPED_TRACE(byId ? "by id" : "by bed");
+        ASSERT_TRUE(lookUp(byId ? QStringLiteral(" P0001 ") : QStringLiteral("01"), byId));
+        EXPECT_EQ(w->patient().patientId, QStringLiteral("P0001"));
+        EXPECT_EQ(w->txtName->text(), QStringLiteral("王建华"));
+        EXPECT_EQ(w->txtPatientId->text(), QStringLiteral("P0001"));
+        EXPECT_TRUE(w->mskPrepays->text().contains(QLatin1Char('.')));
+        w->cbQuery_Click();
+        EXPECT_EQ(gridRows(11),
+                  (QStringList{QStringLiteral("西药|青霉素|80万U|支|10.00|2.0|18.00|西药房|内科一|N001|2024-03-01 08:05:09"),
+                               QStringLiteral("检验|血常规||次|25.00|1.0|25.00|检验科|内科一|N001|2024-03-02 10:00:00"),
+                               QStringLiteral("西药|维生素C|0.1g|片|3.00|0.0|3.00|西药房|内科一|N001|2024-03-03 23:59:59")}));
+        EXPECT_EQ(w->lbCosts->text(), QStringLiteral("共计:46.00元"));
+    }
+    // One class: the list index of 西药 in the class list.
+    w->cmbItemClass->setCurrentIndex(w->cmbItemClass->findText(GetPriceClassName(QStringLiteral("A"))));
+    w->cbQuery_Click();
+    EXPECT_EQ(w->grdCosts->Rows(), 3);
+    EXPECT_EQ(w->lbCosts->text(), QStringLiteral("共计:21.00元"));
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(FeeQueryWindow, EnterInTheBedBoxLoadsThePatient)
+{
+    UiRecorder ui;
+    w->show();
+    w->activateWindow();
+    w->mskBedNo->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->mskBedNo->hasFocus(); }, 1000));
+    w->mskBedNo->setText(QStringLiteral("01"));
+    pressKey(w->mskBedNo, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->patient().isLoaded(); }, 1000));
+    EXPECT_EQ(w->txtName->text(), QStringLiteral("王建华"));
+    EXPECT_FALSE(w->mskBedNo->hasFocus());
+}
+
+TEST_F(FeeQueryWindow, ClassTotalsAddTheVariantsSum)
+{
+    const struct {
+        frmbrfbcx::Variant variant;
+        const char* westernDrugs;
+        const char* total;
+    } cases[] = {{frmbrfbcx::Variant::MainMenu, "21.00", "46"}, {frmbrfbcx::Variant::StartUp, "23.00", "48"}};
+    for (const auto& c : cases) {
+        std::unique_ptr<frmbrfbcx> window;
+        if (c.variant == frmbrfbcx::Variant::StartUp)
+            window = std::make_unique<frmbrfbcxNew>();
+        else
+            window = std::make_unique<frmbrfbcx>();
+        w = std::move(window);
+        w->dtStartDate->setDate(kMarch1);
+        w->dtEndDate->setDate(kMarch3);
+        ASSERT_TRUE(lookUp(QStringLiteral("01")));
+        w->cbSave_Click();
+        FlexGrid& g = *w->grdCosts;
+        ASSERT_EQ(g.Rows(), 12);  // heading, ten fee classes, 合计
+        EXPECT_EQ(g.TextMatrix(1, 0), QStringLiteral("西药费"));
+        EXPECT_EQ(g.TextMatrix(1, 1), QString::fromUtf8(c.westernDrugs));
+        EXPECT_EQ(g.TextMatrix(3, 1), QStringLiteral("25.00"));
+        EXPECT_EQ(g.TextMatrix(4, 1), QStringLiteral("0.00"));
+        EXPECT_EQ(g.TextMatrix(11, 0), QStringLiteral("合计"));
+        EXPECT_EQ(g.TextMatrix(11, 1), QString::fromUtf8(c.total));
+    }
+}
+
+TEST_F(FeeQueryWindow, EmptyBedKeepsTheFocusAndUnloadsThePatient)
+{
+    UiRecorder ui;
+    ASSERT_TRUE(lookUp(QStringLiteral("01")));
+    EXPECT_FALSE(lookUp(QStringLiteral("99")));
+    EXPECT_TRUE(oneCriticalBox(ui, QStringLiteral("错误"), QStringLiteral("空床,请重新输入床号")));
+    EXPECT_FALSE(w->patient().isLoaded());
+    // The header still shows the patient before.
+    EXPECT_EQ(w->txtName->text(), QStringLiteral("王建华"));
+}
+
+TEST_F(FeeQueryWindow, ReversedDaysAreRefusedWhereTheyAreEntered)
+{
+    UiRecorder ui;
+    ASSERT_TRUE(lookUp(QStringLiteral("01")));
+    w->show();
+    w->dtEndDate->setDate(kMarch1.addDays(-1));
+    w->cbQuery_Click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.lastText().contains(QStringLiteral("终止日期")));
+    EXPECT_EQ(w->grdCosts->Rows(), 1);
+    EXPECT_EQ(w->lbCosts->text(), QStringLiteral("共计:元"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->dtEndDate->hasFocus(); }, 1000));
+}
+
+TEST_F(FeeQueryWindow, ServerThatCannotBeCreatedIsReportedAndTheGridKeepsItsRows)
+{
+    UiRecorder ui;
+    ASSERT_TRUE(lookUp(QStringLiteral("01")));
+    w->cbQuery_Click();
+    ASSERT_EQ(w->grdCosts->Rows(), 4);
+    ServerTestHooks::setNotCreatable(QString::fromLatin1(InpBillDetails::ProgId), true);
+    w->cbQuery_Click();
+    ASSERT_TRUE(oneCriticalBox(ui));
+    EXPECT_TRUE(ui.lastText().contains(QStringLiteral("不能创建对象RambletVC.InpBillDetails"))) << ui.lastText().toStdString();
+    EXPECT_EQ(w->lbCosts->text(), QStringLiteral("共计:46.00元"));
+    EXPECT_EQ(w->grdCosts->Rows(), 4);
+    EXPECT_EQ(ui.waitDepth, 0);
+}
+
+TEST_F(FeeQueryWindow, PrintHandsThePatientRangeAndClassToTheDialog)
+{
+    ASSERT_TRUE(lookUp(QStringLiteral("01")));
+    w->cmbItemClass->setCurrentIndex(w->cmbItemClass->findText(GetPriceClassName(QStringLiteral("A"))));
+    frmBrMxFyPrint* seen = nullptr;
+    QString label1, label3, itemClass, patient;
+    ShownModally<frmBrMxFyPrint> dialog([&](frmBrMxFyPrint* d) {
+        seen = d;
+        label1 = d->Label1->text();
+        label3 = d->Label3->text();
+        itemClass = d->Ls_ItemClass;
+        patient = d->Ls_PatientId;
+    });
+    w->Command1_Click();
+    ASSERT_TRUE(dialog.shown);
+    EXPECT_NE(seen, nullptr);
+    EXPECT_EQ(label1, QStringLiteral("从日期：2024-03-01 00:00:00"));
+    EXPECT_EQ(label3, QStringLiteral(" 类别为：") + GetPriceClassName(QStringLiteral("A")));
+    EXPECT_EQ(itemClass, QStringLiteral("A"));
+    EXPECT_EQ(patient, QStringLiteral("P0001"));
+}
+
+// ---- the print dialog and the fee documents -----------------------------------
+
+class FeeDocuments : public QueriesStoreTest
+{
+protected:
+    void dialogFor(frmBrMxFyPrint& d)
+    {
+        d.Ls_StartDate = kMarch1;
+        d.Ls_EndDate = kMarch3;
+        d.Ls_ItemClass = QStringLiteral("全部");
+        d.Ls_PatientId = QStringLiteral("P0001");
+        d.Ls_VisitId = 1;
+        d.Ls_Name = QStringLiteral("王建华");
+    }
+
+    // What 确定 hands the print-out window, and its pages.
+    struct PrintOut
+    {
+        QString form;
+        qint16 scope = -1;
+        QString patientId;
+        QString start;
+        std::vector<PrintPage> pages;
+    };
+
+    PrintOut printFrom(frmBrMxFyPrint& d)
+    {
+        PrintOut out;
+        ShownModally<frmPrintIdMx> shown([&](frmPrintIdMx* p) {
+            out.form = p->G_form;
+            out.scope = p->P_ls_qbzdbz;
+            out.patientId = p->Ls_PatientId;
+            out.start = p->P_Ls_StartDate;
+            out.pages = p->vsPrint().pages();
+        });
+        d.cmdOK_Click();
+        EXPECT_TRUE(shown.shown);
+        return out;
+    }
+};
+
+TEST_F(FeeDocuments, ChoicesPickTheDocumentAndItsPatients)
+{
+    frmBrMxFyPrint d;
+    dialogFor(d);
+    const struct {
+        const char* name;
+        QRadioButton* content;
+        QRadioButton* patients;
+        const char* form;
+        qint16 scope;
+        const char* patientId;
+        const char* golden;
+    } cases[] = {
+        {"itemised, one patient", d.Option1, d.Option4, "病人明细费用", 1, "P0001", "fee_list_one_patient"},
+        {"class totals", d.Option2, d.Option4, "病人分类统计", 1, "P0001", "fee_class_totals"},
+        {"itemised, every patient", d.Option1, d.Option3, "病人明细费用", 0, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.content->click();
+        c.patients->click();
+        const PrintOut out = printFrom(d);
+        EXPECT_EQ(out.form, QString::fromUtf8(c.form));
+        EXPECT_EQ(out.scope, c.scope);
+        EXPECT_EQ(out.start, QStringLiteral("2024-03-01 00:00:00"));
+        if (c.patientId)
+            EXPECT_EQ(out.patientId, QString::fromUtf8(c.patientId));
+        if (c.golden)
+            EXPECT_TRUE(matchesGolden(out.pages, QString::fromUtf8(c.golden)));
+        else
+            // Every patient of the ward gets a section headed by his own line.
+            EXPECT_GT(out.pages.front().texts().filter(QStringLiteral(" 病人ID：")).size(), 1);
+    }
+    // 分类合计 forces 指定病人.
+    d.Option2->click();
+    EXPECT_TRUE(d.Option4->isChecked());
+    EXPECT_FALSE(d.Frame2->isEnabled());
+}
+
+TEST_F(FeeDocuments, BodiesSortByClassAndSumExactly)
+{
+    InpBillDetails server;
+    Recordset rs = findFees(server, QStringLiteral("P0001"), 1, wholeDays(kMarch1, kMarch3.addDays(1)), std::nullopt);
+    const ItemisedBody body = itemisedBody(rs);
+    QStringList rows;
+    for (const QStringList& r : body.rows)
+        rows << r.join(QLatin1Char('|'));
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("西药|青霉素|80万U|支|2|9.00|18.00|2024-03-01 08:05:09"),
+                                 QStringLiteral("|维生素C|0.1g|片|0|0|3.00|2024-03-03 23:59:59"),
+                                 QStringLiteral("|葡萄糖|500ml|瓶|1|9.50|9.50|2024-03-04 00:00:00"),
+                                 QStringLiteral("检验|血常规||次|1|25.00|25.00|2024-03-02 10:00:00"),
+                                 QStringLiteral("|||||||"),
+                                 QStringLiteral("|合 计|||||55.50|")}));
+    EXPECT_EQ(body.total, Currency::fromString(QStringLiteral("55.5")));
+
+    const std::vector<QStringList> totals =
+        classTotalsBody({{QStringLiteral("01"), Currency::fromString(QStringLiteral("1234.5"))}, {QStringLiteral("03"), Currency(100)}});
+    EXPECT_EQ(totals.back(), (QStringList{QStringLiteral("合计"), QStringLiteral("1334.5")}));
+    EXPECT_EQ(totals.front(), (QStringList{QStringLiteral("西药费"), QStringLiteral("1234.50")}));
+}
+
+TEST_F(FeeDocuments, PaperSetUpRebuildsFromTheServer)
+{
+    UiRecorder ui;
+    ui.queuePrinterSetup(false);
+    frmPrintIdMx p;
+    p.G_form = QStringLiteral("病人分类统计");
+    p.P_ls_qbzdbz = 1;
+    p.Ls_PatientId = QStringLiteral("P0001");
+    p.Ls_VisitId = 1;
+    p.P_Ls_StartDate = QStringLiteral("2024-03-01 00:00:00");
+    p.P_Ls_EndDate = QStringLiteral("2024-03-03 23:59:59");
+    ASSERT_TRUE(p.vsPrint().page(1).texts().contains(QStringLiteral("48")));
+    // A one-page document: 第一页 and 后一页 stay in the menu, their buttons
+    // are off.
+    EXPECT_TRUE(p.mnuFirst->isEnabled());
+    EXPECT_FALSE(p.Buttons(5)->isEnabled());
+    EXPECT_TRUE(p.mnuNext->isEnabled());
+    EXPECT_FALSE(p.Buttons(4)->isEnabled());
+    store->execute(QStringLiteral("update inpbill.dbo.inp_bill_detail set costs = 30 where patient_id = 'P0001'"
+                                  " and item_no = 1"));
+    p.mnuPaperSetup_Click();
+    const QStringList texts = p.vsPrint().page(1).texts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("58"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(p.vsPrint().PageCount(), 1);
+    EXPECT_FALSE(p.vsPrint().IsDocOpen());
+}
+
+TEST_F(FeeDocuments, UnknownDocumentDrawsNothing)
+{
+    frmPrintIdMx p;
+    p.G_form = QStringLiteral("别的");
+    p.P_Ls_StartDate = QStringLiteral("2024-03-01 00:00:00");
+    p.P_Ls_EndDate = QStringLiteral("2024-03-03 23:59:59");
+    EXPECT_FALSE(p.vsPrint().IsDocOpen());
+    EXPECT_LE(p.vsPrint().PageCount(), 1);
+    EXPECT_TRUE(p.vsPrint().pages().empty() || p.vsPrint().page(1).texts().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+#include "queries/windows/frmQryMoneyDep.h"
+
+#include "QtPrinting.h"
+#include "QueriesSupport.h"
+#include "platform/FlexGrid.h"
+#include "platform/PrintSurface.h"
+#include "platform/UiServices.h"
+#include "platform/Workbook.h"
+#include "printing/FrmPrintPre.h"
+#include "servers/SQLExcute.h"
+#include "support/ShownModally.h"
+#include "support/WorkbookOnDisk.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WorkloadWindow : public QueriesStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        QueriesStoreTest::SetUp();
+        w = std::make_unique<frmQryMoneyDep>();
+        w->DTPStart->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 0)));
+        w->DTPEnd->setDateTime(QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59)));
+    }
+
+    Currency storedCharges(const QString& dept)
+    {
+        Currency sum;
+        Recordset rs = store->execute(
+            QStringLiteral("select charges from inpbill.dbo.inp_bill_detail where ordered_by = ?"), {dept});
+        for (; !rs.Eof(); rs.MoveNext())
+            sum += rs.Fields(0).Cur();
+        return sum;
+    }
+
+    std::unique_ptr<frmQryMoneyDep> w;
+};
+
+TEST_F(WorkloadWindow, OpensOnTheLaunchDepartmentAndTheFirstFamily)
+{
+    EXPECT_EQ(w->txtDept->text(), QStringLiteral("内科一"));
+    EXPECT_FALSE(w->txtDept->isEnabled());
+    EXPECT_EQ(w->queryDept(), QStringLiteral("0301"));
+    EXPECT_EQ(w->cboCountClass->currentText(), QStringLiteral("按核算项目"));
+    EXPECT_EQ(w->CobClassName->itemText(0), QStringLiteral("全部"));
+    EXPECT_EQ(w->grdDetail->Rows(), 3);
+    EXPECT_EQ(w->grdDetail->TextMatrix(0, 3), QStringLiteral("药品"));
+    EXPECT_EQ(w->grdDetail->TextMatrix(2, 2), QStringLiteral("合计"));
+    EXPECT_TRUE(w->grdDetail->RowHidden(1));
+}
+
+TEST_F(WorkloadWindow, QueryShowsTheTableAndItsGrandTotalAddsUp)
+{
+    UiRecorder ui;
+    w->cboCountClass->setCurrentIndex(w->cboCountClass->findText(QStringLiteral("按价表类别")));
+    w->OptAllMoney->click();
+    w->cmdQuery_Click();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    const FlexGrid& g = *w->grdDetail;
+    const WorkloadTable& t = w->table();
+    ASSERT_GT(g.Rows(), 4);
+    ASSERT_EQ(g.Rows(), t.rows());
+    for (int r = 0; r < t.rows(); ++r)
+        for (int c = 0; c < t.cols(); ++c)
+            ASSERT_EQ(g.TextMatrix(r, c), t.text(r, c)) << r << "," << c;
+    EXPECT_TRUE(g.RowHidden(2));
+    EXPECT_EQ(g.TextMatrix(g.Rows() - 1, 1), QStringLiteral("总计"));
+    EXPECT_EQ(cellAmount(g.TextMatrix(g.Rows() - 1, t.subtotalCol())), storedCharges(QStringLiteral("0301")));
+    EXPECT_TRUE(g.displayText(g.Rows() - 1, 3).contains(QLatin1Char('.')));
+}
+
+TEST_F(WorkloadWindow, WithoutDepartmentTheWholeHospitalIsAskedForOnce)
+{
+    gLaunch.DeptCode.clear();
+    w = std::make_unique<frmQryMoneyDep>();
+    w->DTPStart->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 0)));
+    w->DTPEnd->setDateTime(QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59)));
+    UiRecorder ui;
+    ui.queueAnswer(vbNo);
+    w->cmdQuery_Click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(w->queryDept(), QString());
+    ui.clear();
+    ui.queueAnswer(vbYes);
+    w->cmdQuery_Click();
+    EXPECT_EQ(w->queryDept(), QStringLiteral("%"));
+    ui.clear();
+    w->cmdQuery_Click();
+    // The question is not asked again.
+    for (const UiRecorder::Shown& s : ui.shown)
+        EXPECT_FALSE(s.text.contains(QStringLiteral("全院"))) << s.text.toStdString();
+}
+
+TEST_F(WorkloadWindow, RefusalsTellWhatIsWrong)
+{
+    UiRecorder ui;
+    // The only ticked fee kind cannot be cleared.
+    w->chkCharge->setChecked(false);
+    w->feeKind_Click(w->chkCharge);
+    EXPECT_EQ(ui.lastText(), QStringLiteral("至少应选择一个费用！"));
+    EXPECT_TRUE(w->chkCharge->isChecked());
+    // A period whose end is before its start.
+    ui.clear();
+    w->DTPEnd->setDateTime(QDateTime(QDate(1999, 1, 1), QTime(0, 0, 0)));
+    w->cmdQuery_Click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.lastText().contains(QStringLiteral("终止时间")));
+    EXPECT_EQ(w->grdDetail->Rows(), 3);
+    // Nothing in the period.
+    ui.clear();
+    w->DTPStart->setDateTime(QDateTime(QDate(1990, 1, 1), QTime(0, 0, 0)));
+    w->cmdQuery_Click();
+    EXPECT_EQ(ui.lastText(), QStringLiteral("没有找到符合条件的记录！"));
+}
+
+TEST_F(WorkloadWindow, FailingStatisticsAreToldInAPlainBox)
+{
+    UiRecorder ui;
+    ServerTestHooks::setNotCreatable(QString::fromLatin1(SQLExcute::ProgId), true);
+    w->cmdQuery_Click();
+    ASSERT_FALSE(ui.shown.empty());
+    EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("不能创建对象Tarvello.SQLExcute"))) << ui.shown[0].text.toStdString();
+    EXPECT_EQ(ui.shown[0].icon, 0);
+    EXPECT_EQ(w->grdDetail->Rows(), 3);
+}
+
+TEST_F(WorkloadWindow, BothKindsShowSubTitles)
+{
+    UiRecorder ui;
+    w->ChkCost->setChecked(true);
+    w->feeKind_Click(w->ChkCost);
+    EXPECT_FALSE(w->grdDetail->RowHidden(1));
+    EXPECT_EQ(w->grdDetail->TextMatrix(1, 3), QStringLiteral("应收"));
+    EXPECT_EQ(w->grdDetail->TextMatrix(1, 4), QStringLiteral("实收"));
+    w->OptAllMoney->click();
+    w->cmdQuery_Click();
+    EXPECT_GT(w->grdDetail->Rows(), 4);
+}
+
+TEST_F(WorkloadWindow, PrintDrawsTheGridAndGivesItsColumnsBack)
+{
+    UiRecorder ui;
+    {
+        // Without a result there is nothing to print.
+        ShownModally<FrmPrintPre> none;
+        w->cmdPrint_Click();
+        EXPECT_FALSE(none.shown);
+    }
+    w->OptAllMoney->click();
+    w->cmdQuery_Click();
+    FlexGrid& g = *w->grdDetail;
+    ASSERT_GT(g.Rows(), 4);
+    std::vector<bool> hiddenBefore;
+    for (int c = 0; c < g.Cols(); ++c)
+        hiddenBefore.push_back(g.ColHidden(c));
+    const QColor gridColor = g.GridColor();
+    QStringList texts;
+    QString pageHead;
+    ShownModally<FrmPrintPre> preview([&](FrmPrintPre* p) {
+        pageHead = p->PageHead;
+        for (const PrintPage& page : p->vsPrint().pages())
+            texts << page.texts();
+        // On paper: no 科室名称 column.
+        EXPECT_TRUE(g.ColHidden(1));
+    });
+    w->cmdPrint_Click();
+    ASSERT_TRUE(preview.shown);
+    EXPECT_TRUE(pageHead.startsWith(QStringLiteral("统计时间：00-01-01 00:00:00-99-12-31 23:59:59")));
+    EXPECT_TRUE(texts.join(QString()).contains(QStringLiteral("内科一住院病人费用统计——病人费用台帐")));
+    // The grand total's 费用小计 as the grid shows it.
+    const int subtotal = w->table().subtotalCol();
+    EXPECT_TRUE(texts.contains(g.displayText(g.Rows() - 1, subtotal))) << g.displayText(g.Rows() - 1, subtotal).toStdString();
+    for (int c = 0; c < g.Cols(); ++c)
+        EXPECT_EQ(g.ColHidden(c), hiddenBefore[size_t(c)]) << c;
+    EXPECT_EQ(g.GridColor(), gridColor);
+}
+
+TEST_F(WorkloadWindow, ExportWritesEveryCellButTheCodeColumn)
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    UiRecorder ui;
+    {
+        // Without a result: the title rows and the placeholder row.
+        w->CmdOutToExcel_Click();
+        WorkbookOnDisk empty(w->lastExport());
+        ASSERT_TRUE(empty.isOpen());
+        const auto cells = empty.cells(empty.sheets().at(0).second);
+        EXPECT_EQ(cells.at(QStringLiteral("A1")).value, QStringLiteral("科室名称"));
+        EXPECT_EQ(cells.at(QStringLiteral("B3")).value, QStringLiteral("合计"));
+        for (const auto& [ref, cell] : cells)
+            EXPECT_LE(ref.mid(1).toInt(), 3) << ref.toStdString();
+    }
+    w->OptAllMoney->click();
+    w->cmdQuery_Click();
+    w->CmdOutToExcel_Click();
+    ASSERT_FALSE(w->lastExport().isEmpty());
+    ASSERT_EQ(ui.shown.back().kind, UiRecorder::Shown::OpenDocument);
+    EXPECT_EQ(ui.shown.back().text, w->lastExport());
+    WorkbookOnDisk book(w->lastExport());
+    ASSERT_TRUE(book.isOpen());
+    const auto sheets = book.sheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].first, QStringLiteral("sheet1"));
+    const auto cells = book.cells(sheets[0].second);
+    const FlexGrid& g = *w->grdDetail;
+    int written = 0;
+    for (int r = 0; r < g.Rows(); ++r)
+        for (int c = 1; c < g.Cols(); ++c) {
+            const QString ref = workbookColumnName(c) + QString::number(r + 1);
+            const auto found = cells.find(ref);
+            if (g.TextMatrix(r, c).isEmpty()) {
+                EXPECT_TRUE(found == cells.end() || found->second.value.isEmpty()) << ref.toStdString();
+                continue;
+            }
+            ASSERT_NE(found, cells.end()) << ref.toStdString();
+            EXPECT_EQ(found->second.kind, QStringLiteral("text"));
+            EXPECT_EQ(found->second.value, g.TextMatrix(r, c)) << ref.toStdString();
+            ++written;
+        }
+    EXPECT_EQ(cells.at(QStringLiteral("A1")).value, QStringLiteral("科室名称"));
+    EXPECT_GT(written, 10);
+    qunsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace
