@@ -46,4 +46,5 @@ void registerAllServers()
 // here under their qualified names (registerProcedure of the data layer).
 void registerAllProcedures()
 {
+    registerOrderSheetProcedures();
 }
