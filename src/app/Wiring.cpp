@@ -4,6 +4,7 @@
 #include "core/Startup.h"
 #include "db/Connection.h"
 #include "db/DemoHospital.h"
+#include "order_print/windows/OrderPrintWindows.h"
 #include "orders/windows/OrdersWindows.h"
 #include "platform/QtUiServices.h"
 #include "servers/CreateObject.h"
@@ -21,6 +22,7 @@ void wireProgram()
     // the order of the subsystems. A window is reachable from start-up and the
     // main menu once its line is here.
     registerOrdersWindows();
+    registerOrderPrintWindows();
 }
 
 void wireStore()

@@ -61,7 +61,8 @@ Recordset sheetOrders(Connection& c, const QVariantList& args)
         sql += QStringLiteral(" and order_status <> 4");
     if (whose == WhoseNewborn)
         sql += QStringLiteral(" and 1 = 0");
-    return c.execute(sql + OrderSheetSequence, {argText(args, 0), argNumber(args, 1, 0), type == 0 ? 1 : 0});
+    // The orders table keeps long-term orders with repeat indicator 0.
+    return c.execute(sql + OrderSheetSequence, {argText(args, 0), argNumber(args, 1, 0), type == 0 ? 0 : 1});
 }
 
 // PATIENT, VISIT, CHILD, WHOSE, PRINTVISIT: the patient's surgery orders.

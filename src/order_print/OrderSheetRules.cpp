@@ -1,0 +1,389 @@
+#include "order_print/OrderSheetRules.h"
+
+#include "core/SharedRecords.h"
+#include "db/Recordset.h"
+#include "platform/AppError.h"
+#include "platform/SettingsStore.h"
+#include "platform/VbValue.h"
+#include "platform/Workbook.h"
+#include "core/OrderSheetPaper.h"
+
+#include <QDateTime>
+
+namespace OrderSheet {
+
+namespace {
+
+const QString Section = QStringLiteral("医嘱打印设置");
+
+QString textOf(const QVariant& v)
+{
+    return v.isNull() || !v.isValid() ? QString() : CStr(v);
+}
+
+QString field(const Recordset& rows, const char* name)
+{
+    return textOf(rows.Fields(QString::fromLatin1(name)).Value());
+}
+
+QString dayMonth(const QDateTime& t)
+{
+    return t.toString(QStringLiteral("dd")) + QStringLiteral("/") + t.toString(QStringLiteral("MM"));
+}
+
+QString hourMinute(const QDateTime& t)
+{
+    return t.toString(QStringLiteral("HH:mm"));
+}
+
+QDateTime dateField(const Recordset& rows, const char* name)
+{
+    const QVariant v = rows.Fields(QString::fromLatin1(name)).Value();
+    return v.isNull() || !v.isValid() ? dateZero() : CDate(v);
+}
+
+// A dose: nothing for none or 0; whole and larger doses as their number,
+// doses below 1 with their leading zero; then at most 12 characters of unit.
+QString doseText(const QVariant& dosage, const QString& unit)
+{
+    if (dosage.isNull() || !dosage.isValid() || CDbl(dosage) == 0)
+        return QString();
+    const double d = CDbl(dosage);
+    QString text = d >= 1 ? CStr(d) : Format(d, QStringLiteral("0.###"));
+    if (!Trim(unit).isEmpty())
+        text += Left(Trim(unit), 12);
+    return text;
+}
+
+bool isOne(const QString& text)
+{
+    return Trim(text) == QLatin1String("1");
+}
+
+}  // namespace
+
+QStringList gridLine(const Recordset& rows, const std::optional<QVariant>& previousOrderNo)
+{
+    QStringList line;
+    for (int c = 0; c < GridColumns; ++c)
+        line << QString();
+    const int status = int(Val(field(rows, "order_status")));
+    const QDateTime stop = dateField(rows, "stop_time");
+    const QString doctor = field(rows, "Doctor");
+
+    QString prefix;
+    if (status == 4)
+        prefix = QStringLiteral("(取消 ") + dayMonth(stop) + QStringLiteral(" ") + doctor + QStringLiteral(")");
+    QString duration;
+    const QString orderClass = field(rows, "Order_CLass");
+    if ((orderClass == QStringLiteral("药品") || orderClass == QLatin1String("A")) &&
+        Val(field(rows, "Repeat_Indicator")) == 1 && Val(field(rows, "Duration")) > 1)
+        duration = QStringLiteral("(") + field(rows, "Duration") + field(rows, "Duration_Units") + QStringLiteral(")");
+    const QString freqDetail = Trim(field(rows, "freq_detail"));
+    line[ColText] = prefix + Trim(field(rows, "order_text")) + duration +
+                    (freqDetail.isEmpty() ? QString() : QStringLiteral("【") + freqDetail + QStringLiteral("】"));
+    line[ColDose] = doseText(rows.Fields(QStringLiteral("Dosage")).Value(), field(rows, "dosage_unit"));
+
+    const QVariant orderNo = rows.Fields(QStringLiteral("order_no")).Value();
+    if (!previousOrderNo || textOf(*previousOrderNo) != textOf(orderNo)) {
+        const QDateTime start = dateField(rows, "start_time");
+        line[ColDate] = dayMonth(start);
+        line[ColTime] = hourMinute(start);
+        line[ColRoute] = Format(rows.Fields(QStringLiteral("Administration")).Value(), QStringLiteral("0.##"));
+        const QString frequency = field(rows, "Frequency");
+        if (!frequency.isEmpty())
+            line[ColFrequency] = QStringLiteral("(") + frequency + QStringLiteral(")");
+    }
+    line[ColDoctor] = doctor;
+    line[ColNurse] = field(rows, "nurse");
+    if (status == 3) {
+        line[ColStopDate] = dayMonth(stop);
+        line[ColStopTime] = hourMinute(stop);
+        line[ColStopDoctor] = field(rows, "stop_doctor");
+        line[ColStopNurse] = field(rows, "stop_nurse");
+    }
+    line[ColOrderNo] = textOf(orderNo);
+    line[ColSubNo] = field(rows, "order_sub_no");
+    line[ColStatus] = field(rows, "order_status");
+    line[ColFreqDetail] = field(rows, "freq_detail");
+    line[ColStopAt] = dayMonth(stop) + QStringLiteral(" ") + hourMinute(stop);
+    line[ColTick] = Ticked;
+    return line;
+}
+
+void spreadTick(std::vector<QString>& ticks, const QStringList& orderNos, int edited)
+{
+    if (edited < 0 || edited >= int(ticks.size()))
+        return;
+    const QString value = ticks[size_t(edited)];
+    const QString order = orderNos.value(edited);
+    for (size_t i = 0; i < ticks.size(); ++i)
+        if (orderNos.value(int(i)) == order)
+            ticks[i] = value;
+    if (value == Ticked) {
+        for (size_t i = size_t(edited); i < ticks.size(); ++i)
+            ticks[i] = value;
+    } else {
+        for (int i = 0; i <= edited; ++i)
+            ticks[size_t(i)] = value;
+    }
+}
+
+HandOff handOff(const std::vector<QStringList>& gridLines, Sheet sheet, const SysParam& s)
+{
+    HandOff out;
+    for (size_t i = 0; i < gridLines.size(); ++i) {
+        const QStringList& g = gridLines[i];
+        QStringList e;
+        for (int c = 0; c <= 12; ++c)
+            e << QString();
+        e[0] = g.value(ColOrderNo);
+        e[1] = g.value(ColSubNo);
+        if (Trim(g.value(ColTick)) == Ticked) {
+            if (out.firstTicked == 0)
+                out.firstTicked = int(i) + 1;
+            const bool first = isOne(g.value(ColSubNo));
+            const QString both = g.value(ColStopDate) + QStringLiteral(" ") + g.value(ColStopTime);
+            e[2] = g.value(ColDate);
+            e[3] = g.value(ColTime);
+            e[4] = Trim(g.value(ColText));
+            switch (sheet) {
+            case Sheet::LongTerm:
+                e[5] = Trim(g.value(ColDose));
+                if (first) {
+                    e[6] = Trim(g.value(ColRoute)) + Trim(g.value(ColFrequency));
+                    if (s.NoDoctorSign == 0) {
+                        e[7] = g.value(ColDoctor);
+                        e[11] = g.value(ColStopDoctor);
+                    }
+                    if (s.NoNurseSign == 0) {
+                        e[8] = g.value(ColNurse);
+                        e[12] = g.value(ColStopNurse);
+                    }
+                    if (s.LongExecTime == 1) {
+                        e[9] = g.value(ColStopDate);
+                        e[10] = g.value(ColStopTime);
+                    }
+                }
+                break;
+            case Sheet::Temporary:
+                e[5] = Trim(g.value(ColDose)) + QStringLiteral(" ") + Trim(g.value(ColRoute));
+                if (first) {
+                    if (s.NoDoctorSign == 0)
+                        e[6] = g.value(ColDoctor);
+                    if (s.CopyExecTime == 1)
+                        e[7] = g.value(ColStopAt);
+                    if (s.NoCopyNurse == 0)
+                        e[8] = g.value(ColNurse);
+                    if (s.TempExecTime == 1)
+                        e[9] = both;
+                    if (s.NoNurseSign == 0)
+                        e[10] = g.value(ColNurse);
+                }
+                break;
+            case Sheet::Surgery:
+                e[5] = Trim(g.value(ColDose)) + QStringLiteral(" ") + Trim(g.value(ColRoute));
+                if (s.NoDoctorSign == 0)
+                    e[6] = g.value(ColDoctor);
+                if (s.TempExecTime == 1)
+                    e[7] = both;
+                if (s.NoCopyNurse == 0)
+                    e[8] = g.value(ColNurse);
+                if (s.CopyExecTime == 1)
+                    e[9] = both;
+                break;
+            }
+        }
+        out.rows.push_back(e);
+    }
+    return out;
+}
+
+QString ordersCall(const QString& patientId, qint16 visitId, int type, int whose, int notClean, const QString& child)
+{
+    return (QStringLiteral("ordadm.dbo.up_order_PFinds('") + patientId + QStringLiteral("',") +
+            QString::number(visitId) + QStringLiteral(",") + QString::number(type) + QStringLiteral(",") +
+            QString::number(whose) + QStringLiteral(",") + QString::number(notClean) + QStringLiteral(",'") +
+            Trim(child) + QStringLiteral("')"))
+        .trimmed();
+}
+
+QString printedLinesCall(const QString& patientId, qint16 visitId, int type, int whose, const QString& child)
+{
+    return (QStringLiteral("ordadm.dbo.up_order_PrMax_Finds('") + patientId + QStringLiteral("',") +
+            QString::number(visitId) + QStringLiteral(",") + QString::number(type) + QStringLiteral(",") +
+            QString::number(whose) + QStringLiteral(",'") + Trim(child) + QStringLiteral("')"))
+        .trimmed();
+}
+
+QString surgeryCall(const QString& patientId, qint16 visitId, const QString& child, int whose,
+                    const QString& printVisit)
+{
+    return (QStringLiteral("ordadm.dbo.Up_Order_SMPFinds('") + patientId + QStringLiteral("',") +
+            QString::number(visitId) + QStringLiteral(",'") + Trim(child) + QStringLiteral("',") +
+            QString::number(whose) + QStringLiteral(",'") + printVisit + QStringLiteral("')"))
+        .trimmed();
+}
+
+QString exportOrdersCall(const QString& patientId, qint16 visitId, int type, int whose)
+{
+    return QStringLiteral("ordadm.dbo.up_order_PFinds  '") + Trim(patientId) + QStringLiteral("',") +
+           QString::number(visitId) + QStringLiteral(",") + QString::number(type) + QStringLiteral(",") +
+           QString::number(whose);
+}
+
+int printedLineCount(const Recordset& rows, int gridLines)
+{
+    if (rows.Eof())
+        return 0;
+    const QVariant v = rows.Fields(QStringLiteral("maxline")).Value();
+    if (v.isNull() || !v.isValid())
+        return 0;
+    return std::min(CLng(v), gridLines);
+}
+
+// ---- settings ------------------------------------------------------------------
+
+const std::vector<Setting>& printSettings()
+{
+    static const std::vector<Setting> settings{
+        {"打印方式", &SysParam::PrintMode},
+        {"打印行数", &SysParam::PrintLines},
+        {"临时医嘱打横线", &SysParam::TempRule},
+        {"长期医嘱打横线", &SysParam::LongRule},
+        {"长期医嘱打印执行时间", &SysParam::LongExecTime},
+        {"临时医嘱打印执行时间", &SysParam::TempExecTime},
+        {"不打印护士签名", &SysParam::NoNurseSign},
+        {"不打印医生签名", &SysParam::NoDoctorSign},
+        {"不打印转抄护士", &SysParam::NoCopyNurse},
+        {"打印转抄栏", &SysParam::PrintCopyColumn},
+        {"转抄医嘱打印执行时间", &SysParam::CopyExecTime},
+    };
+    return settings;
+}
+
+void storeSetting(const QString& key, qint16 value)
+{
+    SaveSetting(programTitle(), Section, key, QString::number(value));
+    for (const Setting& s : printSettings())
+        if (QString::fromUtf8(s.key) == key)
+            gSysParam.*(s.field) = value;
+}
+
+qint16 storedSetting(const QString& key, qint16 defaultValue)
+{
+    const QString text = GetSetting(programTitle(), Section, key, QString::number(defaultValue));
+    if (!IsNumeric(text))
+        return defaultValue;
+    const double v = Val(text);
+    if (v < -32768.5 || v > 32767.5)
+        return defaultValue;
+    return CInt(text);
+}
+
+std::optional<qint16> linesPerPage(const QString& text, qint16 printMode)
+{
+    if (!IsNumeric(Trim(text)))
+        return std::nullopt;
+    const double v = Val(Trim(text));
+    if (v < 0.5 || v > orderSheetLineCapacity(printMode) + 0.5)
+        return std::nullopt;
+    const qint16 lines = CInt(Trim(text));
+    if (lines < 1 || lines > orderSheetLineCapacity(printMode))
+        return std::nullopt;
+    return lines;
+}
+
+QString linesPerPageRefusal(qint16 printMode)
+{
+    return QStringLiteral("打印行数必须是 1 到 %1 之间的整数（%2纸每页最多打印 %1 行）。")
+        .arg(orderSheetLineCapacity(printMode))
+        .arg(printMode == 1 ? QStringLiteral("A4") : QStringLiteral("16开"));
+}
+
+// ---- export ----------------------------------------------------------------------
+
+int fillExportSheet(WorkbookSheet& sheet, Recordset& rows, int type, const ExportPatient& p, const QString& hospital)
+{
+    sheet.setText(1, 1, hospital);
+    if (type == 0) {
+        sheet.setText(4, 1, QStringLiteral("病区:") + p.ward);
+        sheet.setText(4, 4, QStringLiteral("床号:") + p.bedNo);
+        sheet.setText(4, 5, QStringLiteral("姓名:") + p.name);
+        sheet.setText(4, 7, QStringLiteral("性别:") + p.sex);
+        sheet.setText(4, 8, QStringLiteral("年龄:") + p.age);
+        sheet.setText(4, 10, QStringLiteral("病人ID:") + p.patientId);
+    } else {
+        const QString gap = Space(4);
+        sheet.setText(4, 1,
+                      QStringLiteral("病区:") + p.ward + gap + QStringLiteral("床号:") + p.bedNo + gap +
+                          QStringLiteral("姓名:") + p.name + gap + QStringLiteral("性别:") + p.sex + gap +
+                          QStringLiteral("年龄:") + p.age + gap + QStringLiteral("病人ID:") + p.patientId);
+    }
+    int n = 0;
+    for (; !rows.Eof(); rows.MoveNext()) {
+        ++n;
+        const int r = n + 6;
+        const QDateTime start = dateField(rows, "start_time");
+        const QVariant dosage = rows.Fields(QStringLiteral("Dosage")).Value();
+        const QString dose = dosage.isNull() || !dosage.isValid() || CDbl(dosage) == 0
+                                 ? QString()
+                                 : textOf(dosage) + QStringLiteral("(") + field(rows, "dosage_unit") + QStringLiteral(")");
+        sheet.setText(r, 1, dayMonth(start));
+        sheet.setText(r, 2, hourMinute(start));
+        if (type == 0) {
+            const bool main = Val(field(rows, "order_sub_no")) == 1;
+            const QString freqDetail = Trim(field(rows, "freq_detail"));
+            QString text = field(rows, "order_text");
+            if (main && !freqDetail.isEmpty())
+                text += QStringLiteral("【") + freqDetail + QStringLiteral("】");
+            sheet.setText(r, 3, text);
+            if (main) {
+                const QString route = Trim(field(rows, "Administration"));
+                QString usage;
+                if (!route.isEmpty())
+                    usage = QStringLiteral("(") + route + QStringLiteral(")");
+                usage += field(rows, "Frequency");
+                sheet.setText(r, 5, usage);
+            }
+            sheet.setText(r, 4, dose);
+            sheet.setText(r, 6, field(rows, "Doctor"));
+            sheet.setText(r, 7, field(rows, "nurse"));
+            const QDateTime stop = dateField(rows, "stop_time");
+            const bool stopped = stop > dateZero();
+            sheet.setText(r, 8, stopped ? dayMonth(stop) : QString());
+            sheet.setText(r, 9, stopped ? hourMinute(stop) : QString());
+            sheet.setText(r, 10, field(rows, "stop_doctor"));
+            sheet.setText(r, 11, field(rows, "stop_nurse"));
+        } else {
+            const QDateTime stop = dateField(rows, "stop_time");
+            sheet.setText(r, 3, field(rows, "order_text"));
+            sheet.setText(r, 4, dose);
+            sheet.setText(r, 5, field(rows, "Administration"));
+            sheet.setText(r, 6, field(rows, "Doctor"));
+            sheet.setText(r, 7, dayMonth(stop) + Space(2) + hourMinute(stop));
+            sheet.setText(r, 8, field(rows, "stop_doctor"));
+        }
+    }
+    return n;
+}
+
+QString templateFileName(int type)
+{
+    return type == 0 ? QStringLiteral("长期医嘱单.xlsx") : QStringLiteral("临时医嘱单.xlsx");
+}
+
+QString exportFileName(const QString& patientId, int type)
+{
+    QString safe = patientId;
+    for (QChar& c : safe) {
+        if (c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' ||
+            c == u'>' || c == u'|' || c.unicode() < 0x20)
+            c = u'_';
+    }
+    if (safe == QLatin1String(".") || safe == QLatin1String(".."))
+        safe = QStringLiteral("_");
+    return safe + templateFileName(type);
+}
+
+}  // namespace OrderSheet

@@ -1,0 +1,13 @@
+#include "order_print/windows/OrderPrintWindows.h"
+
+#include "core/WindowRegistry.h"
+#include "order_print/windows/FrmOrderPrint.h"
+#include "order_print/windows/frmPrintOrder.h"
+#include "printing/OrderSheets.h"
+
+void registerOrderPrintWindows()
+{
+    registerWindowClass<frmPrintOrder>(WindowId::frmPrintOrder);
+    registerWindowClass<FrmOrderPrint>(WindowId::FrmOrderPrint);
+    installOrderSheetLayouts();
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include <pugixml.hpp>
+#include <zip.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A workbook read back part by part, as a spreadsheet program would (tests
+// that use it link libzip and pugixml).
+class WorkbookOnDisk
+{
+public:
+    struct Cell
+    {
+        QString kind;   // "text" or "number"
+        QString value;
+        QString style;  // the cell's "s", empty when it has none
+        bool formula = false;
+        bool operator==(const Cell&) const = default;
+    };
+
+    explicit WorkbookOnDisk(const QString& path)
+    {
+        int err = 0;
+        archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    }
+    ~WorkbookOnDisk()
+    {
+        if (archive_)
+            zip_discard(archive_);
+    }
+    bool isOpen() const { return archive_ != nullptr; }
+
+    std::optional<QByteArray> part(const std::string& name) const
+    {
+        zip_stat_t st;
+        if (!archive_ || zip_stat(archive_, name.c_str(), 0, &st) != 0)
+            return std::nullopt;
+        zip_file_t* f = zip_fopen(archive_, name.c_str(), 0);
+        QByteArray bytes(qsizetype(st.size), '\0');
+        const bool whole = f && zip_fread(f, bytes.data(), st.size) == zip_int64_t(st.size);
+        if (f)
+            zip_fclose(f);
+        return whole ? std::optional<QByteArray>(bytes) : std::nullopt;
+    }
+
+    // Sheet names in order, with their parts.
+    std::vector<std::pair<QString, std::string>> sheets() const
+    {
+        pugi::xml_document book = xml("xl/workbook.xml");
+        pugi::xml_document rels = xml("xl/_rels/workbook.xml.rels");
+        std::vector<std::pair<QString, std::string>> list;
+        for (pugi::xml_node s : book.child("workbook").child("sheets").children("sheet")) {
+            const std::string id = s.attribute("r:id").value();
+            const std::string target =
+                rels.child("Relationships").find_child_by_attribute("Id", id.c_str()).attribute("Target").value();
+            list.emplace_back(QString::fromUtf8(s.attribute("name").value()), "xl/" + target);
+        }
+        return list;
+    }
+
+    std::map<QString, Cell> cells(const std::string& sheetPart) const
+    {
+        std::vector<QString> shared;
+        pugi::xml_document sst = xml("xl/sharedStrings.xml");
+        for (pugi::xml_node si : sst.child("sst").children("si"))
+            shared.push_back(QString::fromUtf8(si.child("t").text().get()));
+        std::map<QString, Cell> out;
+        pugi::xml_document sheet = xml(sheetPart);
+        for (pugi::xml_node row : sheet.child("worksheet").child("sheetData").children("row"))
+            for (pugi::xml_node c : row.children("c")) {
+                const std::string t = c.attribute("t").value();
+                Cell cell;
+                cell.style = QString::fromUtf8(c.attribute("s").value());
+                cell.formula = bool(c.child("f"));
+                if (t == "s") {
+                    cell = {QStringLiteral("text"), shared.at(c.child("v").text().as_uint()), cell.style, cell.formula};
+                } else if (t == "inlineStr") {
+                    cell.kind = QStringLiteral("text");
+                    cell.value = QString::fromUtf8(c.child("is").child("t").text().get());
+                } else if (c.child("v")) {
+                    cell.kind = QStringLiteral("number");
+                    cell.value = QString::fromUtf8(c.child("v").text().get());
+                }
+                out[QString::fromUtf8(c.attribute("r").value())] = cell;
+            }
+        return out;
+    }
+
+    // The number format of a style index of the cells.
+    int numberFormatOf(const QString& style) const
+    {
+        pugi::xml_document styles = xml("xl/styles.xml");
+        int i = 0;
+        for (pugi::xml_node xf : styles.child("styleSheet").child("cellXfs").children("xf"))
+            if (i++ == style.toInt())
+                return xf.attribute("numFmtId").as_int();
+        return -1;
+    }
+
+    pugi::xml_document xml(const std::string& name) const
+    {
+        pugi::xml_document doc;
+        if (const auto bytes = part(name))
+            doc.load_buffer(bytes->constData(), size_t(bytes->size()), pugi::parse_default | pugi::parse_ws_pcdata);
+        return doc;
+    }
+
+private:
+    zip_t* archive_ = nullptr;
+};
