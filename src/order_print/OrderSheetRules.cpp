@@ -1,11 +1,16 @@
 #include "order_print/OrderSheetRules.h"
 
+#include "core/ErrorReporter.h"
+#include "core/LoadedPatient.h"
 #include "core/SharedRecords.h"
 #include "db/Recordset.h"
 #include "platform/AppError.h"
 #include "platform/SettingsStore.h"
+#include "platform/UiServices.h"
 #include "platform/VbValue.h"
 #include "platform/Workbook.h"
+#include "servers/CreateObject.h"
+#include "servers/OrdersAssistant.h"
 #include "core/OrderSheetPaper.h"
 
 #include <QDateTime>
@@ -240,6 +245,32 @@ int printedLineCount(const Recordset& rows, int gridLines)
     if (v.isNull() || !v.isValid())
         return 0;
     return std::min(CLng(v), gridLines);
+}
+
+// ---- patient lookup ------------------------------------------------------------
+
+std::optional<LoadedPatient> lookUpPatient(const std::function<std::optional<LoadedPatient>(OrdersAssistant&)>& find,
+                                           const QString& noServer, bool tellEmptyBed, bool& cancel)
+{
+    WaitCursor wait;
+    try {
+        auto assistant = CreateObjectAs<OrdersAssistant>(QString::fromLatin1(OrdersAssistant::ProgId));
+        if (!assistant)
+            throw AppError(ErrNo::NotCreatable, QStringLiteral("病人明细费用查询"), noServer);
+        std::optional<LoadedPatient> found = find(*assistant);
+        if (!found) {
+            wait.restore();
+            if (tellEmptyBed)
+                MsgBox(QStringLiteral("空床,请重新输入床号"), vbCritical, QStringLiteral("错误"));
+            cancel = true;
+        }
+        return found;
+    } catch (...) {
+        const AppError e = currentError();
+        wait.restore();
+        ShowError(e);
+        return std::nullopt;
+    }
 }
 
 // ---- settings ------------------------------------------------------------------

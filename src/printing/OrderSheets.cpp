@@ -94,6 +94,13 @@ private:
     QString sex() const { return w.PrintMYYZ == 2 ? QStringLiteral(" ") : w.p_ls_Sex; }
     QString age() const { return w.PrintMYYZ == 2 ? QStringLiteral(" ") : w.p_ls_Age; }
 
+    QString patientLine(const QString& wardLabel, const QString& bedLabel) const
+    {
+        return wardLabel + w.P_ls_bq + bedLabel + w.P_ls_bedno + QStringLiteral("  姓名：") + name() +
+               QStringLiteral("  性别：") + sex() + QStringLiteral("  年龄：") + age() + QStringLiteral("  病人ID：") +
+               w.P_ls_brId;
+    }
+
     void titleBlock(const QString& title, double blankLineSize)
     {
         drawStep([&] { font(FontHei, 14, true, taCenterBottom); });
@@ -105,9 +112,19 @@ private:
         drawStep([&] { p.Paragraph(); });
     }
 
+    struct OneGroupA4 {
+        int startEnd;
+        std::vector<int> columns, split;
+        double spacer, size;
+        QString group;
+        std::vector<std::pair<int, const char*>> titles;
+    };
+    void oneGroupFrameA4(const OneGroupA4& frame);
     void drawA4SheetHeader();
     void drawA4SurgeryHeader();
     void drawA4PageFooter(int page);
+    void titleBlock16K(const QString& title, const QString& wardLabel);
+    void oneGroupFrame16K(int orderX, int timeX);
     void draw16KSheetHeader();
     void draw16KSurgeryHeader();
     void draw16KPageFooter(int page);
@@ -130,6 +147,44 @@ private:
 
 // ---- A4 headers and footer ---------------------------------------------------
 
+// The frame of the A4 temporary and anaesthesia sheets: one group of columns
+// under 开始 (its rule ends at startEnd), the order column and the signature
+// and time columns, some split below the titles.
+void SheetBuilder::oneGroupFrameA4(const OneGroupA4& f)
+{
+    const int L = ml(), R = mr(), bottom = p.PageHeight() - 1200;
+    drawStep([&] {
+        p.DrawLine(L, 2300, R, 2300);
+        p.DrawLine(L, 2700, f.startEnd, 2700);
+        p.DrawLine(L, 3050, R, 3050);
+        vertical(L, 2300, bottom);
+        vertical(R, 2300, bottom);
+        vertical(1050, 2700, bottom);
+        for (int x : f.columns)
+            vertical(x, 2300, bottom);
+        for (int x : f.split)
+            vertical(x, 3050, bottom);
+    });
+    drawStep([&] {
+        titlesFrom(2300);
+        p.setTextAlign(taLeftMiddle);
+        p.setFontSize(f.spacer);
+        p.Paragraph();
+        p.setFontSize(f.size);
+        p.Text(Space(3) + QStringLiteral("开  始") + Space(3));
+        p.Paragraph();
+        p.Text(Space(12));
+        p.Text(Space(27) + f.group);
+        for (const auto& [x, t] : f.titles)
+            textAt(x, QString::fromUtf8(t));
+        p.setFontSize(10);
+        p.Paragraph();
+        p.setFontSize(f.size);
+        textAt(550, QStringLiteral("日/月"));
+        textAt(1150, QStringLiteral("时间"));
+    });
+}
+
 void SheetBuilder::drawA4SheetHeader()
 {
     if (drawPageFrame) {
@@ -140,9 +195,7 @@ void SheetBuilder::drawA4SheetHeader()
                             QStringLiteral("  年龄：") + age() + QStringLiteral("  科室：") + w.P_ls_KS +
                             QStringLiteral("  床号：") + w.P_ls_bedno + QStringLiteral("  住院号：") + w.P_ls_mr);
             else
-                p.Paragraph(QStringLiteral("病区：") + w.P_ls_bq + QStringLiteral("  床号：") + w.P_ls_bedno +
-                            QStringLiteral("  姓名：") + name() + QStringLiteral("  性别：") + sex() +
-                            QStringLiteral("  年龄：") + age() + QStringLiteral("  病人ID：") + w.P_ls_brId);
+                p.Paragraph(patientLine(QStringLiteral("病区："), QStringLiteral("  床号：")));
         });
         drawStep([&] {
             p.setFontSize(10);
@@ -183,52 +236,14 @@ void SheetBuilder::drawA4SheetHeader()
                 for (const auto& [x, t] : titles)
                     textAt(x, QString::fromUtf8(t));
             });
+        } else if (gSysParam.PrintCopyColumn == 1) {
+            oneGroupFrameA4({1680, {1680, 6700, 7600, 8650, 9550, 10600}, {8130, 10050}, 6, 9,
+                             QStringLiteral("临 时 医 嘱"),
+                             {{6800, "医师签名"}, {7800, "转抄时间"}, {8800, "转抄者"}, {9800, "执行时间"},
+                              {10800, "执行者"}}});
         } else {
-            const bool copy = gSysParam.PrintCopyColumn == 1;
-            drawStep([&] {
-                p.DrawLine(L, 2300, R, 2300);
-                p.DrawLine(L, 2700, 1680, 2700);
-                p.DrawLine(L, 3050, R, 3050);
-                vertical(L, 2300, bottom);
-                vertical(R, 2300, bottom);
-                vertical(1050, 2700, bottom);
-                if (copy) {
-                    for (int x : {1680, 6700, 7600, 8650, 9550, 10600})
-                        vertical(x, 2300, bottom);
-                    for (int x : {8130, 10050})
-                        vertical(x, 3050, bottom);
-                } else {
-                    for (int x : {1680, 7900, 9000, 10200})
-                        vertical(x, 2300, bottom);
-                }
-            });
-            drawStep([&] {
-                titlesFrom(2300);
-                p.setTextAlign(taLeftMiddle);
-                p.setFontSize(6);
-                p.Paragraph();
-                p.setFontSize(9);
-                p.Text(Space(3) + QStringLiteral("开  始") + Space(3));
-                p.Paragraph();
-                p.Text(Space(12));
-                p.Text(Space(27) + QStringLiteral("临 时 医 嘱"));
-                if (copy) {
-                    const std::pair<int, const char*> titles[] = {
-                        {6800, "医师签名"}, {7800, "转抄时间"}, {8800, "转抄者"}, {9800, "执行时间"}, {10800, "执行者"}};
-                    for (const auto& [x, t] : titles)
-                        textAt(x, QString::fromUtf8(t));
-                } else {
-                    const std::pair<int, const char*> titles[] = {
-                        {8100, "医师签名"}, {9200, "执行时间"}, {10300, "执行者签名"}};
-                    for (const auto& [x, t] : titles)
-                        textAt(x, QString::fromUtf8(t));
-                }
-                p.setFontSize(10);
-                p.Paragraph();
-                p.setFontSize(9);
-                textAt(550, QStringLiteral("日/月"));
-                textAt(1150, QStringLiteral("时间"));
-            });
+            oneGroupFrameA4({1680, {1680, 7900, 9000, 10200}, {}, 6, 9, QStringLiteral("临 时 医 嘱"),
+                             {{8100, "医师签名"}, {9200, "执行时间"}, {10300, "执行者签名"}}});
         }
         drawStep([&] {
             p.setFontSize(10);
@@ -243,48 +258,15 @@ void SheetBuilder::drawA4SurgeryHeader()
     if (drawPageFrame) {
         titleBlock(QStringLiteral("麻醉医嘱单"), 10);
         drawStep([&] {
-            p.Paragraph(QStringLiteral("  病区：") + w.P_ls_bq + QStringLiteral("  床号：") + w.P_ls_bedno +
-                        QStringLiteral("  姓名：") + name() + QStringLiteral("  性别：") + sex() +
-                        QStringLiteral("  年龄：") + age() + QStringLiteral("  病人ID：") + w.P_ls_brId);
+            p.Paragraph(patientLine(QStringLiteral("  病区："), QStringLiteral("  床号：")));
         });
         drawStep([&] {
             p.Paragraph();
             p.setFontSize(10);
             p.setFontBold(false);
         });
-        const int L = ml(), R = mr(), bottom = p.PageHeight() - 1200;
-        drawStep([&] {
-            p.DrawLine(L, 2300, R, 2300);
-            p.DrawLine(L, 2700, 1630, 2700);
-            p.DrawLine(L, 3050, R, 3050);
-            vertical(L, 2300, bottom);
-            vertical(R, 2300, bottom);
-            vertical(1050, 2700, bottom);
-            for (int x : {1630, 7400, 8400, 9400, 10400})
-                vertical(x, 2300, bottom);
-            for (int x : {8900, 10900})
-                vertical(x, 3050, bottom);
-        });
-        drawStep([&] {
-            titlesFrom(2300);
-            p.setTextAlign(taLeftMiddle);
-            p.setFontSize(4);
-            p.Paragraph();
-            p.setFontSize(8);
-            p.Text(Space(3) + QStringLiteral("开  始") + Space(3));
-            p.Paragraph();
-            p.Text(Space(12));
-            p.Text(Space(27) + QStringLiteral("麻 醉 医 嘱"));
-            const std::pair<int, const char*> titles[] = {
-                {7600, "医师签名"}, {8600, "执行时间"}, {9600, "转抄护士"}, {10600, "转抄时间"}};
-            for (const auto& [x, t] : titles)
-                textAt(x, QString::fromUtf8(t));
-            p.setFontSize(10);
-            p.Paragraph();
-            p.setFontSize(8);
-            textAt(550, QStringLiteral("日/月"));
-            textAt(1150, QStringLiteral("时间"));
-        });
+        oneGroupFrameA4({1630, {1630, 7400, 8400, 9400, 10400}, {8900, 10900}, 4, 8, QStringLiteral("麻 醉 医 嘱"),
+                         {{7600, "医师签名"}, {8600, "执行时间"}, {9600, "转抄护士"}, {10600, "转抄时间"}}});
         drawStep([&] {
             p.setFontSize(10);
             p.setCurrentY(2900);
@@ -314,24 +296,61 @@ void SheetBuilder::drawA4PageFooter(int page)
 
 // ---- the 16K page frame ------------------------------------------------------
 
+// The head of every 16K sheet: hospital, title, patient line, and the font
+// the frame is drawn in.
+void SheetBuilder::titleBlock16K(const QString& title, const QString& wardLabel)
+{
+    titleBlock(title, 10);
+    drawStep([&] { p.Paragraph(patientLine(wardLabel, QStringLiteral(" 床号："))); });
+    drawStep([&] { p.Paragraph(); });
+    drawStep([&] {
+        p.setFontSize(10);
+        p.setFontBold(false);
+    });
+}
+
+// The frame of the 16K temporary and surgery sheets: one group of columns
+// under 开始, the order column and three signature columns, each over both
+// title rows.
+void SheetBuilder::oneGroupFrame16K(int orderX, int timeX)
+{
+    const int L = ml(), R = mr(), B = p.PageHeight() - p.MarginBottom() - 1500;
+    drawStep([&] {
+        p.DrawLine(L, 1800, R, 1800);
+        p.DrawLine(L, 2200, 1570, 2200);
+        p.DrawLine(L, 2600, R, 2600);
+        for (int x : {L, orderX, 7200, 8300, 9300, R})
+            vertical(x, 1800, B);
+        vertical(timeX, 2200, B);
+    });
+    drawStep([&] {
+        titlesFrom(1800);
+        p.setTextAlign(taLeftMiddle);
+        p.setFontSize(4);
+        p.Paragraph();
+        p.setFontSize(8);
+        p.Text(Space(3) + QStringLiteral("开  始") + Space(3));
+        p.Paragraph();
+        p.Text(Space(12));
+        p.Text(Space(27) + (w.G_form == SheetKindSurgery ? QStringLiteral("手 术 医 嘱") : QStringLiteral("临 时 医 嘱")));
+        textAt(7450, QStringLiteral("医师签名"));
+        textAt(8450, QStringLiteral("执行时间"));
+        textAt(9500, QStringLiteral("执行者签名"));
+        p.setFontSize(8);
+        p.Paragraph();
+        p.Text(QStringLiteral(" 日/月"));
+        p.Text(Space(2) + QStringLiteral("时间"));
+    });
+}
+
 void SheetBuilder::draw16KSheetHeader()
 {
     if (drawPageFrame) {
         const bool lng = longTerm();
-        titleBlock(lng ? QStringLiteral("长期医嘱单") : QStringLiteral("临时医嘱单"), 10);
-        drawStep([&] {
-            p.Paragraph((lng ? QStringLiteral("病区：") : QStringLiteral("  病区：")) + w.P_ls_bq +
-                        QStringLiteral(" 床号：") + w.P_ls_bedno + QStringLiteral("  姓名：") + name() +
-                        QStringLiteral("  性别：") + sex() + QStringLiteral("  年龄：") + age() +
-                        QStringLiteral("  病人ID：") + w.P_ls_brId);
-        });
-        drawStep([&] { p.Paragraph(); });
-        drawStep([&] {
-            p.setFontSize(10);
-            p.setFontBold(false);
-        });
-        const int L = ml(), R = mr(), B = p.PageHeight() - p.MarginBottom() - 1500;
+        titleBlock16K(lng ? QStringLiteral("长期医嘱单") : QStringLiteral("临时医嘱单"),
+                      lng ? QStringLiteral("病区：") : QStringLiteral("  病区："));
         if (lng) {
+            const int L = ml(), R = mr(), B = p.PageHeight() - p.MarginBottom() - 1500;
             drawStep([&] {
                 p.DrawLine(L, 1800, R, 1800);
                 p.DrawLine(L, 2200, R, 2200);
@@ -365,32 +384,7 @@ void SheetBuilder::draw16KSheetHeader()
                     textAt(x, QString::fromUtf8(t));
             });
         } else {
-            drawStep([&] {
-                p.DrawLine(L, 1800, R, 1800);
-                p.DrawLine(L, 2200, 1570, 2200);
-                p.DrawLine(L, 2600, R, 2600);
-                for (int x : {L, 1610, 7200, 8300, 9300, R})
-                    vertical(x, 1800, B);
-                vertical(1090, 2200, B);
-            });
-            drawStep([&] {
-                titlesFrom(1800);
-                p.setTextAlign(taLeftMiddle);
-                p.setFontSize(4);
-                p.Paragraph();
-                p.setFontSize(8);
-                p.Text(Space(3) + QStringLiteral("开  始") + Space(3));
-                p.Paragraph();
-                p.Text(Space(12));
-                p.Text(Space(27) + QStringLiteral("临 时 医 嘱"));
-                textAt(7450, QStringLiteral("医师签名"));
-                textAt(8450, QStringLiteral("执行时间"));
-                textAt(9500, QStringLiteral("执行者签名"));
-                p.setFontSize(8);
-                p.Paragraph();
-                p.Text(QStringLiteral(" 日/月"));
-                p.Text(Space(2) + QStringLiteral("时间"));
-            });
+            oneGroupFrame16K(1610, 1090);
         }
         drawStep([&] { p.setCurrentY(2450); });
     }
@@ -399,43 +393,9 @@ void SheetBuilder::draw16KSheetHeader()
 
 void SheetBuilder::draw16KSurgeryHeader()
 {
-    titleBlock(QStringLiteral("手术医嘱单"), 10);
+    titleBlock16K(QStringLiteral("手术医嘱单"), QStringLiteral("  病区："));
+    oneGroupFrame16K(1570, 1070);
     drawStep([&] {
-        p.Paragraph(QStringLiteral("  病区：") + w.P_ls_bq + QStringLiteral(" 床号：") + w.P_ls_bedno +
-                    QStringLiteral("  姓名：") + name() + QStringLiteral("  性别：") + sex() +
-                    QStringLiteral("  年龄：") + age() + QStringLiteral("  病人ID：") + w.P_ls_brId);
-    });
-    drawStep([&] { p.Paragraph(); });
-    drawStep([&] {
-        p.setFontSize(10);
-        p.setFontBold(false);
-    });
-    const int L = ml(), R = mr(), B = p.PageHeight() - p.MarginBottom() - 1500;
-    drawStep([&] {
-        p.DrawLine(L, 1800, R, 1800);
-        p.DrawLine(L, 2200, 1570, 2200);
-        p.DrawLine(L, 2600, R, 2600);
-        for (int x : {L, 1570, 7200, 8300, 9300, R})
-            vertical(x, 1800, B);
-        vertical(1070, 2200, B);
-    });
-    drawStep([&] {
-        titlesFrom(1800);
-        p.setTextAlign(taLeftMiddle);
-        p.setFontSize(4);
-        p.Paragraph();
-        p.setFontSize(8);
-        p.Text(Space(3) + QStringLiteral("开  始") + Space(3));
-        p.Paragraph();
-        p.Text(Space(12));
-        p.Text(Space(27) + QStringLiteral("手 术 医 嘱"));
-        textAt(7450, QStringLiteral("医师签名"));
-        textAt(8450, QStringLiteral("执行时间"));
-        textAt(9500, QStringLiteral("执行者签名"));
-        p.setFontSize(8);
-        p.Paragraph();
-        p.Text(QStringLiteral(" 日/月"));
-        p.Text(Space(2) + QStringLiteral("时间"));
         p.Paragraph();
         p.Paragraph();
         // The rows follow the titles in the flow, but never above the rule

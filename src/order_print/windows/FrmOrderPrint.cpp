@@ -166,29 +166,16 @@ void FrmOrderPrint::mskBedNo_Validate(bool& cancel)
 {
     if (mskBedNo->text().isEmpty())
         return;
-    WaitCursor wait;
-    try {
-        auto assistant = CreateObjectAs<OrdersAssistant>(QString::fromLatin1(OrdersAssistant::ProgId));
-        if (!assistant)
-            throw AppError(ErrNo::NotCreatable, QStringLiteral("病人明细费用查询"),
-                           QStringLiteral("mskBedNo_validate 不能创建对象 Quillan.OrdersAssistant"));
-        const std::optional<LoadedPatient> found = Option1->isChecked()
-                                                       ? patientByBed(*assistant, gSysParam.Ward_Code, mskBedNo->text())
-                                                       : patientById(*assistant, mskBedNo->text());
-        if (!found) {
-            wait.restore();
-            MsgBox(QStringLiteral("空床,请重新输入床号"), vbCritical, QStringLiteral("错误"));
-            forgetPatient();
-            cancel = true;
-            return;
-        }
+    const bool byBed = Option1->isChecked();
+    const std::optional<LoadedPatient> found = OrderSheet::lookUpPatient(
+        [&](OrdersAssistant& a) {
+            return byBed ? patientByBed(a, gSysParam.Ward_Code, mskBedNo->text()) : patientById(a, mskBedNo->text());
+        },
+        QStringLiteral("mskBedNo_validate 不能创建对象 Quillan.OrdersAssistant"), true, cancel);
+    if (found)
         showPatient(*found);
-    } catch (...) {
-        const AppError e = currentError();
+    else
         forgetPatient();
-        wait.restore();
-        ShowError(e);
-    }
 }
 
 void FrmOrderPrint::cmdSave_Click()

@@ -35,7 +35,6 @@
 namespace {
 
 const QString PrintOrderTitle = QStringLiteral("医嘱打印");
-const QString LookupSource = QStringLiteral("病人明细费用查询");
 
 QRadioButton* radio(QWidget* parent, const char* name, const QString& caption)
 {
@@ -58,17 +57,19 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption)
     return b;
 }
 
+// A captioned frame holding the controls side by side.
+QGroupBox* frameOf(QWidget* parent, const QString& caption, std::initializer_list<QWidget*> controls)
+{
+    auto* frame = new QGroupBox(caption, parent);
+    auto* row = new QHBoxLayout(frame);
+    for (QWidget* c : controls)
+        row->addWidget(c);
+    return frame;
+}
+
 QString moneyText(const Currency& value)
 {
     return Format(value.toDouble(), QStringLiteral("###,###,##0.00"));
-}
-
-std::unique_ptr<OrdersAssistant> lookupServer(const QString& failure)
-{
-    auto assistant = CreateObjectAs<OrdersAssistant>(QString::fromLatin1(OrdersAssistant::ProgId));
-    if (!assistant)
-        throw AppError(ErrNo::NotCreatable, LookupSource, failure);
-    return assistant;
 }
 
 }  // namespace
@@ -155,38 +156,25 @@ frmPrintOrder::frmPrintOrder(QWidget* parent) : QWidget(parent)
     s->addWidget(chkZCHSQM, 3, 2);
 
     // ---- what is printed ----
-    Frame6 = new QGroupBox(QStringLiteral("打印内容"), this);
-    optPrintYZ = radio(Frame6, "optPrintYZ", QStringLiteral("医嘱"));
-    optPrintSSYZ = radio(Frame6, "optPrintSSYZ", QStringLiteral("手术医嘱"));
-    auto* f6 = new QHBoxLayout(Frame6);
-    f6->addWidget(optPrintYZ);
-    f6->addWidget(optPrintSSYZ);
-    Frame1 = new QGroupBox(QStringLiteral("医嘱选项"), this);
-    Option1[0] = radio(Frame1, "Option1_0", QStringLiteral("长期"));
-    Option1[1] = radio(Frame1, "Option1_1", QStringLiteral("临时"));
-    auto* f1 = new QHBoxLayout(Frame1);
-    f1->addWidget(Option1[0]);
-    f1->addWidget(Option1[1]);
-    Frame2 = new QGroupBox(QStringLiteral("打印方式"), this);
-    Option2[0] = radio(Frame2, "Option2_0", QStringLiteral("重打"));
-    Option2[1] = radio(Frame2, "Option2_1", QStringLiteral("续打"));
-    auto* f2 = new QHBoxLayout(Frame2);
-    f2->addWidget(Option2[0]);
-    f2->addWidget(Option2[1]);
+    Frame6 = frameOf(this, QStringLiteral("打印内容"),
+                     {optPrintYZ = radio(this, "optPrintYZ", QStringLiteral("医嘱")),
+                      optPrintSSYZ = radio(this, "optPrintSSYZ", QStringLiteral("手术医嘱"))});
+    Frame1 = frameOf(this, QStringLiteral("医嘱选项"),
+                     {Option1[0] = radio(this, "Option1_0", QStringLiteral("长期")),
+                      Option1[1] = radio(this, "Option1_1", QStringLiteral("临时"))});
+    Frame2 = frameOf(this, QStringLiteral("打印方式"),
+                     {Option2[0] = radio(this, "Option2_0", QStringLiteral("重打")),
+                      Option2[1] = radio(this, "Option2_1", QStringLiteral("续打"))});
     chkFlag = check(this, "chkFlag", QStringLiteral("清洁打印"));
-    Frame5 = new QGroupBox(QStringLiteral("医嘱内容"), this);
-    optQB = radio(Frame5, "optQB", QStringLiteral("全部"));
-    optBR = radio(Frame5, "optBR", QStringLiteral("病人"));
-    optXSE = radio(Frame5, "optXSE", QStringLiteral("新生儿"));
-    comChildren = new QComboBox(Frame5);
+    comChildren = new QComboBox(this);
     comChildren->setObjectName(QStringLiteral("comChildren"));
     comChildren->addItems({QString(), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                            QStringLiteral("4")});
     comChildren->setCurrentIndex(-1);
-    auto* f5 = new QHBoxLayout(Frame5);
-    for (QWidget* w : {static_cast<QWidget*>(optQB), static_cast<QWidget*>(optBR), static_cast<QWidget*>(optXSE),
-                       static_cast<QWidget*>(comChildren)})
-        f5->addWidget(w);
+    Frame5 = frameOf(this, QStringLiteral("医嘱内容"),
+                     {optQB = radio(this, "optQB", QStringLiteral("全部")),
+                      optBR = radio(this, "optBR", QStringLiteral("病人")),
+                      optXSE = radio(this, "optXSE", QStringLiteral("新生儿")), comChildren});
 
     cmdQuery = button(this, "cmdQuery", QStringLiteral("查询(&Q)"));
     cmdPrint = button(this, "cmdPrint", QStringLiteral("打印(&P)"));
@@ -423,24 +411,13 @@ void frmPrintOrder::mskBedNo_Validate(bool& cancel)
     ensureLoaded();
     if (mskBedNo->text().isEmpty())
         return;
-    WaitCursor wait;
-    try {
-        auto assistant = lookupServer(QStringLiteral("mskBedNo_validate 不能创建对象 Quillan.OrdersAssistant"));
-        const std::optional<LoadedPatient> found = patientByBed(*assistant, gSysParam.Ward_Code, mskBedNo->text());
-        if (!found) {
-            wait.restore();
-            MsgBox(QStringLiteral("空床,请重新输入床号"), vbCritical, QStringLiteral("错误"));
-            forgetPatient();
-            cancel = true;
-            return;
-        }
+    const std::optional<LoadedPatient> found = OrderSheet::lookUpPatient(
+        [&](OrdersAssistant& a) { return patientByBed(a, gSysParam.Ward_Code, mskBedNo->text()); },
+        QStringLiteral("mskBedNo_validate 不能创建对象 Quillan.OrdersAssistant"), true, cancel);
+    if (found)
         showPatient(*found);
-    } catch (...) {
-        const AppError e = currentError();
+    else
         forgetPatient();
-        wait.restore();
-        ShowError(e);
-    }
 }
 
 void frmPrintOrder::mskPatientID_Validate(bool& cancel)
@@ -449,23 +426,15 @@ void frmPrintOrder::mskPatientID_Validate(bool& cancel)
     const QString typed = mskPatientID->text();
     if (typed.isEmpty() || typed == PatientID)
         return;
-    WaitCursor wait;
-    try {
-        auto assistant = lookupServer(QStringLiteral("不能创建对象 Quillan.OrdersAssistant"));
-        const std::optional<LoadedPatient> found = patientById(*assistant, typed);
-        if (!found) {
-            forgetPatient();
-            cancel = true;
-            return;
-        }
-        mskBedNo->setText(found->bedNo);
-        showPatient(*found);
-    } catch (...) {
-        const AppError e = currentError();
+    const std::optional<LoadedPatient> found =
+        OrderSheet::lookUpPatient([&](OrdersAssistant& a) { return patientById(a, typed); },
+                                  QStringLiteral("不能创建对象 Quillan.OrdersAssistant"), false, cancel);
+    if (!found) {
         forgetPatient();
-        wait.restore();
-        ShowError(e);
+        return;
     }
+    mskBedNo->setText(found->bedNo);
+    showPatient(*found);
 }
 
 // ---- query and grid ------------------------------------------------------------
