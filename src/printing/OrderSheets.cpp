@@ -15,6 +15,8 @@
 #include <QDateTime>
 #include <QSet>
 
+#include <array>
+
 namespace {
 
 const QString SheetKindOrders = QStringLiteral("OrderPrintNew");
@@ -120,6 +122,21 @@ private:
         std::vector<std::pair<int, const char*>> titles;
     };
     void oneGroupFrameA4(const OneGroupA4& frame);
+    // The long-term sheet's box: rules at the top, under the group titles and
+    // under the column titles; columns through both title rows, and columns
+    // of the groups from under the group titles, all down to bottom.
+    void longTermRules(std::array<int, 3> rows, int bottom, std::initializer_list<int> columns,
+                       std::initializer_list<int> groupColumns)
+    {
+        drawStep([&] {
+            for (int y : rows)
+                p.DrawLine(ml(), y, mr(), y);
+            for (int x : columns)
+                vertical(x, rows[0], bottom);
+            for (int x : groupColumns)
+                vertical(x, rows[1], bottom);
+        });
+    }
     void drawA4SheetHeader();
     void drawA4SurgeryHeader();
     void drawA4PageFooter(int page);
@@ -203,17 +220,8 @@ void SheetBuilder::drawA4SheetHeader()
         });
         const int L = ml(), R = mr(), bottom = p.PageHeight() - 1200;
         if (longTerm()) {
-            drawStep([&] {
-                p.DrawLine(L, 2300, R, 2300);
-                p.DrawLine(L, 2700, R, 2700);
-                p.DrawLine(L, 3100, R, 3100);
-                vertical(L, 2300, bottom);
-                vertical(R, 2300, bottom);
-                for (int x : {1680, 7200, 8700})
-                    vertical(x, 2300, bottom);
-                for (int x : {1080, 5050, 5950, 8000, 9250, 9800, 10600})
-                    vertical(x, 2700, bottom);
-            });
+            longTermRules({2300, 2700, 3100}, bottom, {L, R, 1680, 7200, 8700},
+                          {1080, 5050, 5950, 8000, 9250, 9800, 10600});
             drawStep([&] {
                 titlesFrom(2300);
                 p.setTextAlign(taLeftMiddle);
@@ -351,15 +359,7 @@ void SheetBuilder::draw16KSheetHeader()
                       lng ? QStringLiteral("病区：") : QStringLiteral("  病区："));
         if (lng) {
             const int L = ml(), R = mr(), B = p.PageHeight() - p.MarginBottom() - 1500;
-            drawStep([&] {
-                p.DrawLine(L, 1800, R, 1800);
-                p.DrawLine(L, 2200, R, 2200);
-                p.DrawLine(L, 2600, R, 2600);
-                for (int x : {L, 1610, 6550, 8100, R})
-                    vertical(x, 1800, B);
-                for (int x : {1090, 4100, 5000, 7450, 8680, 9200, 9900})
-                    vertical(x, 2200, B);
-            });
+            longTermRules({1800, 2200, 2600}, B, {L, 1610, 6550, 8100, R}, {1090, 4100, 5000, 7450, 8680, 9200, 9900});
             drawStep([&] {
                 titlesFrom(1800);
                 p.setTextAlign(taLeftMiddle);
