@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 #include "core/LoadedPatient.h"
 #include "core/SharedRecords.h"
+#include "db/DateText.h"
 #include "db/Recordset.h"
 #include "platform/AppError.h"
 #include "platform/SettingsStore.h"
@@ -67,53 +68,145 @@ bool isOne(const QString& text)
 
 }  // namespace
 
-QStringList gridLine(const Recordset& rows, const std::optional<QVariant>& previousOrderNo)
+namespace {
+
+// Day, month, hour and minute of a date cell, as the store gives it: the
+// digits of its stored text, or a date-time.
+struct DayTime
 {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+DayTime dayTimeOf(const QVariant& v)
+{
+    DayTime t;
+    if (v.metaType() == QMetaType::fromType<DateText::StoredDigits>()) {
+        quint64 d = static_cast<const DateText::StoredDigits*>(v.constData())->digits;
+        t.second = int(d % 100);
+        d /= 100;
+        t.minute = int(d % 100);
+        d /= 100;
+        t.hour = int(d % 100);
+        d /= 100;
+        t.day = int(d % 100);
+        d /= 100;
+        t.month = int(d % 100);
+        t.year = int(d / 100);
+        return t;
+    }
+    const QDateTime dt = v.isNull() || !v.isValid() ? dateZero() : CDate(v);
+    const QDate date = dt.date();
+    const QTime time = dt.time();
+    return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
+}
+
+void appendTwo(QString& out, int n)
+{
+    out += QChar(u'0' + n / 10 % 10);
+    out += QChar(u'0' + n % 10);
+}
+
+QString dayMonthOf(const DayTime& t)
+{
+    QString s;
+    s.reserve(5);
+    appendTwo(s, t.day);
+    s += u'/';
+    appendTwo(s, t.month);
+    return s;
+}
+
+QString hourMinuteOf(const DayTime& t)
+{
+    QString s;
+    s.reserve(5);
+    appendTwo(s, t.hour);
+    s += u':';
+    appendTwo(s, t.minute);
+    return s;
+}
+
+}  // namespace
+
+GridLines::GridLines(const Recordset& rows)
+{
+    static const char* const names[] = {"order_status", "stop_time",  "Doctor",     "Order_CLass",    "Repeat_Indicator",
+                                        "Duration",     "Duration_Units", "freq_detail", "order_text", "Dosage",
+                                        "dosage_unit",  "order_no",   "start_time", "Administration", "Frequency",
+                                        "nurse",        "stop_doctor", "stop_nurse", "order_sub_no"};
+    for (int i = 0; i < FieldCountOfLine; ++i) {
+        const QString name = QString::fromLatin1(names[i]);
+        column_[i] = -1;
+        for (int c = 0; c < rows.FieldCount(); ++c)
+            if (rows.FieldName(c).compare(name, Qt::CaseInsensitive) == 0)
+                column_[i] = c;
+        if (column_[i] < 0)
+            throw AppError(ErrNo::ItemNotFound, QStringLiteral("医嘱打印"),
+                           QStringLiteral("医嘱查询结果中没有字段 ") + name);
+    }
+}
+
+QStringList GridLines::line(const Recordset& rows, const std::optional<QVariant>& previousOrderNo) const
+{
+    enum { Status, Stop, Doctor, Class, Repeat, Duration, DurationUnits, FreqDetail, Text, Dosage, DosageUnit,
+           OrderNo, Start, Route, Frequency, Nurse, StopDoctor, StopNurse, SubNo };
+    auto value = [&](int f) -> const QVariant& { return rows.Fields(column_[f]).Value(); };
+    auto text = [&](int f) { return textOf(value(f)); };
+
     QStringList line;
+    line.reserve(GridColumns);
     for (int c = 0; c < GridColumns; ++c)
         line << QString();
-    const int status = int(Val(field(rows, "order_status")));
-    const QDateTime stop = dateField(rows, "stop_time");
-    const QString doctor = field(rows, "Doctor");
+    const int status = value(Status).isNull() ? 0 : value(Status).toInt();
+    const DayTime stop = dayTimeOf(value(Stop));
+    const QString doctor = text(Doctor);
 
     QString prefix;
     if (status == 4)
-        prefix = QStringLiteral("(取消 ") + dayMonth(stop) + QStringLiteral(" ") + doctor + QStringLiteral(")");
+        prefix = QStringLiteral("(取消 ") + dayMonthOf(stop) + QStringLiteral(" ") + doctor + QStringLiteral(")");
     QString duration;
-    const QString orderClass = field(rows, "Order_CLass");
-    if ((orderClass == QStringLiteral("药品") || orderClass == QLatin1String("A")) &&
-        Val(field(rows, "Repeat_Indicator")) == 1 && Val(field(rows, "Duration")) > 1)
-        duration = QStringLiteral("(") + field(rows, "Duration") + field(rows, "Duration_Units") + QStringLiteral(")");
-    const QString freqDetail = Trim(field(rows, "freq_detail"));
-    line[ColText] = prefix + Trim(field(rows, "order_text")) + duration +
+    const QString orderClass = text(Class);
+    if ((orderClass == QStringLiteral("药品") || orderClass == QLatin1String("A")) && Val(text(Repeat)) == 1 &&
+        Val(text(Duration)) > 1)
+        duration = QStringLiteral("(") + text(Duration) + text(DurationUnits) + QStringLiteral(")");
+    const QString freqDetail = Trim(text(FreqDetail));
+    line[ColText] = prefix + Trim(text(Text)) + duration +
                     (freqDetail.isEmpty() ? QString() : QStringLiteral("【") + freqDetail + QStringLiteral("】"));
-    line[ColDose] = doseText(rows.Fields(QStringLiteral("Dosage")).Value(), field(rows, "dosage_unit"));
+    line[ColDose] = doseText(value(Dosage), text(DosageUnit));
 
-    const QVariant orderNo = rows.Fields(QStringLiteral("order_no")).Value();
+    const QVariant& orderNo = value(OrderNo);
     if (!previousOrderNo || textOf(*previousOrderNo) != textOf(orderNo)) {
-        const QDateTime start = dateField(rows, "start_time");
-        line[ColDate] = dayMonth(start);
-        line[ColTime] = hourMinute(start);
-        line[ColRoute] = Format(rows.Fields(QStringLiteral("Administration")).Value(), QStringLiteral("0.##"));
-        const QString frequency = field(rows, "Frequency");
+        const DayTime start = dayTimeOf(value(Start));
+        line[ColDate] = dayMonthOf(start);
+        line[ColTime] = hourMinuteOf(start);
+        const QVariant& route = value(Route);
+        // A route given as text is shown as it is; only a number is formatted.
+        line[ColRoute] = route.typeId() == QMetaType::QString && !IsNumeric(route) ? route.toString()
+                                                                                  : Format(route, QStringLiteral("0.##"));
+        const QString frequency = text(Frequency);
         if (!frequency.isEmpty())
             line[ColFrequency] = QStringLiteral("(") + frequency + QStringLiteral(")");
     }
     line[ColDoctor] = doctor;
-    line[ColNurse] = field(rows, "nurse");
+    line[ColNurse] = text(Nurse);
     if (status == 3) {
-        line[ColStopDate] = dayMonth(stop);
-        line[ColStopTime] = hourMinute(stop);
-        line[ColStopDoctor] = field(rows, "stop_doctor");
-        line[ColStopNurse] = field(rows, "stop_nurse");
+        line[ColStopDate] = dayMonthOf(stop);
+        line[ColStopTime] = hourMinuteOf(stop);
+        line[ColStopDoctor] = text(StopDoctor);
+        line[ColStopNurse] = text(StopNurse);
     }
     line[ColOrderNo] = textOf(orderNo);
-    line[ColSubNo] = field(rows, "order_sub_no");
-    line[ColStatus] = field(rows, "order_status");
-    line[ColFreqDetail] = field(rows, "freq_detail");
-    line[ColStopAt] = dayMonth(stop) + QStringLiteral(" ") + hourMinute(stop);
+    line[ColSubNo] = text(SubNo);
+    line[ColStatus] = text(Status);
+    line[ColFreqDetail] = text(FreqDetail);
+    line[ColStopAt] = dayMonthOf(stop) + QStringLiteral(" ") + hourMinuteOf(stop);
     line[ColTick] = Ticked;
     return line;
+}
+
+QStringList gridLine(const Recordset& rows, const std::optional<QVariant>& previousOrderNo)
+{
+    return GridLines(rows).line(rows, previousOrderNo);
 }
 
 void spreadTick(std::vector<QString>& ticks, const QStringList& orderNos, int edited)

@@ -35,6 +35,17 @@ const QString Unticked = QStringLiteral("0");
 // first): the first line of an order carries its date, time, route and
 // frequency, later lines do not.
 QStringList gridLine(const Recordset& rows, const std::optional<QVariant>& previousOrderNo);
+// The same for every row of one result: the fields are found once.
+class GridLines
+{
+public:
+    explicit GridLines(const Recordset& rows);   // a field missing raises error 3265
+    QStringList line(const Recordset& rows, const std::optional<QVariant>& previousOrderNo) const;
+
+private:
+    static constexpr int FieldCountOfLine = 19;
+    int column_[FieldCountOfLine] = {};
+};
 
 // After a tick was changed on the grid line `edited` (from 0): the lines of
 // the same order take the same tick; a tick ticks every line below, an

@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
+#include "db/DateText.h"
 #include "db/Recordset.h"
 #include "order_print/OrderSheetRules.h"
 #include "platform/AppError.h"
@@ -448,6 +449,9 @@ void frmPrintOrder::cmdQuery_Click()
     }
     try {
         WaitCursor wait;
+        // The grid shows the dates as texts: the store may hand them over as
+        // the digits of their stored form.
+        DateText::StoredDateDigits storedDates;
         auto sql = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
         if (!sql)
             throw AppError(ErrNo::NotCreatable, QStringLiteral("FrmPrintPre"),
@@ -478,14 +482,21 @@ void frmPrintOrder::FillOrderGrid(Recordset& rows)
 {
     clearGrid();
     guarded([&] {
+        const OrderSheet::GridLines lines(rows);
+        // The grid grows once; the rows filled before a failure stay.
+        grdOrderList->setRows(int(1 + rows.RecordCount()));
         std::optional<QVariant> previous;
         int i = 0;
-        for (; !rows.Eof(); rows.MoveNext()) {
-            QStringList line = OrderSheet::gridLine(rows, previous);
-            previous = rows.Fields(QStringLiteral("order_no")).Value();
-            ++i;
+        try {
+            for (; !rows.Eof(); rows.MoveNext()) {
+                QStringList line = lines.line(rows, previous);
+                previous = QVariant(line[OrderSheet::ColOrderNo]);
+                ++i;
+                grdOrderList->setRowTexts(i, line.data(), int(line.size()));
+            }
+        } catch (...) {
             grdOrderList->setRows(i + 1);
-            grdOrderList->setRowTexts(i, line.data(), int(line.size()));
+            throw;
         }
     });
 }
@@ -517,55 +528,60 @@ void frmPrintOrder::cmdPrint_Click()
         return;
     }
     try {
-        FlexGrid& g = *grdOrderList;
-        std::vector<QStringList> lines;
-        for (int r = 1; r < g.Rows(); ++r) {
-            QStringList line;
-            for (int c = 0; c < OrderSheet::GridColumns; ++c)
-                line << g.TextMatrix(r, c);
-            if (!g.isCellTicked(r, OrderSheet::ColTick))
-                line[OrderSheet::ColTick] = OrderSheet::Unticked;
-            lines.push_back(line);
-        }
-        const OrderSheet::Sheet sheet = optPrintSSYZ->isChecked() ? OrderSheet::Sheet::Surgery
-                                        : sheetType() == 0        ? OrderSheet::Sheet::LongTerm
-                                                                  : OrderSheet::Sheet::Temporary;
-        const OrderSheet::HandOff handOff = OrderSheet::handOff(lines, sheet, gSysParam);
-        if (handOff.firstTicked == 0) {
-            MsgBox(QStringLiteral("没有选择要打印的医嘱!"), vbExclamation, PrintOrderTitle);
-            return;
-        }
-        if (handOff.rows.size() > size_t(std::numeric_limits<qint16>::max()))
-            throw AppError(ErrNo::Overflow, PrintOrderTitle, QStringLiteral("医嘱行数过多，不能打印"));
-
-        FrmPrintPre preview;
-        preview.p_ls_Age = txtAge->text();
-        preview.p_ls_Sex = txtSex->text();
-        preview.p_ls_xm = txtName->text();
-        preview.P_ls_bedno = patient_.bedNo;
-        preview.P_ls_bq = patient_.wardName;
-        preview.P_ls_brId = PatientID;
-        preview.p_ls_visitid = VisitID;
-        preview.P_ls_mr = TheMrNo;
-        preview.P_ls_KS = txtDept->text();
-        preview.P_Ls_clbz = qint16(sheetType());
-        preview.PrintMYYZ = qint16(whose());
-        preview.G_form = optPrintYZ->isChecked() ? QStringLiteral("OrderPrintNew") : QStringLiteral("OrderSSPrint");
-        const int n = int(handOff.rows.size());
-        preview.P_ls_PageMaxline = qint16(handOff.firstTicked);
-        preview.P_ls_cxbz = handOff.firstTicked == 1 ? 0 : 1;
-        VariantArray2D content(0, 12, 0, n);
-        for (int r = 0; r < n; ++r) {
-            const QStringList& e = handOff.rows[size_t(r)];
-            for (int c = 0; c <= 12; ++c)
-                if (!e[c].isEmpty() || c < 2)
-                    content(c, r) = e[c];
-        }
-        preview.G_content = content;
-        preview.exec();
+        if (std::unique_ptr<FrmPrintPre> preview = previewOfTickedLines())
+            preview->exec();
     } catch (...) {
         MsgBox(currentError().Description);
     }
+}
+
+std::unique_ptr<FrmPrintPre> frmPrintOrder::previewOfTickedLines()
+{
+    FlexGrid& g = *grdOrderList;
+    std::vector<QStringList> lines;
+    for (int r = 1; r < g.Rows(); ++r) {
+        QStringList line;
+        for (int c = 0; c < OrderSheet::GridColumns; ++c)
+            line << g.TextMatrix(r, c);
+        if (!g.isCellTicked(r, OrderSheet::ColTick))
+            line[OrderSheet::ColTick] = OrderSheet::Unticked;
+        lines.push_back(line);
+    }
+    const OrderSheet::Sheet sheet = optPrintSSYZ->isChecked() ? OrderSheet::Sheet::Surgery
+                                    : sheetType() == 0        ? OrderSheet::Sheet::LongTerm
+                                                              : OrderSheet::Sheet::Temporary;
+    const OrderSheet::HandOff handOff = OrderSheet::handOff(lines, sheet, gSysParam);
+    if (handOff.firstTicked == 0) {
+        MsgBox(QStringLiteral("没有选择要打印的医嘱!"), vbExclamation, PrintOrderTitle);
+        return nullptr;
+    }
+    if (handOff.rows.size() > size_t(std::numeric_limits<qint16>::max()))
+        throw AppError(ErrNo::Overflow, PrintOrderTitle, QStringLiteral("医嘱行数过多，不能打印"));
+
+    auto preview = std::make_unique<FrmPrintPre>();
+    preview->p_ls_Age = txtAge->text();
+    preview->p_ls_Sex = txtSex->text();
+    preview->p_ls_xm = txtName->text();
+    preview->P_ls_bedno = patient_.bedNo;
+    preview->P_ls_bq = patient_.wardName;
+    preview->P_ls_brId = PatientID;
+    preview->p_ls_visitid = VisitID;
+    preview->P_ls_mr = TheMrNo;
+    preview->P_ls_KS = txtDept->text();
+    preview->P_Ls_clbz = qint16(sheetType());
+    preview->PrintMYYZ = qint16(whose());
+    preview->G_form = optPrintYZ->isChecked() ? QStringLiteral("OrderPrintNew") : QStringLiteral("OrderSSPrint");
+    const int n = int(handOff.rows.size());
+    preview->P_ls_PageMaxline = qint16(handOff.firstTicked);
+    preview->P_ls_cxbz = handOff.firstTicked == 1 ? 0 : 1;
+    VariantArray2D content(0, 12, 0, n);
+    for (int r = 0; r < n; ++r) {
+        const QStringList& e = handOff.rows[size_t(r)];
+        for (int c = 0; c <= 12; ++c)
+            content(c, r) = e[c];
+    }
+    preview->G_content = std::move(content);
+    return preview;
 }
 
 // ---- settings ------------------------------------------------------------------------

@@ -7,7 +7,10 @@
 
 #include <array>
 
+#include <memory>
+
 class FlexGrid;
+class FrmPrintPre;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -108,6 +111,10 @@ public:
     // ---- handlers ----
     void cmdQuery_Click();
     void cmdPrint_Click();
+    // The preview of the ticked lines with its variables set, not yet shown
+    // (its first use builds the sheet); nullptr, after telling the nurse,
+    // when no line is ticked.
+    std::unique_ptr<FrmPrintPre> previewOfTickedLines();
     void cmdSave_Click();
     void cmdDC_Click();
     void cmdExit_Click();
