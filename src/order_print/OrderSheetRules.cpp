@@ -55,7 +55,15 @@ QString doseText(const QVariant& dosage, const QString& unit)
     if (dosage.isNull() || !dosage.isValid() || CDbl(dosage) == 0)
         return QString();
     const double d = CDbl(dosage);
-    QString text = d >= 1 ? CStr(d) : Format(d, QStringLiteral("0.###"));
+    QString text;
+    if (d >= 1) {
+        text = QString::number(d, 'g', 15);
+    } else {
+        // "0.###": a leading zero and at most three decimals, trailing zeros dropped.
+        text = QString::number(d, 'f', 3);
+        while (text.endsWith(u'0'))
+            text.chop(1);
+    }
     if (!Trim(unit).isEmpty())
         text += Left(Trim(unit), 12);
     return text;
@@ -166,8 +174,8 @@ QStringList GridLines::line(const Recordset& rows, const std::optional<QVariant>
         prefix = QStringLiteral("(取消 ") + dayMonthOf(stop) + QStringLiteral(" ") + doctor + QStringLiteral(")");
     QString duration;
     const QString orderClass = text(Class);
-    if ((orderClass == QStringLiteral("药品") || orderClass == QLatin1String("A")) && Val(text(Repeat)) == 1 &&
-        Val(text(Duration)) > 1)
+    if ((orderClass == QStringLiteral("药品") || orderClass == QLatin1String("A")) && value(Repeat).toDouble() == 1 &&
+        value(Duration).toDouble() > 1)
         duration = QStringLiteral("(") + text(Duration) + text(DurationUnits) + QStringLiteral(")");
     const QString freqDetail = Trim(text(FreqDetail));
     line[ColText] = prefix + Trim(text(Text)) + duration +

@@ -483,19 +483,19 @@ void frmPrintOrder::FillOrderGrid(Recordset& rows)
     clearGrid();
     guarded([&] {
         const OrderSheet::GridLines lines(rows);
-        // The grid grows once; the rows filled before a failure stay.
-        grdOrderList->setRows(int(1 + rows.RecordCount()));
         std::optional<QVariant> previous;
-        int i = 0;
+        int filled = 0;
         try {
-            for (; !rows.Eof(); rows.MoveNext()) {
+            grdOrderList->refillRows(1, int(rows.RecordCount()), [&](int row) {
                 QStringList line = lines.line(rows, previous);
                 previous = QVariant(line[OrderSheet::ColOrderNo]);
-                ++i;
-                grdOrderList->setRowTexts(i, line.data(), int(line.size()));
-            }
+                grdOrderList->setRowTexts(row, line.data(), int(line.size()));
+                filled = row;
+                rows.MoveNext();
+            });
         } catch (...) {
-            grdOrderList->setRows(i + 1);
+            // The rows filled before the failure stay; none is left empty.
+            grdOrderList->setRows(filled + 1);
             throw;
         }
     });
