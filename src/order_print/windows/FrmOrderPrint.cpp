@@ -7,6 +7,7 @@
 #include "order_print/windows/frmPrintOrder.h"
 #include "platform/AppError.h"
 #include "platform/DialogParts.h"
+#include "platform/Twips.h"
 #include "platform/UiServices.h"
 #include "platform/UiValidate.h"
 #include "platform/VbValue.h"
@@ -72,6 +73,15 @@ FrmOrderPrint::FrmOrderPrint(QWidget* parent) : QWidget(parent)
     for (QLineEdit* shown : {txtName, txtSex, txtAge, txtPatientId, txtDiagonis, txtDoctor, mskPrepays, mskCharges,
                              mskValidMoney})
         shown->setReadOnly(true);
+    // The boxes keep the widths the window was drawn with.
+    const std::pair<QLineEdit*, int> widths[] = {{mskBedNo, 1455},  {txtName, 2130},     {txtSex, 975},
+                                                 {txtAge, 840},     {txtPatientId, 1980}, {txtDiagonis, 5265},
+                                                 {txtDoctor, 1980}, {mskPrepays, 2430},  {mskCharges, 1710},
+                                                 {mskValidMoney, 1950}};
+    for (const auto& [box, twips] : widths)
+        box->setMinimumWidth(twipsToPixels(twips));
+    for (QLineEdit* money : {mskPrepays, mskCharges, mskValidMoney})
+        money->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* h = new QGridLayout(header);
     h->addWidget(choice, 0, 0, 3, 1);
     addLabelledRow(h, 0, 1, QStringLiteral("姓名:"), txtName);
