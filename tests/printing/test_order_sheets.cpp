@@ -372,6 +372,46 @@ TEST_F(OrderSheetTest, SixteenKSurgerySheetPrintsTheChargedItemsOfTheHandedOrder
     EXPECT_FALSE(empty->vsPrint().IsDocOpen());
 }
 
+TEST_F(OrderSheetTest, SixteenKSurgeryRowThatCannotPrintIsToldOnceAndPassedOver)
+{
+    gSysParam.PrintMode = 2;
+    gSwOrderPrint = true;
+    // Two orders whose numbers the sheet cannot hold (past 16 bits), each with
+    // a charged item, between two that print.
+    for (int orderNo : {40000, 40001}) {
+        store->execute(QStringLiteral("insert into ordadm.orders (patient_id, visit_id, order_no, order_sub_no,"
+                                      " repeat_indicator, order_class, order_text, doctor, nurse)"
+                                      " values (?, 1, ?, 1, 1, '手术', '手术', '王芳', '陈静')"),
+                       {Demo::PatientYoung, orderNo});
+        store->execute(QStringLiteral("insert into inpbill.inp_bill_detail (patient_id, visit_id, item_no, item_name,"
+                                      " item_spec, amount, unit, charges, billing_time, order_no, order_sub_no)"
+                                      " values (?, 1, ?, '超号项目', '/', 1, '次', 10, '2024-03-04 10:00:00', ?, 1)"),
+                       {Demo::PatientYoung, orderNo, orderNo});
+    }
+    const QVariant surgery = scalar(QStringLiteral("select order_no from ordadm.orders where patient_id = ?"
+                                                   " and order_class = '手术' and order_no < 40000"),
+                                    {Demo::PatientYoung});
+    auto w = std::make_unique<FrmPrintPre>();
+    w->G_form = QStringLiteral("OrderSSPrint");
+    w->P_ls_brId = Demo::PatientYoung;
+    w->p_ls_visitid = 1;
+    w->G_content = VariantArray2D(0, 12, 0, 3);
+    const QVariant orders[] = {surgery, 40000, 40001};
+    for (int r = 0; r < 3; ++r) {
+        w->G_content(0, r) = orders[r];
+        w->G_content(4, r) = QStringLiteral("手术");
+    }
+    w->vsPrint();
+    ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    const auto& pages = w->vsPrint().pages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_FALSE(w->vsPrint().IsDocOpen());
+    const QStringList texts = pages[0].texts();
+    EXPECT_EQ(texts.count(QStringLiteral("阑尾切除术")), 1) << texts.join(u'|').toStdString();
+    EXPECT_EQ(texts.count(QStringLiteral("超号项目")), 0) << texts.join(u'|').toStdString();
+}
+
 TEST_F(OrderSheetTest, SetUpChoosesPaperAndMarginsByKindAndMode)
 {
     struct Case {
