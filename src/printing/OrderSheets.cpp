@@ -551,11 +551,10 @@ void SheetBuilder::buildOrderSheet()
         w.G_fmt = temp ? (gSysParam.PrintCopyColumn == 1 ? FmtA4TempCopy : FmtA4Temp) : FmtA4Long;
     else
         w.G_fmt = temp ? Fmt16KTemp : Fmt16KLong;
-    pageLines = w.PageLines;
-    // On 16K the footer stands higher than the table's own page end: more
-    // lines than fit above it would run through the footer.
-    if (!a4())
-        pageLines = std::min<int>(pageLines, orderSheetLineCapacity(gSysParam.PrintMode));
+    // More lines than a page holds above its footer would run through the
+    // footer (16K) or break the page inside the table (A4): a setting stored
+    // before lines per page were checked prints as many as fit.
+    pageLines = std::min<int>(w.PageLines, orderSheetLineCapacity(gSysParam.PrintMode));
     try {
         runPages(false);
         p.EndDoc();

@@ -289,24 +289,30 @@ TEST_F(OrderSheetTest, PatientLineFollowsTheNewbornAndRecordNumberSwitches)
     }
 }
 
-TEST_F(OrderSheetTest, SixteenKPagesHoldNoMoreLinesThanFitAboveTheFooter)
+TEST_F(OrderSheetTest, PagesHoldNoMoreLinesThanFitAboveTheFooter)
 {
-    gSysParam.PrintMode = 2;
-    gSysParam.PrintLines = 28;
-    auto w = sheet(longTermSheet(30), QStringLiteral("OrderPrintNew"), 0);
-    const int capacity = orderSheetLineCapacity(2);
-    ASSERT_LT(capacity, 28);
-    const auto& pages = w->vsPrint().pages();
-    ASSERT_EQ(int(pages.size()), 2);
-    const int footer = pages[0].height - 500 - 1500;
-    int rows = 0;
-    for (const PrintOp& op : pages[0].ops) {
-        if (op.table >= 0 && op.col == 4 && op.row >= 1) {
-            ++rows;
-            EXPECT_LE(op.box.bottom(), footer);
+    struct Case {
+        qint16 mode, lines;
+        int footerAboveFoot;   // the footer rule, from the paper's foot
+    };
+    for (const Case& c : {Case{2, 28, 500 + 1500}, Case{1, 40, 1200}}) {
+        gSysParam.PrintMode = c.mode;
+        gSysParam.PrintLines = c.lines;
+        auto w = sheet(longTermSheet(50), QStringLiteral("OrderPrintNew"), 0);
+        const int capacity = orderSheetLineCapacity(c.mode);
+        ASSERT_LT(capacity, c.lines);
+        const auto& pages = w->vsPrint().pages();
+        ASSERT_EQ(int(pages.size()), (50 + capacity - 1) / capacity) << c.mode;
+        const int footer = pages[0].height - c.footerAboveFoot;
+        int rows = 0;
+        for (const PrintOp& op : pages[0].ops) {
+            if (op.table >= 0 && op.col == 4 && op.row >= 1) {
+                ++rows;
+                EXPECT_LE(op.box.bottom(), footer) << c.mode;
+            }
         }
+        EXPECT_EQ(rows, capacity) << c.mode;
     }
-    EXPECT_EQ(rows, capacity);
 }
 
 TEST_F(OrderSheetTest, SurgerySheetOnA4IsTheAnaesthesiaSheet)
