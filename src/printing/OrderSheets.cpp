@@ -566,7 +566,8 @@ void SheetBuilder::buildOrderSheet()
 void SheetBuilder::buildSurgerySheet()
 {
     w.G_fmt = FmtSurgery;
-    pageLines = w.PageLines;
+    // Its lines are lower than the order sheets': what fits there fits here.
+    pageLines = std::min<int>(w.PageLines, orderSheetLineCapacity(gSysParam.PrintMode));
     try {
         runPages(true);
         p.EndDoc();
