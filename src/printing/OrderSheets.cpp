@@ -659,11 +659,11 @@ void SheetBuilder::buildSurgerySheet16K()
                         }
                         textAt(1700, Left(Trim(sheetCellText(rows.Fields("Item_Name").Value())), 60));
                         const QString amount = Trim(sheetCellText(rows.Fields("Amount").Value()));
-                        const QString spec = Trim(sheetCellText(rows.Fields("Item_Spec").Value()));
+                        const QString size = Trim(sheetCellText(rows.Fields("Item_Spec").Value()));
                         const QString unit = Trim(sheetCellText(rows.Fields("Unit").Value()));
-                        textAt(5000, spec == QLatin1String("/")
+                        textAt(5000, size == QLatin1String("/")
                                          ? amount + QStringLiteral("  (") + unit + QStringLiteral(")")
-                                         : amount + QStringLiteral("  (") + spec + QStringLiteral("/") + unit +
+                                         : amount + QStringLiteral("  (") + size + QStringLiteral("/") + unit +
                                                QStringLiteral(")"));
                         textAt(6400, Format(rows.Fields("Charges").Value(), QStringLiteral("###0.00")));
                         if (gSwOrderPrint) {
