@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -221,6 +222,47 @@ TEST_F(OrderPrintWindowTest, PrintHandsTheTickedLinesToThePreview)
     w->cmdPrint_Click();
     EXPECT_FALSE(never.shown);
     EXPECT_EQ(ui.lastText(), QStringLiteral("没有选择要打印的医嘱!"));
+}
+
+// The legal record: a confirmed print-out records the lines that went onto
+// the paper, and the next continuation starts after them.
+TEST_F(OrderPrintWindowTest, ConfirmedPrintOutMovesTheNextContinuationOn)
+{
+    auto w = windowOfBed(QStringLiteral("01"));
+    w->optA4->setChecked(true);
+    w->Option2[1]->setChecked(true);
+    w->cmdQuery_Click();
+    const int n = lines(*w);
+    ASSERT_EQ(ticks(*w), QStringLiteral("uuuu") + QString(n - 4, u't'));
+    // The nurse leaves the last line for later.
+    w->grdOrderList->setTextMatrix(n, 0, QStringLiteral("0"));
+
+    const QString pdf = folder.filePath(QStringLiteral("sheet.pdf"));
+    {
+        ShownModally<FrmPrintPre> preview([&](FrmPrintPre* p) {
+            p->vsPrint().printer().setOutputFormat(QPrinter::PdfFormat);
+            p->vsPrint().printer().setOutputFileName(pdf);
+            ui.queueAnswer(vbYes);
+            p->mnuPrint_Click();
+        });
+        w->cmdPrint_Click();
+        ASSERT_TRUE(preview.shown);
+    }
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_TRUE(ui.texts().contains(QStringLiteral("打印内容是否正确?")));
+    const QVariant highest = scalar(QStringLiteral("select max(line_no) from ordadm.order_print_record"
+                                                   " where patient_id = ? and sheet_type = 0"),
+                                    {Demo::PatientAllOrders});
+    EXPECT_EQ(highest.toInt(), n - 1);
+    // Only the printed lines are on record.
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ordadm.order_print_record"
+                                    " where patient_id = ? and sheet_type = 0"),
+                     {Demo::PatientAllOrders})
+                  .toInt(),
+              n - 1 - 4);
+
+    w->cmdQuery_Click();
+    EXPECT_EQ(ticks(*w), QString(n - 1, u'u') + QStringLiteral("t"));
 }
 
 TEST_F(OrderPrintWindowTest, SettingsAreLoadedShownAndStoredAtOnce)
