@@ -52,11 +52,15 @@ QDateTime dateField(const Recordset& rows, const char* name)
 // doses below 1 with their leading zero; then at most 12 characters of unit.
 QString doseText(const QVariant& dosage, const QString& unit)
 {
-    if (dosage.isNull() || !dosage.isValid() || CDbl(dosage) == 0)
+    if (dosage.isNull() || !dosage.isValid())
         return QString();
     const double d = CDbl(dosage);
+    if (d == 0)
+        return QString();
     QString text;
-    if (d >= 1) {
+    if (d >= 1 && d < 1e15 && d == double(qint64(d))) {
+        text = QString::number(qint64(d));   // most doses are whole numbers
+    } else if (d >= 1) {
         text = QString::number(d, 'g', 15);
     } else {
         // "0.###": a leading zero and at most three decimals, trailing zeros dropped.
@@ -64,8 +68,9 @@ QString doseText(const QVariant& dosage, const QString& unit)
         while (text.endsWith(u'0'))
             text.chop(1);
     }
-    if (!Trim(unit).isEmpty())
-        text += Left(Trim(unit), 12);
+    const QString u = Trim(unit);
+    if (!u.isEmpty())
+        text += Left(u, 12);
     return text;
 }
 
@@ -207,7 +212,12 @@ QStringList GridLines::line(const Recordset& rows, const std::optional<QVariant>
     line[ColSubNo] = text(SubNo);
     line[ColStatus] = text(Status);
     line[ColFreqDetail] = text(FreqDetail);
-    line[ColStopAt] = dayMonthOf(stop) + QStringLiteral(" ") + hourMinuteOf(stop);
+    QString stopAt;
+    stopAt.reserve(11);
+    stopAt += dayMonthOf(stop);
+    stopAt += u' ';
+    stopAt += hourMinuteOf(stop);
+    line[ColStopAt] = std::move(stopAt);
     line[ColTick] = Ticked;
     return line;
 }
