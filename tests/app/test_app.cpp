@@ -506,6 +506,17 @@ TEST_F(NuvarelProcess, OrderSheetTitleLoadsThePatientAndQueriesHisOrders)
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
 }
 
+// The main menu's 病人医嘱打印 opens the start window of order-sheet printing
+// with the workstation's paper and lines per page.
+TEST_F(NuvarelProcess, MainMenuOpensTheOrderPrintingStartWindow)
+{
+    const QStringList shown = shownWindow({}, QStringLiteral("mnuOrderPrint"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 病人医嘱打印"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Text4=28"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("mskBedNo="))) << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
 // scripts/run in a copy of the tree whose installing, building and program
 // are stand-ins that note they ran: without a display nothing is installed
 // or built, and the user is told what is needed.
