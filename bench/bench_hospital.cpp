@@ -42,6 +42,7 @@
 #include "db/SqliteConnection.h"
 #include "order_print/FeeList.h"
 #include "order_print/windows/FeeListDocuments.h"
+#include "order_print/windows/frmPrintOrder.h"
 #include "orders/OrderListRules.h"
 #include "orders/windows/OrdersWindows.h"
 #include "orders/windows/frmOrdersList.h"
@@ -57,6 +58,7 @@
 #include "printing/ModPrintSet.h"
 #include "queries/windows/frmQryMoneyDep.h"
 #include "queries/windows/frmbrfbcx.h"
+#include "printing/OrderSheets.h"
 #include "servers/CreateObject.h"
 #include "servers/OrdersAssistant.h"
 #include "servers/PickerServices.h"
@@ -573,6 +575,35 @@ Call criticalValuesMonth()
     }};
 }
 
+// The order-sheet window loading the patient with a long stay's orders: the
+// bed lookup with its header, then the query of his long-term sheet into the
+// grid, every line ticked.
+std::shared_ptr<frmPrintOrder> orderSheetWindow()
+{
+    gSysParam.Ward_Code = Demo::WardCode;
+    auto w = std::make_shared<frmPrintOrder>();
+    w->ensureLoaded();
+    w->optA4->setChecked(true);
+    return w;
+}
+
+void loadOrderSheet(frmPrintOrder& w, const QString& bed)
+{
+    w.setMskBedNoText(bed);
+    w.PatientID.clear();  // the same patient is looked up again
+    bool cancel = false;
+    w.mskBedNo_Validate(cancel);
+    w.cmdQuery_Click();
+}
+
+Call orderSheetQuery()
+{
+    return {[w = orderSheetWindow(), bed = bedOf(middlePatient())] {
+        loadOrderSheet(*w, bed);
+        return qint64(w->grdOrderList->Rows() - 1);
+    }};
+}
+
 Call billLines(int days)
 {
     const QDate today = HospitalStore::now().date();
@@ -943,6 +974,8 @@ const std::vector<Row>& rows()
             {"BillLinesWeek", "a patient's bill lines for a week", [] { return billLines(7); }, {}},
             {"OrderListBed", "order list: a bed whose patient has a long stay's orders (header, money panel, grid)",
              orderListBed, OrderList::gridFields()},
+            {"OrderSheetQuery", "order sheets: the same bed's patient and his long-term sheet's lines (header, grid)",
+             orderSheetQuery, {}},
             {"BillLinesWhole", "a patient's whole bill", [] { return billLines(0); }, {}},
             {"FeeDetailWhole", "fee detail query: a patient's whole bill in the grid", feeDetailWhole, {}},
             {"WorkloadMonth", "workload table: a department's month (statistics, receipts, table)", workloadMonth, {}},
@@ -1061,6 +1094,42 @@ void measure(benchmark::State& state, const Row& row)
     if (call.list)
         state.counters["list_ms"] = f.list * 1e3;
     keepIn<Figures>(gFigures, std::move(f), [&](const Figures& known) { return known.path == row.path; });
+}
+
+// The long-term sheet of the patient with a long stay's orders as the
+// preview builds it: all of it laid out and written to PDF, or, continued on
+// paper, its last page alone (the last three lines to print).
+void measureOrderSheet(benchmark::State& state, bool continuation)
+{
+    installOrderSheetLayouts();
+    const auto w = orderSheetWindow();
+    loadOrderSheet(*w, bedOf(middlePatient()));
+    const int n = w->grdOrderList->Rows() - 1;
+    if (continuation)
+        for (int r = 1; r <= n - 3; ++r)
+            w->grdOrderList->setTextMatrix(r, 0, QStringLiteral("0"));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+    int pages = 0;
+    std::vector<double> took;
+    for (auto _ : state) {
+        std::unique_ptr<FrmPrintPre> preview = w->previewOfTickedLines();
+        const auto t0 = Clock::now();
+        PrintSurface& sheet = preview->vsPrint();  // the first use builds the sheet
+        if (!continuation && !sheet.exportPdf(pdf)) {
+            state.SkipWithError("the sheet was not written");
+            return;
+        }
+        const double s = seconds(Clock::now() - t0);
+        pages = sheet.PageCount();
+        took.push_back(s);
+        state.SetIterationTime(s);
+    }
+    state.counters["pages"] = pages;
+    state.counters["lines"] = n;
+    std::fprintf(stderr, "order sheet, %s: %s (%d lines, %d pages)\n",
+                 continuation ? "continuation build of its last page" : "laid out and written to PDF",
+                 qPrintable(duration(median(took))), n, pages);
 }
 
 // ------------------------------------------------------------ the first call in a new process
@@ -1341,6 +1410,11 @@ void registerAll()
     const auto ms = benchmark::kMillisecond;
     for (const Row& row : rows())
         benchmark::RegisterBenchmark(row.name.c_str(), [&row](benchmark::State& state) { measure(state, row); })
+            ->UseManualTime()
+            ->Unit(ms);
+    for (const bool continuation : {false, true})
+        benchmark::RegisterBenchmark(continuation ? "OrderSheetContinuedLastPage" : "OrderSheetPdf",
+                                     [continuation](benchmark::State& state) { measureOrderSheet(state, continuation); })
             ->UseManualTime()
             ->Unit(ms);
     for (const Task& task : tasks())

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAction>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -29,7 +30,8 @@ QList<QWidget*> shownWindows()
 }
 
 // A shown window's own name stands for its close box, so that a scripted run
-// can close a window as the window manager does.
+// can close a window as the window manager does; a menu item is picked by its
+// name.
 void clickNamed(const QString& name)
 {
     const QString wanted = name.trimmed();
@@ -38,6 +40,8 @@ void clickNamed(const QString& name)
             window->close();
         else if (auto* b = window->findChild<QAbstractButton*>(wanted))
             b->click();
+        else if (auto* item = window->findChild<QAction*>(wanted))
+            item->trigger();   // a menu item, as the nurse picks it
     }
 }
 

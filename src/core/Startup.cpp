@@ -136,6 +136,13 @@ void orderSheetPrint(CommandLineRest& rest)
             rest.dropField();
         if (rest.fieldPresent())
             gLaunch.PrintVisitId = rest.takeField();
+        // The visit goes to the surgery-order procedure: digits only.
+        for (QChar c : gLaunch.PrintVisitId) {
+            if (c < u'0' || c > u'9')
+                throw AppError(ErrNo::InvalidProcedureCall, programTitle(),
+                               QStringLiteral("命令行格式错误: 就诊次数\"") + shownText(gLaunch.PrintVisitId, 40) +
+                                   QStringLiteral("\"只能是数字"));
+        }
     }
     const WindowFactory* factory = windowOf(WindowId::frmPrintOrder);
     if (!factory)

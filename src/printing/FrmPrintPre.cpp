@@ -489,7 +489,10 @@ void FrmPrintPre::mnuPrint_Click()
         try {
             assistant->BeginPrintRecord();
             qint16 visit = p_ls_visitid;
-            assistant->orderprintdel(P_ls_brId, visit, P_Ls_clbz == 0 ? 0 : 1);
+            // One id for clearing and adding, or the old lines of an id
+            // handed over with blanks would stay beside the new ones.
+            const QString patientId = Trim(P_ls_brId);
+            assistant->orderprintdel(patientId, visit, P_Ls_clbz == 0 ? 0 : 1);
             if (!(P_ls_cxbz == 0 && P_ls_qbzdbz == 1)) {
                 const int rows = G_content.ubound(2);
                 const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
@@ -497,10 +500,14 @@ void FrmPrintPre::mnuPrint_Click()
                     if (r > std::numeric_limits<qint16>::max())
                         throw AppError(ErrNo::Overflow, Source, QStringLiteral("溢出"));
                     const QVariant text = G_content(4, r - 1);
-                    assistant->OrderPrintAdd(Trim(P_ls_brId), p_ls_visitid, leadingInteger(G_content(0, r - 1)),
-                                             leadingInteger(G_content(1, r - 1)),
-                                             Trim(text.isNull() || !text.isValid() ? QString() : CStr(text)),
-                                             today, QString::number(P_Ls_clbz), 0.0f, QStringLiteral("0"),
+                    const QString printed = Trim(text.isNull() || !text.isValid() ? QString() : CStr(text));
+                    // Only the lines that went onto the paper are recorded:
+                    // the next continuation starts after the highest of them.
+                    if (printed.isEmpty())
+                        continue;
+                    assistant->OrderPrintAdd(patientId, p_ls_visitid, leadingInteger(G_content(0, r - 1)),
+                                             leadingInteger(G_content(1, r - 1)), printed, today,
+                                             QString::number(P_Ls_clbz), 0.0f, QStringLiteral("0"),
                                              QStringLiteral("0"), QStringLiteral("0"), qint16(r));
                 }
             }

@@ -66,4 +66,5 @@ void registerAllProcedures()
     registerBillingProcedures();
     registerPrescProcedures();
     registerWorkloadProcedures();
+    registerOrderSheetProcedures();
 }

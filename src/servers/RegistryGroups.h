@@ -7,3 +7,5 @@ void registerItemServers();
 void registerPickerServers();
 // The ward's patients, their care lists and the staff.
 void registerPatientServers();
+// Stored procedures of the embedded store, group by group.
+void registerOrderSheetProcedures();

@@ -498,6 +498,45 @@ TEST_F(NuvarelProcess, WardOrdersTitleLoadsTheBedsPatient)
     EXPECT_EQ(dialogs().filter(QStringLiteral("病人已下出院医嘱")).size(), 1) << errors.toStdString();
 }
 
+// 病人医嘱打印 opens the order-sheet window on the patient of the bed, or of
+// the patient id when no bed is given; its query lists the patient's
+// long-term orders, every line ticked for printing.
+TEST_F(NuvarelProcess, OrderSheetTitleLoadsThePatientAndQueriesHisOrders)
+{
+    QStringList shown = shownWindow({QStringLiteral("0301,病人医嘱打印,01,")}, QStringLiteral("cmdQuery"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 医嘱打印"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("txtName=王建华"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("mskPatientID=P0001"))) << errors.toStdString();
+    const QStringList lines = shown.filter(QRegularExpression(QStringLiteral("^grdOrderList row [1-9]")));
+    EXPECT_GT(lines.size(), 4) << errors.toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("|青霉素 80万U|")).size(), 1) << errors.toStdString();
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^grdOrderList row \\d+: -1\\|"))).size(), lines.size())
+        << errors.toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("|血常规|")).isEmpty()) << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+    // The window stays open for the nurse; the next start is a new task.
+    process.kill();
+    process.waitForFinished(5000);
+
+    shown = shownWindow({QStringLiteral("0301,病人医嘱打印,,P0003,1,")}, QString());
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 医嘱打印"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("mskBedNo=03"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("txtName=张志强"))) << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
+// The main menu's 病人医嘱打印 opens the start window of order-sheet printing
+// with the workstation's paper and lines per page.
+TEST_F(NuvarelProcess, MainMenuOpensTheOrderPrintingStartWindow)
+{
+    const QStringList shown = shownWindow({}, QStringLiteral("mnuOrderPrint"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 病人医嘱打印"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Text4=28"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("mskBedNo="))) << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
+
 // The fee detail query opened by its title: the class list from the
 // dictionary, and 分类显示 lists every fee class for the window's (empty)
 // patient at 0.00.

@@ -71,6 +71,7 @@ public:
     {
         calls << QStringLiteral("mskPatientID_Validate(%1,%2)").arg(patientId, cancel ? "true" : "false");
     }
+    void handOver(const OrderPrintHandOver& patient) override { calls << QStringLiteral("handOver=") + patient.bedNo; }
     QString patientId;
 };
 
@@ -332,6 +333,7 @@ TEST_F(StartupTest, CommandLineThatCannotBeCutEndsWithAnErrorAndNoWindow)
         "0301,计价单,05",               // bed
         "0301,计价单,05,周敏",          // charge operator
         "0301,病人医嘱打印,12",         // bed of the order print
+        "0301,病人医嘱打印,,P001,3a,",  // the visit of the order print is digits
         "0301,单病人医嘱,周敏",         // operator
         "0301,病人医嘱,周敏",
         "0301,处方,周敏",

@@ -6,6 +6,7 @@
 #include "core/SharedRecords.h"
 #include "core/SysParams.h"
 #include "core/WindowRegistry.h"
+#include "core/interfaces/OrderPrintWindows.h"
 #include "core/interfaces/PharmacyWindows.h"
 #include "orders/OrderEditorLink.h"
 #include "orders/OrderListRules.h"
@@ -152,6 +153,53 @@ TEST_F(OrdersListTest, BedLoadFillsHeaderMoneyAndGlobals)
     EXPECT_EQ(cur(12), cur(4) - cur(6) - cur(8) - cur(10));
     EXPECT_GT(cur(0), Currency());
     EXPECT_EQ(list->moneyStateColor(), toQColor(gSysParam.MoneyOkColor));
+}
+
+// The order-sheet window of another subsystem, as the print button reaches it.
+class FakeOrderSheetWindow : public QWidget, public PrintOrderTarget
+{
+public:
+    void setMskBedNoText(const QString& text) override { calls << QStringLiteral("bed=") + text; }
+    void mskBedNo_Validate(bool& cancel) override
+    {
+        calls << QStringLiteral("validate(%1)").arg(cancel ? "true" : "false");
+    }
+    void setMskPatientIDText(const QString&) override { calls << QStringLiteral("id"); }
+    void mskPatientID_Validate(bool&) override { calls << QStringLiteral("idValidate"); }
+    void handOver(const OrderPrintHandOver& p) override
+    {
+        handed = p;
+        calls << QStringLiteral("handOver");
+    }
+    OrderPrintHandOver handed;
+    QStringList calls;
+};
+
+TEST_F(OrdersListTest, PrintButtonHandsThePatientToTheOrderSheetWindow)
+{
+    QPointer<FakeOrderSheetWindow> opened;
+    registerWindow(WindowId::frmPrintOrder, WindowFactory{nullptr, [&]() -> QWidget* {
+                                                              opened = new FakeOrderSheetWindow;
+                                                              return opened;
+                                                          }});
+    ASSERT_FALSE(loadBed(QStringLiteral("01")));
+    gSysParam.Ward_Code.clear();
+    list->CmdPrint->click();
+    clearWindowRegistry();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->calls, QStringList({QStringLiteral("handOver"), QStringLiteral("validate(true)")}));
+    EXPECT_EQ(opened->handed.bedNo, QStringLiteral("01"));
+    EXPECT_EQ(opened->handed.name, u8("王建华"));
+    EXPECT_EQ(opened->handed.patientId, Demo::PatientAllOrders);
+    EXPECT_EQ(opened->handed.visitId, 1);
+    EXPECT_EQ(opened->handed.sex, u8("男"));
+    EXPECT_EQ(opened->handed.age, list->txtAge->text().trimmed());
+    // The ward comes from the department box, for the window and the lookup.
+    EXPECT_EQ(opened->handed.ward, Demo::WardCode);
+    EXPECT_EQ(gSysParam.Ward_Code, Demo::WardCode);
+    EXPECT_TRUE(opened->isVisible());
+    EXPECT_EQ(opened->windowModality(), Qt::ApplicationModal);
+    delete opened;
 }
 
 TEST_F(OrdersListTest, MoneyPanelColumnsShareItsWidthOnceShownAndResized)

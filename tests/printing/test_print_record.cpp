@@ -104,12 +104,16 @@ TEST_F(PrintRecordTest, ConfirmedSheetReplacesTheRecordLineByLine)
         std::vector<RecordedLine> expected;   // of the sheet type afterwards
     };
     const std::vector<Case> cases{
-        {"three rows, yes", {{1, 1, QStringLiteral(" 一级护理 ")}, {3, 1, QStringLiteral("普食")}, {3, 2, QString()}},
+        {"three rows, yes", {{1, 1, QStringLiteral(" 一级护理 ")}, {3, 1, QStringLiteral("普食")}, {3, 2, QStringLiteral("青霉素")}},
          0, 0, vbYes,
-         {{1, 1, 1, QStringLiteral("一级护理")}, {2, 3, 1, QStringLiteral("普食")}, {3, 3, 2, QString()}}},
+         {{1, 1, 1, QStringLiteral("一级护理")}, {2, 3, 1, QStringLiteral("普食")}, {3, 3, 2, QStringLiteral("青霉素")}}},
         {"no keeps the record", {{7, 1, QStringLiteral("x")}}, 0, 0, vbNo, before},
-        {"continuation records every row from line 1", {{1, 1, QString()}, {2, 1, QStringLiteral("新医嘱")}}, 0, 1,
-         vbYes, {{1, 1, 1, QString()}, {2, 2, 1, QStringLiteral("新医嘱")}}},
+        // Lines that were not printed (no text: unticked, or on paper
+        // already) are not recorded; the printed ones keep their line numbers.
+        {"continuation records the printed lines only", {{1, 1, QString()}, {2, 1, QStringLiteral("新医嘱")}}, 0, 1,
+         vbYes, {{2, 2, 1, QStringLiteral("新医嘱")}}},
+        {"blank texts are not printed lines", {{4, 1, QStringLiteral("  ")}, {5, 1, QStringLiteral("停")}}, 0, 0,
+         vbYes, {{2, 5, 1, QStringLiteral("停")}}},
         {"leading numbers of the texts", {{QStringLiteral("12abc"), QStringLiteral("2.5"), QStringLiteral("a")},
                                           {QString(), QStringLiteral("3.5"), QStringLiteral("b")}},
          0, 0, vbYes, {{1, 12, 2, QStringLiteral("a")}, {2, 0, 4, QStringLiteral("b")}}},

@@ -1488,19 +1488,28 @@ void frmOrdersList::openTemplateImport()
 void frmOrdersList::CmdPrint_Click()
 {
     // Every step is attempted on its own; the printing window reports for itself.
-    skipOnError([this] {
+    OrderPrintHandOver handOver;
+    skipOnError([&] {
         const QString text = Comdept->currentText();
         if (text.contains(QLatin1Char('|')))
             gSysParam.Ward_Code = GetWardByDept(deptCodeOf(text));
+        handOver.ward = gSysParam.Ward_Code;
     });
     const WindowFactory* factory = findWindow(WindowId::frmPrintOrder);
     if (!factory || !factory->newInstance)
         return;
+    handOver.name = txtName->text();
+    handOver.bedNo = Trim(mskBedNo->text());
+    handOver.patientId = mPatient.patientId;
+    handOver.visitId = mPatient.visitId;
+    handOver.age = Trim(txtAge->text());
+    handOver.sex = Trim(txtSex->text());
     skipOnError([&] {
         QWidget* window = factory->newInstance();
-        auto* target = dynamic_cast<BedValidatingTarget*>(windowTarget(window));
-        if (target) {
-            target->setMskBedNoText(Trim(mskBedNo->text()));
+        if (auto* target = dynamic_cast<PrintOrderTarget*>(windowTarget(window))) {
+            // The window puts the handed bed into its bed box when it loads,
+            // which the lookup's first touch of the box does.
+            target->handOver(handOver);
             bool cancel = true;
             target->mskBedNo_Validate(cancel);
         }

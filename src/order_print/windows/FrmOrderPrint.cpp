@@ -1,0 +1,233 @@
+#include "order_print/windows/FrmOrderPrint.h"
+
+#include "order_print/FeeList.h"
+
+#include "core/ErrorReporter.h"
+#include "core/SharedRecords.h"
+#include "core/SharedWindow.h"
+#include "order_print/FeeList.h"
+#include "order_print/OrderSheetRules.h"
+#include "order_print/windows/frmPrintOrder.h"
+#include "platform/AppError.h"
+#include "platform/DialogParts.h"
+#include "platform/Twips.h"
+#include "platform/UiServices.h"
+#include "platform/UiValidate.h"
+#include "platform/VbValue.h"
+#include "servers/CreateObject.h"
+#include "servers/OrdersAssistant.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString StartWindowTitle = QStringLiteral("病人医嘱打印");
+
+}  // namespace
+
+FrmOrderPrint* FrmOrderPrint::sharedInstance()
+{
+    return sharedWindow<FrmOrderPrint>();
+}
+
+FrmOrderPrint::FrmOrderPrint(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrmOrderPrint"));
+    setWindowTitle(StartWindowTitle);
+    setWindowFlag(Qt::Window, true);
+    QFont f(QStringLiteral("宋体"));
+    f.setPointSizeF(11.25);
+    setFont(f);
+
+    auto* header = new QGroupBox(this);
+    auto* choice = new QGroupBox(header);
+    Option1 = new QRadioButton(QStringLiteral("床号(&C)"), choice);
+    Option1->setObjectName(QStringLiteral("Option1"));
+    Option2 = new QRadioButton(QStringLiteral("病人ID(&I)"), choice);
+    Option2->setObjectName(QStringLiteral("Option2"));
+    mskBedNo = namedLineEdit(choice, "mskBedNo");
+    mskBedNo->setMaxLength(20);
+    auto* c = new QVBoxLayout(choice);
+    c->addWidget(Option1);
+    c->addWidget(Option2);
+    c->addWidget(mskBedNo);
+
+    txtName = namedLineEdit(header, "txtName");
+    txtSex = namedLineEdit(header, "txtSex");
+    txtAge = namedLineEdit(header, "txtAge");
+    txtPatientId = namedLineEdit(header, "txtPatientId");
+    txtDiagonis = namedLineEdit(header, "txtDiagonis");
+    txtDoctor = namedLineEdit(header, "txtDoctor");
+    mskPrepays = namedLineEdit(header, "mskPrepays");
+    mskCharges = namedLineEdit(header, "mskCharges");
+    mskValidMoney = namedLineEdit(header, "mskValidMoney");
+    for (QLineEdit* shown : {txtName, txtSex, txtAge, txtPatientId, txtDiagonis, txtDoctor, mskPrepays, mskCharges,
+                             mskValidMoney})
+        shown->setReadOnly(true);
+    // The boxes keep the widths the window was drawn with.
+    const std::pair<QLineEdit*, int> widths[] = {{mskBedNo, 1455},  {txtName, 2130},     {txtSex, 975},
+                                                 {txtAge, 840},     {txtPatientId, 1980}, {txtDiagonis, 5265},
+                                                 {txtDoctor, 1980}, {mskPrepays, 2430},  {mskCharges, 1710},
+                                                 {mskValidMoney, 1950}};
+    for (const auto& [box, twips] : widths)
+        box->setMinimumWidth(twipsToPixels(twips));
+    for (QLineEdit* money : {mskPrepays, mskCharges, mskValidMoney})
+        money->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* h = new QGridLayout(header);
+    h->addWidget(choice, 0, 0, 3, 1);
+    addLabelledRow(h, 0, 1, QStringLiteral("姓名:"), txtName);
+    addLabelledRow(h, 0, 3, QStringLiteral("性别:"), txtSex);
+    addLabelledRow(h, 0, 5, QStringLiteral("年龄:"), txtAge);
+    addLabelledRow(h, 0, 7, QStringLiteral("病人ID:"), txtPatientId);
+    addLabelledRow(h, 1, 1, QStringLiteral("诊断:"), txtDiagonis, 5);
+    addLabelledRow(h, 1, 7, QStringLiteral("经治医生:"), txtDoctor);
+    addLabelledRow(h, 2, 1, QStringLiteral("交押金:"), mskPrepays);
+    addLabelledRow(h, 2, 3, QStringLiteral("支出金额:"), mskCharges, 3);
+    addLabelledRow(h, 2, 7, QStringLiteral("可用金额:"), mskValidMoney);
+
+    auto* settings = new QGroupBox(QStringLiteral("医嘱打印设置"), this);
+    Option4 = new QRadioButton(QStringLiteral("A4空打"), settings);
+    Option4->setObjectName(QStringLiteral("Option4"));
+    Option3 = new QRadioButton(QStringLiteral("16开空打"), settings);
+    Option3->setObjectName(QStringLiteral("Option3"));
+    Text4 = namedLineEdit(settings, "Text4");
+    auto* s = new QGridLayout(settings);
+    s->addWidget(Option4, 0, 0);
+    s->addWidget(Option3, 0, 1);
+    addLabelledRow(s, 0, 2, QStringLiteral("打印行数(&L)："), Text4);
+
+    cmdSave = new QPushButton(QStringLiteral("保存设置(&S)"), this);
+    cmdSave->setObjectName(QStringLiteral("cmdSave"));
+    cmdPrint = new QPushButton(QStringLiteral("医嘱打印(&P)"), this);
+    cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
+    cmdExit = new QPushButton(QStringLiteral("退出(&X)"), this);
+    cmdExit->setObjectName(QStringLiteral("cmdExit"));
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(settings);
+    bottom->addStretch();
+    for (QPushButton* b : {cmdSave, cmdPrint, cmdExit})
+        bottom->addWidget(b, 0, Qt::AlignBottom);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(header);
+    layout->addLayout(bottom);
+
+    setTabChain({Option1, Option2, mskBedNo, Option4, Option3, Text4, cmdSave, cmdPrint, cmdExit});
+    enterMovesFocus(this);
+    guard_ = new ValidateGuard(this);
+    guard_->add(mskBedNo, [this](bool& cancel) { mskBedNo_Validate(cancel); });
+    ValidateGuard::setCausesValidation(cmdExit, false);
+
+    connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
+    connect(cmdPrint, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
+    connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+
+    Form_Load();
+}
+
+FrmOrderPrint::~FrmOrderPrint() = default;
+
+void FrmOrderPrint::Form_Load()
+{
+    Option2->setChecked(true);
+    Text4->setText(QString::number(gSysParam.PrintLines));
+    if (gSysParam.PrintMode == 1)
+        Option4->setChecked(true);
+    else
+        Option3->setChecked(true);
+}
+
+void FrmOrderPrint::showPatient(const LoadedPatient& p)
+{
+    patient_ = p;
+    PatientID = p.patientId;
+    VisitID = p.visitId;
+    txtName->setText(p.name);
+    txtSex->setText(p.sex);
+    txtAge->setText(p.ageText);
+    txtPatientId->setText(p.patientId);
+    txtDiagonis->setText(p.diagnosis);
+    txtDoctor->setText(p.doctorInCharge);
+    mskPrepays->setText(FeeList::money(p.prepayments));
+    mskCharges->setText(FeeList::money(p.totalCharges));
+    mskValidMoney->setText(FeeList::money(p.validMoney));
+}
+
+void FrmOrderPrint::forgetPatient()
+{
+    patient_ = LoadedPatient{};
+    PatientID.clear();
+    VisitID = 0;
+    for (QLineEdit* box : {txtName, txtSex, txtAge, txtPatientId, txtDiagonis, txtDoctor, mskPrepays, mskCharges,
+                           mskValidMoney})
+        box->clear();
+}
+
+void FrmOrderPrint::mskBedNo_Validate(bool& cancel)
+{
+    if (mskBedNo->text().isEmpty())
+        return;
+    const bool byBed = Option1->isChecked();
+    const std::optional<LoadedPatient> found = OrderSheet::lookUpPatient(
+        [&](OrdersAssistant& a) {
+            return byBed ? patientByBed(a, gSysParam.Ward_Code, mskBedNo->text()) : patientById(a, mskBedNo->text());
+        },
+        QStringLiteral("mskBedNo_validate 不能创建对象 Quillan.OrdersAssistant"), true, cancel);
+    if (found)
+        showPatient(*found);
+    else
+        forgetPatient();
+}
+
+void FrmOrderPrint::cmdSave_Click()
+{
+    const qint16 mode = Option4->isChecked() ? 1 : 2;
+    const std::optional<qint16> lines = OrderSheet::linesPerPage(Text4->text(), mode);
+    if (!lines) {
+        MsgBox(OrderSheet::linesPerPageRefusal(mode), vbExclamation, StartWindowTitle);
+        Text4->setFocus();
+        Text4->selectAll();
+        return;
+    }
+    guarded([&] {
+        OrderSheet::storeSetting(QStringLiteral("打印方式"), mode);
+        OrderSheet::storeSetting(QStringLiteral("打印行数"), *lines);
+    });
+}
+
+QWidget* FrmOrderPrint::cmdPrint_Click()
+{
+    auto* window = new frmPrintOrder;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    OrderPrintHandOver p;
+    p.name = txtName->text();
+    if (Option2->isChecked())
+        p.bedNo = InputBox(QStringLiteral("由于您输入的是病人ID,请再次输入此病人的床号！"),
+                           QStringLiteral("请输入病人床号"))
+                      .value_or(QString());
+    else
+        p.bedNo = Trim(mskBedNo->text());
+    p.ward = gSysParam.Ward_Name;
+    p.patientId = PatientID;
+    p.visitId = VisitID;
+    p.age = Trim(txtAge->text());
+    p.sex = Trim(txtSex->text());
+    window->handOver(p);
+    window->setWindowModality(Qt::ApplicationModal);
+    window->show();
+    return window;
+}
+
+void FrmOrderPrint::cmdExit_Click()
+{
+    // The whole program ends here, not only this window.
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,757 @@
+#include "printing/OrderSheets.h"
+
+#include "core/ErrorReporter.h"
+#include "core/OrderSheetPaper.h"
+#include "core/SharedRecords.h"
+#include "db/Recordset.h"
+#include "platform/AppError.h"
+#include "platform/PrintSurface.h"
+#include "platform/VbValue.h"
+#include "printing/FrmPrintPre.h"
+#include "printing/ModPrintSet.h"
+#include "servers/CreateObject.h"
+#include "servers/SQLExcute.h"
+
+#include <QDateTime>
+#include <QSet>
+
+#include <array>
+
+namespace {
+
+const QString SheetKindOrders = QStringLiteral("OrderPrintNew");
+const QString SheetKindSurgery = QStringLiteral("OrderSSPrint");
+const QString FontSong = QStringLiteral("宋体");
+const QString FontHei = QStringLiteral("黑体");
+
+// Column formats of the sheets' tables.
+const QString FmtA4Long = QStringLiteral(
+    "0|0|<+0.42in|+<0.42in|<+2.3in|>+0.66in|>+0.86in|>+0.55in|+0.45<in|+0.42<in|+0.42<in|+0.55<in|+0.52<in;");
+const QString FmtA4TempCopy =
+    QStringLiteral("0|0|<+0.42in|+<0.42in|+2.5<in|+1<in|+0.60<in|+0.73<in|+0.60<in|+0.73<in|+0.58<in;");
+const QString FmtA4Temp = QStringLiteral("0|0|<+0.42in|+<0.42in|+3<in|+1.31<in|+0.75<in|0|0|+0.82<in|+0.85<in;");
+const QString Fmt16KLong = QStringLiteral(
+    "0|0|<+0.42in|+<0.42in|<+1.7in|>+0.62in|>+1.1in|>+0.6in|+0.45<in|+0.42<in|+0.42<in|+0.45<in|+0.5<in;");
+const QString Fmt16KTemp = QStringLiteral("0|0|<+0.42in|+<0.42in|+2.7<in|+1.15<in|+0.74<in|0|0|+0.75<in|+0.86<in;");
+const QString FmtSurgery =
+    QStringLiteral("0|0|<+0.4in|+<0.4in|+3<in|+1<in|+0.66<in|+0.74<in|+0.65<in|+0.73<in;");
+
+QString sheetCellText(const QVariant& v)
+{
+    return v.isNull() || !v.isValid() ? QString() : CStr(v);
+}
+
+// One drawing step of a header or footer: a step the control refuses is
+// skipped and the next one drawn.
+template <class F>
+void drawStep(F&& f)
+{
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+class SheetBuilder
+{
+public:
+    explicit SheetBuilder(FrmPrintPre& preview) : w(preview), p(preview.vsPrint()) {}
+
+    void buildOrderSheet();
+    void buildSurgerySheet();
+    void buildSurgerySheet16K();
+
+private:
+    bool a4() const { return gSysParam.PrintMode == 1; }
+    bool longTerm() const { return w.P_Ls_clbz == 0; }
+    int ml() const { return p.MarginLeft(); }
+    int mr() const { return p.PageWidth() - p.MarginRight(); }
+
+    void font(const QString& name, double size, bool bold, int align = -1)
+    {
+        p.setFontName(name);
+        p.setFontSize(size);
+        p.setFontBold(bold);
+        if (align >= 0)
+            p.setTextAlign(align);
+    }
+    void textAt(int x, const QString& text)
+    {
+        p.setCurrentX(x);
+        p.Text(text);
+    }
+    void vertical(int x, int fromY, int toY) { p.DrawLine(x, fromY, x, toY); }
+    // The column titles are written in the text flow, whose lines are no
+    // taller than their fonts here: the flow is put at the top of the ruled
+    // frame, so each title line falls into its row of the frame.
+    void titlesFrom(int frameTop)
+    {
+        if (p.CurrentY() < frameTop)
+            p.setCurrentY(frameTop);
+    }
+
+    // Name, sex and age of the patient line; a newborn's orders are the
+    // child's, under the mother's name.
+    QString name() const { return w.PrintMYYZ == 2 ? w.p_ls_xm + QStringLiteral("子女") : w.p_ls_xm; }
+    QString sex() const { return w.PrintMYYZ == 2 ? QStringLiteral(" ") : w.p_ls_Sex; }
+    QString age() const { return w.PrintMYYZ == 2 ? QStringLiteral(" ") : w.p_ls_Age; }
+
+    QString patientLine(const QString& wardLabel, const QString& bedLabel) const
+    {
+        return wardLabel + w.P_ls_bq + bedLabel + w.P_ls_bedno + QStringLiteral("  姓名：") + name() +
+               QStringLiteral("  性别：") + sex() + QStringLiteral("  年龄：") + age() + QStringLiteral("  病人ID：") +
+               w.P_ls_brId;
+    }
+
+    void titleBlock(const QString& title, double blankLineSize)
+    {
+        drawStep([&] { font(FontHei, 14, true, taCenterBottom); });
+        drawStep([&] { p.Text(gSysParam.Hospital); });
+        drawStep([&] { p.Paragraph(); });
+        drawStep([&] { font(FontHei, 18, true, taCenterBottom); });
+        drawStep([&] { p.Paragraph(title); });
+        drawStep([&] { font(FontSong, blankLineSize, true, taCenterBottom); });
+        drawStep([&] { p.Paragraph(); });
+    }
+
+    struct OneGroupA4 {
+        int startEnd;
+        std::vector<int> columns, split;
+        double spacer, size;
+        QString group;
+        std::vector<std::pair<int, const char*>> titles;
+    };
+    void oneGroupFrameA4(const OneGroupA4& frame);
+    // The long-term sheet's box: rules at the top, under the group titles and
+    // under the column titles; columns through both title rows, and columns
+    // of the groups from under the group titles, all down to bottom.
+    void longTermRules(std::array<int, 3> rows, int bottom, std::initializer_list<int> columns,
+                       std::initializer_list<int> groupColumns)
+    {
+        drawStep([&] {
+            for (int y : rows)
+                p.DrawLine(ml(), y, mr(), y);
+            for (int x : columns)
+                vertical(x, rows[0], bottom);
+            for (int x : groupColumns)
+                vertical(x, rows[1], bottom);
+        });
+    }
+    void drawA4SheetHeader();
+    void drawA4SurgeryHeader();
+    void drawA4PageFooter(int page);
+    void titleBlock16K(const QString& title, const QString& wardLabel);
+    void oneGroupFrame16K(int orderX, int timeX);
+    void draw16KSheetHeader();
+    void draw16KSurgeryHeader();
+    void draw16KPageFooter(int page);
+    void pageHeader();
+    void pageFooter(int page);
+    void pageBreak()
+    {
+        p.setCurrentX(w.P_ls_X);
+        p.setCurrentY(w.P_ls_y);
+    }
+    void pageTable(const TableRows& body, int ruleStart, bool surgery);
+    TableRows pageBody(int src, int n) const;
+    void runPages(bool surgery);
+
+    FrmPrintPre& w;
+    PrintSurface& p;
+    bool drawPageFrame = false;
+    int pageLines = 0;
+};
+
+// ---- A4 headers and footer ---------------------------------------------------
+
+// The frame of the A4 temporary and anaesthesia sheets: one group of columns
+// under 开始 (its rule ends at startEnd), the order column and the signature
+// and time columns, some split below the titles.
+void SheetBuilder::oneGroupFrameA4(const OneGroupA4& f)
+{
+    const int L = ml(), R = mr(), bottom = p.PageHeight() - 1200;
+    drawStep([&] {
+        p.DrawLine(L, 2300, R, 2300);
+        p.DrawLine(L, 2700, f.startEnd, 2700);
+        p.DrawLine(L, 3050, R, 3050);
+        vertical(L, 2300, bottom);
+        vertical(R, 2300, bottom);
+        vertical(1050, 2700, bottom);
+        for (int x : f.columns)
+            vertical(x, 2300, bottom);
+        for (int x : f.split)
+            vertical(x, 3050, bottom);
+    });
+    drawStep([&] {
+        titlesFrom(2300);
+        p.setTextAlign(taLeftMiddle);
+        p.setFontSize(f.spacer);
+        p.Paragraph();
+        p.setFontSize(f.size);
+        p.Text(Space(3) + QStringLiteral("开  始") + Space(3));
+        p.Paragraph();
+        p.Text(Space(12));
+        p.Text(Space(27) + f.group);
+        for (const auto& [x, t] : f.titles)
+            textAt(x, QString::fromUtf8(t));
+        p.setFontSize(10);
+        p.Paragraph();
+        p.setFontSize(f.size);
+        textAt(550, QStringLiteral("日/月"));
+        textAt(1150, QStringLiteral("时间"));
+    });
+}
+
+void SheetBuilder::drawA4SheetHeader()
+{
+    if (drawPageFrame) {
+        titleBlock(longTerm() ? QStringLiteral("长期医嘱单") : QStringLiteral("临时医嘱单"), 11);
+        drawStep([&] {
+            if (gPrintMrNo)
+                p.Paragraph(QStringLiteral("姓名：") + name() + QStringLiteral("  性别：") + sex() +
+                            QStringLiteral("  年龄：") + age() + QStringLiteral("  科室：") + w.P_ls_KS +
+                            QStringLiteral("  床号：") + w.P_ls_bedno + QStringLiteral("  住院号：") + w.P_ls_mr);
+            else
+                p.Paragraph(patientLine(QStringLiteral("病区："), QStringLiteral("  床号：")));
+        });
+        drawStep([&] {
+            p.setFontSize(10);
+            p.setFontBold(false);
+        });
+        const int L = ml(), R = mr(), bottom = p.PageHeight() - 1200;
+        if (longTerm()) {
+            longTermRules({2300, 2700, 3100}, bottom, {L, R, 1680, 7200, 8700},
+                          {1080, 5050, 5950, 8000, 9250, 9800, 10600});
+            drawStep([&] {
+                titlesFrom(2300);
+                p.setTextAlign(taLeftMiddle);
+                p.setFontSize(6);
+                p.Paragraph();
+                p.setFontSize(9);
+                p.Text(Space(4) + QStringLiteral("开  始") + Space(3));
+                p.Text(Space(27) + QStringLiteral("长 期 医 嘱") + Space(27));
+                textAt(9800, QStringLiteral("停  止"));
+                p.setFontSize(10);
+                p.Paragraph();
+                p.Paragraph();
+                p.setFontSize(9);
+                p.Text(QStringLiteral(" 日/月 "));
+                p.Text(QStringLiteral(" 时间"));
+                p.Text(Space(11) + QStringLiteral("药    品") + Space(11));
+                const std::pair<int, const char*> titles[] = {
+                    {5300, "剂量"}, {6300, "用  法"}, {7400, "医生"}, {8200, "护士"},
+                    {8800, "日/月"}, {9300, "时间"}, {10000, "医生"}, {10800, "护士"}};
+                for (const auto& [x, t] : titles)
+                    textAt(x, QString::fromUtf8(t));
+            });
+        } else if (gSysParam.PrintCopyColumn == 1) {
+            oneGroupFrameA4({1680, {1680, 6700, 7600, 8650, 9550, 10600}, {8130, 10050}, 6, 9,
+                             QStringLiteral("临 时 医 嘱"),
+                             {{6800, "医师签名"}, {7800, "转抄时间"}, {8800, "转抄者"}, {9800, "执行时间"},
+                              {10800, "执行者"}}});
+        } else {
+            oneGroupFrameA4({1680, {1680, 7900, 9000, 10200}, {}, 6, 9, QStringLiteral("临 时 医 嘱"),
+                             {{8100, "医师签名"}, {9200, "执行时间"}, {10300, "执行者签名"}}});
+        }
+        drawStep([&] {
+            p.setFontSize(10);
+            p.setCurrentY(2900);
+        });
+    }
+    drawStep([&] { p.Paragraph(); });
+}
+
+void SheetBuilder::drawA4SurgeryHeader()
+{
+    if (drawPageFrame) {
+        titleBlock(QStringLiteral("麻醉医嘱单"), 10);
+        drawStep([&] {
+            p.Paragraph(patientLine(QStringLiteral("  病区："), QStringLiteral("  床号：")));
+        });
+        drawStep([&] {
+            p.Paragraph();
+            p.setFontSize(10);
+            p.setFontBold(false);
+        });
+        oneGroupFrameA4({1630, {1630, 7400, 8400, 9400, 10400}, {8900, 10900}, 4, 8, QStringLiteral("麻 醉 医 嘱"),
+                         {{7600, "医师签名"}, {8600, "执行时间"}, {9600, "转抄护士"}, {10600, "转抄时间"}}});
+        drawStep([&] {
+            p.setFontSize(10);
+            p.setCurrentY(2900);
+        });
+    }
+    drawStep([&] { p.Paragraph(); });
+}
+
+void SheetBuilder::drawA4PageFooter(int page)
+{
+    const int y = p.PageHeight() - 1200;
+    drawStep([&] {
+        p.setCurrentY(y);
+        p.setFontSize(12);
+        p.setFontBold(false);
+        p.setTextAlign(taCenterBottom);
+    });
+    drawStep([&] {
+        if (drawPageFrame) {
+            p.DrawLine(ml(), y, mr(), y);
+            p.Text(QStringLiteral("第 ") + QString::number(page) + QStringLiteral("页"));
+        } else {
+            p.Text(QString());
+        }
+    });
+}
+
+// ---- the 16K page frame ------------------------------------------------------
+
+// The head of every 16K sheet: hospital, title, patient line, and the font
+// the frame is drawn in.
+void SheetBuilder::titleBlock16K(const QString& title, const QString& wardLabel)
+{
+    titleBlock(title, 10);
+    drawStep([&] { p.Paragraph(patientLine(wardLabel, QStringLiteral(" 床号："))); });
+    drawStep([&] { p.Paragraph(); });
+    drawStep([&] {
+        p.setFontSize(10);
+        p.setFontBold(false);
+    });
+}
+
+// The frame of the 16K temporary and surgery sheets: one group of columns
+// under 开始, the order column and three signature columns, each over both
+// title rows.
+void SheetBuilder::oneGroupFrame16K(int orderX, int timeX)
+{
+    const int L = ml(), R = mr(), B = p.PageHeight() - p.MarginBottom() - 1500;
+    drawStep([&] {
+        p.DrawLine(L, 1800, R, 1800);
+        p.DrawLine(L, 2200, 1570, 2200);
+        p.DrawLine(L, 2600, R, 2600);
+        for (int x : {L, orderX, 7200, 8300, 9300, R})
+            vertical(x, 1800, B);
+        vertical(timeX, 2200, B);
+    });
+    drawStep([&] {
+        titlesFrom(1800);
+        p.setTextAlign(taLeftMiddle);
+        p.setFontSize(4);
+        p.Paragraph();
+        p.setFontSize(8);
+        p.Text(Space(3) + QStringLiteral("开  始") + Space(3));
+        p.Paragraph();
+        p.Text(Space(12));
+        p.Text(Space(27) + (w.G_form == SheetKindSurgery ? QStringLiteral("手 术 医 嘱") : QStringLiteral("临 时 医 嘱")));
+        textAt(7450, QStringLiteral("医师签名"));
+        textAt(8450, QStringLiteral("执行时间"));
+        textAt(9500, QStringLiteral("执行者签名"));
+        p.setFontSize(8);
+        p.Paragraph();
+        p.Text(QStringLiteral(" 日/月"));
+        p.Text(Space(2) + QStringLiteral("时间"));
+    });
+}
+
+void SheetBuilder::draw16KSheetHeader()
+{
+    if (drawPageFrame) {
+        const bool lng = longTerm();
+        titleBlock16K(lng ? QStringLiteral("长期医嘱单") : QStringLiteral("临时医嘱单"),
+                      lng ? QStringLiteral("病区：") : QStringLiteral("  病区："));
+        if (lng) {
+            const int L = ml(), R = mr(), B = p.PageHeight() - p.MarginBottom() - 1500;
+            longTermRules({1800, 2200, 2600}, B, {L, 1610, 6550, 8100, R}, {1090, 4100, 5000, 7450, 8680, 9200, 9900});
+            drawStep([&] {
+                titlesFrom(1800);
+                p.setTextAlign(taLeftMiddle);
+                p.setFontSize(4);
+                p.Paragraph();
+                p.setFontSize(8);
+                p.Text(Space(4) + QStringLiteral("开  始") + Space(3));
+                p.Text(Space(27) + QStringLiteral("长 期 医 嘱") + Space(27));
+                textAt(8000, Space(10) + QStringLiteral("停  止"));
+                p.setFontSize(10);
+                p.Paragraph();
+                p.Paragraph();
+                p.setFontSize(8);
+                p.Text(QStringLiteral(" 日/月 "));
+                p.Text(QStringLiteral(" 时间"));
+                p.Text(Space(11) + QStringLiteral("药    品") + Space(11));
+                p.Text(Space(3) + QStringLiteral("剂量") + Space(6));
+                p.Text(Space(3) + QStringLiteral("用  法") + Space(6));
+                const std::pair<int, const char*> titles[] = {{6800, "医生"}, {7600, "护士"}, {8200, "日月"},
+                                                              {8800, "时间"}, {9400, "医生"}, {10000, "护士"}};
+                for (const auto& [x, t] : titles)
+                    textAt(x, QString::fromUtf8(t));
+            });
+        } else {
+            oneGroupFrame16K(1610, 1090);
+        }
+        drawStep([&] { p.setCurrentY(2450); });
+    }
+    drawStep([&] { p.Paragraph(); });
+}
+
+void SheetBuilder::draw16KSurgeryHeader()
+{
+    titleBlock16K(QStringLiteral("手术医嘱单"), QStringLiteral("  病区："));
+    oneGroupFrame16K(1570, 1070);
+    drawStep([&] {
+        p.Paragraph();
+        p.Paragraph();
+        // The rows follow the titles in the flow, but never above the rule
+        // under them.
+        if (p.CurrentY() < 2600 + 60)
+            p.setCurrentY(2600 + 60);
+    });
+}
+
+void SheetBuilder::draw16KPageFooter(int page)
+{
+    const int B = p.PageHeight() - p.MarginBottom() - 1500;
+    drawStep([&] {
+        p.setCurrentY(B);
+        p.setFontSize(11);
+        p.setFontBold(false);
+        p.setTextAlign(taCenterBottom);
+    });
+    drawStep([&] {
+        if (drawPageFrame) {
+            p.DrawLine(ml(), B, mr(), B);
+            p.Text(QStringLiteral("第 ") + QString::number(page) + QStringLiteral("页") + Space(10) +
+                   QStringLiteral("医生签名:"));
+        } else {
+            p.Text(QString());
+        }
+    });
+}
+
+// ---- the table sheets ------------------------------------------------------
+
+void SheetBuilder::pageHeader()
+{
+    const bool surgery = w.G_form == SheetKindSurgery;
+    if (a4())
+        surgery ? drawA4SurgeryHeader() : drawA4SheetHeader();
+    else
+        draw16KSheetHeader();
+}
+
+void SheetBuilder::pageFooter(int page)
+{
+    if (a4())
+        drawA4PageFooter(page);
+    else
+        draw16KPageFooter(page);
+}
+
+TableRows SheetBuilder::pageBody(int src, int n) const
+{
+    TableRows body(static_cast<size_t>(std::max(0, n)));
+    for (int r = 0; r < n; ++r) {
+        QStringList& row = body[size_t(r)];
+        for (int c = 0; c <= 12; ++c)
+            row << sheetCellText(w.G_content(c, src + r));
+    }
+    return body;
+}
+
+void SheetBuilder::pageTable(const TableRows& body, int ruleStart, bool surgery)
+{
+    const int n = int(body.size());
+    p.StartTable();
+    p.AddTable(w.G_fmt, w.G_tablename, body, 0, 0, false);
+    p.setTableCell(tcFontSize, surgery ? 8 : 9);
+    p.setTableCell(tcAlign, 1, 1, n, 11, 6);
+    p.setTableCell(tcRowHeight, 0, 0, n, 11, surgery ? QStringLiteral("0.265in") : QStringLiteral("0.3in"));
+    const bool ruled = longTerm() ? gSysParam.LongRule == 1 : gSysParam.TempRule == 1;
+    if (ruled)
+        p.setTableCell(tcRowBorder, ruleStart, 1, n, 12, tbBottom);
+    p.setTableBorder(tbNone);
+    p.EndTable();
+}
+
+// The page loop shared by the long-term, temporary and A4 surgery sheets.
+void SheetBuilder::runPages(bool surgery)
+{
+    drawPageFrame = false;
+    w.P_ls_X = qint16(p.MarginLeft());
+    w.P_ls_y = qint16(p.PageHeight() + w.P_ls_y);
+    p.StartDoc();
+    p.setFontSize(surgery ? 8 : 9);
+    p.setFontName(FontSong);
+    p.setFontBold(false);
+    // Tables stand where the text alignment puts them. A page whose header is
+    // drawn leaves it left-aligned; a continuation's first page draws none,
+    // and must not take over what an earlier build left.
+    p.setTextAlign(taLeftMiddle);
+
+    const int R = w.G_content.ubound(2);
+    const int PL = pageLines;
+    if (PL <= 0)
+        throw AppError(ErrNo::InvalidProcedureCall, QStringLiteral("FrmPrintPre"),
+                       QStringLiteral("打印行数必须大于0"));
+    const int pages = R / PL + (R % PL > 0 ? 1 : 0);
+
+    if (w.P_ls_cxbz == 0) {
+        drawPageFrame = true;
+        int src = 0, n = 0, left = R;
+        for (int page = 1; page <= pages; ++page) {
+            pageHeader();
+            left -= n;
+            n = left > PL ? PL : left;
+            const TableRows body = pageBody(src, n);
+            src += n;
+            pageTable(body, 0, surgery);
+            pageFooter(page);
+            pageBreak();
+        }
+        return;
+    }
+
+    // Continuation: the lines before the first one to print are on paper
+    // already. The start line is the caller's; a rebuild reads it again.
+    const int k = w.P_ls_PageMaxline - 1;
+    if (k % PL == 0) {
+        drawPageFrame = true;
+    } else {
+        drawPageFrame = false;
+        p.setCurrentY(a4() ? 2900 : 2450);
+    }
+    const int first = k / PL + 1;
+    int src = (k / PL) * PL, n = 0, left = R - src;
+    for (int page = first; page <= pages; ++page) {
+        pageHeader();
+        left -= n;
+        n = left > PL ? PL : left;
+        const TableRows body = pageBody(src, n);
+        src += n;
+        int a = 0;
+        for (int r = 0; r < n; ++r) {
+            if (!body[size_t(r)].value(4).isEmpty()) {
+                a = r + 1;
+                break;
+            }
+        }
+        if (!surgery) {
+            p.setFontSize(9);
+            p.setFontName(FontSong);
+            p.setFontBold(false);
+        }
+        pageTable(body, a, surgery);
+        pageFooter(page);
+        pageBreak();
+        drawPageFrame = true;
+    }
+}
+
+void SheetBuilder::buildOrderSheet()
+{
+    const bool temp = !longTerm();
+    if (a4())
+        w.G_fmt = temp ? (gSysParam.PrintCopyColumn == 1 ? FmtA4TempCopy : FmtA4Temp) : FmtA4Long;
+    else
+        w.G_fmt = temp ? Fmt16KTemp : Fmt16KLong;
+    // More lines than a page holds above its footer would run through the
+    // footer (16K) or break the page inside the table (A4): a setting stored
+    // before lines per page were checked prints as many as fit.
+    pageLines = std::min<int>(w.PageLines, orderSheetLineCapacity(gSysParam.PrintMode));
+    try {
+        runPages(false);
+        p.EndDoc();
+    } catch (...) {
+        ShowError(currentError());
+    }
+}
+
+void SheetBuilder::buildSurgerySheet()
+{
+    w.G_fmt = FmtSurgery;
+    // Its lines are lower than the order sheets': what fits there fits here.
+    pageLines = std::min<int>(w.PageLines, orderSheetLineCapacity(gSysParam.PrintMode));
+    try {
+        runPages(true);
+        p.EndDoc();
+    } catch (...) {
+        ShowError(currentError());
+    }
+}
+
+// ---- the 16K surgery sheet -----------------------------------------------------
+
+// The charged items of the orders handed over for printing (those whose
+// order text is in the sheet), one order's items together.
+Recordset surgeryItemRows(const FrmPrintPre& w)
+{
+    QStringList marks;
+    QVariantList params{Trim(w.P_ls_brId), int(w.p_ls_visitid)};
+    QSet<int> seen;
+    if (w.G_content.isAllocated()) {
+        for (int r = w.G_content.lbound(2); r <= w.G_content.ubound(2); ++r) {
+            if (Trim(sheetCellText(w.G_content(4, r))).isEmpty())
+                continue;
+            const int orderNo = int(Val(sheetCellText(w.G_content(0, r))));
+            if (seen.contains(orderNo))
+                continue;
+            seen.insert(orderNo);
+            marks << QStringLiteral("?");
+            params << orderNo;
+        }
+    }
+    if (marks.isEmpty())
+        return Recordset({"order_no", "Billing_Time", "Item_Name", "Item_Spec", "Amount", "Unit", "Charges",
+                          "Doctor", "nurse"},
+                         {});
+    auto sql = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
+    if (!sql)
+        throw AppError(ErrNo::NotCreatable, QStringLiteral("医嘱打印"),
+                       QStringLiteral("不能创建对象 Tarvello.SQLExcute"));
+    return sql->ExecuteSQLText(
+        QStringLiteral("select b.order_no, b.billing_time as Billing_Time, b.item_name as Item_Name,"
+                       " b.item_spec as Item_Spec, b.amount as Amount, b.unit as Unit, b.charges as Charges,"
+                       " o.doctor as Doctor, o.nurse as nurse"
+                       " from inpbill.dbo.inp_bill_detail b"
+                       " join ordadm.dbo.orders o on o.patient_id = b.patient_id and o.visit_id = b.visit_id"
+                       " and o.order_no = b.order_no and o.order_sub_no = b.order_sub_no"
+                       " where b.patient_id = ? and b.visit_id = ? and b.order_no in (") +
+            marks.join(QLatin1Char(',')) + QStringLiteral(") order by b.order_no, b.item_no"),
+        params);
+}
+
+void SheetBuilder::buildSurgerySheet16K()
+{
+    bool rowFailureTold = false;
+    try {
+        Recordset rows = surgeryItemRows(w);
+        if (rows.Eof())
+            throw AppError(200, QStringLiteral("医嘱打印"), QStringLiteral("无医嘱可打！"));
+        // Each build compares order numbers afresh, so a rebuilt sheet's first
+        // row keeps its date and time.
+        w.P_ls_OrderNo = 0;
+        drawPageFrame = false;
+        w.P_ls_X = qint16(p.MarginLeft());
+        w.P_ls_y = qint16(p.PageHeight() + w.P_ls_y);
+        p.StartDoc();
+        drawPageFrame = true;
+        const int PL = w.PageLines;
+        const int footerY = p.PageHeight() - p.MarginBottom() - 1500;
+        if (PL <= 0)
+            throw AppError(ErrNo::InvalidProcedureCall, QStringLiteral("医嘱打印"),
+                           QStringLiteral("打印行数必须大于0"));
+        int page = 0;
+        try {
+            while (!rows.Eof()) {
+                draw16KSurgeryHeader();
+                int rowHeight = 0;
+                for (int line = 1; line <= PL; ++line) {
+                    // No more rows on a page than fit above its footer.
+                    if (rowHeight > 0 && p.CurrentY() + rowHeight > footerY)
+                        break;
+                    const int rowTop = p.CurrentY();
+                    try {
+                        drawStep([&] { font(p.FontName(), 8, false, taLeftMiddle); });
+                        const QVariant orderNo = rows.Fields("order_no").Value();
+                        const QDateTime billed = CDate(rows.Fields("Billing_Time").Value());
+                        if (CLng(orderNo) != w.P_ls_OrderNo) {
+                            w.P_ls_OrderNo = CInt(orderNo);
+                            textAt(510, QStringLiteral(" ") + billed.toString(QStringLiteral("dd")) +
+                                            QStringLiteral("/") + billed.toString(QStringLiteral("MM")));
+                            textAt(1100, billed.toString(QStringLiteral("HH:mm")));
+                        }
+                        textAt(1700, Left(Trim(sheetCellText(rows.Fields("Item_Name").Value())), 60));
+                        const QString amount = Trim(sheetCellText(rows.Fields("Amount").Value()));
+                        const QString size = Trim(sheetCellText(rows.Fields("Item_Spec").Value()));
+                        const QString unit = Trim(sheetCellText(rows.Fields("Unit").Value()));
+                        textAt(5000, size == QLatin1String("/")
+                                         ? amount + QStringLiteral("  (") + unit + QStringLiteral(")")
+                                         : amount + QStringLiteral("  (") + size + QStringLiteral("/") + unit +
+                                               QStringLiteral(")"));
+                        textAt(6400, Format(rows.Fields("Charges").Value(), QStringLiteral("###0.00")));
+                        if (gSwOrderPrint) {
+                            textAt(7250, Left(Trim(sheetCellText(rows.Fields("Doctor").Value())), 12));
+                            if (w.P_ls_OrderNurse == 0)
+                                textAt(9400, Left(Trim(sheetCellText(rows.Fields("nurse").Value())), 12));
+                            if (billed > dateZero())
+                                textAt(8200, QStringLiteral("  ") + billed.toString(QStringLiteral("dd/MM HH:mm")));
+                        }
+                    } catch (...) {
+                        // A row that cannot be printed is told once and passed
+                        // over; the sheet goes on with the next.
+                        if (!rowFailureTold)
+                            ShowError(currentError());
+                        rowFailureTold = true;
+                    }
+                    rows.MoveNext();
+                    p.Paragraph();
+                    p.Paragraph();
+                    rowHeight = std::max(rowHeight, p.CurrentY() - rowTop);
+                    if (rows.Eof())
+                        break;
+                }
+                ++page;
+                draw16KPageFooter(page);
+                pageBreak();
+            }
+        } catch (...) {
+            p.EndDoc();
+            throw;
+        }
+        p.EndDoc();
+    } catch (...) {
+        ShowError(currentError());
+    }
+}
+
+// ---- paper and margins -------------------------------------------------------
+
+struct Margins {
+    int top, bottom, left, right;
+};
+
+}  // namespace
+
+void setUpOrderSheet(FrmPrintPre& w)
+{
+    const bool surgery = w.G_form == SheetKindSurgery;
+    if (!surgery && w.G_form != SheetKindOrders)
+        return;
+    PrintSurface& p = w.vsPrint();
+    const bool a4 = gSysParam.PrintMode == 1;
+    const bool win98 = GetWindowsVersionName() == QLatin1String("Win98");
+    if (a4) {
+        if (win98) {
+            p.setPaperSize(pprUser);
+            p.setPaperWidth(12000);
+            p.setPaperHeight(17000);
+        } else {
+            p.setPaperSize(pprA4);
+        }
+    } else if (win98) {
+        p.setPaperSize(pprUser);
+        p.setPaperWidth(11714);
+        p.setPaperHeight(14857);
+    } else {
+        p.setPaperSize(SelectPaperForm(QStringLiteral("16K"), 0, PaperFormSize{200000, 260000}));
+    }
+    Margins m{};
+    if (!surgery)
+        m = a4 ? Margins{1000, 900, 500, 500} : win98 ? Margins{500, 500, 500, 800} : Margins{500, 500, 500, 730};
+    else
+        m = a4 ? Margins{1000, 800, 500, 500} : win98 ? Margins{500, 500, 600, 500} : Margins{500, 800, 500, 1000};
+    p.setMarginTop(m.top);
+    p.setMarginBottom(m.bottom);
+    p.setMarginLeft(m.left);
+    p.setMarginRight(m.right);
+
+    SheetBuilder builder(w);
+    if (!surgery)
+        builder.buildOrderSheet();
+    else if (a4)
+        builder.buildSurgerySheet();
+    else
+        builder.buildSurgerySheet16K();
+}
+
+void installOrderSheetLayouts()
+{
+    FrmPrintPre::installDocumentSetUp(&setUpOrderSheet);
+}

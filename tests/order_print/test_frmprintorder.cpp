@@ -1,0 +1,447 @@
+#include "support/DemoStoreTest.h"
+#include "support/ShownModally.h"
+#include "support/WorkbookOnDisk.h"
+
+#include "core/SharedRecords.h"
+#include "order_print/windows/FrmOrderPrint.h"
+#include "order_print/windows/frmPrintOrder.h"
+#include "platform/AppPaths.h"
+#include "platform/FlexGrid.h"
+#include "platform/PrintSurface.h"
+#include "platform/SettingsStore.h"
+#include "platform/UiServices.h"
+#include "printing/FrmPrintPre.h"
+#include "printing/ModPrintSet.h"
+#include "printing/OrderSheets.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString Section = QStringLiteral("医嘱打印设置");
+
+QString stored(const char* key)
+{
+    return GetSetting(QStringLiteral("Nuvarel"), Section, QString::fromUtf8(key));
+}
+
+class OrderPrintWindowTest : public DemoStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoStoreTest::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        setSettingsFolderForTests(folder.filePath(QStringLiteral("config")));
+        setProgramFolderForTests(folder.filePath(QStringLiteral("program")));
+        QStandardPaths::setTestModeEnabled(true);
+        saved = gSysParam;
+        gSysParam.Ward_Code = Demo::WardCode;
+        gSysParam.Ward_Name = Demo::WardName;
+        gSysParam.Hospital = Demo::Hospital;
+        PaperFormTestHooks::setOsName([] { return QStringLiteral("Debian"); });
+        installOrderSheetLayouts();
+    }
+    void TearDown() override
+    {
+        FrmPrintPre::installDocumentSetUp(nullptr);
+        PaperFormTestHooks::reset();
+        gSysParam = saved;
+        QStandardPaths::setTestModeEnabled(false);
+        setProgramFolderForTests(QString());
+        setSettingsFolderForTests(QString());
+        DemoStoreTest::TearDown();
+    }
+
+    // The window with the bed's patient looked up, as the order list opens it.
+    std::unique_ptr<frmPrintOrder> windowOfBed(const QString& bed)
+    {
+        auto w = std::make_unique<frmPrintOrder>();
+        w->setMskBedNoText(bed);
+        bool cancel = true;
+        w->mskBedNo_Validate(cancel);
+        return w;
+    }
+
+    static int lines(const frmPrintOrder& w) { return w.grdOrderList->Rows() - 1; }
+    static QString ticks(const frmPrintOrder& w)
+    {
+        QString out;
+        for (int r = 1; r < w.grdOrderList->Rows(); ++r)
+            out += w.grdOrderList->isCellTicked(r, 0) ? u't' : u'u';
+        return out;
+    }
+
+    QTemporaryDir folder;
+    SysParam saved;
+    UiRecorder ui;
+};
+
+TEST_F(OrderPrintWindowTest, BedLookupShowsThePatientAndAnEmptyBedClearsHim)
+{
+    auto w = windowOfBed(QStringLiteral("01"));
+    EXPECT_EQ(w->PatientID, Demo::PatientAllOrders);
+    EXPECT_EQ(w->VisitID, 1);
+    EXPECT_EQ(w->txtName->text(), QStringLiteral("王建华"));
+    EXPECT_EQ(w->mskPatientID->text(), Demo::PatientAllOrders);
+    EXPECT_EQ(w->txtMrNo->text(), w->TheMrNo);
+    EXPECT_FALSE(w->TheMrNo.isEmpty());
+    EXPECT_EQ(w->patient().bedNo, QStringLiteral("01"));
+    EXPECT_EQ(w->patient().wardName, Demo::WardName);
+    EXPECT_TRUE(w->mskPrepays->text().contains(QLatin1Char('.')));
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+
+    w->cmdQuery_Click();
+    ASSERT_GT(lines(*w), 0);
+
+    w->setMskBedNoText(Demo::EmptyBed);
+    bool cancel = false;
+    w->mskBedNo_Validate(cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(ui.lastText(), QStringLiteral("空床,请重新输入床号"));
+    EXPECT_EQ(ui.shown.back().title, QStringLiteral("错误"));
+    EXPECT_TRUE(w->PatientID.isEmpty());
+    EXPECT_EQ(w->VisitID, 0);
+    // No header of the earlier patient is left over the empty bed.
+    EXPECT_TRUE(w->txtName->text().isEmpty());
+    EXPECT_FALSE(w->patient().isLoaded());
+    EXPECT_EQ(lines(*w), 0);
+
+    // By patient id: the bed box follows; the same id again looks nothing up.
+    w->setMskPatientIDText(Demo::PatientYoung);
+    cancel = false;
+    w->mskPatientID_Validate(cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(w->mskBedNo->text(), QStringLiteral("03"));
+    EXPECT_EQ(w->PatientID, Demo::PatientYoung);
+}
+
+TEST_F(OrderPrintWindowTest, QueryFillsTheGridAndContinuationUnticksThePrintedLines)
+{
+    frmPrintOrder none;
+    none.cmdQuery_Click();
+    EXPECT_EQ(ui.lastText(), QStringLiteral("请选择病人!"));
+    EXPECT_EQ(ui.shown.back().title, QStringLiteral("医嘱打印"));
+
+    auto w = windowOfBed(QStringLiteral("01"));
+    w->cmdQuery_Click();
+    const int n = lines(*w);
+    ASSERT_GT(n, 4);
+    EXPECT_EQ(ticks(*w), QString(n, u't'));
+    // The penicillin line belongs to the infusion: no date of its own.
+    int penicillin = -1;
+    for (int r = 1; r <= n; ++r)
+        if (w->grdOrderList->TextMatrix(r, 3).startsWith(QStringLiteral("青霉素")))
+            penicillin = r;
+    ASSERT_GT(penicillin, 1);
+    EXPECT_TRUE(w->grdOrderList->TextMatrix(penicillin, 1).isEmpty());
+    EXPECT_FALSE(w->grdOrderList->TextMatrix(penicillin - 1, 1).isEmpty());
+    EXPECT_EQ(w->grdOrderList->TextMatrix(penicillin, 13), w->grdOrderList->TextMatrix(penicillin - 1, 13));
+
+    // 续打: the four lines already on paper come unticked.
+    w->Option2[1]->setChecked(true);
+    EXPECT_EQ(lines(*w), 0);   // a change of choice empties the grid
+    w->cmdQuery_Click();
+    EXPECT_EQ(ticks(*w), QStringLiteral("uuuu") + QString(n - 4, u't'));
+    // None on the temporary sheet.
+    w->Option1[1]->setChecked(true);
+    w->cmdQuery_Click();
+    EXPECT_EQ(ticks(*w), QString(lines(*w), u't'));
+
+    // Unticking a line unticks those above; ticking one ticks those below.
+    w->Option1[0]->setChecked(true);
+    w->cmdQuery_Click();
+    w->grdOrderList->setTextMatrix(penicillin, 0, QStringLiteral("0"));
+    w->grdOrderList_AfterEdit(penicillin, 0);
+    EXPECT_EQ(ticks(*w), QString(penicillin, u'u') + QString(n - penicillin, u't'));
+    w->grdOrderList->setTextMatrix(1, 0, QStringLiteral("-1"));
+    w->grdOrderList_AfterEdit(1, 0);
+    EXPECT_EQ(ticks(*w), QString(n, u't'));
+}
+
+TEST_F(OrderPrintWindowTest, PrintHandsTheTickedLinesToThePreview)
+{
+    frmPrintOrder none;
+    none.cmdPrint_Click();
+    EXPECT_EQ(ui.lastText(), QStringLiteral("请输入病人住院号或床号！"));
+    EXPECT_EQ(ui.shown.back().title, QStringLiteral("提示"));
+
+    auto w = windowOfBed(QStringLiteral("01"));
+    w->optA4->setChecked(true);
+    w->Option2[1]->setChecked(true);
+    w->cmdQuery_Click();
+    const int n = lines(*w);
+
+    struct Seen {
+        QString form, brId, bedno, bq, xm;
+        qint16 visit = 0, clbz = -1, cxbz = -1, maxline = 0, whose = 0;
+        int upper = -1;
+        QVariant firstText, fifthText, fifthSubNo;
+        QStringList page1;
+        int pages = 0;
+    } seen;
+    {
+        ShownModally<FrmPrintPre> preview([&](FrmPrintPre* p) {
+            seen = {p->G_form, p->P_ls_brId, p->P_ls_bedno, p->P_ls_bq, p->p_ls_xm, p->p_ls_visitid, p->P_Ls_clbz,
+                    p->P_ls_cxbz, p->P_ls_PageMaxline, p->PrintMYYZ, p->G_content.ubound(2), p->G_content(4, 0),
+                    p->G_content(4, 4), p->G_content(1, 4), p->vsPrint().page(1).texts(), p->vsPrint().PageCount()};
+        });
+        w->cmdPrint_Click();
+        EXPECT_TRUE(preview.shown);
+        EXPECT_TRUE(preview.wasModal);
+    }
+    EXPECT_EQ(seen.form, QStringLiteral("OrderPrintNew"));
+    EXPECT_EQ(seen.brId, Demo::PatientAllOrders);
+    EXPECT_EQ(seen.bedno, QStringLiteral("01"));
+    EXPECT_EQ(seen.bq, Demo::WardName);
+    EXPECT_EQ(seen.xm, QStringLiteral("王建华"));
+    EXPECT_EQ(seen.visit, 1);
+    EXPECT_EQ(seen.clbz, 0);
+    EXPECT_EQ(seen.whose, 9);
+    EXPECT_EQ(seen.maxline, 5);
+    EXPECT_EQ(seen.cxbz, 1);
+    EXPECT_EQ(seen.upper, n);
+    EXPECT_TRUE(seen.firstText.toString().isEmpty());
+    EXPECT_EQ(seen.fifthText.toString(), w->grdOrderList->TextMatrix(5, 3).trimmed());
+    // The continuation starts mid-page: the header is on the paper already.
+    EXPECT_EQ(seen.pages, 1);
+    EXPECT_FALSE(seen.page1.contains(QStringLiteral("长期医嘱单")));
+    EXPECT_TRUE(seen.page1.contains(w->grdOrderList->TextMatrix(5, 3).trimmed()));
+
+    // Nothing ticked: nothing to print.
+    ui.clear();
+    for (int r = 1; r <= n; ++r)
+        w->grdOrderList->setTextMatrix(r, 0, QStringLiteral("0"));
+    ShownModally<FrmPrintPre> never;
+    w->cmdPrint_Click();
+    EXPECT_FALSE(never.shown);
+    EXPECT_EQ(ui.lastText(), QStringLiteral("没有选择要打印的医嘱!"));
+}
+
+// The legal record: a confirmed print-out records the lines that went onto
+// the paper, and the next continuation starts after them.
+TEST_F(OrderPrintWindowTest, ConfirmedPrintOutMovesTheNextContinuationOn)
+{
+    auto w = windowOfBed(QStringLiteral("01"));
+    w->optA4->setChecked(true);
+    w->Option2[1]->setChecked(true);
+    w->cmdQuery_Click();
+    const int n = lines(*w);
+    ASSERT_EQ(ticks(*w), QStringLiteral("uuuu") + QString(n - 4, u't'));
+    // The nurse leaves the last line for later.
+    w->grdOrderList->setTextMatrix(n, 0, QStringLiteral("0"));
+
+    const QString pdf = folder.filePath(QStringLiteral("sheet.pdf"));
+    {
+        ShownModally<FrmPrintPre> preview([&](FrmPrintPre* p) {
+            p->vsPrint().printer().setOutputFormat(QPrinter::PdfFormat);
+            p->vsPrint().printer().setOutputFileName(pdf);
+            ui.queueAnswer(vbYes);
+            p->mnuPrint_Click();
+        });
+        w->cmdPrint_Click();
+        ASSERT_TRUE(preview.shown);
+    }
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_TRUE(ui.texts().contains(QStringLiteral("打印内容是否正确?")));
+    const QVariant highest = scalar(QStringLiteral("select max(line_no) from ordadm.order_print_record"
+                                                   " where patient_id = ? and sheet_type = 0"),
+                                    {Demo::PatientAllOrders});
+    EXPECT_EQ(highest.toInt(), n - 1);
+    // Only the printed lines are on record.
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ordadm.order_print_record"
+                                    " where patient_id = ? and sheet_type = 0"),
+                     {Demo::PatientAllOrders})
+                  .toInt(),
+              n - 1 - 4);
+
+    w->cmdQuery_Click();
+    EXPECT_EQ(ticks(*w), QString(n - 1, u'u') + QStringLiteral("t"));
+}
+
+TEST_F(OrderPrintWindowTest, SettingsAreLoadedShownAndStoredAtOnce)
+{
+    SaveSetting(QStringLiteral("Nuvarel"), Section, QStringLiteral("打印方式"), QStringLiteral("0"));
+    SaveSetting(QStringLiteral("Nuvarel"), Section, QStringLiteral("打印行数"), QStringLiteral("20"));
+    SaveSetting(QStringLiteral("Nuvarel"), Section, QStringLiteral("临时医嘱打横线"), QStringLiteral("1"));
+    frmPrintOrder w;
+    w.ensureLoaded();
+    // A stored 0 is 16K and is written back as 2.
+    EXPECT_TRUE(w.optK16->isChecked());
+    EXPECT_EQ(stored("打印方式"), QStringLiteral("2"));
+    EXPECT_EQ(w.txtDYHS->text(), QStringLiteral("20"));
+    EXPECT_TRUE(w.chkLSHX->isChecked());
+    EXPECT_FALSE(w.chkHX->isChecked());
+    EXPECT_EQ(gSysParam.TempRule, 1);
+
+    w.chkHX->setChecked(true);
+    EXPECT_EQ(stored("长期医嘱打横线"), QStringLiteral("1"));
+    EXPECT_EQ(gSysParam.LongRule, 1);
+    w.optA4->setChecked(true);
+    EXPECT_EQ(stored("打印方式"), QStringLiteral("1"));
+    EXPECT_EQ(gSysParam.PrintMode, 1);
+
+    // Lines per page: a number the paper holds is stored as it is typed;
+    // any other is refused where it was typed and not stored.
+    struct Case {
+        const char* text;
+        bool accepted;
+        const char* storedAfter;
+    };
+    const Case cases[] = {{"2", true, "2"}, {"25", true, "25"}, {"29", false, "25"},
+                          {"0", false, "25"}, {"", false, "25"}, {"abc", false, "25"}};
+    for (const Case& c : cases) {
+        ui.clear();
+        w.txtDYHS->setText(QString::fromUtf8(c.text));
+        bool cancel = false;
+        w.txtDYHS_Validate(cancel);
+        EXPECT_EQ(cancel, !c.accepted) << c.text;
+        EXPECT_EQ(ui.shown.size(), c.accepted ? 0u : 1u) << c.text;
+        EXPECT_EQ(stored("打印行数"), QString::fromUtf8(c.storedAfter)) << c.text;
+    }
+    EXPECT_TRUE(ui.lastText().contains(QStringLiteral("28"))) << ui.lastText().toStdString();
+
+    // 保存 writes all eleven, and refuses with the lines box refused.
+    w.txtDYHS->setText(QStringLiteral("24"));
+    w.chkZSSJ->setChecked(true);
+    DeleteSetting(QStringLiteral("Nuvarel"), Section);
+    w.cmdSave_Click();
+    EXPECT_EQ(GetAllSettings(QStringLiteral("Nuvarel"), Section).size(), 11);
+    EXPECT_EQ(stored("打印行数"), QStringLiteral("24"));
+    EXPECT_EQ(stored("打印转抄栏"), QStringLiteral("1"));
+    DeleteSetting(QStringLiteral("Nuvarel"), Section);
+    w.txtDYHS->setText(QStringLiteral("99"));
+    ui.clear();
+    w.cmdSave_Click();
+    EXPECT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(GetAllSettings(QStringLiteral("Nuvarel"), Section).isEmpty());
+}
+
+TEST_F(OrderPrintWindowTest, ExportFillsTheSheetsTemplateForTheShownPatient)
+{
+    const QString program = programFolder();
+    ASSERT_TRUE(QDir().mkpath(program));
+    for (const char* name : {"长期医嘱单.xlsx", "临时医嘱单.xlsx"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(NV_TEST_SOURCE_DIR "/src/order_print/templates/") + QString::fromUtf8(name),
+                                program + QLatin1Char('/') + QString::fromUtf8(name)));
+
+    frmPrintOrder none;
+    none.cmdDC_Click();
+    EXPECT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown.back().kind, UiRecorder::Shown::Message);
+
+    auto w = windowOfBed(QStringLiteral("01"));
+    w->optPrintSSYZ->setChecked(true);
+    ui.clear();
+    w->cmdDC_Click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown.back().kind, UiRecorder::Shown::Message);
+    w->optPrintYZ->setChecked(true);
+
+    struct Case {
+        int sheet;
+        std::map<QString, QString> cells;
+    };
+    const std::vector<Case> cases{
+        {0,
+         {{"A1", Demo::Hospital},
+          {"A4", QStringLiteral("病区:") + Demo::WardName},
+          {"D4", QStringLiteral("床号:01")},
+          {"E4", QStringLiteral("姓名:王建华")},
+          {"J4", QStringLiteral("病人ID:P0001")},
+          {"A5", QStringLiteral("开  始")},      // the template's own head stays
+          {"C9", QStringLiteral("0.9%氯化钠注射液 250ml")},
+          {"C10", QStringLiteral("青霉素 80万U")}}},
+        {1,
+         {{"A4", QStringLiteral("病区:") + Demo::WardName + QStringLiteral("    床号:01    姓名:王建华    性别:男    年龄:") +
+                     w->txtAge->text() + QStringLiteral("    病人ID:P0001")},
+          {"C7", QStringLiteral("血常规")}}},
+    };
+    for (const Case& c : cases) {
+        w->Option1[size_t(c.sheet)]->setChecked(true);
+        ui.clear();
+        w->cmdDC_Click();
+        ASSERT_EQ(ui.shown.size(), 1u) << ui.lastText().toStdString();
+        ASSERT_EQ(ui.shown[0].kind, UiRecorder::Shown::OpenDocument) << ui.lastText().toStdString();
+        const QString path = ui.shown[0].text;
+        EXPECT_TRUE(path.startsWith(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
+        EXPECT_TRUE(path.endsWith(QStringLiteral("P0001") + (c.sheet == 0 ? QStringLiteral("长期医嘱单.xlsx")
+                                                                           : QStringLiteral("临时医嘱单.xlsx"))));
+        WorkbookOnDisk book(path);
+        ASSERT_TRUE(book.isOpen()) << path.toStdString();
+        const auto cells = book.cells(book.sheets().at(0).second);
+        for (const auto& [ref, text] : c.cells) {
+            ASSERT_TRUE(cells.count(ref)) << ref.toStdString();
+            EXPECT_EQ(cells.at(ref).value, text) << ref.toStdString();
+        }
+    }
+    // A template that is missing is told, and nothing is opened.
+    QFile::remove(program + QStringLiteral("/长期医嘱单.xlsx"));
+    w->Option1[0]->setChecked(true);
+    ui.clear();
+    w->cmdDC_Click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].kind, UiRecorder::Shown::Message);
+    EXPECT_TRUE(ui.lastText().contains(QStringLiteral("模板"))) << ui.lastText().toStdString();
+}
+
+TEST_F(OrderPrintWindowTest, StartWindowKeepsPaperAndLinesAndOpensThePrintingWindow)
+{
+    gSysParam.PrintMode = 0;
+    gSysParam.PrintLines = 28;
+    FrmOrderPrint w;
+    EXPECT_TRUE(w.Option2->isChecked());
+    EXPECT_TRUE(w.Option3->isChecked());
+    EXPECT_EQ(w.Text4->text(), QStringLiteral("28"));
+
+    // 28 lines do not fit on 16K paper: refused, nothing stored.
+    w.cmdSave_Click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(GetAllSettings(QStringLiteral("Nuvarel"), Section).isEmpty());
+    w.Text4->setText(QStringLiteral(" 20 "));
+    w.cmdSave_Click();
+    EXPECT_EQ(stored("打印方式"), QStringLiteral("2"));
+    EXPECT_EQ(stored("打印行数"), QStringLiteral("20"));
+    EXPECT_EQ(gSysParam.PrintLines, 20);
+
+    // By patient id; the printing window asks for the bed.
+    w.mskBedNo->setText(Demo::PatientAllOrders);
+    bool cancel = false;
+    w.mskBedNo_Validate(cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(w.txtName->text(), QStringLiteral("王建华"));
+    EXPECT_EQ(w.PatientID, Demo::PatientAllOrders);
+    ui.clear();
+    ui.queueInput(QStringLiteral("01"));
+    QWidget* opened = w.cmdPrint_Click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].kind, UiRecorder::Shown::Input);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("由于您输入的是病人ID,请再次输入此病人的床号！"));
+    auto* printing = qobject_cast<frmPrintOrder*>(opened);
+    ASSERT_NE(printing, nullptr);
+    EXPECT_TRUE(printing->isModal());
+    EXPECT_EQ(printing->mskBedNo->text(), QStringLiteral("01"));
+    EXPECT_EQ(printing->txtName->text(), QStringLiteral("王建华"));
+    EXPECT_EQ(printing->txtDept->text(), Demo::WardName);
+    EXPECT_EQ(printing->ls_BrId, Demo::PatientAllOrders);
+    EXPECT_EQ(printing->Ls_VisitId, 1);
+    printing->close();
+
+    // By bed; an empty bed is told and clears the patient.
+    w.Option1->setChecked(true);
+    w.mskBedNo->setText(Demo::EmptyBed);
+    ui.clear();
+    w.mskBedNo_Validate(cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(ui.lastText(), QStringLiteral("空床,请重新输入床号"));
+    EXPECT_TRUE(w.PatientID.isEmpty());
+    EXPECT_TRUE(w.txtName->text().isEmpty());
+}
+
+}  // namespace

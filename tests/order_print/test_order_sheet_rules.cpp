@@ -1,0 +1,312 @@
+#include "support/DemoStoreTest.h"
+
+#include "core/OrderSheetPaper.h"
+#include "core/SharedRecords.h"
+#include "db/Recordset.h"
+#include "order_print/OrderSheetRules.h"
+#include "platform/SettingsStore.h"
+#include "platform/Workbook.h"
+#include "servers/SQLExcute.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace OrderSheet;
+
+const QStringList OrderFields{"order_status", "stop_time", "Doctor", "Order_CLass", "Repeat_Indicator", "Duration",
+                              "Duration_Units", "freq_detail", "order_text", "Dosage", "dosage_unit", "order_no",
+                              "start_time", "Administration", "Frequency", "nurse", "stop_doctor", "stop_nurse",
+                              "order_sub_no"};
+
+QDateTime at(const char* text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+// An order row as the order procedures give it; the changes name fields.
+std::vector<QVariant> orderRow(const std::map<QString, QVariant>& changes = {})
+{
+    std::map<QString, QVariant> v{
+        {"order_status", 2}, {"stop_time", at("1899-12-30 00:00")}, {"Doctor", QStringLiteral("张建国")},
+        {"Order_CLass", QStringLiteral("药品")}, {"Repeat_Indicator", 1}, {"Duration", 1},
+        {"Duration_Units", QStringLiteral("天")}, {"freq_detail", QString()},
+        {"order_text", QStringLiteral(" 头孢曲松钠 1g ")}, {"Dosage", 2}, {"dosage_unit", QStringLiteral("g")},
+        {"order_no", 7}, {"start_time", at("2024-03-05 08:05")}, {"Administration", QStringLiteral("静脉滴注")},
+        {"Frequency", QStringLiteral("bid")}, {"nurse", QStringLiteral("周敏")}, {"stop_doctor", QStringLiteral("李明")},
+        {"stop_nurse", QStringLiteral("刘娟")}, {"order_sub_no", 1}};
+    for (const auto& [k, value] : changes)
+        v[k] = value;
+    std::vector<QVariant> row;
+    for (const QString& f : OrderFields)
+        row.push_back(v[f]);
+    return row;
+}
+
+QStringList lineOf(const std::vector<QVariant>& row, std::optional<QVariant> previous = std::nullopt)
+{
+    Recordset rs(OrderFields, {row});
+    return gridLine(rs, previous);
+}
+
+TEST(OrderGridLine, FillsTheColumnsTheHandOffReads)
+{
+    const QStringList first = lineOf(orderRow());
+    EXPECT_EQ(first[ColTick], Ticked);
+    EXPECT_EQ(first[ColDate], QStringLiteral("05/03"));
+    EXPECT_EQ(first[ColTime], QStringLiteral("08:05"));
+    EXPECT_EQ(first[ColText], QStringLiteral("头孢曲松钠 1g"));
+    EXPECT_EQ(first[ColDose], QStringLiteral("2g"));
+    EXPECT_EQ(first[ColRoute], QStringLiteral("静脉滴注"));
+    EXPECT_EQ(first[ColFrequency], QStringLiteral("(bid)"));
+    EXPECT_EQ(first[ColDoctor], QStringLiteral("张建国"));
+    EXPECT_EQ(first[ColNurse], QStringLiteral("周敏"));
+    EXPECT_EQ(first[ColStopDate], QString());
+    EXPECT_EQ(first[ColOrderNo], QStringLiteral("7"));
+    EXPECT_EQ(first[ColSubNo], QStringLiteral("1"));
+    EXPECT_EQ(first[ColStopAt], QStringLiteral("30/12 00:00"));
+
+    // A later line of the same order carries no date, time, route or frequency.
+    const QStringList second = lineOf(orderRow({{"order_sub_no", 2}}), QVariant(7));
+    for (int c : {ColDate, ColTime, ColRoute, ColFrequency})
+        EXPECT_TRUE(second[c].isEmpty()) << c;
+    EXPECT_EQ(second[ColDoctor], QStringLiteral("张建国"));
+    // The next order starts again.
+    EXPECT_EQ(lineOf(orderRow({{"order_no", 8}}), QVariant(7))[ColDate], QStringLiteral("05/03"));
+}
+
+TEST(OrderGridLine, TextDoseAndStopColumnsFollowTheOrder)
+{
+    struct Case {
+        const char* name;
+        std::map<QString, QVariant> changes;
+        int col;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {"cancelled", {{"order_status", 4}, {"stop_time", at("2024-03-06 15:00")}}, ColText,
+         QStringLiteral("(取消 06/03 张建国)头孢曲松钠 1g")},
+        {"repeating drug for days", {{"Duration", 3}}, ColText, QStringLiteral("头孢曲松钠 1g(3天)")},
+        {"class letter counts as drug", {{"Duration", 3}, {"Order_CLass", QStringLiteral("A")}}, ColText,
+         QStringLiteral("头孢曲松钠 1g(3天)")},
+        {"not a drug", {{"Duration", 3}, {"Order_CLass", QStringLiteral("处置")}}, ColText,
+         QStringLiteral("头孢曲松钠 1g")},
+        {"temporary drug", {{"Duration", 3}, {"Repeat_Indicator", 0}}, ColText, QStringLiteral("头孢曲松钠 1g")},
+        {"frequency detail after the duration", {{"Duration", 3}, {"freq_detail", QStringLiteral(" 8-16 ")}}, ColText,
+         QStringLiteral("头孢曲松钠 1g(3天)【8-16】")},
+        {"blank frequency detail", {{"freq_detail", QStringLiteral("  ")}}, ColText, QStringLiteral("头孢曲松钠 1g")},
+        {"dose below 1", {{"Dosage", 0.25}, {"dosage_unit", QStringLiteral("mg")}}, ColDose, QStringLiteral("0.25mg")},
+        {"no dose", {{"Dosage", 0}}, ColDose, QString()},
+        {"null dose", {{"Dosage", QVariant()}}, ColDose, QString()},
+        {"long unit cut", {{"dosage_unit", QStringLiteral("1234567890abcdef")}}, ColDose,
+         QStringLiteral("21234567890ab")},
+        {"stopped: stop date", {{"order_status", 3}, {"stop_time", at("2024-03-06 07:30")}}, ColStopDate,
+         QStringLiteral("06/03")},
+        {"stopped: stop time", {{"order_status", 3}, {"stop_time", at("2024-03-06 07:30")}}, ColStopTime,
+         QStringLiteral("07:30")},
+        {"stopped: stop nurse", {{"order_status", 3}}, ColStopNurse, QStringLiteral("刘娟")},
+        {"running: no stop doctor", {}, ColStopDoctor, QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lineOf(orderRow(c.changes))[c.col], c.expected) << c.name;
+}
+
+TEST(OrderGridTicks, TickedLinesAlwaysRunToTheEnd)
+{
+    struct Case {
+        const char* name;
+        QString ticks;     // one letter per line: t ticked, u unticked
+        int edited;        // the line whose tick the nurse changed (already changed in ticks)
+        QString expected;
+    };
+    // Orders of the lines: 1, 2, 2, 3, 4.
+    const QStringList orders{"1", "2", "2", "3", "4"};
+    const std::vector<Case> cases{
+        {"untick in the middle unticks above", QStringLiteral("ttttu"), 4, QStringLiteral("uuuuu")},
+        {"untick the third", QStringLiteral("ttutt"), 2, QStringLiteral("uuutt")},
+        {"untick a second line unticks its first", QStringLiteral("ttutt"), 2, QStringLiteral("uuutt")},
+        {"tick ticks below", QStringLiteral("uuutu"), 3, QStringLiteral("uuutt")},
+        {"tick a second line ticks its first", QStringLiteral("uuttu"), 2, QStringLiteral("utttt")},
+    };
+    for (const Case& c : cases) {
+        std::vector<QString> ticks;
+        for (QChar t : c.ticks)
+            ticks.push_back(t == u't' ? Ticked : Unticked);
+        spreadTick(ticks, orders, c.edited);
+        QString got;
+        for (const QString& t : ticks)
+            got += t == Ticked ? u't' : u'u';
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+// Grid lines: ticks and the grid texts by column.
+QStringList gridOf(bool ticked, const QString& subNo)
+{
+    QStringList g;
+    for (int c = 0; c < GridColumns; ++c)
+        g << QStringLiteral("c%1").arg(c);
+    g[ColTick] = ticked ? Ticked : Unticked;
+    g[ColSubNo] = subNo;
+    g[ColText] = QStringLiteral(" 医嘱 ");
+    return g;
+}
+
+TEST(OrderSheetHandOff, EntriesFollowTheSheetAndTheSwitches)
+{
+    const std::vector<QStringList> lines{gridOf(false, "1"), gridOf(true, "1"), gridOf(true, "2")};
+    SysParam none;
+    {
+        const HandOff h = handOff(lines, Sheet::LongTerm, none);
+        EXPECT_EQ(h.firstTicked, 2);
+        ASSERT_EQ(h.rows.size(), 3u);
+        EXPECT_EQ(h.rows[0], QStringList({"c13", "1", "", "", "", "", "", "", "", "", "", "", ""}));
+        EXPECT_EQ(h.rows[1], QStringList({"c13", "1", "c1", "c2", "医嘱", "c4", "c5c6", "c7", "c8", "", "", "c11",
+                                          "c12"}));
+        // A sub-order line carries the first six entries only.
+        EXPECT_EQ(h.rows[2], QStringList({"c13", "2", "c1", "c2", "医嘱", "c4", "", "", "", "", "", "", ""}));
+    }
+    SysParam all;
+    all.LongExecTime = all.TempExecTime = all.CopyExecTime = 1;
+    all.NoDoctorSign = all.NoNurseSign = all.NoCopyNurse = 1;
+    struct Case {
+        const char* name;
+        Sheet sheet;
+        const SysParam& settings;
+        QStringList main, sub;
+    };
+    const std::vector<Case> cases{
+        {"long-term with times, no signatures", Sheet::LongTerm, all,
+         {"c13", "1", "c1", "c2", "医嘱", "c4", "c5c6", "", "", "c9", "c10", "", ""}, {}},
+        {"temporary", Sheet::Temporary, none,
+         {"c13", "1", "c1", "c2", "医嘱", "c4 c5", "c7", "", "c8", "", "c8", "", ""},
+         {"c13", "2", "c1", "c2", "医嘱", "c4 c5", "", "", "", "", "", "", ""}},
+        {"temporary with times, no signatures", Sheet::Temporary, all,
+         {"c13", "1", "c1", "c2", "医嘱", "c4 c5", "", "c17", "", "c9 c10", "", "", ""}, {}},
+        {"surgery ignores sub-orders", Sheet::Surgery, none,
+         {"c13", "1", "c1", "c2", "医嘱", "c4 c5", "c7", "", "c8", "", "", "", ""},
+         {"c13", "2", "c1", "c2", "医嘱", "c4 c5", "c7", "", "c8", "", "", "", ""}},
+        {"surgery with times", Sheet::Surgery, all,
+         {"c13", "1", "c1", "c2", "医嘱", "c4 c5", "", "c9 c10", "", "c9 c10", "", "", ""}, {}},
+    };
+    for (const Case& c : cases) {
+        const HandOff h = handOff(lines, c.sheet, c.settings);
+        EXPECT_EQ(h.rows[1], c.main) << c.name;
+        if (!c.sub.isEmpty())
+            EXPECT_EQ(h.rows[2], c.sub) << c.name;
+    }
+    EXPECT_EQ(handOff({gridOf(false, "1")}, Sheet::LongTerm, none).firstTicked, 0);
+}
+
+TEST(OrderSheetCalls, TextsOfTheProcedures)
+{
+    EXPECT_EQ(ordersCall(QStringLiteral("P0001"), 3, 0, 9, 1, QStringLiteral(" 2 ")),
+              QStringLiteral("ordadm.dbo.up_order_PFinds('P0001',3,0,9,1,'2')"));
+    EXPECT_EQ(printedLinesCall(QStringLiteral("P0001"), 3, 1, 2, QString()),
+              QStringLiteral("ordadm.dbo.up_order_PrMax_Finds('P0001',3,1,2,'')"));
+    EXPECT_EQ(surgeryCall(QStringLiteral("P0001"), 3, QStringLiteral("1"), 9, QStringLiteral("4")),
+              QStringLiteral("ordadm.dbo.Up_Order_SMPFinds('P0001',3,'1',9,'4')"));
+    EXPECT_EQ(exportOrdersCall(QStringLiteral(" P0001 "), 3, 0, 9),
+              QStringLiteral("ordadm.dbo.up_order_PFinds  'P0001',3,0,9"));
+}
+
+TEST(OrderSheetSettings, LinesPerPageWithinWhatThePaperHolds)
+{
+    const qint16 a4 = orderSheetLineCapacity(1), k16 = orderSheetLineCapacity(2);
+    EXPECT_EQ(a4, 28);
+    EXPECT_LT(k16, a4);
+    EXPECT_EQ(orderSheetLineCapacity(0), k16);
+    struct Case {
+        const char* text;
+        qint16 mode;
+        std::optional<qint16> lines;
+    };
+    const std::vector<Case> cases{
+        {"28", 1, 28}, {" 20 ", 2, 20}, {"20.5", 1, 20}, {"21.5", 1, 22}, {"1", 2, 1},
+        {"", 1, std::nullopt}, {"abc", 1, std::nullopt}, {"0", 1, std::nullopt}, {"-3", 1, std::nullopt},
+        {"29", 1, std::nullopt}, {"28", 2, std::nullopt}, {"40000", 1, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(linesPerPage(QString::fromLatin1(c.text), c.mode), c.lines) << c.text << " mode " << c.mode;
+    EXPECT_TRUE(linesPerPageRefusal(2).contains(QString::number(k16)));
+}
+
+class OrderSheetStoreTest : public DemoStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoStoreTest::SetUp();
+        ASSERT_TRUE(settings.isValid());
+        setSettingsFolderForTests(settings.path());
+        saved = gSysParam;
+    }
+    void TearDown() override
+    {
+        gSysParam = saved;
+        setSettingsFolderForTests(QString());
+        DemoStoreTest::TearDown();
+    }
+    QTemporaryDir settings;
+    SysParam saved;
+};
+
+TEST_F(OrderSheetStoreTest, SettingsAreStoredAndReadBack)
+{
+    for (const Setting& s : printSettings()) {
+        const QString key = QString::fromUtf8(s.key);
+        storeSetting(key, 1);
+        EXPECT_EQ(gSysParam.*(s.field), 1) << s.key;
+        EXPECT_EQ(storedSetting(key, 5), 1) << s.key;
+        EXPECT_EQ(GetSetting(QStringLiteral("Nuvarel"), QStringLiteral("医嘱打印设置"), key), QStringLiteral("1"));
+    }
+    EXPECT_EQ(printSettings().size(), 11u);
+    SaveSetting(QStringLiteral("Nuvarel"), QStringLiteral("医嘱打印设置"), QStringLiteral("打印行数"),
+                QStringLiteral("很多"));
+    EXPECT_EQ(storedSetting(QStringLiteral("打印行数"), 28), 28);
+    SaveSetting(QStringLiteral("Nuvarel"), QStringLiteral("医嘱打印设置"), QStringLiteral("打印行数"),
+                QStringLiteral("70000"));
+    EXPECT_EQ(storedSetting(QStringLiteral("打印行数"), 28), 28);
+}
+
+TEST_F(OrderSheetStoreTest, ProceduresGiveTheSheetsOrdersAndThePrintedLines)
+{
+    SQLExcute sql;
+    auto texts = [](Recordset rs) {
+        QStringList out;
+        for (; !rs.Eof(); rs.MoveNext())
+            out << rs.Fields(QStringLiteral("order_no")).Text() + QLatin1Char('.') +
+                       rs.Fields(QStringLiteral("order_sub_no")).Text() + QLatin1Char(' ') +
+                       rs.Fields(QStringLiteral("order_text")).Text();
+        return out;
+    };
+    const QStringList longTerm =
+        texts(sql.ExecuteProcedure(ordersCall(Demo::PatientAllOrders, 1, 0, 9, 1, QString())));
+    ASSERT_GT(longTerm.size(), 4) << longTerm.join(u'|').toStdString();
+    EXPECT_TRUE(longTerm.contains(QStringLiteral("3.2 青霉素 80万U"))) << longTerm.join(u'|').toStdString();
+    EXPECT_EQ(longTerm.indexOf(QStringLiteral("3.2 青霉素 80万U")),
+              longTerm.indexOf(QStringLiteral("3.1 0.9%氯化钠注射液 250ml")) + 1);
+    const QStringList temporary =
+        texts(sql.ExecuteProcedure(ordersCall(Demo::PatientAllOrders, 1, 1, 9, 1, QString())));
+    EXPECT_TRUE(temporary.filter(QStringLiteral("血常规")).size() == 1) << temporary.join(u'|').toStdString();
+    EXPECT_TRUE(temporary.filter(QStringLiteral("阿莫西林")).isEmpty());
+    // A clean print leaves the cancelled orders out.
+    const QStringList clean = texts(sql.ExecuteProcedure(ordersCall(Demo::PatientAllOrders, 1, 1, 9, 0, QString())));
+    EXPECT_EQ(clean.filter(QStringLiteral("导尿")).size(), 0);
+    EXPECT_EQ(temporary.filter(QStringLiteral("导尿")).size(), 1);
+    // The batch form of the export, with four arguments.
+    EXPECT_EQ(texts(sql.ExecuteSQLText(exportOrdersCall(Demo::PatientAllOrders, 1, 0, 9))), longTerm);
+    // Nothing marks a newborn's orders in this store.
+    EXPECT_TRUE(texts(sql.ExecuteProcedure(ordersCall(Demo::PatientAllOrders, 1, 0, 2, 1, QString()))).isEmpty());
+    // Surgery orders of the operated patient.
+    EXPECT_EQ(texts(sql.ExecuteProcedure(surgeryCall(Demo::PatientYoung, 1, QString(), 9, QString()))).size(), 1);
+
+    // The demo patient's long-term sheet has four lines on paper.
+    const Recordset printed = sql.ExecuteProcedure(printedLinesCall(Demo::PatientAllOrders, 1, 0, 9, QString()));
+    EXPECT_EQ(printedLineCount(printed, 100), 4);
+    EXPECT_EQ(printedLineCount(printed, 3), 3);
+    const Recordset none = sql.ExecuteProcedure(printedLinesCall(Demo::PatientAllOrders, 1, 1, 9, QString()));
+    EXPECT_EQ(printedLineCount(none, 100), 0);
+}
+
+}  // namespace

@@ -1,0 +1,459 @@
+#include "PrintTestSupport.h"
+
+#include "support/DemoStoreTest.h"
+#include "support/GoldenPages.h"
+
+#include "core/OrderSheetPaper.h"
+#include "core/SharedRecords.h"
+#include "platform/UiServices.h"
+#include "printing/ModPrintSet.h"
+#include "printing/OrderSheets.h"
+
+namespace {
+
+// A printer whose forms already hold the 16K sheet, so the sheets' paper is
+// found without touching the machine's print queues.
+class Printer16K : public PaperFormPrinter
+{
+public:
+    QString deviceName() const override { return QStringLiteral("病区打印机"); }
+    // The printer's standard papers first, as a print queue lists them.
+    std::vector<PaperForm> forms() const override
+    {
+        std::vector<PaperForm> list;
+        for (int i = 1; i <= 13; ++i)
+            list.push_back({QStringLiteral("纸张%1").arg(i), {100000 + i, 100000 + i}});
+        list.push_back({QStringLiteral("16K"), {200000, 260000}});
+        return list;
+    }
+    int addForm(const PaperForm&) override { return 0; }
+    void selectForm(const QString&, const PaperFormSize&) override {}
+};
+
+// One order line as the printing window hands it over: entries 0 … 12.
+using Line = QStringList;
+
+Line longTermLine(int orderNo, int sub, const QString& text)
+{
+    Line l{QString::number(orderNo), QString::number(sub), QStringLiteral("05/03"), QStringLiteral("09:00"), text,
+           QStringLiteral("1g")};
+    if (sub == 1)
+        l << QStringLiteral("静脉滴注(bid)") << QStringLiteral("张建国") << QStringLiteral("周敏")
+          << QStringLiteral("06/03") << QStringLiteral("08:00") << QStringLiteral("李明") << QStringLiteral("刘娟");
+    while (l.size() < 13)
+        l << QString();
+    return l;
+}
+
+Line tempLine(int orderNo, const QString& text)
+{
+    return {QString::number(orderNo), QStringLiteral("1"), QStringLiteral("05/03"), QStringLiteral("10:30"), text,
+            QStringLiteral("1支 肌肉注射"), QStringLiteral("张建国"), QStringLiteral("05/03 10:40"),
+            QStringLiteral("周敏"), QStringLiteral("05/03 11:00"), QStringLiteral("刘娟"), QString(), QString()};
+}
+
+// n long-term lines, every third a sub-order of the line before.
+std::vector<Line> longTermSheet(int n)
+{
+    std::vector<Line> lines;
+    int order = 0;
+    for (int i = 1; i <= n; ++i) {
+        const bool sub = i % 3 == 0;
+        if (!sub)
+            ++order;
+        lines.push_back(longTermLine(order, sub ? 2 : 1, QStringLiteral("医嘱内容%1").arg(i)));
+    }
+    return lines;
+}
+
+class OrderSheetTest : public DemoStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoStoreTest::SetUp();
+        saved = gSysParam;
+        savedMrNo = gPrintMrNo;
+        savedSwitch = gSwOrderPrint;
+        gSysParam.Hospital = QStringLiteral("示例人民医院");
+        gSysParam.PrintMode = 1;
+        gSysParam.PrintLines = 5;
+        gSysParam.LongRule = 1;
+        gSysParam.TempRule = 0;
+        gSysParam.PrintCopyColumn = 0;
+        gPrintMrNo = false;
+        PaperFormTestHooks::setOsName([] { return QStringLiteral("Debian GNU/Linux 12 (bookworm)"); });
+        PaperFormTestHooks::setPrinterOpener([] { return std::make_unique<Printer16K>(); });
+        installOrderSheetLayouts();
+    }
+    void TearDown() override
+    {
+        FrmPrintPre::installDocumentSetUp(nullptr);
+        PaperFormTestHooks::reset();
+        gSysParam = saved;
+        gPrintMrNo = savedMrNo;
+        gSwOrderPrint = savedSwitch;
+        DemoStoreTest::TearDown();
+    }
+
+    // A preview of the sheet as the printing window hands it over: the lines
+    // before `firstLine` (from 1) are on paper and come blank.
+    std::unique_ptr<FrmPrintPre> sheet(const std::vector<Line>& lines, const QString& kind, qint16 type,
+                                       int firstLine = 1)
+    {
+        auto w = std::make_unique<FrmPrintPre>();
+        w->G_form = kind;
+        w->p_ls_xm = QStringLiteral("王建华");
+        w->p_ls_Sex = QStringLiteral("男");
+        w->p_ls_Age = QStringLiteral("66岁");
+        w->P_ls_bq = QStringLiteral("内科病区");
+        w->P_ls_bedno = QStringLiteral("01");
+        w->P_ls_brId = Demo::PatientAllOrders;
+        w->P_ls_KS = QStringLiteral("内科一");
+        w->P_ls_mr = QStringLiteral("MR000001");
+        w->p_ls_visitid = 1;
+        w->P_Ls_clbz = type;
+        w->PrintMYYZ = newborn ? 2 : 9;
+        w->P_ls_PageMaxline = qint16(firstLine);
+        w->P_ls_cxbz = firstLine == 1 ? 0 : 1;
+        w->G_content = VariantArray2D(0, 12, 0, int(lines.size()));
+        for (size_t r = 0; r < lines.size(); ++r) {
+            for (int c = 0; c <= 12; ++c) {
+                if (c > 1 && int(r) + 1 < firstLine)
+                    continue;
+                w->G_content(c, int(r)) = lines[r].value(c);
+            }
+        }
+        w->vsPrint();
+        return w;
+    }
+
+    static int countTexts(const PrintPage& page, const QString& text)
+    {
+        return int(page.texts().count(text));
+    }
+    static int lineCount(const PrintPage& page)
+    {
+        return int(std::count_if(page.ops.begin(), page.ops.end(),
+                                 [](const PrintOp& op) { return op.kind == PrintOp::Line; }));
+    }
+
+    SysParam saved;
+    bool savedMrNo = false;
+    bool savedSwitch = false;
+    bool newborn = false;
+    UiRecorder ui;
+};
+
+TEST_F(OrderSheetTest, FreshSheetsMatchTheirRecordedPages)
+{
+    struct Case {
+        const char* golden;
+        qint16 mode, type, copyColumn;
+        std::vector<Line> lines;
+    };
+    std::vector<Line> temp;
+    for (int i = 1; i <= 7; ++i)
+        temp.push_back(tempLine(i, QStringLiteral("临时医嘱%1").arg(i)));
+    const std::vector<Case> cases{
+        {"order_sheet_a4_long", 1, 0, 0, longTermSheet(11)},
+        {"order_sheet_a4_temp_copy", 1, 1, 1, temp},
+        {"order_sheet_a4_temp", 1, 1, 0, temp},
+        {"order_sheet_16k_long", 2, 0, 0, longTermSheet(11)},
+        {"order_sheet_16k_temp", 0, 1, 1, temp},
+    };
+    for (const Case& c : cases) {
+        gSysParam.PrintMode = c.mode;
+        gSysParam.PrintCopyColumn = c.copyColumn;
+        auto w = sheet(c.lines, QStringLiteral("OrderPrintNew"), c.type);
+        EXPECT_TRUE(matchesGolden(w->vsPrint().pages(), QString::fromLatin1(c.golden))) << c.golden;
+        EXPECT_TRUE(ui.shown.empty()) << c.golden;
+    }
+}
+
+TEST_F(OrderSheetTest, PagesCarryTheirRowsHeaderAndNumberedFooter)
+{
+    struct Case {
+        const char* name;
+        qint16 mode;
+        int lines, pages, lastPageRows;
+        QString title, footer2;
+    };
+    const std::vector<Case> cases{
+        {"A4, a full last page", 1, 10, 2, 5, QStringLiteral("长期医嘱单"), QStringLiteral("第 2页")},
+        {"A4, one line over", 1, 6, 2, 1, QStringLiteral("长期医嘱单"), QStringLiteral("第 2页")},
+        {"16K", 2, 11, 3, 1, QStringLiteral("长期医嘱单"),
+         QStringLiteral("第 2页") + QString(10, QLatin1Char(' ')) + QStringLiteral("医生签名:")},
+    };
+    for (const Case& c : cases) {
+        gSysParam.PrintMode = c.mode;
+        auto w = sheet(longTermSheet(c.lines), QStringLiteral("OrderPrintNew"), 0);
+        const auto& pages = w->vsPrint().pages();
+        ASSERT_EQ(int(pages.size()), c.pages) << c.name;
+        for (const PrintPage& page : pages) {
+            EXPECT_EQ(countTexts(page, c.title), 1) << c.name;
+            EXPECT_EQ(countTexts(page, QStringLiteral("示例人民医院")), 1) << c.name;
+        }
+        EXPECT_EQ(countTexts(pages[1], c.footer2), 1) << c.name;
+        int rows = 0;
+        for (const PrintOp& op : pages.back().ops)
+            if (op.table >= 0 && op.col == 4 && op.row >= 1)
+                ++rows;
+        EXPECT_EQ(rows, c.lastPageRows) << c.name;
+    }
+}
+
+TEST_F(OrderSheetTest, ContinuationStartsOnItsLineWithoutReprintingTheFrame)
+{
+    // Five lines a page, seven on paper: the print starts on page 2 at its
+    // third line.
+    auto w = sheet(longTermSheet(13), QStringLiteral("OrderPrintNew"), 0, 8);
+    const auto& pages = w->vsPrint().pages();
+    ASSERT_EQ(pages.size(), 2u);
+    const PrintPage& first = pages[0];
+    EXPECT_EQ(std::count_if(first.ops.begin(), first.ops.end(),
+                            [](const PrintOp& op) { return op.kind == PrintOp::Line && op.table < 0; }),
+              0);
+    EXPECT_EQ(countTexts(first, QStringLiteral("长期医嘱单")), 0);
+    EXPECT_EQ(countTexts(first, QStringLiteral("第 2页")), 0);
+    // Lines 6 and 7 stay blank in their places; 8 to 10 print below them.
+    QStringList texts;
+    int firstRow = 0, topOfFirst = 0;
+    for (const PrintOp& op : first.ops) {
+        if (op.kind != PrintOp::Text || op.table < 0 || op.col != 4)
+            continue;
+        texts << op.text;
+        if (firstRow == 0) {
+            firstRow = op.row;
+            topOfFirst = op.box.top();
+        }
+    }
+    EXPECT_EQ(texts, QStringList({QStringLiteral("医嘱内容8"), QStringLiteral("医嘱内容9"),
+                                  QStringLiteral("医嘱内容10")}));
+    EXPECT_EQ(firstRow, 3);
+    // The table begins one line below 2900, where the header on the paper ends.
+    const int tableTop = topOfFirst - 2 * 432;
+    EXPECT_GT(tableTop, 2900);
+    EXPECT_LT(tableTop, 2900 + 432);
+    // The next page is a whole one with its frame.
+    EXPECT_EQ(countTexts(pages[1], QStringLiteral("长期医嘱单")), 1);
+    EXPECT_EQ(countTexts(pages[1], QStringLiteral("第 3页")), 1);
+    EXPECT_GT(lineCount(pages[1]), 10);
+    EXPECT_TRUE(matchesGolden(pages, QStringLiteral("order_sheet_a4_long_continued")));
+
+    // The paper set-up rebuilds the same pages: the start line is not used up.
+    const QString before = goldenText(pages);
+    w->mnuPaperSetup_Click();
+    EXPECT_TRUE(matchesGolden(w->vsPrint().pages(), QStringLiteral("order_sheet_a4_long_continued")));
+    EXPECT_EQ(w->P_ls_PageMaxline, 8);
+}
+
+TEST_F(OrderSheetTest, ContinuationOnAPageBoundaryPrintsTheWholeFrame)
+{
+    gSysParam.PrintMode = 2;
+    auto w = sheet(longTermSheet(12), QStringLiteral("OrderPrintNew"), 0, 6);
+    const auto& pages = w->vsPrint().pages();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(countTexts(pages[0], QStringLiteral("长期医嘱单")), 1);
+    EXPECT_EQ(countTexts(pages[0], QStringLiteral("第 2页") + QString(10, QLatin1Char(' ')) +
+                                      QStringLiteral("医生签名:")),
+              1);
+    EXPECT_TRUE(matchesGolden(pages, QStringLiteral("order_sheet_16k_long_continued")));
+}
+
+TEST_F(OrderSheetTest, PatientLineFollowsTheNewbornAndRecordNumberSwitches)
+{
+    struct Case {
+        const char* name;
+        qint16 mode;
+        bool newborn, mrNo;
+        QString line;
+    };
+    const std::vector<Case> cases{
+        {"A4", 1, false, false,
+         QStringLiteral("病区：内科病区  床号：01  姓名：王建华  性别：男  年龄：66岁  病人ID：P0001")},
+        {"A4 newborn", 1, true, false,
+         QStringLiteral("病区：内科病区  床号：01  姓名：王建华子女  性别：   年龄：   病人ID：P0001")},
+        {"A4 with record number", 1, false, true,
+         QStringLiteral("姓名：王建华  性别：男  年龄：66岁  科室：内科一  床号：01  住院号：MR000001")},
+        {"16K ignores the record number switch", 2, true, true,
+         QStringLiteral("病区：内科病区 床号：01  姓名：王建华子女  性别：   年龄：   病人ID：P0001")},
+    };
+    for (const Case& c : cases) {
+        gSysParam.PrintMode = c.mode;
+        newborn = c.newborn;
+        gPrintMrNo = c.mrNo;
+        auto w = sheet(longTermSheet(8), QStringLiteral("OrderPrintNew"), 0);
+        for (const PrintPage& page : w->vsPrint().pages())
+            EXPECT_EQ(countTexts(page, c.line), 1) << c.name;
+    }
+}
+
+TEST_F(OrderSheetTest, PagesHoldNoMoreLinesThanFitAboveTheFooter)
+{
+    struct Case {
+        qint16 mode, lines;
+        int footerAboveFoot;   // the footer rule, from the paper's foot
+    };
+    for (const Case& c : {Case{2, 28, 500 + 1500}, Case{1, 40, 1200}}) {
+        gSysParam.PrintMode = c.mode;
+        gSysParam.PrintLines = c.lines;
+        auto w = sheet(longTermSheet(50), QStringLiteral("OrderPrintNew"), 0);
+        const int capacity = orderSheetLineCapacity(c.mode);
+        ASSERT_LT(capacity, c.lines);
+        const auto& pages = w->vsPrint().pages();
+        ASSERT_EQ(int(pages.size()), (50 + capacity - 1) / capacity) << c.mode;
+        const int footer = pages[0].height - c.footerAboveFoot;
+        int rows = 0;
+        for (const PrintOp& op : pages[0].ops) {
+            if (op.table >= 0 && op.col == 4 && op.row >= 1) {
+                ++rows;
+                EXPECT_LE(op.box.bottom(), footer) << c.mode;
+            }
+        }
+        EXPECT_EQ(rows, capacity) << c.mode;
+    }
+}
+
+TEST_F(OrderSheetTest, SurgerySheetOnA4IsTheAnaesthesiaSheet)
+{
+    std::vector<Line> lines;
+    for (int i = 1; i <= 6; ++i)
+        lines.push_back({QString::number(i), QStringLiteral("1"), QStringLiteral("05/03"), QStringLiteral("14:00"),
+                         QStringLiteral("手术医嘱%1").arg(i), QStringLiteral("1次 局麻"), QStringLiteral("王芳"),
+                         QStringLiteral("05/03 14:30"), QStringLiteral("陈静"), QStringLiteral("05/03 14:10"),
+                         QString(), QString(), QString()});
+    auto w = sheet(lines, QStringLiteral("OrderSSPrint"), 1);
+    const auto& pages = w->vsPrint().pages();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(countTexts(pages[0], QStringLiteral("麻醉医嘱单")), 1);
+    EXPECT_TRUE(matchesGolden(pages, QStringLiteral("surgery_sheet_a4")));
+}
+
+TEST_F(OrderSheetTest, SixteenKSurgerySheetPrintsTheChargedItemsOfTheHandedOrders)
+{
+    gSysParam.PrintMode = 2;
+    gSwOrderPrint = true;
+    // The operated patient's appendectomy, as the printing window hands it.
+    const QVariant orderNo = scalar(QStringLiteral("select order_no from ordadm.orders where patient_id = ?"
+                                                   " and order_class = '手术'"),
+                                    {Demo::PatientYoung});
+    ASSERT_TRUE(orderNo.isValid());
+    std::vector<Line> lines{{orderNo.toString(), QStringLiteral("1"), QStringLiteral("03/03"), QStringLiteral("09:30"),
+                             QStringLiteral("阑尾切除术"), QString(), QString(), QString(), QString(), QString(),
+                             QString(), QString(), QString()}};
+    auto build = [&] {
+        auto w = std::make_unique<FrmPrintPre>();
+        w->G_form = QStringLiteral("OrderSSPrint");
+        w->P_ls_brId = Demo::PatientYoung;
+        w->p_ls_visitid = 1;
+        w->p_ls_xm = QStringLiteral("张志强");
+        w->G_content = VariantArray2D(0, 12, 0, 1);
+        for (int c = 0; c <= 12; ++c)
+            w->G_content(c, 0) = lines[0].value(c);
+        w->vsPrint();
+        return w;
+    };
+    auto w = build();
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    const auto& pages = w->vsPrint().pages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(countTexts(pages[0], QStringLiteral("手术医嘱单")), 1);
+    EXPECT_EQ(countTexts(pages[0], QStringLiteral("第 1页") + QString(10, QLatin1Char(' ')) +
+                                       QStringLiteral("医生签名:")),
+              1);
+    EXPECT_TRUE(matchesGolden(pages, QStringLiteral("surgery_sheet_16k")));
+    // A rebuild prints the first row's date and time again.
+    const QString before = goldenText(pages);
+    w->mnuPaperSetup_Click();
+    EXPECT_EQ(goldenText(w->vsPrint().pages()), before);
+
+    // Nothing handed over to print: told, and an empty, ended document.
+    lines[0][4].clear();
+    ui.clear();
+    auto empty = build();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("无医嘱可打！"));
+    EXPECT_EQ(ui.shown[0].title, QStringLiteral("医嘱打印"));
+    EXPECT_FALSE(empty->vsPrint().IsDocOpen());
+}
+
+TEST_F(OrderSheetTest, SixteenKSurgeryRowThatCannotPrintIsToldOnceAndPassedOver)
+{
+    gSysParam.PrintMode = 2;
+    gSwOrderPrint = true;
+    // Two orders whose numbers the sheet cannot hold (past 16 bits), each with
+    // a charged item, between two that print.
+    for (int orderNo : {40000, 40001}) {
+        store->execute(QStringLiteral("insert into ordadm.orders (patient_id, visit_id, order_no, order_sub_no,"
+                                      " repeat_indicator, order_class, order_text, doctor, nurse)"
+                                      " values (?, 1, ?, 1, 1, '手术', '手术', '王芳', '陈静')"),
+                       {Demo::PatientYoung, orderNo});
+        store->execute(QStringLiteral("insert into inpbill.inp_bill_detail (patient_id, visit_id, item_no, item_name,"
+                                      " item_spec, amount, unit, charges, billing_time, order_no, order_sub_no)"
+                                      " values (?, 1, ?, '超号项目', '/', 1, '次', 10, '2024-03-04 10:00:00', ?, 1)"),
+                       {Demo::PatientYoung, orderNo, orderNo});
+    }
+    const QVariant surgery = scalar(QStringLiteral("select order_no from ordadm.orders where patient_id = ?"
+                                                   " and order_class = '手术' and order_no < 40000"),
+                                    {Demo::PatientYoung});
+    auto w = std::make_unique<FrmPrintPre>();
+    w->G_form = QStringLiteral("OrderSSPrint");
+    w->P_ls_brId = Demo::PatientYoung;
+    w->p_ls_visitid = 1;
+    w->G_content = VariantArray2D(0, 12, 0, 3);
+    const QVariant orders[] = {surgery, 40000, 40001};
+    for (int r = 0; r < 3; ++r) {
+        w->G_content(0, r) = orders[r];
+        w->G_content(4, r) = QStringLiteral("手术");
+    }
+    w->vsPrint();
+    ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(ui.shown[0].icon, vbCritical);
+    const auto& pages = w->vsPrint().pages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_FALSE(w->vsPrint().IsDocOpen());
+    const QStringList texts = pages[0].texts();
+    EXPECT_EQ(texts.count(QStringLiteral("阑尾切除术")), 1) << texts.join(u'|').toStdString();
+    EXPECT_EQ(texts.count(QStringLiteral("超号项目")), 0) << texts.join(u'|').toStdString();
+}
+
+TEST_F(OrderSheetTest, SetUpChoosesPaperAndMarginsByKindAndMode)
+{
+    struct Case {
+        const char* name;
+        const char* kind;
+        qint16 mode;
+        bool win98;
+        int width, height, top, bottom, left, right;
+    };
+    const std::vector<Case> cases{
+        {"sheet A4", "OrderPrintNew", 1, false, 11906, 16838, 1000, 900, 500, 500},
+        {"sheet A4 Win98", "OrderPrintNew", 1, true, 12000, 17000, 1000, 900, 500, 500},
+        {"sheet 16K", "OrderPrintNew", 0, false, 11339, 14740, 500, 500, 500, 730},
+        {"sheet 16K Win98", "OrderPrintNew", 2, true, 11714, 14857, 500, 500, 500, 800},
+        {"surgery A4", "OrderSSPrint", 1, false, 11906, 16838, 1000, 800, 500, 500},
+        {"surgery 16K", "OrderSSPrint", 2, false, 11339, 14740, 500, 800, 500, 1000},
+        {"surgery 16K Win98", "OrderSSPrint", 2, true, 11714, 14857, 500, 500, 600, 500},
+    };
+    for (const Case& c : cases) {
+        gSysParam.PrintMode = c.mode;
+        const bool win98 = c.win98;
+        PaperFormTestHooks::setOsName([win98] { return win98 ? QStringLiteral("Win98") : QStringLiteral("Debian"); });
+        auto w = sheet(longTermSheet(3), QString::fromLatin1(c.kind), 0);
+        PrintSurface& p = w->vsPrint();
+        EXPECT_NEAR(p.PageWidth(), c.width, 1) << c.name;
+        EXPECT_NEAR(p.PageHeight(), c.height, 1) << c.name;
+        EXPECT_EQ(p.MarginTop(), c.top) << c.name;
+        EXPECT_EQ(p.MarginBottom(), c.bottom) << c.name;
+        EXPECT_EQ(p.MarginLeft(), c.left) << c.name;
+        EXPECT_EQ(p.MarginRight(), c.right) << c.name;
+    }
+    // Other kinds are drawn by their callers.
+    for (const char* kind : {"", "住院病人费用明细", "orderprintnew", "OrderPrintNew "}) {
+        auto w = sheet(longTermSheet(3), QString::fromUtf8(kind), 0);
+        EXPECT_EQ(w->vsPrint().PageCount(), 0) << kind;
+    }
+}
+
+}  // namespace
