@@ -322,7 +322,7 @@ TEST_F(ItemLookupsTest, DrugNotFoundLeavesNoDrugBehind)
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 
-TEST_F(ItemLookupsTest, SeveralSpecificationsAreChosenInThePicker)
+TEST_F(ItemLookupsTest, SeveralSizesAreChosenInThePicker)
 {
     // Y0001 has stock of two 规格, one of them in two batches: one
     // row per 规格 reaches the picker.

@@ -125,7 +125,7 @@ TEST_F(LookupPickersTest, SeveralPriceRowsOfferThePriceListAndTakeTheChoice)
     EXPECT_TRUE(ui.shown.empty());
 }
 
-TEST_F(LookupPickersTest, SeveralSpecificationsOfADrugOfferTheBasicInfoList)
+TEST_F(LookupPickersTest, SeveralSizesOfADrugOfferTheBasicInfoList)
 {
     SpecChoice choice;
     choice.pham.PhamStdCode = choice.pham.phamCode = "Y0001";

@@ -128,7 +128,7 @@ TEST_F(PinyinInputTest, AFailingLookupIsReportedAndChoosesNothing)
     EXPECT_EQ(ui.shown.size(), 1u);
 }
 
-TEST_F(PinyinInputTest, TheDrugsSpecificationsOrEmpty)
+TEST_F(PinyinInputTest, TheDrugsSizesOrEmpty)
 {
     const QVariantList rows = GetPhamSpecInfo(Demo::DrugInTwoPharmacies).toList();
     ASSERT_EQ(rows.size(), 2);

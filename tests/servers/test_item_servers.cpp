@@ -28,7 +28,7 @@ TEST_F(ItemServersTest, ClassesAreCreatedByTheirNamesInAnyLetterCase)
     }
 }
 
-TEST_F(ItemServersTest, PriceListRowsOfOneCodeBySpecification)
+TEST_F(ItemServersTest, PriceListRowsOfOneCodeBySize)
 {
     PriceLists lists;
     struct Case {

@@ -360,7 +360,7 @@ TEST_F(PinyinServersTest, ChargePriceScheduleGivesTheCoefficientOrNoRow)
     EXPECT_TRUE(schedule.Find("公费", "D").Eof());
 }
 
-TEST_F(PinyinServersTest, DrugSpecificationsComeAsRowsOfAnArray)
+TEST_F(PinyinServersTest, DrugSizesComeAsRowsOfAnArray)
 {
     PhamInfo info;
     const QVariant specs = info.GetPhamSpec("Y0001");
