@@ -5,6 +5,7 @@
 #include "platform/ValueErrors.h"
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -63,20 +64,30 @@ Currency Currency::fromInteger(qint64 units)
 QString Currency::toString() const
 {
     // Whole units and ten-thousandths straight from the count (its magnitude
-    // taken unsigned, so the lowest count has one too).
+    // taken unsigned, so the lowest count has one too), written from the
+    // right into one buffer: lists write thousands of amounts.
     const bool negative = raw_ < 0;
     const quint64 magnitude = negative ? 0 - quint64(raw_) : quint64(raw_);
-    QString text = QString::number(magnitude / 10000);
-    if (negative)
-        text.prepend(QLatin1Char('-'));
+    char16_t buffer[32];
+    char16_t* const end = buffer + std::size(buffer);
+    char16_t* p = end;
     quint64 frac = magnitude % 10000;
-    if (frac == 0)
-        return text;
-    int digits = 4;
-    for (; frac % 10 == 0; frac /= 10)
-        --digits;
-    text += QLatin1Char('.') + QString::number(frac).rightJustified(digits, QLatin1Char('0'));
-    return text;
+    if (frac != 0) {
+        int digits = 4;
+        for (; frac % 10 == 0; frac /= 10)
+            --digits;
+        for (; digits > 0; --digits, frac /= 10)
+            *--p = char16_t(u'0' + frac % 10);
+        *--p = u'.';
+    }
+    quint64 whole = magnitude / 10000;
+    do {
+        *--p = char16_t(u'0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (negative)
+        *--p = u'-';
+    return QString(reinterpret_cast<const QChar*>(p), end - p);
 }
 
 Currency Currency::operator+(Currency o) const
