@@ -874,7 +874,7 @@ const std::vector<Row>& rows()
              feeDetailListPdf, {}},
             {"StockQuery", "drug stock query, every drug of a pharmacy (lines, totals)", stockQuery, {}},
             {"CriticalValuesMonth", "critical values: a month of examination reports",
-             [] { return criticalValuesMonth(false); }, {}},
+             [] { return criticalValuesMonth(false); }, CriticalValues::examFields()},
             {"CriticalValuesLabMonth", "critical values: a month of laboratory results",
              [] { return criticalValuesMonth(true); }, {}, false, false, labMonthStatement},
         };

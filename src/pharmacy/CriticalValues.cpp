@@ -140,6 +140,17 @@ const char* const kLabFields[] = {"Test_Date", "Patient_Kind", "Patient_Code", "
 
 } // namespace
 
+const QStringList& examFields()
+{
+    static const QStringList fields = [] {
+        QStringList names;
+        for (const char* name : kExamFields)
+            names << QString::fromLatin1(name);
+        return names;
+    }();
+    return fields;
+}
+
 ExamLines::ExamLines(const QDate& today) : today_(today), fields_(kExamFields) {}
 
 QStringList ExamLines::next(const Recordset& rs)

@@ -33,6 +33,9 @@ Statement labStatement(const QDate& first, const QDate& last, const QString& dep
 QString deptCodeOf(const QString& entry);
 
 QStringList examHeadings();  // 16 columns
+// The fields of the examination statement that its lines read: the rest of
+// its many are left unread.
+const QStringList& examFields();
 QStringList labHeadings();   // 22 columns
 
 // Columns 1 … of the record the set stands on, for line number 1 … in

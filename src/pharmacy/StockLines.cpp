@@ -54,6 +54,25 @@ Currency amountOf(const QVariant& v)
     return Currency::fromDouble(Val(CStr(v)));
 }
 
+// A day as yyyy-MM-dd, written digit by digit: QDate's own formatting goes
+// through the locale's calendar for each of thousands of lines.
+QString dayText(const QDate& day)
+{
+    if (!day.isValid() || day.year() < 1000 || day.year() > 9999)
+        return day.toString(QStringLiteral("yyyy-MM-dd"));
+    char16_t text[10];
+    auto put = [&](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char16_t(u'0' + value % 10);
+    };
+    put(0, day.year(), 4);
+    text[4] = u'-';
+    put(5, day.month(), 2);
+    text[7] = u'-';
+    put(8, day.day(), 2);
+    return QString(reinterpret_cast<const QChar*>(text), 10);
+}
+
 } // namespace
 
 StockLines::Line StockLines::next(const Recordset& rs)
@@ -109,9 +128,8 @@ StockLines::Line StockLines::next(const Recordset& rs)
     c[19] = lastFirmName_;
     c[20] = text(fBatchNo);
     const QVariant& expire = fields_.value(fExpire);
-    c[21] = expire.typeId() == QMetaType::QDateTime
-                ? static_cast<const QDateTime*>(expire.constData())->toString(QStringLiteral("yyyy-MM-dd"))
-                : Format(expire, QStringLiteral("yyyy-mm-dd"));
+    c[21] = expire.typeId() == QMetaType::QDateTime ? dayText(static_cast<const QDateTime*>(expire.constData())->date())
+                                                    : Format(expire, QStringLiteral("yyyy-mm-dd"));
     c[22] = text(fLocation);
     c[24] = (quantity * purchase).toString();
 

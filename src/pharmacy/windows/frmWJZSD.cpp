@@ -157,7 +157,7 @@ void frmWJZSD::QueryExamReports()
     WaitCursor wait;
     const CV::Statement s = CV::examStatement(dtStartDate->date(), dtEndDate->date(), CV::deptCodeOf(Comdept->currentText()));
     std::unique_ptr<SQLExcute> sql = createOrRaise<SQLExcute>(QStringLiteral("QueryExamReports"));
-    Recordset rs = sql->ExecuteSQLText(s.sql, s.params);
+    Recordset rs = sql->ExecuteSQLText(s.sql, s.params, CV::examFields());
     CV::ExamLines lines(QDate::currentDate());
     fillLines(*VsfCharge, rs, lines);
 }
