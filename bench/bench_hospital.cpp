@@ -1317,7 +1317,10 @@ int main(int argc, char** argv)
     gBench = &bench;
     bench.scale = HospitalStore::scale();
     bench.store = HospitalStore::open(bench.scale);
-    HospitalStore::ensurePharmacyRows(*bench.store, bench.scale);
+    // Once, by the run itself: a first call's process must find the store's
+    // pages as cold as a nurse's first query does.
+    if (!firstCall)
+        HospitalStore::ensurePharmacyRows(*bench.store, bench.scale);
     bench.settings = std::make_unique<QTemporaryDir>();
     setSettingsFolderForTests(bench.settings->path());
     // The laboratory database over the direct connection: the bench store's own.
