@@ -177,8 +177,8 @@ void addDrugs(Connection& db, const PharmacyRows& r)
     for (int i = 1; i <= r.drugs; ++i) {
         const QString code = QStringLiteral("G%1").arg(i, 5, 10, QLatin1Char('0'));
         const int kind = i % 5;
-        for (int spec = 0; spec < (i % 3 == 0 ? 2 : 1); ++spec) {
-            const QString size = QStringLiteral("%1mg").arg((spec + 1) * (5 + i % 50) * 5);
+        for (int sizeIndex = 0; sizeIndex < (i % 3 == 0 ? 2 : 1); ++sizeIndex) {
+            const QString size = QStringLiteral("%1mg").arg((sizeIndex + 1) * (5 + i % 50) * 5);
             db.execute(QStringLiteral("insert into phamstorenew.pham_basic_info (pham_code, pham_spec, pham_name,"
                                       " pham_unit, pham_form, medicare_class, stop_date) values (?, ?, ?, ?, ?, ?, ?)"),
                        {code, size, QStringLiteral("药品%1").arg(i, 5, 10, QLatin1Char('0')),
@@ -186,7 +186,7 @@ void addDrugs(Connection& db, const PharmacyRows& r)
                         QString::fromUtf8(i % 4 == 0 ? "乙类" : "甲类"), QDateTime(QDate(2099, 12, 31), QTime(0, 0))});
             for (int batch = 0; batch < (i % 2 == 1 ? 2 : 1); ++batch) {
                 const int amount = amounts[kind];
-                const qint64 cents = 50 + (i * 37 + spec * 11) % 5000;  // retail a smallest unit, in cents
+                const qint64 cents = 50 + (i * 37 + sizeIndex * 11) % 5000;  // retail a smallest unit, in cents
                 const double usable = double((i * 13 + batch * 7) % 40) * amount;
                 db.execute(QStringLiteral(
                                "insert into phamstorenew.pham_stock_table (storage, pham_code, pham_spec,"
