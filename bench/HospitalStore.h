@@ -42,4 +42,21 @@ QString folder(const DemoScale& scale);
 // (this takes a while at hospital scale; the time is printed).
 std::shared_ptr<SqliteConnection> open(const DemoScale& scale);
 
+// What a hospital's pharmacy and its examination and laboratory departments
+// hold beyond the demo's few rows, sized by the beds: drugs with their stock
+// lines in the western pharmacy (1.5 drugs a bed, one to three lines each),
+// and for the last month examination reports (0.15 a bed a day) and
+// laboratory samples (0.3 a bed a day, three results each, some in a
+// warning range). Added to a store that lacks them, once; a store built
+// before them is extended in place.
+struct PharmacyRows
+{
+    int drugs = 0;
+    int stockLines = 0;
+    int examsPerDay = 0;
+    int samplesPerDay = 0;
+};
+PharmacyRows pharmacyRows(const DemoScale& scale);
+void ensurePharmacyRows(SqliteConnection& store, const DemoScale& scale);
+
 }  // namespace HospitalStore

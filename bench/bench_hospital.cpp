@@ -31,6 +31,7 @@
 #include "charges/windows/frmsetsheet.h"
 #include "core/BedPatients.h"
 #include "core/Dictionaries.h"
+#include "core/LoginIni.h"
 #include "core/ItemLookups.h"
 #include "core/PinyinChoiceDialog.h"
 #include "core/PinyinInput.h"
@@ -46,6 +47,7 @@
 #include "orders/OrderListRules.h"
 #include "orders/windows/OrdersWindows.h"
 #include "orders/windows/frmOrdersList.h"
+#include "pharmacy/CriticalValues.h"
 #include "pharmacy/windows/frmQueryStock.h"
 #include "pharmacy/windows/frmWJZSD.h"
 #include "platform/DialogParts.h"
@@ -77,6 +79,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QWindow>
@@ -450,6 +453,10 @@ struct Row {
     QStringList columns;  // what the program reads of a statement that has them all; empty: all
     bool longClass = false;  // on the store of one long price class, not the hospital's
     bool longBill = false;   // on the store of 100,000 bill lines a patient
+    // For a call that reads over a connection of its own (the direct
+    // connection): sends the statements it sends there on the store's
+    // connection, which records them for the raw side.
+    std::function<void()> sentElsewhere = {};
 };
 
 // The store a row reads, installed as the program's store while it runs.
@@ -560,15 +567,17 @@ Call stockQuery()
     }};
 }
 
-// The critical-value query's examinations of the last month, every
-// department.
-Call criticalValuesMonth()
+// The critical-value query of the last month, every department: the
+// examination reports, or (lab) the laboratory results in a warning range
+// over the direct connection.
+Call criticalValuesMonth(bool lab)
 {
     InitDeptArray();
     auto window = std::make_shared<frmWJZSD>();
     const QDate today = HospitalStore::now().date();
     window->dtStartDate->setDate(today.addDays(-30));
     window->dtEndDate->setDate(today);
+    window->OptJY->setChecked(lab);
     return {[window] {
         window->cmdQuery_Click();
         return qint64(window->VsfCharge->Rows() - 1);
@@ -602,6 +611,16 @@ Call orderSheetQuery()
         loadOrderSheet(*w, bed);
         return qint64(w->grdOrderList->Rows() - 1);
     }};
+}
+
+// The laboratory statement of that query, as the window sends it over the
+// direct connection.
+void labMonthStatement()
+{
+    const QDate today = HospitalStore::now().date();
+    const CriticalValues::Statement s = CriticalValues::labStatement(today.addDays(-30), today, QString());
+    Recordset rs = gBench->store->execute(s.sql, s.params);
+    benchmark::DoNotOptimize(rs.RecordCount());
 }
 
 Call billLines(int days)
@@ -994,7 +1013,10 @@ const std::vector<Row>& rows()
             {"FeeDetailListPdf", "fee list: the longest bill's detail list laid out and written to PDF (rows: pages)",
              feeDetailListPdf, {}},
             {"StockQuery", "drug stock query, every drug of a pharmacy (lines, totals)", stockQuery, {}},
-            {"CriticalValuesMonth", "critical values: a month of examination reports", criticalValuesMonth, {}},
+            {"CriticalValuesMonth", "critical values: a month of examination reports",
+             [] { return criticalValuesMonth(false); }, CriticalValues::examFields()},
+            {"CriticalValuesLabMonth", "critical values: a month of laboratory results",
+             [] { return criticalValuesMonth(true); }, {}, false, false, labMonthStatement},
             {"TemplateList", "the ward's 300 order templates listed", templateList, {}},
             {"TemplateOrders", "a template's 100 orders listed", templateOrders, TemplateList::gridFields()},
         };
@@ -1041,7 +1063,13 @@ void measure(benchmark::State& state, const Row& row)
         return;
     }
     qint64 rows = 0;
-    const std::vector<std::string> statements = RawQuery::record(db, [&] { rows = call.run(); });
+    std::vector<std::string> statements;
+    if (row.sentElsewhere) {
+        rows = call.run();
+        statements = RawQuery::record(db, row.sentElsewhere);
+    } else {
+        statements = RawQuery::record(db, [&] { rows = call.run(); });
+    }
     if (std::getenv("NUVAREL_BENCH_STATEMENTS")) {
         // Each statement the function sent with its own raw time (median of 21 replays).
         std::printf("%s:\n", row.path.c_str());
@@ -1472,8 +1500,20 @@ int main(int argc, char** argv)
     gBench = &bench;
     bench.scale = HospitalStore::scale();
     bench.store = HospitalStore::open(bench.scale);
+    // Once, by the run itself: a first call's process must find the store's
+    // pages as cold as a nurse's first query does.
+    if (!firstCall)
+        HospitalStore::ensurePharmacyRows(*bench.store, bench.scale);
     bench.settings = std::make_unique<QTemporaryDir>();
     setSettingsFolderForTests(bench.settings->path());
+    // The laboratory database over the direct connection: the bench store's own.
+    {
+        const QString ini = QDir(bench.settings->path()).filePath(QStringLiteral("QXLOGIN.ini"));
+        QFile file(ini);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("SQLS=(EMBEDDED)\nSQLDB=lab_db\n");
+        setSystemLoginIniPathForTests(ini);
+    }
     // The settings of a ward's workstation.
     SaveSetting(programTitle(), QStringLiteral("病区"), QStringLiteral("Ward_Code"), Demo::WardCode);
     SaveSetting(programTitle(), QStringLiteral("病区"), QStringLiteral("Ward_Name"), Demo::WardName);

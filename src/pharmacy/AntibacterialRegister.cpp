@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/DateText.h"
+#include "db/ReadLock.h"
 #include "pharmacy/StockLines.h"
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
@@ -68,10 +69,12 @@ QVariantList keyParams(const Row& row, const QString& deptCode)
 const QString kKeyWhere = QStringLiteral(" where PatientID = ? and VisitID = ? and ItemNO = ? and DeptCode = ?");
 
 // The entry as stored now, as a grid row; nullopt when it is gone or not
-// the department's.
+// the department's. Read inside the save's transaction and held to its end,
+// so that no other workstation changes it between the check and the write.
 std::optional<Row> storedNow(SQLExcute& sql, const Row& row, const QString& deptCode)
 {
-    Recordset rs = sql.ExecuteSQLText(QStringLiteral("select * from ordadm.dbo.SSQYFXKJYW") + kKeyWhere,
+    Recordset rs = sql.ExecuteSQLText(QStringLiteral("select * from ordadm.dbo.SSQYFXKJYW")
+                                          + tableHint(ReadLock::UntilCommit) + kKeyWhere,
                                       keyParams(row, deptCode));
     if (rs.Eof())
         return std::nullopt;
@@ -198,14 +201,16 @@ void save(std::vector<Row>& rows, const QString& deptCode, Snapshots& snapshots)
         for (Col col : kWritten)
             values << valueOf(row, col);
         if (isNew(row)) {
-            // The number is taken in the statement that stores it: two
-            // workstations adding to one visit never get the same number.
+            // The number is taken in the statement that stores it, with the
+            // visit's rows held to the commit: two workstations adding to one
+            // visit queue up rather than both take the same number.
             const QVariantList visit{row.value(PatientId), CInt(row.value(VisitId))};
             sql->ExecuteSQLText(
                 QStringLiteral("insert into ordadm.dbo.SSQYFXKJYW (ItemNO, PatientID, VisitID, Name, BedNO, Surger,"
                                " SDate, EDate, PhamName, Dose, Frequency, CXSJ, CXR, YHQK, BZ, PhamCode, DeptCode)"
                                " select isnull(max(ItemNO), 0) + 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?"
-                               " from ordadm.dbo.SSQYFXKJYW where PatientID = ? and VisitID = ?"),
+                               " from ordadm.dbo.SSQYFXKJYW")
+                    + tableHint(ReadLock::UntilCommit) + QStringLiteral(" where PatientID = ? and VisitID = ?"),
                 visit + values + QVariantList{deptCode} + visit);
             Recordset rs = sql->ExecuteSQLText(
                 QStringLiteral("select max(ItemNO) as ItemNO from ordadm.dbo.SSQYFXKJYW where PatientID = ? and VisitID = ?"),

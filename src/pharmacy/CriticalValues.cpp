@@ -2,7 +2,6 @@
 
 #include "core/Dictionaries.h"
 #include "db/Recordset.h"
-#include "pharmacy/StockLines.h"
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
 
@@ -24,11 +23,6 @@ QString resultValue(const char* table)
     return QStringLiteral("(case when isnull(%1test_value2,'') = '' then cast(%1test_value as char(20))"
                           " else %1test_value2 end)")
         .arg(t.isEmpty() ? QString() : t + QLatin1Char('.'));
-}
-
-QString trimmedField(const Recordset& rs, const char* name)
-{
-    return Trim(fieldTextOrEmpty(rs, QString::fromLatin1(name)));
 }
 
 } // namespace
@@ -129,45 +123,87 @@ QStringList labHeadings()
             "阅读时间"};
 }
 
-QStringList examLine(const Recordset& rs, const QDate& today)
+namespace {
+
+enum ExamField { eReportDate, ePatientId, eBed, eName, eSex, eBirth, eSubClass, ePara, eReporter, eReceiver, eMemo };
+const char* const kExamFields[] = {"report_date", "Patient_Id", "bed_no", "Name", "sex", "birth_date",
+                                   "exam_sub_class", "exam_para", "reporter", "JSRName", "Memo"};
+
+enum LabField {
+    lTestDate, lKind, lPatient, lName, lAge, lSex, lDept, lBed, lDoctor, lReported, lItem, lItemName, lValue,
+    lAgain, lRange, lUnit, lLow, lHigh, lReporter, lReader, lReadTime
+};
+const char* const kLabFields[] = {"Test_Date", "Patient_Kind", "Patient_Code", "Name", "Age", "sex", "require_bm",
+                                  "bed_no", "require_doctor", "date_report", "Item_Code", "Item_Name", "testvalue",
+                                  "fcjg", "text_range", "text_danwei", "number_1", "number_2", "reporter", "reader",
+                                  "read_time"};
+
+} // namespace
+
+const QStringList& examFields()
 {
-    auto text = [&](const char* name) { return fieldTextOrEmpty(rs, QString::fromLatin1(name)); };
-    QString age;
-    const QVariant birth = rs.Fields(QStringLiteral("birth_date")).Value();
-    if (!birth.isNull() && Format(birth, QStringLiteral("YYYY-MM-DD")) != QLatin1String("1899-12-30"))
-        age = QString::number(today.year() - CDate(birth).date().year());
-    return {text("report_date"), text("Patient_Id"), text("bed_no"), text("Name"), text("sex"), age,
-            text("exam_sub_class"), text("exam_para"), text("reporter"), text("JSRName"), text("Memo")};
+    static const QStringList fields = [] {
+        QStringList names;
+        for (const char* name : kExamFields)
+            names << QString::fromLatin1(name);
+        return names;
+    }();
+    return fields;
 }
 
-QStringList labLine(const Recordset& rs)
+ExamLines::ExamLines(const QDate& today) : today_(today), fields_(kExamFields) {}
+
+QStringList ExamLines::next(const Recordset& rs)
 {
-    auto text = [&](const char* name) { return trimmedField(rs, name); };
-    auto limit = [&](const char* name) {
-        const QVariant v = rs.Fields(QString::fromLatin1(name)).Value();
+    fields_.read(rs);
+    auto text = [&](ExamField f) { return fields_.text(f); };
+    QString age;
+    const QVariant& birth = fields_.value(eBirth);
+    if (!birth.isNull()) {
+        const QDate born = CDate(birth).date();
+        if (born != QDate(1899, 12, 30))
+            age = QString::number(today_.year() - born.year());
+    }
+    return {text(eReportDate), text(ePatientId), text(eBed),      text(eName),     text(eSex),     age,
+            text(eSubClass),   text(ePara),      text(eReporter), text(eReceiver), text(eMemo)};
+}
+
+LabLines::LabLines() : fields_(kLabFields) {}
+
+QStringList LabLines::next(const Recordset& rs)
+{
+    fields_.read(rs);
+    auto text = [&](LabField f) { return Trim(fields_.text(f)); };
+    auto limit = [&](LabField f) {
+        const QVariant& v = fields_.value(f);
         return v.isNull() ? QString() : Format(v, QStringLiteral("#0.00"));
     };
-    return {text("Test_Date"),
-            text("Patient_Kind") == QLatin1String("8") ? QStringLiteral("住院急诊") : QStringLiteral("住院"),
-            text("Patient_Code"),
-            text("Name"),
-            text("Age"),
-            text("sex") == QLatin1String("1") ? QStringLiteral("男") : QStringLiteral("女"),
-            GetDeptName(text("require_bm")),
-            text("bed_no"),
-            text("require_doctor"),
-            text("date_report"),
-            text("Item_Code"),
-            text("Item_Name"),
-            text("testvalue"),
-            text("fcjg"),
-            text("text_range"),
-            text("text_danwei"),
-            limit("number_1"),
-            limit("number_2"),
-            text("reporter"),
-            text("reader"),
-            text("read_time")};
+    const QString dept = text(lDept);
+    if (dept != lastDept_) {
+        lastDept_ = dept;
+        lastDeptName_ = GetDeptName(dept);
+    }
+    return {text(lTestDate),
+            text(lKind) == QLatin1String("8") ? QStringLiteral("住院急诊") : QStringLiteral("住院"),
+            text(lPatient),
+            text(lName),
+            text(lAge),
+            text(lSex) == QLatin1String("1") ? QStringLiteral("男") : QStringLiteral("女"),
+            lastDeptName_,
+            text(lBed),
+            text(lDoctor),
+            text(lReported),
+            text(lItem),
+            text(lItemName),
+            text(lValue),
+            text(lAgain),
+            text(lRange),
+            text(lUnit),
+            limit(lLow),
+            limit(lHigh),
+            text(lReporter),
+            text(lReader),
+            text(lReadTime)};
 }
 
 } // namespace CriticalValues

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "pharmacy/RowFields.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+
+#include <optional>
 
 class Recordset;
 
@@ -29,11 +33,35 @@ Statement labStatement(const QDate& first, const QDate& last, const QString& dep
 QString deptCodeOf(const QString& entry);
 
 QStringList examHeadings();  // 16 columns
+// The fields of the examination statement that its lines read: the rest of
+// its many are left unread.
+const QStringList& examFields();
 QStringList labHeadings();   // 22 columns
 
 // Columns 1 … of the record the set stands on, for line number 1 … in
-// column 0 (the caller's); ages as of today.
-QStringList examLine(const Recordset& rs, const QDate& today);
-QStringList labLine(const Recordset& rs);
+// column 0 (the caller's); ages as of today. One reader serves the rows of
+// one set.
+class ExamLines
+{
+public:
+    explicit ExamLines(const QDate& today);
+    QStringList next(const Recordset& rs);
+
+private:
+    QDate today_;
+    RowFields fields_;
+};
+
+class LabLines
+{
+public:
+    LabLines();
+    QStringList next(const Recordset& rs);
+
+private:
+    RowFields fields_;
+    std::optional<QString> lastDept_;  // a department's samples often follow each other
+    QString lastDeptName_;
+};
 
 } // namespace CriticalValues

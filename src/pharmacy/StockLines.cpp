@@ -4,6 +4,7 @@
 #include "db/Recordset.h"
 #include "platform/VbValue.h"
 
+#include <QDateTime>
 #include <QVariant>
 
 QString fieldTextOrEmpty(const Recordset& rs, const QString& name)
@@ -27,22 +28,58 @@ const char* const kStockFieldNames[fieldCount] = {
 
 } // namespace
 
+StockLines::StockLines() : fields_(kStockFieldNames) {}
+
+namespace {
+
+// An amount of a line: the field's number as the stock server gives it
+// (money, a whole number or a number), else the leading number of its text;
+// none counts as 0.
+Currency amountOf(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        return Currency::fromInteger(*static_cast<const qlonglong*>(v.constData()));
+    case QMetaType::Int:
+        return Currency::fromInteger(*static_cast<const int*>(v.constData()));
+    case QMetaType::Double:
+        return Currency::fromDouble(*static_cast<const double*>(v.constData()));
+    default:
+        break;
+    }
+    if (v.isNull())
+        return Currency();
+    if (v.typeId() == qMetaTypeId<Currency>())
+        return v.value<Currency>();
+    return Currency::fromDouble(Val(CStr(v)));
+}
+
+// A day as yyyy-MM-dd, written digit by digit: QDate's own formatting goes
+// through the locale's calendar for each of thousands of lines.
+QString dayText(const QDate& day)
+{
+    if (!day.isValid() || day.year() < 1000 || day.year() > 9999)
+        return day.toString(QStringLiteral("yyyy-MM-dd"));
+    char16_t text[10];
+    auto put = [&](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char16_t(u'0' + value % 10);
+    };
+    put(0, day.year(), 4);
+    text[4] = u'-';
+    put(5, day.month(), 2);
+    text[7] = u'-';
+    put(8, day.day(), 2);
+    return QString(reinterpret_cast<const QChar*>(text), 10);
+}
+
+} // namespace
+
 StockLines::Line StockLines::next(const Recordset& rs)
 {
-    if (columns_.empty()) {
-        for (const char* name : kStockFieldNames) {
-            const int at = rs.columnIndex(QString::fromLatin1(name));
-            if (at < 0)
-                rs.Fields(QString::fromLatin1(name));  // raises the missing field's error
-            columns_.push_back(at);
-        }
-    }
-    const std::vector<QVariant>& values = rs.currentRowValues();
-    auto text = [&](StockField f) {
-        const QVariant& v = values[size_t(columns_[f])];
-        return v.isNull() ? QString() : CStr(v);
-    };
-    auto amount = [&](StockField f) { return Currency::fromDouble(Val(text(f))); };
+    fields_.read(rs);
+    auto text = [&](StockField f) { return fields_.text(f); };
+    auto amount = [&](StockField f) { return amountOf(fields_.value(f)); };
 
     Line line;
     line.cells.resize(Cols);
@@ -84,9 +121,15 @@ StockLines::Line StockLines::next(const Recordset& rs)
     c[17] = (packageAmount * retail).toString();
     c[18] = text(fRate) + QLatin1Char('%');
     c[23] = text(fFirm);
-    c[19] = GetPhamSupplierName(c[23]);
+    if (c[23] != lastFirm_) {
+        lastFirm_ = c[23];
+        lastFirmName_ = GetPhamSupplierName(c[23]);
+    }
+    c[19] = lastFirmName_;
     c[20] = text(fBatchNo);
-    c[21] = Format(values[size_t(columns_[fExpire])], QStringLiteral("yyyy-mm-dd"));
+    const QVariant& expire = fields_.value(fExpire);
+    c[21] = expire.typeId() == QMetaType::QDateTime ? dayText(static_cast<const QDateTime*>(expire.constData())->date())
+                                                    : Format(expire, QStringLiteral("yyyy-mm-dd"));
     c[22] = text(fLocation);
     c[24] = (quantity * purchase).toString();
 

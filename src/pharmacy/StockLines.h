@@ -1,22 +1,26 @@
 #pragma once
 
+#include "pharmacy/RowFields.h"
 #include "platform/Currency.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 class Recordset;
 
 // The stock query's lines as its grid shows them: one line per stock record,
 // the drug name only on the first line of a run of one name, the package
-// size (规格) there and wherever it changes. Prices and quantities come
-// from the fields' leading numbers; products are fixed-point money.
+// size (规格) there and wherever it changes. Prices and quantities are the
+// fields' numbers (a text's leading number); products are fixed-point money.
 class StockLines
 {
 public:
     static constexpr int Cols = 25;
+
+    StockLines();
 
     // The cells of the record the set stands on (column 0 empty), and
     // whether the line is a drug in short supply (drawn red). A field without
@@ -33,9 +37,11 @@ public:
     Currency purchaseTotal;
 
 private:
-    std::vector<int> columns_;  // the fields' positions, found on the first line
+    RowFields fields_;
     QString lastName_;
     QString lastPackageSpec_;
+    std::optional<QString> lastFirm_;  // lines of one maker often follow each other
+    QString lastFirmName_;
 };
 
 // The totals labels' texts ("零售金额合计: 125.00").

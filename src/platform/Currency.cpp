@@ -5,6 +5,7 @@
 #include "platform/ValueErrors.h"
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -64,29 +65,29 @@ QString Currency::toString() const
 {
     // Whole units and ten-thousandths straight from the count (its magnitude
     // taken unsigned, so the lowest count has one too), written from the
-    // right into one buffer: lists show thousands of amounts.
+    // right into one buffer: lists write thousands of amounts.
     const bool negative = raw_ < 0;
     const quint64 magnitude = negative ? 0 - quint64(raw_) : quint64(raw_);
-    char buffer[32];
-    char* const end = buffer + sizeof buffer;
-    char* p = end;
+    char16_t buffer[32];
+    char16_t* const end = buffer + std::size(buffer);
+    char16_t* p = end;
     quint64 frac = magnitude % 10000;
     if (frac != 0) {
         int digits = 4;
         for (; frac % 10 == 0; frac /= 10)
             --digits;
-        for (int i = 0; i < digits; ++i, frac /= 10)
-            *--p = char('0' + frac % 10);
-        *--p = '.';
+        for (; digits > 0; --digits, frac /= 10)
+            *--p = char16_t(u'0' + frac % 10);
+        *--p = u'.';
     }
     quint64 whole = magnitude / 10000;
     do {
-        *--p = char('0' + whole % 10);
+        *--p = char16_t(u'0' + whole % 10);
         whole /= 10;
     } while (whole != 0);
     if (negative)
-        *--p = '-';
-    return QString::fromLatin1(p, end - p);
+        *--p = u'-';
+    return QString(reinterpret_cast<const QChar*>(p), end - p);
 }
 
 Currency Currency::operator+(Currency o) const

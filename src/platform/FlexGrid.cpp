@@ -490,7 +490,16 @@ void FlexGrid::changeEvent(QEvent* event)
     if (event->type() != QEvent::FontChange || !frozenTop_)
         return;
     // Rows of the default height follow the grid's font.
-    const int height = fontMetrics().height() + 6;
+    setDefaultRowPixels(fontMetrics().height() + 6);
+}
+
+void FlexGrid::setDefaultRowHeight(int twips)
+{
+    setDefaultRowPixels(twipsToPixels(twips));
+}
+
+void FlexGrid::setDefaultRowPixels(int height)
+{
     verticalHeader()->setDefaultSectionSize(height);
     for (QTableView* view : {frozenTop_, frozenLeft_, frozenCorner_})
         view->verticalHeader()->setDefaultSectionSize(height);

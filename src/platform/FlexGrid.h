@@ -167,6 +167,10 @@ public:
     void setColWidth(int col, int twips);   // negative: the default width
     int RowHeight(int row) const;
     void setRowHeight(int row, int twips);
+    // The height of the rows not given one of their own (twips), for a grid
+    // whose rows are all of one height: a fill of thousands of rows then
+    // resizes none of them. A change of the grid's font sets it anew.
+    void setDefaultRowHeight(int twips);
     bool ColHidden(int col) const;
     void setColHidden(int col, bool hidden);
     bool RowHidden(int row) const;
@@ -322,6 +326,7 @@ private:
     MergeLayout mergeLayout() const;
     QTableView* makeFrozenView();
     void mirrorSection(Qt::Orientation orientation, int section);
+    void setDefaultRowPixels(int height);
     void placeFrozen();
     int frozenHeight() const;
     int frozenWidth() const;

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -229,22 +230,66 @@ QString floatingText(double value, int significantDigits)
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("1.#INF") : QStringLiteral("-1.#INF");
     // A whole number below 10^digits has all its digits significant: its
-    // plain integer text, without the decimal rounding.
-    if (value == std::trunc(value) && std::fabs(value) < std::pow(10.0, significantDigits))
+    // plain integer text, without the decimal rounding. (The powers from a
+    // table: lists turn thousands of numbers into text.)
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double limit = significantDigits >= 0 && significantDigits < int(std::size(kPowers))
+                             ? kPowers[significantDigits]
+                             : std::pow(10.0, significantDigits);
+    if (value == std::trunc(value) && std::fabs(value) < limit)
         return QString::number(qint64(value));
     return plainDecimalText(decimalFromDouble(value, significantDigits), significantDigits);
+}
+
+// "yyyy-MM-dd", "HH:mm:ss" or both, digit by digit: Qt's formatting goes
+// through the locale's calendar, and lists turn thousands of dates into text.
+QString dateTimeDigits(const QDate* date, const QTime* time)
+{
+    char16_t text[19];
+    int n = 0;
+    auto put = [&](int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[n + i] = char16_t(u'0' + value % 10);
+        n += digits;
+    };
+    if (date) {
+        put(date->year(), 4);
+        text[n++] = u'-';
+        put(date->month(), 2);
+        text[n++] = u'-';
+        put(date->day(), 2);
+        if (time)
+            text[n++] = u' ';
+    }
+    if (time) {
+        put(time->hour(), 2);
+        text[n++] = u':';
+        put(time->minute(), 2);
+        text[n++] = u':';
+        put(time->second(), 2);
+    }
+    return QString(reinterpret_cast<const QChar*>(text), n);
 }
 
 QString dateText(const QDateTime& dt)
 {
     if (!dt.isValid())
         return QString();
+    const QDate d = dt.date();
     const QTime t = dt.time();
-    if (dt.date() == dateZero().date())
-        return t.toString(QStringLiteral("HH:mm:ss"));
+    if (d.year() < 1000 || d.year() > 9999) {
+        if (d == dateZero().date())
+            return t.toString(QStringLiteral("HH:mm:ss"));
+        if (t == QTime(0, 0))
+            return d.toString(QStringLiteral("yyyy-MM-dd"));
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    if (d == dateZero().date())
+        return dateTimeDigits(nullptr, &t);
     if (t == QTime(0, 0))
-        return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
-    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return dateTimeDigits(&d, nullptr);
+    return dateTimeDigits(&d, &t);
 }
 
 std::optional<QDateTime> parseDateText(const QString& raw)

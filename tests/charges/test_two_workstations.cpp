@@ -12,9 +12,8 @@
 #include "servers/InpBilling.h"
 #include "servers/OrdersAssistant.h"
 #include "support/Utf8.h"
+#include "support/Workstations.h"
 
-#include <QCoreApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -90,21 +89,7 @@ TEST(TwoWorkstations, BothSaveForOnePatient)
                      .toInt();
     }
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kStoreVariable), dir.path());
-    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
-    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-    QProcess workstations[2];
-    for (QProcess& p : workstations) {
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TwoWorkstationsChild.*")});
-        ASSERT_TRUE(p.waitForStarted(10000));
-    }
-    for (QProcess& p : workstations) {
-        ASSERT_TRUE(p.waitForFinished(60000));
-        EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
-    }
+    runWorkstations<2>("TwoWorkstationsChild.*", kStoreVariable, dir.path());
 
     auto store = SqliteConnection::open(dir.path());
     Recordset lines = store->execute(QStringLiteral("select count(*), count(distinct item_no)"

@@ -7,11 +7,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTableView>
 
 using namespace Qt::StringLiterals;
 
@@ -214,6 +216,16 @@ TEST(FlexGrid, RowsOfDefaultHeightFollowTheFont)
     EXPECT_GT(grid.rowHeight(1), before);
     EXPECT_EQ(grid.RowHeight(1), pixelsToTwips(grid.rowHeight(1)));
     EXPECT_EQ(grid.rowHeight(2), 20);  // a height of its own stays
+
+    // A default set for the grid holds for rows added after, in the views of
+    // the fixed rows and columns too, so that they stay in line.
+    grid.setDefaultRowHeight(450);
+    grid.setRows(5);
+    EXPECT_EQ(grid.rowHeight(4), 30);
+    EXPECT_EQ(grid.RowHeight(4), 450);
+    EXPECT_EQ(grid.rowHeight(2), 20);
+    for (QTableView* view : grid.findChildren<QTableView*>())
+        EXPECT_EQ(view->verticalHeader()->defaultSectionSize(), 30);
 }
 
 TEST(FlexGrid, ComboListShowsTheTextAndKeepsTheValue)

@@ -313,7 +313,8 @@ TEST(CStr, TextFormsOfValues)
         {true, "True"}, {false, "False"}, {cur("12.50"), "12.5"},
         {QVariant(at(2024, 3, 5, 14, 7, 9)), "2024-03-05 14:07:09"}, {QVariant(at(2024, 3, 5)), "2024-03-05"},
         {QVariant(QDate(2024, 3, 5)), "2024-03-05"}, {QVariant(QTime(10, 30)), "10:30:00"},
-        {QVariant(dateZero()), "00:00:00"}, {text("原样 "), "原样 "},
+        {QVariant(dateZero()), "00:00:00"}, {QVariant(at(999, 1, 2, 3, 4, 5)), "0999-01-02 03:04:05"},
+        {text("原样 "), "原样 "},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CStr(c.value), QString::fromUtf8(c.expected)) << show(c.value);

@@ -79,7 +79,13 @@ frmWJZSD::frmWJZSD(QWidget* parent) : QWidget(parent)
     connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);
 
     LoadDepts();
-    guarded([this] { SetGridLayout(); });
+    guarded([this] {
+        SetGridLayout();
+        // Lines are 330 twips high as the grid's default, so that a fill of
+        // thousands is not resized line by line; the heading keeps its height.
+        VsfCharge->setRowHeight(0, VsfCharge->RowHeight(0));
+        VsfCharge->setDefaultRowHeight(330);
+    });
 }
 
 frmWJZSD::~frmWJZSD() = default;
@@ -130,17 +136,18 @@ void frmWJZSD::cmdQuery_Click()
 namespace {
 
 // One grid line per record: its number, then the record's cells.
-template <class Line>
-void fillLines(FlexGrid& grid, Recordset& rs, Line line)
+template <class Lines>
+void fillLines(FlexGrid& grid, Recordset& rs, Lines& lines)
 {
-    for (int i = 1; !rs.Eof(); ++i, rs.MoveNext()) {
-        const QStringList cells = line(rs);
-        grid.setRows(i + 1);
-        grid.setRowHeight(i, 330);
-        grid.setTextMatrix(i, 0, QString::number(i));
-        for (int c = 0; c < cells.size(); ++c)
-            grid.setTextMatrix(i, c + 1, cells[c]);
-    }
+    const int cols = grid.Cols();
+    QStringList cells;
+    grid.refillRows(1, int(rs.RecordCount()), [&](int row) {
+        cells = lines.next(rs);
+        cells.prepend(QString::number(row));
+        cells.resize(cols);
+        grid.setRowTexts(row, cells.data(), cols);
+        rs.MoveNext();
+    });
 }
 
 } // namespace
@@ -150,9 +157,9 @@ void frmWJZSD::QueryExamReports()
     WaitCursor wait;
     const CV::Statement s = CV::examStatement(dtStartDate->date(), dtEndDate->date(), CV::deptCodeOf(Comdept->currentText()));
     std::unique_ptr<SQLExcute> sql = createOrRaise<SQLExcute>(QStringLiteral("QueryExamReports"));
-    Recordset rs = sql->ExecuteSQLText(s.sql, s.params);
-    const QDate today = QDate::currentDate();
-    fillLines(*VsfCharge, rs, [&](const Recordset& r) { return CV::examLine(r, today); });
+    Recordset rs = sql->ExecuteSQLText(s.sql, s.params, CV::examFields());
+    CV::ExamLines lines(QDate::currentDate());
+    fillLines(*VsfCharge, rs, lines);
 }
 
 void frmWJZSD::QueryLabResults()
@@ -170,7 +177,8 @@ void frmWJZSD::QueryLabResults()
         return;
     }
     Recordset rs = lab.connection->execute(s.sql, s.params);
-    fillLines(*VsfCharge, rs, [](const Recordset& r) { return CV::labLine(r); });
+    CV::LabLines lines;
+    fillLines(*VsfCharge, rs, lines);
 }
 
 QString frmWJZSD::CmdExport_Click()
