@@ -335,6 +335,31 @@ TEST_F(Templates, AddOpensTheEditorWithTheTemplateHeader)
     EXPECT_EQ(header, QStringList({u8("新增"), u8("糖尿病常规"), "TNBCG", gSysParam.Ward_Name, "1"}));
 }
 
+// The list fills the new order's header and start time once the editor is
+// in its mode: leaving it untouched asks nothing, leaving it typed asks, and
+// Yes leaves the template and the list as they were.
+TEST_F(Templates, NewOrderLeftUnsavedStoresNothing)
+{
+    choose(1);
+    const QStringList rows = orderRows();
+    {
+        ShownModally<frmMiseAdd> untouched([&](frmMiseAdd* e) { e->cbExit->click(); });
+        list->CmdAdd_Click();
+        ASSERT_TRUE(untouched.shown);
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    }
+    ShownModally<frmMiseAdd> typed([&](frmMiseAdd* e) {
+        e->txtOthers->setText(u8("每两小时巡视"));
+        ui.queueAnswer(vbYes);
+        e->cbExit->click();
+    });
+    list->CmdAdd_Click();
+    ASSERT_TRUE(typed.shown);
+    EXPECT_EQ(ui.texts(), QStringList{u8("医嘱尚未保存，确实要放弃所做的修改吗？")});
+    EXPECT_EQ(count("miseOrders", "1"), 5);
+    EXPECT_EQ(orderRows(), rows);
+}
+
 // The window sees every key first: Enter moves on as Tab does, also from
 // the grids; Ctrl+F goes to the order grid; a digit in the class list
 // chooses its entry and lists that class.
