@@ -2,12 +2,11 @@
 
 #include "order_rules/OrderDraft.h"
 #include "order_rules/OrderSave.h"
-#include "support/KeyPresses.h"
+#include "support/EditorLeaving.h"
 #include "support/MessageBoxes.h"
 #include "support/Utf8.h"
 #include "templates/windows/frmMiseAdd.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -429,31 +428,13 @@ TEST_F(TemplateEditorTest, DrugOrderTakesItsLineDepartmentAndDispensedUnits)
 
 // ---- leaving ------------------------------------------------------------------
 
-// The three ways out of the editor, as the nurse takes them.
-struct CloseWay {
-    const char* name;
-    std::function<void(frmMiseAdd&)> close;
-};
-const CloseWay closeWays[] = {
-    {"Esc",
-     [](frmMiseAdd& e) {
-         e.txtOthers->setFocus();
-         pressKey(e.txtOthers, Qt::Key_Escape);
-     }},
-    {"退出", [](frmMiseAdd& e) { e.cbExit->click(); }},
-    {"the close box", [](frmMiseAdd& e) { e.close(); }},
-};
-
 // Typed work is not thrown away unasked: a new order or a change that
 // differs from what the editor began with asks first, whichever way the
 // nurse leaves; No keeps the editor open with what was typed, Yes closes it
 // and stores nothing.
 TEST_F(TemplateEditorTest, LeavingAChangedEntryAsksFirst)
 {
-    struct Entry {
-        const char* name;
-        std::function<frmMiseAdd&()> begin;
-    } entries[] = {
+    const std::vector<EditorEntry<frmMiseAdd>> entries = {
         {"新增",
          [&]() -> frmMiseAdd& {
              frmMiseAdd& e = openNew();
@@ -471,44 +452,31 @@ TEST_F(TemplateEditorTest, LeavingAChangedEntryAsksFirst)
              return e;
          }},
     };
-    for (const Entry& entry : entries) {
-        for (const CloseWay& way : closeWays) {
-            SCOPED_TRACE(std::string(entry.name) + " / " + way.name);
-            frmMiseAdd& e = entry.begin();
-            QApplication::setActiveWindow(&e);
-            const QString typed = e.txtOrder->text() + e.txtOthers->text();
-            ui.clear();
-            ui.queueAnswer(vbNo);
-            way.close(e);
-            EXPECT_TRUE(e.isVisible());
-            ASSERT_EQ(ui.shown.size(), 1u);
-            EXPECT_EQ(ui.shown[0].text, u8("医嘱尚未保存，确实要放弃所做的修改吗？"));
-            EXPECT_EQ(ui.shown[0].buttons, vbYesNo);
-            EXPECT_EQ(ui.shown[0].icon, vbQuestion);
-            // Enter on the question keeps the work.
-            EXPECT_EQ(ui.shown[0].defaultButton, vbDefaultButton2);
-            EXPECT_EQ(e.showMode, u8(entry.name));
-            EXPECT_EQ(e.txtOrder->text() + e.txtOthers->text(), typed);
+    leaveEachWay<frmMiseAdd>(entries, ui, [&](frmMiseAdd& e, const EditorCloseWay& way) {
+        const QString mode = e.showMode;
+        const QString typed = e.txtOrder->text() + e.txtOthers->text();
+        ui.queueAnswer(vbNo);
+        way.close(e);
+        EXPECT_TRUE(e.isVisible());
+        EXPECT_TRUE(oneDiscardQuestion(ui));
+        EXPECT_EQ(e.showMode, mode);
+        EXPECT_EQ(e.txtOrder->text() + e.txtOthers->text(), typed);
 
-            ui.queueAnswer(vbYes);
-            way.close(e);
-            EXPECT_FALSE(e.isVisible());
-            EXPECT_EQ(e.result(), QDialog::Rejected);
-            EXPECT_EQ(ui.shown.size(), 2u);
-            EXPECT_EQ(count("miseOrders", "1"), 5);
-            EXPECT_EQ(stored("freq_detail", 1).toString(), "");
-        }
-    }
+        ui.queueAnswer(vbYes);
+        way.close(e);
+        EXPECT_FALSE(e.isVisible());
+        EXPECT_EQ(e.result(), QDialog::Rejected);
+        EXPECT_EQ(ui.shown.size(), 2u);
+        EXPECT_EQ(count("miseOrders", "1"), 5);
+        EXPECT_EQ(stored("freq_detail", 1).toString(), "");
+    });
 }
 
 // An entry that holds what it began with, a saved one and a browsed order
 // close at once, whichever way.
 TEST_F(TemplateEditorTest, LeavingAnUnchangedEntryAsksNothing)
 {
-    struct Entry {
-        const char* name;
-        std::function<frmMiseAdd&()> begin;
-    } entries[] = {
+    const std::vector<EditorEntry<frmMiseAdd>> entries = {
         {"新增, nothing typed",
          [&]() -> frmMiseAdd& {
              frmMiseAdd& e = openNew();
@@ -534,22 +502,11 @@ TEST_F(TemplateEditorTest, LeavingAnUnchangedEntryAsksNothing)
              EXPECT_EQ(e.showMode, u8("浏览"));
              return e;
          }},
-        {"浏览",
-         [&]() -> frmMiseAdd& {
-             frmMiseAdd& e = openAt(2);
-             e.show();
-             return e;
-         }},
+        {"浏览", [&]() -> frmMiseAdd& { return openAt(2); }},
     };
-    for (const Entry& entry : entries) {
-        for (const CloseWay& way : closeWays) {
-            SCOPED_TRACE(std::string(entry.name) + " / " + way.name);
-            frmMiseAdd& e = entry.begin();
-            QApplication::setActiveWindow(&e);
-            ui.clear();
-            way.close(e);
-            EXPECT_FALSE(e.isVisible());
-            EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
-        }
-    }
+    leaveEachWay<frmMiseAdd>(entries, ui, [&](frmMiseAdd& e, const EditorCloseWay& way) {
+        way.close(e);
+        EXPECT_FALSE(e.isVisible());
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    });
 }
