@@ -4,7 +4,10 @@
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <type_traits>
 
 namespace TemplateList {
 
@@ -57,23 +60,48 @@ namespace {
 
 enum Field { SubNo, Type, Class, Administration, Frequency, Text, Dose, DoseUnit, OrderNo };
 
+// The cells are texts and whole numbers as the store gives them; a Null is
+// an empty cell.
 QString textOf(const QVariant& v)
 {
-    if (!v.isValid() || v.isNull())
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return *static_cast<const QString*>(v.constData());
+    case QMetaType::UnknownType:
         return QString();
-    return v.typeId() == QMetaType::QString ? v.toString() : CStr(v);
+    default:
+        return v.isNull() ? QString() : CStr(v);
+    }
+}
+
+bool isMainOrder(const QVariant& sub)
+{
+    if (sub.typeId() == QMetaType::LongLong)
+        return *static_cast<const qlonglong*>(sub.constData()) == 1;
+    return !sub.isNull() && sub.toInt() == 1;
 }
 
 }  // namespace
 
 RowReader::RowReader(const Recordset& rs)
 {
+    // The list reads the same statement's rows on every load: the fields'
+    // places are found once for its columns.
+    static QStringList knownNames;
+    static int knownAt[std::extent_v<decltype(at_)>];
+    const QStringList& names = rs.columnNames();
+    if (!knownNames.isEmpty() && names == knownNames) {
+        std::copy(std::begin(knownAt), std::end(knownAt), at_);
+        return;
+    }
     const QStringList& fields = gridFields();
     for (int f = 0; f < int(std::size(at_)); ++f) {
         at_[f] = rs.columnIndex(fields[f]);
         if (at_[f] < 0)
             throw AppError(3265, QStringLiteral("frmMiseList"), QStringLiteral("没有字段 %1").arg(fields[f]));
     }
+    knownNames = names;
+    std::copy(std::begin(at_), std::end(at_), knownAt);
 }
 
 void RowReader::fill(const Recordset& rs, QString (&cells)[ColumnCount]) const
@@ -82,7 +110,7 @@ void RowReader::fill(const Recordset& rs, QString (&cells)[ColumnCount]) const
     for (QString& c : cells)
         c.clear();
     const QVariant& sub = row[size_t(at_[SubNo])];
-    const bool main = !sub.isNull() && sub.toInt() == 1;
+    const bool main = isMainOrder(sub);
     if (main) {
         cells[ColType] = textOf(row[size_t(at_[Type])]);
         cells[ColClass] = textOf(row[size_t(at_[Class])]);
@@ -91,7 +119,10 @@ void RowReader::fill(const Recordset& rs, QString (&cells)[ColumnCount]) const
     }
     cells[ColText] = textOf(row[size_t(at_[Text])]);
     const QVariant& dose = row[size_t(at_[Dose])];
-    cells[ColDose] = doseText(dose.isNull() ? 0.0 : CDbl(dose), textOf(row[size_t(at_[DoseUnit])]));
+    const double d = dose.typeId() == QMetaType::Double ? *static_cast<const double*>(dose.constData())
+                     : dose.isNull()                     ? 0.0
+                                                         : CDbl(dose);
+    cells[ColDose] = doseText(d, textOf(row[size_t(at_[DoseUnit])]));
     cells[ColOrderNo] = textOf(row[size_t(at_[OrderNo])]);
     cells[ColSubNo] = textOf(sub);
 }
