@@ -34,9 +34,20 @@ QString doseText(double dose, const QString& unit)
 {
     if (!(dose > 0))
         return QString();
-    // Most doses are whole numbers, which need no rounding to a single.
-    if (dose >= 1 && dose < 1e7 && std::floor(dose) == dose)
-        return QString::number(qint64(dose)) + unit;
+    // Most doses are whole numbers, which need no rounding to a single: their
+    // digits and the unit make the cell in one piece.
+    if (dose >= 1 && dose < 1e7 && std::floor(dose) == dose) {
+        char16_t digits[8];
+        int n = 0;
+        for (auto v = qint64(dose); v > 0; v /= 10)
+            digits[n++] = char16_t(u'0' + v % 10);
+        QString cell(n + unit.size(), Qt::Uninitialized);
+        QChar* out = cell.data();
+        while (n > 0)
+            *out++ = QChar(digits[--n]);
+        std::copy(unit.cbegin(), unit.cend(), out);
+        return cell;
+    }
     if (dose >= 1)
         return CStr(QVariant(float(dose))).trimmed() + unit;
     QString s = QString::number(dose, 'f', 3);
