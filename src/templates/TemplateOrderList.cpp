@@ -67,13 +67,7 @@ const QStringList& gridFields()
     return fields;
 }
 
-namespace {
-
-enum Field { SubNo, Type, Class, Administration, Frequency, Text, Dose, DoseUnit, OrderNo };
-
-// The cells are texts and whole numbers as the store gives them; a Null is
-// an empty cell.
-QString textOf(const QVariant& v)
+QString cellText(const QVariant& v)
 {
     switch (v.typeId()) {
     case QMetaType::QString:
@@ -84,6 +78,10 @@ QString textOf(const QVariant& v)
         return v.isNull() ? QString() : CStr(v);
     }
 }
+
+namespace {
+
+enum Field { SubNo, Type, Class, Administration, Frequency, Text, Dose, DoseUnit, OrderNo };
 
 bool isMainOrder(const QVariant& sub)
 {
@@ -123,19 +121,19 @@ void RowReader::fill(const Recordset& rs, QString (&cells)[ColumnCount]) const
     const QVariant& sub = row[size_t(at_[SubNo])];
     const bool main = isMainOrder(sub);
     if (main) {
-        cells[ColType] = textOf(row[size_t(at_[Type])]);
-        cells[ColClass] = textOf(row[size_t(at_[Class])]);
-        cells[ColAdministration] = textOf(row[size_t(at_[Administration])]);
-        cells[ColFrequency] = textOf(row[size_t(at_[Frequency])]);
+        cells[ColType] = cellText(row[size_t(at_[Type])]);
+        cells[ColClass] = cellText(row[size_t(at_[Class])]);
+        cells[ColAdministration] = cellText(row[size_t(at_[Administration])]);
+        cells[ColFrequency] = cellText(row[size_t(at_[Frequency])]);
     }
-    cells[ColText] = textOf(row[size_t(at_[Text])]);
+    cells[ColText] = cellText(row[size_t(at_[Text])]);
     const QVariant& dose = row[size_t(at_[Dose])];
     const double d = dose.typeId() == QMetaType::Double ? *static_cast<const double*>(dose.constData())
                      : dose.isNull()                     ? 0.0
                                                          : CDbl(dose);
-    cells[ColDose] = doseText(d, textOf(row[size_t(at_[DoseUnit])]));
-    cells[ColOrderNo] = textOf(row[size_t(at_[OrderNo])]);
-    cells[ColSubNo] = textOf(sub);
+    cells[ColDose] = doseText(d, cellText(row[size_t(at_[DoseUnit])]));
+    cells[ColOrderNo] = cellText(row[size_t(at_[OrderNo])]);
+    cells[ColSubNo] = cellText(sub);
 }
 
 qint16 numberCell(const QString& text)
