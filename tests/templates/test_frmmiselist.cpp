@@ -36,6 +36,19 @@ TEST_F(Templates, OpensWithTheWardsTemplatesAndNoneChosen)
     EXPECT_TRUE(ui.shown.empty());
 }
 
+// A template a nurse could not choose (no input code) stops the list there:
+// the templates before it stay listed, the rest are not, and the failure is
+// reported.
+TEST_F(Templates, TemplateWithoutItsInputCodeStopsTheListThere)
+{
+    store->execute(QStringLiteral("insert into ordadm.mise_ord_master (MisOrdTempNo, mise_name, input_code, ward_code)"
+                                  " values ('5', ?, null, ?)"),
+                   {u8("无码模板"), Demo::WardCode});
+    list->LoadOrderMaster();
+    EXPECT_EQ(masterRows(), QStringList({u8("1|肺炎常规|FYCG"), u8("2|糖尿病常规|TNBCG")}));
+    EXPECT_TRUE(oneCriticalBox(ui, "LoadOrderMaster", u8("模板的编号、名称或输入码为空")));
+}
+
 TEST_F(Templates, ChosenTemplateListsItsOrdersEachMainOrderFollowedByItsSubOrders)
 {
     choose(1);
