@@ -4,7 +4,10 @@
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <type_traits>
 
 namespace TemplateList {
 
@@ -31,9 +34,20 @@ QString doseText(double dose, const QString& unit)
 {
     if (!(dose > 0))
         return QString();
-    // Most doses are whole numbers, which need no rounding to a single.
-    if (dose >= 1 && dose < 1e7 && std::floor(dose) == dose)
-        return QString::number(qint64(dose)) + unit;
+    // Most doses are whole numbers, which need no rounding to a single: their
+    // digits and the unit make the cell in one piece.
+    if (dose >= 1 && dose < 1e7 && std::floor(dose) == dose) {
+        char16_t digits[8];
+        int n = 0;
+        for (auto v = qint64(dose); v > 0; v /= 10)
+            digits[n++] = char16_t(u'0' + v % 10);
+        QString cell(n + unit.size(), Qt::Uninitialized);
+        QChar* out = cell.data();
+        while (n > 0)
+            *out++ = QChar(digits[--n]);
+        std::copy(unit.cbegin(), unit.cend(), out);
+        return cell;
+    }
     if (dose >= 1)
         return CStr(QVariant(float(dose))).trimmed() + unit;
     QString s = QString::number(dose, 'f', 3);
@@ -53,27 +67,50 @@ const QStringList& gridFields()
     return fields;
 }
 
+QString cellText(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return *static_cast<const QString*>(v.constData());
+    case QMetaType::UnknownType:
+        return QString();
+    default:
+        return v.isNull() ? QString() : CStr(v);
+    }
+}
+
 namespace {
 
 enum Field { SubNo, Type, Class, Administration, Frequency, Text, Dose, DoseUnit, OrderNo };
 
-QString textOf(const QVariant& v)
+bool isMainOrder(const QVariant& sub)
 {
-    if (!v.isValid() || v.isNull())
-        return QString();
-    return v.typeId() == QMetaType::QString ? v.toString() : CStr(v);
+    if (sub.typeId() == QMetaType::LongLong)
+        return *static_cast<const qlonglong*>(sub.constData()) == 1;
+    return !sub.isNull() && sub.toInt() == 1;
 }
 
 }  // namespace
 
 RowReader::RowReader(const Recordset& rs)
 {
+    // The list reads the same statement's rows on every load: the fields'
+    // places are found once for its columns.
+    static QStringList knownNames;
+    static int knownAt[std::extent_v<decltype(at_)>];
+    const QStringList& names = rs.columnNames();
+    if (!knownNames.isEmpty() && names == knownNames) {
+        std::copy(std::begin(knownAt), std::end(knownAt), at_);
+        return;
+    }
     const QStringList& fields = gridFields();
     for (int f = 0; f < int(std::size(at_)); ++f) {
         at_[f] = rs.columnIndex(fields[f]);
         if (at_[f] < 0)
             throw AppError(3265, QStringLiteral("frmMiseList"), QStringLiteral("没有字段 %1").arg(fields[f]));
     }
+    knownNames = names;
+    std::copy(std::begin(at_), std::end(at_), knownAt);
 }
 
 void RowReader::fill(const Recordset& rs, QString (&cells)[ColumnCount]) const
@@ -82,18 +119,21 @@ void RowReader::fill(const Recordset& rs, QString (&cells)[ColumnCount]) const
     for (QString& c : cells)
         c.clear();
     const QVariant& sub = row[size_t(at_[SubNo])];
-    const bool main = !sub.isNull() && sub.toInt() == 1;
+    const bool main = isMainOrder(sub);
     if (main) {
-        cells[ColType] = textOf(row[size_t(at_[Type])]);
-        cells[ColClass] = textOf(row[size_t(at_[Class])]);
-        cells[ColAdministration] = textOf(row[size_t(at_[Administration])]);
-        cells[ColFrequency] = textOf(row[size_t(at_[Frequency])]);
+        cells[ColType] = cellText(row[size_t(at_[Type])]);
+        cells[ColClass] = cellText(row[size_t(at_[Class])]);
+        cells[ColAdministration] = cellText(row[size_t(at_[Administration])]);
+        cells[ColFrequency] = cellText(row[size_t(at_[Frequency])]);
     }
-    cells[ColText] = textOf(row[size_t(at_[Text])]);
+    cells[ColText] = cellText(row[size_t(at_[Text])]);
     const QVariant& dose = row[size_t(at_[Dose])];
-    cells[ColDose] = doseText(dose.isNull() ? 0.0 : CDbl(dose), textOf(row[size_t(at_[DoseUnit])]));
-    cells[ColOrderNo] = textOf(row[size_t(at_[OrderNo])]);
-    cells[ColSubNo] = textOf(sub);
+    const double d = dose.typeId() == QMetaType::Double ? *static_cast<const double*>(dose.constData())
+                     : dose.isNull()                     ? 0.0
+                                                         : CDbl(dose);
+    cells[ColDose] = doseText(d, cellText(row[size_t(at_[DoseUnit])]));
+    cells[ColOrderNo] = cellText(row[size_t(at_[OrderNo])]);
+    cells[ColSubNo] = cellText(sub);
 }
 
 qint16 numberCell(const QString& text)

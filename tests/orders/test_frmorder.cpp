@@ -23,6 +23,7 @@
 #include "support/ShownModally.h"
 #include "support/Utf8.h"
 #include "support/DialogChecks.h"
+#include "support/EditorLeaving.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -594,28 +595,13 @@ TEST_F(OrderEditorTest, DoctorAndDepartmentLookedUpByInputCode)
 
 // ---- closing ------------------------------------------------------------------
 
-// The three ways out of the editor, as the nurse takes them.
-struct CloseWay {
-    const char* name;
-    std::function<void(frmOrder&)> close;
-};
-const CloseWay closeWays[] = {
-    {"Esc",
-     [](frmOrder& e) {
-         e.txtOthers->setFocus();
-         pressKey(e.txtOthers, Qt::Key_Escape);
-     }},
-    {"退出", [](frmOrder& e) { e.cbExit->click(); }},
-    {"the close box", [](frmOrder& e) { e.close(); }},
-};
-
 // Typed work is not thrown away unasked: each way out of an editor whose
 // order differs from the one it began with asks first; No keeps the editor
 // open with what was typed, Yes closes it.
 TEST_F(OrderEditorTest, ClosingAChangedOrderAsksFirst)
 {
     showPatient(QStringLiteral("01"));
-    for (const CloseWay& way : closeWays) {
+    for (const EditorCloseWay& way : editorCloseWays) {
         SCOPED_TRACE(way.name);
         frmOrder& e = openNew();
         e.show();
@@ -625,12 +611,7 @@ TEST_F(OrderEditorTest, ClosingAChangedOrderAsksFirst)
         ui.queueAnswer(vbNo);
         way.close(e);
         EXPECT_TRUE(e.isVisible());
-        ASSERT_EQ(ui.shown.size(), 1u);
-        EXPECT_EQ(ui.shown[0].text, u8("医嘱尚未保存，确实要放弃所做的修改吗？"));
-        EXPECT_EQ(ui.shown[0].buttons, vbYesNo);
-        EXPECT_EQ(ui.shown[0].icon, vbQuestion);
-        // Enter on the question keeps the work.
-        EXPECT_EQ(ui.shown[0].defaultButton, vbDefaultButton2);
+        EXPECT_TRUE(oneDiscardQuestion(ui));
         EXPECT_EQ(e.txtOrder->text(), u8("一级护理"));
         EXPECT_EQ(e.grdOrderCosts->Rows(), 2);
         EXPECT_EQ(e.showMode, u8("新增"));
@@ -649,10 +630,7 @@ TEST_F(OrderEditorTest, ClosingAnUnchangedOrderAsksNothing)
     showPatient(QStringLiteral("01"));
     const int row = firstRow([&](int r) { return cell(r, ColStatus) == "1" && cell(r, ColSubNo) == "1"; });
     ASSERT_GT(row, 0);
-    struct State {
-        const char* name;
-        std::function<frmOrder&()> open;
-    } states[] = {
+    const std::vector<EditorEntry<frmOrder>> states = {
         {"a new order, nothing typed", [&]() -> frmOrder& { return openNew(); }},
         {"browsing", [&]() -> frmOrder& { return openAt(row); }},
         {"a change begun, nothing changed",
@@ -670,18 +648,11 @@ TEST_F(OrderEditorTest, ClosingAnUnchangedOrderAsksNothing)
              return e;
          }},
     };
-    for (const State& state : states) {
-        for (const CloseWay& way : closeWays) {
-            SCOPED_TRACE(testing::Message() << state.name << ", " << way.name);
-            frmOrder& e = state.open();
-            e.show();
-            QApplication::setActiveWindow(&e);
-            ui.clear();
-            way.close(e);
-            EXPECT_FALSE(e.isVisible());
-            EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
-        }
-    }
+    leaveEachWay<frmOrder>(states, ui, [&](frmOrder& e, const EditorCloseWay& way) {
+        way.close(e);
+        EXPECT_FALSE(e.isVisible());
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    });
 }
 
 class OrderEditorItems : public OrderEditorTest

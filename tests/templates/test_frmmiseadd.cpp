@@ -2,6 +2,7 @@
 
 #include "order_rules/OrderDraft.h"
 #include "order_rules/OrderSave.h"
+#include "support/EditorLeaving.h"
 #include "support/MessageBoxes.h"
 #include "support/Utf8.h"
 #include "templates/windows/frmMiseAdd.h"
@@ -424,3 +425,88 @@ TEST_F(TemplateEditorTest, DrugOrderTakesItsLineDepartmentAndDispensedUnits)
 }
 
 }  // namespace
+
+// ---- leaving ------------------------------------------------------------------
+
+// Typed work is not thrown away unasked: a new order or a change that
+// differs from what the editor began with asks first, whichever way the
+// nurse leaves; No keeps the editor open with what was typed, Yes closes it
+// and stores nothing.
+TEST_F(TemplateEditorTest, LeavingAChangedEntryAsksFirst)
+{
+    const std::vector<EditorEntry<frmMiseAdd>> entries = {
+        {"新增",
+         [&]() -> frmMiseAdd& {
+             frmMiseAdd& e = openNew();
+             e.show();
+             pick(e.CmbClass, "护理");
+             typeItem("TJHL");
+             return e;
+         }},
+        {"修改",
+         [&]() -> frmMiseAdd& {
+             frmMiseAdd& e = openAt(1);
+             e.show();
+             e.cbEdit_Click();
+             e.txtOthers->setText(u8("晨间护理"));
+             return e;
+         }},
+    };
+    leaveEachWay<frmMiseAdd>(entries, ui, [&](frmMiseAdd& e, const EditorCloseWay& way) {
+        const QString mode = e.showMode;
+        const QString typed = e.txtOrder->text() + e.txtOthers->text();
+        ui.queueAnswer(vbNo);
+        way.close(e);
+        EXPECT_TRUE(e.isVisible());
+        EXPECT_TRUE(oneDiscardQuestion(ui));
+        EXPECT_EQ(e.showMode, mode);
+        EXPECT_EQ(e.txtOrder->text() + e.txtOthers->text(), typed);
+
+        ui.queueAnswer(vbYes);
+        way.close(e);
+        EXPECT_FALSE(e.isVisible());
+        EXPECT_EQ(e.result(), QDialog::Rejected);
+        EXPECT_EQ(ui.shown.size(), 2u);
+        EXPECT_EQ(count("miseOrders", "1"), 5);
+        EXPECT_EQ(stored("freq_detail", 1).toString(), "");
+    });
+}
+
+// An entry that holds what it began with, a saved one and a browsed order
+// close at once, whichever way.
+TEST_F(TemplateEditorTest, LeavingAnUnchangedEntryAsksNothing)
+{
+    const std::vector<EditorEntry<frmMiseAdd>> entries = {
+        {"新增, nothing typed",
+         [&]() -> frmMiseAdd& {
+             frmMiseAdd& e = openNew();
+             e.show();
+             return e;
+         }},
+        // A temporary order, whose frequency the change mode empties: that is
+        // the mode's doing, not the nurse's.
+        {"修改, nothing changed",
+         [&]() -> frmMiseAdd& {
+             frmMiseAdd& e = openAt(4);
+             e.show();
+             e.cbEdit_Click();
+             return e;
+         }},
+        {"修改, changed and saved",
+         [&]() -> frmMiseAdd& {
+             frmMiseAdd& e = openAt(1);
+             e.show();
+             e.cbEdit_Click();
+             e.txtOthers->setText(u8("晨间护理"));
+             e.cbSave_Click();
+             EXPECT_EQ(e.showMode, u8("浏览"));
+             return e;
+         }},
+        {"浏览", [&]() -> frmMiseAdd& { return openAt(2); }},
+    };
+    leaveEachWay<frmMiseAdd>(entries, ui, [&](frmMiseAdd& e, const EditorCloseWay& way) {
+        way.close(e);
+        EXPECT_FALSE(e.isVisible());
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    });
+}

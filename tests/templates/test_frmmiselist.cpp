@@ -36,6 +36,19 @@ TEST_F(Templates, OpensWithTheWardsTemplatesAndNoneChosen)
     EXPECT_TRUE(ui.shown.empty());
 }
 
+// A template a nurse could not choose (no input code) stops the list there:
+// the templates before it stay listed, the rest are not, and the failure is
+// reported.
+TEST_F(Templates, TemplateWithoutItsInputCodeStopsTheListThere)
+{
+    store->execute(QStringLiteral("insert into ordadm.mise_ord_master (MisOrdTempNo, mise_name, input_code, ward_code)"
+                                  " values ('5', ?, null, ?)"),
+                   {u8("无码模板"), Demo::WardCode});
+    list->LoadOrderMaster();
+    EXPECT_EQ(masterRows(), QStringList({u8("1|肺炎常规|FYCG"), u8("2|糖尿病常规|TNBCG")}));
+    EXPECT_TRUE(oneCriticalBox(ui, "LoadOrderMaster", u8("模板的编号、名称或输入码为空")));
+}
+
 TEST_F(Templates, ChosenTemplateListsItsOrdersEachMainOrderFollowedByItsSubOrders)
 {
     choose(1);
@@ -333,6 +346,31 @@ TEST_F(Templates, AddOpensTheEditorWithTheTemplateHeader)
     list->CmdAdd_Click();
     ASSERT_TRUE(added.shown);
     EXPECT_EQ(header, QStringList({u8("新增"), u8("糖尿病常规"), "TNBCG", gSysParam.Ward_Name, "1"}));
+}
+
+// The list fills the new order's header and start time once the editor is
+// in its mode: leaving it untouched asks nothing, leaving it typed asks, and
+// Yes leaves the template and the list as they were.
+TEST_F(Templates, NewOrderLeftUnsavedStoresNothing)
+{
+    choose(1);
+    const QStringList rows = orderRows();
+    {
+        ShownModally<frmMiseAdd> untouched([&](frmMiseAdd* e) { e->cbExit->click(); });
+        list->CmdAdd_Click();
+        ASSERT_TRUE(untouched.shown);
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    }
+    ShownModally<frmMiseAdd> typed([&](frmMiseAdd* e) {
+        e->txtOthers->setText(u8("每两小时巡视"));
+        ui.queueAnswer(vbYes);
+        e->cbExit->click();
+    });
+    list->CmdAdd_Click();
+    ASSERT_TRUE(typed.shown);
+    EXPECT_EQ(ui.texts(), QStringList{u8("医嘱尚未保存，确实要放弃所做的修改吗？")});
+    EXPECT_EQ(count("miseOrders", "1"), 5);
+    EXPECT_EQ(orderRows(), rows);
 }
 
 // The window sees every key first: Enter moves on as Tab does, also from

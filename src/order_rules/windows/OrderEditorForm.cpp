@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 
 namespace {
 
@@ -397,6 +398,39 @@ void OrderEditorForm::cbExit_Click()
     hide();
     QCoreApplication::processEvents();
     done(QDialog::Rejected);
+}
+
+// ---- leaving ----------------------------------------------------------------
+
+void OrderEditorForm::noteEntryBegun()
+{
+    begunWith_ = draft();
+}
+
+bool OrderEditorForm::mayDiscardEntry()
+{
+    // Only an entry open for typing can hold work the store does not have.
+    if (showMode != ModeAdd && showMode != ModeEdit)
+        return true;
+    if (sameEntry(draft(), begunWith_))
+        return true;
+    // No is the default: Enter pressed by habit keeps the work.
+    return MsgBox(QStringLiteral("医嘱尚未保存，确实要放弃所做的修改吗？"), vbYesNo | vbQuestion | vbDefaultButton2,
+                  gMsgTitle) == vbYes;
+}
+
+void OrderEditorForm::reject()
+{
+    if (mayDiscardEntry())
+        QDialog::reject();
+}
+
+void OrderEditorForm::showEvent(QShowEvent* event)
+{
+    // A window brought back from the task bar keeps what was begun.
+    if (!event->spontaneous())
+        noteEntryBegun();
+    QDialog::showEvent(event);
 }
 
 void OrderEditorForm::cbAdd_Click()

@@ -23,6 +23,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QShowEvent;
 class Recordset;
 class ValidateGuard;
 class WaitCursor;
@@ -118,6 +119,9 @@ public:
     void cbExit_Click();
     void cbAdd_Click();
     void cbDelete_Click();
+    // Esc and the close box: as 退出, they ask before a changed entry is
+    // thrown away.
+    void reject() override;
     void CmbClass_Click();
     void cmbType_Click();
     void cmbType_Validate(bool& cancel);
@@ -167,8 +171,15 @@ protected:
     virtual void itemFound() {}
     // Loads the opener's selected order (the list's GetOrder).
     virtual void loadSelected() = 0;
-    // Asked before an entry is thrown away; true lets it go.
-    virtual bool mayDiscardEntry() { return true; }
+    // Asked before an entry is thrown away; true lets it go. An entry open
+    // for typing that differs from the one it began with asks the nurse.
+    virtual bool mayDiscardEntry();
+    // The entry as it began (a new order's, or the order loaded): each
+    // editor notes it where its modes and loads end.
+    void noteEntryBegun();
+    // The opener fills the header and the start time after the mode; what
+    // the nurse first sees is what she may leave without a question.
+    void showEvent(QShowEvent* event) override;
     // The list's cells of a row that decide a sub-order: its status and
     // class; and the row's order and sub number.
     virtual QString listStatusCell(int row) const = 0;
@@ -230,6 +241,7 @@ protected:
     // The stored rows of the order the boxes were filled from, which a change
     // may only replace as they are.
     StoredOrderStamp loadedFrom_;
+    OrderDraft begunWith_;
     int filling_ = 0;  // > 0 while code writes the controls
     ValidateGuard* guard_ = nullptr;
 

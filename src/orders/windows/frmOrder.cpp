@@ -28,7 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -307,42 +306,6 @@ Recordset frmOrder::findMainOrder(qint32 orderNo)
 {
     auto vc = createOrRaise<OrdersVC>(QStringLiteral("chkSubOrder_Click"));
     return vc->FindR(Trim(PatientID), qint16(VisitID), qint16(orderNo), qint16(1));
-}
-
-// ---- leaving ----------------------------------------------------------------
-
-void frmOrder::noteEntryBegun()
-{
-    begunWith_ = draft();
-}
-
-bool frmOrder::mayDiscardEntry()
-{
-    // Only an entry open for typing can hold work the store does not have.
-    if (showMode != ModeAdd && showMode != ModeEdit)
-        return true;
-    if (sameEntry(draft(), begunWith_))
-        return true;
-    // No is the default: Enter pressed by habit keeps the work.
-    return MsgBox(QStringLiteral("医嘱尚未保存，确实要放弃所做的修改吗？"), vbYesNo | vbQuestion | vbDefaultButton2,
-                  gMsgTitle) == vbYes;
-}
-
-void frmOrder::reject()
-{
-    // Esc and the close box come here.
-    if (mayDiscardEntry())
-        QDialog::reject();
-}
-
-void frmOrder::showEvent(QShowEvent* event)
-{
-    // The opener fills the header and the start time after the mode; what
-    // the nurse first sees is what she may leave without a question. A
-    // window brought back from the task bar keeps what was begun.
-    if (!event->spontaneous())
-        noteEntryBegun();
-    QDialog::showEvent(event);
 }
 
 // ---- buttons ----------------------------------------------------------------

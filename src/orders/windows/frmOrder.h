@@ -66,18 +66,11 @@ public:
 
     void cbEdit_Click() override;
 
-    // Esc and the close box: as 退出, they ask before a changed entry is
-    // thrown away.
-    void reject() override;
-
 protected:
-    void showEvent(QShowEvent* event) override;
-
     OrderControls controls() const override;
     void completeDraft(OrderDraft& d) const override;
     void fieldsCleared() override;
     void loadSelected() override;
-    bool mayDiscardEntry() override;
     QString listStatusCell(int row) const override;
     QString listClassCell(int row) const override;
     std::pair<qint32, qint32> listNumbers(int row) const override;
@@ -103,10 +96,6 @@ private:
     // after it.
     void loadOrder(const OrderDraft& order);
     void buildControls();
-    // The entry as it began (a new order's, or the order loaded); leaving an
-    // entry that differs from it asks first.
-    void noteEntryBegun();
-    OrderDraft begunWith_;
     // The billing a lookup's miss replaced with 不计价, while it stands.
     std::optional<int> billingBeforeMiss_;
 };

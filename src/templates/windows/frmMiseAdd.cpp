@@ -154,6 +154,7 @@ void frmMiseAdd::showOrder(const OrderDraft& order)
         gPhamItem.DosePerUnit = order.dosePerUnit;
         gPhamItem.phamSpec = drugSpec_;
     }
+    noteEntryBegun();
 }
 
 // ---- modes ------------------------------------------------------------------
@@ -171,6 +172,7 @@ void frmMiseAdd::SetAddMode()
     }
     showMode = ModeAdd;
     loadedFrom_ = StoredOrderStamp{};
+    noteEntryBegun();
     chkSubOrder->setFocus(Qt::OtherFocusReason);
 }
 
@@ -187,6 +189,7 @@ void frmMiseAdd::SetEditMode()
     showFrequency(d);
     isActive = wasActive;
     applyStates(states);
+    noteEntryBegun();
 }
 
 // ---- the list ---------------------------------------------------------------
