@@ -118,6 +118,14 @@ DayTime dayTimeOf(const QVariant& v)
     return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
 }
 
+// Trim: the text itself when it has no blank at either end, as most have.
+QString trimmedSpaces(const QString& text)
+{
+    if (text.isEmpty() || (text.front() != u' ' && text.back() != u' '))
+        return text;
+    return Trim(text);
+}
+
 // Each text below is written into its own characters at once: a sheet's
 // grid makes one or two of them a line.
 void writeTwo(char16_t* out, int n)
@@ -259,7 +267,14 @@ void GridLines::write(const std::vector<QVariant>& values, const QString* previo
            OrderNo, Start, Route, Frequency, Nurse, StopDoctor, StopNurse, SubNo };
     Made& made = *made_;
     auto value = [&](int f) -> const QVariant& { return values[size_t(column_[f])]; };
-    // Most fields are texts, which need no conversion.
+    // Most fields are texts, read where they stand; `made` holds another's.
+    auto textIn = [&](int f, QString& made) -> const QString& {
+        const QVariant& v = value(f);
+        if (v.typeId() == QMetaType::QString)
+            return *static_cast<const QString*>(v.constData());
+        made = textOf(v);
+        return made;
+    };
     auto text = [&](int f) -> QString {
         const QVariant& v = value(f);
         if (v.typeId() == QMetaType::QString)
@@ -276,15 +291,16 @@ void GridLines::write(const std::vector<QVariant>& values, const QString* previo
                        : statusValue.typeId() == QMetaType::LongLong ? int(*static_cast<const qint64*>(statusValue.constData()))
                                                                      : statusValue.toInt();
     const DayTime stop = dayTimeOf(value(Stop));
-    const QString doctor = text(Doctor);
+    QString madeTexts[5];
+    const QString& doctor = textIn(Doctor, madeTexts[0]);
 
     // The order's text, with what a line adds to it only where it adds something.
-    QString orderText = Trim(text(Text));
-    const QString orderClass = text(Class);
+    QString orderText = trimmedSpaces(textIn(Text, madeTexts[1]));
+    const QString& orderClass = textIn(Class, madeTexts[2]);
     const bool withDuration = (orderClass == QStringLiteral("药品") || orderClass == QLatin1String("A")) &&
                               number(Repeat) == 1 && number(Duration) > 1;
-    const QString freqDetail = text(FreqDetail);
-    const QString shownDetail = Trim(freqDetail);
+    const QString& freqDetail = textIn(FreqDetail, madeTexts[3]);
+    const QString shownDetail = trimmedSpaces(freqDetail);
     if (status == 4 || withDuration || !shownDetail.isEmpty()) {
         const QString& cancelledOn = status == 4 ? made.dayMonth(stop) : QString();
         const QString duration = withDuration ? text(Duration) : QString();
@@ -316,7 +332,7 @@ void GridLines::write(const std::vector<QVariant>& values, const QString* previo
     line[ColText] = std::move(orderText);
 
     const QVariant& dosage = value(Dosage);
-    const QString unit = text(DosageUnit);
+    const QString& unit = textIn(DosageUnit, madeTexts[4]);
     if (dosage.typeId() == QMetaType::LongLong || dosage.typeId() == QMetaType::Double) {
         Made::DoseKey key{dosage.typeId(), 0, unit};
         std::memcpy(&key.bits, dosage.constData(), sizeof key.bits);
@@ -352,7 +368,8 @@ void GridLines::write(const std::vector<QVariant>& values, const QString* previo
         } else {
             line[ColRoute] = Format(route, QStringLiteral("0.##"));
         }
-        const QString frequency = text(Frequency);
+        QString madeFrequency;
+        const QString& frequency = textIn(Frequency, madeFrequency);
         if (frequency.isEmpty()) {
             line[ColFrequency] = QString();
         } else {
