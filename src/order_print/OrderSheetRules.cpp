@@ -145,16 +145,6 @@ QString twoPairs(int a, char16_t between, int b)
     return s;
 }
 
-QString dayMonthOf(const DayTime& t)
-{
-    return twoPairs(t.day, u'/', t.month);
-}
-
-QString hourMinuteOf(const DayTime& t)
-{
-    return twoPairs(t.hour, u':', t.minute);
-}
-
 // "dd/MM HH:mm".
 QString dayMonthTimeOf(const DayTime& t)
 {
@@ -172,13 +162,12 @@ QString dayMonthTimeOf(const DayTime& t)
 
 }  // namespace
 
-// Texts a sheet's grid shows many times over (a day, a time, a doctor's
-// route or frequency, a dose), each made once per value: a long stay's grid
-// copies them into thousands of lines, and a copy of a made text allocates
-// nothing.
+// Texts a sheet's grid shows many times over (a day, a time, a route, a
+// frequency, a dose), each made once per value: a long stay's grid copies
+// them into thousands of lines, and a copy of a made text allocates nothing.
 struct GridLines::Made
 {
-    std::array<QString, 32 * 13> dayMonths;  // by day * 13 + month
+    std::vector<QString> dayMonths = std::vector<QString>(32 * 13);
     std::vector<QString> hourMinutes = std::vector<QString>(24 * 60);
     QHash<QString, QString> routes, frequencies;
     struct DoseKey
@@ -194,26 +183,18 @@ struct GridLines::Made
     };
     std::unordered_map<DoseKey, QString, DoseHash> doses;
 
-    const QString& dayMonth(const DayTime& t)
+    const QString& dayMonth(const DayTime& t) { return pair(dayMonths, t.day, 31, u'/', t.month, 12); }
+    const QString& hourMinute(const DayTime& t) { return pair(hourMinutes, t.hour, 23, u':', t.minute, 59); }
+    // twoPairs(a, between, b), kept in table[a * (bMost + 1) + b].
+    const QString& pair(std::vector<QString>& table, int a, int aMost, char16_t between, int b, int bMost)
     {
-        if (t.day < 0 || t.day > 31 || t.month < 0 || t.month > 12) {
-            odd = dayMonthOf(t);
+        if (a < 0 || a > aMost || b < 0 || b > bMost) {
+            odd = twoPairs(a, between, b);  // a day or time no table holds
             return odd;
         }
-        QString& text = dayMonths[size_t(t.day * 13 + t.month)];
+        QString& text = table[size_t(a * (bMost + 1) + b)];
         if (text.isNull())
-            text = dayMonthOf(t);
-        return text;
-    }
-    const QString& hourMinute(const DayTime& t)
-    {
-        if (t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59) {
-            odd = hourMinuteOf(t);
-            return odd;
-        }
-        QString& text = hourMinutes[size_t(t.hour * 60 + t.minute)];
-        if (text.isNull())
-            text = hourMinuteOf(t);
+            text = twoPairs(a, between, b);
         return text;
     }
     // The lines of one order mostly follow each other with the same stop time.
@@ -230,7 +211,7 @@ struct GridLines::Made
     QString lastOrderNoText;
     std::array<int, 4> lastStopKey{};
     QString lastStopAt;
-    QString odd;  // a day or time no table holds
+    QString odd;
 };
 
 GridLines::GridLines(const Recordset& rows) : made_(std::make_unique<Made>())
