@@ -15,6 +15,11 @@
 #include "core/OrderSheetPaper.h"
 
 #include <QDateTime>
+#include <QHash>
+
+#include <array>
+#include <cstring>
+#include <unordered_map>
 
 namespace OrderSheet {
 
@@ -113,35 +118,103 @@ DayTime dayTimeOf(const QVariant& v)
     return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
 }
 
-void appendTwo(QString& out, int n)
+// Trim: the text itself when it has no blank at either end, as most have.
+QString trimmedSpaces(const QString& text)
 {
-    out += QChar(u'0' + n / 10 % 10);
-    out += QChar(u'0' + n % 10);
+    if (text.isEmpty() || (text.front() != u' ' && text.back() != u' '))
+        return text;
+    return Trim(text);
 }
 
-QString dayMonthOf(const DayTime& t)
+// Each text below is written into its own characters at once: a sheet's
+// grid makes one or two of them a line.
+void writeTwo(char16_t* out, int n)
 {
-    QString s;
-    s.reserve(5);
-    appendTwo(s, t.day);
-    s += u'/';
-    appendTwo(s, t.month);
+    out[0] = char16_t(u'0' + n / 10 % 10);
+    out[1] = char16_t(u'0' + n % 10);
+}
+
+// "ab?cd" of two numbers of two digits and the character between them.
+QString twoPairs(int a, char16_t between, int b)
+{
+    QString s(5, Qt::Uninitialized);
+    auto* p = reinterpret_cast<char16_t*>(s.data());
+    writeTwo(p, a);
+    p[2] = between;
+    writeTwo(p + 3, b);
     return s;
 }
 
-QString hourMinuteOf(const DayTime& t)
+// "dd/MM HH:mm".
+QString dayMonthTimeOf(const DayTime& t)
 {
-    QString s;
-    s.reserve(5);
-    appendTwo(s, t.hour);
-    s += u':';
-    appendTwo(s, t.minute);
+    QString s(11, Qt::Uninitialized);
+    auto* p = reinterpret_cast<char16_t*>(s.data());
+    writeTwo(p, t.day);
+    p[2] = u'/';
+    writeTwo(p + 3, t.month);
+    p[5] = u' ';
+    writeTwo(p + 6, t.hour);
+    p[8] = u':';
+    writeTwo(p + 9, t.minute);
     return s;
 }
 
 }  // namespace
 
-GridLines::GridLines(const Recordset& rows)
+// Texts a sheet's grid shows many times over (a day, a time, a route, a
+// frequency, a dose), each made once per value: a long stay's grid copies
+// them into thousands of lines, and a copy of a made text allocates nothing.
+struct GridLines::Made
+{
+    std::vector<QString> dayMonths = std::vector<QString>(32 * 13);
+    std::vector<QString> hourMinutes = std::vector<QString>(24 * 60);
+    QHash<QString, QString> routes, frequencies;
+    struct DoseKey
+    {
+        int type;
+        quint64 bits;
+        QString unit;
+        bool operator==(const DoseKey&) const = default;
+    };
+    struct DoseHash
+    {
+        size_t operator()(const DoseKey& k) const { return qHashMulti(0, k.type, k.bits, k.unit); }
+    };
+    std::unordered_map<DoseKey, QString, DoseHash> doses;
+
+    const QString& dayMonth(const DayTime& t) { return pair(dayMonths, t.day, 31, u'/', t.month, 12); }
+    const QString& hourMinute(const DayTime& t) { return pair(hourMinutes, t.hour, 23, u':', t.minute, 59); }
+    // twoPairs(a, between, b), kept in table[a * (bMost + 1) + b].
+    const QString& pair(std::vector<QString>& table, int a, int aMost, char16_t between, int b, int bMost)
+    {
+        if (a < 0 || a > aMost || b < 0 || b > bMost) {
+            odd = twoPairs(a, between, b);  // a day or time no table holds
+            return odd;
+        }
+        QString& text = table[size_t(a * (bMost + 1) + b)];
+        if (text.isNull())
+            text = twoPairs(a, between, b);
+        return text;
+    }
+    // The lines of one order mostly follow each other with the same stop time.
+    const QString& stopAt(const DayTime& t)
+    {
+        const std::array<int, 4> key{t.day, t.month, t.hour, t.minute};
+        if (lastStopAt.isNull() || key != lastStopKey) {
+            lastStopKey = key;
+            lastStopAt = dayMonthTimeOf(t);
+        }
+        return lastStopAt;
+    }
+    std::optional<qint64> lastOrderNo;
+    QString lastOrderNoText;
+    std::array<int, 4> lastStopKey{};
+    QString lastStopAt;
+    QString odd;
+};
+
+GridLines::GridLines(const Recordset& rows) : made_(std::make_unique<Made>())
 {
     static const char* const names[] = {"order_status", "stop_time",  "Doctor",     "Order_CLass",    "Repeat_Indicator",
                                         "Duration",     "Duration_Units", "freq_detail", "order_text", "Dosage",
@@ -159,67 +232,154 @@ GridLines::GridLines(const Recordset& rows)
     }
 }
 
-QStringList GridLines::line(const Recordset& rows, const std::optional<QVariant>& previousOrderNo) const
+GridLines::~GridLines() = default;
+
+QStringList GridLines::line(const Recordset& rows, const std::optional<QVariant>& previousOrderNo)
+{
+    std::array<QString, GridColumns> line;
+    const QString previous = previousOrderNo ? textOf(*previousOrderNo) : QString();
+    write(rows.currentRowValues(), previousOrderNo ? &previous : nullptr, line.data());
+    return QStringList(line.begin(), line.end());
+}
+
+void GridLines::write(const std::vector<QVariant>& values, const QString* previousOrderNo, QString* line)
 {
     enum { Status, Stop, Doctor, Class, Repeat, Duration, DurationUnits, FreqDetail, Text, Dosage, DosageUnit,
            OrderNo, Start, Route, Frequency, Nurse, StopDoctor, StopNurse, SubNo };
-    auto value = [&](int f) -> const QVariant& { return rows.Fields(column_[f]).Value(); };
-    auto text = [&](int f) { return textOf(value(f)); };
+    Made& made = *made_;
+    auto value = [&](int f) -> const QVariant& { return values[size_t(column_[f])]; };
+    // Most fields are texts, read where they stand; `made` holds another's.
+    auto textIn = [&](int f, QString& made) -> const QString& {
+        const QVariant& v = value(f);
+        if (v.typeId() == QMetaType::QString)
+            return *static_cast<const QString*>(v.constData());
+        made = textOf(v);
+        return made;
+    };
+    auto text = [&](int f) -> QString {
+        const QVariant& v = value(f);
+        if (v.typeId() == QMetaType::QString)
+            return *static_cast<const QString*>(v.constData());
+        return textOf(v);
+    };
+    auto number = [&](int f) {
+        const QVariant& v = value(f);
+        return v.typeId() == QMetaType::LongLong ? double(*static_cast<const qint64*>(v.constData())) : v.toDouble();
+    };
 
-    QStringList line;
-    line.reserve(GridColumns);
-    for (int c = 0; c < GridColumns; ++c)
-        line << QString();
-    const int status = value(Status).isNull() ? 0 : value(Status).toInt();
+    const QVariant& statusValue = value(Status);
+    const int status = statusValue.isNull()                          ? 0
+                       : statusValue.typeId() == QMetaType::LongLong ? int(*static_cast<const qint64*>(statusValue.constData()))
+                                                                     : statusValue.toInt();
     const DayTime stop = dayTimeOf(value(Stop));
-    const QString doctor = text(Doctor);
+    QString madeTexts[5];
+    const QString& doctor = textIn(Doctor, madeTexts[0]);
 
-    QString prefix;
-    if (status == 4)
-        prefix = QStringLiteral("(取消 ") + dayMonthOf(stop) + QStringLiteral(" ") + doctor + QStringLiteral(")");
-    QString duration;
-    const QString orderClass = text(Class);
-    if ((orderClass == QStringLiteral("药品") || orderClass == QLatin1String("A")) && value(Repeat).toDouble() == 1 &&
-        value(Duration).toDouble() > 1)
-        duration = QStringLiteral("(") + text(Duration) + text(DurationUnits) + QStringLiteral(")");
-    const QString freqDetail = Trim(text(FreqDetail));
-    line[ColText] = prefix + Trim(text(Text)) + duration +
-                    (freqDetail.isEmpty() ? QString() : QStringLiteral("【") + freqDetail + QStringLiteral("】"));
-    line[ColDose] = doseText(value(Dosage), text(DosageUnit));
+    // The order's text, with what a line adds to it only where it adds something.
+    QString orderText = trimmedSpaces(textIn(Text, madeTexts[1]));
+    const QString& orderClass = textIn(Class, madeTexts[2]);
+    const bool withDuration = (orderClass == QStringLiteral("药品") || orderClass == QLatin1String("A")) &&
+                              number(Repeat) == 1 && number(Duration) > 1;
+    const QString& freqDetail = textIn(FreqDetail, madeTexts[3]);
+    const QString shownDetail = trimmedSpaces(freqDetail);
+    if (status == 4 || withDuration || !shownDetail.isEmpty()) {
+        const QString& cancelledOn = status == 4 ? made.dayMonth(stop) : QString();
+        const QString duration = withDuration ? text(Duration) : QString();
+        const QString durationUnits = withDuration ? text(DurationUnits) : QString();
+        QString t;
+        t.reserve(orderText.size() + (status == 4 ? 10 + doctor.size() : 0) +
+                  duration.size() + durationUnits.size() + 2 + shownDetail.size() + 2);
+        if (status == 4) {
+            t += u"(取消 ";
+            t += cancelledOn;
+            t += u' ';
+            t += doctor;
+            t += u')';
+        }
+        t += orderText;
+        if (withDuration) {
+            t += u'(';
+            t += duration;
+            t += durationUnits;
+            t += u')';
+        }
+        if (!shownDetail.isEmpty()) {
+            t += u'【';
+            t += shownDetail;
+            t += u'】';
+        }
+        orderText = std::move(t);
+    }
+    line[ColText] = std::move(orderText);
 
-    const QVariant& orderNo = value(OrderNo);
-    if (!previousOrderNo || textOf(*previousOrderNo) != textOf(orderNo)) {
+    const QVariant& dosage = value(Dosage);
+    const QString& unit = textIn(DosageUnit, madeTexts[4]);
+    if (dosage.typeId() == QMetaType::LongLong || dosage.typeId() == QMetaType::Double) {
+        Made::DoseKey key{dosage.typeId(), 0, unit};
+        std::memcpy(&key.bits, dosage.constData(), sizeof key.bits);
+        auto found = made.doses.find(key);
+        if (found == made.doses.end())
+            found = made.doses.emplace(std::move(key), doseText(dosage, unit)).first;
+        line[ColDose] = found->second;
+    } else {
+        line[ColDose] = doseText(dosage, unit);
+    }
+
+    // The lines of one order follow each other: its number's text is made once.
+    const QVariant& orderNoValue = value(OrderNo);
+    const bool numbered = orderNoValue.typeId() == QMetaType::LongLong;
+    const qint64 orderNumber = numbered ? *static_cast<const qint64*>(orderNoValue.constData()) : 0;
+    if (!numbered || !made.lastOrderNo || *made.lastOrderNo != orderNumber) {
+        made.lastOrderNo = numbered ? std::optional<qint64>(orderNumber) : std::nullopt;
+        made.lastOrderNoText = text(OrderNo);
+    }
+    QString orderNo = made.lastOrderNoText;
+    if (!previousOrderNo || *previousOrderNo != orderNo) {
         const DayTime start = dayTimeOf(value(Start));
-        line[ColDate] = dayMonthOf(start);
-        line[ColTime] = hourMinuteOf(start);
+        line[ColDate] = made.dayMonth(start);
+        line[ColTime] = made.hourMinute(start);
         const QVariant& route = value(Route);
         // A route given as text is shown as it is; only a number is formatted.
-        line[ColRoute] = route.typeId() == QMetaType::QString && !IsNumeric(route) ? route.toString()
-                                                                                  : Format(route, QStringLiteral("0.##"));
-        const QString frequency = text(Frequency);
-        if (!frequency.isEmpty())
-            line[ColFrequency] = QStringLiteral("(") + frequency + QStringLiteral(")");
+        if (route.typeId() == QMetaType::QString) {
+            const QString& given = *static_cast<const QString*>(route.constData());
+            auto found = made.routes.constFind(given);
+            if (found == made.routes.constEnd())
+                found = made.routes.insert(given, IsNumeric(route) ? Format(route, QStringLiteral("0.##")) : given);
+            line[ColRoute] = *found;
+        } else {
+            line[ColRoute] = Format(route, QStringLiteral("0.##"));
+        }
+        QString madeFrequency;
+        const QString& frequency = textIn(Frequency, madeFrequency);
+        if (frequency.isEmpty()) {
+            line[ColFrequency] = QString();
+        } else {
+            auto found = made.frequencies.constFind(frequency);
+            if (found == made.frequencies.constEnd())
+                found = made.frequencies.insert(frequency, QStringLiteral("(") + frequency + QStringLiteral(")"));
+            line[ColFrequency] = *found;
+        }
+    } else {
+        for (int c : {ColDate, ColTime, ColRoute, ColFrequency})
+            line[c] = QString();
     }
     line[ColDoctor] = doctor;
     line[ColNurse] = text(Nurse);
     if (status == 3) {
-        line[ColStopDate] = dayMonthOf(stop);
-        line[ColStopTime] = hourMinuteOf(stop);
+        line[ColStopDate] = made.dayMonth(stop);
+        line[ColStopTime] = made.hourMinute(stop);
         line[ColStopDoctor] = text(StopDoctor);
         line[ColStopNurse] = text(StopNurse);
+    } else {
+        for (int c : {ColStopDate, ColStopTime, ColStopDoctor, ColStopNurse})
+            line[c] = QString();
     }
-    line[ColOrderNo] = textOf(orderNo);
+    line[ColOrderNo] = std::move(orderNo);
     line[ColSubNo] = text(SubNo);
     line[ColStatus] = text(Status);
-    line[ColFreqDetail] = text(FreqDetail);
-    QString stopAt;
-    stopAt.reserve(11);
-    stopAt += dayMonthOf(stop);
-    stopAt += u' ';
-    stopAt += hourMinuteOf(stop);
-    line[ColStopAt] = std::move(stopAt);
+    line[ColFreqDetail] = freqDetail;
+    line[ColStopAt] = made.stopAt(stop);
     line[ColTick] = Ticked;
-    return line;
 }
 
 QStringList gridLine(const Recordset& rows, const std::optional<QVariant>& previousOrderNo)

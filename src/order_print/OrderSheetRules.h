@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,16 +36,25 @@ const QString Unticked = QStringLiteral("0");
 // first): the first line of an order carries its date, time, route and
 // frequency, later lines do not.
 QStringList gridLine(const Recordset& rows, const std::optional<QVariant>& previousOrderNo);
-// The same for every row of one result: the fields are found once.
+// The same for every row of one result: the fields are found once, and the
+// texts many lines share (days, times, doses, routes) are made once.
 class GridLines
 {
 public:
     explicit GridLines(const Recordset& rows);   // a field missing raises error 3265
-    QStringList line(const Recordset& rows, const std::optional<QVariant>& previousOrderNo) const;
+    ~GridLines();
+    QStringList line(const Recordset& rows, const std::optional<QVariant>& previousOrderNo);
+    // The line of one row's values (in the result's field order) into
+    // line[0 .. GridColumns - 1], every one of them written;
+    // previousOrderNo is the order-number text of the line before (nullptr
+    // for the first).
+    void write(const std::vector<QVariant>& values, const QString* previousOrderNo, QString* line);
 
 private:
     static constexpr int FieldCountOfLine = 19;
     int column_[FieldCountOfLine] = {};
+    struct Made;
+    std::unique_ptr<Made> made_;
 };
 
 // After a tick was changed on the grid line `edited` (from 0): the lines of

@@ -2,6 +2,7 @@
 
 #include "core/OrderSheetPaper.h"
 #include "core/SharedRecords.h"
+#include "db/DateText.h"
 #include "db/Recordset.h"
 #include "order_print/OrderSheetRules.h"
 #include "platform/SettingsStore.h"
@@ -109,6 +110,39 @@ TEST(OrderGridLine, TextDoseAndStopColumnsFollowTheOrder)
     };
     for (const Case& c : cases)
         EXPECT_EQ(lineOf(orderRow(c.changes))[c.col], c.expected) << c.name;
+}
+
+// A result's lines are made together, sharing the texts of values that
+// repeat: each must still be the line of its own row, whatever came before.
+TEST(OrderGridLine, LinesOfOneResultAreTheLinesOfTheirRows)
+{
+    // Numbers and times as the store hands them over.
+    auto number = [](qlonglong n) { return QVariant(n); };
+    auto stored = [](quint64 digits) { return QVariant::fromValue(DateText::StoredDigits{digits}); };
+    const QVariant stop = stored(20240306073000);
+    const std::vector<std::vector<QVariant>> rows{
+        orderRow({{"order_no", number(7)}, {"order_status", number(3)}, {"stop_time", stop}}),
+        orderRow({{"order_no", number(7)}, {"order_sub_no", number(2)}, {"order_status", number(3)}, {"stop_time", stop},
+                  {"dosage_unit", QStringLiteral("mg")}}),
+        orderRow({{"order_no", number(8)}, {"order_status", number(3)}, {"stop_time", stored(20240306073100)}}),
+        orderRow({{"order_no", number(8)}, {"order_sub_no", number(2)}, {"Dosage", 2.0}, {"Frequency", QString()}}),
+        orderRow({{"order_no", QStringLiteral("8")}, {"order_sub_no", number(3)}, {"stop_time", QVariant()}}),
+        orderRow({{"order_no", number(9)}, {"order_status", number(4)}, {"stop_time", stop},
+                  {"Administration", QStringLiteral("2.50")}, {"start_time", stored(20240307080500)}}),
+        orderRow({{"order_no", number(10)}, {"Administration", QStringLiteral("2.50")}, {"Duration", number(3)},
+                  {"freq_detail", QStringLiteral("8-16")}}),
+    };
+    Recordset all(OrderFields, rows);
+    GridLines lines(all);
+    std::array<QString, GridColumns> line;
+    QString previous;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        lines.write(rows[i], i > 0 ? &previous : nullptr, line.data());
+        const QStringList alone =
+            lineOf(rows[i], i > 0 ? std::optional<QVariant>(rows[i - 1][11]) : std::nullopt);
+        EXPECT_EQ(QStringList(line.begin(), line.end()), alone) << "row " << i;
+        previous = line[ColOrderNo];
+    }
 }
 
 TEST(OrderGridTicks, TickedLinesAlwaysRunToTheEnd)

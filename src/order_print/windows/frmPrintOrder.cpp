@@ -482,16 +482,23 @@ void frmPrintOrder::FillOrderGrid(Recordset& rows)
 {
     clearGrid();
     guarded([&] {
-        const OrderSheet::GridLines lines(rows);
-        std::optional<QVariant> previous;
+        OrderSheet::GridLines lines(rows);
+        // The set is read once: its rows are taken over, and each line's
+        // texts move into the grid.
+        std::vector<std::vector<QVariant>> values = rows.takeRows();
+        std::array<QString, OrderSheet::GridColumns> line;
+        QString previousOrderNo;
         int filled = 0;
         try {
-            grdOrderList->refillRows(1, int(rows.RecordCount()), [&](int row) {
-                QStringList line = lines.line(rows, previous);
-                previous = QVariant(line[OrderSheet::ColOrderNo]);
+            grdOrderList->refillRows(1, int(values.size()), [&](int row) {
+                std::vector<QVariant>& v = values[size_t(row - 1)];
+                lines.write(v, row > 1 ? &previousOrderNo : nullptr, line.data());
+                // Given back before the next row's texts are made, which then
+                // take its memory.
+                std::vector<QVariant>().swap(v);
+                previousOrderNo = line[OrderSheet::ColOrderNo];
                 grdOrderList->setRowTexts(row, line.data(), int(line.size()));
                 filled = row;
-                rows.MoveNext();
             });
         } catch (...) {
             // The rows filled before the failure stay; none is left empty.
