@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -129,15 +130,58 @@ struct SortKey
 
 } // namespace
 
+// Where each name of a set's fields sits: a set's names are mostly the very
+// names of the set before (one statement's or one server's fields, read again
+// and again), and folding and hashing a dozen names cost more than reading a
+// small set, so one index serves every set of the same names. It never
+// changes once made, so sets on any thread share it.
+struct NameIndex
+{
+    QStringList names;
+    QHash<QString, int> folded;   // case-folded name -> first column of that name
+    QHash<QString, int> spelled;  // each name as it stands -> that same column
+
+    explicit NameIndex(const QStringList& columns) : names(columns)
+    {
+        folded.reserve(columns.size());
+        spelled.reserve(columns.size());
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString key = columns[i].toCaseFolded();
+            auto first = folded.constFind(key);
+            if (first == folded.cend())
+                first = folded.insert(key, i);
+            if (!spelled.contains(columns[i]))
+                spelled.insert(columns[i], *first);
+        }
+    }
+
+    static std::shared_ptr<const NameIndex> of(const QStringList& columns)
+    {
+        static const std::shared_ptr<const NameIndex> none = std::make_shared<const NameIndex>(QStringList());
+        if (columns.isEmpty())
+            return none;
+        // The names met lately on this thread, a slot for each hash. A list
+        // built anew each time (a server's output names) is found by its
+        // texts, a statement's own list by its very storage.
+        constexpr size_t Slots = 64;
+        thread_local std::array<std::shared_ptr<const NameIndex>, Slots> recent;
+        std::shared_ptr<const NameIndex>& slot = recent[qHashRange(columns.cbegin(), columns.cend()) % Slots];
+        if (!slot || slot->names != columns)
+            slot = std::make_shared<const NameIndex>(columns);
+        return slot;
+    }
+};
+
 struct Recordset::Data
 {
     using Rows = std::vector<std::vector<QVariant>>;
 
     QStringList columns;
-    QHash<QString, int> index;  // case-folded name -> first column of that name
-    // Each name as a caller spells it -> its column (-1: none). Fields are
-    // read by name for every value of every row, and folding the name each
-    // time cost more than reading the value; a spelling is folded once.
+    std::shared_ptr<const NameIndex> index = NameIndex::of({});
+    // Each name as a caller spells it, where it is not a field's own
+    // spelling -> its column (-1: none). Fields are read by name for every
+    // value of every row, and folding the name each time cost more than
+    // reading the value; a spelling is folded once.
     mutable QHash<QString, int> spelled;
     std::shared_ptr<Rows> rows = std::make_shared<Rows>();
     bool open = true;
@@ -150,17 +194,12 @@ struct Recordset::Data
 
     void buildIndex()
     {
-        index.clear();
+        index = NameIndex::of(columns);
         spelled.clear();
         trail.clear();
         next = 0;
         trailRow = -2;
         trailDone = false;
-        for (int i = 0; i < columns.size(); ++i) {
-            const QString key = columns[i].toCaseFolded();
-            if (!index.contains(key))
-                index.insert(key, i);
-        }
     }
 
     // The names in the order the first row's reader asked for them, and
@@ -215,13 +254,15 @@ struct Recordset::Data
 
     int lookUp(const QString& name) const
     {
+        if (const auto own = index->spelled.constFind(name); own != index->spelled.cend())
+            return *own;
         const auto known = spelled.constFind(name);
         if (known != spelled.cend())
             return *known;
-        const int column = index.value(name.toCaseFolded(), -1);
+        const int column = index->folded.value(name.toCaseFolded(), -1);
         // Names come from the program's text, so spellings are few; a caller
         // that makes up names as it goes only misses the shortcut.
-        if (spelled.size() < 4 * int(index.size()) + 16)
+        if (spelled.size() < 4 * int(index->folded.size()) + 16)
             spelled.insert(name, column);
         return column;
     }

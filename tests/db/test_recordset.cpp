@@ -119,6 +119,40 @@ TEST(Recordset, EachSpellingFindsWhatFoldingFinds)
     EXPECT_EQ(rs.Fields(u8("BEDNO")).Text(), u8("03"));
 }
 
+// Sets of the same names share what finds them: sets whose names differ only
+// in case, in order or in one name, alive side by side and more of them than
+// are remembered, must each find their own columns, and a set made again of
+// names met before finds them as the first did.
+TEST(Recordset, SetsOfLikeNamesEachFindTheirOwnColumns)
+{
+    std::vector<std::pair<QStringList, Recordset>> sets;
+    for (int i = 0; i < 200; ++i) {
+        QStringList names{u8("code"), u8("CODE"), QStringLiteral("n%1").arg(i % 100)};
+        if (i % 2)
+            std::swap(names[0], names[1]);
+        if (i % 3 == 0)
+            names.move(2, 0);
+        sets.emplace_back(names, Recordset(names, {{names[0], names[1], names[2]}}));
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (auto& [names, rs] : sets) {
+            SCOPED_TRACE(qPrintable(names.join(u',')));
+            // Each cell holds its column's name: a spelling finds the first
+            // column of its name, whichever case that one has.
+            for (const QString& spelling : {u8("Code"), u8("code"), u8("CODE"), names.last().toUpper(), names[0]}) {
+                const auto first = std::find_if(names.begin(), names.end(), [&](const QString& n) {
+                    return n.compare(spelling, Qt::CaseInsensitive) == 0;
+                });
+                EXPECT_EQ(rs.Fields(spelling).Text(), *first) << qPrintable(spelling);
+            }
+            EXPECT_FALSE(rs.HasField(u8("n100")));
+        }
+        // Made again: the same names as the sets before.
+        for (auto& [names, rs] : sets)
+            rs = Recordset(names, {{names[0], names[1], names[2]}});
+    }
+}
+
 // Readers ask for the same names row after row, and the set expects them in
 // the order of the first row; a reader that reads another order, skips a
 // name, reads one twice or asks for a missing one must still get each
