@@ -160,15 +160,24 @@ struct NameIndex
         static const std::shared_ptr<const NameIndex> none = std::make_shared<const NameIndex>(QStringList());
         if (columns.isEmpty())
             return none;
-        // The names met lately on this thread, a slot for each hash. A list
-        // built anew each time (a server's output names) is found by its
-        // texts, a statement's own list by its very storage.
+        // The names met lately on this thread. A statement's or a server's
+        // own list (the very same storage, which the index holds, so no
+        // other list can have it) is found by where it is, a list built anew
+        // each time by its texts.
         constexpr size_t Slots = 64;
-        thread_local std::array<std::shared_ptr<const NameIndex>, Slots> recent;
-        std::shared_ptr<const NameIndex>& slot = recent[qHashRange(columns.cbegin(), columns.cend()) % Slots];
-        if (!slot || slot->names != columns)
-            slot = std::make_shared<const NameIndex>(columns);
-        return slot;
+        thread_local std::array<std::shared_ptr<const NameIndex>, Slots> byStorage;
+        thread_local std::array<std::shared_ptr<const NameIndex>, Slots> byTexts;
+        std::shared_ptr<const NameIndex>& same = byStorage[(quintptr(columns.constData()) >> 4) % Slots];
+        if (same && same->names.constData() == columns.constData() && same->names.size() == columns.size())
+            return same;
+        std::shared_ptr<const NameIndex>& alike = byTexts[qHashRange(columns.cbegin(), columns.cend()) % Slots];
+        if (!alike || alike->names != columns)
+            alike = std::make_shared<const NameIndex>(columns);
+        // Kept by the storage of the list asked with, which may be another
+        // copy of the texts than the index's own.
+        if (alike->names.constData() == columns.constData())
+            same = alike;
+        return alike;
     }
 };
 
