@@ -185,6 +185,12 @@ struct Recordset::Data
 {
     using Rows = std::vector<std::vector<QVariant>>;
 
+    static std::shared_ptr<Rows> noRows()
+    {
+        static const std::shared_ptr<Rows> none = std::make_shared<Rows>();
+        return none;
+    }
+
     QStringList columns;
     std::shared_ptr<const NameIndex> index = NameIndex::of({});
     // Each name as a caller spells it, where it is not a field's own
@@ -192,7 +198,10 @@ struct Recordset::Data
     // value of every row, and folding the name each time cost more than
     // reading the value; a spelling is folded once.
     mutable QHash<QString, int> spelled;
-    std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+    // An empty set shares one list of no rows: sets are made empty and
+    // left empty (a moved-from set) all the time, and any write makes the
+    // set's own list first.
+    std::shared_ptr<Rows> rows = noRows();
     bool open = true;
     QString filter;
     QString sort;
@@ -255,6 +264,8 @@ struct Recordset::Data
     {
         const int column = lookUp(name);
         if (!trailDone && trail.size() < 4 * size_t(columns.size()) + 16) {
+            if (trail.empty())
+                trail.reserve(size_t(columns.size()));
             trail.push_back({name, column});
             next = trail.size();
         }
