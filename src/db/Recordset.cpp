@@ -138,21 +138,51 @@ struct SortKey
 struct NameIndex
 {
     QStringList names;
+    QStringList foldedNames;  // each name case-folded
+    std::vector<int> first;   // each column -> the first column of its name
+    // Over a few names a look along the list is quicker than a hash, and
+    // making the hashes was most of the cost of a set's first reading;
+    // a long list gets them.
+    static constexpr int Few = 16;
     QHash<QString, int> folded;   // case-folded name -> first column of that name
     QHash<QString, int> spelled;  // each name as it stands -> that same column
 
     explicit NameIndex(const QStringList& columns) : names(columns)
     {
+        foldedNames.reserve(columns.size());
+        first.reserve(size_t(columns.size()));
+        for (int i = 0; i < columns.size(); ++i) {
+            foldedNames.append(columns[i].toCaseFolded());
+            first.push_back(int(foldedNames.indexOf(foldedNames.last())));
+        }
+        if (columns.size() <= Few)
+            return;
         folded.reserve(columns.size());
         spelled.reserve(columns.size());
         for (int i = 0; i < columns.size(); ++i) {
-            const QString key = columns[i].toCaseFolded();
-            auto first = folded.constFind(key);
-            if (first == folded.cend())
-                first = folded.insert(key, i);
-            if (!spelled.contains(columns[i]))
-                spelled.insert(columns[i], *first);
+            folded.insert(foldedNames[i], first[size_t(i)]);  // same key, same value
+            spelled.insert(columns[i], first[size_t(i)]);
         }
+    }
+
+    // The column of a name spelled as one of the fields is; -1 otherwise.
+    int bySpelling(const QString& name) const
+    {
+        if (names.size() > Few)
+            return spelled.value(name, -1);
+        for (int i = 0; i < names.size(); ++i)
+            if (names[i] == name)
+                return first[size_t(i)];
+        return -1;
+    }
+
+    // The column of a case-folded name; -1 when none.
+    int byFolded(const QString& key) const
+    {
+        if (names.size() > Few)
+            return folded.value(key, -1);
+        const qsizetype at = foldedNames.indexOf(key);
+        return at < 0 ? -1 : first[size_t(at)];
     }
 
     static std::shared_ptr<const NameIndex> of(const QStringList& columns)
@@ -274,15 +304,15 @@ struct Recordset::Data
 
     int lookUp(const QString& name) const
     {
-        if (const auto own = index->spelled.constFind(name); own != index->spelled.cend())
-            return *own;
+        if (const int own = index->bySpelling(name); own >= 0)
+            return own;
         const auto known = spelled.constFind(name);
         if (known != spelled.cend())
             return *known;
-        const int column = index->folded.value(name.toCaseFolded(), -1);
+        const int column = index->byFolded(name.toCaseFolded());
         // Names come from the program's text, so spellings are few; a caller
         // that makes up names as it goes only misses the shortcut.
-        if (spelled.size() < 4 * int(index->folded.size()) + 16)
+        if (spelled.size() < 4 * int(index->names.size()) + 16)
             spelled.insert(name, column);
         return column;
     }

@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <optional>
@@ -144,19 +145,29 @@ Kind kindOf(const char* declared)
 {
     if (!declared || !*declared)
         return Kind::Storage;
-    const QString t = QString::fromUtf8(declared).toUpper();
-    if (t.contains(u"MONEY"))
+    // A declared type is plain ASCII, read as bytes without making a text
+    // of it for every column of every statement prepared; another type is
+    // upper-cased as a text first.
+    std::string t(declared);
+    if (std::all_of(t.begin(), t.end(), [](char c) { return uchar(c) < 0x80; })) {
+        for (char& c : t)
+            if (c >= 'a' && c <= 'z')
+                c = char(c - 'a' + 'A');
+    } else {
+        t = QString::fromUtf8(declared).toUpper().toStdString();
+    }
+    const auto has = [&](const char* word) { return t.find(word) != std::string::npos; };
+    if (has("MONEY"))
         return Kind::Money;
-    if (SqlTranslator::isDateType(t))
+    if (has("DATE") || has("TIME"))  // as SqlTranslator::isDateType
         return Kind::DateTime;
-    if (t.contains(u"INT"))
+    if (has("INT"))
         return Kind::Integer;
-    if (t.contains(u"CHAR") || t.contains(u"CLOB") || t.contains(u"TEXT"))
+    if (has("CHAR") || has("CLOB") || has("TEXT"))
         return Kind::Text;
-    if (t.contains(u"BLOB"))
+    if (has("BLOB"))
         return Kind::Blob;
-    if (t.contains(u"REAL") || t.contains(u"FLOA") || t.contains(u"DOUB") || t.contains(u"NUMERIC")
-        || t.contains(u"DECIMAL"))
+    if (has("REAL") || has("FLOA") || has("DOUB") || has("NUMERIC") || has("DECIMAL"))
         return Kind::Real;
     return Kind::Storage;
 }

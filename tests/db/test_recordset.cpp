@@ -132,14 +132,22 @@ TEST(Recordset, SetsOfLikeNamesEachFindTheirOwnColumns)
             std::swap(names[0], names[1]);
         if (i % 3 == 0)
             names.move(2, 0);
-        sets.emplace_back(names, Recordset(names, {{names[0], names[1], names[2]}}));
+        if (i % 4 == 0)  // long lists are found another way than short ones
+            for (int k = 0; k < 20; ++k)
+                names << QStringLiteral("PAD%1").arg(k) << QStringLiteral("pad%1").arg(k);
+        sets.emplace_back(names, Recordset(names, {std::vector<QVariant>(names.begin(), names.end())}));
     }
     for (int round = 0; round < 2; ++round) {
         for (auto& [names, rs] : sets) {
             SCOPED_TRACE(qPrintable(names.join(u',')));
             // Each cell holds its column's name: a spelling finds the first
             // column of its name, whichever case that one has.
-            for (const QString& spelling : {u8("Code"), u8("code"), u8("CODE"), names.last().toUpper(), names[0]}) {
+            for (const QString& spelling : {u8("Code"), u8("code"), u8("CODE"), names.last().toUpper(), names[0],
+                                            u8("pad7"), u8("Pad19")}) {
+                if (names.size() < 40 && spelling.startsWith(u8("pad"), Qt::CaseInsensitive)) {
+                    EXPECT_FALSE(rs.HasField(spelling));
+                    continue;
+                }
                 const auto first = std::find_if(names.begin(), names.end(), [&](const QString& n) {
                     return n.compare(spelling, Qt::CaseInsensitive) == 0;
                 });
@@ -149,7 +157,7 @@ TEST(Recordset, SetsOfLikeNamesEachFindTheirOwnColumns)
         }
         // Made again: the same names as the sets before.
         for (auto& [names, rs] : sets)
-            rs = Recordset(names, {{names[0], names[1], names[2]}});
+            rs = Recordset(names, {std::vector<QVariant>(names.begin(), names.end())});
     }
 }
 
