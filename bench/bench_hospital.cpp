@@ -40,6 +40,7 @@
 #include "orders/windows/OrdersWindows.h"
 #include "orders/windows/frmOrdersList.h"
 #include "platform/FlexGrid.h"
+#include "platform/Fonts.h"
 #include "platform/MemoryUse.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
@@ -53,6 +54,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -692,6 +694,19 @@ void measure(benchmark::State& state, const Row& row)
 
 QString gSelf;  // this program, which the first calls start again
 
+// nuvarel's start ends with a window painted (its main menu, or the
+// window its title opens), so every action a nurse takes finds Qt's fonts
+// loaded and the interface face found: a caption is painted here as well,
+// before either side of a first call.
+void paintAsTheStartDoes()
+{
+    awaitFontConfiguration();
+    QLabel caption(QStringLiteral("护士工作站 Nuvarel"));
+    caption.show();
+    caption.repaint();
+    QCoreApplication::processEvents();
+}
+
 // In a child: the row's call (made ready first, as a window is before a
 // nurse's action), or its statements prepared and run; the seconds it took
 // go to standard output.
@@ -703,6 +718,7 @@ int runFirstCall(const QString& rowName, const QString& side, const QString& sta
         return 2;
     }
     const RowStore store(*row);
+    paintAsTheStartDoes();
     double took = 0;
     if (side == QLatin1String("program")) {
         const Call call = row->make();
@@ -1007,7 +1023,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     gQtMessages = qInstallMessageHandler(dropOffscreenNotes);
+    // Qt's fonts as nuvarel's start sets them up.
+    preloadFontConfiguration();
     QApplication app(argc, argv);
+    installFontSubstitutions();
+    installInterfaceFont();
     gSelf = QCoreApplication::applicationFilePath();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 4 && args[1] == QLatin1String("--record-task"))
@@ -1040,6 +1060,7 @@ int main(int argc, char** argv)
     if (firstCall) {
         rc = runFirstCall(args[2], args[3], args[4]);
     } else {
+        awaitFontConfiguration();
         registerAll();
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
