@@ -26,9 +26,10 @@ Recordset raw()
                        12.5, QStringLiteral("7")}});
 }
 
-const QList<Column>& shape()
+// A server's fixed shape; its columns() is the list project() takes.
+const Shape& fixedShape()
 {
-    static const QList<Column> columns = {
+    static const Shape fixed{
         {"VisitID", integer("Visit_ID")},
         {"Name", text("name")},
         {"birthday", dateTime("BIRTH_DATE")},
@@ -36,8 +37,10 @@ const QList<Column>& shape()
         {"BedNO", asIs("bed_no")},
         {"Again", text("NaMe")},
     };
-    return columns;
+    return fixed;
 }
+
+const QList<Column>& shape() { return fixedShape().columns(); }
 
 TEST(RowShape, FieldsInTheShapesOrderNamesAndTypes)
 {
@@ -96,15 +99,7 @@ TEST(RowShape, AMissingSourceFailsOnlyWhenARowIsRead)
 // project shapes them afresh, or fail as it fails.
 TEST(RowShape, AFixedShapeShapesEachSetAsProjectDoes)
 {
-    static const Shape fixed{
-        {"VisitID", integer("Visit_ID")},
-        {"Name", text("name")},
-        {"birthday", dateTime("BIRTH_DATE")},
-        {"PrePays", money("prepayments", Currency(-9999))},
-        {"BedNO", asIs("bed_no")},
-        {"Again", text("NaMe")},
-    };
-    ASSERT_EQ(fixed.columns().size(), shape().size());
+    const Shape& fixed = fixedShape();
     // The raw set with its columns in the order given (indexes into raw()'s).
     auto reordered = [](std::vector<int> order, bool upper) {
         const Recordset r = raw();
