@@ -35,7 +35,11 @@ template <class T, class Convert>
 T regNumber(const SettingsSnapshot& settings, const QString& section, const QString& key, T defaultValue,
             Convert convert)
 {
-    const QString text = regText(settings, section, key, QString::number(defaultValue));
+    // An absent setting is its default (most are absent), without the
+    // default written as a text and read back.
+    const QString text = regText(settings, section, key);
+    if (text.isNull())
+        return defaultValue;
     try {
         return convert(QVariant(text));
     } catch (const AppError&) {
@@ -56,7 +60,9 @@ qint32 regInt32(const SettingsSnapshot& settings, const QString& section, const 
 // A number (0 false, anything else true) or the words True/False in any case.
 bool regBool(const SettingsSnapshot& settings, const QString& section, const QString& key, bool defaultValue)
 {
-    const QString text = regText(settings, section, key, defaultValue ? QStringLiteral("True") : QStringLiteral("False"));
+    const QString text = regText(settings, section, key);
+    if (text.isNull())
+        return defaultValue;
     try {
         return CBool(QVariant(text));
     } catch (const AppError&) {
