@@ -594,17 +594,18 @@ SqlTranslator::Translation SqliteConnection::translate(const QString& sql, bool&
 Recordset SqliteConnection::execute(const QString& sql, const QVariantList& params)
 {
     if (auto known = translations_.constFind(sql); known != translations_.cend())
-        return run(known->sql, params, known->dateParameters);
+        return run(known->utf8, params, known->translation.dateParameters);
     if (auto call = CallText::recognise(sql))
         return callProcedure(call->name, call->args);
     bool complete = true;
     const SqlTranslator::Translation t = translate(sql, complete);
+    const QByteArray utf8 = t.sql.toUtf8();
     if (complete) {
         if (translations_.size() >= 1000)
             translations_.clear();
-        translations_.insert(sql, t);
+        translations_.insert(sql, {t, utf8});
     }
-    return run(t.sql, params, t.dateParameters);
+    return run(utf8, params, t.dateParameters);
 }
 
 namespace {
@@ -984,9 +985,8 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
     return Recordset(shape.names, std::move(rows));
 }
 
-Recordset SqliteConnection::run(const QString& sql, const QVariantList& params, const QList<int>& dateParams)
+Recordset SqliteConnection::run(const QByteArray& utf8, const QVariantList& params, const QList<int>& dateParams)
 {
-    const QByteArray utf8 = sql.toUtf8();
     int used = 0;
     auto checkAllUsed = [&] {
         if (used != params.size())
@@ -1154,7 +1154,7 @@ void SqliteConnection::eachRow(const QString& sql, const QVariantList& params,
         Connection::eachRow(sql, params, fields, row);
         return;
     }
-    const auto found = kept_.constFind(known->sql.toUtf8());
+    const auto found = kept_.constFind(known->utf8);
     if (found == kept_.cend() || (*found)->busy || sqlite3_bind_parameter_count((*found)->st) != params.size()) {
         Connection::eachRow(sql, params, fields, row);
         return;
@@ -1162,7 +1162,7 @@ void SqliteConnection::eachRow(const QString& sql, const QVariantList& params,
     Running running(*found);
     sqlite3_stmt* st = running.k->st;
     int used = 0;
-    bindShare(st, params, used, known->dateParameters);
+    bindShare(st, params, used, known->translation.dateParameters);
     int rc = sqlite3_step(st);
     describe(st, running.k->shape);
     const Shape& shape = running.k->shape;
