@@ -1149,8 +1149,12 @@ void SqliteConnection::eachRow(const QString& sql, const QVariantList& params,
     // caller. Anything else (a first run, a procedure, several statements,
     // parameters that do not fit) goes the way of execute(), which keeps the
     // statement for the next time or raises what it raises.
-    const auto known = translations_.constFind(sql);
-    if (known == translations_.cend() || fieldsWanted_) {
+    const Known* known = nullptr;
+    if (const auto at = translations_.constFind(sql); at != translations_.cend())
+        known = &*at;
+    else if (!fieldsWanted_ && !CallText::recognise(sql))
+        known = keepForReading(sql);
+    if (!known || fieldsWanted_) {
         Connection::eachRow(sql, params, fields, row);
         return;
     }
@@ -1175,6 +1179,34 @@ void SqliteConnection::eachRow(const QString& sql, const QVariantList& params,
         cells.nextRow();
         row(cells);
     }
+}
+
+// Even its first run is then read straight: a set of every row made only to
+// be handed over row by row cost a first reading more than the reading.
+// What cannot be kept (a table not there yet, several statements, a text
+// that does not prepare) is left to execute(), which reports what it meets.
+const SqliteConnection::Known* SqliteConnection::keepForReading(const QString& sql)
+{
+    bool complete = true;
+    const SqlTranslator::Translation t = translate(sql, complete);
+    if (!complete)
+        return nullptr;
+    const QByteArray utf8 = t.sql.toUtf8();
+    if (!kept_.contains(utf8)) {
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        const char* const end = utf8.constData() + utf8.size();
+        if (sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail)
+                != SQLITE_OK
+            || !st || !onlyBlanks(tail, end) || isSchemaChange(st)) {
+            sqlite3_finalize(st);
+            return nullptr;
+        }
+        keep(utf8, st, Shape());
+    }
+    if (translations_.size() >= 1000)
+        translations_.clear();
+    return &*translations_.insert(sql, {t, utf8});
 }
 
 void SqliteConnection::keep(const QByteArray& sql, sqlite3_stmt* st, Shape shape)

@@ -120,6 +120,10 @@ private:
     struct Texts;
     struct Running;
     struct Cells;
+    struct Known;
+    // A text read row by row for the first time, translated and prepared
+    // to be kept as execute() keeps it; nullptr when it is not to be kept.
+    const Known* keepForReading(const QString& sql);
     // sql is the translated text as UTF-8.
     Recordset run(const QByteArray& sql, const QVariantList& params, const QList<int>& dateParams);
     // Prepares each statement of sql in turn, binds its share of params and
