@@ -52,6 +52,7 @@
 #include "pharmacy/windows/frmWJZSD.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
+#include "platform/Fonts.h"
 #include "platform/MemoryUse.h"
 #include "platform/PrintSurface.h"
 #include "platform/SettingsStore.h"
@@ -78,6 +79,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -1164,6 +1166,19 @@ void measureOrderSheet(benchmark::State& state, bool continuation)
 
 QString gSelf;  // this program, which the first calls start again
 
+// nuvarel's start ends with a window painted (its main menu, or the
+// window its title opens), so every action a nurse takes finds Qt's fonts
+// loaded and the interface face found: a caption is painted here as well,
+// before either side of a first call.
+void paintAsTheStartDoes()
+{
+    awaitFontConfiguration();
+    QLabel caption(QStringLiteral("护士工作站 Nuvarel"));
+    caption.show();
+    caption.repaint();
+    QCoreApplication::processEvents();
+}
+
 // In a child: the row's call (made ready first, as a window is before a
 // nurse's action), or its statements prepared and run; the seconds it took
 // go to standard output.
@@ -1175,6 +1190,7 @@ int runFirstCall(const QString& rowName, const QString& side, const QString& sta
         return 2;
     }
     const RowStore store(*row);
+    paintAsTheStartDoes();
     double took = 0;
     if (side == QLatin1String("program")) {
         const Call call = row->make();
@@ -1484,7 +1500,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     gQtMessages = qInstallMessageHandler(dropOffscreenNotes);
+    // Qt's fonts as nuvarel's start sets them up.
+    preloadFontConfiguration();
     QApplication app(argc, argv);
+    installFontSubstitutions();
+    installInterfaceFont();
     gSelf = QCoreApplication::applicationFilePath();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 4 && args[1] == QLatin1String("--record-task"))
@@ -1529,6 +1549,7 @@ int main(int argc, char** argv)
     if (firstCall) {
         rc = runFirstCall(args[2], args[3], args[4]);
     } else {
+        awaitFontConfiguration();
         registerAll();
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();

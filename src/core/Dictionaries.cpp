@@ -59,7 +59,16 @@ int DictTable::addEntry()
 
 void DictTable::resize(int entries)
 {
-    rows_.resize(size_t(std::max(entries, 0)), std::vector<QVariant>(size_t(fields_)));
+    // A load grows its table entry by entry: the empty entries are made
+    // where they are added, not a model entry for every call.
+    const size_t wanted = size_t(std::max(entries, 0));
+    if (wanted <= rows_.size()) {
+        rows_.resize(wanted);
+        return;
+    }
+    rows_.reserve(std::max(wanted, 2 * rows_.size()));
+    while (rows_.size() < wanted)
+        rows_.emplace_back(size_t(fields_));
 }
 
 // -------------------------------------------------------------------- loaders

@@ -35,7 +35,11 @@ template <class T, class Convert>
 T regNumber(const SettingsSnapshot& settings, const QString& section, const QString& key, T defaultValue,
             Convert convert)
 {
-    const QString text = regText(settings, section, key, QString::number(defaultValue));
+    // An absent setting is its default (most are absent), without the
+    // default written as a text and read back.
+    const QString text = regText(settings, section, key);
+    if (text.isNull())
+        return defaultValue;
     try {
         return convert(QVariant(text));
     } catch (const AppError&) {
@@ -56,7 +60,9 @@ qint32 regInt32(const SettingsSnapshot& settings, const QString& section, const 
 // A number (0 false, anything else true) or the words True/False in any case.
 bool regBool(const SettingsSnapshot& settings, const QString& section, const QString& key, bool defaultValue)
 {
-    const QString text = regText(settings, section, key, defaultValue ? QStringLiteral("True") : QStringLiteral("False"));
+    const QString text = regText(settings, section, key);
+    if (text.isNull())
+        return defaultValue;
     try {
         return CBool(QVariant(text));
     } catch (const AppError&) {
@@ -110,19 +116,30 @@ const QString ParamTable = QStringLiteral("hiscomm.dbo.global_parame_setup");
 // text column with a text as HisText::compare does; a set whose names are not
 // all texts (or that lacks a column) gets nothing here and is filtered as
 // before, so its errors and odd comparisons stay as they were.
+struct BeforeByName
+{
+    bool operator()(const QString& a, const QString& b) const { return HisText::compare(a, b) < 0; }
+};
+// The names asked for, each with its place in the caller's table (the
+// first of names that compare alike), made once for a table.
+using WantedNames = std::map<QString, size_t, BeforeByName>;
+
 template <class Row, size_t N>
-std::optional<std::vector<std::optional<QVariant>>> firstRowsByName(const Recordset& rs, const Row (&rows)[N])
+WantedNames wantedNames(const Row (&rows)[N])
+{
+    WantedNames wanted;
+    for (size_t i = 0; i < N; ++i)
+        wanted.emplace(QString::fromUtf8(rows[i].name), i);
+    return wanted;
+}
+
+template <size_t N>
+std::optional<std::vector<std::optional<QVariant>>> firstRowsByName(const Recordset& rs, const WantedNames& wanted)
 {
     const int nameColumn = rs.columnIndex(QStringLiteral("parame_name"));
     const int valueColumn = rs.columnIndex(QStringLiteral("parame_value"));
     if (nameColumn < 0 || valueColumn < 0 || !rs.Sort().isEmpty())
         return std::nullopt;
-    struct Before {
-        bool operator()(const QString& a, const QString& b) const { return HisText::compare(a, b) < 0; }
-    };
-    std::map<QString, size_t, Before> wanted;
-    for (size_t i = 0; i < N; ++i)
-        wanted.emplace(QString::fromUtf8(rows[i].name), i);
     std::vector<std::optional<QVariant>> found(N);
     for (qint64 r = 0; r < rs.rowCountUnfiltered(); ++r) {
         const std::vector<QVariant>& row = rs.rowValues(r);
@@ -268,7 +285,8 @@ void GetNurseStationParams(SysParam& R)
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("GetNurseStationParams"));
         rs = sql->ExecuteSQLText(QStringLiteral("select * from ") + ParamTable
                                  + QStringLiteral(" where parame_name like '护士工作站%'"));
-        const auto found = firstRowsByName(*rs, rows);
+        static const WantedNames wanted = wantedNames(rows);
+        const auto found = firstRowsByName<std::size(rows)>(*rs, wanted);
         bool first = true;
         for (size_t i = 0; i < std::size(rows); ++i) {
             const Row& row = rows[i];

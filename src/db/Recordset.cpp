@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -129,17 +130,108 @@ struct SortKey
 
 } // namespace
 
+// Where each name of a set's fields sits: a set's names are mostly the very
+// names of the set before (one statement's or one server's fields, read again
+// and again), and folding and hashing a dozen names cost more than reading a
+// small set, so one index serves every set of the same names. It never
+// changes once made, so sets on any thread share it.
+struct NameIndex
+{
+    QStringList names;
+    QStringList foldedNames;  // each name case-folded
+    std::vector<int> first;   // each column -> the first column of its name
+    // Over a few names a look along the list is quicker than a hash, and
+    // making the hashes was most of the cost of a set's first reading;
+    // a long list gets them.
+    static constexpr int Few = 16;
+    QHash<QString, int> folded;   // case-folded name -> first column of that name
+    QHash<QString, int> spelled;  // each name as it stands -> that same column
+
+    explicit NameIndex(const QStringList& columns) : names(columns)
+    {
+        foldedNames.reserve(columns.size());
+        first.reserve(size_t(columns.size()));
+        for (int i = 0; i < columns.size(); ++i) {
+            foldedNames.append(columns[i].toCaseFolded());
+            first.push_back(int(foldedNames.indexOf(foldedNames.last())));
+        }
+        if (columns.size() <= Few)
+            return;
+        folded.reserve(columns.size());
+        spelled.reserve(columns.size());
+        for (int i = 0; i < columns.size(); ++i) {
+            folded.insert(foldedNames[i], first[size_t(i)]);  // same key, same value
+            spelled.insert(columns[i], first[size_t(i)]);
+        }
+    }
+
+    // The column of a name spelled as one of the fields is; -1 otherwise.
+    int bySpelling(const QString& name) const
+    {
+        if (names.size() > Few)
+            return spelled.value(name, -1);
+        for (int i = 0; i < names.size(); ++i)
+            if (names[i] == name)
+                return first[size_t(i)];
+        return -1;
+    }
+
+    // The column of a case-folded name; -1 when none.
+    int byFolded(const QString& key) const
+    {
+        if (names.size() > Few)
+            return folded.value(key, -1);
+        const qsizetype at = foldedNames.indexOf(key);
+        return at < 0 ? -1 : first[size_t(at)];
+    }
+
+    static std::shared_ptr<const NameIndex> of(const QStringList& columns)
+    {
+        static const std::shared_ptr<const NameIndex> none = std::make_shared<const NameIndex>(QStringList());
+        if (columns.isEmpty())
+            return none;
+        // The names met lately on this thread. A statement's or a server's
+        // own list (the very same storage, which the index holds, so no
+        // other list can have it) is found by where it is, a list built anew
+        // each time by its texts.
+        constexpr size_t Slots = 64;
+        thread_local std::array<std::shared_ptr<const NameIndex>, Slots> byStorage;
+        thread_local std::array<std::shared_ptr<const NameIndex>, Slots> byTexts;
+        std::shared_ptr<const NameIndex>& same = byStorage[(quintptr(columns.constData()) >> 4) % Slots];
+        if (same && same->names.constData() == columns.constData() && same->names.size() == columns.size())
+            return same;
+        std::shared_ptr<const NameIndex>& alike = byTexts[qHashRange(columns.cbegin(), columns.cend()) % Slots];
+        if (!alike || alike->names != columns)
+            alike = std::make_shared<const NameIndex>(columns);
+        // Kept by the storage of the list asked with, which may be another
+        // copy of the texts than the index's own.
+        if (alike->names.constData() == columns.constData())
+            same = alike;
+        return alike;
+    }
+};
+
 struct Recordset::Data
 {
     using Rows = std::vector<std::vector<QVariant>>;
 
+    static std::shared_ptr<Rows> noRows()
+    {
+        static const std::shared_ptr<Rows> none = std::make_shared<Rows>();
+        return none;
+    }
+
     QStringList columns;
-    QHash<QString, int> index;  // case-folded name -> first column of that name
-    // Each name as a caller spells it -> its column (-1: none). Fields are
-    // read by name for every value of every row, and folding the name each
-    // time cost more than reading the value; a spelling is folded once.
+    std::shared_ptr<const NameIndex> index = NameIndex::of({});
+    // Each name as a caller spells it, where it is not a field's own
+    // spelling -> its column (-1: none). Fields are read by name for every
+    // value of every row, and folding the name each time cost more than
+    // reading the value; a spelling is folded once.
     mutable QHash<QString, int> spelled;
-    std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+    // An empty set shares one list of no rows: sets are made empty and
+    // left empty (a moved-from set) all the time, and any write makes the
+    // set's own list first.
+    std::shared_ptr<Rows> rows = noRows();
     bool open = true;
     QString filter;
     QString sort;
@@ -150,17 +242,12 @@ struct Recordset::Data
 
     void buildIndex()
     {
-        index.clear();
+        index = NameIndex::of(columns);
         spelled.clear();
         trail.clear();
         next = 0;
         trailRow = -2;
         trailDone = false;
-        for (int i = 0; i < columns.size(); ++i) {
-            const QString key = columns[i].toCaseFolded();
-            if (!index.contains(key))
-                index.insert(key, i);
-        }
     }
 
     // The names in the order the first row's reader asked for them, and
@@ -207,6 +294,8 @@ struct Recordset::Data
     {
         const int column = lookUp(name);
         if (!trailDone && trail.size() < 4 * size_t(columns.size()) + 16) {
+            if (trail.empty())
+                trail.reserve(size_t(columns.size()));
             trail.push_back({name, column});
             next = trail.size();
         }
@@ -215,13 +304,15 @@ struct Recordset::Data
 
     int lookUp(const QString& name) const
     {
+        if (const int own = index->bySpelling(name); own >= 0)
+            return own;
         const auto known = spelled.constFind(name);
         if (known != spelled.cend())
             return *known;
-        const int column = index.value(name.toCaseFolded(), -1);
+        const int column = index->byFolded(name.toCaseFolded());
         // Names come from the program's text, so spellings are few; a caller
         // that makes up names as it goes only misses the shortcut.
-        if (spelled.size() < 4 * int(index.size()) + 16)
+        if (spelled.size() < 4 * int(index->names.size()) + 16)
             spelled.insert(name, column);
         return column;
     }

@@ -59,6 +59,9 @@ QList<Token> tokenise(const QString& s)
 {
     QList<Token> out;
     const qsizetype n = s.size();
+    // A statement's tokens are some two characters long on average (a word
+    // and the blank after it): room for them once, not grown as they come.
+    out.reserve(n / 2 + 1);
     qsizetype i = 0;
     auto push = [&](TokenKind kind, qsizetype start) { out.append({kind, s.mid(start, i - start)}); };
     while (i < n) {
@@ -135,7 +138,11 @@ QList<Token> tokenise(const QString& s)
 
 QString join(const QList<Token>& tokens)
 {
+    qsizetype size = 0;
+    for (const Token& t : tokens)
+        size += t.text.size();
     QString out;
+    out.reserve(size);
     for (const Token& t : tokens)
         out += t.text;
     return out;

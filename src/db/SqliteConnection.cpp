@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <optional>
@@ -144,19 +145,29 @@ Kind kindOf(const char* declared)
 {
     if (!declared || !*declared)
         return Kind::Storage;
-    const QString t = QString::fromUtf8(declared).toUpper();
-    if (t.contains(u"MONEY"))
+    // A declared type is plain ASCII, read as bytes without making a text
+    // of it for every column of every statement prepared; another type is
+    // upper-cased as a text first.
+    std::string t(declared);
+    if (std::all_of(t.begin(), t.end(), [](char c) { return uchar(c) < 0x80; })) {
+        for (char& c : t)
+            if (c >= 'a' && c <= 'z')
+                c = char(c - 'a' + 'A');
+    } else {
+        t = QString::fromUtf8(declared).toUpper().toStdString();
+    }
+    const auto has = [&](const char* word) { return t.find(word) != std::string::npos; };
+    if (has("MONEY"))
         return Kind::Money;
-    if (SqlTranslator::isDateType(t))
+    if (has("DATE") || has("TIME"))  // as SqlTranslator::isDateType
         return Kind::DateTime;
-    if (t.contains(u"INT"))
+    if (has("INT"))
         return Kind::Integer;
-    if (t.contains(u"CHAR") || t.contains(u"CLOB") || t.contains(u"TEXT"))
+    if (has("CHAR") || has("CLOB") || has("TEXT"))
         return Kind::Text;
-    if (t.contains(u"BLOB"))
+    if (has("BLOB"))
         return Kind::Blob;
-    if (t.contains(u"REAL") || t.contains(u"FLOA") || t.contains(u"DOUB") || t.contains(u"NUMERIC")
-        || t.contains(u"DECIMAL"))
+    if (has("REAL") || has("FLOA") || has("DOUB") || has("NUMERIC") || has("DECIMAL"))
         return Kind::Real;
     return Kind::Storage;
 }
@@ -583,17 +594,18 @@ SqlTranslator::Translation SqliteConnection::translate(const QString& sql, bool&
 Recordset SqliteConnection::execute(const QString& sql, const QVariantList& params)
 {
     if (auto known = translations_.constFind(sql); known != translations_.cend())
-        return run(known->sql, params, known->dateParameters);
+        return run(known->utf8, params, known->translation.dateParameters);
     if (auto call = CallText::recognise(sql))
         return callProcedure(call->name, call->args);
     bool complete = true;
     const SqlTranslator::Translation t = translate(sql, complete);
+    const QByteArray utf8 = t.sql.toUtf8();
     if (complete) {
         if (translations_.size() >= 1000)
             translations_.clear();
-        translations_.insert(sql, t);
+        translations_.insert(sql, {t, utf8});
     }
-    return run(t.sql, params, t.dateParameters);
+    return run(utf8, params, t.dateParameters);
 }
 
 namespace {
@@ -973,9 +985,8 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
     return Recordset(shape.names, std::move(rows));
 }
 
-Recordset SqliteConnection::run(const QString& sql, const QVariantList& params, const QList<int>& dateParams)
+Recordset SqliteConnection::run(const QByteArray& utf8, const QVariantList& params, const QList<int>& dateParams)
 {
-    const QByteArray utf8 = sql.toUtf8();
     int used = 0;
     auto checkAllUsed = [&] {
         if (used != params.size())
@@ -1138,12 +1149,16 @@ void SqliteConnection::eachRow(const QString& sql, const QVariantList& params,
     // caller. Anything else (a first run, a procedure, several statements,
     // parameters that do not fit) goes the way of execute(), which keeps the
     // statement for the next time or raises what it raises.
-    const auto known = translations_.constFind(sql);
-    if (known == translations_.cend() || fieldsWanted_) {
+    const Known* known = nullptr;
+    if (const auto at = translations_.constFind(sql); at != translations_.cend())
+        known = &*at;
+    else if (!fieldsWanted_ && !CallText::recognise(sql))
+        known = keepForReading(sql);
+    if (!known || fieldsWanted_) {
         Connection::eachRow(sql, params, fields, row);
         return;
     }
-    const auto found = kept_.constFind(known->sql.toUtf8());
+    const auto found = kept_.constFind(known->utf8);
     if (found == kept_.cend() || (*found)->busy || sqlite3_bind_parameter_count((*found)->st) != params.size()) {
         Connection::eachRow(sql, params, fields, row);
         return;
@@ -1151,7 +1166,7 @@ void SqliteConnection::eachRow(const QString& sql, const QVariantList& params,
     Running running(*found);
     sqlite3_stmt* st = running.k->st;
     int used = 0;
-    bindShare(st, params, used, known->dateParameters);
+    bindShare(st, params, used, known->translation.dateParameters);
     int rc = sqlite3_step(st);
     describe(st, running.k->shape);
     const Shape& shape = running.k->shape;
@@ -1164,6 +1179,34 @@ void SqliteConnection::eachRow(const QString& sql, const QVariantList& params,
         cells.nextRow();
         row(cells);
     }
+}
+
+// Even its first run is then read straight: a set of every row made only to
+// be handed over row by row cost a first reading more than the reading.
+// What cannot be kept (a table not there yet, several statements, a text
+// that does not prepare) is left to execute(), which reports what it meets.
+const SqliteConnection::Known* SqliteConnection::keepForReading(const QString& sql)
+{
+    bool complete = true;
+    const SqlTranslator::Translation t = translate(sql, complete);
+    if (!complete)
+        return nullptr;
+    const QByteArray utf8 = t.sql.toUtf8();
+    if (!kept_.contains(utf8)) {
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        const char* const end = utf8.constData() + utf8.size();
+        if (sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail)
+                != SQLITE_OK
+            || !st || !onlyBlanks(tail, end) || isSchemaChange(st)) {
+            sqlite3_finalize(st);
+            return nullptr;
+        }
+        keep(utf8, st, Shape());
+    }
+    if (translations_.size() >= 1000)
+        translations_.clear();
+    return &*translations_.insert(sql, {t, utf8});
 }
 
 void SqliteConnection::keep(const QByteArray& sql, sqlite3_stmt* st, Shape shape)

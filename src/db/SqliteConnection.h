@@ -120,7 +120,12 @@ private:
     struct Texts;
     struct Running;
     struct Cells;
-    Recordset run(const QString& sql, const QVariantList& params, const QList<int>& dateParams);
+    struct Known;
+    // A text read row by row for the first time, translated and prepared
+    // to be kept as execute() keeps it; nullptr when it is not to be kept.
+    const Known* keepForReading(const QString& sql);
+    // sql is the translated text as UTF-8.
+    Recordset run(const QByteArray& sql, const QVariantList& params, const QList<int>& dateParams);
     // Prepares each statement of sql in turn, binds its share of params and
     // hands it to `step`, which steps it.
     void prepareEach(const QString& sql, const QVariantList& params, const QList<int>& dateParams,
@@ -153,7 +158,12 @@ private:
     QHash<QString, QList<SqlTranslator::Column>> columnCache_;
     // The dialect text -> its translation, for texts whose tables all exist
     // (a missing table may appear and change the translation).
-    QHash<QString, SqlTranslator::Translation> translations_;
+    struct Known
+    {
+        SqlTranslator::Translation translation;
+        QByteArray utf8;  // the translated text as SQLite reads it
+    };
+    QHash<QString, Known> translations_;
     // Translated single statements kept prepared for their next run, keyed
     // by their text; a schema change on this connection drops them all.
     QHash<QByteArray, std::shared_ptr<Kept>> kept_;

@@ -147,7 +147,10 @@ std::optional<Entry> entryOf(const QString& line)
 
 bool sameName(const QString& a, const QString& b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    // Case folds a character to one of the same length, so names of
+    // different lengths never match: most names looked at are passed over
+    // without folding.
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 using SettingsSection = SettingsSnapshot::Section;

@@ -10,11 +10,27 @@ ServerObject::~ServerObject() = default;
 
 namespace {
 
+QString keyOf(const QString& progId) { return progId.trimmed().toLower(); }
+
 struct ServerRegistry
 {
     std::mutex mutex;
     QHash<QString, ServerFactory> factories;  // key: lower-case programmatic name
     QSet<QString> notCreatable;               // same keys
+    // Each name as callers spell it -> its key: servers are created by the
+    // same few names again and again, and making the key anew each time
+    // (trimmed and lowered, two new texts) cost more than the creation.
+    QHash<QString, QString> keys;
+
+    QString key(const QString& progId)
+    {
+        if (const auto known = keys.constFind(progId); known != keys.cend())
+            return *known;
+        QString made = keyOf(progId);
+        if (keys.size() < 1024)
+            keys.insert(progId, made);
+        return made;
+    }
 };
 
 ServerRegistry& registry()
@@ -22,8 +38,6 @@ ServerRegistry& registry()
     static ServerRegistry r;
     return r;
 }
-
-QString keyOf(const QString& progId) { return progId.trimmed().toLower(); }
 
 }  // namespace
 
@@ -50,7 +64,7 @@ std::unique_ptr<ServerObject> CreateObject(const QString& progId)
     {
         ServerRegistry& r = registry();
         std::lock_guard lock(r.mutex);
-        const QString key = keyOf(progId);
+        const QString key = r.key(progId);
         if (r.notCreatable.contains(key))
             return nullptr;
         auto it = r.factories.constFind(key);

@@ -20,19 +20,19 @@ Recordset PriceLists::FindByCode(const QString& itemClass, const QString& itemCo
         params << *itemSpec;
     }
     sql += QStringLiteral(" order by item_spec, units");
-    return project(Database::connection().execute(sql, params),
-                   {
-                       {"Item_Code", text("item_code")},
-                       {"Item_Name", text("item_name")},
-                       {"Item_Spec", text("item_spec")},
-                       {"units", text("units")},
-                       {"Price", money("price")},
-                       {"fee_type_mask", integer("fee_type_mask")},
-                       {"Class_On_Outp_Rcpt", text("class_on_outp_rcpt")},
-                       {"Class_On_Inp_Rcpt", text("class_on_inp_rcpt")},
-                       {"Subj_Code", text("subj_code")},
-                       {"Class_On_Reckoning", text("class_on_reckoning")},
-                       {"Class_On_Mr", text("class_on_mr")},
-                       {"performed_by", text("performed_by")},
-                   });
+    static const Shape shape{
+        {"Item_Code", text("item_code")},
+        {"Item_Name", text("item_name")},
+        {"Item_Spec", text("item_spec")},
+        {"units", text("units")},
+        {"Price", money("price")},
+        {"fee_type_mask", integer("fee_type_mask")},
+        {"Class_On_Outp_Rcpt", text("class_on_outp_rcpt")},
+        {"Class_On_Inp_Rcpt", text("class_on_inp_rcpt")},
+        {"Subj_Code", text("subj_code")},
+        {"Class_On_Reckoning", text("class_on_reckoning")},
+        {"Class_On_Mr", text("class_on_mr")},
+        {"performed_by", text("performed_by")},
+    };
+    return shape.project(Database::connection().execute(sql, params));
 }

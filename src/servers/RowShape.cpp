@@ -3,6 +3,7 @@
 #include "platform/VbValue.h"
 
 #include <limits>
+#include <mutex>
 
 namespace RowShape {
 
@@ -183,9 +184,10 @@ private:
     std::vector<int> reads_;
 };
 
-Recordset project(Recordset raw, const QList<Column>& columns)
+namespace {
+
+Recordset shapeRows(Recordset& raw, const Shaper& shaper)
 {
-    Shaper shaper(raw, columns);
     std::vector<Row> rows = raw.takeRows();
     raw.Close();
     // Each row is built beside the one read and takes its place; the read
@@ -196,7 +198,53 @@ Recordset project(Recordset raw, const QList<Column>& columns)
         row.swap(shaped);
         shaped.clear();
     }
-    return Recordset(std::move(shaper.names), std::move(rows));
+    return Recordset(shaper.names, std::move(rows));
+}
+
+}  // namespace
+
+Recordset project(Recordset raw, const QList<Column>& columns)
+{
+    const Shaper shaper(raw, columns);
+    return shapeRows(raw, shaper);
+}
+
+// The shapers made of a Shape, by the raw names they were made for: a
+// server's statement gives the same names every time (mostly the very same
+// list). A shaper never changes once made, so threads share it; the lock
+// guards only the list.
+struct Shape::Kept
+{
+    std::mutex lock;
+    std::vector<std::pair<QStringList, std::shared_ptr<const Shaper>>> made;
+};
+
+Shape::Shape(std::initializer_list<Column> columns) : columns_(columns), kept_(std::make_unique<Kept>()) {}
+
+Shape::~Shape() = default;
+
+std::shared_ptr<const Shaper> Shape::shaperFor(const Recordset& raw) const
+{
+    const QStringList& names = raw.columnNames();
+    {
+        const std::lock_guard<std::mutex> hold(kept_->lock);
+        for (const auto& [madeFor, shaper] : kept_->made)
+            if (madeFor == names)
+                return shaper;
+    }
+    auto shaper = std::make_shared<const Shaper>(raw, columns_);
+    const std::lock_guard<std::mutex> hold(kept_->lock);
+    // A statement's names vary only with a changed schema; a few are kept.
+    if (kept_->made.size() >= 4)
+        kept_->made.erase(kept_->made.begin());
+    kept_->made.emplace_back(names, shaper);
+    return shaper;
+}
+
+Recordset Shape::project(Recordset raw) const
+{
+    const std::shared_ptr<const Shaper> shaper = shaperFor(raw);
+    return shapeRows(raw, *shaper);
 }
 
 // ---- rows read cell by cell

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,6 +35,25 @@ struct Column
 Recordset project(Recordset raw, const QList<Column>& columns);
 
 class Shaper;
+
+// A server's fixed columns, made once (a function-local static). Its
+// project() shapes as project() above does, but finds the columns' sources
+// in the raw fields once for each list of raw names instead of for every
+// set, which for a set of a row or a few is most of the shaping.
+class Shape
+{
+public:
+    explicit Shape(std::initializer_list<Column> columns);
+    ~Shape();
+    const QList<Column>& columns() const { return columns_; }
+    Recordset project(Recordset raw) const;
+
+private:
+    std::shared_ptr<const Shaper> shaperFor(const Recordset& raw) const;
+    const QList<Column> columns_;
+    struct Kept;
+    std::unique_ptr<Kept> kept_;
+};
 
 // One row of a query as project would shape it, read field by field (in the
 // output's order) with Field's readers: the same values and failures, without

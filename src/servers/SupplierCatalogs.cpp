@@ -13,10 +13,11 @@ Recordset suppliersOf(const char* table)
     Recordset raw = Database::connection().execute(
         QStringLiteral("select supplier_id, supplier from phamstorenew.dbo.") + QString::fromLatin1(table)
         + QStringLiteral(" order by supplier_id"));
-    return project(std::move(raw), {
-                                       {"Supplier", text("supplier")},
-                                       {"Supplier_ID", text("supplier_id")},
-                                   });
+    static const Shape shape{
+        {"Supplier", text("supplier")},
+        {"Supplier_ID", text("supplier_id")},
+    };
+    return shape.project(std::move(raw));
 }
 
 }  // namespace

@@ -36,11 +36,12 @@ Recordset HospitalConfige::GetHospatelInformation()
     Recordset raw = Database::connection().execute(
         QStringLiteral("select Hospital, Alert_Limit, Stop_Limit from hiscomm.dbo.hospital_config"
                        " order by Hospital"));
-    Recordset shaped = project(std::move(raw), {
-                                                   {"Alert_Limit", money("Alert_Limit")},
-                                                   {"Stop_Limit", money("Stop_Limit")},
-                                                   {"Hospital", text("Hospital")},
-                                               });
+    static const Shape shape{
+        {"Alert_Limit", money("Alert_Limit")},
+        {"Stop_Limit", money("Stop_Limit")},
+        {"Hospital", text("Hospital")},
+    };
+    Recordset shaped = shape.project(std::move(raw));
     if (shaped.RecordCount() <= 1)
         return shaped;
     std::vector<std::vector<QVariant>> first{shaped.rowValues(0)};
@@ -49,9 +50,9 @@ Recordset HospitalConfige::GetHospatelInformation()
 
 namespace {
 
-const QList<Column>& deptColumns()
+const Shape& deptColumns()
 {
-    static const QList<Column> columns = {
+    static const Shape columns{
         {"dept_name", text("dept_name")},
         {"Dept_Code", text("dept_code")},
         {"input_Code", text("input_code")},
@@ -65,17 +66,14 @@ const char* const DeptSelect = "select dept_code, dept_name, input_code from his
 
 Recordset Depts::FindAll()
 {
-    return project(Database::connection().execute(QString::fromLatin1(DeptSelect)
-                                                  + QStringLiteral(" order by dept_code")),
-                   deptColumns());
+    return deptColumns().project(
+        Database::connection().execute(QString::fromLatin1(DeptSelect) + QStringLiteral(" order by dept_code")));
 }
 
 Recordset Depts::FindByClinicattr(const QString& clinicAttr)
 {
-    return project(Database::connection().execute(QString::fromLatin1(DeptSelect)
-                                                      + QStringLiteral(" where clinic_attr = ? order by dept_code"),
-                                                  {clinicAttr}),
-                   deptColumns());
+    return deptColumns().project(Database::connection().execute(
+        QString::fromLatin1(DeptSelect) + QStringLiteral(" where clinic_attr = ? order by dept_code"), {clinicAttr}));
 }
 
 Recordset rowsByInputCode(Recordset all, const QString& field, const QString& typed)
@@ -111,10 +109,11 @@ Recordset DeptVsWard::FindByDeptCode(const QString& deptCode)
         QStringLiteral("select dept_code, ward_code from hiscomm.dbo.dept_vs_ward"
                        " where dept_code = ? and ward_code <> ''"),
         {deptCode});
-    return project(std::move(raw), {
-                                       {"Ward_Code", text("ward_code")},
-                                       {"Dept_Code", text("dept_code")},
-                                   });
+    static const Shape shape{
+        {"Ward_Code", text("ward_code")},
+        {"Dept_Code", text("dept_code")},
+    };
+    return shape.project(std::move(raw));
 }
 
 Recordset DeptVsWard::FindByWardCode(const QString& wardCode)
@@ -123,10 +122,11 @@ Recordset DeptVsWard::FindByWardCode(const QString& wardCode)
         QStringLiteral("select dept_code, ward_code from hiscomm.dbo.dept_vs_ward"
                        " where ward_code = ? order by dept_code"),
         {wardCode});
-    return project(std::move(raw), {
-                                       {"Dept_Code", text("dept_code")},
-                                       {"Ward_Code", text("ward_code")},
-                                   });
+    static const Shape shape{
+        {"Dept_Code", text("dept_code")},
+        {"Ward_Code", text("ward_code")},
+    };
+    return shape.project(std::move(raw));
 }
 
 QString OrderClass::progId() const { return QString::fromLatin1(ProgId); }
@@ -135,7 +135,10 @@ Recordset OrderClass::Find()
 {
     Recordset raw = Database::connection().execute(
         QStringLiteral("select order_class_name from hiscomm.dbo.order_class order by serial_no, order_class_name"));
-    return project(std::move(raw), {{"order_class_Name", text("order_class_name")}});
+    static const Shape shape{
+        {"order_class_Name", text("order_class_name")},
+    };
+    return shape.project(std::move(raw));
 }
 
 Recordset InpClasses::Find()
@@ -143,10 +146,11 @@ Recordset InpClasses::Find()
     Recordset raw = Database::connection().execute(
         QStringLiteral("select fee_class_code, fee_class_name from hiscomm.dbo.inp_fee_class"
                        " order by serial_no, fee_class_code"));
-    return project(std::move(raw), {
-                                       {"fee_class_CODE", text("fee_class_code")},
-                                       {"fee_class_name", text("fee_class_name")},
-                                   });
+    static const Shape shape{
+        {"fee_class_CODE", text("fee_class_code")},
+        {"fee_class_name", text("fee_class_name")},
+    };
+    return shape.project(std::move(raw));
 }
 
 Recordset ReckItemClassDict::Find()
@@ -178,10 +182,11 @@ Recordset PriceItems::FindAll()
     Recordset raw = Database::connection().execute(
         QStringLiteral("select class_code, class_name from hiscomm.dbo.price_item_class"
                        " order by serial_no, class_code"));
-    return project(std::move(raw), {
-                                       {"class_code", text("class_code")},
-                                       {"class_Name", text("class_name")},
-                                   });
+    static const Shape shape{
+        {"class_code", text("class_code")},
+        {"class_Name", text("class_name")},
+    };
+    return shape.project(std::move(raw));
 }
 
 Recordset PerformFreq::Find()
@@ -189,12 +194,13 @@ Recordset PerformFreq::Find()
     Recordset raw = Database::connection().execute(
         QStringLiteral("select freq_desc, freq_counter, freq_interval, freq_interval_units"
                        " from hiscomm.dbo.perform_freq order by serial_no, freq_desc"));
-    return project(std::move(raw), {
-                                       {"freq_desc", text("freq_desc")},
-                                       {"freq_counter", integer("freq_counter")},
-                                       {"freq_interval", integer("freq_interval")},
-                                       {"freq_interval_units", text("freq_interval_units")},
-                                   });
+    static const Shape shape{
+        {"freq_desc", text("freq_desc")},
+        {"freq_counter", integer("freq_counter")},
+        {"freq_interval", integer("freq_interval")},
+        {"freq_interval_units", text("freq_interval_units")},
+    };
+    return shape.project(std::move(raw));
 }
 
 Recordset Administration::Find()
@@ -203,12 +209,13 @@ Recordset Administration::Find()
         QStringLiteral("select administration_name, administration_code, charge_item_class,"
                        " charge_item_code from hiscomm.dbo.administration"
                        " order by serial_no, administration_code"));
-    return project(std::move(raw), {
-                                       {"administration_name", text("administration_name")},
-                                       {"administration_code", text("administration_code")},
-                                       {"charge_item_class", text("charge_item_class")},
-                                       {"charge_item_code", text("charge_item_code")},
-                                   });
+    static const Shape shape{
+        {"administration_name", text("administration_name")},
+        {"administration_code", text("administration_code")},
+        {"charge_item_class", text("charge_item_class")},
+        {"charge_item_code", text("charge_item_code")},
+    };
+    return shape.project(std::move(raw));
 }
 
 Recordset PerformDefaultSchedule::Find(const QString& frequency, const QString& administration)
@@ -217,5 +224,8 @@ Recordset PerformDefaultSchedule::Find(const QString& frequency, const QString& 
         QStringLiteral("select default_schedule from hiscomm.dbo.perform_default_schedule"
                        " where frequency = ? and administration = ?"),
         {frequency, administration});
-    return project(std::move(raw), {{"default_schedule", text("default_schedule")}});
+    static const Shape shape{
+        {"default_schedule", text("default_schedule")},
+    };
+    return shape.project(std::move(raw));
 }

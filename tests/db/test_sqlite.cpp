@@ -481,8 +481,9 @@ TEST_F(Store, RowsReadAsUtf8AreTheTextsBytes)
 }
 
 // Rows handed over cell by cell give what the recordset gives, value and
-// type, on a statement's first run (read as a set) and on the next (read
-// from the kept statement): every stored kind in every declared type, and
+// type, read by the general reader (as a set) and by the store's own on a
+// text's first run and on the next (both from the statement it keeps):
+// every stored kind in every declared type, and
 // dates at midnight and around the changes to and from summer time. A typed
 // reader answers only with that value.
 TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
@@ -528,8 +529,11 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
         return answers;
     };
     const Recordset rs = db->execute(sql, {0});
+    // The same query in a text the store has not met: its first run too is
+    // read from the statement the store keeps.
+    const QString fresh = sql + u8(" ");
     for (int run = 0; run < 3; ++run) {
-        SCOPED_TRACE(run == 0 ? "read as a set" : "kept statement");
+        SCOPED_TRACE(run == 0 ? "read as a set" : run == 1 ? "first run, kept statement" : "kept statement");
         QStringList names;
         qint64 r = 0;
         const std::function<void(const QStringList&)> fields = [&](const QStringList& given) { names = given; };
@@ -565,7 +569,7 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
         if (run == 0)
             db->Connection::eachRow(sql, {0}, fields, row);
         else
-            db->eachRow(sql, {0}, fields, row);
+            db->eachRow(fresh, {0}, fields, row);
         EXPECT_EQ(names, rs.columnNames());
         EXPECT_EQ(r, rs.rowCountUnfiltered());
     }

@@ -5,6 +5,7 @@
 #include "support/Utf8.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -25,9 +26,10 @@ Recordset raw()
                        12.5, QStringLiteral("7")}});
 }
 
-const QList<Column>& shape()
+// A server's fixed shape; its columns() is the list project() takes.
+const Shape& fixedShape()
 {
-    static const QList<Column> columns = {
+    static const Shape fixed{
         {"VisitID", integer("Visit_ID")},
         {"Name", text("name")},
         {"birthday", dateTime("BIRTH_DATE")},
@@ -35,8 +37,10 @@ const QList<Column>& shape()
         {"BedNO", asIs("bed_no")},
         {"Again", text("NaMe")},
     };
-    return columns;
+    return fixed;
 }
+
+const QList<Column>& shape() { return fixedShape().columns(); }
 
 TEST(RowShape, FieldsInTheShapesOrderNamesAndTypes)
 {
@@ -86,6 +90,57 @@ TEST(RowShape, AMissingSourceFailsOnlyWhenARowIsRead)
         FAIL() << "a missing field must fail";
     } catch (const AppError& e) {
         EXPECT_EQ(e.Number, ErrNo::ItemNotFound);
+    }
+}
+
+// A fixed Shape keeps what it found in one raw set's names for the next
+// set of those names: sets whose names come in another order, in another
+// case, or lack a field, met in turns and again, must each come out as
+// project shapes them afresh, or fail as it fails.
+TEST(RowShape, AFixedShapeShapesEachSetAsProjectDoes)
+{
+    const Shape& fixed = fixedShape();
+    // The raw set with its columns in the order given (indexes into raw()'s).
+    auto reordered = [](std::vector<int> order, bool upper) {
+        const Recordset r = raw();
+        QStringList names;
+        for (int c : order)
+            names << (upper ? r.columnNames()[c].toUpper() : r.columnNames()[c]);
+        std::vector<std::vector<QVariant>> rows;
+        for (qint64 i = 0; i < r.rowCountUnfiltered(); ++i) {
+            auto& row = rows.emplace_back();
+            for (int c : order)
+                row.push_back(r.rowValues(i)[size_t(c)]);
+        }
+        return Recordset(names, std::move(rows));
+    };
+    const std::vector<Recordset> sets = {
+        raw(), reordered({4, 3, 2, 1, 0}, false), reordered({0, 1, 2, 3, 4}, true), reordered({0, 1, 2, 4}, false),
+        raw(), reordered({4, 3, 2, 1, 0}, false), reordered({0, 1, 2, 4}, false)};
+    for (size_t i = 0; i < sets.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto shaped = [&](auto&& how) -> std::optional<Recordset> {
+            try {
+                return how();
+            } catch (const AppError& e) {
+                EXPECT_EQ(e.Number, ErrNo::ItemNotFound);
+                return std::nullopt;
+            }
+        };
+        const auto want = shaped([&] { return project(sets[i], shape()); });
+        const auto got = shaped([&] { return fixed.project(sets[i]); });
+        ASSERT_EQ(got.has_value(), want.has_value());
+        if (!want)
+            continue;
+        EXPECT_EQ(got->columnNames(), want->columnNames());
+        ASSERT_EQ(got->rowCountUnfiltered(), want->rowCountUnfiltered());
+        for (qint64 r = 0; r < want->rowCountUnfiltered(); ++r)
+            for (size_t c = 0; c < want->rowValues(r).size(); ++c) {
+                const QVariant& a = got->rowValues(r)[c];
+                const QVariant& b = want->rowValues(r)[c];
+                EXPECT_EQ(a.typeId(), b.typeId()) << r << "," << c;
+                EXPECT_EQ(CStr(a), CStr(b)) << r << "," << c;
+            }
     }
 }
 
