@@ -6,6 +6,7 @@
 #include "servers/OrdersAssistant.h"
 
 #include <QDate>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <vector>
@@ -60,13 +61,35 @@ struct BillLine
     Currency price, charges;
 };
 
+// An amount of a cell that is no money column (the quantity is a plain
+// number): converted as CCur converts it, without its round of type checks
+// on every line. Null counts nothing.
+Currency numberOf(RowCells& cells, int column)
+{
+    const QVariant v = cells.value(column);
+    if (v.typeId() == QMetaType::Double) {
+        const double d = *static_cast<const double*>(v.constData());
+        if (std::isfinite(d))
+            return Currency::fromDouble(d);
+    }
+    return v.isNull() ? Currency() : CCur(v);
+}
+
 Currency moneyOf(RowCells& cells, int column)
 {
     Currency m;
     if (cells.money(column, m))
         return m;
-    const QVariant v = cells.value(column);
-    return v.isNull() ? Currency() : CCur(v);
+    return numberOf(cells, column);
+}
+
+// A text cell made once, straight into the value the row keeps.
+QVariant textOf(RowCells& cells, int column)
+{
+    QString text;
+    if (cells.text(column, text))
+        return QVariant(text);
+    return cells.value(column);
 }
 
 // The patient's bill lines of the days, handed over one at a time without a
@@ -78,7 +101,7 @@ void eachBillLine(Connection& c, const QString& sql, const QString& id, const Da
     c.eachRow(sql, {id, id, days.from, days.before}, [](const QStringList&) {}, [&](RowCells& cells) {
         l.inpClass = cells.value(0);
         l.name = cells.value(1);
-        l.amount = moneyOf(cells, 2);
+        l.amount = numberOf(cells, 2);
         l.unit = cells.value(3);
         l.price = moneyOf(cells, 4);
         l.charges = moneyOf(cells, 5);
@@ -125,16 +148,23 @@ Recordset itemLines(Connection& c, const QVariantList& args, bool perBillLine, c
     for (const QString& id : ids) {
         const QVariant patient = id;
         if (perBillLine) {
+            // Room for the rest as the patients so far go: the rows are moved
+            // a few times at most, not at every doubling.
+            if (const size_t done = size_t(&id - ids.data()); done > 0) {
+                const size_t expected = rows.size() / done * size_t(ids.size()) + rows.size() / done;
+                if (rows.capacity() < expected)
+                    rows.reserve(expected);
+            }
             // Each cell straight into its row: a ward's week is tens of
             // thousands of lines, and every copy of a text counts.
             c.eachRow(sql, {id, id, days.from, days.before}, [](const QStringList&) {}, [&](RowCells& cells) {
                 std::vector<QVariant>& row = rows.emplace_back();
                 row.reserve(7);
                 row.emplace_back(patient);
-                row.emplace_back(cells.value(0));
-                row.emplace_back(cells.value(1));
-                row.emplace_back(QVariant::fromValue(moneyOf(cells, 2)));
-                row.emplace_back(cells.value(3));
+                row.emplace_back(textOf(cells, 0));
+                row.emplace_back(textOf(cells, 1));
+                row.emplace_back(QVariant::fromValue(numberOf(cells, 2)));
+                row.emplace_back(textOf(cells, 3));
                 row.emplace_back(QVariant::fromValue(moneyOf(cells, 4)));
                 row.emplace_back(QVariant::fromValue(moneyOf(cells, 5)));
             });
