@@ -9,6 +9,8 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -41,10 +43,10 @@ DayRange dayRange(const QString& procedure, const QVariantList& args)
 
 // The lines of the patient's current stay within the days, in the order the
 // caller names. The statement text is fixed; ids and days are bound.
-QString billLinesSql(const char* orderBy)
+QString billLinesSql(const char* orderBy, const char* columns = "b.inp_class, b.item_name, b.amount, b.unit, b.price, b.charges")
 {
-    return QStringLiteral("select b.inp_class, b.item_name, b.amount, b.unit, b.price, b.charges"
-                          " from inpbill.dbo.inp_bill_detail b"
+    return QStringLiteral("select ") + QLatin1String(columns)
+        + QStringLiteral(" from inpbill.dbo.inp_bill_detail b"
                           " where b.patient_id = ?"
                           " and b.visit_id in (select p.visit_id from inpadm.dbo.pats_in_hospital p"
                           " where p.patient_id = ?)"
@@ -99,10 +101,10 @@ void eachBillLine(Connection& c, const QString& sql, const QString& id, const Da
 {
     BillLine l;
     c.eachRow(sql, {id, id, days.from, days.before}, [](const QStringList&) {}, [&](RowCells& cells) {
-        l.inpClass = cells.value(0);
-        l.name = cells.value(1);
+        l.inpClass = textOf(cells, 0);
+        l.name = textOf(cells, 1);
         l.amount = numberOf(cells, 2);
-        l.unit = cells.value(3);
+        l.unit = textOf(cells, 3);
         l.price = moneyOf(cells, 4);
         l.charges = moneyOf(cells, 5);
         line(l);
@@ -114,18 +116,27 @@ Recordset classSums(Connection& c, const QVariantList& args)
     const QStringList ids = splitQuotedIdList(args.value(0).toString());
     const DayRange days = dayRange(ClassSumProcedure, args);
     std::vector<std::vector<QVariant>> rows;
-    const QString sql = billLinesSql("b.inp_class, b.billing_time, b.item_no");
+    // The class and the amount are all a sum needs of a line.
+    const QString sql = billLinesSql("b.inp_class, b.billing_time, b.item_no", "b.inp_class, b.charges");
     for (const QString& id : ids) {
         // Summed here in fixed point: a sum in the store would come back as a
         // floating-point number and lose cents on a long stay.
         std::map<QString, Currency> sums;
         std::vector<QString> order;
-        eachBillLine(c, sql, id, days, [&](const BillLine& l) {
-            const QString cls = l.inpClass.toString();
-            auto [it, added] = sums.try_emplace(cls);
-            if (added)
-                order.push_back(cls);
-            it->second += l.charges;
+        std::map<QString, Currency>::iterator current = sums.end();
+        c.eachRow(sql, {id, id, days.from, days.before}, [](const QStringList&) {}, [&](RowCells& cells) {
+            QString cls;
+            if (!cells.text(0, cls))
+                cls = cells.value(0).toString();
+            // The lines come class by class: the class of the line before
+            // is found without a search.
+            if (current == sums.end() || current->first != cls) {
+                bool added = false;
+                std::tie(current, added) = sums.try_emplace(cls);
+                if (added)
+                    order.push_back(cls);
+            }
+            current->second += moneyOf(cells, 1);
         });
         for (const QString& cls : order)
             rows.push_back({id, cls, QVariant::fromValue(sums[cls])});
@@ -133,6 +144,19 @@ Recordset classSums(Connection& c, const QVariantList& args)
     return Recordset({QStringLiteral("Patient_Id"), QStringLiteral("inp_class"), QStringLiteral("Charges")},
                      std::move(rows));
 }
+
+// What makes bill lines one item of the plain forms.
+struct ItemKey
+{
+    QString inpClass, name, unit;
+    qint64 price = 0;
+
+    bool operator==(const ItemKey&) const = default;
+    struct Hash
+    {
+        size_t operator()(const ItemKey& k) const { return qHashMulti(0, k.inpClass, k.name, k.unit, k.price); }
+    };
+};
 
 // The plain forms give one line per item of a class (same name, unit and
 // unit price) with quantity and amount summed over the days; the New forms
@@ -171,11 +195,10 @@ Recordset itemLines(Connection& c, const QVariantList& args, bool perBillLine, c
             continue;
         }
         std::vector<BillLine> items;
-        std::map<QString, size_t> itemOf;  // class, name, unit, price -> its item
+        std::unordered_map<ItemKey, size_t, ItemKey::Hash> itemOf;
         eachBillLine(c, sql, id, days, [&](const BillLine& l) {
-            const QString key = l.inpClass.toString() + QChar(1) + l.name.toString() + QChar(1) + l.unit.toString() +
-                                QChar(1) + QString::number(l.price.raw());
-            auto [it, added] = itemOf.try_emplace(key, items.size());
+            ItemKey key{l.inpClass.toString(), l.name.toString(), l.unit.toString(), l.price.raw()};
+            auto [it, added] = itemOf.try_emplace(std::move(key), items.size());
             if (added) {
                 items.push_back(l);
                 return;
