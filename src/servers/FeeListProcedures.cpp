@@ -6,6 +6,7 @@
 #include "servers/OrdersAssistant.h"
 
 #include <QDate>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -94,19 +95,24 @@ QVariant textOf(RowCells& cells, int column)
     return cells.value(column);
 }
 
+void readBillLine(RowCells& cells, BillLine& l)
+{
+    l.inpClass = textOf(cells, 0);
+    l.name = textOf(cells, 1);
+    l.amount = numberOf(cells, 2);
+    l.unit = textOf(cells, 3);
+    l.price = moneyOf(cells, 4);
+    l.charges = moneyOf(cells, 5);
+}
+
 // The patient's bill lines of the days, handed over one at a time without a
 // recordset in between: a ward's week is tens of thousands of lines.
 void eachBillLine(Connection& c, const QString& sql, const QString& id, const DayRange& days,
-                  const std::function<void(const BillLine&)>& line)
+                  const std::function<void(BillLine&)>& line)
 {
     BillLine l;
     c.eachRow(sql, {id, id, days.from, days.before}, [](const QStringList&) {}, [&](RowCells& cells) {
-        l.inpClass = textOf(cells, 0);
-        l.name = textOf(cells, 1);
-        l.amount = numberOf(cells, 2);
-        l.unit = textOf(cells, 3);
-        l.price = moneyOf(cells, 4);
-        l.charges = moneyOf(cells, 5);
+        readBillLine(cells, l);
         line(l);
     });
 }
@@ -169,34 +175,39 @@ Recordset itemLines(Connection& c, const QVariantList& args, bool perBillLine, c
     std::vector<std::vector<QVariant>> rows;
     const QString sql =
         billLinesSql(perBillLine ? "b.inp_class, b.billing_time, b.item_no" : "b.inp_class, b.item_name, b.price, b.item_no");
-    for (const QString& id : ids) {
+    std::vector<BillLine> read;  // one patient's lines, as they come
+    for (qsizetype patientNo = 0; patientNo < ids.size(); ++patientNo) {
+        const QString& id = ids[patientNo];
         const QVariant patient = id;
         if (perBillLine) {
+            // A patient's lines are read first and his rows made after, side
+            // by side on the heap, not between the texts the reading makes:
+            // the list that reads them lets go of them as one block, which
+            // the next patient's lines then take up.
+            read.clear();
+            c.eachRow(sql, {id, id, days.from, days.before}, [](const QStringList&) {},
+                      [&](RowCells& cells) { readBillLine(cells, read.emplace_back()); });
             // Room for the rest as the patients so far go: the rows are moved
             // a few times at most, not at every doubling.
-            if (const size_t done = size_t(&id - ids.data()); done > 0) {
-                const size_t expected = rows.size() / done * size_t(ids.size()) + rows.size() / done;
-                if (rows.capacity() < expected)
-                    rows.reserve(expected);
-            }
-            // Each cell straight into its row: a ward's week is tens of
-            // thousands of lines, and every copy of a text counts.
-            c.eachRow(sql, {id, id, days.from, days.before}, [](const QStringList&) {}, [&](RowCells& cells) {
+            const size_t needed = rows.size() + read.size();
+            if (rows.capacity() < needed)
+                rows.reserve(std::max(needed, needed / size_t(patientNo + 1) * size_t(ids.size())));
+            for (BillLine& l : read) {
                 std::vector<QVariant>& row = rows.emplace_back();
                 row.reserve(7);
                 row.emplace_back(patient);
-                row.emplace_back(textOf(cells, 0));
-                row.emplace_back(textOf(cells, 1));
-                row.emplace_back(QVariant::fromValue(numberOf(cells, 2)));
-                row.emplace_back(textOf(cells, 3));
-                row.emplace_back(QVariant::fromValue(moneyOf(cells, 4)));
-                row.emplace_back(QVariant::fromValue(moneyOf(cells, 5)));
-            });
+                row.emplace_back(std::move(l.inpClass));
+                row.emplace_back(std::move(l.name));
+                row.emplace_back(QVariant::fromValue(l.amount));
+                row.emplace_back(std::move(l.unit));
+                row.emplace_back(QVariant::fromValue(l.price));
+                row.emplace_back(QVariant::fromValue(l.charges));
+            }
             continue;
         }
         std::vector<BillLine> items;
         std::unordered_map<ItemKey, size_t, ItemKey::Hash> itemOf;
-        eachBillLine(c, sql, id, days, [&](const BillLine& l) {
+        eachBillLine(c, sql, id, days, [&](BillLine& l) {
             ItemKey key{l.inpClass.toString(), l.name.toString(), l.unit.toString(), l.price.raw()};
             auto [it, added] = itemOf.try_emplace(std::move(key), items.size());
             if (added) {
