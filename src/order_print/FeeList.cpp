@@ -9,7 +9,7 @@
 #include "servers/SQLExcute.h"
 
 #include <cmath>
-#include <unordered_map>
+#include <array>
 
 namespace FeeList {
 
@@ -250,7 +250,8 @@ std::map<QString, std::vector<Entry>> byPatient(Recordset& rows, Read read)
     return all;
 }
 
-// The quantities of a list repeat (1, 2, 0.5 …): each one's text is made once.
+// The quantities of a list repeat (1, 2, 0.5 …): the text of each is kept
+// in a small table and made again only when another quantity took its place.
 class QuantityTexts
 {
 public:
@@ -259,14 +260,22 @@ public:
         if (v.metaType() != QMetaType::fromType<Currency>())
             return CStr(v);
         const qint64 raw = static_cast<const Currency*>(v.constData())->raw();
-        auto [it, added] = texts_.try_emplace(raw);
-        if (added)
-            it->second = CStr(v);
-        return it->second;
+        Slot& slot = slots_[(quint64(raw) * 0x9E3779B97F4A7C15ULL) >> (64 - Bits)];
+        if (slot.text.isNull() || slot.raw != raw) {
+            slot.raw = raw;
+            slot.text = CStr(v);
+        }
+        return slot.text;
     }
 
 private:
-    std::unordered_map<qint64, QString> texts_;
+    static constexpr int Bits = 6;
+    struct Slot
+    {
+        qint64 raw = 0;
+        QString text;
+    };
+    std::array<Slot, size_t(1) << Bits> slots_;
 };
 
 } // namespace
