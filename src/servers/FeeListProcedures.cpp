@@ -44,7 +44,9 @@ DayRange dayRange(const QString& procedure, const QVariantList& args)
 
 // The lines of the patient's current stay within the days, in the order the
 // caller names. The statement text is fixed; ids and days are bound.
-QString billLinesSql(const char* orderBy, const char* columns = "b.inp_class, b.item_name, b.amount, b.unit, b.price, b.charges")
+const char* const LineColumns = "b.inp_class, b.item_name, b.amount, b.unit, b.price, b.charges";
+
+QString billLinesSql(const char* orderBy, const char* columns = LineColumns)
 {
     return QStringLiteral("select ") + QLatin1String(columns)
         + QStringLiteral(" from inpbill.dbo.inp_bill_detail b"
