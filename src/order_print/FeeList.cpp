@@ -9,6 +9,7 @@
 #include "servers/SQLExcute.h"
 
 #include <cmath>
+#include <array>
 
 namespace FeeList {
 
@@ -197,38 +198,85 @@ std::optional<QVariant> readDetailSetting()
 
 namespace {
 
+// The cells are read from the rows themselves: a week of a ward is tens of
+// thousands of lines, and the set's per-field lookups and the copies of
+// every text cost more than the rows' own reading.
+using Row = std::vector<QVariant>;
+
 // A missing value prints empty and counts nothing.
-Currency moneyOrZero(const Field& field)
+Currency moneyOrZero(const QVariant& v)
 {
-    return field.IsNull() ? Currency() : CCur(field.Value());
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return *static_cast<const Currency*>(v.constData());
+    return !v.isValid() || v.isNull() ? Currency() : CCur(v);
 }
 
-QString textOrEmpty(const Field& field)
+// The text of a cell, moved out of the row, which is not read again.
+QString takeText(QVariant& v)
 {
-    return field.IsNull() ? QString() : field.Text();
+    if (v.typeId() == QMetaType::QString)
+        return std::move(*static_cast<QString*>(v.data()));
+    return !v.isValid() || v.isNull() ? QString() : FieldValue::Text(v);
 }
 
 // The rows of one query go to their patients in the rows' order; the rows
-// of one patient mostly come together, so his list is looked up once a run.
+// of one patient mostly come together, so his list is found and sized once
+// a run.
 template <class Entry, class Read>
 std::map<QString, std::vector<Entry>> byPatient(Recordset& rows, Read read)
 {
     std::map<QString, std::vector<Entry>> all;
-    if (rows.State() == 0)
-        return all;
     const int id = fieldIndex(rows, QStringLiteral("Patient_Id"));
-    QString lastId;
-    std::vector<Entry>* list = nullptr;
-    for (rows.MoveFirst(); !rows.Eof(); rows.MoveNext()) {
-        const QString patient = textOrEmpty(rows.Fields(id)).trimmed();
-        if (!list || patient != lastId) {
-            list = &all[patient];
-            lastId = patient;
+    std::vector<Row> taken = rows.takeRows();
+    const auto samePatient = [id](const Row& a, const Row& b) {
+        const QVariant& x = a[size_t(id)];
+        const QVariant& y = b[size_t(id)];
+        if (x.typeId() == QMetaType::QString && y.typeId() == QMetaType::QString)
+            return *static_cast<const QString*>(x.constData()) == *static_cast<const QString*>(y.constData());
+        return x == y;
+    };
+    for (size_t first = 0; first < taken.size();) {
+        size_t end = first + 1;
+        while (end < taken.size() && samePatient(taken[end], taken[first]))
+            ++end;
+        std::vector<Entry>& list = all[takeText(taken[first][size_t(id)]).trimmed()];
+        list.reserve(list.size() + (end - first));
+        for (; first < end; ++first) {
+            read(list.emplace_back(), taken[first]);
+            // Let go of the row while it is still in the cache.
+            Row().swap(taken[first]);
         }
-        list->push_back(read());
     }
     return all;
 }
+
+// The quantities of a list repeat (1, 2, 0.5 …): the text of each is kept
+// in a small table and made again only when another quantity took its place.
+class QuantityTexts
+{
+public:
+    QString operator()(const QVariant& v)
+    {
+        if (v.metaType() != QMetaType::fromType<Currency>())
+            return CStr(v);
+        const qint64 raw = static_cast<const Currency*>(v.constData())->raw();
+        Slot& slot = slots_[(quint64(raw) * 0x9E3779B97F4A7C15ULL) >> (64 - Bits)];
+        if (slot.text.isNull() || slot.raw != raw) {
+            slot.raw = raw;
+            slot.text = CStr(v);
+        }
+        return slot.text;
+    }
+
+private:
+    static constexpr int Bits = 6;
+    struct Slot
+    {
+        qint64 raw = 0;
+        QString text;
+    };
+    std::array<Slot, size_t(1) << Bits> slots_;
+};
 
 } // namespace
 
@@ -236,30 +284,32 @@ ClassSums classSumsByPatient(Recordset& rows)
 {
     if (rows.State() == 0)
         return {};
-    const int cls = fieldIndex(rows, QStringLiteral("inp_class"));
-    const int charges = fieldIndex(rows, QStringLiteral("Charges"));
-    return byPatient<ClassSum>(rows, [&] { return ClassSum{textOrEmpty(rows.Fields(cls)), moneyOrZero(rows.Fields(charges))}; });
+    const size_t cls = size_t(fieldIndex(rows, QStringLiteral("inp_class")));
+    const size_t charges = size_t(fieldIndex(rows, QStringLiteral("Charges")));
+    return byPatient<ClassSum>(rows, [&](ClassSum& sum, Row& row) {
+        sum.code = takeText(row[cls]);
+        sum.amount = moneyOrZero(row[charges]);
+    });
 }
 
 ItemLines itemLinesByPatient(Recordset& rows)
 {
     if (rows.State() == 0)
         return {};
-    const int cls = fieldIndex(rows, QStringLiteral("inp_class"));
-    const int name = fieldIndex(rows, QStringLiteral("Name"));
-    const int amount = fieldIndex(rows, QStringLiteral("Amount"));
-    const int unit = fieldIndex(rows, QStringLiteral("Unit"));
-    const int price = fieldIndex(rows, QStringLiteral("Price"));
-    const int charges = fieldIndex(rows, QStringLiteral("Charges"));
-    return byPatient<ItemLine>(rows, [&] {
-        ItemLine line;
-        line.inpClass = textOrEmpty(rows.Fields(cls));
-        line.Name = textOrEmpty(rows.Fields(name));
-        line.Amount = CStr(rows.Fields(amount).Value());
-        line.Unit = textOrEmpty(rows.Fields(unit));
-        line.Price = moneyOrZero(rows.Fields(price));
-        line.Charges = toCents(moneyOrZero(rows.Fields(charges)));
-        return line;
+    const size_t cls = size_t(fieldIndex(rows, QStringLiteral("inp_class")));
+    const size_t name = size_t(fieldIndex(rows, QStringLiteral("Name")));
+    const size_t amount = size_t(fieldIndex(rows, QStringLiteral("Amount")));
+    const size_t unit = size_t(fieldIndex(rows, QStringLiteral("Unit")));
+    const size_t price = size_t(fieldIndex(rows, QStringLiteral("Price")));
+    const size_t charges = size_t(fieldIndex(rows, QStringLiteral("Charges")));
+    QuantityTexts quantity;
+    return byPatient<ItemLine>(rows, [&](ItemLine& line, Row& row) {
+        line.inpClass = takeText(row[cls]);
+        line.Name = takeText(row[name]);
+        line.Amount = quantity(row[amount]);
+        line.Unit = takeText(row[unit]);
+        line.Price = moneyOrZero(row[price]);
+        line.Charges = toCents(moneyOrZero(row[charges]));
     });
 }
 

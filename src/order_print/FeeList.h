@@ -106,7 +106,8 @@ QString detailProcedure(const std::optional<QVariant>& settingValue, bool examTi
 std::optional<QVariant> readDetailSetting();
 
 // A patient's class sums and item lines from one query's rows, by patient id
-// (trimmed), in the rows' order.
+// (trimmed), in the rows' order. The rows are read out of the set, which is
+// open and empty after.
 using ClassSums = std::map<QString, std::vector<ClassSum>>;
 using ItemLines = std::map<QString, std::vector<ItemLine>>;
 ClassSums classSumsByPatient(Recordset& rows);

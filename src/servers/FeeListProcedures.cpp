@@ -6,8 +6,12 @@
 #include "servers/OrdersAssistant.h"
 
 #include <QDate>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -40,10 +44,12 @@ DayRange dayRange(const QString& procedure, const QVariantList& args)
 
 // The lines of the patient's current stay within the days, in the order the
 // caller names. The statement text is fixed; ids and days are bound.
-QString billLinesSql(const char* orderBy)
+const char* const LineColumns = "b.inp_class, b.item_name, b.amount, b.unit, b.price, b.charges";
+
+QString billLinesSql(const char* orderBy, const char* columns = LineColumns)
 {
-    return QStringLiteral("select b.inp_class, b.item_name, b.amount, b.unit, b.price, b.charges"
-                          " from inpbill.dbo.inp_bill_detail b"
+    return QStringLiteral("select ") + QLatin1String(columns)
+        + QStringLiteral(" from inpbill.dbo.inp_bill_detail b"
                           " where b.patient_id = ?"
                           " and b.visit_id in (select p.visit_id from inpadm.dbo.pats_in_hospital p"
                           " where p.patient_id = ?)"
@@ -60,28 +66,55 @@ struct BillLine
     Currency price, charges;
 };
 
+// An amount of a cell that is no money column (the quantity is a plain
+// number): converted as CCur converts it, without its round of type checks
+// on every line. Null counts nothing.
+Currency numberOf(RowCells& cells, int column)
+{
+    const QVariant v = cells.value(column);
+    if (v.typeId() == QMetaType::Double) {
+        const double d = *static_cast<const double*>(v.constData());
+        if (std::isfinite(d))
+            return Currency::fromDouble(d);
+    }
+    return v.isNull() ? Currency() : CCur(v);
+}
+
 Currency moneyOf(RowCells& cells, int column)
 {
     Currency m;
     if (cells.money(column, m))
         return m;
-    const QVariant v = cells.value(column);
-    return v.isNull() ? Currency() : CCur(v);
+    return numberOf(cells, column);
+}
+
+// A text cell made once, straight into the value the row keeps.
+QVariant textOf(RowCells& cells, int column)
+{
+    QString text;
+    if (cells.text(column, text))
+        return QVariant(text);
+    return cells.value(column);
+}
+
+void readBillLine(RowCells& cells, BillLine& l)
+{
+    l.inpClass = textOf(cells, 0);
+    l.name = textOf(cells, 1);
+    l.amount = numberOf(cells, 2);
+    l.unit = textOf(cells, 3);
+    l.price = moneyOf(cells, 4);
+    l.charges = moneyOf(cells, 5);
 }
 
 // The patient's bill lines of the days, handed over one at a time without a
 // recordset in between: a ward's week is tens of thousands of lines.
 void eachBillLine(Connection& c, const QString& sql, const QString& id, const DayRange& days,
-                  const std::function<void(const BillLine&)>& line)
+                  const std::function<void(BillLine&)>& line)
 {
     BillLine l;
     c.eachRow(sql, {id, id, days.from, days.before}, [](const QStringList&) {}, [&](RowCells& cells) {
-        l.inpClass = cells.value(0);
-        l.name = cells.value(1);
-        l.amount = moneyOf(cells, 2);
-        l.unit = cells.value(3);
-        l.price = moneyOf(cells, 4);
-        l.charges = moneyOf(cells, 5);
+        readBillLine(cells, l);
         line(l);
     });
 }
@@ -91,18 +124,27 @@ Recordset classSums(Connection& c, const QVariantList& args)
     const QStringList ids = splitQuotedIdList(args.value(0).toString());
     const DayRange days = dayRange(ClassSumProcedure, args);
     std::vector<std::vector<QVariant>> rows;
-    const QString sql = billLinesSql("b.inp_class, b.billing_time, b.item_no");
+    // The class and the amount are all a sum needs of a line.
+    const QString sql = billLinesSql("b.inp_class, b.billing_time, b.item_no", "b.inp_class, b.charges");
     for (const QString& id : ids) {
         // Summed here in fixed point: a sum in the store would come back as a
         // floating-point number and lose cents on a long stay.
         std::map<QString, Currency> sums;
         std::vector<QString> order;
-        eachBillLine(c, sql, id, days, [&](const BillLine& l) {
-            const QString cls = l.inpClass.toString();
-            auto [it, added] = sums.try_emplace(cls);
-            if (added)
-                order.push_back(cls);
-            it->second += l.charges;
+        std::map<QString, Currency>::iterator current = sums.end();
+        c.eachRow(sql, {id, id, days.from, days.before}, [](const QStringList&) {}, [&](RowCells& cells) {
+            QString cls;
+            if (!cells.text(0, cls))
+                cls = cells.value(0).toString();
+            // The lines come class by class: the class of the line before
+            // is found without a search.
+            if (current == sums.end() || current->first != cls) {
+                bool added = false;
+                std::tie(current, added) = sums.try_emplace(cls);
+                if (added)
+                    order.push_back(cls);
+            }
+            current->second += moneyOf(cells, 1);
         });
         for (const QString& cls : order)
             rows.push_back({id, cls, QVariant::fromValue(sums[cls])});
@@ -110,6 +152,19 @@ Recordset classSums(Connection& c, const QVariantList& args)
     return Recordset({QStringLiteral("Patient_Id"), QStringLiteral("inp_class"), QStringLiteral("Charges")},
                      std::move(rows));
 }
+
+// What makes bill lines one item of the plain forms.
+struct ItemKey
+{
+    QString inpClass, name, unit;
+    qint64 price = 0;
+
+    bool operator==(const ItemKey&) const = default;
+    struct Hash
+    {
+        size_t operator()(const ItemKey& k) const { return qHashMulti(0, k.inpClass, k.name, k.unit, k.price); }
+    };
+};
 
 // The plain forms give one line per item of a class (same name, unit and
 // unit price) with quantity and amount summed over the days; the New forms
@@ -122,30 +177,41 @@ Recordset itemLines(Connection& c, const QVariantList& args, bool perBillLine, c
     std::vector<std::vector<QVariant>> rows;
     const QString sql =
         billLinesSql(perBillLine ? "b.inp_class, b.billing_time, b.item_no" : "b.inp_class, b.item_name, b.price, b.item_no");
-    for (const QString& id : ids) {
+    std::vector<BillLine> read;  // one patient's lines, as they come
+    for (qsizetype patientNo = 0; patientNo < ids.size(); ++patientNo) {
+        const QString& id = ids[patientNo];
         const QVariant patient = id;
         if (perBillLine) {
-            // Each cell straight into its row: a ward's week is tens of
-            // thousands of lines, and every copy of a text counts.
-            c.eachRow(sql, {id, id, days.from, days.before}, [](const QStringList&) {}, [&](RowCells& cells) {
+            // A patient's lines are read first and his rows made after, side
+            // by side on the heap, not between the texts the reading makes:
+            // the list that reads them lets go of them as one block, which
+            // the next patient's lines then take up.
+            read.clear();
+            c.eachRow(sql, {id, id, days.from, days.before}, [](const QStringList&) {},
+                      [&](RowCells& cells) { readBillLine(cells, read.emplace_back()); });
+            // Room for the rest as the patients so far go: the rows are moved
+            // a few times at most, not at every doubling.
+            const size_t needed = rows.size() + read.size();
+            if (rows.capacity() < needed)
+                rows.reserve(std::max(needed, needed / size_t(patientNo + 1) * size_t(ids.size())));
+            for (BillLine& l : read) {
                 std::vector<QVariant>& row = rows.emplace_back();
                 row.reserve(7);
                 row.emplace_back(patient);
-                row.emplace_back(cells.value(0));
-                row.emplace_back(cells.value(1));
-                row.emplace_back(QVariant::fromValue(moneyOf(cells, 2)));
-                row.emplace_back(cells.value(3));
-                row.emplace_back(QVariant::fromValue(moneyOf(cells, 4)));
-                row.emplace_back(QVariant::fromValue(moneyOf(cells, 5)));
-            });
+                row.emplace_back(std::move(l.inpClass));
+                row.emplace_back(std::move(l.name));
+                row.emplace_back(QVariant::fromValue(l.amount));
+                row.emplace_back(std::move(l.unit));
+                row.emplace_back(QVariant::fromValue(l.price));
+                row.emplace_back(QVariant::fromValue(l.charges));
+            }
             continue;
         }
         std::vector<BillLine> items;
-        std::map<QString, size_t> itemOf;  // class, name, unit, price -> its item
-        eachBillLine(c, sql, id, days, [&](const BillLine& l) {
-            const QString key = l.inpClass.toString() + QChar(1) + l.name.toString() + QChar(1) + l.unit.toString() +
-                                QChar(1) + QString::number(l.price.raw());
-            auto [it, added] = itemOf.try_emplace(key, items.size());
+        std::unordered_map<ItemKey, size_t, ItemKey::Hash> itemOf;
+        eachBillLine(c, sql, id, days, [&](BillLine& l) {
+            ItemKey key{l.inpClass.toString(), l.name.toString(), l.unit.toString(), l.price.raw()};
+            auto [it, added] = itemOf.try_emplace(std::move(key), items.size());
             if (added) {
                 items.push_back(l);
                 return;

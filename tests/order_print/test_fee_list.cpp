@@ -220,6 +220,54 @@ TEST(FeeListRows, EachPatientGetsHisRowsOrOneBlankEntry)
     EXPECT_TRUE(itemLinesByPatient(closed).empty());
 }
 
+TEST(FeeListRows, ItemLinesKeepEveryCellOfRowsInAnyOrderAndForm)
+{
+    const QVariant none;
+    const auto money = [](const char* text) { return QVariant::fromValue(cur(text)); };
+    // A patient's rows apart from each other and his id with a blank; a
+    // quantity as an amount, a plain number or a text; missing cells; the
+    // same quantity again after others (its text is kept).
+    Recordset rows({"Patient_Id", "inp_class", "Name", "Amount", "Unit", "Price", "Charges"},
+                   {{"A", "01", "青霉素", money("2"), "支", money("1.1"), money("2.2")},
+                    {"B", "02", "血常规", money("1"), "次", money("20"), money("20")},
+                    {"A ", "01", none, 0.5, none, none, money("0.005")},
+                    {"A", "03", "换药", "3", "次", money("4.445"), money("13.335")},
+                    {"B", none, "静脉注射", money("2"), "次", money("3"), money("6")}});
+    const ItemLines all = itemLinesByPatient(rows);
+    EXPECT_EQ(rows.RecordCount(), 0);   // read out of the set
+
+    struct Expected
+    {
+        const char* cls;
+        const char* name;
+        const char* amount;
+        const char* unit;
+        const char* price;
+        const char* charges;
+    };
+    const std::map<QString, std::vector<Expected>> expected = {
+        {"A",
+         {{"01", "青霉素", "2", "支", "1.1", "2.2"},
+          {"01", "", "0.5", "", "0", "0.01"},
+          {"03", "换药", "3", "次", "4.445", "13.34"}}},
+        {"B", {{"02", "血常规", "1", "次", "20", "20"}, {"", "静脉注射", "2", "次", "3", "6"}}},
+    };
+    ASSERT_EQ(all.size(), expected.size());
+    for (const auto& [id, lines] : expected) {
+        const std::vector<ItemLine> got = GetDetailItems(all, id);
+        ASSERT_EQ(got.size(), lines.size()) << id.toStdString();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            SCOPED_TRACE(id.toStdString() + " line " + std::to_string(i));
+            EXPECT_EQ(got[i].inpClass, QString::fromUtf8(lines[i].cls));
+            EXPECT_EQ(got[i].Name, QString::fromUtf8(lines[i].name));
+            EXPECT_EQ(got[i].Amount, QString::fromUtf8(lines[i].amount));
+            EXPECT_EQ(got[i].Unit, QString::fromUtf8(lines[i].unit));
+            EXPECT_EQ(got[i].Price, cur(lines[i].price));
+            EXPECT_EQ(got[i].Charges, cur(lines[i].charges));
+            EXPECT_FALSE(got[i].blank);
+        }
+    }
+}
 // ---- the procedures on the demo store -----------------------------------------
 
 class FeeListStore : public DemoStoreTest
