@@ -43,6 +43,7 @@ class ShapedRow
 public:
     QString Text(int field);
     qint16 Int(int field);
+    double Dbl(int field);
     Currency Cur(int field);
     QDateTime Date(int field);
     QVariant Value(int field);  // the shaped value itself
