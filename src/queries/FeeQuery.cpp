@@ -121,9 +121,13 @@ FeeGridLines feeGridLines(InpBillDetails& server, const QString& patientId, qint
     SharedTexts<qint64> moneys;
     SharedTexts<std::pair<qint64, quint64>> prices;
     // The lines come in billing order, so a billing time mostly repeats the
-    // line above.
+    // line above. The grid only shows the times: a first reading of the
+    // bill hands them as the digits of their stored text, without a time
+    // zone's reckoning a time.
     QDateTime lastTime;
+    std::optional<quint64> lastDigits;
     QString lastTimeText;
+    const DateText::StoredDateDigits asStored;
     // Finds' fields by position.
     enum { ItemClass, Name, Size, Unit, Amount, Costs, Charges, PerformedBy, OrderedBy, Operator, Time };
     FeeGridLines lines;
@@ -142,10 +146,12 @@ FeeGridLines feeGridLines(InpBillDetails& server, const QString& patientId, qint
         l.cells[7] = named(depts, row.Text(PerformedBy), GetDeptName);
         l.cells[8] = named(depts, row.Text(OrderedBy), GetDeptName);
         l.cells[9] = row.Text(Operator);
-        const QDateTime time = row.Date(Time);
-        if (lastTimeText.isNull() || time != lastTime) {
+        QDateTime time;
+        const std::optional<quint64> digits = row.DateOrDigits(Time, time);
+        if (lastTimeText.isNull() || digits != lastDigits || (!digits && time != lastTime)) {
+            lastTimeText = digits ? DateText::format(DateText::StoredDigits{*digits}) : DateText::format(time);
+            lastDigits = digits;
             lastTime = time;
-            lastTimeText = DateText::format(time);
         }
         l.cells[10] = lastTimeText;
     });

@@ -1,5 +1,6 @@
 #include "servers/RowShape.h"
 
+#include "db/DateText.h"
 #include "platform/VbValue.h"
 
 #include <limits>
@@ -299,6 +300,20 @@ double ShapedRow::Dbl(int field)
             return *static_cast<const double*>(v.constData());
     }
     return FieldValue::Dbl(shaped(field));
+}
+
+std::optional<quint64> ShapedRow::DateOrDigits(int field, QDateTime& date)
+{
+    const int source = sourceOf(field, int(Conversion::DateTime));
+    if (source >= 0 && cells_.dateTime(source, date) && date.isValid())
+        return std::nullopt;
+    if (source >= 0) {
+        const QVariant v = cells_.value(source);
+        if (v.metaType() == QMetaType::fromType<DateText::StoredDigits>())
+            return static_cast<const DateText::StoredDigits*>(v.constData())->digits;
+    }
+    date = FieldValue::Date(shaped(field));
+    return std::nullopt;
 }
 
 qint16 ShapedRow::Int(int field)
