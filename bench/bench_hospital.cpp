@@ -787,11 +787,11 @@ Call chargeSheetSave()
 
 // The fee detail query listing a patient's whole bill in its grid: the
 // patient loaded by id first, as a nurse does before 查询.
-Call feeDetailWhole()
+Call feeDetailWhole(const QString& patient)
 {
     auto window = std::make_shared<frmbrfbcx>();
     window->Option2->setChecked(true);
-    window->mskBedNo->setText(middlePatient());
+    window->mskBedNo->setText(patient);
     bool cancel = false;
     window->mskBedNo_Validate(cancel);
     window->dtStartDate->setDate(QDate(2000, 1, 1));
@@ -998,7 +998,10 @@ const std::vector<Row>& rows()
             {"OrderSheetQuery", "order sheets: the same bed's patient and his long-term sheet's lines (header, grid)",
              orderSheetQuery, {}},
             {"BillLinesWhole", "a patient's whole bill", [] { return billLines(0); }, {}},
-            {"FeeDetailWhole", "fee detail query: a patient's whole bill in the grid", feeDetailWhole, {}},
+            {"FeeDetailWhole", "fee detail query: a patient's whole bill in the grid",
+             [] { return feeDetailWhole(middlePatient()); }, {}},
+            {"FeeDetailLongBill", "fee detail query: 100,000 bill lines of a patient in the grid",
+             [] { return feeDetailWhole(QStringLiteral("P0001")); }, {}, false, true},
             {"WorkloadMonth", "workload table: a department's month (statistics, receipts, table)", workloadMonth, {}},
             {"PriceItemByCode", "price item by code", priceItemByCode, {}},
             {"ChargeSheetDetails", "charge sheet: 100,000 bill lines, details with subtotals",

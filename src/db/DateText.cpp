@@ -139,13 +139,10 @@ std::optional<QDateTime> parse(const QString& input)
     return QDateTime(date, time);
 }
 
-QString format(const QDateTime& value)
+namespace {
+
+QString written(int year, int month, int day, int hour, int minute, int second)
 {
-    const QDate d = value.date();
-    const QTime t = value.time();
-    int year = 0, month = 0, day = 0;
-    d.getDate(&year, &month, &day);  // one calendar reckoning for the three
-    const int hour = t.hour(), minute = t.minute(), second = t.second();
     // Every value a store holds is in the plain four-digit form, written
     // here digit by digit (a formatted print costs more than the rest of a
     // bound date); the odd rest (an invalid time reads as -1) goes through
@@ -173,6 +170,24 @@ QString format(const QDateTime& value)
     *p++ = u':';
     two(second);
     return out;
+}
+
+}  // namespace
+
+QString format(const QDateTime& value)
+{
+    const QDate d = value.date();
+    const QTime t = value.time();
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);  // one calendar reckoning for the three
+    return written(year, month, day, t.hour(), t.minute(), t.second());
+}
+
+QString format(StoredDigits stored)
+{
+    const quint64 d = stored.digits;
+    return written(int(d / 10000000000ULL), int(d / 100000000 % 100), int(d / 1000000 % 100), int(d / 10000 % 100),
+                   int(d / 100 % 100), int(d % 100));
 }
 
 std::optional<QString> normalise(const QString& text)

@@ -48,6 +48,9 @@ struct StoredDigits
     quint64 digits;
 };
 
+// "YYYY-MM-DD HH:MM:SS" of a date cell's digits.
+QString format(StoredDigits stored);
+
 // While one lives on a thread, the embedded store hands a date cell it keeps
 // in the stored form as its StoredDigits instead of a local date-time, where
 // LocalTimes::showsAsStored says the two show alike: for a list that only

@@ -8,9 +8,11 @@
 #include "servers/InpBillDetails.h"
 #include "servers/RowShape.h"
 
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -53,8 +55,54 @@ Recordset findFees(InpBillDetails& server, const QString& patientId, qint16 visi
     return server.Finds(patientId, visitId, range.start, range.end);
 }
 
-std::vector<FeeGridLine> feeGridLines(InpBillDetails& server, const QString& patientId, qint16 visitId,
-                                      const FeeRange& range, const std::optional<QString>& classCode)
+namespace {
+
+// A patient's bill repeats a handful of items, quantities and prices for
+// thousands of lines: each value's text is made once and shared by every
+// line that shows it, which saves the formatting and the memory of a text a
+// cell.
+template <typename Key>
+class SharedTexts
+{
+public:
+    template <typename Make>
+    const QString& of(const Key& key, Make make)
+    {
+        auto it = texts_.find(key);
+        if (it == texts_.end())
+            it = texts_.emplace(key, make());
+        return *it;
+    }
+
+private:
+    QHash<Key, QString> texts_;
+};
+
+quint64 bitsOf(double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+}  // namespace
+
+FeeGridLine& FeeGridLines::emplace_back()
+{
+    if (size_ % Block == 0)
+        blocks_.emplace_back().reserve(Block);
+    ++size_;
+    return blocks_.back().emplace_back();
+}
+
+void FeeGridLines::letGoBefore(size_t end)
+{
+    for (; released_ < end / Block && released_ < blocks_.size(); ++released_)
+        std::vector<FeeGridLine>().swap(blocks_[released_]);
+}
+
+FeeGridLines feeGridLines(InpBillDetails& server, const QString& patientId, qint16 visitId, const FeeRange& range,
+                          const std::optional<QString>& classCode)
 {
     struct Named
     {
@@ -69,25 +117,43 @@ std::vector<FeeGridLine> feeGridLines(InpBillDetails& server, const QString& pat
         known.push_back({code, lookUp(code)});
         return known.back().name;
     };
+    SharedTexts<quint64> amounts;
+    SharedTexts<qint64> moneys;
+    SharedTexts<std::pair<qint64, quint64>> prices;
+    // The lines come in billing order, so a billing time mostly repeats the
+    // line above. The grid only shows the times: a first reading of the
+    // bill hands them as the digits of their stored text, without a time
+    // zone's reckoning a time.
+    QDateTime lastTime;
+    std::optional<quint64> lastDigits;
+    QString lastTimeText;
+    const DateText::StoredDateDigits asStored;
     // Finds' fields by position.
     enum { ItemClass, Name, Size, Unit, Amount, Costs, Charges, PerformedBy, OrderedBy, Operator, Time };
-    std::vector<FeeGridLine> lines;
+    FeeGridLines lines;
     server.eachFind(patientId, visitId, range.start, range.end, classCode, [&](RowShape::ShapedRow& row) {
         FeeGridLine& l = lines.emplace_back();
-        const double amount = row.Value(Amount).toDouble();
+        const double amount = row.Dbl(Amount);
         const Currency costs = row.Cur(Costs);
         l.charges = row.Cur(Charges);
         l.cells[0] = named(classes, row.Text(ItemClass), GetPriceClassName);
         l.cells[1] = row.Text(Name);
         l.cells[2] = row.Text(Size);
         l.cells[3] = row.Text(Unit);
-        l.cells[4] = unitPrice(costs, amount).toString();
-        l.cells[5] = amountText(amount);
-        l.cells[6] = l.charges.toString();
+        l.cells[4] = prices.of({costs.raw(), bitsOf(amount)}, [&] { return unitPrice(costs, amount).toString(); });
+        l.cells[5] = amounts.of(bitsOf(amount), [&] { return amountText(amount); });
+        l.cells[6] = moneys.of(l.charges.raw(), [&] { return l.charges.toString(); });
         l.cells[7] = named(depts, row.Text(PerformedBy), GetDeptName);
         l.cells[8] = named(depts, row.Text(OrderedBy), GetDeptName);
         l.cells[9] = row.Text(Operator);
-        l.cells[10] = DateText::format(row.Date(Time));
+        QDateTime time;
+        const std::optional<quint64> digits = row.DateOrDigits(Time, time);
+        if (lastTimeText.isNull() || digits != lastDigits || (!digits && time != lastTime)) {
+            lastTimeText = digits ? DateText::format(DateText::StoredDigits{*digits}) : DateText::format(time);
+            lastDigits = digits;
+            lastTime = time;
+        }
+        l.cells[10] = lastTimeText;
     });
     return lines;
 }

@@ -44,10 +44,29 @@ struct FeeGridLine
     Currency charges;
 };
 
+// A query's grid lines in blocks: a long bill's lines are never moved as
+// they are added, and the grid, filled in order, lets go of each block as
+// soon as it has taken its lines, so that its own rows take that memory.
+class FeeGridLines
+{
+public:
+    FeeGridLine& emplace_back();
+    size_t size() const { return size_; }
+    FeeGridLine& operator[](size_t i) { return blocks_[i / Block][i % Block]; }
+    // Frees the blocks whose lines all lie before `end`; those lines are gone.
+    void letGoBefore(size_t end);
+
+private:
+    static constexpr size_t Block = 512;
+    std::vector<std::vector<FeeGridLine>> blocks_;
+    size_t size_ = 0;
+    size_t released_ = 0;  // blocks let go of, from the first
+};
+
 // The range's lines as grid lines, each class and department code named once
 // (a patient's lines carry a handful of them). Failures of the server raise.
-std::vector<FeeGridLine> feeGridLines(InpBillDetails& server, const QString& patientId, qint16 visitId,
-                                      const FeeRange& range, const std::optional<QString>& classCode);
+FeeGridLines feeGridLines(InpBillDetails& server, const QString& patientId, qint16 visitId, const FeeRange& range,
+                          const std::optional<QString>& classCode);
 
 // One row per in-patient fee class of FindTotal, with the sum of the field
 // given (sumcosts or sumcharges), in the order delivered; and their total.

@@ -1,5 +1,6 @@
 #include "servers/RowShape.h"
 
+#include "db/DateText.h"
 #include "platform/VbValue.h"
 
 #include <limits>
@@ -11,7 +12,7 @@ namespace {
 
 inline bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
-enum class Conversion { AsIs, Text, Integer, Money, DateTime, Given };
+enum class Conversion { AsIs, Text, Integer, Number, Money, DateTime, Given };
 
 // A value made from one source field by one of the conversions below, or by
 // a caller's own (Given). project recognises these among its columns and
@@ -39,6 +40,8 @@ struct Sourced
                 const qlonglong n = *static_cast<const qlonglong*>(v.constData());
                 return n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max();
             }
+        case Conversion::Number:
+            return v.typeId() == QMetaType::Double;
         case Conversion::Money:
             return v.typeId() == qMetaTypeId<Currency>();
         case Conversion::DateTime:
@@ -62,6 +65,10 @@ struct Sourced
             return isNull(v) ? QVariant(QString()) : QVariant(CStr(v));
         case Conversion::Integer:
             return isNull(v) ? QVariant(qlonglong(0)) : QVariant(qlonglong(CLng(v)));
+        case Conversion::Number:
+            if (v.typeId() == QMetaType::Double)
+                return v;
+            return isNull(v) ? QVariant(0.0) : QVariant(CDbl(v));
         case Conversion::Money:
             if (v.typeId() == qMetaTypeId<Currency>())
                 return v;
@@ -332,6 +339,31 @@ QDateTime ShapedRow::Date(int field)
     return FieldValue::Date(shaped(field));
 }
 
+double ShapedRow::Dbl(int field)
+{
+    const int source = sourceOf(field, int(Conversion::Number));
+    if (source >= 0) {
+        const QVariant v = cells_.value(source);
+        if (v.typeId() == QMetaType::Double)
+            return *static_cast<const double*>(v.constData());
+    }
+    return FieldValue::Dbl(shaped(field));
+}
+
+std::optional<quint64> ShapedRow::DateOrDigits(int field, QDateTime& date)
+{
+    const int source = sourceOf(field, int(Conversion::DateTime));
+    if (source >= 0 && cells_.dateTime(source, date) && date.isValid())
+        return std::nullopt;
+    if (source >= 0) {
+        const QVariant v = cells_.value(source);
+        if (v.metaType() == QMetaType::fromType<DateText::StoredDigits>())
+            return static_cast<const DateText::StoredDigits*>(v.constData())->digits;
+    }
+    date = FieldValue::Date(shaped(field));
+    return std::nullopt;
+}
+
 qint16 ShapedRow::Int(int field)
 {
     qlonglong n = 0;
@@ -426,10 +458,7 @@ ValueFn text(const QString& source) { return sourced(source, Conversion::Text); 
 
 ValueFn integer(const QString& source) { return sourced(source, Conversion::Integer); }
 
-ValueFn number(const QString& source)
-{
-    return fromSource(source, [](const QVariant& v) { return isNull(v) ? QVariant(0.0) : QVariant(CDbl(v)); });
-}
+ValueFn number(const QString& source) { return sourced(source, Conversion::Number); }
 
 ValueFn money(const QString& source, Currency whenNull) { return sourced(source, Conversion::Money, whenNull); }
 

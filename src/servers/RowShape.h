@@ -64,8 +64,13 @@ class ShapedRow
 public:
     QString Text(int field);
     qint16 Int(int field);
+    double Dbl(int field);
     Currency Cur(int field);
     QDateTime Date(int field);
+    // For a caller that only shows a date-time (under
+    // DateText::StoredDateDigits): its digits when the connection handed the
+    // cell so; otherwise nullopt, with `date` as Date gives it.
+    std::optional<quint64> DateOrDigits(int field, QDateTime& date);
     QVariant Value(int field);  // the shaped value itself
     // Shapes every field, failing as project fails on the row (the first
     // field in order that fails): for a caller that passes a row over.

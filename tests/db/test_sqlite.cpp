@@ -675,6 +675,11 @@ TEST(DateTextFormat, WritesWhatThePrintedFormWrites)
                                                   v.date().day(), v.time().hour(), v.time().minute(), v.time().second());
         EXPECT_EQ(DateText::format(v), printed);
     }
+    // A cell handed as its stored digits writes as the date-time it stands for.
+    for (const auto& [digits, text] : {std::pair{20240305080509ULL, "2024-03-05 08:05:09"},
+                                       std::pair{17530101000000ULL, "1753-01-01 00:00:00"},
+                                       std::pair{99991231235959ULL, "9999-12-31 23:59:59"}})
+        EXPECT_EQ(DateText::format(DateText::StoredDigits{digits}), QString::fromLatin1(text));
 }
 
 TEST_F(Store, DateTextsAreStoredInOneForm)

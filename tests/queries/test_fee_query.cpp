@@ -66,6 +66,38 @@ TEST_F(FeeServer, FindsTakesWholeDaysAndOneClass)
     EXPECT_EQ(totalOf(charges), Currency::fromString(QStringLiteral("55.5")));
 }
 
+// Lines that repeat a billing time, a quantity or an amount share their
+// texts; a price is of its own amount and quantity. Read twice: the first
+// reading of a statement and a later one reach the values differently.
+TEST_F(FeeServer, GridLinesOfRepeatedValuesShowEachLinesOwn)
+{
+    const char* more[][4] = {{"5", "2", "20", "2024-03-01 08:05:09"},
+                             {"6", "4", "20", "2024-03-01 08:05:09"},
+                             {"7", "2", "18", "2024-03-01 08:05:10"}};
+    for (const auto& l : more)
+        store->execute(QStringLiteral("insert into inpbill.dbo.inp_bill_detail (item_no, item_class, item_name,"
+                                      " amount, costs, charges, billing_time, patient_id, visit_id)"
+                                      " values (?, 'A', '青霉素', ?, ?, ?, ?, 'P0001', 1)"),
+                       {QString::fromLatin1(l[0]), QString::fromLatin1(l[1]), QString::fromLatin1(l[2]),
+                        QString::fromLatin1(l[2]), QString::fromLatin1(l[3])});
+    const QStringList expected{
+        QStringLiteral("10|2|18|2024-03-01 08:05:09"), QStringLiteral("10|2|20|2024-03-01 08:05:09"),
+        QStringLiteral("5|4|20|2024-03-01 08:05:09"),  QStringLiteral("9|2|18|2024-03-01 08:05:10"),
+        QStringLiteral("25|1|25|2024-03-02 10:00:00"),
+    };
+    InpBillDetails server;
+    for (int reading = 1; reading <= 2; ++reading) {
+        SCOPED_TRACE(reading);
+        FeeGridLines lines = feeGridLines(server, QStringLiteral("P0001"), 1,
+                                          wholeDays(kMarch1, QDate(2024, 3, 2)), std::nullopt);
+        QStringList shown;
+        for (size_t i = 0; i < lines.size(); ++i)
+            shown << QStringList{lines[i].cells[4], lines[i].cells[5], lines[i].cells[6], lines[i].cells[10]}.join(
+                u'|');
+        EXPECT_EQ(shown, expected);
+    }
+}
+
 class FeeQueryWindow : public QueriesStoreTest
 {
 protected:

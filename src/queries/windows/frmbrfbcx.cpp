@@ -373,8 +373,7 @@ void frmbrfbcx::cbQuery_Click()
     WaitCursor wait;
     try {
         auto server = createOrRaise<InpBillDetails>(QStringLiteral("cbQuery_Click"), kFeeQueryWindow);
-        std::vector<FeeGridLine> lines =
-            feeGridLines(*server, patient_.patientId, patient_.visitId, *range, chosenClassCode());
+        FeeGridLines lines = feeGridLines(*server, patient_.patientId, patient_.visitId, *range, chosenClassCode());
         // FillCostGrid: the lines are read whole before the grid shows them,
         // and the total is of exactly the rows shown.
         FlexGrid& g = *grdCosts;
@@ -385,6 +384,7 @@ void frmbrfbcx::cbQuery_Click()
             FeeGridLine& l = lines[size_t(row - 1)];
             total += l.charges;
             g.setRowTexts(row, l.cells, FeeGridLine::Cells);
+            lines.letGoBefore(size_t(row));
         });
         g.setRedraw(true);
         lbCosts->setText(QStringLiteral("共计:") + Format(QVariant::fromValue(total), QStringLiteral("##,###,##0.00"))
