@@ -113,6 +113,10 @@ public:
     // them one by one; for a window filling thousands of rows. The texts are
     // taken over: they are left empty.
     void setRowTexts(int row, QString* texts, int count);
+    // The same with the texts copied and kept as one piece with the row
+    // (until a cell of it is changed): for a list of tens of thousands of
+    // rows that are only read and shown, one string a row, not one a cell.
+    void setRowTexts(int row, const QStringView* texts, int count);
     // The current cell (Row, Col).
     QString Text() const;
     void setText(const QString& text);

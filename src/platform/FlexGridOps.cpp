@@ -9,6 +9,7 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <memory>
 #include <numeric>
@@ -32,9 +33,10 @@ void GridTable::setRowCount(int count, const std::function<void(int row)>& added
     const size_t wanted = size_t(count);
     // Rows given up are kept for the rows added next: a window refills its
     // grid with thousands of rows at each load, and their cells need not be
-    // freed and allocated anew.
+    // freed and allocated anew. A packed row has no cells to keep.
     while (rows.size() > wanted) {
-        spare_.push_back(std::move(rows.back()));
+        if (!rows.back().cells.empty())
+            spare_.push_back(std::move(rows.back()));
         rows.pop_back();
     }
     const size_t first = rows.size();
@@ -46,9 +48,10 @@ void GridTable::setRowCount(int count, const std::function<void(int row)>& added
         rows.emplace_back().cells = std::move(spare_.back().cells);
         spare_.pop_back();
     }
-    // New rows get their cells as they are handed on, not all first: a
-    // caller that lets go of its own copy of each row as it writes it has
-    // the next row's cells made in the memory just given back.
+    // New rows are packed rows of empty texts: they get cells only when a
+    // cell of theirs is written, so a caller that lets go of its own copy of
+    // each row as it writes it has the next row's cells made in the memory
+    // just given back.
     rows.resize(wanted);
     // A row taken back is emptied right before it is handed on, so that a
     // refill goes over its cells once, while they are at hand. The texts it
@@ -68,8 +71,6 @@ void GridTable::setRowCount(int count, const std::function<void(int row)>& added
     auto prepare = [&](size_t r) {
         if (r < first + takenBack)
             empty(rows[r]);
-        else
-            rows[r].cells.resize(size_t(cols));
     };
     size_t r = first;
     try {
@@ -80,13 +81,83 @@ void GridTable::setRowCount(int count, const std::function<void(int row)>& added
             letGo();
         }
     } catch (...) {
-        if (r < wanted && rows[r].cells.size() != size_t(cols))
-            rows[r].cells.resize(size_t(cols));
         for (++r; r < wanted; ++r)
             prepare(r);
         letGo();
         throw;
     }
+}
+
+namespace {
+
+QStringView packedText(const QString& packed, int col)
+{
+    if (packed.isEmpty())
+        return {};
+    const auto* p = reinterpret_cast<const char16_t*>(packed.utf16());
+    const int n = p[0];
+    if (col >= n)
+        return {};
+    const int start = col == 0 ? 0 : p[col];
+    const int end = p[col + 1];
+    if (end == start)
+        return {};
+    return QStringView(p + 1 + n + start, end - start);
+}
+
+}  // namespace
+
+QStringView GridTable::view(int row, int col) const
+{
+    const GridRow& r = rows[size_t(row)];
+    if (!r.cells.empty())
+        return r.cells[size_t(col)].text;
+    return packedText(r.packed, col);
+}
+
+void GridTable::unpack(GridRow& row) const
+{
+    row.cells.resize(size_t(cols));
+    if (row.packed.isNull())
+        return;
+    const int n = std::min<int>(row.packed.at(0).unicode(), cols);
+    for (int c = 0; c < n; ++c)
+        row.cells[size_t(c)].text = packedText(row.packed, c).toString();
+    row.packed = QString();
+}
+
+void GridTable::packRow(int row, const QStringView* texts, int count)
+{
+    count = std::min(count, cols);
+    GridRow& r = rows[size_t(row)];
+    qsizetype total = 0;
+    for (int c = 0; c < count; ++c)
+        total += texts[c].size();
+    const bool plain = std::all_of(r.cells.begin(), r.cells.end(), [](const GridCell& cell) { return cell.look == 0; });
+    if (!plain || total > 0xFFFF) {
+        std::vector<GridCell>& cells = this->cells(row);
+        for (int c = 0; c < cols; ++c)
+            cells[size_t(c)].text = c < count ? texts[c].toString() : QString();
+        return;
+    }
+    r.cells = std::vector<GridCell>();
+    if (total == 0) {
+        r.packed = QString();
+        return;
+    }
+    QString packed(1 + count + total, Qt::Uninitialized);
+    char16_t* p = reinterpret_cast<char16_t*>(packed.data());
+    p[0] = char16_t(count);
+    char16_t* out = p + 1 + count;
+    qsizetype end = 0;
+    for (int c = 0; c < count; ++c) {
+        const qsizetype size = texts[c].size();
+        if (size > 0)
+            std::memcpy(out + end, texts[c].utf16(), size_t(size) * sizeof(char16_t));
+        end += size;
+        p[1 + c] = char16_t(end);
+    }
+    r.packed = std::move(packed);
 }
 
 quint32 GridTable::lookNumber(const CellLook& look)
@@ -104,8 +175,12 @@ void GridTable::setColCount(int count)
 {
     cols = count;
     spare_.clear();
-    for (GridRow& row : rows)
-        row.cells.resize(size_t(count));
+    for (GridRow& row : rows) {
+        if (!row.cells.empty())
+            row.cells.resize(size_t(count));
+        else if (!row.packed.isEmpty() && row.packed.at(0).unicode() > count)
+            unpack(row);  // the texts of the columns let go of go with them
+    }
 }
 
 // ---- values and formats -------------------------------------------------------
@@ -314,20 +389,21 @@ struct Aggregate
     double max = 0;
     double min = 0;
 
-    void add(const QString& text)
+    void add(QStringView view)
     {
         ++rows;
         // Most cells hold a plain decimal ("12.5", "-2"): read at once.
-        if (const std::optional<Currency> plain = plainDecimal(text)) {
+        if (const std::optional<Currency> plain = plainDecimal(view)) {
             addValue(plain->toDouble(), *plain);
             return;
         }
-        if (!IsNumeric(QVariant(text)))
+        const QVariant text(view.toString());
+        if (!IsNumeric(text))
             return;
-        const double value = CDbl(QVariant(text));
+        const double value = CDbl(text);
         try {
             if (!sumOverflow)
-                sum += CCur(QVariant(text));
+                sum += CCur(text);
         } catch (const AppError&) {
             sumOverflow = true;
         }
@@ -357,14 +433,16 @@ struct Aggregate
     // An optional sign, up to 14 digits and at most four decimals, nothing
     // else: a text whose value an amount holds exactly, as double and as
     // amount alike.
-    static std::optional<Currency> plainDecimal(const QString& text)
+    static std::optional<Currency> plainDecimal(QStringView text)
     {
         const int n = int(text.size());
         int i = 0;
-        if (i < n && text[i] == u'-')
+        const bool negative = i < n && text[i] == u'-';
+        if (negative)
             ++i;
         int digits = 0;
         int decimals = -1;
+        qint64 raw = 0;
         for (; i < n; ++i) {
             const char16_t c = text[i].unicode();
             if (c >= u'0' && c <= u'9') {
@@ -372,15 +450,21 @@ struct Aggregate
                     ++decimals;
                 else
                     ++digits;
+                if (digits > 14 || decimals > 4)
+                    return std::nullopt;
+                raw = raw * 10 + (c - u'0');
             } else if (c == u'.' && decimals < 0) {
                 decimals = 0;
             } else {
                 return std::nullopt;
             }
         }
-        if (digits == 0 || digits > 14 || decimals == 0 || decimals > 4)
+        if (digits == 0 || decimals == 0)
             return std::nullopt;
-        return Currency::fromString(text);
+        // At most 18 digits: the count of ten-thousandths fits.
+        for (int d = std::max(decimals, 0); d < 4; ++d)
+            raw *= 10;
+        return Currency::fromRaw(negative ? -raw : raw);
     }
 
     QString result(int function, const QString& format) const
@@ -406,7 +490,7 @@ struct Aggregate
 bool sameGroup(const GridTable& table, int a, int b, int fromCol, int toCol)
 {
     for (int c = fromCol; c <= toCol; ++c) {
-        if (table.text(a, c) != table.text(b, c))
+        if (table.view(a, c) != table.view(b, c))
             return false;
     }
     return true;
@@ -466,7 +550,7 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
     for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
         Aggregate agg;
         for (int r : g->members)
-            agg.add(table.text(r, sub.totalOnCol));
+            agg.add(table.view(r, sub.totalOnCol));
 
         int target = -1;
         int insertAt = -1;
@@ -506,6 +590,8 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
             added.emplace_back(insertAt, std::move(fresh));
         }
 
+        if (target >= 0)
+            table.cells(target);  // a subtotal row sorted into place may be packed
         GridRow& row = target < 0 ? added.back().second : table.rows[size_t(target)];
         QString caption = sub.caption.isEmpty() && level >= 0 ? QStringLiteral("%s") : sub.caption;
         caption.replace(QLatin1String("%s"), groupValue);
