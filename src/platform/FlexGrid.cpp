@@ -1255,6 +1255,7 @@ void FlexGrid::Clear()
     cancelEdit();
     for (GridRow& row : model_->table.rows) {
         row.packed = QString();
+        row.look = 0;
         for (GridCell& cell : row.cells)
             cell = GridCell();
     }

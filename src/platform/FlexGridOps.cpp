@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 #include <memory>
 #include <numeric>
 
@@ -107,17 +108,19 @@ QStringView packedText(const QString& packed, int col)
 
 }  // namespace
 
-QStringView GridTable::view(int row, int col) const
+QStringView GridTable::view(const GridRow& row, int col) const
 {
-    const GridRow& r = rows[size_t(row)];
-    if (!r.cells.empty())
-        return r.cells[size_t(col)].text;
-    return packedText(r.packed, col);
+    if (!row.cells.empty())
+        return row.cells[size_t(col)].text;
+    return packedText(row.packed, col);
 }
 
 void GridTable::unpack(GridRow& row) const
 {
     row.cells.resize(size_t(cols));
+    for (GridCell& cell : row.cells)
+        cell.look = row.look;
+    row.look = 0;
     if (row.packed.isNull())
         return;
     const int n = std::min<int>(row.packed.at(0).unicode(), cols);
@@ -126,37 +129,45 @@ void GridTable::unpack(GridRow& row) const
     row.packed = QString();
 }
 
-void GridTable::packRow(int row, const QStringView* texts, int count)
+void GridTable::pack(GridRow& r, const QStringView* texts, int count)
 {
     count = std::min(count, cols);
-    GridRow& r = rows[size_t(row)];
     qsizetype total = 0;
     for (int c = 0; c < count; ++c)
         total += texts[c].size();
-    const bool plain = std::all_of(r.cells.begin(), r.cells.end(), [](const GridCell& cell) { return cell.look == 0; });
-    if (!plain || total > 0xFFFF) {
-        std::vector<GridCell>& cells = this->cells(row);
+    const quint32 look = r.cells.empty() ? r.look : r.cells.front().look;
+    const bool oneLook = std::all_of(r.cells.begin(), r.cells.end(), [look](const GridCell& cell) {
+        return cell.look == look;
+    });
+    if (!oneLook || total > 0xFFFF) {
+        // The texts may be views of the row's own, which unpacking lets go of.
+        std::vector<QString> made;
+        made.reserve(size_t(cols));
         for (int c = 0; c < cols; ++c)
-            cells[size_t(c)].text = c < count ? texts[c].toString() : QString();
+            made.push_back(c < count ? texts[c].toString() : QString());
+        if (r.cells.empty())
+            unpack(r);
+        for (int c = 0; c < cols; ++c)
+            r.cells[size_t(c)].text = std::move(made[size_t(c)]);
         return;
+    }
+    QString packed;
+    if (total > 0) {
+        packed = QString(1 + count + total, Qt::Uninitialized);
+        char16_t* p = reinterpret_cast<char16_t*>(packed.data());
+        p[0] = char16_t(count);
+        char16_t* out = p + 1 + count;
+        qsizetype end = 0;
+        for (int c = 0; c < count; ++c) {
+            const qsizetype size = texts[c].size();
+            if (size > 0)
+                std::memcpy(out + end, texts[c].utf16(), size_t(size) * sizeof(char16_t));
+            end += size;
+            p[1 + c] = char16_t(end);
+        }
     }
     r.cells = std::vector<GridCell>();
-    if (total == 0) {
-        r.packed = QString();
-        return;
-    }
-    QString packed(1 + count + total, Qt::Uninitialized);
-    char16_t* p = reinterpret_cast<char16_t*>(packed.data());
-    p[0] = char16_t(count);
-    char16_t* out = p + 1 + count;
-    qsizetype end = 0;
-    for (int c = 0; c < count; ++c) {
-        const qsizetype size = texts[c].size();
-        if (size > 0)
-            std::memcpy(out + end, texts[c].utf16(), size_t(size) * sizeof(char16_t));
-        end += size;
-        p[1 + c] = char16_t(end);
-    }
+    r.look = look;
     r.packed = std::move(packed);
 }
 
@@ -545,7 +556,40 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
     // list of thousands of groups would otherwise move every row below each
     // insertion, once per group.
     std::vector<std::pair<int, GridRow>> added;
+    // The few looks met are changed once each, not once a row.
     std::vector<std::pair<quint32, quint32>> changedLooks;
+    auto changedLook = [&](quint32 before) {
+        const auto known = std::find_if(changedLooks.begin(), changedLooks.end(),
+                                        [before](const auto& c) { return c.first == before; });
+        if (known != changedLooks.end())
+            return known->second;
+        GridCell probe;
+        probe.look = before;
+        table.changeLook(probe, [&sub](CellLook& look) {
+            if (sub.backColor.isValid())
+                look.backColor = sub.backColor;
+            if (sub.foreColor.isValid())
+                look.foreColor = sub.foreColor;
+            if (sub.bold)
+                look.bold = true;
+        });
+        changedLooks.emplace_back(before, probe.look);
+        return probe.look;
+    };
+    // Many groups come to the same sum: each is formatted once.
+    std::unordered_map<qint64, QString> sums;
+    QString shown;
+    auto formatted = [&](const Aggregate& agg) -> const QString& {
+        if (sub.function != flexSTSum || agg.sumOverflow) {
+            shown = agg.result(sub.function, sub.format);
+            return shown;
+        }
+        auto known = sums.find(agg.sum.raw());
+        if (known == sums.end())
+            known = sums.emplace(agg.sum.raw(), agg.result(sub.function, sub.format)).first;
+        return known->second;
+    };
+    std::vector<QStringView> texts(size_t(table.colCount()));
     // Last group first, as the rows below a group were passed already.
     for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
         Aggregate agg;
@@ -582,40 +626,29 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
             insertAt = k;
         }
         const QString groupValue = level >= 0 ? table.text(g->first, level) : QString();
+        GridRow* row = nullptr;
         if (target < 0) {
             GridRow fresh;
-            fresh.cells.resize(size_t(table.colCount()));
             fresh.subtotal = true;
             fresh.subtotalLevel = level;
-            added.emplace_back(insertAt, std::move(fresh));
+            row = &added.emplace_back(insertAt, std::move(fresh)).second;
+        } else {
+            row = &table.rows[size_t(target)];
         }
-
-        if (target >= 0)
-            table.cells(target);  // a subtotal row sorted into place may be packed
-        GridRow& row = target < 0 ? added.back().second : table.rows[size_t(target)];
         QString caption = sub.caption.isEmpty() && level >= 0 ? QStringLiteral("%s") : sub.caption;
         caption.replace(QLatin1String("%s"), groupValue);
-        row.cells[size_t(captionCol)].text = caption;
-        row.cells[size_t(sub.totalOnCol)].text = agg.result(sub.function, sub.format);
-        for (GridCell& cell : row.cells) {
-            // The few looks met are changed once each, not once a cell.
-            auto known = std::find_if(changedLooks.begin(), changedLooks.end(),
-                                      [&cell](const auto& c) { return c.first == cell.look; });
-            if (known == changedLooks.end()) {
-                const quint32 before = cell.look;
-                table.changeLook(cell, [&sub](CellLook& look) {
-                    if (sub.backColor.isValid())
-                        look.backColor = sub.backColor;
-                    if (sub.foreColor.isValid())
-                        look.foreColor = sub.foreColor;
-                    if (sub.bold)
-                        look.bold = true;
-                });
-                changedLooks.emplace_back(before, cell.look);
-            } else {
-                cell.look = known->second;
-            }
-        }
+        const QString& total = formatted(agg);
+        // A subtotal row stays packed: a list of thousands of groups gets one
+        // string a subtotal row.
+        for (int c = 0; c < table.colCount(); ++c)
+            texts[size_t(c)] = c == sub.totalOnCol ? QStringView(total)
+                             : c == captionCol     ? QStringView(caption)
+                                                   : table.view(*row, c);
+        table.pack(*row, texts.data(), table.colCount());
+        if (row->cells.empty())
+            row->look = changedLook(row->look);
+        for (GridCell& cell : row->cells)
+            cell.look = changedLook(cell.look);
     }
     if (added.empty())
         return;

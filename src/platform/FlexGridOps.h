@@ -78,9 +78,9 @@ enum : int { flexRowWritten = 1, flexRowEdited = 2 };
 
 // A row's texts may also be kept packed, all in one string: a list of tens
 // of thousands of rows that only shows its texts then makes one string a row
-// rather than one a cell. A packed row has no cells (its looks are all the
-// plain look); it gets them, and its texts go into them, the first time a
-// cell of it is asked for to be changed.
+// rather than one a cell. A packed row has no cells and one look for all of
+// them; it gets its cells, and its texts go into them, the first time a cell
+// of it is asked for to be changed.
 struct GridRow
 {
     std::vector<GridCell> cells;   // empty while the row is packed
@@ -88,6 +88,7 @@ struct GridRow
     // n where each text ends, then the texts one after the other. Null: every
     // text empty. Used only while `cells` is empty.
     QString packed;
+    quint32 look = 0;              // a packed row's look, in GridTable's looks
     int status = flexRowWritten;
     bool hidden = false;
     int heightTwips = -1;      // -1: the grid's default height
@@ -108,7 +109,8 @@ public:
 
     // A cell's text without making a string of it: valid until the row is
     // changed.
-    QStringView view(int row, int col) const;
+    QStringView view(int row, int col) const { return view(rows[size_t(row)], col); }
+    QStringView view(const GridRow& row, int col) const;
     QString text(int row, int col) const
     {
         const GridRow& r = rows[size_t(row)];
@@ -128,12 +130,22 @@ public:
     const CellLook& look(int row, int col) const
     {
         const GridRow& r = rows[size_t(row)];
-        return r.cells.empty() ? looks_[0] : look(r.cells[size_t(col)]);
+        return r.cells.empty() ? looks_[r.look] : look(r.cells[size_t(col)]);
     }
     // Writes a row's texts from column 0 on (the others empty): as one packed
-    // string when its cells have only the plain look and the texts fit
-    // (65,535 characters), otherwise into its cells.
-    void packRow(int row, const QStringView* texts, int count);
+    // string when its cells share one look and the texts fit (65,535
+    // characters), otherwise into its cells. The texts may be views of the
+    // row's own.
+    void packRow(int row, const QStringView* texts, int count) { pack(rows[size_t(row)], texts, count); }
+    void pack(GridRow& row, const QStringView* texts, int count);
+    // Gives a packed row the look changed by `change(CellLook&)`.
+    template <class Change>
+    void changeRowLook(GridRow& row, Change&& change)
+    {
+        CellLook changed = looks_[row.look];
+        change(changed);
+        row.look = lookNumber(changed);
+    }
     // Gives the cell its look changed by `change(CellLook&)`.
     template <class Change>
     void changeLook(GridCell& cell, Change&& change)
