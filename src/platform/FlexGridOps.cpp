@@ -383,11 +383,13 @@ void sortRows(GridTable& table, int firstRow, int lastRow, const std::vector<int
 
 namespace {
 
+// A run of rows; its rows are members[begin, end) of the runs' one list.
 struct Group
 {
     int first = -1;
     int last = -1;
-    std::vector<int> members;
+    size_t begin = 0;
+    size_t end = 0;
 };
 
 struct Aggregate
@@ -528,11 +530,14 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
     // Runs of data rows; a subtotal row of this or an outer group column ends
     // a run, subtotal rows of inner groups are passed over.
     std::vector<Group> groups;
+    std::vector<int> members;
     Group current;
     auto close = [&] {
-        if (!current.members.empty())
+        current.end = members.size();
+        if (current.end > current.begin)
             groups.push_back(current);
         current = Group();
+        current.begin = members.size();
     };
     for (int r = std::max(fixedRows, 0); r < table.rowCount(); ++r) {
         const GridRow& row = table.rows[size_t(r)];
@@ -541,11 +546,12 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
                 close();
             continue;
         }
-        if (current.members.empty() || (level >= 0 && !sameGroup(table, current.first, r, fromCol, level))) {
+        if (members.size() == current.begin
+            || (level >= 0 && !sameGroup(table, current.first, r, fromCol, level))) {
             close();
             current.first = r;
         }
-        current.members.push_back(r);
+        members.push_back(r);
         current.last = r;
     }
     close();
@@ -590,11 +596,13 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
         return known->second;
     };
     std::vector<QStringView> texts(size_t(table.colCount()));
+    const QString captionPattern = sub.caption.isEmpty() && level >= 0 ? QStringLiteral("%s") : sub.caption;
+    QString caption;
     // Last group first, as the rows below a group were passed already.
     for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
         Aggregate agg;
-        for (int r : g->members)
-            agg.add(table.view(r, sub.totalOnCol));
+        for (size_t m = g->begin; m < g->end; ++m)
+            agg.add(table.view(members[m], sub.totalOnCol));
 
         int target = -1;
         int insertAt = -1;
@@ -625,7 +633,7 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
             }
             insertAt = k;
         }
-        const QString groupValue = level >= 0 ? table.text(g->first, level) : QString();
+        const QStringView groupValue = level >= 0 ? table.view(g->first, level) : QStringView();
         GridRow* row = nullptr;
         if (target < 0) {
             GridRow fresh;
@@ -635,8 +643,15 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
         } else {
             row = &table.rows[size_t(target)];
         }
-        QString caption = sub.caption.isEmpty() && level >= 0 ? QStringLiteral("%s") : sub.caption;
-        caption.replace(QLatin1String("%s"), groupValue);
+        caption.resize(0);
+        for (qsizetype at = 0; at < captionPattern.size();) {
+            const qsizetype mark = captionPattern.indexOf(QLatin1String("%s"), at);
+            caption += QStringView(captionPattern).sliced(at, (mark < 0 ? captionPattern.size() : mark) - at);
+            if (mark < 0)
+                break;
+            caption += groupValue;
+            at = mark + 2;
+        }
         const QString& total = formatted(agg);
         // A subtotal row stays packed: a list of thousands of groups gets one
         // string a subtotal row.
