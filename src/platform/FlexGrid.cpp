@@ -1322,13 +1322,20 @@ void FlexGrid::Subtotal(int function, int groupOnCol, int totalOnCol, const QStr
     sub.bold = fontBold;
     sub.caption = caption;
     sub.matchFrom = matchFrom;
-    sub.position = subtotalPosition_;
-    if (function != flexSTClear && function != flexSTNone) {
-        if (groupOnCol >= Cols())
-            badIndex("GroupOn");
-        checkCol(totalOnCol);
+    Subtotal(std::vector<SubtotalSpec>{sub});
+}
+
+void FlexGrid::Subtotal(std::vector<SubtotalSpec> totals)
+{
+    for (SubtotalSpec& sub : totals) {
+        sub.position = subtotalPosition_;
+        if (sub.function != flexSTClear && sub.function != flexSTNone) {
+            if (sub.groupOnCol >= Cols())
+                badIndex("GroupOn");
+            checkCol(sub.totalOnCol);
+        }
     }
-    resetModel([&] { subtotal(model_->table, FixedRows(), FixedCols(), sub); });
+    resetModel([&] { subtotals(model_->table, FixedRows(), FixedCols(), totals); });
 }
 
 int FlexGrid::SubtotalPosition() const { return subtotalPosition_; }

@@ -242,6 +242,10 @@ public:
     void Subtotal(int function, int groupOnCol = -1, int totalOnCol = 0, const QString& format = QString(),
                   const QColor& backColor = QColor(), const QColor& foreColor = QColor(), bool fontBold = false,
                   const QString& caption = QString(), int matchFrom = -1);
+    // Several totals at once, the same as Subtotal called with each in turn
+    // (each spec's position is SubtotalPosition); totals of one grouping are
+    // made in one pass over a long list.
+    void Subtotal(std::vector<SubtotalSpec> totals);
     int SubtotalPosition() const;
     void setSubtotalPosition(int position);
 

@@ -513,6 +513,30 @@ bool sameGroup(const GridTable& table, int a, int b, int fromCol, int toCol)
 
 void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec& sub)
 {
+    subtotals(table, fixedRows, fixedCols, {sub});
+}
+
+namespace {
+
+bool sameGrouping(const SubtotalSpec& a, const SubtotalSpec& b)
+{
+    auto groups = [](const SubtotalSpec& s) { return s.function != flexSTClear && s.function != flexSTNone; };
+    return groups(a) && groups(b) && a.groupOnCol == b.groupOnCol && a.matchFrom == b.matchFrom
+        && a.position == b.position;
+}
+
+}  // namespace
+
+void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector<SubtotalSpec>& specs)
+{
+    if (specs.empty())
+        return;
+    if (!std::all_of(specs.begin() + 1, specs.end(), [&](const SubtotalSpec& s) { return sameGrouping(specs[0], s); })) {
+        for (const SubtotalSpec& s : specs)
+            subtotals(table, fixedRows, fixedCols, {s});
+        return;
+    }
+    const SubtotalSpec& sub = specs.front();
     if (sub.function == flexSTClear) {
         clearSubtotals(table);
         return;
@@ -520,8 +544,9 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
     if (sub.function == flexSTNone)
         return;
     const int level = sub.groupOnCol < 0 ? -1 : sub.groupOnCol;
-    if (level >= table.colCount() || sub.totalOnCol < 0 || sub.totalOnCol >= table.colCount())
-        throw AppError(381, QStringLiteral("FlexGrid"), QStringLiteral("Subtotal: column out of range"));
+    for (const SubtotalSpec& s : specs)
+        if (level >= table.colCount() || s.totalOnCol < 0 || s.totalOnCol >= table.colCount())
+            throw AppError(381, QStringLiteral("FlexGrid"), QStringLiteral("Subtotal: column out of range"));
 
     int fromCol = sub.matchFrom >= 0 ? sub.matchFrom : fixedCols;
     if (level >= 0)
@@ -562,15 +587,32 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
     // list of thousands of groups would otherwise move every row below each
     // insertion, once per group.
     std::vector<std::pair<int, GridRow>> added;
-    // The few looks met are changed once each, not once a row.
-    std::vector<std::pair<quint32, quint32>> changedLooks;
-    auto changedLook = [&](quint32 before) {
-        const auto known = std::find_if(changedLooks.begin(), changedLooks.end(),
+    // What each total does, for every group: the few looks met are changed
+    // once each, not once a row, and many groups come to the same sum, which
+    // is formatted once.
+    struct Total
+    {
+        const SubtotalSpec* spec = nullptr;
+        std::vector<std::pair<quint32, quint32>> changedLooks;
+        std::unordered_map<qint64, QString> sums;
+        QString shown;
+        QString captionPattern;
+        QString caption;
+        const QString* total = nullptr;
+    };
+    std::vector<Total> totals(specs.size());
+    for (size_t k = 0; k < specs.size(); ++k) {
+        totals[k].spec = &specs[k];
+        totals[k].captionPattern = specs[k].caption.isEmpty() && level >= 0 ? QStringLiteral("%s") : specs[k].caption;
+    }
+    auto changedLook = [&table](Total& t, quint32 before) {
+        const auto known = std::find_if(t.changedLooks.begin(), t.changedLooks.end(),
                                         [before](const auto& c) { return c.first == before; });
-        if (known != changedLooks.end())
+        if (known != t.changedLooks.end())
             return known->second;
         GridCell probe;
         probe.look = before;
+        const SubtotalSpec& sub = *t.spec;
         table.changeLook(probe, [&sub](CellLook& look) {
             if (sub.backColor.isValid())
                 look.backColor = sub.backColor;
@@ -579,30 +621,29 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
             if (sub.bold)
                 look.bold = true;
         });
-        changedLooks.emplace_back(before, probe.look);
+        t.changedLooks.emplace_back(before, probe.look);
         return probe.look;
     };
-    // Many groups come to the same sum: each is formatted once.
-    std::unordered_map<qint64, QString> sums;
-    QString shown;
-    auto formatted = [&](const Aggregate& agg) -> const QString& {
+    auto formatted = [](Total& t, const Aggregate& agg) -> const QString& {
+        const SubtotalSpec& sub = *t.spec;
         if (sub.function != flexSTSum || agg.sumOverflow) {
-            shown = agg.result(sub.function, sub.format);
-            return shown;
+            t.shown = agg.result(sub.function, sub.format);
+            return t.shown;
         }
-        auto known = sums.find(agg.sum.raw());
-        if (known == sums.end())
-            known = sums.emplace(agg.sum.raw(), agg.result(sub.function, sub.format)).first;
+        auto known = t.sums.find(agg.sum.raw());
+        if (known == t.sums.end())
+            known = t.sums.emplace(agg.sum.raw(), agg.result(sub.function, sub.format)).first;
         return known->second;
     };
     std::vector<QStringView> texts(size_t(table.colCount()));
-    const QString captionPattern = sub.caption.isEmpty() && level >= 0 ? QStringLiteral("%s") : sub.caption;
-    QString caption;
     // Last group first, as the rows below a group were passed already.
     for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
-        Aggregate agg;
-        for (size_t m = g->begin; m < g->end; ++m)
-            agg.add(table.view(members[m], sub.totalOnCol));
+        for (Total& t : totals) {
+            Aggregate agg;
+            for (size_t m = g->begin; m < g->end; ++m)
+                agg.add(table.view(members[m], t.spec->totalOnCol));
+            t.total = &formatted(t, agg);
+        }
 
         int target = -1;
         int insertAt = -1;
@@ -643,27 +684,32 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
         } else {
             row = &table.rows[size_t(target)];
         }
-        caption.resize(0);
-        for (qsizetype at = 0; at < captionPattern.size();) {
-            const qsizetype mark = captionPattern.indexOf(QLatin1String("%s"), at);
-            caption += QStringView(captionPattern).sliced(at, (mark < 0 ? captionPattern.size() : mark) - at);
-            if (mark < 0)
-                break;
-            caption += groupValue;
-            at = mark + 2;
-        }
-        const QString& total = formatted(agg);
         // A subtotal row stays packed: a list of thousands of groups gets one
-        // string a subtotal row.
+        // string a subtotal row. Each total writes its caption and total in
+        // turn, as calls one after the other would.
         for (int c = 0; c < table.colCount(); ++c)
-            texts[size_t(c)] = c == sub.totalOnCol ? QStringView(total)
-                             : c == captionCol     ? QStringView(caption)
-                                                   : table.view(*row, c);
+            texts[size_t(c)] = table.view(*row, c);
+        for (Total& t : totals) {
+            t.caption.resize(0);
+            const QString& pattern = t.captionPattern;
+            for (qsizetype at = 0; at < pattern.size();) {
+                const qsizetype mark = pattern.indexOf(QLatin1String("%s"), at);
+                t.caption += QStringView(pattern).sliced(at, (mark < 0 ? pattern.size() : mark) - at);
+                if (mark < 0)
+                    break;
+                t.caption += groupValue;
+                at = mark + 2;
+            }
+            texts[size_t(captionCol)] = t.caption;
+            texts[size_t(t.spec->totalOnCol)] = *t.total;
+        }
         table.pack(*row, texts.data(), table.colCount());
-        if (row->cells.empty())
-            row->look = changedLook(row->look);
-        for (GridCell& cell : row->cells)
-            cell.look = changedLook(cell.look);
+        for (Total& t : totals) {
+            if (row->cells.empty())
+                row->look = changedLook(t, row->look);
+            for (GridCell& cell : row->cells)
+                cell.look = changedLook(t, cell.look);
+        }
     }
     if (added.empty())
         return;

@@ -217,6 +217,10 @@ struct SubtotalSpec
 // group column (from an earlier call with another total column) gets that row
 // filled instead of a new one. Totals count only non-subtotal rows.
 void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec& sub);
+// The same as subtotal() called with each spec in turn; specs that group
+// alike (group column, first column compared, position) are totalled in one
+// pass over the rows.
+void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector<SubtotalSpec>& specs);
 // Removes every subtotal row.
 void clearSubtotals(GridTable& table);
 

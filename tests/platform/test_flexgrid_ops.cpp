@@ -209,14 +209,23 @@ TEST(FlexGridOps, SubtotalOfRunsFilledByASecondCall)
     };
     for (const Case& tc : cases) {
         for (bool packed : {false, true}) {
-            SCOPED_TRACE(tc.name);
-            SCOPED_TRACE(packed ? "packed rows" : "rows of cells");
-            GridTable table = makeTable(tc.rows, packed);
-            subtotal(table, 1, 0, sumOf(1, 2, "###", u"%s合计"_s));
-            subtotal(table, 1, 0, sumOf(1, 3, "##0.00", u"%s合计"_s));
-            EXPECT_EQ(rowTexts(table), tc.expected);
-            for (int r = 0; r < table.rowCount(); ++r)
-                EXPECT_EQ(table.rows[size_t(r)].subtotal, table.text(r, 1).endsWith(u"合计"_s)) << r;
+            for (bool onePass : {false, true}) {
+                SCOPED_TRACE(tc.name);
+                SCOPED_TRACE(packed ? "packed rows" : "rows of cells");
+                SCOPED_TRACE(onePass ? "both totals in one pass" : "one call a total");
+                GridTable table = makeTable(tc.rows, packed);
+                const SubtotalSpec quantity = sumOf(1, 2, "###", u"%s合计"_s);
+                const SubtotalSpec amount = sumOf(1, 3, "##0.00", u"%s合计"_s);
+                if (onePass) {
+                    subtotals(table, 1, 0, {quantity, amount});
+                } else {
+                    subtotal(table, 1, 0, quantity);
+                    subtotal(table, 1, 0, amount);
+                }
+                EXPECT_EQ(rowTexts(table), tc.expected);
+                for (int r = 0; r < table.rowCount(); ++r)
+                    EXPECT_EQ(table.rows[size_t(r)].subtotal, table.text(r, 1).endsWith(u"合计"_s)) << r;
+            }
         }
     }
 }
@@ -246,22 +255,34 @@ TEST(FlexGridOps, SubtotalRowsTakeTheGivenLook)
 // leaves the department subtotals out and ends the table.
 TEST(FlexGridOps, GrandTotalFollowsGroupSubtotals)
 {
-    GridTable table = makeTable({u"代码|科室|医生|金额|笔数"_s, u"01|内科|甲|10|1"_s, u"01|内科|乙|20|2"_s,
-                                 u"02|外科|丙|5|3"_s});
-    const int fixedCols = 1;
-    for (int c = 3; c <= 4; ++c) {
-        SubtotalSpec sub = sumOf(1, c, "##0.00", u"%s合计"_s);
-        sub.foreColor = QColor(Qt::black);
-        sub.bold = true;
-        subtotal(table, 1, fixedCols, sub);
+    // Given one spec a call, or all four at once (two groupings, taken in turn).
+    for (bool atOnce : {false, true}) {
+        SCOPED_TRACE(atOnce ? "at once" : "one call a spec");
+        GridTable table = makeTable({u"代码|科室|医生|金额|笔数"_s, u"01|内科|甲|10|1"_s, u"01|内科|乙|20|2"_s,
+                                     u"02|外科|丙|5|3"_s});
+        const int fixedCols = 1;
+        std::vector<SubtotalSpec> specs;
+        for (int c = 3; c <= 4; ++c) {
+            SubtotalSpec sub = sumOf(1, c, "##0.00", u"%s合计"_s);
+            sub.foreColor = QColor(Qt::black);
+            sub.bold = true;
+            specs.push_back(sub);
+        }
+        for (int c = 3; c <= 4; ++c)
+            specs.push_back(sumOf(-1, c, "##0.00", u"总计"_s));
+        if (atOnce) {
+            subtotals(table, 1, fixedCols, specs);
+        } else {
+            for (const SubtotalSpec& sub : specs)
+                subtotal(table, 1, fixedCols, sub);
+        }
+        EXPECT_TRUE(table.look(3, 3).bold);
+        EXPECT_EQ(rowTexts(table),
+                  QStringList({u"代码|科室|医生|金额|笔数"_s, u"01|内科|甲|10|1"_s, u"01|内科|乙|20|2"_s,
+                               u"|内科合计||30.00|3.00"_s, u"02|外科|丙|5|3"_s, u"|外科合计||5.00|3.00"_s,
+                               u"|总计||35.00|6.00"_s}));
+        EXPECT_EQ(table.rows.back().subtotalLevel, -1);
     }
-    for (int c = 3; c <= 4; ++c)
-        subtotal(table, 1, fixedCols, sumOf(-1, c, "##0.00", u"总计"_s));
-    EXPECT_EQ(rowTexts(table),
-              QStringList({u"代码|科室|医生|金额|笔数"_s, u"01|内科|甲|10|1"_s, u"01|内科|乙|20|2"_s,
-                           u"|内科合计||30.00|3.00"_s, u"02|外科|丙|5|3"_s, u"|外科合计||5.00|3.00"_s,
-                           u"|总计||35.00|6.00"_s}));
-    EXPECT_EQ(table.rows.back().subtotalLevel, -1);
 }
 
 TEST(FlexGridOps, SubtotalAboveAndClear)

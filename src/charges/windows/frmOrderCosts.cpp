@@ -944,10 +944,17 @@ void frmOrderCosts::FillCostDetails(Recordset& rs)
     for (int row : red)
         paintRow(row, kRed, false);
     grdCosts->setSubtotalPosition(flexSTBelow);
-    grdCosts->Subtotal(flexSTSum, ColItemName, ColQuantity, QStringLiteral("###"), kLightCyan, QColor(), false,
-                       QStringLiteral("%s合计"));
-    grdCosts->Subtotal(flexSTSum, ColItemName, ColCharges, QStringLiteral("##0.00"), kLightCyan, QColor(), false,
-                       QStringLiteral("%s合计"));
+    // The quantity and amount of each run of one item, in one pass.
+    SubtotalSpec quantities;
+    quantities.groupOnCol = ColItemName;
+    quantities.totalOnCol = ColQuantity;
+    quantities.format = QStringLiteral("###");
+    quantities.backColor = kLightCyan;
+    quantities.caption = QStringLiteral("%s合计");
+    SubtotalSpec amounts = quantities;
+    amounts.totalOnCol = ColCharges;
+    amounts.format = QStringLiteral("##0.00");
+    grdCosts->Subtotal({quantities, amounts});
     showTotal(false);
 }
 
