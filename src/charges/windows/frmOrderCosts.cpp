@@ -865,28 +865,29 @@ void frmOrderCosts::FillCostDetails(Recordset& rs)
     int at[Count];
     for (int i = 0; i < Count; ++i)
         at[i] = fieldIndex(rs, names[i]);
-    // Lines come in runs of one class and department: the last name found
-    // is asked first.
+    // A list names a handful of classes and departments: they are looked
+    // for one by one among those met before (by the code's text, without a
+    // string made of it), a hash only past that.
     struct Names
     {
-        explicit Names(QString (*find)(const QString&)) : lookUp(find) {}
+        explicit Names(QString (*find)(const QString&)) : lookUp(find) { few.reserve(kFew); }
+        const size_t kFew = 32;
         QString (*lookUp)(const QString&);
-        QHash<QString, QString> known;
-        QString lastCode;
-        QString lastName;
-        bool any = false;
+        std::vector<std::pair<QString, QString>> few;
+        QHash<QString, QString> many;
 
         const QString& of(QStringView code)
         {
-            if (any && code == lastCode)
-                return lastName;
-            lastCode = code.toString();
-            auto found = known.constFind(lastCode);
-            if (found == known.cend())
-                found = known.insert(lastCode, lookUp(lastCode));
-            lastName = *found;
-            any = true;
-            return lastName;
+            for (const auto& known : few)
+                if (known.first == code)
+                    return known.second;
+            const QString key = code.toString();
+            if (few.size() < kFew)
+                return few.emplace_back(key, lookUp(key)).second;
+            auto found = many.constFind(key);
+            if (found == many.cend())
+                found = many.insert(key, lookUp(key));
+            return *found;
         }
     };
     Names classNames{GetPriceClassName};
