@@ -61,33 +61,38 @@ Currency Currency::fromInteger(qint64 units)
     return fromRaw(raw);
 }
 
-QString Currency::toString() const
+int Currency::toChars(char16_t* out) const
 {
     // Whole units and ten-thousandths straight from the count (its magnitude
-    // taken unsigned, so the lowest count has one too), written from the
-    // right into one buffer: lists write thousands of amounts.
+    // taken unsigned, so the lowest count has one too), written into the
+    // caller's buffer: lists write thousands of amounts.
     const bool negative = raw_ < 0;
     const quint64 magnitude = negative ? 0 - quint64(raw_) : quint64(raw_);
-    char16_t buffer[32];
-    char16_t* const end = buffer + std::size(buffer);
-    char16_t* p = end;
-    quint64 frac = magnitude % 10000;
-    if (frac != 0) {
-        int digits = 4;
-        for (; frac % 10 == 0; frac /= 10)
-            --digits;
-        for (; digits > 0; --digits, frac /= 10)
-            *--p = char16_t(u'0' + frac % 10);
-        *--p = u'.';
-    }
-    quint64 whole = magnitude / 10000;
-    do {
-        *--p = char16_t(u'0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
+    char16_t digits[20];
+    int n = 0;
+    for (quint64 whole = magnitude / 10000; n == 0 || whole != 0; whole /= 10)
+        digits[n++] = char16_t(u'0' + whole % 10);
+    int length = 0;
     if (negative)
-        *--p = u'-';
-    return QString(reinterpret_cast<const QChar*>(p), end - p);
+        out[length++] = u'-';
+    while (n > 0)
+        out[length++] = digits[--n];
+    quint64 frac = magnitude % 10000;
+    if (frac == 0)
+        return length;
+    int places = 4;
+    for (; frac % 10 == 0; frac /= 10)
+        --places;
+    out[length++] = u'.';
+    for (int i = places - 1; i >= 0; --i, frac /= 10)
+        out[length + i] = char16_t(u'0' + frac % 10);
+    return length + places;
+}
+
+QString Currency::toString() const
+{
+    char16_t text[TextChars];
+    return QString(reinterpret_cast<const QChar*>(text), toChars(text));
 }
 
 Currency Currency::operator+(Currency o) const

@@ -122,7 +122,7 @@ public:
 
     QString shownText(int row, int col) const
     {
-        const QString& text = table.text(row, col);
+        const QString text = table.text(row, col);
         if (isFixed(row, col))
             return text;
         if (isTickCell(row, col))
@@ -168,14 +168,13 @@ public:
             return QVariant();
         const int r = index.row();
         const int c = index.column();
-        const GridCell& cell = table.cell(r, c);
-        const CellLook& look = table.look(cell);
+        const CellLook& look = table.look(r, c);
         switch (role) {
         case Qt::DisplayRole:
             return shownText(r, c);
         case Qt::CheckStateRole:
             if (isTickCell(r, c))
-                return isTickedText(cell.text) ? Qt::Checked : Qt::Unchecked;
+                return isTickedText(table.text(r, c)) ? Qt::Checked : Qt::Unchecked;
             return QVariant();
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(toQtAlignment(effectiveAlignment(r, c)));
@@ -659,7 +658,7 @@ void FlexGrid::setRowTexts(int row, QString* texts, int count)
         return;
     checkCell(row, 0);
     checkCol(count - 1);
-    std::vector<GridCell>& cells = model_->table.rows[size_t(row)].cells;
+    std::vector<GridCell>& cells = model_->table.cells(row);
     // Only tick-box columns note what is written into them: a row of none
     // (a list's rows, mostly) takes its texts as they are.
     const auto& columns = model_->columns;
@@ -670,6 +669,24 @@ void FlexGrid::setRowTexts(int row, QString* texts, int count)
             writeText(row, c, cells[size_t(c)].text, std::move(texts[c]));
         else
             cells[size_t(c)].text = std::move(texts[c]);
+    }
+    model_->cellsChanged(row, 0, row, count - 1);
+    scheduleMerges();
+}
+
+void FlexGrid::setRowTexts(int row, const QStringView* texts, int count)
+{
+    if (count <= 0)
+        return;
+    checkCell(row, 0);
+    checkCol(count - 1);
+    const auto& columns = model_->columns;
+    if (std::any_of(columns.begin(), columns.begin() + count,
+                    [](const ColumnInfo& info) { return info.dataType == flexDTBoolean; })) {
+        for (int c = 0; c < count; ++c)
+            writeText(row, c, texts[c].toString());
+    } else {
+        model_->table.packRow(row, texts, count);
     }
     model_->cellsChanged(row, 0, row, count - 1);
     scheduleMerges();
@@ -687,19 +704,18 @@ double FlexGrid::ValueMatrix(int row, int col) const
 QVariant FlexGrid::Cell(int setting, int row, int col) const
 {
     checkCell(row, col);
-    const GridCell& cell = model_->table.cell(row, col);
+    const CellLook& look = model_->table.look(row, col);
     switch (setting) {
     case flexcpText:
-        return cell.text;
+        return model_->table.text(row, col);
     case flexcpAlignment:
-        return model_->table.look(cell).alignment >= 0 ? model_->table.look(cell).alignment
-                                                       : model_->columns[size_t(col)].alignment;
+        return look.alignment >= 0 ? look.alignment : model_->columns[size_t(col)].alignment;
     case flexcpBackColor:
         return model_->backColor(row, col);
     case flexcpForeColor:
         return model_->foreColor(row, col);
     case flexcpFontBold:
-        return model_->table.look(cell).bold;
+        return look.bold;
     default:
         return QVariant();
     }
@@ -1247,6 +1263,8 @@ void FlexGrid::Clear()
 {
     cancelEdit();
     for (GridRow& row : model_->table.rows) {
+        row.packed = QString();
+        row.look = 0;
         for (GridCell& cell : row.cells)
             cell = GridCell();
     }
@@ -1313,13 +1331,20 @@ void FlexGrid::Subtotal(int function, int groupOnCol, int totalOnCol, const QStr
     sub.bold = fontBold;
     sub.caption = caption;
     sub.matchFrom = matchFrom;
-    sub.position = subtotalPosition_;
-    if (function != flexSTClear && function != flexSTNone) {
-        if (groupOnCol >= Cols())
-            badIndex("GroupOn");
-        checkCol(totalOnCol);
+    Subtotal(std::vector<SubtotalSpec>{sub});
+}
+
+void FlexGrid::Subtotal(std::vector<SubtotalSpec> totals)
+{
+    for (SubtotalSpec& sub : totals) {
+        sub.position = subtotalPosition_;
+        if (sub.function != flexSTClear && sub.function != flexSTNone) {
+            if (sub.groupOnCol >= Cols())
+                badIndex("GroupOn");
+            checkCol(sub.totalOnCol);
+        }
     }
-    resetModel([&] { subtotal(model_->table, FixedRows(), FixedCols(), sub); });
+    resetModel([&] { subtotals(model_->table, FixedRows(), FixedCols(), totals); });
 }
 
 int FlexGrid::SubtotalPosition() const { return subtotalPosition_; }

@@ -113,6 +113,10 @@ public:
     // them one by one; for a window filling thousands of rows. The texts are
     // taken over: they are left empty.
     void setRowTexts(int row, QString* texts, int count);
+    // The same with the texts copied and kept as one piece with the row
+    // (until a cell of it is changed): for a list of tens of thousands of
+    // rows that are only read and shown, one string a row, not one a cell.
+    void setRowTexts(int row, const QStringView* texts, int count);
     // The current cell (Row, Col).
     QString Text() const;
     void setText(const QString& text);
@@ -242,6 +246,10 @@ public:
     void Subtotal(int function, int groupOnCol = -1, int totalOnCol = 0, const QString& format = QString(),
                   const QColor& backColor = QColor(), const QColor& foreColor = QColor(), bool fontBold = false,
                   const QString& caption = QString(), int matchFrom = -1);
+    // Several totals at once, the same as Subtotal called with each in turn
+    // (each spec's position is SubtotalPosition); totals of one grouping are
+    // made in one pass over a long list.
+    void Subtotal(std::vector<SubtotalSpec> totals);
     int SubtotalPosition() const;
     void setSubtotalPosition(int position);
 

@@ -8,7 +8,9 @@
 
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
+#include <unordered_map>
 #include <memory>
 #include <numeric>
 
@@ -31,9 +33,10 @@ void GridTable::setRowCount(int count, const std::function<void(int row)>& added
     const size_t wanted = size_t(count);
     // Rows given up are kept for the rows added next: a window refills its
     // grid with thousands of rows at each load, and their cells need not be
-    // freed and allocated anew.
+    // freed and allocated anew. A packed row has no cells to keep.
     while (rows.size() > wanted) {
-        spare_.push_back(std::move(rows.back()));
+        if (!rows.back().cells.empty())
+            spare_.push_back(std::move(rows.back()));
         rows.pop_back();
     }
     const size_t first = rows.size();
@@ -45,9 +48,10 @@ void GridTable::setRowCount(int count, const std::function<void(int row)>& added
         rows.emplace_back().cells = std::move(spare_.back().cells);
         spare_.pop_back();
     }
-    // New rows get their cells as they are handed on, not all first: a
-    // caller that lets go of its own copy of each row as it writes it has
-    // the next row's cells made in the memory just given back.
+    // New rows are packed rows of empty texts: they get cells only when a
+    // cell of theirs is written, so a caller that lets go of its own copy of
+    // each row as it writes it has the next row's cells made in the memory
+    // just given back.
     rows.resize(wanted);
     // A row taken back is emptied right before it is handed on, so that a
     // refill goes over its cells once, while they are at hand. The texts it
@@ -67,8 +71,6 @@ void GridTable::setRowCount(int count, const std::function<void(int row)>& added
     auto prepare = [&](size_t r) {
         if (r < first + takenBack)
             empty(rows[r]);
-        else
-            rows[r].cells.resize(size_t(cols));
     };
     size_t r = first;
     try {
@@ -79,13 +81,93 @@ void GridTable::setRowCount(int count, const std::function<void(int row)>& added
             letGo();
         }
     } catch (...) {
-        if (r < wanted && rows[r].cells.size() != size_t(cols))
-            rows[r].cells.resize(size_t(cols));
         for (++r; r < wanted; ++r)
             prepare(r);
         letGo();
         throw;
     }
+}
+
+namespace {
+
+QStringView packedText(const QString& packed, int col)
+{
+    if (packed.isEmpty())
+        return {};
+    const auto* p = reinterpret_cast<const char16_t*>(packed.utf16());
+    const int n = p[0];
+    if (col >= n)
+        return {};
+    const int start = col == 0 ? 0 : p[col];
+    const int end = p[col + 1];
+    if (end == start)
+        return {};
+    return QStringView(p + 1 + n + start, end - start);
+}
+
+}  // namespace
+
+QStringView GridTable::view(const GridRow& row, int col) const
+{
+    if (!row.cells.empty())
+        return row.cells[size_t(col)].text;
+    return packedText(row.packed, col);
+}
+
+void GridTable::unpack(GridRow& row) const
+{
+    row.cells.resize(size_t(cols));
+    for (GridCell& cell : row.cells)
+        cell.look = row.look;
+    row.look = 0;
+    if (row.packed.isNull())
+        return;
+    const int n = std::min<int>(row.packed.at(0).unicode(), cols);
+    for (int c = 0; c < n; ++c)
+        row.cells[size_t(c)].text = packedText(row.packed, c).toString();
+    row.packed = QString();
+}
+
+void GridTable::pack(GridRow& r, const QStringView* texts, int count)
+{
+    count = std::min(count, cols);
+    qsizetype total = 0;
+    for (int c = 0; c < count; ++c)
+        total += texts[c].size();
+    const quint32 look = r.cells.empty() ? r.look : r.cells.front().look;
+    const bool oneLook = std::all_of(r.cells.begin(), r.cells.end(), [look](const GridCell& cell) {
+        return cell.look == look;
+    });
+    if (!oneLook || total > 0xFFFF) {
+        // The texts may be views of the row's own, which unpacking lets go of.
+        std::vector<QString> made;
+        made.reserve(size_t(cols));
+        for (int c = 0; c < cols; ++c)
+            made.push_back(c < count ? texts[c].toString() : QString());
+        if (r.cells.empty())
+            unpack(r);
+        for (int c = 0; c < cols; ++c)
+            r.cells[size_t(c)].text = std::move(made[size_t(c)]);
+        return;
+    }
+    QString packed;
+    if (total > 0) {
+        packed = QString(1 + count + total, Qt::Uninitialized);
+        char16_t* p = reinterpret_cast<char16_t*>(packed.data());
+        p[0] = char16_t(count);
+        char16_t* out = p + 1 + count;
+        qsizetype end = 0;
+        for (int c = 0; c < count; ++c) {
+            const qsizetype size = texts[c].size();
+            if (size > 0)
+                std::memcpy(out + end, texts[c].utf16(), size_t(size) * sizeof(char16_t));
+            end += size;
+            p[1 + c] = char16_t(end);
+        }
+    }
+    r.cells = std::vector<GridCell>();
+    r.look = look;
+    r.packed = std::move(packed);
 }
 
 quint32 GridTable::lookNumber(const CellLook& look)
@@ -103,8 +185,12 @@ void GridTable::setColCount(int count)
 {
     cols = count;
     spare_.clear();
-    for (GridRow& row : rows)
-        row.cells.resize(size_t(count));
+    for (GridRow& row : rows) {
+        if (!row.cells.empty())
+            row.cells.resize(size_t(count));
+        else if (!row.packed.isEmpty() && row.packed.at(0).unicode() > count)
+            unpack(row);  // the texts of the columns let go of go with them
+    }
 }
 
 // ---- values and formats -------------------------------------------------------
@@ -251,11 +337,13 @@ void sortRows(GridTable& table, int firstRow, int lastRow, const std::vector<int
 
 namespace {
 
+// A run of rows; its rows are members[begin, end) of the runs' one list.
 struct Group
 {
     int first = -1;
     int last = -1;
-    std::vector<int> members;
+    size_t begin = 0;
+    size_t end = 0;
 };
 
 struct Aggregate
@@ -268,20 +356,21 @@ struct Aggregate
     double max = 0;
     double min = 0;
 
-    void add(const QString& text)
+    void add(QStringView view)
     {
         ++rows;
         // Most cells hold a plain decimal ("12.5", "-2"): read at once.
-        if (const std::optional<Currency> plain = plainDecimal(text)) {
+        if (const std::optional<Currency> plain = plainDecimal(view)) {
             addValue(plain->toDouble(), *plain);
             return;
         }
-        if (!IsNumeric(QVariant(text)))
+        const QVariant text(view.toString());
+        if (!IsNumeric(text))
             return;
-        const double value = CDbl(QVariant(text));
+        const double value = CDbl(text);
         try {
             if (!sumOverflow)
-                sum += CCur(QVariant(text));
+                sum += CCur(text);
         } catch (const AppError&) {
             sumOverflow = true;
         }
@@ -311,14 +400,16 @@ struct Aggregate
     // An optional sign, up to 14 digits and at most four decimals, nothing
     // else: a text whose value an amount holds exactly, as double and as
     // amount alike.
-    static std::optional<Currency> plainDecimal(const QString& text)
+    static std::optional<Currency> plainDecimal(QStringView text)
     {
         const int n = int(text.size());
         int i = 0;
-        if (i < n && text[i] == u'-')
+        const bool negative = i < n && text[i] == u'-';
+        if (negative)
             ++i;
         int digits = 0;
         int decimals = -1;
+        qint64 raw = 0;
         for (; i < n; ++i) {
             const char16_t c = text[i].unicode();
             if (c >= u'0' && c <= u'9') {
@@ -326,15 +417,21 @@ struct Aggregate
                     ++decimals;
                 else
                     ++digits;
+                if (digits > 14 || decimals > 4)
+                    return std::nullopt;
+                raw = raw * 10 + (c - u'0');
             } else if (c == u'.' && decimals < 0) {
                 decimals = 0;
             } else {
                 return std::nullopt;
             }
         }
-        if (digits == 0 || digits > 14 || decimals == 0 || decimals > 4)
+        if (digits == 0 || decimals == 0)
             return std::nullopt;
-        return Currency::fromString(text);
+        // At most 18 digits: the count of ten-thousandths fits.
+        for (int d = std::max(decimals, 0); d < 4; ++d)
+            raw *= 10;
+        return Currency::fromRaw(negative ? -raw : raw);
     }
 
     QString result(int function, const QString& format) const
@@ -360,7 +457,7 @@ struct Aggregate
 bool sameGroup(const GridTable& table, int a, int b, int fromCol, int toCol)
 {
     for (int c = fromCol; c <= toCol; ++c) {
-        if (table.text(a, c) != table.text(b, c))
+        if (table.view(a, c) != table.view(b, c))
             return false;
     }
     return true;
@@ -370,6 +467,30 @@ bool sameGroup(const GridTable& table, int a, int b, int fromCol, int toCol)
 
 void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec& sub)
 {
+    subtotals(table, fixedRows, fixedCols, {sub});
+}
+
+namespace {
+
+bool sameGrouping(const SubtotalSpec& a, const SubtotalSpec& b)
+{
+    auto groups = [](const SubtotalSpec& s) { return s.function != flexSTClear && s.function != flexSTNone; };
+    return groups(a) && groups(b) && a.groupOnCol == b.groupOnCol && a.matchFrom == b.matchFrom
+        && a.position == b.position;
+}
+
+}  // namespace
+
+void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector<SubtotalSpec>& specs)
+{
+    if (specs.empty())
+        return;
+    if (!std::all_of(specs.begin() + 1, specs.end(), [&](const SubtotalSpec& s) { return sameGrouping(specs[0], s); })) {
+        for (const SubtotalSpec& s : specs)
+            subtotals(table, fixedRows, fixedCols, {s});
+        return;
+    }
+    const SubtotalSpec& sub = specs.front();
     if (sub.function == flexSTClear) {
         clearSubtotals(table);
         return;
@@ -377,8 +498,9 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
     if (sub.function == flexSTNone)
         return;
     const int level = sub.groupOnCol < 0 ? -1 : sub.groupOnCol;
-    if (level >= table.colCount() || sub.totalOnCol < 0 || sub.totalOnCol >= table.colCount())
-        throw AppError(381, QStringLiteral("FlexGrid"), QStringLiteral("Subtotal: column out of range"));
+    for (const SubtotalSpec& s : specs)
+        if (level >= table.colCount() || s.totalOnCol < 0 || s.totalOnCol >= table.colCount())
+            throw AppError(381, QStringLiteral("FlexGrid"), QStringLiteral("Subtotal: column out of range"));
 
     int fromCol = sub.matchFrom >= 0 ? sub.matchFrom : fixedCols;
     if (level >= 0)
@@ -387,11 +509,14 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
     // Runs of data rows; a subtotal row of this or an outer group column ends
     // a run, subtotal rows of inner groups are passed over.
     std::vector<Group> groups;
+    std::vector<int> members;
     Group current;
     auto close = [&] {
-        if (!current.members.empty())
+        current.end = members.size();
+        if (current.end > current.begin)
             groups.push_back(current);
         current = Group();
+        current.begin = members.size();
     };
     for (int r = std::max(fixedRows, 0); r < table.rowCount(); ++r) {
         const GridRow& row = table.rows[size_t(r)];
@@ -400,11 +525,12 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
                 close();
             continue;
         }
-        if (current.members.empty() || (level >= 0 && !sameGroup(table, current.first, r, fromCol, level))) {
+        if (members.size() == current.begin
+            || (level >= 0 && !sameGroup(table, current.first, r, fromCol, level))) {
             close();
             current.first = r;
         }
-        current.members.push_back(r);
+        members.push_back(r);
         current.last = r;
     }
     close();
@@ -415,12 +541,63 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
     // list of thousands of groups would otherwise move every row below each
     // insertion, once per group.
     std::vector<std::pair<int, GridRow>> added;
-    std::vector<std::pair<quint32, quint32>> changedLooks;
+    // What each total does, for every group: the few looks met are changed
+    // once each, not once a row, and many groups come to the same sum, which
+    // is formatted once.
+    struct Total
+    {
+        const SubtotalSpec* spec = nullptr;
+        std::vector<std::pair<quint32, quint32>> changedLooks;
+        std::unordered_map<qint64, QString> sums;
+        QString shown;
+        QString captionPattern;
+        QString caption;
+        const QString* total = nullptr;
+    };
+    std::vector<Total> totals(specs.size());
+    for (size_t k = 0; k < specs.size(); ++k) {
+        totals[k].spec = &specs[k];
+        totals[k].captionPattern = specs[k].caption.isEmpty() && level >= 0 ? QStringLiteral("%s") : specs[k].caption;
+    }
+    auto changedLook = [&table](Total& t, quint32 before) {
+        const auto known = std::find_if(t.changedLooks.begin(), t.changedLooks.end(),
+                                        [before](const auto& c) { return c.first == before; });
+        if (known != t.changedLooks.end())
+            return known->second;
+        GridCell probe;
+        probe.look = before;
+        const SubtotalSpec& sub = *t.spec;
+        table.changeLook(probe, [&sub](CellLook& look) {
+            if (sub.backColor.isValid())
+                look.backColor = sub.backColor;
+            if (sub.foreColor.isValid())
+                look.foreColor = sub.foreColor;
+            if (sub.bold)
+                look.bold = true;
+        });
+        t.changedLooks.emplace_back(before, probe.look);
+        return probe.look;
+    };
+    auto formatted = [](Total& t, const Aggregate& agg) -> const QString& {
+        const SubtotalSpec& sub = *t.spec;
+        if (sub.function != flexSTSum || agg.sumOverflow) {
+            t.shown = agg.result(sub.function, sub.format);
+            return t.shown;
+        }
+        auto known = t.sums.find(agg.sum.raw());
+        if (known == t.sums.end())
+            known = t.sums.emplace(agg.sum.raw(), agg.result(sub.function, sub.format)).first;
+        return known->second;
+    };
+    std::vector<QStringView> texts(size_t(table.colCount()));
     // Last group first, as the rows below a group were passed already.
     for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
-        Aggregate agg;
-        for (int r : g->members)
-            agg.add(table.text(r, sub.totalOnCol));
+        for (Total& t : totals) {
+            Aggregate agg;
+            for (size_t m = g->begin; m < g->end; ++m)
+                agg.add(table.view(members[m], t.spec->totalOnCol));
+            t.total = &formatted(t, agg);
+        }
 
         int target = -1;
         int insertAt = -1;
@@ -451,38 +628,41 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec
             }
             insertAt = k;
         }
-        const QString groupValue = level >= 0 ? table.text(g->first, level) : QString();
+        const QStringView groupValue = level >= 0 ? table.view(g->first, level) : QStringView();
+        GridRow* row = nullptr;
         if (target < 0) {
             GridRow fresh;
-            fresh.cells.resize(size_t(table.colCount()));
             fresh.subtotal = true;
             fresh.subtotalLevel = level;
-            added.emplace_back(insertAt, std::move(fresh));
+            row = &added.emplace_back(insertAt, std::move(fresh)).second;
+        } else {
+            row = &table.rows[size_t(target)];
         }
-
-        GridRow& row = target < 0 ? added.back().second : table.rows[size_t(target)];
-        QString caption = sub.caption.isEmpty() && level >= 0 ? QStringLiteral("%s") : sub.caption;
-        caption.replace(QLatin1String("%s"), groupValue);
-        row.cells[size_t(captionCol)].text = caption;
-        row.cells[size_t(sub.totalOnCol)].text = agg.result(sub.function, sub.format);
-        for (GridCell& cell : row.cells) {
-            // The few looks met are changed once each, not once a cell.
-            auto known = std::find_if(changedLooks.begin(), changedLooks.end(),
-                                      [&cell](const auto& c) { return c.first == cell.look; });
-            if (known == changedLooks.end()) {
-                const quint32 before = cell.look;
-                table.changeLook(cell, [&sub](CellLook& look) {
-                    if (sub.backColor.isValid())
-                        look.backColor = sub.backColor;
-                    if (sub.foreColor.isValid())
-                        look.foreColor = sub.foreColor;
-                    if (sub.bold)
-                        look.bold = true;
-                });
-                changedLooks.emplace_back(before, cell.look);
-            } else {
-                cell.look = known->second;
+        // A subtotal row stays packed: a list of thousands of groups gets one
+        // string a subtotal row. Each total writes its caption and total in
+        // turn, as calls one after the other would.
+        for (int c = 0; c < table.colCount(); ++c)
+            texts[size_t(c)] = table.view(*row, c);
+        for (Total& t : totals) {
+            t.caption.resize(0);
+            const QString& pattern = t.captionPattern;
+            for (qsizetype at = 0; at < pattern.size();) {
+                const qsizetype mark = pattern.indexOf(QLatin1String("%s"), at);
+                t.caption += QStringView(pattern).sliced(at, (mark < 0 ? pattern.size() : mark) - at);
+                if (mark < 0)
+                    break;
+                t.caption += groupValue;
+                at = mark + 2;
             }
+            texts[size_t(captionCol)] = t.caption;
+            texts[size_t(t.spec->totalOnCol)] = *t.total;
+        }
+        table.pack(*row, texts.data(), table.colCount());
+        for (Total& t : totals) {
+            if (row->cells.empty())
+                row->look = changedLook(t, row->look);
+            for (GridCell& cell : row->cells)
+                cell.look = changedLook(t, cell.look);
         }
     }
     if (added.empty())

@@ -78,9 +78,19 @@ struct GridCell
 // a committed edit of one of its cells by the user marks it edited.
 enum : int { flexRowWritten = 1, flexRowEdited = 2 };
 
+// A row's texts may also be kept packed, all in one string: a list of tens
+// of thousands of rows that only shows its texts then makes one string a row
+// rather than one a cell. A packed row has no cells and one look for all of
+// them; it gets its cells, and its texts go into them, the first time a cell
+// of it is asked for to be changed.
 struct GridRow
 {
-    std::vector<GridCell> cells;
+    std::vector<GridCell> cells;   // empty while the row is packed
+    // A packed row's texts: its first character is their number n, the next
+    // n where each text ends, then the texts one after the other. Null: every
+    // text empty. Used only while `cells` is empty.
+    QString packed;
+    quint32 look = 0;              // a packed row's look, in GridTable's looks
     int status = flexRowWritten;
     bool hidden = false;
     int heightTwips = -1;      // -1: the grid's default height
@@ -99,12 +109,45 @@ public:
         return row >= 0 && row < rowCount() && col >= 0 && col < cols;
     }
 
-    const QString& text(int row, int col) const { return rows[size_t(row)].cells[size_t(col)].text; }
-    void setText(int row, int col, const QString& value) { rows[size_t(row)].cells[size_t(col)].text = value; }
-    GridCell& cell(int row, int col) { return rows[size_t(row)].cells[size_t(col)]; }
-    const GridCell& cell(int row, int col) const { return rows[size_t(row)].cells[size_t(col)]; }
+    // A cell's text without making a string of it: valid until the row is
+    // changed.
+    QStringView view(int row, int col) const { return view(rows[size_t(row)], col); }
+    QStringView view(const GridRow& row, int col) const;
+    QString text(int row, int col) const
+    {
+        const GridRow& r = rows[size_t(row)];
+        return r.cells.empty() ? view(row, col).toString() : r.cells[size_t(col)].text;
+    }
+    void setText(int row, int col, const QString& value) { cell(row, col).text = value; }
+    // A cell to change (a packed row gets its cells first).
+    GridCell& cell(int row, int col) { return cells(row)[size_t(col)]; }
+    std::vector<GridCell>& cells(int row)
+    {
+        GridRow& r = rows[size_t(row)];
+        if (r.cells.empty() && cols > 0)
+            unpack(r);
+        return r.cells;
+    }
     const CellLook& look(const GridCell& cell) const { return looks_[cell.look]; }
-    const CellLook& look(int row, int col) const { return look(cell(row, col)); }
+    const CellLook& look(int row, int col) const
+    {
+        const GridRow& r = rows[size_t(row)];
+        return r.cells.empty() ? looks_[r.look] : look(r.cells[size_t(col)]);
+    }
+    // Writes a row's texts from column 0 on (the others empty): as one packed
+    // string when its cells share one look and the texts fit (65,535
+    // characters), otherwise into its cells. The texts may be views of the
+    // row's own.
+    void packRow(int row, const QStringView* texts, int count) { pack(rows[size_t(row)], texts, count); }
+    void pack(GridRow& row, const QStringView* texts, int count);
+    // Gives a packed row the look changed by `change(CellLook&)`.
+    template <class Change>
+    void changeRowLook(GridRow& row, Change&& change)
+    {
+        CellLook changed = looks_[row.look];
+        change(changed);
+        row.look = lookNumber(changed);
+    }
     // Gives the cell its look changed by `change(CellLook&)`.
     template <class Change>
     void changeLook(GridCell& cell, Change&& change)
@@ -128,6 +171,7 @@ public:
 
 private:
     quint32 lookNumber(const CellLook& look);
+    void unpack(GridRow& row) const;
 
     int cols = 0;
     std::vector<CellLook> looks_{CellLook{}};
@@ -172,6 +216,10 @@ struct SubtotalSpec
 // group column (from an earlier call with another total column) gets that row
 // filled instead of a new one. Totals count only non-subtotal rows.
 void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec& sub);
+// The same as subtotal() called with each spec in turn; specs that group
+// alike (group column, first column compared, position) are totalled in one
+// pass over the rows.
+void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector<SubtotalSpec>& specs);
 // Removes every subtotal row.
 void clearSubtotals(GridTable& table);
 

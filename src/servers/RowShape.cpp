@@ -45,9 +45,12 @@ struct Sourced
         case Conversion::Money:
             return v.typeId() == qMetaTypeId<Currency>();
         case Conversion::DateTime:
-            // CDate of a valid date-time is that date-time.
-            return v.typeId() == QMetaType::QDateTime
-                   && static_cast<const QDateTime*>(v.constData())->isValid();
+            // CDate of a valid date-time is that date-time; a date the caller
+            // asked for as its stored digits (DateText::StoredDateDigits)
+            // stays those digits.
+            return (v.typeId() == QMetaType::QDateTime
+                    && static_cast<const QDateTime*>(v.constData())->isValid())
+                   || v.metaType() == QMetaType::fromType<DateText::StoredDigits>();
         case Conversion::Given:
             break;
         }
@@ -74,6 +77,8 @@ struct Sourced
                 return v;
             return QVariant::fromValue(isNull(v) ? whenNull : CCur(v));
         case Conversion::DateTime:
+            if (v.metaType() == QMetaType::fromType<DateText::StoredDigits>())
+                return v;
             return QVariant(isNull(v) ? dateZero() : CDate(v));
         case Conversion::Given:
             break;

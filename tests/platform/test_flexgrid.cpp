@@ -987,55 +987,84 @@ TEST(FlexGrid, RefillTellsTheViewsOfTheRowsThenOfTheirTexts)
 
 TEST(FlexGrid, RowWrittenAtOnceIsTheRowWrittenCellByCell)
 {
-    auto makeGrid = [] {
-        auto grid = std::make_unique<FlexGrid>();
-        grid->setCols(3);
-        grid->setRows(3);
-        grid->setColDataType(2, flexDTBoolean);
-        grid->setMergeCells(flexMergeFree);
-        grid->setMergeCol(0, true);
-        grid->setTextMatrix(1, 0, "a");
-        return grid;
-    };
-    QString texts[] = {"a", "", "Y"};
-    auto byCells = makeGrid();
-    for (int c = 0; c < 3; ++c)
-        byCells->setTextMatrix(2, c, texts[c]);
-    auto atOnce = makeGrid();
-    QSignalSpy changes(atOnce->model(), &QAbstractItemModel::dataChanged);
-    atOnce->setRowTexts(2, texts, 3);
-    ASSERT_EQ(changes.count(), 1);
-    EXPECT_EQ(changes[0][0].value<QModelIndex>(), atOnce->model()->index(2, 0));
-    EXPECT_EQ(changes[0][1].value<QModelIndex>(), atOnce->model()->index(2, 2));
-    byCells->refreshMerges();
-    atOnce->refreshMerges();
-    for (int c = 0; c < 3; ++c)
-        EXPECT_EQ(atOnce->TextMatrix(2, c), byCells->TextMatrix(2, c)) << c;
-    EXPECT_EQ(atOnce->rowSpan(1, 0), 2);
-    EXPECT_EQ(atOnce->rowSpan(1, 0), byCells->rowSpan(1, 0));
-    // The ticked text of the Boolean column is the one a tick writes after.
-    byCells->setTextMatrix(1, 2, "");
-    atOnce->setTextMatrix(1, 2, "");
-    EXPECT_EQ(atOnce->model()->index(2, 2).data(Qt::CheckStateRole),
-              byCells->model()->index(2, 2).data(Qt::CheckStateRole));
-
-    struct Case
+    // Texts handed over as strings, or as views kept packed with the row
+    // (written into its cells when the row has a tick-box column).
+    struct Mode
     {
         const char* name;
-        int row;
-        int count;
+        bool views;
+        bool tickColumn;
     };
-    const Case outside[] = {{"row past the end", 3, 3}, {"row before the first", -1, 1}, {"more texts than columns", 1, 4}};
-    QString many[] = {"p", "q", "r", "s"};
-    for (const Case& c : outside) {
-        SCOPED_TRACE(c.name);
-        try {
-            atOnce->setRowTexts(c.row, many, c.count);
-            ADD_FAILURE() << "no error";
-        } catch (const AppError& e) {
-            EXPECT_EQ(e.Number, 381);
+    const Mode modes[] = {{"strings", false, true}, {"views, tick column", true, true}, {"views, packed", true, false}};
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        auto makeGrid = [&mode] {
+            auto grid = std::make_unique<FlexGrid>();
+            grid->setCols(3);
+            grid->setRows(3);
+            if (mode.tickColumn)
+                grid->setColDataType(2, flexDTBoolean);
+            grid->setMergeCells(flexMergeFree);
+            grid->setMergeCol(0, true);
+            grid->setTextMatrix(1, 0, "a");
+            return grid;
+        };
+        auto writeAtOnce = [&mode](FlexGrid& grid, int row, QString* texts, int count) {
+            if (!mode.views) {
+                grid.setRowTexts(row, texts, count);
+                return;
+            }
+            std::vector<QStringView> views(texts, texts + count);
+            grid.setRowTexts(row, views.data(), count);
+        };
+        QString texts[] = {"a", "", "Y"};
+        auto byCells = makeGrid();
+        for (int c = 0; c < 3; ++c)
+            byCells->setTextMatrix(2, c, texts[c]);
+        auto atOnce = makeGrid();
+        QSignalSpy changes(atOnce->model(), &QAbstractItemModel::dataChanged);
+        writeAtOnce(*atOnce, 2, texts, 3);
+        ASSERT_EQ(changes.count(), 1);
+        EXPECT_EQ(changes[0][0].value<QModelIndex>(), atOnce->model()->index(2, 0));
+        EXPECT_EQ(changes[0][1].value<QModelIndex>(), atOnce->model()->index(2, 2));
+        byCells->refreshMerges();
+        atOnce->refreshMerges();
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(atOnce->TextMatrix(2, c), byCells->TextMatrix(2, c)) << c;
+        EXPECT_EQ(atOnce->rowSpan(1, 0), 2);
+        EXPECT_EQ(atOnce->rowSpan(1, 0), byCells->rowSpan(1, 0));
+        // The ticked text of the Boolean column is the one a tick writes after.
+        byCells->setTextMatrix(1, 2, "");
+        atOnce->setTextMatrix(1, 2, "");
+        EXPECT_EQ(atOnce->model()->index(2, 2).data(Qt::CheckStateRole),
+                  byCells->model()->index(2, 2).data(Qt::CheckStateRole));
+        // A cell of the row changed afterwards leaves the others as written.
+        atOnce->setCellForeColor(2, 1, 2, 1, QColor(Qt::red));
+        atOnce->setTextMatrix(2, 1, "b");
+        EXPECT_EQ(atOnce->TextMatrix(2, 0), "a");
+        EXPECT_EQ(atOnce->TextMatrix(2, 1), "b");
+        EXPECT_EQ(atOnce->TextMatrix(2, 2), "Y");
+        EXPECT_EQ(atOnce->Cell(flexcpForeColor, 2, 1).value<QColor>(), QColor(Qt::red));
+
+        struct Case
+        {
+            const char* name;
+            int row;
+            int count;
+        };
+        const Case outside[] = {
+            {"row past the end", 3, 3}, {"row before the first", -1, 1}, {"more texts than columns", 1, 4}};
+        for (const Case& c : outside) {
+            SCOPED_TRACE(c.name);
+            QString many[] = {"p", "q", "r", "s"};
+            try {
+                writeAtOnce(*atOnce, c.row, many, c.count);
+                ADD_FAILURE() << "no error";
+            } catch (const AppError& e) {
+                EXPECT_EQ(e.Number, 381);
+            }
+            EXPECT_EQ(atOnce->TextMatrix(1, 0), "a");
         }
-        EXPECT_EQ(atOnce->TextMatrix(1, 0), "a");
     }
 }
 

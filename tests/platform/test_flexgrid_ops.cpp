@@ -8,8 +8,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A table from rows of '|'-separated cells.
-GridTable makeTable(const QStringList& rows)
+// A table from rows of '|'-separated cells, each kept in its cells or packed.
+GridTable makeTable(const QStringList& rows, bool packed = false)
 {
     GridTable table;
     int cols = 0;
@@ -19,6 +19,11 @@ GridTable makeTable(const QStringList& rows)
     for (const QString& row : rows) {
         GridRow& added = table.insertRow(table.rowCount());
         const QStringList cells = row.split(QLatin1Char('|'));
+        if (packed) {
+            std::vector<QStringView> views(cells.begin(), cells.end());
+            table.packRow(table.rowCount() - 1, views.data(), int(views.size()));
+            continue;
+        }
         for (int c = 0; c < cells.size(); ++c)
             added.cells[size_t(c)].text = cells.at(c);
     }
@@ -115,6 +120,50 @@ TEST(FlexGridOps, SortWithSeveralKeysLetsTheFirstDecide)
     EXPECT_EQ(rowTexts(table), QStringList({u"01|李四|9"_s, u"01|李四|10"_s, u"01|张三|7"_s, u"02|王五|5"_s}));
 }
 
+// ---- packed rows ----------------------------------------------------------------
+
+// A row written whole reads back as written; changing one cell gives the row
+// its cells with every other text and the row's look kept.
+TEST(FlexGridOps, PackedRowReadsAndChangesLikeCells)
+{
+    GridTable table = makeTable({"h|h|h|h", "", ""});
+    const QString own = u"自费"_s;
+    const QStringView texts[] = {u"治疗", QStringView(), own};
+    table.packRow(1, texts, 3);
+    EXPECT_TRUE(table.rows[1].cells.empty());
+    EXPECT_EQ(column(table, 0, 1), QStringList({u"治疗"_s, QString()}));
+    EXPECT_EQ(table.text(1, 1), QString());
+    EXPECT_EQ(table.text(1, 2), own);
+    EXPECT_EQ(table.text(1, 3), QString());  // beyond the texts given
+
+    table.changeRowLook(table.rows[1], [](CellLook& look) { look.foreColor = QColor(Qt::red); });
+    table.cell(1, 1).text = u"x"_s;
+    EXPECT_EQ(rowTexts(table).at(1), u"治疗|x|自费|"_s);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(table.look(1, c).foreColor, QColor(Qt::red)) << c;
+
+    // A row whose cells differ in look keeps its cells and their looks.
+    table.changeLook(table.cell(1, 0), [](CellLook& look) { look.bold = true; });
+    table.packRow(1, texts, 2);
+    EXPECT_EQ(rowTexts(table).at(1), u"治疗|||"_s);
+    EXPECT_TRUE(table.look(1, 0).bold);
+    EXPECT_FALSE(table.look(1, 1).bold);
+
+    // Texts too long to pack go into the cells.
+    const QString longText(70000, u'a');
+    const QStringView tooLong[] = {longText, u"b"};
+    table.packRow(2, tooLong, 2);
+    EXPECT_FALSE(table.rows[2].cells.empty());
+    EXPECT_EQ(table.text(2, 0), longText);
+    EXPECT_EQ(table.text(2, 1), u"b"_s);
+
+    // Fewer columns let go of the texts beyond them, also when packed.
+    table.packRow(2, texts, 3);
+    table.setColCount(2);
+    table.setColCount(4);
+    EXPECT_EQ(rowTexts(table).at(2), u"治疗|||"_s);
+}
+
 // ---- subtotals ------------------------------------------------------------------
 
 namespace {
@@ -159,13 +208,25 @@ TEST(FlexGridOps, SubtotalOfRunsFilledByASecondCall)
          {u"h|h|h|h"_s, u"x|A||"_s, u"x|A|abc|12％"_s, u"|A合计||0.00"_s}},
     };
     for (const Case& tc : cases) {
-        SCOPED_TRACE(tc.name);
-        GridTable table = makeTable(tc.rows);
-        subtotal(table, 1, 0, sumOf(1, 2, "###", u"%s合计"_s));
-        subtotal(table, 1, 0, sumOf(1, 3, "##0.00", u"%s合计"_s));
-        EXPECT_EQ(rowTexts(table), tc.expected);
-        for (int r = 0; r < table.rowCount(); ++r)
-            EXPECT_EQ(table.rows[size_t(r)].subtotal, table.text(r, 1).endsWith(u"合计"_s)) << r;
+        for (bool packed : {false, true}) {
+            for (bool onePass : {false, true}) {
+                SCOPED_TRACE(tc.name);
+                SCOPED_TRACE(packed ? "packed rows" : "rows of cells");
+                SCOPED_TRACE(onePass ? "both totals in one pass" : "one call a total");
+                GridTable table = makeTable(tc.rows, packed);
+                const SubtotalSpec quantity = sumOf(1, 2, "###", u"%s合计"_s);
+                const SubtotalSpec amount = sumOf(1, 3, "##0.00", u"%s合计"_s);
+                if (onePass) {
+                    subtotals(table, 1, 0, {quantity, amount});
+                } else {
+                    subtotal(table, 1, 0, quantity);
+                    subtotal(table, 1, 0, amount);
+                }
+                EXPECT_EQ(rowTexts(table), tc.expected);
+                for (int r = 0; r < table.rowCount(); ++r)
+                    EXPECT_EQ(table.rows[size_t(r)].subtotal, table.text(r, 1).endsWith(u"合计"_s)) << r;
+            }
+        }
     }
 }
 
@@ -177,33 +238,51 @@ TEST(FlexGridOps, SubtotalRowsTakeTheGivenLook)
     sub.bold = true;
     subtotal(table, 1, 0, sub);
     ASSERT_EQ(table.rowCount(), 4);
-    for (const GridCell& cell : table.rows[3].cells) {
-        EXPECT_EQ(table.look(cell).backColor, QColor(192, 255, 255));
-        EXPECT_TRUE(table.look(cell).bold);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(table.look(3, c).backColor, QColor(192, 255, 255)) << c;
+        EXPECT_TRUE(table.look(3, c).bold) << c;
     }
     EXPECT_FALSE(table.look(2, 0).bold);
+    // A cell of the subtotal row changed on its own keeps the others' look.
+    table.changeLook(table.cell(3, 0), [](CellLook& look) { look.bold = false; });
+    EXPECT_FALSE(table.look(3, 0).bold);
+    EXPECT_TRUE(table.look(3, 1).bold);
+    EXPECT_EQ(table.text(3, 1), u"x"_s);
+    EXPECT_EQ(table.text(3, 2), u"3"_s);
 }
 
 // The workload table: department subtotals, then a total over all rows that
 // leaves the department subtotals out and ends the table.
 TEST(FlexGridOps, GrandTotalFollowsGroupSubtotals)
 {
-    GridTable table = makeTable({u"代码|科室|医生|金额|笔数"_s, u"01|内科|甲|10|1"_s, u"01|内科|乙|20|2"_s,
-                                 u"02|外科|丙|5|3"_s});
-    const int fixedCols = 1;
-    for (int c = 3; c <= 4; ++c) {
-        SubtotalSpec sub = sumOf(1, c, "##0.00", u"%s合计"_s);
-        sub.foreColor = QColor(Qt::black);
-        sub.bold = true;
-        subtotal(table, 1, fixedCols, sub);
+    // Given one spec a call, or all four at once (two groupings, taken in turn).
+    for (bool atOnce : {false, true}) {
+        SCOPED_TRACE(atOnce ? "at once" : "one call a spec");
+        GridTable table = makeTable({u"代码|科室|医生|金额|笔数"_s, u"01|内科|甲|10|1"_s, u"01|内科|乙|20|2"_s,
+                                     u"02|外科|丙|5|3"_s});
+        const int fixedCols = 1;
+        std::vector<SubtotalSpec> specs;
+        for (int c = 3; c <= 4; ++c) {
+            SubtotalSpec sub = sumOf(1, c, "##0.00", u"%s合计"_s);
+            sub.foreColor = QColor(Qt::black);
+            sub.bold = true;
+            specs.push_back(sub);
+        }
+        for (int c = 3; c <= 4; ++c)
+            specs.push_back(sumOf(-1, c, "##0.00", u"总计"_s));
+        if (atOnce) {
+            subtotals(table, 1, fixedCols, specs);
+        } else {
+            for (const SubtotalSpec& sub : specs)
+                subtotal(table, 1, fixedCols, sub);
+        }
+        EXPECT_TRUE(table.look(3, 3).bold);
+        EXPECT_EQ(rowTexts(table),
+                  QStringList({u"代码|科室|医生|金额|笔数"_s, u"01|内科|甲|10|1"_s, u"01|内科|乙|20|2"_s,
+                               u"|内科合计||30.00|3.00"_s, u"02|外科|丙|5|3"_s, u"|外科合计||5.00|3.00"_s,
+                               u"|总计||35.00|6.00"_s}));
+        EXPECT_EQ(table.rows.back().subtotalLevel, -1);
     }
-    for (int c = 3; c <= 4; ++c)
-        subtotal(table, 1, fixedCols, sumOf(-1, c, "##0.00", u"总计"_s));
-    EXPECT_EQ(rowTexts(table),
-              QStringList({u"代码|科室|医生|金额|笔数"_s, u"01|内科|甲|10|1"_s, u"01|内科|乙|20|2"_s,
-                           u"|内科合计||30.00|3.00"_s, u"02|外科|丙|5|3"_s, u"|外科合计||5.00|3.00"_s,
-                           u"|总计||35.00|6.00"_s}));
-    EXPECT_EQ(table.rows.back().subtotalLevel, -1);
 }
 
 TEST(FlexGridOps, SubtotalAboveAndClear)

@@ -78,6 +78,43 @@ void ChargeTemplateWindow::handler(Work&& work)
     }
 }
 
+namespace {
+
+// A template's node: its name, and its tag kept as a member rather than as
+// one more role's value (a ward lists hundreds of templates, each a node made
+// at every load). The tag still reads and writes as the node's UserRole data.
+class TemplateNode final : public QTreeWidgetItem
+{
+public:
+    TemplateNode(const QString& name, QString tag) : QTreeWidgetItem(UserType), tag_(std::move(tag))
+    {
+        setText(0, name);
+        setFlags(flags() | Qt::ItemIsEditable);
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0 && role == Qt::UserRole)
+            return tag_;
+        return QTreeWidgetItem::data(column, role);
+    }
+    void setData(int column, int role, const QVariant& value) override
+    {
+        if (column == 0 && role == Qt::UserRole) {
+            tag_ = value.toString();
+            emitDataChanged();
+            return;
+        }
+        QTreeWidgetItem::setData(column, role, value);
+    }
+    QTreeWidgetItem* clone() const override { return new TemplateNode(text(0), tag_); }
+
+private:
+    QString tag_;
+};
+
+}  // namespace
+
 QString ChargeTemplateWindow::nodeTag(const QTreeWidgetItem* node)
 {
     return node ? node->data(0, Qt::UserRole).toString() : QString();
@@ -107,9 +144,7 @@ void ChargeTemplateWindow::LoadLabSheet()
         for (int i = 0; i < count; ++i) {
             const QString name = nameField.Text();
             const QString tag = tagOf(noField.Text(), deptField.Text(), inputField.Text());
-            auto* node = new QTreeWidgetItem(QStringList{name});
-            node->setData(0, Qt::UserRole, tag);
-            node->setFlags(node->flags() | Qt::ItemIsEditable);
+            auto* node = new TemplateNode(name, tag);
             nodes << node;
             if (i == 0) {
                 firstName = name;

@@ -68,20 +68,53 @@ Currency amountOf(const QString& text)
     return Currency::fromDouble(Val(text));
 }
 
-QString cellText(const QVariant& v)
+// A detail list's row is written as views of the recordset's texts and of
+// the few texts made for it, all kept here until the grid has copied them:
+// a long stay lists a hundred thousand lines, which would otherwise make a
+// string of each of their cells twice.
+class RowTexts
 {
-    if (v.typeId() == QMetaType::QString)
-        return *static_cast<const QString*>(v.constData());
-    return v.isNull() ? QString() : CStr(v);
-}
-
-// A charge time as the grid shows it, "YYYY-MM-DD HH:MM:SS"; a time the store
-// handed as the digits of its stored text is written from them.
-QString timeText(const QVariant& v)
-{
-    if (v.metaType() == QMetaType::fromType<DateText::StoredDigits>()) {
+public:
+    void clear()
+    {
+        used_ = 0;
+        made_ = 0;
+    }
+    // A cell's text as CStr gives it; Null empty.
+    QStringView of(const QVariant& v)
+    {
+        if (v.typeId() == QMetaType::QString)
+            return *static_cast<const QString*>(v.constData());
+        if (v.isNull())
+            return {};
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+            return number(*static_cast<const qlonglong*>(v.constData()));
+        case QMetaType::Double: {
+            // A whole quantity reads as its digits, as CStr gives it.
+            const double d = *static_cast<const double*>(v.constData());
+            if (d == std::trunc(d) && std::abs(d) < 1e15)
+                return number(qint64(d));
+            break;
+        }
+        default:
+            break;
+        }
+        return made(CStr(v));
+    }
+    QStringView money(Currency amount)
+    {
+        char16_t* out = room(Currency::TextChars);
+        return taken(out, amount.toChars(out));
+    }
+    // A charge time as the grid shows it, "YYYY-MM-DD HH:MM:SS"; a time the
+    // store handed as the digits of its stored text is written from them.
+    QStringView time(const QVariant& v)
+    {
+        if (v.metaType() != QMetaType::fromType<DateText::StoredDigits>())
+            return v.isNull() ? QStringView() : made(CDate(v).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
         quint64 rest = static_cast<const DateText::StoredDigits*>(v.constData())->digits;
-        QString text(19, Qt::Uninitialized);
+        char16_t* text = room(19);
         for (int i = 18; i >= 0; --i) {
             if (i == 16 || i == 13) {
                 text[i] = u':';
@@ -90,14 +123,55 @@ QString timeText(const QVariant& v)
             } else if (i == 7 || i == 4) {
                 text[i] = u'-';
             } else {
-                text[i] = QChar(char16_t(u'0' + rest % 10));
+                text[i] = char16_t(u'0' + rest % 10);
                 rest /= 10;
             }
         }
-        return text;
+        return taken(text, 19);
     }
-    return v.isNull() ? QString() : CDate(v).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-}
+
+private:
+    QStringView number(qint64 value)
+    {
+        char16_t digits[20];
+        int n = 0;
+        const bool negative = value < 0;
+        for (quint64 rest = negative ? 0 - quint64(value) : quint64(value); n == 0 || rest != 0; rest /= 10)
+            digits[n++] = char16_t(u'0' + rest % 10);
+        char16_t* out = room(n + 1);
+        int length = 0;
+        if (negative)
+            out[length++] = u'-';
+        while (n > 0)
+            out[length++] = digits[--n];
+        return taken(out, length);
+    }
+    QStringView made(QString text)
+    {
+        if (made_ == kMade)
+            throw AppError(-1, kTitle, QStringLiteral("RowTexts: too many texts"));
+        madeTexts_[made_] = std::move(text);
+        return madeTexts_[made_++];
+    }
+    char16_t* room(int chars)
+    {
+        if (used_ + chars > kChars)
+            throw AppError(-1, kTitle, QStringLiteral("RowTexts: row too long"));
+        return chars_ + used_;
+    }
+    QStringView taken(const char16_t* at, int length)
+    {
+        used_ += length;
+        return QStringView(at, length);
+    }
+
+    static constexpr int kChars = 512;
+    static constexpr int kMade = CostColumns;
+    char16_t chars_[kChars];
+    int used_ = 0;
+    QString madeTexts_[kMade];
+    int made_ = 0;
+};
 
 int fieldIndex(const Recordset& rs, const char* name)
 {
@@ -764,7 +838,13 @@ void frmOrderCosts::cbQuery_Click()
             FillCostSummary(rs);
         } else {
             InitCostGrid();
-            Recordset rs = findBillDetails(patient_, q);
+            Recordset rs;
+            {
+                // The list only shows its times, so they may come as the
+                // store's own texts (no time-zone conversion a line).
+                const DateText::StoredDateDigits asStored;
+                rs = findBillDetails(patient_, q);
+            }
             FillCostDetails(rs);
         }
     });
@@ -785,64 +865,97 @@ void frmOrderCosts::FillCostDetails(Recordset& rs)
     int at[Count];
     for (int i = 0; i < Count; ++i)
         at[i] = fieldIndex(rs, names[i]);
-    QHash<QString, QString> classNames;
-    QHash<QString, QString> deptNames;
-    auto named = [](QHash<QString, QString>& cache, const QString& code, QString (*lookUp)(const QString&)) {
-        auto known = cache.constFind(code);
-        if (known == cache.cend())
-            known = cache.insert(code, lookUp(code));
-        return *known;
+    // A list names a handful of classes and departments: they are looked
+    // for one by one among those met before (by the code's text, without a
+    // string made of it), a hash only past that.
+    struct Names
+    {
+        explicit Names(QString (*find)(const QString&)) : lookUp(find) { few.reserve(kFew); }
+        const size_t kFew = 32;
+        QString (*lookUp)(const QString&);
+        std::vector<std::pair<QString, QString>> few;
+        QHash<QString, QString> many;
+
+        const QString& of(QStringView code)
+        {
+            for (const auto& known : few)
+                if (known.first == code)
+                    return known.second;
+            const QString key = code.toString();
+            if (few.size() < kFew)
+                return few.emplace_back(key, lookUp(key)).second;
+            auto found = many.constFind(key);
+            if (found == many.cend())
+                found = many.insert(key, lookUp(key));
+            return *found;
+        }
     };
+    Names classNames{GetPriceClassName};
+    Names performedNames{GetDeptName};
+    Names orderedNames{GetDeptName};
+    RowTexts texts;
     std::vector<int> red;
     grdCosts->refillRows(1, int(rs.RecordCount()), [&](int row) {
         auto v = [&](int field) -> const QVariant& { return rs.Fields(at[field]).Value(); };
-        QString cells[CostColumns];
-        const QString classCode = cellText(v(Class));
-        cells[ColClass] = named(classNames, classCode, GetPriceClassName);
+        texts.clear();
+        QStringView cells[CostColumns];
+        const QStringView classCode = texts.of(v(Class));
+        cells[ColClass] = classNames.of(classCode);
         cells[ColClassCode] = classCode;
-        cells[ColItemName] = cellText(v(Name));
-        cells[ColSpec] = cellText(v(Spec));
-        cells[ColUnits] = cellText(v(Unit));
+        cells[ColItemName] = texts.of(v(Name));
+        cells[ColSpec] = texts.of(v(Spec));
+        cells[ColUnits] = texts.of(v(Unit));
         const QVariant& costs = v(Costs);
         const QVariant& amount = v(Amount);
         const QVariant& charges = v(Charges);
-        cells[ColCosts] = moneyText(costs);
-        cells[ColQuantity] = cellText(amount);
+        if (!costs.isNull())
+            cells[ColCosts] = texts.money(CCur(costs));
+        cells[ColQuantity] = texts.of(amount);
         const double quantity = amount.isNull() ? 0 : amount.toDouble();
         if (quantity != 0 && !costs.isNull()) {
-            const QString unit = (CCur(costs) / quantity).toString();
+            const QStringView unit = texts.money(CCur(costs) / quantity);
             cells[ColPrice] = unit;
             cells[ColBilledPrice] = unit;
         }
-        cells[ColCharges] = moneyText(charges);
-        const QString performed = cellText(v(Performed));
+        Currency charged;
+        if (!charges.isNull()) {
+            charged = CCur(charges);
+            cells[ColCharges] = texts.money(charged);
+        }
+        const QStringView performed = texts.of(v(Performed));
         cells[ColPerformedBy] = performed;
-        cells[ColPerformedName] = named(deptNames, performed, GetDeptName);
-        const QString ordered = cellText(v(Ordered));
+        cells[ColPerformedName] = performedNames.of(performed);
+        const QStringView ordered = texts.of(v(Ordered));
         cells[ColOrderedBy] = ordered;
-        cells[ColOrderedName] = named(deptNames, ordered, GetDeptName);
-        cells[ColOperator] = cellText(v(Operator));
-        cells[ColTime] = timeText(v(Time));
-        cells[ColItemNo] = cellText(v(ItemNo));
-        cells[ColItemCode] = cellText(v(ItemCode));
-        cells[ColInpClass] = cellText(v(InpClass));
-        cells[ColEntryMark] = cellText(v(Rcpt));
+        cells[ColOrderedName] = orderedNames.of(ordered);
+        cells[ColOperator] = texts.of(v(Operator));
+        cells[ColTime] = texts.time(v(Time));
+        cells[ColItemNo] = texts.of(v(ItemNo));
+        cells[ColItemCode] = texts.of(v(ItemCode));
+        cells[ColInpClass] = texts.of(v(InpClass));
+        cells[ColEntryMark] = texts.of(v(Rcpt));
         const QVariant& redNo = v(RedNo);
-        cells[ColRedNo] = cellText(redNo);
+        cells[ColRedNo] = texts.of(redNo);
         grdCosts->setRowTexts(row, cells, CostColumns);
         if ((!redNo.isNull() && redNo.toLongLong() != 0) || quantity < 0)
             red.push_back(row);
-        if (!charges.isNull())
-            costsTotal_ += CCur(charges);
+        costsTotal_ += charged;
         rs.MoveNext();
     });
     for (int row : red)
         paintRow(row, kRed, false);
     grdCosts->setSubtotalPosition(flexSTBelow);
-    grdCosts->Subtotal(flexSTSum, ColItemName, ColQuantity, QStringLiteral("###"), kLightCyan, QColor(), false,
-                       QStringLiteral("%s合计"));
-    grdCosts->Subtotal(flexSTSum, ColItemName, ColCharges, QStringLiteral("##0.00"), kLightCyan, QColor(), false,
-                       QStringLiteral("%s合计"));
+    // The quantity and amount of each run of one item, in one pass.
+    SubtotalSpec quantities;
+    quantities.groupOnCol = ColItemName;
+    quantities.totalOnCol = ColQuantity;
+    quantities.format = QStringLiteral("###");
+    quantities.backColor = kLightCyan;
+    quantities.caption = QStringLiteral("%s合计");
+    SubtotalSpec amounts = quantities;
+    amounts.totalOnCol = ColCharges;
+    amounts.format = QStringLiteral("##0.00");
+    grdCosts->Subtotal({quantities, amounts});
     showTotal(false);
 }
 

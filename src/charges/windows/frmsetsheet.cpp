@@ -291,21 +291,26 @@ void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
             auto dept = deptNames.find(deptCode);
             if (dept == deptNames.end())
                 dept = deptNames.insert(deptCode, GetDeptName(deptCode));
-            QString texts[11];
-            texts[TemplateCol::No] = CStr(no_.Value());
-            texts[TemplateCol::ClassName] = chargeClassName(gPriceClasses, classCode);
-            texts[TemplateCol::ItemName] = name_.Text();
-            texts[TemplateCol::Spec] = spec.Text();
-            texts[TemplateCol::Code] = code.Text();
-            texts[TemplateCol::Unit] = unit.Text();
+            const QString no = CStr(no_.Value());
+            const QString className = chargeClassName(gPriceClasses, classCode);
+            const QString priceText = templatePriceText(price.Dbl());
+            const QString amountText = CStr(amount.Value());
+            const TemplateItem& item =
+                readAs->items.emplace_back(TemplateItem{classCode, code.Text(), name_.Text(), spec.Text(), unit.Text(),
+                                                        deptCode, float(price.Dbl()), float(amount.Dbl())});
+            // The row is kept as one string, not a string a cell.
+            QStringView texts[11];
+            texts[TemplateCol::No] = no;
+            texts[TemplateCol::ClassName] = className;
+            texts[TemplateCol::ItemName] = item.itemName;
+            texts[TemplateCol::Spec] = item.itemSpec;
+            texts[TemplateCol::Code] = item.itemCode;
+            texts[TemplateCol::Unit] = item.itemUnit;
             texts[TemplateCol::ClassCode] = classCode;
-            texts[TemplateCol::Price] = templatePriceText(price.Dbl());
-            texts[TemplateCol::Amount] = CStr(amount.Value());
+            texts[TemplateCol::Price] = priceText;
+            texts[TemplateCol::Amount] = amountText;
             texts[TemplateCol::Dept] = *dept;
             texts[TemplateCol::DeptCode] = deptCode;
-            readAs->items.push_back(TemplateItem{classCode, texts[TemplateCol::Code], texts[TemplateCol::ItemName],
-                                                 texts[TemplateCol::Spec], texts[TemplateCol::Unit], deptCode,
-                                                 float(price.Dbl()), float(amount.Dbl())});
             g.setRowTexts(r, texts, 11);
             rs.MoveNext();
         });
