@@ -63,7 +63,7 @@
 #include "servers/OrdersAssistant.h"
 #include "servers/PickerServices.h"
 #include "servers/SQLExcute.h"
-#include "templates/TemplateOrderList.h"
+#include "order_rules/TemplateOrderList.h"
 #include "templates/windows/frmMiseList.h"
 
 #include <QAbstractButton>

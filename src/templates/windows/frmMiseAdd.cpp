@@ -15,7 +15,7 @@
 #include "servers/CreateObject.h"
 #include "servers/MiseOrders.h"
 #include "servers/OrdersRule.h"
-#include "templates/TemplateOrderList.h"
+#include "order_rules/TemplateOrderList.h"
 #include "templates/windows/frmMiseList.h"
 
 #include <QCheckBox>

@@ -19,7 +19,7 @@
 #include "servers/SQLExcute.h"
 #include "servers/TarvelloDicts.h"
 #include "order_rules/StoredFields.h"
-#include "templates/TemplateOrderList.h"
+#include "order_rules/TemplateOrderList.h"
 #include "templates/windows/frmMiseAdd.h"
 
 #include <QApplication>

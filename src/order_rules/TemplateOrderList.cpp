@@ -1,4 +1,4 @@
-#include "templates/TemplateOrderList.h"
+#include "order_rules/TemplateOrderList.h"
 
 #include "db/Recordset.h"
 #include "platform/AppError.h"
