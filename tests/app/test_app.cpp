@@ -454,6 +454,23 @@ TEST_F(NuvarelProcess, AddOnTheOrderListOpensTheOrderEditorForTheListsPatient)
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
 }
 
+// F2 on the order list opens the template import over the list's patient:
+// his header, his doctor in charge as the ordering doctor, the ward's
+// templates with none chosen, and an empty order list.
+TEST_F(NuvarelProcess, F2OnTheOrderListOpensTheTemplateImportForTheListsPatient)
+{
+    const QStringList shown = shownWindow({QStringLiteral("0301,病人医嘱,周敏,01,")}, QStringLiteral("key:F2"));
+    const int import = shown.indexOf(QStringLiteral("window: 医嘱模板"));
+    ASSERT_GE(import, 0) << errors.toStdString();
+    const QStringList boxes = shown.mid(import);
+    for (const char* line : {"txtPname=王建华", "txtBedNo=01", "txtPatientId=P0001", "txtEnterDoctor=张建国",
+                             "txtDoctor=张建国", "txtDept=内科病区",
+                             "comMBMC items: 肺炎常规|糖尿病常规|术后常规", "comMBMC="})
+        EXPECT_TRUE(boxes.contains(QString::fromUtf8(line))) << line << "\n" << errors.toStdString();
+    EXPECT_EQ(boxes.filter(QStringLiteral("flxOrderList row ")).size(), 1) << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
 // The main program starts a process per task: one that outlived its window
 // would stay forever, and the next task's would pile up beside it. Every way
 // of closing the order list, the task's only window, ends the process.

@@ -216,6 +216,7 @@ void FrmMiseDaoRu::openFor(const TemplateImportHandOver& h, OrderRowsTarget* row
     patient_ = h.patient;
     rows_ = rows;
     rowsOwner_ = dynamic_cast<QObject*>(rows);
+    rowsTracked_ = rowsOwner_ != nullptr;
     rowsGrid_ = rowsGrid;
     txtPname->setText(h.name);
     txtPatientId->setText(h.patientId);
@@ -480,7 +481,8 @@ void FrmMiseDaoRu::cmdDaoRu_Click()
                         flxOrderList->TextMatrix(r, ColSubNo)});
 
     const ShowEntered show = [this](const EnteredOrder& entered) {
-        if (!rows_ || !rowsOwner_)
+        // An order list that has gone (its window closed) shows nothing.
+        if (!rows_ || (rowsTracked_ && !rowsOwner_))
             return false;
         const int row = rows_->showAddedOrder(SavedOrderKey{patient_.patientId, patient_.visitId, entered.orderNo,
                                                             entered.subNo});

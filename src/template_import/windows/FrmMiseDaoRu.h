@@ -123,6 +123,7 @@ private:
 
     LoadedPatient patient_;
     QPointer<QObject> rowsOwner_;
+    bool rowsTracked_ = false;
     OrderRowsTarget* rows_ = nullptr;
     QPointer<FlexGrid> rowsGrid_;
     QString lastTemplateName_;

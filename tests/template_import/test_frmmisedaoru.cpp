@@ -1,0 +1,198 @@
+#include "TemplateImportSupport.h"
+
+#include "platform/Keys.h"
+#include "template_import/ImportedOrders.h"
+#include "template_import/TickRules.h"
+
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace TemplateImport;
+
+// A list of template orders for the tick rules: "1/1" is order 1's main
+// order, "1/2" its first sub-order.
+class Ticks : public TickList
+{
+public:
+    explicit Ticks(std::initializer_list<const char*> keys)
+    {
+        for (const char* k : keys) {
+            const QStringList parts = QString::fromLatin1(k).split(QLatin1Char('/'));
+            rows_.push_back({parts[0], parts[1], false});
+        }
+    }
+    int rows() const override { return int(rows_.size()) + 1; }
+    bool ticked(int row) const override { return rows_[size_t(row - 1)].ticked; }
+    void setTicked(int row, bool t) override { rows_[size_t(row - 1)].ticked = t; }
+    QString orderNoCell(int row) const override { return rows_[size_t(row - 1)].orderNo; }
+    QString subNoCell(int row) const override { return rows_[size_t(row - 1)].subNo; }
+    QString marks() const
+    {
+        QString m;
+        for (const Row& r : rows_)
+            m += r.ticked ? QLatin1Char('x') : QLatin1Char('-');
+        return m;
+    }
+
+private:
+    struct Row {
+        QString orderNo, subNo;
+        bool ticked;
+    };
+    std::vector<Row> rows_;
+};
+
+// Clicks in turn on the rows given, from an unticked list.
+TEST(TickRules, ASubOrderIsTickedOnlyWithItsMainOrderAndGoesWithIt)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> clicks;
+        const char* marks;
+    } cases[] = {
+        {"a sub-order alone stays unticked", {3}, "------"},
+        {"with its main order ticked above it", {2, 3, 4}, "-xxx--"},
+        {"unticking the main order unticks its sub-orders, up to the next main order", {1, 2, 3, 4, 5, 2}, "x---x-"},
+        {"unticking a sub-order leaves the others", {2, 3, 4, 3}, "-x-x--"},
+        {"a sub-order whose main order is not listed", {6}, "------"},
+        {"the last row's sub-orders stop at the grid's end", {5}, "----x-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Order 9's main order was imported earlier: only its sub-order is listed.
+        Ticks list{"1/1", "2/1", "2/2", "2/3", "3/1", "9/2"};
+        for (int row : c.clicks)
+            toggleTick(list, row);
+        EXPECT_EQ(list.marks(), QString::fromLatin1(c.marks));
+    }
+    Ticks list{"1/1", "2/1", "2/2", "9/2"};
+    tickAll(list);
+    EXPECT_EQ(list.marks(), QStringLiteral("xxxx"));
+    // A main order ticked below its sub-order does not count for it.
+    Ticks below{"2/2", "2/1"};
+    toggleTick(below, 2);
+    EXPECT_FALSE(isMainOrderTicked(below, 2, 1));
+    EXPECT_TRUE(isMainOrderTicked(below, 2, 2));
+}
+
+// The grid's tick column by click and Space: only a click on column 0
+// changes a tick, Space acts on the selected row whatever the column.
+TEST_F(TemplateImportTest, ClickOnTheTickColumnAndSpaceTickByTheRules)
+{
+    choose(QStringLiteral("肺炎常规"));
+    ASSERT_EQ(listed().size(), 5);
+    clickTick(3);  // 青霉素, a sub-order
+    EXPECT_EQ(ticks().join(QString()), QStringLiteral("-----"));
+    clickTick(2);
+    clickTick(3);
+    EXPECT_EQ(ticks().join(QString()), QStringLiteral("-xx--"));
+    window->flxOrderList->setCol(4);
+    window->flxOrderList_Click();
+    EXPECT_EQ(ticks().join(QString()), QStringLiteral("-xx--"));
+    window->flxOrderList->setRow(2);
+    window->flxOrderList->setRowSel(2);
+    window->flxOrderList_KeyDown(vbKeySpace);
+    EXPECT_EQ(ticks().join(QString()), QStringLiteral("-----"));
+    window->flxOrderList_KeyDown(vbKeyA);
+    EXPECT_EQ(ticks().join(QString()), QStringLiteral("-----"));
+    window->cmdSelect_Click();
+    EXPECT_EQ(ticks().join(QString()), QStringLiteral("xxxxx"));
+    // A reload starts from unticked rows.
+    window->optTypePermanent->setChecked(true);
+    window->optTypePermanent_Click();
+    EXPECT_EQ(ticks().join(QString()), QStringLiteral("---"));
+}
+
+// The chosen template's orders in order and sub-number order, by type and
+// class; sub-orders without type, class, route and frequency.
+TEST_F(TemplateImportTest, TheListShowsTheTemplatesOrdersByTypeAndClass)
+{
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_FALSE(window->cmdDaoRu->isEnabled());
+    EXPECT_EQ(window->txtDept->text(), Demo::WardName);
+    EXPECT_EQ(window->txtEnterDoctor->text(), QStringLiteral("张建国"));
+    EXPECT_EQ(window->VisitID, 1);
+    choose(QStringLiteral("肺炎常规"));
+    EXPECT_TRUE(window->cmdDaoRu->isEnabled());
+    EXPECT_EQ(window->templateNo(), QStringLiteral("1"));
+    EXPECT_EQ(listed(), QStringList({QStringLiteral("False|0|护理|二级护理|||qd|1|1"),
+                                     QStringLiteral("False|0|药品|0.9%氯化钠注射液 250ml|250ml|静脉滴注|bid|2|1"),
+                                     QStringLiteral("False|||青霉素 160万U|160万U|||2|2"),
+                                     QStringLiteral("False|1|化验|血常规|||st|3|1"),
+                                     QStringLiteral("False|1|检查|胸部正位片|||st|4|1")}));
+    struct Case {
+        std::optional<int> type;
+        const char* cls;
+        std::vector<int> orderNos;
+    } cases[] = {
+        {std::nullopt, "全部", {1, 2, 2}},
+        {1, "全部", {3, 4}},
+        {2, "药品", {2, 2}},
+        {1, "药品", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        window->CmbClass->setCurrentIndex(window->CmbClass->findText(QString::fromUtf8(c.cls)));
+        window->optTypePermanent1_Click(c.type);
+        std::vector<int> orderNos;
+        for (int r = 1; r < window->flxOrderList->Rows(); ++r)
+            orderNos.push_back(window->flxOrderList->TextMatrix(r, TemplateList::ColOrderNo).toInt());
+        EXPECT_EQ(orderNos, c.orderNos);
+    }
+}
+
+// The record lives with one template: its orders are left out of the list
+// while it holds them; another template, or closing, empties it.
+TEST_F(TemplateImportTest, TheRecordKeepsImportedOrdersOutUntilAnotherTemplateOrTheWindowCloses)
+{
+    EXPECT_FALSE(isOrderImported(QStringLiteral("1"), 1, 1));
+    EXPECT_FALSE(isImportedOrderNo(1, 1));
+    choose(QStringLiteral("肺炎常规"));
+    clickTick(2);
+    clickTick(3);
+    window->cmdDaoRu_Click();
+    EXPECT_TRUE(isOrderImported(QStringLiteral(" 1 "), 2, 1));
+    EXPECT_FALSE(isOrderImported(QStringLiteral("12"), 2, 1));
+    EXPECT_TRUE(isImportedOrderNo(2, 2));
+    EXPECT_FALSE(isImportedOrderNo(2, 3));
+    EXPECT_EQ(listed().size(), 3);
+
+    // The same template chosen again keeps the record; another empties it.
+    choose(QStringLiteral("肺炎常规"));
+    EXPECT_TRUE(gHasImportedOrders);
+    choose(QStringLiteral("术后常规"));
+    EXPECT_FALSE(gHasImportedOrders);
+    choose(QStringLiteral("肺炎常规"));
+    EXPECT_EQ(listed().size(), 5);
+
+    clickTick(1);
+    window->cmdDaoRu_Click();
+    EXPECT_TRUE(gHasImportedOrders);
+    window->show();
+    window->cmdExit_Click();
+    EXPECT_FALSE(gHasImportedOrders);
+    ASSERT_EQ(gImportedOrders.size(), 1u);
+    EXPECT_FALSE(gImportedOrders[0].NewOrderNo.isValid());
+    // Opened again: nothing chosen, then the same template lists it all.
+    window->openFor(handOver(), &rows, nullptr);
+    EXPECT_TRUE(listed().isEmpty());
+    choose(QStringLiteral("肺炎常规"));
+    EXPECT_EQ(listed().size(), 5);
+}
+
+// Without a ward the window offers no template and cannot import.
+TEST_F(TemplateImportTest, WithoutAWardNoTemplateIsOffered)
+{
+    gSysParam.Ward_Code = QStringLiteral("  ");
+    window->openFor(handOver(), &rows, nullptr);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("你的护理单元不对,请查一下你的系统设置"));
+    EXPECT_EQ(window->comMBMC->count(), 0);
+    EXPECT_FALSE(window->cmdDaoRu->isEnabled());
+}
+
+}  // namespace
