@@ -3,6 +3,8 @@
 #include "core/ErrorReporter.h"
 #include "core/FeeRate.h"
 #include "core/TextHelpers.h"
+#include "db/Connection.h"
+#include "db/ReadLock.h"
 #include "db/Recordset.h"
 #include "order_rules/OrderQuantities.h"
 #include "order_rules/OrderSave.h"
@@ -11,6 +13,7 @@
 #include "servers/MiseOrders.h"
 #include "servers/OrdersRule.h"
 #include "servers/PhamBrug.h"
+#include "servers/SQLExcute.h"
 #include "servers/TextArray2D.h"
 #include "template_import/ImportedOrders.h"
 #include "template_import/TickRules.h"
@@ -113,7 +116,33 @@ struct Servers {
     std::unique_ptr<MiseOrdorsVc> orders;
     std::unique_ptr<PhamBrug> pharmacy;
     std::unique_ptr<OrdersRule> rule;
+    std::unique_ptr<SQLExcute> sql;
 };
+
+// Whether another workstation imported the template order for the patient
+// since this window chose the template. Read to the end of the entry's
+// transaction, so that two workstations entering it at once queue up and the
+// second finds the first.
+bool importedElsewhere(SQLExcute& sql, const RunContext& c, qint16 orderNo, qint16 subNo)
+{
+    if (!c.chosenAt.isValid())
+        return false;
+    Recordset rs = sql.ExecuteSQLText(
+        QStringLiteral("select count(*) as n from ordadm.dbo.template_imports") + tableHint(ReadLock::UntilCommit)
+            + QStringLiteral(" where patient_id = ? and visit_id = ? and MisOrdTempNo = ? and order_no = ?"
+                             " and order_sub_no = ? and import_time >= ?"),
+        {Trim(c.patientId), int(c.visitId), Trim(c.templateNo), int(orderNo), int(subNo), c.chosenAt});
+    return rs.Fields(0).Lng() > 0;
+}
+
+void noteImport(SQLExcute& sql, const RunContext& c, qint16 orderNo, qint16 subNo, const StoredOrderNumbers& stored)
+{
+    sql.ExecuteSQLText(QStringLiteral("insert into ordadm.dbo.template_imports (patient_id, visit_id, new_order_no,"
+                                      " new_order_sub_no, MisOrdTempNo, order_no, order_sub_no, import_time)"
+                                      " values (?, ?, ?, ?, ?, ?, ?, getdate())"),
+                       {Trim(c.patientId), int(c.visitId), stored.orderNo, stored.orderSubNo, Trim(c.templateNo),
+                        int(orderNo), int(subNo)});
+}
 
 struct ChargeLinesOfRow {
     TextArray2D array;
@@ -197,6 +226,12 @@ ChargeLinesOfRow chargeLines(Servers& s, const TemplateRecord& order, const RunC
 
 }  // namespace
 
+QDateTime storeNow()
+{
+    auto sql = createOrRaise<SQLExcute>(QStringLiteral("storeNow"));
+    return sql->ExecuteSQLText(QStringLiteral("select getdate() as now")).Fields(0).Date();
+}
+
 QString rowMessage(int row, const QString& orderText, const QString& reason)
 {
     return QStringLiteral("第%1行(%2)：%3").arg(row).arg(orderText, reason) + Crlf;
@@ -244,6 +279,7 @@ RunResult runImport(const RunContext& c, const std::vector<RunRow>& rows, const 
         s.orders = createOrRaise<MiseOrdorsVc>(Source);
         s.pharmacy = createOrRaise<PhamBrug>(Source);
         s.rule = createOrRaise<OrdersRule>(Source);
+        s.sql = createOrRaise<SQLExcute>(Source);
     } catch (...) {
         result.stoppedBy = currentError();
         return result;
@@ -341,9 +377,16 @@ RunResult runImport(const RunContext& c, const std::vector<RunRow>& rows, const 
             a.orderSubNo = 0;
             a.dosePerUnit = float(order.leading("DosePerUnit", QStringLiteral("单位剂量")));
 
+            // The check, the order and its note are one write: a failure
+            // leaves none of them.
+            Transaction tx(Database::connection());
+            if (importedElsewhere(*s.sql, c, orderNo, subNo))
+                order.refuse(QStringLiteral("这条模板医嘱已由其他工作站为该病人导入。"));
             const std::optional<StoredOrderNumbers> stored = enterOrder(*s.rule, a);
             if (!stored)
                 order.refuse(orderNotSavedMessage());
+            noteImport(*s.sql, c, orderNo, subNo, *stored);
+            tx.commit();
             // Recorded before it is shown: a row the list fails to show is
             // still stored, and must never be entered a second time.
             recordImported(c.templateNo, orderNo, subNo, stored->orderNo, stored->orderSubNo);

@@ -32,6 +32,10 @@ struct RunContext {
     QString chargeType;
     QString enterDoctor;
     QString startTimeText;
+    // When the window chose the template, by the store's clock: a template
+    // order another workstation imported for the patient since then is not
+    // entered again.
+    QDateTime chosenAt;
 };
 
 // A template order the order server accepted.
@@ -59,6 +63,9 @@ using ShowEntered = std::function<bool(const EnteredOrder&)>;
 // its message and the run goes on; a failure numbered -1 too; any other
 // failure ends the run (stoppedBy), and what was entered stays.
 RunResult runImport(const RunContext& context, const std::vector<RunRow>& rows, const ShowEntered& show);
+
+// The store's clock (the time the import record is written by).
+QDateTime storeNow();
 
 // "第<row>行(<text>)：<reason>" and a line end.
 QString rowMessage(int row, const QString& orderText, const QString& reason);

@@ -129,6 +129,42 @@ TEST_F(TemplateImportTest, ASecondRunOfTheSameRowsEntersNothing)
     EXPECT_EQ(newOrders(before), entered);
 }
 
+// Another workstation that chose the same template for the same patient
+// before this one imported from it enters none of the orders imported here
+// since, and says so; the others it enters.
+TEST_F(TemplateImportTest, AnotherWorkstationDoesNotEnterWhatThisOneImportedSinceItChoseTheTemplate)
+{
+    choose(QStringLiteral("肺炎常规"));
+    RunContext other;
+    other.templateNo = QStringLiteral("1");
+    other.patientId = QStringLiteral("P0001");
+    other.visitId = 1;
+    other.patientDept = Demo::Dept1;
+    other.chargeType = QStringLiteral("自费");
+    other.enterDoctor = QStringLiteral("李明");
+    other.startTimeText = QStringLiteral("2024-03-05 12:00");
+    other.chosenAt = storeNow();
+    std::vector<RunRow> all;
+    for (int r = 1; r < window->flxOrderList->Rows(); ++r)
+        all.push_back({true, window->flxOrderList->TextMatrix(r, TemplateList::ColOrderNo),
+                       window->flxOrderList->TextMatrix(r, TemplateList::ColSubNo)});
+    clickTick(2);
+    clickTick(3);
+    window->cmdDaoRu_Click();
+    const int before = lastOrderNo();
+
+    resetImportedOrders();  // the other workstation's own record is its own
+    const RunResult result = runImport(other, all, [](const EnteredOrder&) { return true; });
+
+    const QString elsewhere = QStringLiteral("这条模板医嘱已由其他工作站为该病人导入。");
+    // Its sub-order then has no main order imported on that workstation.
+    EXPECT_EQ(result.messages,
+              rowMessage(2, Saline, elsewhere) + QStringLiteral("第3行：子医嘱的主医嘱还没导入。\r\n"));
+    EXPECT_EQ(newOrders(before), QStringList({QStringLiteral("%1|1|护理|二级护理|0|1").arg(before + 1),
+                                              QStringLiteral("%1|1|化验|血常规|1|1").arg(before + 2),
+                                              QStringLiteral("%1|1|检查|胸部正位片|1|1").arg(before + 3)}));
+}
+
 // Every row goes through its checks in their fixed order; a refused row
 // adds its message and the run goes on; the messages come together, in row
 // order, in one box; the rows that passed are entered.

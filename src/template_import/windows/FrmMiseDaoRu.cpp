@@ -319,6 +319,9 @@ void FrmMiseDaoRu::comMBMC_Click()
     if (index < 0 || comMBMC->itemText(index) == lastTemplateName_)
         return;
     lastTemplateName_ = comMBMC->itemText(index);
+    // From now on what another workstation imports of it is not entered here.
+    chosenAt_ = QDateTime();
+    skipOnError([this] { chosenAt_ = storeNow(); });
     setBoxTag(txtName, comMBCode->itemText(index));
     txtName->setText(lastTemplateName_);
     // The record belongs to one template: another template's orders are all
@@ -475,6 +478,7 @@ void FrmMiseDaoRu::cmdDaoRu_Click()
     context.chargeType = ChargeType;
     context.enterDoctor = txtEnterDoctor->text();
     context.startTimeText = mskStartTime->text();
+    context.chosenAt = chosenAt_;
     std::vector<RunRow> rows;
     for (int r = 1; r < flxOrderList->Rows(); ++r)
         rows.push_back({flxOrderList->isCellTicked(r, 0), flxOrderList->TextMatrix(r, ColOrderNo),

@@ -3,6 +3,7 @@
 #include "core/LoadedPatient.h"
 #include "core/interfaces/TemplateImportWindows.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -127,6 +128,7 @@ private:
     OrderRowsTarget* rows_ = nullptr;
     QPointer<FlexGrid> rowsGrid_;
     QString lastTemplateName_;
+    QDateTime chosenAt_;
     QString doctorOnFocus_;
     ValidateGuard* guard_ = nullptr;
 };
