@@ -10,6 +10,7 @@
 #include "platform/UiServices.h"
 #include "servers/PickerServices.h"
 #include "support/DemoStoreTest.h"
+#include "template_import/ImportRun.h"
 #include "template_import/windows/FrmMiseDaoRu.h"
 
 #include <QComboBox>
@@ -135,6 +136,28 @@ protected:
         return scalar(QStringLiteral("select max(order_no) from ordadm.orders where patient_id = 'P0001'"
                                      " and visit_id = 1"))
             .toInt();
+    }
+    // What a run gets from a window open on the patient and template 1.
+    static TemplateImport::RunContext templateOneContext()
+    {
+        TemplateImport::RunContext c;
+        c.templateNo = QStringLiteral("1");
+        c.patientId = QStringLiteral("P0001");
+        c.visitId = 1;
+        c.patientDept = Demo::Dept1;
+        c.chargeType = QStringLiteral("自费");
+        c.enterDoctor = QStringLiteral("张建国");
+        c.startTimeText = QStringLiteral("2024-03-05 11:30");
+        return c;
+    }
+    // Every listed row, ticked.
+    std::vector<TemplateImport::RunRow> allRowsTicked() const
+    {
+        std::vector<TemplateImport::RunRow> all;
+        for (int r = 1; r < window->flxOrderList->Rows(); ++r)
+            all.push_back({true, window->flxOrderList->TextMatrix(r, TemplateList::ColOrderNo),
+                           window->flxOrderList->TextMatrix(r, TemplateList::ColSubNo)});
+        return all;
     }
     QStringList shownTexts() const
     {

@@ -99,18 +99,8 @@ TEST_F(TemplateImportTest, ImportingATemplateEntersItsOrdersWithTheirMainAndSubN
 TEST_F(TemplateImportTest, ASecondRunOfTheSameRowsEntersNothing)
 {
     choose(QStringLiteral("肺炎常规"));
-    std::vector<RunRow> all;
-    for (int r = 1; r < window->flxOrderList->Rows(); ++r)
-        all.push_back({true, window->flxOrderList->TextMatrix(r, TemplateList::ColOrderNo),
-                       window->flxOrderList->TextMatrix(r, TemplateList::ColSubNo)});
-    RunContext c;
-    c.templateNo = QStringLiteral("1");
-    c.patientId = QStringLiteral("P0001");
-    c.visitId = 1;
-    c.patientDept = Demo::Dept1;
-    c.chargeType = QStringLiteral("自费");
-    c.enterDoctor = QStringLiteral("张建国");
-    c.startTimeText = QStringLiteral("2024-03-05 11:30");
+    const std::vector<RunRow> all = allRowsTicked();
+    const RunContext c = templateOneContext();
     const int before = lastOrderNo();
 
     const RunResult first = runImport(c, all, [](const EnteredOrder&) { return true; });
@@ -135,19 +125,10 @@ TEST_F(TemplateImportTest, ASecondRunOfTheSameRowsEntersNothing)
 TEST_F(TemplateImportTest, AnotherWorkstationDoesNotEnterWhatThisOneImportedSinceItChoseTheTemplate)
 {
     choose(QStringLiteral("肺炎常规"));
-    RunContext other;
-    other.templateNo = QStringLiteral("1");
-    other.patientId = QStringLiteral("P0001");
-    other.visitId = 1;
-    other.patientDept = Demo::Dept1;
-    other.chargeType = QStringLiteral("自费");
+    RunContext other = templateOneContext();
     other.enterDoctor = QStringLiteral("李明");
-    other.startTimeText = QStringLiteral("2024-03-05 12:00");
     other.chosenAt = storeNow();
-    std::vector<RunRow> all;
-    for (int r = 1; r < window->flxOrderList->Rows(); ++r)
-        all.push_back({true, window->flxOrderList->TextMatrix(r, TemplateList::ColOrderNo),
-                       window->flxOrderList->TextMatrix(r, TemplateList::ColSubNo)});
+    const std::vector<RunRow> all = allRowsTicked();
     clickTick(2);
     clickTick(3);
     window->cmdDaoRu_Click();

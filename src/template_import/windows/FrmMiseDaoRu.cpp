@@ -7,18 +7,16 @@
 #include "core/SharedWindow.h"
 #include "core/interfaces/OrdersWindows.h"
 #include "order_rules/TemplateOrderList.h"
+#include "order_rules/windows/TemplateOrderGrid.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
-#include "platform/FlexGridColumns.h"
 #include "platform/Keys.h"
 #include "platform/UiServices.h"
 #include "platform/UiValidate.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
 #include "servers/MiseOrders.h"
-#include "servers/SQLExcute.h"
 #include "servers/StaffS.h"
-#include "servers/TarvelloDicts.h"
 #include "template_import/ImportRun.h"
 #include "template_import/ImportedOrders.h"
 #include "template_import/TickRules.h"
@@ -243,13 +241,7 @@ void FrmMiseDaoRu::Form_Load()
     CmdUpdate->setEnabled(false);
     skipOnError([this] { InitOrderGrid(); });
     txtDept->setText(gSysParam.Ward_Name);
-    skipOnError([this] {
-        CmbClass->clear();
-        CmbClass->addItem(QStringLiteral("全部"));
-        auto classes = createOrRaise<OrderClass>(QStringLiteral("Form_Load"));
-        for (Recordset rs = classes->Find(); !rs.Eof(); rs.MoveNext())
-            CmbClass->addItem(rs.Fields("order_class_Name").Text());
-    });
+    skipOnError([this] { fillClassList(*CmbClass); });
     CmbClass->setCurrentIndex(0);
     mskStartTime->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     comMBMC->clear();
@@ -263,30 +255,7 @@ void FrmMiseDaoRu::Form_Load()
 
 void FrmMiseDaoRu::InitOrderGrid()
 {
-    static constexpr GridColumn orderColumns[] = {
-        {.width = 400},
-        {.heading = "长/临", .width = 600, .comboList = "#0;长期|#1;临时"},
-        {.heading = "类别", .width = 600},
-        {.heading = "开始时间", .width = 2300, .hidden = true},
-        {.heading = "医嘱内容", .width = 3500},
-        {.heading = "剂量", .width = 1200},
-        {.hidden = true},
-        {.heading = "用法", .width = 1600},
-        {.heading = "次数", .width = 1300},
-        {.width = 1800, .hidden = true},
-        {.hidden = true},
-        {.heading = "已计金额", .format = "0.00", .hidden = true},
-    };
-    static_assert(std::size(orderColumns) == ColumnCount);
-    flxOrderList->setRows(1);
-    flxOrderList->setFixedRows(1);
-    flxOrderList->setFixedCols(0);
-    flxOrderList->setEditable(0);
-    flxOrderList->setSelectionMode(flexSelectionByRow);
-    flxOrderList->setHighLight(flexHighlightAlways);
-    setGridColumns(*flxOrderList, orderColumns);
-    flxOrderList->setColDataType(0, flexDTBoolean);
-    flxOrderList->setCellAlignment(0, 0, 0, ColOrderNo, flexAlignCenterCenter);
+    layOutOrderGrid(*flxOrderList, true);
 }
 
 void FrmMiseDaoRu::LoadOrderMaster()
@@ -358,25 +327,12 @@ void FrmMiseDaoRu::optTypePermanent1_Click(std::optional<int> ordtype1)
     if (comMBMC->currentIndex() < 0)
         return;
     guarded([&] {
-        // The template the list shows is the one chosen by name.
+        // The template the list shows is the one chosen by name; the orders
+        // imported from the current one are left out.
         const QString number = comMBCode->itemText(comMBMC->currentIndex());
-        const Query q = ordersQuery(number, ordtype1, CmbClass->currentText());
-        auto sql = createOrRaise<SQLExcute>(QStringLiteral("optTypePermanent1_Click"));
-        Recordset rs = sql->ExecuteSQLText(q.sql, q.params, gridFields());
-        WaitCursor wait;
-        flxOrderList->setRows(1);
-        const RowReader reader(rs);
-        QString cells[ColumnCount];
         const QString current = templateNo();
-        for (; !rs.Eof(); rs.MoveNext()) {
-            reader.fill(rs, cells);
-            if (isOrderImported(current, cellNumber(cells[ColOrderNo]), cellNumber(cells[ColSubNo])))
-                continue;
-            cells[0] = Unticked;
-            const int row = flxOrderList->Rows();
-            flxOrderList->setRows(row + 1);
-            flxOrderList->setRowTexts(row, cells, ColumnCount);
-        }
+        loadOrderGrid(*flxOrderList, number, ordtype1, CmbClass->currentText(), true,
+                      [&](qint16 orderNo, qint16 subNo) { return isOrderImported(current, orderNo, subNo); });
     });
 }
 
