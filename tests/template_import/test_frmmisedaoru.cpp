@@ -1,9 +1,12 @@
 #include "TemplateImportSupport.h"
 
 #include "platform/Keys.h"
+#include "support/KeyPresses.h"
 #include "template_import/ImportedOrders.h"
 #include "template_import/TickRules.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -182,6 +185,55 @@ TEST_F(TemplateImportTest, TheRecordKeepsImportedOrdersOutUntilAnotherTemplateOr
     EXPECT_TRUE(listed().isEmpty());
     choose(QStringLiteral("肺炎常规"));
     EXPECT_EQ(listed().size(), 5);
+}
+
+// The ordering doctor by input code: one doctor is taken, none empties the
+// box and keeps the focus; leaving the box unchanged looks nothing up.
+TEST_F(TemplateImportTest, TheOrderingDoctorIsLookedUpByInputCode)
+{
+    struct Case {
+        const char* typed;
+        const char* doctor;
+        bool cancel;
+    } cases[] = {
+        {"LM", "李明", false},
+        {"XYZ", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        window->txtEnterDoctor_GotFocus();
+        window->txtEnterDoctor->setText(QString::fromUtf8(c.typed));
+        bool cancel = false;
+        window->txtEnterDoctor_Validate(cancel);
+        EXPECT_EQ(window->txtEnterDoctor->text(), QString::fromUtf8(c.doctor));
+        EXPECT_EQ(cancel, c.cancel);
+    }
+    window->txtEnterDoctor->setText(QStringLiteral("张建国"));
+    window->txtEnterDoctor_GotFocus();
+    ServerTestHooks::setNotCreatable(QStringLiteral("Tarvello.StaffS"), true);
+    bool cancel = false;
+    window->txtEnterDoctor_Validate(cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(window->txtEnterDoctor->text(), QStringLiteral("张建国"));
+    EXPECT_TRUE(pickers.shown.empty());
+}
+
+// Ctrl+F goes to the grid; a letter in the class list picks its class and
+// lists it.
+TEST_F(TemplateImportTest, KeysOfTheWindow)
+{
+    window->show();
+    choose(QStringLiteral("肺炎常规"));
+    window->CmbClass->setFocus();
+    QApplication::processEvents();
+    if (QApplication::focusWidget() != window->CmbClass)
+        GTEST_SKIP() << "the platform gives the window no focus";
+    pressKey(window->CmbClass, Qt::Key_2);  // 药品, the first class after 全部
+    EXPECT_EQ(window->CmbClass->currentText(), QStringLiteral("药品"));
+    EXPECT_EQ(listed().size(), 2);
+    QKeyEvent ctrlF(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier, QStringLiteral("\x06"));
+    QApplication::sendEvent(window->CmbClass, &ctrlF);
+    EXPECT_EQ(QApplication::focusWidget(), window->flxOrderList);
 }
 
 // Without a ward the window offers no template and cannot import.
