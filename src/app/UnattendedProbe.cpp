@@ -61,6 +61,21 @@ void clickNamed(const QString& name)
         pressKey(wanted.mid(4));
         return;
     }
+    if (wanted.startsWith(QLatin1String("pick:"))) {
+        // "pick:<list>=<entry>": the entry chosen as a click in the open
+        // list chooses it.
+        const QString what = wanted.mid(5);
+        const qsizetype equals = what.indexOf(QLatin1Char('='));
+        for (QWidget* window : shownWindows())
+            if (auto* list = window->findChild<QComboBox*>(what.left(equals))) {
+                const int index = list->findText(what.mid(equals + 1));
+                if (index >= 0) {
+                    list->setCurrentIndex(index);
+                    emit list->activated(index);
+                }
+            }
+        return;
+    }
     for (QWidget* window : shownWindows()) {
         if (window->objectName() == wanted)
             window->close();
