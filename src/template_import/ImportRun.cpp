@@ -116,33 +116,7 @@ struct Servers {
     std::unique_ptr<MiseOrdorsVc> orders;
     std::unique_ptr<PhamBrug> pharmacy;
     std::unique_ptr<OrdersRule> rule;
-    std::unique_ptr<SQLExcute> sql;
 };
-
-// Whether another workstation imported the template order for the patient
-// since this window chose the template. Read to the end of the entry's
-// transaction, so that two workstations entering it at once queue up and the
-// second finds the first.
-bool importedElsewhere(SQLExcute& sql, const RunContext& c, qint16 orderNo, qint16 subNo)
-{
-    if (!c.chosenAt.isValid())
-        return false;
-    Recordset rs = sql.ExecuteSQLText(
-        QStringLiteral("select count(*) as n from ordadm.dbo.template_imports") + tableHint(ReadLock::UntilCommit)
-            + QStringLiteral(" where patient_id = ? and visit_id = ? and MisOrdTempNo = ? and order_no = ?"
-                             " and order_sub_no = ? and import_time >= ?"),
-        {Trim(c.patientId), int(c.visitId), Trim(c.templateNo), int(orderNo), int(subNo), c.chosenAt});
-    return rs.Fields(0).Lng() > 0;
-}
-
-void noteImport(SQLExcute& sql, const RunContext& c, qint16 orderNo, qint16 subNo, const StoredOrderNumbers& stored)
-{
-    sql.ExecuteSQLText(QStringLiteral("insert into ordadm.dbo.template_imports (patient_id, visit_id, new_order_no,"
-                                      " new_order_sub_no, MisOrdTempNo, order_no, order_sub_no, import_time)"
-                                      " values (?, ?, ?, ?, ?, ?, ?, getdate())"),
-                       {Trim(c.patientId), int(c.visitId), stored.orderNo, stored.orderSubNo, Trim(c.templateNo),
-                        int(orderNo), int(subNo)});
-}
 
 struct ChargeLinesOfRow {
     TextArray2D array;
@@ -226,6 +200,46 @@ ChargeLinesOfRow chargeLines(Servers& s, const TemplateRecord& order, const RunC
 
 }  // namespace
 
+ImportedElsewhere::ImportedElsewhere() : AppError(-1, QStringLiteral("enterImportedOrder"), importedElsewhereMessage())
+{
+}
+
+QString importedElsewhereMessage()
+{
+    return QStringLiteral("这条模板医嘱已由其他工作站为该病人导入。");
+}
+
+std::optional<StoredOrderNumbers> enterImportedOrder(OrdersRule& rule, const EnterOrderArguments& a,
+                                                     const TemplateOrderNote& note)
+{
+    // The check, the order and its note are one write: a failure leaves none
+    // of them. The check's read is held to the commit, so two workstations
+    // entering the same template order at once queue up and the second
+    // finds the first.
+    Transaction tx(Database::connection());
+    auto sql = createOrRaise<SQLExcute>(QStringLiteral("enterImportedOrder"));
+    if (note.chosenAt.isValid()) {
+        Recordset rs = sql->ExecuteSQLText(
+            QStringLiteral("select count(*) as n from ordadm.dbo.template_imports")
+                + tableHint(ReadLock::UntilCommit)
+                + QStringLiteral(" where patient_id = ? and visit_id = ? and MisOrdTempNo = ? and order_no = ?"
+                                 " and order_sub_no = ? and import_time >= ?"),
+            {a.patientId, int(a.visitId), Trim(note.templateNo), int(note.orderNo), int(note.subNo), note.chosenAt});
+        if (rs.Fields(0).Lng() > 0)
+            throw ImportedElsewhere();
+    }
+    const std::optional<StoredOrderNumbers> stored = enterOrder(rule, a);
+    if (!stored)
+        return std::nullopt;
+    sql->ExecuteSQLText(QStringLiteral("insert into ordadm.dbo.template_imports (patient_id, visit_id, new_order_no,"
+                                       " new_order_sub_no, MisOrdTempNo, order_no, order_sub_no, import_time)"
+                                       " values (?, ?, ?, ?, ?, ?, ?, getdate())"),
+                        {a.patientId, int(a.visitId), stored->orderNo, stored->orderSubNo, Trim(note.templateNo),
+                         int(note.orderNo), int(note.subNo)});
+    tx.commit();
+    return stored;
+}
+
 QDateTime storeNow()
 {
     auto sql = createOrRaise<SQLExcute>(QStringLiteral("storeNow"));
@@ -279,7 +293,6 @@ RunResult runImport(const RunContext& c, const std::vector<RunRow>& rows, const 
         s.orders = createOrRaise<MiseOrdorsVc>(Source);
         s.pharmacy = createOrRaise<PhamBrug>(Source);
         s.rule = createOrRaise<OrdersRule>(Source);
-        s.sql = createOrRaise<SQLExcute>(Source);
     } catch (...) {
         result.stoppedBy = currentError();
         return result;
@@ -377,16 +390,14 @@ RunResult runImport(const RunContext& c, const std::vector<RunRow>& rows, const 
             a.orderSubNo = 0;
             a.dosePerUnit = float(order.leading("DosePerUnit", QStringLiteral("单位剂量")));
 
-            // The check, the order and its note are one write: a failure
-            // leaves none of them.
-            Transaction tx(Database::connection());
-            if (importedElsewhere(*s.sql, c, orderNo, subNo))
-                order.refuse(QStringLiteral("这条模板医嘱已由其他工作站为该病人导入。"));
-            const std::optional<StoredOrderNumbers> stored = enterOrder(*s.rule, a);
+            std::optional<StoredOrderNumbers> stored;
+            try {
+                stored = enterImportedOrder(*s.rule, a, {c.templateNo, orderNo, subNo, c.chosenAt});
+            } catch (const ImportedElsewhere& e) {
+                order.refuse(e.Description);
+            }
             if (!stored)
                 order.refuse(orderNotSavedMessage());
-            noteImport(*s.sql, c, orderNo, subNo, *stored);
-            tx.commit();
             // Recorded before it is shown: a row the list fails to show is
             // still stored, and must never be entered a second time.
             recordImported(c.templateNo, orderNo, subNo, stored->orderNo, stored->orderSubNo);

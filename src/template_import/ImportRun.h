@@ -1,5 +1,6 @@
 #pragma once
 
+#include "order_rules/OrderSave.h"
 #include "platform/AppError.h"
 
 #include <QDateTime>
@@ -66,6 +67,32 @@ RunResult runImport(const RunContext& context, const std::vector<RunRow>& rows, 
 
 // The store's clock (the time the import record is written by).
 QDateTime storeNow();
+
+// Which template order an entry imports, and since when the importing
+// window holds its template (by the store's clock; invalid: no check).
+struct TemplateOrderNote {
+    QString templateNo;
+    qint16 orderNo = 0;
+    qint16 subNo = 0;
+    QDateTime chosenAt;
+};
+
+// A template order another workstation imported for the patient since the
+// template was chosen here: nothing was entered.
+class ImportedElsewhere : public AppError
+{
+public:
+    ImportedElsewhere();
+};
+QString importedElsewhereMessage();
+
+// Enters a template order as the patient's order (args as the order server
+// takes them) and notes it in the store's record of imports, in one
+// transaction; nullopt when the server stored nothing. Raises
+// ImportedElsewhere, entering nothing, when another workstation imported it
+// for the patient since note.chosenAt.
+std::optional<StoredOrderNumbers> enterImportedOrder(OrdersRule& rule, const EnterOrderArguments& args,
+                                                     const TemplateOrderNote& note);
 
 // "第<row>行(<text>)：<reason>" and a line end.
 QString rowMessage(int row, const QString& orderText, const QString& reason);
