@@ -970,15 +970,23 @@ Call templateImport()
                                  .Value()
                                  .toLongLong();
     const int visit = h.patient.visitId;
-    return {[list, window, listed, patient, visit, lastOrder] {
-        window->cmdSelect_Click();
-        window->cmdDaoRu_Click();
-        const qint64 entered = qint64(list->grdOrderList->Rows() - listed);
+    // What the call enters, taken away again (also what an interrupted run left).
+    const auto takeBack = [patient, visit, lastOrder] {
         Connection& c = Database::connection();
         for (const char* table : {"order_costs", "orders"})
             c.execute(QStringLiteral("delete from ordadm.dbo.%1 where patient_id = ? and visit_id = ? and order_no > ?")
                           .arg(QLatin1String(table)),
                       {patient, visit, lastOrder});
+        c.execute(QStringLiteral("delete from ordadm.dbo.template_imports where patient_id = ? and visit_id = ?"
+                                 " and new_order_no > ?"),
+                  {patient, visit, lastOrder});
+    };
+    takeBack();
+    return {[list, window, listed, takeBack] {
+        window->cmdSelect_Click();
+        window->cmdDaoRu_Click();
+        const qint64 entered = qint64(list->grdOrderList->Rows() - listed);
+        takeBack();
         list->grdOrderList->setRows(listed);
         resetImportedOrders();
         window->optTypePermanent1_Click(2);
