@@ -234,6 +234,11 @@ TEST_F(TemplateImportTest, KeysOfTheWindow)
     QKeyEvent ctrlF(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier, QStringLiteral("\x06"));
     QApplication::sendEvent(window->CmbClass, &ctrlF);
     EXPECT_EQ(QApplication::focusWidget(), window->flxOrderList);
+    // Space on the grid ticks the selected row, once.
+    window->flxOrderList->setRow(1);
+    window->flxOrderList->setRowSel(1);
+    pressKey(window->flxOrderList, Qt::Key_Space);
+    EXPECT_EQ(ticks().join(QString()), QStringLiteral("x-"));
 }
 
 // Without a ward the window offers no template and cannot import.

@@ -488,7 +488,7 @@ bool FrmMiseDaoRu::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
         auto* key = static_cast<QKeyEvent*>(event);
         const int keyCode = toVbKeyCode(key);
-        if (keyCode == vbKeyReturn && watched != flxOrderList) {
+        if (keyCode == vbKeyReturn) {
             focusNextChild();
             return true;
         }
