@@ -245,6 +245,7 @@ TEST_F(TemplateImportTest, KeysOfTheWindow)
 TEST_F(TemplateImportTest, WithoutAWardNoTemplateIsOffered)
 {
     gSysParam.Ward_Code = QStringLiteral("  ");
+    window = std::make_unique<FrmMiseDaoRu>();
     window->openFor(handOver(), &rows, nullptr);
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("你的护理单元不对,请查一下你的系统设置"));

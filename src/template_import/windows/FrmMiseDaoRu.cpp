@@ -79,7 +79,8 @@ FrmMiseDaoRu::FrmMiseDaoRu(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("FrmMiseDaoRu"));
     setWindowTitle(QStringLiteral("医嘱模板"));
     buildControls();
-    Form_Load();
+    // The load proper runs at each opening (openFor), over the patient.
+    skipOnError([this] { InitOrderGrid(); });
 }
 
 FrmMiseDaoRu::~FrmMiseDaoRu() = default;
