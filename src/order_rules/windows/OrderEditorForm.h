@@ -66,6 +66,9 @@ public:
     ChargeEntryGrid* costEntry = nullptr;
     QGroupBox* Frame2 = nullptr;
     QLabel* labHint1 = nullptr;
+    // Arrows beside the hint: the paged list shown has a page before, after.
+    QLabel* ImgLeft = nullptr;
+    QLabel* ImgRight = nullptr;
     QPushButton* cbSave = nullptr;
     QPushButton* cbInsert = nullptr;
     QPushButton* cbPrev = nullptr;
@@ -97,6 +100,9 @@ public:
     virtual void SetEditMode() = 0;
     void SetDisplayMode();
     void ClearOrderFields();
+    // The arrows of a paged hint's state: 1 first page (right arrow), 2 last
+    // page (left), 3 a page between (both), anything else none.
+    void ShowPageArrows(int n);
     // The drug fields open for class 药品 only.
     void EnableDrugFields();
     QString ChargeClassName(const QString& classCode) const;
@@ -169,6 +175,10 @@ protected:
     virtual void loadSelected() = 0;
     // Asked before an entry is thrown away; true lets it go.
     virtual bool mayDiscardEntry() { return true; }
+    // The route and frequency lists' hint: an editor that pages them shows
+    // nine entries at a time, with the arrows (ShowPageArrows); the others
+    // number every entry.
+    virtual bool pagedLists() const { return false; }
     // The list's cells of a row that decide a sub-order: its status and
     // class; and the row's order and sub number.
     virtual QString listStatusCell(int row) const = 0;
@@ -201,6 +211,10 @@ protected:
     void showLinesAndBilling(const OrderDraft& d);
     void applyStates(const FieldStates& states);
     void setModeButtons(bool editing);
+    // The edit mode of the template editors: the order's fields opened and
+    // locked as the loaded order asks (enterEditMode), the frequency shown
+    // as its type leaves it.
+    void enterTemplateEditMode();
     void reloadSelected(bool inactiveFirst);
     void goToFailure(const CheckFailure& failure);
     ChargeSources chargeSources() const;
@@ -215,6 +229,9 @@ protected:
     bool checkForSave(OrderDraft& d, CheckedOrder& checked, WaitCursor& wait);
     // The numbers (order, sub) of grdList's selected row.
     std::pair<qint32, qint32> selectedListNumbers() const;
+    // The paged hint of the route or frequency list drawn again, its
+    // selection and page kept.
+    void redrawPagedHint(QComboBox* box);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

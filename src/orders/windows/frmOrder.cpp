@@ -131,13 +131,10 @@ void frmOrder::buildControls()
     root->addWidget(grdOrderCosts, 1);
 
     auto* hint = new QHBoxLayout(Frame2);
-    ImgLeft = new QLabel(QStringLiteral("◀"), Frame2);
-    ImgRight = new QLabel(QStringLiteral("▶"), Frame2);
     hint->addWidget(ImgLeft);
     hint->addWidget(labHint1, 1);
     hint->addWidget(ImgRight);
     root->addWidget(Frame2);
-    ShowPageArrows(0);
 
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {cbSave, cbInsert, cbPrev, cbNext, CbCancel, cbEdit, cbExit, cbAdd, cbDelete})
@@ -167,12 +164,6 @@ void frmOrder::buildControls()
 void frmOrder::LoadChargeClasses()
 {
     costs_->loadClasses();
-}
-
-void frmOrder::ShowPageArrows(int n)
-{
-    ImgRight->setVisible(n == 1 || n == 3);
-    ImgLeft->setVisible(n == 2 || n == 3);
 }
 
 // ---- the draft and the controls -------------------------------------------
