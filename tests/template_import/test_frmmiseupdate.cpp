@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -246,7 +247,11 @@ TEST_F(ImportEditorTest, ImportsTheOrderIntoThePatientAndRecordsIt)
 {
     const int before = patientOrders();
     frmMiseUpdate& e = openAt(2, 1);
-    importShown();
+    e.cbEdit_Click();
+    // The import list's selection moving meanwhile (its reload) does not
+    // change which template order is imported.
+    select(1);
+    e.cbSave_Click();
     ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     EXPECT_EQ(patientOrders(), before + 1);
     const int newNo = e.Orderno;
@@ -276,6 +281,7 @@ TEST_F(ImportEditorTest, ImportsTheOrderIntoThePatientAndRecordsIt)
     ui.clear();
     frmMiseUpdate second;
     second.grdList = &window.list;
+    select(rowOf(2, 1));
     EXPECT_FALSE(window.GetOrder(second));
     EXPECT_EQ(ui.lastText(), alreadyImportedMessage());
     EXPECT_TRUE(second.txtOrder->text().isEmpty());
@@ -341,6 +347,41 @@ TEST_F(ImportEditorTest, TickingSubOrderCopiesTheImportedMainOrder)
     EXPECT_FALSE(e.cmbType->isEnabled());
     EXPECT_FALSE(e.txtEnterDoctor->isEnabled());
     EXPECT_TRUE(e.txtDosage->isEnabled());
+}
+
+TEST_F(ImportEditorTest, ARefusedSaveEntersAndRecordsNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(frmMiseUpdate&)> change;
+        const char* message;  // empty: any message
+    };
+    const std::vector<Case> cases = {
+        {"no ordering doctor", [](frmMiseUpdate& e) { e.txtEnterDoctor->clear(); }, "请输入下医嘱医生"},
+        {"a charge line without quantity",
+         [](frmMiseUpdate& e) { e.grdOrderCosts->setTextMatrix(2, CostQuantity, QString()); },
+         "第2行计价项目数量为空"},
+        {"the order server missing",
+         [](frmMiseUpdate&) { ServerTestHooks::setNotCreatable(QStringLiteral("Quillan.OrdersRule"), true); }, ""},
+        {"a patient the server does not know", [](frmMiseUpdate& e) { e.PatientID = QStringLiteral("P9999"); }, ""},
+    };
+    const int before = patientOrders();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerTestHooks::reset();
+        frmMiseUpdate& e = openAt(2, 1);
+        e.cbEdit_Click();
+        c.change(e);
+        ui.clear();
+        e.cbSave_Click();
+        ASSERT_EQ(ui.shown.size(), 1u);
+        if (*c.message)
+            EXPECT_EQ(ui.lastText(), u8(c.message));
+        EXPECT_EQ(patientOrders(), before);
+        EXPECT_FALSE(gHasImportedOrders);
+        EXPECT_TRUE(orders.added.empty());
+        EXPECT_EQ(e.showMode, u8("修改"));
+    }
 }
 
 TEST_F(ImportEditorTest, AnOrderStoredButNotShownIsStillRecorded)
