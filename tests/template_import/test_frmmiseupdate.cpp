@@ -12,7 +12,7 @@
 #include "support/DemoStoreTest.h"
 #include "support/KeyPresses.h"
 #include "support/Utf8.h"
-#include "template_import/ImportedOrderRecord.h"
+#include "template_import/ImportOrderEditor.h"
 #include "template_import/windows/frmMiseUpdate.h"
 
 #include <QApplication>
@@ -390,7 +390,7 @@ TEST_F(ImportEditorTest, AnOrderStoredButNotShownIsStillRecorded)
     frmMiseUpdate& e = openAt(2, 1);
     importShown();
     EXPECT_EQ(ui.lastText(), savedNotShownMessage());
-    EXPECT_TRUE(isRecordedAsImported({TemplateNo, 2, 1}));
+    EXPECT_TRUE(isImported({TemplateNo, 2, 1}));
     EXPECT_EQ(e.showMode, u8("浏览"));
 }
 

@@ -170,8 +170,8 @@ bool frmMiseUpdate::loadTemplateOrder(const ImportOrderHeader& header)
         if (!grdList || grdList->RowSel() < 1)
             return false;
         const auto [orderNo, subNo] = listNumbers(grdList->RowSel());
-        const TemplateOrderKey key{Trim(header.templateNo), orderNo, subNo};
-        if (isRecordedAsImported(key)) {
+        const TemplateOrderKey key{Trim(header.templateNo), qint16(orderNo), qint16(subNo)};
+        if (isImported(key)) {
             // Nothing of the order shown before may be saved in its place.
             key_ = TemplateOrderKey{};
             ClearOrderFields();
@@ -289,7 +289,7 @@ OrderEditorForm::SaveOutcome frmMiseUpdate::storeOrder(const OrderDraft& d, cons
         return SaveOutcome::Stopped;
     }
     // Another window or an earlier save may have imported it meanwhile.
-    if (isRecordedAsImported(key_)) {
+    if (isImported(key_)) {
         wait.restore();
         MsgBox(alreadyImportedMessage(), vbInformation, gMsgTitle);
         return SaveOutcome::Stopped;
@@ -313,7 +313,7 @@ OrderEditorForm::SaveOutcome frmMiseUpdate::storeOrder(const OrderDraft& d, cons
     stored = *numbers;
     // Stored is imported: whatever happens to the display, the template
     // order is never entered a second time.
-    recordImportedOrder(key_, stored.orderNo, stored.orderSubNo);
+    recordImported(key_, stored.orderNo, stored.orderSubNo);
     return SaveOutcome::Stored;
 }
 

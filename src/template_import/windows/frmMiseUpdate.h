@@ -1,7 +1,7 @@
 #pragma once
 
 #include "order_rules/windows/OrderEditorForm.h"
-#include "template_import/ImportedOrderRecord.h"
+#include "template_import/ImportOrderEditor.h"
 
 class OrderRowsTarget;
 class frmMiseUpdate;
