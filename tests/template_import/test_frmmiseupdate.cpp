@@ -440,29 +440,43 @@ TEST_F(ImportEditorTest, RouteAndFrequencyHintsArePaged)
     e.cbEdit_Click();
     e.show();
     QApplication::setActiveWindow(&e);
-    const int routes = e.cmbAdministration->count();
-    ASSERT_GT(routes, 0);
-    e.cmbAdministration->setFocus();
-    EXPECT_TRUE(e.labHint1->text().startsWith(QStringLiteral(" 1.") + e.cmbAdministration->itemText(0)))
+    QComboBox* routes = e.cmbAdministration;
+    ASSERT_GE(routes->count(), 2);
+    // Twenty entries: pages of nine, nine and two.
+    for (int i = routes->count(); i < 20; ++i)
+        routes->addItem(QStringLiteral("R%1").arg(i));
+    const auto arrows = [&] {
+        return QString::number(e.ImgLeft->isVisibleTo(&e)) + QString::number(e.ImgRight->isVisibleTo(&e));
+    };
+    routes->setFocus();
+    EXPECT_TRUE(e.labHint1->text().startsWith(QStringLiteral(" 1.") + routes->itemText(0)))
         << e.labHint1->text().toStdString();
-    EXPECT_EQ(e.ImgRight->isVisibleTo(&e), true);
-    EXPECT_EQ(e.ImgLeft->isVisibleTo(&e), false);
-    // The digit 2 chooses the page's second route and runs its rule.
-    if (routes >= 2) {
-        pressKey(e.cmbAdministration, Qt::Key_2);
-        EXPECT_EQ(e.cmbAdministration->currentIndex(), 1);
+    EXPECT_EQ(arrows(), "01");
+    // The digit 2 chooses the page's second route and runs its rule, which
+    // draws the hint again.
+    pressKey(routes, Qt::Key_2);
+    EXPECT_EQ(routes->currentIndex(), 1);
+    EXPECT_TRUE(e.labHint1->text().startsWith(QStringLiteral(" 1."))) << e.labHint1->text().toStdString();
+
+    struct Step {
+        int key;
+        const char* page;
+        const char* arrows;
+        int firstEntry;  // shown as 1 on the page
+    };
+    const Step steps[] = {{Qt::Key_Equal, "1", "11", 9},  {Qt::Key_Period, "2", "10", 18}, {Qt::Key_Equal, "2", "10", 18},
+                          {Qt::Key_Minus, "1", "11", 9},  {Qt::Key_Comma, "0", "01", 0},   {Qt::Key_Minus, "0", "01", 0}};
+    for (const Step& s : steps) {
+        pressKey(routes, s.key);
+        EXPECT_EQ(routes->property(ComboTagProperty).toString(), s.page);
+        EXPECT_EQ(arrows(), s.arrows);
+        EXPECT_TRUE(e.labHint1->text().startsWith(QStringLiteral(" 1.") + routes->itemText(s.firstEntry)))
+            << e.labHint1->text().toStdString();
     }
-    // The equals key turns to a next page only when it holds an entry.
-    pressKey(e.cmbAdministration, Qt::Key_Equal);
-    const bool secondPage = routes > 9;
-    EXPECT_EQ(e.cmbAdministration->property(ComboTagProperty).toString(), secondPage ? "1" : "0");
-    if (secondPage) {
-        EXPECT_TRUE(e.ImgLeft->isVisibleTo(&e));
-    }
+    EXPECT_EQ(routes->currentIndex(), 1);
     // Leaving hides the arrows and the hint.
     e.txtOthers->setFocus();
-    EXPECT_FALSE(e.ImgLeft->isVisibleTo(&e));
-    EXPECT_FALSE(e.ImgRight->isVisibleTo(&e));
+    EXPECT_EQ(arrows(), "00");
     EXPECT_TRUE(e.labHint1->text().isEmpty());
     e.hide();
 }
