@@ -88,8 +88,17 @@ protected:
             window.list.setTextMatrix(r, frmMiseUpdate::ListColOrderNo, rs.Fields("order_no").Text());
             window.list.setTextMatrix(r, frmMiseUpdate::ListColSubNo, rs.Fields("order_sub_no").Text());
         }
-        window.header = {TemplateNo, QStringLiteral("01"), u8("张三"), u8("男"), u8("45岁"), u8("肺炎"), u8("李医生"),
-                         QStringLiteral("2024-03-05 08:30"), u8("李医生"), Patient, 1};
+        LoadedPatient p;
+        p.patientId = Patient;
+        p.visitId = 1;
+        p.bedNo = QStringLiteral("01");
+        p.name = u8("张三");
+        p.sex = u8("男");
+        p.ageText = u8("45岁");
+        p.diagnosis = u8("肺炎");
+        p.doctorInCharge = u8("王医生");
+        p.deptCode = Demo::Dept1;
+        window.header = {TemplateNo, p, QStringLiteral("2024-03-05 08:30"), u8("李医生")};
         ui.clear();
     }
     void TearDown() override
@@ -182,6 +191,7 @@ TEST_F(ImportEditorTest, LoadsTheTemplateOrderForThePatientWithTheImportsChoices
     EXPECT_EQ(e.txtBedNo->text(), "01");
     EXPECT_EQ(e.txtName->text(), u8("张三"));
     EXPECT_EQ(e.txtDiagonis->text(), u8("肺炎"));
+    EXPECT_EQ(e.txtDoctor->text(), u8("王医生"));
     EXPECT_EQ(e.PatientID, Patient);
     EXPECT_EQ(e.VisitID, 1);
     // The start time and the ordering doctor are the import's, not the

@@ -160,6 +160,7 @@ void frmMiseUpdate::completeDraft(OrderDraft& d) const
 {
     d.patientId = PatientID;
     d.visitId = VisitID;
+    d.chargeType = patient_.chargeType;
 }
 
 bool frmMiseUpdate::loadTemplateOrder(const ImportOrderHeader& header)
@@ -186,14 +187,15 @@ bool frmMiseUpdate::loadTemplateOrder(const ImportOrderHeader& header)
         ClearOrderFields();
         isActive = false;
         key_ = key;
-        txtBedNo->setText(header.bedNo);
-        txtName->setText(header.name);
-        txtSex->setText(header.sex);
-        txtAge->setText(header.age);
-        txtDiagonis->setText(header.diagnosis);
-        txtDoctor->setText(header.doctor);
-        PatientID = header.patientId;
-        VisitID = header.visitId;
+        patient_ = header.patient;
+        txtBedNo->setText(patient_.bedNo);
+        txtName->setText(patient_.name);
+        txtSex->setText(patient_.sex);
+        txtAge->setText(patient_.ageText);
+        txtDiagonis->setText(patient_.diagnosis);
+        txtDoctor->setText(patient_.doctorInCharge);
+        PatientID = patient_.patientId;
+        VisitID = patient_.visitId;
         OrderDraft& d = *order;
         d.startTimeText =
             IsDate(header.startTimeText) ? timeBoxText(CDate(header.startTimeText)) : header.startTimeText;
@@ -306,7 +308,9 @@ OrderEditorForm::SaveOutcome frmMiseUpdate::storeOrder(const OrderDraft& d, cons
         Orderno = mainNo;
     }
     auto rule = createOrRaise<OrdersRule>(QStringLiteral("cbSave_Click"));
-    const EnterOrderTarget target{Trim(gPatDeptCode), Orderno, 0};
+    // The order is the patient's department's, as the order list loaded him.
+    const QString patientDept = patient_.deptCode.isEmpty() ? gPatDeptCode : patient_.deptCode;
+    const EnterOrderTarget target{Trim(patientDept), Orderno, 0};
     const auto numbers = enterOrder(*rule, enterOrderArguments(d, checked, target));
     if (!numbers)
         return SaveOutcome::NotStored;

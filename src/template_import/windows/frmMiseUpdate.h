@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LoadedPatient.h"
 #include "order_rules/windows/OrderEditorForm.h"
 #include "template_import/ImportOrderEditor.h"
 
@@ -7,19 +8,13 @@ class OrderRowsTarget;
 class frmMiseUpdate;
 
 // What the template import window hands the editor with each template
-// order: the patient it imports into and the choices made for the import.
+// order: the patient it imports into (as the order list loaded him) and
+// the choices made for the import.
 struct ImportOrderHeader {
     QString templateNo;     // the chosen template
-    QString bedNo;
-    QString name;
-    QString sex;
-    QString age;
-    QString diagnosis;
-    QString doctor;         // the doctor in charge
+    LoadedPatient patient;
     QString startTimeText;  // the import's start time
     QString enterDoctor;    // the import's ordering doctor
-    QString patientId;
-    qint32 visitId = 0;
 };
 
 // The template import window as the editor reaches back to it.
@@ -71,6 +66,7 @@ public:
     QLabel* lblCosts = nullptr;
 
     // ---- public members of its own ----
+    // The patient's id and visit, as the loaded patient gives them.
     QString PatientID;
     qint32 VisitID = 0;
     QDateTime eTime;  // never written: the stop time is checked, not sent
@@ -114,4 +110,5 @@ protected:
 private:
     void buildControls();
     TemplateOrderKey key_;
+    LoadedPatient patient_;
 };
