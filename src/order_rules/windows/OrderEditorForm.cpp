@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -120,6 +121,23 @@ void OrderEditorForm::createOrderControls()
     cbExit = button(QStringLiteral("[&X]退出"), "cbExit");
     cbAdd = button(QStringLiteral("[&I]增加"), "cbAdd");
     cbDelete = button(QStringLiteral("[&D]删除"), "cbDelete");
+}
+
+QGroupBox* OrderEditorForm::createPatientFrame(const QStringList& captions, const std::array<QLineEdit**, 6>& boxes)
+{
+    static const char* const names[] = {"txtBedNo", "txtName", "txtSex", "txtAge", "txtDiagonis", "txtDoctor"};
+    // (row, column, span) of each box's caption.
+    static const int places[][3] = {{0, 0, 1}, {0, 2, 1}, {0, 4, 1}, {0, 6, 1}, {1, 0, 5}, {1, 6, 1}};
+    auto* frame = new QGroupBox(QStringLiteral("病人"), this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    auto* grid = new QGridLayout(frame);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        auto* box = namedLineEdit(frame, names[i]);
+        box->setReadOnly(true);
+        addLabelledRow(grid, places[i][0], places[i][1], captions.value(qsizetype(i)), box, places[i][2]);
+        *boxes[i] = box;
+    }
+    return frame;
 }
 
 void OrderEditorForm::wireOrderControls()

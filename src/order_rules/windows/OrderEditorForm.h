@@ -10,7 +10,9 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
+#include <array>
 #include <memory>
 #include <utility>
 
@@ -152,6 +154,11 @@ protected:
     // view of every key and focus change.
     void createOrderControls();
     void wireOrderControls();
+    // The patient frame "病人" of the editors that enter a patient's order:
+    // bed, name, sex, age, diagnosis and doctor in charge, read-only boxes
+    // named txtBedNo, txtName, txtSex, txtAge, txtDiagonis and txtDoctor,
+    // under the six captions given in that order.
+    QGroupBox* createPatientFrame(const QStringList& captions, const std::array<QLineEdit**, 6>& boxes);
     // Fills the lists: classes, frequencies, duration units, types, billings
     // and routes, none chosen; the charge classes and the grid's layout.
     void loadOrderLists();

@@ -56,24 +56,9 @@ void frmMiseUpdate::buildControls()
         return box;
     };
 
-    Frame1 = new QGroupBox(QStringLiteral("病人"), this);
-    auto* patient = new QGridLayout(Frame1);
-    txtBedNo = line(Frame1, "txtBedNo");
-    txtName = line(Frame1, "txtName");
-    txtSex = line(Frame1, "txtSex");
-    txtAge = line(Frame1, "txtAge");
-    txtDiagonis = line(Frame1, "txtDiagonis");
-    txtDoctor = line(Frame1, "txtDoctor");
-    for (QLineEdit* b : {txtBedNo, txtName, txtSex, txtAge, txtDiagonis, txtDoctor}) {
-        b->setReadOnly(true);
-        b->setFocusPolicy(Qt::ClickFocus);
-    }
-    addLabelledRow(patient, 0, 0, QStringLiteral("床号:"), txtBedNo);
-    addLabelledRow(patient, 0, 2, QStringLiteral("姓名:"), txtName);
-    addLabelledRow(patient, 0, 4, QStringLiteral("性别:"), txtSex);
-    addLabelledRow(patient, 0, 6, QStringLiteral("年龄:"), txtAge);
-    addLabelledRow(patient, 1, 0, QStringLiteral("诊断:"), txtDiagonis, 5);
-    addLabelledRow(patient, 1, 6, QStringLiteral("经治医生:"), txtDoctor);
+    Frame1 = createPatientFrame({QStringLiteral("床号:"), QStringLiteral("姓名:"), QStringLiteral("性别:"),
+                                 QStringLiteral("年龄:"), QStringLiteral("诊断:"), QStringLiteral("经治医生:")},
+                                {&txtBedNo, &txtName, &txtSex, &txtAge, &txtDiagonis, &txtDoctor});
     root->addWidget(Frame1);
 
     auto* order = new QGridLayout(frameOrder);
