@@ -31,7 +31,6 @@
 namespace {
 
 const QString ModeAdd = QStringLiteral("新增");
-const QString ModeEdit = QStringLiteral("修改");
 constexpr OrderEditor Editor = OrderEditor::Template;
 
 }  // namespace
@@ -176,17 +175,7 @@ void frmMiseAdd::SetAddMode()
 
 void frmMiseAdd::SetEditMode()
 {
-    frameOrder->setEnabled(true);
-    setModeButtons(true);
-    chkSubOrder->setEnabled(false);
-    showMode = ModeEdit;
-    OrderDraft d = draft();
-    const FieldStates states = enterEditMode(d, Editor);
-    const bool wasActive = isActive;
-    isActive = false;
-    showFrequency(d);
-    isActive = wasActive;
-    applyStates(states);
+    enterTemplateEditMode();
 }
 
 // ---- the list ---------------------------------------------------------------
