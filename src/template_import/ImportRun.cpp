@@ -15,6 +15,7 @@
 #include "servers/PhamBrug.h"
 #include "servers/SQLExcute.h"
 #include "servers/TextArray2D.h"
+#include "template_import/ImportOrderEditor.h"
 #include "template_import/ImportedOrders.h"
 #include "template_import/TickRules.h"
 
@@ -410,7 +411,7 @@ RunResult runImport(const RunContext& c, const std::vector<RunRow>& rows, const 
                 shown = false;
             }
             if (!shown)
-                result.messages += rowMessage(row, orderText, QStringLiteral("医嘱已保存，但未能显示在医嘱列表中，请重新读取病人医嘱。"));
+                result.messages += rowMessage(row, orderText, savedNotShownMessage());
         } catch (const RowRefused& refused) {
             result.messages += refused.message;
         } catch (...) {

@@ -47,6 +47,8 @@ protected:
         gSysParam.Ward_Code = Demo::WardCode;
         gSysParam.Ward_Name = Demo::WardName;
         loadStartupDictionaries();
+        // The editor's route and frequency lists, as the order list loads them.
+        LoadFreqAndAdministration();
         window = std::make_unique<FrmMiseDaoRu>();
         window->openFor(handOver(), &rows, nullptr);
         ui.clear();

@@ -2,6 +2,8 @@
 
 #include "platform/Keys.h"
 #include "support/KeyPresses.h"
+#include "support/ShownModally.h"
+#include "template_import/windows/frmMiseUpdate.h"
 #include "template_import/ImportedOrders.h"
 #include "template_import/TickRules.h"
 
@@ -239,6 +241,77 @@ TEST_F(TemplateImportTest, KeysOfTheWindow)
     window->flxOrderList->setRowSel(1);
     pressKey(window->flxOrderList, Qt::Key_Space);
     EXPECT_EQ(ticks().join(QString()), QStringLiteral("x-"));
+}
+
+// A double click opens the order in the import editor, shown modally over
+// the window for the window's patient, start time and doctor; saved there,
+// it is entered, handed to the order list, recorded, and leaves the list.
+TEST_F(TemplateImportTest, ADoubleClickOpensTheOrderInTheImportEditor)
+{
+    choose(QStringLiteral("肺炎常规"));
+    window->mskStartTime->setText(QStringLiteral("2024-03-05 11:30"));
+    window->flxOrderList->setRow(1);
+    window->flxOrderList->setRowSel(1);
+    const int before = lastOrderNo();
+    QString shownText, shownStart;
+    ShownModally<frmMiseUpdate> shown([&](frmMiseUpdate* editor) {
+        shownText = editor->txtOrder->text();
+        shownStart = editor->mskStartTime->text();
+        editor->cbEdit_Click();
+        editor->cbSave_Click();
+    });
+    window->flxOrderList_DblClick();
+
+    ASSERT_TRUE(shown.shown);
+    EXPECT_TRUE(shown.wasModal);
+    EXPECT_EQ(shown.owner, window.get());
+    EXPECT_EQ(shownText, QStringLiteral("二级护理"));
+    EXPECT_TRUE(shownStart.startsWith(QStringLiteral("2024-03-05 11:30"))) << shownStart.toStdString();
+    EXPECT_EQ(newOrders(before), QStringList({QStringLiteral("%1|1|护理|二级护理|0|1").arg(before + 1)}));
+    ASSERT_EQ(rows.added.size(), 1u) << shownTexts().join(QLatin1Char(0x0a)).toStdString();
+    EXPECT_EQ(rows.added[0].orderNo, before + 1);
+    EXPECT_TRUE(isOrderImported(QStringLiteral("1"), 1, 1));
+    EXPECT_EQ(listed().size(), 4);
+}
+
+// What the double click refuses before it opens anything.
+TEST_F(TemplateImportTest, ADoubleClickNeedsADoctorAStartTimeAndAStoredOrder)
+{
+    choose(QStringLiteral("肺炎常规"));
+    struct Case {
+        const char* what;
+        int row;
+        const char* doctor;
+        const char* start;
+        const char* box;  // "": none
+    } cases[] = {
+        {"the header row", 0, "张建国", "2024-03-05 11:30", ""},
+        {"no doctor", 1, " ", "2024-03-05 11:30", "下医嘱医生不对"},
+        {"no valid start time", 1, "张建国", "2024-13-40 10:00", "开始时间(YYYY-MM-DD HH:MM:SS)不正确"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.clear();
+        window->flxOrderList->setRow(c.row);
+        window->flxOrderList->setRowSel(c.row);
+        window->txtEnterDoctor->setText(QString::fromUtf8(c.doctor));
+        window->mskStartTime->setText(QString::fromUtf8(c.start));
+        ShownModally<frmMiseUpdate> shown;
+        window->flxOrderList_DblClick();
+        EXPECT_FALSE(shown.shown);
+        EXPECT_EQ(shownTexts(), *c.box ? QStringList{QString::fromUtf8(c.box)} : QStringList());
+    }
+    // A template order deleted meanwhile opens nothing and says nothing.
+    ui.clear();
+    window->txtEnterDoctor->setText(QStringLiteral("张建国"));
+    window->mskStartTime->setText(QStringLiteral("2024-03-05 11:30"));
+    window->flxOrderList->setRow(1);
+    window->flxOrderList->setRowSel(1);
+    store->execute(QStringLiteral("delete from ordadm.miseOrders where MisOrdTempNo = '1' and order_no = 1"));
+    ShownModally<frmMiseUpdate> shown;
+    window->flxOrderList_DblClick();
+    EXPECT_FALSE(shown.shown);
+    EXPECT_TRUE(ui.shown.empty());
 }
 
 // Without a ward the window offers no template and cannot import.

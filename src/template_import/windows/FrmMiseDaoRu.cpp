@@ -20,6 +20,7 @@
 #include "template_import/ImportRun.h"
 #include "template_import/ImportedOrders.h"
 #include "template_import/TickRules.h"
+#include "template_import/windows/frmMiseUpdate.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -69,12 +70,24 @@ private:
 
 }  // namespace
 
+// The window as the import order editor reaches back to it.
+class FrmMiseDaoRuOpener : public ImportOrderOpener
+{
+public:
+    explicit FrmMiseDaoRuOpener(FrmMiseDaoRu& window) : window_(window) {}
+    bool GetOrder(frmMiseUpdate& editor) override { return window_.GetOrder(editor); }
+    void reloadAfterImport() override { window_.reloadAfterImport(); }
+
+private:
+    FrmMiseDaoRu& window_;
+};
+
 FrmMiseDaoRu* FrmMiseDaoRu::sharedInstance()
 {
     return sharedWindow<FrmMiseDaoRu>();
 }
 
-FrmMiseDaoRu::FrmMiseDaoRu(QWidget* parent) : QWidget(parent)
+FrmMiseDaoRu::FrmMiseDaoRu(QWidget* parent) : QWidget(parent), opener_(std::make_unique<FrmMiseDaoRuOpener>(*this))
 {
     setObjectName(QStringLiteral("FrmMiseDaoRu"));
     setWindowTitle(QStringLiteral("医嘱模板"));
@@ -380,7 +393,54 @@ void FrmMiseDaoRu::cmdSelect_Click()
 
 void FrmMiseDaoRu::flxOrderList_DblClick()
 {
-    // The one-order import editor is not part of this build yet.
+    if (flxOrderList->RowSel() < 1)
+        return;
+    if (Trim(txtEnterDoctor->text()).isEmpty()) {
+        MsgBox(QStringLiteral("下医嘱医生不对"), vbInformation, gMsgTitle);
+        txtEnterDoctor->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!startTimeOf(mskStartTime->text())) {
+        MsgBox(QStringLiteral("开始时间(YYYY-MM-DD HH:MM:SS)不正确"), vbInformation, gMsgTitle);
+        mskStartTime->setFocus(Qt::OtherFocusReason);
+        mskStartTime->selectAll();
+        return;
+    }
+    guarded([this] {
+        std::optional<WaitCursor> wait(std::in_place);
+        const int row = flxOrderList->RowSel();
+        auto orders = createOrRaise<MiseOrdorsVc>(QStringLiteral("flxOrderList_DblClick"));
+        // A template order deleted meanwhile opens nothing.
+        if (orders->Find(Trim(templateNo()), numberCell(flxOrderList->TextMatrix(row, ColOrderNo)),
+                         numberCell(flxOrderList->TextMatrix(row, ColSubNo)))
+                .Eof())
+            return;
+        std::unique_ptr<frmMiseUpdate> editor(new frmMiseUpdate(this));
+        editor->grdList = flxOrderList;
+        editor->opener = opener_.get();
+        editor->rowsTarget = (rows_ && (!rowsTracked_ || rowsOwner_)) ? rows_ : nullptr;
+        editor->SetDisplayMode();
+        if (!GetOrder(*editor))
+            return;
+        wait.reset();
+        editor->exec();
+    });
+}
+
+bool FrmMiseDaoRu::GetOrder(frmMiseUpdate& frm)
+{
+    ImportOrderHeader header;
+    header.templateNo = templateNo();
+    header.patient = patient_;
+    header.startTimeText = mskStartTime->text();
+    header.enterDoctor = txtEnterDoctor->text();
+    header.chosenAt = chosenAt_;
+    return frm.loadTemplateOrder(header);
+}
+
+void FrmMiseDaoRu::reloadAfterImport()
+{
+    reloadAll();
 }
 
 // ---- the ordering doctor ------------------------------------------------------------

@@ -8,10 +8,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class FlexGrid;
+class ImportOrderOpener;
 class OrderRowsTarget;
+class frmMiseUpdate;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
@@ -83,6 +86,11 @@ public:
     // temporary only (1), every order (any other value), of the class chosen.
     void optTypePermanent1_Click(std::optional<int> ordtype1 = std::nullopt);
 
+    // Fills an import order editor with the template order of the list's
+    // selected row, for this window's patient, start time and doctor; false
+    // when it is not shown (already imported, or no longer stored).
+    bool GetOrder(frmMiseUpdate& frm);
+
     // The current template number (txtName's Tag), "" for none.
     QString templateNo() const;
     const LoadedPatient& patient() const { return patient_; }
@@ -121,8 +129,12 @@ private:
     std::optional<int> selectedType() const;
     // After a run: every type and class listed again.
     void reloadAll();
+    friend class FrmMiseDaoRuOpener;
+    void reloadAfterImport();
 
     LoadedPatient patient_;
+    // What the editor calls back: GetOrder and the list's reload.
+    std::unique_ptr<ImportOrderOpener> opener_;
     QPointer<QObject> rowsOwner_;
     bool rowsTracked_ = false;
     OrderRowsTarget* rows_ = nullptr;

@@ -1,5 +1,7 @@
 #include "template_import/windows/frmMiseUpdate.h"
 
+#include "template_import/ImportRun.h"
+
 #include "core/ErrorReporter.h"
 #include "core/ItemLookups.h"
 #include "core/SharedRecords.h"
@@ -173,6 +175,7 @@ bool frmMiseUpdate::loadTemplateOrder(const ImportOrderHeader& header)
         isActive = false;
         key_ = key;
         patient_ = header.patient;
+        chosenAt_ = header.chosenAt;
         txtBedNo->setText(patient_.bedNo);
         txtName->setText(patient_.name);
         txtSex->setText(patient_.sex);
@@ -296,7 +299,17 @@ OrderEditorForm::SaveOutcome frmMiseUpdate::storeOrder(const OrderDraft& d, cons
     // The order is the patient's department's, as the order list loaded him.
     const QString patientDept = patient_.deptCode.isEmpty() ? gPatDeptCode : patient_.deptCode;
     const EnterOrderTarget target{Trim(patientDept), Orderno, 0};
-    const auto numbers = enterOrder(*rule, enterOrderArguments(d, checked, target));
+    // Entered as the import run enters it: not when another workstation
+    // imported it for the patient since the template was chosen.
+    std::optional<StoredOrderNumbers> numbers;
+    try {
+        numbers = TemplateImport::enterImportedOrder(*rule, enterOrderArguments(d, checked, target),
+                                                     {key_.templateNo, key_.orderNo, key_.subNo, chosenAt_});
+    } catch (const TemplateImport::ImportedElsewhere& e) {
+        wait.restore();
+        MsgBox(e.Description, vbInformation, gMsgTitle);
+        return SaveOutcome::Stopped;
+    }
     if (!numbers)
         return SaveOutcome::NotStored;
     stored = *numbers;
