@@ -1,14 +1,17 @@
 #include "order_rules/windows/TemplateOrderGrid.h"
 
+#include "core/ComboShortcuts.h"
 #include "order_rules/TemplateOrderList.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
+#include "platform/Keys.h"
 #include "platform/UiServices.h"
 #include "servers/CreateObject.h"
 #include "servers/SQLExcute.h"
 #include "servers/TarvelloDicts.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 
 namespace TemplateList {
 
@@ -61,6 +64,27 @@ void fillClassList(QComboBox& list)
     for (Recordset rs = classes->Find(); !rs.Eof(); rs.MoveNext())
         list.addItem(rs.Fields("order_class_Name").Text());
     list.setCurrentIndex(0);
+}
+
+bool templateWindowKey(QObject* focused, const QKeyEvent& key, FlexGrid& grid, QComboBox& classes,
+                       const std::function<void()>& moveOn, const std::function<void()>& classPicked)
+{
+    const int keyCode = toVbKeyCode(&key);
+    if (keyCode == vbKeyReturn) {
+        moveOn();
+        return true;
+    }
+    if (keyCode == vbKeyA + ('F' - 'A') && toVbShift(&key) == vbCtrlMask) {
+        grid.setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    if (focused == &classes) {
+        const int before = classes.currentIndex();
+        ShortcutToListIndex(keyCode, &classes);
+        if (classes.currentIndex() != before)
+            classPicked();
+    }
+    return false;
 }
 
 }  // namespace TemplateList

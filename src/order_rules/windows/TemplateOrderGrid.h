@@ -7,6 +7,8 @@
 
 class FlexGrid;
 class QComboBox;
+class QKeyEvent;
+class QObject;
 
 // The grid of a template's orders as the template list and the template
 // import show it (columns: TemplateList::Column).
@@ -25,5 +27,12 @@ void loadOrderGrid(FlexGrid& grid, const QString& templateNo, std::optional<int>
 
 // "全部" and the order classes of Tarvello.OrderClass, "全部" chosen.
 void fillClassList(QComboBox& list);
+
+// The keys both template windows take before the control with the focus
+// (`focused`) sees them: Enter moves on (moveOn), Ctrl+F goes to the order
+// grid, and a shortcut key in the class list (1-9, A-Z) picks its class,
+// after which classPicked lists it. True when the key is used up.
+bool templateWindowKey(QObject* focused, const QKeyEvent& key, FlexGrid& grid, QComboBox& classes,
+                       const std::function<void()>& moveOn, const std::function<void()>& classPicked);
 
 }  // namespace TemplateList

@@ -547,22 +547,9 @@ void FrmMiseDaoRu::closeEvent(QCloseEvent* event)
 bool FrmMiseDaoRu::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const int keyCode = toVbKeyCode(key);
-        if (keyCode == vbKeyReturn) {
-            focusNextChild();
+        if (templateWindowKey(watched, *static_cast<QKeyEvent*>(event), *flxOrderList, *CmbClass,
+                              [this] { focusNextChild(); }, [this] { CmbClass_Click(); }))
             return true;
-        }
-        if (keyCode == 70 && toVbShift(key) == vbCtrlMask) {
-            flxOrderList->setFocus(Qt::ShortcutFocusReason);
-            return true;
-        }
-        if (watched == CmbClass) {
-            const int before = CmbClass->currentIndex();
-            ShortcutToListIndex(keyCode, CmbClass);
-            if (CmbClass->currentIndex() != before)
-                CmbClass_Click();
-        }
     } else if (event->type() == QEvent::FocusIn && watched == txtEnterDoctor) {
         txtEnterDoctor_GotFocus();
     }

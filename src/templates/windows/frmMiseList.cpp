@@ -643,22 +643,9 @@ bool frmMiseList::GetOrder(frmMiseAdd& editor)
 bool frmMiseList::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const int keyCode = toVbKeyCode(key);
-        if (keyCode == vbKeyReturn) {
-            focusNextChild();
+        if (templateWindowKey(watched, *static_cast<QKeyEvent*>(event), *grdOrderList, *CmbClass,
+                              [this] { focusNextChild(); }, [this] { CmbClass_Click(); }))
             return true;
-        }
-        if (keyCode == 70 && toVbShift(key) == vbCtrlMask) {
-            grdOrderList->setFocus(Qt::ShortcutFocusReason);
-            return true;
-        }
-        if (watched == CmbClass) {
-            const int before = CmbClass->currentIndex();
-            ShortcutToListIndex(keyCode, CmbClass);
-            if (CmbClass->currentIndex() != before)
-                CmbClass_Click();
-        }
     } else if (event->type() == QEvent::FocusIn && watched == txtName) {
         txtName_GotFocus();
     } else if (event->type() == QEvent::FocusOut && watched == txtName) {
