@@ -391,21 +391,28 @@ void FrmMiseDaoRu::cmdSelect_Click()
     skipOnError([&] { tickAll(ticks); });
 }
 
-void FrmMiseDaoRu::flxOrderList_DblClick()
+bool FrmMiseDaoRu::doctorAndStartTimeRight()
 {
-    if (flxOrderList->RowSel() < 1)
-        return;
     if (Trim(txtEnterDoctor->text()).isEmpty()) {
         MsgBox(QStringLiteral("下医嘱医生不对"), vbInformation, gMsgTitle);
         txtEnterDoctor->setFocus(Qt::OtherFocusReason);
-        return;
+        return false;
     }
     if (!startTimeOf(mskStartTime->text())) {
         MsgBox(QStringLiteral("开始时间(YYYY-MM-DD HH:MM:SS)不正确"), vbInformation, gMsgTitle);
         mskStartTime->setFocus(Qt::OtherFocusReason);
         mskStartTime->selectAll();
-        return;
+        return false;
     }
+    return true;
+}
+
+void FrmMiseDaoRu::flxOrderList_DblClick()
+{
+    if (flxOrderList->RowSel() < 1)
+        return;
+    if (!doctorAndStartTimeRight())
+        return;
     guarded([this] {
         std::optional<WaitCursor> wait(std::in_place);
         const int row = flxOrderList->RowSel();
@@ -475,17 +482,8 @@ void FrmMiseDaoRu::txtEnterDoctor_Validate(bool& cancel)
 
 void FrmMiseDaoRu::cmdDaoRu_Click()
 {
-    if (Trim(txtEnterDoctor->text()).isEmpty()) {
-        MsgBox(QStringLiteral("下医嘱医生不对"), vbInformation, gMsgTitle);
-        txtEnterDoctor->setFocus(Qt::OtherFocusReason);
+    if (!doctorAndStartTimeRight())
         return;
-    }
-    if (!startTimeOf(mskStartTime->text())) {
-        MsgBox(QStringLiteral("开始时间(YYYY-MM-DD HH:MM:SS)不正确"), vbInformation, gMsgTitle);
-        mskStartTime->setFocus(Qt::OtherFocusReason);
-        mskStartTime->selectAll();
-        return;
-    }
     RunContext context;
     context.templateNo = templateNo();
     // The patient the order list loaded, never an id read back from a box.

@@ -127,6 +127,9 @@ private:
     void SetBrowseState();
     void reloadBySelectedType();
     std::optional<int> selectedType() const;
+    // Whether the ordering doctor and the start time allow an import; else
+    // the nurse is told and the focus goes to the box.
+    bool doctorAndStartTimeRight();
     // After a run: every type and class listed again.
     void reloadAll();
     friend class FrmMiseDaoRuOpener;
