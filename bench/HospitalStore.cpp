@@ -117,10 +117,15 @@ std::shared_ptr<SqliteConnection> open(const DemoScale& s)
         std::fprintf(stderr, "Building the store (%s) in %s ...\n", qPrintable(describe(s)), qPrintable(where));
     QElapsedTimer timer;
     timer.start();
-    auto store = StoreFolder::open(where, [&s](Connection& c) {
-        Schema::create(c);
-        buildDemoHospital(c, now(), s);
-    });
+    // A store built by an older build gets the tables added since, as the
+    // program's own store does at its start.
+    auto store = StoreFolder::open(
+        where,
+        [&s](Connection& c) {
+            Schema::create(c);
+            buildDemoHospital(c, now(), s);
+        },
+        {Schema::isOlder, Schema::upgrade});
     if (!present)
         std::fprintf(stderr, "Built in %.1f s\n", double(timer.elapsed()) / 1000.0);
     return store;

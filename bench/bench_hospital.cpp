@@ -66,8 +66,9 @@
 #include "servers/OrdersAssistant.h"
 #include "servers/PickerServices.h"
 #include "servers/SQLExcute.h"
-#include "templates/TemplateOrderList.h"
+#include "order_rules/TemplateOrderList.h"
 #include "templates/windows/frmMiseList.h"
+#include "template_import/windows/FrmMiseDaoRu.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -915,6 +916,105 @@ Call templateOrders()
     }};
 }
 
+// A ward template of 30 orders, made once from the demo's template 1: ten
+// infusions with their charge lines, each with its drug as a sub-order, and
+// ten nursing and laboratory orders with theirs.
+const QString kImportTemplate = QStringLiteral("2001");
+
+void ensureImportTemplate()
+{
+    SqliteConnection& db = *gBench->store;
+    if (db.execute(QStringLiteral("select count(*) from ordadm.mise_ord_master where MisOrdTempNo = ?"),
+                   {kImportTemplate})
+            .Fields(0)
+            .Value()
+            .toInt()
+        > 0)
+        return;
+    Transaction tx(db);
+    db.execute(QStringLiteral("insert into ordadm.mise_ord_master (MisOrdTempNo, mise_name, input_code, ward_code)"
+                              " values (?, '导入基准模板', 'DRJZMB', ?)"),
+               {kImportTemplate, Demo::WardCode});
+    auto copy = [&](int no, int sub, int from, int fromSub) {
+        db.execute(QStringLiteral("insert into ordadm.miseOrders select ?, ?, ?, repeat_indicator, order_class,"
+                                  " order_text, dosage, dosage_unit, administration, frequency, order_code,"
+                                  " freq_counter, freq_interval, freq_interval_units, freq_detail, perform_schedule,"
+                                  " duration, duration_units, billing_attr, performed_by, dose_per_unit, start_time,"
+                                  " enter_date_time, doctor, ordered_by from ordadm.miseOrders"
+                                  " where MisOrdTempNo = '1' and order_no = ? and order_sub_no = ?"),
+                   {kImportTemplate, no, sub, from, fromSub});
+        db.execute(QStringLiteral("insert into ordadm.mise_order_costs select ?, ?, ?, item_no, item_class,"
+                                  " item_code, item_name, item_spec, item_unit, amount, price, charge_flag"
+                                  " from ordadm.mise_order_costs where MisOrdTempNo = '1' and order_no = ?"
+                                  " and order_sub_no = ?"),
+                   {kImportTemplate, no, sub, from, fromSub});
+    };
+    for (int k = 1; k <= 10; ++k) {
+        copy(k, 1, 2, 1);
+        copy(k, 2, 2, 2);
+        copy(10 + k, 1, k % 2 ? 1 : 3, 1);
+    }
+    tx.commit();
+}
+
+// The 30-order template imported for the patient with a long stay's orders,
+// his order list open beneath: every row checked, its lines priced, entered
+// and read back into the list. The call then takes the orders away again,
+// so that every run enters the same orders under the same numbers.
+Call templateImport()
+{
+    ensureImportTemplate();
+    gSysParam.Ward_Code = Demo::WardCode;
+    gLaunch.DeptCode = Demo::Dept1;
+    auto list = std::make_shared<frmOrdersList>();
+    for (int i = 0; i < list->Comdept->count(); ++i)
+        if (list->Comdept->itemText(i).startsWith(Demo::Dept1 + QLatin1Char('|')))
+            list->Comdept->setCurrentIndex(i);
+    list->mskBedNo->setText(bedOf(middlePatient()));
+    bool cancel = false;
+    list->mskBedNo_Validate(cancel);
+    auto window = std::make_shared<FrmMiseDaoRu>();
+    TemplateImportHandOver h;
+    h.patient = list->patient();
+    h.patientId = h.patient.patientId;
+    h.doctor = QStringLiteral("张建国");
+    window->openFor(h, list.get(), list->grdOrderList);
+    window->comMBMC->setCurrentIndex(window->comMBMC->findText(QStringLiteral("导入基准模板")));
+    window->comMBMC_Click();
+    const int listed = list->grdOrderList->Rows();
+    const QString patient = h.patient.patientId;
+    const qint64 lastOrder = Database::connection()
+                                 .execute(QStringLiteral("select max(order_no) from ordadm.dbo.orders"
+                                                         " where patient_id = ? and visit_id = ?"),
+                                          {patient, int(h.patient.visitId)})
+                                 .Fields(0)
+                                 .Value()
+                                 .toLongLong();
+    const int visit = h.patient.visitId;
+    // What the call enters, taken away again (also what an interrupted run left).
+    const auto takeBack = [patient, visit, lastOrder] {
+        Connection& c = Database::connection();
+        for (const char* table : {"order_costs", "orders"})
+            c.execute(QStringLiteral("delete from ordadm.dbo.%1 where patient_id = ? and visit_id = ? and order_no > ?")
+                          .arg(QLatin1String(table)),
+                      {patient, visit, lastOrder});
+        c.execute(QStringLiteral("delete from ordadm.dbo.template_imports where patient_id = ? and visit_id = ?"
+                                 " and new_order_no > ?"),
+                  {patient, visit, lastOrder});
+    };
+    takeBack();
+    return {[list, window, listed, takeBack] {
+        window->cmdSelect_Click();
+        window->cmdDaoRu_Click();
+        const qint64 entered = qint64(list->grdOrderList->Rows() - listed);
+        takeBack();
+        list->grdOrderList->setRows(listed);
+        resetImportedOrders();
+        window->optTypePermanent1_Click(2);
+        return entered;
+    }};
+}
+
 // A nurse typing the input code of 治疗项目00122 letter by letter, then a
 // part of its name.
 const char* const kKeystrokes[] = {"z", "zl", "zlx", "zlxm", "zlxm0", "zlxm00", "zlxm001", "zlxm0012", "zlxm00122",
@@ -1024,6 +1124,8 @@ const std::vector<Row>& rows()
              [] { return criticalValuesMonth(true); }, {}, false, false, labMonthStatement},
             {"TemplateList", "the ward's 300 order templates listed", templateList, {}},
             {"TemplateOrders", "a template's 100 orders listed", templateOrders, TemplateList::gridFields()},
+            {"TemplateImport", "template import: 30 orders (sub-orders, charge lines) for the 2,000-order patient",
+             templateImport, {}},
         };
         for (int i = 0; i < int(std::size(kKeystrokes)); ++i) {
             const QString typed = QString::fromUtf8(kKeystrokes[i]);

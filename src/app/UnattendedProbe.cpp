@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -29,12 +31,51 @@ QList<QWidget*> shownWindows()
     return windows;
 }
 
+// A key ("key:F2") is pressed where the focus is, as the nurse presses it.
+void pressKey(const QString& keyName)
+{
+    const QKeySequence sequence = QKeySequence::fromString(keyName);
+    // Without an active window (a display that activates none) the key goes
+    // to the control that would have the focus in the last window shown.
+    QWidget* target = QApplication::focusWidget();
+    if (!target && !shownWindows().isEmpty()) {
+        QWidget* window = shownWindows().last();
+        target = window->focusWidget() ? window->focusWidget() : window->nextInFocusChain();
+    }
+    if (sequence.isEmpty() || !target)
+        return;
+    const QKeyCombination key = sequence[0];
+    QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+    QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers());
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
 // A shown window's own name stands for its close box, so that a scripted run
 // can close a window as the window manager does; a menu item is picked by its
 // name.
 void clickNamed(const QString& name)
 {
     const QString wanted = name.trimmed();
+    if (wanted.startsWith(QLatin1String("key:"))) {
+        pressKey(wanted.mid(4));
+        return;
+    }
+    if (wanted.startsWith(QLatin1String("pick:"))) {
+        // "pick:<list>=<entry>": the entry chosen as a click in the open
+        // list chooses it.
+        const QString what = wanted.mid(5);
+        const qsizetype equals = what.indexOf(QLatin1Char('='));
+        for (QWidget* window : shownWindows())
+            if (auto* list = window->findChild<QComboBox*>(what.left(equals))) {
+                const int index = list->findText(what.mid(equals + 1));
+                if (index >= 0) {
+                    list->setCurrentIndex(index);
+                    emit list->activated(index);
+                }
+            }
+        return;
+    }
     for (QWidget* window : shownWindows()) {
         if (window->objectName() == wanted)
             window->close();

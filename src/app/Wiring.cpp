@@ -11,6 +11,7 @@
 #include "platform/QtUiServices.h"
 #include "queries/windows/QueriesWindows.h"
 #include "servers/CreateObject.h"
+#include "template_import/windows/TemplateImportWindows.h"
 #include "templates/windows/TemplatesWindows.h"
 
 void wireProgram()
@@ -30,6 +31,7 @@ void wireProgram()
     registerChargesWindows();
     registerPharmacyWindows();
     registerTemplatesWindows();
+    registerTemplateImportWindows();
     registerQueriesWindows();
 }
 

@@ -66,15 +66,15 @@ std::optional<qint16> numberOf(const QVariant& v)
 
 QString GetCodeName(const QString& code)
 {
+    // Nothing fills the table, and the pharmacy takes the department's code
+    // itself: an unknown code (or no table) stands for itself.
     try {
-        if (gCodeNames.empty())
-            subscriptOutOfRange();
         const QString wanted = Trim(code);
         for (const std::vector<QVariant>& entry : gCodeNames) {
             if (Trim(textOf(cell(entry, 0))) == wanted)
                 return Trim(textOf(cell(entry, 1)));
         }
-        return QString();
+        return code;
     } catch (...) {
         ShowError(currentError());
         return QString();

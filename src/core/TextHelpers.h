@@ -11,8 +11,9 @@ QString GetPinyinHead(const QString& text);
 
 // The name of a code in the shared code table gCodeNames, whose entries are
 // {code, name} pairs; codes and names compare and come back without their
-// surrounding blanks. Empty text for an unknown code. A table that was never
-// filled is reported as a failure (empty text).
+// surrounding blanks. The code itself, as given, when the table lacks it or
+// holds nothing. An entry without its name is reported as a failure (empty
+// text).
 QString GetCodeName(const QString& code);
 
 // The new order number given to the main order (sub number 1) of the

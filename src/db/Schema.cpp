@@ -135,6 +135,7 @@ struct Migration
 const Migration kMigrations[] = {
     {1, nullptr},  // the first schema: nothing to move
     {2, nullptr},  // indexes only
+    {3, nullptr},  // the record of template orders imported as patients' orders
 };
 
 QStringList existingTables(Connection& c, const QString& database)

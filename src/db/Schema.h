@@ -22,7 +22,7 @@ namespace Schema {
 // it is brought up to it once, when the program opens it (upgrade()).
 //   1  the first schema
 //   2  the pinyin lookups' covering indexes
-inline constexpr int CurrentVersion = 2;
+inline constexpr int CurrentVersion = 3;
 
 struct ColumnDef
 {

@@ -206,6 +206,15 @@ const TableText kTables[] = {
      "item_spec T, item_unit T, amount Q, price M, charge_flag T",
      "MisOrdTempNo, order_no, order_sub_no, item_no"},
 
+    // Template orders imported as a patient's orders: which entered order
+    // came of which, and when, so that two workstations importing the same
+    // template for the same patient never enter one of its orders twice.
+    {"ordadm", "template_imports",
+     "patient_id T, visit_id S, new_order_no S, new_order_sub_no S, MisOrdTempNo T, order_no S, "
+     "order_sub_no S, import_time D",
+     "patient_id, visit_id, new_order_no, new_order_sub_no",
+     "ix_template_imports_order(patient_id, visit_id, MisOrdTempNo, order_no, order_sub_no)"},
+
     {"ordadm", "SSQYFXKJYW",
      "ItemNO I, PatientID T, VisitID S, Name T, BedNO T, Surger T, SDate D, EDate D, PhamName T, Dose T, "
      "Frequency T, CXSJ D, CXR T, YHQK T, BZ T, PhamCode T, DeptCode T",

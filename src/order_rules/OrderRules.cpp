@@ -57,6 +57,8 @@ bool isTemporaryOnlyClass(const QString& className)
 
 bool isFreeTextClass(const QString& className, OrderEditor editor)
 {
+    if (editor == OrderEditor::Import)
+        return false;
     if (editor == OrderEditor::Template)
         return className == QStringLiteral("处置");
     return className == QStringLiteral("其它") || className == QStringLiteral("处置");

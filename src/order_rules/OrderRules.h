@@ -31,7 +31,8 @@ int proposedBilling(const QString& className);
 // "其它" and "处置": a text that names no clinic item is ordered as it stands,
 // under the item code FreeTextItemCode.
 // The template editors take free text under "处置" only: a template of
-// "其它" names its item.
+// "其它" names its item. The import editor takes none: what it enters must
+// name an item of the price list.
 bool isFreeTextClass(const QString& className, OrderEditor editor = OrderEditor::Order);
 inline const QString FreeTextItemCode = QStringLiteral("smxwzyz");
 

@@ -454,6 +454,47 @@ TEST_F(NuvarelProcess, AddOnTheOrderListOpensTheOrderEditorForTheListsPatient)
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
 }
 
+// F2 on the order list opens the template import over the list's patient:
+// his header, his doctor in charge as the ordering doctor, the ward's
+// templates with none chosen, and an empty order list.
+TEST_F(NuvarelProcess, F2OnTheOrderListOpensTheTemplateImportForTheListsPatient)
+{
+    const QStringList shown = shownWindow({QStringLiteral("0301,病人医嘱,周敏,01,")}, QStringLiteral("key:F2"));
+    const int import = shown.indexOf(QStringLiteral("window: 医嘱模板"));
+    ASSERT_GE(import, 0) << errors.toStdString();
+    const QStringList boxes = shown.mid(import);
+    for (const char* line : {"txtPname=王建华", "txtBedNo=01", "txtPatientId=P0001", "txtEnterDoctor=张建国",
+                             "txtDoctor=张建国", "txtDept=内科病区",
+                             "comMBMC items: 肺炎常规|糖尿病常规|术后常规", "comMBMC="})
+        EXPECT_TRUE(boxes.contains(QString::fromUtf8(line))) << line << "\n" << errors.toStdString();
+    EXPECT_EQ(boxes.filter(QStringLiteral("flxOrderList row ")).size(), 1) << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
+// The whole import as the nurse does it: F2, a template, 全选(&S), 导入(&A).
+// The order list shows the imported orders at its end as its own loader
+// writes them, the sub-order right below its main order, and the template's
+// list is left empty.
+TEST_F(NuvarelProcess, ImportingATemplateFromTheOrderListShowsItsOrdersInTheList)
+{
+    const QStringList shown = shownWindow({QStringLiteral("0301,病人医嘱,周敏,01,")},
+                                          QStringLiteral("key:F2,pick:comMBMC=肺炎常规,cmdSelect,cmdDaoRu"));
+    const int import = shown.indexOf(QStringLiteral("window: 医嘱模板"));
+    ASSERT_GE(import, 0) << errors.toStdString();
+    EXPECT_EQ(shown.mid(import).filter(QStringLiteral("flxOrderList row ")).size(), 1) << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+    const QStringList orders = shown.filter(QStringLiteral("grdOrderList row "));
+    ASSERT_GE(orders.size(), 6) << errors.toStdString();
+    const QStringList last = orders.mid(orders.size() - 5);
+    const QRegularExpression main(QStringLiteral("^grdOrderList row \\d+: ●\\|0\\|药品\\|.*\\|0\\.9%氯化钠注射液 250ml\\|"));
+    const QRegularExpression sub(QStringLiteral("^grdOrderList row \\d+: \\|\\|\\|\\|青霉素 160万U\\|160万U\\|"));
+    EXPECT_TRUE(last[0].contains(QStringLiteral("|二级护理|"))) << last.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(main.match(last[1]).hasMatch()) << last.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(sub.match(last[2]).hasMatch()) << last.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(last[3].contains(QStringLiteral("|血常规|"))) << last.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(last[4].contains(QStringLiteral("|胸部正位片|"))) << last.join(QLatin1Char('\n')).toStdString();
+}
+
 // The main program starts a process per task: one that outlived its window
 // would stay forever, and the next task's would pile up beside it. Every way
 // of closing the order list, the task's only window, ends the process.

@@ -285,17 +285,16 @@ TEST_F(ComboShortcutsTest, PinyinHeadsComeFromTheInputServer)
 
 TEST_F(ComboShortcutsTest, CodeNamesComeTrimmedFromTheSharedTable)
 {
-    // Never filled: every lookup is a reported failure.
-    EXPECT_EQ(GetCodeName("01"), "");
-    ASSERT_TRUE(oneCriticalBox(ui));
+    // Never filled: the code stands for itself, without a message.
+    EXPECT_EQ(GetCodeName(" 1101"), " 1101");
+    EXPECT_TRUE(ui.shown.empty());
 
-    ui.clear();
     gCodeNames = {{" 01 ", " 内科 "}, {"02", "外科"}, {"01", "重复"}};
     struct Case {
         const char* code;
         const char* name;
     };
-    for (const Case& c : std::vector<Case>{{"01", "内科"}, {" 02", "外科"}, {"03", ""}}) {
+    for (const Case& c : std::vector<Case>{{"01", "内科"}, {" 02", "外科"}, {"03", "03"}}) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(GetCodeName(c.code), QString::fromUtf8(c.name));
     }

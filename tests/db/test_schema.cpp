@@ -127,6 +127,8 @@ const ContractTable kServerTables[] = {
      "MisOrdTempNo order_no order_sub_no item_no item_class item_code item_name item_spec item_unit "
      "amount price"},
     {"ordadm.pre_discharged_pats", "patient_id visit_id"},
+    {"ordadm.template_imports",
+     "patient_id visit_id new_order_no new_order_sub_no MisOrdTempNo order_no order_sub_no import_time"},
     {"phamstorenew.pham_supplier_catalog", "supplier_id supplier"},
     {"phamstorenew.material_supplier_catalog", "supplier_id supplier"},
     {"phamstorenew.presc_master",

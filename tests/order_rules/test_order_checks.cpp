@@ -195,8 +195,15 @@ TEST(OrderChecks, FirstFailureWithItsExactMessage)
          },
          "", "", 0, CheckFocus::None},
     };
-    for (const Case& c : cases)
-        expectCase(c, OrderEditor::Order);
+    // The import editor checks alike, but for where a missing route sends
+    // the nurse (WhereTheEditorsDiffer).
+    for (OrderEditor editor : {OrderEditor::Order, OrderEditor::Import})
+        for (Case c : cases) {
+            if (c.focus == CheckFocus::Class && editor == OrderEditor::Import
+                && QString::fromUtf8(c.message) == u8("请输入药品的给药途径"))
+                c.focus = CheckFocus::Administration;
+            expectCase(c, editor);
+        }
 }
 
 // Where the checks tell the order classes apart: each class's verdict on an

@@ -56,6 +56,8 @@ TEST(ChosenItem, PerformingDepartment)
     // A template names its item under "其它"; only a treatment may be free text.
     EXPECT_TRUE(isFreeTextClass(u8("处置"), OrderEditor::Template));
     EXPECT_FALSE(isFreeTextClass(u8("其它"), OrderEditor::Template));
+    EXPECT_FALSE(isFreeTextClass(u8("处置"), OrderEditor::Import));
+    EXPECT_FALSE(isFreeTextClass(u8("其它"), OrderEditor::Import));
 }
 
 TEST(ClassChoice, ProposesTypeAndBillingOnEverySelection)

@@ -8,6 +8,7 @@
 #include "core/WindowRegistry.h"
 #include "core/interfaces/OrderPrintWindows.h"
 #include "core/interfaces/PharmacyWindows.h"
+#include "core/interfaces/TemplateImportWindows.h"
 #include "orders/OrderEditorLink.h"
 #include "orders/OrderListRules.h"
 #include "orders/windows/frmStopTime.h"
@@ -1355,3 +1356,53 @@ TEST_F(OrdersListTest, PrescriptionButtonOpensTheClinicalPrescriptionsForTheList
 }
 
 } // namespace
+
+namespace {
+
+// The template import as the order list reaches it on F2: its patient, its
+// header as the boxes show it, and the list itself as the place the
+// imported orders go.
+class FakeTemplateImportWindow : public QWidget, public TemplateImportTarget
+{
+public:
+    void openFor(const TemplateImportHandOver& h, OrderRowsTarget* rows, FlexGrid* grid) override
+    {
+        handOver = h;
+        rowsTarget = rows;
+        rowsGrid = grid;
+        ++openings;
+    }
+    TemplateImportHandOver handOver;
+    OrderRowsTarget* rowsTarget = nullptr;
+    FlexGrid* rowsGrid = nullptr;
+    int openings = 0;
+};
+
+TEST_F(OrdersListTest, F2OpensTheTemplateImportOverTheListsPatient)
+{
+    auto* fake = new FakeTemplateImportWindow;
+    registerWindow(WindowId::FrmMiseDaoRu, WindowFactory{[fake]() -> QWidget* { return fake; }, {}});
+    list->show();
+    ASSERT_FALSE(loadBed(QStringLiteral("01")));
+    list->mskBedNo->setFocus();
+    pressKey(list->mskBedNo, Qt::Key_F2);
+
+    ASSERT_EQ(fake->openings, 1);
+    EXPECT_EQ(fake->handOver.patient.patientId, QStringLiteral("P0001"));
+    EXPECT_EQ(fake->handOver.patient.visitId, list->visitId());
+    EXPECT_EQ(fake->handOver.patient.chargeType, list->chargeType());
+    EXPECT_EQ(fake->handOver.name, list->txtName->text());
+    EXPECT_EQ(fake->handOver.patientId, list->txtPatientId->text());
+    EXPECT_EQ(fake->handOver.doctor, list->txtDoctor->text());
+    EXPECT_FALSE(fake->handOver.doctor.isEmpty());
+    EXPECT_EQ(fake->handOver.bedNo, list->mskBedNo->text());
+    EXPECT_EQ(fake->rowsTarget, static_cast<OrderRowsTarget*>(list.get()));
+    EXPECT_EQ(fake->rowsGrid, list->grdOrderList);
+    EXPECT_TRUE(fake->isVisible());
+    EXPECT_EQ(fake->windowModality(), Qt::ApplicationModal);
+    EXPECT_TRUE(ui.shown.empty());
+    clearWindowRegistry();
+    delete fake;
+}
+
+}  // namespace

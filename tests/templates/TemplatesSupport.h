@@ -8,7 +8,7 @@
 #include "platform/UiServices.h"
 #include "servers/PickerServices.h"
 #include "support/DemoStoreTest.h"
-#include "templates/TemplateOrderList.h"
+#include "order_rules/TemplateOrderList.h"
 #include "templates/windows/frmMiseList.h"
 
 #include <memory>

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -40,6 +41,8 @@ namespace {
 const QString ModeAdd = QStringLiteral("新增");
 const QString ModeEdit = QStringLiteral("修改");
 const QString ModeBrowse = QStringLiteral("浏览");
+// Entries a page of a paged list's hint.
+constexpr int PagedHintSize = 9;
 
 }  // namespace
 
@@ -98,6 +101,11 @@ void OrderEditorForm::createOrderControls()
     Frame2 = new QGroupBox(this);
     labHint1 = new QLabel(Frame2);
     labHint1->setObjectName(QStringLiteral("labHint1"));
+    ImgLeft = new QLabel(QStringLiteral("◀"), Frame2);
+    ImgLeft->setObjectName(QStringLiteral("ImgLeft"));
+    ImgRight = new QLabel(QStringLiteral("▶"), Frame2);
+    ImgRight->setObjectName(QStringLiteral("ImgRight"));
+    ShowPageArrows(0);
 
     auto button = [this](const QString& caption, const char* name) {
         auto* b = new QPushButton(caption, this);
@@ -114,6 +122,23 @@ void OrderEditorForm::createOrderControls()
     cbExit = button(QStringLiteral("[&X]退出"), "cbExit");
     cbAdd = button(QStringLiteral("[&I]增加"), "cbAdd");
     cbDelete = button(QStringLiteral("[&D]删除"), "cbDelete");
+}
+
+QGroupBox* OrderEditorForm::createPatientFrame(const QStringList& captions, const std::array<QLineEdit**, 6>& boxes)
+{
+    static const char* const names[] = {"txtBedNo", "txtName", "txtSex", "txtAge", "txtDiagonis", "txtDoctor"};
+    // (row, column, span) of each box's caption.
+    static const int places[][3] = {{0, 0, 1}, {0, 2, 1}, {0, 4, 1}, {0, 6, 1}, {1, 0, 5}, {1, 6, 1}};
+    auto* frame = new QGroupBox(QStringLiteral("病人"), this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    auto* grid = new QGridLayout(frame);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        auto* box = namedLineEdit(frame, names[i]);
+        box->setReadOnly(true);
+        addLabelledRow(grid, places[i][0], places[i][1], captions.value(qsizetype(i)), box, places[i][2]);
+        *boxes[i] = box;
+    }
+    return frame;
 }
 
 void OrderEditorForm::wireOrderControls()
@@ -315,6 +340,28 @@ void OrderEditorForm::setModeButtons(bool editing)
         b->setEnabled(!editing);
     grdOrderCosts->setEditable(editing ? 2 : 0);
     labHint1->clear();
+}
+
+void OrderEditorForm::ShowPageArrows(int n)
+{
+    ImgRight->setVisible(n == 1 || n == 3);
+    ImgLeft->setVisible(n == 2 || n == 3);
+}
+
+void OrderEditorForm::enterTemplateEditMode()
+{
+    frameOrder->setEnabled(true);
+    setModeButtons(true);
+    chkSubOrder->setEnabled(false);
+    showMode = ModeEdit;
+    OrderDraft d = draft();
+    const FieldStates states = enterEditMode(d, editor_);
+    const bool wasActive = isActive;
+    isActive = false;
+    showFrequency(d);
+    isActive = wasActive;
+    applyStates(states);
+    noteEntryBegun();
 }
 
 void OrderEditorForm::SetDisplayMode()
@@ -620,6 +667,9 @@ void OrderEditorForm::cmbAdministration_Click()
             txtPerformSchedule->clear();
             isActive = true;
         }
+        // An empty route ends the rule with the hint as it stood.
+        if (pagedLists() && !cmbAdministration->currentText().isEmpty())
+            redrawPagedHint(cmbAdministration);
     });
 }
 
@@ -634,6 +684,8 @@ void OrderEditorForm::cmbFrequency_Click()
             freqInterval = 0;
             freqIntervalUnit.clear();
             txtPerformSchedule->clear();
+            if (pagedLists())
+                redrawPagedHint(cmbFrequency);
             return;
         }
         const FrequencyValues f = frequencyAt(cmbFrequency->currentIndex());
@@ -657,6 +709,8 @@ void OrderEditorForm::cmbFrequency_Click()
         case FrequencyStep::None:
             break;
         }
+        if (pagedLists())
+            redrawPagedHint(cmbFrequency);
     });
 }
 
@@ -1044,13 +1098,40 @@ void OrderEditorForm::formKeyDown(int keyCode, int shift)
         grdOrderCosts->setFocus(Qt::ShortcutFocusReason);
         return;
     }
-    for (QComboBox* box : {cmbType, CmbClass, cmbAdministration, cmbFrequency, cmbBillAttr, cmbDurationUnits})
-        if (focused == box)
+    for (QComboBox* box : {cmbType, CmbClass, cmbAdministration, cmbFrequency, cmbBillAttr, cmbDurationUnits}) {
+        if (focused != box)
+            continue;
+        if (pagedLists() && (box == cmbAdministration || box == cmbFrequency)) {
+            int state = 0;
+            labHint1->setText(PageShortcutList(box, PagedHintSize, keyCode, state));
+            ShowPageArrows(state);
+        } else {
             ShortcutToListIndex(keyCode, box);
+        }
+    }
+}
+
+void OrderEditorForm::redrawPagedHint(QComboBox* box)
+{
+    const bool wasActive = isActive;
+    isActive = false;
+    gKeepComboIndex = true;
+    int state = 0;
+    {
+        Filling quiet(filling_);
+        labHint1->setText(PageShortcutList(box, PagedHintSize, -1, state));
+    }
+    ShowPageArrows(state);
+    gKeepComboIndex = false;
+    isActive = wasActive;
 }
 
 void OrderEditorForm::focusIn(QWidget* widget)
 {
+    if (pagedLists() && (widget == cmbAdministration || widget == cmbFrequency)) {
+        redrawPagedHint(static_cast<QComboBox*>(widget));
+        return;
+    }
     for (QComboBox* box : {cmbType, CmbClass, cmbFrequency, cmbBillAttr, cmbDurationUnits, cmbAdministration})
         if (widget == box) {
             labHint1->setText(GetShortcutText(box));
@@ -1075,6 +1156,8 @@ void OrderEditorForm::focusOut(QWidget* widget)
                                                       txtDosage, cmbDosageUnit})
         if (widget == w)
             labHint1->clear();
+    if (pagedLists() && (widget == cmbAdministration || widget == cmbFrequency))
+        ShowPageArrows(0);
     if (widget == cmbBillAttr)
         cmbBillAttr_LostFocus();
 }

@@ -10,7 +10,9 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
+#include <array>
 #include <memory>
 #include <utility>
 
@@ -67,6 +69,9 @@ public:
     ChargeEntryGrid* costEntry = nullptr;
     QGroupBox* Frame2 = nullptr;
     QLabel* labHint1 = nullptr;
+    // Arrows beside the hint: the paged list shown has a page before, after.
+    QLabel* ImgLeft = nullptr;
+    QLabel* ImgRight = nullptr;
     QPushButton* cbSave = nullptr;
     QPushButton* cbInsert = nullptr;
     QPushButton* cbPrev = nullptr;
@@ -98,6 +103,9 @@ public:
     virtual void SetEditMode() = 0;
     void SetDisplayMode();
     void ClearOrderFields();
+    // The arrows of a paged hint's state: 1 first page (right arrow), 2 last
+    // page (left), 3 a page between (both), anything else none.
+    void ShowPageArrows(int n);
     // The drug fields open for class 药品 only.
     void EnableDrugFields();
     QString ChargeClassName(const QString& classCode) const;
@@ -150,6 +158,11 @@ protected:
     // view of every key and focus change.
     void createOrderControls();
     void wireOrderControls();
+    // The patient frame "病人" of the editors that enter a patient's order:
+    // bed, name, sex, age, diagnosis and doctor in charge, read-only boxes
+    // named txtBedNo, txtName, txtSex, txtAge, txtDiagonis and txtDoctor,
+    // under the six captions given in that order.
+    QGroupBox* createPatientFrame(const QStringList& captions, const std::array<QLineEdit**, 6>& boxes);
     // Fills the lists: classes, frequencies, duration units, types, billings
     // and routes, none chosen; the charge classes and the grid's layout.
     void loadOrderLists();
@@ -180,6 +193,10 @@ protected:
     // The opener fills the header and the start time after the mode; what
     // the nurse first sees is what she may leave without a question.
     void showEvent(QShowEvent* event) override;
+    // The route and frequency lists' hint: an editor that pages them shows
+    // nine entries at a time, with the arrows (ShowPageArrows); the others
+    // number every entry.
+    virtual bool pagedLists() const { return false; }
     // The list's cells of a row that decide a sub-order: its status and
     // class; and the row's order and sub number.
     virtual QString listStatusCell(int row) const = 0;
@@ -212,6 +229,10 @@ protected:
     void showLinesAndBilling(const OrderDraft& d);
     void applyStates(const FieldStates& states);
     void setModeButtons(bool editing);
+    // The edit mode of the template editors: the order's fields opened and
+    // locked as the loaded order asks (enterEditMode), the frequency shown
+    // as its type leaves it.
+    void enterTemplateEditMode();
     void reloadSelected(bool inactiveFirst);
     void goToFailure(const CheckFailure& failure);
     ChargeSources chargeSources() const;
@@ -226,6 +247,9 @@ protected:
     bool checkForSave(OrderDraft& d, CheckedOrder& checked, WaitCursor& wait);
     // The numbers (order, sub) of grdList's selected row.
     std::pair<qint32, qint32> selectedListNumbers() const;
+    // The paged hint of the route or frequency list drawn again, its
+    // selection and page kept.
+    void redrawPagedHint(QComboBox* box);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

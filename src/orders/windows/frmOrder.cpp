@@ -69,22 +69,10 @@ void frmOrder::buildControls()
         grid->addWidget(w, row, col + 1, 1, span);
     };
 
-    Frame1 = new QGroupBox(QStringLiteral("病人"), this);
-    auto* patient = new QGridLayout(Frame1);
-    txtBedNo = line(Frame1, "txtBedNo");
-    txtName = line(Frame1, "txtName");
-    txtSex = line(Frame1, "txtSex");
-    txtAge = line(Frame1, "txtAge");
-    txtDiagonis = line(Frame1, "txtDiagonis");
-    txtDoctor = line(Frame1, "txtDoctor");
-    for (QLineEdit* b : {txtBedNo, txtName, txtSex, txtAge, txtDiagonis, txtDoctor})
-        b->setReadOnly(true);
-    add(patient, QStringLiteral("床号(&B):"), txtBedNo, 0, 0);
-    add(patient, QStringLiteral("姓名(&B):"), txtName, 0, 2);
-    add(patient, QStringLiteral("性别(&B):"), txtSex, 0, 4);
-    add(patient, QStringLiteral("年龄(&B):"), txtAge, 0, 6);
-    add(patient, QStringLiteral("诊断(&B):"), txtDiagonis, 1, 0, 5);
-    add(patient, QStringLiteral("经治医生(&B):"), txtDoctor, 1, 6);
+    Frame1 = createPatientFrame({QStringLiteral("床号(&B):"), QStringLiteral("姓名(&B):"), QStringLiteral("性别(&B):"),
+                                 QStringLiteral("年龄(&B):"), QStringLiteral("诊断(&B):"),
+                                 QStringLiteral("经治医生(&B):")},
+                                {&txtBedNo, &txtName, &txtSex, &txtAge, &txtDiagonis, &txtDoctor});
     root->addWidget(Frame1);
 
     auto* order = new QGridLayout(frameOrder);
@@ -130,13 +118,10 @@ void frmOrder::buildControls()
     root->addWidget(grdOrderCosts, 1);
 
     auto* hint = new QHBoxLayout(Frame2);
-    ImgLeft = new QLabel(QStringLiteral("◀"), Frame2);
-    ImgRight = new QLabel(QStringLiteral("▶"), Frame2);
     hint->addWidget(ImgLeft);
     hint->addWidget(labHint1, 1);
     hint->addWidget(ImgRight);
     root->addWidget(Frame2);
-    ShowPageArrows(0);
 
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {cbSave, cbInsert, cbPrev, cbNext, CbCancel, cbEdit, cbExit, cbAdd, cbDelete})
@@ -166,12 +151,6 @@ void frmOrder::buildControls()
 void frmOrder::LoadChargeClasses()
 {
     costs_->loadClasses();
-}
-
-void frmOrder::ShowPageArrows(int n)
-{
-    ImgRight->setVisible(n == 1 || n == 3);
-    ImgLeft->setVisible(n == 2 || n == 3);
 }
 
 // ---- the draft and the controls -------------------------------------------

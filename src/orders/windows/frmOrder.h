@@ -42,8 +42,6 @@ public:
     QLineEdit* txtStopDoctor = nullptr;
     QLineEdit* txtNurse = nullptr;
     QLineEdit* txtOrderDept = nullptr;
-    QLabel* ImgRight = nullptr;
-    QLabel* ImgLeft = nullptr;
 
     // ---- public members of its own ----
     QString PatientID;
@@ -62,7 +60,6 @@ public:
     void setIsActive(bool active) override;
     void showOrder(const OrderDraft& order, const Header& header, const QString& patientId,
                    qint16 visitId) override;
-    void ShowPageArrows(int n);
 
     void cbEdit_Click() override;
 

@@ -11,6 +11,7 @@
 #include "core/WindowRegistry.h"
 #include "core/interfaces/OrderPrintWindows.h"
 #include "core/interfaces/PharmacyWindows.h"
+#include "core/interfaces/TemplateImportWindows.h"
 #include "db/Connection.h"
 #include "db/DateText.h"
 #include "db/Recordset.h"
@@ -1482,7 +1483,25 @@ void frmOrdersList::formKeyDown(int keyCode)
 
 void frmOrdersList::openTemplateImport()
 {
-    // The template import dialog is not part of this build yet.
+    const WindowFactory* factory = findWindow(WindowId::FrmMiseDaoRu);
+    if (!factory || !factory->sharedInstance)
+        return;
+    skipOnError([&] {
+        QWidget* window = factory->sharedInstance();
+        auto& import = startupTarget<TemplateImportTarget>(window, "FrmMiseDaoRu");
+        TemplateImportHandOver handOver;
+        handOver.patient = mPatient;
+        handOver.name = txtName->text();
+        handOver.patientId = txtPatientId->text();
+        handOver.age = txtAge->text();
+        handOver.diagnosis = txtDiagonis->text();
+        handOver.doctor = txtDoctor->text();
+        handOver.sex = txtSex->text();
+        handOver.bedNo = mskBedNo->text();
+        import.openFor(handOver, this, grdOrderList);
+        window->setWindowModality(Qt::ApplicationModal);
+        window->show();
+    });
 }
 
 void frmOrdersList::CmdPrint_Click()

@@ -15,7 +15,7 @@
 #include "servers/CreateObject.h"
 #include "servers/MiseOrders.h"
 #include "servers/OrdersRule.h"
-#include "templates/TemplateOrderList.h"
+#include "order_rules/TemplateOrderList.h"
 #include "templates/windows/frmMiseList.h"
 
 #include <QCheckBox>
@@ -31,7 +31,6 @@
 namespace {
 
 const QString ModeAdd = QStringLiteral("新增");
-const QString ModeEdit = QStringLiteral("修改");
 constexpr OrderEditor Editor = OrderEditor::Template;
 
 }  // namespace
@@ -178,18 +177,7 @@ void frmMiseAdd::SetAddMode()
 
 void frmMiseAdd::SetEditMode()
 {
-    frameOrder->setEnabled(true);
-    setModeButtons(true);
-    chkSubOrder->setEnabled(false);
-    showMode = ModeEdit;
-    OrderDraft d = draft();
-    const FieldStates states = enterEditMode(d, Editor);
-    const bool wasActive = isActive;
-    isActive = false;
-    showFrequency(d);
-    isActive = wasActive;
-    applyStates(states);
-    noteEntryBegun();
+    enterTemplateEditMode();
 }
 
 // ---- the list ---------------------------------------------------------------

@@ -19,7 +19,8 @@
 #include "servers/SQLExcute.h"
 #include "servers/TarvelloDicts.h"
 #include "order_rules/StoredFields.h"
-#include "templates/TemplateOrderList.h"
+#include "order_rules/TemplateOrderList.h"
+#include "order_rules/windows/TemplateOrderGrid.h"
 #include "templates/windows/frmMiseAdd.h"
 
 #include <QApplication>
@@ -192,14 +193,7 @@ void frmMiseList::Form_Load()
 {
     guarded([this] { InitOrderGrid(); });
     txtDept->setText(gSysParam.Ward_Name);
-    guarded([this] {
-        CmbClass->clear();
-        CmbClass->addItem(QStringLiteral("全部"));
-        auto classes = createOrRaise<OrderClass>(QStringLiteral("Form_Load"));
-        for (Recordset rs = classes->Find(); !rs.Eof(); rs.MoveNext())
-            CmbClass->addItem(rs.Fields("order_class_Name").Text());
-        CmbClass->setCurrentIndex(0);
-    });
+    guarded([this] { fillClassList(*CmbClass); });
     for (QWidget* w : std::initializer_list<QWidget*>{CmdAdd, CmdUpdate, cmdDelete, Frame2, CmbClass})
         w->setEnabled(false);
     LoadOrderMaster();
@@ -208,31 +202,13 @@ void frmMiseList::Form_Load()
 
 void frmMiseList::InitOrderGrid()
 {
-    static constexpr GridColumn orderColumns[] = {
-        {.width = 400, .hidden = true},
-        {.heading = "长/临", .width = 600, .comboList = "#0;长期|#1;临时"},
-        {.heading = "类别", .width = 600},
-        {.heading = "开始时间", .width = 2300, .hidden = true},
-        {.heading = "医嘱内容", .width = 3500},
-        {.heading = "剂量", .width = 1200},
-        {.hidden = true},
-        {.heading = "用法", .width = 1600},
-        {.heading = "次数", .width = 1300},
-        {.width = 1800, .hidden = true},
-        {.hidden = true},
-        {.heading = "已计金额", .format = "0.00", .hidden = true},
-    };
-    static_assert(std::size(orderColumns) == ColumnCount);
-    for (FlexGrid* g : {grdOrderList, vsMaster}) {
-        g->setRows(1);
-        g->setFixedRows(1);
-        g->setFixedCols(1);
-        g->setEditable(0);
-        g->setSelectionMode(flexSelectionByRow);
-        g->setHighLight(flexHighlightAlways);
-    }
-    setGridColumns(*grdOrderList, orderColumns);
-    grdOrderList->setCellAlignment(0, 0, 0, ColOrderNo, flexAlignCenterCenter);
+    layOutOrderGrid(*grdOrderList, false);
+    vsMaster->setRows(1);
+    vsMaster->setFixedRows(1);
+    vsMaster->setFixedCols(1);
+    vsMaster->setEditable(0);
+    vsMaster->setSelectionMode(flexSelectionByRow);
+    vsMaster->setHighLight(flexHighlightAlways);
     static constexpr GridColumn masterColumns[] = {
         {.heading = "模板编号", .width = 1200},
         {.heading = "模板名称", .width = 1500},
@@ -529,19 +505,7 @@ void frmMiseList::LoadTemplateOrders(std::optional<int> type)
 {
     if (!isActive_)
         return;
-    listGuarded([&] {
-        const Query q = ordersQuery(templateNo(), type, CmbClass->currentText());
-        auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadTemplateOrders"));
-        Recordset rs = sql->ExecuteSQLText(q.sql, q.params, gridFields());
-        WaitCursor wait;
-        const RowReader reader(rs);
-        QString cells[ColumnCount];
-        grdOrderList->refillRows(1, int(rs.RecordCount()), [&](int row) {
-            reader.fill(rs, cells);
-            grdOrderList->setRowTexts(row, cells, ColumnCount);
-            rs.MoveNext();
-        });
-    });
+    listGuarded([&] { loadOrderGrid(*grdOrderList, templateNo(), type, CmbClass->currentText(), false); });
 }
 
 void frmMiseList::optTypeAll_Click() { LoadTemplateOrders(2); }
@@ -679,22 +643,9 @@ bool frmMiseList::GetOrder(frmMiseAdd& editor)
 bool frmMiseList::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const int keyCode = toVbKeyCode(key);
-        if (keyCode == vbKeyReturn) {
-            focusNextChild();
+        if (templateWindowKey(watched, *static_cast<QKeyEvent*>(event), *grdOrderList, *CmbClass,
+                              [this] { focusNextChild(); }, [this] { CmbClass_Click(); }))
             return true;
-        }
-        if (keyCode == 70 && toVbShift(key) == vbCtrlMask) {
-            grdOrderList->setFocus(Qt::ShortcutFocusReason);
-            return true;
-        }
-        if (watched == CmbClass) {
-            const int before = CmbClass->currentIndex();
-            ShortcutToListIndex(keyCode, CmbClass);
-            if (CmbClass->currentIndex() != before)
-                CmbClass_Click();
-        }
     } else if (event->type() == QEvent::FocusIn && watched == txtName) {
         txtName_GotFocus();
     } else if (event->type() == QEvent::FocusOut && watched == txtName) {

@@ -1,15 +1,45 @@
-#include "templates/TemplateOrderList.h"
+#include "order_rules/TemplateOrderList.h"
 
 #include "db/Recordset.h"
 #include "platform/AppError.h"
+#include "platform/FlexGridColumns.h"
 #include "platform/VbValue.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <type_traits>
 
 namespace TemplateList {
+
+std::span<const GridColumn> gridColumns(bool ticks)
+{
+    static constexpr GridColumn listed[] = {
+        {.width = 400, .hidden = true},
+        {.heading = "长/临", .width = 600, .comboList = "#0;长期|#1;临时"},
+        {.heading = "类别", .width = 600},
+        {.heading = "开始时间", .width = 2300, .hidden = true},
+        {.heading = "医嘱内容", .width = 3500},
+        {.heading = "剂量", .width = 1200},
+        {.hidden = true},
+        {.heading = "用法", .width = 1600},
+        {.heading = "次数", .width = 1300},
+        {.width = 1800, .hidden = true},
+        {.hidden = true},
+        {.heading = "已计金额", .format = "0.00", .hidden = true},
+    };
+    static_assert(std::size(listed) == ColumnCount);
+    static const auto ticked = [] {
+        std::array<GridColumn, ColumnCount> columns;
+        std::copy(std::begin(listed), std::end(listed), columns.begin());
+        columns[0].hidden = false;
+        return columns;
+    }();
+    if (ticks)
+        return ticked;
+    return listed;
+}
 
 Query ordersQuery(const QString& templateNo, std::optional<int> type, const QString& classText)
 {

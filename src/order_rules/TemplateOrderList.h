@@ -7,8 +7,10 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 
 class Recordset;
+struct GridColumn;
 
 // The rules of the template order list: which template orders it reads, how
 // a row shows them, and which rows belong to a main order.
@@ -29,6 +31,10 @@ enum Column : int {
     ColCharged = 11,
     ColumnCount = 12,
 };
+
+// The list's columns as the windows lay them out: the template list hides
+// column 0, the template import shows its ticks there.
+std::span<const GridColumn> gridColumns(bool ticks);
 
 // The type filter: long-term only (nullopt), temporary only (1), any other
 // value every order.

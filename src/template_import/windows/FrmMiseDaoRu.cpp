@@ -1,0 +1,555 @@
+#include "template_import/windows/FrmMiseDaoRu.h"
+
+#include "core/ComboShortcuts.h"
+#include "core/ErrorReporter.h"
+#include "core/PickCodeBox.h"
+#include "core/SharedRecords.h"
+#include "core/SharedWindow.h"
+#include "core/interfaces/OrdersWindows.h"
+#include "order_rules/TemplateOrderList.h"
+#include "order_rules/windows/TemplateOrderGrid.h"
+#include "platform/DialogParts.h"
+#include "platform/FlexGrid.h"
+#include "platform/Keys.h"
+#include "platform/UiServices.h"
+#include "platform/UiValidate.h"
+#include "platform/VbValue.h"
+#include "servers/CreateObject.h"
+#include "servers/MiseOrders.h"
+#include "servers/StaffS.h"
+#include "template_import/ImportRun.h"
+#include "template_import/ImportedOrders.h"
+#include "template_import/TickRules.h"
+#include "template_import/windows/frmMiseUpdate.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+using namespace TemplateList;
+using namespace TemplateImport;
+
+namespace {
+
+// A step that fails is passed over, and the next one runs.
+template <class Work>
+void skipOnError(Work&& work)
+{
+    try {
+        work();
+    } catch (...) {
+    }
+}
+
+const QString Ticked = QStringLiteral("True");
+const QString Unticked = QStringLiteral("False");
+
+// The tick column of the template order list, for the tick rules.
+class GridTicks : public TickList
+{
+public:
+    explicit GridTicks(FlexGrid& grid) : g_(grid) {}
+    int rows() const override { return g_.Rows(); }
+    bool ticked(int row) const override { return g_.isCellTicked(row, 0); }
+    void setTicked(int row, bool ticked) override { g_.setTextMatrix(row, 0, ticked ? Ticked : Unticked); }
+    QString orderNoCell(int row) const override { return g_.TextMatrix(row, ColOrderNo); }
+    QString subNoCell(int row) const override { return g_.TextMatrix(row, ColSubNo); }
+
+private:
+    FlexGrid& g_;
+};
+
+}  // namespace
+
+// The window as the import order editor reaches back to it.
+class FrmMiseDaoRuOpener : public ImportOrderOpener
+{
+public:
+    explicit FrmMiseDaoRuOpener(FrmMiseDaoRu& window) : window_(window) {}
+    bool GetOrder(frmMiseUpdate& editor) override { return window_.GetOrder(editor); }
+    void reloadAfterImport() override { window_.reloadAfterImport(); }
+
+private:
+    FrmMiseDaoRu& window_;
+};
+
+FrmMiseDaoRu* FrmMiseDaoRu::sharedInstance()
+{
+    return sharedWindow<FrmMiseDaoRu>();
+}
+
+FrmMiseDaoRu::FrmMiseDaoRu(QWidget* parent) : QWidget(parent), opener_(std::make_unique<FrmMiseDaoRuOpener>(*this))
+{
+    setObjectName(QStringLiteral("FrmMiseDaoRu"));
+    setWindowTitle(QStringLiteral("医嘱模板"));
+    buildControls();
+    // The load proper runs at each opening (openFor), over the patient.
+    skipOnError([this] { InitOrderGrid(); });
+}
+
+FrmMiseDaoRu::~FrmMiseDaoRu() = default;
+
+void FrmMiseDaoRu::buildControls()
+{
+    auto* root = new QVBoxLayout(this);
+    auto button = [](QWidget* parent, const QString& caption, const char* name) {
+        auto* b = new QPushButton(caption, parent);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+
+    framePatient = new QGroupBox(QStringLiteral("病人"), this);
+    framePatient->setObjectName(QStringLiteral("framePatient"));
+    auto* head = new QGridLayout(framePatient);
+    struct HeaderBox {
+        QLineEdit** box;
+        const char* name;
+        const char* caption;
+    };
+    const HeaderBox headers[] = {
+        {&txtPatientId, "txtPatientId", "病人ID:"}, {&txtBedNo, "txtBedNo", "床号:"},
+        {&txtPname, "txtPname", "姓名:"},           {&txtSex, "txtSex", "性别:"},
+        {&txtAge, "txtAge", "年龄:"},               {&txtDoctor, "txtDoctor", "经治医生:"},
+        {&txtDiagonis, "txtDiagonis", "诊断:"},
+    };
+    int column = 0;
+    for (const HeaderBox& h : headers) {
+        *h.box = namedLineEdit(framePatient, h.name);
+        (*h.box)->setEnabled(false);
+        const int row = column / 6;
+        addLabelledRow(head, row, column % 6, QString::fromUtf8(h.caption), *h.box);
+        column += 2;
+    }
+
+    auto* middle = new QHBoxLayout;
+    frameTemplate = new QGroupBox(this);
+    frameTemplate->setObjectName(QStringLiteral("frameTemplate"));
+    auto* tpl = new QGridLayout(frameTemplate);
+    comMBMC = new QComboBox(frameTemplate);
+    comMBMC->setObjectName(QStringLiteral("comMBMC"));
+    comMBCode = new QComboBox(frameTemplate);
+    comMBCode->setObjectName(QStringLiteral("comMBCode"));
+    comMBCode->hide();
+    mskStartTime = namedLineEdit(frameTemplate, "mskStartTime");
+    mskStartTime->setInputMask(QStringLiteral("9999-99-99 99:99"));
+    txtEnterDoctor = namedLineEdit(frameTemplate, "txtEnterDoctor");
+    txtEnterDoctor->setToolTip(QStringLiteral("请直接输入拼音字头码"));
+    txtDept = namedLineEdit(frameTemplate, "txtDept");
+    txtDept->setEnabled(false);
+    TxtInput = namedLineEdit(frameTemplate, "TxtInput");
+    TxtInput->setEnabled(false);
+    TxtInput->hide();
+    txtName = namedLineEdit(frameTemplate, "txtName");
+    txtName->hide();
+    setBoxTag(txtName, QString());
+    addLabelledRow(tpl, 0, 0, QStringLiteral("模板名称:"), comMBMC);
+    addLabelledRow(tpl, 0, 2, QStringLiteral("起始时间:"), mskStartTime);
+    addLabelledRow(tpl, 1, 0, QStringLiteral("下医嘱医生:"), txtEnterDoctor);
+    addLabelledRow(tpl, 1, 2, QStringLiteral("使用单位:"), txtDept);
+    middle->addWidget(frameTemplate, 3);
+
+    frameFilter = new QGroupBox(this);
+    frameFilter->setObjectName(QStringLiteral("frameFilter"));
+    auto* filters = new QGridLayout(frameFilter);
+    optTypeAll = new QRadioButton(QStringLiteral("全部"), frameFilter);
+    optTypeAll->setObjectName(QStringLiteral("optTypeAll"));
+    optTypePermanent = new QRadioButton(QStringLiteral("长期"), frameFilter);
+    optTypePermanent->setObjectName(QStringLiteral("optTypePermanent"));
+    optTempoary = new QRadioButton(QStringLiteral("临时"), frameFilter);
+    optTempoary->setObjectName(QStringLiteral("optTempoary"));
+    CmbClass = new QComboBox(frameFilter);
+    CmbClass->setObjectName(QStringLiteral("CmbClass"));
+    filters->addWidget(optTypeAll, 0, 0);
+    filters->addWidget(optTypePermanent, 0, 1);
+    filters->addWidget(optTempoary, 0, 2);
+    filters->addWidget(buddyLabel(QStringLiteral("类别:"), CmbClass, frameFilter), 1, 0);
+    filters->addWidget(CmbClass, 1, 1, 1, 2);
+    middle->addWidget(frameFilter, 2);
+
+    frameButton = new QGroupBox(this);
+    frameButton->setObjectName(QStringLiteral("frameButton"));
+    auto* buttons = new QGridLayout(frameButton);
+    cmdSelect = button(frameButton, QStringLiteral("全选(&S)"), "cmdSelect");
+    cmdDaoRu = button(frameButton, QStringLiteral("导入(&A)"), "cmdDaoRu");
+    cmdExit = button(frameButton, QStringLiteral("退出(&X)"), "cmdExit");
+    CmdUpdate = button(frameButton, QStringLiteral("修改(&U)"), "CmdUpdate");
+    CmdUpdate->hide();
+    buttons->addWidget(cmdSelect, 0, 0);
+    buttons->addWidget(cmdDaoRu, 0, 1);
+    buttons->addWidget(cmdExit, 1, 1);
+    middle->addWidget(frameButton, 2);
+
+    flxOrderList = new FlexGrid(this);
+    flxOrderList->setObjectName(QStringLiteral("flxOrderList"));
+
+    root->addWidget(framePatient);
+    root->addLayout(middle);
+    root->addWidget(flxOrderList, 1);
+
+    setTabChain({comMBMC, mskStartTime, txtEnterDoctor, optTypeAll, optTypePermanent, optTempoary, CmbClass,
+                 flxOrderList, cmdSelect, cmdDaoRu, cmdExit});
+
+    guard_ = new ValidateGuard(this);
+    guard_->add(txtEnterDoctor, [this](bool& cancel) { txtEnterDoctor_Validate(cancel); });
+    guard_->add(comMBMC, [this](bool&) { comMBMC_Click(); });
+    ValidateGuard::setCausesValidation(cmdExit, false);
+
+    connect(comMBMC, &QComboBox::activated, this, [this] { comMBMC_Click(); });
+    connect(optTypeAll, &QRadioButton::clicked, this, [this] { optTypeAll_Click(); });
+    connect(optTypePermanent, &QRadioButton::clicked, this, [this] { optTypePermanent_Click(); });
+    connect(optTempoary, &QRadioButton::clicked, this, [this] { optTempoary_Click(); });
+    connect(CmbClass, &QComboBox::activated, this, [this] { CmbClass_Click(); });
+    connect(flxOrderList, &FlexGrid::Click, this, [this] { flxOrderList_Click(); });
+    connect(flxOrderList, &FlexGrid::DblClick, this, [this] { flxOrderList_DblClick(); });
+    connect(flxOrderList, &FlexGrid::KeyDown, this, [this](int& keyCode, int) { flxOrderList_KeyDown(keyCode); });
+    connect(cmdSelect, &QPushButton::clicked, this, [this] { cmdSelect_Click(); });
+    connect(cmdDaoRu, &QPushButton::clicked, this, [this] { cmdDaoRu_Click(); });
+    connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+// ---- opening -------------------------------------------------------------------
+
+void FrmMiseDaoRu::openFor(const TemplateImportHandOver& h, OrderRowsTarget* rows, FlexGrid* rowsGrid)
+{
+    Form_Load();
+    patient_ = h.patient;
+    rows_ = rows;
+    rowsOwner_ = dynamic_cast<QObject*>(rows);
+    rowsTracked_ = rowsOwner_ != nullptr;
+    rowsGrid_ = rowsGrid;
+    txtPname->setText(h.name);
+    txtPatientId->setText(h.patientId);
+    txtAge->setText(h.age);
+    txtDiagonis->setText(h.diagnosis);
+    txtDoctor->setText(h.doctor);
+    txtSex->setText(h.sex);
+    txtEnterDoctor->setText(h.doctor);
+    txtBedNo->setText(h.bedNo);
+    VisitID = h.patient.visitId;
+    ChargeType = h.patient.chargeType;
+}
+
+void FrmMiseDaoRu::Form_Load()
+{
+    // A window loaded afresh: nothing of an earlier opening is left.
+    isActive = false;
+    lastTemplateName_.clear();
+    setBoxTag(txtName, QString());
+    txtName->clear();
+    TxtInput->clear();
+    optTypeAll->setChecked(true);
+    cmdDaoRu->setEnabled(false);
+    CmdUpdate->setEnabled(false);
+    skipOnError([this] { InitOrderGrid(); });
+    txtDept->setText(gSysParam.Ward_Name);
+    skipOnError([this] { fillClassList(*CmbClass); });
+    CmbClass->setCurrentIndex(0);
+    mskStartTime->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    comMBMC->clear();
+    comMBCode->clear();
+    if (Trim(gSysParam.Ward_Code).isEmpty()) {
+        MsgBox(QStringLiteral("你的护理单元不对,请查一下你的系统设置"), vbCritical, gMsgTitle);
+        return;
+    }
+    LoadOrderMaster();
+}
+
+void FrmMiseDaoRu::InitOrderGrid()
+{
+    layOutOrderGrid(*flxOrderList, true);
+}
+
+void FrmMiseDaoRu::LoadOrderMaster()
+{
+    guarded([this] {
+        auto masters =
+            createOrRaise<MiseOrdMasterVC>(QStringLiteral("LoadOrderMaster"), QStringLiteral("FrmMiseDaoRu LoadOrderMaster"));
+        WaitCursor wait;
+        Recordset rs = masters->FindByWardR(Trim(gSysParam.Ward_Code));
+        comMBMC->clear();
+        comMBCode->clear();
+        for (; !rs.Eof(); rs.MoveNext()) {
+            comMBMC->addItem(rs.Fields("misename").Text());
+            comMBCode->addItem(rs.Fields("miseNo").Text());
+        }
+        comMBMC->setCurrentIndex(-1);
+    });
+}
+
+// ---- choosing a template and listing its orders --------------------------------------
+
+QString FrmMiseDaoRu::templateNo() const
+{
+    return boxTag(txtName);
+}
+
+void FrmMiseDaoRu::comMBMC_Click()
+{
+    const int index = comMBMC->currentIndex();
+    if (index < 0 || comMBMC->itemText(index) == lastTemplateName_)
+        return;
+    lastTemplateName_ = comMBMC->itemText(index);
+    // From now on what another workstation imports of it is not entered here.
+    chosenAt_ = QDateTime();
+    skipOnError([this] { chosenAt_ = storeNow(); });
+    setBoxTag(txtName, comMBCode->itemText(index));
+    txtName->setText(lastTemplateName_);
+    // The record belongs to one template: another template's orders are all
+    // offered again.
+    resetImportedOrders();
+    reloadBySelectedType();
+    SetBrowseState();
+}
+
+void FrmMiseDaoRu::SetBrowseState()
+{
+    isActive = false;
+    for (QWidget* w : std::initializer_list<QWidget*>{frameFilter, frameButton, CmbClass, cmdDaoRu, cmdSelect})
+        w->setEnabled(true);
+    CmdUpdate->setEnabled(false);
+    TxtInput->setEnabled(false);
+    isActive = true;
+}
+
+std::optional<int> FrmMiseDaoRu::selectedType() const
+{
+    if (optTypePermanent->isChecked())
+        return std::nullopt;
+    return optTempoary->isChecked() ? 1 : 2;
+}
+
+void FrmMiseDaoRu::reloadBySelectedType()
+{
+    optTypePermanent1_Click(selectedType());
+}
+
+void FrmMiseDaoRu::optTypePermanent1_Click(std::optional<int> ordtype1)
+{
+    if (comMBMC->currentIndex() < 0)
+        return;
+    guarded([&] {
+        // The template the list shows is the one chosen by name; the orders
+        // imported from the current one are left out.
+        const QString number = comMBCode->itemText(comMBMC->currentIndex());
+        const QString current = templateNo();
+        loadOrderGrid(*flxOrderList, number, ordtype1, CmbClass->currentText(), true,
+                      [&](qint16 orderNo, qint16 subNo) { return isOrderImported(current, orderNo, subNo); });
+    });
+}
+
+void FrmMiseDaoRu::optTypeAll_Click() { optTypePermanent1_Click(2); }
+void FrmMiseDaoRu::optTypePermanent_Click() { optTypePermanent1_Click(std::nullopt); }
+void FrmMiseDaoRu::optTempoary_Click() { optTypePermanent1_Click(1); }
+void FrmMiseDaoRu::CmbClass_Click() { reloadBySelectedType(); }
+
+void FrmMiseDaoRu::reloadAll()
+{
+    CmbClass->setCurrentIndex(-1);
+    optTypeAll->setChecked(true);
+    optTypePermanent1_Click(2);
+}
+
+// ---- ticks --------------------------------------------------------------------------
+
+bool FrmMiseDaoRu::IsMainOrderTicked(qint16 orderNo, int lastRow) const
+{
+    return isMainOrderTicked(GridTicks(*flxOrderList), orderNo, lastRow);
+}
+
+void FrmMiseDaoRu::flxOrderList_Click()
+{
+    if (flxOrderList->Row() < 1 || flxOrderList->Col() != 0)
+        return;
+    GridTicks ticks(*flxOrderList);
+    skipOnError([&] { toggleTick(ticks, flxOrderList->Row()); });
+}
+
+void FrmMiseDaoRu::flxOrderList_KeyDown(int keyCode)
+{
+    if (flxOrderList->RowSel() < 1 || keyCode != vbKeySpace)
+        return;
+    GridTicks ticks(*flxOrderList);
+    skipOnError([&] { toggleTick(ticks, flxOrderList->Row()); });
+}
+
+void FrmMiseDaoRu::cmdSelect_Click()
+{
+    GridTicks ticks(*flxOrderList);
+    skipOnError([&] { tickAll(ticks); });
+}
+
+bool FrmMiseDaoRu::doctorAndStartTimeRight()
+{
+    if (Trim(txtEnterDoctor->text()).isEmpty()) {
+        MsgBox(QStringLiteral("下医嘱医生不对"), vbInformation, gMsgTitle);
+        txtEnterDoctor->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    if (!startTimeOf(mskStartTime->text())) {
+        MsgBox(QStringLiteral("开始时间(YYYY-MM-DD HH:MM:SS)不正确"), vbInformation, gMsgTitle);
+        mskStartTime->setFocus(Qt::OtherFocusReason);
+        mskStartTime->selectAll();
+        return false;
+    }
+    return true;
+}
+
+void FrmMiseDaoRu::flxOrderList_DblClick()
+{
+    if (flxOrderList->RowSel() < 1)
+        return;
+    if (!doctorAndStartTimeRight())
+        return;
+    guarded([this] {
+        std::optional<WaitCursor> wait(std::in_place);
+        const int row = flxOrderList->RowSel();
+        auto orders = createOrRaise<MiseOrdorsVc>(QStringLiteral("flxOrderList_DblClick"));
+        // A template order deleted meanwhile opens nothing.
+        if (orders->Find(Trim(templateNo()), numberCell(flxOrderList->TextMatrix(row, ColOrderNo)),
+                         numberCell(flxOrderList->TextMatrix(row, ColSubNo)))
+                .Eof())
+            return;
+        std::unique_ptr<frmMiseUpdate> editor(new frmMiseUpdate(this));
+        editor->grdList = flxOrderList;
+        editor->opener = opener_.get();
+        editor->rowsTarget = (rows_ && (!rowsTracked_ || rowsOwner_)) ? rows_ : nullptr;
+        editor->SetDisplayMode();
+        if (!GetOrder(*editor))
+            return;
+        wait.reset();
+        editor->exec();
+    });
+}
+
+bool FrmMiseDaoRu::GetOrder(frmMiseUpdate& frm)
+{
+    ImportOrderHeader header;
+    header.templateNo = templateNo();
+    header.patient = patient_;
+    header.startTimeText = mskStartTime->text();
+    header.enterDoctor = txtEnterDoctor->text();
+    header.chosenAt = chosenAt_;
+    return frm.loadTemplateOrder(header);
+}
+
+void FrmMiseDaoRu::reloadAfterImport()
+{
+    reloadAll();
+}
+
+// ---- the ordering doctor ------------------------------------------------------------
+
+void FrmMiseDaoRu::txtEnterDoctor_GotFocus()
+{
+    txtEnterDoctor->selectAll();
+    doctorOnFocus_ = txtEnterDoctor->text();
+}
+
+void FrmMiseDaoRu::txtEnterDoctor_Validate(bool& cancel)
+{
+    if (txtEnterDoctor->text() == doctorOnFocus_)
+        return;
+    skipOnError([&] {
+        auto staff = createOrRaise<StaffS>(QStringLiteral("txtEnterDoctor_Validate"));
+        std::optional<Recordset> rs;
+        {
+            WaitCursor wait;
+            rs = staff->FindOutpDoctorByInputcode(Trim(txtEnterDoctor->text()));
+        }
+        if (PickCode(txtEnterDoctor, rs, QStringLiteral("DOCTORS"))) {
+            txtEnterDoctor->clear();
+            cancel = true;
+        }
+    });
+    if (!cancel)
+        doctorOnFocus_ = txtEnterDoctor->text();
+}
+
+// ---- the import run ------------------------------------------------------------------
+
+void FrmMiseDaoRu::cmdDaoRu_Click()
+{
+    if (!doctorAndStartTimeRight())
+        return;
+    RunContext context;
+    context.templateNo = templateNo();
+    // The patient the order list loaded, never an id read back from a box.
+    context.patientId = patient_.patientId;
+    context.visitId = patient_.visitId;
+    context.patientDept = patient_.deptCode;
+    context.chargeType = ChargeType;
+    context.enterDoctor = txtEnterDoctor->text();
+    context.startTimeText = mskStartTime->text();
+    context.chosenAt = chosenAt_;
+    std::vector<RunRow> rows;
+    for (int r = 1; r < flxOrderList->Rows(); ++r)
+        rows.push_back({flxOrderList->isCellTicked(r, 0), flxOrderList->TextMatrix(r, ColOrderNo),
+                        flxOrderList->TextMatrix(r, ColSubNo)});
+
+    const ShowEntered show = [this](const EnteredOrder& entered) {
+        // An order list that has gone (its window closed) shows nothing.
+        if (!rows_ || (rowsTracked_ && !rowsOwner_))
+            return false;
+        const int row = rows_->showAddedOrder(SavedOrderKey{patient_.patientId, patient_.visitId, entered.orderNo,
+                                                            entered.subNo});
+        if (row < 1)
+            return false;
+        if (rowsGrid_) {
+            rowsGrid_->setRow(row);
+            rowsGrid_->setRowSel(row);
+        }
+        return true;
+    };
+    std::optional<WaitCursor> wait(std::in_place);
+    const RunResult result = runImport(context, rows, show);
+    wait.reset();
+    if (result.stoppedBy) {
+        ShowError(*result.stoppedBy, result.stoppedBy->Source);
+        // What the run did before it stopped is still the nurse's to know.
+        MsgBox(result.messages + enteredRowsNote(result.entered), vbInformation, gMsgTitle);
+        reloadAll();
+        return;
+    }
+    if (!result.messages.isEmpty())
+        MsgBox(result.messages, vbInformation, gMsgTitle);
+    reloadAll();
+    CmdUpdate->setEnabled(true);
+}
+
+void FrmMiseDaoRu::cmdExit_Click()
+{
+    close();
+}
+
+void FrmMiseDaoRu::closeEvent(QCloseEvent* event)
+{
+    resetImportedOrders();
+    event->accept();
+}
+
+// ---- keys ---------------------------------------------------------------------------
+
+bool FrmMiseDaoRu::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
+        if (templateWindowKey(watched, *static_cast<QKeyEvent*>(event), *flxOrderList, *CmbClass,
+                              [this] { focusNextChild(); }, [this] { CmbClass_Click(); }))
+            return true;
+    } else if (event->type() == QEvent::FocusIn && watched == txtEnterDoctor) {
+        txtEnterDoctor_GotFocus();
+    }
+    return QWidget::eventFilter(watched, event);
+}

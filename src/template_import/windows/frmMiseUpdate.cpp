@@ -1,0 +1,341 @@
+#include "template_import/windows/frmMiseUpdate.h"
+
+#include "template_import/ImportRun.h"
+
+#include "core/ErrorReporter.h"
+#include "core/ItemLookups.h"
+#include "core/SharedRecords.h"
+#include "core/TextHelpers.h"
+#include "core/interfaces/OrdersWindows.h"
+#include "order_rules/OrderSave.h"
+#include "order_rules/StoredFields.h"
+#include "order_rules/windows/OrderForm.h"
+#include "platform/DialogParts.h"
+#include "platform/FlexGrid.h"
+#include "platform/UiServices.h"
+#include "platform/VbValue.h"
+#include "servers/CreateObject.h"
+#include "servers/OrdersRule.h"
+#include "servers/OrdersVC.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString ModeAdd = QStringLiteral("新增");
+const QString ModeEdit = QStringLiteral("修改");
+constexpr OrderEditor Editor = OrderEditor::Import;
+
+}  // namespace
+
+frmMiseUpdate::frmMiseUpdate(QWidget* parent) : OrderEditorForm(Editor, parent)
+{
+    setObjectName(QStringLiteral("frmMiseUpdate"));
+    setWindowTitle(QStringLiteral("医嘱录入"));
+    buildControls();
+    loadOrderLists();
+    SetDisplayMode();
+    makeFixedSizeDialog(this);
+}
+
+frmMiseUpdate::~frmMiseUpdate() = default;
+
+void frmMiseUpdate::buildControls()
+{
+    createOrderControls();
+    auto* root = new QVBoxLayout(this);
+    auto line = [](QWidget* parent, const char* name) {
+        auto* box = new QLineEdit(parent);
+        box->setObjectName(QString::fromLatin1(name));
+        return box;
+    };
+
+    Frame1 = createPatientFrame({QStringLiteral("床号:"), QStringLiteral("姓名:"), QStringLiteral("性别:"),
+                                 QStringLiteral("年龄:"), QStringLiteral("诊断:"), QStringLiteral("经治医生:")},
+                                {&txtBedNo, &txtName, &txtSex, &txtAge, &txtDiagonis, &txtDoctor});
+    root->addWidget(Frame1);
+
+    auto* order = new QGridLayout(frameOrder);
+    chkSubOrder->setText(QStringLiteral("子医嘱"));
+    chkZdy->setText(QStringLiteral("自带药"));
+    mskStopTime = line(frameOrder, "mskStopTime");
+    txtStopDoctor = line(frameOrder, "txtStopDoctor");
+    txtNurse = line(frameOrder, "txtNurse");
+    mskStopTime->setMaxLength(16);
+    // Only ever written by the editor itself.
+    for (QLineEdit* b : {mskStopTime, txtStopDoctor, txtNurse}) {
+        b->setReadOnly(true);
+        b->setFocusPolicy(Qt::ClickFocus);
+    }
+    order->addWidget(chkSubOrder, 0, 0);
+    addLabelledRow(order, 0, 1, QStringLiteral("长/临:"), cmbType);
+    addLabelledRow(order, 0, 3, QStringLiteral("类别:"), CmbClass);
+    addLabelledRow(order, 1, 0, QStringLiteral("起始时间:"), mskStartTime);
+    addLabelledRow(order, 1, 2, QStringLiteral("下医嘱医生:"), txtEnterDoctor);
+    addLabelledRow(order, 2, 0, QStringLiteral("医嘱内容:"), txtOrder, 3);
+    addLabelledRow(order, 3, 0, QStringLiteral("计价属性:"), cmbBillAttr);
+    order->addWidget(chkZdy, 3, 2);
+    addLabelledRow(order, 4, 0, QStringLiteral("执行科室："), txtPerformBy);
+    addLabelledRow(order, 4, 2, QStringLiteral("药品剂量:"), txtDosage);
+    order->addWidget(cmbDosageUnit, 4, 4);
+    addLabelledRow(order, 5, 0, QStringLiteral("途径:"), cmbAdministration);
+    addLabelledRow(order, 5, 2, QStringLiteral("执行频率:"), cmbFrequency);
+    addLabelledRow(order, 6, 0, QStringLiteral("护士执行时间:"), txtPerformSchedule);
+    addLabelledRow(order, 6, 2, QStringLiteral("医生说明:"), txtOthers);
+    addLabelledRow(order, 7, 0, QStringLiteral("持续时间:"), txtDuration);
+    order->addWidget(cmbDurationUnits, 7, 2);
+    addLabelledRow(order, 8, 0, QStringLiteral("停医嘱时间:"), mskStopTime);
+    addLabelledRow(order, 8, 2, QStringLiteral("停医嘱医生:"), txtStopDoctor);
+    addLabelledRow(order, 9, 0, QStringLiteral("护士:"), txtNurse);
+    root->addWidget(frameOrder);
+
+    auto* gridRow = new QHBoxLayout;
+    gridRow->addWidget(grdOrderCosts, 1);
+    auto* gridButtons = new QVBoxLayout;
+    gridButtons->addWidget(cbAdd);
+    gridButtons->addWidget(cbDelete);
+    lblCosts = new QLabel(this);
+    lblCosts->setObjectName(QStringLiteral("lblCosts"));
+    gridButtons->addWidget(lblCosts);
+    gridButtons->addStretch();
+    gridRow->addLayout(gridButtons);
+    root->addLayout(gridRow, 1);
+
+    auto* hint = new QHBoxLayout(Frame2);
+    hint->addWidget(ImgLeft);
+    hint->addWidget(labHint1, 1);
+    hint->addWidget(ImgRight);
+    root->addWidget(Frame2);
+
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {cbPrev, cbNext, cbInsert, cbEdit, cbSave, CbCancel, cbExit})
+        buttons->addWidget(b);
+    root->addLayout(buttons);
+
+    const QList<QWidget*> tabs = {chkSubOrder,  cmbType,      CmbClass,          mskStartTime,  txtEnterDoctor,
+                                  txtOrder,     cmbBillAttr,  chkZdy,            txtPerformBy,  txtDosage,
+                                  cmbAdministration, cmbFrequency, txtPerformSchedule, txtOthers, txtDuration,
+                                  cmbDurationUnits, cbSave,   grdOrderCosts,     cbAdd,         cbDelete,
+                                  cbPrev,       cbNext,       cbInsert,          cbEdit,        CbCancel,
+                                  cbExit,       cmbDosageUnit};
+    for (qsizetype i = 1; i < tabs.size(); ++i)
+        setTabOrder(tabs[i - 1], tabs[i]);
+
+    wireOrderControls();
+}
+
+// ---- the order and the controls ---------------------------------------------
+
+OrderControls frmMiseUpdate::controls() const
+{
+    OrderControls c = OrderEditorForm::controls();
+    c.mskStopTime = mskStopTime;
+    c.txtStopDoctor = txtStopDoctor;
+    c.txtNurse = txtNurse;
+    return c;
+}
+
+void frmMiseUpdate::completeDraft(OrderDraft& d) const
+{
+    d.patientId = PatientID;
+    d.visitId = VisitID;
+    d.chargeType = patient_.chargeType;
+}
+
+bool frmMiseUpdate::loadTemplateOrder(const ImportOrderHeader& header)
+{
+    bool loaded = false;
+    try {
+        WaitCursor wait;
+        if (!grdList || grdList->RowSel() < 1)
+            return false;
+        const auto [orderNo, subNo] = listNumbers(grdList->RowSel());
+        const TemplateOrderKey key{Trim(header.templateNo), qint16(orderNo), qint16(subNo)};
+        if (isImported(key)) {
+            // Nothing of the order shown before may be saved in its place.
+            key_ = TemplateOrderKey{};
+            ClearOrderFields();
+            wait.restore();
+            MsgBox(alreadyImportedMessage(), vbInformation, gMsgTitle);
+            return false;
+        }
+        std::optional<OrderDraft> order = readStoredTemplateOrder(key.templateNo, qint16(orderNo), qint16(subNo));
+        if (!order)
+            return false;
+        // Nothing of the order shown before survives into this one.
+        ClearOrderFields();
+        isActive = false;
+        key_ = key;
+        patient_ = header.patient;
+        chosenAt_ = header.chosenAt;
+        txtBedNo->setText(patient_.bedNo);
+        txtName->setText(patient_.name);
+        txtSex->setText(patient_.sex);
+        txtAge->setText(patient_.ageText);
+        txtDiagonis->setText(patient_.diagnosis);
+        txtDoctor->setText(patient_.doctorInCharge);
+        PatientID = patient_.patientId;
+        VisitID = patient_.visitId;
+        OrderDraft& d = *order;
+        d.startTimeText =
+            IsDate(header.startTimeText) ? timeBoxText(CDate(header.startTimeText)) : header.startTimeText;
+        d.enterDoctor = header.enterDoctor;
+        d.nurse = gUser.UserName;
+        d.stopTimeText = StopTimeNone;
+        showDraft(d);
+        if (isDrugOrderClass(Trim(CmbClass->currentText()))) {
+            gPhamItem.phamName = d.orderText;
+            gPhamItem.DoseUnit = cmbDosageUnit->text();
+            gPhamItem.DosePerUnit = d.dosePerUnit;
+            gPhamItem.phamSpec = drugSpec_;
+        }
+        isActive = true;
+        loaded = true;
+    } catch (...) {
+        ShowError(currentError());
+    }
+    return loaded;
+}
+
+// ---- modes ------------------------------------------------------------------
+
+void frmMiseUpdate::SetAddMode()
+{
+    frameOrder->setEnabled(true);
+    chkSubOrder->setEnabled(true);
+    setModeButtons(true);
+    // A new entry keeps the import's ordering doctor.
+    const QString doctor = txtEnterDoctor->text();
+    ClearOrderFields();
+    txtEnterDoctor->setText(doctor);
+    if (chkSubOrder->isChecked()) {
+        chkSubOrder->setChecked(false);
+        chkSubOrder_Click();
+    }
+    showMode = ModeAdd;
+    {
+        Filling quiet(filling_);
+        cmbBillAttr->setCurrentIndex(BillingNormal);
+    }
+    chkSubOrder->setFocus(Qt::OtherFocusReason);
+}
+
+void frmMiseUpdate::SetEditMode()
+{
+    enterTemplateEditMode();
+}
+
+// ---- the opener's list ------------------------------------------------------
+
+void frmMiseUpdate::loadSelected()
+{
+    if (opener)
+        opener->GetOrder(*this);
+}
+
+QString frmMiseUpdate::listStatusCell(int) const
+{
+    return QString();
+}
+
+QString frmMiseUpdate::listClassCell(int row) const
+{
+    return grdList->TextMatrix(row, ListColClass);
+}
+
+std::pair<qint32, qint32> frmMiseUpdate::listNumbers(int row) const
+{
+    return {CInt(grdList->TextMatrix(row, ListColOrderNo)), CInt(grdList->TextMatrix(row, ListColSubNo))};
+}
+
+Recordset frmMiseUpdate::findMainOrder(qint32 templateOrderNo)
+{
+    qint16 mainNo = 0;
+    if (!GetImportedOrderNo(qint16(templateOrderNo), mainNo))
+        return Recordset();
+    auto orders = createOrRaise<OrdersVC>(QStringLiteral("chkSubOrder_Click"));
+    return orders->FindR(Trim(PatientID), qint16(VisitID), mainNo, qint16(1));
+}
+
+// ---- saving -----------------------------------------------------------------
+
+OrderEditorForm::SaveOutcome frmMiseUpdate::storeOrder(const OrderDraft& d, const CheckedOrder& checked, bool adding,
+                                                       const StoredOrderStamp*, WaitCursor& wait,
+                                                       StoredOrderNumbers& stored)
+{
+    // Only a template order loaded for a change is imported; an entry of its
+    // own has no template order to record.
+    if (adding || showMode != ModeEdit || key_.templateNo.isEmpty()) {
+        wait.restore();
+        MsgBox(importOnlyInEditModeMessage(), vbInformation, gMsgTitle);
+        return SaveOutcome::Stopped;
+    }
+    // Another window or an earlier save may have imported it meanwhile.
+    if (isImported(key_)) {
+        wait.restore();
+        MsgBox(alreadyImportedMessage(), vbInformation, gMsgTitle);
+        return SaveOutcome::Stopped;
+    }
+    Orderno = 0;
+    OrderSubNo = 0;
+    if (chkSubOrder->isChecked()) {
+        qint16 mainNo = 0;
+        if (!GetImportedOrderNo(qint16(key_.orderNo), mainNo)) {
+            wait.restore();
+            MsgBox(mainOrderNotImportedMessage(), vbInformation, gMsgTitle);
+            return SaveOutcome::Stopped;
+        }
+        Orderno = mainNo;
+    }
+    auto rule = createOrRaise<OrdersRule>(QStringLiteral("cbSave_Click"));
+    // The order is the patient's department's, as the order list loaded him.
+    const QString patientDept = patient_.deptCode.isEmpty() ? gPatDeptCode : patient_.deptCode;
+    const EnterOrderTarget target{Trim(patientDept), Orderno, 0};
+    // Entered as the import run enters it: not when another workstation
+    // imported it for the patient since the template was chosen.
+    std::optional<StoredOrderNumbers> numbers;
+    try {
+        numbers = TemplateImport::enterImportedOrder(*rule, enterOrderArguments(d, checked, target),
+                                                     {key_.templateNo, key_.orderNo, key_.subNo, chosenAt_});
+    } catch (const TemplateImport::ImportedElsewhere& e) {
+        wait.restore();
+        MsgBox(e.Description, vbInformation, gMsgTitle);
+        return SaveOutcome::Stopped;
+    }
+    if (!numbers)
+        return SaveOutcome::NotStored;
+    stored = *numbers;
+    // Stored is imported: whatever happens to the display, the template
+    // order is never entered a second time.
+    recordImported(key_, stored.orderNo, stored.orderSubNo);
+    return SaveOutcome::Stored;
+}
+
+std::optional<StoredOrderStamp> frmMiseUpdate::storedStamp()
+{
+    // An imported order is not changed from here.
+    return std::nullopt;
+}
+
+void frmMiseUpdate::writeBackSaved(bool, bool)
+{
+    bool shown = false;
+    try {
+        if (rowsTarget)
+            shown = rowsTarget->showAddedOrder({Trim(PatientID), qint16(VisitID), Orderno, OrderSubNo}) >= 0;
+    } catch (...) {
+        shown = false;
+    }
+    if (!shown)
+        MsgBox(savedNotShownMessage(), vbInformation, gMsgTitle);
+    if (opener)
+        opener->reloadAfterImport();
+}

@@ -1,0 +1,232 @@
+#pragma once
+
+#include "core/Dictionaries.h"
+#include "core/SharedRecords.h"
+#include "core/SysParams.h"
+#include "core/interfaces/OrdersWindows.h"
+#include "db/DemoHospital.h"
+#include "order_rules/TemplateOrderList.h"
+#include "platform/FlexGrid.h"
+#include "platform/UiServices.h"
+#include "servers/PickerServices.h"
+#include "support/DemoStoreTest.h"
+#include "template_import/ImportRun.h"
+#include "template_import/windows/FrmMiseDaoRu.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <memory>
+
+// The order list as the import reaches it: it takes the numbers of each
+// entered order and answers the row it would show it in (or -1).
+class OrderRowsStandIn : public OrderRowsTarget
+{
+public:
+    int showAddedOrder(const SavedOrderKey& order) override
+    {
+        added.push_back(order);
+        return failing ? -1 : int(added.size());
+    }
+    int showChangedOrder(const SavedOrderKey&) override { return -1; }
+
+    std::vector<SavedOrderKey> added;
+    bool failing = false;
+};
+
+// The import window on the demo hospital, opened for the ward's first
+// patient (王建华, bed 01) as the order list opens it.
+class TemplateImportTest : public DemoStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoStoreTest::SetUp();
+        resetSharedRecords();
+        GetSysParam(gSysParam);
+        gSysParam.Ward_Code = Demo::WardCode;
+        gSysParam.Ward_Name = Demo::WardName;
+        loadStartupDictionaries();
+        // The editor's route and frequency lists, as the order list loads them.
+        LoadFreqAndAdministration();
+        window = std::make_unique<FrmMiseDaoRu>();
+        window->openFor(handOver(), &rows, nullptr);
+        ui.clear();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        resetSharedRecords();
+        DemoStoreTest::TearDown();
+    }
+
+    static TemplateImportHandOver handOver()
+    {
+        TemplateImportHandOver h;
+        h.patient.patientId = QStringLiteral("P0001");
+        h.patient.visitId = 1;
+        h.patient.name = QStringLiteral("王建华");
+        h.patient.deptCode = Demo::Dept1;
+        h.patient.chargeType = QStringLiteral("自费");
+        h.patient.bedNo = QStringLiteral("01");
+        h.name = h.patient.name;
+        h.patientId = h.patient.patientId;
+        h.doctor = QStringLiteral("张建国");
+        h.bedNo = QStringLiteral("01");
+        return h;
+    }
+
+    // The template by its name, as the nurse picks it.
+    void choose(const QString& name)
+    {
+        window->comMBMC->setCurrentIndex(window->comMBMC->findText(name));
+        window->comMBMC_Click();
+    }
+    // A click on a row's tick.
+    void clickTick(int row)
+    {
+        window->flxOrderList->setRow(row);
+        window->flxOrderList->setRowSel(row);
+        window->flxOrderList->setCol(0);
+        window->flxOrderList_Click();
+    }
+    // Each listed row: tick, type, class, text, dose, route, frequency,
+    // order and sub number.
+    QStringList listed() const
+    {
+        using namespace TemplateList;
+        QStringList out;
+        const FlexGrid* g = window->flxOrderList;
+        for (int r = 1; r < g->Rows(); ++r) {
+            QStringList cells;
+            for (int c : {0, int(ColType), int(ColClass), int(ColText), int(ColDose), int(ColAdministration),
+                          int(ColFrequency), int(ColOrderNo), int(ColSubNo)})
+                cells << g->TextMatrix(r, c);
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    QStringList ticks() const
+    {
+        QStringList out;
+        for (int r = 1; r < window->flxOrderList->Rows(); ++r)
+            out << (window->flxOrderList->isCellTicked(r, 0) ? QStringLiteral("x") : QStringLiteral("-"));
+        return out;
+    }
+    // The patient's orders in the store entered after the demo's: order and
+    // sub number, class, text, type and charge lines.
+    QStringList newOrders(int after)
+    {
+        QStringList out;
+        Recordset rs = store->execute(
+            QStringLiteral("select order_no, order_sub_no, order_class, order_text, repeat_indicator,"
+                           " (select count(*) from ordadm.order_costs c where c.patient_id = o.patient_id"
+                           " and c.visit_id = o.visit_id and c.order_no = o.order_no"
+                           " and c.order_sub_no = o.order_sub_no) from ordadm.orders o"
+                           " where patient_id = 'P0001' and visit_id = 1 and order_no > ? order by 1, 2"),
+            {after});
+        for (; !rs.Eof(); rs.MoveNext()) {
+            QStringList cells;
+            for (int i = 0; i < rs.FieldCount(); ++i)
+                cells << rs.Fields(i).Value().toString();
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    int lastOrderNo()
+    {
+        return scalar(QStringLiteral("select max(order_no) from ordadm.orders where patient_id = 'P0001'"
+                                     " and visit_id = 1"))
+            .toInt();
+    }
+    // What a run gets from a window open on the patient and template 1.
+    static TemplateImport::RunContext templateOneContext()
+    {
+        TemplateImport::RunContext c;
+        c.templateNo = QStringLiteral("1");
+        c.patientId = QStringLiteral("P0001");
+        c.visitId = 1;
+        c.patientDept = Demo::Dept1;
+        c.chargeType = QStringLiteral("自费");
+        c.enterDoctor = QStringLiteral("张建国");
+        c.startTimeText = QStringLiteral("2024-03-05 11:30");
+        return c;
+    }
+    // Every listed row, ticked.
+    std::vector<TemplateImport::RunRow> allRowsTicked() const
+    {
+        std::vector<TemplateImport::RunRow> all;
+        for (int r = 1; r < window->flxOrderList->Rows(); ++r)
+            all.push_back({true, window->flxOrderList->TextMatrix(r, TemplateList::ColOrderNo),
+                           window->flxOrderList->TextMatrix(r, TemplateList::ColSubNo)});
+        return all;
+    }
+    QStringList shownTexts() const
+    {
+        QStringList out;
+        for (const auto& box : ui.shown)
+            out << box.text;
+        return out;
+    }
+
+    UiRecorder ui;
+    PickerRecorder pickers;
+    OrderRowsStandIn rows;
+    std::unique_ptr<FrmMiseDaoRu> window;
+};
+
+// A template of the demo's ward made of copies of template 1's orders, each
+// changed as a case needs it.
+class ImportCasesTest : public TemplateImportTest
+{
+protected:
+    static constexpr const char* CaseTemplate = "99";
+
+    void SetUp() override
+    {
+        TemplateImportTest::SetUp();
+        store->execute(QStringLiteral("insert into ordadm.mise_ord_master (MisOrdTempNo, mise_name, input_code,"
+                                      " ward_code) values ('99', '测试模板', 'CSMB', ?)"),
+                       {Demo::WardCode});
+    }
+
+    // Template 1's order from/fromSub copied as order no/sub of the case
+    // template, with its charge lines unless told otherwise; then each
+    // column set as given (an invalid QVariant: Null).
+    void addOrder(int no, int sub, int from, int fromSub, const std::vector<std::pair<const char*, QVariant>>& set = {},
+                  bool withLines = true)
+    {
+        store->execute(QStringLiteral("insert into ordadm.miseOrders select '99', ?, ?, repeat_indicator,"
+                                      " order_class, order_text, dosage, dosage_unit, administration, frequency,"
+                                      " order_code, freq_counter, freq_interval, freq_interval_units, freq_detail,"
+                                      " perform_schedule, duration, duration_units, billing_attr, performed_by,"
+                                      " dose_per_unit, start_time, enter_date_time, doctor, ordered_by"
+                                      " from ordadm.miseOrders where MisOrdTempNo = '1' and order_no = ?"
+                                      " and order_sub_no = ?"),
+                       {no, sub, from, fromSub});
+        if (withLines)
+            store->execute(QStringLiteral("insert into ordadm.mise_order_costs select '99', ?, ?, item_no,"
+                                          " item_class, item_code, item_name, item_spec, item_unit, amount, price,"
+                                          " charge_flag from ordadm.mise_order_costs where MisOrdTempNo = '1'"
+                                          " and order_no = ? and order_sub_no = ?"),
+                           {no, sub, from, fromSub});
+        for (const auto& [column, value] : set)
+            store->execute(QStringLiteral("update ordadm.miseOrders set %1 = ? where MisOrdTempNo = '99'"
+                                          " and order_no = ? and order_sub_no = ?")
+                               .arg(QLatin1String(column)),
+                           {value, no, sub});
+    }
+    void setLine(int no, int sub, const char* column, const QVariant& value)
+    {
+        store->execute(QStringLiteral("update ordadm.mise_order_costs set %1 = ? where MisOrdTempNo = '99'"
+                                      " and order_no = ? and order_sub_no = ?")
+                           .arg(QLatin1String(column)),
+                       {value, no, sub});
+    }
+    // The window opened again, so that it lists the case template.
+    void reopen()
+    {
+        window->openFor(handOver(), &rows, nullptr);
+        choose(QStringLiteral("测试模板"));
+    }
+};

@@ -1,0 +1,329 @@
+#include "TemplateImportSupport.h"
+
+#include "platform/Keys.h"
+#include "support/KeyPresses.h"
+#include "support/ShownModally.h"
+#include "template_import/windows/frmMiseUpdate.h"
+#include "template_import/ImportedOrders.h"
+#include "template_import/TickRules.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace TemplateImport;
+
+// A list of template orders for the tick rules: "1/1" is order 1's main
+// order, "1/2" its first sub-order.
+class Ticks : public TickList
+{
+public:
+    explicit Ticks(std::initializer_list<const char*> keys)
+    {
+        for (const char* k : keys) {
+            const QStringList parts = QString::fromLatin1(k).split(QLatin1Char('/'));
+            rows_.push_back({parts[0], parts[1], false});
+        }
+    }
+    int rows() const override { return int(rows_.size()) + 1; }
+    bool ticked(int row) const override { return rows_[size_t(row - 1)].ticked; }
+    void setTicked(int row, bool t) override { rows_[size_t(row - 1)].ticked = t; }
+    QString orderNoCell(int row) const override { return rows_[size_t(row - 1)].orderNo; }
+    QString subNoCell(int row) const override { return rows_[size_t(row - 1)].subNo; }
+    QString marks() const
+    {
+        QString m;
+        for (const Row& r : rows_)
+            m += r.ticked ? QLatin1Char('x') : QLatin1Char('-');
+        return m;
+    }
+
+private:
+    struct Row {
+        QString orderNo, subNo;
+        bool ticked;
+    };
+    std::vector<Row> rows_;
+};
+
+// Clicks in turn on the rows given, from an unticked list.
+TEST(TickRules, ASubOrderIsTickedOnlyWithItsMainOrderAndGoesWithIt)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> clicks;
+        const char* marks;
+    } cases[] = {
+        {"a sub-order alone stays unticked", {3}, "------"},
+        {"with its main order ticked above it", {2, 3, 4}, "-xxx--"},
+        {"unticking the main order unticks its sub-orders, up to the next main order", {1, 2, 3, 4, 5, 2}, "x---x-"},
+        {"unticking a sub-order leaves the others", {2, 3, 4, 3}, "-x-x--"},
+        {"a sub-order whose main order is not listed", {6}, "------"},
+        {"the last row's sub-orders stop at the grid's end", {5}, "----x-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Order 9's main order was imported earlier: only its sub-order is listed.
+        Ticks list{"1/1", "2/1", "2/2", "2/3", "3/1", "9/2"};
+        for (int row : c.clicks)
+            toggleTick(list, row);
+        EXPECT_EQ(list.marks(), QString::fromLatin1(c.marks));
+    }
+    Ticks list{"1/1", "2/1", "2/2", "9/2"};
+    tickAll(list);
+    EXPECT_EQ(list.marks(), QStringLiteral("xxxx"));
+    // A main order ticked below its sub-order does not count for it.
+    Ticks below{"2/2", "2/1"};
+    toggleTick(below, 2);
+    EXPECT_FALSE(isMainOrderTicked(below, 2, 1));
+    EXPECT_TRUE(isMainOrderTicked(below, 2, 2));
+}
+
+// The grid's tick column by click and Space: only a click on column 0
+// changes a tick, Space acts on the selected row whatever the column.
+TEST_F(TemplateImportTest, ClickOnTheTickColumnAndSpaceTickByTheRules)
+{
+    choose(QStringLiteral("肺炎常规"));
+    ASSERT_EQ(listed().size(), 5);
+    clickTick(3);  // 青霉素, a sub-order
+    EXPECT_EQ(ticks().join(QString()), QStringLiteral("-----"));
+    clickTick(2);
+    clickTick(3);
+    EXPECT_EQ(ticks().join(QString()), QStringLiteral("-xx--"));
+    window->flxOrderList->setCol(4);
+    window->flxOrderList_Click();
+    EXPECT_EQ(ticks().join(QString()), QStringLiteral("-xx--"));
+    window->flxOrderList->setRow(2);
+    window->flxOrderList->setRowSel(2);
+    window->flxOrderList_KeyDown(vbKeySpace);
+    EXPECT_EQ(ticks().join(QString()), QStringLiteral("-----"));
+    window->flxOrderList_KeyDown(vbKeyA);
+    EXPECT_EQ(ticks().join(QString()), QStringLiteral("-----"));
+    window->cmdSelect_Click();
+    EXPECT_EQ(ticks().join(QString()), QStringLiteral("xxxxx"));
+    // A reload starts from unticked rows.
+    window->optTypePermanent->setChecked(true);
+    window->optTypePermanent_Click();
+    EXPECT_EQ(ticks().join(QString()), QStringLiteral("---"));
+}
+
+// The chosen template's orders in order and sub-number order, by type and
+// class; sub-orders without type, class, route and frequency.
+TEST_F(TemplateImportTest, TheListShowsTheTemplatesOrdersByTypeAndClass)
+{
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_FALSE(window->cmdDaoRu->isEnabled());
+    EXPECT_EQ(window->txtDept->text(), Demo::WardName);
+    EXPECT_EQ(window->txtEnterDoctor->text(), QStringLiteral("张建国"));
+    EXPECT_EQ(window->VisitID, 1);
+    choose(QStringLiteral("肺炎常规"));
+    EXPECT_TRUE(window->cmdDaoRu->isEnabled());
+    EXPECT_EQ(window->templateNo(), QStringLiteral("1"));
+    EXPECT_EQ(listed(), QStringList({QStringLiteral("False|0|护理|二级护理|||qd|1|1"),
+                                     QStringLiteral("False|0|药品|0.9%氯化钠注射液 250ml|250ml|静脉滴注|bid|2|1"),
+                                     QStringLiteral("False|||青霉素 160万U|160万U|||2|2"),
+                                     QStringLiteral("False|1|化验|血常规|||st|3|1"),
+                                     QStringLiteral("False|1|检查|胸部正位片|||st|4|1")}));
+    struct Case {
+        std::optional<int> type;
+        const char* cls;
+        std::vector<int> orderNos;
+    } cases[] = {
+        {std::nullopt, "全部", {1, 2, 2}},
+        {1, "全部", {3, 4}},
+        {2, "药品", {2, 2}},
+        {1, "药品", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        window->CmbClass->setCurrentIndex(window->CmbClass->findText(QString::fromUtf8(c.cls)));
+        window->optTypePermanent1_Click(c.type);
+        std::vector<int> orderNos;
+        for (int r = 1; r < window->flxOrderList->Rows(); ++r)
+            orderNos.push_back(window->flxOrderList->TextMatrix(r, TemplateList::ColOrderNo).toInt());
+        EXPECT_EQ(orderNos, c.orderNos);
+    }
+}
+
+// The record lives with one template: its orders are left out of the list
+// while it holds them; another template, or closing, empties it.
+TEST_F(TemplateImportTest, TheRecordKeepsImportedOrdersOutUntilAnotherTemplateOrTheWindowCloses)
+{
+    EXPECT_FALSE(isOrderImported(QStringLiteral("1"), 1, 1));
+    EXPECT_FALSE(isImportedOrderNo(1, 1));
+    choose(QStringLiteral("肺炎常规"));
+    clickTick(2);
+    clickTick(3);
+    window->cmdDaoRu_Click();
+    EXPECT_TRUE(isOrderImported(QStringLiteral(" 1 "), 2, 1));
+    EXPECT_FALSE(isOrderImported(QStringLiteral("12"), 2, 1));
+    EXPECT_TRUE(isImportedOrderNo(2, 2));
+    EXPECT_FALSE(isImportedOrderNo(2, 3));
+    EXPECT_EQ(listed().size(), 3);
+
+    // The same template chosen again keeps the record; another empties it.
+    choose(QStringLiteral("肺炎常规"));
+    EXPECT_TRUE(gHasImportedOrders);
+    choose(QStringLiteral("术后常规"));
+    EXPECT_FALSE(gHasImportedOrders);
+    choose(QStringLiteral("肺炎常规"));
+    EXPECT_EQ(listed().size(), 5);
+
+    clickTick(1);
+    window->cmdDaoRu_Click();
+    EXPECT_TRUE(gHasImportedOrders);
+    window->show();
+    window->cmdExit_Click();
+    EXPECT_FALSE(gHasImportedOrders);
+    ASSERT_EQ(gImportedOrders.size(), 1u);
+    EXPECT_FALSE(gImportedOrders[0].NewOrderNo.isValid());
+    // Opened again: nothing chosen, then the same template lists it all.
+    window->openFor(handOver(), &rows, nullptr);
+    EXPECT_TRUE(listed().isEmpty());
+    choose(QStringLiteral("肺炎常规"));
+    EXPECT_EQ(listed().size(), 5);
+}
+
+// The ordering doctor by input code: one doctor is taken, none empties the
+// box and keeps the focus; leaving the box unchanged looks nothing up.
+TEST_F(TemplateImportTest, TheOrderingDoctorIsLookedUpByInputCode)
+{
+    struct Case {
+        const char* typed;
+        const char* doctor;
+        bool cancel;
+    } cases[] = {
+        {"LM", "李明", false},
+        {"XYZ", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        window->txtEnterDoctor_GotFocus();
+        window->txtEnterDoctor->setText(QString::fromUtf8(c.typed));
+        bool cancel = false;
+        window->txtEnterDoctor_Validate(cancel);
+        EXPECT_EQ(window->txtEnterDoctor->text(), QString::fromUtf8(c.doctor));
+        EXPECT_EQ(cancel, c.cancel);
+    }
+    window->txtEnterDoctor->setText(QStringLiteral("张建国"));
+    window->txtEnterDoctor_GotFocus();
+    ServerTestHooks::setNotCreatable(QStringLiteral("Tarvello.StaffS"), true);
+    bool cancel = false;
+    window->txtEnterDoctor_Validate(cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(window->txtEnterDoctor->text(), QStringLiteral("张建国"));
+    EXPECT_TRUE(pickers.shown.empty());
+}
+
+// Ctrl+F goes to the grid; a letter in the class list picks its class and
+// lists it.
+TEST_F(TemplateImportTest, KeysOfTheWindow)
+{
+    window->show();
+    choose(QStringLiteral("肺炎常规"));
+    window->CmbClass->setFocus();
+    QApplication::processEvents();
+    if (QApplication::focusWidget() != window->CmbClass)
+        GTEST_SKIP() << "the platform gives the window no focus";
+    pressKey(window->CmbClass, Qt::Key_2);  // 药品, the first class after 全部
+    EXPECT_EQ(window->CmbClass->currentText(), QStringLiteral("药品"));
+    EXPECT_EQ(listed().size(), 2);
+    QKeyEvent ctrlF(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier, QStringLiteral("\x06"));
+    QApplication::sendEvent(window->CmbClass, &ctrlF);
+    EXPECT_EQ(QApplication::focusWidget(), window->flxOrderList);
+    // Space on the grid ticks the selected row, once.
+    window->flxOrderList->setRow(1);
+    window->flxOrderList->setRowSel(1);
+    pressKey(window->flxOrderList, Qt::Key_Space);
+    EXPECT_EQ(ticks().join(QString()), QStringLiteral("x-"));
+}
+
+// A double click opens the order in the import editor, shown modally over
+// the window for the window's patient, start time and doctor; saved there,
+// it is entered, handed to the order list, recorded, and leaves the list.
+TEST_F(TemplateImportTest, ADoubleClickOpensTheOrderInTheImportEditor)
+{
+    choose(QStringLiteral("肺炎常规"));
+    window->mskStartTime->setText(QStringLiteral("2024-03-05 11:30"));
+    window->flxOrderList->setRow(1);
+    window->flxOrderList->setRowSel(1);
+    const int before = lastOrderNo();
+    QString shownText, shownStart;
+    ShownModally<frmMiseUpdate> shown([&](frmMiseUpdate* editor) {
+        shownText = editor->txtOrder->text();
+        shownStart = editor->mskStartTime->text();
+        editor->cbEdit_Click();
+        editor->cbSave_Click();
+    });
+    window->flxOrderList_DblClick();
+
+    ASSERT_TRUE(shown.shown);
+    EXPECT_TRUE(shown.wasModal);
+    EXPECT_EQ(shown.owner, window.get());
+    EXPECT_EQ(shownText, QStringLiteral("二级护理"));
+    EXPECT_TRUE(shownStart.startsWith(QStringLiteral("2024-03-05 11:30"))) << shownStart.toStdString();
+    EXPECT_EQ(newOrders(before), QStringList({QStringLiteral("%1|1|护理|二级护理|0|1").arg(before + 1)}));
+    ASSERT_EQ(rows.added.size(), 1u) << shownTexts().join(QLatin1Char(0x0a)).toStdString();
+    EXPECT_EQ(rows.added[0].orderNo, before + 1);
+    EXPECT_TRUE(isOrderImported(QStringLiteral("1"), 1, 1));
+    EXPECT_EQ(listed().size(), 4);
+}
+
+// What the double click refuses before it opens anything.
+TEST_F(TemplateImportTest, ADoubleClickNeedsADoctorAStartTimeAndAStoredOrder)
+{
+    choose(QStringLiteral("肺炎常规"));
+    struct Case {
+        const char* what;
+        int row;
+        const char* doctor;
+        const char* start;
+        const char* box;  // "": none
+    } cases[] = {
+        {"the header row", 0, "张建国", "2024-03-05 11:30", ""},
+        {"no doctor", 1, " ", "2024-03-05 11:30", "下医嘱医生不对"},
+        {"no valid start time", 1, "张建国", "2024-13-40 10:00", "开始时间(YYYY-MM-DD HH:MM:SS)不正确"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.clear();
+        window->flxOrderList->setRow(c.row);
+        window->flxOrderList->setRowSel(c.row);
+        window->txtEnterDoctor->setText(QString::fromUtf8(c.doctor));
+        window->mskStartTime->setText(QString::fromUtf8(c.start));
+        ShownModally<frmMiseUpdate> shown;
+        window->flxOrderList_DblClick();
+        EXPECT_FALSE(shown.shown);
+        EXPECT_EQ(shownTexts(), *c.box ? QStringList{QString::fromUtf8(c.box)} : QStringList());
+    }
+    // A template order deleted meanwhile opens nothing and says nothing.
+    ui.clear();
+    window->txtEnterDoctor->setText(QStringLiteral("张建国"));
+    window->mskStartTime->setText(QStringLiteral("2024-03-05 11:30"));
+    window->flxOrderList->setRow(1);
+    window->flxOrderList->setRowSel(1);
+    store->execute(QStringLiteral("delete from ordadm.miseOrders where MisOrdTempNo = '1' and order_no = 1"));
+    ShownModally<frmMiseUpdate> shown;
+    window->flxOrderList_DblClick();
+    EXPECT_FALSE(shown.shown);
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+// Without a ward the window offers no template and cannot import.
+TEST_F(TemplateImportTest, WithoutAWardNoTemplateIsOffered)
+{
+    gSysParam.Ward_Code = QStringLiteral("  ");
+    window = std::make_unique<FrmMiseDaoRu>();
+    window->openFor(handOver(), &rows, nullptr);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("你的护理单元不对,请查一下你的系统设置"));
+    EXPECT_EQ(window->comMBMC->count(), 0);
+    EXPECT_FALSE(window->cmdDaoRu->isEnabled());
+}
+
+}  // namespace

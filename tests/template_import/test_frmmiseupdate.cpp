@@ -1,0 +1,494 @@
+#include "core/ComboShortcuts.h"
+#include "core/Dictionaries.h"
+#include "core/ItemLookups.h"
+#include "core/SharedRecords.h"
+#include "core/SysParams.h"
+#include "core/interfaces/OrdersWindows.h"
+#include "db/DemoHospital.h"
+#include "order_rules/OrderDraft.h"
+#include "platform/FlexGrid.h"
+#include "platform/UiServices.h"
+#include "servers/PickerServices.h"
+#include "support/DemoStoreTest.h"
+#include "support/KeyPresses.h"
+#include "support/Utf8.h"
+#include "template_import/ImportOrderEditor.h"
+#include "template_import/windows/frmMiseUpdate.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString TemplateNo = QStringLiteral("1");
+const QString Patient = QStringLiteral("P0001");
+
+// The import window as the editor sees it: the template's orders in its
+// list (class, order and sub number), the patient and the import's choices,
+// and what it was asked to do.
+class ImportWindowDouble : public ImportOrderOpener
+{
+public:
+    FlexGrid list;
+    ImportOrderHeader header;
+    int reloads = 0;
+
+    bool GetOrder(frmMiseUpdate& editor) override { return editor.loadTemplateOrder(header); }
+    void reloadAfterImport() override { ++reloads; }
+};
+
+// The order list: the orders handed to it, and whether it shows them.
+class OrderListDouble : public OrderRowsTarget
+{
+public:
+    std::vector<SavedOrderKey> added;
+    bool shows = true;
+
+    int showAddedOrder(const SavedOrderKey& order) override
+    {
+        added.push_back(order);
+        return shows ? int(added.size()) : -1;
+    }
+    int showChangedOrder(const SavedOrderKey&) override { return -1; }
+};
+
+class ImportEditorTest : public DemoStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoStoreTest::SetUp();
+        resetSharedRecords();
+        GetSysParam(gSysParam);
+        gSysParam.Ward_Code = Demo::WardCode;
+        gSysParam.Ward_Name = Demo::WardName;
+        loadStartupDictionaries();
+        LoadFreqAndAdministration();
+        gPatDeptCode = Demo::Dept1;
+
+        window.list.setCols(11);
+        window.list.setRows(1);
+        Recordset rs = run(QStringLiteral("select order_no, order_sub_no, order_class from ordadm.miseOrders"
+                                          " where MisOrdTempNo = '1' order by order_no, order_sub_no"));
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const int r = window.list.Rows();
+            window.list.setRows(r + 1);
+            const bool main = rs.Fields("order_sub_no").Value().toInt() == 1;
+            window.list.setTextMatrix(r, frmMiseUpdate::ListColClass, main ? rs.Fields("order_class").Text() : QString());
+            window.list.setTextMatrix(r, frmMiseUpdate::ListColOrderNo, rs.Fields("order_no").Text());
+            window.list.setTextMatrix(r, frmMiseUpdate::ListColSubNo, rs.Fields("order_sub_no").Text());
+        }
+        LoadedPatient p;
+        p.patientId = Patient;
+        p.visitId = 1;
+        p.bedNo = QStringLiteral("01");
+        p.name = u8("张三");
+        p.sex = u8("男");
+        p.ageText = u8("45岁");
+        p.diagnosis = u8("肺炎");
+        p.doctorInCharge = u8("王医生");
+        p.deptCode = Demo::Dept1;
+        window.header = {TemplateNo, p, QStringLiteral("2024-03-05 08:30"), u8("李医生")};
+        ui.clear();
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        resetSharedRecords();
+        DemoStoreTest::TearDown();
+    }
+
+    Recordset run(const QString& sql) { return store->execute(sql, {}); }
+
+    // The list row of a template order.
+    int rowOf(int orderNo, int subNo) const
+    {
+        for (int r = 1; r < window.list.Rows(); ++r)
+            if (window.list.TextMatrix(r, frmMiseUpdate::ListColOrderNo).toInt() == orderNo
+                && window.list.TextMatrix(r, frmMiseUpdate::ListColSubNo).toInt() == subNo)
+                return r;
+        ADD_FAILURE() << "no template order " << orderNo << "/" << subNo;
+        return 0;
+    }
+    void select(int row)
+    {
+        window.list.setRow(row);
+        window.list.setRowSel(row);
+    }
+    // Browsing a template order, as the import window's double click opens it.
+    frmMiseUpdate& openAt(int orderNo, int subNo)
+    {
+        editor = std::make_unique<frmMiseUpdate>();
+        editor->grdList = &window.list;
+        editor->opener = &window;
+        editor->rowsTarget = &orders;
+        select(rowOf(orderNo, subNo));
+        editor->SetDisplayMode();
+        EXPECT_TRUE(window.GetOrder(*editor));
+        return *editor;
+    }
+    int patientOrders()
+    {
+        return scalar(QStringLiteral("select count(*) from ordadm.orders where patient_id = ? and visit_id = 1"),
+                      {Patient})
+            .toInt();
+    }
+    QVariant stored(const char* column, int orderNo, int subNo)
+    {
+        return scalar(QStringLiteral("select ") + QLatin1String(column)
+                          + QStringLiteral(" from ordadm.orders where patient_id = ? and visit_id = 1"
+                                           " and order_no = ? and order_sub_no = ?"),
+                      {Patient, orderNo, subNo});
+    }
+    QStringList lines() const
+    {
+        QStringList rows;
+        for (int r = 1; r < editor->grdOrderCosts->Rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < 10; ++c)
+                cells << editor->grdOrderCosts->TextMatrix(r, c);
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+    void pick(QComboBox* box, const char* text)
+    {
+        const int i = box->findText(u8(text));
+        ASSERT_GE(i, 0) << text;
+        box->setCurrentIndex(i);
+    }
+    // 修改 then 保存, as the nurse imports the order shown.
+    void importShown()
+    {
+        editor->cbEdit_Click();
+        ASSERT_EQ(editor->showMode, u8("修改"));
+        editor->cbSave_Click();
+    }
+
+    UiRecorder ui;
+    PickerRecorder pickers;
+    ImportWindowDouble window;
+    OrderListDouble orders;
+    std::unique_ptr<frmMiseUpdate> editor;
+};
+
+TEST_F(ImportEditorTest, LoadsTheTemplateOrderForThePatientWithTheImportsChoices)
+{
+    frmMiseUpdate& e = openAt(2, 1);
+    EXPECT_EQ(e.windowTitle(), u8("医嘱录入"));
+    EXPECT_EQ(e.showMode, u8("浏览"));
+    EXPECT_FALSE(e.frameOrder->isEnabled());
+    EXPECT_EQ(e.txtBedNo->text(), "01");
+    EXPECT_EQ(e.txtName->text(), u8("张三"));
+    EXPECT_EQ(e.txtDiagonis->text(), u8("肺炎"));
+    EXPECT_EQ(e.txtDoctor->text(), u8("王医生"));
+    EXPECT_EQ(e.PatientID, Patient);
+    EXPECT_EQ(e.VisitID, 1);
+    // The start time and the ordering doctor are the import's, not the
+    // template's.
+    EXPECT_EQ(e.mskStartTime->text(), "2024-03-05 08:30");
+    EXPECT_EQ(e.txtEnterDoctor->text(), u8("李医生"));
+    EXPECT_EQ(e.mskStopTime->text(), "0000-00-00 00:00");
+    EXPECT_EQ(e.CmbClass->currentText(), u8("药品"));
+    EXPECT_EQ(e.cmbType->currentText(), u8("长期"));
+    EXPECT_EQ(e.txtOrder->text(), u8("0.9%氯化钠注射液 250ml"));
+    EXPECT_EQ(e.ItemCode, "Y0003");
+    EXPECT_EQ(e.txtDosage->text(), "250");
+    EXPECT_EQ(e.cmbAdministration->currentText(), u8("静脉滴注"));
+    EXPECT_EQ(e.cmbFrequency->currentText(), "bid");
+    EXPECT_EQ(e.cmbBillAttr->currentText(), u8("正常计价"));
+    EXPECT_EQ(lines(), QStringList({u8("西药|0.9%氯化钠注射液|250ml|瓶|2|Y0003|A|2.8||1"),
+                                    u8("治疗|静脉输液|/|次|2|E0001|E|6||1"),
+                                    u8("治疗|一次性输液器|/|套|2|E0007|E|3.5||1")}));
+    EXPECT_EQ(gPhamItem.phamName, u8("0.9%氯化钠注射液 250ml"));
+    EXPECT_EQ(gPhamItem.phamSpec, "250ml");
+    EXPECT_EQ(e.loadedKey(), (TemplateOrderKey{TemplateNo, 2, 1}));
+    EXPECT_TRUE(e.isActive);
+
+    // The sub-order row: its box ticked, its fields left open.
+    frmMiseUpdate& sub = openAt(2, 2);
+    EXPECT_TRUE(sub.chkSubOrder->isChecked());
+    EXPECT_EQ(sub.OrderSubNo, 2);
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(ImportEditorTest, MovingToAnotherOrderLeavesNothingOfThePreviousOne)
+{
+    // Every later row against what a fresh editor shows for it.
+    for (int row = 2; row < window.list.Rows(); ++row) {
+        select(row - 1);
+        auto fresh = std::make_unique<frmMiseUpdate>();
+        fresh->grdList = &window.list;
+        select(row);
+        ASSERT_TRUE(window.GetOrder(*fresh));
+        const OrderDraft expected = fresh->draft();
+
+        auto moved = std::make_unique<frmMiseUpdate>();
+        moved->grdList = &window.list;
+        moved->opener = &window;
+        select(row - 1);
+        ASSERT_TRUE(window.GetOrder(*moved));
+        moved->SetDisplayMode();
+        moved->cbNext_Click();
+        EXPECT_EQ(window.list.RowSel(), row);
+        EXPECT_TRUE(moved->draft() == expected) << "row " << row;
+    }
+    // On the last row 后移 stays; on the first 前移 does.
+    frmMiseUpdate& e = openAt(window.list.TextMatrix(window.list.Rows() - 1, 9).toInt(),
+                              window.list.TextMatrix(window.list.Rows() - 1, 10).toInt());
+    e.cbNext_Click();
+    EXPECT_EQ(window.list.RowSel(), window.list.Rows() - 1);
+    select(1);
+    e.cbPrev_Click();
+    EXPECT_EQ(window.list.RowSel(), 1);
+}
+
+TEST_F(ImportEditorTest, ImportsTheOrderIntoThePatientAndRecordsIt)
+{
+    const int before = patientOrders();
+    frmMiseUpdate& e = openAt(2, 1);
+    e.cbEdit_Click();
+    // The import list's selection moving meanwhile (its reload) does not
+    // change which template order is imported.
+    select(1);
+    e.cbSave_Click();
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(patientOrders(), before + 1);
+    const int newNo = e.Orderno;
+    EXPECT_GT(newNo, 0);
+    EXPECT_EQ(e.OrderSubNo, 1);
+    EXPECT_EQ(stored("order_text", newNo, 1).toString(), u8("0.9%氯化钠注射液 250ml"));
+    EXPECT_EQ(stored("doctor", newNo, 1).toString(), u8("李医生"));
+    EXPECT_EQ(stored("order_status", newNo, 1).toInt(), 1);
+    // The record holds it; the order list read it; the import list reloaded.
+    ASSERT_TRUE(gHasImportedOrders);
+    ASSERT_EQ(gImportedOrders.size(), 1u);
+    EXPECT_EQ(gImportedOrders[0].TemplateNo.toString(), TemplateNo);
+    EXPECT_EQ(gImportedOrders[0].TemplateOrderNo.toInt(), 2);
+    EXPECT_EQ(gImportedOrders[0].TemplateSubNo.toInt(), 1);
+    EXPECT_EQ(gImportedOrders[0].NewOrderNo.toInt(), newNo);
+    EXPECT_EQ(gImportedOrders[0].NewSubNo.toInt(), 1);
+    ASSERT_EQ(orders.added.size(), 1u);
+    EXPECT_EQ(orders.added[0].patientId, Patient);
+    EXPECT_EQ(orders.added[0].orderNo, newNo);
+    EXPECT_EQ(window.reloads, 1);
+    EXPECT_EQ(e.showMode, u8("浏览"));
+
+    // Saving again, or opening it again from another window, enters nothing.
+    importShown();
+    EXPECT_EQ(ui.lastText(), alreadyImportedMessage());
+    EXPECT_EQ(patientOrders(), before + 1);
+    ui.clear();
+    frmMiseUpdate second;
+    second.grdList = &window.list;
+    select(rowOf(2, 1));
+    EXPECT_FALSE(window.GetOrder(second));
+    EXPECT_EQ(ui.lastText(), alreadyImportedMessage());
+    EXPECT_TRUE(second.txtOrder->text().isEmpty());
+    EXPECT_EQ(patientOrders(), before + 1);
+}
+
+TEST_F(ImportEditorTest, SubOrderGoesUnderTheImportedMainOrderOnly)
+{
+    const int before = patientOrders();
+    frmMiseUpdate& sub = openAt(2, 2);
+    importShown();
+    EXPECT_EQ(ui.lastText(), mainOrderNotImportedMessage());
+    EXPECT_EQ(patientOrders(), before);
+    EXPECT_FALSE(gHasImportedOrders);
+    EXPECT_EQ(sub.showMode, u8("修改"));
+
+    openAt(2, 1);
+    importShown();
+    const int mainNo = editor->Orderno;
+    ui.clear();
+    openAt(2, 2);
+    importShown();
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(editor->Orderno, mainNo);
+    EXPECT_EQ(editor->OrderSubNo, 2);
+    EXPECT_EQ(stored("order_text", mainNo, 2).toString(), u8("青霉素 160万U"));
+    EXPECT_EQ(patientOrders(), before + 2);
+    ASSERT_EQ(gImportedOrders.size(), 2u);
+    EXPECT_EQ(gImportedOrders[1].TemplateSubNo.toInt(), 2);
+    EXPECT_EQ(gImportedOrders[1].NewOrderNo.toInt(), mainNo);
+    ASSERT_EQ(orders.added.size(), 2u);
+    EXPECT_EQ(orders.added[1].subNo, 2);
+}
+
+TEST_F(ImportEditorTest, TickingSubOrderCopiesTheImportedMainOrder)
+{
+    // Not imported yet: the box stays ticked, nothing changes.
+    frmMiseUpdate& sub = openAt(2, 2);
+    sub.cbEdit_Click();
+    sub.chkSubOrder->setEnabled(true);
+    sub.chkSubOrder->setChecked(false);
+    sub.chkSubOrder->setChecked(true);
+    sub.chkSubOrder_Click();
+    EXPECT_EQ(ui.lastText(), u8("无此医嘱记录！"));
+    EXPECT_EQ(sub.txtOrder->text(), u8("青霉素 160万U"));
+
+    openAt(2, 1);
+    importShown();
+    const int mainNo = editor->Orderno;
+    ui.clear();
+    frmMiseUpdate& e = openAt(2, 2);
+    e.cbEdit_Click();
+    e.chkSubOrder->setChecked(false);
+    e.chkSubOrder->setChecked(true);
+    e.chkSubOrder_Click();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(e.Orderno, mainNo);
+    EXPECT_EQ(e.cmbAdministration->currentText(), u8("静脉滴注"));
+    EXPECT_EQ(e.cmbFrequency->currentText(), "bid");
+    EXPECT_EQ(e.mskStartTime->text(), "2024-03-05 08:30");
+    EXPECT_TRUE(e.txtOrder->text().isEmpty());
+    EXPECT_EQ(e.grdOrderCosts->Rows(), 1);
+    EXPECT_FALSE(e.cmbType->isEnabled());
+    EXPECT_FALSE(e.txtEnterDoctor->isEnabled());
+    EXPECT_TRUE(e.txtDosage->isEnabled());
+}
+
+TEST_F(ImportEditorTest, ARefusedSaveEntersAndRecordsNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(frmMiseUpdate&)> change;
+        const char* message;  // empty: any message
+    };
+    const std::vector<Case> cases = {
+        {"no ordering doctor", [](frmMiseUpdate& e) { e.txtEnterDoctor->clear(); }, "请输入下医嘱医生"},
+        {"a charge line without quantity",
+         [](frmMiseUpdate& e) { e.grdOrderCosts->setTextMatrix(2, CostQuantity, QString()); },
+         "第2行计价项目数量为空"},
+        {"the order server missing",
+         [](frmMiseUpdate&) { ServerTestHooks::setNotCreatable(QStringLiteral("Quillan.OrdersRule"), true); }, ""},
+        {"a patient the server does not know", [](frmMiseUpdate& e) { e.PatientID = QStringLiteral("P9999"); }, ""},
+    };
+    const int before = patientOrders();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerTestHooks::reset();
+        frmMiseUpdate& e = openAt(2, 1);
+        e.cbEdit_Click();
+        c.change(e);
+        ui.clear();
+        e.cbSave_Click();
+        ASSERT_EQ(ui.shown.size(), 1u);
+        if (*c.message)
+            EXPECT_EQ(ui.lastText(), u8(c.message));
+        EXPECT_EQ(patientOrders(), before);
+        EXPECT_FALSE(gHasImportedOrders);
+        EXPECT_TRUE(orders.added.empty());
+        EXPECT_EQ(e.showMode, u8("修改"));
+    }
+}
+
+TEST_F(ImportEditorTest, AnOrderStoredButNotShownIsStillRecorded)
+{
+    orders.shows = false;
+    frmMiseUpdate& e = openAt(2, 1);
+    importShown();
+    EXPECT_EQ(ui.lastText(), savedNotShownMessage());
+    EXPECT_TRUE(isImported({TemplateNo, 2, 1}));
+    EXPECT_EQ(e.showMode, u8("浏览"));
+}
+
+TEST_F(ImportEditorTest, SaveOutsideEditModeSaysWhyNothingWasSaved)
+{
+    const int before = patientOrders();
+    frmMiseUpdate& e = openAt(2, 1);
+    e.cbInsert_Click();
+    EXPECT_EQ(e.showMode, u8("新增"));
+    // The import's ordering doctor stays; the order fields are emptied.
+    EXPECT_EQ(e.txtEnterDoctor->text(), u8("李医生"));
+    EXPECT_TRUE(e.txtOrder->text().isEmpty());
+    EXPECT_EQ(e.cmbBillAttr->currentText(), u8("正常计价"));
+    // An own drug, temporary, passes every check.
+    pick(e.CmbClass, "药品");
+    pick(e.cmbType, "临时");
+    e.chkZdy->setChecked(true);
+    e.chkZdy_Click();
+    e.txtOrder->setText(u8("自备药"));
+    e.txtDosage->setText("1");
+    e.cmbAdministration->setCurrentIndex(0);
+    ui.clear();
+    e.cbSave_Click();
+    EXPECT_EQ(ui.lastText(), importOnlyInEditModeMessage());
+    EXPECT_EQ(patientOrders(), before);
+    EXPECT_FALSE(gHasImportedOrders);
+    EXPECT_EQ(e.showMode, u8("新增"));
+}
+
+TEST_F(ImportEditorTest, TextThatNamesNoItemIsRefused)
+{
+    frmMiseUpdate& e = openAt(2, 1);
+    e.cbEdit_Click();
+    pick(e.CmbClass, "处置");
+    e.txtOrder_GotFocus();
+    e.txtOrder->setText("zzzzqq");
+    bool cancel = false;
+    e.txtOrder_Validate(cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_TRUE(e.txtOrder->text().isEmpty());
+    EXPECT_TRUE(e.ItemCode.isEmpty());
+}
+
+TEST_F(ImportEditorTest, RouteAndFrequencyHintsArePaged)
+{
+    frmMiseUpdate& e = openAt(2, 1);
+    e.cbEdit_Click();
+    e.show();
+    QApplication::setActiveWindow(&e);
+    QComboBox* routes = e.cmbAdministration;
+    ASSERT_GE(routes->count(), 2);
+    // Twenty entries: pages of nine, nine and two.
+    for (int i = routes->count(); i < 20; ++i)
+        routes->addItem(QStringLiteral("R%1").arg(i));
+    const auto arrows = [&] {
+        return QString::number(e.ImgLeft->isVisibleTo(&e)) + QString::number(e.ImgRight->isVisibleTo(&e));
+    };
+    routes->setFocus();
+    EXPECT_TRUE(e.labHint1->text().startsWith(QStringLiteral(" 1.") + routes->itemText(0)))
+        << e.labHint1->text().toStdString();
+    EXPECT_EQ(arrows(), "01");
+    // The digit 2 chooses the page's second route and runs its rule, which
+    // draws the hint again.
+    pressKey(routes, Qt::Key_2);
+    EXPECT_EQ(routes->currentIndex(), 1);
+    EXPECT_TRUE(e.labHint1->text().startsWith(QStringLiteral(" 1."))) << e.labHint1->text().toStdString();
+
+    struct Step {
+        int key;
+        const char* page;
+        const char* arrows;
+        int firstEntry;  // shown as 1 on the page
+    };
+    const Step steps[] = {{Qt::Key_Equal, "1", "11", 9},  {Qt::Key_Period, "2", "10", 18}, {Qt::Key_Equal, "2", "10", 18},
+                          {Qt::Key_Minus, "1", "11", 9},  {Qt::Key_Comma, "0", "01", 0},   {Qt::Key_Minus, "0", "01", 0}};
+    for (const Step& s : steps) {
+        pressKey(routes, s.key);
+        EXPECT_EQ(routes->property(ComboTagProperty).toString(), s.page);
+        EXPECT_EQ(arrows(), s.arrows);
+        EXPECT_TRUE(e.labHint1->text().startsWith(QStringLiteral(" 1.") + routes->itemText(s.firstEntry)))
+            << e.labHint1->text().toStdString();
+    }
+    EXPECT_EQ(routes->currentIndex(), 1);
+    // Leaving hides the arrows and the hint.
+    e.txtOthers->setFocus();
+    EXPECT_EQ(arrows(), "00");
+    EXPECT_TRUE(e.labHint1->text().isEmpty());
+    e.hide();
+}
+
+}  // namespace
