@@ -220,8 +220,9 @@ std::optional<QDateTime> parseStored(QStringView t)
     return QDateTime(d, tm);
 }
 
-void LocalTimes::checkZone()
+void LocalTimes::lookAtZone()
 {
+    zoneChecked_ = true;
     const char* tz = std::getenv("TZ");
     if (zoneRead_ && zoneSet_ == (tz != nullptr) && (!tz || zone_ == tz))
         return;
@@ -244,6 +245,8 @@ std::optional<QDateTime> LocalTimes::stored(const char* p, int bytes)
             return std::nullopt;
         key = key * 10 + digit;
     }
+    if (!zoneChecked_)
+        lookAtZone();
     if (const auto known = kept_.constFind(key); known != kept_.cend())
         return *known;
     const auto part = [&key](int from, int digits) {
@@ -282,6 +285,8 @@ std::optional<quint64> LocalTimes::showsAsStored(const char* p, int bytes)
         }
     if (!QDate::isValid(v[0], v[1], v[2]) || !QTime::isValid(v[3], v[4], v[5]))
         return std::nullopt;
+    if (!zoneChecked_)
+        lookAtZone();
     const qint64 julian = QDate(v[0], v[1], v[2]).toJulianDay();
     if (const auto known = uniformDays_.constFind(julian); known != uniformDays_.cend())
         return *known ? std::optional<quint64>(digits) : std::nullopt;

@@ -82,7 +82,9 @@ class LocalTimes
 {
 public:
     // Before a set is read: forgets every value when TZ is not what it was.
-    void checkZone();
+    // The look at TZ waits for the set's first date, so that a set without
+    // one (most statements) does not scan the environment.
+    void checkZone() { zoneChecked_ = false; }
     // The local date-time of a text in the stored form (ASCII bytes, as
     // parseStored reads it), or nullopt when it is not in that form or not a
     // valid date and time.
@@ -96,8 +98,11 @@ public:
     std::optional<quint64> showsAsStored(const char* text, int bytes);
 
 private:
+    void lookAtZone();
+
     QHash<quint64, QDateTime> kept_;
     QHash<qint64, bool> uniformDays_;
+    bool zoneChecked_ = false;
     bool zoneRead_ = false;
     bool zoneSet_ = false;
     QByteArray zone_;

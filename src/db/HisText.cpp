@@ -165,53 +165,70 @@ int compareUtf8(const char* a, qsizetype aLength, const char* b, qsizetype bLeng
 
 bool like(QStringView valueText, QStringView patternText, QChar escape)
 {
-    const std::vector<char32_t> value = codePoints(withoutTrailingBlanks(valueText));
-    const std::vector<char32_t> raw = codePoints(patternText);
+    return LikePattern(patternText, escape).matches(valueText);
+}
 
-    // Pattern items: a literal code point, one-character wildcard or a run.
-    enum Kind { Literal, One, Run };
-    struct Item
-    {
-        Kind kind;
-        char32_t c;
-    };
-    std::vector<Item> pattern;
+LikePattern::LikePattern(QStringView patternText, QChar escape) : escape_(escape)
+{
+    const std::vector<char32_t> raw = codePoints(patternText);
     for (size_t i = 0; i < raw.size(); ++i) {
         const char32_t c = raw[i];
         if (!escape.isNull() && c == escape.unicode() && i + 1 < raw.size()) {
-            pattern.push_back({Literal, fold(raw[++i])});
+            items_.push_back({Literal, fold(raw[++i])});
         } else if (c == U'%') {
-            if (pattern.empty() || pattern.back().kind != Run)
-                pattern.push_back({Run, 0});
+            if (items_.empty() || items_.back().kind != Run)
+                items_.push_back({Run, 0});
         } else if (c == U'_') {
-            pattern.push_back({One, 0});
+            items_.push_back({One, 0});
         } else {
-            pattern.push_back({Literal, fold(c)});
+            items_.push_back({Literal, fold(c)});
         }
     }
+}
+
+bool LikePattern::matches(QStringView valueText) const
+{
+    // The value is read in place, a code point at a time (a surrogate pair
+    // is one), without a list of its code points made for every value.
+    const QStringView value = withoutTrailingBlanks(valueText);
+    const qsizetype n = value.size();
+    const auto codePointAt = [&](qsizetype i, qsizetype& next) {
+        const char32_t c = value[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && value[i + 1].isLowSurrogate()) {
+            next = i + 2;
+            return QChar::surrogateToUcs4(value[i], value[i + 1]);
+        }
+        next = i + 1;
+        return c;
+    };
 
     // Greedy match with one back-track point, enough for % runs.
-    size_t v = 0, p = 0;
-    size_t starP = SIZE_MAX, starV = 0;
-    while (v < value.size()) {
-        if (p < pattern.size() && pattern[p].kind == Run) {
+    const size_t size = items_.size();
+    size_t p = 0;
+    size_t starP = SIZE_MAX;
+    qsizetype v = 0, starV = 0;
+    while (v < n) {
+        if (p < size && items_[p].kind == Run) {
             starP = p++;
             starV = v;
-        } else if (p < pattern.size()
-                   && (pattern[p].kind == One
-                       || (pattern[p].kind == Literal && pattern[p].c == fold(value[v])))) {
+            continue;
+        }
+        qsizetype after = 0;
+        const char32_t c = codePointAt(v, after);
+        if (p < size && (items_[p].kind == One || (items_[p].kind == Literal && items_[p].c == fold(c)))) {
             ++p;
-            ++v;
+            v = after;
         } else if (starP != SIZE_MAX) {
             p = starP + 1;
-            v = ++starV;
+            codePointAt(starV, starV);
+            v = starV;
         } else {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p].kind == Run)
+    while (p < size && items_[p].kind == Run)
         ++p;
-    return p == pattern.size();
+    return p == size;
 }
 
 std::optional<PrefixRange> prefixRange(QStringView text)

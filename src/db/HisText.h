@@ -21,6 +21,26 @@ int compareUtf8(const char* a, qsizetype aLength, const char* b, qsizetype bLeng
 // null, makes the next pattern character literal.
 bool like(QStringView value, QStringView pattern, QChar escape = QChar());
 
+// A LIKE pattern read and folded once for many values, with like()'s
+// answers: the store's LIKE keeps one per statement while the pattern stays.
+class LikePattern
+{
+public:
+    explicit LikePattern(QStringView pattern, QChar escape = QChar());
+    bool matches(QStringView value) const;
+    QChar escape() const { return escape_; }
+
+private:
+    enum Kind { Literal, One, Run };
+    struct Item
+    {
+        Kind kind;
+        char32_t c;
+    };
+    std::vector<Item> items_;
+    QChar escape_;
+};
+
 // like() with a pattern of literal text alone, on UTF-8 bytes: whether the
 // value begins with (holds) the text. The same answers as like(value, text
 // + "%") and like(value, "%" + text + "%") with every pattern character of

@@ -1,6 +1,10 @@
 #include "db/SqlTokens.h"
 
+#include "platform/TextCollation.h"
+
 #include <QStringList>
+
+#include <array>
 
 namespace SqlTokens {
 
@@ -19,7 +23,7 @@ QString Token::name() const
 
 bool Token::is(QStringView keyword) const
 {
-    return kind == TokenKind::Identifier && text.compare(keyword, Qt::CaseInsensitive) == 0;
+    return kind == TokenKind::Identifier && sameIgnoringCase(text, keyword);
 }
 
 namespace {
@@ -53,6 +57,34 @@ qsizetype scanQuoted(const QString& s, qsizetype i, QChar close)
     return i;
 }
 
+// The texts of one ASCII character, made once: most tokens of a statement
+// are such (a blank, a comma, a dot, a bracket), and a copy of one of these
+// costs no allocation.
+const QString& oneCharacter(char16_t c)
+{
+    static const auto texts = [] {
+        std::array<QString, 128> t;
+        for (char16_t k = 0; k < 128; ++k)
+            t[k] = QString(QChar(k));
+        return t;
+    }();
+    return texts[c];
+}
+
+// The operators of two characters the dialects share.
+bool twoCharacterOperator(QChar a, QChar b)
+{
+    switch (a.unicode()) {
+    case u'*': return b == u'=';
+    case u'<': return b == u'>' || b == u'=' || b == u'<';
+    case u'!': return b == u'=' || b == u'<' || b == u'>';
+    case u'>': return b == u'=' || b == u'>';
+    case u'|': return b == u'|';
+    case u'=': return b == u'=';
+    default: return false;
+    }
+}
+
 } // namespace
 
 QList<Token> tokenise(const QString& s)
@@ -63,7 +95,12 @@ QList<Token> tokenise(const QString& s)
     // and the blank after it): room for them once, not grown as they come.
     out.reserve(n / 2 + 1);
     qsizetype i = 0;
-    auto push = [&](TokenKind kind, qsizetype start) { out.append({kind, s.mid(start, i - start)}); };
+    auto push = [&](TokenKind kind, qsizetype start) {
+        if (i - start == 1 && s[start].unicode() < 128)
+            out.append({kind, oneCharacter(s[start].unicode())});
+        else
+            out.append({kind, s.mid(start, i - start)});
+    };
     while (i < n) {
         const qsizetype start = i;
         const QChar c = s[i];
@@ -122,14 +159,7 @@ QList<Token> tokenise(const QString& s)
             ++i;
             push(TokenKind::Punct, start);
         } else {
-            static const QStringList twoChar = {QStringLiteral("*="), QStringLiteral("<>"),
-                                                QStringLiteral("!="), QStringLiteral("<="),
-                                                QStringLiteral(">="), QStringLiteral("!<"),
-                                                QStringLiteral("!>"), QStringLiteral("||"),
-                                                QStringLiteral("=="), QStringLiteral("<<"),
-                                                QStringLiteral(">>")};
-            const QStringView pair = QStringView(s).mid(i, 2);
-            i += (pair.size() == 2 && twoChar.contains(pair.toString())) ? 2 : 1;
+            i += (i + 1 < n && twoCharacterOperator(c, next)) ? 2 : 1;
             push(TokenKind::Operator, start);
         }
     }

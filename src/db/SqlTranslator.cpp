@@ -6,6 +6,10 @@
 
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <iterator>
 
 namespace SqlTranslator {
 
@@ -115,16 +119,20 @@ bool isOwnerPart(const Tokens& t, int idx)
 // column references db.dbo.t.c and db..t.c only t.c stays.
 Tokens rewriteNames(const Tokens& in)
 {
+    // Most statements name no owner: the tokens are handed back as they
+    // came, and copied only from the first chain that changes.
     Tokens out;
+    bool changed = false;
     const int n = int(in.size());
     for (int i = 0; i < n;) {
         const bool chainStart = in[i].isName() && !(i > 0 && in[i - 1].isPunct(u'.'));
         if (!chainStart) {
-            out.append(in[i]);
+            if (changed)
+                out.append(in[i]);
             ++i;
             continue;
         }
-        QList<int> parts{i};  // token index of each part, -1 for an empty one
+        QVarLengthArray<int, 8> parts{i};  // token index of each part, -1 for an empty one
         int j = i + 1;
         while (j < n && in[j].isPunct(u'.')) {
             if (j + 1 < n && in[j + 1].isName()) {
@@ -141,11 +149,23 @@ Tokens rewriteNames(const Tokens& in)
             parts.removeLast();
         const int end = parts.last() + 1;
         const int np = int(parts.size());
-        if (np == 3 && isOwnerPart(in, parts[1]) && parts[2] >= 0) {
+        const bool ownerDropped = np == 3 && isOwnerPart(in, parts[1]) && parts[2] >= 0;
+        const bool tableAndColumn = np == 4 && isOwnerPart(in, parts[1]) && parts[2] >= 0 && parts[3] >= 0;
+        if ((ownerDropped || tableAndColumn) && !changed) {
+            changed = true;
+            out.reserve(in.size());
+            for (int k = 0; k < i; ++k)
+                out.append(in[k]);
+        }
+        if (!changed) {
+            i = end;
+            continue;
+        }
+        if (ownerDropped) {
             out.append(in[parts[0]]);
             out.append(Token{TokenKind::Punct, QStringLiteral(".")});
             out.append(in[parts[2]]);
-        } else if (np == 4 && isOwnerPart(in, parts[1]) && parts[2] >= 0 && parts[3] >= 0) {
+        } else if (tableAndColumn) {
             for (int k = parts[2]; k < end; ++k)
                 out.append(in[k]);
         } else {
@@ -154,7 +174,7 @@ Tokens rewriteNames(const Tokens& in)
         }
         i = end;
     }
-    return out;
+    return changed ? out : in;
 }
 
 // ---- functions ------------------------------------------------------------------
@@ -768,16 +788,13 @@ struct TableRef
 
 bool endsTableItem(const Token& t)
 {
-    static const QSet<QString> words = {
-        QStringLiteral("where"),  QStringLiteral("on"),       QStringLiteral("left"),
-        QStringLiteral("right"),  QStringLiteral("inner"),    QStringLiteral("outer"),
-        QStringLiteral("full"),   QStringLiteral("cross"),    QStringLiteral("join"),
-        QStringLiteral("group"),  QStringLiteral("order"),    QStringLiteral("having"),
-        QStringLiteral("union"),  QStringLiteral("set"),      QStringLiteral("values"),
-        QStringLiteral("limit"),  QStringLiteral("natural"),  QStringLiteral("using"),
-        QStringLiteral("select"), QStringLiteral("and"),      QStringLiteral("or"),
-        QStringLiteral("except"), QStringLiteral("intersect"), QStringLiteral("default")};
-    return t.kind == TokenKind::Identifier && words.contains(t.text.toLower());
+    static constexpr QStringView words[] = {
+        u"where",  u"on",     u"left",   u"right",   u"inner",  u"outer",   u"full",      u"cross",
+        u"join",   u"group",  u"order",  u"having",  u"union",  u"set",     u"values",    u"limit",
+        u"natural", u"using", u"select", u"and",     u"or",     u"except",  u"intersect", u"default"};
+    if (t.kind != TokenKind::Identifier)
+        return false;
+    return std::any_of(std::begin(words), std::end(words), [&](QStringView w) { return t.is(w); });
 }
 
 QList<TableRef> collectTableRefs(const Tokens& t)
@@ -869,10 +886,12 @@ private:
 
 bool isComparison(const Token& t)
 {
-    static const QSet<QString> ops = {QStringLiteral("="),  QStringLiteral("<>"), QStringLiteral("!="),
-                                      QStringLiteral("<"),  QStringLiteral(">"),  QStringLiteral("<="),
-                                      QStringLiteral(">="), QStringLiteral("!<"), QStringLiteral("!>")};
-    return t.kind == TokenKind::Operator && ops.contains(t.text);
+    if (t.kind != TokenKind::Operator)
+        return false;
+    const QString& o = t.text;
+    if (o.size() == 1)
+        return o[0] == u'=' || o[0] == u'<' || o[0] == u'>';
+    return o.size() == 2 && (o == u"<>" || o == u"!=" || o == u"<=" || o == u">=" || o == u"!<" || o == u"!>");
 }
 
 bool isValueToken(const Token& t)

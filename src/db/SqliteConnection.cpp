@@ -71,7 +71,17 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         }
         escape = e[0];
     }
-    sqlite3_result_int(ctx, HisText::like(textArgument(argv[1]), textArgument(argv[0]), escape));
+    // The pattern is read once a statement while it stays the same (SQLite
+    // keeps it with the argument); a kept one of another escape is made anew.
+    const auto* kept = static_cast<const HisText::LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+    std::unique_ptr<HisText::LikePattern> made;
+    if (!kept || kept->escape() != escape) {
+        made = std::make_unique<HisText::LikePattern>(textArgument(argv[0]), escape);
+        kept = made.get();
+    }
+    sqlite3_result_int(ctx, kept->matches(textArgument(argv[1])));
+    if (made)
+        sqlite3_set_auxdata(ctx, 0, made.release(), [](void* p) { delete static_cast<HisText::LikePattern*>(p); });
 }
 
 // The typed text of a matching function, folded on the first row and kept

@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/CodePage.h"
+#include "platform/TextCollation.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,10 +148,7 @@ std::optional<Entry> entryOf(const QString& line)
 
 bool sameName(const QString& a, const QString& b)
 {
-    // Case folds a character to one of the same length, so names of
-    // different lengths never match: most names looked at are passed over
-    // without folding.
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+    return sameIgnoringCase(a, b);
 }
 
 using SettingsSection = SettingsSnapshot::Section;

@@ -309,6 +309,9 @@ TEST_F(Store, TextComparesWithoutCaseAndTrailingBlanks)
         {"s like 'äp_el'", {"3", "4"}},     // trailing blanks of the value do not count
         {"s like 'abc '", {}},              // those of the pattern do
         {"s like '%士'", {"6"}},
+        {"s like 'a%c'", {"1", "2"}},       // a run given back to match the end
+        {"s like '%b%c%'", {"1", "2", "7", "8"}},
+        {"'ABC' like s", {"1"}},            // a pattern that changes from row to row
         {"s > 'abc' and s < 'b'", {"7"}},
     };
     for (const Case& c : cases) {
@@ -596,6 +599,31 @@ TEST(HisTextCompare, Utf8OrdersAsTheCodePointComparison)
 
 // Han characters have no case and compare by code point; letters beyond
 // ASCII and beyond the Han blocks (fullwidth Latin, Greek) still fold.
+// A character beyond the basic plane is one character to LIKE's _ and runs.
+TEST(HisTextLike, ReadsCodePointsAndEscapes)
+{
+    const struct
+    {
+        const char* value;
+        const char* pattern;
+        char16_t escape;
+        bool matches;
+    } cases[] = {
+        {"𠀀x", "_x", 0, true},       {"𠀀x", "__x", 0, false},    {"𠀀𠀁", "%𠀁", 0, true},
+        {"a𠀁b𠀁c", "%𠀁c", 0, true}, {"50%", "50!%", u'!', true}, {"500", "50!%", u'!', false},
+        {"50%x", "50!%_", u'!', true}, {"a_b", "a!_b", u'!', true}, {"axb", "a!_b", u'!', false},
+        {"", "%", 0, true},            {"", "_", 0, false},         {"ab", "ab!", u'!', false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " like " + c.pattern);
+        const QChar escape = c.escape ? QChar(c.escape) : QChar();
+        EXPECT_EQ(HisText::like(QString::fromUtf8(c.value), QString::fromUtf8(c.pattern), escape), c.matches);
+        const HisText::LikePattern pattern(QString::fromUtf8(c.pattern), escape);
+        EXPECT_EQ(pattern.matches(QString::fromUtf8(c.value)), c.matches);
+        EXPECT_EQ(pattern.matches(QString::fromUtf8(c.value)), c.matches);  // used again, same answer
+    }
+}
+
 TEST(HisTextCompare, FoldsEveryCasedLetterAndNoHanCharacter)
 {
     const struct {

@@ -11,4 +11,50 @@ TEST(SqlTokens, TokensJoinBackToTheInput)
     EXPECT_EQ(SqlTokens::tokenise(QStringLiteral("[a]]b]"))[0].name(), QStringLiteral("a]b"));
 }
 
+// Two-character operators are one token, any other pair two; the texts of
+// single characters shared between statements stay each token's own text.
+TEST(SqlTokens, OperatorsOfOneAndTwoCharacters)
+{
+    const struct
+    {
+        const char* sql;
+        QStringList operators;
+    } cases[] = {
+        {"a<>b", {"<>"}},   {"a!=b", {"!="}},   {"a<=b", {"<="}},    {"a>=b", {">="}},
+        {"a!<b", {"!<"}},   {"a!>b", {"!>"}},   {"a||b", {"||"}},    {"a==b", {"=="}},
+        {"a<<b", {"<<"}},   {"a>>b", {">>"}},   {"a*=b", {"*="}},    {"a=<b", {"=", "<"}},
+        {"a=*b", {"=", "*"}}, {"a+-b", {"+", "-"}}, {"a<", {"<"}},     {"a!", {"!"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        QStringList operators;
+        for (const SqlTokens::Token& t : SqlTokens::tokenise(QString::fromLatin1(c.sql)))
+            if (t.kind == SqlTokens::TokenKind::Operator)
+                operators.append(t.text);
+        EXPECT_EQ(operators, c.operators);
+    }
+    QList<SqlTokens::Token> tokens = SqlTokens::tokenise(QStringLiteral("a , b"));
+    tokens[2].text += QLatin1Char(';');
+    tokens[1].text += QLatin1Char(';');
+    const QList<SqlTokens::Token> again = SqlTokens::tokenise(QStringLiteral("x , y"));
+    EXPECT_EQ(again[1].text, QStringLiteral(" "));
+    EXPECT_EQ(again[2].text, QStringLiteral(","));
+}
+
+// A keyword test answers as Qt's comparison without case does, also for
+// words with letters beyond ASCII that fold to ASCII ones.
+TEST(SqlTokens, KeywordTestAgreesWithQtsFolding)
+{
+    const QStringList words = {QStringLiteral("select"), QStringLiteral("SELECT"), QStringLiteral("SeLeCt"),
+                               QStringLiteral("selec"),  QStringLiteral("selectx"), QStringLiteral("ſelect"),
+                               QStringLiteral("ｓelect"), QStringLiteral("sélect"),  QStringLiteral("_select")};
+    for (const QString& word : words) {
+        SCOPED_TRACE(word.toStdString());
+        const SqlTokens::Token token{SqlTokens::TokenKind::Identifier, word};
+        for (QStringView keyword : {QStringView(u"select"), QStringView(u"SELECT")})
+            EXPECT_EQ(token.is(keyword), word.compare(keyword, Qt::CaseInsensitive) == 0);
+    }
+    EXPECT_FALSE((SqlTokens::Token{SqlTokens::TokenKind::Quoted, QStringLiteral("select")}).is(u"select"));
+}
+
 } // namespace
