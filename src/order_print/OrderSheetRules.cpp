@@ -7,11 +7,8 @@
 #include "db/Recordset.h"
 #include "platform/AppError.h"
 #include "platform/SettingsStore.h"
-#include "platform/UiServices.h"
 #include "platform/VbValue.h"
 #include "platform/Workbook.h"
-#include "servers/CreateObject.h"
-#include "servers/OrdersAssistant.h"
 #include "core/OrderSheetPaper.h"
 
 #include <QDateTime>
@@ -520,28 +517,17 @@ int printedLineCount(const Recordset& rows, int gridLines)
 
 // ---- patient lookup ------------------------------------------------------------
 
-std::optional<LoadedPatient> lookUpPatient(const std::function<std::optional<LoadedPatient>(OrdersAssistant&)>& find,
-                                           const QString& noServer, bool tellEmptyBed, bool& cancel)
+std::optional<LoadedPatient> lookUpPatient(PatientBy by, const QString& text, const QString& noServer,
+                                           bool tellEmptyBed, bool& cancel)
 {
-    WaitCursor wait;
-    try {
-        auto assistant = CreateObjectAs<OrdersAssistant>(QString::fromLatin1(OrdersAssistant::ProgId));
-        if (!assistant)
-            throw AppError(ErrNo::NotCreatable, QStringLiteral("病人明细费用查询"), noServer);
-        std::optional<LoadedPatient> found = find(*assistant);
-        if (!found) {
-            wait.restore();
-            if (tellEmptyBed)
-                MsgBox(QStringLiteral("空床,请重新输入床号"), vbCritical, QStringLiteral("错误"));
+    std::optional<LoadedPatient> found;
+    guarded([&] {
+        found = findWardPatient(by, text, tellEmptyBed,
+                                AppError(ErrNo::NotCreatable, QStringLiteral("病人明细费用查询"), noServer));
+        if (!found)
             cancel = true;
-        }
-        return found;
-    } catch (...) {
-        const AppError e = currentError();
-        wait.restore();
-        ShowError(e);
-        return std::nullopt;
-    }
+    });
+    return found;
 }
 
 // ---- settings ------------------------------------------------------------------

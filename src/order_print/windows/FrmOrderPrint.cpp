@@ -3,6 +3,7 @@
 #include "order_print/FeeList.h"
 
 #include "core/ErrorReporter.h"
+#include "core/LoadedPatient.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
 #include "order_print/FeeList.h"
@@ -174,12 +175,9 @@ void FrmOrderPrint::mskBedNo_Validate(bool& cancel)
 {
     if (mskBedNo->text().isEmpty())
         return;
-    const bool byBed = Option1->isChecked();
-    const std::optional<LoadedPatient> found = OrderSheet::lookUpPatient(
-        [&](OrdersAssistant& a) {
-            return byBed ? patientByBed(a, gSysParam.Ward_Code, mskBedNo->text()) : patientById(a, mskBedNo->text());
-        },
-        QStringLiteral("mskBedNo_validate 不能创建对象 Quillan.OrdersAssistant"), true, cancel);
+    const std::optional<LoadedPatient> found =
+        OrderSheet::lookUpPatient(Option1->isChecked() ? PatientBy::Bed : PatientBy::Id, mskBedNo->text(),
+                                  QStringLiteral("mskBedNo_validate 不能创建对象 Quillan.OrdersAssistant"), true, cancel);
     if (found)
         showPatient(*found);
     else

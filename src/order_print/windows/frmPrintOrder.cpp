@@ -1,6 +1,7 @@
 #include "order_print/windows/frmPrintOrder.h"
 
 #include "core/ErrorReporter.h"
+#include "core/LoadedPatient.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
 #include "db/DateText.h"
@@ -412,9 +413,9 @@ void frmPrintOrder::mskBedNo_Validate(bool& cancel)
     ensureLoaded();
     if (mskBedNo->text().isEmpty())
         return;
-    const std::optional<LoadedPatient> found = OrderSheet::lookUpPatient(
-        [&](OrdersAssistant& a) { return patientByBed(a, gSysParam.Ward_Code, mskBedNo->text()); },
-        QStringLiteral("mskBedNo_validate 不能创建对象 Quillan.OrdersAssistant"), true, cancel);
+    const std::optional<LoadedPatient> found =
+        OrderSheet::lookUpPatient(PatientBy::Bed, mskBedNo->text(),
+                                  QStringLiteral("mskBedNo_validate 不能创建对象 Quillan.OrdersAssistant"), true, cancel);
     if (found)
         showPatient(*found);
     else
@@ -428,8 +429,8 @@ void frmPrintOrder::mskPatientID_Validate(bool& cancel)
     if (typed.isEmpty() || typed == PatientID)
         return;
     const std::optional<LoadedPatient> found =
-        OrderSheet::lookUpPatient([&](OrdersAssistant& a) { return patientById(a, typed); },
-                                  QStringLiteral("不能创建对象 Quillan.OrdersAssistant"), false, cancel);
+        OrderSheet::lookUpPatient(PatientBy::Id, typed, QStringLiteral("不能创建对象 Quillan.OrdersAssistant"), false,
+                                  cancel);
     if (!found) {
         forgetPatient();
         return;

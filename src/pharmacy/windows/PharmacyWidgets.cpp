@@ -1,8 +1,11 @@
 #include "pharmacy/windows/PharmacyWidgets.h"
 
+#include "platform/AppError.h"
 #include "platform/DialogParts.h"
 #include "platform/PrintSurface.h"
 #include "printing/FrmPrintPre.h"
+#include "servers/CreateObject.h"
+#include "servers/OrdersAssistant.h"
 
 #include <QDate>
 #include <QDateEdit>
@@ -54,4 +57,9 @@ PrintSurface& startPrintOut(FrmPrintPre& preview, const QString& pageHead, const
     p.setFontBold(false);
     p.setTextAlign(7);
     return p;
+}
+
+AppError noOrderServer(const char* handler)
+{
+    return notCreatableError(QString::fromLatin1(handler), QString::fromLatin1(OrdersAssistant::ProgId));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+class AppError;
 class FrmPrintPre;
 class PrintSurface;
 class QDateEdit;
@@ -21,3 +22,7 @@ QLineEdit* displayBox(QWidget* parent, const char* name);
 // with the hospital's margins, the centred header in 黑体 14 bold, then the
 // document begun in 10 pt, centred. The caller draws its tables and ends it.
 PrintSurface& startPrintOut(FrmPrintPre& preview, const QString& pageHead, const QString& header, bool landscape);
+
+// What a pharmacy window's handler raises when the order server cannot be
+// created: the handler's own "不能创建对象" error.
+AppError noOrderServer(const char* handler);

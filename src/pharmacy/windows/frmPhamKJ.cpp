@@ -5,7 +5,6 @@
 #include "core/LoadedPatient.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
-#include "pharmacy/WardPatient.h"
 #include "pharmacy/windows/PharmacyWidgets.h"
 #include "pharmacy/windows/frmPhamOrderList.h"
 #include "platform/DialogParts.h"
@@ -209,8 +208,8 @@ void frmPhamKJ::loadPatient(bool byBed, bool& cancel)
 {
     guarded([&] {
         const std::optional<LoadedPatient> found =
-            byBed ? findWardPatient(PatientBy::Bed, mskBedNo->text(), QStringLiteral("mskBedNo_Validate"))
-                  : findWardPatient(PatientBy::Id, mskPatientID->text(), QStringLiteral("mskPatientID_Validate"));
+            byBed ? findWardPatient(PatientBy::Bed, mskBedNo->text(), true, noOrderServer("mskBedNo_Validate"))
+                  : findWardPatient(PatientBy::Id, mskPatientID->text(), false, noOrderServer("mskPatientID_Validate"));
         if (!found) {
             // The header keeps what it showed; the patient is no longer loaded.
             patientId_.clear();

@@ -1,10 +1,10 @@
 #include "pharmacy/windows/frmPrescPrint.h"
 
 #include "core/ErrorReporter.h"
+#include "core/LoadedPatient.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
 #include "pharmacy/DispensedPrescriptions.h"
-#include "pharmacy/WardPatient.h"
 #include "pharmacy/windows/PharmacyWidgets.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
@@ -200,8 +200,8 @@ void frmPrescPrint::loadPatient(bool byBed, bool& cancel)
 {
     guarded([&] {
         const std::optional<LoadedPatient> found =
-            byBed ? findWardPatient(PatientBy::Bed, mskBedNo->text(), QStringLiteral("mskBedNo_Validate"))
-                  : findWardPatient(PatientBy::Id, mskPatientID->text(), QStringLiteral("mskPatientID_Validate"));
+            byBed ? findWardPatient(PatientBy::Bed, mskBedNo->text(), true, noOrderServer("mskBedNo_Validate"))
+                  : findWardPatient(PatientBy::Id, mskPatientID->text(), false, noOrderServer("mskPatientID_Validate"));
         if (!found) {
             patient_ = LoadedPatient();
             cancel = true;

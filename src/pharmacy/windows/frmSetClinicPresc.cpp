@@ -4,7 +4,6 @@
 #include "core/LoadedPatient.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
-#include "pharmacy/WardPatient.h"
 #include "pharmacy/windows/PharmacyWidgets.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
@@ -147,7 +146,7 @@ void frmSetClinicPresc::GetBedNo()
 {
     guarded([this] {
         const std::optional<LoadedPatient> found =
-            findWardPatient(PatientBy::Id, Trim(PatientID), QStringLiteral("GetBedNo"));
+            findWardPatient(PatientBy::Id, Trim(PatientID), false, noOrderServer("GetBedNo"));
         if (!found) {
             PatientID.clear();
             VisitID = 0;
@@ -173,7 +172,7 @@ void frmSetClinicPresc::TxtBedNo_Validate(bool& cancel)
         cmdSave->setEnabled(false);
     guarded([&] {
         const std::optional<LoadedPatient> found =
-            findWardPatient(PatientBy::Bed, lastBed_, QStringLiteral("TxtBedNo_Validate"));
+            findWardPatient(PatientBy::Bed, lastBed_, true, noOrderServer("TxtBedNo_Validate"));
         if (!found) {
             for (QLabel* label : {lblName, lblSex, lblAge, lblPatientId})
                 label->clear();
