@@ -10,14 +10,6 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QPushButton>
-
-QPushButton* namedButton(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
 
 QDateEdit* namedDateBox(QWidget* parent, const char* name)
 {

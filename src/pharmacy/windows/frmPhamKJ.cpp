@@ -87,13 +87,13 @@ frmPhamKJ::frmPhamKJ(QWidget* parent) : QWidget(parent)
     // The dates count only with the tick: shown disabled until then.
     dtStartDate->setEnabled(false);
     dtEndDate->setEnabled(false);
-    cmdQuery = namedButton(Frame1, "cmdQuery", QStringLiteral("查询(&Q)"));
-    cmdDR = namedButton(Frame1, "cmdDR", QStringLiteral("从医嘱导入(&W)"));
-    CmdNew = namedButton(Frame1, "CmdNew", QStringLiteral("新增(&A)"));
-    cmdDelete = namedButton(Frame1, "cmdDelete", QStringLiteral("删除(&D)"));
-    cmdSave = namedButton(Frame1, "cmdSave", QStringLiteral("保存(&S)"));
-    cmdPrint = namedButton(Frame1, "cmdPrint", QStringLiteral("打印(&F)"));
-    cmdClear = namedButton(Frame1, "cmdClear", QStringLiteral("清屏(&C)"));
+    cmdQuery = namedControl<QPushButton>(Frame1, "cmdQuery", QStringLiteral("查询(&Q)"));
+    cmdDR = namedControl<QPushButton>(Frame1, "cmdDR", QStringLiteral("从医嘱导入(&W)"));
+    CmdNew = namedControl<QPushButton>(Frame1, "CmdNew", QStringLiteral("新增(&A)"));
+    cmdDelete = namedControl<QPushButton>(Frame1, "cmdDelete", QStringLiteral("删除(&D)"));
+    cmdSave = namedControl<QPushButton>(Frame1, "cmdSave", QStringLiteral("保存(&S)"));
+    cmdPrint = namedControl<QPushButton>(Frame1, "cmdPrint", QStringLiteral("打印(&F)"));
+    cmdClear = namedControl<QPushButton>(Frame1, "cmdClear", QStringLiteral("清屏(&C)"));
     grdOrderList = new FlexGrid(this);
     grdOrderList->setObjectName(QStringLiteral("grdOrderList"));
     QFont gridFont(QStringLiteral("宋体"));

@@ -86,10 +86,10 @@ frmPrescPrint::frmPrescPrint(QWidget* parent) : QWidget(parent)
     OptXY->setObjectName(QStringLiteral("OptXY"));
     chkCFQ = new QCheckBox(QStringLiteral("小处方"), Frame2);
     chkCFQ->setObjectName(QStringLiteral("chkCFQ"));
-    cmdQuary = namedButton(Frame2, "cmdQuary", QStringLiteral("查询(&Q)"));
-    cmdPrint = namedButton(Frame2, "cmdPrint", QStringLiteral("打印(&P)"));
-    cmdQP = namedButton(Frame2, "cmdQP", QStringLiteral("清屏(&C)"));
-    cmdExit = namedButton(Frame2, "cmdExit", QStringLiteral("退出(&X)"));
+    cmdQuary = namedControl<QPushButton>(Frame2, "cmdQuary", QStringLiteral("查询(&Q)"));
+    cmdPrint = namedControl<QPushButton>(Frame2, "cmdPrint", QStringLiteral("打印(&P)"));
+    cmdQP = namedControl<QPushButton>(Frame2, "cmdQP", QStringLiteral("清屏(&C)"));
+    cmdExit = namedControl<QPushButton>(Frame2, "cmdExit", QStringLiteral("退出(&X)"));
     vsDetail = new FlexGrid(this);
     vsDetail->setObjectName(QStringLiteral("vsDetail"));
 

@@ -72,7 +72,7 @@ frmSetClinicPresc::frmSetClinicPresc(QWidget* parent) : QWidget(parent)
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
     auto* ordinary = new QWidget;
     ordinary->setObjectName(QStringLiteral("pageOrdinary"));
-    cmdSave = namedButton(ordinary, "cmdSave", QStringLiteral("保存(F5)"));
+    cmdSave = namedControl<QPushButton>(ordinary, "cmdSave", QStringLiteral("保存(F5)"));
     VsPrescList = new FlexGrid(ordinary);
     VsPrescList->setObjectName(QStringLiteral("VsPrescList"));
     auto* buttons = new QHBoxLayout;
@@ -85,7 +85,7 @@ frmSetClinicPresc::frmSetClinicPresc(QWidget* parent) : QWidget(parent)
     preparations->setObjectName(QStringLiteral("pagePreparations"));
     auto* kinds = new QGroupBox(QStringLiteral("制剂"), preparations);
     auto* details = new QGroupBox(QStringLiteral("制剂明细"), preparations);
-    cmdExit = namedButton(details, "cmdExit", QStringLiteral("退出(&X)"));
+    cmdExit = namedControl<QPushButton>(details, "cmdExit", QStringLiteral("退出(&X)"));
     auto* detailsLayout = new QVBoxLayout(details);
     detailsLayout->addStretch();
     detailsLayout->addWidget(cmdExit, 0, Qt::AlignRight);

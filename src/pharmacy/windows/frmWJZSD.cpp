@@ -54,9 +54,9 @@ frmWJZSD::frmWJZSD(QWidget* parent) : QWidget(parent)
     Comdept->setObjectName(QStringLiteral("Comdept"));
     Comdept->setEditable(true);
     Comdept->setMinimumContentsLength(14);
-    cmdQuery = namedButton(Frame1, "cmdQuery", QStringLiteral("查询(&Q)"));
-    CmdExport = namedButton(Frame1, "CmdExport", QStringLiteral("导出(&E)"));
-    cmdExit = namedButton(Frame1, "cmdExit", QStringLiteral("退出(&X)"));
+    cmdQuery = namedControl<QPushButton>(Frame1, "cmdQuery", QStringLiteral("查询(&Q)"));
+    CmdExport = namedControl<QPushButton>(Frame1, "CmdExport", QStringLiteral("导出(&E)"));
+    cmdExit = namedControl<QPushButton>(Frame1, "cmdExit", QStringLiteral("退出(&X)"));
     VsfCharge = new FlexGrid(this);
     VsfCharge->setObjectName(QStringLiteral("VsfCharge"));
 
