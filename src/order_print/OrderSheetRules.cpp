@@ -24,14 +24,9 @@ namespace {
 
 const QString Section = QStringLiteral("医嘱打印设置");
 
-QString textOf(const QVariant& v)
-{
-    return v.isNull() || !v.isValid() ? QString() : CStr(v);
-}
-
 QString field(const Recordset& rows, const char* name)
 {
-    return textOf(rows.Fields(QString::fromLatin1(name)).Value());
+    return textOrEmpty(rows.Fields(QString::fromLatin1(name)).Value());
 }
 
 QString dayMonth(const QDateTime& t)
@@ -234,7 +229,7 @@ GridLines::~GridLines() = default;
 QStringList GridLines::line(const Recordset& rows, const std::optional<QVariant>& previousOrderNo)
 {
     std::array<QString, GridColumns> line;
-    const QString previous = previousOrderNo ? textOf(*previousOrderNo) : QString();
+    const QString previous = previousOrderNo ? textOrEmpty(*previousOrderNo) : QString();
     write(rows.currentRowValues(), previousOrderNo ? &previous : nullptr, line.data());
     return QStringList(line.begin(), line.end());
 }
@@ -250,14 +245,14 @@ void GridLines::write(const std::vector<QVariant>& values, const QString* previo
         const QVariant& v = value(f);
         if (v.typeId() == QMetaType::QString)
             return *static_cast<const QString*>(v.constData());
-        made = textOf(v);
+        made = textOrEmpty(v);
         return made;
     };
     auto text = [&](int f) -> QString {
         const QVariant& v = value(f);
         if (v.typeId() == QMetaType::QString)
             return *static_cast<const QString*>(v.constData());
-        return textOf(v);
+        return textOrEmpty(v);
     };
     auto number = [&](int f) {
         const QVariant& v = value(f);
@@ -616,7 +611,7 @@ int fillExportSheet(WorkbookSheet& sheet, Recordset& rows, int type, const Expor
         const QVariant dosage = rows.Fields(QStringLiteral("Dosage")).Value();
         const QString dose = dosage.isNull() || !dosage.isValid() || CDbl(dosage) == 0
                                  ? QString()
-                                 : textOf(dosage) + QStringLiteral("(") + field(rows, "dosage_unit") + QStringLiteral(")");
+                                 : textOrEmpty(dosage) + QStringLiteral("(") + field(rows, "dosage_unit") + QStringLiteral(")");
         sheet.setText(r, 1, dayMonth(start));
         sheet.setText(r, 2, hourMinute(start));
         if (type == 0) {

@@ -36,11 +36,6 @@ const QString Fmt16KTemp = QStringLiteral("0|0|<+0.42in|+<0.42in|+2.7<in|+1.15<i
 const QString FmtSurgery =
     QStringLiteral("0|0|<+0.4in|+<0.4in|+3<in|+1<in|+0.66<in|+0.74<in|+0.65<in|+0.73<in;");
 
-QString sheetCellText(const QVariant& v)
-{
-    return v.isNull() || !v.isValid() ? QString() : CStr(v);
-}
-
 // One drawing step of a header or footer: a step the control refuses is
 // skipped and the next one drawn.
 template <class F>
@@ -450,7 +445,7 @@ TableRows SheetBuilder::pageBody(int src, int n) const
     for (int r = 0; r < n; ++r) {
         QStringList& row = body[size_t(r)];
         for (int c = 0; c <= 12; ++c)
-            row << sheetCellText(w.G_content(c, src + r));
+            row << textOrEmpty(w.G_content(c, src + r));
     }
     return body;
 }
@@ -587,9 +582,9 @@ Recordset surgeryItemRows(const FrmPrintPre& w)
     QSet<int> seen;
     if (w.G_content.isAllocated()) {
         for (int r = w.G_content.lbound(2); r <= w.G_content.ubound(2); ++r) {
-            if (Trim(sheetCellText(w.G_content(4, r))).isEmpty())
+            if (Trim(textOrEmpty(w.G_content(4, r))).isEmpty())
                 continue;
-            const int orderNo = int(Val(sheetCellText(w.G_content(0, r))));
+            const int orderNo = int(Val(textOrEmpty(w.G_content(0, r))));
             if (seen.contains(orderNo))
                 continue;
             seen.insert(orderNo);
@@ -657,19 +652,19 @@ void SheetBuilder::buildSurgerySheet16K()
                                             QStringLiteral("/") + billed.toString(QStringLiteral("MM")));
                             textAt(1100, billed.toString(QStringLiteral("HH:mm")));
                         }
-                        textAt(1700, Left(Trim(sheetCellText(rows.Fields("Item_Name").Value())), 60));
-                        const QString amount = Trim(sheetCellText(rows.Fields("Amount").Value()));
-                        const QString size = Trim(sheetCellText(rows.Fields("Item_Spec").Value()));
-                        const QString unit = Trim(sheetCellText(rows.Fields("Unit").Value()));
+                        textAt(1700, Left(Trim(textOrEmpty(rows.Fields("Item_Name").Value())), 60));
+                        const QString amount = Trim(textOrEmpty(rows.Fields("Amount").Value()));
+                        const QString size = Trim(textOrEmpty(rows.Fields("Item_Spec").Value()));
+                        const QString unit = Trim(textOrEmpty(rows.Fields("Unit").Value()));
                         textAt(5000, size == QLatin1String("/")
                                          ? amount + QStringLiteral("  (") + unit + QStringLiteral(")")
                                          : amount + QStringLiteral("  (") + size + QStringLiteral("/") + unit +
                                                QStringLiteral(")"));
                         textAt(6400, Format(rows.Fields("Charges").Value(), QStringLiteral("###0.00")));
                         if (gSwOrderPrint) {
-                            textAt(7250, Left(Trim(sheetCellText(rows.Fields("Doctor").Value())), 12));
+                            textAt(7250, Left(Trim(textOrEmpty(rows.Fields("Doctor").Value())), 12));
                             if (w.P_ls_OrderNurse == 0)
-                                textAt(9400, Left(Trim(sheetCellText(rows.Fields("nurse").Value())), 12));
+                                textAt(9400, Left(Trim(textOrEmpty(rows.Fields("nurse").Value())), 12));
                             if (billed > dateZero())
                                 textAt(8200, QStringLiteral("  ") + billed.toString(QStringLiteral("dd/MM HH:mm")));
                         }

@@ -255,7 +255,7 @@ void frmMiseList::LoadOrderMaster()
         auto cell = [](const QVariant& v) {
             if (v.isNull())
                 throw AppError(94, QStringLiteral("LoadOrderMaster"), QStringLiteral("模板的编号、名称或输入码为空"));
-            return cellText(v);
+            return textOrEmpty(v);
         };
         QString cells[3];
         int filled = 0;
