@@ -80,8 +80,7 @@ frmPhamKJ::frmPhamKJ(QWidget* parent) : QWidget(parent)
     txtAge = displayBox(Frame1, "txtAge");
     txtDiagonis = namedLineEdit(Frame1, "txtDiagonis");
     txtDiagonis->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(255, 192, 192); }"));
-    chkDate = new QCheckBox(QStringLiteral("查询时间"), Frame1);
-    chkDate->setObjectName(QStringLiteral("chkDate"));
+    chkDate = namedControl<QCheckBox>(Frame1, "chkDate", QStringLiteral("查询时间"));
     dtStartDate = namedDateBox(Frame1, "dtStartDate");
     dtEndDate = namedDateBox(Frame1, "dtEndDate");
     // The dates count only with the tick: shown disabled until then.

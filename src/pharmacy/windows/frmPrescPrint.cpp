@@ -79,13 +79,10 @@ frmPrescPrint::frmPrescPrint(QWidget* parent) : QWidget(parent)
     txtDoctor = displayBox(Frame2, "txtDoctor");
     dtStartDate = namedDateBox(Frame2, "dtStartDate");
     dtEndDate = namedDateBox(Frame2, "dtEndDate");
-    OptZY = new QRadioButton(QStringLiteral("中医处方"), Frame2);
-    OptZY->setObjectName(QStringLiteral("OptZY"));
+    OptZY = namedControl<QRadioButton>(Frame2, "OptZY", QStringLiteral("中医处方"));
     OptZY->setChecked(true);
-    OptXY = new QRadioButton(QStringLiteral("西医处方"), Frame2);
-    OptXY->setObjectName(QStringLiteral("OptXY"));
-    chkCFQ = new QCheckBox(QStringLiteral("小处方"), Frame2);
-    chkCFQ->setObjectName(QStringLiteral("chkCFQ"));
+    OptXY = namedControl<QRadioButton>(Frame2, "OptXY", QStringLiteral("西医处方"));
+    chkCFQ = namedControl<QCheckBox>(Frame2, "chkCFQ", QStringLiteral("小处方"));
     cmdQuary = namedControl<QPushButton>(Frame2, "cmdQuary", QStringLiteral("查询(&Q)"));
     cmdPrint = namedControl<QPushButton>(Frame2, "cmdPrint", QStringLiteral("打印(&P)"));
     cmdQP = namedControl<QPushButton>(Frame2, "cmdQP", QStringLiteral("清屏(&C)"));

@@ -43,11 +43,9 @@ frmWJZSD::frmWJZSD(QWidget* parent) : QWidget(parent)
 
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    OptJC = new QRadioButton(QStringLiteral("检查"), Frame1);
-    OptJC->setObjectName(QStringLiteral("OptJC"));
+    OptJC = namedControl<QRadioButton>(Frame1, "OptJC", QStringLiteral("检查"));
     OptJC->setChecked(true);
-    OptJY = new QRadioButton(QStringLiteral("检验"), Frame1);
-    OptJY->setObjectName(QStringLiteral("OptJY"));
+    OptJY = namedControl<QRadioButton>(Frame1, "OptJY", QStringLiteral("检验"));
     dtStartDate = namedDateBox(Frame1, "dtStartDate");
     dtEndDate = namedDateBox(Frame1, "dtEndDate");
     Comdept = new QComboBox(Frame1);
