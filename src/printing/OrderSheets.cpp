@@ -132,6 +132,41 @@ private:
                 vertical(x, rows[1], bottom);
         });
     }
+    // The column titles of a long-term sheet, written from the frame's top:
+    // 开始, the group and 停止 (at stopX), then 日/月, 时间, 药品 and the
+    // further titles in the flow, and the titles placed at their columns.
+    struct LongTermTitles {
+        int top;
+        double spacer, size;
+        int stopX;
+        QString stop;
+        QStringList inFlow;
+        std::vector<std::pair<int, const char*>> placed;
+    };
+    void longTermTitles(const LongTermTitles& t)
+    {
+        drawStep([&] {
+            titlesFrom(t.top);
+            p.setTextAlign(taLeftMiddle);
+            p.setFontSize(t.spacer);
+            p.Paragraph();
+            p.setFontSize(t.size);
+            p.Text(Space(4) + QStringLiteral("开  始") + Space(3));
+            p.Text(Space(27) + QStringLiteral("长 期 医 嘱") + Space(27));
+            textAt(t.stopX, t.stop);
+            p.setFontSize(10);
+            p.Paragraph();
+            p.Paragraph();
+            p.setFontSize(t.size);
+            p.Text(QStringLiteral(" 日/月 "));
+            p.Text(QStringLiteral(" 时间"));
+            p.Text(Space(11) + QStringLiteral("药    品") + Space(11));
+            for (const QString& title : t.inFlow)
+                p.Text(title);
+            for (const auto& [x, title] : t.placed)
+                textAt(x, QString::fromUtf8(title));
+        });
+    }
     void drawA4SheetHeader();
     void drawA4SurgeryHeader();
     void drawA4PageFooter(int page);
@@ -217,28 +252,9 @@ void SheetBuilder::drawA4SheetHeader()
         if (longTerm()) {
             longTermRules({2300, 2700, 3100}, bottom, {L, R, 1680, 7200, 8700},
                           {1080, 5050, 5950, 8000, 9250, 9800, 10600});
-            drawStep([&] {
-                titlesFrom(2300);
-                p.setTextAlign(taLeftMiddle);
-                p.setFontSize(6);
-                p.Paragraph();
-                p.setFontSize(9);
-                p.Text(Space(4) + QStringLiteral("开  始") + Space(3));
-                p.Text(Space(27) + QStringLiteral("长 期 医 嘱") + Space(27));
-                textAt(9800, QStringLiteral("停  止"));
-                p.setFontSize(10);
-                p.Paragraph();
-                p.Paragraph();
-                p.setFontSize(9);
-                p.Text(QStringLiteral(" 日/月 "));
-                p.Text(QStringLiteral(" 时间"));
-                p.Text(Space(11) + QStringLiteral("药    品") + Space(11));
-                const std::pair<int, const char*> titles[] = {
-                    {5300, "剂量"}, {6300, "用  法"}, {7400, "医生"}, {8200, "护士"},
-                    {8800, "日/月"}, {9300, "时间"}, {10000, "医生"}, {10800, "护士"}};
-                for (const auto& [x, t] : titles)
-                    textAt(x, QString::fromUtf8(t));
-            });
+            longTermTitles({2300, 6, 9, 9800, QStringLiteral("停  止"), {},
+                            {{5300, "剂量"}, {6300, "用  法"}, {7400, "医生"}, {8200, "护士"}, {8800, "日/月"},
+                             {9300, "时间"}, {10000, "医生"}, {10800, "护士"}}});
         } else if (gSysParam.PrintCopyColumn == 1) {
             oneGroupFrameA4({1680, {1680, 6700, 7600, 8650, 9550, 10600}, {8130, 10050}, 6, 9,
                              QStringLiteral("临 时 医 嘱"),
@@ -355,29 +371,10 @@ void SheetBuilder::draw16KSheetHeader()
         if (lng) {
             const int L = ml(), R = mr(), B = p.PageHeight() - p.MarginBottom() - 1500;
             longTermRules({1800, 2200, 2600}, B, {L, 1610, 6550, 8100, R}, {1090, 4100, 5000, 7450, 8680, 9200, 9900});
-            drawStep([&] {
-                titlesFrom(1800);
-                p.setTextAlign(taLeftMiddle);
-                p.setFontSize(4);
-                p.Paragraph();
-                p.setFontSize(8);
-                p.Text(Space(4) + QStringLiteral("开  始") + Space(3));
-                p.Text(Space(27) + QStringLiteral("长 期 医 嘱") + Space(27));
-                textAt(8000, Space(10) + QStringLiteral("停  止"));
-                p.setFontSize(10);
-                p.Paragraph();
-                p.Paragraph();
-                p.setFontSize(8);
-                p.Text(QStringLiteral(" 日/月 "));
-                p.Text(QStringLiteral(" 时间"));
-                p.Text(Space(11) + QStringLiteral("药    品") + Space(11));
-                p.Text(Space(3) + QStringLiteral("剂量") + Space(6));
-                p.Text(Space(3) + QStringLiteral("用  法") + Space(6));
-                const std::pair<int, const char*> titles[] = {{6800, "医生"}, {7600, "护士"}, {8200, "日月"},
-                                                              {8800, "时间"}, {9400, "医生"}, {10000, "护士"}};
-                for (const auto& [x, t] : titles)
-                    textAt(x, QString::fromUtf8(t));
-            });
+            longTermTitles({1800, 4, 8, 8000, Space(10) + QStringLiteral("停  止"),
+                            {Space(3) + QStringLiteral("剂量") + Space(6), Space(3) + QStringLiteral("用  法") + Space(6)},
+                            {{6800, "医生"}, {7600, "护士"}, {8200, "日月"}, {8800, "时间"}, {9400, "医生"},
+                             {10000, "护士"}}});
         } else {
             oneGroupFrame16K(1610, 1090);
         }
