@@ -241,19 +241,8 @@ void GridLines::write(const std::vector<QVariant>& values, const QString* previo
     Made& made = *made_;
     auto value = [&](int f) -> const QVariant& { return values[size_t(column_[f])]; };
     // Most fields are texts, read where they stand; `made` holds another's.
-    auto textIn = [&](int f, QString& made) -> const QString& {
-        const QVariant& v = value(f);
-        if (v.typeId() == QMetaType::QString)
-            return *static_cast<const QString*>(v.constData());
-        made = textOrEmpty(v);
-        return made;
-    };
-    auto text = [&](int f) -> QString {
-        const QVariant& v = value(f);
-        if (v.typeId() == QMetaType::QString)
-            return *static_cast<const QString*>(v.constData());
-        return textOrEmpty(v);
-    };
+    auto textIn = [&](int f, QString& made) -> const QString& { return textOrEmptyIn(value(f), made); };
+    auto text = [&](int f) { return textOrEmpty(value(f)); };
     auto number = [&](int f) {
         const QVariant& v = value(f);
         return v.typeId() == QMetaType::LongLong ? double(*static_cast<const qint64*>(v.constData())) : v.toDouble();

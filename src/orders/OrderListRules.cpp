@@ -121,15 +121,6 @@ QString billedCell(const QVariant& billingAttr, const QVariant& totalCosts)
 
 namespace {
 
-// The text of a value: the text it holds, or one made into `made`.
-const QString& textIn(const QVariant& v, QString& made)
-{
-    if (v.typeId() == QMetaType::QString)
-        return *static_cast<const QString*>(v.constData());
-    made = textOrEmpty(v);
-    return made;
-}
-
 QDateTime timeOf(const QVariant& v)
 {
     return v.isNull() ? QDateTime() : CDate(v);
@@ -435,8 +426,8 @@ void GridRowReader::readValues(Values& values, OrderGridRow& row)
     }
     // Texts only read here are read where they stand.
     QString made[3];
-    c[ColText] = orderTextCell(textIn(value(at.text), made[0]), textIn(value(at.freqDetail), made[1]));
-    const QString& unit = textIn(value(at.dosageUnit), made[2]);
+    c[ColText] = orderTextCell(textOrEmptyIn(value(at.text), made[0]), textOrEmptyIn(value(at.freqDetail), made[1]));
+    const QString& unit = textOrEmptyIn(value(at.dosageUnit), made[2]);
     c[ColDose] = memo.doses.text(value(at.dosage), unit, [&] { return doseCell(value(at.dosage), unit); });
     c[ColOrderNo] = memo.orderNo.text(value(at.orderNo), [&] {
         return block ? orderNoText(value(at.orderNo), *block) : textAt(at.orderNo);
