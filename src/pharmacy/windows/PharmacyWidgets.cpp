@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/DialogParts.h"
+#include "platform/FlexGrid.h"
 #include "platform/PrintSurface.h"
 #include "printing/FrmPrintPre.h"
 #include "servers/CreateObject.h"
@@ -25,6 +26,15 @@ QLineEdit* displayBox(QWidget* parent, const char* name)
     QLineEdit* box = namedLineEdit(parent, name);
     box->setReadOnly(true);
     return box;
+}
+
+QStringList gridRowTexts(const FlexGrid& grid, int row, int cols)
+{
+    QStringList cells;
+    cells.reserve(cols);
+    for (int c = 0; c < cols; ++c)
+        cells << grid.TextMatrix(row, c);
+    return cells;
 }
 
 PrintSurface& startPrintOut(FrmPrintPre& preview, const QString& pageHead, const QString& header, bool landscape)

@@ -1,16 +1,20 @@
 #pragma once
 
+#include <QStringList>
+
 class AppError;
+class FlexGrid;
 class FrmPrintPre;
 class PrintSurface;
 class QDateEdit;
 class QLineEdit;
-class QString;
 class QWidget;
 
 // Controls the pharmacy windows build alike, named as the windows name them.
 // A date box showing today as YYYY-MM-DD, with a calendar to pick from.
 QDateEdit* namedDateBox(QWidget* parent, const char* name);
+// The texts of a grid row's first cols cells, as the lists hand a row on.
+QStringList gridRowTexts(const FlexGrid& grid, int row, int cols);
 // A box that shows what the window found (a patient's name, sex …) and
 // takes no typing.
 QLineEdit* displayBox(QWidget* parent, const char* name);

@@ -180,12 +180,8 @@ void frmPhamKJ::FillRegisterGrid(const std::vector<AR::Row>& rows)
 std::vector<AR::Row> frmPhamKJ::gridRows() const
 {
     std::vector<AR::Row> rows;
-    for (int r = 1; r < grdOrderList->Rows(); ++r) {
-        AR::Row row;
-        for (int c = 0; c < AR::Cols; ++c)
-            row << grdOrderList->TextMatrix(r, c);
-        rows.push_back(row);
-    }
+    for (int r = 1; r < grdOrderList->Rows(); ++r)
+        rows.push_back(gridRowTexts(*grdOrderList, r, AR::Cols));
     return rows;
 }
 
@@ -301,10 +297,7 @@ void frmPhamKJ::cmdDelete_Click()
     if (MsgBox(QStringLiteral("确定要删除本条信息吗？"), vbQuestion | vbOKCancel, QStringLiteral("删除提示")) == vbCancel)
         return;
     guarded([&] {
-        AR::Row cells;
-        for (int c = 0; c < AR::Cols; ++c)
-            cells << grdOrderList->TextMatrix(row, c);
-        AR::remove(cells, gLaunch.DeptCode, snapshots_);
+        AR::remove(gridRowTexts(*grdOrderList, row, AR::Cols), gLaunch.DeptCode, snapshots_);
         grdOrderList->RemoveItem(row);
     });
 }

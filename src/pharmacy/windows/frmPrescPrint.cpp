@@ -260,9 +260,7 @@ void frmPrescPrint::cmdPrint_Click()
         const bool chinese = OptZY->isChecked();
         DP::Rows drugRows, allRows;
         for (int r = 1; r < vsDetail->Rows(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < DP::Cols; ++c)
-                cells << vsDetail->TextMatrix(r, c);
+            const QStringList cells = gridRowTexts(*vsDetail, r, DP::Cols);
             allRows.push_back(cells);
             if (!vsDetail->IsSubtotal(r))
                 drugRows.push_back(cells);
