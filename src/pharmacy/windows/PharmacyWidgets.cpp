@@ -1,5 +1,6 @@
 #include "pharmacy/windows/PharmacyWidgets.h"
 
+#include "core/LoadedPatient.h"
 #include "platform/AppError.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
@@ -64,4 +65,10 @@ PrintSurface& startPrintOut(FrmPrintPre& preview, const QString& pageHead, const
 AppError noOrderServer(const char* handler)
 {
     return notCreatableError(QString::fromLatin1(handler), QString::fromLatin1(OrdersAssistant::ProgId));
+}
+
+std::optional<LoadedPatient> patientOfBoxes(bool byBed, const QLineEdit& bedBox, const QLineEdit& idBox)
+{
+    return byBed ? findWardPatient(PatientBy::Bed, bedBox.text(), true, noOrderServer("mskBedNo_Validate"))
+                 : findWardPatient(PatientBy::Id, idBox.text(), false, noOrderServer("mskPatientID_Validate"));
 }

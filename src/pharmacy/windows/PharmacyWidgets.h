@@ -2,7 +2,10 @@
 
 #include <QStringList>
 
+#include <optional>
+
 class AppError;
+struct LoadedPatient;
 class FlexGrid;
 class FrmPrintPre;
 class PrintSurface;
@@ -24,6 +27,10 @@ QLineEdit* displayBox(QWidget* parent, const char* name);
 // with the hospital's margins, the centred header in 黑体 14 bold, then the
 // document begun in 10 pt, centred. The caller draws its tables and ends it.
 PrintSurface& startPrintOut(FrmPrintPre& preview, const QString& pageHead, const QString& header, bool landscape);
+
+// The patient of a window's bed box (mskBedNo) or id box (mskPatientID), as
+// their handlers look him up: an empty bed told, an id nobody has not.
+std::optional<LoadedPatient> patientOfBoxes(bool byBed, const QLineEdit& bedBox, const QLineEdit& idBox);
 
 // What a pharmacy window's handler raises when the order server cannot be
 // created: the handler's own "不能创建对象" error.

@@ -202,9 +202,7 @@ void frmPhamKJ::mskPatientID_Validate(bool& cancel)
 void frmPhamKJ::loadPatient(bool byBed, bool& cancel)
 {
     guarded([&] {
-        const std::optional<LoadedPatient> found =
-            byBed ? findWardPatient(PatientBy::Bed, mskBedNo->text(), true, noOrderServer("mskBedNo_Validate"))
-                  : findWardPatient(PatientBy::Id, mskPatientID->text(), false, noOrderServer("mskPatientID_Validate"));
+        const std::optional<LoadedPatient> found = patientOfBoxes(byBed, *mskBedNo, *mskPatientID);
         if (!found) {
             // The header keeps what it showed; the patient is no longer loaded.
             patientId_.clear();

@@ -196,9 +196,7 @@ void frmPrescPrint::mskPatientID_Validate(bool& cancel)
 void frmPrescPrint::loadPatient(bool byBed, bool& cancel)
 {
     guarded([&] {
-        const std::optional<LoadedPatient> found =
-            byBed ? findWardPatient(PatientBy::Bed, mskBedNo->text(), true, noOrderServer("mskBedNo_Validate"))
-                  : findWardPatient(PatientBy::Id, mskPatientID->text(), false, noOrderServer("mskPatientID_Validate"));
+        const std::optional<LoadedPatient> found = patientOfBoxes(byBed, *mskBedNo, *mskPatientID);
         if (!found) {
             patient_ = LoadedPatient();
             cancel = true;
