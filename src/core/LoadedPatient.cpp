@@ -1,8 +1,12 @@
 #include "core/LoadedPatient.h"
 
 #include "core/PinyinInput.h"
+#include "core/SharedRecords.h"
 #include "db/Recordset.h"
+#include "platform/AppError.h"
+#include "platform/UiServices.h"
 #include "platform/VbValue.h"
+#include "servers/CreateObject.h"
 #include "servers/OrdersAssistant.h"
 
 std::optional<LoadedPatient> loadedPatientOf(const Recordset& rows)
@@ -52,4 +56,22 @@ std::optional<LoadedPatient> patientById(OrdersAssistant& assistant, const QStri
 {
     const QString id = Trim(patientId);
     return loadedPatientOf(visitId ? assistant.GetPatWithIdNew(id, *visitId) : assistant.GetPatWithId(id));
+}
+
+std::optional<LoadedPatient> findWardPatient(PatientBy by, const QString& text, bool tellEmptyBed,
+                                             const AppError& noServer)
+{
+    WaitCursor wait;
+    std::unique_ptr<OrdersAssistant> assistant =
+        CreateObjectAs<OrdersAssistant>(QString::fromLatin1(OrdersAssistant::ProgId));
+    if (!assistant)
+        throw noServer;
+    std::optional<LoadedPatient> found = by == PatientBy::Bed
+                                             ? patientByBed(*assistant, gSysParam.Ward_Code, text)
+                                             : patientById(*assistant, text);
+    if (!found && tellEmptyBed) {
+        wait.restore();
+        MsgBox(QStringLiteral("空床,请重新输入床号"), vbCritical, QStringLiteral("错误"));
+    }
+    return found;
 }

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class AppError;
 class OrdersAssistant;
 class Recordset;
 
@@ -59,3 +60,12 @@ std::optional<LoadedPatient> patientByBed(OrdersAssistant& assistant, const QStr
 // nullopt when there is none. Failures of the server raise.
 std::optional<LoadedPatient> patientById(OrdersAssistant& assistant, const QString& patientId,
                                          std::optional<qint16> visitId = std::nullopt);
+
+// A window's lookup of the patient in a bed of the current ward, or of an id,
+// on the order server under a wait cursor. None found: nullopt, after
+// "空床,请重新输入床号" with the normal pointer back when tellEmptyBed.
+// noServer is raised when the server cannot be created (each window words
+// it its own way); other failures of the server raise as they are.
+enum class PatientBy { Bed, Id };
+std::optional<LoadedPatient> findWardPatient(PatientBy by, const QString& text, bool tellEmptyBed,
+                                             const AppError& noServer);

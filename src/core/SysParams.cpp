@@ -84,11 +84,6 @@ Currency configMoney(const QVariant& value)
     }
 }
 
-QString configText(const QVariant& value)
-{
-    return !value.isValid() || value.isNull() ? QString() : CStr(value);
-}
-
 // ------------------------------------------------------------ parameter rows
 
 // A parameter row "equals 1" when its value, read as a number, is 1 (1, 1.0
@@ -173,7 +168,7 @@ void GetSysParam(SysParam& R)
             } else {
                 R.Alert_Limit = configMoney(rs.Fields("Alert_Limit").Value());
                 R.Stop_Limit = configMoney(rs.Fields("Stop_Limit").Value());
-                R.Hospital = configText(rs.Fields("Hospital").Value());
+                R.Hospital = textOrEmpty(rs.Fields("Hospital").Value());
             }
         }
 

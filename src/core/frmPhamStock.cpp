@@ -129,7 +129,7 @@ void frmPhamStock::FillGrid()
                               Format(Adors.Fields(QStringLiteral("Expire_date")).Value(),
                                      QStringLiteral("yyyy-mm-dd")));
         const QVariant factoryValue = Adors.Fields(QStringLiteral("factory")).Value();
-        vsPham->setTextMatrix(row, 23, factoryValue.isNull() ? QString() : CStr(factoryValue));
+        vsPham->setTextMatrix(row, 23, textOrEmpty(factoryValue));
         Adors.MoveNext();
     }
     if (vsPham->Rows() > 1)

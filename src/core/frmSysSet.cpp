@@ -52,10 +52,8 @@ frmSysSet::frmSysSet(QWidget* parent) : QDialog(parent)
     TxtPaperTop = namedLineEdit(Frame2, "TxtPaperTop");
     txtPaperBottom = namedLineEdit(Frame2, "txtPaperBottom");
 
-    cmdOK = new QPushButton(QStringLiteral("确认[&O]"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdCancel = new QPushButton(QStringLiteral("取消[&C]"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdOK = namedControl<QPushButton>(this, "cmdOK", QStringLiteral("确认[&O]"));
+    cmdCancel = namedControl<QPushButton>(this, "cmdCancel", QStringLiteral("取消[&C]"));
 
     auto* fields = new QGridLayout;
     addLabelledRow(fields, 0, 0, QStringLiteral("输入码位置(&I):"), txtInputPath);

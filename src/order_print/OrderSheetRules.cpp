@@ -7,11 +7,8 @@
 #include "db/Recordset.h"
 #include "platform/AppError.h"
 #include "platform/SettingsStore.h"
-#include "platform/UiServices.h"
 #include "platform/VbValue.h"
 #include "platform/Workbook.h"
-#include "servers/CreateObject.h"
-#include "servers/OrdersAssistant.h"
 #include "core/OrderSheetPaper.h"
 
 #include <QDateTime>
@@ -27,14 +24,9 @@ namespace {
 
 const QString Section = QStringLiteral("医嘱打印设置");
 
-QString textOf(const QVariant& v)
-{
-    return v.isNull() || !v.isValid() ? QString() : CStr(v);
-}
-
 QString field(const Recordset& rows, const char* name)
 {
-    return textOf(rows.Fields(QString::fromLatin1(name)).Value());
+    return textOrEmpty(rows.Fields(QString::fromLatin1(name)).Value());
 }
 
 QString dayMonth(const QDateTime& t)
@@ -237,7 +229,7 @@ GridLines::~GridLines() = default;
 QStringList GridLines::line(const Recordset& rows, const std::optional<QVariant>& previousOrderNo)
 {
     std::array<QString, GridColumns> line;
-    const QString previous = previousOrderNo ? textOf(*previousOrderNo) : QString();
+    const QString previous = previousOrderNo ? textOrEmpty(*previousOrderNo) : QString();
     write(rows.currentRowValues(), previousOrderNo ? &previous : nullptr, line.data());
     return QStringList(line.begin(), line.end());
 }
@@ -249,19 +241,8 @@ void GridLines::write(const std::vector<QVariant>& values, const QString* previo
     Made& made = *made_;
     auto value = [&](int f) -> const QVariant& { return values[size_t(column_[f])]; };
     // Most fields are texts, read where they stand; `made` holds another's.
-    auto textIn = [&](int f, QString& made) -> const QString& {
-        const QVariant& v = value(f);
-        if (v.typeId() == QMetaType::QString)
-            return *static_cast<const QString*>(v.constData());
-        made = textOf(v);
-        return made;
-    };
-    auto text = [&](int f) -> QString {
-        const QVariant& v = value(f);
-        if (v.typeId() == QMetaType::QString)
-            return *static_cast<const QString*>(v.constData());
-        return textOf(v);
-    };
+    auto textIn = [&](int f, QString& made) -> const QString& { return textOrEmptyIn(value(f), made); };
+    auto text = [&](int f) { return textOrEmpty(value(f)); };
     auto number = [&](int f) {
         const QVariant& v = value(f);
         return v.typeId() == QMetaType::LongLong ? double(*static_cast<const qint64*>(v.constData())) : v.toDouble();
@@ -520,28 +501,17 @@ int printedLineCount(const Recordset& rows, int gridLines)
 
 // ---- patient lookup ------------------------------------------------------------
 
-std::optional<LoadedPatient> lookUpPatient(const std::function<std::optional<LoadedPatient>(OrdersAssistant&)>& find,
-                                           const QString& noServer, bool tellEmptyBed, bool& cancel)
+std::optional<LoadedPatient> lookUpPatient(PatientBy by, const QString& text, const QString& noServer,
+                                           bool tellEmptyBed, bool& cancel)
 {
-    WaitCursor wait;
-    try {
-        auto assistant = CreateObjectAs<OrdersAssistant>(QString::fromLatin1(OrdersAssistant::ProgId));
-        if (!assistant)
-            throw AppError(ErrNo::NotCreatable, QStringLiteral("病人明细费用查询"), noServer);
-        std::optional<LoadedPatient> found = find(*assistant);
-        if (!found) {
-            wait.restore();
-            if (tellEmptyBed)
-                MsgBox(QStringLiteral("空床,请重新输入床号"), vbCritical, QStringLiteral("错误"));
+    std::optional<LoadedPatient> found;
+    guarded([&] {
+        found = findWardPatient(by, text, tellEmptyBed,
+                                AppError(ErrNo::NotCreatable, QStringLiteral("病人明细费用查询"), noServer));
+        if (!found)
             cancel = true;
-        }
-        return found;
-    } catch (...) {
-        const AppError e = currentError();
-        wait.restore();
-        ShowError(e);
-        return std::nullopt;
-    }
+    });
+    return found;
 }
 
 // ---- settings ------------------------------------------------------------------
@@ -630,7 +600,7 @@ int fillExportSheet(WorkbookSheet& sheet, Recordset& rows, int type, const Expor
         const QVariant dosage = rows.Fields(QStringLiteral("Dosage")).Value();
         const QString dose = dosage.isNull() || !dosage.isValid() || CDbl(dosage) == 0
                                  ? QString()
-                                 : textOf(dosage) + QStringLiteral("(") + field(rows, "dosage_unit") + QStringLiteral(")");
+                                 : textOrEmpty(dosage) + QStringLiteral("(") + field(rows, "dosage_unit") + QStringLiteral(")");
         sheet.setText(r, 1, dayMonth(start));
         sheet.setText(r, 2, hourMinute(start));
         if (type == 0) {

@@ -4,12 +4,11 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class OrdersAssistant;
+enum class PatientBy;
 class Recordset;
 struct LoadedPatient;
 class WorkbookSheet;
@@ -90,12 +89,11 @@ QString exportOrdersCall(const QString& patientId, qint16 visitId, int type, int
 // (none or null: 0), at most the lines in the grid.
 int printedLineCount(const Recordset& rows, int gridLines);
 
-// A patient lookup of the order-sheet windows on the order server: the
-// patient found, read whole. None found: told (an empty bed) when asked,
-// cancel set. A failure is told with ShowError and cancel left as it was.
-// noServer is the description when the server cannot be created.
-std::optional<LoadedPatient> lookUpPatient(const std::function<std::optional<LoadedPatient>(OrdersAssistant&)>& find,
-                                           const QString& noServer, bool tellEmptyBed, bool& cancel);
+// A patient lookup of the order-sheet windows (findWardPatient): none
+// found sets cancel; a failure is told with ShowError and cancel left as it
+// was. noServer is the description when the server cannot be created.
+std::optional<LoadedPatient> lookUpPatient(PatientBy by, const QString& text, const QString& noServer,
+                                           bool tellEmptyBed, bool& cancel);
 
 // ---- the eleven print settings (section 医嘱打印设置) -------------------------
 

@@ -97,18 +97,6 @@ const QStringList& gridFields()
     return fields;
 }
 
-QString cellText(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::QString:
-        return *static_cast<const QString*>(v.constData());
-    case QMetaType::UnknownType:
-        return QString();
-    default:
-        return v.isNull() ? QString() : CStr(v);
-    }
-}
-
 namespace {
 
 enum Field { SubNo, Type, Class, Administration, Frequency, Text, Dose, DoseUnit, OrderNo };
@@ -151,19 +139,19 @@ void RowReader::fill(const Recordset& rs, QString (&cells)[ColumnCount]) const
     const QVariant& sub = row[size_t(at_[SubNo])];
     const bool main = isMainOrder(sub);
     if (main) {
-        cells[ColType] = cellText(row[size_t(at_[Type])]);
-        cells[ColClass] = cellText(row[size_t(at_[Class])]);
-        cells[ColAdministration] = cellText(row[size_t(at_[Administration])]);
-        cells[ColFrequency] = cellText(row[size_t(at_[Frequency])]);
+        cells[ColType] = textOrEmpty(row[size_t(at_[Type])]);
+        cells[ColClass] = textOrEmpty(row[size_t(at_[Class])]);
+        cells[ColAdministration] = textOrEmpty(row[size_t(at_[Administration])]);
+        cells[ColFrequency] = textOrEmpty(row[size_t(at_[Frequency])]);
     }
-    cells[ColText] = cellText(row[size_t(at_[Text])]);
+    cells[ColText] = textOrEmpty(row[size_t(at_[Text])]);
     const QVariant& dose = row[size_t(at_[Dose])];
     const double d = dose.typeId() == QMetaType::Double ? *static_cast<const double*>(dose.constData())
                      : dose.isNull()                     ? 0.0
                                                          : CDbl(dose);
-    cells[ColDose] = doseText(d, cellText(row[size_t(at_[DoseUnit])]));
-    cells[ColOrderNo] = cellText(row[size_t(at_[OrderNo])]);
-    cells[ColSubNo] = cellText(sub);
+    cells[ColDose] = doseText(d, textOrEmpty(row[size_t(at_[DoseUnit])]));
+    cells[ColOrderNo] = textOrEmpty(row[size_t(at_[OrderNo])]);
+    cells[ColSubNo] = textOrEmpty(sub);
 }
 
 qint16 numberCell(const QString& text)

@@ -51,10 +51,6 @@ Query ordersQuery(const QString& templateNo, std::optional<int> type, const QStr
 // dose (0 or less).
 QString doseText(double dose, const QString& unit);
 
-// A list cell of a stored value: texts and whole numbers as the store gives
-// them; a Null is an empty cell.
-QString cellText(const QVariant& v);
-
 // The fields of the query's rows that a list row is made of.
 const QStringList& gridFields();
 

@@ -113,30 +113,13 @@ QString billedCell(const QVariant& billingAttr, const QVariant& totalCosts)
 {
     const double attr = billingAttr.isNull() ? 0 : CDbl(billingAttr);
     if (attr == 1)
-        return totalCosts.isNull() ? QString() : CStr(totalCosts);
+        return textOrEmpty(totalCosts);
     if (attr == 2)
         return QStringLiteral("自带药");
     return QStringLiteral("不计价");
 }
 
 namespace {
-
-QString textOf(const QVariant& v)
-{
-    // Most fields of a row are texts, which need no conversion.
-    if (v.typeId() == QMetaType::QString)
-        return *static_cast<const QString*>(v.constData());
-    return v.isNull() ? QString() : CStr(v);
-}
-
-// The text of a value: the text it holds, or one made into `made`.
-const QString& textIn(const QVariant& v, QString& made)
-{
-    if (v.typeId() == QMetaType::QString)
-        return *static_cast<const QString*>(v.constData());
-    made = textOf(v);
-    return made;
-}
 
 QDateTime timeOf(const QVariant& v)
 {
@@ -247,7 +230,7 @@ const QString* smallNumberText(qint64 number)
 QString orderNoText(const QVariant& v, RowBlock& block)
 {
     if (v.typeId() != QMetaType::LongLong)
-        return textOf(v);
+        return textOrEmpty(v);
     return block.take(integerDigits(*static_cast<const qint64*>(v.constData()), block.next()));
 }
 
@@ -410,7 +393,7 @@ void GridRowReader::readValues(Values& values, OrderGridRow& row)
     auto& c = row.cells;
     const OrderFieldPlaces& at = at_;
     auto value = [&values](int place) -> const QVariant& { return values[size_t(place)]; };
-    auto textAt = [&value](int place) { return textOf(value(place)); };
+    auto textAt = [&value](int place) { return textOrEmpty(value(place)); };
     // A text shown as it is read, taken from values of the caller's own.
     auto shownAt = [&](int place) {
         if constexpr (!std::is_const_v<Values>) {
@@ -443,8 +426,8 @@ void GridRowReader::readValues(Values& values, OrderGridRow& row)
     }
     // Texts only read here are read where they stand.
     QString made[3];
-    c[ColText] = orderTextCell(textIn(value(at.text), made[0]), textIn(value(at.freqDetail), made[1]));
-    const QString& unit = textIn(value(at.dosageUnit), made[2]);
+    c[ColText] = orderTextCell(textOrEmptyIn(value(at.text), made[0]), textOrEmptyIn(value(at.freqDetail), made[1]));
+    const QString& unit = textOrEmptyIn(value(at.dosageUnit), made[2]);
     c[ColDose] = memo.doses.text(value(at.dosage), unit, [&] { return doseCell(value(at.dosage), unit); });
     c[ColOrderNo] = memo.orderNo.text(value(at.orderNo), [&] {
         return block ? orderNoText(value(at.orderNo), *block) : textAt(at.orderNo);

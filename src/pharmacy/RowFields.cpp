@@ -18,6 +18,5 @@ void RowFields::read(const Recordset& rs)
 
 QString RowFields::text(int field) const
 {
-    const QVariant& v = value(field);
-    return v.isNull() ? QString() : CStr(v);
+    return textOrEmpty(value(field));
 }

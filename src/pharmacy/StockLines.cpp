@@ -9,8 +9,7 @@
 
 QString fieldTextOrEmpty(const Recordset& rs, const QString& name)
 {
-    const QVariant value = rs.Fields(name).Value();
-    return value.isNull() ? QString() : CStr(value);
+    return textOrEmpty(rs.Fields(name).Value());
 }
 
 namespace {

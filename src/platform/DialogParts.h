@@ -16,6 +16,15 @@ class QWidget;
 
 // A text box with its object name.
 QLineEdit* namedLineEdit(QWidget* parent, const char* name);
+// A captioned control (a button, an option, a check box) with its object
+// name; the caller includes the control's header.
+template <class Control>
+Control* namedControl(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* control = new Control(caption, parent);
+    control->setObjectName(QString::fromLatin1(name));
+    return control;
+}
 // A label whose text names buddy (its & letter focuses the box).
 QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent);
 // A labelled field of a form: the caption as the box's buddy label in

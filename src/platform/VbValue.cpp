@@ -617,6 +617,14 @@ bool CBool(const QVariant& value)
     return n.floating ? *n.floating != 0 : !n.decimal.isZero();
 }
 
+QString textOrEmpty(const QVariant& value)
+{
+    // Most stored values a list shows are texts: they go by without a test for Null.
+    if (value.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(value.constData());
+    return value.isNull() ? QString() : CStr(value);
+}
+
 QString CStr(const QVariant& value)
 {
     // The two forms a row read from a store mostly holds, first.

@@ -50,6 +50,18 @@ bool CBool(const QVariant& value);
 // CDate: "YYYY-MM-DD HH:MM:SS", only "YYYY-MM-DD" at midnight, and only
 // "HH:MM:SS" on the zero date (a time of day without a date).
 QString CStr(const QVariant& value);
+// CStr, or empty text for Null: a stored value as a list cell or a box shows
+// it, blank where the store holds nothing.
+QString textOrEmpty(const QVariant& value);
+// The same without a copy for the texts most stored values are: the text
+// where the value holds it, or the one made into `made`.
+inline const QString& textOrEmptyIn(const QVariant& value, QString& made)
+{
+    if (value.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(value.constData());
+    made = textOrEmpty(value);
+    return made;
+}
 // CStr of a whole number written into `out` (room for 20 characters): its
 // plain decimal digits, "-" before a negative one; returns the length.
 int integerDigits(qint64 value, char16_t* out);

@@ -36,11 +36,6 @@ const QString Fmt16KTemp = QStringLiteral("0|0|<+0.42in|+<0.42in|+2.7<in|+1.15<i
 const QString FmtSurgery =
     QStringLiteral("0|0|<+0.4in|+<0.4in|+3<in|+1<in|+0.66<in|+0.74<in|+0.65<in|+0.73<in;");
 
-QString sheetCellText(const QVariant& v)
-{
-    return v.isNull() || !v.isValid() ? QString() : CStr(v);
-}
-
 // One drawing step of a header or footer: a step the control refuses is
 // skipped and the next one drawn.
 template <class F>
@@ -137,6 +132,41 @@ private:
                 vertical(x, rows[1], bottom);
         });
     }
+    // The column titles of a long-term sheet, written from the frame's top:
+    // 开始, the group and 停止 (at stopX), then 日/月, 时间, 药品 and the
+    // further titles in the flow, and the titles placed at their columns.
+    struct LongTermTitles {
+        int top;
+        double spacer, size;
+        int stopX;
+        QString stop;
+        QStringList inFlow;
+        std::vector<std::pair<int, const char*>> placed;
+    };
+    void longTermTitles(const LongTermTitles& t)
+    {
+        drawStep([&] {
+            titlesFrom(t.top);
+            p.setTextAlign(taLeftMiddle);
+            p.setFontSize(t.spacer);
+            p.Paragraph();
+            p.setFontSize(t.size);
+            p.Text(Space(4) + QStringLiteral("开  始") + Space(3));
+            p.Text(Space(27) + QStringLiteral("长 期 医 嘱") + Space(27));
+            textAt(t.stopX, t.stop);
+            p.setFontSize(10);
+            p.Paragraph();
+            p.Paragraph();
+            p.setFontSize(t.size);
+            p.Text(QStringLiteral(" 日/月 "));
+            p.Text(QStringLiteral(" 时间"));
+            p.Text(Space(11) + QStringLiteral("药    品") + Space(11));
+            for (const QString& title : t.inFlow)
+                p.Text(title);
+            for (const auto& [x, title] : t.placed)
+                textAt(x, QString::fromUtf8(title));
+        });
+    }
     void drawA4SheetHeader();
     void drawA4SurgeryHeader();
     void drawA4PageFooter(int page);
@@ -222,28 +252,9 @@ void SheetBuilder::drawA4SheetHeader()
         if (longTerm()) {
             longTermRules({2300, 2700, 3100}, bottom, {L, R, 1680, 7200, 8700},
                           {1080, 5050, 5950, 8000, 9250, 9800, 10600});
-            drawStep([&] {
-                titlesFrom(2300);
-                p.setTextAlign(taLeftMiddle);
-                p.setFontSize(6);
-                p.Paragraph();
-                p.setFontSize(9);
-                p.Text(Space(4) + QStringLiteral("开  始") + Space(3));
-                p.Text(Space(27) + QStringLiteral("长 期 医 嘱") + Space(27));
-                textAt(9800, QStringLiteral("停  止"));
-                p.setFontSize(10);
-                p.Paragraph();
-                p.Paragraph();
-                p.setFontSize(9);
-                p.Text(QStringLiteral(" 日/月 "));
-                p.Text(QStringLiteral(" 时间"));
-                p.Text(Space(11) + QStringLiteral("药    品") + Space(11));
-                const std::pair<int, const char*> titles[] = {
-                    {5300, "剂量"}, {6300, "用  法"}, {7400, "医生"}, {8200, "护士"},
-                    {8800, "日/月"}, {9300, "时间"}, {10000, "医生"}, {10800, "护士"}};
-                for (const auto& [x, t] : titles)
-                    textAt(x, QString::fromUtf8(t));
-            });
+            longTermTitles({2300, 6, 9, 9800, QStringLiteral("停  止"), {},
+                            {{5300, "剂量"}, {6300, "用  法"}, {7400, "医生"}, {8200, "护士"}, {8800, "日/月"},
+                             {9300, "时间"}, {10000, "医生"}, {10800, "护士"}}});
         } else if (gSysParam.PrintCopyColumn == 1) {
             oneGroupFrameA4({1680, {1680, 6700, 7600, 8650, 9550, 10600}, {8130, 10050}, 6, 9,
                              QStringLiteral("临 时 医 嘱"),
@@ -360,29 +371,10 @@ void SheetBuilder::draw16KSheetHeader()
         if (lng) {
             const int L = ml(), R = mr(), B = p.PageHeight() - p.MarginBottom() - 1500;
             longTermRules({1800, 2200, 2600}, B, {L, 1610, 6550, 8100, R}, {1090, 4100, 5000, 7450, 8680, 9200, 9900});
-            drawStep([&] {
-                titlesFrom(1800);
-                p.setTextAlign(taLeftMiddle);
-                p.setFontSize(4);
-                p.Paragraph();
-                p.setFontSize(8);
-                p.Text(Space(4) + QStringLiteral("开  始") + Space(3));
-                p.Text(Space(27) + QStringLiteral("长 期 医 嘱") + Space(27));
-                textAt(8000, Space(10) + QStringLiteral("停  止"));
-                p.setFontSize(10);
-                p.Paragraph();
-                p.Paragraph();
-                p.setFontSize(8);
-                p.Text(QStringLiteral(" 日/月 "));
-                p.Text(QStringLiteral(" 时间"));
-                p.Text(Space(11) + QStringLiteral("药    品") + Space(11));
-                p.Text(Space(3) + QStringLiteral("剂量") + Space(6));
-                p.Text(Space(3) + QStringLiteral("用  法") + Space(6));
-                const std::pair<int, const char*> titles[] = {{6800, "医生"}, {7600, "护士"}, {8200, "日月"},
-                                                              {8800, "时间"}, {9400, "医生"}, {10000, "护士"}};
-                for (const auto& [x, t] : titles)
-                    textAt(x, QString::fromUtf8(t));
-            });
+            longTermTitles({1800, 4, 8, 8000, Space(10) + QStringLiteral("停  止"),
+                            {Space(3) + QStringLiteral("剂量") + Space(6), Space(3) + QStringLiteral("用  法") + Space(6)},
+                            {{6800, "医生"}, {7600, "护士"}, {8200, "日月"}, {8800, "时间"}, {9400, "医生"},
+                             {10000, "护士"}}});
         } else {
             oneGroupFrame16K(1610, 1090);
         }
@@ -450,7 +442,7 @@ TableRows SheetBuilder::pageBody(int src, int n) const
     for (int r = 0; r < n; ++r) {
         QStringList& row = body[size_t(r)];
         for (int c = 0; c <= 12; ++c)
-            row << sheetCellText(w.G_content(c, src + r));
+            row << textOrEmpty(w.G_content(c, src + r));
     }
     return body;
 }
@@ -587,9 +579,9 @@ Recordset surgeryItemRows(const FrmPrintPre& w)
     QSet<int> seen;
     if (w.G_content.isAllocated()) {
         for (int r = w.G_content.lbound(2); r <= w.G_content.ubound(2); ++r) {
-            if (Trim(sheetCellText(w.G_content(4, r))).isEmpty())
+            if (Trim(textOrEmpty(w.G_content(4, r))).isEmpty())
                 continue;
-            const int orderNo = int(Val(sheetCellText(w.G_content(0, r))));
+            const int orderNo = int(Val(textOrEmpty(w.G_content(0, r))));
             if (seen.contains(orderNo))
                 continue;
             seen.insert(orderNo);
@@ -657,19 +649,19 @@ void SheetBuilder::buildSurgerySheet16K()
                                             QStringLiteral("/") + billed.toString(QStringLiteral("MM")));
                             textAt(1100, billed.toString(QStringLiteral("HH:mm")));
                         }
-                        textAt(1700, Left(Trim(sheetCellText(rows.Fields("Item_Name").Value())), 60));
-                        const QString amount = Trim(sheetCellText(rows.Fields("Amount").Value()));
-                        const QString size = Trim(sheetCellText(rows.Fields("Item_Spec").Value()));
-                        const QString unit = Trim(sheetCellText(rows.Fields("Unit").Value()));
+                        textAt(1700, Left(Trim(textOrEmpty(rows.Fields("Item_Name").Value())), 60));
+                        const QString amount = Trim(textOrEmpty(rows.Fields("Amount").Value()));
+                        const QString size = Trim(textOrEmpty(rows.Fields("Item_Spec").Value()));
+                        const QString unit = Trim(textOrEmpty(rows.Fields("Unit").Value()));
                         textAt(5000, size == QLatin1String("/")
                                          ? amount + QStringLiteral("  (") + unit + QStringLiteral(")")
                                          : amount + QStringLiteral("  (") + size + QStringLiteral("/") + unit +
                                                QStringLiteral(")"));
                         textAt(6400, Format(rows.Fields("Charges").Value(), QStringLiteral("###0.00")));
                         if (gSwOrderPrint) {
-                            textAt(7250, Left(Trim(sheetCellText(rows.Fields("Doctor").Value())), 12));
+                            textAt(7250, Left(Trim(textOrEmpty(rows.Fields("Doctor").Value())), 12));
                             if (w.P_ls_OrderNurse == 0)
-                                textAt(9400, Left(Trim(sheetCellText(rows.Fields("nurse").Value())), 12));
+                                textAt(9400, Left(Trim(textOrEmpty(rows.Fields("nurse").Value())), 12));
                             if (billed > dateZero())
                                 textAt(8200, QStringLiteral("  ") + billed.toString(QStringLiteral("dd/MM HH:mm")));
                         }

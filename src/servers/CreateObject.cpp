@@ -81,10 +81,15 @@ QString notCreatableText(const QString& procedureName, const QString& progId)
     return procedureName.isEmpty() ? words : procedureName + QLatin1Char(' ') + words;
 }
 
+AppError notCreatableError(const QString& procedureName, const QString& progId, const QString& source)
+{
+    return AppError(ErrNo::NotCreatable, source.isEmpty() ? programTitle() : source,
+                    notCreatableText(procedureName, progId));
+}
+
 void raiseNotCreatable(const QString& procedureName, const QString& progId, const QString& source)
 {
-    throw AppError(ErrNo::NotCreatable, source.isEmpty() ? programTitle() : source,
-                   notCreatableText(procedureName, progId));
+    throw notCreatableError(procedureName, progId, source);
 }
 
 namespace ServerTestHooks {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+class AppError;
+
 // Outside servers are created by programmatic name, as the program's callers
 // do it; a name compares without regard to case. Creation may yield nothing
 // (unknown name, or a class made not creatable by a test), and every caller
@@ -55,6 +57,8 @@ void ensureServersRegistered();
 [[noreturn]] void raiseNotCreatable(const QString& procedureName, const QString& progId,
                                     const QString& source = QString());
 QString notCreatableText(const QString& procedureName, const QString& progId);
+// That error, for a caller that hands it on to be raised later.
+AppError notCreatableError(const QString& procedureName, const QString& progId, const QString& source = QString());
 
 // The server T under its own programmatic name (T::ProgId), or the caller's
 // "不能创建对象" error for procedureName.

@@ -1,6 +1,9 @@
 #include "core/LoadedPatient.h"
 
+#include "core/SharedRecords.h"
 #include "db/Recordset.h"
+#include "platform/AppError.h"
+#include "platform/UiServices.h"
 #include "servers/CreateObject.h"
 #include "servers/OrdersAssistant.h"
 #include "support/DemoStoreTest.h"
@@ -86,6 +89,54 @@ TEST_F(LoadedPatientTest, ARowThatCannotBeReadWholeRaises)
     const Recordset lacking(names, {row});
     EXPECT_ANY_THROW(loadedPatientOf(lacking));
     EXPECT_TRUE(loadedPatientOf(full));
+}
+
+// The windows' lookup: what it finds, what it tells of an empty bed, and the
+// window's own error when the server cannot be created.
+TEST_F(LoadedPatientTest, AWindowsLookupTellsAnEmptyBedOnlyWhenAsked)
+{
+    UiRecorder ui;
+    gSysParam.Ward_Code = Demo::WardCode;
+    const AppError noServer(ErrNo::NotCreatable, QStringLiteral("窗口"), QStringLiteral("不能创建对象"));
+    struct Case {
+        const char* name;
+        PatientBy by;
+        QString text;
+        bool tell;
+        bool found;
+        bool told;
+    };
+    const Case cases[] = {
+        {"bed", PatientBy::Bed, QStringLiteral("01"), true, true, false},
+        {"id", PatientBy::Id, Demo::PatientAllOrders, true, true, false},
+        {"empty bed told", PatientBy::Bed, Demo::EmptyBed, true, false, true},
+        {"empty bed not told", PatientBy::Bed, Demo::EmptyBed, false, false, false},
+        {"unknown id told as an empty bed", PatientBy::Id, QStringLiteral("P9999"), true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.clear();
+        const std::optional<LoadedPatient> p = findWardPatient(c.by, c.text, c.tell, noServer);
+        EXPECT_EQ(p.has_value(), c.found);
+        if (p)
+            EXPECT_EQ(p->patientId, Demo::PatientAllOrders);
+        ASSERT_EQ(ui.shown.size(), c.told ? 1u : 0u);
+        if (c.told)
+            EXPECT_EQ(ui.lastText(), QStringLiteral("空床,请重新输入床号"));
+        EXPECT_EQ(ui.waitDepth, 0);
+    }
+
+    ServerTestHooks::setNotCreatable(QString::fromLatin1(OrdersAssistant::ProgId), true);
+    try {
+        findWardPatient(PatientBy::Bed, QStringLiteral("01"), true, noServer);
+        ADD_FAILURE() << "no error raised";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.Source, noServer.Source);
+        EXPECT_EQ(e.Description, noServer.Description);
+    }
+    EXPECT_EQ(ui.waitDepth, 0);
+    ServerTestHooks::reset();
+    resetSharedRecords();
 }
 
 } // namespace

@@ -319,6 +319,10 @@ TEST(CStr, TextFormsOfValues)
     for (const Case& c : cases)
         EXPECT_EQ(CStr(c.value), QString::fromUtf8(c.expected)) << show(c.value);
     EXPECT_EQ(errorOf([] { CStr(QVariant()); }), 94);
+    // The list cells' form: the same texts, and Null empty instead of an error.
+    for (const Case& c : cases)
+        EXPECT_EQ(textOrEmpty(c.value), CStr(c.value)) << show(c.value);
+    EXPECT_EQ(textOrEmpty(QVariant()), QString());
 
     struct StrCase { double value; const char* expected; };
     const std::vector<StrCase> strCases = {

@@ -3,6 +3,7 @@
 #include "order_print/FeeList.h"
 
 #include "core/ErrorReporter.h"
+#include "core/LoadedPatient.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
 #include "order_print/FeeList.h"
@@ -48,10 +49,8 @@ FrmOrderPrint::FrmOrderPrint(QWidget* parent) : QWidget(parent)
 
     auto* header = new QGroupBox(this);
     auto* choice = new QGroupBox(header);
-    Option1 = new QRadioButton(QStringLiteral("床号(&C)"), choice);
-    Option1->setObjectName(QStringLiteral("Option1"));
-    Option2 = new QRadioButton(QStringLiteral("病人ID(&I)"), choice);
-    Option2->setObjectName(QStringLiteral("Option2"));
+    Option1 = namedControl<QRadioButton>(choice, "Option1", QStringLiteral("床号(&C)"));
+    Option2 = namedControl<QRadioButton>(choice, "Option2", QStringLiteral("病人ID(&I)"));
     mskBedNo = namedLineEdit(choice, "mskBedNo");
     mskBedNo->setMaxLength(20);
     auto* c = new QVBoxLayout(choice);
@@ -93,22 +92,17 @@ FrmOrderPrint::FrmOrderPrint(QWidget* parent) : QWidget(parent)
     addLabelledRow(h, 2, 7, QStringLiteral("可用金额:"), mskValidMoney);
 
     auto* settings = new QGroupBox(QStringLiteral("医嘱打印设置"), this);
-    Option4 = new QRadioButton(QStringLiteral("A4空打"), settings);
-    Option4->setObjectName(QStringLiteral("Option4"));
-    Option3 = new QRadioButton(QStringLiteral("16开空打"), settings);
-    Option3->setObjectName(QStringLiteral("Option3"));
+    Option4 = namedControl<QRadioButton>(settings, "Option4", QStringLiteral("A4空打"));
+    Option3 = namedControl<QRadioButton>(settings, "Option3", QStringLiteral("16开空打"));
     Text4 = namedLineEdit(settings, "Text4");
     auto* s = new QGridLayout(settings);
     s->addWidget(Option4, 0, 0);
     s->addWidget(Option3, 0, 1);
     addLabelledRow(s, 0, 2, QStringLiteral("打印行数(&L)："), Text4);
 
-    cmdSave = new QPushButton(QStringLiteral("保存设置(&S)"), this);
-    cmdSave->setObjectName(QStringLiteral("cmdSave"));
-    cmdPrint = new QPushButton(QStringLiteral("医嘱打印(&P)"), this);
-    cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
-    cmdExit = new QPushButton(QStringLiteral("退出(&X)"), this);
-    cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    cmdSave = namedControl<QPushButton>(this, "cmdSave", QStringLiteral("保存设置(&S)"));
+    cmdPrint = namedControl<QPushButton>(this, "cmdPrint", QStringLiteral("医嘱打印(&P)"));
+    cmdExit = namedControl<QPushButton>(this, "cmdExit", QStringLiteral("退出(&X)"));
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(settings);
@@ -174,12 +168,9 @@ void FrmOrderPrint::mskBedNo_Validate(bool& cancel)
 {
     if (mskBedNo->text().isEmpty())
         return;
-    const bool byBed = Option1->isChecked();
-    const std::optional<LoadedPatient> found = OrderSheet::lookUpPatient(
-        [&](OrdersAssistant& a) {
-            return byBed ? patientByBed(a, gSysParam.Ward_Code, mskBedNo->text()) : patientById(a, mskBedNo->text());
-        },
-        QStringLiteral("mskBedNo_validate 不能创建对象 Quillan.OrdersAssistant"), true, cancel);
+    const std::optional<LoadedPatient> found =
+        OrderSheet::lookUpPatient(Option1->isChecked() ? PatientBy::Bed : PatientBy::Id, mskBedNo->text(),
+                                  QStringLiteral("mskBedNo_validate 不能创建对象 Quillan.OrdersAssistant"), true, cancel);
     if (found)
         showPatient(*found);
     else

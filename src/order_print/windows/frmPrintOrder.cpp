@@ -1,6 +1,7 @@
 #include "order_print/windows/frmPrintOrder.h"
 
 #include "core/ErrorReporter.h"
+#include "core/LoadedPatient.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
 #include "db/DateText.h"
@@ -36,27 +37,6 @@
 namespace {
 
 const QString PrintOrderTitle = QStringLiteral("医嘱打印");
-
-QRadioButton* radio(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QRadioButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-QCheckBox* check(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QCheckBox(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
 
 // A captioned frame holding the controls side by side.
 QGroupBox* frameOf(QWidget* parent, const QString& caption, std::initializer_list<QWidget*> controls)
@@ -123,21 +103,21 @@ frmPrintOrder::frmPrintOrder(QWidget* parent) : QWidget(parent)
     // ---- print settings ----
     Frame10 = new QGroupBox(QStringLiteral("打印设置"), this);
     Frame10->setObjectName(QStringLiteral("Frame10"));
-    optA4 = radio(Frame10, "optA4", QStringLiteral("A4空打"));
-    optK16 = radio(Frame10, "optK16", QStringLiteral("16开空打"));
+    optA4 = namedControl<QRadioButton>(Frame10, "optA4", QStringLiteral("A4空打"));
+    optK16 = namedControl<QRadioButton>(Frame10, "optK16", QStringLiteral("16开空打"));
     txtDYHS = namedLineEdit(Frame10, "txtDYHS");
     Label7 = buddyLabel(QStringLiteral("行数(&L)："), txtDYHS, Frame10);
     Label7->setObjectName(QStringLiteral("Label7"));
-    cmdSave = button(Frame10, "cmdSave", QStringLiteral("保存(&S)"));
-    chkHX = check(Frame10, "chkHX", QStringLiteral("长期医嘱打横线"));
-    chkZXSJ = check(Frame10, "chkZXSJ", QStringLiteral("长期医嘱打印执行时间"));
-    chkNotPrintNurse = check(Frame10, "chkNotPrintNurse", QStringLiteral("不打印护士签名"));
-    chkLSHX = check(Frame10, "chkLSHX", QStringLiteral("临时医嘱打横线"));
-    chkLZXSJ = check(Frame10, "chkLZXSJ", QStringLiteral("临时医嘱打印执行时间"));
-    chkNoPrintDoctor = check(Frame10, "chkNoPrintDoctor", QStringLiteral("不打印医生签名"));
-    chkZSSJ = check(Frame10, "chkZSSJ", QStringLiteral("打印转抄栏"));
-    chkZCZXSJ = check(Frame10, "chkZCZXSJ", QStringLiteral("转抄医嘱打印执行时间"));
-    chkZCHSQM = check(Frame10, "chkZCHSQM", QStringLiteral("不打印转抄护士"));
+    cmdSave = namedControl<QPushButton>(Frame10, "cmdSave", QStringLiteral("保存(&S)"));
+    chkHX = namedControl<QCheckBox>(Frame10, "chkHX", QStringLiteral("长期医嘱打横线"));
+    chkZXSJ = namedControl<QCheckBox>(Frame10, "chkZXSJ", QStringLiteral("长期医嘱打印执行时间"));
+    chkNotPrintNurse = namedControl<QCheckBox>(Frame10, "chkNotPrintNurse", QStringLiteral("不打印护士签名"));
+    chkLSHX = namedControl<QCheckBox>(Frame10, "chkLSHX", QStringLiteral("临时医嘱打横线"));
+    chkLZXSJ = namedControl<QCheckBox>(Frame10, "chkLZXSJ", QStringLiteral("临时医嘱打印执行时间"));
+    chkNoPrintDoctor = namedControl<QCheckBox>(Frame10, "chkNoPrintDoctor", QStringLiteral("不打印医生签名"));
+    chkZSSJ = namedControl<QCheckBox>(Frame10, "chkZSSJ", QStringLiteral("打印转抄栏"));
+    chkZCZXSJ = namedControl<QCheckBox>(Frame10, "chkZCZXSJ", QStringLiteral("转抄医嘱打印执行时间"));
+    chkZCHSQM = namedControl<QCheckBox>(Frame10, "chkZCHSQM", QStringLiteral("不打印转抄护士"));
     auto* s = new QGridLayout(Frame10);
     s->addWidget(optA4, 0, 0);
     s->addWidget(optK16, 0, 1);
@@ -158,29 +138,29 @@ frmPrintOrder::frmPrintOrder(QWidget* parent) : QWidget(parent)
 
     // ---- what is printed ----
     Frame6 = frameOf(this, QStringLiteral("打印内容"),
-                     {optPrintYZ = radio(this, "optPrintYZ", QStringLiteral("医嘱")),
-                      optPrintSSYZ = radio(this, "optPrintSSYZ", QStringLiteral("手术医嘱"))});
+                     {optPrintYZ = namedControl<QRadioButton>(this, "optPrintYZ", QStringLiteral("医嘱")),
+                      optPrintSSYZ = namedControl<QRadioButton>(this, "optPrintSSYZ", QStringLiteral("手术医嘱"))});
     Frame1 = frameOf(this, QStringLiteral("医嘱选项"),
-                     {Option1[0] = radio(this, "Option1_0", QStringLiteral("长期")),
-                      Option1[1] = radio(this, "Option1_1", QStringLiteral("临时"))});
+                     {Option1[0] = namedControl<QRadioButton>(this, "Option1_0", QStringLiteral("长期")),
+                      Option1[1] = namedControl<QRadioButton>(this, "Option1_1", QStringLiteral("临时"))});
     Frame2 = frameOf(this, QStringLiteral("打印方式"),
-                     {Option2[0] = radio(this, "Option2_0", QStringLiteral("重打")),
-                      Option2[1] = radio(this, "Option2_1", QStringLiteral("续打"))});
-    chkFlag = check(this, "chkFlag", QStringLiteral("清洁打印"));
+                     {Option2[0] = namedControl<QRadioButton>(this, "Option2_0", QStringLiteral("重打")),
+                      Option2[1] = namedControl<QRadioButton>(this, "Option2_1", QStringLiteral("续打"))});
+    chkFlag = namedControl<QCheckBox>(this, "chkFlag", QStringLiteral("清洁打印"));
     comChildren = new QComboBox(this);
     comChildren->setObjectName(QStringLiteral("comChildren"));
     comChildren->addItems({QString(), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                            QStringLiteral("4")});
     comChildren->setCurrentIndex(-1);
     Frame5 = frameOf(this, QStringLiteral("医嘱内容"),
-                     {optQB = radio(this, "optQB", QStringLiteral("全部")),
-                      optBR = radio(this, "optBR", QStringLiteral("病人")),
-                      optXSE = radio(this, "optXSE", QStringLiteral("新生儿")), comChildren});
+                     {optQB = namedControl<QRadioButton>(this, "optQB", QStringLiteral("全部")),
+                      optBR = namedControl<QRadioButton>(this, "optBR", QStringLiteral("病人")),
+                      optXSE = namedControl<QRadioButton>(this, "optXSE", QStringLiteral("新生儿")), comChildren});
 
-    cmdQuery = button(this, "cmdQuery", QStringLiteral("查询(&Q)"));
-    cmdPrint = button(this, "cmdPrint", QStringLiteral("打印(&P)"));
-    cmdDC = button(this, "cmdDC", QStringLiteral("导出(&D)"));
-    cmdExit = button(this, "cmdExit", QStringLiteral("退出(&X)"));
+    cmdQuery = namedControl<QPushButton>(this, "cmdQuery", QStringLiteral("查询(&Q)"));
+    cmdPrint = namedControl<QPushButton>(this, "cmdPrint", QStringLiteral("打印(&P)"));
+    cmdDC = namedControl<QPushButton>(this, "cmdDC", QStringLiteral("导出(&D)"));
+    cmdExit = namedControl<QPushButton>(this, "cmdExit", QStringLiteral("退出(&X)"));
 
     grdOrderList = new FlexGrid(this);
     grdOrderList->setObjectName(QStringLiteral("grdOrderList"));
@@ -412,9 +392,9 @@ void frmPrintOrder::mskBedNo_Validate(bool& cancel)
     ensureLoaded();
     if (mskBedNo->text().isEmpty())
         return;
-    const std::optional<LoadedPatient> found = OrderSheet::lookUpPatient(
-        [&](OrdersAssistant& a) { return patientByBed(a, gSysParam.Ward_Code, mskBedNo->text()); },
-        QStringLiteral("mskBedNo_validate 不能创建对象 Quillan.OrdersAssistant"), true, cancel);
+    const std::optional<LoadedPatient> found =
+        OrderSheet::lookUpPatient(PatientBy::Bed, mskBedNo->text(),
+                                  QStringLiteral("mskBedNo_validate 不能创建对象 Quillan.OrdersAssistant"), true, cancel);
     if (found)
         showPatient(*found);
     else
@@ -428,8 +408,8 @@ void frmPrintOrder::mskPatientID_Validate(bool& cancel)
     if (typed.isEmpty() || typed == PatientID)
         return;
     const std::optional<LoadedPatient> found =
-        OrderSheet::lookUpPatient([&](OrdersAssistant& a) { return patientById(a, typed); },
-                                  QStringLiteral("不能创建对象 Quillan.OrdersAssistant"), false, cancel);
+        OrderSheet::lookUpPatient(PatientBy::Id, typed, QStringLiteral("不能创建对象 Quillan.OrdersAssistant"), false,
+                                  cancel);
     if (!found) {
         forgetPatient();
         return;

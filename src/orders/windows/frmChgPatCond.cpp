@@ -57,10 +57,8 @@ frmChgPatCond::frmChgPatCond(QWidget* parent) : QDialog(parent)
     txtDoctor = namedLineEdit(Frame2, "txtDoctor");
     txtLastOperTime = namedLineEdit(Frame2, "txtLastOperTime");
 
-    cbSave = new QPushButton(QStringLiteral("保存[&S]"), this);
-    cbSave->setObjectName(QStringLiteral("cbSave"));
-    cbCancel = new QPushButton(QStringLiteral("取消[&C]"), this);
-    cbCancel->setObjectName(QStringLiteral("cbCancel"));
+    cbSave = namedControl<QPushButton>(this, "cbSave", QStringLiteral("保存[&S]"));
+    cbCancel = namedControl<QPushButton>(this, "cbCancel", QStringLiteral("取消[&C]"));
 
     auto* patient = new QGridLayout(Frame1);
     addLabelledRow(patient, 0, 0, QStringLiteral("床号(&B):"), mskBedNo);

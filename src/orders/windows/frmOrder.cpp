@@ -79,8 +79,7 @@ void frmOrder::buildControls()
     chkSubOrder->setText(QStringLiteral("子医嘱(&Z)"));
     chkZdy->setText(QStringLiteral("自带药(&V)"));
     LabMediCareClass = new QLabel(frameOrder);
-    chkXZF = new QCheckBox(QStringLiteral("医保自费用药(&F)"), frameOrder);
-    chkXZF->setObjectName(QStringLiteral("chkXZF"));
+    chkXZF = namedControl<QCheckBox>(frameOrder, "chkXZF", QStringLiteral("医保自费用药(&F)"));
     mskStopTime = line(frameOrder, "mskStopTime");
     txtStopDoctor = line(frameOrder, "txtStopDoctor");
     txtNurse = line(frameOrder, "txtNurse");

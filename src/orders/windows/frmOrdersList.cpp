@@ -79,20 +79,6 @@ void markInput(QWidget* box)
     box->setPalette(p);
 }
 
-QPushButton* button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-QRadioButton* option(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* o = new QRadioButton(caption, parent);
-    o->setObjectName(QString::fromLatin1(name));
-    return o;
-}
-
 // The department code of a Comdept item: the text before its first "|".
 QString deptCodeOf(const QString& item)
 {
@@ -208,21 +194,21 @@ void frmOrdersList::buildControls()
     Frame2 = new QGroupBox(QStringLiteral("长期/临时(&T)"), Box1);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     auto* types = new QHBoxLayout(Frame2);
-    optTypeAll = option(Frame2, "optTypeAll", QStringLiteral("全部"));
-    optTypePermanent = option(Frame2, "optTypePermanent", QStringLiteral("长期"));
-    optTempoary = option(Frame2, "optTempoary", QStringLiteral("临时"));
-    OptToday = option(Frame2, "OptToday", QStringLiteral("当日"));
+    optTypeAll = namedControl<QRadioButton>(Frame2, "optTypeAll", QStringLiteral("全部"));
+    optTypePermanent = namedControl<QRadioButton>(Frame2, "optTypePermanent", QStringLiteral("长期"));
+    optTempoary = namedControl<QRadioButton>(Frame2, "optTempoary", QStringLiteral("临时"));
+    OptToday = namedControl<QRadioButton>(Frame2, "OptToday", QStringLiteral("当日"));
     for (QRadioButton* o : {optTypeAll, optTypePermanent, optTempoary, OptToday})
         types->addWidget(o);
     filters->addWidget(Frame2);
     Frame3 = new QGroupBox(QStringLiteral("医嘱状态(&U)"), Box1);
     Frame3->setObjectName(QStringLiteral("Frame3"));
     auto* statuses = new QHBoxLayout(Frame3);
-    optStatusAll = option(Frame3, "optStatusAll", QStringLiteral("全部"));
-    optStatusNew = option(Frame3, "optStatusNew", QStringLiteral("新开"));
-    optStatusProcessing = option(Frame3, "optStatusProcessing", QStringLiteral("执行"));
-    optStatusStop = option(Frame3, "optStatusStop", QStringLiteral("已停"));
-    optStatusCancel = option(Frame3, "optStatusCancel", QStringLiteral("作废"));
+    optStatusAll = namedControl<QRadioButton>(Frame3, "optStatusAll", QStringLiteral("全部"));
+    optStatusNew = namedControl<QRadioButton>(Frame3, "optStatusNew", QStringLiteral("新开"));
+    optStatusProcessing = namedControl<QRadioButton>(Frame3, "optStatusProcessing", QStringLiteral("执行"));
+    optStatusStop = namedControl<QRadioButton>(Frame3, "optStatusStop", QStringLiteral("已停"));
+    optStatusCancel = namedControl<QRadioButton>(Frame3, "optStatusCancel", QStringLiteral("作废"));
     for (QRadioButton* o : {optStatusAll, optStatusNew, optStatusProcessing, optStatusStop, optStatusCancel})
         statuses->addWidget(o);
     filters->addWidget(Frame3);
@@ -240,17 +226,17 @@ void frmOrdersList::buildControls()
     frameButton->setObjectName(QStringLiteral("frameButton"));
     frameButton->setAutoFillBackground(true);
     auto* buttons = new QHBoxLayout(frameButton);
-    cbNew = button(frameButton, "cbNew", QStringLiteral("[&A]添加"));
-    cbModify = button(frameButton, "cbModify", QStringLiteral("[&M]修改"));
-    cbDelete = button(frameButton, "cbDelete", QStringLiteral("[&D]删除"));
-    CbCancel = button(frameButton, "CbCancel", QStringLiteral("[&C]作废"));
-    cbVerify = button(frameButton, "cbVerify", QStringLiteral("[&V]校对"));
-    cmbVerifyOne = button(frameButton, "cmbVerifyOne", QStringLiteral("[&W]单校"));
-    cbStop = button(frameButton, "cbStop", QStringLiteral("[&S]停医嘱"));
-    cbStopAll = button(frameButton, "cbStopAll", QStringLiteral("[&L]停所有医嘱"));
-    CmdPrint = button(frameButton, "CmdPrint", QStringLiteral("[&P]打印"));
-    cmdCF = button(frameButton, "cmdCF", QStringLiteral("[&F]处方"));
-    cbExit = button(frameButton, "cbExit", QStringLiteral("[&X]退出"));
+    cbNew = namedControl<QPushButton>(frameButton, "cbNew", QStringLiteral("[&A]添加"));
+    cbModify = namedControl<QPushButton>(frameButton, "cbModify", QStringLiteral("[&M]修改"));
+    cbDelete = namedControl<QPushButton>(frameButton, "cbDelete", QStringLiteral("[&D]删除"));
+    CbCancel = namedControl<QPushButton>(frameButton, "CbCancel", QStringLiteral("[&C]作废"));
+    cbVerify = namedControl<QPushButton>(frameButton, "cbVerify", QStringLiteral("[&V]校对"));
+    cmbVerifyOne = namedControl<QPushButton>(frameButton, "cmbVerifyOne", QStringLiteral("[&W]单校"));
+    cbStop = namedControl<QPushButton>(frameButton, "cbStop", QStringLiteral("[&S]停医嘱"));
+    cbStopAll = namedControl<QPushButton>(frameButton, "cbStopAll", QStringLiteral("[&L]停所有医嘱"));
+    CmdPrint = namedControl<QPushButton>(frameButton, "CmdPrint", QStringLiteral("[&P]打印"));
+    cmdCF = namedControl<QPushButton>(frameButton, "cmdCF", QStringLiteral("[&F]处方"));
+    cbExit = namedControl<QPushButton>(frameButton, "cbExit", QStringLiteral("[&X]退出"));
     for (QPushButton* b : {cbNew, cbModify, cbDelete, CbCancel, cbVerify, cmbVerifyOne, cbStop, cbStopAll, CmdPrint,
                            cmdCF, cbExit})
         buttons->addWidget(b);

@@ -1,20 +1,17 @@
 #include "pharmacy/windows/PharmacyWidgets.h"
 
+#include "core/LoadedPatient.h"
+#include "platform/AppError.h"
 #include "platform/DialogParts.h"
+#include "platform/FlexGrid.h"
 #include "platform/PrintSurface.h"
 #include "printing/FrmPrintPre.h"
+#include "servers/CreateObject.h"
+#include "servers/OrdersAssistant.h"
 
 #include <QDate>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QPushButton>
-
-QPushButton* namedButton(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
 
 QDateEdit* namedDateBox(QWidget* parent, const char* name)
 {
@@ -30,6 +27,15 @@ QLineEdit* displayBox(QWidget* parent, const char* name)
     QLineEdit* box = namedLineEdit(parent, name);
     box->setReadOnly(true);
     return box;
+}
+
+QStringList gridRowTexts(const FlexGrid& grid, int row, int cols)
+{
+    QStringList cells;
+    cells.reserve(cols);
+    for (int c = 0; c < cols; ++c)
+        cells << grid.TextMatrix(row, c);
+    return cells;
 }
 
 PrintSurface& startPrintOut(FrmPrintPre& preview, const QString& pageHead, const QString& header, bool landscape)
@@ -54,4 +60,15 @@ PrintSurface& startPrintOut(FrmPrintPre& preview, const QString& pageHead, const
     p.setFontBold(false);
     p.setTextAlign(7);
     return p;
+}
+
+AppError noOrderServer(const char* handler)
+{
+    return notCreatableError(QString::fromLatin1(handler), QString::fromLatin1(OrdersAssistant::ProgId));
+}
+
+std::optional<LoadedPatient> patientOfBoxes(bool byBed, const QLineEdit& bedBox, const QLineEdit& idBox)
+{
+    return byBed ? findWardPatient(PatientBy::Bed, bedBox.text(), true, noOrderServer("mskBedNo_Validate"))
+                 : findWardPatient(PatientBy::Id, idBox.text(), false, noOrderServer("mskPatientID_Validate"));
 }

@@ -1,17 +1,23 @@
 #pragma once
 
+#include <QStringList>
+
+#include <optional>
+
+class AppError;
+struct LoadedPatient;
+class FlexGrid;
 class FrmPrintPre;
 class PrintSurface;
 class QDateEdit;
 class QLineEdit;
-class QPushButton;
-class QString;
 class QWidget;
 
 // Controls the pharmacy windows build alike, named as the windows name them.
-QPushButton* namedButton(QWidget* parent, const char* name, const QString& caption);
 // A date box showing today as YYYY-MM-DD, with a calendar to pick from.
 QDateEdit* namedDateBox(QWidget* parent, const char* name);
+// The texts of a grid row's first cols cells, as the lists hand a row on.
+QStringList gridRowTexts(const FlexGrid& grid, int row, int cols);
 // A box that shows what the window found (a patient's name, sex …) and
 // takes no typing.
 QLineEdit* displayBox(QWidget* parent, const char* name);
@@ -21,3 +27,11 @@ QLineEdit* displayBox(QWidget* parent, const char* name);
 // with the hospital's margins, the centred header in 黑体 14 bold, then the
 // document begun in 10 pt, centred. The caller draws its tables and ends it.
 PrintSurface& startPrintOut(FrmPrintPre& preview, const QString& pageHead, const QString& header, bool landscape);
+
+// The patient of a window's bed box (mskBedNo) or id box (mskPatientID), as
+// their handlers look him up: an empty bed told, an id nobody has not.
+std::optional<LoadedPatient> patientOfBoxes(bool byBed, const QLineEdit& bedBox, const QLineEdit& idBox);
+
+// What a pharmacy window's handler raises when the order server cannot be
+// created: the handler's own "不能创建对象" error.
+AppError noOrderServer(const char* handler);

@@ -5,7 +5,6 @@
 #include "core/LoadedPatient.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
-#include "pharmacy/WardPatient.h"
 #include "pharmacy/windows/PharmacyWidgets.h"
 #include "pharmacy/windows/frmPhamOrderList.h"
 #include "platform/DialogParts.h"
@@ -81,20 +80,19 @@ frmPhamKJ::frmPhamKJ(QWidget* parent) : QWidget(parent)
     txtAge = displayBox(Frame1, "txtAge");
     txtDiagonis = namedLineEdit(Frame1, "txtDiagonis");
     txtDiagonis->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(255, 192, 192); }"));
-    chkDate = new QCheckBox(QStringLiteral("查询时间"), Frame1);
-    chkDate->setObjectName(QStringLiteral("chkDate"));
+    chkDate = namedControl<QCheckBox>(Frame1, "chkDate", QStringLiteral("查询时间"));
     dtStartDate = namedDateBox(Frame1, "dtStartDate");
     dtEndDate = namedDateBox(Frame1, "dtEndDate");
     // The dates count only with the tick: shown disabled until then.
     dtStartDate->setEnabled(false);
     dtEndDate->setEnabled(false);
-    cmdQuery = namedButton(Frame1, "cmdQuery", QStringLiteral("查询(&Q)"));
-    cmdDR = namedButton(Frame1, "cmdDR", QStringLiteral("从医嘱导入(&W)"));
-    CmdNew = namedButton(Frame1, "CmdNew", QStringLiteral("新增(&A)"));
-    cmdDelete = namedButton(Frame1, "cmdDelete", QStringLiteral("删除(&D)"));
-    cmdSave = namedButton(Frame1, "cmdSave", QStringLiteral("保存(&S)"));
-    cmdPrint = namedButton(Frame1, "cmdPrint", QStringLiteral("打印(&F)"));
-    cmdClear = namedButton(Frame1, "cmdClear", QStringLiteral("清屏(&C)"));
+    cmdQuery = namedControl<QPushButton>(Frame1, "cmdQuery", QStringLiteral("查询(&Q)"));
+    cmdDR = namedControl<QPushButton>(Frame1, "cmdDR", QStringLiteral("从医嘱导入(&W)"));
+    CmdNew = namedControl<QPushButton>(Frame1, "CmdNew", QStringLiteral("新增(&A)"));
+    cmdDelete = namedControl<QPushButton>(Frame1, "cmdDelete", QStringLiteral("删除(&D)"));
+    cmdSave = namedControl<QPushButton>(Frame1, "cmdSave", QStringLiteral("保存(&S)"));
+    cmdPrint = namedControl<QPushButton>(Frame1, "cmdPrint", QStringLiteral("打印(&F)"));
+    cmdClear = namedControl<QPushButton>(Frame1, "cmdClear", QStringLiteral("清屏(&C)"));
     grdOrderList = new FlexGrid(this);
     grdOrderList->setObjectName(QStringLiteral("grdOrderList"));
     QFont gridFont(QStringLiteral("宋体"));
@@ -182,12 +180,8 @@ void frmPhamKJ::FillRegisterGrid(const std::vector<AR::Row>& rows)
 std::vector<AR::Row> frmPhamKJ::gridRows() const
 {
     std::vector<AR::Row> rows;
-    for (int r = 1; r < grdOrderList->Rows(); ++r) {
-        AR::Row row;
-        for (int c = 0; c < AR::Cols; ++c)
-            row << grdOrderList->TextMatrix(r, c);
-        rows.push_back(row);
-    }
+    for (int r = 1; r < grdOrderList->Rows(); ++r)
+        rows.push_back(gridRowTexts(*grdOrderList, r, AR::Cols));
     return rows;
 }
 
@@ -208,9 +202,7 @@ void frmPhamKJ::mskPatientID_Validate(bool& cancel)
 void frmPhamKJ::loadPatient(bool byBed, bool& cancel)
 {
     guarded([&] {
-        const std::optional<LoadedPatient> found =
-            byBed ? findWardPatient(PatientBy::Bed, mskBedNo->text(), QStringLiteral("mskBedNo_Validate"))
-                  : findWardPatient(PatientBy::Id, mskPatientID->text(), QStringLiteral("mskPatientID_Validate"));
+        const std::optional<LoadedPatient> found = patientOfBoxes(byBed, *mskBedNo, *mskPatientID);
         if (!found) {
             // The header keeps what it showed; the patient is no longer loaded.
             patientId_.clear();
@@ -303,10 +295,7 @@ void frmPhamKJ::cmdDelete_Click()
     if (MsgBox(QStringLiteral("确定要删除本条信息吗？"), vbQuestion | vbOKCancel, QStringLiteral("删除提示")) == vbCancel)
         return;
     guarded([&] {
-        AR::Row cells;
-        for (int c = 0; c < AR::Cols; ++c)
-            cells << grdOrderList->TextMatrix(row, c);
-        AR::remove(cells, gLaunch.DeptCode, snapshots_);
+        AR::remove(gridRowTexts(*grdOrderList, row, AR::Cols), gLaunch.DeptCode, snapshots_);
         grdOrderList->RemoveItem(row);
     });
 }

@@ -41,8 +41,8 @@ frmPhamOrderList::frmPhamOrderList(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("药品医嘱列表"));
     labKJ = new QLabel(this);
     labKJ->setObjectName(QStringLiteral("labKJ"));
-    CmdSelect = namedButton(this, "CmdSelect", QStringLiteral("全选"));
-    cmdDR = namedButton(this, "cmdDR", QStringLiteral("导入"));
+    CmdSelect = namedControl<QPushButton>(this, "CmdSelect", QStringLiteral("全选"));
+    cmdDR = namedControl<QPushButton>(this, "cmdDR", QStringLiteral("导入"));
     grdOrderList = new FlexGrid(this);
     grdOrderList->setObjectName(QStringLiteral("grdOrderList"));
     auto* top = new QHBoxLayout;

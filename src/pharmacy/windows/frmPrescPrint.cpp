@@ -1,10 +1,10 @@
 #include "pharmacy/windows/frmPrescPrint.h"
 
 #include "core/ErrorReporter.h"
+#include "core/LoadedPatient.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
 #include "pharmacy/DispensedPrescriptions.h"
-#include "pharmacy/WardPatient.h"
 #include "pharmacy/windows/PharmacyWidgets.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
@@ -79,17 +79,14 @@ frmPrescPrint::frmPrescPrint(QWidget* parent) : QWidget(parent)
     txtDoctor = displayBox(Frame2, "txtDoctor");
     dtStartDate = namedDateBox(Frame2, "dtStartDate");
     dtEndDate = namedDateBox(Frame2, "dtEndDate");
-    OptZY = new QRadioButton(QStringLiteral("中医处方"), Frame2);
-    OptZY->setObjectName(QStringLiteral("OptZY"));
+    OptZY = namedControl<QRadioButton>(Frame2, "OptZY", QStringLiteral("中医处方"));
     OptZY->setChecked(true);
-    OptXY = new QRadioButton(QStringLiteral("西医处方"), Frame2);
-    OptXY->setObjectName(QStringLiteral("OptXY"));
-    chkCFQ = new QCheckBox(QStringLiteral("小处方"), Frame2);
-    chkCFQ->setObjectName(QStringLiteral("chkCFQ"));
-    cmdQuary = namedButton(Frame2, "cmdQuary", QStringLiteral("查询(&Q)"));
-    cmdPrint = namedButton(Frame2, "cmdPrint", QStringLiteral("打印(&P)"));
-    cmdQP = namedButton(Frame2, "cmdQP", QStringLiteral("清屏(&C)"));
-    cmdExit = namedButton(Frame2, "cmdExit", QStringLiteral("退出(&X)"));
+    OptXY = namedControl<QRadioButton>(Frame2, "OptXY", QStringLiteral("西医处方"));
+    chkCFQ = namedControl<QCheckBox>(Frame2, "chkCFQ", QStringLiteral("小处方"));
+    cmdQuary = namedControl<QPushButton>(Frame2, "cmdQuary", QStringLiteral("查询(&Q)"));
+    cmdPrint = namedControl<QPushButton>(Frame2, "cmdPrint", QStringLiteral("打印(&P)"));
+    cmdQP = namedControl<QPushButton>(Frame2, "cmdQP", QStringLiteral("清屏(&C)"));
+    cmdExit = namedControl<QPushButton>(Frame2, "cmdExit", QStringLiteral("退出(&X)"));
     vsDetail = new FlexGrid(this);
     vsDetail->setObjectName(QStringLiteral("vsDetail"));
 
@@ -199,9 +196,7 @@ void frmPrescPrint::mskPatientID_Validate(bool& cancel)
 void frmPrescPrint::loadPatient(bool byBed, bool& cancel)
 {
     guarded([&] {
-        const std::optional<LoadedPatient> found =
-            byBed ? findWardPatient(PatientBy::Bed, mskBedNo->text(), QStringLiteral("mskBedNo_Validate"))
-                  : findWardPatient(PatientBy::Id, mskPatientID->text(), QStringLiteral("mskPatientID_Validate"));
+        const std::optional<LoadedPatient> found = patientOfBoxes(byBed, *mskBedNo, *mskPatientID);
         if (!found) {
             patient_ = LoadedPatient();
             cancel = true;
@@ -263,9 +258,7 @@ void frmPrescPrint::cmdPrint_Click()
         const bool chinese = OptZY->isChecked();
         DP::Rows drugRows, allRows;
         for (int r = 1; r < vsDetail->Rows(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < DP::Cols; ++c)
-                cells << vsDetail->TextMatrix(r, c);
+            const QStringList cells = gridRowTexts(*vsDetail, r, DP::Cols);
             allRows.push_back(cells);
             if (!vsDetail->IsSubtotal(r))
                 drugRows.push_back(cells);

@@ -82,10 +82,10 @@ frmQueryStock::frmQueryStock(QWidget* parent) : QWidget(parent)
     cmbForm = new QComboBox(this);
     cmbForm->setObjectName(QStringLiteral("cmbForm"));
     cmbForm->setEditable(true);
-    cmdQuery = namedButton(this, "cmdQuery", QStringLiteral("查询(&Q)"));
-    cmdPrint = namedButton(this, "cmdPrint", QStringLiteral("打印(&P)"));
-    cmdClear = namedButton(this, "cmdClear", QStringLiteral("清屏(&C)"));
-    cmdExit = namedButton(this, "cmdExit", QStringLiteral("退出(&X)"));
+    cmdQuery = namedControl<QPushButton>(this, "cmdQuery", QStringLiteral("查询(&Q)"));
+    cmdPrint = namedControl<QPushButton>(this, "cmdPrint", QStringLiteral("打印(&P)"));
+    cmdClear = namedControl<QPushButton>(this, "cmdClear", QStringLiteral("清屏(&C)"));
+    cmdExit = namedControl<QPushButton>(this, "cmdExit", QStringLiteral("退出(&X)"));
     vsDetail = new FlexGrid(this);
     vsDetail->setObjectName(QStringLiteral("vsDetail"));
     LblRetailTotal = new QLabel(QStringLiteral("零售金额合计: "), this);

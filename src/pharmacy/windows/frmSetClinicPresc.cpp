@@ -4,7 +4,6 @@
 #include "core/LoadedPatient.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
-#include "pharmacy/WardPatient.h"
 #include "pharmacy/windows/PharmacyWidgets.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
@@ -73,7 +72,7 @@ frmSetClinicPresc::frmSetClinicPresc(QWidget* parent) : QWidget(parent)
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
     auto* ordinary = new QWidget;
     ordinary->setObjectName(QStringLiteral("pageOrdinary"));
-    cmdSave = namedButton(ordinary, "cmdSave", QStringLiteral("保存(F5)"));
+    cmdSave = namedControl<QPushButton>(ordinary, "cmdSave", QStringLiteral("保存(F5)"));
     VsPrescList = new FlexGrid(ordinary);
     VsPrescList->setObjectName(QStringLiteral("VsPrescList"));
     auto* buttons = new QHBoxLayout;
@@ -86,7 +85,7 @@ frmSetClinicPresc::frmSetClinicPresc(QWidget* parent) : QWidget(parent)
     preparations->setObjectName(QStringLiteral("pagePreparations"));
     auto* kinds = new QGroupBox(QStringLiteral("制剂"), preparations);
     auto* details = new QGroupBox(QStringLiteral("制剂明细"), preparations);
-    cmdExit = namedButton(details, "cmdExit", QStringLiteral("退出(&X)"));
+    cmdExit = namedControl<QPushButton>(details, "cmdExit", QStringLiteral("退出(&X)"));
     auto* detailsLayout = new QVBoxLayout(details);
     detailsLayout->addStretch();
     detailsLayout->addWidget(cmdExit, 0, Qt::AlignRight);
@@ -147,7 +146,7 @@ void frmSetClinicPresc::GetBedNo()
 {
     guarded([this] {
         const std::optional<LoadedPatient> found =
-            findWardPatient(PatientBy::Id, Trim(PatientID), QStringLiteral("GetBedNo"));
+            findWardPatient(PatientBy::Id, Trim(PatientID), false, noOrderServer("GetBedNo"));
         if (!found) {
             PatientID.clear();
             VisitID = 0;
@@ -173,7 +172,7 @@ void frmSetClinicPresc::TxtBedNo_Validate(bool& cancel)
         cmdSave->setEnabled(false);
     guarded([&] {
         const std::optional<LoadedPatient> found =
-            findWardPatient(PatientBy::Bed, lastBed_, QStringLiteral("TxtBedNo_Validate"));
+            findWardPatient(PatientBy::Bed, lastBed_, true, noOrderServer("TxtBedNo_Validate"));
         if (!found) {
             for (QLabel* label : {lblName, lblSex, lblAge, lblPatientId})
                 label->clear();

@@ -43,20 +43,18 @@ frmWJZSD::frmWJZSD(QWidget* parent) : QWidget(parent)
 
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    OptJC = new QRadioButton(QStringLiteral("检查"), Frame1);
-    OptJC->setObjectName(QStringLiteral("OptJC"));
+    OptJC = namedControl<QRadioButton>(Frame1, "OptJC", QStringLiteral("检查"));
     OptJC->setChecked(true);
-    OptJY = new QRadioButton(QStringLiteral("检验"), Frame1);
-    OptJY->setObjectName(QStringLiteral("OptJY"));
+    OptJY = namedControl<QRadioButton>(Frame1, "OptJY", QStringLiteral("检验"));
     dtStartDate = namedDateBox(Frame1, "dtStartDate");
     dtEndDate = namedDateBox(Frame1, "dtEndDate");
     Comdept = new QComboBox(Frame1);
     Comdept->setObjectName(QStringLiteral("Comdept"));
     Comdept->setEditable(true);
     Comdept->setMinimumContentsLength(14);
-    cmdQuery = namedButton(Frame1, "cmdQuery", QStringLiteral("查询(&Q)"));
-    CmdExport = namedButton(Frame1, "CmdExport", QStringLiteral("导出(&E)"));
-    cmdExit = namedButton(Frame1, "cmdExit", QStringLiteral("退出(&X)"));
+    cmdQuery = namedControl<QPushButton>(Frame1, "cmdQuery", QStringLiteral("查询(&Q)"));
+    CmdExport = namedControl<QPushButton>(Frame1, "CmdExport", QStringLiteral("导出(&E)"));
+    cmdExit = namedControl<QPushButton>(Frame1, "cmdExit", QStringLiteral("退出(&X)"));
     VsfCharge = new FlexGrid(this);
     VsfCharge->setObjectName(QStringLiteral("VsfCharge"));
 

@@ -130,12 +130,9 @@ void frmMiseList::buildControls()
     Frame2 = new QGroupBox(QStringLiteral("长期/临时"), frameButton);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     auto* types = new QHBoxLayout(Frame2);
-    optTypeAll = new QRadioButton(QStringLiteral("全部"), Frame2);
-    optTypeAll->setObjectName(QStringLiteral("optTypeAll"));
-    optTypePermanent = new QRadioButton(QStringLiteral("长期"), Frame2);
-    optTypePermanent->setObjectName(QStringLiteral("optTypePermanent"));
-    optTempoary = new QRadioButton(QStringLiteral("临时"), Frame2);
-    optTempoary->setObjectName(QStringLiteral("optTempoary"));
+    optTypeAll = namedControl<QRadioButton>(Frame2, "optTypeAll", QStringLiteral("全部"));
+    optTypePermanent = namedControl<QRadioButton>(Frame2, "optTypePermanent", QStringLiteral("长期"));
+    optTempoary = namedControl<QRadioButton>(Frame2, "optTempoary", QStringLiteral("临时"));
     optTypeAll->setChecked(true);
     for (QRadioButton* o : {optTypeAll, optTypePermanent, optTempoary})
         types->addWidget(o);
@@ -231,7 +228,7 @@ void frmMiseList::LoadOrderMaster()
         auto cell = [](const QVariant& v) {
             if (v.isNull())
                 throw AppError(94, QStringLiteral("LoadOrderMaster"), QStringLiteral("模板的编号、名称或输入码为空"));
-            return cellText(v);
+            return textOrEmpty(v);
         };
         QString cells[3];
         int filled = 0;
