@@ -1321,7 +1321,7 @@ void FlexGrid::setSort(int order)
 void FlexGrid::Subtotal(int function, int groupOnCol, int totalOnCol, const QString& format, const QColor& backColor,
                         const QColor& foreColor, bool fontBold, const QString& caption, int matchFrom)
 {
-    SubtotalSpec sub;
+    SubtotalRequest sub;
     sub.function = function;
     sub.groupOnCol = groupOnCol;
     sub.totalOnCol = totalOnCol;
@@ -1331,12 +1331,12 @@ void FlexGrid::Subtotal(int function, int groupOnCol, int totalOnCol, const QStr
     sub.bold = fontBold;
     sub.caption = caption;
     sub.matchFrom = matchFrom;
-    Subtotal(std::vector<SubtotalSpec>{sub});
+    Subtotal(std::vector<SubtotalRequest>{sub});
 }
 
-void FlexGrid::Subtotal(std::vector<SubtotalSpec> totals)
+void FlexGrid::Subtotal(std::vector<SubtotalRequest> totals)
 {
-    for (SubtotalSpec& sub : totals) {
+    for (SubtotalRequest& sub : totals) {
         sub.position = subtotalPosition_;
         if (sub.function != flexSTClear && sub.function != flexSTNone) {
             if (sub.groupOnCol >= Cols())

@@ -247,9 +247,9 @@ public:
                   const QColor& backColor = QColor(), const QColor& foreColor = QColor(), bool fontBold = false,
                   const QString& caption = QString(), int matchFrom = -1);
     // Several totals at once, the same as Subtotal called with each in turn
-    // (each spec's position is SubtotalPosition); totals of one grouping are
+    // (each request's position is SubtotalPosition); totals of one grouping are
     // made in one pass over a long list.
-    void Subtotal(std::vector<SubtotalSpec> totals);
+    void Subtotal(std::vector<SubtotalRequest> totals);
     int SubtotalPosition() const;
     void setSubtotalPosition(int position);
 

@@ -465,32 +465,32 @@ bool sameGroup(const GridTable& table, int a, int b, int fromCol, int toCol)
 
 } // namespace
 
-void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec& sub)
+void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalRequest& sub)
 {
     subtotals(table, fixedRows, fixedCols, {sub});
 }
 
 namespace {
 
-bool sameGrouping(const SubtotalSpec& a, const SubtotalSpec& b)
+bool sameGrouping(const SubtotalRequest& a, const SubtotalRequest& b)
 {
-    auto groups = [](const SubtotalSpec& s) { return s.function != flexSTClear && s.function != flexSTNone; };
+    auto groups = [](const SubtotalRequest& s) { return s.function != flexSTClear && s.function != flexSTNone; };
     return groups(a) && groups(b) && a.groupOnCol == b.groupOnCol && a.matchFrom == b.matchFrom
         && a.position == b.position;
 }
 
 }  // namespace
 
-void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector<SubtotalSpec>& specs)
+void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector<SubtotalRequest>& requests)
 {
-    if (specs.empty())
+    if (requests.empty())
         return;
-    if (!std::all_of(specs.begin() + 1, specs.end(), [&](const SubtotalSpec& s) { return sameGrouping(specs[0], s); })) {
-        for (const SubtotalSpec& s : specs)
+    if (!std::all_of(requests.begin() + 1, requests.end(), [&](const SubtotalRequest& s) { return sameGrouping(requests[0], s); })) {
+        for (const SubtotalRequest& s : requests)
             subtotals(table, fixedRows, fixedCols, {s});
         return;
     }
-    const SubtotalSpec& sub = specs.front();
+    const SubtotalRequest& sub = requests.front();
     if (sub.function == flexSTClear) {
         clearSubtotals(table);
         return;
@@ -498,7 +498,7 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
     if (sub.function == flexSTNone)
         return;
     const int level = sub.groupOnCol < 0 ? -1 : sub.groupOnCol;
-    for (const SubtotalSpec& s : specs)
+    for (const SubtotalRequest& s : requests)
         if (level >= table.colCount() || s.totalOnCol < 0 || s.totalOnCol >= table.colCount())
             throw AppError(381, QStringLiteral("FlexGrid"), QStringLiteral("Subtotal: column out of range"));
 
@@ -546,7 +546,7 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
     // is formatted once.
     struct Total
     {
-        const SubtotalSpec* spec = nullptr;
+        const SubtotalRequest* request = nullptr;
         std::vector<std::pair<quint32, quint32>> changedLooks;
         std::unordered_map<qint64, QString> sums;
         QString shown;
@@ -554,10 +554,10 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
         QString caption;
         const QString* total = nullptr;
     };
-    std::vector<Total> totals(specs.size());
-    for (size_t k = 0; k < specs.size(); ++k) {
-        totals[k].spec = &specs[k];
-        totals[k].captionPattern = specs[k].caption.isEmpty() && level >= 0 ? QStringLiteral("%s") : specs[k].caption;
+    std::vector<Total> totals(requests.size());
+    for (size_t k = 0; k < requests.size(); ++k) {
+        totals[k].request = &requests[k];
+        totals[k].captionPattern = requests[k].caption.isEmpty() && level >= 0 ? QStringLiteral("%s") : requests[k].caption;
     }
     auto changedLook = [&table](Total& t, quint32 before) {
         const auto known = std::find_if(t.changedLooks.begin(), t.changedLooks.end(),
@@ -566,7 +566,7 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
             return known->second;
         GridCell probe;
         probe.look = before;
-        const SubtotalSpec& sub = *t.spec;
+        const SubtotalRequest& sub = *t.request;
         table.changeLook(probe, [&sub](CellLook& look) {
             if (sub.backColor.isValid())
                 look.backColor = sub.backColor;
@@ -579,7 +579,7 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
         return probe.look;
     };
     auto formatted = [](Total& t, const Aggregate& agg) -> const QString& {
-        const SubtotalSpec& sub = *t.spec;
+        const SubtotalRequest& sub = *t.request;
         if (sub.function != flexSTSum || agg.sumOverflow) {
             t.shown = agg.result(sub.function, sub.format);
             return t.shown;
@@ -595,7 +595,7 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
         for (Total& t : totals) {
             Aggregate agg;
             for (size_t m = g->begin; m < g->end; ++m)
-                agg.add(table.view(members[m], t.spec->totalOnCol));
+                agg.add(table.view(members[m], t.request->totalOnCol));
             t.total = &formatted(t, agg);
         }
 
@@ -655,7 +655,7 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
                 at = mark + 2;
             }
             texts[size_t(captionCol)] = t.caption;
-            texts[size_t(t.spec->totalOnCol)] = *t.total;
+            texts[size_t(t.request->totalOnCol)] = *t.total;
         }
         table.pack(*row, texts.data(), table.colCount());
         for (Total& t : totals) {

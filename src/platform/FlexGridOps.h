@@ -196,7 +196,7 @@ void sortRows(GridTable& table, int firstRow, int lastRow, const std::vector<int
 
 // ---- subtotals ----------------------------------------------------------
 
-struct SubtotalSpec
+struct SubtotalRequest
 {
     int function = flexSTSum;
     int groupOnCol = -1;       // -1: one total over all rows
@@ -215,11 +215,11 @@ struct SubtotalSpec
 // gets one subtotal row; a group that already has its subtotal row of the same
 // group column (from an earlier call with another total column) gets that row
 // filled instead of a new one. Totals count only non-subtotal rows.
-void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalSpec& sub);
-// The same as subtotal() called with each spec in turn; specs that group
+void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalRequest& sub);
+// The same as subtotal() called with each request in turn; requests that group
 // alike (group column, first column compared, position) are totalled in one
 // pass over the rows.
-void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector<SubtotalSpec>& specs);
+void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector<SubtotalRequest>& requests);
 // Removes every subtotal row.
 void clearSubtotals(GridTable& table);
 

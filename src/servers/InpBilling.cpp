@@ -98,13 +98,13 @@ bool isDrugClass(const QString& itemClass)
 
 // A drug is charged at the retail price of the pharmacy batch it is
 // dispensed from: the price of a usable batch that gives this amount, if any.
-std::optional<Currency> batchPriceOf(Connection& c, const QString& code, const QString& spec, float amount,
+std::optional<Currency> batchPriceOf(Connection& c, const QString& code, const QString& itemSize, float amount,
                                      Currency costs)
 {
     Recordset rs = c.execute(QStringLiteral("select distinct retail_price from phamstorenew.dbo.pham_stock_table"
                                             " where pham_code = ? and pham_spec = ? and supply_ind = 0"
                                             " and usable_quantity > 0"),
-                             {code, spec});
+                             {code, itemSize});
     for (; !rs.Eof(); rs.MoveNext()) {
         const Currency price = CCur(rs.Fields(0).Value());
         if (billAmount(price, amount) == costs)

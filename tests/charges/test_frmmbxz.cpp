@@ -237,10 +237,10 @@ TEST_F(TemplatePickerTest, DrugsArePricedByTheDispensingPharmacy)
     ASSERT_EQ(charges->Rows(), 4);
 
     const QString code = g.TextMatrix(drug, 4);
-    const QString spec = g.TextMatrix(drug, 3);
-    const QString pharmacy = SpecHandlePerform(code, QStringLiteral("A"), QString(), spec, QString());
+    const QString itemSize = g.TextMatrix(drug, 3);
+    const QString pharmacy = SpecHandlePerform(code, QStringLiteral("A"), QString(), itemSize, QString());
     PhamBrug pham;
-    Recordset dispensed = pham.ClinicGetDispensePham(code, spec, pharmacy, 1);
+    Recordset dispensed = pham.ClinicGetDispensePham(code, itemSize, pharmacy, 1);
     ASSERT_FALSE(dispensed.Eof()) << "the demo's pharmacy holds the drug";
     EXPECT_EQ(Currency::fromString(charges->TextMatrix(2, 4)), dispensed.Fields("Price").Cur());
     EXPECT_EQ(charges->TextMatrix(2, 18), QStringLiteral("A"));

@@ -302,7 +302,7 @@ TEST_F(DictionariesTest, WardDepartmentLists)
 TEST_F(DictionariesTest, WardDepartmentListsReadTogether)
 {
     store->execute("insert into hiscomm.dbo.dept_vs_ward (dept_code, ward_code) values ('O''1', '0500')");
-    for (const QString ward : {QString(Demo::WardCode), QStringLiteral("0400"), QStringLiteral("0500"),
+    for (const QString& ward : {QString(Demo::WardCode), QStringLiteral("0400"), QStringLiteral("0500"),
                                QStringLiteral("9999"), QString()}) {
         SCOPED_TRACE(ward.toStdString());
         QString condition = "x", literal = "x";

@@ -142,8 +142,8 @@ TEST_F(LookupPickersTest, SeveralSizesOfADrugOfferTheBasicInfoList)
     EXPECT_FALSE(GetPhamBasicInfo(Demo::ItemCodeSeveralSpecs, gPhamItem));
     ASSERT_EQ(pickers.shown.size(), 1u);
     EXPECT_EQ(pickers.shown[0].list, "PHAMBASICINFO");
-    const QStringList specs = pickers.shown[0].column("pham_spec");
-    EXPECT_EQ(QSet<QString>(specs.begin(), specs.end()), QSet<QString>({"80万U", "160万U"}));
+    const QStringList itemSizes = pickers.shown[0].column("pham_spec");
+    EXPECT_EQ(QSet<QString>(itemSizes.begin(), itemSizes.end()), QSet<QString>({"80万U", "160万U"}));
     EXPECT_EQ(pickers.waitWhileChoosing, 0);
     EXPECT_EQ(gPhamItem.phamCode, "Y0001");
     EXPECT_EQ(gPhamItem.phamSpec, QStringLiteral("160万U"));

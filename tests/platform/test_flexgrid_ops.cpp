@@ -168,9 +168,9 @@ TEST(FlexGridOps, PackedRowReadsAndChangesLikeCells)
 
 namespace {
 
-SubtotalSpec sumOf(int group, int total, const QString& format, const QString& caption)
+SubtotalRequest sumOf(int group, int total, const QString& format, const QString& caption)
 {
-    SubtotalSpec sub;
+    SubtotalRequest sub;
     sub.function = flexSTSum;
     sub.groupOnCol = group;
     sub.totalOnCol = total;
@@ -214,8 +214,8 @@ TEST(FlexGridOps, SubtotalOfRunsFilledByASecondCall)
                 SCOPED_TRACE(packed ? "packed rows" : "rows of cells");
                 SCOPED_TRACE(onePass ? "both totals in one pass" : "one call a total");
                 GridTable table = makeTable(tc.rows, packed);
-                const SubtotalSpec quantity = sumOf(1, 2, "###", u"%s合计"_s);
-                const SubtotalSpec amount = sumOf(1, 3, "##0.00", u"%s合计"_s);
+                const SubtotalRequest quantity = sumOf(1, 2, "###", u"%s合计"_s);
+                const SubtotalRequest amount = sumOf(1, 3, "##0.00", u"%s合计"_s);
                 if (onePass) {
                     subtotals(table, 1, 0, {quantity, amount});
                 } else {
@@ -233,7 +233,7 @@ TEST(FlexGridOps, SubtotalOfRunsFilledByASecondCall)
 TEST(FlexGridOps, SubtotalRowsTakeTheGivenLook)
 {
     GridTable table = makeTable({"h|h|h", "a|x|1", "a|x|2"});
-    SubtotalSpec sub = sumOf(1, 2, "0", "%s");
+    SubtotalRequest sub = sumOf(1, 2, "0", "%s");
     sub.backColor = QColor(192, 255, 255);
     sub.bold = true;
     subtotal(table, 1, 0, sub);
@@ -255,25 +255,25 @@ TEST(FlexGridOps, SubtotalRowsTakeTheGivenLook)
 // leaves the department subtotals out and ends the table.
 TEST(FlexGridOps, GrandTotalFollowsGroupSubtotals)
 {
-    // Given one spec a call, or all four at once (two groupings, taken in turn).
+    // Given one request a call, or all four at once (two groupings, taken in turn).
     for (bool atOnce : {false, true}) {
-        SCOPED_TRACE(atOnce ? "at once" : "one call a spec");
+        SCOPED_TRACE(atOnce ? "at once" : "one call a request");
         GridTable table = makeTable({u"代码|科室|医生|金额|笔数"_s, u"01|内科|甲|10|1"_s, u"01|内科|乙|20|2"_s,
                                      u"02|外科|丙|5|3"_s});
         const int fixedCols = 1;
-        std::vector<SubtotalSpec> specs;
+        std::vector<SubtotalRequest> requests;
         for (int c = 3; c <= 4; ++c) {
-            SubtotalSpec sub = sumOf(1, c, "##0.00", u"%s合计"_s);
+            SubtotalRequest sub = sumOf(1, c, "##0.00", u"%s合计"_s);
             sub.foreColor = QColor(Qt::black);
             sub.bold = true;
-            specs.push_back(sub);
+            requests.push_back(sub);
         }
         for (int c = 3; c <= 4; ++c)
-            specs.push_back(sumOf(-1, c, "##0.00", u"总计"_s));
+            requests.push_back(sumOf(-1, c, "##0.00", u"总计"_s));
         if (atOnce) {
-            subtotals(table, 1, fixedCols, specs);
+            subtotals(table, 1, fixedCols, requests);
         } else {
-            for (const SubtotalSpec& sub : specs)
+            for (const SubtotalRequest& sub : requests)
                 subtotal(table, 1, fixedCols, sub);
         }
         EXPECT_TRUE(table.look(3, 3).bold);
@@ -288,14 +288,14 @@ TEST(FlexGridOps, GrandTotalFollowsGroupSubtotals)
 TEST(FlexGridOps, SubtotalAboveAndClear)
 {
     GridTable table = makeTable({"h|h", "a|1", "a|2", "b|4"});
-    SubtotalSpec sub = sumOf(0, 1, "0", "%s:");
+    SubtotalRequest sub = sumOf(0, 1, "0", "%s:");
     sub.position = flexSTAbove;
     subtotal(table, 1, 0, sub);
     sub.totalOnCol = 1;
     subtotal(table, 1, 0, sub);  // again: fills, adds nothing
     EXPECT_EQ(rowTexts(table), QStringList({"h|h", "a:|3", "a|1", "a|2", "b:|4", "b|4"}));
 
-    SubtotalSpec clear;
+    SubtotalRequest clear;
     clear.function = flexSTClear;
     subtotal(table, 1, 0, clear);
     EXPECT_EQ(rowTexts(table), QStringList({"h|h", "a|1", "a|2", "b|4"}));
@@ -313,7 +313,7 @@ TEST(FlexGridOps, SubtotalFunctions)
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.function);
         GridTable table = makeTable({"h|h", "g|4", "g|7.5", "g|", "g|1"});
-        SubtotalSpec sub = sumOf(0, 1, QString(), QString());
+        SubtotalRequest sub = sumOf(0, 1, QString(), QString());
         sub.function = tc.function;
         subtotal(table, 1, 0, sub);
         EXPECT_EQ(table.text(5, 1), QString::fromLatin1(tc.expected));

@@ -155,15 +155,15 @@ TEST_F(InpBillingTest, DrugAtTheRetailPriceOfABatch)
         " where s.pham_code = p.item_code and s.pham_spec = p.item_spec and s.supply_ind = 0"
         " and s.usable_quantity > 0) order by p.item_code limit 1"));
     ASSERT_FALSE(drug.Eof());
-    const QString code = drug.Fields(0).Text(), spec = drug.Fields(1).Text(), units = drug.Fields(2).Text();
+    const QString code = drug.Fields(0).Text(), itemSize = drug.Fields(1).Text(), units = drug.Fields(2).Text();
     const Currency batch = CCur(drug.Fields(4).Value()) + Currency(1);
     store->execute(QStringLiteral("update phamstorenew.pham_stock_table set retail_price = ?"
                                   " where pham_code = ? and pham_spec = ?"),
-                   {batch.toDouble(), code, spec});
+                   {batch.toDouble(), code, itemSize});
     InpBillBus bus;
     qint16 visit = 1;
     auto add = [&](Currency costs) {
-        return bus.AddPatsBill(Demo::PatientAllOrders, visit, 0, 0, "A", drug.Fields(3).Text(), code, spec, 2,
+        return bus.AddPatsBill(Demo::PatientAllOrders, visit, 0, 0, "A", drug.Fields(3).Text(), code, itemSize, 2,
                                units, Demo::Dept1, "1101", costs, costs, kNurseHF);
     };
     EXPECT_GT(add(billAmount(batch, 2)), 0);

@@ -36,7 +36,7 @@ TEST_F(ItemServersTest, PriceListRowsOfOneCodeBySize)
         QString itemClass;
         QString code;
         std::optional<QString> itemSpec;
-        QStringList specs;
+        QStringList itemSizes;
     };
     const Case cases[] = {
         {"every 规格", "A", Demo::ItemCodeSeveralSpecs, std::nullopt, {"160万U", "400万U", "80万U"}},
@@ -48,8 +48,8 @@ TEST_F(ItemServersTest, PriceListRowsOfOneCodeBySize)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Recordset rs = lists.FindByCode(c.itemClass, c.code, c.itemSpec);
-        EXPECT_EQ(rs.RecordCount(), c.specs.size());
-        EXPECT_EQ(column(rs, "Item_Spec"), c.specs);
+        EXPECT_EQ(rs.RecordCount(), c.itemSizes.size());
+        EXPECT_EQ(column(rs, "Item_Spec"), c.itemSizes);
     }
 }
 

@@ -363,8 +363,8 @@ TEST_F(PinyinServersTest, ChargePriceScheduleGivesTheCoefficientOrNoRow)
 TEST_F(PinyinServersTest, DrugSizesComeAsRowsOfAnArray)
 {
     PhamInfo info;
-    const QVariant specs = info.GetPhamSpec("Y0001");
-    const QVariantList rows = specs.toList();
+    const QVariant itemSizes = info.GetPhamSpec("Y0001");
+    const QVariantList rows = itemSizes.toList();
     QStringList texts;
     for (const QVariant& row : rows)
         texts << row.toList().value(0).toString();

@@ -221,15 +221,15 @@ void frmMbXz::cmdOK_Click()
                 continue;
             const QString classCode = Trim(pick.TextMatrix(i, PickCol::ClassCode));
             const QString itemCode = Trim(pick.TextMatrix(i, PickCol::Code));
-            const QString spec = Trim(pick.TextMatrix(i, PickCol::Spec));
-            Recordset listed = prices->FindByCode(classCode, itemCode, spec);
+            const QString itemSize = Trim(pick.TextMatrix(i, PickCol::Spec));
+            Recordset listed = prices->FindByCode(classCode, itemCode, itemSize);
             if (listed.Eof())
                 continue;
             Currency price = listed.Fields("Price").Cur();
             if (isDrugChargeClass(classCode)) {
-                dispensingDept = SpecHandlePerform(itemCode, classCode, QString(), spec, dispensingDept);
+                dispensingDept = SpecHandlePerform(itemCode, classCode, QString(), itemSize, dispensingDept);
                 auto pham = createOrRaise<PhamBrug>(QStringLiteral("CmdOk_Click"), QStringLiteral("模板设置"));
-                Recordset dispensed = pham->ClinicGetDispensePham(itemCode, spec, Trim(dispensingDept), 1);
+                Recordset dispensed = pham->ClinicGetDispensePham(itemCode, itemSize, Trim(dispensingDept), 1);
                 if (!dispensed.Eof())
                     price = dispensed.Fields("Price").Cur();
             }

@@ -946,13 +946,13 @@ void frmOrderCosts::FillCostDetails(Recordset& rs)
         paintRow(row, kRed, false);
     grdCosts->setSubtotalPosition(flexSTBelow);
     // The quantity and amount of each run of one item, in one pass.
-    SubtotalSpec quantities;
+    SubtotalRequest quantities;
     quantities.groupOnCol = ColItemName;
     quantities.totalOnCol = ColQuantity;
     quantities.format = QStringLiteral("###");
     quantities.backColor = kLightCyan;
     quantities.caption = QStringLiteral("%s合计");
-    SubtotalSpec amounts = quantities;
+    SubtotalRequest amounts = quantities;
     amounts.totalOnCol = ColCharges;
     amounts.format = QStringLiteral("##0.00");
     grdCosts->Subtotal({quantities, amounts});

@@ -279,7 +279,7 @@ void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
         showHeader(name, no, dept, input);
         FlexGrid& g = *vfgLabItems;
         const Field cls = rs.Fields("item_class"), no_ = rs.Fields("NO"), name_ = rs.Fields("Item_Name"),
-                    code = rs.Fields("Item_Code"), spec = rs.Fields("Item_Spec"), unit = rs.Fields("Item_Unit"),
+                    code = rs.Fields("Item_Code"), itemSize = rs.Fields("Item_Spec"), unit = rs.Fields("Item_Unit"),
                     amount = rs.Fields("Amount"), price = rs.Fields("Price"), performed = rs.Fields("performed");
         // A template's items are mostly performed by a few departments.
         QHash<QString, QString> deptNames;
@@ -296,7 +296,7 @@ void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
             const QString priceText = templatePriceText(price.Dbl());
             const QString amountText = CStr(amount.Value());
             const TemplateItem& item =
-                readAs->items.emplace_back(TemplateItem{classCode, code.Text(), name_.Text(), spec.Text(), unit.Text(),
+                readAs->items.emplace_back(TemplateItem{classCode, code.Text(), name_.Text(), itemSize.Text(), unit.Text(),
                                                         deptCode, float(price.Dbl()), float(amount.Dbl())});
             // The row is kept as one string, not a string a cell.
             QStringView texts[11];

@@ -5,6 +5,7 @@
 #include "pharmacy/AntibacterialRegister.h"
 #include "pharmacy/StockLines.h"
 #include "pharmacy/windows/PharmacyWidgets.h"
+#include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
 #include "platform/Twips.h"

@@ -199,8 +199,8 @@ void frmQueryStock::txtPhamName_Validate(bool& cancel)
     txtPhamName->setText(item.ItemName);
     setBoxTag(txtPhamName, item.ItemCode);
     lastPhamName_ = item.ItemName;
-    const QVariant specs = GetPhamSpecInfo(Trim(item.ItemCode));
-    for (const QVariant& row : specs.toList()) {
+    const QVariant itemSizes = GetPhamSpecInfo(Trim(item.ItemCode));
+    for (const QVariant& row : itemSizes.toList()) {
         const QVariantList cells = row.toList();
         if (!cells.isEmpty())
             cobPhamSpec->addItem(CStr(cells.first()));
