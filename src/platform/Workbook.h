@@ -71,4 +71,10 @@ bool fillTemplateWorkbook(const QString& templatePath, const QString& path, cons
                           QString* error = nullptr);
 
 // "A", "B" … "Z", "AA" … for a column from 1.
-QString workbookColumnName(int col);
+inline QString workbookColumnName(int col)
+{
+    QString name;
+    for (; col > 0; col = (col - 1) / 26)
+        name.prepend(QChar(u'A' + (col - 1) % 26));
+    return name;
+}
