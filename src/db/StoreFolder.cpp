@@ -3,6 +3,7 @@
 #include "db/SqliteConnection.h"
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
+#include "platform/MemoryUse.h"
 
 #include <QDir>
 #include <QFile>
@@ -210,10 +211,12 @@ QString movingBuild(const QString& folder)
 // lock, so no process is building in any of them now.
 void removeAbandonedBuilds(const QString& folder)
 {
-    const QStringList builds = QDir(folder).entryList({QLatin1String(BuildPrefix) + u'*'},
-                                                      QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString& name : builds)
-        QDir(QDir(folder).filePath(name)).removeRecursively();
+    // Listed without a name pattern: Qt would compile one into a regular
+    // expression, whose library a first start then loads for this alone.
+    const QStringList entries = QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : entries)
+        if (name.startsWith(QLatin1String(BuildPrefix)))
+            QDir(QDir(folder).filePath(name)).removeRecursively();
 }
 
 QStringList databaseFilesPresent(const QString& folder)
@@ -244,6 +247,9 @@ QString build(const QString& folder, const std::function<void(Connection&)>& cre
                 SqliteConnection::open(buildFolder, SqliteConnection::Writes::Unsynced);
             creator(*store);
         }
+        // The build's pages and statements, freed now, would otherwise stay
+        // with this thread for the life of the program.
+        releaseFreedMemory();
         // The files are synced side by side: the file system writes their
         // journal commits together instead of one after the other.
         // A file whose thread cannot start is synced here.

@@ -9,3 +9,8 @@ void keepFreedMemoryForReuse()
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 }
+
+void releaseFreedMemory()
+{
+    malloc_trim(0);
+}
