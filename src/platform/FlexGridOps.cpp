@@ -635,10 +635,11 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
         const QStringView groupValue = level >= 0 ? table.view(g->first, level) : QStringView();
         GridRow* row = nullptr;
         if (target < 0) {
-            GridRow fresh;
+            auto& [at, fresh] = added.emplace_back();  // made in place, not moved in
+            at = insertAt;
             fresh.subtotal = true;
             fresh.subtotalLevel = level;
-            row = &added.emplace_back(insertAt, std::move(fresh)).second;
+            row = &fresh;
         } else {
             row = &table.rows[size_t(target)];
         }
