@@ -59,11 +59,13 @@ void GridTable::setRowCount(int count, const std::function<void(int row)>& added
     // locked count, which would otherwise wait, cell by cell, for the cells
     // just emptied to come back from memory.
     std::vector<QString>& held = heldTexts_;
+    // A text moved out leaves its cell's text null, so only the look is left
+    // to clear.
     auto empty = [this, &held](GridRow& row) {
         for (GridCell& cell : row.cells) {
             if (!cell.text.isNull())
                 held.push_back(std::move(cell.text));
-            cell = GridCell();
+            cell.look = 0;
         }
         row.cells.resize(size_t(cols));
     };
@@ -117,9 +119,11 @@ QStringView GridTable::view(const GridRow& row, int col) const
 void GridTable::unpack(GridRow& row) const
 {
     row.cells.resize(size_t(cols));
-    for (GridCell& cell : row.cells)
-        cell.look = row.look;
-    row.look = 0;
+    if (row.look != 0) {  // new cells have the plain look already
+        for (GridCell& cell : row.cells)
+            cell.look = row.look;
+        row.look = 0;
+    }
     if (row.packed.isNull())
         return;
     const int n = std::min<int>(row.packed.at(0).unicode(), cols);
@@ -631,10 +635,11 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
         const QStringView groupValue = level >= 0 ? table.view(g->first, level) : QStringView();
         GridRow* row = nullptr;
         if (target < 0) {
-            GridRow fresh;
+            auto& [at, fresh] = added.emplace_back();  // made in place, not moved in
+            at = insertAt;
             fresh.subtotal = true;
             fresh.subtotalLevel = level;
-            row = &added.emplace_back(insertAt, std::move(fresh)).second;
+            row = &fresh;
         } else {
             row = &table.rows[size_t(target)];
         }

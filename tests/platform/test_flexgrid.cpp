@@ -627,6 +627,31 @@ TEST_F(FlexGridWidget, TickCellsWriteTheColumnsOwnTickedValue)
     EXPECT_EQ(log.filter("After"), QStringList({"After 2,0 0", "After 2,0 -1", "After 2,3 0", "After 2,3 1"}));
 }
 
+TEST_F(FlexGridWidget, TickCellsReadTheirTextAsANumberOrTrue)
+{
+    grid.setColDataType(0, flexDTBoolean);
+    struct Case
+    {
+        const char* text;
+        bool ticked;
+    };
+    const Case cases[] = {
+        {"-1", true}, {"1", true}, {"+2", true}, {"0", false}, {"-0", false}, {"00", false},
+        {"000000000000001", true}, {"0000000000000000", false}, {"", false}, {"-", false}, {"+", false},
+        {" -1 ", true}, {"\t0", false}, {"True", true}, {"true", true}, {"False", false}, {"abc", false},
+        {"0.0", false}, {"0.5", true}, {"1,000", true}, {"&H0", false}, {"&HFFFF", true}, {"1e2", true},
+        {"--1", false}, {"1-", false}, {"\u00a51", true}, {"\uff11", false},
+    };
+    for (const Case& tc : cases) {
+        const QString text = QString::fromUtf8(tc.text);
+        SCOPED_TRACE(text.toStdString());
+        grid.setTextMatrix(1, 0, text);
+        EXPECT_EQ(grid.isCellTicked(1, 0), tc.ticked);
+        EXPECT_EQ(grid.model()->data(grid.model()->index(1, 0), Qt::CheckStateRole).toInt(),
+                  tc.ticked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
 TEST_F(FlexGridWidget, TickCellsFollowTheEditRules)
 {
     grid.setColDataType(0, flexDTBoolean);
