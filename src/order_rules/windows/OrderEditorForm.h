@@ -21,6 +21,7 @@ class FlexGrid;
 class OrderCostGrid;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -163,6 +164,11 @@ protected:
     // named txtBedNo, txtName, txtSex, txtAge, txtDiagonis and txtDoctor,
     // under the six captions given in that order.
     QGroupBox* createPatientFrame(const QStringList& captions, const std::array<QLineEdit**, 6>& boxes);
+    // The order fields of the editors that work from a template order (the
+    // template editor and the import editor lay them out alike), rows 0 to
+    // 7 of frameOrder's grid, which it returns; 执行科室's caption is each
+    // editor's own.
+    QGridLayout* layOutTemplateOrderFields(const QString& performByCaption);
     // Fills the lists: classes, frequencies, duration units, types, billings
     // and routes, none chosen; the charge classes and the grid's layout.
     void loadOrderLists();

@@ -63,9 +63,7 @@ void frmMiseUpdate::buildControls()
                                 {&txtBedNo, &txtName, &txtSex, &txtAge, &txtDiagonis, &txtDoctor});
     root->addWidget(Frame1);
 
-    auto* order = new QGridLayout(frameOrder);
-    chkSubOrder->setText(QStringLiteral("子医嘱"));
-    chkZdy->setText(QStringLiteral("自带药"));
+    QGridLayout* order = layOutTemplateOrderFields(QStringLiteral("执行科室："));
     mskStopTime = line(frameOrder, "mskStopTime");
     txtStopDoctor = line(frameOrder, "txtStopDoctor");
     txtNurse = line(frameOrder, "txtNurse");
@@ -75,23 +73,7 @@ void frmMiseUpdate::buildControls()
         b->setReadOnly(true);
         b->setFocusPolicy(Qt::ClickFocus);
     }
-    order->addWidget(chkSubOrder, 0, 0);
-    addLabelledRow(order, 0, 1, QStringLiteral("长/临:"), cmbType);
-    addLabelledRow(order, 0, 3, QStringLiteral("类别:"), CmbClass);
-    addLabelledRow(order, 1, 0, QStringLiteral("起始时间:"), mskStartTime);
     addLabelledRow(order, 1, 2, QStringLiteral("下医嘱医生:"), txtEnterDoctor);
-    addLabelledRow(order, 2, 0, QStringLiteral("医嘱内容:"), txtOrder, 3);
-    addLabelledRow(order, 3, 0, QStringLiteral("计价属性:"), cmbBillAttr);
-    order->addWidget(chkZdy, 3, 2);
-    addLabelledRow(order, 4, 0, QStringLiteral("执行科室："), txtPerformBy);
-    addLabelledRow(order, 4, 2, QStringLiteral("药品剂量:"), txtDosage);
-    order->addWidget(cmbDosageUnit, 4, 4);
-    addLabelledRow(order, 5, 0, QStringLiteral("途径:"), cmbAdministration);
-    addLabelledRow(order, 5, 2, QStringLiteral("执行频率:"), cmbFrequency);
-    addLabelledRow(order, 6, 0, QStringLiteral("护士执行时间:"), txtPerformSchedule);
-    addLabelledRow(order, 6, 2, QStringLiteral("医生说明:"), txtOthers);
-    addLabelledRow(order, 7, 0, QStringLiteral("持续时间:"), txtDuration);
-    order->addWidget(cmbDurationUnits, 7, 2);
     addLabelledRow(order, 8, 0, QStringLiteral("停医嘱时间:"), mskStopTime);
     addLabelledRow(order, 8, 2, QStringLiteral("停医嘱医生:"), txtStopDoctor);
     addLabelledRow(order, 9, 0, QStringLiteral("护士:"), txtNurse);
