@@ -50,11 +50,14 @@
 #include "pharmacy/CriticalValues.h"
 #include "pharmacy/windows/frmQueryStock.h"
 #include "pharmacy/windows/frmWJZSD.h"
+#include "platform/DeferredStyleIcons.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/Fonts.h"
 #include "platform/MemoryUse.h"
 #include "platform/PrintSurface.h"
+#include "platform/QtPluginFolders.h"
+#include "platform/QtTranslation.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
 #include "printing/FrmPrintPre.h"
@@ -174,9 +177,10 @@ std::vector<QByteArray> environmentWith(const QStringList& set)
 
 // Starts argv[0] (looked up in PATH when it has no slash) with the bench's
 // environment changed by `env`. The child's descriptor `into` writes to a
-// pipe whose reading end goes to `readEnd`; its standard error, and its
-// standard output when that is not `into`, are appended to `log`. Answers
-// the child's id, 0 when it could not be started.
+// pipe whose reading end goes to `readEnd` (no pipe when `into` is negative);
+// its standard error, and its standard output when that is not `into`, are
+// appended to `log` (an empty `log`: they stay the bench's). Answers the
+// child's id, 0 when it could not be started.
 pid_t spawnPiped(const QStringList& argv, const QStringList& env, int into, const QString& log, int& readEnd)
 {
     std::vector<QByteArray> texts;
@@ -192,10 +196,10 @@ pid_t spawnPiped(const QStringList& argv, const QStringList& env, int into, cons
     envp.push_back(nullptr);
     const QByteArray logPath = QFile::encodeName(log);
 
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
+    int fds[2] = {-1, -1};
+    if (into >= 0 && pipe2(fds, O_CLOEXEC) != 0)
         return 0;
-    if (fds[1] == into) {
+    if (into >= 0 && fds[1] == into) {
         // dup2 onto itself would leave it closed at the exec.
         const int moved = fcntl(fds[1], F_DUPFD_CLOEXEC, into + 1);
         close(fds[1]);
@@ -203,31 +207,34 @@ pid_t spawnPiped(const QStringList& argv, const QStringList& env, int into, cons
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], into);
+    if (into >= 0)
+        posix_spawn_file_actions_adddup2(&actions, fds[1], into);
     for (int fd : {1, 2})
-        if (fd != into)
+        if (fd != into && !log.isEmpty())
             posix_spawn_file_actions_addopen(&actions, fd, logPath.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     pid_t pid = 0;
     if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
         pid = 0;
     posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
+    if (into >= 0)
+        close(fds[1]);
     readEnd = fds[0];
     return pid;
 }
 
-// Starts the program as spawnPiped does, with its standard output read back,
-// and waits for its end.
-Child runChild(const QStringList& argv, const QStringList& env, const QString& log)
+// Starts the program as spawnPiped does, with its standard output read back
+// (`into` -1: left to the bench's, as its standard error is when `log` is
+// empty), and waits for its end.
+Child runChild(const QStringList& argv, const QStringList& env, const QString& log, int into = 1)
 {
     Child c;
     int out = -1;
     const auto t0 = Clock::now();
-    const pid_t pid = spawnPiped(argv, env, 1, log, out);
+    const pid_t pid = spawnPiped(argv, env, into, log, out);
     if (pid > 0) {
         char buffer[4096];
         ssize_t n;
-        while ((n = read(out, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        while (out >= 0 && ((n = read(out, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
             if (n > 0)
                 c.output.append(buffer, n);
         int status = 0;
@@ -306,9 +313,11 @@ private:
     pid_t x_pid_ = 0, bus_pid_ = 0;
 };
 
-// Whether the rows run on an X server (NUVAREL_BENCH_SCREEN=x): the pick
-// lists are then mapped and painted by a real display server, as a nurse
-// sees them. The first-call children inherit the display.
+// Whether this process shows its windows on an X server: the pick lists
+// are then mapped and painted by a real display server, as a nurse sees
+// them. So does the whole run with NUVAREL_BENCH_SCREEN=x, and the process
+// that runs the rows with a pick list again on X. The first-call children
+// inherit the display.
 bool onX()
 {
     return qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("xcb");
@@ -328,8 +337,15 @@ struct Figures {
     double list = -1;    // the pick list's part of `now` (pinyin), seconds
     qint64 rows = -1;    // rows the function gave (-1: not a row count)
     qint64 rawRows = -1;
+    bool onX = false;    // measured by the run of the pick lists on X
     const Row* row = nullptr;
     std::vector<std::string> statements;
+
+    // A row whose pick list an X server showed is named so.
+    std::string shownPath() const
+    {
+        return (onX || (::onX() && list >= 0)) ? path + ", X (Xvfb)" : path;
+    }
 };
 
 struct TaskFigures {
@@ -343,6 +359,16 @@ struct TaskFigures {
 std::vector<Figures> gFigures;  // in the order the benchmarks first ran
 std::vector<TaskFigures> gTasks;
 
+// What the run's table tells beside its figures, and where it goes.
+struct RunFacts {
+    Clock::time_point started = Clock::now();
+    double loadAtStart[3] = {};
+    QString markdown;            // --markdown=<file>: the table written there too
+    QString figures;             // --figures=<file>: the rows' figures written there for the run that started this one
+    QStringList benchmarkFlags;  // the Google Benchmark options the run was given
+};
+RunFacts gRun;
+
 template <class F>
 void keepIn(std::vector<F>& all, F f, const std::function<bool(const F&)>& same)
 {
@@ -354,40 +380,71 @@ void keepIn(std::vector<F>& all, F f, const std::function<bool(const F&)>& same)
     all.push_back(std::move(f));
 }
 
-void printSummary(const DemoScale& scale)
+// The tables of the run as Markdown, ready for the README: a line that says
+// what ran where (the store, the cores, the load when the run started and at
+// its end, how long it took), the paths, the tasks.
+QString summaryText(const DemoScale& scale)
 {
     double load[3] = {};
     getloadavg(load, 3);
-    std::printf("\nNuvarel data paths, %s; pick lists shown %s; %ld cores (nproc), load average %.2f %.2f %.2f at "
-                "the end; medians\n\n",
-                qPrintable(HospitalStore::describe(scale)), onX() ? "on X (Xvfb)" : "offscreen",
-                sysconf(_SC_NPROCESSORS_ONLN), load[0], load[1], load[2]);
+    const double minutes = std::chrono::duration<double>(Clock::now() - gRun.started).count() / 60;
+    const bool bothScreens = std::any_of(gFigures.begin(), gFigures.end(), [](const Figures& f) { return f.onX; });
+    QString text;
+    text += QStringLiteral("Nuvarel data paths, %1; %2 cores (nproc); load average %3, %4, %5 when the run started, "
+                           "%6, %7, %8 at its end; the run took %9 min; medians, first calls of %10 processes each, "
+                           "tasks of %11 starts each; pick lists shown %12\n\n")
+                .arg(HospitalStore::describe(scale))
+                .arg(sysconf(_SC_NPROCESSORS_ONLN))
+                .arg(gRun.loadAtStart[0], 0, 'f', 2)
+                .arg(gRun.loadAtStart[1], 0, 'f', 2)
+                .arg(gRun.loadAtStart[2], 0, 'f', 2)
+                .arg(load[0], 0, 'f', 2)
+                .arg(load[1], 0, 'f', 2)
+                .arg(load[2], 0, 'f', 2)
+                .arg(minutes, 0, 'f', 1)
+                .arg(processSamples(11))
+                .arg(processSamples(24))
+                .arg(onX() ? QStringLiteral("on X (Xvfb)")
+                     : bothScreens ? QStringLiteral("offscreen, and on X (Xvfb) in the rows so named")
+                                   : QStringLiteral("offscreen"));
     if (!gFigures.empty()) {
-        std::printf("| path | now | raw, prepared once | ratio | raw, prepared per call | first call | raw, first call "
-                    "| ratio | of which pick list | rows |\n");
-        std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+        text += QStringLiteral("| path | now | raw, prepared once | ratio | raw, prepared per call | first call | "
+                               "raw, first call | ratio | of which pick list | rows |\n"
+                               "|---|---|---|---|---|---|---|---|---|---|\n");
     }
     for (const Figures& f : gFigures) {
         QString rows = QStringLiteral("-");
         if (f.rows >= 0)
             rows = f.rawRows >= 0 && f.rawRows != f.rows ? QStringLiteral("%1 (raw %2)").arg(f.rows).arg(f.rawRows)
                                                          : QString::number(f.rows);
-        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", f.path.c_str(),
-                    qPrintable(duration(f.now)), qPrintable(duration(f.raw)), qPrintable(ratio(f.now, f.raw)),
-                    qPrintable(duration(f.rawEachCall)), qPrintable(duration(f.first)),
-                    qPrintable(duration(f.rawFirst)), qPrintable(ratio(f.first, f.rawFirst)),
-                    qPrintable(f.list >= 0 ? duration(f.list) : QStringLiteral("-")), qPrintable(rows));
+        text += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 |\n")
+                    .arg(QString::fromStdString(f.shownPath()), duration(f.now), duration(f.raw),
+                         ratio(f.now, f.raw), duration(f.rawEachCall), duration(f.first), duration(f.rawFirst),
+                         ratio(f.first, f.rawFirst), f.list >= 0 ? duration(f.list) : QStringLiteral("-"), rows);
     }
     if (!gTasks.empty()) {
-        std::printf("\n| task | screen | now | yardstick | ratio | peak memory | yardstick's | ratio |\n");
-        std::printf("|---|---|---|---|---|---|---|---|\n");
+        text += QStringLiteral("\n| task | screen | now | yardstick | ratio | peak memory | yardstick's | ratio |\n"
+                               "|---|---|---|---|---|---|---|---|\n");
     }
     for (const TaskFigures& t : gTasks)
-        std::printf("| %s | %s | %s | %s %s | %s | %s | %s | %s |\n", t.path.c_str(), t.screen.c_str(),
-                    qPrintable(duration(t.now)), t.yardstick.c_str(), qPrintable(duration(t.bare)),
-                    qPrintable(ratio(t.now, t.bare)), qPrintable(megabytes(t.nowKb)),
-                    qPrintable(megabytes(t.bareKb)), qPrintable(ratio(t.nowKb, t.bareKb)));
+        text += QStringLiteral("| %1 | %2 | %3 | %4 %5 | %6 | %7 | %8 | %9 |\n")
+                    .arg(QString::fromStdString(t.path), QString::fromStdString(t.screen), duration(t.now),
+                         QString::fromStdString(t.yardstick), duration(t.bare), ratio(t.now, t.bare),
+                         megabytes(t.nowKb), megabytes(t.bareKb), ratio(t.nowKb, t.bareKb));
+    return text;
+}
+
+// The tables to standard output, and to the --markdown file when one was named.
+void printSummary(const DemoScale& scale)
+{
+    const QByteArray text = summaryText(scale).toUtf8();
+    std::printf("\n%s", text.constData());
     std::fflush(stdout);
+    if (gRun.markdown.isEmpty())
+        return;
+    QFile file(gRun.markdown);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+        std::fprintf(stderr, "the table could not be written to %s\n", qPrintable(gRun.markdown));
 }
 
 // ------------------------------------------------------------ the store and the program state
@@ -1280,8 +1337,8 @@ void paintAsTheStartDoes()
     awaitFontConfiguration();
     QLabel caption(QStringLiteral("护士工作站 Nuvarel"));
     caption.show();
-    caption.repaint();
-    QCoreApplication::processEvents();
+    // On X the window is painted only once the server has mapped it.
+    waitExposed(caption);
 }
 
 // In a child: the row's call (made ready first, as a window is before a
@@ -1347,6 +1404,95 @@ void measureFirstCalls()
         std::fprintf(stderr, "first call, %s: %s, raw %s\n", f.path.c_str(), qPrintable(duration(f.first)),
                      qPrintable(duration(f.rawFirst)));
     }
+}
+
+// ------------------------------------------------------------ the pick lists on X
+
+// The figures of the rows, a line each, for the run that started this
+// process (the rows with a pick list, run on X).
+void writeFigures(const QString& file)
+{
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "the figures could not be written to %s\n", qPrintable(file));
+        return;
+    }
+    for (const Figures& f : gFigures)
+        out.write(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\n")
+                      .arg(QString::fromStdString(f.path))
+                      .arg(f.now, 0, 'g', 9)
+                      .arg(f.raw, 0, 'g', 9)
+                      .arg(f.rawEachCall, 0, 'g', 9)
+                      .arg(f.first, 0, 'g', 9)
+                      .arg(f.rawFirst, 0, 'g', 9)
+                      .arg(f.list, 0, 'g', 9)
+                      .arg(f.rows)
+                      .arg(f.rawRows)
+                      .toUtf8());
+}
+
+std::vector<Figures> readFigures(const QString& file)
+{
+    std::vector<Figures> all;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return all;
+    for (const QByteArray& line : in.readAll().split('\n')) {
+        const QStringList v = QString::fromUtf8(line).split(u'\t');
+        if (v.size() != 9)
+            continue;
+        Figures f;
+        f.path = v[0].toStdString();
+        f.now = v[1].toDouble();
+        f.raw = v[2].toDouble();
+        f.rawEachCall = v[3].toDouble();
+        f.first = v[4].toDouble();
+        f.rawFirst = v[5].toDouble();
+        f.list = v[6].toDouble();
+        f.rows = v[7].toLongLong();
+        f.rawRows = v[8].toLongLong();
+        f.onX = true;
+        all.push_back(std::move(f));
+    }
+    return all;
+}
+
+// A nurse's pick lists are shown by an X server, and mapping and painting
+// them there costs what the offscreen platform does not: the rows that
+// showed one run again, warm and as first calls, in a process of this
+// program on the bench's X server (with the run's benchmark options), and
+// their figures become rows of their own in the table.
+void measurePickListsOnX()
+{
+    QStringList names;
+    for (const Figures& f : gFigures)
+        if (f.row && f.list >= 0)
+            names.append(QString::fromStdString(f.row->name));
+    if (names.isEmpty())
+        return;
+    const XDisplay& x = XDisplay::instance();
+    if (!x.ok()) {
+        std::fprintf(stderr, "no X server (Xvfb) or no session bus (dbus-daemon): the pick lists were not shown on X\n");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("figures"));
+    QStringList argv{gSelf};
+    for (const QString& flag : gRun.benchmarkFlags)
+        if (!flag.startsWith(QLatin1String("--benchmark_filter=")) && !flag.startsWith(QLatin1String("--benchmark_out")))
+            argv.append(flag);
+    argv << QStringLiteral("--benchmark_filter=^(%1)(/|$)").arg(names.join(u'|')) << QStringLiteral("--figures=") + file;
+    std::fprintf(stderr, "\nThe rows with a pick list again, shown on X (Xvfb):\n");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const Child c = runChild(argv, x.environment(), QString(), -1);
+    std::vector<Figures> onX = readFigures(file);
+    if (c.status != 0 || onX.empty()) {
+        std::fprintf(stderr, "the run of the pick lists on X failed (exit %d)\n", c.status);
+        return;
+    }
+    for (Figures& f : onX)
+        gFigures.push_back(std::move(f));
 }
 
 // ------------------------------------------------------------ tasks
@@ -1593,6 +1739,26 @@ void dropOffscreenNotes(QtMsgType type, const QMessageLogContext& context, const
 int main(int argc, char** argv)
 {
     keepFreedMemoryForReuse();  // as nuvarel's own start does
+    getloadavg(gRun.loadAtStart, 3);
+    // The bench's own options, taken out before Qt and Google Benchmark read
+    // the rest; the benchmark options are kept for the run on X.
+    {
+        int kept = 1;
+        for (int i = 1; i < argc; ++i) {
+            const QString arg = QString::fromLocal8Bit(argv[i]);
+            if (arg.startsWith(QLatin1String("--markdown=")))
+                gRun.markdown = arg.section(u'=', 1);
+            else if (arg.startsWith(QLatin1String("--figures=")))
+                gRun.figures = arg.section(u'=', 1);
+            else {
+                if (arg.startsWith(QLatin1String("--benchmark_")))
+                    gRun.benchmarkFlags.append(arg);
+                argv[kept++] = argv[i];
+            }
+        }
+        argc = kept;
+        argv[argc] = nullptr;
+    }
     if (qEnvironmentVariable("NUVAREL_BENCH_SCREEN") == QLatin1String("x") && !onX()) {
         const XDisplay& x = XDisplay::instance();
         if (!x.ok()) {
@@ -1605,9 +1771,13 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     gQtMessages = qInstallMessageHandler(dropOffscreenNotes);
-    // Qt's fonts as nuvarel's start sets them up.
+    // Qt's plugins, style, own texts and fonts as nuvarel's start sets them
+    // up: a pick list shows the buttons a nurse sees.
+    keepQtPluginsToTrustedFolders();
     preloadFontConfiguration();
     QApplication app(argc, argv);
+    deferStyleExtensionIcons();
+    installQtChineseTranslation(app);
     installFontSubstitutions();
     installInterfaceFont();
     gSelf = QCoreApplication::applicationFilePath();
@@ -1659,7 +1829,13 @@ int main(int argc, char** argv)
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
         measureFirstCalls();
-        printSummary(bench.scale);
+        if (!gRun.figures.isEmpty()) {
+            writeFigures(gRun.figures);
+        } else {
+            if (!onX())
+                measurePickListsOnX();
+            printSummary(bench.scale);
+        }
     }
 
     PickerServices::install(nullptr);
