@@ -358,6 +358,7 @@ struct TaskFigures {
 
 std::vector<Figures> gFigures;  // in the order the benchmarks first ran
 std::vector<TaskFigures> gTasks;
+std::map<bool, QString> gSheetLines;  // the order sheet laid out: whole (false), its continuation (true)
 
 // What the run's table tells beside its figures, and where it goes.
 struct RunFacts {
@@ -390,9 +391,13 @@ QString summaryText(const DemoScale& scale)
     const double minutes = std::chrono::duration<double>(Clock::now() - gRun.started).count() / 60;
     const bool bothScreens = std::any_of(gFigures.begin(), gFigures.end(), [](const Figures& f) { return f.onX; });
     QString text;
+    QString medians = QStringLiteral("medians");
+    if (!gFigures.empty())
+        medians += QStringLiteral(", first calls of %1 processes each").arg(processSamples(11));
+    if (!gTasks.empty())
+        medians += QStringLiteral(", tasks of %1 starts each").arg(processSamples(24));
     text += QStringLiteral("Nuvarel data paths, %1; %2 cores (nproc); load average %3, %4, %5 when the run started, "
-                           "%6, %7, %8 at its end; the run took %9 min; medians, first calls of %10 processes each, "
-                           "tasks of %11 starts each; pick lists shown %12\n\n")
+                           "%6, %7, %8 at its end; the run took %9 min; %10; pick lists shown %11\n\n")
                 .arg(HospitalStore::describe(scale))
                 .arg(sysconf(_SC_NPROCESSORS_ONLN))
                 .arg(gRun.loadAtStart[0], 0, 'f', 2)
@@ -402,8 +407,7 @@ QString summaryText(const DemoScale& scale)
                 .arg(load[1], 0, 'f', 2)
                 .arg(load[2], 0, 'f', 2)
                 .arg(minutes, 0, 'f', 1)
-                .arg(processSamples(11))
-                .arg(processSamples(24))
+                .arg(medians)
                 .arg(onX() ? QStringLiteral("on X (Xvfb)")
                      : bothScreens ? QStringLiteral("offscreen, and on X (Xvfb) in the rows so named")
                                    : QStringLiteral("offscreen"));
@@ -431,6 +435,10 @@ QString summaryText(const DemoScale& scale)
                     .arg(QString::fromStdString(t.path), QString::fromStdString(t.screen), duration(t.now),
                          QString::fromStdString(t.yardstick), duration(t.bare), ratio(t.now, t.bare),
                          megabytes(t.nowKb), megabytes(t.bareKb), ratio(t.nowKb, t.bareKb));
+    if (!gSheetLines.empty())
+        text += u'\n';
+    for (const auto& [continuation, line] : gSheetLines)
+        text += line + u'\n';
     return text;
 }
 
@@ -1319,9 +1327,14 @@ void measureOrderSheet(benchmark::State& state, bool continuation)
     }
     state.counters["pages"] = pages;
     state.counters["lines"] = n;
-    std::fprintf(stderr, "order sheet, %s: %s (%d lines, %d pages)\n",
-                 continuation ? "continuation build of its last page" : "laid out and written to PDF",
-                 qPrintable(duration(median(took))), n, pages);
+    const QString what = QStringLiteral("order sheet, %1: %2 (%3 lines, %4 pages)")
+                             .arg(continuation ? QStringLiteral("continuation build of its last page")
+                                               : QStringLiteral("laid out and written to PDF"),
+                                  duration(median(took)))
+                             .arg(n)
+                             .arg(pages);
+    std::fprintf(stderr, "%s\n", qPrintable(what));
+    gSheetLines[continuation] = what;  // the last run of a benchmark is its final one
 }
 
 // ------------------------------------------------------------ the first call in a new process
@@ -1408,6 +1421,10 @@ void measureFirstCalls()
 
 // ------------------------------------------------------------ the pick lists on X
 
+// The figures a row's line carries after its path, in this order.
+constexpr double Figures::* kFigureNumbers[] = {&Figures::now,   &Figures::raw,      &Figures::rawEachCall,
+                                                &Figures::first, &Figures::rawFirst, &Figures::list};
+
 // The figures of the rows, a line each, for the run that started this
 // process (the rows with a pick list, run on X).
 void writeFigures(const QString& file)
@@ -1417,18 +1434,13 @@ void writeFigures(const QString& file)
         std::fprintf(stderr, "the figures could not be written to %s\n", qPrintable(file));
         return;
     }
-    for (const Figures& f : gFigures)
-        out.write(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\n")
-                      .arg(QString::fromStdString(f.path))
-                      .arg(f.now, 0, 'g', 9)
-                      .arg(f.raw, 0, 'g', 9)
-                      .arg(f.rawEachCall, 0, 'g', 9)
-                      .arg(f.first, 0, 'g', 9)
-                      .arg(f.rawFirst, 0, 'g', 9)
-                      .arg(f.list, 0, 'g', 9)
-                      .arg(f.rows)
-                      .arg(f.rawRows)
-                      .toUtf8());
+    for (const Figures& f : gFigures) {
+        QStringList line{QString::fromStdString(f.path)};
+        for (double Figures::*number : kFigureNumbers)
+            line.append(QString::number(f.*number, 'g', 17));
+        line << QString::number(f.rows) << QString::number(f.rawRows);
+        out.write(line.join(u'\t').toUtf8() + '\n');
+    }
 }
 
 std::vector<Figures> readFigures(const QString& file)
@@ -1437,20 +1449,17 @@ std::vector<Figures> readFigures(const QString& file)
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         return all;
+    const qsizetype numbers = qsizetype(std::size(kFigureNumbers));
     for (const QByteArray& line : in.readAll().split('\n')) {
         const QStringList v = QString::fromUtf8(line).split(u'\t');
-        if (v.size() != 9)
+        if (v.size() != numbers + 3)
             continue;
         Figures f;
         f.path = v[0].toStdString();
-        f.now = v[1].toDouble();
-        f.raw = v[2].toDouble();
-        f.rawEachCall = v[3].toDouble();
-        f.first = v[4].toDouble();
-        f.rawFirst = v[5].toDouble();
-        f.list = v[6].toDouble();
-        f.rows = v[7].toLongLong();
-        f.rawRows = v[8].toLongLong();
+        for (qsizetype i = 0; i < numbers; ++i)
+            f.*kFigureNumbers[i] = v[1 + i].toDouble();
+        f.rows = v[numbers + 1].toLongLong();
+        f.rawRows = v[numbers + 2].toLongLong();
         f.onX = true;
         all.push_back(std::move(f));
     }
