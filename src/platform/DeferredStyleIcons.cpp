@@ -80,6 +80,19 @@ public:
         const Qt::LayoutDirection direction = option ? option->direction : QGuiApplication::layoutDirection();
         return QIcon(new DeferredIcon(which, direction, baseStyle()));
     }
+
+    // Dialog buttons carry no pictures, as on the workstations the hospital
+    // has always used. Where the desktop's theme gives them some (X without
+    // a desktop session: the generic icon theme), the first dialog of a
+    // process read the theme's index and decoded its pictures, some tens of
+    // milliseconds at a nurse's first pick list.
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
 };
 
 }  // namespace

@@ -5,5 +5,6 @@
 // that the program's menus never show; reading the style's picture files makes
 // Qt load each image-format plugin (GIF, ICO, JPEG) to ask whether it reads
 // PNG, a part of every start. Installs a proxy of the application's style
-// that answers with the style's own icons; call once, after QApplication is made.
+// that answers with the style's own icons, and gives dialog buttons no
+// pictures; call once, after QApplication is made.
 void deferStyleExtensionIcons();
