@@ -74,6 +74,22 @@ QString dayText(const QDate& day)
 
 } // namespace
 
+const QString& StockLines::numberText(int field)
+{
+    const QVariant& v = fields_.value(field);
+    switch (v.typeId()) {
+    case QMetaType::Double:
+        return numbers_.of({QMetaType::Double, bitsOf(*static_cast<const double*>(v.constData()))},
+                           [&] { return CStr(v); });
+    case QMetaType::LongLong:
+        return numbers_.of({QMetaType::LongLong, quint64(*static_cast<const qlonglong*>(v.constData()))},
+                           [&] { return CStr(v); });
+    default:
+        text_ = fields_.text(field);
+        return text_;
+    }
+}
+
 StockLines::Line StockLines::next(const Recordset& rs)
 {
     fields_.read(rs);
@@ -105,20 +121,29 @@ StockLines::Line StockLines::next(const Recordset& rs)
     c[4] = text(fUnit);
     c[5] = text(fBatchTime);
     c[7] = text(fPackageUnit);
-    c[8] = text(fQuantity);
-    c[9] = text(fPackSpec1);
+    c[8] = numberText(fQuantity);
+    c[9] = numberText(fPackSpec1);
     c[10] = text(fPackUnit1);
-    c[11] = text(fPackSpec2);
+    c[11] = numberText(fPackSpec2);
     c[12] = text(fPackUnit2);
-    c[13] = text(fPackageAmount);
+    c[13] = numberText(fPackageAmount);
     // A drug without a package amount has no packages to count: 0, not an
     // error that would end the list at that line.
-    c[14] = packageAmount == Currency() ? QStringLiteral("0")
-                                        : CStr(quantity.toDouble() / packageAmount.toDouble());
+    if (packageAmount == Currency()) {
+        c[14] = QStringLiteral("0");
+    } else {
+        const double packages = quantity.toDouble() / packageAmount.toDouble();
+        c[14] = packages_.of(bitsOf(packages), [&] { return CStr(packages); });
+    }
     c[15] = (packageAmount * purchase).toString();
     c[16] = (packageAmount * amount(fTrade)).toString();
     c[17] = (packageAmount * retail).toString();
-    c[18] = text(fRate) + QLatin1Char('%');
+    const QVariant& rate = fields_.value(fRate);
+    if (rate.typeId() == QMetaType::Double)
+        c[18] = rates_.of(bitsOf(*static_cast<const double*>(rate.constData())),
+                          [&] { return text(fRate) + QLatin1Char('%'); });
+    else
+        c[18] = text(fRate) + QLatin1Char('%');
     c[23] = text(fFirm);
     if (c[23] != lastFirm_) {
         lastFirm_ = c[23];
@@ -127,8 +152,12 @@ StockLines::Line StockLines::next(const Recordset& rs)
     c[19] = lastFirmName_;
     c[20] = text(fBatchNo);
     const QVariant& expire = fields_.value(fExpire);
-    c[21] = expire.typeId() == QMetaType::QDateTime ? dayText(static_cast<const QDateTime*>(expire.constData())->date())
-                                                    : Format(expire, QStringLiteral("yyyy-mm-dd"));
+    if (expire.typeId() == QMetaType::QDateTime) {
+        const QDate day = static_cast<const QDateTime*>(expire.constData())->date();
+        c[21] = days_.of(day.toJulianDay(), [&] { return dayText(day); });
+    } else {
+        c[21] = Format(expire, QStringLiteral("yyyy-mm-dd"));
+    }
     c[22] = text(fLocation);
     c[24] = (quantity * purchase).toString();
 

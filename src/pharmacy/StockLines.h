@@ -2,6 +2,7 @@
 
 #include "pharmacy/RowFields.h"
 #include "platform/Currency.h"
+#include "platform/SharedTexts.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,7 +38,16 @@ public:
     Currency purchaseTotal;
 
 private:
+    const QString& numberText(int field);
+
     RowFields fields_;
+    // A pharmacy's lines repeat a few quantities, package sizes, rates and
+    // expiry days: their texts are made once for each distinct value.
+    SharedTexts<std::pair<int, quint64>> numbers_;  // by type and bits
+    SharedTexts<quint64> packages_;                // by the number's bits
+    SharedTexts<quint64> rates_;
+    SharedTexts<qint64> days_;                     // by Julian day
+    QString text_;                                 // numberText's text of any other value
     QString lastName_;
     QString lastPackageSpec_;
     std::optional<QString> lastFirm_;  // lines of one maker often follow each other

@@ -4,6 +4,7 @@
 #include "platform/FlexGrid.h"
 #include "platform/OleColor.h"
 #include "platform/PrintSurface.h"
+#include "platform/VbValue.h"
 #include "printing/FrmPrintPre.h"
 
 #include "PharmacyTest.h"
@@ -12,6 +13,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <limits>
 
 namespace {
 
@@ -85,6 +88,52 @@ TEST_F(StockQueryTest, NullFieldsAndAZeroPackageAmountDoNotEndTheList)
     EXPECT_EQ(w.vsDetail->TextMatrix(1, 14), "0");
     EXPECT_EQ(w.vsDetail->TextMatrix(2, 14), "25");
     EXPECT_EQ(w.LblRetailTotal->text(), "零售金额合计: 125.00");
+}
+
+// The texts of quantities, package amounts, rates and expiry days are made
+// once for each value: lines that repeat one value, and lines whose values
+// differ only in their type, each show their own.
+TEST_F(StockQueryTest, RepeatedAndDifferentNumbersEachShowTheirOwnText)
+{
+    // The smallest number above 0 and the whole number 1 share their 64 bits.
+    const double smallest = std::numeric_limits<double>::denorm_min();
+    struct Case
+    {
+        QVariant quantity;
+        QVariant packageAmount;
+        QVariant rate;
+        QDate expire;
+        const char* quantityText;
+        const char* packagesText;
+        const char* rateText;
+        const char* expireText;
+    };
+    const Case cases[] = {
+        {2.0, qlonglong(4), 15.0, QDate(2026, 3, 28), "2", "0.5", "15%", "2026-03-28"},
+        {2.0, qlonglong(4), 15.0, QDate(2026, 3, 28), "2", "0.5", "15%", "2026-03-28"},
+        {smallest, qlonglong(2), 12.5, QDate(2027, 1, 2), "4.94065645841247E-324", "0", "12.5%", "2027-01-02"},
+        {qlonglong(1), qlonglong(2), 12.5, QDate(2027, 1, 2), "1", "0.5", "12.5%", "2027-01-02"},
+        {2.5, qlonglong(2), 15.0, QDate(2026, 3, 28), "2.5", "1.25", "15%", "2026-03-28"},
+        {qlonglong(2), 2.0, 15.0, QDate(2027, 1, 2), "2", "1", "15%", "2027-01-02"},
+    };
+    std::vector<std::vector<QVariant>> rows;
+    for (const Case& c : cases) {
+        std::vector<QVariant> line = stockLine("头孢", "1g*10支", c.quantity, c.packageAmount, 1, 1);
+        line[16] = c.rate;
+        line[19] = QDateTime(c.expire, QTime(8, 0));
+        rows.push_back(line);
+    }
+    fill(std::move(rows));
+    ASSERT_EQ(w.vsDetail->Rows(), int(std::size(cases)) + 1);
+    for (int row = 1; row <= int(std::size(cases)); ++row) {
+        SCOPED_TRACE(row);
+        const Case& c = cases[row - 1];
+        EXPECT_EQ(w.vsDetail->TextMatrix(row, 8), c.quantityText);
+        EXPECT_EQ(w.vsDetail->TextMatrix(row, 13), CStr(c.packageAmount));
+        EXPECT_EQ(w.vsDetail->TextMatrix(row, 14), c.packagesText);
+        EXPECT_EQ(w.vsDetail->TextMatrix(row, 18), c.rateText);
+        EXPECT_EQ(w.vsDetail->TextMatrix(row, 21), c.expireText);
+    }
 }
 
 TEST_F(StockQueryTest, EmptyResultLeavesTheHeadingsAndZeroTotals)
