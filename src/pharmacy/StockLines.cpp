@@ -3,6 +3,7 @@
 #include "core/Dictionaries.h"
 #include "db/Recordset.h"
 #include "platform/VbValue.h"
+#include "servers/RowShape.h"
 
 #include <QDateTime>
 #include <QVariant>
@@ -74,9 +75,31 @@ QString dayText(const QDate& day)
 
 } // namespace
 
-const QString& StockLines::numberText(int field)
+namespace {
+
+// The fields of the line being read: of the record a set stands on, or of a
+// line handed over.
+struct SetFields
 {
-    const QVariant& v = fields_.value(field);
+    const RowFields& fields;
+    const QVariant& value(int field) const { return fields.value(field); }
+    QString text(int field) const { return fields.text(field); }
+};
+
+struct HandedFields
+{
+    RowShape::ShapedRow& row;
+    const std::vector<int>& at;
+    QVariant value(int field) const { return row.Value(at[size_t(field)]); }
+    QString text(int field) const { return row.Text(at[size_t(field)]); }
+};
+
+} // namespace
+
+template <class Fields>
+const QString& StockLines::numberText(const Fields& fields, int field)
+{
+    const QVariant& v = fields.value(field);
     switch (v.typeId()) {
     case QMetaType::Double:
         return numbers_.of({QMetaType::Double, bitsOf(*static_cast<const double*>(v.constData()))},
@@ -85,7 +108,7 @@ const QString& StockLines::numberText(int field)
         return numbers_.of({QMetaType::LongLong, quint64(*static_cast<const qlonglong*>(v.constData()))},
                            [&] { return CStr(v); });
     default:
-        text_ = fields_.text(field);
+        text_ = textOrEmpty(v);
         return text_;
     }
 }
@@ -93,8 +116,35 @@ const QString& StockLines::numberText(int field)
 StockLines::Line StockLines::next(const Recordset& rs)
 {
     fields_.read(rs);
-    auto text = [&](StockField f) { return fields_.text(f); };
-    auto amount = [&](StockField f) { return amountOf(fields_.value(f)); };
+    return make(SetFields{fields_});
+}
+
+void StockLines::fieldsOf(const QStringList& names)
+{
+    const Recordset fields(names, {});
+    handed_.clear();
+    for (const char* name : kStockFieldNames) {
+        const int at = fields.columnIndex(QString::fromLatin1(name));
+        if (at < 0)
+            fields.Fields(QString::fromLatin1(name));  // raises the missing field's error
+        handed_.push_back(at);
+    }
+    usableQuantity_ = fields.columnIndex(QStringLiteral("Usable_Quantity"));
+}
+
+StockLines::Line StockLines::next(RowShape::ShapedRow& row)
+{
+    // A value the lines do not show still fails the query as the set would.
+    if (usableQuantity_ >= 0)
+        row.Value(usableQuantity_);
+    return make(HandedFields{row, handed_});
+}
+
+template <class Fields>
+StockLines::Line StockLines::make(const Fields& fields)
+{
+    auto text = [&](StockField f) { return fields.text(f); };
+    auto amount = [&](StockField f) { return amountOf(fields.value(f)); };
 
     Line line;
     line.cells.resize(Cols);
@@ -121,12 +171,12 @@ StockLines::Line StockLines::next(const Recordset& rs)
     c[4] = text(fUnit);
     c[5] = text(fBatchTime);
     c[7] = text(fPackageUnit);
-    c[8] = numberText(fQuantity);
-    c[9] = numberText(fPackSpec1);
+    c[8] = numberText(fields, fQuantity);
+    c[9] = numberText(fields, fPackSpec1);
     c[10] = text(fPackUnit1);
-    c[11] = numberText(fPackSpec2);
+    c[11] = numberText(fields, fPackSpec2);
     c[12] = text(fPackUnit2);
-    c[13] = numberText(fPackageAmount);
+    c[13] = numberText(fields, fPackageAmount);
     // A drug without a package amount has no packages to count: 0, not an
     // error that would end the list at that line.
     if (packageAmount == Currency()) {
@@ -138,7 +188,7 @@ StockLines::Line StockLines::next(const Recordset& rs)
     c[15] = (packageAmount * purchase).toString();
     c[16] = (packageAmount * amount(fTrade)).toString();
     c[17] = (packageAmount * retail).toString();
-    const QVariant& rate = fields_.value(fRate);
+    const QVariant& rate = fields.value(fRate);
     if (rate.typeId() == QMetaType::Double)
         c[18] = rates_.of(bitsOf(*static_cast<const double*>(rate.constData())),
                           [&] { return text(fRate) + QLatin1Char('%'); });
@@ -151,7 +201,7 @@ StockLines::Line StockLines::next(const Recordset& rs)
     }
     c[19] = lastFirmName_;
     c[20] = text(fBatchNo);
-    const QVariant& expire = fields_.value(fExpire);
+    const QVariant& expire = fields.value(fExpire);
     if (expire.typeId() == QMetaType::QDateTime) {
         const QDate day = static_cast<const QDateTime*>(expire.constData())->date();
         c[21] = days_.of(day.toJulianDay(), [&] { return dayText(day); });

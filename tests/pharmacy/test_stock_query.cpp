@@ -6,6 +6,7 @@
 #include "platform/PrintSurface.h"
 #include "platform/VbValue.h"
 #include "printing/FrmPrintPre.h"
+#include "servers/PhamStock.h"
 
 #include "PharmacyTest.h"
 #include "support/ShownModally.h"
@@ -156,6 +157,59 @@ TEST_F(StockQueryTest, PharmacyByInputCodeThenQueryListsItsStock)
     EXPECT_EQ(w.vsDetail->Rows(), lines + 1);
     EXPECT_TRUE(ui->shown.empty()) << ui->texts().join('|').toStdString();
     EXPECT_NE(w.LblRetailTotal->text(), "零售金额合计: 0.00");
+}
+
+// The query makes its lines as the server reads them; they are the lines
+// the server's set of the same query gives, cell for cell, with the same
+// colours and totals. A line the server cannot read fails the query and
+// leaves the grid as it was.
+TEST_F(StockQueryTest, QueryShowsTheLinesOfTheServersSetAndAFailedLineLeavesTheGrid)
+{
+    // A drug missing from the drug dictionary, in short supply, without a
+    // package amount: the fields the set gives for a gap.
+    store->execute("insert into phamstorenew.pham_stock_table (storage, pham_code, pham_spec, package_spec, firm_id,"
+                   " batch_no, quantity, retail_price, purchase_price, supply_ind, expire_date)"
+                   " values ('1101', 'ZZ999', '1g', '1g*10', 'F001', 'B9', 12.5, 3.2, 2.4, 1, '2027-05-01 00:00:00')");
+    setBoxTag(w.TxtPhamDept, "1101");
+    w.cmdQuery_Click();
+    ASSERT_TRUE(ui->shown.empty()) << ui->texts().join('|').toStdString();
+    std::vector<QStringList> queried;
+    for (int r = 0; r < w.vsDetail->Rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < w.vsDetail->Cols(); ++c)
+            cells << w.vsDetail->TextMatrix(r, c);
+        cells << w.vsDetail->Cell(7, r, 1).value<QColor>().name();
+        queried.push_back(cells);
+    }
+    const QString retail = w.LblRetailTotal->text();
+    const QString purchase = w.LblPurchaseTotal->text();
+    ASSERT_GT(queried.size(), 3u);
+
+    PhamStock server;
+    Recordset rs = server.QueryPhamStockTable("1101", QString(), QString(), QString(), QString());
+    w.FillStockGrid(rs);
+    ASSERT_EQ(w.vsDetail->Rows(), int(queried.size()));
+    for (int r = 0; r < w.vsDetail->Rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < w.vsDetail->Cols(); ++c)
+            cells << w.vsDetail->TextMatrix(r, c);
+        cells << w.vsDetail->Cell(7, r, 1).value<QColor>().name();
+        EXPECT_EQ(cells, queried[size_t(r)]) << r;
+    }
+    EXPECT_EQ(w.LblRetailTotal->text(), retail);
+    EXPECT_EQ(w.LblPurchaseTotal->text(), purchase);
+
+    // A count the server reads as a whole number but the store holds as a
+    // text, on the last line: the lines before it are not shown either.
+    store->execute("update phamstorenew.pham_stock_table set usable_quantity = 'many' where rowid ="
+                   " (select stk.rowid from phamstorenew.pham_stock_table stk left join phamstorenew.pham_basic_info inf"
+                   " on stk.pham_code = inf.pham_code and stk.pham_spec = inf.pham_spec where stk.storage = '1101'"
+                   " order by inf.pham_name desc, stk.pham_code desc, stk.pham_spec desc, stk.package_spec desc,"
+                   " stk.batch_time desc, stk.batch_no desc, stk.firm_id desc limit 1)");
+    w.cmdQuery_Click();
+    EXPECT_FALSE(ui->shown.empty());
+    EXPECT_EQ(w.vsDetail->Rows(), int(queried.size()));
+    EXPECT_EQ(w.LblRetailTotal->text(), retail);
 }
 
 TEST_F(StockQueryTest, RefusalsOfThePharmacyBoxAndTheQuery)
