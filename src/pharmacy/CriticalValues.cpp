@@ -5,6 +5,7 @@
 #include "db/Recordset.h"
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
+#include "servers/RowShape.h"
 
 #include <QDateTime>
 
@@ -156,14 +157,7 @@ ExamLines::ExamLines(const QDate& today) : today_(today) {}
 
 void ExamLines::fieldsOf(const QStringList& names)
 {
-    const Recordset fields(names, {});
-    at_.clear();
-    for (const char* name : kExamFields) {
-        const int at = fields.columnIndex(QString::fromLatin1(name));
-        if (at < 0)
-            fields.Fields(QString::fromLatin1(name));  // raises the missing field's error
-        at_.push_back(at);
-    }
+    at_ = RowShape::fieldPositions(names, kExamFields);
 }
 
 QStringList ExamLines::next(RowCells& cells)

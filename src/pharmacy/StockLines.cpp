@@ -121,15 +121,8 @@ StockLines::Line StockLines::next(const Recordset& rs)
 
 void StockLines::fieldsOf(const QStringList& names)
 {
-    const Recordset fields(names, {});
-    handed_.clear();
-    for (const char* name : kStockFieldNames) {
-        const int at = fields.columnIndex(QString::fromLatin1(name));
-        if (at < 0)
-            fields.Fields(QString::fromLatin1(name));  // raises the missing field's error
-        handed_.push_back(at);
-    }
-    usableQuantity_ = fields.columnIndex(QStringLiteral("Usable_Quantity"));
+    handed_ = RowShape::fieldPositions(names, kStockFieldNames);
+    usableQuantity_ = Recordset(names, {}).columnIndex(QStringLiteral("Usable_Quantity"));
 }
 
 StockLines::Line StockLines::next(RowShape::ShapedRow& row)

@@ -135,26 +135,16 @@ void ChargeTemplateWindow::LoadLabSheet()
         // made to it after. A reading that fails adds none of them, as a
         // list the server could not give whole was never shown.
         QList<QTreeWidgetItem*> nodes;
-        int name = -1, no = -1, dept = -1, input = -1;
+        static const char* const kFields[] = {"Name", "templeno", "MakeDept", "input_Code"};
+        std::vector<int> at;
         try {
             master->EachByDept(
-                gSysParam.Ward_Code,
-                [&](const QStringList& names) {
-                    const Recordset fields(names, {});
-                    const auto at = [&](const char* field) {
-                        fields.Fields(QString::fromLatin1(field));  // raises a missing field's error
-                        return fields.columnIndex(QString::fromLatin1(field));
-                    };
-                    name = at("Name");
-                    no = at("templeno");
-                    dept = at("MakeDept");
-                    input = at("input_Code");
-                },
+                gSysParam.Ward_Code, [&](const QStringList& names) { at = RowShape::fieldPositions(names, kFields); },
                 [&](RowShape::ShapedRow& row) {
                     if (nodes.size() >= 32767)
                         throw AppError(6, treeErrorSource(), QStringLiteral("溢出"));
-                    const QString nodeName = row.Text(name);
-                    const QString tag = tagOf(row.Text(no), row.Text(dept), row.Text(input));
+                    const QString nodeName = row.Text(at[0]);
+                    const QString tag = tagOf(row.Text(at[1]), row.Text(at[2]), row.Text(at[3]));
                     nodes << new TemplateNode(nodeName, tag);
                     if (nodes.size() == 1) {
                         firstName = nodeName;
