@@ -1,9 +1,11 @@
 #include "pharmacy/CriticalValues.h"
 
 #include "core/Dictionaries.h"
+#include "db/Connection.h"
 #include "db/Recordset.h"
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
+#include "servers/RowShape.h"
 
 #include <QDateTime>
 
@@ -151,14 +153,24 @@ const QStringList& examFields()
     return fields;
 }
 
-ExamLines::ExamLines(const QDate& today) : today_(today), fields_(kExamFields) {}
+ExamLines::ExamLines(const QDate& today) : today_(today) {}
 
-QStringList ExamLines::next(const Recordset& rs)
+void ExamLines::fieldsOf(const QStringList& names)
 {
-    fields_.read(rs);
-    auto text = [&](ExamField f) { return fields_.text(f); };
+    at_ = RowShape::fieldPositions(names, kExamFields);
+}
+
+QStringList ExamLines::next(RowCells& cells)
+{
+    auto value = [&](ExamField f) { return cells.value(at_[size_t(f)]); };
+    auto text = [&](ExamField f) {
+        QString text;
+        if (cells.text(at_[size_t(f)], text))
+            return text;
+        return textOrEmpty(value(f));
+    };
     QString age;
-    const QVariant& birth = fields_.value(eBirth);
+    const QVariant birth = value(eBirth);
     if (!birth.isNull()) {
         const QDate born = CDate(birth).date();
         if (born != QDate(1899, 12, 30))

@@ -8,8 +8,10 @@
 #include <QVariantList>
 
 #include <optional>
+#include <vector>
 
 class Recordset;
+class RowCells;
 
 // The critical-value query apart from its window: the two statements
 // (examination reports of the ward in states D and E; laboratory results
@@ -38,18 +40,23 @@ QStringList examHeadings();  // 16 columns
 const QStringList& examFields();
 QStringList labHeadings();   // 22 columns
 
-// Columns 1 … of the record the set stands on, for line number 1 … in
-// column 0 (the caller's); ages as of today. One reader serves the rows of
-// one set.
+// Columns 1 … of a record (the row a set stands on, or one handed over as
+// it is read), for line number 1 … in column 0 (the caller's); ages as of
+// today. One reader serves the rows of one statement.
 class ExamLines
 {
 public:
     explicit ExamLines(const QDate& today);
-    QStringList next(const Recordset& rs);
+    // The statement's field names, before the first row: a field the lines
+    // read that is missing raises what reading it by name raises.
+    void fieldsOf(const QStringList& names);
+    // The cells of a row handed over as it is read (SQLExcute::
+    // EachRowOfSQLText).
+    QStringList next(RowCells& cells);
 
 private:
     QDate today_;
-    RowFields fields_;
+    std::vector<int> at_;  // where each field read sits in the row
 };
 
 class LabLines

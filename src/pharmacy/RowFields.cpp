@@ -2,17 +2,12 @@
 
 #include "db/Recordset.h"
 #include "platform/VbValue.h"
+#include "servers/RowShape.h"
 
 void RowFields::read(const Recordset& rs)
 {
-    if (columns_.empty()) {
-        for (const char* name : names_) {
-            const int at = rs.columnIndex(QString::fromLatin1(name));
-            if (at < 0)
-                rs.Fields(QString::fromLatin1(name));  // raises the missing field's error
-            columns_.push_back(at);
-        }
-    }
+    if (columns_.empty())
+        columns_ = RowShape::fieldPositions(rs.columnNames(), names_);
     row_ = &rs.currentRowValues();
 }
 

@@ -3,6 +3,7 @@
 #include "core/Dictionaries.h"
 #include "db/Recordset.h"
 #include "platform/VbValue.h"
+#include "servers/RowShape.h"
 
 #include <QDateTime>
 #include <QVariant>
@@ -74,11 +75,69 @@ QString dayText(const QDate& day)
 
 } // namespace
 
+namespace {
+
+// The fields of the line being read: of the record a set stands on, or of a
+// line handed over.
+struct SetFields
+{
+    const RowFields& fields;
+    const QVariant& value(int field) const { return fields.value(field); }
+    QString text(int field) const { return fields.text(field); }
+};
+
+struct HandedFields
+{
+    RowShape::ShapedRow& row;
+    const std::vector<int>& at;
+    QVariant value(int field) const { return row.Value(at[size_t(field)]); }
+    QString text(int field) const { return row.Text(at[size_t(field)]); }
+};
+
+} // namespace
+
+template <class Fields>
+const QString& StockLines::numberText(const Fields& fields, int field)
+{
+    const QVariant& v = fields.value(field);
+    switch (v.typeId()) {
+    case QMetaType::Double:
+        return numbers_.of({QMetaType::Double, bitsOf(*static_cast<const double*>(v.constData()))},
+                           [&] { return CStr(v); });
+    case QMetaType::LongLong:
+        return numbers_.of({QMetaType::LongLong, quint64(*static_cast<const qlonglong*>(v.constData()))},
+                           [&] { return CStr(v); });
+    default:
+        text_ = textOrEmpty(v);
+        return text_;
+    }
+}
+
 StockLines::Line StockLines::next(const Recordset& rs)
 {
     fields_.read(rs);
-    auto text = [&](StockField f) { return fields_.text(f); };
-    auto amount = [&](StockField f) { return amountOf(fields_.value(f)); };
+    return make(SetFields{fields_});
+}
+
+void StockLines::fieldsOf(const QStringList& names)
+{
+    handed_ = RowShape::fieldPositions(names, kStockFieldNames);
+    usableQuantity_ = Recordset(names, {}).columnIndex(QStringLiteral("Usable_Quantity"));
+}
+
+StockLines::Line StockLines::next(RowShape::ShapedRow& row)
+{
+    // A value the lines do not show still fails the query as the set would.
+    if (usableQuantity_ >= 0)
+        row.Value(usableQuantity_);
+    return make(HandedFields{row, handed_});
+}
+
+template <class Fields>
+StockLines::Line StockLines::make(const Fields& fields)
+{
+    auto text = [&](StockField f) { return fields.text(f); };
+    auto amount = [&](StockField f) { return amountOf(fields.value(f)); };
 
     Line line;
     line.cells.resize(Cols);
@@ -105,20 +164,29 @@ StockLines::Line StockLines::next(const Recordset& rs)
     c[4] = text(fUnit);
     c[5] = text(fBatchTime);
     c[7] = text(fPackageUnit);
-    c[8] = text(fQuantity);
-    c[9] = text(fPackSpec1);
+    c[8] = numberText(fields, fQuantity);
+    c[9] = numberText(fields, fPackSpec1);
     c[10] = text(fPackUnit1);
-    c[11] = text(fPackSpec2);
+    c[11] = numberText(fields, fPackSpec2);
     c[12] = text(fPackUnit2);
-    c[13] = text(fPackageAmount);
+    c[13] = numberText(fields, fPackageAmount);
     // A drug without a package amount has no packages to count: 0, not an
     // error that would end the list at that line.
-    c[14] = packageAmount == Currency() ? QStringLiteral("0")
-                                        : CStr(quantity.toDouble() / packageAmount.toDouble());
+    if (packageAmount == Currency()) {
+        c[14] = QStringLiteral("0");
+    } else {
+        const double packages = quantity.toDouble() / packageAmount.toDouble();
+        c[14] = packages_.of(bitsOf(packages), [&] { return CStr(packages); });
+    }
     c[15] = (packageAmount * purchase).toString();
     c[16] = (packageAmount * amount(fTrade)).toString();
     c[17] = (packageAmount * retail).toString();
-    c[18] = text(fRate) + QLatin1Char('%');
+    const QVariant& rate = fields.value(fRate);
+    if (rate.typeId() == QMetaType::Double)
+        c[18] = rates_.of(bitsOf(*static_cast<const double*>(rate.constData())),
+                          [&] { return text(fRate) + QLatin1Char('%'); });
+    else
+        c[18] = text(fRate) + QLatin1Char('%');
     c[23] = text(fFirm);
     if (c[23] != lastFirm_) {
         lastFirm_ = c[23];
@@ -126,9 +194,13 @@ StockLines::Line StockLines::next(const Recordset& rs)
     }
     c[19] = lastFirmName_;
     c[20] = text(fBatchNo);
-    const QVariant& expire = fields_.value(fExpire);
-    c[21] = expire.typeId() == QMetaType::QDateTime ? dayText(static_cast<const QDateTime*>(expire.constData())->date())
-                                                    : Format(expire, QStringLiteral("yyyy-mm-dd"));
+    const QVariant& expire = fields.value(fExpire);
+    if (expire.typeId() == QMetaType::QDateTime) {
+        const QDate day = static_cast<const QDateTime*>(expire.constData())->date();
+        c[21] = days_.of(day.toJulianDay(), [&] { return dayText(day); });
+    } else {
+        c[21] = Format(expire, QStringLiteral("yyyy-mm-dd"));
+    }
     c[22] = text(fLocation);
     c[24] = (quantity * purchase).toString();
 

@@ -2,6 +2,7 @@
 
 #include "pharmacy/RowFields.h"
 #include "platform/Currency.h"
+#include "platform/SharedTexts.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,9 @@
 #include <vector>
 
 class Recordset;
+namespace RowShape {
+class ShapedRow;
+}
 
 // The stock query's lines as its grid shows them: one line per stock record,
 // the drug name only on the first line of a run of one name, the package
@@ -31,13 +35,33 @@ public:
         bool shortSupply = false;
     };
     Line next(const Recordset& rs);
+    // The same of a line the stock server hands over as it reads it
+    // (PhamStock::eachStockLine): fieldsOf takes the names of its fields
+    // before the first line, and raises what reading a missing one by name
+    // raises.
+    void fieldsOf(const QStringList& names);
+    Line next(RowShape::ShapedRow& row);
 
     // Sums of the lines read so far: stock × unit price.
     Currency retailTotal;
     Currency purchaseTotal;
 
 private:
+    template <class Fields>
+    Line make(const Fields& fields);
+    template <class Fields>
+    const QString& numberText(const Fields& fields, int field);
+
     RowFields fields_;
+    std::vector<int> handed_;  // where each field read sits in a handed line
+    int usableQuantity_ = -1;
+    // A pharmacy's lines repeat a few quantities, package sizes, rates and
+    // expiry days: their texts are made once for each distinct value.
+    SharedTexts<std::pair<int, quint64>> numbers_;  // by type and bits
+    SharedTexts<quint64> packages_;                // by the number's bits
+    SharedTexts<quint64> rates_;
+    SharedTexts<qint64> days_;                     // by Julian day
+    QString text_;                                 // numberText's text of any other value
     QString lastName_;
     QString lastPackageSpec_;
     std::optional<QString> lastFirm_;  // lines of one maker often follow each other

@@ -254,11 +254,14 @@ QString dateTimeDigits(const QDate* date, const QTime* time)
         n += digits;
     };
     if (date) {
-        put(date->year(), 4);
+        // One reckoning of the calendar for the three parts.
+        int year = 0, month = 0, day = 0;
+        date->getDate(&year, &month, &day);
+        put(year, 4);
         text[n++] = u'-';
-        put(date->month(), 2);
+        put(month, 2);
         text[n++] = u'-';
-        put(date->day(), 2);
+        put(day, 2);
         if (time)
             text[n++] = u' ';
     }
@@ -278,14 +281,18 @@ QString dateText(const QDateTime& dt)
         return QString();
     const QDate d = dt.date();
     const QTime t = dt.time();
+    // The date zero alone (a time of day) is known by its date: making the
+    // date-time itself reckons a time zone, which for every cell of a list
+    // costs more than writing the text.
+    const QDate zero(1899, 12, 30);
     if (d.year() < 1000 || d.year() > 9999) {
-        if (d == dateZero().date())
+        if (d == zero)
             return t.toString(QStringLiteral("HH:mm:ss"));
         if (t == QTime(0, 0))
             return d.toString(QStringLiteral("yyyy-MM-dd"));
         return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
-    if (d == dateZero().date())
+    if (d == zero)
         return dateTimeDigits(nullptr, &t);
     if (t == QTime(0, 0))
         return dateTimeDigits(&d, nullptr);

@@ -4,15 +4,14 @@
 #include "db/DateText.h"
 #include "db/Recordset.h"
 #include "platform/AppError.h"
+#include "platform/SharedTexts.h"
 #include "platform/VbValue.h"
 #include "servers/InpBillDetails.h"
 #include "servers/RowShape.h"
 
-#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -54,38 +53,6 @@ Recordset findFees(InpBillDetails& server, const QString& patientId, qint16 visi
         return server.Finds(patientId, visitId, range.start, range.end, *classCode);
     return server.Finds(patientId, visitId, range.start, range.end);
 }
-
-namespace {
-
-// A patient's bill repeats a handful of items, quantities and prices for
-// thousands of lines: each value's text is made once and shared by every
-// line that shows it, which saves the formatting and the memory of a text a
-// cell.
-template <typename Key>
-class SharedTexts
-{
-public:
-    template <typename Make>
-    const QString& of(const Key& key, Make make)
-    {
-        auto it = texts_.find(key);
-        if (it == texts_.end())
-            it = texts_.emplace(key, make());
-        return *it;
-    }
-
-private:
-    QHash<Key, QString> texts_;
-};
-
-quint64 bitsOf(double value)
-{
-    quint64 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-}  // namespace
 
 FeeGridLine& FeeGridLines::emplace_back()
 {

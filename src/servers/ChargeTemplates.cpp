@@ -87,18 +87,38 @@ std::optional<TemplateState> TempleRules::storedState(Connection& db, const QStr
 
 QString TempletMaster::progId() const { return QString::fromLatin1(ProgId); }
 
+namespace {
+
+const QString& templatesOfWardSql()
+{
+    static const QString sql = QStringLiteral(
+        "select templeno, name, make_dept, input_code from hiscomm.dbo.templet_master"
+        " where ward_code = ? order by cast(templeno as integer), templeno");
+    return sql;
+}
+
+const QList<Column>& templateColumns()
+{
+    static const QList<Column> columns = {
+        {"Name", text("name")},
+        {"templeno", text("templeno")},
+        {"MakeDept", text("make_dept")},
+        {"input_Code", text("input_code")},
+    };
+    return columns;
+}
+
+}  // namespace
+
 Recordset TempletMaster::FindRByDept(const QString& wardCode)
 {
-    return project(Database::connection().execute(
-                       QStringLiteral("select templeno, name, make_dept, input_code from hiscomm.dbo.templet_master"
-                                      " where ward_code = ? order by cast(templeno as integer), templeno"),
-                       {wardCode}),
-                   {
-                       {"Name", text("name")},
-                       {"templeno", text("templeno")},
-                       {"MakeDept", text("make_dept")},
-                       {"input_Code", text("input_code")},
-                   });
+    return project(Database::connection().execute(templatesOfWardSql(), {wardCode}), templateColumns());
+}
+
+void TempletMaster::EachByDept(const QString& wardCode, const std::function<void(const QStringList& names)>& fields,
+                               const std::function<void(ShapedRow& row)>& row)
+{
+    eachRow(Database::connection(), templatesOfWardSql(), {wardCode}, templateColumns(), fields, row);
 }
 
 QString TempletDetail::progId() const { return QString::fromLatin1(ProgId); }

@@ -4,10 +4,15 @@
 #include "servers/ServerObject.h"
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
 class Connection;
+namespace RowShape {
+class ShapedRow;
+}
 
 // The ward's charge-sheet templates: named lists of price items with their
 // amounts, which the charge sheet copies into a patient's charges.
@@ -22,6 +27,11 @@ public:
     // The ward's templates by number: Name, templeno, MakeDept, input_Code
     // (texts, never Null).
     Recordset FindRByDept(const QString& wardCode);
+    // The same templates handed over one at a time as they are read (see
+    // RowShape::eachRow): `fields` gets the field names above before the
+    // first.
+    void EachByDept(const QString& wardCode, const std::function<void(const QStringList& names)>& fields,
+                    const std::function<void(RowShape::ShapedRow& row)>& row);
 };
 
 // Feldspur.TempletDetail: the items of one template.

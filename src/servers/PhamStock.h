@@ -4,6 +4,13 @@
 #include "servers/ServerObject.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace RowShape {
+class ShapedRow;
+}
 
 // Sollen20.PhamStock: the stock lines of the pharmacies.
 class PhamStock : public ServerObject
@@ -24,4 +31,10 @@ public:
     // Expire_date, location, supply_Ind; none of them Null.
     Recordset QueryPhamStockTable(const QString& pharmacy, const QString& unused, const QString& phamCode,
                                   const QString& phamSpec, const QString& phamForm);
+    // The same lines handed over one at a time, as they are read, without a
+    // set gathered (see RowShape::eachRow): `fields` gets the field names
+    // above before the first line.
+    void eachStockLine(const QString& pharmacy, const QString& phamCode, const QString& phamSpec,
+                       const QString& phamForm, const std::function<void(const QStringList& names)>& fields,
+                       const std::function<void(RowShape::ShapedRow& line)>& line);
 };

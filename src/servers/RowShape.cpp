@@ -430,6 +430,20 @@ void eachRow(Connection& connection, const QString& sql, const QVariantList& par
         });
 }
 
+std::vector<int> fieldPositions(const QStringList& names, std::span<const char* const> wanted)
+{
+    const Recordset fields(names, {});
+    std::vector<int> positions;
+    positions.reserve(wanted.size());
+    for (const char* name : wanted) {
+        const int at = fields.columnIndex(QString::fromLatin1(name));
+        if (at < 0)
+            fields.Fields(QString::fromLatin1(name));  // raises the missing field's error
+        positions.push_back(at);
+    }
+    return positions;
+}
+
 Source::Source(const Recordset& raw, const QString& name)
 {
     index_ = raw.columnIndex(name);

@@ -20,6 +20,13 @@ Recordset SQLExcute::ExecuteSQLText(const QString& sql, const QVariantList& para
     return Database::connection().executeFields(sql, params, fields);
 }
 
+void SQLExcute::EachRowOfSQLText(const QString& sql, const QVariantList& params,
+                                 const std::function<void(const QStringList& names)>& fields,
+                                 const std::function<void(RowCells& cells)>& row)
+{
+    Database::connection().eachRow(sql, params, fields, row);
+}
+
 Recordset SQLExcute::ExecuteProcedure(const QString& callText)
 {
     // Parsing first means the arguments travel as values: a quote or a

@@ -5,6 +5,10 @@
 #include <QVariantList>
 #include "servers/ServerObject.h"
 
+#include <functional>
+
+class RowCells;
+
 // Tarvello.SQLExcute: runs the program's SQL text on the hospital's databases.
 class SQLExcute : public ServerObject
 {
@@ -22,6 +26,13 @@ public:
     // The same giving only the named fields of the rows, for a caller that
     // reads a few of the many a statement gives: the others are not read.
     Recordset ExecuteSQLText(const QString& sql, const QVariantList& params, const QStringList& fields);
+    // The rows of a query with bound values handed over one at a time as
+    // they are read (see Connection::eachRow), for a caller that makes
+    // entries of its own of thousands of them: `fields` gets the names of
+    // every field before the first row; a cell not asked for is not read.
+    void EachRowOfSQLText(const QString& sql, const QVariantList& params,
+                          const std::function<void(const QStringList& names)>& fields,
+                          const std::function<void(RowCells& cells)>& row);
 
     // A call text "db.dbo.proc('a',1, '')": the name and the arguments are
     // parsed and the procedure called with them as values. The text never

@@ -141,6 +141,20 @@ TEST_F(TemplateSheetTest, OpensWithTheWardsTemplatesAndTheFirstSelectedAndShown)
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 
+// More templates than the tree can number is an overflow: the tree shows
+// none of them rather than the first 32,767.
+TEST_F(TemplateSheetTest, AWardWithMoreTemplatesThanTheTreeNumbersShowsNone)
+{
+    store->execute(QStringLiteral(
+        "insert into hiscomm.templet_master (templeno, name, make_dept, input_code, ward_code)"
+        " with recursive n(i) as (select 100 union all select i + 1 from n where i < 32867)"
+        " select i, 'T' || i, '0301', 'T', '0300' from n"));
+    open();
+    EXPECT_EQ(sheet->tvTreeView->topLevelItemCount(), 0);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.lastText().contains(u8("溢出"))) << ui.lastText().toStdString();
+}
+
 TEST_F(TemplateSheetTest, TemplateWithoutItemsShowsItsOwnHeaderAndAnEmptyGrid)
 {
     store->execute(QStringLiteral("delete from hiscomm.templet_detail where templeno = '90'"));

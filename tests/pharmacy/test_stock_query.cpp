@@ -4,7 +4,9 @@
 #include "platform/FlexGrid.h"
 #include "platform/OleColor.h"
 #include "platform/PrintSurface.h"
+#include "platform/VbValue.h"
 #include "printing/FrmPrintPre.h"
+#include "servers/PhamStock.h"
 
 #include "PharmacyTest.h"
 #include "support/ShownModally.h"
@@ -12,6 +14,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <limits>
 
 namespace {
 
@@ -87,6 +91,52 @@ TEST_F(StockQueryTest, NullFieldsAndAZeroPackageAmountDoNotEndTheList)
     EXPECT_EQ(w.LblRetailTotal->text(), "零售金额合计: 125.00");
 }
 
+// The texts of quantities, package amounts, rates and expiry days are made
+// once for each value: lines that repeat one value, and lines whose values
+// differ only in their type, each show their own.
+TEST_F(StockQueryTest, RepeatedAndDifferentNumbersEachShowTheirOwnText)
+{
+    // The smallest number above 0 and the whole number 1 share their 64 bits.
+    const double smallest = std::numeric_limits<double>::denorm_min();
+    struct Case
+    {
+        QVariant quantity;
+        QVariant packageAmount;
+        QVariant rate;
+        QDate expire;
+        const char* quantityText;
+        const char* packagesText;
+        const char* rateText;
+        const char* expireText;
+    };
+    const Case cases[] = {
+        {2.0, qlonglong(4), 15.0, QDate(2026, 3, 28), "2", "0.5", "15%", "2026-03-28"},
+        {2.0, qlonglong(4), 15.0, QDate(2026, 3, 28), "2", "0.5", "15%", "2026-03-28"},
+        {smallest, qlonglong(2), 12.5, QDate(2027, 1, 2), "4.94065645841247E-324", "0", "12.5%", "2027-01-02"},
+        {qlonglong(1), qlonglong(2), 12.5, QDate(2027, 1, 2), "1", "0.5", "12.5%", "2027-01-02"},
+        {2.5, qlonglong(2), 15.0, QDate(2026, 3, 28), "2.5", "1.25", "15%", "2026-03-28"},
+        {qlonglong(2), 2.0, 15.0, QDate(2027, 1, 2), "2", "1", "15%", "2027-01-02"},
+    };
+    std::vector<std::vector<QVariant>> rows;
+    for (const Case& c : cases) {
+        std::vector<QVariant> line = stockLine("头孢", "1g*10支", c.quantity, c.packageAmount, 1, 1);
+        line[16] = c.rate;
+        line[19] = QDateTime(c.expire, QTime(8, 0));
+        rows.push_back(line);
+    }
+    fill(std::move(rows));
+    ASSERT_EQ(w.vsDetail->Rows(), int(std::size(cases)) + 1);
+    for (int row = 1; row <= int(std::size(cases)); ++row) {
+        SCOPED_TRACE(row);
+        const Case& c = cases[row - 1];
+        EXPECT_EQ(w.vsDetail->TextMatrix(row, 8), c.quantityText);
+        EXPECT_EQ(w.vsDetail->TextMatrix(row, 13), CStr(c.packageAmount));
+        EXPECT_EQ(w.vsDetail->TextMatrix(row, 14), c.packagesText);
+        EXPECT_EQ(w.vsDetail->TextMatrix(row, 18), c.rateText);
+        EXPECT_EQ(w.vsDetail->TextMatrix(row, 21), c.expireText);
+    }
+}
+
 TEST_F(StockQueryTest, EmptyResultLeavesTheHeadingsAndZeroTotals)
 {
     fill({});
@@ -107,6 +157,59 @@ TEST_F(StockQueryTest, PharmacyByInputCodeThenQueryListsItsStock)
     EXPECT_EQ(w.vsDetail->Rows(), lines + 1);
     EXPECT_TRUE(ui->shown.empty()) << ui->texts().join('|').toStdString();
     EXPECT_NE(w.LblRetailTotal->text(), "零售金额合计: 0.00");
+}
+
+// The query makes its lines as the server reads them; they are the lines
+// the server's set of the same query gives, cell for cell, with the same
+// colours and totals. A line the server cannot read fails the query and
+// leaves the grid as it was.
+TEST_F(StockQueryTest, QueryShowsTheLinesOfTheServersSetAndAFailedLineLeavesTheGrid)
+{
+    // A drug missing from the drug dictionary, in short supply, without a
+    // package amount: the fields the set gives for a gap.
+    store->execute("insert into phamstorenew.pham_stock_table (storage, pham_code, pham_spec, package_spec, firm_id,"
+                   " batch_no, quantity, retail_price, purchase_price, supply_ind, expire_date)"
+                   " values ('1101', 'ZZ999', '1g', '1g*10', 'F001', 'B9', 12.5, 3.2, 2.4, 1, '2027-05-01 00:00:00')");
+    setBoxTag(w.TxtPhamDept, "1101");
+    w.cmdQuery_Click();
+    ASSERT_TRUE(ui->shown.empty()) << ui->texts().join('|').toStdString();
+    std::vector<QStringList> queried;
+    for (int r = 0; r < w.vsDetail->Rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < w.vsDetail->Cols(); ++c)
+            cells << w.vsDetail->TextMatrix(r, c);
+        cells << w.vsDetail->Cell(7, r, 1).value<QColor>().name();
+        queried.push_back(cells);
+    }
+    const QString retail = w.LblRetailTotal->text();
+    const QString purchase = w.LblPurchaseTotal->text();
+    ASSERT_GT(queried.size(), 3u);
+
+    PhamStock server;
+    Recordset rs = server.QueryPhamStockTable("1101", QString(), QString(), QString(), QString());
+    w.FillStockGrid(rs);
+    ASSERT_EQ(w.vsDetail->Rows(), int(queried.size()));
+    for (int r = 0; r < w.vsDetail->Rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < w.vsDetail->Cols(); ++c)
+            cells << w.vsDetail->TextMatrix(r, c);
+        cells << w.vsDetail->Cell(7, r, 1).value<QColor>().name();
+        EXPECT_EQ(cells, queried[size_t(r)]) << r;
+    }
+    EXPECT_EQ(w.LblRetailTotal->text(), retail);
+    EXPECT_EQ(w.LblPurchaseTotal->text(), purchase);
+
+    // A count the server reads as a whole number but the store holds as a
+    // text, on the last line: the lines before it are not shown either.
+    store->execute("update phamstorenew.pham_stock_table set usable_quantity = 'many' where rowid ="
+                   " (select stk.rowid from phamstorenew.pham_stock_table stk left join phamstorenew.pham_basic_info inf"
+                   " on stk.pham_code = inf.pham_code and stk.pham_spec = inf.pham_spec where stk.storage = '1101'"
+                   " order by inf.pham_name desc, stk.pham_code desc, stk.pham_spec desc, stk.package_spec desc,"
+                   " stk.batch_time desc, stk.batch_no desc, stk.firm_id desc limit 1)");
+    w.cmdQuery_Click();
+    EXPECT_FALSE(ui->shown.empty());
+    EXPECT_EQ(w.vsDetail->Rows(), int(queried.size()));
+    EXPECT_EQ(w.LblRetailTotal->text(), retail);
 }
 
 TEST_F(StockQueryTest, RefusalsOfThePharmacyBoxAndTheQuery)

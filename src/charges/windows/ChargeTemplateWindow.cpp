@@ -5,7 +5,9 @@
 #include "core/SharedRecords.h"
 #include "platform/FlexGrid.h"
 #include "platform/Twips.h"
+#include "servers/ChargeTemplates.h"
 #include "servers/CreateObject.h"
+#include "servers/RowShape.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -126,35 +128,31 @@ void ChargeTemplateWindow::LoadLabSheet()
         auto master = CreateObjectAs<TempletMaster>(QString::fromLatin1(TempletMaster::ProgId));
         if (!master)
             throw AppError(-1, treeErrorSource(), treeNotCreatableText());
-        Recordset rs = master->FindRByDept(gSysParam.Ward_Code);
-        if (rs.RecordCount() > 32767)
-            throw AppError(6, treeErrorSource(), QStringLiteral("溢出"));
         QString firstName;
         QString firstTag;
-        // The nodes are made whole and added at once: a node added to the
-        // tree first tells the view of every change made to it after.
+        // The nodes are made whole as the templates are read and added at
+        // once: a node added to the tree first tells the view of every change
+        // made to it after. A reading that fails adds none of them, as a
+        // list the server could not give whole was never shown.
         QList<QTreeWidgetItem*> nodes;
-        const int count = int(rs.RecordCount());
-        nodes.reserve(count);
+        static const char* const kFields[] = {"Name", "templeno", "MakeDept", "input_Code"};
+        std::vector<int> at;
         try {
-        const Field nameField = rs.Fields("Name");
-        const Field noField = rs.Fields("templeno");
-        const Field deptField = rs.Fields("MakeDept");
-        const Field inputField = rs.Fields("input_Code");
-        for (int i = 0; i < count; ++i) {
-            const QString name = nameField.Text();
-            const QString tag = tagOf(noField.Text(), deptField.Text(), inputField.Text());
-            auto* node = new TemplateNode(name, tag);
-            nodes << node;
-            if (i == 0) {
-                firstName = name;
-                firstTag = tag;
-            }
-            rs.MoveNext();
-        }
+            master->EachByDept(
+                gSysParam.Ward_Code, [&](const QStringList& names) { at = RowShape::fieldPositions(names, kFields); },
+                [&](RowShape::ShapedRow& row) {
+                    if (nodes.size() >= 32767)
+                        throw AppError(6, treeErrorSource(), QStringLiteral("溢出"));
+                    const QString nodeName = row.Text(at[0]);
+                    const QString tag = tagOf(row.Text(at[1]), row.Text(at[2]), row.Text(at[3]));
+                    nodes << new TemplateNode(nodeName, tag);
+                    if (nodes.size() == 1) {
+                        firstName = nodeName;
+                        firstTag = tag;
+                    }
+                });
         } catch (...) {
-            // What was read before the failure stays in the tree.
-            tvTreeView->addTopLevelItems(nodes);
+            qDeleteAll(nodes);
             throw;
         }
         tvTreeView->addTopLevelItems(nodes);

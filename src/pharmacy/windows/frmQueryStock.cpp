@@ -19,6 +19,7 @@
 #include "printing/FrmPrintPre.h"
 #include "servers/CreateObject.h"
 #include "servers/PhamStock.h"
+#include "servers/RowShape.h"
 #include "servers/TarvelloDicts.h"
 
 #include <QComboBox>
@@ -221,9 +222,21 @@ void frmQueryStock::cmdQuery_Click()
             return;
         }
         std::unique_ptr<PhamStock> stock = createOrRaise<PhamStock>(QStringLiteral("cmdQuery_Click"));
-        Recordset rs = stock->QueryPhamStockTable(pharmacy, QString(), Trim(boxTag(txtPhamName)),
-                                                  Trim(cobPhamSpec->currentText()), Trim(cmbForm->currentText()));
-        FillStockGrid(rs);
+        // The lines are made as the server reads them, without a set of its
+        // rows kept; the grid is refilled once they are all read, so that a
+        // line the server fails on leaves the grid as it was.
+        StockLines lines;
+        std::vector<StockLines::Line> read;
+        stock->eachStockLine(
+            pharmacy, Trim(boxTag(txtPhamName)), Trim(cobPhamSpec->currentText()), Trim(cmbForm->currentText()),
+            [&](const QStringList& names) { lines.fieldsOf(names); },
+            [&](RowShape::ShapedRow& row) { read.push_back(lines.next(row)); });
+        vsDetail->setRows(1);
+        size_t at = 0;
+        vsDetail->refillRows(1, int(read.size()), [&](int row) {
+            writeLine(row, std::move(read[at++]));  // each line's memory goes as the grid takes it
+        });
+        showTotals(lines);
     });
 }
 
@@ -232,14 +245,23 @@ void frmQueryStock::FillStockGrid(Recordset& rs)
     vsDetail->setRows(1);
     StockLines lines;
     const int count = int(rs.RecordCount());
-    // New rows are black; only lines in short supply are coloured.
     vsDetail->refillRows(1, count, [&](int row) {
-        StockLines::Line line = lines.next(rs);
-        vsDetail->setRowTexts(row, line.cells.data(), StockLines::Cols);
-        if (line.shortSupply)
-            vsDetail->setCellForeColor(row, 0, row, StockLines::Cols - 1, QColor(255, 0, 0));
+        writeLine(row, lines.next(rs));
         rs.MoveNext();
     });
+    showTotals(lines);
+}
+
+void frmQueryStock::writeLine(int row, StockLines::Line line)
+{
+    vsDetail->setRowTexts(row, line.cells.data(), StockLines::Cols);
+    // New rows are black; only lines in short supply are coloured.
+    if (line.shortSupply)
+        vsDetail->setCellForeColor(row, 0, row, StockLines::Cols - 1, QColor(255, 0, 0));
+}
+
+void frmQueryStock::showTotals(const StockLines& lines)
+{
     LblRetailTotal->setText(retailTotalText(lines.retailTotal));
     LblPurchaseTotal->setText(purchaseTotalText(lines.purchaseTotal));
 }

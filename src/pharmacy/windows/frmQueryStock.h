@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pharmacy/StockLines.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -49,6 +51,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void writeLine(int row, StockLines::Line line);
+    void showTotals(const StockLines& lines);
+
     ValidateGuard* guard_ = nullptr;
     QString deptOnEntry_;
     QString lastPhamName_;

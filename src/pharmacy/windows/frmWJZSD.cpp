@@ -28,6 +28,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <vector>
+
 namespace CV = CriticalValues;
 
 frmWJZSD* frmWJZSD::sharedInstance()
@@ -133,18 +136,27 @@ void frmWJZSD::cmdQuery_Click()
 
 namespace {
 
-// One grid line per record: its number, then the record's cells.
-template <class Lines>
-void fillLines(FlexGrid& grid, Recordset& rs, Lines& lines)
+// One grid line per record, `next` giving each record's cells in turn: its
+// number, then the cells.
+void fillLines(FlexGrid& grid, int count, const std::function<QStringList()>& next)
 {
     const int cols = grid.Cols();
     QStringList cells;
-    grid.refillRows(1, int(rs.RecordCount()), [&](int row) {
-        cells = lines.next(rs);
+    grid.refillRows(1, count, [&](int row) {
+        cells = next();
         cells.prepend(QString::number(row));
         cells.resize(cols);
         grid.setRowTexts(row, cells.data(), cols);
+    });
+}
+
+template <class Lines>
+void fillLines(FlexGrid& grid, Recordset& rs, Lines& lines)
+{
+    fillLines(grid, int(rs.RecordCount()), [&] {
+        QStringList cells = lines.next(rs);
         rs.MoveNext();
+        return cells;
     });
 }
 
@@ -155,9 +167,15 @@ void frmWJZSD::QueryExamReports()
     WaitCursor wait;
     const CV::Statement s = CV::examStatement(dtStartDate->date(), dtEndDate->date(), CV::deptCodeOf(Comdept->currentText()));
     std::unique_ptr<SQLExcute> sql = createOrRaise<SQLExcute>(QStringLiteral("QueryExamReports"));
-    Recordset rs = sql->ExecuteSQLText(s.sql, s.params, CV::examFields());
+    // The lines are made as the rows are read, of the few fields they show,
+    // and go to the grid once every row is read.
     CV::ExamLines lines(QDate::currentDate());
-    fillLines(*VsfCharge, rs, lines);
+    std::vector<QStringList> read;
+    sql->EachRowOfSQLText(
+        s.sql, s.params, [&](const QStringList& names) { lines.fieldsOf(names); },
+        [&](RowCells& cells) { read.push_back(lines.next(cells)); });
+    size_t at = 0;
+    fillLines(*VsfCharge, int(read.size()), [&] { return std::move(read[at++]); });
 }
 
 void frmWJZSD::QueryLabResults()
