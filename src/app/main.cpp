@@ -113,7 +113,7 @@ int main(int argc, char** argv)
         if (rc != 0)
             return rc;
         if (unattended)
-            runUnattendedProbe();
+            runUnattendedProbe(finishStartup);
     } catch (...) {
         ShowError(currentError());
         return StartupFailed;

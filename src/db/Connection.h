@@ -144,4 +144,7 @@ std::shared_ptr<Connection> openConfigured();
 // it sets the process's time zone variable first. Does nothing when a
 // connection is installed or an opening is under way.
 void openAhead();
+// True while the opening openAhead() started is still under way (a first
+// start builds the store meanwhile); connection() would wait for it.
+bool openingAhead();
 }
