@@ -325,9 +325,10 @@ Loaded loadFromStore(const QString& commandLine)
     return Loaded::Yes;
 }
 
-// The main menu shown while the store still opens (on a first start: is
-// built): its items need the store, the menu itself does not. The loading
-// runs once the store is there, or when an item is picked before that.
+// The main menu shown before the store opened ahead is taken (a first start
+// builds it meanwhile): its items need the store, the menu itself does not.
+// The loading runs once the store is there and the event loop turns (after
+// the menu's first paint, as a rule), or when an item is picked before that.
 struct MenuAhead {
     bool pending = false;
     bool failed = false;
@@ -351,7 +352,7 @@ void showMenuAhead()
     auto* poll = new QTimer(qApp);
     poll->setInterval(1);
     QObject::connect(poll, &QTimer::timeout, poll, [] {
-        if (!Database::openingAhead())
+        if (Database::aheadFinished())
             finishStartup();
     });
     m.poll = poll;

@@ -15,11 +15,11 @@ constexpr int StartupFailed = 1;
 // it opened is visible. A self-update that started the copy program returns 0
 // having opened nothing, so the program ends at once.
 //
-// On an empty command line while the store is still being opened (a first
-// start builds it), the main menu is shown at once and the loading runs from
-// the event loop once the store is there; finishStartup() completes it
-// earlier, waiting for the store. A failure then is reported as before and
-// ends the event loop with StartupFailed.
+// On an empty command line with the store opened ahead (Database::openAhead,
+// which on a first start builds it), the main menu is shown at once and the
+// loading runs from the event loop once the store is there;
+// finishStartup() completes it earlier, waiting for the store. A failure
+// then is reported as before and ends the event loop with StartupFailed.
 int runStartup(const QString& commandLine);
 
 // Completes a start-up that showed the menu before its loading (see above);

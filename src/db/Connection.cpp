@@ -295,8 +295,13 @@ void openAhead()
 bool openingAhead()
 {
     std::lock_guard lock(state().mutex);
-    return !state().current && state().ahead.valid()
-           && state().ahead.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    return !state().current && state().ahead.valid();
+}
+
+bool aheadFinished()
+{
+    std::lock_guard lock(state().mutex);
+    return !state().ahead.valid() || state().ahead.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 void install(std::shared_ptr<Connection> connection)

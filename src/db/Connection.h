@@ -144,7 +144,10 @@ std::shared_ptr<Connection> openConfigured();
 // it sets the process's time zone variable first. Does nothing when a
 // connection is installed or an opening is under way.
 void openAhead();
-// True while the opening openAhead() started is still under way (a first
-// start builds the store meanwhile); connection() would wait for it.
+// True while the opening openAhead() started has not been taken by
+// connection() yet: it may still be under way (a first start builds the
+// store meanwhile), and connection() would wait for it.
 bool openingAhead();
+// False while that opening is still under way; connection() then waits.
+bool aheadFinished();
 }
