@@ -118,5 +118,10 @@ int main(int argc, char** argv)
         ShowError(currentError());
         return StartupFailed;
     }
-    return runWindows();
+    const int rc = runWindows();
+    // A menu closed before start-up's loading ran still gets it once: the
+    // start that built the store gives the workstation its pharmacy there.
+    if (rc == 0 && !finishStartup())
+        return StartupFailed;
+    return rc;
 }
