@@ -342,10 +342,10 @@ MenuAhead& menuAhead()
     return m;
 }
 
-void showMenuAhead()
+void showMenuAhead(FrmMain* menu)
 {
     MenuAhead& m = menuAhead();
-    m.menu = FrmMain::sharedInstance();
+    m.menu = menu;
     m.menu->show();
     m.pending = true;
     // Looked at from the event loop, so the menu paints and answers meanwhile.
@@ -365,9 +365,12 @@ int runStartup(const QString& commandLine)
 {
     resetStartup();
     if (Trim(commandLine).isEmpty() && Database::openingAhead()) {
-        awaitFontConfiguration();
         try {
-            showMenuAhead();
+            // Made while fontconfig may still be loading: the menu measures
+            // no text before it is shown.
+            FrmMain* menu = FrmMain::sharedInstance();
+            awaitFontConfiguration();
+            showMenuAhead(menu);
         } catch (...) {
             ShowError(currentError());
             return StartupFailed;
