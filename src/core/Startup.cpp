@@ -325,10 +325,11 @@ Loaded loadFromStore(const QString& commandLine)
     return Loaded::Yes;
 }
 
-// The main menu shown before the store opened ahead is taken (a first start
-// builds it meanwhile): its items need the store, the menu itself does not.
-// The loading runs once the store is there and the event loop turns (after
-// the menu's first paint, as a rule), or when an item is picked before that.
+// The main menu shown before the store is open: its items need the store,
+// the menu itself does not. The store's opening (a first start's build) is
+// started from the event loop once the menu is up, unless it is under way
+// already; the loading runs once the store is there, or when an item is
+// picked before that.
 struct MenuAhead {
     bool pending = false;
     bool failed = false;
@@ -352,6 +353,8 @@ void showMenuAhead(FrmMain* menu)
     auto* poll = new QTimer(qApp);
     poll->setInterval(1);
     QObject::connect(poll, &QTimer::timeout, poll, [] {
+        // Started here, once the menu is up, when nothing opened it before.
+        Database::openAhead();
         if (Database::aheadFinished())
             finishStartup();
     });
@@ -364,7 +367,7 @@ void showMenuAhead(FrmMain* menu)
 int runStartup(const QString& commandLine)
 {
     resetStartup();
-    if (Trim(commandLine).isEmpty() && Database::openingAhead()) {
+    if (Trim(commandLine).isEmpty() && !Database::isOpen()) {
         try {
             // Made while fontconfig may still be loading: the menu measures
             // no text before it is shown.

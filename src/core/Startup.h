@@ -15,8 +15,9 @@ constexpr int StartupFailed = 1;
 // it opened is visible. A self-update that started the copy program returns 0
 // having opened nothing, so the program ends at once.
 //
-// On an empty command line with the store opened ahead (Database::openAhead,
-// which on a first start builds it), the main menu is shown at once and the
+// On an empty command line with no store installed yet, the main menu is
+// shown at once; the store is then opened ahead (Database::openAhead, which
+// on a first start builds it) unless that is under way already, and the
 // loading runs from the event loop once the store is there;
 // finishStartup() completes it earlier, waiting for the store. A failure
 // then is reported as before and ends the event loop with StartupFailed.

@@ -292,12 +292,6 @@ void openAhead()
     }
 }
 
-bool openingAhead()
-{
-    std::lock_guard lock(state().mutex);
-    return !state().current && state().ahead.valid();
-}
-
 bool aheadFinished()
 {
     std::lock_guard lock(state().mutex);

@@ -520,9 +520,10 @@ protected:
         return nullptr;
     }
 
-    // The store opens ahead, its build held until release(); a failing build
-    // raises as a full disk would.
-    void openAheadHeld(bool fails)
+    // The store's build is held until release(); a failing build raises as
+    // a full disk would. The program's start opens it ahead for a title's
+    // window; for the menu, start-up opens it once the menu is shown.
+    void holdBuild(bool fails)
     {
         Database::setStoreCreator([gate = gate, fails](Connection& c) {
             gate.wait();
@@ -531,6 +532,10 @@ protected:
             createStore(c);
             noteDemoStoreBuilt();
         });
+    }
+    void openAheadHeld(bool fails)
+    {
+        holdBuild(fails);
         Database::openAhead();
     }
 
@@ -546,9 +551,15 @@ protected:
     std::atomic<bool> released{false};
 };
 
-TEST_F(MenuAheadTest, MenuShowsBeforeTheStoreAndLoadsOnceItIsBuilt)
+class MenuAheadOpening : public MenuAheadTest, public ::testing::WithParamInterface<bool> {};
+
+// Whether the opening was under way before start-up or start-up begins it.
+TEST_P(MenuAheadOpening, MenuShowsBeforeTheStoreAndLoadsOnceItIsBuilt)
 {
-    openAheadHeld(false);
+    if (GetParam())
+        openAheadHeld(false);
+    else
+        holdBuild(false);
     ASSERT_EQ(runStartup(QString()), 0);
     FrmMain* menu = FrmMain::sharedInstance();
     EXPECT_TRUE(menu->isVisible());
@@ -569,6 +580,11 @@ TEST_F(MenuAheadTest, MenuShowsBeforeTheStoreAndLoadsOnceItIsBuilt)
     EXPECT_TRUE(finishStartup());
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(, MenuAheadOpening, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OpenedBeforeStartup" : "OpenedByTheMenu";
+                         });
 
 TEST_F(MenuAheadTest, ItemPickedBeforeTheStoreIsBuiltWaitsForTheLoading)
 {
