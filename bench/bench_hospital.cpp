@@ -1645,8 +1645,21 @@ void measureTask(benchmark::State& state, const Task& task, Screen screen)
 
     Side nuvarel{QStringLiteral(NUVAREL_PROGRAM), {}, screenEnv + QStringList{QStringLiteral("NUVAREL_UNATTENDED=1")}};
     Side bare{QStringLiteral(NUVAREL_BARE_WINDOW), {}, screenEnv};
-    // Warm-up: the page cache holds the programs and libraries, and the
-    // shared folders get their store.
+    // The shared folders get their store from a start that runs to its end:
+    // a start to the main menu ends at the menu's paint, before the store it
+    // builds behind the menu is done.
+    if (task.kind != Task::OrderListBench) {
+        const QString log = QDir(shared.path()).filePath(QStringLiteral("build.txt"));
+        const Child built = runChild({QStringLiteral(NUVAREL_PROGRAM), Demo::Dept1 + QStringLiteral(",没有这个功能,")},
+                                     screenEnv + QStringList{QStringLiteral("NUVAREL_UNATTENDED=1")} +
+                                         homeEnvironment(shared.path()),
+                                     log);
+        if (built.status != 0) {
+            state.SkipWithError(("building the store failed: " + lastLines(log).toStdString()).c_str());
+            return;
+        }
+    }
+    // Warm-up: the page cache holds the programs and libraries.
     if (const Started s = startUntilShown(nuvarel, shared.path()); s.shown.isEmpty())
         return fail(QStringLiteral("nuvarel"), s, shared.path());
 

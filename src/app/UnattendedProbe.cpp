@@ -171,15 +171,22 @@ QStringList shownWindowLines(QWidget* window)
     return lines;
 }
 
-void runUnattendedProbe()
+void runUnattendedProbe(bool (*startupDone)())
 {
     // The clicks and the listing run one after the other from the event
     // loop: a click that opens a modal window returns only when it closes,
     // so what follows it runs in that window's loop and lists it too.
     const QStringList clicks =
         qEnvironmentVariable("NUVAREL_UNATTENDED_CLICK").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    // Both see start-up's loading done, as a nurse's first pick does.
     for (const QString& name : clicks)
-        QTimer::singleShot(0, qApp, [name] { clickNamed(name); });
+        QTimer::singleShot(0, qApp, [name, startupDone] {
+            if (startupDone())
+                clickNamed(name);
+        });
     if (qEnvironmentVariable("NUVAREL_UNATTENDED_SHOW") == QLatin1String("1"))
-        QTimer::singleShot(0, qApp, [] { writeShown(); });
+        QTimer::singleShot(0, qApp, [startupDone] {
+            if (startupDone())
+                writeShown();
+        });
 }

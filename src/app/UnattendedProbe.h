@@ -10,8 +10,9 @@ class QWidget;
 // NUVAREL_UNATTENDED_SHOW=1 then writes each shown window's listing to
 // standard error, ending with the line "shown.". Both run once the event loop
 // has started, so a button that opens a modal window (the order list's add
-// button) gets that window listed.
-void runUnattendedProbe();
+// button) gets that window listed. Each first asks startupDone, which waits
+// for start-up's loading and says whether it succeeded.
+void runUnattendedProbe(bool (*startupDone)());
 
 // The listing of one window, one line each (the README's "Unattended runs"
 // gives the forms): title, boxes, combo boxes, grids, trees, report lists and

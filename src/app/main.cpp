@@ -4,6 +4,7 @@
 #include "core/Startup.h"
 #include "core/WindowRegistry.h"
 #include "db/Connection.h"
+#include "db/DateText.h"
 #include "platform/DeferredStyleIcons.h"
 #include "platform/Fonts.h"
 #include "platform/MemoryUse.h"
@@ -69,6 +70,16 @@ int runWindows()
     }
 }
 
+// No command line, or blanks only: start-up shows the main menu.
+bool menuOnly(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        for (const char* c = argv[i]; *c; ++c)
+            if (*c != ' ')
+                return false;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -83,7 +94,13 @@ int main(int argc, char** argv)
     // Qt takes the first thread that asks for its thread data as the main
     // thread; the store's opening makes file objects, so this one asks first.
     QThread::currentThread();
-    Database::openAhead();
+    // Set while this is the only thread; the store's opening reads it.
+    DateText::readLocalZoneOnce();
+    // A title's window reads the store at once. The main menu does not: its
+    // start opens the store once the menu is shown, so that a first start's
+    // build does not compete with the menu's.
+    if (!menuOnly(argc, argv))
+        Database::openAhead();
     preloadFontConfiguration();
     NuvarelApplication app(argc, argv);
     QApplication::setApplicationName(programTitle());
@@ -113,10 +130,15 @@ int main(int argc, char** argv)
         if (rc != 0)
             return rc;
         if (unattended)
-            runUnattendedProbe();
+            runUnattendedProbe(finishStartup);
     } catch (...) {
         ShowError(currentError());
         return StartupFailed;
     }
-    return runWindows();
+    const int rc = runWindows();
+    // A menu closed before start-up's loading ran still gets it once: the
+    // start that built the store gives the workstation its pharmacy there.
+    if (rc == 0 && !finishStartup())
+        return StartupFailed;
+    return rc;
 }

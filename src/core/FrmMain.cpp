@@ -4,6 +4,7 @@
 #include "core/ErrorReporter.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
+#include "core/Startup.h"
 #include "core/frmSysSet.h"
 
 #include <QAction>
@@ -28,8 +29,7 @@ QWidget* requireWindow(QWidget* window)
 FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("FrmMain"));
-    const QString hospital = gSysParam.Hospital.trimmed();
-    setWindowTitle(hospital.isEmpty() ? programTitle() : programTitle() + QStringLiteral(" - ") + hospital);
+    showHospital();
     resize(640, 400);
 
     menuNurse = menuBar()->addMenu(QStringLiteral("医生站查询"));
@@ -70,6 +70,12 @@ FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent)
 
 FrmMain::~FrmMain() = default;
 
+void FrmMain::showHospital()
+{
+    const QString hospital = gSysParam.Hospital.trimmed();
+    setWindowTitle(hospital.isEmpty() ? programTitle() : programTitle() + QStringLiteral(" - ") + hospital);
+}
+
 FrmMain* FrmMain::sharedInstance()
 {
     FrmMain* main = sharedWindow<FrmMain>();
@@ -106,6 +112,9 @@ void FrmMain::openChargeSheet()
 
 void FrmMain::showShared(WindowId id)
 {
+    // An item picked while start-up still loads waits for it.
+    if (!finishStartup())
+        return;
     const WindowFactory* factory = findWindow(id);
     if (!factory || !factory->sharedInstance)
         return;
@@ -121,6 +130,8 @@ void FrmMain::showShared(WindowId id)
 
 void FrmMain::showNew(WindowId id, bool modal)
 {
+    if (!finishStartup())
+        return;
     const WindowFactory* factory = findWindow(id);
     if (!factory || !factory->newInstance)
         return;
@@ -146,6 +157,8 @@ void FrmMain::showNew(WindowId id, bool modal)
 
 void FrmMain::showFeeList()
 {
+    if (!finishStartup())
+        return;
     const WindowFactory* factory = findWindow(WindowId::FrmDayPrint);
     if (!factory || !factory->sharedInstance)
         return;
@@ -157,6 +170,8 @@ void FrmMain::showFeeList()
 
 void FrmMain::showSettings()
 {
+    if (!finishStartup())
+        return;
     frmSysSet* dialog = frmSysSet::sharedInstance();
     // Owned by this window while it is open, so it stays above it.
     if (dialog->parentWidget() != this)

@@ -43,6 +43,10 @@ public:
     // time the menu opens, so windows registered later are picked up.
     void refreshMenuItems();
 
+    // The title: the program's name and the hospital's, once start-up has
+    // read it.
+    void showHospital();
+
 private:
     void showShared(WindowId id);
     void showNew(WindowId id, bool modal = false);

@@ -21,6 +21,8 @@
 #include "platform/VbValue.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -284,16 +286,18 @@ void dispatch(const QString& commandLine)
     }
 }
 
-} // namespace
+enum class Loaded { Yes, Failed, EndProgram };
 
-int runStartup(const QString& commandLine)
+// Opens the configured store (creating the embedded one on first use) and
+// loads the settings and dictionaries every window reads; runs the
+// self-update when the command line asks for it. Failures are reported here.
+Loaded loadFromStore(const QString& commandLine)
 {
     try {
-        // Opening the configured store creates the embedded one on first use.
         Database::connection();
     } catch (...) {
         ShowError(currentError());
-        return StartupFailed;
+        return Loaded::Failed;
     }
 
     // A store that cannot be read fails every loader the same way: told
@@ -301,7 +305,7 @@ int runStartup(const QString& commandLine)
     TellEachFailureOnce tellOnce;
     guarded([] { GetSysParam(gSysParam); });
     if (tellOnce.toldDamagedDatabase())
-        return StartupFailed;
+        return Loaded::Failed;
     if (commandLine == kSelfUpdateCommandLine) {
         RefreshOutcome outcome = RefreshOutcome::Continue;
         try {
@@ -310,14 +314,81 @@ int runStartup(const QString& commandLine)
             // The update never keeps the program from starting.
         }
         if (outcome == RefreshOutcome::EndProgram)
-            return 0;
+            return Loaded::EndProgram;
     }
     guarded(GetGlobalSwitches);
     loadStartupDictionaries();
     guarded(settleDemoWorkstation);
     guarded([] { TransferInput(gSysParam.InputPath, programFolder()); });
     if (tellOnce.toldDamagedDatabase())
+        return Loaded::Failed;
+    return Loaded::Yes;
+}
+
+// The main menu shown before the store is open: its items need the store,
+// the menu itself does not. The store's opening (a first start's build) is
+// started from the event loop once the menu is up, unless it is under way
+// already; the loading runs once the store is there, or when an item is
+// picked before that.
+struct MenuAhead {
+    bool pending = false;
+    bool failed = false;
+    QPointer<FrmMain> menu;
+    QPointer<QTimer> poll;
+};
+
+MenuAhead& menuAhead()
+{
+    static MenuAhead m;
+    return m;
+}
+
+void showMenuAhead(FrmMain* menu)
+{
+    MenuAhead& m = menuAhead();
+    m.menu = menu;
+    m.menu->show();
+    m.pending = true;
+    // Looked at from the event loop, so the menu paints and answers meanwhile.
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(1);
+    QObject::connect(poll, &QTimer::timeout, poll, [] {
+        // Started here, once the menu is up, when nothing opened it before.
+        Database::openAhead();
+        if (Database::aheadFinished())
+            finishStartup();
+    });
+    m.poll = poll;
+    poll->start();
+}
+
+} // namespace
+
+int runStartup(const QString& commandLine)
+{
+    resetStartup();
+    if (Trim(commandLine).isEmpty() && !Database::isOpen()) {
+        try {
+            // Made while fontconfig may still be loading: the menu measures
+            // no text before it is shown.
+            FrmMain* menu = FrmMain::sharedInstance();
+            awaitFontConfiguration();
+            showMenuAhead(menu);
+        } catch (...) {
+            ShowError(currentError());
+            return StartupFailed;
+        }
+        return 0;
+    }
+
+    switch (loadFromStore(commandLine)) {
+    case Loaded::Failed:
         return StartupFailed;
+    case Loaded::EndProgram:
+        return 0;
+    case Loaded::Yes:
+        break;
+    }
 
     // The windows draw text from here on.
     awaitFontConfiguration();
@@ -331,6 +402,40 @@ int runStartup(const QString& commandLine)
         return StartupFailed;
     }
     return 0;
+}
+
+bool finishStartup()
+{
+    MenuAhead& m = menuAhead();
+    if (!m.pending)
+        return !m.failed;
+    m.pending = false;
+    if (m.poll)
+        m.poll->deleteLater();
+    Loaded loaded = Loaded::Failed;
+    try {
+        loaded = loadFromStore(QString());
+    } catch (...) {
+        ShowError(currentError());
+    }
+    if (loaded != Loaded::Yes) {
+        // As a start-up that fails before its menu: the error is told and
+        // the program ends with the same code.
+        m.failed = true;
+        QCoreApplication::exit(StartupFailed);
+        return false;
+    }
+    if (m.menu)
+        m.menu->showHospital();
+    return true;
+}
+
+void resetStartup()
+{
+    MenuAhead& m = menuAhead();
+    if (m.poll)
+        delete m.poll.data();
+    m = MenuAhead{};
 }
 
 void noteDemoStoreBuilt()

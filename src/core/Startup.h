@@ -14,7 +14,21 @@ constexpr int StartupFailed = 1;
 // error already reported), 0 otherwise; the program then runs while a window
 // it opened is visible. A self-update that started the copy program returns 0
 // having opened nothing, so the program ends at once.
+//
+// On an empty command line with no store installed yet, the main menu is
+// shown at once; the store is then opened ahead (Database::openAhead, which
+// on a first start builds it) unless that is under way already, and the
+// loading runs from the event loop once the store is there;
+// finishStartup() completes it earlier, waiting for the store. A failure
+// then is reported as before and ends the event loop with StartupFailed.
 int runStartup(const QString& commandLine);
+
+// Completes a start-up that showed the menu before its loading (see above);
+// every menu item calls it before opening anything. False when the loading
+// failed (the program is ending); true otherwise, at once when nothing waits.
+bool finishStartup();
+// Forgets a loading still to run or failed; every start-up begins with it.
+void resetStartup();
 
 // The store's creator calls this once it has built a new embedded store with
 // the demo hospital (on whichever thread opens the store). The start-up that

@@ -292,6 +292,12 @@ void openAhead()
     }
 }
 
+bool aheadFinished()
+{
+    std::lock_guard lock(state().mutex);
+    return !state().ahead.valid() || state().ahead.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 void install(std::shared_ptr<Connection> connection)
 {
     std::lock_guard lock(state().mutex);

@@ -140,8 +140,12 @@ std::shared_ptr<Connection> openConfigured();
 // Starts opening what the setting names on a thread of its own (building the
 // embedded store first when it has none), for a program that has other work
 // to do meanwhile; the next connection() waits for it and installs it, or
-// raises what the opening raised. Call it before any other thread runs:
-// it sets the process's time zone variable first. Does nothing when a
-// connection is installed or an opening is under way.
+// raises what the opening raised. It sets the process's time zone variable
+// first (DateText::readLocalZoneOnce): call it before any other thread runs,
+// or call that before. Does nothing when a connection is installed or an
+// opening is under way.
 void openAhead();
+// False while the opening openAhead() started is still under way (a first
+// start builds the store meanwhile); connection() would wait for it.
+bool aheadFinished();
 }

@@ -190,6 +190,28 @@ TEST_F(NuvarelProcess, EmptyCommandLineKeepsTheMainMenuOpen)
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
 }
 
+// A first start to the main menu builds the store behind the menu; what the
+// nurse then meets is what a start that waited for it gave: the hospital in
+// the title, the demo's pharmacy set, a whole store, and a menu that closes
+// the program as it always did.
+TEST_F(NuvarelProcess, FirstStartToTheMenuBuildsTheStoreBehindItAndLoadsAsBefore)
+{
+    const QStringList shown = shownWindow({}, QString());
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: Nuvarel - 示例人民医院"))) << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+    EXPECT_TRUE(QFile::exists(storeFolder() + QStringLiteral("/store.ready")));
+    EXPECT_TRUE(buildFolders().isEmpty());
+    setSettingsFolderForTests(root.filePath(QStringLiteral("config/Nuvarel")));
+    EXPECT_EQ(GetSetting(QStringLiteral("Nuvarel"), QStringLiteral("setting"), QStringLiteral("WestCode")),
+              QStringLiteral("1101"));
+    process.kill();
+    process.waitForFinished(5000);
+
+    extraEnvironment = {{QStringLiteral("NUVAREL_UNATTENDED_CLICK"), QStringLiteral("FrmMain")}};
+    EXPECT_EQ(run({}), 0) << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
 TEST_F(NuvarelProcess, SelfUpdateStartsTheCopyProgramWithTheProgramsOwnName)
 {
     const QString input = root.filePath(QStringLiteral("input"));

@@ -10,6 +10,7 @@
 #include "core/interfaces/OrdersWindows.h"
 #include "core/interfaces/PharmacyWindows.h"
 #include "core/WindowRegistry.h"
+#include "db/DemoHospital.h"
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
 #include "platform/SettingsStore.h"
@@ -26,8 +27,14 @@
 #include <QThread>
 #include <QWidget>
 
+#include <QApplication>
+#include <QTimer>
+
+#include <atomic>
+#include <future>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -474,6 +481,150 @@ TEST_F(StartupTest, StoreThatCannotBeOpenedEndsStartUpWithAnError)
     EXPECT_FALSE(anyFakeTouched());
     ASSERT_TRUE(oneCriticalBox(ui));
     Database::install(nullptr);
+}
+
+// ---- the main menu while the store is built ------------------------------------------
+
+// On an empty command line the menu does not wait for a store still being
+// built: it shows at once, and start-up's loading follows once the store is
+// there, or when an item is picked first, which then waits for it.
+class MenuAheadTest : public StartupTest
+{
+protected:
+    void SetUp() override
+    {
+        StartupTest::SetUp();
+        Database::install(nullptr);
+        ASSERT_TRUE(storeDir.isValid());
+        SaveSetting(QStringLiteral("Nuvarel"), QStringLiteral("数据库"), QStringLiteral("连接"),
+                    storeDir.filePath(QStringLiteral("store")));
+    }
+
+    void TearDown() override
+    {
+        release();
+        Database::install(nullptr);  // waits for the opening
+        Database::setStoreCreator({});
+        if (FrmMain* menu = qobject_cast<FrmMain*>(findSharedMenu()))
+            menu->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        resetStartup();
+        StartupTest::TearDown();
+    }
+
+    static QWidget* findSharedMenu()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("FrmMain"))
+                return w;
+        return nullptr;
+    }
+
+    // The store's build is held until release(); a failing build raises as
+    // a full disk would. The program's start opens it ahead for a title's
+    // window; for the menu, start-up opens it once the menu is shown.
+    void holdBuild(bool fails)
+    {
+        Database::setStoreCreator([gate = gate, fails](Connection& c) {
+            gate.wait();
+            if (fails)
+                throw AppError(ErrNo::SqlError, QStringLiteral("数据库"), QStringLiteral("磁盘已满"));
+            createStore(c);
+            noteDemoStoreBuilt();
+        });
+    }
+    void openAheadHeld(bool fails)
+    {
+        holdBuild(fails);
+        Database::openAhead();
+    }
+
+    void release()
+    {
+        if (!released.exchange(true))
+            opened.set_value();
+    }
+
+    QTemporaryDir storeDir;
+    std::promise<void> opened;
+    std::shared_future<void> gate = opened.get_future().share();
+    std::atomic<bool> released{false};
+};
+
+class MenuAheadOpening : public MenuAheadTest, public ::testing::WithParamInterface<bool> {};
+
+// Whether the opening was under way before start-up or start-up begins it.
+TEST_P(MenuAheadOpening, MenuShowsBeforeTheStoreAndLoadsOnceItIsBuilt)
+{
+    if (GetParam())
+        openAheadHeld(false);
+    else
+        holdBuild(false);
+    ASSERT_EQ(runStartup(QString()), 0);
+    FrmMain* menu = FrmMain::sharedInstance();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->windowTitle(), programTitle());
+    EXPECT_FALSE(gDepts.isSized());
+
+    release();
+    QElapsedTimer waited;
+    waited.start();
+    while (!gDepts.isSized() && waited.elapsed() < 60000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    EXPECT_TRUE(gDepts.isSized());
+    EXPECT_EQ(menu->windowTitle(), programTitle() + QStringLiteral(" - ") + Demo::Hospital);
+    // The loading is the whole of start-up's: the demo's pharmacy settled too.
+    EXPECT_EQ(gSysParam.WestCode, Demo::WestPharmacy);
+    EXPECT_TRUE(finishStartup());
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(, MenuAheadOpening, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OpenedBeforeStartup" : "OpenedByTheMenu";
+                         });
+
+TEST_F(MenuAheadTest, ItemPickedBeforeTheStoreIsBuiltWaitsForTheLoading)
+{
+    QString hospitalSeen;
+    auto window = std::make_unique<FakeWindow>();
+    FakeWindow* w = window.get();
+    windows[WindowId::frmQryMoneyDep] = std::move(window);
+    registerWindow(WindowId::frmQryMoneyDep, WindowFactory{[&hospitalSeen, w] {
+                                                               hospitalSeen = gSysParam.Hospital;
+                                                               return static_cast<QWidget*>(w);
+                                                           },
+                                                           {}});
+    openAheadHeld(false);
+    ASSERT_EQ(runStartup(QString()), 0);
+    std::thread later([this] {
+        QThread::msleep(50);
+        release();
+    });
+    FrmMain::sharedInstance()->mnuDoctor->trigger();
+    later.join();
+    EXPECT_EQ(hospitalSeen, Demo::Hospital);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(gDepts.isSized());
+}
+
+// A build that fails behind the menu is told as before the menu, and the
+// program ends with start-up's failure code.
+TEST_F(MenuAheadTest, BuildFailingBehindTheMenuIsToldAndEndsTheProgram)
+{
+    registerAllFakes();
+    openAheadHeld(true);
+    ASSERT_EQ(runStartup(QString()), 0);
+    QTimer::singleShot(0, qApp, [this] { release(); });
+    QTimer::singleShot(60000, qApp, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QCoreApplication::exec(), StartupFailed);
+    EXPECT_TRUE(oneCriticalBox(ui));
+    EXPECT_FALSE(finishStartup());
+    // A pick after it opens nothing.
+    FrmMain::sharedInstance()->mnuDoctor->trigger();
+    EXPECT_FALSE(anyFakeTouched());
 }
 
 // ---- the self-update command line ------------------------------------------------------
