@@ -83,6 +83,64 @@ std::vector<std::string> record(sqlite3* db, const std::function<void()>& fn)
     return statements;
 }
 
+namespace {
+
+struct Stepped {
+    std::vector<std::string> statements;
+    std::vector<qint64> rows;              // rows stepped, by statement run
+    std::vector<sqlite3_stmt*> stepping;   // the statement of each run
+};
+
+int tracedRows(unsigned type, void* context, void* p, void* x)
+{
+    auto* s = static_cast<Stepped*>(context);
+    auto* st = static_cast<sqlite3_stmt*>(p);
+    if (type == SQLITE_TRACE_STMT) {
+        const size_t before = s->statements.size();
+        traced(type, &s->statements, p, x);
+        if (s->statements.size() > before) {
+            s->rows.push_back(0);
+            s->stepping.push_back(st);
+        }
+        return 0;
+    }
+    // A row of the statement's latest run.
+    for (size_t i = s->stepping.size(); i-- > 0;)
+        if (s->stepping[i] == st) {
+            ++s->rows[i];
+            break;
+        }
+    return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> recordAsStepped(sqlite3* db, const std::function<void()>& fn)
+{
+    Stepped s;
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, tracedRows, &s);
+    try {
+        fn();
+    } catch (...) {
+        sqlite3_trace_v2(db, 0, nullptr, nullptr);
+        throw;
+    }
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    for (size_t i = 0; i < s.statements.size(); ++i) {
+        if (s.rows[i] == 0)
+            continue;  // its first step found its end
+        sqlite3_stmt* st = prepare(db, s.statements[i]);
+        qint64 rows = 0;
+        if (sqlite3_stmt_readonly(st))
+            while (sqlite3_step(st) == SQLITE_ROW && rows <= s.rows[i])
+                ++rows;
+        sqlite3_finalize(st);
+        if (rows > s.rows[i])
+            s.statements[i] += " LIMIT " + std::to_string(s.rows[i]);
+    }
+    return s.statements;
+}
+
 // One statement after the other, each ended by a NUL: a statement's text
 // has none, and may hold line breaks.
 void save(const QString& path, const std::vector<std::string>& statements)
