@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -62,14 +63,11 @@ public:
                                : Qt::NoItemFlags;
     }
 
-    bool canFetchMore(const QModelIndex& parent) const override
+    // (Not the view's fetchMore, which a view also calls while it is laid
+    // out, before its first paint.)
+    void readSlice()
     {
-        return !parent.isValid() && !entries_->complete();
-    }
-    void fetchMore(const QModelIndex& parent) override
-    {
-        if (!parent.isValid())
-            read([this] { entries_->readMore(kSlice); });
+        read([this] { entries_->readMore(kSlice); });
     }
     // Until `rows` rows are listed or all are.
     void fill(size_t rows)
@@ -156,9 +154,14 @@ PinyinChoiceDialog::PinyinChoiceDialog(const QString& title, PinyinLookup::Entri
         reading_->setInterval(kPauseAfterPaint);
         connect(reading_, &QTimer::timeout, this, [this, model] {
             reading_->setInterval(0);
-            model->fetchMore(QModelIndex());
+            model->readSlice();
             if (model->complete())
                 reading_->stop();
+        });
+        // The scroll bar pulled to its end reaches the rows after it.
+        connect(lvwItems->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, model](int value) {
+            if (value == lvwItems->verticalScrollBar()->maximum() && !model->complete())
+                model->readSlice();
         });
         lvwItems->viewport()->installEventFilter(this);
         lvwItems->installEventFilter(this);
