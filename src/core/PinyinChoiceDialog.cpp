@@ -18,7 +18,7 @@ namespace {
 // Rows read at a time while the list is shown, between the user's keys.
 constexpr size_t kSlice = 2048;
 // Milliseconds from the first paint to the first slice.
-constexpr int kPauseAfterPaint = 10;
+constexpr int kPauseAfterPaint = 20;
 
 // The entries as three read-only text columns. A long list comes before all
 // its rows are read: the model reads the rest in slices (as the view asks

@@ -376,8 +376,10 @@ std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
         // begins with the text are one range of it that needs no matching,
         // and the rows before and after it (in that order) are matched as
         // one statement would: the same rows in the same order, without a
-        // call into the matching function for every row of the range.
-        const QString lookup = QStringLiteral("histext_lookup(input_code, item_code, item_name, ?)");
+        // call into the matching function for every row of the range. No
+        // input code outside the range begins with the text, so there the
+        // function looks at code and name alone.
+        const QString lookup = QStringLiteral("histext_lookup(null, item_code, item_name, ?)");
         auto rest = std::make_shared<StatementsInTurn>();
         rest->connection = &connection;
         rest->statements = {
