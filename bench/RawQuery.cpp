@@ -69,10 +69,13 @@ sqlite3_stmt* prepare(sqlite3* db, const std::string& sql)
 
 }  // namespace
 
-std::vector<std::string> record(sqlite3* db, const std::function<void()>& fn)
+namespace {
+
+// fn run with SQLite's trace of `events` handed to callback.
+void tracing(sqlite3* db, unsigned events, int (*callback)(unsigned, void*, void*, void*), void* context,
+             const std::function<void()>& fn)
 {
-    std::vector<std::string> statements;
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traced, &statements);
+    sqlite3_trace_v2(db, events, callback, context);
     try {
         fn();
     } catch (...) {
@@ -80,6 +83,14 @@ std::vector<std::string> record(sqlite3* db, const std::function<void()>& fn)
         throw;
     }
     sqlite3_trace_v2(db, 0, nullptr, nullptr);
+}
+
+}  // namespace
+
+std::vector<std::string> record(sqlite3* db, const std::function<void()>& fn)
+{
+    std::vector<std::string> statements;
+    tracing(db, SQLITE_TRACE_STMT, traced, &statements, fn);
     return statements;
 }
 
@@ -118,14 +129,7 @@ int tracedRows(unsigned type, void* context, void* p, void* x)
 std::vector<std::string> recordAsStepped(sqlite3* db, const std::function<void()>& fn)
 {
     Stepped s;
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, tracedRows, &s);
-    try {
-        fn();
-    } catch (...) {
-        sqlite3_trace_v2(db, 0, nullptr, nullptr);
-        throw;
-    }
-    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    tracing(db, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, tracedRows, &s, fn);
     for (size_t i = 0; i < s.statements.size(); ++i) {
         if (s.rows[i] == 0)
             continue;  // its first step found its end

@@ -429,10 +429,8 @@ public:
             PinyinChoiceDialog dialog(title, entries);
             dialog.show();
             waitExposed(dialog);
-            if (readAll) {
+            if (readAll)
                 dialog.readAllEntries();
-                QCoreApplication::processEvents();
-            }
             lastRows = qint64(entries->size());
             dialog.hide();
         }
@@ -1140,24 +1138,26 @@ const std::vector<Row>& rows()
             {"TemplateImport", "template import: 30 orders (sub-orders, charge lines) for the 2,000-order patient",
              templateImport, {}},
         };
-        for (const bool everyMatch : {false, true}) {
-            const std::string whole = everyMatch ? "EveryMatch" : "";
-            const std::string read = everyMatch ? ", every match read" : "";
-            for (int i = 0; i < int(std::size(kKeystrokes)); ++i) {
-                const QString typed = QString::fromUtf8(kKeystrokes[i]);
-                r.push_back({"PinyinKeystroke" + whole + "/" + std::to_string(i),
-                             "pinyin lookup, \"" + typed.toStdString() + "\"" + read,
-                             [typed, everyMatch] { return pinyinKeystroke(typed, everyMatch); }, {}, false, false,
-                             {}, true});
-            }
-            for (int i = 0; i < int(std::size(kLongClassKeystrokes)); ++i) {
-                const QString typed = QString::fromUtf8(kLongClassKeystrokes[i]);
-                r.push_back({"PinyinKeystrokeLongClass" + whole + "/" + std::to_string(i),
-                             "pinyin lookup, 50,000 items of one class, \"" + typed.toStdString() + "\"" + read,
-                             [typed, everyMatch] { return pinyinKeystroke(typed, everyMatch); }, {}, true, false,
-                             {}, true});
-            }
-        }
+        struct Typing {
+            std::string name;
+            std::string path;
+            std::vector<const char*> keystrokes;
+            bool longClass;
+        };
+        const Typing typings[] = {
+            {"PinyinKeystroke", "pinyin lookup, ", {std::begin(kKeystrokes), std::end(kKeystrokes)}, false},
+            {"PinyinKeystrokeLongClass", "pinyin lookup, 50,000 items of one class, ",
+             {std::begin(kLongClassKeystrokes), std::end(kLongClassKeystrokes)}, true},
+        };
+        for (const bool everyMatch : {false, true})
+            for (const Typing& t : typings)
+                for (size_t i = 0; i < t.keystrokes.size(); ++i) {
+                    const QString typed = QString::fromUtf8(t.keystrokes[i]);
+                    r.push_back({t.name + (everyMatch ? "EveryMatch/" : "/") + std::to_string(i),
+                                 t.path + "\"" + typed.toStdString() + "\"" + (everyMatch ? ", every match read" : ""),
+                                 [typed, everyMatch] { return pinyinKeystroke(typed, everyMatch); }, {}, t.longClass,
+                                 false, {}, true});
+                }
         return r;
     }();
     return all;
