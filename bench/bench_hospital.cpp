@@ -50,6 +50,7 @@
 #include "pharmacy/CriticalValues.h"
 #include "pharmacy/windows/frmQueryStock.h"
 #include "pharmacy/windows/frmWJZSD.h"
+#include "platform/DeferredStyleIcons.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/Fonts.h"
@@ -1302,6 +1303,8 @@ void paintAsTheStartDoes()
     caption.show();
     caption.repaint();
     QCoreApplication::processEvents();
+    // And a moment later the dialog buttons' icons.
+    warmDialogButtonIcons();
 }
 
 // In a child: the row's call (made ready first, as a window is before a

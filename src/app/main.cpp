@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -69,6 +70,9 @@ int runWindows()
     }
 }
 
+// Milliseconds after the start's window is shown.
+constexpr int kWarmIconsAfterStart = 1000;
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -114,6 +118,8 @@ int main(int argc, char** argv)
             return rc;
         if (unattended)
             runUnattendedProbe();
+        // Once the window is up and the nurse reads it (see the function).
+        QTimer::singleShot(kWarmIconsAfterStart, qApp, warmDialogButtonIcons);
     } catch (...) {
         ShowError(currentError());
         return StartupFailed;

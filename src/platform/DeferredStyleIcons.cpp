@@ -88,3 +88,12 @@ void deferStyleExtensionIcons()
 {
     QApplication::setStyle(new DeferringStyle(QApplication::style()->name()));
 }
+
+void warmDialogButtonIcons()
+{
+    QStyle* style = QApplication::style();
+    if (!style->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons))
+        return;
+    for (const QStyle::StandardPixmap which : {QStyle::SP_DialogOkButton, QStyle::SP_DialogCancelButton})
+        style->standardIcon(which).isNull();
+}

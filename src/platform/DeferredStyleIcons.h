@@ -7,3 +7,10 @@
 // PNG, a part of every start. Installs a proxy of the application's style
 // that answers with the style's own icons; call once, after QApplication is made.
 void deferStyleExtensionIcons();
+
+// Where the platform puts icons on a dialog's OK and Cancel buttons (on X),
+// asks the style for them once, so that the icon theme's index (Qt reads it
+// on the first lookup, some milliseconds) is read ahead of the first dialog
+// that shows them: the pinyin pick list opens on a keystroke. Nothing
+// elsewhere. Called by the start a moment after its window is painted.
+void warmDialogButtonIcons();
