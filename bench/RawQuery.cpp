@@ -69,10 +69,13 @@ sqlite3_stmt* prepare(sqlite3* db, const std::string& sql)
 
 }  // namespace
 
-std::vector<std::string> record(sqlite3* db, const std::function<void()>& fn)
+namespace {
+
+// fn run with SQLite's trace of `events` handed to callback.
+void tracing(sqlite3* db, unsigned events, int (*callback)(unsigned, void*, void*, void*), void* context,
+             const std::function<void()>& fn)
 {
-    std::vector<std::string> statements;
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traced, &statements);
+    sqlite3_trace_v2(db, events, callback, context);
     try {
         fn();
     } catch (...) {
@@ -80,7 +83,66 @@ std::vector<std::string> record(sqlite3* db, const std::function<void()>& fn)
         throw;
     }
     sqlite3_trace_v2(db, 0, nullptr, nullptr);
+}
+
+}  // namespace
+
+std::vector<std::string> record(sqlite3* db, const std::function<void()>& fn)
+{
+    std::vector<std::string> statements;
+    tracing(db, SQLITE_TRACE_STMT, traced, &statements, fn);
     return statements;
+}
+
+namespace {
+
+struct Stepped {
+    std::vector<std::string> statements;
+    std::vector<qint64> rows;              // rows stepped, by statement run
+    std::vector<sqlite3_stmt*> stepping;   // the statement of each run
+};
+
+int tracedRows(unsigned type, void* context, void* p, void* x)
+{
+    auto* s = static_cast<Stepped*>(context);
+    auto* st = static_cast<sqlite3_stmt*>(p);
+    if (type == SQLITE_TRACE_STMT) {
+        const size_t before = s->statements.size();
+        traced(type, &s->statements, p, x);
+        if (s->statements.size() > before) {
+            s->rows.push_back(0);
+            s->stepping.push_back(st);
+        }
+        return 0;
+    }
+    // A row of the statement's latest run.
+    for (size_t i = s->stepping.size(); i-- > 0;)
+        if (s->stepping[i] == st) {
+            ++s->rows[i];
+            break;
+        }
+    return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> recordAsStepped(sqlite3* db, const std::function<void()>& fn)
+{
+    Stepped s;
+    tracing(db, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, tracedRows, &s, fn);
+    for (size_t i = 0; i < s.statements.size(); ++i) {
+        if (s.rows[i] == 0)
+            continue;  // its first step found its end
+        sqlite3_stmt* st = prepare(db, s.statements[i]);
+        qint64 rows = 0;
+        if (sqlite3_stmt_readonly(st))
+            while (sqlite3_step(st) == SQLITE_ROW && rows <= s.rows[i])
+                ++rows;
+        sqlite3_finalize(st);
+        if (rows > s.rows[i])
+            s.statements[i] += " LIMIT " + std::to_string(s.rows[i]);
+    }
+    return s.statements;
 }
 
 // One statement after the other, each ended by a NUL: a statement's text

@@ -18,6 +18,10 @@ namespace RawQuery {
 // Statements that triggers run on their own are left out (the replay of
 // their statement runs them again).
 std::vector<std::string> record(sqlite3* db, const std::function<void()>& fn);
+// The same, where a statement that fn left before its last row (a list
+// shown while its rows are still read, then closed) comes with a LIMIT of
+// the rows fn stepped, so that a replay reads those alone.
+std::vector<std::string> recordAsStepped(sqlite3* db, const std::function<void()>& fn);
 
 // Statements kept in a file, for a benchmark's child process.
 void save(const QString& path, const std::vector<std::string>& statements);

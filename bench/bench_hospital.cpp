@@ -484,6 +484,8 @@ class ShownPickers final : public PickerServices
 public:
     double lastList = 0;  // seconds spent in the last chooseEntry
     qint64 lastRows = 0;
+    // After its paint, the list reads every match before it is closed.
+    bool readAll = false;
 
     std::optional<int> chooseEntry(const QString& title, const PinyinLookup::Entries& entries) override
     {
@@ -492,10 +494,12 @@ public:
             PinyinChoiceDialog dialog(title, entries);
             dialog.show();
             waitExposed(dialog);
+            if (readAll)
+                dialog.readAllEntries();
+            lastRows = qint64(entries->size());
             dialog.hide();
         }
         lastList = seconds(Clock::now() - start);
-        lastRows = qint64(entries->size());
         return std::nullopt;
     }
     std::optional<CodeChoice> chooseCode(Recordset&, const QString&, qint64) override { return std::nullopt; }
@@ -525,6 +529,9 @@ struct Row {
     // connection): sends the statements it sends there on the store's
     // connection, which records them for the raw side.
     std::function<void()> sentElsewhere = {};
+    // The raw side reads of each statement only the rows the call stepped
+    // (a pick list painted before its rows are all read).
+    bool asStepped = false;
 };
 
 // The store a row reads, installed as the program's store while it runs.
@@ -1088,9 +1095,13 @@ const char* const kKeystrokes[] = {"z", "zl", "zlx", "zlxm", "zlxm0", "zlxm00", 
 const char* const kLongClassKeystrokes[] = {"z",      "zl",      "zlx",      "zlxm",      "zlxm1",
                                             "zlxm10", "zlxm100", "zlxm1000", "zlxm10000", "zlxm100002"};
 
-Call pinyinKeystroke(const QString& typed)
+// The keystroke until its pick list is painted (a long list is painted
+// before all its matches are read: the row counts the rows read by then), or
+// until every match is read too.
+Call pinyinKeystroke(const QString& typed, bool everyMatch = false)
 {
-    return {[typed] {
+    return {[typed, everyMatch] {
+                gPickers.readAll = everyMatch;
                 gPickers.lastList = 0;
                 gPickers.lastRows = 1;
                 InputItem item;
@@ -1192,17 +1203,26 @@ const std::vector<Row>& rows()
             {"TemplateImport", "template import: 30 orders (sub-orders, charge lines) for the 2,000-order patient",
              templateImport, {}},
         };
-        for (int i = 0; i < int(std::size(kKeystrokes)); ++i) {
-            const QString typed = QString::fromUtf8(kKeystrokes[i]);
-            r.push_back({"PinyinKeystroke/" + std::to_string(i), "pinyin lookup, \"" + typed.toStdString() + "\"",
-                         [typed] { return pinyinKeystroke(typed); }, {}});
-        }
-        for (int i = 0; i < int(std::size(kLongClassKeystrokes)); ++i) {
-            const QString typed = QString::fromUtf8(kLongClassKeystrokes[i]);
-            r.push_back({"PinyinKeystrokeLongClass/" + std::to_string(i),
-                         "pinyin lookup, 50,000 items of one class, \"" + typed.toStdString() + "\"",
-                         [typed] { return pinyinKeystroke(typed); }, {}, true});
-        }
+        struct Typing {
+            std::string name;
+            std::string path;
+            std::vector<const char*> keystrokes;
+            bool longClass;
+        };
+        const Typing typings[] = {
+            {"PinyinKeystroke", "pinyin lookup, ", {std::begin(kKeystrokes), std::end(kKeystrokes)}, false},
+            {"PinyinKeystrokeLongClass", "pinyin lookup, 50,000 items of one class, ",
+             {std::begin(kLongClassKeystrokes), std::end(kLongClassKeystrokes)}, true},
+        };
+        for (const bool everyMatch : {false, true})
+            for (const Typing& t : typings)
+                for (size_t i = 0; i < t.keystrokes.size(); ++i) {
+                    const QString typed = QString::fromUtf8(t.keystrokes[i]);
+                    r.push_back({t.name + (everyMatch ? "EveryMatch/" : "/") + std::to_string(i),
+                                 t.path + "\"" + typed.toStdString() + "\"" + (everyMatch ? ", every match read" : ""),
+                                 [typed, everyMatch] { return pinyinKeystroke(typed, everyMatch); }, {}, t.longClass,
+                                 false, {}, true});
+                }
         return r;
     }();
     return all;
@@ -1240,7 +1260,7 @@ void measure(benchmark::State& state, const Row& row)
         rows = call.run();
         statements = RawQuery::record(db, row.sentElsewhere);
     } else {
-        statements = RawQuery::record(db, [&] { rows = call.run(); });
+        statements = (row.asStepped ? RawQuery::recordAsStepped : RawQuery::record)(db, [&] { rows = call.run(); });
     }
     if (std::getenv("NUVAREL_BENCH_STATEMENTS")) {
         // Each statement the function sent with its own raw time (median of 21 replays).

@@ -1,27 +1,41 @@
 #include "core/PinyinChoiceDialog.h"
+#include "core/ErrorReporter.h"
 #include "platform/DialogParts.h"
 
 #include <QAbstractTableModel>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 
-// The entries as three read-only text columns.
+// Rows read at a time while the list is shown, between the user's keys.
+constexpr size_t kSlice = 2048;
+// Milliseconds from the first paint to the first slice.
+constexpr int kPauseAfterPaint = 20;
+
+// The entries as three read-only text columns. A long list comes before all
+// its rows are read: the model reads the rest in slices (as the view asks
+// for more, and by the dialog between events) and announces what each slice
+// added, an entry that is the typed text itself among the first ones.
 class EntryModel final : public QAbstractTableModel
 {
 public:
     EntryModel(PinyinLookup::Entries entries, QObject* parent)
-        : QAbstractTableModel(parent), entries_(std::move(entries))
+        : QAbstractTableModel(parent), entries_(std::move(entries)), exact_(entries_->exactCount()),
+          rest_(entries_->size() - exact_)
     {
     }
 
     int rowCount(const QModelIndex& parent) const override
     {
-        return parent.isValid() ? 0 : int(entries_->size());
+        return parent.isValid() ? 0 : int(exact_ + rest_);
     }
     int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 3; }
 
@@ -30,7 +44,8 @@ public:
         if (role != Qt::DisplayRole || !index.isValid() || index.column() > 2)
             return {};
         // Made for the rows painted: a long list's others are never converted.
-        return entries_->text(size_t(index.row()), index.column());
+        const size_t row = size_t(index.row());
+        return entries_->text(row < exact_ ? row : entries_->exactCount() + (row - exact_), index.column());
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -48,9 +63,47 @@ public:
                                : Qt::NoItemFlags;
     }
 
+    // (Not the view's fetchMore, which a view also calls while it is laid
+    // out, before its first paint.)
+    void readSlice()
+    {
+        read([this] { entries_->readMore(kSlice); });
+    }
+    // Until `rows` rows are listed or all are.
+    void fill(size_t rows)
+    {
+        read([this, rows] { entries_->fill(rows); });
+    }
+    bool complete() const { return entries_->complete(); }
+
 private:
+    void read(const std::function<void()>& reading)
+    {
+        try {
+            reading();
+        } catch (...) {
+            // The list keeps what was read; the reading is over.
+            ShowError(currentError());
+        }
+        const size_t exact = entries_->exactCount();
+        const size_t rest = entries_->size() - exact;
+        if (exact > exact_) {
+            beginInsertRows(QModelIndex(), int(exact_), int(exact) - 1);
+            exact_ = exact;
+            endInsertRows();
+        }
+        if (rest > rest_) {
+            beginInsertRows(QModelIndex(), int(exact + rest_), int(exact + rest) - 1);
+            rest_ = rest;
+            endInsertRows();
+        }
+    }
+
     // Shared: the caller may let go of its list before the dialog ends.
     const PinyinLookup::Entries entries_;
+    // The entries announced: the first exact_ of the list, then rest_ of its others.
+    size_t exact_;
+    size_t rest_;
 };
 
 } // namespace
@@ -68,7 +121,9 @@ PinyinChoiceDialog::PinyinChoiceDialog(const QString& title, PinyinLookup::Entri
     lvwItems->setSelectionMode(QAbstractItemView::SingleSelection);
     lvwItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
     const bool any = !entries->empty();
-    lvwItems->setModel(new EntryModel(std::move(entries), lvwItems));
+    auto* model = new EntryModel(std::move(entries), lvwItems);
+    model_ = model;
+    lvwItems->setModel(model);
     if (any)
         lvwItems->setCurrentIndex(lvwItems->model()->index(0, 0));
     // Columns sized from the rows in view, so that a long list opens as fast
@@ -90,6 +145,50 @@ PinyinChoiceDialog::PinyinChoiceDialog(const QString& title, PinyinLookup::Entri
     resize(480, 320);
     makeFixedSizeDialog(this);
     lvwItems->setFocus();
+
+    // The rest of a long list is read once the first screenful is painted
+    // (and the display has had a moment to show it), a slice at a time
+    // between events, so the user's keys still come through.
+    if (!model->complete()) {
+        reading_ = new QTimer(this);
+        reading_->setInterval(kPauseAfterPaint);
+        connect(reading_, &QTimer::timeout, this, [this, model] {
+            reading_->setInterval(0);
+            model->readSlice();
+            if (model->complete())
+                reading_->stop();
+        });
+        // The scroll bar pulled to its end reaches the rows after it.
+        connect(lvwItems->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, model](int value) {
+            if (value == lvwItems->verticalScrollBar()->maximum() && !model->complete())
+                model->readSlice();
+        });
+        lvwItems->viewport()->installEventFilter(this);
+        lvwItems->installEventFilter(this);
+    }
+}
+
+bool PinyinChoiceDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* model = static_cast<EntryModel*>(model_);
+    if (watched == lvwItems->viewport() && event->type() == QEvent::Paint && !reading_->isActive()
+        && !model->complete())
+        reading_->start();
+    if (watched == lvwItems && event->type() == QEvent::KeyPress && !model->complete()) {
+        // Keys that move down the list reach rows not read yet: End the
+        // last, a page or a row the ones past the screen.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_End)
+            readAllEntries();
+        else if (key == Qt::Key_PageDown || key == Qt::Key_Down)
+            model->fill(size_t(std::max(0, lvwItems->currentIndex().row())) + 128);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void PinyinChoiceDialog::readAllEntries()
+{
+    static_cast<EntryModel*>(model_)->fill(size_t(-1));
 }
 
 int PinyinChoiceDialog::chosenRow() const

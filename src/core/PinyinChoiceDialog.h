@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 
+class QAbstractItemModel;
+class QTimer;
 class QTreeView;
 
 // The pinyin servers' pick list (PinyinLookup::choose through the Qt
@@ -12,7 +14,8 @@ class QTreeView;
 // click takes the current row, Esc closes without a pick.
 //
 // A short typed text can find thousands of entries, so the view reads them
-// from the lookup's own shared list as it paints, instead of an item per row.
+// from the lookup's own shared list as it paints, instead of an item per row,
+// and a long list is shown before all its rows are read.
 class PinyinChoiceDialog : public QDialog
 {
     Q_OBJECT
@@ -23,4 +26,14 @@ public:
 
     // The row taken when the dialog was accepted; -1 otherwise.
     int chosenRow() const;
+    // Reads the entries of a long list not read yet (it reads them on its
+    // own after its first paint).
+    void readAllEntries();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAbstractItemModel* model_ = nullptr;
+    QTimer* reading_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 // ---- Transaction ------------------------------------------------------------------------
 
@@ -153,6 +154,40 @@ void Connection::readUtf8(const QString& sql, const QVariantList& params, int co
         }
         row(views.data());
     });
+}
+
+namespace {
+
+// The statement read whole at the first read().
+class WholeReader final : public Connection::Utf8Reader
+{
+public:
+    WholeReader(Connection& c, QString sql, QVariantList params, int columns)
+        : c_(&c), sql_(std::move(sql)), params_(std::move(params)), columns_(columns)
+    {
+    }
+    bool read(size_t, const std::function<void(const QByteArrayView* texts)>& row) override
+    {
+        if (!c_)
+            return false;
+        Connection* c = std::exchange(c_, nullptr);
+        c->readUtf8(sql_, params_, columns_, row);
+        return false;
+    }
+
+private:
+    Connection* c_;
+    QString sql_;
+    QVariantList params_;
+    int columns_;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection::Utf8Reader> Connection::openUtf8(const QString& sql, const QVariantList& params,
+                                                             int columns)
+{
+    return std::make_unique<WholeReader>(*this, sql, params, columns);
 }
 
 // ---- procedures -------------------------------------------------------------------------

@@ -63,6 +63,20 @@ public:
     virtual void readUtf8(const QString& sql, const QVariantList& params, int columns,
                           const std::function<void(const QByteArrayView* texts)>& row);
 
+    // readUtf8() a few rows at a time, for a list shown before all its rows
+    // are read: each read() hands up to `rows` further rows to `row` and
+    // answers whether any may remain. The statement ends (its read
+    // transaction with it) when the last row has been handed over or the
+    // reader is destroyed, whichever comes first. A connection may read all
+    // rows at the first read().
+    class Utf8Reader
+    {
+    public:
+        virtual ~Utf8Reader() = default;
+        virtual bool read(size_t rows, const std::function<void(const QByteArrayView* texts)>& row) = 0;
+    };
+    virtual std::unique_ptr<Utf8Reader> openUtf8(const QString& sql, const QVariantList& params, int columns);
+
     // Runs one query as execute() does and keeps of its fields only those
     // named in `fields` (without regard to case), in the statement's order;
     // a name the statement lacks is simply not there. For a caller that

@@ -1334,6 +1334,24 @@ void SqliteConnection::readTexts(const QString& sql, const QVariantList& params,
     });
 }
 
+void SqliteConnection::utf8Row(sqlite3_stmt* st, const int* kinds, int columns, QByteArrayView* views,
+                               QByteArray* converted)
+{
+    for (int c = 0; c < columns; ++c) {
+        sqlite3_value* v = sqlite3_column_value(st, c);
+        const int type = sqlite3_value_type(v);
+        if (type == SQLITE_NULL) {
+            views[c] = QByteArrayView();
+        } else if (type == SQLITE_TEXT && (Kind(kinds[c]) == Kind::Text || Kind(kinds[c]) == Kind::Storage)) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            views[c] = QByteArrayView(p, sqlite3_value_bytes(v));
+        } else {
+            converted[c] = valueText(readValue(st, c, Kind(kinds[c]), localTimes_)).toUtf8();
+            views[c] = converted[c];
+        }
+    }
+}
+
 void SqliteConnection::readUtf8(const QString& sql, const QVariantList& params, int columns,
                                 const std::function<void(const QByteArrayView* texts)>& row)
 {
@@ -1344,21 +1362,78 @@ void SqliteConnection::readUtf8(const QString& sql, const QVariantList& params, 
     std::vector<QByteArrayView> views(static_cast<size_t>(columns));
     std::vector<QByteArray> converted(static_cast<size_t>(columns));
     readRows(sql, params, columns, [&](sqlite3_stmt* st, const int* kinds) {
-        for (int c = 0; c < columns; ++c) {
-            sqlite3_value* v = sqlite3_column_value(st, c);
-            const int type = sqlite3_value_type(v);
-            if (type == SQLITE_NULL) {
-                views[size_t(c)] = QByteArrayView();
-            } else if (type == SQLITE_TEXT && (Kind(kinds[c]) == Kind::Text || Kind(kinds[c]) == Kind::Storage)) {
-                const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-                views[size_t(c)] = QByteArrayView(p, sqlite3_value_bytes(v));
-            } else {
-                converted[size_t(c)] = valueText(readValue(st, c, Kind(kinds[c]), localTimes_)).toUtf8();
-                views[size_t(c)] = converted[size_t(c)];
-            }
-        }
+        utf8Row(st, kinds, columns, views.data(), converted.data());
         row(views.data());
     });
+}
+
+// A kept statement stepped a slice at a time. It stays marked busy while
+// it is read, so a statement of the same text sent meanwhile (the list is
+// shown in an event loop) prepares its own.
+class SqliteConnection::Utf8Cursor final : public Connection::Utf8Reader
+{
+public:
+    Utf8Cursor(SqliteConnection& c, std::shared_ptr<Kept> kept, int columns)
+        : c_(c), running_(std::in_place, std::move(kept)), columns_(columns), views_(size_t(columns)),
+          converted_(size_t(columns))
+    {
+    }
+
+    void start(const QVariantList& params, const QList<int>& dateParams)
+    {
+        sqlite3_stmt* st = running_->k->st;
+        int used = 0;
+        bindShare(st, params, used, dateParams);
+        if (sqlite3_column_count(st) < columns_)
+            throw AppError(ErrNo::SqlError, kSource,
+                           QStringLiteral("查询只有 %1 列，需要 %2 列。").arg(sqlite3_column_count(st)).arg(columns_));
+        for (int c = 0; c < columns_; ++c)
+            kinds_.push_back(int(kindOf(sqlite3_column_decltype(st, c))));
+    }
+
+    bool read(size_t rows, const std::function<void(const QByteArrayView* texts)>& row) override
+    {
+        if (!running_)
+            return false;
+        sqlite3_stmt* st = running_->k->st;
+        for (size_t n = 0; n < rows; ++n) {
+            if (!c_.nextRow(st)) {
+                running_.reset();  // the statement reset, its read transaction ended
+                return false;
+            }
+            c_.utf8Row(st, kinds_.data(), columns_, views_.data(), converted_.data());
+            row(views_.data());
+        }
+        return true;
+    }
+
+private:
+    SqliteConnection& c_;
+    std::optional<Running> running_;
+    int columns_;
+    std::vector<int> kinds_;
+    std::vector<QByteArrayView> views_;
+    std::vector<QByteArray> converted_;
+};
+
+std::unique_ptr<Connection::Utf8Reader> SqliteConnection::openUtf8(const QString& sql, const QVariantList& params,
+                                                                   int columns)
+{
+    const Known* known = nullptr;
+    if (const auto at = translations_.constFind(sql); at != translations_.cend())
+        known = &*at;
+    else if (!CallText::recognise(sql))
+        known = keepForReading(sql);
+    if (known) {
+        const auto found = kept_.constFind(known->utf8);
+        if (found != kept_.cend() && !(*found)->busy && sqlite3_bind_parameter_count((*found)->st) == params.size()) {
+            auto cursor = std::make_unique<Utf8Cursor>(*this, *found, columns);
+            cursor->start(params, known->translation.dateParameters);
+            return cursor;
+        }
+    }
+    // What cannot be kept is read whole, as readUtf8() reads it.
+    return Connection::openUtf8(sql, params, columns);
 }
 
 // ---- bulk rows ---------------------------------------------------------------------------------

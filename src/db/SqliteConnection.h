@@ -67,6 +67,7 @@ public:
                    const std::function<void(QString* texts)>& row) override;
     void readUtf8(const QString& sql, const QVariantList& params, int columns,
                   const std::function<void(const QByteArrayView* texts)>& row) override;
+    std::unique_ptr<Utf8Reader> openUtf8(const QString& sql, const QVariantList& params, int columns) override;
 
     void beginTransaction() override;
     void commit() override;
@@ -121,6 +122,11 @@ private:
     struct Running;
     struct Cells;
     struct Known;
+    class Utf8Cursor;
+    // The current row's first columns as readUtf8() hands them over;
+    // converted holds the texts of values not stored as text.
+    void utf8Row(sqlite3_stmt* st, const int* kinds, int columns, QByteArrayView* views,
+                 QByteArray* converted);
     // A text read row by row for the first time, translated and prepared
     // to be kept as execute() keeps it; nullptr when it is not to be kept.
     const Known* keepForReading(const QString& sql);

@@ -93,6 +93,8 @@ void PickerRecorder::clear()
 
 std::optional<int> PickerRecorder::chooseEntry(const QString& title, const PinyinLookup::Entries& entries)
 {
+    // The list as the user can scroll through it: every entry.
+    entries->readAll();
     std::vector<QStringList> rows;
     rows.reserve(entries->size());
     for (const PinyinLookup::Entry& e : *entries)

@@ -63,12 +63,14 @@ std::vector<Entry> entriesOf(const Recordset& rows)
 
 EntryList::EntryList(std::shared_ptr<const std::vector<Entry>> entries) : whole_(std::move(entries)) {}
 
-QByteArrayView EntryList::bytes(size_t i, int field) const
+size_t EntryList::size() const
 {
-    const size_t at = 3 * i + size_t(field);
-    const quint32 from = starts_[at];
-    const quint32 to = at + 1 < starts_.size() ? starts_[at + 1] : quint32(texts_.size());
-    return QByteArrayView(texts_.data() + from, qsizetype(to - from));
+    return whole_ ? whole_->size() : packed_ ? packed_->exact_.size() + packed_->rest_.size() : 0;
+}
+
+size_t EntryList::exactCount() const
+{
+    return packed_ ? packed_->exact_.size() : 0;
 }
 
 QString EntryList::text(size_t i, int field) const
@@ -77,22 +79,49 @@ QString EntryList::text(size_t i, int field) const
         const Entry& e = (*whole_)[i];
         return field == 0 ? e.code : field == 1 ? e.name : e.inputCode;
     }
-    return QString::fromUtf8(bytes(i, field));
+    return QString::fromUtf8(packed_->field(packed_->rowOf(i), field));
 }
 
 Entry EntryList::operator[](size_t i) const
 {
     if (whole_)
         return (*whole_)[i];
-    return {text(i, 0), text(i, 1), text(i, 2), extras_.empty() ? QVariant() : extras_[i]};
+    const size_t row = packed_->rowOf(i);
+    return {text(i, 0), text(i, 1), text(i, 2), row < packed_->extras_.size() ? packed_->extras_[row] : QVariant()};
+}
+
+bool EntryList::complete() const
+{
+    return !packed_ || !packed_->more_;
+}
+
+bool EntryList::readMore(size_t rows) const
+{
+    return !packed_ || packed_->readMore(rows);
+}
+
+void EntryList::fill(size_t entries) const
+{
+    // Rows repeating an entry add none: read on until enough are there.
+    while (!complete() && size() < entries)
+        readMore(std::max<size_t>(entries - size(), 64));
+}
+
+void EntryList::stop() const
+{
+    if (packed_)
+        packed_->stop();
 }
 
 Collector::Collector(const QString& typed) : wanted_(typed.trimmed()), wantedUtf8_(wanted_.toUtf8()) {}
+Collector::~Collector() = default;
+Collector::Collector(Collector&&) noexcept = default;
+Collector& Collector::operator=(Collector&&) noexcept = default;
 
 void Collector::reserve(qsizetype rows)
 {
     rest_.reserve(size_t(rows));
-    rows_.starts_.reserve(3 * size_t(rows));
+    starts_.reserve(3 * size_t(rows));
     size_t size = 16;
     while (size < 2 * size_t(rows))
         size *= 2;
@@ -115,7 +144,43 @@ void Collector::rehash(size_t size)
 
 QByteArrayView Collector::field(size_t row, int f) const
 {
-    return rows_.bytes(row, f);
+    const size_t at = 3 * row + size_t(f);
+    const quint32 from = starts_[at];
+    const quint32 to = at + 1 < starts_.size() ? starts_[at + 1] : quint32(texts_.size());
+    return QByteArrayView(texts_.data() + from, qsizetype(to - from));
+}
+
+size_t Collector::rowOf(size_t i) const
+{
+    return i < exact_.size() ? exact_[i] : rest_[i - exact_.size()];
+}
+
+void Collector::readLater(More more)
+{
+    more_ = std::move(more);
+}
+
+bool Collector::readMore(size_t rows)
+{
+    if (!more_)
+        return true;
+    bool remain = false;
+    try {
+        remain = more_(rows, *this);
+    } catch (...) {
+        stop();
+        throw;
+    }
+    if (!remain)
+        stop();
+    return !remain;
+}
+
+void Collector::stop()
+{
+    more_ = nullptr;
+    seen_ = std::vector<Slot>();
+    kept_ = 0;
 }
 
 namespace {
@@ -158,10 +223,10 @@ void Collector::addUtf8(const QByteArrayView* texts)
         if (field(kept, 0) == texts[0] && field(kept, 1) == texts[1])
             return;
     }
-    const size_t row = rows_.rows_++;
+    const size_t row = rows_++;
     for (int f = 0; f < 3; ++f) {
-        rows_.starts_.push_back(quint32(rows_.texts_.size()));
-        rows_.texts_.append(texts[f].data(), size_t(texts[f].size()));
+        starts_.push_back(quint32(texts_.size()));
+        texts_.append(texts[f].data(), size_t(texts[f].size()));
     }
     seen_[i] = {hash, quint32(row + 1)};
     ++kept_;
@@ -172,48 +237,28 @@ void Collector::add(const Entry& e)
 {
     const QByteArray utf8[] = {e.code.toUtf8(), e.name.toUtf8(), e.inputCode.toUtf8()};
     const QByteArrayView texts[] = {utf8[0], utf8[1], utf8[2]};
-    const size_t before = rows_.rows_;
+    const size_t before = rows_;
     addUtf8(texts);
-    if (rows_.rows_ == before || (rows_.extras_.empty() && !e.extra.isValid()))
+    if (rows_ == before || (extras_.empty() && !e.extra.isValid()))
         return;
-    rows_.extras_.resize(rows_.rows_);
-    rows_.extras_.back() = e.extra;
+    extras_.resize(rows_);
+    extras_.back() = e.extra;
 }
 
 EntryList Collector::takeList()
 {
     EntryList out;
-    if (exact_.empty()) {
-        out = std::move(rows_);
-    } else {
-        // The exact ones to the front, the block laid out anew in that order.
-        out.texts_.reserve(rows_.texts_.size());
-        out.starts_.reserve(rows_.starts_.size());
-        for (const std::vector<quint32>* part : {&exact_, &rest_})
-            for (const quint32 row : *part) {
-                for (int f = 0; f < 3; ++f) {
-                    out.starts_.push_back(quint32(out.texts_.size()));
-                    const QByteArrayView text = field(row, f);
-                    out.texts_.append(text.data(), size_t(text.size()));
-                }
-                if (!rows_.extras_.empty())
-                    out.extras_.push_back(row < rows_.extras_.size() ? rows_.extras_[row] : QVariant());
-                ++out.rows_;
-            }
-    }
-    if (!out.extras_.empty())
-        out.extras_.resize(out.rows_);
-    rows_ = EntryList();
-    exact_.clear();
-    rest_.clear();
-    seen_.clear();
-    kept_ = 0;
+    out.packed_ = std::make_shared<Collector>(std::move(*this));
+    if (!out.packed_->more_)
+        out.packed_->stop();  // nothing more to tell apart
+    *this = Collector(out.packed_->wanted_);
     return out;
 }
 
 std::vector<Entry> Collector::take()
 {
     const EntryList list = takeList();
+    list.readAll();
     std::vector<Entry> out;
     out.reserve(list.size());
     for (size_t i = 0; i < list.size(); ++i)
@@ -237,16 +282,58 @@ std::optional<Entry> settle(std::vector<Entry> entries, const QString& title)
 
 std::optional<Entry> settle(EntryList entries, const QString& title)
 {
+    // One entry settles without a list: a list still being read must show
+    // it has a second before it is shown.
+    entries.fill(2);
     if (entries.empty())
         return std::nullopt;
     if (entries.size() == 1)
         return entries[0];
     const Entries listed(std::make_shared<const EntryList>(std::move(entries)));
     const int row = choose(title, listed);
+    // What the list had not read yet is no longer wanted.
+    listed->stop();
     if (row < 0 || std::size_t(row) >= listed->size())
         return std::nullopt;
     return (*listed)[std::size_t(row)];
 }
+
+namespace {
+
+// More rows than a pick list shows at once: a long list is shown as soon
+// as these are read, and reads the rest while it is shown.
+constexpr size_t kFirstScreenful = 128;
+
+// Statements read one after the other into a collector, each begun when
+// the one before it has handed over its last row.
+struct StatementsInTurn {
+    Connection* connection;
+    std::vector<std::pair<QString, QVariantList>> statements;
+    size_t next = 0;
+    std::unique_ptr<Connection::Utf8Reader> reader;
+
+    bool read(size_t rows, Collector& into)
+    {
+        size_t read = 0;
+        const auto add = [&](const QByteArrayView* texts) {
+            ++read;
+            into.addUtf8(texts);
+        };
+        while (read < rows) {
+            if (!reader) {
+                if (next == statements.size())
+                    return false;
+                const auto& [sql, params] = statements[next++];
+                reader = connection->openUtf8(sql, params, 3);
+            }
+            if (!reader->read(rows - read, add))
+                reader.reset();
+        }
+        return true;
+    }
+};
+
+}  // namespace
 
 std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
                                    const QString& itemClass, const QString& typed,
@@ -271,22 +358,42 @@ std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
                                                           ? HisText::prefixRange(text)
                                                           : std::nullopt;
     if (range) {
+        // The entries that are the typed text itself come first in the
+        // list: found first, through the class's pinyin index and the code
+        // index, so the list can be shown before the others are all read.
+        // (One whose texts have blanks the comparison does not ignore is
+        // still found among the others, and put in after these.)
+        // (Class and order as expressions, which no index serves: read by
+        // the class's index, the statement would visit the whole class.)
+        connection
+            .openUtf8(QStringLiteral("select item_code, item_name, input_code from %1 where +item_class = ?"
+                                     " and (input_code = ? or item_code = ?) order by +%2")
+                          .arg(table, orderBy),
+                      {cls, text, text}, 3)
+            ->read(size_t(-1), add);
         // A short text's input codes hold most of a class. The class's
         // pinyin index is in input-code order, so the rows whose input code
         // begins with the text are one range of it that needs no matching,
         // and the rows before and after it (in that order) are matched as
         // one statement would: the same rows in the same order, without a
-        // call into the matching function for every row of the range.
-        const QString lookup = QStringLiteral("histext_lookup(input_code, item_code, item_name, ?)");
-        connection.readUtf8(select.arg(table, QStringLiteral("input_code is null and ") + lookup, orderBy),
-                            {cls, text}, 3, add);
-        connection.readUtf8(select.arg(table, QStringLiteral("input_code < ? and ") + lookup, orderBy),
-                            {cls, range->from, text}, 3, add);
-        connection.readUtf8(select.arg(table, QStringLiteral("input_code >= ? and input_code < ?"), orderBy),
-                            {cls, range->from, range->below}, 3, add);
-        connection.readUtf8(select.arg(table, QStringLiteral("input_code >= ? and ") + lookup, orderBy),
-                            {cls, range->below, text}, 3, add);
-        return settle(collector.takeList(), chooserTitle);
+        // call into the matching function for every row of the range. No
+        // input code outside the range begins with the text, so there the
+        // function looks at code and name alone.
+        const QString lookup = QStringLiteral("histext_lookup(null, item_code, item_name, ?)");
+        auto rest = std::make_shared<StatementsInTurn>();
+        rest->connection = &connection;
+        rest->statements = {
+            {select.arg(table, QStringLiteral("input_code is null and ") + lookup, orderBy), {cls, text}},
+            {select.arg(table, QStringLiteral("input_code < ? and ") + lookup, orderBy), {cls, range->from, text}},
+            {select.arg(table, QStringLiteral("input_code >= ? and input_code < ?"), orderBy),
+             {cls, range->from, range->below}},
+            {select.arg(table, QStringLiteral("input_code >= ? and ") + lookup, orderBy),
+             {cls, range->below, text}},
+        };
+        collector.readLater([rest](size_t rows, Collector& into) { return rest->read(rows, into); });
+        EntryList list = collector.takeList();
+        list.fill(kFirstScreenful);
+        return settle(std::move(list), chooserTitle);
     }
     QVariantList params{cls};
     const QString matches = matchCondition(connection, QStringLiteral("input_code"), QStringLiteral("item_code"),

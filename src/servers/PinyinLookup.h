@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <optional>
@@ -27,10 +28,19 @@ struct Entry {
     QVariant extra;  // what a server needs besides (the drug lookup: its alias flag)
 };
 
+class Collector;
+
 // The entries a lookup offers in its pick list. A short typed text finds
 // thousands, of which the list shows a screenful: the texts of the rows read
 // from the store are kept as their UTF-8 bytes, one block for all, and made
 // into QStrings one entry at a time as they are asked for.
+//
+// A list is a handle: its copies share the entries. A lookup's list may be
+// handed over before all its rows are read (a long one is shown as soon as
+// its first screenful is known); readMore() then reads further rows into
+// every copy, and the entries already there keep their places, except that
+// an entry whose input code or code is the typed text goes in after the
+// exactCount() ones before it.
 class EntryList
 {
 public:
@@ -38,11 +48,25 @@ public:
     // Entries as they are, shared and never copied.
     explicit EntryList(std::shared_ptr<const std::vector<Entry>> entries);
 
-    size_t size() const { return whole_ ? whole_->size() : rows_; }
+    size_t size() const;
     bool empty() const { return size() == 0; }
     Entry operator[](size_t i) const;
     // One text of entry i: 0 code, 1 name, 2 input code.
     QString text(size_t i, int field) const;
+    // How many of the first entries have the typed text itself as input code or code.
+    size_t exactCount() const;
+
+    // Whether every row the lookup finds has been read.
+    bool complete() const;
+    // Reads up to `rows` further rows (a row adds at most one entry);
+    // answers complete(). A failure to read is raised, and ends the reading.
+    bool readMore(size_t rows) const;
+    // Reads until the list holds `entries` entries or is complete.
+    void fill(size_t entries) const;
+    void readAll() const { fill(size_t(-1)); }
+    // Ends the reading where it is (the store's statement finished): the
+    // list is complete with the entries read so far.
+    void stop() const;
 
     class const_iterator
     {
@@ -67,16 +91,8 @@ public:
 
 private:
     friend class Collector;
-    QByteArrayView bytes(size_t i, int field) const;
-
     std::shared_ptr<const std::vector<Entry>> whole_;
-    // The packed form: texts_ holds code, name and input code of each row in
-    // turn; starts_[3 * row + field] is where a text begins, the next start
-    // (or the block's end) where it ends. extras_ is empty when no entry has one.
-    std::string texts_;
-    std::vector<quint32> starts_;
-    std::vector<QVariant> extras_;
-    size_t rows_ = 0;
+    std::shared_ptr<Collector> packed_;
 };
 
 // The list handed to the pick list: shared, since the dialog and the lookup
@@ -125,38 +141,58 @@ class Collector
 {
 public:
     explicit Collector(const QString& typed);
+    ~Collector();
+    Collector(Collector&&) noexcept;
+    Collector& operator=(Collector&&) noexcept;
+
     void reserve(qsizetype rows);
     void add(const Entry& e);
     // An entry given as the UTF-8 bytes of its code, name and input code.
     void addUtf8(const QByteArrayView* texts);
+    // Rows still to be read after those added: each call hands up to `rows`
+    // rows to the collector's addUtf8 and answers whether any may remain.
+    // The list taken reads them as it is shown; a collector destroyed or
+    // stopped first lets go of the function (and the statement it reads).
+    using More = std::function<bool(size_t rows, Collector& into)>;
+    void readLater(More more);
     // The entries added so far, in ordered()'s order; the collector is then empty.
     std::vector<Entry> take();
     EntryList takeList();
 
 private:
+    friend class EntryList;
     // Whether row's code and name are those of an entry kept already.
-    bool seen(size_t row, quint32 hash, size_t& slot) const;
     QByteArrayView field(size_t row, int f) const;
+    // Entry i of the list (exact ones first) as its row.
+    size_t rowOf(size_t i) const;
     bool isExact(size_t row) const;
     void rehash(size_t size);
+    bool readMore(size_t rows);
+    void stop();
 
     QString wanted_;
     QByteArray wantedUtf8_;
-    // Every row added, duplicates dropped, in the packed form of EntryList;
-    // exact_ and rest_ the rows in their order.
-    EntryList rows_;
+    // Every row added, duplicates dropped: texts_ holds code, name and input
+    // code of each row in turn; starts_[3 * row + field] is where a text
+    // begins, the next start (or the block's end) where it ends. extras_ is
+    // empty when no entry has one. exact_ and rest_ the rows in their order.
+    std::string texts_;
+    std::vector<quint32> starts_;
+    std::vector<QVariant> extras_;
+    size_t rows_ = 0;
     std::vector<quint32> exact_;
     std::vector<quint32> rest_;
     // Code and name of every row kept, as an open-addressed table of
     // {hash, row + 1} (0: a free slot). A short typed text finds thousands
     // of rows; a set of text pairs would copy both texts of each and
-    // allocate as it grows.
+    // allocate as it grows. Dropped once all rows are read.
     struct Slot {
         quint32 hash;  // the low half of the texts' hash, enough to place and to tell most apart
         quint32 ref;
     };
     std::vector<Slot> seen_;
     size_t kept_ = 0;
+    More more_;
 };
 
 // The entry the server settles on: none when nothing was found, the one

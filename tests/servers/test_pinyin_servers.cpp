@@ -10,6 +10,8 @@
 #include "servers/PickerServices.h"
 #include "servers/PinyinLookup.h"
 
+#include <sqlite3.h>
+
 namespace {
 
 // The demo store, with the user's pick among several entries answered by
@@ -162,6 +164,9 @@ TEST_F(PinyinServersTest, TheStoreListsWhatTheLikeQueryListsInItsOrder)
     addPrice("C", "C7012", "边界戊", "AAB");
     addPrice("C", "C7013", "边界己", "Z{");
     addPrice("C", "C7014", "边界庚", "{");
+    // The typed text itself with a blank the store's comparison counts: met
+    // among the others, still listed with the exact ones.
+    addPrice("C", "C7015", "制表符", "JY\t");
     const QStringList typedTexts = {
         "J", "j", "X", "x0", "7", "检", "检验", "验项", "JY", "JYXM", "jyxm0001", "JYXM00010", "检验项目0001",
         "abc", "ABCX", "Ｘ", "ｘ", "检验x", "%", "_", "[", "[一]", "F%", "bf%z_", "之_", "σας", "ΣΑΣ", "Σ",
@@ -195,6 +200,113 @@ TEST_F(PinyinServersTest, TheStoreListsWhatTheLikeQueryListsInItsOrder)
             }
         }
     }
+}
+
+// A picker that takes a long list as it comes: whether all its rows were
+// read when it was offered, and what it held then; it reads the rest first
+// when asked to, and keeps the list after the lookup is over. (It stands in
+// for the recorder while it lives.)
+class KeepingPicker final : public PickerRecorder
+{
+public:
+    bool readFirst = false;
+    int answerRow = 0;
+    bool wasComplete = true;
+    size_t offeredSize = 0;
+    std::optional<PinyinLookup::Entries> kept;
+
+    std::optional<int> chooseEntry(const QString&, const PinyinLookup::Entries& entries) override
+    {
+        wasComplete = entries->complete();
+        offeredSize = entries->size();
+        if (readFirst)
+            entries->readAll();
+        kept = entries;
+        return answerRow;
+    }
+};
+
+// Statements of the connection still stepping (holding a read of the store).
+int busyStatements(sqlite3* db)
+{
+    int busy = 0;
+    for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
+        busy += sqlite3_stmt_busy(st);
+    return busy;
+}
+
+// A short text over a long class: the list is offered with its first rows,
+// the pick taken is the entry the whole list has there, and the lookup ends
+// its reading whether or not the list was read to its end.
+TEST_F(PinyinServersTest, ALongListIsOfferedBeforeItsRowsAreReadAndTheLookupEndsItsReading)
+{
+    Transaction tx(*store);
+    for (int i = 0; i < 3000; ++i) {
+        const QString n = QString::asprintf("%04d", i);
+        addPrice("Q", "Q" + n, "长类项目" + n, "CL" + n);
+        if (i % 3 == 0)  // a second 规格 of the same item: one entry
+            store->execute("insert into hiscomm.dbo.price_list (item_class, item_code, item_spec, item_name,"
+                           " units, price, fee_type_mask, input_code) values ('Q', ?, '大', ?, '盒', 2, 0, ?)",
+                           {"Q" + n, "长类项目" + n, "CL" + n});
+    }
+    addPrice("Q", "Q9999", "正是所打", "cl");   // the typed text as input code, last by code
+    addPrice("Q", "cl", "以码相同", "ZZZ");     // and as code, last by input code
+    // 300 规格 of one item: one entry, which settles without a list.
+    for (int i = 0; i < 300; ++i)
+        store->execute("insert into hiscomm.dbo.price_list (item_class, item_code, item_spec, item_name,"
+                       " units, price, fee_type_mask, input_code) values ('Q', 'Q5000', ?, '多规格', '次', 1, 0,"
+                       " 'DGG')",
+                       {QString::number(i)});
+    tx.commit();
+
+    Recordset old = store->execute(
+        "select item_code, item_name, input_code from hiscomm.dbo.price_list"
+        " where item_class = 'Q' and (input_code like 'cl%' or item_code like 'cl%' or item_name like '%cl%')"
+        " order by input_code, item_code, item_spec");
+    const std::vector<PinyinLookup::Entry> whole = PinyinLookup::ordered(PinyinLookup::entriesOf(old), "cl");
+    ASSERT_EQ(whole.size(), 3002u);
+    ASSERT_EQ(whole[0].code, "Q9999");  // by code it would be last
+    ASSERT_EQ(whole[1].code, "cl");     // by input code likewise
+
+    struct Case {
+        bool readFirst;
+        int answer;
+    };
+    for (const Case c : {Case{false, 1}, Case{false, 100}, Case{true, 2999}, Case{true, 3001}, Case{false, -1}}) {
+        SCOPED_TRACE(std::to_string(c.answer) + (c.readFirst ? ", read first" : ""));
+        KeepingPicker picker;
+        picker.readFirst = c.readFirst;
+        picker.answerRow = c.answer;
+        LocalPriceNameInput input;
+        const bool found = input.FindByPym("Q", "CL", "", "");
+        EXPECT_FALSE(picker.wasComplete);
+        EXPECT_LT(picker.offeredSize, 1000u);
+        EXPECT_GE(picker.offeredSize, 100u);
+        EXPECT_EQ(found, c.answer >= 0 && size_t(c.answer) < (c.readFirst ? whole.size() : picker.offeredSize));
+        if (found) {
+            EXPECT_EQ(input.ItemCode, whole[size_t(c.answer)].code);
+            EXPECT_EQ(input.ItemName, whole[size_t(c.answer)].name);
+        }
+        // The list kept past the lookup holds what was read, reads no more,
+        // and no statement is left reading the store.
+        ASSERT_TRUE(picker.kept);
+        const PinyinLookup::EntryList& kept = **picker.kept;
+        EXPECT_TRUE(kept.complete());
+        EXPECT_EQ(kept.size(), c.readFirst ? whole.size() : picker.offeredSize);
+        kept.readAll();
+        EXPECT_EQ(kept.size(), c.readFirst ? whole.size() : picker.offeredSize);
+        for (size_t i = 0; i < kept.size(); i += 97)
+            EXPECT_EQ(kept[i].code, whole[i].code) << i;
+        EXPECT_EQ(busyStatements(store->handle()), 0);
+        // The store is as free as before: a write goes through.
+        store->execute("update hiscomm.dbo.price_list set price = price where item_class = 'Q'");
+    }
+
+    answer(0);
+    LocalPriceNameInput input;
+    EXPECT_TRUE(input.FindByPym("Q", "dgg", "", ""));
+    EXPECT_EQ(input.ItemCode, "Q5000");
+    EXPECT_TRUE(offered().empty());
 }
 
 // Thousands of rows, as a one-letter text finds: each code and name kept
