@@ -204,6 +204,20 @@ struct GridLines::Made
     std::array<int, 4> lastStopKey{};
     QString lastStopAt;
     QString odd;
+    // A line's sub number and status, whole numbers of a few values.
+    std::array<QString, 256> smallNumbers;
+    const QString* smallNumber(const QVariant& v)
+    {
+        if (v.typeId() != QMetaType::LongLong)
+            return nullptr;
+        const qint64 n = *static_cast<const qint64*>(v.constData());
+        if (n < 0 || n >= qint64(smallNumbers.size()))
+            return nullptr;
+        QString& text = smallNumbers[size_t(n)];
+        if (text.isNull())
+            text = textOrEmpty(v);
+        return &text;
+    }
 };
 
 GridLines::GridLines(const Recordset& rows) : made_(std::make_unique<Made>())
@@ -356,8 +370,10 @@ void GridLines::write(const std::vector<QVariant>& values, const QString* previo
             line[c] = QString();
     }
     line[ColOrderNo] = std::move(orderNo);
-    line[ColSubNo] = text(SubNo);
-    line[ColStatus] = text(Status);
+    for (const auto& [column, field] : {std::pair{ColSubNo, SubNo}, std::pair{ColStatus, Status}}) {
+        const QString* small = made.smallNumber(value(field));
+        line[column] = small ? *small : text(field);
+    }
     line[ColFreqDetail] = freqDetail;
     line[ColStopAt] = made.stopAt(stop);
     line[ColTick] = Ticked;
