@@ -159,8 +159,21 @@ QString dayMonthTimeOf(const DayTime& t)
 // them into thousands of lines, and a copy of a made text allocates nothing.
 struct GridLines::Made
 {
-    std::vector<QString> dayMonths = std::vector<QString>(32 * 13);
-    std::vector<QString> hourMinutes = std::vector<QString>(24 * 60);
+    // The days and times are kept from one query to the next, by the thread
+    // that shows them: a grid refilled again and again meets the same ones,
+    // and tables of them made anew for each query cost more than its lines.
+    struct Tables
+    {
+        std::vector<QString> dayMonths = std::vector<QString>(32 * 13);
+        std::vector<QString> hourMinutes = std::vector<QString>(24 * 60);
+    };
+    static Tables& tables()
+    {
+        static thread_local Tables kept;
+        return kept;
+    }
+    std::vector<QString>& dayMonths = tables().dayMonths;
+    std::vector<QString>& hourMinutes = tables().hourMinutes;
     QHash<QString, QString> routes, frequencies;
     struct DoseKey
     {
