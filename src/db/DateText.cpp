@@ -228,6 +228,7 @@ void LocalTimes::lookAtZone()
         return;
     kept_.clear();
     uniformDays_.clear();
+    lastDay_ = -1;
     zoneRead_ = true;
     zoneSet_ = tz != nullptr;
     zone_ = tz ? QByteArray(tz) : QByteArray();
@@ -272,24 +273,32 @@ std::optional<quint64> LocalTimes::showsAsStored(const char* p, int bytes)
 {
     if (bytes != StoredLength || p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':')
         return std::nullopt;
-    int v[6] = {};
     quint64 digits = 0;
-    const int at[6] = {0, 5, 8, 11, 14, 17};
-    for (int k = 0; k < 6; ++k)
-        for (int i = at[k]; i < at[k] + (k == 0 ? 4 : 2); ++i) {
-            const unsigned digit = unsigned(static_cast<unsigned char>(p[i])) - '0';
-            if (digit > 9)
-                return std::nullopt;
-            v[k] = v[k] * 10 + int(digit);
-            digits = digits * 10 + digit;
-        }
-    if (!QDate::isValid(v[0], v[1], v[2]) || !QTime::isValid(v[3], v[4], v[5]))
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18}) {
+        const unsigned digit = unsigned(static_cast<unsigned char>(p[i])) - '0';
+        if (digit > 9)
+            return std::nullopt;
+        digits = digits * 10 + digit;
+    }
+    if (digits / 10000 % 100 > 23 || digits / 100 % 100 > 59 || digits % 100 > 59)
         return std::nullopt;
     if (!zoneChecked_)
         lookAtZone();
-    const qint64 julian = QDate(v[0], v[1], v[2]).toJulianDay();
-    if (const auto known = uniformDays_.constFind(julian); known != uniformDays_.cend())
+    // A list's dates come day after day: the day before is asked first, then
+    // the days met, kept by their digits yyyymmdd (only valid days are kept,
+    // so a day found needs no check).
+    const qint64 day = qint64(digits / 1000000);
+    if (day == lastDay_)
+        return lastDayUniform_ ? std::optional<quint64>(digits) : std::nullopt;
+    if (const auto known = uniformDays_.constFind(day); known != uniformDays_.cend()) {
+        lastDay_ = day;
+        lastDayUniform_ = *known;
         return *known ? std::optional<quint64>(digits) : std::nullopt;
+    }
+    const int v[3] = {int(day / 10000), int(day / 100 % 100), int(day % 100)};
+    if (!QDate::isValid(v[0], v[1], v[2]))
+        return std::nullopt;
+    const qint64 julian = QDate(v[0], v[1], v[2]).toJulianDay();
     // The day's local midnight found from the offset at its UTC midnight;
     // where that guess misses (a change near midnight) the day is simply
     // not taken for uniform.
@@ -307,7 +316,9 @@ std::optional<quint64> LocalTimes::showsAsStored(const char* p, int bytes)
     }
     if (uniformDays_.size() >= 32768)
         uniformDays_.clear();
-    uniformDays_.insert(julian, uniform);
+    uniformDays_.insert(day, uniform);
+    lastDay_ = day;
+    lastDayUniform_ = uniform;
     return uniform ? std::optional<quint64>(digits) : std::nullopt;
 }
 

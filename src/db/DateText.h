@@ -101,7 +101,9 @@ private:
     void lookAtZone();
 
     QHash<quint64, QDateTime> kept_;
-    QHash<qint64, bool> uniformDays_;
+    QHash<qint64, bool> uniformDays_;  // by the day's digits yyyymmdd
+    qint64 lastDay_ = -1;              // the day asked last, and its answer
+    bool lastDayUniform_ = false;
     bool zoneChecked_ = false;
     bool zoneRead_ = false;
     bool zoneSet_ = false;

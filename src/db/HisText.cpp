@@ -146,6 +146,10 @@ int compareUtf8(const char* a, qsizetype aLength, const char* b, qsizetype bLeng
                 return fx < fy ? -1 : 1;
         }
     }
+    // All ASCII up to the shorter one's end (an index's keys mostly): the
+    // longer text is the greater.
+    if (i == n)
+        return aLength == bLength ? 0 : (aLength > bLength ? 1 : -1);
     a += i;
     b += i;
     aLength -= i;

@@ -159,8 +159,21 @@ QString dayMonthTimeOf(const DayTime& t)
 // them into thousands of lines, and a copy of a made text allocates nothing.
 struct GridLines::Made
 {
-    std::vector<QString> dayMonths = std::vector<QString>(32 * 13);
-    std::vector<QString> hourMinutes = std::vector<QString>(24 * 60);
+    // The days and times are kept from one query to the next, by the thread
+    // that shows them: a grid refilled again and again meets the same ones,
+    // and tables of them made anew for each query cost more than its lines.
+    struct Tables
+    {
+        std::vector<QString> dayMonths = std::vector<QString>(32 * 13);
+        std::vector<QString> hourMinutes = std::vector<QString>(24 * 60);
+    };
+    static Tables& tables()
+    {
+        static thread_local Tables kept;
+        return kept;
+    }
+    std::vector<QString>& dayMonths = tables().dayMonths;
+    std::vector<QString>& hourMinutes = tables().hourMinutes;
     QHash<QString, QString> routes, frequencies;
     struct DoseKey
     {
@@ -204,6 +217,20 @@ struct GridLines::Made
     std::array<int, 4> lastStopKey{};
     QString lastStopAt;
     QString odd;
+    // A line's sub number and status, whole numbers of a few values.
+    std::array<QString, 256> smallNumbers;
+    const QString* smallNumber(const QVariant& v)
+    {
+        if (v.typeId() != QMetaType::LongLong)
+            return nullptr;
+        const qint64 n = *static_cast<const qint64*>(v.constData());
+        if (n < 0 || n >= qint64(smallNumbers.size()))
+            return nullptr;
+        QString& text = smallNumbers[size_t(n)];
+        if (text.isNull())
+            text = textOrEmpty(v);
+        return &text;
+    }
 };
 
 GridLines::GridLines(const Recordset& rows) : made_(std::make_unique<Made>())
@@ -356,8 +383,10 @@ void GridLines::write(const std::vector<QVariant>& values, const QString* previo
             line[c] = QString();
     }
     line[ColOrderNo] = std::move(orderNo);
-    line[ColSubNo] = text(SubNo);
-    line[ColStatus] = text(Status);
+    for (const auto& [column, field] : {std::pair{ColSubNo, SubNo}, std::pair{ColStatus, Status}}) {
+        const QString* small = made.smallNumber(value(field));
+        line[column] = small ? *small : text(field);
+    }
     line[ColFreqDetail] = freqDetail;
     line[ColStopAt] = made.stopAt(stop);
     line[ColTick] = Ticked;

@@ -686,13 +686,11 @@ void FlexGrid::setRowTexts(int row, QString* texts, int count)
     checkCell(row, 0);
     checkCol(count - 1);
     std::vector<GridCell>& cells = model_->table.cells(row);
-    // Only tick-box columns note what is written into them: a row of none
-    // (a list's rows, mostly) takes its texts as they are.
+    // Only tick-box columns note what is written into them: the other
+    // columns take their texts as they are.
     const auto& columns = model_->columns;
-    const bool ticks = std::any_of(columns.begin(), columns.begin() + count,
-                                   [](const ColumnInfo& info) { return info.dataType == flexDTBoolean; });
     for (int c = 0; c < count; ++c) {
-        if (ticks)
+        if (columns[size_t(c)].dataType == flexDTBoolean)
             writeText(row, c, cells[size_t(c)].text, std::move(texts[c]));
         else
             cells[size_t(c)].text = std::move(texts[c]);

@@ -5,6 +5,8 @@
 
 #include <QMap>
 
+#include <limits>
+
 using namespace RowShape;
 
 QString OrdersAssistant::progId() const { return QString::fromLatin1(ProgId); }
@@ -161,46 +163,52 @@ Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visi
     // the patient's orders are read in key order and only those the forecast
     // counts look up their charge lines, which then come in the order asked
     // for without a sort.
-    Recordset lines = Database::connection().execute(
-        QStringLiteral(
-            "select o.order_no, o.order_sub_no, o.repeat_indicator, o.order_status,"
-        " c.amount, c.price"
-        " from ordadm.dbo.orders o cross join ordadm.dbo.order_costs c"
-        " where o.patient_id = ? and o.visit_id = ?"
-        " and c.patient_id = o.patient_id and c.visit_id = o.visit_id"
-        " and c.order_no = o.order_no and c.order_sub_no = o.order_sub_no"
-        " and (o.billing_attr is null or o.billing_attr <> 3)"
-        " and (o.order_status = 1"
-        " or (o.order_status = 2 and o.repeat_indicator = 0)"
-        " or (o.order_status in (2, 3) and o.repeat_indicator = 1 and not exists"
-        " (select 1 from inpbill.dbo.inp_bill_detail b"
-        " where b.patient_id = o.patient_id and b.visit_id = o.visit_id"
-        " and b.order_no = o.order_no and b.order_sub_no = o.order_sub_no)))"
-        " order by o.order_no, o.order_sub_no, c.item_no"),
-        {patientId, int(visitId)});
-
+    // The lines are taken as they are read, with no set of them in between;
+    // each cell is converted as the set's fields would convert it.
     struct Forecast { Currency yc, yl, yx; };
     QMap<QPair<qint32, qint32>, Forecast> byOrder;
-    lines.MoveFirst();
-    // The fields are found once for all the lines, not by name on each.
-    const Field orderNo = lines.Fields(0), subNo = lines.Fields(1), repeat = lines.Fields(2),
-                status = lines.Fields(3), amountField = lines.Fields(4), priceField = lines.Fields(5);
-    for (; !lines.Eof(); lines.MoveNext()) {
-        const auto key = qMakePair(orderNo.Lng(), subNo.Lng());
-        const QVariant amount = amountField.Value();
-        const QVariant price = priceField.Value();
-        if (amount.isNull() || price.isNull() || !amount.isValid() || !price.isValid())
-            continue;
-        const Currency charge = priceField.Cur() * amountField.Dbl();
-        Forecast& f = byOrder[key];
-        if (status.Lng() == 1)
-            f.yx += charge;
-        else if (repeat.Lng() == 0)
-            f.yc += charge;
-        else
-            f.yl += charge;
-    }
-    lines.Close();
+    auto whole = [](RowCells& cells, int column) {
+        qlonglong n = 0;
+        if (cells.integer(column, n) && n >= std::numeric_limits<qint32>::min()
+            && n <= std::numeric_limits<qint32>::max())
+            return qint32(n);
+        return FieldValue::Lng(cells.value(column));
+    };
+    enum { OrderNo, SubNo, Repeat, Status, Amount, Price };
+    Database::connection().eachRow(
+        QStringLiteral(
+            "select o.order_no, o.order_sub_no, o.repeat_indicator, o.order_status,"
+            " c.amount, c.price"
+            " from ordadm.dbo.orders o cross join ordadm.dbo.order_costs c"
+            " where o.patient_id = ? and o.visit_id = ?"
+            " and c.patient_id = o.patient_id and c.visit_id = o.visit_id"
+            " and c.order_no = o.order_no and c.order_sub_no = o.order_sub_no"
+            " and (o.billing_attr is null or o.billing_attr <> 3)"
+            " and (o.order_status = 1"
+            " or (o.order_status = 2 and o.repeat_indicator = 0)"
+            " or (o.order_status in (2, 3) and o.repeat_indicator = 1 and not exists"
+            " (select 1 from inpbill.dbo.inp_bill_detail b"
+            " where b.patient_id = o.patient_id and b.visit_id = o.visit_id"
+            " and b.order_no = o.order_no and b.order_sub_no = o.order_sub_no)))"
+            " order by o.order_no, o.order_sub_no, c.item_no"),
+        {patientId, int(visitId)}, [](const QStringList&) {},
+        [&](RowCells& cells) {
+            const auto key = qMakePair(whole(cells, OrderNo), whole(cells, SubNo));
+            const QVariant amount = cells.value(Amount);
+            Currency price;
+            const bool priced = cells.money(Price, price);  // an amount, never null
+            const QVariant priceValue = priced ? QVariant() : cells.value(Price);
+            if (amount.isNull() || !amount.isValid() || (!priced && (priceValue.isNull() || !priceValue.isValid())))
+                return;
+            const Currency charge = (priced ? price : FieldValue::Cur(priceValue)) * FieldValue::Dbl(amount);
+            Forecast& f = byOrder[key];
+            if (whole(cells, Status) == 1)
+                f.yx += charge;
+            else if (whole(cells, Repeat) == 0)
+                f.yc += charge;
+            else
+                f.yl += charge;
+        });
 
     std::vector<std::vector<QVariant>> rows;
     for (auto it = byOrder.cbegin(); it != byOrder.cend(); ++it) {

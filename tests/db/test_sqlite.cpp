@@ -633,6 +633,9 @@ TEST(HisTextCompare, FoldsEveryCasedLetterAndNoHanCharacter)
     } cases[] = {
         {"ＡＢ", "ａｂ", 0}, {"ΣΑ", "σα", 0}, {"Ä治", "ä治 ", 0}, {"治疗", "治疗", 0},
         {"疗", "治", u'疗' < u'治' ? -1 : 1}, {"㐀", "治", -1}, {"鿿", "ＡＢ", -1},
+        // One text the other's start: the longer is the greater, whatever follows.
+        {"ab", "abc", -1}, {"AbC", "ab", 1}, {"P01", "p01  ", 0}, {"ab", "AB治", -1}, {"ab治", "AB", 1},
+        {"", "a", -1}, {" ", "", 0},
     };
     auto sign = [](int v) { return (v > 0) - (v < 0); };
     for (const auto& c : cases) {

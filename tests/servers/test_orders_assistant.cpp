@@ -259,6 +259,23 @@ TEST_F(ForecastTest, EachKindOfOrderLandsInItsOwnSum)
     EXPECT_EQ(s.yx, Currency::fromString("5"));
 }
 
+// A charge line without an amount or a price brings nothing, and the order
+// it belongs to is counted by its other lines.
+TEST_F(ForecastTest, LinesWithoutAmountOrPriceBringNothing)
+{
+    addOrder(1, 1, 0, 1, 1, {{2, 1.5}, {1, 7}, {3, 9}});
+    store->execute(QStringLiteral("update ordadm.order_costs set amount = null where patient_id = ? and item_no = 2"),
+                   {patient});
+    store->execute(QStringLiteral("update ordadm.order_costs set price = null where patient_id = ? and item_no = 3"),
+                   {patient});
+    addOrder(2, 1, 0, 1, 1, {{1, 4}});
+    store->execute(QStringLiteral("update ordadm.order_costs set price = null where patient_id = ? and order_no = 2"),
+                   {patient});
+    const Sums s = sums();
+    EXPECT_EQ(s.yx, Currency::fromString("3"));
+    EXPECT_EQ(s.rows, 1);
+}
+
 TEST_F(ForecastTest, AmountsStayExactToTheFourthDecimal)
 {
     for (int no = 1; no <= 10; ++no)
