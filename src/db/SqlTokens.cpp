@@ -87,7 +87,9 @@ bool twoCharacterOperator(QChar a, QChar b)
 
 } // namespace
 
-QList<Token> tokenise(const QString& s)
+namespace {
+
+QList<Token> tokens(const QString& s, bool borrowed)
 {
     QList<Token> out;
     const qsizetype n = s.size();
@@ -98,6 +100,8 @@ QList<Token> tokenise(const QString& s)
     auto push = [&](TokenKind kind, qsizetype start) {
         if (i - start == 1 && s[start].unicode() < 128)
             out.append({kind, oneCharacter(s[start].unicode())});
+        else if (borrowed)
+            out.append({kind, QString::fromRawData(s.constData() + start, i - start)});
         else
             out.append({kind, s.mid(start, i - start)});
     };
@@ -164,6 +168,18 @@ QList<Token> tokenise(const QString& s)
         }
     }
     return out;
+}
+
+} // namespace
+
+QList<Token> tokenise(const QString& sql)
+{
+    return tokens(sql, false);
+}
+
+QList<Token> tokeniseBorrowing(const QString& sql)
+{
+    return tokens(sql, true);
 }
 
 QString join(const QList<Token>& tokens)

@@ -1084,7 +1084,7 @@ private:
 
 Translation translate(const QString& sql, const ColumnsOf& columnsOf, const DeclaredTypeOf& typeOf)
 {
-    Tokens t = dropLockHints(tokenise(sql));
+    Tokens t = dropLockHints(SqlTokens::tokeniseBorrowing(sql));
     t = rewriteNames(t);
     t = rewriteFunctions(std::move(t));
     for (Token& tok : t)

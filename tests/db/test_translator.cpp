@@ -23,9 +23,20 @@ class Translation : public ::testing::TestWithParam<TextCase>
 {
 };
 
+// The translation is made from the text's own characters: it must hold
+// nothing of them once the text is changed or gone.
+SqlTranslator::Translation translateThenOverwrite(const char* input,
+                                                  const SqlTranslator::ColumnsOf& columnsOf = {})
+{
+    QString sql = u8(input);
+    SqlTranslator::Translation t = SqlTranslator::translate(sql, columnsOf);
+    sql.fill(u'#');
+    return t;
+}
+
 TEST_P(Translation, GivesSqliteText)
 {
-    EXPECT_EQ(SqlTranslator::translate(u8(GetParam().input)).sql, u8(GetParam().expected));
+    EXPECT_EQ(translateThenOverwrite(GetParam().input).sql, u8(GetParam().expected));
 }
 
 // The lab statement's age column: two CASE expressions joined with '+'.
@@ -181,7 +192,7 @@ class DateLiterals : public ::testing::TestWithParam<DateCase>
 
 TEST_P(DateLiterals, AreBroughtToTheStoredForm)
 {
-    const auto t = SqlTranslator::translate(u8(GetParam().input), orderColumns);
+    const auto t = translateThenOverwrite(GetParam().input, orderColumns);
     EXPECT_EQ(t.sql, u8(GetParam().expected));
     EXPECT_EQ(t.dateParameters, GetParam().dateParameters);
 }
