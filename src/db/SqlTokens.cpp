@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 
 namespace SqlTokens {
@@ -187,10 +188,12 @@ QString join(const QList<Token>& tokens)
     qsizetype size = 0;
     for (const Token& t : tokens)
         size += t.text.size();
-    QString out;
-    out.reserve(size);
-    for (const Token& t : tokens)
-        out += t.text;
+    QString out(size, Qt::Uninitialized);
+    QChar* at = out.data();
+    for (const Token& t : tokens) {
+        std::copy_n(t.text.constData(), t.text.size(), at);
+        at += t.text.size();
+    }
     return out;
 }
 

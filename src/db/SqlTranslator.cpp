@@ -835,13 +835,13 @@ class DateColumns
 {
 public:
     DateColumns(const Tokens& t, const ColumnsOf& columnsOf, const DeclaredTypeOf& typeOf)
-        : refs_(collectTableRefs(t)), columnsOf_(columnsOf), typeOf_(typeOf)
+        : t_(t), columnsOf_(columnsOf), typeOf_(typeOf)
     {
     }
 
     bool isDate(const QString& qualifier, const QString& column)
     {
-        for (const TableRef& ref : refs_) {
+        for (const TableRef& ref : refs()) {
             if (!qualifier.isEmpty()) {
                 const bool match = ref.alias.compare(qualifier, Qt::CaseInsensitive) == 0
                                    || (ref.table.compare(qualifier, Qt::CaseInsensitive) == 0);
@@ -861,9 +861,17 @@ public:
 
     QList<Column> columns(const TableRef& ref) { return columnsOf_(ref.schema, ref.table); }
 
-    const QList<TableRef>& refs() const { return refs_; }
-
 private:
+    // Most statements compare no column with a value: their tables are
+    // looked for only when one does. What changes the tokens meanwhile (a
+    // date literal brought to the stored form) changes no table's name.
+    const QList<TableRef>& refs()
+    {
+        if (!refs_)
+            refs_ = collectTableRefs(t_);
+        return *refs_;
+    }
+
     const QSet<QString>& dateColumnsOf(const TableRef& ref)
     {
         const QString key = ref.schema.toLower() + u'.' + ref.table.toLower();
@@ -878,7 +886,8 @@ private:
         return *it;
     }
 
-    QList<TableRef> refs_;
+    const Tokens& t_;
+    std::optional<QList<TableRef>> refs_;
     const ColumnsOf& columnsOf_;
     const DeclaredTypeOf& typeOf_;
     QHash<QString, QSet<QString>> cache_;
@@ -951,10 +960,6 @@ public:
     DateNormaliser(Tokens& t, const ColumnsOf& columnsOf, const DeclaredTypeOf& typeOf)
         : t_(t), dates_(t, columnsOf, typeOf)
     {
-        int n = 0;
-        for (int i = 0; i < t.size(); ++i)
-            if (t[i].kind == TokenKind::Parameter)
-                paramNumber_.insert(i, n++);
     }
 
     QList<int> run()
@@ -977,7 +982,10 @@ private:
     {
         Token& tok = t_[idx];
         if (tok.kind == TokenKind::Parameter) {
-            dateParams_.append(paramNumber_.value(idx));
+            int number = 0;
+            for (int i = 0; i < idx; ++i)
+                number += t_[i].kind == TokenKind::Parameter;
+            dateParams_.append(number);
             return;
         }
         const auto stored = DateText::normalise(unquote(tok));
@@ -1076,25 +1084,87 @@ private:
 
     Tokens& t_;
     DateColumns dates_;
-    QHash<int, int> paramNumber_;
     QList<int> dateParams_;
 };
 
 } // namespace
 
+namespace {
+
+// Which of the rewrites a statement's tokens can call for: each acts only
+// where its word or operator is, and most statements have few of them.
+struct Wanted
+{
+    bool lockHints = false;
+    bool functions = false;
+    bool unicodeLiterals = false;
+    bool concatenation = false;
+    bool top = false;
+    bool outerJoins = false;
+    bool dates = false;
+};
+
+Wanted wantedFor(const Tokens& t)
+{
+    Wanted w;
+    for (const Token& tok : t) {
+        switch (tok.kind) {
+        case TokenKind::Identifier:
+            switch (tok.text.size()) {
+            case 3: w.top = w.top || tok.is(u"top"); break;
+            case 4:
+                w.lockHints = w.lockHints || tok.is(u"with");
+                w.functions = w.functions || tok.is(u"left");
+                break;
+            case 6:
+                w.functions = w.functions || tok.is(u"isnull");
+                w.dates = w.dates || tok.is(u"insert");
+                break;
+            case 7:
+                w.functions = w.functions || tok.is(u"convert");
+                w.dates = w.dates || tok.is(u"between");
+                break;
+            default: break;
+            }
+            break;
+        case TokenKind::String:
+            w.unicodeLiterals = w.unicodeLiterals || !tok.text.startsWith(u'\'');
+            break;
+        case TokenKind::Operator:
+            w.concatenation = w.concatenation || tok.isOp(u"+");
+            w.outerJoins = w.outerJoins || tok.isOp(u"*=");
+            w.dates = w.dates || isComparison(tok);
+            break;
+        default: break;
+        }
+    }
+    return w;
+}
+
+} // namespace
+
 Translation translate(const QString& sql, const ColumnsOf& columnsOf, const DeclaredTypeOf& typeOf)
 {
-    Tokens t = dropLockHints(SqlTokens::tokeniseBorrowing(sql));
+    Tokens t = SqlTokens::tokeniseBorrowing(sql);
+    const Wanted wanted = wantedFor(t);
+    if (wanted.lockHints)
+        t = dropLockHints(std::move(t));
     t = rewriteNames(t);
-    t = rewriteFunctions(std::move(t));
-    for (Token& tok : t)
-        if (tok.kind == TokenKind::String && !tok.text.startsWith(u'\''))
-            tok.text.remove(0, 1);  // N'...': SQLite texts are Unicode already
-    t = rewriteConcatenation(std::move(t));
-    t = rewriteTop(std::move(t));
-    t = rewriteOuterJoinTokens(t, JoinStyle::Sqlite);
+    if (wanted.functions)
+        t = rewriteFunctions(std::move(t));
+    if (wanted.unicodeLiterals) {
+        for (Token& tok : t)
+            if (tok.kind == TokenKind::String && !tok.text.startsWith(u'\''))
+                tok.text.remove(0, 1);  // N'...': SQLite texts are Unicode already
+    }
+    if (wanted.concatenation)
+        t = rewriteConcatenation(std::move(t));
+    if (wanted.top)
+        t = rewriteTop(std::move(t));
+    if (wanted.outerJoins)
+        t = rewriteOuterJoinTokens(t, JoinStyle::Sqlite);
     Translation result;
-    if (columnsOf) {
+    if (columnsOf && wanted.dates) {
         DateNormaliser dates(t, columnsOf, typeOf);
         result.dateParameters = dates.run();
     }
