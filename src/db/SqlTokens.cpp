@@ -31,6 +31,20 @@ namespace {
 
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
+// ASCII letters, digits and the marks a bare word may hold: a statement is
+// mostly ASCII, and its words are told from this table without asking Qt
+// what kind of character each letter is.
+constexpr bool asciiWordPart(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'
+           || c == u'@' || c == u'#' || c == u'$';
+}
+
+constexpr bool asciiWordStart(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u'@' || c == u'#';
+}
+
 bool isIdentStart(QChar c)
 {
     return c.isLetter() || c == u'_' || c == u'@' || c == u'#' || c.isSurrogate();
@@ -38,7 +52,9 @@ bool isIdentStart(QChar c)
 
 bool isIdentPart(QChar c)
 {
-    return isIdentStart(c) || isAsciiDigit(c) || c == u'$' || c.isLetterOrNumber() || c.isMark();
+    if (c.unicode() < 128)
+        return asciiWordPart(c.unicode());
+    return isIdentStart(c) || c.isLetterOrNumber() || c.isMark();
 }
 
 qsizetype scanQuoted(const QString& s, qsizetype i, QChar close)
@@ -153,7 +169,8 @@ QList<Token> tokens(const QString& s, bool borrowed)
                 }
             }
             push(TokenKind::Number, start);
-        } else if (isIdentStart(c)) {
+        } else if (c.unicode() < 128 ? asciiWordStart(c.unicode()) : isIdentStart(c)) {
+            ++i;
             while (i < n && isIdentPart(s[i]))
                 ++i;
             push(TokenKind::Identifier, start);

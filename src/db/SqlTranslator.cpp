@@ -117,28 +117,37 @@ bool isOwnerPart(const Tokens& t, int idx)
 
 // db.dbo.t -> db.t, db..t -> db.t, [db].[dbo].[t] -> [db].[t]; in four-part
 // column references db.dbo.t.c and db..t.c only t.c stays.
-Tokens rewriteNames(const Tokens& in)
+Tokens rewriteNames(Tokens t)
 {
-    // Most statements name no owner: the tokens are handed back as they
-    // came, and copied only from the first chain that changes.
-    Tokens out;
-    bool changed = false;
-    const int n = int(in.size());
+    // The tokens kept are moved down over the ones dropped, in place: most
+    // statements name their tables with an owner, and a copy of every token
+    // for that cost more than the rest of their translation.
+    const int n = int(t.size());
+    Token* const at = t.data();
+    int kept = 0;
+    auto keep = [&](int k) {
+        if (kept != k)
+            at[kept] = std::move(at[k]);
+        ++kept;
+    };
+    // Whether the token before the one read is a dot, told before that
+    // token may have been moved.
+    bool afterDot = false;
     for (int i = 0; i < n;) {
-        const bool chainStart = in[i].isName() && !(i > 0 && in[i - 1].isPunct(u'.'));
+        const bool chainStart = at[i].isName() && !afterDot;
         if (!chainStart) {
-            if (changed)
-                out.append(in[i]);
+            afterDot = at[i].isPunct(u'.');
+            keep(i);
             ++i;
             continue;
         }
         QVarLengthArray<int, 8> parts{i};  // token index of each part, -1 for an empty one
         int j = i + 1;
-        while (j < n && in[j].isPunct(u'.')) {
-            if (j + 1 < n && in[j + 1].isName()) {
+        while (j < n && at[j].isPunct(u'.')) {
+            if (j + 1 < n && at[j + 1].isName()) {
                 parts.append(j + 1);
                 j += 2;
-            } else if (j + 1 < n && in[j + 1].isPunct(u'.')) {
+            } else if (j + 1 < n && at[j + 1].isPunct(u'.')) {
                 parts.append(-1);
                 j += 1;
             } else {
@@ -149,32 +158,26 @@ Tokens rewriteNames(const Tokens& in)
             parts.removeLast();
         const int end = parts.last() + 1;
         const int np = int(parts.size());
-        const bool ownerDropped = np == 3 && isOwnerPart(in, parts[1]) && parts[2] >= 0;
-        const bool tableAndColumn = np == 4 && isOwnerPart(in, parts[1]) && parts[2] >= 0 && parts[3] >= 0;
-        if ((ownerDropped || tableAndColumn) && !changed) {
-            changed = true;
-            out.reserve(in.size());
-            for (int k = 0; k < i; ++k)
-                out.append(in[k]);
-        }
-        if (!changed) {
-            i = end;
-            continue;
-        }
+        const bool ownerDropped = np == 3 && isOwnerPart(t, parts[1]) && parts[2] >= 0;
+        const bool tableAndColumn = np == 4 && isOwnerPart(t, parts[1]) && parts[2] >= 0 && parts[3] >= 0;
         if (ownerDropped) {
-            out.append(in[parts[0]]);
-            out.append(Token{TokenKind::Punct, QStringLiteral(".")});
-            out.append(in[parts[2]]);
+            const int table = parts[2];
+            keep(parts[0]);
+            at[kept++] = Token{TokenKind::Punct, QStringLiteral(".")};
+            keep(table);
         } else if (tableAndColumn) {
             for (int k = parts[2]; k < end; ++k)
-                out.append(in[k]);
+                keep(k);
         } else {
             for (int k = i; k < end; ++k)
-                out.append(in[k]);
+                keep(k);
         }
+        afterDot = false;  // a chain ends on a name
         i = end;
     }
-    return changed ? out : in;
+    if (kept < n)
+        t.erase(t.begin() + kept, t.end());
+    return t;
 }
 
 // ---- functions ------------------------------------------------------------------
@@ -1149,7 +1152,7 @@ Translation translate(const QString& sql, const ColumnsOf& columnsOf, const Decl
     const Wanted wanted = wantedFor(t);
     if (wanted.lockHints)
         t = dropLockHints(std::move(t));
-    t = rewriteNames(t);
+    t = rewriteNames(std::move(t));
     if (wanted.functions)
         t = rewriteFunctions(std::move(t));
     if (wanted.unicodeLiterals) {

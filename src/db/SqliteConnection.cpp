@@ -4,6 +4,7 @@
 #include "db/DateText.h"
 #include "db/HisText.h"
 #include "platform/AppPaths.h"
+#include "platform/TextCollation.h"
 
 #include <QDir>
 #include <QFile>
@@ -782,9 +783,8 @@ void SqliteConnection::describe(sqlite3_stmt* st, Shape& shape)
     for (int c = 0; c < columns; ++c) {
         const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
         // a.*, b.* may name a column twice; the first one is the field.
-        const bool seen = std::any_of(shape.names.begin(), shape.names.end(), [&](const QString& n) {
-            return n.compare(name, Qt::CaseInsensitive) == 0;
-        });
+        const bool seen = std::any_of(shape.names.begin(), shape.names.end(),
+                                      [&](const QString& n) { return sameIgnoringCase(n, name); });
         if (seen)
             continue;
         shape.names.append(name);
