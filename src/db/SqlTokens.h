@@ -56,3 +56,7 @@ QString join(const QList<Token>& tokens);
 QString unquote(const Token& stringToken);
 
 } // namespace SqlTokens
+
+// A kind and a text: moved in memory as its bytes, as a list of tokens is
+// grown, cut and spliced.
+Q_DECLARE_TYPEINFO(SqlTokens::Token, Q_RELOCATABLE_TYPE);

@@ -780,6 +780,9 @@ void SqliteConnection::describe(sqlite3_stmt* st, Shape& shape)
     shape = Shape();
     shape.prepared = prepared;
     const int columns = sqlite3_column_count(st);
+    shape.names.reserve(columns);
+    shape.kept.reserve(columns);
+    shape.kinds.reserve(columns);
     for (int c = 0; c < columns; ++c) {
         const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
         // a.*, b.* may name a column twice; the first one is the field.
