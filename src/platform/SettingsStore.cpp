@@ -104,6 +104,9 @@ QString escape(const QString& text, bool isName)
 
 QString unescape(QStringView text)
 {
+    // Most names and values hold no escape: taken as they stand.
+    if (!text.contains(QLatin1Char('\\')))
+        return text.toString();
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {

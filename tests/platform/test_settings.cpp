@@ -83,6 +83,8 @@ TEST_F(SettingsStoreTest, MissingSettingsReadAsTheirDefault)
               QStringLiteral("x"));
     SaveSetting(app, QStringLiteral("setting"), QStringLiteral("LsNurse"), QString());
     EXPECT_EQ(GetSetting(app, QStringLiteral("setting"), QStringLiteral("LsNurse"), QStringLiteral("x")), QString());
+    // Read without a default, it is an empty text, not a missing (null) one.
+    EXPECT_FALSE(GetSetting(app, QStringLiteral("setting"), QStringLiteral("LsNurse")).isNull());
 }
 
 TEST_F(SettingsStoreTest, NamesAreComparedWithoutCaseAndKeepTheirFirstSpelling)
