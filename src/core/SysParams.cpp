@@ -88,8 +88,6 @@ Currency configMoney(const QVariant& value)
 
 // ------------------------------------------------------------ parameter rows
 
-// A parameter row "equals 1" when its value, read as a number, is 1 (1, 1.0
-// and " 1" count); Null and another number do not.
 // The table's values are mostly a single digit: told at a glance, where a
 // text's conversion to a number would read it by the general rules.
 std::optional<char16_t> singleDigit(const QVariant& value)
@@ -102,6 +100,8 @@ std::optional<char16_t> singleDigit(const QVariant& value)
     return text[0].unicode();
 }
 
+// A parameter row "equals 1" when its value, read as a number, is 1 (1, 1.0
+// and " 1" count); Null and another number do not.
 bool valueIsOne(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())

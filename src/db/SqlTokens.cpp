@@ -32,7 +32,7 @@ namespace {
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // ASCII letters, digits and the marks a bare word may hold: a statement is
-// mostly ASCII, and its words are told from this table without asking Qt
+// mostly ASCII, and its words are told by these tests without asking Qt
 // what kind of character each letter is.
 constexpr bool asciiWordPart(char16_t c)
 {

@@ -865,9 +865,11 @@ public:
     QList<Column> columns(const TableRef& ref) { return columnsOf_(ref.schema, ref.table); }
 
 private:
-    // Most statements compare no column with a value: their tables are
-    // looked for only when one does. What changes the tokens meanwhile (a
-    // date literal brought to the stored form) changes no table's name.
+    // Many comparisons are of two columns (a join's condition) or of a
+    // column with something other than a value: the statement's tables are
+    // looked for only when a column is compared with a value. What changes
+    // the tokens meanwhile (a date literal brought to the stored form)
+    // changes no table's name.
     const QList<TableRef>& refs()
     {
         if (!refs_)
