@@ -20,6 +20,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -153,10 +155,8 @@ void lookupFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 enum class Kind { Storage, Text, Integer, Real, Money, DateTime, Blob };
 
-Kind kindOf(const char* declared)
+Kind kindOfDeclared(const char* declared)
 {
-    if (!declared || !*declared)
-        return Kind::Storage;
     // A declared type is plain ASCII, read as bytes without making a text
     // of it for every column of every statement prepared; another type is
     // upper-cased as a text first.
@@ -182,6 +182,29 @@ Kind kindOf(const char* declared)
     if (has("REAL") || has("FLOA") || has("DOUB") || has("NUMERIC") || has("DECIMAL"))
         return Kind::Real;
     return Kind::Storage;
+}
+
+Kind kindOf(const char* declared)
+{
+    if (!declared || !*declared)
+        return Kind::Storage;
+    // A store's columns share a few declared types (VARCHAR(20), DATETIME,
+    // DECIMAL(10,2)...): the kinds of those met lately are remembered, as a
+    // statement's first run describes every column it reads.
+    struct Seen
+    {
+        std::string declared;
+        Kind kind;
+    };
+    thread_local std::vector<Seen> seen;
+    const std::string_view type(declared);
+    for (const Seen& s : seen)
+        if (s.declared == type)
+            return s.kind;
+    const Kind kind = kindOfDeclared(declared);
+    if (seen.size() < 32)
+        seen.push_back({std::string(type), kind});
+    return kind;
 }
 
 QString valueText(sqlite3_value* v)
