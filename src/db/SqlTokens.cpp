@@ -115,10 +115,10 @@ QList<Token> tokens(const QString& s, bool borrowed)
     out.reserve(n / 2 + 1);
     qsizetype i = 0;
     auto push = [&](TokenKind kind, qsizetype start) {
-        if (i - start == 1 && s[start].unicode() < 128)
-            out.append({kind, oneCharacter(s[start].unicode())});
-        else if (borrowed)
+        if (borrowed)
             out.append({kind, QString::fromRawData(s.constData() + start, i - start)});
+        else if (i - start == 1 && s[start].unicode() < 128)
+            out.append({kind, oneCharacter(s[start].unicode())});
         else
             out.append({kind, s.mid(start, i - start)});
     };
