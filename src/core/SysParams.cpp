@@ -202,9 +202,9 @@ void GetSysParam(SysParam& R)
                 R.Stop_Limit = Currency();
                 R.Hospital.clear();
             } else {
-                R.Alert_Limit = configMoney(rs.Fields("Alert_Limit").Value());
-                R.Stop_Limit = configMoney(rs.Fields("Stop_Limit").Value());
-                R.Hospital = textOrEmpty(rs.Fields("Hospital").Value());
+                R.Alert_Limit = configMoney(rs.Fields(QStringLiteral("Alert_Limit")).Value());
+                R.Stop_Limit = configMoney(rs.Fields(QStringLiteral("Stop_Limit")).Value());
+                R.Hospital = textOrEmpty(rs.Fields(QStringLiteral("Hospital")).Value());
             }
         }
 
@@ -327,7 +327,7 @@ void GetNurseStationParams(SysParam& R)
             } else {
                 rs->setFilter(QStringLiteral("parame_name = '%1'").arg(QString::fromUtf8(row.name)));
                 if (!rs->Eof())
-                    value = rs->Fields("parame_value").Value();
+                    value = rs->Fields(QStringLiteral("parame_value")).Value();
             }
             if (value && usableValue(*value))
                 row.apply(R, valueIsOne(*value));
@@ -356,12 +356,12 @@ void GetGlobalSwitches()
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("GetGlobalSwitches"));
         rs = sql->ExecuteSQLText(QStringLiteral("select * from ") + ParamTable
                                  + QStringLiteral(" where parame_name='医嘱打印显示病案号'"));
-        if (!rs->Eof() && usableValue(rs->Fields("parame_value").Value()))
-            gPrintMrNo = valueIsOne(rs->Fields("parame_value").Value());
+        if (!rs->Eof() && usableValue(rs->Fields(QStringLiteral("parame_value")).Value()))
+            gPrintMrNo = valueIsOne(rs->Fields(QStringLiteral("parame_value")).Value());
         rs = sql->ExecuteSQLText(QStringLiteral("select * from ") + ParamTable
                                  + QStringLiteral(" where parame_name='州医保智能处方审核接口'"));
-        if (!rs->Eof() && usableValue(rs->Fields("parame_value").Value()))
-            gInsuranceAudit = valueIsOne(rs->Fields("parame_value").Value());
+        if (!rs->Eof() && usableValue(rs->Fields(QStringLiteral("parame_value")).Value()))
+            gInsuranceAudit = valueIsOne(rs->Fields(QStringLiteral("parame_value")).Value());
         rs->Close();
     } catch (...) {
         const AppError error = currentError();
