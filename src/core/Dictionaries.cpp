@@ -123,8 +123,8 @@ void InitDeptArray()
         gDepts.resize(n);
         gDeptCount = n;
         for (qint32 entry = 1; !rs.Eof(); ++entry) {
-            gDepts.set(1, entry, rs.Fields("dept_name").Text());
-            gDepts.set(2, entry, rs.Fields("Dept_Code").Text());
+            gDepts.set(1, entry, rs.Fields(QStringLiteral("dept_name")).Text());
+            gDepts.set(2, entry, rs.Fields(QStringLiteral("Dept_Code")).Text());
             rs.MoveNext();
         }
     });
@@ -152,8 +152,8 @@ void GetPriceItems()
             return;
         gPriceClasses.assign(size_t(rs.RecordCount()), PriceClass{});
         for (size_t i = 0; !rs.Eof(); ++i) {
-            gPriceClasses[i].ClassName = rs.Fields("class_Name").Text();
-            gPriceClasses[i].ClassCode = rs.Fields("class_code").Text();
+            gPriceClasses[i].ClassName = rs.Fields(QStringLiteral("class_Name")).Text();
+            gPriceClasses[i].ClassCode = rs.Fields(QStringLiteral("class_code")).Text();
             rs.MoveNext();
         }
     });

@@ -13,6 +13,8 @@
 #include "servers/TarvelloDicts.h"
 #include "servers/TransfersFile.h"
 
+#include <QHash>
+
 #include <map>
 #include <optional>
 
@@ -86,12 +88,26 @@ Currency configMoney(const QVariant& value)
 
 // ------------------------------------------------------------ parameter rows
 
+// The table's values are mostly a single digit: told at a glance, where a
+// text's conversion to a number would read it by the general rules.
+std::optional<char16_t> singleDigit(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString& text = *static_cast<const QString*>(value.constData());
+    if (text.size() != 1 || text[0] < u'0' || text[0] > u'9')
+        return std::nullopt;
+    return text[0].unicode();
+}
+
 // A parameter row "equals 1" when its value, read as a number, is 1 (1, 1.0
 // and " 1" count); Null and another number do not.
 bool valueIsOne(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return false;
+    if (const auto digit = singleDigit(value))
+        return *digit == u'1';
     return CDbl(value) == 1.0;
 }
 
@@ -100,7 +116,7 @@ bool valueIsOne(const QVariant& value)
 // row, and the reading goes on with the next row.
 bool usableValue(const QVariant& value)
 {
-    return !value.isValid() || value.isNull() || IsNumeric(value);
+    return !value.isValid() || value.isNull() || singleDigit(value) || IsNumeric(value);
 }
 
 const QString ParamTable = QStringLiteral("hiscomm.dbo.global_parame_setup");
@@ -116,15 +132,35 @@ struct BeforeByName
     bool operator()(const QString& a, const QString& b) const { return HisText::compare(a, b) < 0; }
 };
 // The names asked for, each with its place in the caller's table (the
-// first of names that compare alike), made once for a table.
-using WantedNames = std::map<QString, size_t, BeforeByName>;
+// first of names that compare alike), made once for a table. A row's name
+// is most often spelled as asked: it is found by its exact text before
+// the comparison that folds.
+struct WantedNames
+{
+    std::map<QString, size_t, BeforeByName> alike;
+    QHash<QString, size_t> exact;
+
+    std::optional<size_t> find(const QString& name) const
+    {
+        if (const auto at = exact.constFind(name); at != exact.cend())
+            return *at;
+        if (const auto at = alike.find(name); at != alike.end())
+            return at->second;
+        return std::nullopt;
+    }
+};
 
 template <class Row, size_t N>
 WantedNames wantedNames(const Row (&rows)[N])
 {
     WantedNames wanted;
-    for (size_t i = 0; i < N; ++i)
-        wanted.emplace(QString::fromUtf8(rows[i].name), i);
+    wanted.exact.reserve(qsizetype(N));
+    for (size_t i = 0; i < N; ++i) {
+        const QString name = QString::fromUtf8(rows[i].name);
+        // A name that compares alike with one before it takes that one's place.
+        const auto at = wanted.alike.emplace(name, i).first;
+        wanted.exact.insert(name, at->second);
+    }
     return wanted;
 }
 
@@ -143,9 +179,9 @@ std::optional<std::vector<std::optional<QVariant>>> firstRowsByName(const Record
             continue;
         if (name.typeId() != QMetaType::QString)
             return std::nullopt;
-        const auto at = wanted.find(name.toString());
-        if (at != wanted.end() && !found[at->second])
-            found[at->second] = row[size_t(valueColumn)];
+        const std::optional<size_t> at = wanted.find(name.toString());
+        if (at && !found[*at])
+            found[*at] = row[size_t(valueColumn)];
     }
     return found;
 }
@@ -166,9 +202,9 @@ void GetSysParam(SysParam& R)
                 R.Stop_Limit = Currency();
                 R.Hospital.clear();
             } else {
-                R.Alert_Limit = configMoney(rs.Fields("Alert_Limit").Value());
-                R.Stop_Limit = configMoney(rs.Fields("Stop_Limit").Value());
-                R.Hospital = textOrEmpty(rs.Fields("Hospital").Value());
+                R.Alert_Limit = configMoney(rs.Fields(QStringLiteral("Alert_Limit")).Value());
+                R.Stop_Limit = configMoney(rs.Fields(QStringLiteral("Stop_Limit")).Value());
+                R.Hospital = textOrEmpty(rs.Fields(QStringLiteral("Hospital")).Value());
             }
         }
 
@@ -291,7 +327,7 @@ void GetNurseStationParams(SysParam& R)
             } else {
                 rs->setFilter(QStringLiteral("parame_name = '%1'").arg(QString::fromUtf8(row.name)));
                 if (!rs->Eof())
-                    value = rs->Fields("parame_value").Value();
+                    value = rs->Fields(QStringLiteral("parame_value")).Value();
             }
             if (value && usableValue(*value))
                 row.apply(R, valueIsOne(*value));
@@ -320,12 +356,12 @@ void GetGlobalSwitches()
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("GetGlobalSwitches"));
         rs = sql->ExecuteSQLText(QStringLiteral("select * from ") + ParamTable
                                  + QStringLiteral(" where parame_name='医嘱打印显示病案号'"));
-        if (!rs->Eof() && usableValue(rs->Fields("parame_value").Value()))
-            gPrintMrNo = valueIsOne(rs->Fields("parame_value").Value());
+        if (!rs->Eof() && usableValue(rs->Fields(QStringLiteral("parame_value")).Value()))
+            gPrintMrNo = valueIsOne(rs->Fields(QStringLiteral("parame_value")).Value());
         rs = sql->ExecuteSQLText(QStringLiteral("select * from ") + ParamTable
                                  + QStringLiteral(" where parame_name='州医保智能处方审核接口'"));
-        if (!rs->Eof() && usableValue(rs->Fields("parame_value").Value()))
-            gInsuranceAudit = valueIsOne(rs->Fields("parame_value").Value());
+        if (!rs->Eof() && usableValue(rs->Fields(QStringLiteral("parame_value")).Value()))
+            gInsuranceAudit = valueIsOne(rs->Fields(QStringLiteral("parame_value")).Value());
         rs->Close();
     } catch (...) {
         const AppError error = currentError();

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 
 namespace SqlTokens {
@@ -30,6 +31,20 @@ namespace {
 
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
+// ASCII letters, digits and the marks a bare word may hold: a statement is
+// mostly ASCII, and its words are told by these tests without asking Qt
+// what kind of character each letter is.
+constexpr bool asciiWordPart(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'
+           || c == u'@' || c == u'#' || c == u'$';
+}
+
+constexpr bool asciiWordStart(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u'@' || c == u'#';
+}
+
 bool isIdentStart(QChar c)
 {
     return c.isLetter() || c == u'_' || c == u'@' || c == u'#' || c.isSurrogate();
@@ -37,7 +52,9 @@ bool isIdentStart(QChar c)
 
 bool isIdentPart(QChar c)
 {
-    return isIdentStart(c) || isAsciiDigit(c) || c == u'$' || c.isLetterOrNumber() || c.isMark();
+    if (c.unicode() < 128)
+        return asciiWordPart(c.unicode());
+    return isIdentStart(c) || c.isLetterOrNumber() || c.isMark();
 }
 
 qsizetype scanQuoted(const QString& s, qsizetype i, QChar close)
@@ -87,7 +104,9 @@ bool twoCharacterOperator(QChar a, QChar b)
 
 } // namespace
 
-QList<Token> tokenise(const QString& s)
+namespace {
+
+QList<Token> tokens(const QString& s, bool borrowed)
 {
     QList<Token> out;
     const qsizetype n = s.size();
@@ -96,7 +115,9 @@ QList<Token> tokenise(const QString& s)
     out.reserve(n / 2 + 1);
     qsizetype i = 0;
     auto push = [&](TokenKind kind, qsizetype start) {
-        if (i - start == 1 && s[start].unicode() < 128)
+        if (borrowed)
+            out.append({kind, QString::fromRawData(s.constData() + start, i - start)});
+        else if (i - start == 1 && s[start].unicode() < 128)
             out.append({kind, oneCharacter(s[start].unicode())});
         else
             out.append({kind, s.mid(start, i - start)});
@@ -148,7 +169,8 @@ QList<Token> tokenise(const QString& s)
                 }
             }
             push(TokenKind::Number, start);
-        } else if (isIdentStart(c)) {
+        } else if (c.unicode() < 128 ? asciiWordStart(c.unicode()) : isIdentStart(c)) {
+            ++i;
             while (i < n && isIdentPart(s[i]))
                 ++i;
             push(TokenKind::Identifier, start);
@@ -166,15 +188,29 @@ QList<Token> tokenise(const QString& s)
     return out;
 }
 
+} // namespace
+
+QList<Token> tokenise(const QString& sql)
+{
+    return tokens(sql, false);
+}
+
+QList<Token> tokeniseBorrowing(const QString& sql)
+{
+    return tokens(sql, true);
+}
+
 QString join(const QList<Token>& tokens)
 {
     qsizetype size = 0;
     for (const Token& t : tokens)
         size += t.text.size();
-    QString out;
-    out.reserve(size);
-    for (const Token& t : tokens)
-        out += t.text;
+    QString out(size, Qt::Uninitialized);
+    QChar* at = out.data();
+    for (const Token& t : tokens) {
+        std::copy_n(t.text.constData(), t.text.size(), at);
+        at += t.text.size();
+    }
     return out;
 }
 

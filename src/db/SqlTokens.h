@@ -32,6 +32,13 @@ struct Token
     QString name() const;
     // Case-blind keyword test for bare words.
     bool is(QStringView keyword) const;
+    // The same for a keyword written in the code: a word of another length
+    // is passed over here, without the keyword's length counted first.
+    template <qsizetype N>
+    bool is(const char16_t (&keyword)[N]) const
+    {
+        return kind == TokenKind::Identifier && text.size() == N - 1 && is(QStringView(keyword, N - 1));
+    }
     bool isPunct(QChar c) const { return kind == TokenKind::Punct && text.size() == 1 && text[0] == c; }
     bool isOp(QStringView op) const { return kind == TokenKind::Operator && text == op; }
 };
@@ -39,9 +46,17 @@ struct Token
 // Splits SQL text into tokens; joining the texts gives the input back. An
 // unterminated literal, bracket or comment runs to the end of the text.
 QList<Token> tokenise(const QString& sql);
+// The same tokens, their texts pointing into sql's own characters instead of
+// copies of them (no allocation a word): only for a caller done with the
+// tokens, and every text taken from them, before sql changes or goes.
+QList<Token> tokeniseBorrowing(const QString& sql);
 QString join(const QList<Token>& tokens);
 
 // The text of a string literal token without quotes, '' made one quote.
 QString unquote(const Token& stringToken);
 
 } // namespace SqlTokens
+
+// A kind and a text: moved in memory as its bytes, as a list of tokens is
+// grown, cut and spliced.
+Q_DECLARE_TYPEINFO(SqlTokens::Token, Q_RELOCATABLE_TYPE);

@@ -117,28 +117,37 @@ bool isOwnerPart(const Tokens& t, int idx)
 
 // db.dbo.t -> db.t, db..t -> db.t, [db].[dbo].[t] -> [db].[t]; in four-part
 // column references db.dbo.t.c and db..t.c only t.c stays.
-Tokens rewriteNames(const Tokens& in)
+Tokens rewriteNames(Tokens t)
 {
-    // Most statements name no owner: the tokens are handed back as they
-    // came, and copied only from the first chain that changes.
-    Tokens out;
-    bool changed = false;
-    const int n = int(in.size());
+    // The tokens kept are moved down over the ones dropped, in place: most
+    // statements name their tables with an owner, and a copy of every token
+    // for that cost more than the rest of their translation.
+    const int n = int(t.size());
+    Token* const at = t.data();
+    int kept = 0;
+    auto keep = [&](int k) {
+        if (kept != k)
+            at[kept] = std::move(at[k]);
+        ++kept;
+    };
+    // Whether the token before the one read is a dot, told before that
+    // token may have been moved.
+    bool afterDot = false;
     for (int i = 0; i < n;) {
-        const bool chainStart = in[i].isName() && !(i > 0 && in[i - 1].isPunct(u'.'));
+        const bool chainStart = at[i].isName() && !afterDot;
         if (!chainStart) {
-            if (changed)
-                out.append(in[i]);
+            afterDot = at[i].isPunct(u'.');
+            keep(i);
             ++i;
             continue;
         }
         QVarLengthArray<int, 8> parts{i};  // token index of each part, -1 for an empty one
         int j = i + 1;
-        while (j < n && in[j].isPunct(u'.')) {
-            if (j + 1 < n && in[j + 1].isName()) {
+        while (j < n && at[j].isPunct(u'.')) {
+            if (j + 1 < n && at[j + 1].isName()) {
                 parts.append(j + 1);
                 j += 2;
-            } else if (j + 1 < n && in[j + 1].isPunct(u'.')) {
+            } else if (j + 1 < n && at[j + 1].isPunct(u'.')) {
                 parts.append(-1);
                 j += 1;
             } else {
@@ -149,32 +158,26 @@ Tokens rewriteNames(const Tokens& in)
             parts.removeLast();
         const int end = parts.last() + 1;
         const int np = int(parts.size());
-        const bool ownerDropped = np == 3 && isOwnerPart(in, parts[1]) && parts[2] >= 0;
-        const bool tableAndColumn = np == 4 && isOwnerPart(in, parts[1]) && parts[2] >= 0 && parts[3] >= 0;
-        if ((ownerDropped || tableAndColumn) && !changed) {
-            changed = true;
-            out.reserve(in.size());
-            for (int k = 0; k < i; ++k)
-                out.append(in[k]);
-        }
-        if (!changed) {
-            i = end;
-            continue;
-        }
+        const bool ownerDropped = np == 3 && isOwnerPart(t, parts[1]) && parts[2] >= 0;
+        const bool tableAndColumn = np == 4 && isOwnerPart(t, parts[1]) && parts[2] >= 0 && parts[3] >= 0;
         if (ownerDropped) {
-            out.append(in[parts[0]]);
-            out.append(Token{TokenKind::Punct, QStringLiteral(".")});
-            out.append(in[parts[2]]);
+            const int table = parts[2];
+            keep(parts[0]);
+            at[kept++] = Token{TokenKind::Punct, QStringLiteral(".")};
+            keep(table);
         } else if (tableAndColumn) {
             for (int k = parts[2]; k < end; ++k)
-                out.append(in[k]);
+                keep(k);
         } else {
             for (int k = i; k < end; ++k)
-                out.append(in[k]);
+                keep(k);
         }
+        afterDot = false;  // a chain ends on a name
         i = end;
     }
-    return changed ? out : in;
+    if (kept < n)
+        t.erase(t.begin() + kept, t.end());
+    return t;
 }
 
 // ---- functions ------------------------------------------------------------------
@@ -835,13 +838,13 @@ class DateColumns
 {
 public:
     DateColumns(const Tokens& t, const ColumnsOf& columnsOf, const DeclaredTypeOf& typeOf)
-        : refs_(collectTableRefs(t)), columnsOf_(columnsOf), typeOf_(typeOf)
+        : t_(t), columnsOf_(columnsOf), typeOf_(typeOf)
     {
     }
 
     bool isDate(const QString& qualifier, const QString& column)
     {
-        for (const TableRef& ref : refs_) {
+        for (const TableRef& ref : refs()) {
             if (!qualifier.isEmpty()) {
                 const bool match = ref.alias.compare(qualifier, Qt::CaseInsensitive) == 0
                                    || (ref.table.compare(qualifier, Qt::CaseInsensitive) == 0);
@@ -861,9 +864,19 @@ public:
 
     QList<Column> columns(const TableRef& ref) { return columnsOf_(ref.schema, ref.table); }
 
-    const QList<TableRef>& refs() const { return refs_; }
-
 private:
+    // Many comparisons are of two columns (a join's condition) or of a
+    // column with something other than a value: the statement's tables are
+    // looked for only when a column is compared with a value. What changes
+    // the tokens meanwhile (a date literal brought to the stored form)
+    // changes no table's name.
+    const QList<TableRef>& refs()
+    {
+        if (!refs_)
+            refs_ = collectTableRefs(t_);
+        return *refs_;
+    }
+
     const QSet<QString>& dateColumnsOf(const TableRef& ref)
     {
         const QString key = ref.schema.toLower() + u'.' + ref.table.toLower();
@@ -878,7 +891,8 @@ private:
         return *it;
     }
 
-    QList<TableRef> refs_;
+    const Tokens& t_;
+    std::optional<QList<TableRef>> refs_;
     const ColumnsOf& columnsOf_;
     const DeclaredTypeOf& typeOf_;
     QHash<QString, QSet<QString>> cache_;
@@ -951,10 +965,6 @@ public:
     DateNormaliser(Tokens& t, const ColumnsOf& columnsOf, const DeclaredTypeOf& typeOf)
         : t_(t), dates_(t, columnsOf, typeOf)
     {
-        int n = 0;
-        for (int i = 0; i < t.size(); ++i)
-            if (t[i].kind == TokenKind::Parameter)
-                paramNumber_.insert(i, n++);
     }
 
     QList<int> run()
@@ -977,7 +987,10 @@ private:
     {
         Token& tok = t_[idx];
         if (tok.kind == TokenKind::Parameter) {
-            dateParams_.append(paramNumber_.value(idx));
+            int number = 0;
+            for (int i = 0; i < idx; ++i)
+                number += t_[i].kind == TokenKind::Parameter;
+            dateParams_.append(number);
             return;
         }
         const auto stored = DateText::normalise(unquote(tok));
@@ -1076,25 +1089,87 @@ private:
 
     Tokens& t_;
     DateColumns dates_;
-    QHash<int, int> paramNumber_;
     QList<int> dateParams_;
 };
 
 } // namespace
 
+namespace {
+
+// Which of the rewrites a statement's tokens can call for: each acts only
+// where its word or operator is, and most statements have few of them.
+struct Wanted
+{
+    bool lockHints = false;
+    bool functions = false;
+    bool unicodeLiterals = false;
+    bool concatenation = false;
+    bool top = false;
+    bool outerJoins = false;
+    bool dates = false;
+};
+
+Wanted wantedFor(const Tokens& t)
+{
+    Wanted w;
+    for (const Token& tok : t) {
+        switch (tok.kind) {
+        case TokenKind::Identifier:
+            switch (tok.text.size()) {
+            case 3: w.top = w.top || tok.is(u"top"); break;
+            case 4:
+                w.lockHints = w.lockHints || tok.is(u"with");
+                w.functions = w.functions || tok.is(u"left");
+                break;
+            case 6:
+                w.functions = w.functions || tok.is(u"isnull");
+                w.dates = w.dates || tok.is(u"insert");
+                break;
+            case 7:
+                w.functions = w.functions || tok.is(u"convert");
+                w.dates = w.dates || tok.is(u"between");
+                break;
+            default: break;
+            }
+            break;
+        case TokenKind::String:
+            w.unicodeLiterals = w.unicodeLiterals || !tok.text.startsWith(u'\'');
+            break;
+        case TokenKind::Operator:
+            w.concatenation = w.concatenation || tok.isOp(u"+");
+            w.outerJoins = w.outerJoins || tok.isOp(u"*=");
+            w.dates = w.dates || isComparison(tok);
+            break;
+        default: break;
+        }
+    }
+    return w;
+}
+
+} // namespace
+
 Translation translate(const QString& sql, const ColumnsOf& columnsOf, const DeclaredTypeOf& typeOf)
 {
-    Tokens t = dropLockHints(tokenise(sql));
-    t = rewriteNames(t);
-    t = rewriteFunctions(std::move(t));
-    for (Token& tok : t)
-        if (tok.kind == TokenKind::String && !tok.text.startsWith(u'\''))
-            tok.text.remove(0, 1);  // N'...': SQLite texts are Unicode already
-    t = rewriteConcatenation(std::move(t));
-    t = rewriteTop(std::move(t));
-    t = rewriteOuterJoinTokens(t, JoinStyle::Sqlite);
+    Tokens t = SqlTokens::tokeniseBorrowing(sql);
+    const Wanted wanted = wantedFor(t);
+    if (wanted.lockHints)
+        t = dropLockHints(std::move(t));
+    t = rewriteNames(std::move(t));
+    if (wanted.functions)
+        t = rewriteFunctions(std::move(t));
+    if (wanted.unicodeLiterals) {
+        for (Token& tok : t)
+            if (tok.kind == TokenKind::String && !tok.text.startsWith(u'\''))
+                tok.text.remove(0, 1);  // N'...': SQLite texts are Unicode already
+    }
+    if (wanted.concatenation)
+        t = rewriteConcatenation(std::move(t));
+    if (wanted.top)
+        t = rewriteTop(std::move(t));
+    if (wanted.outerJoins)
+        t = rewriteOuterJoinTokens(t, JoinStyle::Sqlite);
     Translation result;
-    if (columnsOf) {
+    if (columnsOf && wanted.dates) {
         DateNormaliser dates(t, columnsOf, typeOf);
         result.dateParameters = dates.run();
     }

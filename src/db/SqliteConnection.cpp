@@ -4,6 +4,7 @@
 #include "db/DateText.h"
 #include "db/HisText.h"
 #include "platform/AppPaths.h"
+#include "platform/TextCollation.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -152,10 +155,8 @@ void lookupFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 enum class Kind { Storage, Text, Integer, Real, Money, DateTime, Blob };
 
-Kind kindOf(const char* declared)
+Kind kindOfDeclared(const char* declared)
 {
-    if (!declared || !*declared)
-        return Kind::Storage;
     // A declared type is plain ASCII, read as bytes without making a text
     // of it for every column of every statement prepared; another type is
     // upper-cased as a text first.
@@ -181,6 +182,29 @@ Kind kindOf(const char* declared)
     if (has("REAL") || has("FLOA") || has("DOUB") || has("NUMERIC") || has("DECIMAL"))
         return Kind::Real;
     return Kind::Storage;
+}
+
+Kind kindOf(const char* declared)
+{
+    if (!declared || !*declared)
+        return Kind::Storage;
+    // A store's columns share a few declared types (VARCHAR(20), DATETIME,
+    // DECIMAL(10,2)...): the kinds of those met lately are remembered, as a
+    // statement's first run describes every column it reads.
+    struct Seen
+    {
+        std::string declared;
+        Kind kind;
+    };
+    thread_local std::vector<Seen> seen;
+    const std::string_view type(declared);
+    for (const Seen& s : seen)
+        if (s.declared == type)
+            return s.kind;
+    const Kind kind = kindOfDeclared(declared);
+    if (seen.size() < 32)
+        seen.push_back({std::string(type), kind});
+    return kind;
 }
 
 QString valueText(sqlite3_value* v)
@@ -302,7 +326,26 @@ bool onlyBlanks(const char* p, const char* end)
 
 bool isSchemaChange(sqlite3_stmt* st)
 {
-    const QString sql = QString::fromUtf8(sqlite3_sql(st)).trimmed();
+    const char* text = sqlite3_sql(st);
+    if (!text)
+        return false;
+    // Told from the statement's first bytes where they are ASCII, as they
+    // almost always are; anything else is read as a text, as before.
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+        ++text;
+    const bool ascii = std::all_of(text, text + std::min<size_t>(std::strlen(text), 6),
+                                   [](char c) { return uchar(c) < 0x80; });
+    if (ascii) {
+        const auto startsWith = [text](const char* word) {
+            for (size_t i = 0; word[i]; ++i)
+                if ((text[i] | 0x20) != word[i])
+                    return false;
+            return true;
+        };
+        return startsWith("create") || startsWith("drop") || startsWith("alter") || startsWith("attach")
+               || startsWith("detach");
+    }
+    const QString sql = QString::fromUtf8(text).trimmed();
     return sql.startsWith(u"create", Qt::CaseInsensitive) || sql.startsWith(u"drop", Qt::CaseInsensitive)
            || sql.startsWith(u"alter", Qt::CaseInsensitive)
            || sql.startsWith(u"attach", Qt::CaseInsensitive)
@@ -779,12 +822,14 @@ void SqliteConnection::describe(sqlite3_stmt* st, Shape& shape)
     shape = Shape();
     shape.prepared = prepared;
     const int columns = sqlite3_column_count(st);
+    shape.names.reserve(columns);
+    shape.kept.reserve(columns);
+    shape.kinds.reserve(columns);
     for (int c = 0; c < columns; ++c) {
         const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
         // a.*, b.* may name a column twice; the first one is the field.
-        const bool seen = std::any_of(shape.names.begin(), shape.names.end(), [&](const QString& n) {
-            return n.compare(name, Qt::CaseInsensitive) == 0;
-        });
+        const bool seen = std::any_of(shape.names.begin(), shape.names.end(),
+                                      [&](const QString& n) { return sameIgnoringCase(n, name); });
         if (seen)
             continue;
         shape.names.append(name);

@@ -16,7 +16,10 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <cstring>
+#include <strings.h>
 #include <ctime>
+#include <dirent.h>
 #include <optional>
 #include <sys/stat.h>
 
@@ -101,6 +104,9 @@ QString escape(const QString& text, bool isName)
 
 QString unescape(QStringView text)
 {
+    // Most names and values hold no escape: taken as they stand.
+    if (!text.contains(QLatin1Char('\\')))
+        return text.toString();
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -507,6 +513,35 @@ void modify(const QString& appName, Change change)
     }
 }
 
+// The files of the folder whose names end in ".ini" (in any case), in no
+// particular order; a link counts as what it leads to, and hidden files
+// (whose names no application name becomes) are left out. Read straight
+// from the folder: Qt's listing makes an entry of every file and sorts them,
+// which a first setting read of the process paid for.
+QStringList iniFilesIn(const QString& folder)
+{
+    QStringList names;
+    const QByteArray native = QFile::encodeName(folder);
+    DIR* dir = ::opendir(native.constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        const size_t length = std::strlen(name);
+        if (name[0] == '.' || length < 4 || strncasecmp(name + length - 4, ".ini", 4) != 0)
+            continue;
+        bool file = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            file = ::stat((native + '/' + name).constData(), &st) == 0 && S_ISREG(st.st_mode);
+        }
+        if (file)
+            names.append(QFile::decodeName(QByteArray(name, qsizetype(length))));
+    }
+    ::closedir(dir);
+    return names;
+}
+
 } // namespace
 
 void setSettingsFolderForTests(const QString& folder)
@@ -523,18 +558,24 @@ QString settingsFilePath(const QString& appName)
     FolderListing& listing = c.listing;
     if (!listing.look.stillHolds(folder) || listing.folder != folder) {
         listing.folder = folder;
-        // Picked by their ending here: a name filter would have Qt build
-        // and compile a pattern, which a first setting read pays for.
-        listing.iniFiles = QDir(folder).entryList(QDir::Files);
-        listing.iniFiles.removeIf(
-            [](const QString& name) { return !name.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive); });
+        listing.iniFiles = iniFilesIn(folder);
     }
     // Application names are compared without case too.
+    QStringList found;
     for (const QString& name : std::as_const(listing.iniFiles)) {
         if (sameName(name, wanted))
-            return folder + QLatin1Char('/') + name;
+            found.append(name);
     }
-    return folder + QLatin1Char('/') + wanted;
+    if (found.size() > 1) {
+        // Files whose names differ only in case: the first in name order
+        // is the one, as Qt lists a folder.
+        const QStringList ordered = QDir(folder).entryList(QDir::Files);
+        for (const QString& name : ordered) {
+            if (found.contains(name))
+                return folder + QLatin1Char('/') + name;
+        }
+    }
+    return folder + QLatin1Char('/') + (found.isEmpty() ? wanted : found.first());
 }
 
 SettingsSnapshot::SettingsSnapshot(const QString& appName)

@@ -21,18 +21,18 @@ Recordset PriceLists::FindByCode(const QString& itemClass, const QString& itemCo
     }
     sql += QStringLiteral(" order by item_spec, units");
     static const Shape shape{
-        {"Item_Code", text("item_code")},
-        {"Item_Name", text("item_name")},
-        {"Item_Spec", text("item_spec")},
-        {"units", text("units")},
-        {"Price", money("price")},
-        {"fee_type_mask", integer("fee_type_mask")},
-        {"Class_On_Outp_Rcpt", text("class_on_outp_rcpt")},
-        {"Class_On_Inp_Rcpt", text("class_on_inp_rcpt")},
-        {"Subj_Code", text("subj_code")},
-        {"Class_On_Reckoning", text("class_on_reckoning")},
-        {"Class_On_Mr", text("class_on_mr")},
-        {"performed_by", text("performed_by")},
+        {QStringLiteral("Item_Code"), text(QStringLiteral("item_code"))},
+        {QStringLiteral("Item_Name"), text(QStringLiteral("item_name"))},
+        {QStringLiteral("Item_Spec"), text(QStringLiteral("item_spec"))},
+        {QStringLiteral("units"), text(QStringLiteral("units"))},
+        {QStringLiteral("Price"), money(QStringLiteral("price"))},
+        {QStringLiteral("fee_type_mask"), integer(QStringLiteral("fee_type_mask"))},
+        {QStringLiteral("Class_On_Outp_Rcpt"), text(QStringLiteral("class_on_outp_rcpt"))},
+        {QStringLiteral("Class_On_Inp_Rcpt"), text(QStringLiteral("class_on_inp_rcpt"))},
+        {QStringLiteral("Subj_Code"), text(QStringLiteral("subj_code"))},
+        {QStringLiteral("Class_On_Reckoning"), text(QStringLiteral("class_on_reckoning"))},
+        {QStringLiteral("Class_On_Mr"), text(QStringLiteral("class_on_mr"))},
+        {QStringLiteral("performed_by"), text(QStringLiteral("performed_by"))},
     };
     return shape.project(Database::connection().execute(sql, params));
 }

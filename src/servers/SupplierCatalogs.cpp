@@ -14,8 +14,8 @@ Recordset suppliersOf(const char* table)
         QStringLiteral("select supplier_id, supplier from phamstorenew.dbo.") + QString::fromLatin1(table)
         + QStringLiteral(" order by supplier_id"));
     static const Shape shape{
-        {"Supplier", text("supplier")},
-        {"Supplier_ID", text("supplier_id")},
+        {QStringLiteral("Supplier"), text(QStringLiteral("supplier"))},
+        {QStringLiteral("Supplier_ID"), text(QStringLiteral("supplier_id"))},
     };
     return shape.project(std::move(raw));
 }

@@ -37,9 +37,9 @@ Recordset HospitalConfige::GetHospatelInformation()
         QStringLiteral("select Hospital, Alert_Limit, Stop_Limit from hiscomm.dbo.hospital_config"
                        " order by Hospital"));
     static const Shape shape{
-        {"Alert_Limit", money("Alert_Limit")},
-        {"Stop_Limit", money("Stop_Limit")},
-        {"Hospital", text("Hospital")},
+        {QStringLiteral("Alert_Limit"), money(QStringLiteral("Alert_Limit"))},
+        {QStringLiteral("Stop_Limit"), money(QStringLiteral("Stop_Limit"))},
+        {QStringLiteral("Hospital"), text(QStringLiteral("Hospital"))},
     };
     Recordset shaped = shape.project(std::move(raw));
     if (shaped.RecordCount() <= 1)
@@ -53,9 +53,9 @@ namespace {
 const Shape& deptColumns()
 {
     static const Shape columns{
-        {"dept_name", text("dept_name")},
-        {"Dept_Code", text("dept_code")},
-        {"input_Code", text("input_code")},
+        {QStringLiteral("dept_name"), text(QStringLiteral("dept_name"))},
+        {QStringLiteral("Dept_Code"), text(QStringLiteral("dept_code"))},
+        {QStringLiteral("input_Code"), text(QStringLiteral("input_code"))},
     };
     return columns;
 }
@@ -110,8 +110,8 @@ Recordset DeptVsWard::FindByDeptCode(const QString& deptCode)
                        " where dept_code = ? and ward_code <> ''"),
         {deptCode});
     static const Shape shape{
-        {"Ward_Code", text("ward_code")},
-        {"Dept_Code", text("dept_code")},
+        {QStringLiteral("Ward_Code"), text(QStringLiteral("ward_code"))},
+        {QStringLiteral("Dept_Code"), text(QStringLiteral("dept_code"))},
     };
     return shape.project(std::move(raw));
 }
@@ -123,8 +123,8 @@ Recordset DeptVsWard::FindByWardCode(const QString& wardCode)
                        " where ward_code = ? order by dept_code"),
         {wardCode});
     static const Shape shape{
-        {"Dept_Code", text("dept_code")},
-        {"Ward_Code", text("ward_code")},
+        {QStringLiteral("Dept_Code"), text(QStringLiteral("dept_code"))},
+        {QStringLiteral("Ward_Code"), text(QStringLiteral("ward_code"))},
     };
     return shape.project(std::move(raw));
 }
@@ -136,7 +136,7 @@ Recordset OrderClass::Find()
     Recordset raw = Database::connection().execute(
         QStringLiteral("select order_class_name from hiscomm.dbo.order_class order by serial_no, order_class_name"));
     static const Shape shape{
-        {"order_class_Name", text("order_class_name")},
+        {QStringLiteral("order_class_Name"), text(QStringLiteral("order_class_name"))},
     };
     return shape.project(std::move(raw));
 }
@@ -147,8 +147,8 @@ Recordset InpClasses::Find()
         QStringLiteral("select fee_class_code, fee_class_name from hiscomm.dbo.inp_fee_class"
                        " order by serial_no, fee_class_code"));
     static const Shape shape{
-        {"fee_class_CODE", text("fee_class_code")},
-        {"fee_class_name", text("fee_class_name")},
+        {QStringLiteral("fee_class_CODE"), text(QStringLiteral("fee_class_code"))},
+        {QStringLiteral("fee_class_name"), text(QStringLiteral("fee_class_name"))},
     };
     return shape.project(std::move(raw));
 }
@@ -158,14 +158,16 @@ Recordset ReckItemClassDict::Find()
     Recordset raw = Database::connection().execute(
         QStringLiteral("select class_code, class_name from hiscomm.dbo.reck_item_class_dict"
                        " order by serial_no, class_code"));
-    return project(std::move(raw), {{"class_code", text("class_code")}, {"class_Name", text("class_name")}});
+    return project(std::move(raw), {{QStringLiteral("class_code"), text(QStringLiteral("class_code"))},
+                                    {QStringLiteral("class_Name"), text(QStringLiteral("class_name"))}});
 }
 
 Recordset Subjects::FindAll()
 {
     Recordset raw = Database::connection().execute(
         QStringLiteral("select subj_code, subj_name from hiscomm.dbo.subject_dict order by serial_no, subj_code"));
-    return project(std::move(raw), {{"Subj_Code", text("subj_code")}, {"subj_name", text("subj_name")}});
+    return project(std::move(raw), {{QStringLiteral("Subj_Code"), text(QStringLiteral("subj_code"))},
+                                    {QStringLiteral("subj_name"), text(QStringLiteral("subj_name"))}});
 }
 
 Recordset MrFeeClass::Find()
@@ -173,8 +175,8 @@ Recordset MrFeeClass::Find()
     Recordset raw = Database::connection().execute(
         QStringLiteral("select mr_fee_class_code, mr_fee_class_name from hiscomm.dbo.mr_fee_class_dict"
                        " order by serial_no, mr_fee_class_code"));
-    return project(std::move(raw), {{"mr_fee_class_code", text("mr_fee_class_code")},
-                                    {"mr_fee_class_name", text("mr_fee_class_name")}});
+    return project(std::move(raw), {{QStringLiteral("mr_fee_class_code"), text(QStringLiteral("mr_fee_class_code"))},
+                                    {QStringLiteral("mr_fee_class_name"), text(QStringLiteral("mr_fee_class_name"))}});
 }
 
 Recordset PriceItems::FindAll()
@@ -183,8 +185,8 @@ Recordset PriceItems::FindAll()
         QStringLiteral("select class_code, class_name from hiscomm.dbo.price_item_class"
                        " order by serial_no, class_code"));
     static const Shape shape{
-        {"class_code", text("class_code")},
-        {"class_Name", text("class_name")},
+        {QStringLiteral("class_code"), text(QStringLiteral("class_code"))},
+        {QStringLiteral("class_Name"), text(QStringLiteral("class_name"))},
     };
     return shape.project(std::move(raw));
 }
@@ -195,10 +197,10 @@ Recordset PerformFreq::Find()
         QStringLiteral("select freq_desc, freq_counter, freq_interval, freq_interval_units"
                        " from hiscomm.dbo.perform_freq order by serial_no, freq_desc"));
     static const Shape shape{
-        {"freq_desc", text("freq_desc")},
-        {"freq_counter", integer("freq_counter")},
-        {"freq_interval", integer("freq_interval")},
-        {"freq_interval_units", text("freq_interval_units")},
+        {QStringLiteral("freq_desc"), text(QStringLiteral("freq_desc"))},
+        {QStringLiteral("freq_counter"), integer(QStringLiteral("freq_counter"))},
+        {QStringLiteral("freq_interval"), integer(QStringLiteral("freq_interval"))},
+        {QStringLiteral("freq_interval_units"), text(QStringLiteral("freq_interval_units"))},
     };
     return shape.project(std::move(raw));
 }
@@ -210,10 +212,10 @@ Recordset Administration::Find()
                        " charge_item_code from hiscomm.dbo.administration"
                        " order by serial_no, administration_code"));
     static const Shape shape{
-        {"administration_name", text("administration_name")},
-        {"administration_code", text("administration_code")},
-        {"charge_item_class", text("charge_item_class")},
-        {"charge_item_code", text("charge_item_code")},
+        {QStringLiteral("administration_name"), text(QStringLiteral("administration_name"))},
+        {QStringLiteral("administration_code"), text(QStringLiteral("administration_code"))},
+        {QStringLiteral("charge_item_class"), text(QStringLiteral("charge_item_class"))},
+        {QStringLiteral("charge_item_code"), text(QStringLiteral("charge_item_code"))},
     };
     return shape.project(std::move(raw));
 }
@@ -225,7 +227,7 @@ Recordset PerformDefaultSchedule::Find(const QString& frequency, const QString& 
                        " where frequency = ? and administration = ?"),
         {frequency, administration});
     static const Shape shape{
-        {"default_schedule", text("default_schedule")},
+        {QStringLiteral("default_schedule"), text(QStringLiteral("default_schedule"))},
     };
     return shape.project(std::move(raw));
 }

@@ -1105,6 +1105,34 @@ TEST_F(Store, KeptStatementFollowsSchemaChanges)
     EXPECT_EQ(db->execute(select).Fields(u8("d")).Value(), QVariant(u8("2024-01-02 03:04:05")));
 }
 
+// However a schema change is written, the statements translated before it
+// are translated anew: here a column became a date column behind the
+// connection's back, and the change through it, to another table, is what
+// has the literal brought to the stored form.
+TEST_F(Store, SchemaChangesHoweverWrittenRenewTranslations)
+{
+    const char* changes[] = {
+        "CREATE TABLE ordadm.u (x)",
+        " \n\t alter table ordadm.u add column y",
+        "\r\nDrop Table ordadm.u",
+    };
+    const QString count = u8("select count(*) as n from ordadm.dbo.t where d = '2024-3-5'");
+    auto behindItsBack = [&](const char* sql) {
+        ASSERT_EQ(sqlite3_exec(db->handle(), sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    };
+    for (const char* change : changes) {
+        SCOPED_TRACE(change);
+        db->execute(u8("CREATE TABLE ordadm.t (d TEXT)"));
+        db->execute(u8("INSERT INTO ordadm.t VALUES ('2024-03-05 00:00:00')"));
+        EXPECT_EQ(db->execute(count).Fields(u8("n")).Lng(), 0);
+        behindItsBack("DROP TABLE ordadm.t; CREATE TABLE ordadm.t (d DATETIME);"
+                      " INSERT INTO ordadm.t VALUES ('2024-03-05 00:00:00')");
+        db->execute(u8(change));
+        EXPECT_EQ(db->execute(count).Fields(u8("n")).Lng(), 1);
+        behindItsBack("DROP TABLE ordadm.t");
+    }
+}
+
 TEST_F(Store, DateLiteralsAreTranslatedOnceTheirTableExists)
 {
     // The first translation meets no table: its date literal stays as

@@ -23,9 +23,20 @@ class Translation : public ::testing::TestWithParam<TextCase>
 {
 };
 
+// The translation is made from the text's own characters: it must hold
+// nothing of them once the text is changed or gone.
+SqlTranslator::Translation translateThenOverwrite(const char* input,
+                                                  const SqlTranslator::ColumnsOf& columnsOf = {})
+{
+    QString sql = u8(input);
+    SqlTranslator::Translation t = SqlTranslator::translate(sql, columnsOf);
+    sql.fill(u'#');
+    return t;
+}
+
 TEST_P(Translation, GivesSqliteText)
 {
-    EXPECT_EQ(SqlTranslator::translate(u8(GetParam().input)).sql, u8(GetParam().expected));
+    EXPECT_EQ(translateThenOverwrite(GetParam().input).sql, u8(GetParam().expected));
 }
 
 // The lab statement's age column: two CASE expressions joined with '+'.
@@ -71,6 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"mixed case kept", "Select * from ordAdm.dbo.Orders Where Visit_ID = 1",
                  "Select * from ordAdm.Orders Where Visit_ID = 1"},
         TextCase{"dbo kept where it is no owner", "select dbo.x, a.dbo from t", "select dbo.x, a.dbo from t"},
+        TextCase{"names after a dot that ends no name, and chains of five parts",
+                 "select (a).dbo.b, x.dbo.y.*, p..q., a.b.c.d.e, w.dbo.t.c from t",
+                 "select (a).dbo.b, x.y.*, p.q., a.b.c.d.e, t.c from t"},
         TextCase{"getdate stays a call", "and inf.Stop_date>getdate()", "and inf.Stop_date>getdate()"},
         TextCase{"isnull, with a numeric plus inside",
                  "select isnull(max(ItemNO)+1,1) as ItemNO from ordadm.dbo.SSQYFXKJYW",
@@ -181,7 +195,7 @@ class DateLiterals : public ::testing::TestWithParam<DateCase>
 
 TEST_P(DateLiterals, AreBroughtToTheStoredForm)
 {
-    const auto t = SqlTranslator::translate(u8(GetParam().input), orderColumns);
+    const auto t = translateThenOverwrite(GetParam().input, orderColumns);
     EXPECT_EQ(t.sql, u8(GetParam().expected));
     EXPECT_EQ(t.dateParameters, GetParam().dateParameters);
 }

@@ -83,6 +83,8 @@ TEST_F(SettingsStoreTest, MissingSettingsReadAsTheirDefault)
               QStringLiteral("x"));
     SaveSetting(app, QStringLiteral("setting"), QStringLiteral("LsNurse"), QString());
     EXPECT_EQ(GetSetting(app, QStringLiteral("setting"), QStringLiteral("LsNurse"), QStringLiteral("x")), QString());
+    // Read without a default, it is an empty text, not a missing (null) one.
+    EXPECT_FALSE(GetSetting(app, QStringLiteral("setting"), QStringLiteral("LsNurse")).isNull());
 }
 
 TEST_F(SettingsStoreTest, NamesAreComparedWithoutCaseAndKeepTheirFirstSpelling)
@@ -461,6 +463,68 @@ TEST_F(SettingsChangeTest, ASecondReadSeesEveryChangeMadeAfterTheFirst)
         // Twice: a file that cannot be decoded raises on every read.
         EXPECT_EQ(wardName(), c.after);
         EXPECT_EQ(wardName(), c.after);
+    }
+}
+
+// The file an application's settings come from, whatever else the folder
+// holds beside it.
+TEST_F(SettingsStoreTest, TheFileIsFoundByItsNameInAnyCaseAmongWhatTheFolderHolds)
+{
+    const QByteArray internal = QStringLiteral("[病区]\nWard_Name=内科\n").toUtf8();
+    const QByteArray surgical = QStringLiteral("[病区]\nWard_Name=外科\n").toUtf8();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString outside = elsewhere.path() + QStringLiteral("/settings.ini");
+    {
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(surgical);
+    }
+    struct Entry {
+        const char* name;
+        enum { File, Folder, Link, DanglingLink } kind;
+        QByteArray bytes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Entry> entries;
+        QString wardName;
+    };
+    const std::vector<Case> cases = {
+        {"the name in other case", {{"NUVAREL.INI", Entry::File, surgical}}, QStringLiteral("外科")},
+        {"two files whose names differ in case: the first in name order",
+         {{"nuvarel.ini", Entry::File, internal}, {"Nuvarel.ini", Entry::File, surgical}}, QStringLiteral("外科")},
+        {"a folder of the name beside the file", {{"Nuvarel.ini", Entry::Folder, {}}, {"nuvarel.INI", Entry::File, internal}},
+         QStringLiteral("内科")},
+        {"a link to a file", {{"nuvarel.ini", Entry::Link, {}}}, QStringLiteral("外科")},
+        {"a link that leads nowhere beside the file",
+         {{"Nuvarel.ini", Entry::DanglingLink, {}}, {"nuvarel.ini", Entry::File, internal}}, QStringLiteral("内科")},
+        {"other files only", {{"Other.ini", Entry::File, surgical}, {"Nuvarel.ini.bak", Entry::File, surgical}},
+         QStringLiteral("无")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir folder(dir.path());
+        for (const QFileInfo& info : folder.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            if (info.isDir() && !info.isSymLink())
+                ASSERT_TRUE(QDir(info.filePath()).removeRecursively());
+            else
+                ASSERT_TRUE(QFile::remove(info.filePath()));
+        }
+        for (const Entry& e : c.entries) {
+            const QString at = folder.filePath(QString::fromLatin1(e.name));
+            if (e.kind == Entry::File) {
+                QFile f(at);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(e.bytes);
+            } else if (e.kind == Entry::Folder) {
+                ASSERT_TRUE(folder.mkdir(QString::fromLatin1(e.name)));
+            } else {
+                const QString target = e.kind == Entry::Link ? outside : elsewhere.path() + QStringLiteral("/gone.ini");
+                ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
+            }
+        }
+        EXPECT_EQ(GetSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Name"), QStringLiteral("无")), c.wardName);
     }
 }
 
