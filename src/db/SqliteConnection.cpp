@@ -1056,7 +1056,8 @@ struct SqliteConnection::Cells final : RowCells
     Cells(SqliteConnection& c, sqlite3_stmt* st, const Shape& shape)
         : c_(c), st_(st), kept_(shape.kept.constData()), kinds_(shape.kinds.constData()),
           counts_(size_t(shape.kept.size())), values_(size_t(shape.kept.size())),
-          valueRow_(size_t(shape.kept.size()), -1)
+          valueRow_(size_t(shape.kept.size()), -1), above_(size_t(shape.kept.size())),
+          datesAsTexts_(DateText::StoredDateDigits::wanted())
     {
     }
 
@@ -1078,8 +1079,7 @@ struct SqliteConnection::Cells final : RowCells
         else if (type == SQLITE_TEXT && kind != Kind::Money && kind != Kind::DateTime)
             kept = textOf(column, v);
         else if (type == SQLITE_TEXT && kind == Kind::DateTime)
-            kept = dateValue(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v),
-                             c_.localTimes_);
+            kept = dateCell(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
         else
             kept = typedValue(v, kind, type, c_.localTimes_);
         return kept;
@@ -1100,7 +1100,9 @@ struct SqliteConnection::Cells final : RowCells
     {
         int type = SQLITE_NULL;
         sqlite3_value* v = cell(column, type);
-        if (type != SQLITE_TEXT || Kind(kinds_[column]) != Kind::DateTime)
+        // A list that wants the stored digits gets them from value(), as
+        // from a set read whole.
+        if (type != SQLITE_TEXT || Kind(kinds_[column]) != Kind::DateTime || datesAsTexts_)
             return false;
         auto d = c_.localTimes_.stored(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
         if (!d)
@@ -1141,12 +1143,49 @@ private:
         return v;
     }
 
+    // A date column's stored text, as read() gives it.
+    QVariant dateCell(const char* p, int bytes)
+    {
+        if (datesAsTexts_) {
+            if (const std::optional<quint64> digits = c_.localTimes_.showsAsStored(p, bytes))
+                return QVariant::fromValue(DateText::StoredDigits{*digits});
+        }
+        return dateValue(p, bytes, c_.localTimes_);
+    }
+
+    // As read() does, a text that repeats the row above's is that text
+    // again, found without the connection's table while the column's texts
+    // mostly repeat (a class, a unit, a department).
     QString textOf(int column, sqlite3_value* v)
     {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const char* p = utf8Text(v, c_.storedUtf8_);
+        const int n = sqlite3_value_bytes(v);
+        Above& above = above_[size_t(column)];
+        if (above.held) {
+            ++above.looked;
+            if (above.bytes.size() == size_t(n) && std::memcmp(above.bytes.data(), p, size_t(n)) == 0) {
+                ++above.found;
+                return above.text;
+            }
+        }
         QString made;
-        return c_.texts_->column(p, sqlite3_value_bytes(v), counts_[size_t(column)], made);
+        QString text = c_.texts_->column(p, n, counts_[size_t(column)], made);
+        above.held = (above.looked < 16 || above.found * 2 >= above.looked) && n <= Texts::Longest;
+        if (above.held) {
+            above.bytes.assign(p, size_t(n));
+            above.text = text;
+        }
+        return text;
     }
+
+    struct Above
+    {
+        bool held = false;
+        int looked = 0;
+        int found = 0;
+        std::string bytes;
+        QString text;
+    };
 
     SqliteConnection& c_;
     sqlite3_stmt* st_;
@@ -1156,6 +1195,8 @@ private:
     std::vector<QVariant> values_;
     std::vector<qint64> valueRow_;
     qint64 row_ = 0;
+    std::vector<Above> above_;
+    bool datesAsTexts_;
 };
 
 void SqliteConnection::eachRow(const QString& sql, const QVariantList& params,
