@@ -808,7 +808,8 @@ struct SqliteConnection::Texts
     struct Slot
     {
         std::string bytes;
-        QString text;
+        QString text;   // a text column's
+        QVariant date;  // a date column's
     };
     std::vector<Slot> table = std::vector<Slot>(size_t(1) << Bits);
 
@@ -1079,7 +1080,7 @@ struct SqliteConnection::Cells final : RowCells
         else if (type == SQLITE_TEXT && kind != Kind::Money && kind != Kind::DateTime)
             kept = textOf(column, v);
         else if (type == SQLITE_TEXT && kind == Kind::DateTime)
-            kept = dateCell(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+            kept = dateCell(column, reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
         else
             kept = typedValue(v, kind, type, c_.localTimes_);
         return kept;
@@ -1100,10 +1101,18 @@ struct SqliteConnection::Cells final : RowCells
     {
         int type = SQLITE_NULL;
         sqlite3_value* v = cell(column, type);
-        // A list that wants the stored digits gets them from value(), as
-        // from a set read whole.
-        if (type != SQLITE_TEXT || Kind(kinds_[column]) != Kind::DateTime || datesAsTexts_)
+        if (type != SQLITE_TEXT || Kind(kinds_[column]) != Kind::DateTime)
             return false;
+        if (datesAsTexts_) {
+            // A list that wants the stored digits gets them from value(), as
+            // from a set read whole; a date not shown as stored comes here.
+            const QVariant date =
+                dateCell(column, reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+            if (date.typeId() != QMetaType::QDateTime)
+                return false;
+            out = *static_cast<const QDateTime*>(date.constData());
+            return true;
+        }
         auto d = c_.localTimes_.stored(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
         if (!d)
             return false;  // another form: value() reads it
@@ -1143,14 +1152,23 @@ private:
         return v;
     }
 
-    // A date column's stored text, as read() gives it.
-    QVariant dateCell(const char* p, int bytes)
+    // A date column's stored text, as read() gives it: the same text as
+    // the row above's (a billing time) shares the value read from it.
+    QVariant dateCell(int column, const char* p, int bytes)
     {
-        if (datesAsTexts_) {
-            if (const std::optional<quint64> digits = c_.localTimes_.showsAsStored(p, bytes))
-                return QVariant::fromValue(DateText::StoredDigits{*digits});
-        }
-        return dateValue(p, bytes, c_.localTimes_);
+        Above& above = above_[size_t(column)];
+        if (above.held && above.bytes.size() == size_t(bytes) && std::memcmp(above.bytes.data(), p, size_t(bytes)) == 0)
+            return above.date;
+        QVariant date;
+        const std::optional<quint64> digits = datesAsTexts_ ? c_.localTimes_.showsAsStored(p, bytes) : std::nullopt;
+        if (digits)
+            date = QVariant::fromValue(DateText::StoredDigits{*digits});
+        else
+            date = dateValue(p, bytes, c_.localTimes_);
+        above.held = true;
+        above.bytes.assign(p, size_t(bytes));
+        above.date = date;
+        return date;
     }
 
     // As read() does, a text that repeats the row above's is that text
@@ -1184,7 +1202,8 @@ private:
         int looked = 0;
         int found = 0;
         std::string bytes;
-        QString text;
+        QString text;   // a text column's
+        QVariant date;  // a date column's
     };
 
     SqliteConnection& c_;
