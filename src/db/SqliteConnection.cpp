@@ -808,8 +808,7 @@ struct SqliteConnection::Texts
     struct Slot
     {
         std::string bytes;
-        QString text;   // a text column's
-        QVariant date;  // a date column's
+        QString text;
     };
     std::vector<Slot> table = std::vector<Slot>(size_t(1) << Bits);
 
@@ -1157,7 +1156,7 @@ private:
     QVariant dateCell(int column, const char* p, int bytes)
     {
         Above& above = above_[size_t(column)];
-        if (above.held && above.bytes.size() == size_t(bytes) && std::memcmp(above.bytes.data(), p, size_t(bytes)) == 0)
+        if (above.held && above.length == bytes && std::memcmp(above.bytes, p, size_t(bytes)) == 0)
             return above.date;
         QVariant date;
         const std::optional<quint64> digits = datesAsTexts_ ? c_.localTimes_.showsAsStored(p, bytes) : std::nullopt;
@@ -1165,9 +1164,13 @@ private:
             date = QVariant::fromValue(DateText::StoredDigits{*digits});
         else
             date = dateValue(p, bytes, c_.localTimes_);
-        above.held = true;
-        above.bytes.assign(p, size_t(bytes));
-        above.date = date;
+        // A date's stored text is short; another text is not kept.
+        above.held = bytes <= Texts::Longest;
+        if (above.held) {
+            std::memcpy(above.bytes, p, size_t(bytes));
+            above.length = bytes;
+            above.date = date;
+        }
         return date;
     }
 
@@ -1181,7 +1184,7 @@ private:
         Above& above = above_[size_t(column)];
         if (above.held) {
             ++above.looked;
-            if (above.bytes.size() == size_t(n) && std::memcmp(above.bytes.data(), p, size_t(n)) == 0) {
+            if (above.length == n && std::memcmp(above.bytes, p, size_t(n)) == 0) {
                 ++above.found;
                 return above.text;
             }
@@ -1190,7 +1193,8 @@ private:
         QString text = c_.texts_->column(p, n, counts_[size_t(column)], made);
         above.held = (above.looked < 16 || above.found * 2 >= above.looked) && n <= Texts::Longest;
         if (above.held) {
-            above.bytes.assign(p, size_t(n));
+            std::memcpy(above.bytes, p, size_t(n));
+            above.length = n;
             above.text = text;
         }
         return text;
@@ -1201,7 +1205,8 @@ private:
         bool held = false;
         int looked = 0;
         int found = 0;
-        std::string bytes;
+        int length = 0;
+        char bytes[Texts::Longest];
         QString text;   // a text column's
         QVariant date;  // a date column's
     };
