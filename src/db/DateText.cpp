@@ -1,5 +1,6 @@
 #include "db/DateText.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <utility>
@@ -228,6 +229,7 @@ void LocalTimes::lookAtZone()
         return;
     kept_.clear();
     uniformDays_.clear();
+    lastDayKnown_ = false;
     zoneRead_ = true;
     zoneSet_ = tz != nullptr;
     zone_ = tz ? QByteArray(tz) : QByteArray();
@@ -283,13 +285,24 @@ std::optional<quint64> LocalTimes::showsAsStored(const char* p, int bytes)
             v[k] = v[k] * 10 + int(digit);
             digits = digits * 10 + digit;
         }
-    if (!QDate::isValid(v[0], v[1], v[2]) || !QTime::isValid(v[3], v[4], v[5]))
-        return std::nullopt;
     if (!zoneChecked_)
         lookAtZone();
+    if (lastDayKnown_ && v[0] == lastDay_[0] && v[1] == lastDay_[1] && v[2] == lastDay_[2]) {
+        if (!QTime::isValid(v[3], v[4], v[5]))
+            return std::nullopt;
+        return lastDayUniform_ ? std::optional<quint64>(digits) : std::nullopt;
+    }
+    if (!QDate::isValid(v[0], v[1], v[2]) || !QTime::isValid(v[3], v[4], v[5]))
+        return std::nullopt;
     const qint64 julian = QDate(v[0], v[1], v[2]).toJulianDay();
+    const auto remember = [&](bool uniform) {
+        std::copy(v, v + 3, lastDay_);
+        lastDayKnown_ = true;
+        lastDayUniform_ = uniform;
+        return uniform ? std::optional<quint64>(digits) : std::nullopt;
+    };
     if (const auto known = uniformDays_.constFind(julian); known != uniformDays_.cend())
-        return *known ? std::optional<quint64>(digits) : std::nullopt;
+        return remember(*known);
     // The day's local midnight found from the offset at its UTC midnight;
     // where that guess misses (a change near midnight) the day is simply
     // not taken for uniform.
@@ -308,7 +321,7 @@ std::optional<quint64> LocalTimes::showsAsStored(const char* p, int bytes)
     if (uniformDays_.size() >= 32768)
         uniformDays_.clear();
     uniformDays_.insert(julian, uniform);
-    return uniform ? std::optional<quint64>(digits) : std::nullopt;
+    return remember(uniform);
 }
 
 namespace {

@@ -102,6 +102,11 @@ private:
 
     QHash<quint64, QDateTime> kept_;
     QHash<qint64, bool> uniformDays_;
+    // The day showsAsStored met last (year, month, day) and whether it is
+    // uniform: a list's dates mostly fall on the day of the one before.
+    int lastDay_[3] = {};
+    bool lastDayKnown_ = false;
+    bool lastDayUniform_ = false;
     bool zoneChecked_ = false;
     bool zoneRead_ = false;
     bool zoneSet_ = false;

@@ -720,6 +720,47 @@ TEST(DateTextFormat, WritesWhatThePrintedFormWrites)
         EXPECT_EQ(DateText::format(DateText::StoredDigits{digits}), QString::fromLatin1(text));
 }
 
+// A list that wants its dates as stored digits gets them for a date whose
+// day has no change of the clocks, and a date-time on such a day, however
+// the days follow one another; a time that is no time is no date.
+TEST_F(Store, DatesComeAsStoredDigitsOnlyOnDaysWithoutAChangeOfTheClocks)
+{
+    ZoneForTest zone;
+    zone.set("Europe/Berlin");
+    db->execute(u8("CREATE TABLE ordadm.w (k INTEGER, d DATETIME)"));
+    const struct
+    {
+        const char* stored;
+        bool digits;
+    } cases[] = {
+        {"2024-03-30 08:00:00", true},  {"2024-03-30 09:00:00", true},  {"2024-03-31 01:00:00", false},
+        {"2024-03-31 04:00:00", false}, {"2024-03-30 23:59:59", true},  {"2024-03-30 24:00:00", false},
+        {"2024-03-31 05:00:00", false}, {"2024-04-01 00:00:00", true},  {"2024-04-01 23:59:59", true},
+        {"2024-10-27 02:30:00", false}, {"2024-10-27 12:00:00", false}, {"2024-10-28 12:00:00", true},
+    };
+    // Written as they stand, past the store's own check of a date.
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QByteArray sql = "INSERT INTO ordadm.w VALUES (" + QByteArray::number(i) + ", '" + cases[i].stored + "')";
+        ASSERT_EQ(sqlite3_exec(db->handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    const DateText::StoredDateDigits asStored;
+    for (int run = 0; run < 2; ++run) {
+        Recordset rs = db->execute(u8("select d from ordadm.dbo.w order by k"));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.stored);
+            ASSERT_FALSE(rs.Eof());
+            const QVariant& v = rs.Fields(0).Value();
+            if (c.digits) {
+                ASSERT_EQ(v.metaType(), QMetaType::fromType<DateText::StoredDigits>());
+                EXPECT_EQ(DateText::format(v.value<DateText::StoredDigits>()), QLatin1String(c.stored));
+            } else {
+                EXPECT_NE(v.metaType(), QMetaType::fromType<DateText::StoredDigits>());
+            }
+            rs.MoveNext();
+        }
+    }
+}
+
 TEST_F(Store, DateTextsAreStoredInOneForm)
 {
     db->execute(u8("CREATE TABLE ordadm.v (k INTEGER, d DATETIME, t TEXT COLLATE HISTEXT)"));
