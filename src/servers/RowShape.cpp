@@ -390,6 +390,16 @@ qint16 ShapedRow::Int(int field)
     return FieldValue::Int(shaped(field));
 }
 
+qint32 ShapedRow::Lng(int field)
+{
+    qlonglong n = 0;
+    const int source = sourceOf(field, int(Conversion::Integer));
+    if (source >= 0 && cells_.integer(source, n) && n >= std::numeric_limits<qint32>::min()
+        && n <= std::numeric_limits<qint32>::max())
+        return qint32(n);
+    return FieldValue::Lng(shaped(field));
+}
+
 Currency ShapedRow::Cur(int field)
 {
     const Shaper::Made& m = shaper_.made_[std::size_t(field)];

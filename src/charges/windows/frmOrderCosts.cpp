@@ -103,6 +103,7 @@ public:
         }
         return made(CStr(v));
     }
+    QStringView whole(qint64 value) { return number(value); }
     QStringView money(Currency amount)
     {
         char16_t* out = room(Currency::TextChars);
@@ -969,16 +970,16 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
             QDateTime date;
             const std::optional<quint64> digits = line.DateOrDigits(Time, date);
             cells[ColTime] = texts.time(digits, date);
-            cells[ColItemNo] = texts.of(line.Value(ItemNo));
+            cells[ColItemNo] = texts.whole(line.Lng(ItemNo));
             const QString itemCode = line.Text(ItemCode);
             cells[ColItemCode] = itemCode;
             const QString inpClass = line.Text(InpClass);
             cells[ColInpClass] = inpClass;
             const QString receipt = line.Text(Rcpt);
             cells[ColEntryMark] = receipt;
-            const QVariant redNo = line.Value(RedNo);
-            cells[ColRedNo] = texts.of(redNo);
-            listed.add(cells, redNo.toLongLong() != 0 || quantity < 0);
+            const qint32 redNo = line.Lng(RedNo);
+            cells[ColRedNo] = texts.whole(redNo);
+            listed.add(cells, redNo != 0 || quantity < 0);
             total += charged;
         });
     }
