@@ -901,6 +901,15 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
     // read by position, and a class's or department's name is looked up once.
     enum { Class, Name, Spec, Unit, Amount, Costs, Charges, Performed, Ordered, Operator, Time, ItemNo, ItemCode,
            InpClass, Rcpt, RedNo };
+    // The cells that show a field's text as it is.
+    static constexpr struct
+    {
+        int field;
+        int column;
+    } kShownAsStored[] = {{Class, ColClassCode},   {Name, ColItemName},       {Spec, ColSpec},
+                          {Unit, ColUnits},        {Performed, ColPerformedBy}, {Ordered, ColOrderedBy},
+                          {Operator, ColOperator}, {ItemCode, ColItemCode},   {InpClass, ColInpClass},
+                          {Rcpt, ColEntryMark}};
     // A list names a handful of classes and departments: they are looked
     // for one by one among those met before (by the code's text, without a
     // string made of it), a hash only past that.
@@ -939,15 +948,14 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
         eachBillDetail(patient_, query, [&](RowShape::ShapedRow& line) {
             texts.clear();
             QStringView cells[CostColumns];
-            const QString classCode = line.Text(Class);
-            cells[ColClass] = classNames.of(classCode);
-            cells[ColClassCode] = classCode;
-            const QString name = line.Text(Name);
-            cells[ColItemName] = name;
-            const QString spec = line.Text(Spec);
-            cells[ColSpec] = spec;
-            const QString unit = line.Text(Unit);
-            cells[ColUnits] = unit;
+            QString shown[std::size(kShownAsStored)];
+            for (size_t i = 0; i < std::size(kShownAsStored); ++i) {
+                shown[i] = line.Text(kShownAsStored[i].field);
+                cells[kShownAsStored[i].column] = shown[i];
+            }
+            cells[ColClass] = classNames.of(cells[ColClassCode]);
+            cells[ColPerformedName] = performedNames.of(cells[ColPerformedBy]);
+            cells[ColOrderedName] = orderedNames.of(cells[ColOrderedBy]);
             const double quantity = line.Dbl(Amount);
             const Currency costs = line.Cur(Costs);
             const Currency charged = line.Cur(Charges);
@@ -959,24 +967,10 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
                 cells[ColBilledPrice] = price;
             }
             cells[ColCharges] = texts.money(charged);
-            const QString performed = line.Text(Performed);
-            cells[ColPerformedBy] = performed;
-            cells[ColPerformedName] = performedNames.of(performed);
-            const QString ordered = line.Text(Ordered);
-            cells[ColOrderedBy] = ordered;
-            cells[ColOrderedName] = orderedNames.of(ordered);
-            const QString operatorName = line.Text(Operator);
-            cells[ColOperator] = operatorName;
             QDateTime date;
             const std::optional<quint64> digits = line.DateOrDigits(Time, date);
             cells[ColTime] = texts.time(digits, date);
             cells[ColItemNo] = texts.whole(line.Lng(ItemNo));
-            const QString itemCode = line.Text(ItemCode);
-            cells[ColItemCode] = itemCode;
-            const QString inpClass = line.Text(InpClass);
-            cells[ColInpClass] = inpClass;
-            const QString receipt = line.Text(Rcpt);
-            cells[ColEntryMark] = receipt;
             const qint32 redNo = line.Lng(RedNo);
             cells[ColRedNo] = texts.whole(redNo);
             listed.add(cells, redNo != 0 || quantity < 0);
