@@ -901,15 +901,10 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
     // read by position, and a class's or department's name is looked up once.
     enum { Class, Name, Spec, Unit, Amount, Costs, Charges, Performed, Ordered, Operator, Time, ItemNo, ItemCode,
            InpClass, Rcpt, RedNo };
-    // The cells that show a field's text as it is.
-    static constexpr struct
-    {
-        int field;
-        int column;
-    } kShownAsStored[] = {{Class, ColClassCode},   {Name, ColItemName},       {Spec, ColSpec},
-                          {Unit, ColUnits},        {Performed, ColPerformedBy}, {Ordered, ColOrderedBy},
-                          {Operator, ColOperator}, {ItemCode, ColItemCode},   {InpClass, ColInpClass},
-                          {Rcpt, ColEntryMark}};
+    // The cells that show a field's text as it is, in the order of the
+    // fields read for them below.
+    static constexpr int kShownAt[] = {ColClassCode, ColItemName,  ColSpec,     ColUnits,    ColPerformedBy,
+                                       ColOrderedBy, ColOperator, ColItemCode, ColInpClass, ColEntryMark};
     // A list names a handful of classes and departments: they are looked
     // for one by one among those met before (by the code's text, without a
     // string made of it), a hash only past that.
@@ -948,11 +943,13 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
         eachBillDetail(patient_, query, [&](RowShape::ShapedRow& line) {
             texts.clear();
             QStringView cells[CostColumns];
-            QString shown[std::size(kShownAsStored)];
-            for (size_t i = 0; i < std::size(kShownAsStored); ++i) {
-                shown[i] = line.Text(kShownAsStored[i].field);
-                cells[kShownAsStored[i].column] = shown[i];
-            }
+            const QString shown[] = {line.Text(Class),     line.Text(Name),     line.Text(Spec),
+                                     line.Text(Unit),      line.Text(Performed), line.Text(Ordered),
+                                     line.Text(Operator),  line.Text(ItemCode), line.Text(InpClass),
+                                     line.Text(Rcpt)};
+            static_assert(std::size(shown) == std::size(kShownAt));
+            for (size_t i = 0; i < std::size(kShownAt); ++i)
+                cells[kShownAt[i]] = shown[i];
             cells[ColClass] = classNames.of(cells[ColClassCode]);
             cells[ColPerformedName] = performedNames.of(cells[ColPerformedBy]);
             cells[ColOrderedName] = orderedNames.of(cells[ColOrderedBy]);
