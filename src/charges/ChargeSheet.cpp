@@ -77,16 +77,24 @@ BillQuery billQuery(const QDate& startDate, const QDate& endDate, const QString&
     return q;
 }
 
-Recordset findBillDetails(const LoadedPatient& patient, const BillQuery& query)
+namespace {
+
+std::unique_ptr<InpBillDetails> billDetailsServer()
 {
     auto details = CreateObjectAs<InpBillDetails>(QString::fromLatin1(InpBillDetails::ProgId));
     if (!details)
         throw AppError(-1, QStringLiteral("病人明细费用查询"),
                        QStringLiteral("CbQuery_Click 不能创建对象 RAMBLETVC.InpBillDetails"));
-    const qint16 visit = patient.visitId;
-    const QString id = patient.patientId.trimmed();
-    return query.itemClass ? details->Finds(id, visit, query.start, query.end, *query.itemClass)
-                           : details->Finds(id, visit, query.start, query.end);
+    return details;
+}
+
+}  // namespace
+
+void eachBillDetail(const LoadedPatient& patient, const BillQuery& query,
+                    const std::function<void(RowShape::ShapedRow& line)>& line)
+{
+    billDetailsServer()->eachFind(patient.patientId.trimmed(), patient.visitId, query.start, query.end,
+                                  query.itemClass, line);
 }
 
 Recordset queryClassSummary(const LoadedPatient& patient, const BillQuery& query)

@@ -12,6 +12,9 @@
 
 class Recordset;
 struct LoadedPatient;
+namespace RowShape {
+class ShapedRow;
+}
 
 // The charge sheet's rules apart from its window: what a charge row must
 // hold, what it comes to, the bill queries, sending rows to the account,
@@ -98,8 +101,12 @@ struct BillQuery
 BillQuery billQuery(const QDate& startDate, const QDate& endDate, const QString& classText,
                     const QString& classCode);
 
-// The visit's bill lines of the range (RambletVC.InpBillDetails.Finds).
-Recordset findBillDetails(const LoadedPatient& patient, const BillQuery& query);
+// The visit's bill lines of the range (RambletVC.InpBillDetails.Finds),
+// handed over one at a time, shaped as Finds shapes them (fields by position
+// in Finds' order): the detail list turns a long stay's hundred thousand
+// lines into its rows without a set of them between.
+void eachBillDetail(const LoadedPatient& patient, const BillQuery& query,
+                    const std::function<void(RowShape::ShapedRow& line)>& line);
 // The class summary of the range (up_QueryHZCost), its dates bound as values.
 Recordset queryClassSummary(const LoadedPatient& patient, const BillQuery& query);
 

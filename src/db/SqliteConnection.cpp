@@ -1101,7 +1101,8 @@ struct SqliteConnection::Cells final : RowCells
     Cells(SqliteConnection& c, sqlite3_stmt* st, const Shape& shape)
         : c_(c), st_(st), kept_(shape.kept.constData()), kinds_(shape.kinds.constData()),
           counts_(size_t(shape.kept.size())), values_(size_t(shape.kept.size())),
-          valueRow_(size_t(shape.kept.size()), -1)
+          valueRow_(size_t(shape.kept.size()), -1), above_(size_t(shape.kept.size())),
+          datesAsTexts_(DateText::StoredDateDigits::wanted())
     {
     }
 
@@ -1123,8 +1124,7 @@ struct SqliteConnection::Cells final : RowCells
         else if (type == SQLITE_TEXT && kind != Kind::Money && kind != Kind::DateTime)
             kept = textOf(column, v);
         else if (type == SQLITE_TEXT && kind == Kind::DateTime)
-            kept = dateValue(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v),
-                             c_.localTimes_);
+            kept = dateCell(column, reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
         else
             kept = typedValue(v, kind, type, c_.localTimes_);
         return kept;
@@ -1147,6 +1147,16 @@ struct SqliteConnection::Cells final : RowCells
         sqlite3_value* v = cell(column, type);
         if (type != SQLITE_TEXT || Kind(kinds_[column]) != Kind::DateTime)
             return false;
+        if (datesAsTexts_) {
+            // A list that wants the stored digits gets them from value(), as
+            // from a set read whole; a date not shown as stored comes here.
+            const QVariant date =
+                dateCell(column, reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+            if (date.typeId() != QMetaType::QDateTime)
+                return false;
+            out = *static_cast<const QDateTime*>(date.constData());
+            return true;
+        }
         auto d = c_.localTimes_.stored(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
         if (!d)
             return false;  // another form: value() reads it
@@ -1186,12 +1196,65 @@ private:
         return v;
     }
 
+    // A date column's stored text, as read() gives it: the same text as
+    // the row above's (a billing time) shares the value read from it.
+    QVariant dateCell(int column, const char* p, int bytes)
+    {
+        Above& above = above_[size_t(column)];
+        if (above.held && above.length == bytes && std::memcmp(above.bytes, p, size_t(bytes)) == 0)
+            return above.date;
+        QVariant date;
+        const std::optional<quint64> digits = datesAsTexts_ ? c_.localTimes_.showsAsStored(p, bytes) : std::nullopt;
+        if (digits)
+            date = QVariant::fromValue(DateText::StoredDigits{*digits});
+        else
+            date = dateValue(p, bytes, c_.localTimes_);
+        // A date's stored text is short; another text is not kept.
+        above.held = bytes <= Texts::Longest;
+        if (above.held) {
+            std::memcpy(above.bytes, p, size_t(bytes));
+            above.length = bytes;
+            above.date = date;
+        }
+        return date;
+    }
+
+    // As read() does, a text that repeats the row above's is that text
+    // again, found without the connection's table while the column's texts
+    // mostly repeat (a class, a unit, a department).
     QString textOf(int column, sqlite3_value* v)
     {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const char* p = utf8Text(v, c_.storedUtf8_);
+        const int n = sqlite3_value_bytes(v);
+        Above& above = above_[size_t(column)];
+        if (above.held) {
+            ++above.looked;
+            if (above.length == n && std::memcmp(above.bytes, p, size_t(n)) == 0) {
+                ++above.found;
+                return above.text;
+            }
+        }
         QString made;
-        return c_.texts_->column(p, sqlite3_value_bytes(v), counts_[size_t(column)], made);
+        QString text = c_.texts_->column(p, n, counts_[size_t(column)], made);
+        above.held = (above.looked < 16 || above.found * 2 >= above.looked) && n <= Texts::Longest;
+        if (above.held) {
+            std::memcpy(above.bytes, p, size_t(n));
+            above.length = n;
+            above.text = text;
+        }
+        return text;
     }
+
+    struct Above
+    {
+        bool held = false;
+        int looked = 0;
+        int found = 0;
+        int length = 0;
+        char bytes[Texts::Longest];
+        QString text;   // a text column's
+        QVariant date;  // a date column's
+    };
 
     SqliteConnection& c_;
     sqlite3_stmt* st_;
@@ -1201,6 +1264,8 @@ private:
     std::vector<QVariant> values_;
     std::vector<qint64> valueRow_;
     qint64 row_ = 0;
+    std::vector<Above> above_;
+    bool datesAsTexts_;
 };
 
 void SqliteConnection::eachRow(const QString& sql, const QVariantList& params,

@@ -358,8 +358,19 @@ double ShapedRow::Dbl(int field)
 std::optional<quint64> ShapedRow::DateOrDigits(int field, QDateTime& date)
 {
     const int source = sourceOf(field, int(Conversion::DateTime));
-    if (source >= 0 && cells_.dateTime(source, date) && date.isValid())
+    // Where the connection may hand the stored digits, the cell's value is
+    // read first: it is the digits or the date-time at once.
+    if (source >= 0 && DateText::StoredDateDigits::wanted()) {
+        const QVariant v = cells_.value(source);
+        if (v.metaType() == QMetaType::fromType<DateText::StoredDigits>())
+            return static_cast<const DateText::StoredDigits*>(v.constData())->digits;
+        if (v.typeId() == QMetaType::QDateTime && static_cast<const QDateTime*>(v.constData())->isValid()) {
+            date = *static_cast<const QDateTime*>(v.constData());
+            return std::nullopt;
+        }
+    } else if (source >= 0 && cells_.dateTime(source, date) && date.isValid()) {
         return std::nullopt;
+    }
     if (source >= 0) {
         const QVariant v = cells_.value(source);
         if (v.metaType() == QMetaType::fromType<DateText::StoredDigits>())
@@ -377,6 +388,16 @@ qint16 ShapedRow::Int(int field)
         && n <= std::numeric_limits<qint32>::max())
         return FieldValue::Int(QVariant(n));
     return FieldValue::Int(shaped(field));
+}
+
+qint32 ShapedRow::Lng(int field)
+{
+    qlonglong n = 0;
+    const int source = sourceOf(field, int(Conversion::Integer));
+    if (source >= 0 && cells_.integer(source, n) && n >= std::numeric_limits<qint32>::min()
+        && n <= std::numeric_limits<qint32>::max())
+        return qint32(n);
+    return FieldValue::Lng(shaped(field));
 }
 
 Currency ShapedRow::Cur(int field)

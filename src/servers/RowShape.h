@@ -65,6 +65,7 @@ class ShapedRow
 public:
     QString Text(int field);
     qint16 Int(int field);
+    qint32 Lng(int field);
     double Dbl(int field);
     Currency Cur(int field);
     QDateTime Date(int field);

@@ -655,6 +655,89 @@ TEST_F(ChargeSheetWindow, DetailAndSummaryQueries)
     EXPECT_EQ(sheet->lbCosts->text(), label);
 }
 
+// Each stored line as the detail list shows it: empty fields, a quantity
+// in parts, a reversal, a line number past 16 bits and a time stored in
+// another form than the store's own.
+TEST_F(ChargeSheetWindow, DetailRowsShowEachLineAsStored)
+{
+    const QVariant visit = scalar("select visit_id from inpadm.pats_in_hospital where patient_id = ?",
+                                  {Demo::PatientJikun});
+    struct Line
+    {
+        int itemNo;
+        QVariant itemClass, name, spec, unit, amount, costs, charges, time, itemCode, inpClass, receipt, redNo;
+        // class name|name|spec|unit|price|quantity|charges|performed|time|item no|item code|billed price|costs|
+        // class code|inp class|entry mark|red no, and whether the row shows red
+        const char* shown;
+        bool red;
+    };
+    const QVariant none;
+    const Line lines[] = {
+        {40001, "C", u8("床位费"), none, u8("日"), 1.5, 45, 45, "2023-06-01 08:00:00", "C01", "1", none, none,
+         "检验|床位费||日|30|1.5|45|内科一|2023-06-01 08:00:00|40001|C01|30|45|C|1||0", false},
+        {40002, none, u8("空行"), u8("支"), none, none, none, none, "2023-06-01 08:30:00", none, none, "R9", none,
+         "|空行|支|||0|0|内科一|2023-06-01 08:30:00|40002|||0|||R9|0", false},
+        {40003, "C", u8("冲红行"), none, u8("日"), -2, -10, -9.5, "2023-06-01 09:30:00", "C01", "1", none, 40001,
+         "检验|冲红行||日|5|-2|-9.5|内科一|2023-06-01 09:30:00|40003|C01|5|-10|C|1||40001", true},
+        {40004, "C", u8("晚到行"), none, u8("日"), 3, 0.3, 0.3, "2023/06/01 10:05", "C01", "1", none, none,
+         "检验|晚到行||日|0.1|3|0.3|内科一|2023-06-01 10:05:00|40004|C01|0.1|0.3|C|1||0", false},
+    };
+    for (const Line& l : lines)
+        store->execute(QStringLiteral("insert into inpbill.inp_bill_detail (patient_id, visit_id, item_no,"
+                                      " item_class, item_name, item_spec, unit, amount, costs, charges,"
+                                      " performed_by, ordered_by, operator_no, billing_time, item_code, inp_class,"
+                                      " rcpt_no, item_red_no) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+                                      " ?, ?, ?)"),
+                       {Demo::PatientJikun, visit, l.itemNo, l.itemClass, l.name, l.spec, l.unit, l.amount,
+                        l.costs, l.charges, Demo::Dept1, Demo::Dept1, none, l.time, l.itemCode, l.inpClass,
+                        l.receipt, l.redNo});
+    load(kBedJikun);
+    sheet->dtStartDate->setDate(QDate(2023, 6, 1));
+    sheet->dtEndDate->setDate(QDate(2023, 6, 1));
+    sheet->cbQuery_Click();
+    QStringList shown;
+    std::vector<bool> red;
+    for (int r = 1; r < grid->Rows(); ++r) {
+        if (grid->IsSubtotal(r))
+            continue;
+        QStringList cells;
+        for (int c : {ColClass, ColItemName, ColSpec, ColUnits, ColPrice, ColQuantity, ColCharges,
+                      ColPerformedName, ColTime, ColItemNo, ColItemCode, ColBilledPrice, ColCosts, ColClassCode,
+                      ColInpClass, ColEntryMark, ColRedNo})
+            cells << cell(r, c);
+        shown << cells.join(u'|');
+        red.push_back(grid->Cell(flexcpForeColor, r, 0).value<QColor>() == QColor(255, 0, 0));
+    }
+    ASSERT_EQ(shown.size(), std::size(lines)) << shown.join('\n').toStdString();
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        EXPECT_EQ(shown[qsizetype(i)].toStdString(), std::string(lines[i].shown)) << i;
+        EXPECT_EQ(red[i], lines[i].red) << i;
+    }
+    EXPECT_EQ(sheet->costsTotal(), Currency::fromDouble(45 - 9.5 + 0.3));
+}
+
+// A line the list cannot read (an amount that is no number) fails the
+// query: the nurse is told, and the list stays empty rather than show the
+// lines before it.
+TEST_F(ChargeSheetWindow, DetailQueryFailsWholeOnAnUnreadableLine)
+{
+    const QVariant visit = scalar("select visit_id from inpadm.pats_in_hospital where patient_id = ?",
+                                  {Demo::PatientJikun});
+    for (const auto& [itemNo, costs] : {std::pair{40001, QVariant(45)}, std::pair{40002, QVariant("4x5")}})
+        store->execute(QStringLiteral("insert into inpbill.inp_bill_detail (patient_id, visit_id, item_no,"
+                                      " item_name, amount, costs, charges, billing_time)"
+                                      " values (?, ?, ?, 'x', 1, ?, 45, '2023-06-01 08:00:00')"),
+                       {Demo::PatientJikun, visit, itemNo, costs});
+    load(kBedJikun);
+    sheet->dtStartDate->setDate(QDate(2023, 6, 1));
+    sheet->dtEndDate->setDate(QDate(2023, 6, 1));
+    ui.clear();
+    sheet->cbQuery_Click();
+    EXPECT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(grid->Rows(), 1);
+    EXPECT_EQ(sheet->costsTotal(), Currency());
+}
+
 // ---- deleting and reversing -----------------------------------------------------------------
 
 TEST_F(ChargeSheetWindow, DeletingUnsavedAndSavedRows)

@@ -487,8 +487,9 @@ TEST_F(Store, RowsReadAsUtf8AreTheTextsBytes)
 // type, read by the general reader (as a set) and by the store's own on a
 // text's first run and on the next (both from the statement it keeps):
 // every stored kind in every declared type, and
-// dates at midnight and around the changes to and from summer time. A typed
-// reader answers only with that value.
+// dates at midnight and around the changes to and from summer time, texts
+// and dates repeating the row above; also for a list that asks for dates as
+// their stored digits. A typed reader answers only with that value.
 TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
 {
     ZoneForTest zone;
@@ -497,7 +498,8 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
     const char* const stored[] = {"7", "2.5", "'2.5'", "'abc'", "NULL", "X'6162'", "-9007199254740993",
                                   "9223372036854775807", "'12.5'", "'2024-03-31 01:59:59'",
                                   "'2024-03-31 02:30:00'", "'2024-10-27 02:30:00'", "'2024-03-04 23:59:59'",
-                                  "'2024-03-05 00:00:00'", "'2024-3-5 8:05'", "'张三'"};
+                                  "'2024-03-05 00:00:00'", "'2024-03-05 00:00:00'", "'2024-3-5 8:05'",
+                                  "'2024-3-5 8:05'", "'张三'", "'张三'", "'abc'"};
     for (int i = 0; i < int(std::size(stored)); ++i) {
         const QByteArray v = stored[i];
         const QByteArray sql = "INSERT INTO ordadm.t VALUES (" + QByteArray::number(i) + ", " + v + ", " + v + ", " + v
@@ -512,6 +514,8 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
             return got.value<Currency>() == want.value<Currency>();
         if (want.typeId() == QMetaType::QDateTime)
             return got == want && got.toDateTime().offsetFromUtc() == want.toDateTime().offsetFromUtc();
+        if (want.metaType() == QMetaType::fromType<DateText::StoredDigits>())
+            return got.value<DateText::StoredDigits>().digits == want.value<DateText::StoredDigits>().digits;
         return got == want;
     };
     // What each typed reader answers, as the value it would stand for.
@@ -531,50 +535,56 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
             answers.push_back(n);
         return answers;
     };
-    const Recordset rs = db->execute(sql, {0});
-    // The same query in a text the store has not met: its first run too is
-    // read from the statement the store keeps.
-    const QString fresh = sql + u8(" ");
-    for (int run = 0; run < 3; ++run) {
-        SCOPED_TRACE(run == 0 ? "read as a set" : run == 1 ? "first run, kept statement" : "kept statement");
-        QStringList names;
-        qint64 r = 0;
-        const std::function<void(const QStringList&)> fields = [&](const QStringList& given) { names = given; };
-        const std::function<void(RowCells&)> row =
-            [&](RowCells& cells) {
-                ASSERT_LT(r, rs.rowCountUnfiltered());
-                const std::vector<QVariant>& want = rs.rowValues(r);
-                for (int c = 0; c < int(want.size()); ++c) {
-                    SCOPED_TRACE(std::string(stored[r]) + " in " + rs.FieldName(c).toStdString());
-                    // The typed readers before and after the value, which
-                    // must not change what the cell gives.
-                    const std::vector<QVariant> before = typed(cells, c);
-                    EXPECT_TRUE(same(cells.value(c), want[size_t(c)]));
-                    EXPECT_TRUE(same(cells.value(c), want[size_t(c)]));
-                    const std::vector<QVariant> after = typed(cells, c);
-                    for (const auto* answers : {&before, &after}) {
-                        ASSERT_LE(answers->size(), 1u);
-                        if (!answers->empty())
-                            EXPECT_TRUE(same(answers->front(), want[size_t(c)]));
+    for (const bool digits : {false, true}) {
+        SCOPED_TRACE(digits ? "dates as stored digits" : "dates as date-times");
+        std::optional<DateText::StoredDateDigits> asStored;
+        if (digits)
+            asStored.emplace();
+        const Recordset rs = db->execute(sql, {0});
+        // The same query in a text the store has not met: its first run too is
+        // read from the statement the store keeps.
+        const QString fresh = sql + (digits ? u8("  ") : u8(" "));
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(run == 0 ? "read as a set" : run == 1 ? "first run, kept statement" : "kept statement");
+            QStringList names;
+            qint64 r = 0;
+            const std::function<void(const QStringList&)> fields = [&](const QStringList& given) { names = given; };
+            const std::function<void(RowCells&)> row =
+                [&](RowCells& cells) {
+                    ASSERT_LT(r, rs.rowCountUnfiltered());
+                    const std::vector<QVariant>& want = rs.rowValues(r);
+                    for (int c = 0; c < int(want.size()); ++c) {
+                        SCOPED_TRACE(std::string(stored[r]) + " in " + rs.FieldName(c).toStdString());
+                        // The typed readers before and after the value, which
+                        // must not change what the cell gives.
+                        const std::vector<QVariant> before = typed(cells, c);
+                        EXPECT_TRUE(same(cells.value(c), want[size_t(c)]));
+                        EXPECT_TRUE(same(cells.value(c), want[size_t(c)]));
+                        const std::vector<QVariant> after = typed(cells, c);
+                        for (const auto* answers : {&before, &after}) {
+                            ASSERT_LE(answers->size(), 1u);
+                            if (!answers->empty())
+                                EXPECT_TRUE(same(answers->front(), want[size_t(c)]));
+                        }
+                        // The commonest cells come at once: texts of text
+                        // columns, and dates in the stored form.
+                        const QString field = rs.FieldName(c);
+                        if ((want[size_t(c)].typeId() == QMetaType::QString && field != u8("d") && field != u8("m")
+                             && stored[r][0] == '\'')
+                            || (field == u8("d") && QByteArray(stored[r]).size() == 21
+                                && want[size_t(c)].typeId() == QMetaType::QDateTime))
+                            EXPECT_EQ(before.size(), 1u);
                     }
-                    // The commonest cells come at once: texts of text
-                    // columns, and dates in the stored form.
-                    const QString field = rs.FieldName(c);
-                    if ((want[size_t(c)].typeId() == QMetaType::QString && field != u8("d") && field != u8("m")
-                         && stored[r][0] == '\'')
-                        || (field == u8("d") && QByteArray(stored[r]).size() == 21
-                            && want[size_t(c)].typeId() == QMetaType::QDateTime))
-                        EXPECT_EQ(before.size(), 1u);
-                }
-                ++r;
-            };
-        // The general reader other connections use, then the store's own.
-        if (run == 0)
-            db->Connection::eachRow(sql, {0}, fields, row);
-        else
-            db->eachRow(fresh, {0}, fields, row);
-        EXPECT_EQ(names, rs.columnNames());
-        EXPECT_EQ(r, rs.rowCountUnfiltered());
+                    ++r;
+                };
+            // The general reader other connections use, then the store's own.
+            if (run == 0)
+                db->Connection::eachRow(sql, {0}, fields, row);
+            else
+                db->eachRow(fresh, {0}, fields, row);
+            EXPECT_EQ(names, rs.columnNames());
+            EXPECT_EQ(r, rs.rowCountUnfiltered());
+        }
     }
 }
 
@@ -711,6 +721,47 @@ TEST(DateTextFormat, WritesWhatThePrintedFormWrites)
                                        std::pair{17530101000000ULL, "1753-01-01 00:00:00"},
                                        std::pair{99991231235959ULL, "9999-12-31 23:59:59"}})
         EXPECT_EQ(DateText::format(DateText::StoredDigits{digits}), QString::fromLatin1(text));
+}
+
+// A list that wants its dates as stored digits gets them for a date whose
+// day has no change of the clocks, and a date-time on such a day, however
+// the days follow one another; a time that is no time is no date.
+TEST_F(Store, DatesComeAsStoredDigitsOnlyOnDaysWithoutAChangeOfTheClocks)
+{
+    ZoneForTest zone;
+    zone.set("Europe/Berlin");
+    db->execute(u8("CREATE TABLE ordadm.w (k INTEGER, d DATETIME)"));
+    const struct
+    {
+        const char* stored;
+        bool digits;
+    } cases[] = {
+        {"2024-03-30 08:00:00", true},  {"2024-03-30 09:00:00", true},  {"2024-03-31 01:00:00", false},
+        {"2024-03-31 04:00:00", false}, {"2024-03-30 23:59:59", true},  {"2024-03-30 24:00:00", false},
+        {"2024-03-31 05:00:00", false}, {"2024-04-01 00:00:00", true},  {"2024-04-01 23:59:59", true},
+        {"2024-10-27 02:30:00", false}, {"2024-10-27 12:00:00", false}, {"2024-10-28 12:00:00", true},
+    };
+    // Written as they stand, past the store's own check of a date.
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QByteArray sql = "INSERT INTO ordadm.w VALUES (" + QByteArray::number(i) + ", '" + cases[i].stored + "')";
+        ASSERT_EQ(sqlite3_exec(db->handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    const DateText::StoredDateDigits asStored;
+    for (int run = 0; run < 2; ++run) {
+        Recordset rs = db->execute(u8("select d from ordadm.dbo.w order by k"));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.stored);
+            ASSERT_FALSE(rs.Eof());
+            const QVariant& v = rs.Fields(0).Value();
+            if (c.digits) {
+                ASSERT_EQ(v.metaType(), QMetaType::fromType<DateText::StoredDigits>());
+                EXPECT_EQ(DateText::format(v.value<DateText::StoredDigits>()), QLatin1String(c.stored));
+            } else {
+                EXPECT_NE(v.metaType(), QMetaType::fromType<DateText::StoredDigits>());
+            }
+            rs.MoveNext();
+        }
+    }
 }
 
 TEST_F(Store, DateTextsAreStoredInOneForm)

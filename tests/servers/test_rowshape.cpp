@@ -243,6 +243,8 @@ const std::vector<Reader>& readers()
     static const std::vector<Reader> all = {
         {"Text", [](const Field& f) { return QVariant(f.Text()); }, [](ShapedRow& r, int i) { return QVariant(r.Text(i)); }},
         {"Int", [](const Field& f) { return QVariant(int(f.Int())); }, [](ShapedRow& r, int i) { return QVariant(int(r.Int(i))); }},
+        {"Lng", [](const Field& f) { return QVariant(f.Lng()); }, [](ShapedRow& r, int i) { return QVariant(r.Lng(i)); }},
+        {"Dbl", [](const Field& f) { return QVariant(f.Dbl()); }, [](ShapedRow& r, int i) { return QVariant(r.Dbl(i)); }},
         {"Cur", [](const Field& f) { return QVariant::fromValue(f.Cur()); },
          [](ShapedRow& r, int i) { return QVariant::fromValue(r.Cur(i)); }},
         {"Date", [](const Field& f) { return QVariant(f.Date()); }, [](ShapedRow& r, int i) { return QVariant(r.Date(i)); }},

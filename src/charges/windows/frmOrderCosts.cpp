@@ -24,6 +24,7 @@
 #include "servers/InpBilling.h"
 #include "servers/ItemRecords.h"
 #include "servers/OrdersAssistant.h"
+#include "servers/RowShape.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -102,6 +103,7 @@ public:
         }
         return made(CStr(v));
     }
+    QStringView whole(qint64 value) { return number(value); }
     QStringView money(Currency amount)
     {
         char16_t* out = room(Currency::TextChars);
@@ -109,11 +111,11 @@ public:
     }
     // A charge time as the grid shows it, "YYYY-MM-DD HH:MM:SS"; a time the
     // store handed as the digits of its stored text is written from them.
-    QStringView time(const QVariant& v)
+    QStringView time(const std::optional<quint64>& digits, const QDateTime& date)
     {
-        if (v.metaType() != QMetaType::fromType<DateText::StoredDigits>())
-            return v.isNull() ? QStringView() : made(CDate(v).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-        quint64 rest = static_cast<const DateText::StoredDigits*>(v.constData())->digits;
+        if (!digits)
+            return made(date.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        quint64 rest = *digits;
         char16_t* text = room(19);
         for (int i = 18; i >= 0; --i) {
             if (i == 16 || i == 13) {
@@ -173,16 +175,66 @@ private:
     int made_ = 0;
 };
 
-int fieldIndex(const Recordset& rs, const char* name)
+// The detail list's rows as the texts of their cells, packed one after
+// another while the lines are read: the grid must know how many rows it gets
+// before it takes the first. A block goes as soon as the grid has taken its
+// rows, so the grid's rows take up the memory it leaves.
+class ListedRows
 {
-    const QString wanted = QString::fromLatin1(name);
-    for (int i = 0; i < rs.FieldCount(); ++i)
-        if (rs.FieldName(i).compare(wanted, Qt::CaseInsensitive) == 0)
-            return i;
-    // A missing field fails as the name would.
-    rs.Fields(wanted);
-    return -1;
-}
+public:
+    void add(const QStringView* cells, bool red)
+    {
+        if (count_ % kBlock == 0) {
+            Block& b = blocks_.emplace_back();
+            b.ends.reserve(kBlock * CostColumns);
+            b.chars.reserve(kBlock * 128);
+            b.red.reserve(kBlock);
+        }
+        Block& b = blocks_.back();
+        for (int c = 0; c < CostColumns; ++c) {
+            b.chars.insert(b.chars.end(), cells[c].utf16(), cells[c].utf16() + cells[c].size());
+            b.ends.push_back(quint32(b.chars.size()));
+        }
+        b.red.push_back(red);
+        ++count_;
+    }
+
+    size_t size() const { return count_; }
+
+    // The cells of row i (from 0), asked for in order, each once: the views
+    // last until the next block is asked for. Whether the row shows red.
+    bool take(size_t i, QStringView* cells)
+    {
+        const size_t k = i % kBlock;
+        if (k == 0 && i > 0)
+            Block().swap(blocks_[i / kBlock - 1]);
+        const Block& b = blocks_[i / kBlock];
+        const quint32* end = b.ends.data() + k * CostColumns;
+        quint32 start = k == 0 ? 0 : end[-1];
+        for (int c = 0; c < CostColumns; ++c) {
+            cells[c] = QStringView(b.chars.data() + start, qsizetype(end[c] - start));
+            start = end[c];
+        }
+        return b.red[k] != 0;
+    }
+
+private:
+    static constexpr size_t kBlock = 4096;
+    struct Block
+    {
+        std::vector<char16_t> chars;
+        std::vector<quint32> ends;  // where each cell's text ends in chars
+        std::vector<char> red;
+        void swap(Block& other)
+        {
+            chars.swap(other.chars);
+            ends.swap(other.ends);
+            red.swap(other.red);
+        }
+    };
+    std::vector<Block> blocks_;
+    size_t count_ = 0;
+};
 
 }  // namespace
 
@@ -838,33 +890,21 @@ void frmOrderCosts::cbQuery_Click()
             FillCostSummary(rs);
         } else {
             InitCostGrid();
-            Recordset rs;
-            {
-                // The list only shows its times, so they may come as the
-                // store's own texts (no time-zone conversion a line).
-                const DateText::StoredDateDigits asStored;
-                rs = findBillDetails(patient_, q);
-            }
-            FillCostDetails(rs);
+            FillCostDetails(q);
         }
     });
 }
 
-void frmOrderCosts::FillCostDetails(Recordset& rs)
+void frmOrderCosts::FillCostDetails(const BillQuery& query)
 {
-    grdCosts->setRows(1);
-    costsTotal_ = Currency();
-    // A long stay lists tens of thousands of lines: the fields are found by
-    // name once, and a class's or department's name is looked up once.
-    enum { Class, Name, Spec, Unit, Costs, Amount, Charges, Performed, Ordered, Operator, Time, ItemNo, ItemCode,
-           InpClass, Rcpt, RedNo, Count };
-    static const char* const names[Count] = {"item_class", "Item_Name", "Item_Spec", "Unit", "costs", "Amount",
-                                              "Charges", "performed_by", "Ordered_by", "Operator_No",
-                                              "Billing_Time", "Item_No", "Item_Code", "inp_class", "Rcpt_No",
-                                              "Item_Red_No"};
-    int at[Count];
-    for (int i = 0; i < Count; ++i)
-        at[i] = fieldIndex(rs, names[i]);
+    // A long stay lists a hundred thousand lines: they come one at a time,
+    // read by position, and a class's or department's name is looked up once.
+    enum { Class, Name, Spec, Unit, Amount, Costs, Charges, Performed, Ordered, Operator, Time, ItemNo, ItemCode,
+           InpClass, Rcpt, RedNo };
+    // The cells that show a field's text as it is, in the order of the
+    // fields read for them below.
+    static constexpr int kShownAt[] = {ColClassCode, ColItemName,  ColSpec,     ColUnits,    ColPerformedBy,
+                                       ColOrderedBy, ColOperator, ColItemCode, ColInpClass, ColEntryMark};
     // A list names a handful of classes and departments: they are looked
     // for one by one among those met before (by the code's text, without a
     // string made of it), a hash only past that.
@@ -894,53 +934,54 @@ void frmOrderCosts::FillCostDetails(Recordset& rs)
     Names performedNames{GetDeptName};
     Names orderedNames{GetDeptName};
     RowTexts texts;
-    std::vector<int> red;
-    grdCosts->refillRows(1, int(rs.RecordCount()), [&](int row) {
-        auto v = [&](int field) -> const QVariant& { return rs.Fields(at[field]).Value(); };
-        texts.clear();
-        QStringView cells[CostColumns];
-        const QStringView classCode = texts.of(v(Class));
-        cells[ColClass] = classNames.of(classCode);
-        cells[ColClassCode] = classCode;
-        cells[ColItemName] = texts.of(v(Name));
-        cells[ColSpec] = texts.of(v(Spec));
-        cells[ColUnits] = texts.of(v(Unit));
-        const QVariant& costs = v(Costs);
-        const QVariant& amount = v(Amount);
-        const QVariant& charges = v(Charges);
-        if (!costs.isNull())
-            cells[ColCosts] = texts.money(CCur(costs));
-        cells[ColQuantity] = texts.of(amount);
-        const double quantity = amount.isNull() ? 0 : amount.toDouble();
-        if (quantity != 0 && !costs.isNull()) {
-            const QStringView unit = texts.money(CCur(costs) / quantity);
-            cells[ColPrice] = unit;
-            cells[ColBilledPrice] = unit;
-        }
-        Currency charged;
-        if (!charges.isNull()) {
-            charged = CCur(charges);
+    ListedRows listed;
+    Currency total;
+    {
+        // The list only shows its times, so they may come as the store's
+        // own texts (no time-zone conversion a line).
+        const DateText::StoredDateDigits asStored;
+        eachBillDetail(patient_, query, [&](RowShape::ShapedRow& line) {
+            texts.clear();
+            QStringView cells[CostColumns];
+            const QString shown[] = {line.Text(Class),     line.Text(Name),     line.Text(Spec),
+                                     line.Text(Unit),      line.Text(Performed), line.Text(Ordered),
+                                     line.Text(Operator),  line.Text(ItemCode), line.Text(InpClass),
+                                     line.Text(Rcpt)};
+            static_assert(std::size(shown) == std::size(kShownAt));
+            for (size_t i = 0; i < std::size(kShownAt); ++i)
+                cells[kShownAt[i]] = shown[i];
+            cells[ColClass] = classNames.of(cells[ColClassCode]);
+            cells[ColPerformedName] = performedNames.of(cells[ColPerformedBy]);
+            cells[ColOrderedName] = orderedNames.of(cells[ColOrderedBy]);
+            const double quantity = line.Dbl(Amount);
+            const Currency costs = line.Cur(Costs);
+            const Currency charged = line.Cur(Charges);
+            cells[ColCosts] = texts.money(costs);
+            cells[ColQuantity] = texts.of(QVariant(quantity));
+            if (quantity != 0) {
+                const QStringView price = texts.money(costs / quantity);
+                cells[ColPrice] = price;
+                cells[ColBilledPrice] = price;
+            }
             cells[ColCharges] = texts.money(charged);
-        }
-        const QStringView performed = texts.of(v(Performed));
-        cells[ColPerformedBy] = performed;
-        cells[ColPerformedName] = performedNames.of(performed);
-        const QStringView ordered = texts.of(v(Ordered));
-        cells[ColOrderedBy] = ordered;
-        cells[ColOrderedName] = orderedNames.of(ordered);
-        cells[ColOperator] = texts.of(v(Operator));
-        cells[ColTime] = texts.time(v(Time));
-        cells[ColItemNo] = texts.of(v(ItemNo));
-        cells[ColItemCode] = texts.of(v(ItemCode));
-        cells[ColInpClass] = texts.of(v(InpClass));
-        cells[ColEntryMark] = texts.of(v(Rcpt));
-        const QVariant& redNo = v(RedNo);
-        cells[ColRedNo] = texts.of(redNo);
-        grdCosts->setRowTexts(row, cells, CostColumns);
-        if ((!redNo.isNull() && redNo.toLongLong() != 0) || quantity < 0)
+            QDateTime date;
+            const std::optional<quint64> digits = line.DateOrDigits(Time, date);
+            cells[ColTime] = texts.time(digits, date);
+            cells[ColItemNo] = texts.whole(line.Lng(ItemNo));
+            const qint32 redNo = line.Lng(RedNo);
+            cells[ColRedNo] = texts.whole(redNo);
+            listed.add(cells, redNo != 0 || quantity < 0);
+            total += charged;
+        });
+    }
+    grdCosts->setRows(1);
+    costsTotal_ = total;
+    std::vector<int> red;
+    grdCosts->refillRows(1, int(listed.size()), [&](int row) {
+        QStringView cells[CostColumns];
+        if (listed.take(size_t(row - 1), cells))
             red.push_back(row);
-        costsTotal_ += charged;
-        rs.MoveNext();
+        grdCosts->setRowTexts(row, cells, CostColumns);
     });
     for (int row : red)
         paintRow(row, kRed, false);

@@ -15,6 +15,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class Recordset;
+namespace ChargeSheet {
+struct BillQuery;
+}
 
 // The charge sheet: one in-patient by bed number, his header and money, the
 // charges of a date range as details or as a class summary, new charge rows
@@ -105,7 +108,7 @@ private:
     void dropRowAmount(int row);
     void setRowAmounts(int row);
     void showTotal(bool asEdited);
-    void FillCostDetails(Recordset& rs);
+    void FillCostDetails(const ChargeSheet::BillQuery& query);
     void FillCostSummary(Recordset& rs);
     bool hasUnsavedRows() const;
     // A row entered here and not saved yet (typed or imported).
