@@ -170,7 +170,7 @@ QStringList nameSearchSql(const NameSearch& s)
         QStringLiteral("INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', old.rowid, old.%2);").arg(search, column);
     return {
         QStringLiteral("CREATE VIRTUAL TABLE %1.%2 USING fts5(%3, content='%4', content_rowid='rowid',"
-                       " tokenize='trigram')")
+                       " tokenize='trigram', columnsize=0)")
             .arg(db, search, column, table),
         QStringLiteral("INSERT INTO %1.%2 (%2) VALUES ('rebuild')").arg(db, search),
         QStringLiteral("CREATE TRIGGER %1.%2_added AFTER INSERT ON %3 BEGIN %4 END").arg(db, search, table, add),
