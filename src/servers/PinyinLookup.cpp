@@ -367,8 +367,11 @@ QString fewCandidates(const QString& table, const QString& orderBy, const QStrin
                      .arg(table);
     }
     params << cls;
+    // Rows alike in orderBy's columns (规格 of one code) keep the order the
+    // class's pinyin index gives them, as the statements reading the whole
+    // class do: that index goes on with the name, and then the row id.
     return QStringLiteral("select item_code, item_name, input_code from %1 where rowid in (%2) and +item_class = ?"
-                          " and (%3) order by +%4")
+                          " and (%3) order by +%4, item_name, rowid")
         .arg(table, found, condition, orderBy);
 }
 

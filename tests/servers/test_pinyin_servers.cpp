@@ -212,6 +212,15 @@ TEST_F(PinyinServersTest, TheStoreListsWhatTheLikeQueryListsInItsOrder)
     addPrice("C", "C7020", "\u212Aelvin温度ſtraße", "KW");
     addPrice("C", "C7021", "ＫＥＬ全角", "QJ");
     addPrice("C", "C7022", "某项", "检验乙");  // an input code beyond ASCII
+    // 规格 of one code listed by input code, code and 规格 alike: in the
+    // pinyin index's order of their names, whatever order they came in.
+    store->execute("insert into hiscomm.dbo.price_list (item_class, item_code, item_spec, item_name,"
+                   " units, price, fee_type_mask, input_code) values"
+                   " ('C', 'C7023', '甲', '三码同乙', '盒', 1, 0, 'SMT'),"
+                   " ('C', 'C7023', '甲', '三码同', '次', 1, 0, 'SMT'),"
+                   " ('C', 'C7024', '甲', '名xyz乙', '次', 1, 0, 'QQ'),"
+                   " ('C', 'C7024', '甲', '名XYZ甲', '盒', 1, 0, 'QQ'),"
+                   " ('C', 'C7024', '甲', '名xyz甲', '袋', 1, 0, 'QQ')");
     const QStringList typedTexts = {
         "J", "j", "X", "x0", "7", "检", "检验", "验项", "JY", "JYXM", "jyxm0001", "JYXM00010", "检验项目0001",
         "abc", "ABCX", "Ｘ", "ｘ", "检验x", "%", "_", "[", "[一]", "F%", "bf%z_", "之_", "σας", "ΣΑΣ", "Σ",
@@ -219,7 +228,7 @@ TEST_F(PinyinServersTest, TheStoreListsWhatTheLikeQueryListsInItsOrder)
         "JYX", "jyxm", "A@", "a`", "A", "z", "Z", "Z{", "{", "边界",
         "\"检验\"", "\"检", "号\"", "*号^", "号^前", "前:后", "AND 乙", "and", "NEAR(丙", "near", "OR 丁", "丙) OR",
         "'引'", "单'引", "号-减", "-减", "kelvin", "KEL", "ｋｅｌ", "ＫＥＬ全", "strass", "straße", "STRA", "ſtr",
-        "检验项目00010", "abc检", "bf%z", "x0001", "jyxm0001 ", "检验项", "检验乙",
+        "检验项目00010", "abc检", "bf%z", "x0001", "jyxm0001 ", "检验项", "检验乙", "三码同", "码同乙", "xyz", "名XYZ",
     };
     for (const QString& itemClass : {QStringLiteral("C"), QStringLiteral("c"), QStringLiteral("D")})
         for (const QString& typed : typedTexts)
