@@ -259,6 +259,18 @@ std::optional<PrefixRange> prefixRange(QStringView text)
     return PrefixRange{text.toString(), QString::fromUcs4(folded.data(), qsizetype(folded.size()))};
 }
 
+bool foldsAsTrigramIndex(QStringView text)
+{
+    // Supplementary characters (a surrogate pair each) are not among those
+    // allowed, so code units are code points here.
+    if (text.size() < 3)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar qc) {
+        const char16_t c = qc.unicode();
+        return (c >= 0x20 && c < 0x7F) || (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xFF01 && c <= 0xFF5E);
+    });
+}
+
 FoldedText::FoldedText(const char* text, qsizetype textLength)
 {
     folded_.reserve(size_t(textLength));

@@ -61,6 +61,13 @@ struct PrefixRange
 };
 std::optional<PrefixRange> prefixRange(QStringView text);
 
+// Whether an FTS5 trigram index (SQLite's own case folding) finds every
+// value that holds text as containsUtf8 sees it: text has three code points
+// at least, and each of them is one whose every case form (as compare()
+// folds them) the tokenizer folds alike: printable ASCII, Chinese and the
+// scripts beside it without case, and the full-width forms of ASCII.
+bool foldsAsTrigramIndex(QStringView text);
+
 // A literal text folded once and then looked for in many UTF-8 values, with
 // the answers of startsWithUtf8 and containsUtf8 and no work per value but
 // the comparing: the pinyin lookups' store function keeps one per statement.

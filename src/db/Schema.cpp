@@ -136,7 +136,49 @@ const Migration kMigrations[] = {
     {1, nullptr},  // the first schema: nothing to move
     {2, nullptr},  // indexes only
     {3, nullptr},  // the record of template orders imported as patients' orders
+    {4, nullptr},  // the dictionaries' name searches, built and filled by create()
 };
+
+// The dictionaries whose names the pinyin lookups look for a typed text in.
+// Each keeps a trigram index of the names, so that a typed text finds the
+// names that may hold it without reading every name of a class. It holds
+// row ids only (the names stay in the dictionary) and is kept by triggers.
+struct NameSearch
+{
+    const char* database;
+    const char* table;
+    const char* column;
+};
+const NameSearch kNameSearches[] = {
+    {"hiscomm", "price_list", "item_name"},
+    {"hiscomm", "clinic_item", "item_name"},
+};
+
+QString nameSearchName(const NameSearch& s)
+{
+    return QLatin1String(s.table) + QLatin1String("_name_search");
+}
+
+// The index, filled from the rows there are, and the triggers that keep it:
+// an entry removed must be given with the very name it was added with.
+QStringList nameSearchSql(const NameSearch& s)
+{
+    const QString db = QLatin1String(s.database), table = QLatin1String(s.table), column = QLatin1String(s.column);
+    const QString search = nameSearchName(s);
+    const QString add = QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (new.rowid, new.%2);").arg(search, column);
+    const QString remove =
+        QStringLiteral("INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', old.rowid, old.%2);").arg(search, column);
+    return {
+        QStringLiteral("CREATE VIRTUAL TABLE %1.%2 USING fts5(%3, content='%4', content_rowid='rowid',"
+                       " tokenize='trigram', columnsize=0)")
+            .arg(db, search, column, table),
+        QStringLiteral("INSERT INTO %1.%2 (%2) VALUES ('rebuild')").arg(db, search),
+        QStringLiteral("CREATE TRIGGER %1.%2_added AFTER INSERT ON %3 BEGIN %4 END").arg(db, search, table, add),
+        QStringLiteral("CREATE TRIGGER %1.%2_removed AFTER DELETE ON %3 BEGIN %4 END").arg(db, search, table, remove),
+        QStringLiteral("CREATE TRIGGER %1.%2_changed AFTER UPDATE ON %3 BEGIN %4 %5 END")
+            .arg(db, search, table, remove, add),
+    };
+}
 
 QStringList existingTables(Connection& c, const QString& database)
 {
@@ -237,6 +279,19 @@ QString createTableSql(const TableDef& t)
         .arg(t.qualifiedName(), parts.join(QStringLiteral(",\n  ")));
 }
 
+QString nameSearchOf(const QString& qualifiedName)
+{
+    // "hiscomm.price_list" or, as the servers write it, "hiscomm.dbo.price_list".
+    const QStringList parts = qualifiedName.split(u'.');
+    if (parts.size() < 2 || parts.size() > 3 || (parts.size() == 3 && parts[1].compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0))
+        return QString();
+    for (const NameSearch& s : kNameSearches)
+        if (parts.front().compare(QLatin1String(s.database), Qt::CaseInsensitive) == 0
+            && parts.back().compare(QLatin1String(s.table), Qt::CaseInsensitive) == 0)
+            return qualifiedName.left(qualifiedName.size() - parts.back().size()) + nameSearchName(s);
+    return QString();
+}
+
 int version(Connection& c)
 {
     if (!existingTables(c, QStringLiteral("hiscomm")).contains(QStringLiteral("nv_schema_version"),
@@ -302,6 +357,11 @@ void create(Connection& c)
         for (const IndexDef& ix : t.indexes)
             runOwn(c, createIndexSql(t, ix));
     }
+    for (const NameSearch& s : kNameSearches) {
+        const QString database = QLatin1String(s.database);
+        if (!containsNoCase(present.value(database), nameSearchName(s)))
+            runOwn(c, nameSearchSql(s));
+    }
 
     for (const Migration& m : kMigrations)
         if (m.version > stored && m.apply)
@@ -337,6 +397,8 @@ void createFilled(Connection& c, const std::function<void(Connection&)>& fill)
         for (const IndexDef& ix : t.indexes)
             indexesSql << createIndexSql(t, ix);
     }
+    for (const NameSearch& s : kNameSearches)
+        indexesSql << nameSearchSql(s);
     Transaction tx(c);
     runOwn(c, tablesSql);
     setVersion(c);

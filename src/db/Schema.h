@@ -22,7 +22,8 @@ namespace Schema {
 // it is brought up to it once, when the program opens it (upgrade()).
 //   1  the first schema
 //   2  the pinyin lookups' covering indexes
-inline constexpr int CurrentVersion = 3;
+//   4  the dictionaries' name searches (nameSearchOf())
+inline constexpr int CurrentVersion = 4;
 
 struct ColumnDef
 {
@@ -55,6 +56,14 @@ const QList<TableDef>& tables();
 QStringList tableNames();
 // nullptr when the schema has no such table ("db.table", compared without case).
 const TableDef* findTable(const QString& qualifiedName);
+
+// The trigram index of a dictionary's names ("db.table" or "db.dbo.table",
+// answered in the same form), an FTS5 table of the embedded store whose
+// MATCH with a text quoted as one phrase finds (as row ids of the
+// dictionary) every name holding the text, folded as the tokenizer folds it,
+// and maybe a few more; empty when the table has none. Texts shorter than
+// three characters find nothing in it.
+QString nameSearchOf(const QString& qualifiedName);
 
 // The CREATE TABLE statement of one table, IF NOT EXISTS, in plain SQLite.
 QString createTableSql(const TableDef& table);

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/HisText.h"
+#include "db/Schema.h"
 #include "servers/PickerServices.h"
 
 #include <QHashFunctions>
@@ -333,7 +334,53 @@ struct StatementsInTurn {
     }
 };
 
+bool nameSearchUsed = true;
+
+// For a typed text the class's name search serves: the statement reading
+// (as select does) the rows of the class whose code (or, with inputCodes,
+// input code) begins with the text or whose name may hold it, and that meet
+// `condition`; its parameters appended to params, the condition's after.
+// Those rows are few (a short text, which matches many, is not served) and
+// found through indexes: the name search, the class's code key and its
+// pinyin index. Class and order as expressions, so that the statement reads
+// those rows by their ids and sorts them rather than visiting the whole
+// class in its pinyin index's order. Empty when the table has no name search
+// or the text is one it may miss (its folding is not the store's).
+QString fewCandidates(const QString& table, const QString& orderBy, const QString& cls, const QString& text,
+                      const HisText::PrefixRange& range, const QString& condition, QVariantList& params,
+                      bool inputCodes = false)
+{
+    const QString names = Schema::nameSearchOf(table);
+    if (!nameSearchUsed || names.isEmpty() || !HisText::foldsAsTrigramIndex(text))
+        return QString();
+    // One phrase of the index's syntax: no typed letter is an operator.
+    QString phrase = text;
+    phrase.replace(u'"', QStringLiteral("\"\""));
+    params << u'"' + phrase + u'"' << cls << range.from << range.below;
+    // The index's own column (its table's name, unqualified) takes the match.
+    QString found = QStringLiteral("select rowid from %1 where %2 match ?"
+                                   " union select rowid from %3 where item_class = ? and item_code >= ? and item_code < ?")
+                        .arg(names, names.section(u'.', -1), table);
+    if (inputCodes) {
+        params << cls << range.from << range.below;
+        found += QStringLiteral(" union select rowid from %1 where item_class = ? and input_code >= ? and input_code < ?")
+                     .arg(table);
+    }
+    params << cls;
+    // Rows alike in orderBy's columns (规格 of one code) keep the order the
+    // class's pinyin index gives them, as the statements reading the whole
+    // class do: that index goes on with the name, and then the row id.
+    return QStringLiteral("select item_code, item_name, input_code from %1 where rowid in (%2) and +item_class = ?"
+                          " and (%3) order by +%4, item_name, rowid")
+        .arg(table, found, condition, orderBy);
+}
+
 }  // namespace
+
+void useNameSearch(bool use)
+{
+    nameSearchUsed = use;
+}
 
 std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
                                    const QString& itemClass, const QString& typed,
@@ -382,18 +429,47 @@ std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
         const QString lookup = QStringLiteral("histext_lookup(null, item_code, item_name, ?)");
         auto rest = std::make_shared<StatementsInTurn>();
         rest->connection = &connection;
-        rest->statements = {
-            {select.arg(table, QStringLiteral("input_code is null and ") + lookup, orderBy), {cls, text}},
-            {select.arg(table, QStringLiteral("input_code < ? and ") + lookup, orderBy), {cls, range->from, text}},
-            {select.arg(table, QStringLiteral("input_code >= ? and input_code < ?"), orderBy),
-             {cls, range->from, range->below}},
-            {select.arg(table, QStringLiteral("input_code >= ? and ") + lookup, orderBy),
-             {cls, range->below, text}},
-        };
+        const QString inRange = QStringLiteral("input_code >= ? and input_code < ?");
+        QVariantList before, after;
+        const QString readBefore = fewCandidates(table, orderBy, cls, text, *range,
+                                                 QStringLiteral("(input_code is null or input_code < ?) and ") + lookup,
+                                                 before);
+        if (!readBefore.isEmpty()) {
+            // The rows outside the range that may match are few and found
+            // through the indexes: read in the class's order, and matched.
+            const QString readAfter = fewCandidates(table, orderBy, cls, text, *range,
+                                                    QStringLiteral("input_code >= ? and ") + lookup, after);
+            rest->statements = {
+                {readBefore, before << range->from << text},
+                {select.arg(table, inRange, orderBy), {cls, range->from, range->below}},
+                {readAfter, after << range->below << text},
+            };
+        } else {
+            rest->statements = {
+                {select.arg(table, QStringLiteral("input_code is null and ") + lookup, orderBy), {cls, text}},
+                {select.arg(table, QStringLiteral("input_code < ? and ") + lookup, orderBy), {cls, range->from, text}},
+                {select.arg(table, inRange, orderBy), {cls, range->from, range->below}},
+                {select.arg(table, QStringLiteral("input_code >= ? and ") + lookup, orderBy),
+                 {cls, range->below, text}},
+            };
+        }
         collector.readLater([rest](size_t rows, Collector& into) { return rest->read(rows, into); });
         EntryList list = collector.takeList();
         list.fill(kFirstScreenful);
         return settle(std::move(list), chooserTitle);
+    }
+    if (const std::optional<HisText::PrefixRange> anyRange =
+            connection.backend() == QLatin1String("sqlite") ? HisText::prefixRange(text) : std::nullopt) {
+        // The rows whose input code, code or name may hold the text, found
+        // through the indexes, and then matched as every row would be.
+        QVariantList few;
+        const QString read = fewCandidates(table, orderBy, cls, text, *anyRange,
+                                           QStringLiteral("histext_lookup(input_code, item_code, item_name, ?)"), few,
+                                           true);
+        if (!read.isEmpty()) {
+            connection.readUtf8(read, few << text, 3, add);
+            return settle(collector.takeList(), chooserTitle);
+        }
     }
     QVariantList params{cls};
     const QString matches = matchCondition(connection, QStringLiteral("input_code"), QStringLiteral("item_code"),

@@ -209,6 +209,11 @@ std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
                                    const QString& itemClass, const QString& typed,
                                    const QString& chooserTitle);
 
+// Whether findClassItem looks a typed text up through the dictionary's name
+// search where it can (the default), or matches every row of the class; the
+// entries found are the same either way, which the tests compare.
+void useNameSearch(bool use);
+
 // Shows the list of several entries (through PickerServices, whose Qt list is
 // PinyinChoiceDialog in core) and returns the picked row, -1 when none.
 int choose(const QString& title, const Entries& entries);

@@ -451,3 +451,79 @@ TEST(SchemaUpgrade, RowsThatBreakAUniqueIndexLeaveTheStoreAsItWas)
     EXPECT_EQ(Schema::version(*c), 1);
     EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM inpadm.pats_in_hospital"), 2);
 }
+
+namespace {
+
+// How many rows of a dictionary its name search finds for a text, as one phrase.
+qint64 namesHolding(Connection& c, const char* table, const QString& text)
+{
+    const QString search = QStringLiteral("%1_name_search").arg(QLatin1String(table));
+    return count(c, QStringLiteral("SELECT COUNT(*) FROM hiscomm.%1 WHERE %1 MATCH ?").arg(search),
+                 {u'"' + text + u'"'});
+}
+
+// Whether the name search holds exactly the dictionary's names (FTS5
+// compares its index with its table).
+void expectNameSearchesWhole(SqliteConnection& c)
+{
+    for (const char* table : {"price_list", "clinic_item"}) {
+        SCOPED_TRACE(table);
+        EXPECT_NO_THROW(c.executeOwn(QStringLiteral("INSERT INTO hiscomm.%1_name_search (%1_name_search, rank)"
+                                                    " VALUES ('integrity-check', 1)")
+                                         .arg(QLatin1String(table))));
+    }
+}
+
+}  // namespace
+
+// The dictionaries' name searches: built and filled for an older store that
+// has rows, and kept with every insert, update and delete after that.
+TEST(SchemaUpgrade, TheNameSearchesAreBuiltForAnOlderStoreAndFollowTheirRows)
+{
+    EXPECT_EQ(Schema::nameSearchOf("hiscomm.dbo.price_list"), "hiscomm.dbo.price_list_name_search");
+    EXPECT_EQ(Schema::nameSearchOf("HISCOMM.clinic_item"), "HISCOMM.clinic_item_name_search");
+    for (const char* none : {"hiscomm.staff_dict", "price_list", "ordadm.dbo.price_list", "hiscomm.x.price_list"})
+        EXPECT_TRUE(Schema::nameSearchOf(QString::fromLatin1(none)).isEmpty()) << none;
+
+    auto c = currentStore();
+    for (const char* table : {"price_list", "clinic_item"}) {
+        const QString search = QStringLiteral("hiscomm.%1_name_search").arg(QLatin1String(table));
+        c->executeOwn(QStringLiteral("DROP TABLE %1; DROP TRIGGER %1_added; DROP TRIGGER %1_removed;"
+                                     " DROP TRIGGER %1_changed")
+                          .arg(search));
+    }
+    c->execute("UPDATE hiscomm.nv_schema_version SET version = 3");
+    c->execute("INSERT INTO hiscomm.price_list (item_class, item_code, item_spec, units, item_name, input_code)"
+               " VALUES ('E', 'E0001', '/', '次', '治疗项目0001', 'ZLXM0001'), ('E', 'E0002', '/', '次', 'Abc Def', 'AD')");
+    c->execute("INSERT INTO hiscomm.clinic_item (item_class, item_code, item_name, input_code)"
+               " VALUES ('E', 'E0001', '静脉输液', 'JMSY')");
+    ASSERT_TRUE(Schema::isOlder(*c));
+
+    Schema::upgrade(*c);
+
+    EXPECT_FALSE(Schema::isOlder(*c));
+    expectNameSearchesWhole(*c);
+    EXPECT_EQ(namesHolding(*c, "price_list", "项目00"), 1);
+    EXPECT_EQ(namesHolding(*c, "price_list", "BC D"), 1);  // case folded, blanks inside kept
+    EXPECT_EQ(namesHolding(*c, "clinic_item", "脉输液"), 1);
+
+    c->execute("INSERT INTO hiscomm.price_list (item_class, item_code, item_spec, units, item_name)"
+               " VALUES ('E', 'E0003', '/', '次', '换药项目')");
+    c->execute("UPDATE hiscomm.price_list SET item_name = '治疗甲' WHERE item_code = 'E0001'");
+    c->execute("UPDATE hiscomm.price_list SET item_name = 'ABC DEF  ' WHERE item_code = 'E0002'");  // case, blanks
+    c->execute("UPDATE hiscomm.price_list SET item_code = 'E0009' WHERE item_code = 'E0003'");      // the key
+    c->execute("UPDATE hiscomm.clinic_item SET item_name = NULL");
+    expectNameSearchesWhole(*c);
+    EXPECT_EQ(namesHolding(*c, "price_list", "项目00"), 0);
+    EXPECT_EQ(namesHolding(*c, "price_list", "治疗甲"), 1);
+    EXPECT_EQ(namesHolding(*c, "price_list", "药项目"), 1);
+    EXPECT_EQ(namesHolding(*c, "price_list", "def  "), 1);
+    EXPECT_EQ(namesHolding(*c, "clinic_item", "脉输液"), 0);
+
+    c->execute("DELETE FROM hiscomm.price_list WHERE item_code IN ('E0002', 'E0009')");
+    c->execute("DELETE FROM hiscomm.clinic_item");
+    expectNameSearchesWhole(*c);
+    EXPECT_EQ(namesHolding(*c, "price_list", "abc"), 0);
+    EXPECT_EQ(namesHolding(*c, "price_list", "药项目"), 0);
+    EXPECT_EQ(namesHolding(*c, "price_list", "治疗甲"), 1);
+}

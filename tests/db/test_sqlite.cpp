@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ctime>
+#include <map>
 #include <sqlite3.h>
 
 namespace {
@@ -605,6 +606,63 @@ TEST(HisTextCompare, Utf8OrdersAsTheCodePointComparison)
                       sign(HisText::compare(x, y)))
                 << x.toStdString() << " / " << y.toStdString();
         }
+}
+
+// The pinyin lookups trust a trigram index of names only for typed texts
+// whose every letter the index folds as the store's comparison does: it
+// must find every name the comparison says holds the text. Checked for
+// every case form of every letter such a text may hold.
+TEST(HisTextTrigrams, TheIndexFindsEveryCaseFormOfTheLettersItIsTrustedWith)
+{
+    const struct {
+        const char* text;
+        bool trusted;
+    } texts[] = {
+        {"abc", true},  {"ab", false},  {"a\"*", true},     {"治疗项", true}, {"治疗", false}, {"ＡＢＣ", true},
+        {"a b", true},  {"a\tb", false}, {"σας", false},  {"abÄ", false},  {"ab😀", false}, {"中　文", true},
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(HisText::foldsAsTrigramIndex(u8(t.text)), t.trusted) << t.text;
+
+    // Every code point with the ones that fold to it (its other case forms).
+    std::map<char32_t, std::vector<char32_t>> forms;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (QChar::isSurrogate(c))
+            continue;
+        const char32_t folded = QChar::toCaseFolded(c);
+        if (folded != c)
+            forms[folded].push_back(c);
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    const auto run = [db](const QString& sql) { return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr); };
+    ASSERT_EQ(run("CREATE VIRTUAL TABLE names USING fts5(name, tokenize='trigram')"), SQLITE_OK);
+    const auto thrice = [](char32_t c) { return QString::fromUcs4(&c, 1).repeated(3); };
+    const auto quoted = [](QString s) { return u'\'' + s.replace(u'\'', QStringLiteral("''")) + u'\''; };
+    const auto phrase = [](QString s) { return u'"' + s.replace(u'"', QStringLiteral("\"\"")) + u'"'; };
+    int checked = 0;
+    for (auto& [folded, others] : forms) {
+        others.push_back(folded);
+        for (const char32_t typed : others) {
+            if (!HisText::foldsAsTrigramIndex(thrice(typed)))
+                continue;
+            for (const char32_t value : others) {
+                ASSERT_EQ(HisText::compare(thrice(value), thrice(typed)), 0);
+                ASSERT_EQ(run("DELETE FROM names; INSERT INTO names (rowid, name) VALUES (1, " + quoted(thrice(value)) + ")"),
+                          SQLITE_OK);
+                sqlite3_stmt* st = nullptr;
+                const QByteArray sql = ("SELECT count(*) FROM names WHERE names MATCH " + quoted(phrase(thrice(typed)))).toUtf8();
+                ASSERT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), SQLITE_OK);
+                ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+                EXPECT_EQ(sqlite3_column_int(st, 0), 1) << std::hex << "typed U+" << unsigned(typed) << ", name U+"
+                                                        << unsigned(value);
+                sqlite3_finalize(st);
+                ++checked;
+            }
+        }
+    }
+    sqlite3_close(db);
+    EXPECT_GT(checked, 2 * 2 * 26 * 2);  // the ASCII and the full-width letters at least
 }
 
 // Han characters have no case and compare by code point; letters beyond

@@ -34,6 +34,42 @@ protected:
                        {cls, code, name, input});
     }
 
+    // The lookup of a typed text, with the price list's name search and
+    // without it, lists (or settles on) what the LIKE statement over the
+    // whole class finds, in the order ordered() gives its rows.
+    void expectListedAsLike(const QString& itemClass, const QString& typed)
+    {
+        SCOPED_TRACE((itemClass + " / " + typed).toStdString());
+        Recordset old = store->execute(
+            "select item_code, item_name, input_code from hiscomm.dbo.price_list"
+            " where item_class = ? and (input_code like ? escape '\\' or item_code like ? escape '\\'"
+            " or item_name like ? escape '\\') order by input_code, item_code, item_spec",
+            {itemClass, PinyinLookup::prefixPattern(typed), PinyinLookup::prefixPattern(typed),
+             PinyinLookup::containsPattern(typed)});
+        std::vector<QStringList> expected;
+        for (const PinyinLookup::Entry& e : PinyinLookup::ordered(PinyinLookup::entriesOf(old), typed))
+            expected.push_back({e.code, e.name, e.inputCode});
+
+        for (const bool nameSearch : {true, false}) {
+            SCOPED_TRACE(nameSearch ? "with the name search" : "every row matched");
+            PinyinLookup::useNameSearch(nameSearch);
+            answer(-1);
+            LocalPriceNameInput input;
+            const bool found = input.FindByPym(itemClass, typed, "", "");
+            PinyinLookup::useNameSearch(true);
+            if (expected.size() == 1) {
+                EXPECT_TRUE(found);
+                EXPECT_EQ(QStringList({input.ItemCode, input.ItemName}), expected[0].mid(0, 2));
+            } else {
+                EXPECT_FALSE(found);
+                ASSERT_EQ(offered().size(), expected.empty() ? 0u : 1u);
+                if (!expected.empty()) {
+                    EXPECT_EQ(offered()[0].entries, expected);
+                }
+            }
+        }
+    }
+
     PickerRecorder pickers;
 };
 
@@ -167,39 +203,59 @@ TEST_F(PinyinServersTest, TheStoreListsWhatTheLikeQueryListsInItsOrder)
     // The typed text itself with a blank the store's comparison counts: met
     // among the others, still listed with the exact ones.
     addPrice("C", "C7015", "制表符", "JY\t");
+    // Texts the name search reads as its own syntax, were they not quoted;
+    // letters whose case forms lie beyond ASCII.
+    addPrice("C", "C7016", "引号\"检验\"项", "YH");
+    addPrice("C", "C7017", "星*号^前:后", "XH");
+    addPrice("C", "C7018", "甲 AND 乙 NEAR(丙) OR 丁", "AN");
+    addPrice("C", "C7019", "单'引'号-减", "DYH");
+    addPrice("C", "C7020", "\u212Aelvin温度ſtraße", "KW");
+    addPrice("C", "C7021", "ＫＥＬ全角", "QJ");
+    addPrice("C", "C7022", "某项", "检验乙");  // an input code beyond ASCII
+    // 规格 of one code listed by input code, code and 规格 alike: in the
+    // pinyin index's order of their names, whatever order they came in.
+    store->execute("insert into hiscomm.dbo.price_list (item_class, item_code, item_spec, item_name,"
+                   " units, price, fee_type_mask, input_code) values"
+                   " ('C', 'C7023', '甲', '三码同乙', '盒', 1, 0, 'SMT'),"
+                   " ('C', 'C7023', '甲', '三码同', '次', 1, 0, 'SMT'),"
+                   " ('C', 'C7024', '甲', '名xyz乙', '次', 1, 0, 'QQ'),"
+                   " ('C', 'C7024', '甲', '名XYZ甲', '盒', 1, 0, 'QQ'),"
+                   " ('C', 'C7024', '甲', '名xyz甲', '袋', 1, 0, 'QQ')");
     const QStringList typedTexts = {
         "J", "j", "X", "x0", "7", "检", "检验", "验项", "JY", "JYXM", "jyxm0001", "JYXM00010", "检验项目0001",
         "abc", "ABCX", "Ｘ", "ｘ", "检验x", "%", "_", "[", "[一]", "F%", "bf%z_", "之_", "σας", "ΣΑΣ", "Σ",
         " jy ", "abcx ", "C700", "c7002", "NULL", "TM", "同码", "x' or '1'='1", "\\", "无此项",
         "JYX", "jyxm", "A@", "a`", "A", "z", "Z", "Z{", "{", "边界",
+        "\"检验\"", "\"检", "号\"", "*号^", "号^前", "前:后", "AND 乙", "and", "NEAR(丙", "near", "OR 丁", "丙) OR",
+        "'引'", "单'引", "号-减", "-减", "kelvin", "KEL", "ｋｅｌ", "ＫＥＬ全", "strass", "straße", "STRA", "ſtr",
+        "检验项目00010", "abc检", "bf%z", "x0001", "jyxm0001 ", "检验项", "检验乙", "三码同", "码同乙", "xyz", "名XYZ",
     };
-    for (const QString& itemClass : {QStringLiteral("C"), QStringLiteral("c"), QStringLiteral("D")}) {
-        for (const QString& typed : typedTexts) {
-            SCOPED_TRACE((itemClass + " / " + typed).toStdString());
-            Recordset old = store->execute(
-                "select item_code, item_name, input_code from hiscomm.dbo.price_list"
-                " where item_class = ? and (input_code like ? escape '\\' or item_code like ? escape '\\'"
-                " or item_name like ? escape '\\') order by input_code, item_code, item_spec",
-                {itemClass, PinyinLookup::prefixPattern(typed), PinyinLookup::prefixPattern(typed),
-                 PinyinLookup::containsPattern(typed)});
-            std::vector<QStringList> expected;
-            for (const PinyinLookup::Entry& e : PinyinLookup::ordered(PinyinLookup::entriesOf(old), typed))
-                expected.push_back({e.code, e.name, e.inputCode});
+    for (const QString& itemClass : {QStringLiteral("C"), QStringLiteral("c"), QStringLiteral("D")})
+        for (const QString& typed : typedTexts)
+            expectListedAsLike(itemClass, typed);
+}
 
-            answer(-1);
-            LocalPriceNameInput input;
-            const bool found = input.FindByPym(itemClass, typed, "", "");
-            if (expected.size() == 1) {
-                EXPECT_TRUE(found);
-                EXPECT_EQ(QStringList({input.ItemCode, input.ItemName}), expected[0].mid(0, 2));
-            } else {
-                EXPECT_FALSE(found);
-                ASSERT_EQ(offered().size(), expected.empty() ? 0u : 1u);
-                if (!expected.empty())
-                    EXPECT_EQ(offered()[0].entries, expected);
-            }
-        }
-    }
+// The name search follows the price list's rows as they are added, renamed
+// and removed: the lookups list what the LIKE statement does after each.
+TEST_F(PinyinServersTest, TheLookupsFollowThePriceListAsItsRowsChange)
+{
+    const QStringList typedTexts = {"换药包", "药包", "HYB", "大换药", "小换药包", "ＡＢＣ", "abc", "敷料包", "E88"};
+    const auto expectAll = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (const QString& typed : typedTexts)
+            expectListedAsLike("E", typed);
+    };
+    expectAll("before");
+    addPrice("E", "E8801", "换药包", "HYB");
+    addPrice("E", "E8802", "大换药包", "DHYB");
+    addPrice("E", "E8803", "ABC敷料包", "FLB");
+    expectAll("added");
+    store->execute("update hiscomm.dbo.price_list set item_name = '小换药包' where item_code = 'E8802'");
+    store->execute("update hiscomm.dbo.price_list set item_name = 'ａｂｃ敷料' where item_code = 'E8803'");
+    store->execute("update hiscomm.dbo.price_list set item_code = 'E9901' where item_code = 'E8801'");
+    expectAll("renamed");
+    store->execute("delete from hiscomm.dbo.price_list where item_code in ('E9901', 'E8803')");
+    expectAll("removed");
 }
 
 // A picker that takes a long list as it comes: whether all its rows were
@@ -411,6 +467,8 @@ TEST_F(PinyinServersTest, ClinicItemsAreFoundWithinTheirOrderClass)
         {"Z", "JRCY", true, "Z0001", "今日出院"},
         {"C", "QMS", false, "", ""},
         {"Z", "随便写的医嘱", false, "", ""},
+        {"C", "化全套", true, "C9001", "生化全套"},    // a part of the name
+        {"B", "蓝根颗", true, "ZC002", "板蓝根颗粒"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
