@@ -113,6 +113,17 @@ void Connection::eachRow(const QString& sql, const QVariantList& params,
     }
 }
 
+void Connection::eachRowOfFields(const QString& sql, const QVariantList& params, const QStringList& wanted,
+                                 const std::function<void(const QStringList& names)>& fields,
+                                 const std::function<void(const std::vector<QVariant>& values)>& row)
+{
+    Recordset rs = executeFields(sql, params, wanted);
+    fields(rs.columnNames());
+    const std::vector<std::vector<QVariant>> rows = rs.takeRows();
+    for (const std::vector<QVariant>& values : rows)
+        row(values);
+}
+
 Recordset Connection::executeFields(const QString& sql, const QVariantList& params, const QStringList& fields)
 {
     return keepFields(execute(sql, params), fields);

@@ -94,6 +94,17 @@ public:
                          const std::function<void(const QStringList& names)>& fields,
                          const std::function<void(RowCells& cells)>& row);
 
+    // Runs one query as executeFields() does and hands its rows over one at
+    // a time as the values that set would hold: `fields` gets the names of
+    // the fields kept, before the first row (also when there is none), and
+    // `row` each row's values, valid while it runs. For a caller that turns
+    // thousands of rows into entries of its own as a set's rows: a
+    // connection may read them without building the set. A failure raised
+    // by `row` ends the reading.
+    virtual void eachRowOfFields(const QString& sql, const QVariantList& params, const QStringList& wanted,
+                                 const std::function<void(const QStringList& names)>& fields,
+                                 const std::function<void(const std::vector<QVariant>& values)>& row);
+
     // "sqlite" or "odbc": a few server members choose their SQL by it.
     virtual QString backend() const = 0;
 };

@@ -63,6 +63,9 @@ public:
     void eachRow(const QString& sql, const QVariantList& params,
                  const std::function<void(const QStringList& names)>& fields,
                  const std::function<void(RowCells& cells)>& row) override;
+    void eachRowOfFields(const QString& sql, const QVariantList& params, const QStringList& wanted,
+                         const std::function<void(const QStringList& names)>& fields,
+                         const std::function<void(const std::vector<QVariant>& values)>& row) override;
     void readTexts(const QString& sql, const QVariantList& params, int columns,
                    const std::function<void(QString* texts)>& row) override;
     void readUtf8(const QString& sql, const QVariantList& params, int columns,
@@ -180,6 +183,10 @@ private:
     // While executeFields runs: the fields its caller reads; the rows' other
     // columns are not read.
     const QStringList* fieldsWanted_ = nullptr;
+    // While eachRowOfFields runs, until its statement's reading takes it:
+    // where the rows go instead of into a set.
+    struct RowSink;
+    const RowSink* rowSink_ = nullptr;
     // The store keeps its texts in UTF-8 (attached files share the main
     // file's encoding), so rows read their bytes as they are.
     bool storedUtf8_ = false;

@@ -27,6 +27,13 @@ void SQLExcute::EachRowOfSQLText(const QString& sql, const QVariantList& params,
     Database::connection().eachRow(sql, params, fields, row);
 }
 
+void SQLExcute::EachRowOfSQLText(const QString& sql, const QVariantList& params, const QStringList& wanted,
+                                 const std::function<void(const QStringList& names)>& fields,
+                                 const std::function<void(const std::vector<QVariant>& values)>& row)
+{
+    Database::connection().eachRowOfFields(sql, params, wanted, fields, row);
+}
+
 Recordset SQLExcute::ExecuteProcedure(const QString& callText)
 {
     // Parsing first means the arguments travel as values: a quote or a

@@ -588,6 +588,78 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
     }
 }
 
+// Rows handed over one at a time as values are the rows of the set the same
+// fields give: on a text's first run and on the next, by the store's reader
+// and the general one, with dates as date-times and as stored digits, and
+// texts and dates that repeat the row above (read into two rows in turn)
+// also two and three rows further on. A statement run while the rows are
+// handed over reads into a set of its own; a failing statement hands nothing.
+TEST_F(Store, RowsHandedOverOneByOneAreTheSetsRows)
+{
+    db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, s TEXT, d DATETIME, m MONEY, x TEXT)"));
+    const char* const rows[][3] = {
+        {"'张三'", "'2024-03-05 08:05:00'", "1.5"}, {"'张三'", "'2024-03-05 08:05:00'", "1.5"},
+        {"'abc'", "'2024-3-5 8:05'", "NULL"},       {"'张三'", "'2024-03-05 08:05:00'", "2"},
+        {"NULL", "NULL", "'12.5'"},                 {"'abc'", "'2024-3-5 8:05'", "2"},
+        {"'abc'", "'2024-03-06 00:00:00'", "2"},
+    };
+    for (int i = 0; i < int(std::size(rows)); ++i)
+        db->execute(u8("INSERT INTO ordadm.t VALUES (%1, %2, %3, %4, 'not read')")
+                        .arg(i).arg(QString::fromUtf8(rows[i][0]), QString::fromUtf8(rows[i][1]),
+                                    QString::fromUtf8(rows[i][2])));
+    const QString sql = u8("select x, N, s, d, m from ordadm.dbo.t where n >= ? order by n");
+    const QStringList wanted = {u8("n"), u8("S"), u8("d"), u8("m")};
+    for (const bool digits : {false, true}) {
+        SCOPED_TRACE(digits ? "dates as stored digits" : "dates as date-times");
+        std::optional<DateText::StoredDateDigits> asStored;
+        if (digits)
+            asStored.emplace();
+        Recordset set = db->executeFields(sql, {0}, wanted);
+        const QStringList names = set.columnNames();
+        const std::vector<std::vector<QVariant>> expected = set.takeRows();
+        ASSERT_EQ(expected.size(), std::size(rows));
+        const QString fresh = sql + (digits ? u8("  ") : u8(" "));
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(run == 0 ? "general reader" : run == 1 ? "first run" : "kept statement");
+            QStringList given;
+            std::vector<std::vector<QVariant>> read;
+            const std::function<void(const QStringList&)> fields = [&](const QStringList& n) { given = n; };
+            const std::function<void(const std::vector<QVariant>&)> row = [&](const std::vector<QVariant>& v) {
+                read.push_back(v);
+                // Read while a row is handed over: the rows of its own.
+                EXPECT_EQ(db->execute(u8("select count(*) from ordadm.dbo.t")).Fields(0).Value().toInt(),
+                          int(std::size(rows)));
+            };
+            if (run == 0)
+                db->Connection::eachRowOfFields(fresh, {0}, wanted, fields, row);
+            else
+                db->eachRowOfFields(fresh, {0}, wanted, fields, row);
+            EXPECT_EQ(given, names);
+            ASSERT_EQ(read.size(), expected.size());
+            for (size_t r = 0; r < read.size(); ++r)
+                for (size_t c = 0; c < expected[r].size(); ++c) {
+                    SCOPED_TRACE(testing::Message() << "row " << r << " " << names[int(c)].toStdString());
+                    ASSERT_EQ(read[r].size(), expected[r].size());
+                    EXPECT_EQ(read[r][c].typeId(), expected[r][c].typeId());
+                    if (expected[r][c].metaType() == QMetaType::fromType<DateText::StoredDigits>())
+                        EXPECT_EQ(read[r][c].value<DateText::StoredDigits>().digits,
+                                  expected[r][c].value<DateText::StoredDigits>().digits);
+                    else if (expected[r][c].typeId() == qMetaTypeId<Currency>())
+                        EXPECT_EQ(read[r][c].value<Currency>(), expected[r][c].value<Currency>());
+                    else
+                        EXPECT_EQ(read[r][c], expected[r][c]);
+                }
+        }
+    }
+    int handed = 0;
+    EXPECT_THROW(db->eachRowOfFields(u8("select n from ordadm.dbo.missing"), {}, {u8("n")},
+                                     [&](const QStringList&) { ++handed; }, [&](const auto&) { ++handed; }),
+                 AppError);
+    EXPECT_EQ(handed, 0);
+    // The next set is read whole again.
+    EXPECT_EQ(db->executeFields(sql, {0}, wanted).RecordCount(), int(std::size(rows)));
+}
+
 // The collation reads ASCII runs byte by byte; it must order as the code
 // point comparison does, wherever the ASCII run ends.
 TEST(HisTextCompare, Utf8OrdersAsTheCodePointComparison)
