@@ -944,7 +944,7 @@ Recordset SqliteConnection::executeFields(const QString& sql, const QVariantList
 
 struct SqliteConnection::RowSink
 {
-    const QStringList& wanted;
+    const QStringList* wanted;  // every field when none
     const std::function<void(const QStringList& names)>& fields;
     const std::function<void(const std::vector<QVariant>& values)>& row;
 };
@@ -958,7 +958,24 @@ void SqliteConnection::eachRowOfFields(const QString& sql, const QVariantList& p
         Connection::eachRowOfFields(sql, params, wanted, fields, row);
         return;
     }
-    const RowSink sink{wanted, fields, row};
+    handRowsOf(sql, params, RowSink{&wanted, fields, row});
+}
+
+void SqliteConnection::eachRowOfProcedure(const QString& qualifiedName, const QVariantList& args,
+                                          const std::function<void(const QStringList& names)>& fields,
+                                          const std::function<void(const std::vector<QVariant>& values)>& row)
+{
+    const ProcedureQueryFn* found = findProcedureQuery(qualifiedName);
+    if (!found) {
+        Connection::eachRowOfProcedure(qualifiedName, args, fields, row);
+        return;
+    }
+    const ProcedureQuery query = ProcedureQueryFn(*found)(args);
+    handRowsOf(query.sql, query.params, RowSink{nullptr, fields, row});
+}
+
+void SqliteConnection::handRowsOf(const QString& sql, const QVariantList& params, const RowSink& sink)
+{
     struct Taken
     {
         const RowSink*& at;
@@ -980,7 +997,7 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
     // sink is taken, so that a statement its caller runs meanwhile reads
     // into a set of its own.
     const RowSink* const sink = std::exchange(rowSink_, nullptr);
-    const QStringList* const wanted = sink ? &sink->wanted : fieldsWanted_;
+    const QStringList* const wanted = sink ? sink->wanted : fieldsWanted_;
     std::vector<QVariant> turns[2];
     size_t turn = 0;
 

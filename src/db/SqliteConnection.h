@@ -66,6 +66,9 @@ public:
     void eachRowOfFields(const QString& sql, const QVariantList& params, const QStringList& wanted,
                          const std::function<void(const QStringList& names)>& fields,
                          const std::function<void(const std::vector<QVariant>& values)>& row) override;
+    void eachRowOfProcedure(const QString& qualifiedName, const QVariantList& args,
+                            const std::function<void(const QStringList& names)>& fields,
+                            const std::function<void(const std::vector<QVariant>& values)>& row) override;
     void readTexts(const QString& sql, const QVariantList& params, int columns,
                    const std::function<void(QString* texts)>& row) override;
     void readUtf8(const QString& sql, const QVariantList& params, int columns,
@@ -145,6 +148,9 @@ private:
     // `cells` with its first `columns` columns checked to be there.
     void readRows(const QString& sql, const QVariantList& params, int columns,
                   const std::function<void(sqlite3_stmt* st, const int* kinds)>& cells);
+    // Runs one query with its rows handed to `sink` as read() reads them.
+    struct RowSink;
+    void handRowsOf(const QString& sql, const QVariantList& params, const RowSink& sink);
     Recordset read(sqlite3_stmt* st, Shape& shape, const QVariantList& params, int& used,
                    const QList<int>& dateParams);
     static void describe(sqlite3_stmt* st, Shape& shape);
@@ -185,7 +191,6 @@ private:
     const QStringList* fieldsWanted_ = nullptr;
     // While eachRowOfFields runs, until its statement's reading takes it:
     // where the rows go instead of into a set.
-    struct RowSink;
     const RowSink* rowSink_ = nullptr;
     // The store keeps its texts in UTF-8 (attached files share the main
     // file's encoding), so rows read their bytes as they are.

@@ -42,6 +42,14 @@ Recordset SQLExcute::ExecuteProcedure(const QString& callText)
     return Database::connection().callProcedure(call.name, call.args);
 }
 
+void SQLExcute::EachRowOfProcedure(const QString& callText,
+                                   const std::function<void(const QStringList& names)>& fields,
+                                   const std::function<void(const std::vector<QVariant>& values)>& row)
+{
+    const CallText::Call call = CallText::parse(callText);
+    Database::connection().eachRowOfProcedure(call.name, call.args, fields, row);
+}
+
 Recordset SQLExcute::ExecuteProcedure(const QString& qualifiedName, const QVariantList& args)
 {
     return Database::connection().callProcedure(qualifiedName, args);

@@ -49,4 +49,9 @@ public:
     // (texts, numbers, date-times), for a caller whose dates must not pass
     // through a regional text form.
     Recordset ExecuteProcedure(const QString& qualifiedName, const QVariantList& args);
+    // A call text as ExecuteProcedure takes it, the rows handed over one
+    // at a time as the values of their fields (see
+    // Connection::eachRowOfProcedure).
+    void EachRowOfProcedure(const QString& callText, const std::function<void(const QStringList& names)>& fields,
+                            const std::function<void(const std::vector<QVariant>& values)>& row);
 };
