@@ -113,34 +113,6 @@ void Connection::eachRow(const QString& sql, const QVariantList& params,
     }
 }
 
-namespace {
-
-// A set's rows as eachRowOfFields hands them over.
-void handRowsOver(Recordset rs, const std::function<void(const QStringList& names)>& fields,
-                  const std::function<void(const std::vector<QVariant>& values)>& row)
-{
-    fields(rs.columnNames());
-    const std::vector<std::vector<QVariant>> rows = rs.takeRows();
-    for (const std::vector<QVariant>& values : rows)
-        row(values);
-}
-
-}  // namespace
-
-void Connection::eachRowOfFields(const QString& sql, const QVariantList& params, const QStringList& wanted,
-                                 const std::function<void(const QStringList& names)>& fields,
-                                 const std::function<void(const std::vector<QVariant>& values)>& row)
-{
-    handRowsOver(executeFields(sql, params, wanted), fields, row);
-}
-
-void Connection::eachRowOfProcedure(const QString& qualifiedName, const QVariantList& args,
-                                    const std::function<void(const QStringList& names)>& fields,
-                                    const std::function<void(const std::vector<QVariant>& values)>& row)
-{
-    handRowsOver(callProcedure(qualifiedName, args), fields, row);
-}
-
 Recordset Connection::executeFields(const QString& sql, const QVariantList& params, const QStringList& fields)
 {
     return keepFields(execute(sql, params), fields);
@@ -228,12 +200,6 @@ std::mutex& registryMutex()
     return m;
 }
 
-std::map<QString, ProcedureQueryFn>& queryRegistry()
-{
-    static std::map<QString, ProcedureQueryFn> r;
-    return r;
-}
-
 // A node map: pointers handed out by findProcedure stay valid.
 std::map<QString, ProcedureFn>& registry()
 {
@@ -273,10 +239,7 @@ QString normaliseProcedureName(const QString& qualifiedName)
 void registerProcedure(const QString& qualifiedName, ProcedureFn fn)
 {
     std::lock_guard lock(registryMutex());
-    const QString name = normaliseProcedureName(qualifiedName);
-    registry()[name] = std::move(fn);
-    // A procedure registered again as something else is no longer one query.
-    queryRegistry().erase(name);
+    registry()[normaliseProcedureName(qualifiedName)] = std::move(fn);
 }
 
 const ProcedureFn* findProcedure(const QString& qualifiedName)
@@ -284,23 +247,6 @@ const ProcedureFn* findProcedure(const QString& qualifiedName)
     std::lock_guard lock(registryMutex());
     const auto it = registry().find(normaliseProcedureName(qualifiedName));
     return it == registry().end() ? nullptr : &it->second;
-}
-
-void registerProcedureQuery(const QString& qualifiedName, ProcedureQueryFn fn)
-{
-    registerProcedure(qualifiedName, [fn](Connection& c, const QVariantList& args) {
-        const ProcedureQuery q = fn(args);
-        return c.execute(q.sql, q.params);
-    });
-    std::lock_guard lock(registryMutex());
-    queryRegistry()[normaliseProcedureName(qualifiedName)] = std::move(fn);
-}
-
-const ProcedureQueryFn* findProcedureQuery(const QString& qualifiedName)
-{
-    std::lock_guard lock(registryMutex());
-    const auto it = queryRegistry().find(normaliseProcedureName(qualifiedName));
-    return it == queryRegistry().end() ? nullptr : &it->second;
 }
 
 // ---- the process-wide connection ----------------------------------------------------------

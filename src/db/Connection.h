@@ -94,25 +94,6 @@ public:
                          const std::function<void(const QStringList& names)>& fields,
                          const std::function<void(RowCells& cells)>& row);
 
-    // Runs one query as executeFields() does and hands its rows over one at
-    // a time as the values that set would hold: `fields` gets the names of
-    // the fields kept, before the first row (also when there is none), and
-    // `row` each row's values, valid while it runs. For a caller that turns
-    // thousands of rows into entries of its own as a set's rows: a
-    // connection may read them without building the set. A failure raised
-    // by `row` ends the reading.
-    virtual void eachRowOfFields(const QString& sql, const QVariantList& params, const QStringList& wanted,
-                                 const std::function<void(const QStringList& names)>& fields,
-                                 const std::function<void(const std::vector<QVariant>& values)>& row);
-
-    // Calls a stored procedure as callProcedure() does and hands its rows
-    // over as eachRowOfFields() does, every field kept. A connection may
-    // read the rows of a procedure that is one query (registerProcedureQuery)
-    // without building the set.
-    virtual void eachRowOfProcedure(const QString& qualifiedName, const QVariantList& args,
-                                    const std::function<void(const QStringList& names)>& fields,
-                                    const std::function<void(const std::vector<QVariant>& values)>& row);
-
     // "sqlite" or "odbc": a few server members choose their SQL by it.
     virtual QString backend() const = 0;
 };
@@ -152,19 +133,6 @@ using ProcedureFn = std::function<Recordset(Connection&, const QVariantList& arg
 void registerProcedure(const QString& qualifiedName, ProcedureFn fn);
 // nullptr when none is registered under the name.
 const ProcedureFn* findProcedure(const QString& qualifiedName);
-// A procedure that is one query: the statement and its values that the
-// arguments make (raising what the procedure raises for wrong ones).
-// Registered so, the procedure runs that query, and its rows may be read
-// one at a time (Connection::eachRowOfProcedure).
-struct ProcedureQuery
-{
-    QString sql;
-    QVariantList params;
-};
-using ProcedureQueryFn = std::function<ProcedureQuery(const QVariantList& args)>;
-void registerProcedureQuery(const QString& qualifiedName, ProcedureQueryFn fn);
-// nullptr when the procedure is not registered as one query.
-const ProcedureQueryFn* findProcedureQuery(const QString& qualifiedName);
 // "ordadm.dbo.up_x", "ordadm..up_x", "[ordadm].[dbo].[up_x]" -> "ordadm.up_x" (lower case).
 QString normaliseProcedureName(const QString& qualifiedName);
 

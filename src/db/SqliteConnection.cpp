@@ -942,81 +942,25 @@ Recordset SqliteConnection::executeFields(const QString& sql, const QVariantList
     return keepFields(execute(sql, params), fields);
 }
 
-struct SqliteConnection::RowSink
-{
-    const QStringList* wanted;  // every field when none
-    const std::function<void(const QStringList& names)>& fields;
-    const std::function<void(const std::vector<QVariant>& values)>& row;
-};
-
-void SqliteConnection::eachRowOfFields(const QString& sql, const QVariantList& params, const QStringList& wanted,
-                                       const std::function<void(const QStringList& names)>& fields,
-                                       const std::function<void(const std::vector<QVariant>& values)>& row)
-{
-    // A procedure's statements are its own: its rows come as a set.
-    if (CallText::recognise(sql)) {
-        Connection::eachRowOfFields(sql, params, wanted, fields, row);
-        return;
-    }
-    handRowsOf(sql, params, RowSink{&wanted, fields, row});
-}
-
-void SqliteConnection::eachRowOfProcedure(const QString& qualifiedName, const QVariantList& args,
-                                          const std::function<void(const QStringList& names)>& fields,
-                                          const std::function<void(const std::vector<QVariant>& values)>& row)
-{
-    const ProcedureQueryFn* found = findProcedureQuery(qualifiedName);
-    if (!found) {
-        Connection::eachRowOfProcedure(qualifiedName, args, fields, row);
-        return;
-    }
-    const ProcedureQuery query = ProcedureQueryFn(*found)(args);
-    handRowsOf(query.sql, query.params, RowSink{nullptr, fields, row});
-}
-
-void SqliteConnection::handRowsOf(const QString& sql, const QVariantList& params, const RowSink& sink)
-{
-    struct Taken
-    {
-        const RowSink*& at;
-        ~Taken() { at = nullptr; }
-    } taken{rowSink_};
-    rowSink_ = &sink;
-    // The statement's reading takes the sink (see read()); a statement
-    // that reads no rows (a change) hands over nothing.
-    execute(sql, params);
-}
-
 Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVariantList& params, int& used,
                                  const QList<int>& dateParams)
 {
     bindShare(st, params, used, dateParams);
 
-    // Rows handed over one at a time are read into two rows in turn: the
-    // one above stays whole for the next to share its texts and dates. The
-    // sink is taken, so that a statement its caller runs meanwhile reads
-    // into a set of its own.
-    const RowSink* const sink = std::exchange(rowSink_, nullptr);
-    const QStringList* const wanted = sink ? sink->wanted : fieldsWanted_;
-    std::vector<QVariant> turns[2];
-    size_t turn = 0;
-
     std::vector<std::vector<QVariant>> rows;
     int rc = sqlite3_step(st);
     describe(st, described);
     Shape narrowed;
-    if (wanted) {
+    if (fieldsWanted_) {
         for (int k = 0; k < described.names.size(); ++k) {
-            if (wanted->contains(described.names[k], Qt::CaseInsensitive)) {
+            if (fieldsWanted_->contains(described.names[k], Qt::CaseInsensitive)) {
                 narrowed.names.append(described.names[k]);
                 narrowed.kept.append(described.kept[k]);
                 narrowed.kinds.append(described.kinds[k]);
             }
         }
     }
-    const Shape& shape = wanted ? narrowed : described;
-    if (sink)
-        sink->fields(shape.names);
+    const Shape& shape = fieldsWanted_ ? narrowed : described;
     localTimes_.checkZone();
     const bool datesAsTexts = DateText::StoredDateDigits::wanted();
     const size_t width = size_t(shape.kept.size());
@@ -1036,8 +980,7 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
     for (; rc != SQLITE_DONE; rc = sqlite3_step(st)) {
         if (rc != SQLITE_ROW)
             raise();
-        std::vector<QVariant>& row = sink ? turns[turn++ & 1] : rows.emplace_back();
-        row.clear();
+        std::vector<QVariant>& row = rows.emplace_back();
         // Room for two more: a server that adds a computed value or two as
         // it shapes the rows (RowShape::project) does it in this buffer.
         row.reserve(width + 2);
@@ -1100,8 +1043,6 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
                 row.push_back(dateValue(p, n, localTimes_));
         }
         aboveRow = row.data();
-        if (sink)
-            sink->row(row);
     }
     return Recordset(shape.names, std::move(rows));
 }

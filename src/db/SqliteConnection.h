@@ -63,12 +63,6 @@ public:
     void eachRow(const QString& sql, const QVariantList& params,
                  const std::function<void(const QStringList& names)>& fields,
                  const std::function<void(RowCells& cells)>& row) override;
-    void eachRowOfFields(const QString& sql, const QVariantList& params, const QStringList& wanted,
-                         const std::function<void(const QStringList& names)>& fields,
-                         const std::function<void(const std::vector<QVariant>& values)>& row) override;
-    void eachRowOfProcedure(const QString& qualifiedName, const QVariantList& args,
-                            const std::function<void(const QStringList& names)>& fields,
-                            const std::function<void(const std::vector<QVariant>& values)>& row) override;
     void readTexts(const QString& sql, const QVariantList& params, int columns,
                    const std::function<void(QString* texts)>& row) override;
     void readUtf8(const QString& sql, const QVariantList& params, int columns,
@@ -148,9 +142,6 @@ private:
     // `cells` with its first `columns` columns checked to be there.
     void readRows(const QString& sql, const QVariantList& params, int columns,
                   const std::function<void(sqlite3_stmt* st, const int* kinds)>& cells);
-    // Runs one query with its rows handed to `sink` as read() reads them.
-    struct RowSink;
-    void handRowsOf(const QString& sql, const QVariantList& params, const RowSink& sink);
     Recordset read(sqlite3_stmt* st, Shape& shape, const QVariantList& params, int& used,
                    const QList<int>& dateParams);
     static void describe(sqlite3_stmt* st, Shape& shape);
@@ -189,9 +180,6 @@ private:
     // While executeFields runs: the fields its caller reads; the rows' other
     // columns are not read.
     const QStringList* fieldsWanted_ = nullptr;
-    // While eachRowOfFields runs, until its statement's reading takes it:
-    // where the rows go instead of into a set.
-    const RowSink* rowSink_ = nullptr;
     // The store keeps its texts in UTF-8 (attached files share the main
     // file's encoding), so rows read their bytes as they are.
     bool storedUtf8_ = false;

@@ -387,11 +387,6 @@ void GridRowReader::read(std::vector<QVariant>& values, OrderGridRow& row)
     readValues(values, row);
 }
 
-void GridRowReader::read(const std::vector<QVariant>& values, OrderGridRow& row)
-{
-    readValues(values, row);
-}
-
 template <class Values>
 void GridRowReader::readValues(Values& values, OrderGridRow& row)
 {

@@ -104,9 +104,6 @@ public:
     // The same of a row's values as the set held them (Recordset::takeRows),
     // for a set read once: the texts the row shows move out of `values`.
     void read(std::vector<QVariant>& values, OrderGridRow& row);
-    // The same of a row's values handed over as they are read
-    // (Connection::eachRowOfFields): they stay as they are.
-    void read(const std::vector<QVariant>& values, OrderGridRow& row);
 
 private:
     template <class Values>

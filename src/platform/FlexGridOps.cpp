@@ -42,10 +42,7 @@ void GridTable::setRowCount(int count, const std::function<void(int row)>& added
     const size_t first = rows.size();
     if (first >= wanted)
         return;
-    // A window that adds its rows a few hundred at a time grows the rows
-    // as a vector grows, not by the rows added each time.
-    if (wanted > rows.capacity())
-        rows.reserve(std::max(wanted, rows.capacity() * 2));
+    rows.reserve(wanted);
     const size_t takenBack = std::min(spare_.size(), wanted - first);
     for (size_t i = 0; i < takenBack; ++i) {
         rows.emplace_back().cells = std::move(spare_.back().cells);

@@ -50,7 +50,7 @@ void needArguments(const QVariantList& args, int least, const char* name)
 
 // PATIENT, VISIT, TYPE (0 long-term, 1 temporary), WHOSE, NOTCLEAN (0: no
 // cancelled orders; absent: 1), CHILD.
-ProcedureQuery sheetOrders(const QVariantList& args)
+Recordset sheetOrders(Connection& c, const QVariantList& args)
 {
     needArguments(args, 4, "up_order_PFinds");
     const int type = argNumber(args, 2, 0);
@@ -62,17 +62,17 @@ ProcedureQuery sheetOrders(const QVariantList& args)
     if (whose == WhoseNewborn)
         sql += QStringLiteral(" and 1 = 0");
     // The orders table keeps long-term orders with repeat indicator 0.
-    return {sql + OrderSheetSequence, {argText(args, 0), argNumber(args, 1, 0), type == 0 ? 0 : 1}};
+    return c.execute(sql + OrderSheetSequence, {argText(args, 0), argNumber(args, 1, 0), type == 0 ? 0 : 1});
 }
 
 // PATIENT, VISIT, CHILD, WHOSE, PRINTVISIT: the patient's surgery orders.
-ProcedureQuery surgeryOrders(const QVariantList& args)
+Recordset surgeryOrders(Connection& c, const QVariantList& args)
 {
     needArguments(args, 4, "Up_Order_SMPFinds");
     QString sql = OrderSheetColumns + QStringLiteral(" and order_class in ('手术', 'F')");
     if (argNumber(args, 3, 9) == WhoseNewborn)
         sql += QStringLiteral(" and 1 = 0");
-    return {sql + OrderSheetSequence, {argText(args, 0), argNumber(args, 1, 0)}};
+    return c.execute(sql + OrderSheetSequence, {argText(args, 0), argNumber(args, 1, 0)});
 }
 
 // PATIENT, VISIT, TYPE, WHOSE, CHILD: maxline, the highest line of the sheet
@@ -90,9 +90,7 @@ Recordset printedLines(Connection& c, const QVariantList& args)
 
 void registerOrderSheetProcedures()
 {
-    // The sheets' lines are one query each, read line by line as the
-    // sheet's grid takes them.
-    registerProcedureQuery(QStringLiteral("ordadm.dbo.up_order_PFinds"), sheetOrders);
-    registerProcedureQuery(QStringLiteral("ordadm.dbo.Up_Order_SMPFinds"), surgeryOrders);
+    registerProcedure(QStringLiteral("ordadm.dbo.up_order_PFinds"), sheetOrders);
+    registerProcedure(QStringLiteral("ordadm.dbo.Up_Order_SMPFinds"), surgeryOrders);
     registerProcedure(QStringLiteral("ordadm.dbo.up_order_PrMax_Finds"), printedLines);
 }

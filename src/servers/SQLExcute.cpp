@@ -27,27 +27,12 @@ void SQLExcute::EachRowOfSQLText(const QString& sql, const QVariantList& params,
     Database::connection().eachRow(sql, params, fields, row);
 }
 
-void SQLExcute::EachRowOfSQLText(const QString& sql, const QVariantList& params, const QStringList& wanted,
-                                 const std::function<void(const QStringList& names)>& fields,
-                                 const std::function<void(const std::vector<QVariant>& values)>& row)
-{
-    Database::connection().eachRowOfFields(sql, params, wanted, fields, row);
-}
-
 Recordset SQLExcute::ExecuteProcedure(const QString& callText)
 {
     // Parsing first means the arguments travel as values: a quote or a
     // semicolon inside one stays part of that argument.
     const CallText::Call call = CallText::parse(callText);
     return Database::connection().callProcedure(call.name, call.args);
-}
-
-void SQLExcute::EachRowOfProcedure(const QString& callText,
-                                   const std::function<void(const QStringList& names)>& fields,
-                                   const std::function<void(const std::vector<QVariant>& values)>& row)
-{
-    const CallText::Call call = CallText::parse(callText);
-    Database::connection().eachRowOfProcedure(call.name, call.args, fields, row);
 }
 
 Recordset SQLExcute::ExecuteProcedure(const QString& qualifiedName, const QVariantList& args)

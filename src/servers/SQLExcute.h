@@ -33,12 +33,6 @@ public:
     void EachRowOfSQLText(const QString& sql, const QVariantList& params,
                           const std::function<void(const QStringList& names)>& fields,
                           const std::function<void(RowCells& cells)>& row);
-    // The rows of a query with bound values handed over one at a time as
-    // the values of its named fields (see Connection::eachRowOfFields), for
-    // a caller that would read the set row by row once and let it go.
-    void EachRowOfSQLText(const QString& sql, const QVariantList& params, const QStringList& wanted,
-                          const std::function<void(const QStringList& names)>& fields,
-                          const std::function<void(const std::vector<QVariant>& values)>& row);
 
     // A call text "db.dbo.proc('a',1, '')": the name and the arguments are
     // parsed and the procedure called with them as values. The text never
@@ -49,9 +43,4 @@ public:
     // (texts, numbers, date-times), for a caller whose dates must not pass
     // through a regional text form.
     Recordset ExecuteProcedure(const QString& qualifiedName, const QVariantList& args);
-    // A call text as ExecuteProcedure takes it, the rows handed over one
-    // at a time as the values of their fields (see
-    // Connection::eachRowOfProcedure).
-    void EachRowOfProcedure(const QString& callText, const std::function<void(const QStringList& names)>& fields,
-                            const std::function<void(const std::vector<QVariant>& values)>& row);
 };

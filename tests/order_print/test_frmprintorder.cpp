@@ -27,7 +27,6 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <sqlite3.h>
 
 namespace {
 
@@ -172,30 +171,14 @@ TEST_F(OrderPrintWindowTest, QueryFillsTheGridAndContinuationUnticksThePrintedLi
     EXPECT_EQ(ticks(*w), QString(n, u't'));
 }
 
-// A long stay's sheet reaches the grid a few hundred lines at a time: each
-// line, across those steps, is the line its record of the procedure's set
-// makes. A procedure that fails leaves the grid as it was and says why; a
+// A long stay's sheet of hundreds of lines: each line of the grid is the
+// line its record of the procedure's set makes. A procedure that fails leaves the grid as it was and says why; a
 // result no line can be made of empties it and says why.
 TEST_F(OrderPrintWindowTest, TheGridShowsEachRecordsLineAndReportsWhatFails)
 {
-    std::vector<std::string> columns;
-    sqlite3_exec(
-        store->handle(), "select name from pragma_table_info('orders', 'ordadm')",
-        [](void* out, int, char** values, char**) {
-            static_cast<std::vector<std::string>*>(out)->emplace_back(values[0]);
-            return 0;
-        },
-        &columns, nullptr);
-    std::string names, copied;
-    for (const std::string& c : columns) {
-        names += (names.empty() ? "" : ", ") + c;
-        copied += std::string(copied.empty() ? "" : ", ") + (c == "order_no" ? "order_no + ?1" : c);
-    }
-    const QString copy = QString::fromStdString("insert into ordadm.orders (" + names + ") select " + copied +
-                                                " from ordadm.orders where patient_id = ?2 and visit_id = 1 and order_no < 1000");
     auto w = windowOfBed(QStringLiteral("01"));
     for (int k = 1; k < 40 && lines(*w) < 300; ++k) {
-        store->execute(copy, {k * 1000, Demo::PatientAllOrders});
+        copyOrders(Demo::PatientAllOrders, k * 1000);
         w->cmdQuery_Click();
     }
     const int n = lines(*w);

@@ -609,35 +609,19 @@ TEST_F(OrdersListTest, RefillsLeaveNothingOfTheRowsBefore)
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 
-// A long stay's list reaches the grid a few hundred rows at a time: every
-// row, across those steps, shows what the row of the set would show.
+// A long stay's list of hundreds of orders: every row of the grid shows
+// what its record of the set would show.
 TEST_F(OrdersListTest, ALongListShowsEachOrderAsItsRecordShowsIt)
 {
-    std::vector<std::string> columns;
-    sqlite3_exec(
-        store->handle(), "select name from pragma_table_info('orders', 'ordadm')",
-        [](void* out, int, char** values, char**) {
-            static_cast<std::vector<std::string>*>(out)->emplace_back(values[0]);
-            return 0;
-        },
-        &columns, nullptr);
-    ASSERT_FALSE(columns.empty());
-    std::string names, copied;
-    for (const std::string& c : columns) {
-        names += (names.empty() ? "" : ", ") + c;
-        copied += std::string(copied.empty() ? "" : ", ") + (c == "order_no" ? "order_no + ?1" : c);
-    }
-    const QString copy = QString::fromStdString("insert into ordadm.orders (" + names + ") select " + copied +
-                                                " from ordadm.orders where patient_id = ?2 and visit_id = 1 and order_no < 1000");
-    const qint64 own = orders(Demo::PatientAllOrders);
-    ASSERT_GT(own, 0);
-    for (int k = 1; orders(Demo::PatientAllOrders) < 300; ++k)
-        store->execute(copy, {k * 1000, Demo::PatientAllOrders});
+    ASSERT_GT(orders(Demo::PatientAllOrders), 0);
+    for (int k = 1; k < 40 && orders(Demo::PatientAllOrders) < 300; ++k)
+        copyOrders(Demo::PatientAllOrders, k * 1000);
     loadBed(QStringLiteral("01"));
     list->optTypeAll->click();
     auto sql = createOrRaise<SQLExcute>(QStringLiteral("test"));
     const BoundSql q = ordersQuery(Demo::PatientAllOrders, 1, TypeFilter::Both, std::nullopt, list->CmbClass->currentText());
     Recordset rs = sql->ExecuteSQLText(q.text, q.params, gridFields());
+    ASSERT_GE(orders(Demo::PatientAllOrders), 300);
     ASSERT_EQ(grid()->Rows() - 1, orders(Demo::PatientAllOrders));
     ASSERT_EQ(grid()->Rows() - 1, rs.RecordCount());
     for (int r = 1; !rs.Eof(); rs.MoveNext(), ++r) {

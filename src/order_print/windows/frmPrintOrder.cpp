@@ -36,10 +36,6 @@
 
 namespace {
 
-// The sheet's lines made before the grid takes them: a few hundred lines'
-// texts stay in the processor's cache until the grid has them.
-constexpr size_t LinesWrittenTogether = 128;
-
 const QString PrintOrderTitle = QStringLiteral("医嘱打印");
 
 // A captioned frame holding the controls side by side.
@@ -442,8 +438,9 @@ void frmPrintOrder::cmdQuery_Click()
                            QStringLiteral("Form_load 不能创建对象Tarvello.SQLExcute"));
         const QString child = comChildren->currentText();
         if (optPrintYZ->isChecked()) {
-            FillOrderGrid(*sql, OrderSheet::ordersCall(PatientID, VisitID, sheetType(), whose(),
-                                                       chkFlag->isChecked() ? 0 : 1, child));
+            Recordset rows = sql->ExecuteProcedure(OrderSheet::ordersCall(
+                PatientID, VisitID, sheetType(), whose(), chkFlag->isChecked() ? 0 : 1, child));
+            FillOrderGrid(rows);
             if (Option2[1]->isChecked()) {
                 const Recordset printed =
                     sql->ExecuteProcedure(OrderSheet::printedLinesCall(PatientID, VisitID, sheetType(), whose(), child));
@@ -452,67 +449,43 @@ void frmPrintOrder::cmdQuery_Click()
                     grdOrderList->setTextMatrix(r, OrderSheet::ColTick, OrderSheet::Unticked);
             }
         } else {
-            FillOrderGrid(*sql, OrderSheet::surgeryCall(PatientID, VisitID, child, whose(), gLaunch.PrintVisitId));
+            Recordset rows = sql->ExecuteProcedure(
+                OrderSheet::surgeryCall(PatientID, VisitID, child, whose(), gLaunch.PrintVisitId));
+            FillOrderGrid(rows);
         }
     } catch (...) {
         MsgBox(currentError().Description);
     }
 }
 
-void frmPrintOrder::FillOrderGrid(SQLExcute& sql, const QString& callText)
+void frmPrintOrder::FillOrderGrid(Recordset& rows)
 {
-    // The procedure's rows go straight into the grid's lines, a few
-    // hundred at a time, without a set of them first: the lines made since
-    // the last ones were written are still in the processor's cache when
-    // the grid takes them. A query that fails is the caller's to report,
-    // with the grid as it was; a line that cannot be made is reported here,
-    // the lines before it shown.
-    using Line = std::array<QString, OrderSheet::GridColumns>;
-    std::optional<OrderSheet::GridLines> lines;
-    std::vector<Line> ready;
-    Line made;  // every text written anew for each line
-    QString previousOrderNo;
-    bool emptied = false;
-    auto write = [&] {
-        if (!emptied) {
-            clearGrid();
-            emptied = true;
-        }
-        const int first = grdOrderList->Rows();
-        grdOrderList->refillRows(first, int(ready.size()), [&](int row) {
-            Line& line = ready[size_t(row - first)];
-            grdOrderList->setRowTexts(row, line.data(), int(line.size()));
-        });
-        ready.clear();
-    };
-    bool lineFailed = false;
-    auto making = [&lineFailed](auto&& work) {
+    clearGrid();
+    guarded([&] {
+        OrderSheet::GridLines lines(rows);
+        // The set is read once: its rows are taken over, and each line's
+        // texts move into the grid.
+        std::vector<std::vector<QVariant>> values = rows.takeRows();
+        std::array<QString, OrderSheet::GridColumns> line;
+        QString previousOrderNo;
+        int filled = 0;
         try {
-            work();
+            grdOrderList->refillRows(1, int(values.size()), [&](int row) {
+                std::vector<QVariant>& v = values[size_t(row - 1)];
+                lines.write(v, row > 1 ? &previousOrderNo : nullptr, line.data());
+                // Given back before the next row's texts are made, which then
+                // take its memory.
+                std::vector<QVariant>().swap(v);
+                previousOrderNo = line[OrderSheet::ColOrderNo];
+                grdOrderList->setRowTexts(row, line.data(), int(line.size()));
+                filled = row;
+            });
         } catch (...) {
-            lineFailed = true;
+            // The rows filled before the failure stay; none is left empty.
+            grdOrderList->setRows(filled + 1);
             throw;
         }
-    };
-    try {
-        sql.EachRowOfProcedure(
-            callText, [&](const QStringList& names) { making([&] { lines.emplace(Recordset(names, {})); }); },
-            [&](const std::vector<QVariant>& values) {
-                making([&] {
-                    lines->write(values, emptied || !ready.empty() ? &previousOrderNo : nullptr, made.data());
-                    previousOrderNo = made[OrderSheet::ColOrderNo];
-                    ready.push_back(std::move(made));
-                });
-                if (ready.size() == LinesWrittenTogether)
-                    write();
-            });
-        write();
-    } catch (...) {
-        if (!lineFailed)
-            throw;
-        write();
-        ShowError(currentError());
-    }
+    });
 }
 
 void frmPrintOrder::grdOrderList_AfterEdit(int row, int /*col*/)

@@ -86,10 +86,6 @@ QString deptCodeOf(const QString& item)
     return bar < 0 ? item : item.left(bar);
 }
 
-// The order rows read before the grid takes them: a few hundred rows'
-// texts stay in the processor's cache until the grid has them.
-constexpr size_t RowsWrittenTogether = 128;
-
 // A step of a procedure whose failures are skipped without a message.
 template <class Work>
 void skipOnError(Work&& work)
@@ -98,6 +94,14 @@ void skipOnError(Work&& work)
         work();
     } catch (...) {
     }
+}
+
+// The grid only shows the orders' dates, so they may come as the texts the
+// store keeps (no time-zone conversion a cell for a long stay's list).
+Recordset gridRows(SQLExcute& sql, const BoundSql& q)
+{
+    const DateText::StoredDateDigits asStored;
+    return sql.ExecuteSQLText(q.text, q.params, gridFields());
 }
 
 }  // namespace
@@ -809,53 +813,35 @@ void frmOrdersList::ShowEditButtons(bool flag)
 
 // ---- the grid ------------------------------------------------------------------------------
 
-void frmOrdersList::FillOrderGrid(SQLExcute& sql, const BoundSql& query)
+void frmOrdersList::FillOrderGrid(Recordset& orders)
 {
-    // The orders go from the query's rows straight into the grid, a few
-    // at a time, without a set of them first: the texts of the rows read
-    // since the last ones were written stay in the processor's cache. The
-    // grid is emptied only once a first row is read (or the query ends), so
-    // a query that fails at once leaves it as it was.
-    std::vector<OrderGridRow> ready;
     std::optional<WaitCursor> wait;
-    bool emptied = false;
-    auto write = [&] {
-        if (!emptied) {
-            wait.emplace();
-            grdOrderList->setRows(1);
-            grdOrderList->setRedraw(false);
-            emptied = true;
-        }
-        const int first = grdOrderList->Rows();
-        grdOrderList->refillRows(first, int(ready.size()),
-                                 [&](int row) { writeRow(row, ready[size_t(row - first)].cells); });
-        ready.clear();
-    };
     try {
-        // The grid only shows the orders' dates, so they may come as the
-        // texts the store keeps (no time-zone conversion a cell).
-        const DateText::StoredDateDigits asStored;
-        QStringList names;
+        wait.emplace();
+        grdOrderList->setRows(1);
+        grdOrderList->setRedraw(false);
+        // The set is read once: its rows are taken over, and the texts the
+        // grid shows move out of them into the grid.
         std::optional<GridRowReader> reader;
-        sql.EachRowOfSQLText(
-            query.text, query.params, gridFields(), [&](const QStringList& fields) { names = fields; },
-            [&](const std::vector<QVariant>& values) {
-                if (!reader) {
-                    // Where the fields stand is looked for once there is a
-                    // row: a list short of one shows no rows then.
-                    write();
-                    reader.emplace(Recordset(names, {}));
-                }
-                reader->read(values, ready.emplace_back());
-                if (ready.size() == RowsWrittenTogether)
-                    write();
-            });
-        write();
+        std::vector<std::vector<QVariant>> rows;
+        if (!orders.Eof()) {
+            reader.emplace(orders);
+            rows = orders.takeRows();
+        }
+        OrderGridRow texts;
+        grdOrderList->refillRows(1, int(rows.size()), [&](int row) {
+            std::vector<QVariant>& values = rows[size_t(row - 1)];
+            reader->read(values, texts);
+            // Given back before the next row's cells are made, which then
+            // take its memory: a first load touches no new pages for them.
+            std::vector<QVariant>().swap(values);
+            writeRow(row, texts.cells);
+        });
         grdOrderList->setRedraw(true);
     } catch (...) {
-        if (emptied)
-            grdOrderList->setRedraw(true);
-        throw;
+        grdOrderList->setRedraw(true);
+        wait.reset();
+        ShowError(currentError());
     }
 }
 
@@ -901,7 +887,8 @@ void frmOrdersList::LoadOrders(std::optional<int> orderType)
     try {
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadOrders"));
         const BoundSql q = ordersQuery(mPatient.patientId, mPatient.visitId, typeFilterOf(orderType), status, CmbClass->currentText());
-        FillOrderGrid(*sql, q);
+        Recordset rs = gridRows(*sql, q);
+        FillOrderGrid(rs);
     } catch (...) {
         ShowError(currentError());
     }
@@ -912,7 +899,8 @@ void frmOrdersList::LoadTodayOrders()
     try {
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadTodayOrders"));
         const BoundSql q = todayOrdersQuery(mPatient.patientId, mPatient.visitId, QDate::currentDate());
-        FillOrderGrid(*sql, q);
+        Recordset rs = gridRows(*sql, q);
+        FillOrderGrid(rs);
     } catch (...) {
         ShowError(currentError());
     }
@@ -927,7 +915,8 @@ void frmOrdersList::ShowReturnedDrugOrders()
         if (!sql)
             throw AppError(ErrNo::NotCreatable, QStringLiteral("家庭档案"), QStringLiteral("不能创建对象Tarvello.SqlExcute"));
         const BoundSql q = returnedDrugOrdersQuery(mPatient.patientId, mPatient.visitId);
-        FillOrderGrid(*sql, q);
+        Recordset rs = gridRows(*sql, q);
+        FillOrderGrid(rs);
     } catch (...) {
         wait.reset();
         ShowError(currentError());

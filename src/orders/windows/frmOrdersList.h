@@ -25,7 +25,6 @@ class QPushButton;
 class QRadioButton;
 class QStatusBar;
 class Recordset;
-class SQLExcute;
 class WaitCursor;
 
 // The ward nurse's window onto one in-patient's orders: the patient by bed
@@ -113,8 +112,8 @@ public:
     void LoadOrders(std::optional<int> orderType = std::nullopt);
     void LoadTodayOrders();
     void ShowReturnedDrugOrders();
-    // The grid of the orders a query of the orders table's fields gives.
-    void FillOrderGrid(SQLExcute& sql, const OrderList::BoundSql& query);
+    // The grid of the orders of a set just read; the set is left empty.
+    void FillOrderGrid(Recordset& orders);
     // Fills the money panel; answers the patient's usable balance (his valid
     // money less the forecast), or nothing once a failure was reported.
     std::optional<Currency> RefreshForecastMoney(const QString& patientId, qint16 visitId);
