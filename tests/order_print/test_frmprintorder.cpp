@@ -26,6 +26,7 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -200,6 +201,8 @@ TEST_F(OrderPrintWindowTest, TheGridShowsEachRecordsLineAndReportsWhatFails)
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 
     const QString name = QStringLiteral("ordadm.dbo.up_order_PFinds");
+    // The store's own procedures again, also when a check below stops the test.
+    const auto restore = qScopeGuard([] { registerOrderSheetProcedures(); });
     registerProcedure(name, [](Connection&, const QVariantList&) -> Recordset {
         throw AppError(ErrNo::SqlError, QStringLiteral("ordadm"), QStringLiteral("服务器忙"));
     });
