@@ -3,6 +3,9 @@
 #include "support/WorkbookOnDisk.h"
 
 #include "core/SharedRecords.h"
+#include "db/Connection.h"
+#include "db/DateText.h"
+#include "order_print/OrderSheetRules.h"
 #include "order_print/windows/FrmOrderPrint.h"
 #include "order_print/windows/frmPrintOrder.h"
 #include "platform/AppPaths.h"
@@ -13,6 +16,9 @@
 #include "printing/FrmPrintPre.h"
 #include "printing/ModPrintSet.h"
 #include "printing/OrderSheets.h"
+#include "servers/CreateObject.h"
+#include "servers/RegistryGroups.h"
+#include "servers/SQLExcute.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -20,6 +26,7 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -163,6 +170,61 @@ TEST_F(OrderPrintWindowTest, QueryFillsTheGridAndContinuationUnticksThePrintedLi
     w->grdOrderList->setTextMatrix(1, 0, QStringLiteral("-1"));
     w->grdOrderList_AfterEdit(1, 0);
     EXPECT_EQ(ticks(*w), QString(n, u't'));
+}
+
+// A long stay's sheet of hundreds of lines: each line of the grid is the
+// line its record of the procedure's set makes. A procedure that fails leaves the grid as it was and says why; a
+// result no line can be made of empties it and says why.
+TEST_F(OrderPrintWindowTest, TheGridShowsEachRecordsLineAndReportsWhatFails)
+{
+    auto w = windowOfBed(QStringLiteral("01"));
+    for (int k = 1; k < 40 && lines(*w) < 300; ++k) {
+        copyOrders(Demo::PatientAllOrders, k * 1000);
+        w->cmdQuery_Click();
+    }
+    const int n = lines(*w);
+    ASSERT_GE(n, 300);
+    {
+        const DateText::StoredDateDigits asStored;  // as the window reads them
+        auto sql = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
+        Recordset rs = sql->ExecuteProcedure(OrderSheet::ordersCall(w->PatientID, w->VisitID, 0, 9, 1, QString()));
+        ASSERT_EQ(rs.RecordCount(), n);
+        OrderSheet::GridLines made(rs);
+        for (int r = 1; !rs.Eof(); rs.MoveNext(), ++r) {
+            const QStringList line = made.line(rs, r > 1 ? std::optional<QVariant>(w->grdOrderList->TextMatrix(
+                                                                r - 1, OrderSheet::ColOrderNo))
+                                                          : std::nullopt);
+            for (int c = 0; c < OrderSheet::GridColumns; ++c)
+                ASSERT_EQ(w->grdOrderList->TextMatrix(r, c), line[c]) << "line " << r << " column " << c;
+        }
+    }
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+
+    const QString name = QStringLiteral("ordadm.dbo.up_order_PFinds");
+    // The store's own procedures again, also when a check below stops the test.
+    const auto restore = qScopeGuard([] { registerOrderSheetProcedures(); });
+    registerProcedure(name, [](Connection&, const QVariantList&) -> Recordset {
+        throw AppError(ErrNo::SqlError, QStringLiteral("ordadm"), QStringLiteral("服务器忙"));
+    });
+    w->cmdQuery_Click();
+    EXPECT_EQ(ui.lastText(), QStringLiteral("服务器忙"));
+    EXPECT_EQ(lines(*w), n);
+    // A result without the nurse: no line can be made of it.
+    registerProcedure(name, [](Connection& c, const QVariantList&) {
+        return c.execute(QStringLiteral("select order_status, stop_time, doctor as Doctor, order_class as Order_CLass,"
+                                        " repeat_indicator as Repeat_Indicator, duration as Duration,"
+                                        " duration_units as Duration_Units, freq_detail, order_text, dosage as Dosage,"
+                                        " dosage_unit, order_no, start_time, administration as Administration,"
+                                        " frequency as Frequency, stop_doctor, stop_nurse, order_sub_no"
+                                        " from ordadm.dbo.orders"));
+    });
+    ui.clear();
+    w->cmdQuery_Click();
+    EXPECT_FALSE(ui.shown.empty());
+    EXPECT_EQ(lines(*w), 0);
+    registerOrderSheetProcedures();
+    w->cmdQuery_Click();
+    EXPECT_EQ(lines(*w), n);
 }
 
 TEST_F(OrderPrintWindowTest, PrintHandsTheTickedLinesToThePreview)

@@ -609,6 +609,29 @@ TEST_F(OrdersListTest, RefillsLeaveNothingOfTheRowsBefore)
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 
+// A long stay's list of hundreds of orders: every row of the grid shows
+// what its record of the set would show.
+TEST_F(OrdersListTest, ALongListShowsEachOrderAsItsRecordShowsIt)
+{
+    ASSERT_GT(orders(Demo::PatientAllOrders), 0);
+    for (int k = 1; k < 40 && orders(Demo::PatientAllOrders) < 300; ++k)
+        copyOrders(Demo::PatientAllOrders, k * 1000);
+    loadBed(QStringLiteral("01"));
+    list->optTypeAll->click();
+    auto sql = createOrRaise<SQLExcute>(QStringLiteral("test"));
+    const BoundSql q = ordersQuery(Demo::PatientAllOrders, 1, TypeFilter::Both, std::nullopt, list->CmbClass->currentText());
+    Recordset rs = sql->ExecuteSQLText(q.text, q.params, gridFields());
+    ASSERT_GE(orders(Demo::PatientAllOrders), 300);
+    ASSERT_EQ(grid()->Rows() - 1, orders(Demo::PatientAllOrders));
+    ASSERT_EQ(grid()->Rows() - 1, rs.RecordCount());
+    for (int r = 1; !rs.Eof(); rs.MoveNext(), ++r) {
+        const OrderGridRow row = gridRowOf(rs);
+        for (int c = 0; c < ColumnCount; ++c)
+            ASSERT_EQ(grid()->TextMatrix(r, c), row.cells[size_t(c)]) << "row " << r << " column " << c;
+    }
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
 TEST_F(OrdersListTest, ClickingANewOrderTogglesItsMark)
 {
     loadBed(QStringLiteral("01"));

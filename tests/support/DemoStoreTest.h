@@ -59,5 +59,23 @@ protected:
         return rows;
     }
 
+    // The patient's orders of visit 1 (those numbered below 1000) stored
+    // again under numbers `shift` higher: a long stay made of the demo's.
+    void copyOrders(const QString& patient, int shift)
+    {
+        const Recordset shape = store->execute(QStringLiteral("select * from ordadm.orders where 1 = 0"));
+        QStringList names, copied;
+        for (int i = 0; i < shape.FieldCount(); ++i) {
+            const QString name = shape.FieldName(i);
+            names << name;
+            copied << (name.compare(QLatin1String("order_no"), Qt::CaseInsensitive) == 0
+                           ? QStringLiteral("order_no + ?") : name);
+        }
+        store->execute(QStringLiteral("insert into ordadm.orders (") + names.join(QStringLiteral(", ")) +
+                           QStringLiteral(") select ") + copied.join(QStringLiteral(", ")) +
+                           QStringLiteral(" from ordadm.orders where patient_id = ? and visit_id = 1 and order_no < 1000"),
+                       {shift, patient});
+    }
+
     std::shared_ptr<SqliteConnection> store;
 };
