@@ -70,6 +70,12 @@ Recordset Depts::FindAll()
         Database::connection().execute(QString::fromLatin1(DeptSelect) + QStringLiteral(" order by dept_code")));
 }
 
+void Depts::EachAll(const std::function<void(ShapedRow& row)>& row)
+{
+    static const QString sql = QString::fromLatin1(DeptSelect) + QStringLiteral(" order by dept_code");
+    deptColumns().eachRow(Database::connection(), sql, {}, [](const QStringList&) {}, row);
+}
+
 Recordset Depts::FindByClinicattr(const QString& clinicAttr)
 {
     return deptColumns().project(Database::connection().execute(
@@ -141,16 +147,34 @@ Recordset OrderClass::Find()
     return shape.project(std::move(raw));
 }
 
-Recordset InpClasses::Find()
+namespace {
+
+const QString& inpClassesSql()
 {
-    Recordset raw = Database::connection().execute(
-        QStringLiteral("select fee_class_code, fee_class_name from hiscomm.dbo.inp_fee_class"
-                       " order by serial_no, fee_class_code"));
+    static const QString sql = QStringLiteral("select fee_class_code, fee_class_name from hiscomm.dbo.inp_fee_class"
+                                               " order by serial_no, fee_class_code");
+    return sql;
+}
+
+const Shape& inpClassesShape()
+{
     static const Shape shape{
         {QStringLiteral("fee_class_CODE"), text(QStringLiteral("fee_class_code"))},
         {QStringLiteral("fee_class_name"), text(QStringLiteral("fee_class_name"))},
     };
-    return shape.project(std::move(raw));
+    return shape;
+}
+
+}  // namespace
+
+Recordset InpClasses::Find()
+{
+    return inpClassesShape().project(Database::connection().execute(inpClassesSql()));
+}
+
+void InpClasses::Each(const std::function<void(ShapedRow& row)>& row)
+{
+    inpClassesShape().eachRow(Database::connection(), inpClassesSql(), {}, [](const QStringList&) {}, row);
 }
 
 Recordset ReckItemClassDict::Find()
@@ -179,45 +203,99 @@ Recordset MrFeeClass::Find()
                                     {QStringLiteral("mr_fee_class_name"), text(QStringLiteral("mr_fee_class_name"))}});
 }
 
-Recordset PriceItems::FindAll()
+namespace {
+
+const QString& priceItemsSql()
 {
-    Recordset raw = Database::connection().execute(
-        QStringLiteral("select class_code, class_name from hiscomm.dbo.price_item_class"
-                       " order by serial_no, class_code"));
+    static const QString sql = QStringLiteral("select class_code, class_name from hiscomm.dbo.price_item_class"
+                                               " order by serial_no, class_code");
+    return sql;
+}
+
+const Shape& priceItemsShape()
+{
     static const Shape shape{
         {QStringLiteral("class_code"), text(QStringLiteral("class_code"))},
         {QStringLiteral("class_Name"), text(QStringLiteral("class_name"))},
     };
-    return shape.project(std::move(raw));
+    return shape;
 }
 
-Recordset PerformFreq::Find()
+}  // namespace
+
+Recordset PriceItems::FindAll()
 {
-    Recordset raw = Database::connection().execute(
-        QStringLiteral("select freq_desc, freq_counter, freq_interval, freq_interval_units"
-                       " from hiscomm.dbo.perform_freq order by serial_no, freq_desc"));
+    return priceItemsShape().project(Database::connection().execute(priceItemsSql()));
+}
+
+void PriceItems::EachAll(const std::function<void(ShapedRow& row)>& row)
+{
+    priceItemsShape().eachRow(Database::connection(), priceItemsSql(), {}, [](const QStringList&) {}, row);
+}
+
+namespace {
+
+const QString& performFreqSql()
+{
+    static const QString sql = QStringLiteral("select freq_desc, freq_counter, freq_interval, freq_interval_units"
+                                               " from hiscomm.dbo.perform_freq order by serial_no, freq_desc");
+    return sql;
+}
+
+const Shape& performFreqShape()
+{
     static const Shape shape{
         {QStringLiteral("freq_desc"), text(QStringLiteral("freq_desc"))},
         {QStringLiteral("freq_counter"), integer(QStringLiteral("freq_counter"))},
         {QStringLiteral("freq_interval"), integer(QStringLiteral("freq_interval"))},
         {QStringLiteral("freq_interval_units"), text(QStringLiteral("freq_interval_units"))},
     };
-    return shape.project(std::move(raw));
+    return shape;
 }
 
-Recordset Administration::Find()
+}  // namespace
+
+Recordset PerformFreq::Find()
 {
-    Recordset raw = Database::connection().execute(
-        QStringLiteral("select administration_name, administration_code, charge_item_class,"
-                       " charge_item_code from hiscomm.dbo.administration"
-                       " order by serial_no, administration_code"));
+    return performFreqShape().project(Database::connection().execute(performFreqSql()));
+}
+
+void PerformFreq::Each(const std::function<void(ShapedRow& row)>& row)
+{
+    performFreqShape().eachRow(Database::connection(), performFreqSql(), {}, [](const QStringList&) {}, row);
+}
+
+namespace {
+
+const QString& administrationSql()
+{
+    static const QString sql = QStringLiteral("select administration_name, administration_code, charge_item_class,"
+                                               " charge_item_code from hiscomm.dbo.administration"
+                                               " order by serial_no, administration_code");
+    return sql;
+}
+
+const Shape& administrationShape()
+{
     static const Shape shape{
         {QStringLiteral("administration_name"), text(QStringLiteral("administration_name"))},
         {QStringLiteral("administration_code"), text(QStringLiteral("administration_code"))},
         {QStringLiteral("charge_item_class"), text(QStringLiteral("charge_item_class"))},
         {QStringLiteral("charge_item_code"), text(QStringLiteral("charge_item_code"))},
     };
-    return shape.project(std::move(raw));
+    return shape;
+}
+
+}  // namespace
+
+Recordset Administration::Find()
+{
+    return administrationShape().project(Database::connection().execute(administrationSql()));
+}
+
+void Administration::Each(const std::function<void(ShapedRow& row)>& row)
+{
+    administrationShape().eachRow(Database::connection(), administrationSql(), {}, [](const QStringList&) {}, row);
 }
 
 Recordset PerformDefaultSchedule::Find(const QString& frequency, const QString& administration)
