@@ -106,6 +106,20 @@ bool isMainOrder(const QVariant& sub)
     return !sub.isNull() && sub.toInt() == 1;
 }
 
+// A whole number's text. The few numbers a template's orders carry (order
+// and sub numbers, the type) are each made once, when first met, so that the
+// first list a process shows makes no more of them than it shows.
+QString wholeText(qlonglong n)
+{
+    static QString made[256];
+    if (n < 0 || n >= qlonglong(std::size(made)))
+        return QString::number(n);
+    QString& text = made[n];
+    if (text.isNull())
+        text = QString::number(n);
+    return text;
+}
+
 // A cell as the list shows it: texts and whole numbers read straight, any
 // other value as its text; Null as empty.
 QString cellText(RowCells& row, int column)
@@ -114,7 +128,7 @@ QString cellText(RowCells& row, int column)
     if (row.text(column, text))
         return text;
     if (qlonglong n = 0; row.integer(column, n))
-        return CStr(QVariant(n));
+        return wholeText(n);
     return textOrEmpty(row.value(column));
 }
 
@@ -122,7 +136,7 @@ QString cellText(RowCells& row, int column)
 QString numberText(RowCells& row, int column, qlonglong& number, bool& whole)
 {
     whole = row.integer(column, number);
-    return whole ? CStr(QVariant(number)) : cellText(row, column);
+    return whole ? wholeText(number) : cellText(row, column);
 }
 
 }  // namespace
