@@ -18,6 +18,24 @@ QString ReckItemClassDict::progId() const { return QString::fromLatin1(ProgId); 
 QString Subjects::progId() const { return QString::fromLatin1(ProgId); }
 QString MrFeeClass::progId() const { return QString::fromLatin1(ProgId); }
 
+namespace {
+
+// A dictionary its server reads whole by one fixed statement: as a set, or
+// handed over row by row, shaped alike.
+struct Listing
+{
+    QString sql;
+    Shape shape;
+
+    Recordset find() const { return shape.project(Database::connection().execute(sql)); }
+    void each(const std::function<void(ShapedRow& row)>& row) const
+    {
+        shape.eachRow(Database::connection(), sql, {}, [](const QStringList&) {}, row);
+    }
+};
+
+}  // namespace
+
 bool inputCodeMatches(const QString& storedCode, const QString& typed)
 {
     const QString wanted = typed.trimmed();
@@ -149,34 +167,23 @@ Recordset OrderClass::Find()
 
 namespace {
 
-const QString& inpClassesSql()
+const Listing& inpClasses()
 {
-    static const QString sql = QStringLiteral("select fee_class_code, fee_class_name from hiscomm.dbo.inp_fee_class"
-                                               " order by serial_no, fee_class_code");
-    return sql;
-}
-
-const Shape& inpClassesShape()
-{
-    static const Shape shape{
-        {QStringLiteral("fee_class_CODE"), text(QStringLiteral("fee_class_code"))},
-        {QStringLiteral("fee_class_name"), text(QStringLiteral("fee_class_name"))},
+    static const Listing listing{
+        QStringLiteral("select fee_class_code, fee_class_name from hiscomm.dbo.inp_fee_class"
+                       " order by serial_no, fee_class_code"),
+        Shape{
+            {QStringLiteral("fee_class_CODE"), text(QStringLiteral("fee_class_code"))},
+            {QStringLiteral("fee_class_name"), text(QStringLiteral("fee_class_name"))},
+        },
     };
-    return shape;
+    return listing;
 }
 
 }  // namespace
 
-Recordset InpClasses::Find()
-{
-    return inpClassesShape().project(Database::connection().execute(inpClassesSql()));
-}
-
-void InpClasses::Each(const std::function<void(ShapedRow& row)>& row)
-{
-    inpClassesShape().eachRow(Database::connection(), inpClassesSql(), {}, [](const QStringList&) {}, row);
-}
-
+Recordset InpClasses::Find() { return inpClasses().find(); }
+void InpClasses::Each(const std::function<void(ShapedRow& row)>& row) { inpClasses().each(row); }
 Recordset ReckItemClassDict::Find()
 {
     Recordset raw = Database::connection().execute(
@@ -205,99 +212,68 @@ Recordset MrFeeClass::Find()
 
 namespace {
 
-const QString& priceItemsSql()
+const Listing& priceItems()
 {
-    static const QString sql = QStringLiteral("select class_code, class_name from hiscomm.dbo.price_item_class"
-                                               " order by serial_no, class_code");
-    return sql;
-}
-
-const Shape& priceItemsShape()
-{
-    static const Shape shape{
-        {QStringLiteral("class_code"), text(QStringLiteral("class_code"))},
-        {QStringLiteral("class_Name"), text(QStringLiteral("class_name"))},
+    static const Listing listing{
+        QStringLiteral("select class_code, class_name from hiscomm.dbo.price_item_class"
+                       " order by serial_no, class_code"),
+        Shape{
+            {QStringLiteral("class_code"), text(QStringLiteral("class_code"))},
+            {QStringLiteral("class_Name"), text(QStringLiteral("class_name"))},
+        },
     };
-    return shape;
+    return listing;
 }
 
 }  // namespace
 
-Recordset PriceItems::FindAll()
-{
-    return priceItemsShape().project(Database::connection().execute(priceItemsSql()));
-}
-
-void PriceItems::EachAll(const std::function<void(ShapedRow& row)>& row)
-{
-    priceItemsShape().eachRow(Database::connection(), priceItemsSql(), {}, [](const QStringList&) {}, row);
-}
+Recordset PriceItems::FindAll() { return priceItems().find(); }
+void PriceItems::EachAll(const std::function<void(ShapedRow& row)>& row) { priceItems().each(row); }
 
 namespace {
 
-const QString& performFreqSql()
+const Listing& performFreq()
 {
-    static const QString sql = QStringLiteral("select freq_desc, freq_counter, freq_interval, freq_interval_units"
-                                               " from hiscomm.dbo.perform_freq order by serial_no, freq_desc");
-    return sql;
-}
-
-const Shape& performFreqShape()
-{
-    static const Shape shape{
-        {QStringLiteral("freq_desc"), text(QStringLiteral("freq_desc"))},
-        {QStringLiteral("freq_counter"), integer(QStringLiteral("freq_counter"))},
-        {QStringLiteral("freq_interval"), integer(QStringLiteral("freq_interval"))},
-        {QStringLiteral("freq_interval_units"), text(QStringLiteral("freq_interval_units"))},
+    static const Listing listing{
+        QStringLiteral("select freq_desc, freq_counter, freq_interval, freq_interval_units"
+                       " from hiscomm.dbo.perform_freq order by serial_no, freq_desc"),
+        Shape{
+            {QStringLiteral("freq_desc"), text(QStringLiteral("freq_desc"))},
+            {QStringLiteral("freq_counter"), integer(QStringLiteral("freq_counter"))},
+            {QStringLiteral("freq_interval"), integer(QStringLiteral("freq_interval"))},
+            {QStringLiteral("freq_interval_units"), text(QStringLiteral("freq_interval_units"))},
+        },
     };
-    return shape;
+    return listing;
 }
 
 }  // namespace
 
-Recordset PerformFreq::Find()
-{
-    return performFreqShape().project(Database::connection().execute(performFreqSql()));
-}
-
-void PerformFreq::Each(const std::function<void(ShapedRow& row)>& row)
-{
-    performFreqShape().eachRow(Database::connection(), performFreqSql(), {}, [](const QStringList&) {}, row);
-}
+Recordset PerformFreq::Find() { return performFreq().find(); }
+void PerformFreq::Each(const std::function<void(ShapedRow& row)>& row) { performFreq().each(row); }
 
 namespace {
 
-const QString& administrationSql()
+const Listing& administration()
 {
-    static const QString sql = QStringLiteral("select administration_name, administration_code, charge_item_class,"
-                                               " charge_item_code from hiscomm.dbo.administration"
-                                               " order by serial_no, administration_code");
-    return sql;
-}
-
-const Shape& administrationShape()
-{
-    static const Shape shape{
-        {QStringLiteral("administration_name"), text(QStringLiteral("administration_name"))},
-        {QStringLiteral("administration_code"), text(QStringLiteral("administration_code"))},
-        {QStringLiteral("charge_item_class"), text(QStringLiteral("charge_item_class"))},
-        {QStringLiteral("charge_item_code"), text(QStringLiteral("charge_item_code"))},
+    static const Listing listing{
+        QStringLiteral("select administration_name, administration_code, charge_item_class,"
+                       " charge_item_code from hiscomm.dbo.administration"
+                       " order by serial_no, administration_code"),
+        Shape{
+            {QStringLiteral("administration_name"), text(QStringLiteral("administration_name"))},
+            {QStringLiteral("administration_code"), text(QStringLiteral("administration_code"))},
+            {QStringLiteral("charge_item_class"), text(QStringLiteral("charge_item_class"))},
+            {QStringLiteral("charge_item_code"), text(QStringLiteral("charge_item_code"))},
+        },
     };
-    return shape;
+    return listing;
 }
 
 }  // namespace
 
-Recordset Administration::Find()
-{
-    return administrationShape().project(Database::connection().execute(administrationSql()));
-}
-
-void Administration::Each(const std::function<void(ShapedRow& row)>& row)
-{
-    administrationShape().eachRow(Database::connection(), administrationSql(), {}, [](const QStringList&) {}, row);
-}
-
+Recordset Administration::Find() { return administration().find(); }
+void Administration::Each(const std::function<void(ShapedRow& row)>& row) { administration().each(row); }
 Recordset PerformDefaultSchedule::Find(const QString& frequency, const QString& administration)
 {
     Recordset raw = Database::connection().execute(
