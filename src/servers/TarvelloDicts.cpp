@@ -184,6 +184,7 @@ const Listing& inpClasses()
 
 Recordset InpClasses::Find() { return inpClasses().find(); }
 void InpClasses::Each(const std::function<void(ShapedRow& row)>& row) { inpClasses().each(row); }
+
 Recordset ReckItemClassDict::Find()
 {
     Recordset raw = Database::connection().execute(
