@@ -5,9 +5,13 @@
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
+#include "servers/RowShape.h"
 #include "servers/SQLExcute.h"
 #include "servers/SupplierCatalogs.h"
 #include "servers/TarvelloDicts.h"
+
+#include <algorithm>
+#include <initializer_list>
 
 DictTable gDepts(2, 1);
 qint32 gDeptCount = 0;
@@ -75,33 +79,36 @@ void DictTable::resize(int entries)
 
 namespace {
 
-// A table sized afresh to the recordset's rows, filled entry 1.. in row order
-// with the named fields' values as they come.
-void fillSized(DictTable& table, Recordset& rs, const QStringList& fields)
+// A table of the rows a server hands over, entry by entry from firstEntry in
+// row order, each entry the row's first `fields` fields as `value(row,
+// field)` reads them. It is made aside and takes the place of `table` once
+// every row is read: a failed read leaves the table as it was, and so does
+// a dictionary without rows.
+template <class Row, class Each, class Value>
+void fillFrom(DictTable& table, int fields, int firstEntry, Each&& each, Value&& value)
 {
-    if (rs.Eof())
-        return;
-    table = DictTable(int(fields.size()), 1);
-    table.resize(int(rs.RecordCount()));
-    for (qint32 entry = 1; !rs.Eof(); ++entry) {
-        for (int f = 0; f < fields.size(); ++f)
-            table.set(f + 1, entry, rs.Fields(fields[f]).Value());
-        rs.MoveNext();
-    }
+    DictTable loaded(fields, firstEntry);
+    each([&](Row& row) {
+        const int entry = loaded.addEntry();
+        for (int f = 0; f < fields; ++f)
+            loaded.set(f + 1, entry, value(row, f));
+    });
+    if (loaded.isSized())
+        table = std::move(loaded);
 }
 
-// Grows the table one entry per row, numbering from its lower bound (0).
-// The entries of an earlier load beyond the new rows are dropped, as a load
-// that re-dimensions while it walks leaves them.
-void fillGrowing(DictTable& table, Recordset& rs, const QStringList& fields)
+// The same for a server's shaped rows of texts, but for the fields listed
+// as whole numbers: the values the set would give, read without a QVariant
+// made for each cell on the way.
+template <class Each>
+void fillShaped(DictTable& table, int fields, int firstEntry, Each&& each, std::initializer_list<int> numbers = {})
 {
-    for (qint32 i = 0; !rs.Eof(); ++i) {
-        table.resize(i + 1);
-        const int entry = table.lowerBound() + i;
-        for (int f = 0; f < fields.size(); ++f)
-            table.set(f + 1, entry, rs.Fields(fields[f]).Value());
-        rs.MoveNext();
-    }
+    fillFrom<RowShape::ShapedRow>(table, fields, firstEntry, std::forward<Each>(each),
+                                  [numbers](RowShape::ShapedRow& row, int f) {
+                                      if (std::find(numbers.begin(), numbers.end(), f) != numbers.end())
+                                          return QVariant(qlonglong(row.Lng(f)));
+                                      return QVariant(row.Text(f));
+                                  });
 }
 
 }  // namespace
@@ -113,20 +120,12 @@ void InitDeptArray()
         if (!depts)
             throw AppError(ErrNo::NotCreatable, QStringLiteral("Common"),
                            QStringLiteral("InitDeptArray 不能创建对象 Tarvello.depts"));
-        Recordset rs = depts->FindAll();
-        if (rs.Eof()) {
-            gDeptCount = 0;
-            return;
-        }
-        const qint32 n = CLng(rs.RecordCount());
-        gDepts = DictTable(2, 1);
-        gDepts.resize(n);
-        gDeptCount = n;
-        for (qint32 entry = 1; !rs.Eof(); ++entry) {
-            gDepts.set(1, entry, rs.Fields(QStringLiteral("dept_name")).Text());
-            gDepts.set(2, entry, rs.Fields(QStringLiteral("Dept_Code")).Text());
-            rs.MoveNext();
-        }
+        // dept_name, Dept_Code: the server's first two fields, as texts.
+        DictTable loaded;
+        fillShaped(loaded, 2, 1, [&](auto&& row) { depts->EachAll(row); });
+        gDeptCount = loaded.count();
+        if (gDeptCount > 0)
+            gDepts = std::move(loaded);
     });
 }
 
@@ -134,9 +133,7 @@ void GetInpClasses()
 {
     guarded([&] {
         auto server = createOrRaise<InpClasses>(QStringLiteral("GetInpClasses"), QStringLiteral("Common"));
-        Recordset rs = server->Find();
-        if (rs.RecordCount() > 0)
-            fillSized(gInpClasses, rs, {QStringLiteral("fee_class_CODE"), QStringLiteral("fee_class_name")});
+        fillShaped(gInpClasses, 2, 1, [&](auto&& row) { server->Each(row); });
     });
 }
 
@@ -147,15 +144,15 @@ void GetPriceItems()
         if (!server)
             throw AppError(ErrNo::NotCreatable, QStringLiteral("Common"),
                            QStringLiteral("GetPriceItems 不能创建对象 Tarvlo.PriceItems"));
-        Recordset rs = server->FindAll();
-        if (rs.Eof())
-            return;
-        gPriceClasses.assign(size_t(rs.RecordCount()), PriceClass{});
-        for (size_t i = 0; !rs.Eof(); ++i) {
-            gPriceClasses[i].ClassName = rs.Fields(QStringLiteral("class_Name")).Text();
-            gPriceClasses[i].ClassCode = rs.Fields(QStringLiteral("class_code")).Text();
-            rs.MoveNext();
-        }
+        // class_code, class_Name in the server's order.
+        std::vector<PriceClass> loaded;
+        server->EachAll([&](RowShape::ShapedRow& row) {
+            PriceClass& c = loaded.emplace_back();
+            c.ClassCode = row.Text(0);
+            c.ClassName = row.Text(1);
+        });
+        if (!loaded.empty())
+            gPriceClasses = std::move(loaded);
     });
 }
 
@@ -169,8 +166,8 @@ void loadSuppliers(DictTable& table, const QString& procedureName)
         auto server = CreateObjectAs<Catalogue>(progId);
         if (!server)
             raiseNotCreatable(procedureName, progId, QStringLiteral("Common"));
-        Recordset rs = server->FindAll();
-        fillSized(table, rs, {QStringLiteral("Supplier"), QStringLiteral("Supplier_ID")});
+        // Supplier, Supplier_ID.
+        fillShaped(table, 2, 1, [&](auto&& row) { server->EachAll(row); });
     });
 }
 
@@ -190,8 +187,22 @@ void LoadChargeTypes()
 {
     guarded([&] {
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadChargeTypes"), QStringLiteral("Common"));
-        Recordset rs = sql->ExecuteSQLText(QStringLiteral("select * from hiscomm.dbo.charge_type_dict"));
-        fillSized(gChargeTypes, rs, {QStringLiteral("charge_type_name"), QStringLiteral("color_property")});
+        // Every field of the table comes; the two kept are found by name at
+        // the first row (a table without rows asks for none).
+        static constexpr const char* kept[] = {"charge_type_name", "color_property"};
+        QStringList names;
+        std::vector<int> at;
+        fillFrom<RowCells>(
+            gChargeTypes, 2, 1,
+            [&](auto&& row) {
+                sql->EachRowOfSQLText(QStringLiteral("select * from hiscomm.dbo.charge_type_dict"), {},
+                                      [&](const QStringList& fields) { names = fields; }, row);
+            },
+            [&](RowCells& row, int f) {
+                if (at.empty())
+                    at = RowShape::fieldPositions(names, kept);
+                return row.value(at[size_t(f)]);
+            });
     });
 }
 
@@ -207,14 +218,11 @@ void LoadFreqAndAdministration()
         if (!admin)
             raiseNotCreatable(QStringLiteral("LoadFreqAndAdministration"), adminId, QStringLiteral("Common"));
 
-        Recordset rs = freq->Find();
-        fillGrowing(gFreqTable, rs,
-                    {QStringLiteral("freq_desc"), QStringLiteral("freq_counter"), QStringLiteral("freq_interval"),
-                     QStringLiteral("freq_interval_units")});
-        rs = admin->Find();
-        fillGrowing(gAdminTable, rs,
-                    {QStringLiteral("administration_name"), QStringLiteral("administration_code"),
-                     QStringLiteral("charge_item_class"), QStringLiteral("charge_item_code")});
+        // freq_desc, freq_counter, freq_interval, freq_interval_units;
+        // administration_name, administration_code, charge_item_class,
+        // charge_item_code: numbered from 0.
+        fillShaped(gFreqTable, 4, 0, [&](auto&& row) { freq->Each(row); }, {1, 2});
+        fillShaped(gAdminTable, 4, 0, [&](auto&& row) { admin->Each(row); });
     });
 }
 

@@ -1,6 +1,6 @@
 #include "order_rules/TemplateOrderList.h"
 
-#include "db/Recordset.h"
+#include "db/Connection.h"
 #include "platform/AppError.h"
 #include "platform/FlexGridColumns.h"
 #include "platform/VbValue.h"
@@ -103,27 +103,60 @@ enum Field { SubNo, Type, Class, Administration, Frequency, Text, Dose, DoseUnit
 
 bool isMainOrder(const QVariant& sub)
 {
-    if (sub.typeId() == QMetaType::LongLong)
-        return *static_cast<const qlonglong*>(sub.constData()) == 1;
     return !sub.isNull() && sub.toInt() == 1;
+}
+
+// A whole number's text. The few numbers a template's orders carry (order
+// and sub numbers, the type) are each made once, when first met, so that the
+// first list a process shows makes no more of them than it shows.
+QString wholeText(qlonglong n)
+{
+    static QString made[256];
+    if (n < 0 || n >= qlonglong(std::size(made)))
+        return QString::number(n);
+    QString& text = made[n];
+    if (text.isNull())
+        text = QString::number(n);
+    return text;
+}
+
+// A cell as the list shows it: texts and whole numbers read straight, any
+// other value as its text; Null as empty.
+QString cellText(RowCells& row, int column)
+{
+    QString text;
+    if (row.text(column, text))
+        return text;
+    if (qlonglong n = 0; row.integer(column, n))
+        return wholeText(n);
+    return textOrEmpty(row.value(column));
+}
+
+// The same for a column of whole numbers, tried as one first.
+QString numberText(RowCells& row, int column, qlonglong& number, bool& whole)
+{
+    whole = row.integer(column, number);
+    return whole ? wholeText(number) : cellText(row, column);
 }
 
 }  // namespace
 
-RowReader::RowReader(const Recordset& rs)
+RowReader::RowReader(const QStringList& names)
 {
     // The list reads the same statement's rows on every load: the fields'
     // places are found once for its columns.
     static QStringList knownNames;
     static int knownAt[std::extent_v<decltype(at_)>];
-    const QStringList& names = rs.columnNames();
     if (!knownNames.isEmpty() && names == knownNames) {
         std::copy(std::begin(knownAt), std::end(knownAt), at_);
         return;
     }
     const QStringList& fields = gridFields();
     for (int f = 0; f < int(std::size(at_)); ++f) {
-        at_[f] = rs.columnIndex(fields[f]);
+        const auto at = std::find_if(names.cbegin(), names.cend(), [&](const QString& name) {
+            return name.compare(fields[f], Qt::CaseInsensitive) == 0;
+        });
+        at_[f] = at == names.cend() ? -1 : int(at - names.cbegin());
         if (at_[f] < 0)
             throw AppError(3265, QStringLiteral("frmMiseList"), QStringLiteral("没有字段 %1").arg(fields[f]));
     }
@@ -131,27 +164,42 @@ RowReader::RowReader(const Recordset& rs)
     std::copy(std::begin(at_), std::end(at_), knownAt);
 }
 
-void RowReader::fill(const Recordset& rs, QString (&cells)[ColumnCount]) const
+void RowReader::fill(RowCells& row, QString (&cells)[ColumnCount])
 {
-    const std::vector<QVariant>& row = rs.currentRowValues();
     for (QString& c : cells)
         c.clear();
-    const QVariant& sub = row[size_t(at_[SubNo])];
-    const bool main = isMainOrder(sub);
+    qlonglong subNo = 0;
+    bool whole = false;
+    const QString sub = numberText(row, at_[SubNo], subNo, whole);
+    const bool main = whole ? subNo == 1 : isMainOrder(row.value(at_[SubNo]));
     if (main) {
-        cells[ColType] = textOrEmpty(row[size_t(at_[Type])]);
-        cells[ColClass] = textOrEmpty(row[size_t(at_[Class])]);
-        cells[ColAdministration] = textOrEmpty(row[size_t(at_[Administration])]);
-        cells[ColFrequency] = textOrEmpty(row[size_t(at_[Frequency])]);
+        qlonglong n = 0;
+        cells[ColType] = numberText(row, at_[Type], n, whole);
+        cells[ColClass] = cellText(row, at_[Class]);
+        cells[ColAdministration] = cellText(row, at_[Administration]);
+        cells[ColFrequency] = cellText(row, at_[Frequency]);
     }
-    cells[ColText] = textOrEmpty(row[size_t(at_[Text])]);
-    const QVariant& dose = row[size_t(at_[Dose])];
+    cells[ColText] = cellText(row, at_[Text]);
+    const QVariant dose = row.value(at_[Dose]);
     const double d = dose.typeId() == QMetaType::Double ? *static_cast<const double*>(dose.constData())
                      : dose.isNull()                     ? 0.0
                                                          : CDbl(dose);
-    cells[ColDose] = doseText(d, textOrEmpty(row[size_t(at_[DoseUnit])]));
-    cells[ColOrderNo] = textOrEmpty(row[size_t(at_[OrderNo])]);
-    cells[ColSubNo] = textOrEmpty(sub);
+    cells[ColDose] = dose_(d, cellText(row, at_[DoseUnit]));
+    qlonglong orderNo = 0;
+    cells[ColOrderNo] = numberText(row, at_[OrderNo], orderNo, whole);
+    cells[ColSubNo] = sub;
+}
+
+QString DoseTexts::operator()(double dose, const QString& unit)
+{
+    // A template's orders mostly repeat a few doses: each made once a load.
+    for (const Made& m : made_)
+        if (m.dose == dose && m.unit == unit)
+            return m.text;
+    QString text = doseText(dose, unit);
+    if (made_.size() < 32)
+        made_.push_back({dose, unit, text});
+    return text;
 }
 
 qint16 numberCell(const QString& text)

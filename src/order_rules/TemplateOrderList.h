@@ -8,8 +8,9 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
-class Recordset;
+class RowCells;
 struct GridColumn;
 
 // The rules of the template order list: which template orders it reads, how
@@ -54,17 +55,33 @@ QString doseText(double dose, const QString& unit);
 // The fields of the query's rows that a list row is made of.
 const QStringList& gridFields();
 
-// List rows from the query's rows: the fields are found once, then each
-// row's cells written (columns by Column; cells the list does not write are
-// emptied).
+// doseText() of the doses met so far, each made once.
+class DoseTexts
+{
+public:
+    QString operator()(double dose, const QString& unit);
+
+private:
+    struct Made {
+        double dose;
+        QString unit;
+        QString text;
+    };
+    std::vector<Made> made_;
+};
+
+// List rows from the query's rows as they are read: the fields are found
+// once among the statement's names, then each row's cells written (columns
+// by Column; cells the list does not write are emptied).
 class RowReader
 {
 public:
-    explicit RowReader(const Recordset& rs);
-    void fill(const Recordset& rs, QString (&cells)[ColumnCount]) const;
+    explicit RowReader(const QStringList& names);
+    void fill(RowCells& row, QString (&cells)[ColumnCount]);
 
 private:
     int at_[9];
+    DoseTexts dose_;
 };
 
 // A list cell's order or sub number: its leading number, to the nearest

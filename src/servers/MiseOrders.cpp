@@ -29,15 +29,28 @@ Recordset masters(Recordset raw)
 
 }  // namespace
 
+namespace {
+
+const QString& byWard()
+{
+    static const QString sql = QStringLiteral("select MisOrdTempNo as miseNo, mise_name as misename, input_code as Input"
+                                              " from ordadm.dbo.mise_ord_master where ward_code = ?")
+                               + MasterOrder;
+    return sql;
+}
+
+}  // namespace
+
 Recordset MiseOrdMasterVC::FindByWardR(const QString& wardCode)
 {
     // The list of a ward's templates is read whole each time it is shown:
     // its names come straight from the statement.
-    return Database::connection().execute(
-        QStringLiteral("select MisOrdTempNo as miseNo, mise_name as misename, input_code as Input"
-                       " from ordadm.dbo.mise_ord_master where ward_code = ?")
-            + MasterOrder,
-        {wardCode});
+    return Database::connection().execute(byWard(), {wardCode});
+}
+
+void MiseOrdMasterVC::readByWard(const QString& wardCode, const std::function<void(const QByteArrayView* texts)>& row)
+{
+    Database::connection().readUtf8(byWard(), {wardCode}, 3, row);
 }
 
 Recordset MiseOrdMasterVC::FindR(const QVariant& templateNo, const QString& wardCode, const QString& name)

@@ -4,8 +4,11 @@
 #include "db/Recordset.h"
 #include "servers/ServerObject.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
+
+#include <functional>
 
 // DunmorrowVC.MiseOrdMasterVC: a ward's order templates (the masters).
 class MiseOrdMasterVC : public ServerObject
@@ -17,6 +20,10 @@ public:
     // The ward's templates by number (numeric order): miseNo, misename,
     // Input.
     Recordset FindByWardR(const QString& wardCode);
+    // The same rows handed over one at a time as their UTF-8 texts (a Null
+    // as a null view), valid while `row` runs: for the list that shows them
+    // and keeps no set.
+    void readByWard(const QString& wardCode, const std::function<void(const QByteArrayView* texts)>& row);
 
     // With a template number: that template (MiseOrdTempNo, MiseOrdTemName,
     // Input), empty when there is none. With the number omitted (a null

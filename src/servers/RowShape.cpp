@@ -253,6 +253,17 @@ std::shared_ptr<const Shaper> Shape::shaperFor(const Recordset& raw) const
     return shaper;
 }
 
+std::shared_ptr<const Shaper> Shape::shaperFor(const QStringList& names) const
+{
+    {
+        const std::lock_guard<std::mutex> hold(kept_->lock);
+        for (const auto& [madeFor, shaper] : kept_->made)
+            if (madeFor == names)
+                return shaper;
+    }
+    return shaperFor(Recordset(names, {}));
+}
+
 Recordset Shape::project(Recordset raw) const
 {
     const std::shared_ptr<const Shaper> shaper = shaperFor(raw);
@@ -447,6 +458,25 @@ void eachRow(Connection& connection, const QString& sql, const QVariantList& par
         },
         [&](RowCells& cells) {
             ShapedRow shaped(*shaper, cells, int(raw->columnNames().size()));
+            row(shaped);
+        });
+}
+
+void Shape::eachRow(Connection& connection, const QString& sql, const QVariantList& params,
+                    const std::function<void(const QStringList& names)>& fields,
+                    const std::function<void(ShapedRow& row)>& row) const
+{
+    std::shared_ptr<const Shaper> shaper;
+    int rawFields = 0;
+    connection.eachRow(
+        sql, params,
+        [&](const QStringList& names) {
+            shaper = shaperFor(names);
+            rawFields = int(names.size());
+            fields(shaper->names);
+        },
+        [&](RowCells& cells) {
+            ShapedRow shaped(*shaper, cells, rawFields);
             row(shaped);
         });
 }

@@ -36,6 +36,7 @@ struct Column
 Recordset project(Recordset raw, const QList<Column>& columns);
 
 class Shaper;
+class ShapedRow;
 
 // A server's fixed columns, made once (a function-local static). Its
 // project() shapes as project() above does, but finds the columns' sources
@@ -48,9 +49,16 @@ public:
     ~Shape();
     const QList<Column>& columns() const { return columns_; }
     Recordset project(Recordset raw) const;
+    // eachRow() below with these columns, shaped by the kept shaper of the
+    // statement's names: for a server that hands a small dictionary over
+    // row by row on every load.
+    void eachRow(Connection& connection, const QString& sql, const QVariantList& params,
+                 const std::function<void(const QStringList& names)>& fields,
+                 const std::function<void(ShapedRow& row)>& row) const;
 
 private:
     std::shared_ptr<const Shaper> shaperFor(const Recordset& raw) const;
+    std::shared_ptr<const Shaper> shaperFor(const QStringList& names) const;
     const QList<Column> columns_;
     struct Kept;
     std::unique_ptr<Kept> kept_;
@@ -82,6 +90,7 @@ public:
     bool shapingFailed() const { return failed_; }
 
 private:
+    friend class Shape;
     friend void eachRow(Connection&, const QString&, const QVariantList&, const QList<Column>&,
                         const std::function<void(const QStringList&)>&, const std::function<void(ShapedRow&)>&);
     ShapedRow(const Shaper& shaper, RowCells& cells, int rawFields);

@@ -8,16 +8,29 @@ using namespace RowShape;
 namespace {
 
 // The table name is one of the two fixed below, never a caller's text.
-Recordset suppliersOf(const char* table)
+QString suppliersSql(const char* table)
 {
-    Recordset raw = Database::connection().execute(
-        QStringLiteral("select supplier_id, supplier from phamstorenew.dbo.") + QString::fromLatin1(table)
-        + QStringLiteral(" order by supplier_id"));
+    return QStringLiteral("select supplier_id, supplier from phamstorenew.dbo.") + QString::fromLatin1(table)
+           + QStringLiteral(" order by supplier_id");
+}
+
+const Shape& supplierShape()
+{
     static const Shape shape{
         {QStringLiteral("Supplier"), text(QStringLiteral("supplier"))},
         {QStringLiteral("Supplier_ID"), text(QStringLiteral("supplier_id"))},
     };
-    return shape.project(std::move(raw));
+    return shape;
+}
+
+Recordset suppliersOf(const char* table)
+{
+    return supplierShape().project(Database::connection().execute(suppliersSql(table)));
+}
+
+void eachSupplierOf(const char* table, const std::function<void(ShapedRow& row)>& row)
+{
+    supplierShape().eachRow(Database::connection(), suppliersSql(table), {}, [](const QStringList&) {}, row);
 }
 
 }  // namespace
@@ -27,3 +40,13 @@ QString PhamSupplierCatalog::progId() const { return QString::fromLatin1(ProgId)
 
 Recordset MaterialSupplierCatalog::FindAll() { return suppliersOf("material_supplier_catalog"); }
 Recordset PhamSupplierCatalog::FindAll() { return suppliersOf("pham_supplier_catalog"); }
+
+void MaterialSupplierCatalog::EachAll(const std::function<void(ShapedRow& row)>& row)
+{
+    eachSupplierOf("material_supplier_catalog", row);
+}
+
+void PhamSupplierCatalog::EachAll(const std::function<void(ShapedRow& row)>& row)
+{
+    eachSupplierOf("pham_supplier_catalog", row);
+}

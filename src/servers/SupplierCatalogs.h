@@ -3,6 +3,12 @@
 #include "db/Recordset.h"
 #include "servers/ServerObject.h"
 
+#include <functional>
+
+namespace RowShape {
+class ShapedRow;
+}
+
 // The two supplier catalogues of the stores: one class each, under their own
 // programmatic names, with the same member and fields.
 
@@ -15,6 +21,9 @@ public:
 
     // Every supplier in id order: Supplier, Supplier_ID.
     Recordset FindAll();
+    // The same rows handed over one at a time as FindAll shapes them (see
+    // RowShape::eachRow), for a loader that keeps entries of its own.
+    void EachAll(const std::function<void(RowShape::ShapedRow& row)>& row);
 };
 
 // Vendrel20.Pham_Supplier_Catalog: suppliers of drugs. Supplier_ID is what
@@ -27,4 +36,7 @@ public:
 
     // Every supplier in id order: Supplier, Supplier_ID.
     Recordset FindAll();
+    // The same rows handed over one at a time as FindAll shapes them (see
+    // RowShape::eachRow), for a loader that keeps entries of its own.
+    void EachAll(const std::function<void(RowShape::ShapedRow& row)>& row);
 };

@@ -18,6 +18,24 @@ QString ReckItemClassDict::progId() const { return QString::fromLatin1(ProgId); 
 QString Subjects::progId() const { return QString::fromLatin1(ProgId); }
 QString MrFeeClass::progId() const { return QString::fromLatin1(ProgId); }
 
+namespace {
+
+// A dictionary its server reads whole by one fixed statement: as a set, or
+// handed over row by row, shaped alike.
+struct Listing
+{
+    QString sql;
+    Shape shape;
+
+    Recordset find() const { return shape.project(Database::connection().execute(sql)); }
+    void each(const std::function<void(ShapedRow& row)>& row) const
+    {
+        shape.eachRow(Database::connection(), sql, {}, [](const QStringList&) {}, row);
+    }
+};
+
+}  // namespace
+
 bool inputCodeMatches(const QString& storedCode, const QString& typed)
 {
     const QString wanted = typed.trimmed();
@@ -68,6 +86,12 @@ Recordset Depts::FindAll()
 {
     return deptColumns().project(
         Database::connection().execute(QString::fromLatin1(DeptSelect) + QStringLiteral(" order by dept_code")));
+}
+
+void Depts::EachAll(const std::function<void(ShapedRow& row)>& row)
+{
+    static const QString sql = QString::fromLatin1(DeptSelect) + QStringLiteral(" order by dept_code");
+    deptColumns().eachRow(Database::connection(), sql, {}, [](const QStringList&) {}, row);
 }
 
 Recordset Depts::FindByClinicattr(const QString& clinicAttr)
@@ -141,17 +165,25 @@ Recordset OrderClass::Find()
     return shape.project(std::move(raw));
 }
 
-Recordset InpClasses::Find()
+namespace {
+
+const Listing& inpClasses()
 {
-    Recordset raw = Database::connection().execute(
+    static const Listing listing{
         QStringLiteral("select fee_class_code, fee_class_name from hiscomm.dbo.inp_fee_class"
-                       " order by serial_no, fee_class_code"));
-    static const Shape shape{
-        {QStringLiteral("fee_class_CODE"), text(QStringLiteral("fee_class_code"))},
-        {QStringLiteral("fee_class_name"), text(QStringLiteral("fee_class_name"))},
+                       " order by serial_no, fee_class_code"),
+        Shape{
+            {QStringLiteral("fee_class_CODE"), text(QStringLiteral("fee_class_code"))},
+            {QStringLiteral("fee_class_name"), text(QStringLiteral("fee_class_name"))},
+        },
     };
-    return shape.project(std::move(raw));
+    return listing;
 }
+
+}  // namespace
+
+Recordset InpClasses::Find() { return inpClasses().find(); }
+void InpClasses::Each(const std::function<void(ShapedRow& row)>& row) { inpClasses().each(row); }
 
 Recordset ReckItemClassDict::Find()
 {
@@ -179,47 +211,70 @@ Recordset MrFeeClass::Find()
                                     {QStringLiteral("mr_fee_class_name"), text(QStringLiteral("mr_fee_class_name"))}});
 }
 
-Recordset PriceItems::FindAll()
+namespace {
+
+const Listing& priceItems()
 {
-    Recordset raw = Database::connection().execute(
+    static const Listing listing{
         QStringLiteral("select class_code, class_name from hiscomm.dbo.price_item_class"
-                       " order by serial_no, class_code"));
-    static const Shape shape{
-        {QStringLiteral("class_code"), text(QStringLiteral("class_code"))},
-        {QStringLiteral("class_Name"), text(QStringLiteral("class_name"))},
+                       " order by serial_no, class_code"),
+        Shape{
+            {QStringLiteral("class_code"), text(QStringLiteral("class_code"))},
+            {QStringLiteral("class_Name"), text(QStringLiteral("class_name"))},
+        },
     };
-    return shape.project(std::move(raw));
+    return listing;
 }
 
-Recordset PerformFreq::Find()
+}  // namespace
+
+Recordset PriceItems::FindAll() { return priceItems().find(); }
+void PriceItems::EachAll(const std::function<void(ShapedRow& row)>& row) { priceItems().each(row); }
+
+namespace {
+
+const Listing& performFreq()
 {
-    Recordset raw = Database::connection().execute(
+    static const Listing listing{
         QStringLiteral("select freq_desc, freq_counter, freq_interval, freq_interval_units"
-                       " from hiscomm.dbo.perform_freq order by serial_no, freq_desc"));
-    static const Shape shape{
-        {QStringLiteral("freq_desc"), text(QStringLiteral("freq_desc"))},
-        {QStringLiteral("freq_counter"), integer(QStringLiteral("freq_counter"))},
-        {QStringLiteral("freq_interval"), integer(QStringLiteral("freq_interval"))},
-        {QStringLiteral("freq_interval_units"), text(QStringLiteral("freq_interval_units"))},
+                       " from hiscomm.dbo.perform_freq order by serial_no, freq_desc"),
+        Shape{
+            {QStringLiteral("freq_desc"), text(QStringLiteral("freq_desc"))},
+            {QStringLiteral("freq_counter"), integer(QStringLiteral("freq_counter"))},
+            {QStringLiteral("freq_interval"), integer(QStringLiteral("freq_interval"))},
+            {QStringLiteral("freq_interval_units"), text(QStringLiteral("freq_interval_units"))},
+        },
     };
-    return shape.project(std::move(raw));
+    return listing;
 }
 
-Recordset Administration::Find()
+}  // namespace
+
+Recordset PerformFreq::Find() { return performFreq().find(); }
+void PerformFreq::Each(const std::function<void(ShapedRow& row)>& row) { performFreq().each(row); }
+
+namespace {
+
+const Listing& administration()
 {
-    Recordset raw = Database::connection().execute(
+    static const Listing listing{
         QStringLiteral("select administration_name, administration_code, charge_item_class,"
                        " charge_item_code from hiscomm.dbo.administration"
-                       " order by serial_no, administration_code"));
-    static const Shape shape{
-        {QStringLiteral("administration_name"), text(QStringLiteral("administration_name"))},
-        {QStringLiteral("administration_code"), text(QStringLiteral("administration_code"))},
-        {QStringLiteral("charge_item_class"), text(QStringLiteral("charge_item_class"))},
-        {QStringLiteral("charge_item_code"), text(QStringLiteral("charge_item_code"))},
+                       " order by serial_no, administration_code"),
+        Shape{
+            {QStringLiteral("administration_name"), text(QStringLiteral("administration_name"))},
+            {QStringLiteral("administration_code"), text(QStringLiteral("administration_code"))},
+            {QStringLiteral("charge_item_class"), text(QStringLiteral("charge_item_class"))},
+            {QStringLiteral("charge_item_code"), text(QStringLiteral("charge_item_code"))},
+        },
     };
-    return shape.project(std::move(raw));
+    return listing;
 }
 
+}  // namespace
+
+Recordset Administration::Find() { return administration().find(); }
+void Administration::Each(const std::function<void(ShapedRow& row)>& row) { administration().each(row); }
 Recordset PerformDefaultSchedule::Find(const QString& frequency, const QString& administration)
 {
     Recordset raw = Database::connection().execute(

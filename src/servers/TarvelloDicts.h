@@ -5,6 +5,12 @@
 
 #include <QString>
 
+#include <functional>
+
+namespace RowShape {
+class ShapedRow;
+}
+
 // The common-services dictionaries the program loads at start and the
 // settings dialog lists: hospital configuration, departments and their wards,
 // fee and price-item classes, frequencies and administration routes. Every
@@ -31,6 +37,9 @@ public:
 
     // Every department in code order: dept_name, Dept_Code, input_Code.
     Recordset FindAll();
+    // The same rows handed over one at a time as project would shape them
+    // (see RowShape::eachRow), for a loader that keeps entries of its own.
+    void EachAll(const std::function<void(RowShape::ShapedRow& row)>& row);
     // The departments of one clinic attribute ("2" wards, "0" clinical
     // departments) in code order; same fields.
     Recordset FindByClinicattr(const QString& clinicAttr);
@@ -62,6 +71,9 @@ public:
 
     // fee_class_CODE, fee_class_name.
     Recordset Find();
+    // The same rows handed over one at a time as project would shape them
+    // (see RowShape::eachRow), for a loader that keeps entries of its own.
+    void Each(const std::function<void(RowShape::ShapedRow& row)>& row);
 };
 
 // The class families of the workload statistics, each in its list order.
@@ -114,6 +126,9 @@ public:
 
     // class_code, class_Name.
     Recordset FindAll();
+    // The same rows handed over one at a time as project would shape them
+    // (see RowShape::eachRow), for a loader that keeps entries of its own.
+    void EachAll(const std::function<void(RowShape::ShapedRow& row)>& row);
 };
 
 // Tarvello.PerformFreq: frequencies in list order.
@@ -125,6 +140,9 @@ public:
 
     // freq_desc, freq_counter, freq_interval (numbers), freq_interval_units.
     Recordset Find();
+    // The same rows handed over one at a time as project would shape them
+    // (see RowShape::eachRow), for a loader that keeps entries of its own.
+    void Each(const std::function<void(RowShape::ShapedRow& row)>& row);
 };
 
 // Tarvello.Administration: administration routes in list order.
@@ -137,6 +155,9 @@ public:
     // administration_name, administration_code, charge_item_class,
     // charge_item_code (empty when the route brings no charges).
     Recordset Find();
+    // The same rows handed over one at a time as project would shape them
+    // (see RowShape::eachRow), for a loader that keeps entries of its own.
+    void Each(const std::function<void(RowShape::ShapedRow& row)>& row);
 };
 
 // Tarvello.PerformDefaultSchedule: the nurse's default execution times of a

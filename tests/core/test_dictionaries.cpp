@@ -126,6 +126,51 @@ TEST_F(DictionariesTest, EmptyDictionariesLeaveTheirTablesUnsized)
     }
 }
 
+// A load again takes the place of what was loaded: a dictionary with fewer
+// rows gives fewer entries; one emptied since, or one that cannot be read
+// (reported), leaves the table as it was.
+TEST_F(DictionariesTest, ALoadAgainReplacesTheTableUnlessItFindsNoRows)
+{
+    loadDictionaries();
+    struct Case {
+        const char* table;
+        const char* fewer;  // what leaves the dictionary fewer rows
+        std::function<void()> load;
+        const DictTable& t;
+        int upperWithFewer;
+        QString lastWithFewer;
+    };
+    const std::vector<Case> cases = {
+        {"hiscomm.dbo.perform_freq", "serial_no > 3", LoadFreqAndAdministration, gFreqTable, 2, "tid"},
+        {"hiscomm.dbo.administration", "serial_no > 2", LoadFreqAndAdministration, gAdminTable, 1, "肌肉注射"},
+        {"hiscomm.dbo.dept_dict", "dept_code > '0400'", InitDeptArray, gDepts, 4, "0400"},
+        {"hiscomm.dbo.charge_type_dict", "charge_type_name <> '自费'", LoadChargeTypes, gChargeTypes, 1, "自费"},
+        {"phamstorenew.dbo.pham_supplier_catalog", "supplier_id > 'F001'", LoadPhamSuppliers, gPhamSuppliers, 1,
+         "F001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        ui.clear();
+        const QString table = QString::fromLatin1(c.table);
+        store->execute("delete from " + table + " where " + QString::fromUtf8(c.fewer));
+        c.load();
+        EXPECT_EQ(c.t.upperBound(), c.upperWithFewer);
+        const int field = table.contains("dept") || table.contains("supplier") ? 2 : 1;
+        EXPECT_EQ(c.t.at(field, c.upperWithFewer).toString(), c.lastWithFewer);
+
+        store->execute("alter table " + table.section('.', 0, 0) + '.' + table.section('.', 2) + " rename to gone");
+        c.load();
+        EXPECT_EQ(ui.shown.size(), 1u);
+        store->execute("alter table " + table.section('.', 0, 0) + ".gone rename to " + table.section('.', 2));
+        store->execute("delete from " + table);
+        c.load();
+        EXPECT_EQ(ui.shown.size(), 1u) << ui.lastText().toStdString();
+        EXPECT_EQ(c.t.upperBound(), c.upperWithFewer);
+        EXPECT_EQ(c.t.at(field, c.upperWithFewer).toString(), c.lastWithFewer);
+    }
+    EXPECT_EQ(gDeptCount, 0);  // the count goes with the rows found
+}
+
 TEST_F(DictionariesTest, ThreeFrequenciesGiveEntriesZeroToTwo)
 {
     store->execute("delete from hiscomm.dbo.perform_freq where serial_no > 3");

@@ -327,3 +327,23 @@ TEST_F(TemplateImportTest, WithoutAWardNoTemplateIsOffered)
 }
 
 }  // namespace
+
+// An order number the list cannot hold (16 bits) stops the list there: the
+// orders before it stay listed, one empty row stands for each order from it
+// on, and the failure is told.
+TEST_F(ImportCasesTest, AnOrderNumberPastSixteenBitsStopsTheListThere)
+{
+    addOrder(1, 1, 1, 1);
+    addOrder(2, 1, 1, 1);
+    addOrder(40000, 1, 1, 1);
+    addOrder(40001, 1, 1, 1);
+    reopen();
+    const QStringList rows = listed();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_TRUE(rows[0].endsWith(QStringLiteral("|1|1")));
+    EXPECT_TRUE(rows[1].endsWith(QStringLiteral("|2|1")));
+    EXPECT_EQ(rows[2], QStringLiteral("||||||||"));
+    EXPECT_EQ(rows[3], QStringLiteral("||||||||"));
+    EXPECT_EQ(shownTexts().size(), 1);
+    EXPECT_TRUE(shownTexts().value(0).contains(QStringLiteral("40000"))) << shownTexts().join(u'\n').toStdString();
+}

@@ -1,6 +1,7 @@
 #include "order_rules/windows/TemplateOrderGrid.h"
 
 #include "core/ComboShortcuts.h"
+#include "db/Connection.h"
 #include "order_rules/TemplateOrderList.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
@@ -12,6 +13,10 @@
 
 #include <QComboBox>
 #include <QKeyEvent>
+
+#include <array>
+#include <exception>
+#include <vector>
 
 namespace TemplateList {
 
@@ -34,26 +39,39 @@ void loadOrderGrid(FlexGrid& grid, const QString& templateNo, std::optional<int>
 {
     const Query q = ordersQuery(templateNo, type, classText);
     auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadTemplateOrders"));
-    Recordset rs = sql->ExecuteSQLText(q.sql, q.params, gridFields());
-    WaitCursor wait;
-    const RowReader reader(rs);
+    // The rows are made as they are read; no set is kept. A failure while a
+    // row is made leaves the rows before it listed and as many empty rows as
+    // the template has orders from it on.
+    std::optional<RowReader> reader;
+    std::vector<std::array<QString, ColumnCount>> listed;
+    std::exception_ptr failure;
+    int orders = 0;
     QString cells[ColumnCount];
-    int filled = 0;
-    grid.refillRows(1, int(rs.RecordCount()), [&](int row) {
-        for (; !rs.Eof(); rs.MoveNext()) {
-            reader.fill(rs, cells);
-            if (!leaveOut || !leaveOut(numberCell(cells[ColOrderNo]), numberCell(cells[ColSubNo])))
-                break;
-        }
-        if (rs.Eof())
-            return;  // the rows left out leave as many empty rows at the end
-        if (ticks)
-            cells[0] = QStringLiteral("False");
-        grid.setRowTexts(row, cells, ColumnCount);
-        filled = row;
-        rs.MoveNext();
+    sql->EachRowOfSQLText(
+        q.sql, q.params, [&](const QStringList& names) { reader.emplace(names); },
+        [&](RowCells& row) {
+            ++orders;
+            if (failure)
+                return;
+            try {
+                reader->fill(row, cells);
+                if (leaveOut && leaveOut(numberCell(cells[ColOrderNo]), numberCell(cells[ColSubNo])))
+                    return;
+            } catch (...) {
+                failure = std::current_exception();
+                return;
+            }
+            if (ticks)
+                cells[0] = QStringLiteral("False");
+            std::move(std::begin(cells), std::end(cells), listed.emplace_back().begin());
+        });
+    WaitCursor wait;
+    grid.refillRows(1, failure ? orders : int(listed.size()), [&](int row) {
+        if (size_t(row) <= listed.size())
+            grid.setRowTexts(row, listed[size_t(row - 1)].data(), ColumnCount);
     });
-    grid.setRows(filled + 1);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void fillClassList(QComboBox& list)

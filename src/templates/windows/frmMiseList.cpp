@@ -33,7 +33,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringDecoder>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace TemplateList;
 
@@ -219,33 +222,47 @@ void frmMiseList::LoadOrderMaster()
     guarded([this] {
         auto masters = createOrRaise<MiseOrdMasterVC>(QStringLiteral("LoadOrderMaster"));
         WaitCursor wait;
-        Recordset rs = masters->FindByWardR(Trim(gSysParam.Ward_Code));
-        const int number = rs.columnIndex(QStringLiteral("miseNo"));
-        const int name = rs.columnIndex(QStringLiteral("misename"));
-        const int input = rs.columnIndex(QStringLiteral("Input"));
+        // The rows' texts are read into one piece and each row written as
+        // views of it: the list keeps one string a row, and no set is made.
         // A template without its number, name or input code stops the list
         // there, as a nurse could not choose it.
-        auto cell = [](const QVariant& v) {
-            if (v.isNull())
-                throw AppError(94, QStringLiteral("LoadOrderMaster"), QStringLiteral("模板的编号、名称或输入码为空"));
-            return textOrEmpty(v);
-        };
-        QString cells[3];
-        int filled = 0;
-        try {
-            vsMaster->refillRows(1, int(rs.RecordCount()), [&](int row) {
-                const std::vector<QVariant>& values = rs.currentRowValues();
-                cells[0] = cell(values[size_t(number)]);
-                cells[1] = cell(values[size_t(name)]);
-                cells[2] = cell(values[size_t(input)]);
-                vsMaster->setRowTexts(row, cells, 3);
-                filled = row;
-                rs.MoveNext();
-            });
-        } catch (...) {
-            vsMaster->setRows(filled + 1);  // the templates listed so far stay
-            throw;
-        }
+        QString texts;
+        std::vector<qsizetype> ends;  // where each row's three texts end in `texts`
+        bool stopped = false;
+        QStringDecoder utf8(QStringConverter::Utf8,
+                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        masters->readByWard(Trim(gSysParam.Ward_Code), [&](const QByteArrayView* row) {
+            if (stopped || row[0].isNull() || row[1].isNull() || row[2].isNull()) {
+                stopped = true;
+                return;
+            }
+            const qsizetype at = texts.size();
+            texts.resize(at + row[0].size() + row[1].size() + row[2].size());
+            QChar* out = texts.data() + at;
+            for (int c = 0; c < 3; ++c) {
+                // Numbers and input codes are plain ASCII, widened as they are.
+                const QByteArrayView bytes = row[c];
+                if (std::all_of(bytes.begin(), bytes.end(), [](char b) { return uchar(b) < 0x80; }))
+                    out = std::transform(bytes.begin(), bytes.end(), out, [](char b) { return QChar(uchar(b)); });
+                else
+                    out = utf8.appendToBuffer(out, bytes);
+                ends.push_back(out - texts.constData());
+            }
+            texts.truncate(ends.back());
+        });
+        const int rows = int(ends.size() / 3);
+        vsMaster->refillRows(1, rows, [&](int row) {
+            const size_t first = size_t(row - 1) * 3;
+            qsizetype from = first ? ends[first - 1] : 0;
+            QStringView cells[3];
+            for (size_t c = 0; c < 3; ++c) {
+                cells[c] = QStringView(texts).sliced(from, ends[first + c] - from);
+                from = ends[first + c];
+            }
+            vsMaster->setRowTexts(row, cells, 3);
+        });
+        if (stopped)
+            throw AppError(94, QStringLiteral("LoadOrderMaster"), QStringLiteral("模板的编号、名称或输入码为空"));
     });
 }
 
