@@ -440,7 +440,7 @@ void GridRowReader::readValues(Values& values, OrderGridRow& row)
         c[ColMarker] = Marker;
         c[ColRoute] = shownAt(at.route);
         c[ColFrequency] = shownAt(at.frequency);
-        if (Val(c[ColStatus]) == StatusStopped) {
+        if (Val(c[ColStatus]) == double(StatusStopped)) {
             c[ColStop] = timeText(value(at.stop), *block);
             c[ColStopNurse] = shownAt(at.stopNurse);
         }
@@ -562,7 +562,7 @@ std::vector<int> stopAllRows(const std::vector<RowKey>& rows, int firstRow)
     std::vector<int> marked;
     for (size_t i = 0; i < rows.size(); ++i) {
         const RowKey& r = rows[i];
-        if (!r.orderClass.isEmpty() && r.type == QLatin1String("0") && Val(r.status) == StatusExecuting)
+        if (!r.orderClass.isEmpty() && r.type == QLatin1String("0") && Val(r.status) == double(StatusExecuting))
             marked.push_back(firstRow + int(i));
     }
     return marked;

@@ -259,8 +259,9 @@ TEST_F(TemplateSheetTest, SaveRefusesWhatCannotBeStoredAndSaysWhy)
         EXPECT_EQ(ui.shown[0].text, u8(c.message));
         EXPECT_EQ(ui.shown[0].title, u8("提示"));
         EXPECT_EQ(ui.shown[0].icon, vbInformation);
-        if (c.focusBox >= 0)
+        if (c.focusBox >= 0) {
             EXPECT_TRUE(sheet->txtLab[c.focusBox]->hasFocus());
+        }
         EXPECT_EQ(storedTemplates().size(), 3);
         EXPECT_EQ(sheet->EditMode, QStringLiteral("Adding"));
     }

@@ -118,11 +118,13 @@ TEST_F(LoadedPatientTest, AWindowsLookupTellsAnEmptyBedOnlyWhenAsked)
         ui.clear();
         const std::optional<LoadedPatient> p = findWardPatient(c.by, c.text, c.tell, noServer);
         EXPECT_EQ(p.has_value(), c.found);
-        if (p)
+        if (p) {
             EXPECT_EQ(p->patientId, Demo::PatientAllOrders);
+        }
         ASSERT_EQ(ui.shown.size(), c.told ? 1u : 0u);
-        if (c.told)
+        if (c.told) {
             EXPECT_EQ(ui.lastText(), QStringLiteral("空床,请重新输入床号"));
+        }
         EXPECT_EQ(ui.waitDepth, 0);
     }
 

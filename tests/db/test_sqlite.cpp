@@ -564,8 +564,9 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
                         const std::vector<QVariant> after = typed(cells, c);
                         for (const auto* answers : {&before, &after}) {
                             ASSERT_LE(answers->size(), 1u);
-                            if (!answers->empty())
+                            if (!answers->empty()) {
                                 EXPECT_TRUE(same(answers->front(), want[size_t(c)]));
+                            }
                         }
                         // The commonest cells come at once: texts of text
                         // columns, and dates in the stored form.
@@ -573,8 +574,9 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
                         if ((want[size_t(c)].typeId() == QMetaType::QString && field != u8("d") && field != u8("m")
                              && stored[r][0] == '\'')
                             || (field == u8("d") && QByteArray(stored[r]).size() == 21
-                                && want[size_t(c)].typeId() == QMetaType::QDateTime))
+                                && want[size_t(c)].typeId() == QMetaType::QDateTime)) {
                             EXPECT_EQ(before.size(), 1u);
+                        }
                     }
                     ++r;
                 };
@@ -1184,10 +1186,12 @@ TEST_F(Store, KeptStatementRunsAgainWithOtherParameters)
         Recordset rs = db->execute(select, {u8(c.key)});
         ASSERT_EQ(rs.RecordCount(), c.rows) << c.key;
         EXPECT_EQ(rs.columnNames(), QStringList({u8("k"), u8("d"), u8("m")})) << c.key;
-        if (c.rows && !c.nullDate)
+        if (c.rows && !c.nullDate) {
             EXPECT_EQ(rs.Fields(u8("d")).Value(), QVariant(QDateTime(QDate(2024, 3, 5), QTime(0, 0))));
-        if (c.rows && c.nullDate)
+        }
+        if (c.rows && c.nullDate) {
             EXPECT_TRUE(rs.Fields(u8("d")).IsNull());
+        }
     }
     // A failed run (too few parameters, a bad date) leaves the statement usable.
     EXPECT_THROW(db->execute(select), AppError);

@@ -256,8 +256,9 @@ TEST(ProgramStarter, AProcessIsThisUsersByTheSameIdAsAFile)
             }
             ~EffectiveUser()
             {
-                if (ok)
+                if (ok) {
                     EXPECT_EQ(seteuid(0), 0);
+                }
             }
             const bool ok;
         } user(nobody);
@@ -266,8 +267,9 @@ TEST(ProgramStarter, AProcessIsThisUsersByTheSameIdAsAFile)
         EXPECT_TRUE(isTrustedProgram(program));
         // The test program's own path must be open to that user to be
         // compared; a build in a folder only root may enter (mktemp -d) is not.
-        if (faccessat(AT_FDCWD, self.c_str(), R_OK, AT_EACCESS) == 0)
+        if (faccessat(AT_FDCWD, self.c_str(), R_OK, AT_EACCESS) == 0) {
             EXPECT_TRUE(processRunsProgram(getpid(), self));
+        }
     }
     EXPECT_EQ(thisUser(), 0u);
     EXPECT_FALSE(isTrustedProgram(program));

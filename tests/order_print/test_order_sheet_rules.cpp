@@ -226,8 +226,9 @@ TEST(OrderSheetHandOff, EntriesFollowTheSheetAndTheSwitches)
     for (const Case& c : cases) {
         const HandOff h = handOff(lines, c.sheet, c.settings);
         EXPECT_EQ(h.rows[1], c.main) << c.name;
-        if (!c.sub.isEmpty())
+        if (!c.sub.isEmpty()) {
             EXPECT_EQ(h.rows[2], c.sub) << c.name;
+        }
     }
     EXPECT_EQ(handOff({gridOf(false, "1")}, Sheet::LongTerm, none).firstTicked, 0);
 }

@@ -393,8 +393,9 @@ TEST_F(ChgPatCondTest, SaveRefusesWithTheFirstCheckThatFails)
         EXPECT_TRUE(c.focused(*dialog)->hasFocus());
         EXPECT_EQ(stored(QStringLiteral("P0001")), before);
         // A refused time is selected, ready to be typed over.
-        if (c.focused(*dialog) == dialog->txtLastOperTime)
+        if (c.focused(*dialog) == dialog->txtLastOperTime) {
             EXPECT_EQ(dialog->txtLastOperTime->selectedText(), QStringLiteral("2024-13-01 10:00"));
+        }
     }
 }
 

@@ -1752,8 +1752,9 @@ TEST_F(OpenedFromTheList, ModifyIsRefusedWithoutOpeningTheEditor)
             EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
         }
         EXPECT_EQ(grid()->Rows(), c.rowRemoved ? rows - 1 : rows);
-        if (c.rowRemoved && r < grid()->Rows())
+        if (c.rowRemoved && r < grid()->Rows()) {
             EXPECT_NE(cell(r, ColText), text);
+        }
     }
 }
 

@@ -909,8 +909,9 @@ TEST_F(OrderActionsTest, RefusedActionsChangeNothingAndSendNothing)
         c.button->click();
         EXPECT_FALSE(ui.shown.empty());
         const QString shown = ui.lastText();
-        if (*c.text)
+        if (*c.text) {
             EXPECT_EQ(shown, u8(c.text));
+        }
         EXPECT_NE(ui.shown.back().text, u8("作废成功!"));
         EXPECT_EQ(ui.shown.back().icon, vbCritical) << shown.toStdString();
         EXPECT_EQ(grid()->Rows(), rows);
@@ -1260,8 +1261,9 @@ TEST_F(OrderActionsTest, GetOrderHandsTheSelectedOrderToTheEditor)
                       .toLongLong());
         for (const auto& line : o.lines) {
             EXPECT_FALSE(line[CostClassName].isEmpty()) << line[CostClassCode].toStdString();
-            if (o.freq.intervalUnit == u8("日"))
+            if (o.freq.intervalUnit == u8("日")) {
                 EXPECT_EQ(line[CostBaseQuantity].toFloat(), float(line[CostQuantity].toDouble()) / o.freq.counter);
+            }
         }
     }
     // The amoxicillin of the patient's own: no dose above 0 is hidden, its

@@ -539,10 +539,12 @@ TEST(OrderListRules, RowsReadInOneGoReadAsEachRowAlone)
             EXPECT_EQ(read.cells[size_t(c)], alone.cells[size_t(c)]) << "row " << n << " column " << c;
             EXPECT_EQ(read.cells[size_t(c)].isNull(), alone.cells[size_t(c)].isNull()) << "row " << n << " column " << c;
         }
-        if (n == 1)
+        if (n == 1) {
             EXPECT_EQ(read.cells[ColDose], u8("500ml"));
-        if (n == 2)
+        }
+        if (n == 2) {
             EXPECT_EQ(read.cells[ColBilled], u8("不计价"));
+        }
     }
     EXPECT_EQ(n, int(rows.size()));
     // Rows taken over from the set, their texts moved out, read the same.

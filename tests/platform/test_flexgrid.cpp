@@ -982,8 +982,9 @@ TEST(FlexGrid, RefilledRowsReadAsRowsWrittenAfterSetRows)
             }
             EXPECT_EQ(refilled.RowStatus(r), plain.RowStatus(r));
         }
-        if (c.throwAt > 0)
+        if (c.throwAt > 0) {
             EXPECT_EQ(refilled.TextMatrix(c.first + c.throwAt + 1, 0), "");
+        }
     }
 }
 

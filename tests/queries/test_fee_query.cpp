@@ -329,8 +329,9 @@ TEST_F(FeeDocuments, ChoicesPickTheDocumentAndItsPatients)
         EXPECT_EQ(out.form, QString::fromUtf8(c.form));
         EXPECT_EQ(out.scope, c.scope);
         EXPECT_EQ(out.start, QStringLiteral("2024-03-01 00:00:00"));
-        if (c.patientId)
+        if (c.patientId) {
             EXPECT_EQ(out.patientId, QString::fromUtf8(c.patientId));
+        }
         if (c.golden)
             EXPECT_TRUE(matchesGolden(out.pages, QString::fromUtf8(c.golden)));
         else

@@ -98,7 +98,7 @@ protected:
         p.diagnosis = u8("肺炎");
         p.doctorInCharge = u8("王医生");
         p.deptCode = Demo::Dept1;
-        window.header = {TemplateNo, p, QStringLiteral("2024-03-05 08:30"), u8("李医生")};
+        window.header = {TemplateNo, p, QStringLiteral("2024-03-05 08:30"), u8("李医生"), {}};
         ui.clear();
     }
     void TearDown() override
@@ -385,8 +385,9 @@ TEST_F(ImportEditorTest, ARefusedSaveEntersAndRecordsNothing)
         ui.clear();
         e.cbSave_Click();
         ASSERT_EQ(ui.shown.size(), 1u);
-        if (*c.message)
+        if (*c.message) {
             EXPECT_EQ(ui.lastText(), u8(c.message));
+        }
         EXPECT_EQ(patientOrders(), before);
         EXPECT_FALSE(gHasImportedOrders);
         EXPECT_TRUE(orders.added.empty());
