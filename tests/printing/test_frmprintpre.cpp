@@ -235,8 +235,10 @@ TEST_F(PreviewTest, OpensMaximisedWithTheWholeToolbarShown)
         QStringList hidden;
         auto look = [&] {
             state = w.windowState();
-            // The window system's new size reaches the widgets as an event.
-            QTest::qWaitFor([&] { return w.size() == w.windowHandle()->geometry().size(); }, 5000);
+            // The window system's new size reaches the widgets as an event;
+            // where it never comes, the checks below tell what is missing.
+            static_cast<void>(
+                QTest::qWaitFor([&] { return w.size() == w.windowHandle()->geometry().size(); }, 5000));
             QApplication::processEvents();
             for (QAction* a : w.tbToolsBar->actions()) {
                 QWidget* b = w.tbToolsBar->widgetForAction(a);
