@@ -97,9 +97,9 @@ const QString& templatesOfWardSql()
     return sql;
 }
 
-const QList<Column>& templateColumns()
+const Shape& templateColumns()
 {
-    static const QList<Column> columns = {
+    static const Shape columns{
         {"Name", text("name")},
         {"templeno", text("templeno")},
         {"MakeDept", text("make_dept")},
@@ -108,39 +108,44 @@ const QList<Column>& templateColumns()
     return columns;
 }
 
+const Shape& templateItemColumns()
+{
+    static const Shape columns{
+        {"item_class", text("item_class")},
+        {"NO", integer("item_no")},
+        {"Item_Name", text("item_name")},
+        {"Item_Code", text("item_code")},
+        {"Item_Spec", text("item_spec")},
+        {"Item_Unit", text("item_unit")},
+        {"Amount", number("amount")},
+        {"Price", money("price")},
+        {"performed", text("performed")},
+    };
+    return columns;
+}
+
 }  // namespace
 
 Recordset TempletMaster::FindRByDept(const QString& wardCode)
 {
-    return project(Database::connection().execute(templatesOfWardSql(), {wardCode}), templateColumns());
+    return templateColumns().project(Database::connection().execute(templatesOfWardSql(), {wardCode}));
 }
 
 void TempletMaster::EachByDept(const QString& wardCode, const std::function<void(const QStringList& names)>& fields,
                                const std::function<void(ShapedRow& row)>& row)
 {
-    eachRow(Database::connection(), templatesOfWardSql(), {wardCode}, templateColumns(), fields, row);
+    templateColumns().eachRow(Database::connection(), templatesOfWardSql(), {wardCode}, fields, row);
 }
 
 QString TempletDetail::progId() const { return QString::fromLatin1(ProgId); }
 
 Recordset TempletDetail::FindR(const QString& templeNo)
 {
-    return project(Database::connection().execute(
-                       QStringLiteral("select item_class, item_no, item_name, item_code, item_spec, item_unit,"
-                                      " amount, price, performed from hiscomm.dbo.templet_detail"
-                                      " where templeno = ? order by item_no"),
-                       {templeNo}),
-                   {
-                       {"item_class", text("item_class")},
-                       {"NO", integer("item_no")},
-                       {"Item_Name", text("item_name")},
-                       {"Item_Code", text("item_code")},
-                       {"Item_Spec", text("item_spec")},
-                       {"Item_Unit", text("item_unit")},
-                       {"Amount", number("amount")},
-                       {"Price", money("price")},
-                       {"performed", text("performed")},
-                   });
+    return templateItemColumns().project(Database::connection().execute(
+        QStringLiteral("select item_class, item_no, item_name, item_code, item_spec, item_unit,"
+                       " amount, price, performed from hiscomm.dbo.templet_detail"
+                       " where templeno = ? order by item_no"),
+        {templeNo}));
 }
 
 QString TempleRules::progId() const { return QString::fromLatin1(ProgId); }

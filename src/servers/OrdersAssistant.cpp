@@ -32,37 +32,42 @@ const char* const PatientSelect =
     " left outer join hiscomm.dbo.dept_dict d on d.dept_code = p.dept_code"
     " left outer join hiscomm.dbo.dept_dict w on w.dept_code = p.ward_code";
 
+const Shape& inPatientColumns()
+{
+    static const Shape columns{
+        {"Patient_Id", text("patient_id")},
+        {"visit_id", integer("visit_id")},
+        {"MR_NO", text("mr_no")},
+        {"bed_no", text("bed_no")},
+        {"Ward_Name", text("ward_name")},
+        {"dept_name", text("dept_name")},
+        {"Dept_Code", text("dept_code")},
+        {"Name", text("name")},
+        {"sex", text("sex")},
+        {"birth_date", dateTime("birth_date")},
+        {"Diagnosis", text("diagnosis")},
+        {"Nursing_Class", text("nursing_class")},
+        {"Patient_Condition", text("patient_condition")},
+        {"Doctor_In_Charge", text("doctor_in_charge")},
+        {"Operating_Time", dateTime("operating_date")},
+        {"Admission_Time", dateTime("admission_date_time")},
+        {"PrepayMents", money("prepayments")},
+        {"Total_Charges", money("total_charges")},
+        {"Valid_Money", validMoney()},
+        {"UsableMoney", money("usable_money")},
+        {"charge_type", text("charge_type")},
+        // Null means settled to its reader, so it stays as stored.
+        {"Settled_Indicator", asIs("settled_indicator")},
+    };
+    return columns;
+}
+
 }  // namespace
 
 Recordset inPatientRows(const QString& where, const QVariantList& params)
 {
-    Recordset raw = Database::connection().execute(QString::fromLatin1(PatientSelect) + where, params);
-    return project(std::move(raw),
-                   {
-                       {"Patient_Id", text("patient_id")},
-                       {"visit_id", integer("visit_id")},
-                       {"MR_NO", text("mr_no")},
-                       {"bed_no", text("bed_no")},
-                       {"Ward_Name", text("ward_name")},
-                       {"dept_name", text("dept_name")},
-                       {"Dept_Code", text("dept_code")},
-                       {"Name", text("name")},
-                       {"sex", text("sex")},
-                       {"birth_date", dateTime("birth_date")},
-                       {"Diagnosis", text("diagnosis")},
-                       {"Nursing_Class", text("nursing_class")},
-                       {"Patient_Condition", text("patient_condition")},
-                       {"Doctor_In_Charge", text("doctor_in_charge")},
-                       {"Operating_Time", dateTime("operating_date")},
-                       {"Admission_Time", dateTime("admission_date_time")},
-                       {"PrepayMents", money("prepayments")},
-                       {"Total_Charges", money("total_charges")},
-                       {"Valid_Money", validMoney()},
-                       {"UsableMoney", money("usable_money")},
-                       {"charge_type", text("charge_type")},
-                       // Null means settled to its reader, so it stays as stored.
-                       {"Settled_Indicator", asIs("settled_indicator")},
-                   });
+    return inPatientColumns().project(
+        Database::connection().execute(QString::fromLatin1(PatientSelect) + where, params));
 }
 
 namespace {
@@ -85,9 +90,9 @@ QString wardBedSql()
         " order by b.serial_no, b.bed_no");
 }
 
-const QList<Column>& wardBedColumns()
+const Shape& wardBedColumns()
 {
-    static const QList<Column> columns = {
+    static const Shape columns{
         {"BedNO", text("bed_no")},
         {"Name", text("name")},
         {"sex", text("sex")},
@@ -119,13 +124,13 @@ const QList<Column>& wardBedColumns()
 
 Recordset OrdersAssistant::GetWardBedPat(const QString& wardCode)
 {
-    return project(Database::connection().execute(wardBedSql(), {wardCode}), wardBedColumns());
+    return wardBedColumns().project(Database::connection().execute(wardBedSql(), {wardCode}));
 }
 
 void OrdersAssistant::GetWardBedPat(const QString& wardCode, const std::function<void(const QStringList& fields)>& fields,
                                     const std::function<void(ShapedRow& row)>& row)
 {
-    eachRow(Database::connection(), wardBedSql(), {wardCode}, wardBedColumns(), fields, row);
+    wardBedColumns().eachRow(Database::connection(), wardBedSql(), {wardCode}, fields, row);
 }
 
 Recordset OrdersAssistant::GetPatWithBed(const QString& wardCode, const QString& bedNo)
