@@ -351,17 +351,40 @@ void GetNurseStationParams(SysParam& R)
 
 void GetGlobalSwitches()
 {
+    struct Row {
+        const char* name;
+        bool* sw;
+    };
+    static const Row rows[] = {
+        {"医嘱打印显示病案号", &gPrintMrNo},
+        {"州医保智能处方审核接口", &gInsuranceAudit},
+    };
+    // Both rows in one statement, made once: start-up asks for them on every run.
+    static const QString statement = [] {
+        QStringList names;
+        for (const Row& row : rows)
+            names << QLatin1Char('\'') + QString::fromUtf8(row.name) + QLatin1Char('\'');
+        return QStringLiteral("select parame_name, parame_value from ") + ParamTable
+               + QStringLiteral(" where parame_name in (") + names.join(u',') + u')';
+    }();
     std::optional<Recordset> rs;
     try {
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("GetGlobalSwitches"));
-        rs = sql->ExecuteSQLText(QStringLiteral("select * from ") + ParamTable
-                                 + QStringLiteral(" where parame_name='医嘱打印显示病案号'"));
-        if (!rs->Eof() && usableValue(rs->Fields(QStringLiteral("parame_value")).Value()))
-            gPrintMrNo = valueIsOne(rs->Fields(QStringLiteral("parame_value")).Value());
-        rs = sql->ExecuteSQLText(QStringLiteral("select * from ") + ParamTable
-                                 + QStringLiteral(" where parame_name='州医保智能处方审核接口'"));
-        if (!rs->Eof() && usableValue(rs->Fields(QStringLiteral("parame_value")).Value()))
-            gInsuranceAudit = valueIsOne(rs->Fields(QStringLiteral("parame_value")).Value());
+        rs = sql->ExecuteSQLText(statement);
+        static const WantedNames wanted = wantedNames(rows);
+        const auto found = firstRowsByName<std::size(rows)>(*rs, wanted);
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            std::optional<QVariant> value;
+            if (found) {
+                value = (*found)[i];
+            } else {
+                rs->setFilter(QStringLiteral("parame_name = '%1'").arg(QString::fromUtf8(rows[i].name)));
+                if (!rs->Eof())
+                    value = rs->Fields(QStringLiteral("parame_value")).Value();
+            }
+            if (value && usableValue(*value))
+                *rows[i].sw = valueIsOne(*value);
+        }
         rs->Close();
     } catch (...) {
         const AppError error = currentError();
