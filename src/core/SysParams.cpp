@@ -17,6 +17,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -359,31 +360,28 @@ void GetGlobalSwitches()
         {"医嘱打印显示病案号", &gPrintMrNo},
         {"州医保智能处方审核接口", &gInsuranceAudit},
     };
-    // Both rows in one statement, made once: start-up asks for them on every run.
+    // Both rows in one statement, made once: start-up asks for them on every
+    // run. Each is found by its own key lookup (an "in" list would have SQLite
+    // build a table of the names on every call), and its row says which.
     static const QString statement = [] {
-        QStringList names;
-        for (const Row& row : rows)
-            names << QLatin1Char('\'') + QString::fromUtf8(row.name) + QLatin1Char('\'');
-        return QStringLiteral("select parame_name, parame_value from ") + ParamTable
-               + QStringLiteral(" where parame_name in (") + names.join(u',') + u')';
+        QStringList lookups;
+        for (size_t i = 0; i < std::size(rows); ++i)
+            lookups << QStringLiteral("select %1 as switch_no, parame_value from ").arg(i) + ParamTable
+                           + QStringLiteral(" where parame_name='") + QString::fromUtf8(rows[i].name) + u'\'';
+        return lookups.join(QStringLiteral(" union all "));
     }();
     std::optional<Recordset> rs;
     try {
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("GetGlobalSwitches"));
         rs = sql->ExecuteSQLText(statement);
-        static const WantedNames wanted = wantedNames(rows);
-        const auto found = firstRowsByName<std::size(rows)>(*rs, wanted);
-        for (size_t i = 0; i < std::size(rows); ++i) {
-            std::optional<QVariant> value;
-            if (found) {
-                value = (*found)[i];
-            } else {
-                rs->setFilter(QStringLiteral("parame_name = '%1'").arg(QString::fromUtf8(rows[i].name)));
-                if (!rs->Eof())
-                    value = rs->Fields(QStringLiteral("parame_value")).Value();
-            }
-            if (value && usableValue(*value))
-                *rows[i].sw = valueIsOne(*value);
+        bool seen[std::size(rows)] = {};
+        for (qint64 r = 0; r < rs->rowCountUnfiltered(); ++r) {
+            const std::vector<QVariant>& row = rs->rowValues(r);
+            const size_t i = size_t(row[0].toLongLong());
+            if (i >= std::size(rows) || std::exchange(seen[i], true))
+                continue;
+            if (usableValue(row[1]))
+                *rows[i].sw = valueIsOne(row[1]);
         }
         rs->Close();
     } catch (...) {
