@@ -17,6 +17,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -351,17 +352,37 @@ void GetNurseStationParams(SysParam& R)
 
 void GetGlobalSwitches()
 {
+    struct Row {
+        const char* name;
+        bool* sw;
+    };
+    static const Row rows[] = {
+        {"医嘱打印显示病案号", &gPrintMrNo},
+        {"州医保智能处方审核接口", &gInsuranceAudit},
+    };
+    // Both rows in one statement, made once: start-up asks for them on every
+    // run. Each is found by its own key lookup (an "in" list would have SQLite
+    // build a table of the names on every call), and its row says which.
+    static const QString statement = [] {
+        QStringList lookups;
+        for (size_t i = 0; i < std::size(rows); ++i)
+            lookups << QStringLiteral("select %1 as switch_no, parame_value from ").arg(i) + ParamTable
+                           + QStringLiteral(" where parame_name='") + QString::fromUtf8(rows[i].name) + u'\'';
+        return lookups.join(QStringLiteral(" union all "));
+    }();
     std::optional<Recordset> rs;
     try {
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("GetGlobalSwitches"));
-        rs = sql->ExecuteSQLText(QStringLiteral("select * from ") + ParamTable
-                                 + QStringLiteral(" where parame_name='医嘱打印显示病案号'"));
-        if (!rs->Eof() && usableValue(rs->Fields(QStringLiteral("parame_value")).Value()))
-            gPrintMrNo = valueIsOne(rs->Fields(QStringLiteral("parame_value")).Value());
-        rs = sql->ExecuteSQLText(QStringLiteral("select * from ") + ParamTable
-                                 + QStringLiteral(" where parame_name='州医保智能处方审核接口'"));
-        if (!rs->Eof() && usableValue(rs->Fields(QStringLiteral("parame_value")).Value()))
-            gInsuranceAudit = valueIsOne(rs->Fields(QStringLiteral("parame_value")).Value());
+        rs = sql->ExecuteSQLText(statement);
+        bool seen[std::size(rows)] = {};
+        for (qint64 r = 0; r < rs->rowCountUnfiltered(); ++r) {
+            const std::vector<QVariant>& row = rs->rowValues(r);
+            const size_t i = size_t(row[0].toLongLong());
+            if (i >= std::size(rows) || std::exchange(seen[i], true))
+                continue;
+            if (usableValue(row[1]))
+                *rows[i].sw = valueIsOne(row[1]);
+        }
         rs->Close();
     } catch (...) {
         const AppError error = currentError();

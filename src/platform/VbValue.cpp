@@ -34,19 +34,35 @@ namespace {
     throw AppError(ErrNo::InvalidProcedureCall, programTitle(), QStringLiteral("无效的过程调用或参数"));
 }
 
+// The digits of 0 to 255, written by the compiler: a process's first rows
+// need no table built at run time, and the texts are shared by every thread
+// without a lock.
+struct SmallNumberTexts
+{
+    static constexpr int Count = 256;
+    char16_t digits[Count][4] = {};
+    int sizes[Count] = {};
+
+    constexpr SmallNumberTexts()
+    {
+        for (int i = 0; i < Count; ++i) {
+            const int size = i < 10 ? 1 : i < 100 ? 2 : 3;
+            sizes[i] = size;
+            for (int v = i, at = size - 1; at >= 0; --at, v /= 10)
+                digits[i][at] = char16_t(u'0' + v % 10);
+        }
+    }
+};
+constexpr SmallNumberTexts kSmallNumbers;
+
 // The decimal text of a whole number, as QString::number gives it. Rows
 // carry thousands of them (order numbers, statuses, flags): the small ones
-// are made once and shared, the rest written digit by digit.
+// point at the texts above, the rest are written digit by digit.
 QString integerText(qint64 value)
 {
-    static const std::vector<QString> small = [] {
-        std::vector<QString> texts(256);
-        for (int i = 0; i < int(texts.size()); ++i)
-            texts[size_t(i)] = QString::number(i);
-        return texts;
-    }();
-    if (value >= 0 && value < qint64(small.size()))
-        return small[size_t(value)];
+    if (value >= 0 && value < SmallNumberTexts::Count)
+        return QString::fromRawData(reinterpret_cast<const QChar*>(kSmallNumbers.digits[value]),
+                                    kSmallNumbers.sizes[value]);
     char16_t digits[20];
     return QString(reinterpret_cast<const QChar*>(digits), integerDigits(value, digits));
 }

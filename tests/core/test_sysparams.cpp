@@ -518,6 +518,42 @@ TEST_F(SysParamsTest, GlobalSwitchesFollowTheirRows)
     EXPECT_TRUE(logText().contains("GetGlobalSwitches 不能创建对象Tarvello.SQLExcute"));
 }
 
+// Both rows are read together: each switch must take its own row's value,
+// whichever of the two rows is there, and a name stored with trailing blanks
+// is still that name.
+TEST_F(SysParamsTest, GlobalSwitchesTakeEachTheirOwnRow)
+{
+    const QString mrNo = QStringLiteral("医嘱打印显示病案号");
+    const QString audit = QStringLiteral("州医保智能处方审核接口");
+    struct Case {
+        const char* what;
+        std::optional<QString> mrNoValue, auditValue;  // nullopt: no row
+        bool mrNoExpected, auditExpected;              // both switches start on
+    };
+    const std::vector<Case> cases = {
+        {"both rows, opposite values", QStringLiteral("0"), QStringLiteral("1"), false, true},
+        {"both rows, the other way round", QStringLiteral("1"), QStringLiteral("0"), true, false},
+        {"only the second row", std::nullopt, QStringLiteral("0"), true, false},
+        {"only the first row", QStringLiteral("0"), std::nullopt, false, true},
+    };
+    for (const bool blanks : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (blanks ? ", names with trailing blanks" : ""));
+            store->execute("delete from hiscomm.dbo.global_parame_setup where parame_name in (?, ?)", {mrNo, audit});
+            const QString tail = blanks ? QStringLiteral("  ") : QString();
+            if (c.mrNoValue)
+                setParam(mrNo + tail, *c.mrNoValue);
+            if (c.auditValue)
+                setParam(audit + tail, *c.auditValue);
+            gPrintMrNo = true;
+            gInsuranceAudit = true;
+            GetGlobalSwitches();
+            EXPECT_EQ(gPrintMrNo, c.mrNoExpected);
+            EXPECT_EQ(gInsuranceAudit, c.auditExpected);
+        }
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
 // ------------------------------------------------------------- TransferInput
 
 class TransferInputTest : public SysParamsTest

@@ -347,11 +347,12 @@ TEST(CStr, IntegersOfEveryWidthAsTheirPlainDigits)
         EXPECT_EQ(CStr(c.value), QString::fromLatin1(c.expected)) << show(c.value);
 }
 
-// Whole numbers as a store's rows hold them, around the texts made once and
-// shared and at the ends of the range: the digits QString::number gives.
+// Whole numbers as a store's rows hold them, around the shared texts of the
+// small ones (where their length changes) and at the ends of the range: the
+// digits QString::number gives.
 TEST(CStr, StoredWholeNumbersAsTheirDigits)
 {
-    const qlonglong values[] = {0, 1, 9, 10, 255, 256, -1, -255, -256, 2000, 123456789,
+    const qlonglong values[] = {0, 1, 9, 10, 99, 100, 254, 255, 256, -1, -255, -256, 2000, 123456789,
                                 std::numeric_limits<qlonglong>::max(), std::numeric_limits<qlonglong>::min()};
     for (qlonglong v : values) {
         EXPECT_EQ(CStr(QVariant(v)), QString::number(v)) << v;
