@@ -943,7 +943,7 @@ void frmOrdersList::gridClicked()
 {
     skipOnError([this] {
         const int r = grdOrderList->Row();
-        if (r < 1 || Val(grdOrderList->TextMatrix(r, ColStatus)) != StatusNew)
+        if (r < 1 || Val(grdOrderList->TextMatrix(r, ColStatus)) != double(StatusNew))
             return;
         const QColor current = grdOrderList->Cell(flexcpBackColor, r, grdOrderList->Col()).value<QColor>();
         grdOrderList->setCellBackColor(r, ColType, r, ColBilled, current == mMarkColor ? mGridBackColor : mMarkColor);
@@ -1187,7 +1187,7 @@ void frmOrdersList::cmbVerifyOne_Click()
             return;
         auto rule = createOrRaise<OrdersRule>(QStringLiteral("cmbVerifyOne_Click"));
         wait.emplace();
-        if (Val(grdOrderList->TextMatrix(r, ColStatus)) != StatusNew)
+        if (Val(grdOrderList->TextMatrix(r, ColStatus)) != double(StatusNew))
             return;
         if (!writeAsShown([&] { return actedRows(rowKeys(), 1, orderNo, 1); }, wait,
                           [&] { rule->VerifyOrdersOne(Trim(mPatient.patientId), mPatient.visitId, orderNo, user); }))
@@ -1309,7 +1309,7 @@ void frmOrdersList::cbStop_Click()
         const int r = selectedRow();
         if (r < 1)
             return;
-        if (Val(grdOrderList->TextMatrix(r, ColStatus)) != StatusExecuting) {
+        if (Val(grdOrderList->TextMatrix(r, ColStatus)) != double(StatusExecuting)) {
             MsgBox(QStringLiteral("只能停止正在执行的医嘱!"), vbCritical, QStringLiteral("错误"));
             return;
         }
