@@ -665,8 +665,8 @@ TEST_F(ChargeSheetWindow, DetailRowsShowEachLineAsStored)
     struct Line
     {
         int itemNo;
-        QVariant itemClass, name, spec, unit, amount, costs, charges, time, itemCode, inpClass, receipt, redNo;
-        // class name|name|spec|unit|price|quantity|charges|performed|time|item no|item code|billed price|costs|
+        QVariant itemClass, name, size, unit, amount, costs, charges, time, itemCode, inpClass, receipt, redNo;
+        // class name|name|size|unit|price|quantity|charges|performed|time|item no|item code|billed price|costs|
         // class code|inp class|entry mark|red no, and whether the row shows red
         const char* shown;
         bool red;
@@ -688,7 +688,7 @@ TEST_F(ChargeSheetWindow, DetailRowsShowEachLineAsStored)
                                       " performed_by, ordered_by, operator_no, billing_time, item_code, inp_class,"
                                       " rcpt_no, item_red_no) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
                                       " ?, ?, ?)"),
-                       {Demo::PatientJikun, visit, l.itemNo, l.itemClass, l.name, l.spec, l.unit, l.amount,
+                       {Demo::PatientJikun, visit, l.itemNo, l.itemClass, l.name, l.size, l.unit, l.amount,
                         l.costs, l.charges, Demo::Dept1, Demo::Dept1, none, l.time, l.itemCode, l.inpClass,
                         l.receipt, l.redNo});
     load(kBedJikun);
