@@ -55,11 +55,6 @@ void frmOrder::buildControls()
     createOrderControls();
     auto* root = new QVBoxLayout(this);
 
-    auto line = [](QWidget* parent, const char* name) {
-        auto* box = new QLineEdit(parent);
-        box->setObjectName(QString::fromLatin1(name));
-        return box;
-    };
     auto add = [](QGridLayout* grid, const QString& label, QWidget* w, int row, int col, int span = 1) {
         if (!label.isEmpty()) {
             auto* l = new QLabel(label, w->parentWidget());
@@ -80,10 +75,10 @@ void frmOrder::buildControls()
     chkZdy->setText(QStringLiteral("自带药(&V)"));
     LabMediCareClass = new QLabel(frameOrder);
     chkXZF = namedControl<QCheckBox>(frameOrder, "chkXZF", QStringLiteral("医保自费用药(&F)"));
-    mskStopTime = line(frameOrder, "mskStopTime");
-    txtStopDoctor = line(frameOrder, "txtStopDoctor");
-    txtNurse = line(frameOrder, "txtNurse");
-    txtOrderDept = line(frameOrder, "txtOrderDept");
+    mskStopTime = namedLineEdit(frameOrder, "mskStopTime");
+    txtStopDoctor = namedLineEdit(frameOrder, "txtStopDoctor");
+    txtNurse = namedLineEdit(frameOrder, "txtNurse");
+    txtOrderDept = namedLineEdit(frameOrder, "txtOrderDept");
     mskStopTime->setMaxLength(16);
     // Never reached with Tab.
     txtStopDoctor->setFocusPolicy(Qt::ClickFocus);

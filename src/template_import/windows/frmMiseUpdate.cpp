@@ -52,11 +52,6 @@ void frmMiseUpdate::buildControls()
 {
     createOrderControls();
     auto* root = new QVBoxLayout(this);
-    auto line = [](QWidget* parent, const char* name) {
-        auto* box = new QLineEdit(parent);
-        box->setObjectName(QString::fromLatin1(name));
-        return box;
-    };
 
     Frame1 = createPatientFrame({QStringLiteral("床号:"), QStringLiteral("姓名:"), QStringLiteral("性别:"),
                                  QStringLiteral("年龄:"), QStringLiteral("诊断:"), QStringLiteral("经治医生:")},
@@ -64,9 +59,9 @@ void frmMiseUpdate::buildControls()
     root->addWidget(Frame1);
 
     QGridLayout* order = layOutTemplateOrderFields(QStringLiteral("执行科室："));
-    mskStopTime = line(frameOrder, "mskStopTime");
-    txtStopDoctor = line(frameOrder, "txtStopDoctor");
-    txtNurse = line(frameOrder, "txtNurse");
+    mskStopTime = namedLineEdit(frameOrder, "mskStopTime");
+    txtStopDoctor = namedLineEdit(frameOrder, "txtStopDoctor");
+    txtNurse = namedLineEdit(frameOrder, "txtNurse");
     mskStopTime->setMaxLength(16);
     // Only ever written by the editor itself.
     for (QLineEdit* b : {mskStopTime, txtStopDoctor, txtNurse}) {
