@@ -55,6 +55,7 @@
 #include "platform/FlexGrid.h"
 #include "platform/Fonts.h"
 #include "platform/MemoryUse.h"
+#include "platform/TextHashing.h"
 #include "platform/PrintSurface.h"
 #include "platform/QtPluginFolders.h"
 #include "platform/QtTranslation.h"
@@ -1781,6 +1782,7 @@ void dropOffscreenNotes(QtMsgType type, const QMessageLogContext& context, const
 int main(int argc, char** argv)
 {
     keepFreedMemoryForReuse();  // as nuvarel's own start does
+    useFixedSeedHashing();
     getloadavg(gRun.loadAtStart, 3);
     // The bench's own options, taken out before Qt and Google Benchmark read
     // the rest; the benchmark options are kept for the run on X.

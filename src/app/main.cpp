@@ -11,6 +11,7 @@
 #include "platform/QtPluginFolders.h"
 #include "platform/QtTranslation.h"
 #include "platform/ShownText.h"
+#include "platform/TextHashing.h"
 #include "platform/UiServices.h"
 
 #include <QApplication>
@@ -85,6 +86,7 @@ bool menuOnly(int argc, char** argv)
 int main(int argc, char** argv)
 {
     keepFreedMemoryForReuse();
+    useFixedSeedHashing();
     // Before any other thread runs: it sets the environment for a moment.
     keepQtPluginsToTrustedFolders();
     // The store opens (on a first start: is built) and fontconfig loads its
