@@ -10,7 +10,6 @@
 #include "pharmacy/windows/PharmacyWindows.h"
 #include "platform/QtUiServices.h"
 #include "queries/windows/QueriesWindows.h"
-#include "servers/CreateObject.h"
 #include "template_import/windows/TemplateImportWindows.h"
 #include "templates/windows/TemplatesWindows.h"
 
@@ -21,7 +20,8 @@ void wireProgram()
     installQtUiServices();
     installQtPickers();
     wireStore();
-    ensureServersRegistered();
+    // The stand-in servers are registered by start-up's first loading from
+    // the store (runStartup), which a main menu runs once it is shown.
 
     // Each subsystem's windows: one registerXxxWindows() line per folder, in
     // the order of the subsystems. A window is reachable from start-up and the

@@ -19,6 +19,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/ShownText.h"
 #include "platform/VbValue.h"
+#include "servers/CreateObject.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -293,6 +294,11 @@ enum class Loaded { Yes, Failed, EndProgram };
 // self-update when the command line asks for it. Failures are reported here.
 Loaded loadFromStore(const QString& commandLine)
 {
+    // The servers and stored procedures that the loaders and every window
+    // reach are registered here and not when the program is wired: on an
+    // empty command line the main menu is painted first, and registering
+    // them was a third of the program's own work before that paint.
+    ensureServersRegistered();
     try {
         Database::connection();
     } catch (...) {
