@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "platform/AppError.h"
+#include "platform/GridLines.h"
 #include "platform/VbValue.h"
 #include "servers/RowShape.h"
 
@@ -160,7 +161,7 @@ void ExamLines::fieldsOf(const QStringList& names)
     at_ = RowShape::fieldPositions(names, kExamFields);
 }
 
-QStringList ExamLines::next(RowCells& cells)
+void ExamLines::next(RowCells& cells, GridLines& lines)
 {
     auto value = [&](ExamField f) { return cells.value(at_[size_t(f)]); };
     auto text = [&](ExamField f) {
@@ -169,6 +170,8 @@ QStringList ExamLines::next(RowCells& cells)
             return text;
         return textOrEmpty(value(f));
     };
+    for (ExamField f : {eReportDate, ePatientId, eBed, eName, eSex})
+        lines.add(text(f));
     QString age;
     const QVariant birth = value(eBirth);
     if (!birth.isNull()) {
@@ -176,8 +179,9 @@ QStringList ExamLines::next(RowCells& cells)
         if (born != QDate(1899, 12, 30))
             age = QString::number(today_.year() - born.year());
     }
-    return {text(eReportDate), text(ePatientId), text(eBed),      text(eName),     text(eSex),     age,
-            text(eSubClass),   text(ePara),      text(eReporter), text(eReceiver), text(eMemo)};
+    lines.add(age);
+    for (ExamField f : {eSubClass, ePara, eReporter, eReceiver, eMemo})
+        lines.add(text(f));
 }
 
 LabLines::LabLines() : fields_(kLabFields) {}

@@ -2,6 +2,7 @@
 
 #include "core/Dictionaries.h"
 #include "db/Recordset.h"
+#include "platform/GridLines.h"
 #include "platform/VbValue.h"
 #include "servers/RowShape.h"
 
@@ -113,10 +114,10 @@ const QString& StockLines::numberText(const Fields& fields, int field)
     }
 }
 
-StockLines::Line StockLines::next(const Recordset& rs)
+void StockLines::next(const Recordset& rs, GridLines& lines)
 {
     fields_.read(rs);
-    return make(SetFields{fields_});
+    make(SetFields{fields_}, lines);
 }
 
 void StockLines::fieldsOf(const QStringList& names)
@@ -125,32 +126,35 @@ void StockLines::fieldsOf(const QStringList& names)
     usableQuantity_ = Recordset(names, {}).columnIndex(QStringLiteral("Usable_Quantity"));
 }
 
-StockLines::Line StockLines::next(RowShape::ShapedRow& row)
+void StockLines::next(RowShape::ShapedRow& row, GridLines& lines)
 {
     // A value the lines do not show still fails the query as the set would.
     if (usableQuantity_ >= 0)
         row.Value(usableQuantity_);
-    return make(HandedFields{row, handed_});
+    make(HandedFields{row, handed_}, lines);
 }
 
+namespace {
+
+// An amount's text written straight into the line, without a string of its own.
+void addAmount(GridLines& lines, const Currency& amount)
+{
+    char16_t text[Currency::TextChars];
+    lines.add(QStringView(text, amount.toChars(text)));
+}
+
+} // namespace
+
 template <class Fields>
-StockLines::Line StockLines::make(const Fields& fields)
+void StockLines::make(const Fields& fields, GridLines& lines)
 {
     auto text = [&](StockField f) { return fields.text(f); };
     auto amount = [&](StockField f) { return amountOf(fields.value(f)); };
 
-    Line line;
-    line.cells.resize(Cols);
-    QStringList& c = line.cells;
-
     const QString name = text(fName);
     const QString packageSpec = text(fPackageSpec);
-    if (name != lastName_) {
-        c[1] = name;
-        c[6] = packageSpec;
-    } else if (packageSpec != lastPackageSpec_) {
-        c[6] = packageSpec;
-    }
+    const bool nameShown = name != lastName_;
+    const bool packageSpecShown = nameShown || packageSpec != lastPackageSpec_;
     lastName_ = name;
     lastPackageSpec_ = packageSpec;
 
@@ -159,55 +163,59 @@ StockLines::Line StockLines::make(const Fields& fields)
     const Currency purchase = amount(fPurchase);
     const Currency retail = amount(fRetail);
 
-    c[2] = text(fMedicare);
-    c[3] = text(fSpec);
-    c[4] = text(fUnit);
-    c[5] = text(fBatchTime);
-    c[7] = text(fPackageUnit);
-    c[8] = numberText(fields, fQuantity);
-    c[9] = numberText(fields, fPackSpec1);
-    c[10] = text(fPackUnit1);
-    c[11] = numberText(fields, fPackSpec2);
-    c[12] = text(fPackUnit2);
-    c[13] = numberText(fields, fPackageAmount);
+    // The cells go into the line in the grid's order.
+    lines.add(QStringView());
+    lines.add(nameShown ? QStringView(name) : QStringView());
+    lines.add(text(fMedicare));
+    lines.add(text(fSpec));
+    lines.add(text(fUnit));
+    lines.add(text(fBatchTime));
+    lines.add(packageSpecShown ? QStringView(packageSpec) : QStringView());
+    lines.add(text(fPackageUnit));
+    lines.add(numberText(fields, fQuantity));
+    lines.add(numberText(fields, fPackSpec1));
+    lines.add(text(fPackUnit1));
+    lines.add(numberText(fields, fPackSpec2));
+    lines.add(text(fPackUnit2));
+    lines.add(numberText(fields, fPackageAmount));
     // A drug without a package amount has no packages to count: 0, not an
     // error that would end the list at that line.
     if (packageAmount == Currency()) {
-        c[14] = QStringLiteral("0");
+        lines.add(u"0");
     } else {
         const double packages = quantity.toDouble() / packageAmount.toDouble();
-        c[14] = packages_.of(bitsOf(packages), [&] { return CStr(packages); });
+        lines.add(packages_.of(bitsOf(packages), [&] { return CStr(packages); }));
     }
-    c[15] = (packageAmount * purchase).toString();
-    c[16] = (packageAmount * amount(fTrade)).toString();
-    c[17] = (packageAmount * retail).toString();
+    addAmount(lines, packageAmount * purchase);
+    addAmount(lines, packageAmount * amount(fTrade));
+    addAmount(lines, packageAmount * retail);
     const QVariant& rate = fields.value(fRate);
     if (rate.typeId() == QMetaType::Double)
-        c[18] = rates_.of(bitsOf(*static_cast<const double*>(rate.constData())),
-                          [&] { return text(fRate) + QLatin1Char('%'); });
+        lines.add(rates_.of(bitsOf(*static_cast<const double*>(rate.constData())),
+                            [&] { return text(fRate) + QLatin1Char('%'); }));
     else
-        c[18] = text(fRate) + QLatin1Char('%');
-    c[23] = text(fFirm);
-    if (c[23] != lastFirm_) {
-        lastFirm_ = c[23];
-        lastFirmName_ = GetPhamSupplierName(c[23]);
+        lines.add(text(fRate) + QLatin1Char('%'));
+    const QString firm = text(fFirm);
+    if (firm != lastFirm_) {
+        lastFirm_ = firm;
+        lastFirmName_ = GetPhamSupplierName(firm);
     }
-    c[19] = lastFirmName_;
-    c[20] = text(fBatchNo);
+    lines.add(lastFirmName_);
+    lines.add(text(fBatchNo));
     const QVariant& expire = fields.value(fExpire);
     if (expire.typeId() == QMetaType::QDateTime) {
         const QDate day = static_cast<const QDateTime*>(expire.constData())->date();
-        c[21] = days_.of(day.toJulianDay(), [&] { return dayText(day); });
+        lines.add(days_.of(day.toJulianDay(), [&] { return dayText(day); }));
     } else {
-        c[21] = Format(expire, QStringLiteral("yyyy-mm-dd"));
+        lines.add(Format(expire, QStringLiteral("yyyy-mm-dd")));
     }
-    c[22] = text(fLocation);
-    c[24] = (quantity * purchase).toString();
+    lines.add(text(fLocation));
+    lines.add(firm);
+    addAmount(lines, quantity * purchase);
 
-    line.shortSupply = text(fSupply) == QLatin1String("1");
+    lines.endLine(text(fSupply) == QLatin1String("1"));
     retailTotal += quantity * retail;
     purchaseTotal += quantity * purchase;
-    return line;
 }
 
 QString retailTotalText(const Currency& total)

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class GridLines;
 class Recordset;
 namespace RowShape {
 class ShapedRow;
@@ -26,21 +27,16 @@ public:
 
     StockLines();
 
-    // The cells of the record the set stands on (column 0 empty), and
-    // whether the line is a drug in short supply (drawn red). A field without
-    // a value gives an empty cell and counts as 0.
-    struct Line
-    {
-        QStringList cells;
-        bool shortSupply = false;
-    };
-    Line next(const Recordset& rs);
+    // Writes the line of the record the set stands on (column 0 empty) into
+    // `lines`, marked when the drug is in short supply (drawn red). A field
+    // without a value gives an empty cell and counts as 0.
+    void next(const Recordset& rs, GridLines& lines);
     // The same of a line the stock server hands over as it reads it
     // (PhamStock::eachStockLine): fieldsOf takes the names of its fields
     // before the first line, and raises what reading a missing one by name
     // raises.
     void fieldsOf(const QStringList& names);
-    Line next(RowShape::ShapedRow& row);
+    void next(RowShape::ShapedRow& row, GridLines& lines);
 
     // Sums of the lines read so far: stock × unit price.
     Currency retailTotal;
@@ -48,7 +44,7 @@ public:
 
 private:
     template <class Fields>
-    Line make(const Fields& fields);
+    void make(const Fields& fields, GridLines& lines);
     template <class Fields>
     const QString& numberText(const Fields& fields, int field);
 

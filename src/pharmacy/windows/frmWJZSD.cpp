@@ -9,6 +9,7 @@
 #include "platform/AppPaths.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
+#include "platform/GridLines.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
 #include "platform/Workbook.h"
@@ -170,12 +171,19 @@ void frmWJZSD::QueryExamReports()
     // The lines are made as the rows are read, of the few fields they show,
     // and go to the grid once every row is read.
     CV::ExamLines lines(QDate::currentDate());
-    std::vector<QStringList> read;
+    GridLines read(VsfCharge->Cols());
     sql->EachRowOfSQLText(
         s.sql, s.params, [&](const QStringList& names) { lines.fieldsOf(names); },
-        [&](RowCells& cells) { read.push_back(lines.next(cells)); });
-    size_t at = 0;
-    fillLines(*VsfCharge, int(read.size()), [&] { return std::move(read[at++]); });
+        [&](RowCells& cells) {
+            read.add(QString::number(read.size() + 1));
+            lines.next(cells, read);
+            read.endLine();
+        });
+    std::vector<QStringView> cells(size_t(read.cols()));
+    VsfCharge->refillRows(1, int(read.size()), [&](int row) {
+        read.take(size_t(row - 1), cells.data());
+        VsfCharge->setRowTexts(row, cells.data(), read.cols());
+    });
 }
 
 void frmWJZSD::QueryLabResults()
