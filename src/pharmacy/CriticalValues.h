@@ -56,7 +56,7 @@ public:
     void next(RowCells& cells, GridLines& lines);
 
 private:
-    QDate today_;
+    int year_;  // today's
     std::vector<int> at_;  // where each field read sits in the row
 };
 

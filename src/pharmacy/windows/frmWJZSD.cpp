@@ -4,6 +4,7 @@
 #include "core/LoginIni.h"
 #include "core/SharedWindow.h"
 #include "db/Connection.h"
+#include "db/DateText.h"
 #include "pharmacy/CriticalValues.h"
 #include "pharmacy/windows/PharmacyWidgets.h"
 #include "platform/AppPaths.h"
@@ -172,6 +173,9 @@ void frmWJZSD::QueryExamReports()
     // and go to the grid once every row is read.
     CV::ExamLines lines(QDate::currentDate());
     GridLines read(VsfCharge->Cols());
+    // The lines only show their dates: the store may hand them as the digits
+    // of their stored text, without a time zone's reckoning a date.
+    const DateText::StoredDateDigits asStored;
     sql->EachRowOfSQLText(
         s.sql, s.params, [&](const QStringList& names) { lines.fieldsOf(names); },
         [&](RowCells& cells) {
