@@ -179,7 +179,8 @@ void frmWJZSD::QueryExamReports()
     sql->EachRowOfSQLText(
         s.sql, s.params, [&](const QStringList& names) { lines.fieldsOf(names); },
         [&](RowCells& cells) {
-            read.add(QString::number(read.size() + 1));
+            char16_t number[20];
+            read.add(QStringView(number, integerDigits(qint64(read.size() + 1), number)));
             lines.next(cells, read);
             read.endLine();
         });
