@@ -85,6 +85,7 @@ struct SetFields
     const RowFields& fields;
     const QVariant& value(int field) const { return fields.value(field); }
     QString text(int field) const { return fields.text(field); }
+    Currency price(int field) const { return amountOf(value(field)); }
 };
 
 struct HandedFields
@@ -93,6 +94,9 @@ struct HandedFields
     const std::vector<int>& at;
     QVariant value(int field) const { return row.Value(at[size_t(field)]); }
     QString text(int field) const { return row.Text(at[size_t(field)]); }
+    // The server gives its prices as money: read as such, without a value
+    // made of each.
+    Currency price(int field) const { return row.Cur(at[size_t(field)]); }
 };
 
 } // namespace
@@ -155,13 +159,15 @@ void StockLines::make(const Fields& fields, GridLines& lines)
     const QString packageSpec = text(fPackageSpec);
     const bool nameShown = name != lastName_;
     const bool packageSpecShown = nameShown || packageSpec != lastPackageSpec_;
-    lastName_ = name;
-    lastPackageSpec_ = packageSpec;
+    if (nameShown)
+        lastName_ = name;
+    if (packageSpecShown)
+        lastPackageSpec_ = packageSpec;
 
     const Currency quantity = amount(fQuantity);
     const Currency packageAmount = amount(fPackageAmount);
-    const Currency purchase = amount(fPurchase);
-    const Currency retail = amount(fRetail);
+    const Currency purchase = fields.price(fPurchase);
+    const Currency retail = fields.price(fRetail);
 
     // The cells go into the line in the grid's order.
     lines.add(QStringView());
@@ -187,7 +193,7 @@ void StockLines::make(const Fields& fields, GridLines& lines)
         lines.add(packages_.of(bitsOf(packages), [&] { return CStr(packages); }));
     }
     addAmount(lines, packageAmount * purchase);
-    addAmount(lines, packageAmount * amount(fTrade));
+    addAmount(lines, packageAmount * fields.price(fTrade));
     addAmount(lines, packageAmount * retail);
     const QVariant& rate = fields.value(fRate);
     if (rate.typeId() == QMetaType::Double)
