@@ -202,11 +202,7 @@ void StockLines::make(const Fields& fields, GridLines& lines)
     else
         lines.add(text(fRate) + QLatin1Char('%'));
     const QString firm = text(fFirm);
-    if (firm != lastFirm_) {
-        lastFirm_ = firm;
-        lastFirmName_ = GetPhamSupplierName(firm);
-    }
-    lines.add(lastFirmName_);
+    lines.add(firmNames_.of(firm, [&] { return GetPhamSupplierName(firm); }));
     lines.add(text(fBatchNo));
     const QVariant& expire = fields.value(fExpire);
     if (expire.typeId() == QMetaType::QDateTime) {

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 #include <vector>
 
 class GridLines;
@@ -60,8 +59,9 @@ private:
     QString text_;                                 // numberText's text of any other value
     QString lastName_;
     QString lastPackageSpec_;
-    std::optional<QString> lastFirm_;  // lines of one maker often follow each other
-    QString lastFirmName_;
+    // A pharmacy buys from a handful of makers, whose names are looked up
+    // once a query.
+    SharedTexts<QString> firmNames_;
 };
 
 // The totals labels' texts ("零售金额合计: 125.00").
