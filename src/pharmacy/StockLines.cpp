@@ -101,10 +101,8 @@ struct HandedFields
 
 } // namespace
 
-template <class Fields>
-const QString& StockLines::numberText(const Fields& fields, int field)
+const QString& StockLines::numberText(const QVariant& v)
 {
-    const QVariant& v = fields.value(field);
     switch (v.typeId()) {
     case QMetaType::Double:
         return numbers_.of({QMetaType::Double, bitsOf(*static_cast<const double*>(v.constData()))},
@@ -153,7 +151,6 @@ template <class Fields>
 void StockLines::make(const Fields& fields, GridLines& lines)
 {
     auto text = [&](StockField f) { return fields.text(f); };
-    auto amount = [&](StockField f) { return amountOf(fields.value(f)); };
 
     const QString name = text(fName);
     const QString packageSpec = text(fPackageSpec);
@@ -164,8 +161,11 @@ void StockLines::make(const Fields& fields, GridLines& lines)
     if (packageSpecShown)
         lastPackageSpec_ = packageSpec;
 
-    const Currency quantity = amount(fQuantity);
-    const Currency packageAmount = amount(fPackageAmount);
+    // Each of the two is read once, for its amount and its text.
+    const auto& quantityValue = fields.value(fQuantity);
+    const auto& packageAmountValue = fields.value(fPackageAmount);
+    const Currency quantity = amountOf(quantityValue);
+    const Currency packageAmount = amountOf(packageAmountValue);
     const Currency purchase = fields.price(fPurchase);
     const Currency retail = fields.price(fRetail);
 
@@ -178,12 +178,12 @@ void StockLines::make(const Fields& fields, GridLines& lines)
     lines.add(text(fBatchTime));
     lines.add(packageSpecShown ? QStringView(packageSpec) : QStringView());
     lines.add(text(fPackageUnit));
-    lines.add(numberText(fields, fQuantity));
-    lines.add(numberText(fields, fPackSpec1));
+    lines.add(numberText(quantityValue));
+    lines.add(numberText(fields.value(fPackSpec1)));
     lines.add(text(fPackUnit1));
-    lines.add(numberText(fields, fPackSpec2));
+    lines.add(numberText(fields.value(fPackSpec2)));
     lines.add(text(fPackUnit2));
-    lines.add(numberText(fields, fPackageAmount));
+    lines.add(numberText(packageAmountValue));
     // A drug without a package amount has no packages to count: 0, not an
     // error that would end the list at that line.
     if (packageAmount == Currency()) {

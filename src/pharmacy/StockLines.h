@@ -44,8 +44,7 @@ public:
 private:
     template <class Fields>
     void make(const Fields& fields, GridLines& lines);
-    template <class Fields>
-    const QString& numberText(const Fields& fields, int field);
+    const QString& numberText(const QVariant& value);
 
     RowFields fields_;
     std::vector<int> handed_;  // where each field read sits in a handed line
