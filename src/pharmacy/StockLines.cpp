@@ -86,6 +86,7 @@ struct SetFields
     const QVariant& value(int field) const { return fields.value(field); }
     QString text(int field) const { return fields.text(field); }
     Currency price(int field) const { return amountOf(value(field)); }
+    bool one(int field) const { return text(field) == QLatin1String("1"); }
 };
 
 struct HandedFields
@@ -97,6 +98,9 @@ struct HandedFields
     // The server gives its prices as money: read as such, without a value
     // made of each.
     Currency price(int field) const { return row.Cur(at[size_t(field)]); }
+    // Its mark of short supply is a whole number: the number's text is "1"
+    // where the number is 1.
+    bool one(int field) const { return row.Lng(at[size_t(field)]) == 1; }
 };
 
 } // namespace
@@ -215,7 +219,7 @@ void StockLines::make(const Fields& fields, GridLines& lines)
     lines.add(firm);
     addAmount(lines, quantity * purchase);
 
-    lines.endLine(text(fSupply) == QLatin1String("1"));
+    lines.endLine(fields.one(fSupply));
     retailTotal += quantity * retail;
     purchaseTotal += quantity * purchase;
 }
