@@ -701,6 +701,11 @@ void FlexGrid::setRowTexts(int row, QString* texts, int count)
 
 void FlexGrid::setRowTexts(int row, const QStringView* texts, int count)
 {
+    setRowTexts(row, texts, count, QStringView());
+}
+
+void FlexGrid::setRowTexts(int row, const QStringView* texts, int count, QStringView packed)
+{
     if (count <= 0)
         return;
     checkCell(row, 0);
@@ -711,7 +716,7 @@ void FlexGrid::setRowTexts(int row, const QStringView* texts, int count)
         for (int c = 0; c < count; ++c)
             writeText(row, c, texts[c].toString());
     } else {
-        model_->table.packRow(row, texts, count);
+        model_->table.packRow(row, texts, count, packed);
     }
     model_->cellsChanged(row, 0, row, count - 1);
     scheduleMerges();

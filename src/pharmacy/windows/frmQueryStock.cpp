@@ -255,8 +255,9 @@ void frmQueryStock::FillStockGrid(Recordset& rs)
 void frmQueryStock::writeLine(int row, GridLines& lines, size_t line)
 {
     QStringView cells[StockLines::Cols];
-    const bool shortSupply = lines.take(line, cells);
-    vsDetail->setRowTexts(row, cells, StockLines::Cols);
+    QStringView packed;
+    const bool shortSupply = lines.take(line, cells, &packed);
+    vsDetail->setRowTexts(row, cells, StockLines::Cols, packed);
     // New rows are black; only lines in short supply are coloured.
     if (shortSupply)
         vsDetail->setCellForeColor(row, 0, row, StockLines::Cols - 1, QColor(255, 0, 0));

@@ -186,8 +186,9 @@ void frmWJZSD::QueryExamReports()
         });
     std::vector<QStringView> cells(size_t(read.cols()));
     VsfCharge->refillRows(1, int(read.size()), [&](int row) {
-        read.take(size_t(row - 1), cells.data());
-        VsfCharge->setRowTexts(row, cells.data(), read.cols());
+        QStringView packed;
+        read.take(size_t(row - 1), cells.data(), &packed);
+        VsfCharge->setRowTexts(row, cells.data(), read.cols(), packed);
     });
 }
 
