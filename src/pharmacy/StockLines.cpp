@@ -1,6 +1,7 @@
 #include "pharmacy/StockLines.h"
 
 #include "core/Dictionaries.h"
+#include "db/DateText.h"
 #include "db/Recordset.h"
 #include "platform/GridLines.h"
 #include "platform/VbValue.h"
@@ -55,22 +56,28 @@ Currency amountOf(const QVariant& v)
     return Currency::fromDouble(Val(CStr(v)));
 }
 
-// A day as yyyy-MM-dd, written digit by digit: QDate's own formatting goes
-// through the locale's calendar for each of thousands of lines.
+// A day of a year from 1000 to 9999 as yyyy-MM-dd, written digit by digit
+// into `text` (10 characters): QDate's own formatting goes through the
+// locale's calendar for each of thousands of lines.
+void writeDay(int year, int month, int day, char16_t* text)
+{
+    auto put = [&](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char16_t(u'0' + value % 10);
+    };
+    put(0, year, 4);
+    text[4] = u'-';
+    put(5, month, 2);
+    text[7] = u'-';
+    put(8, day, 2);
+}
+
 QString dayText(const QDate& day)
 {
     if (!day.isValid() || day.year() < 1000 || day.year() > 9999)
         return day.toString(QStringLiteral("yyyy-MM-dd"));
     char16_t text[10];
-    auto put = [&](int at, int value, int digits) {
-        for (int i = digits - 1; i >= 0; --i, value /= 10)
-            text[at + i] = char16_t(u'0' + value % 10);
-    };
-    put(0, day.year(), 4);
-    text[4] = u'-';
-    put(5, day.month(), 2);
-    text[7] = u'-';
-    put(8, day.day(), 2);
+    writeDay(day.year(), day.month(), day.day(), text);
     return QString(reinterpret_cast<const QChar*>(text), 10);
 }
 
@@ -136,7 +143,7 @@ void StockLines::next(RowShape::ShapedRow& row, GridLines& lines)
 {
     // A value the lines do not show still fails the query as the set would.
     if (usableQuantity_ >= 0)
-        row.Value(usableQuantity_);
+        row.Lng(usableQuantity_);
     make(HandedFields{row, handed_}, lines);
 }
 
@@ -208,8 +215,19 @@ void StockLines::make(const Fields& fields, GridLines& lines)
     const QString firm = text(fFirm);
     lines.add(firmNames_.of(firm, [&] { return GetPhamSupplierName(firm); }));
     lines.add(text(fBatchNo));
-    const QVariant& expire = fields.value(fExpire);
-    if (expire.typeId() == QMetaType::QDateTime) {
+    const auto& expire = fields.value(fExpire);
+    if (expire.metaType() == QMetaType::fromType<DateText::StoredDigits>()) {
+        // The digits of the stored text (see DateText::StoredDateDigits).
+        const quint64 day = static_cast<const DateText::StoredDigits*>(expire.constData())->digits / 1000000;
+        const int year = int(day / 10000), month = int(day / 100 % 100), dayOfMonth = int(day % 100);
+        char16_t text[10];
+        if (year >= 1000) {
+            writeDay(year, month, dayOfMonth, text);
+            lines.add(QStringView(text, 10));
+        } else {
+            lines.add(dayText(QDate(year, month, dayOfMonth)));
+        }
+    } else if (expire.typeId() == QMetaType::QDateTime) {
         const QDate day = static_cast<const QDateTime*>(expire.constData())->date();
         lines.add(days_.of(day.toJulianDay(), [&] { return dayText(day); }));
     } else {

@@ -5,6 +5,7 @@
 #include "core/PinyinInput.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
+#include "db/DateText.h"
 #include "pharmacy/StockLines.h"
 #include "pharmacy/windows/PharmacyWidgets.h"
 #include "platform/DialogParts.h"
@@ -228,6 +229,9 @@ void frmQueryStock::cmdQuery_Click()
         // line the server fails on leaves the grid as it was.
         StockLines lines;
         GridLines read(StockLines::Cols);
+        // The lines only show their expiry days: the store may hand them as
+        // the digits of their stored text, without a time zone's reckoning.
+        const DateText::StoredDateDigits asStored;
         stock->eachStockLine(
             pharmacy, Trim(boxTag(txtPhamName)), Trim(cobPhamSpec->currentText()), Trim(cmbForm->currentText()),
             [&](const QStringList& names) { lines.fieldsOf(names); },
