@@ -2,8 +2,10 @@
 
 #include "core/Dictionaries.h"
 #include "db/Connection.h"
+#include "db/DateText.h"
 #include "db/Recordset.h"
 #include "platform/AppError.h"
+#include "platform/GridLines.h"
 #include "platform/VbValue.h"
 #include "servers/RowShape.h"
 
@@ -153,31 +155,68 @@ const QStringList& examFields()
     return fields;
 }
 
-ExamLines::ExamLines(const QDate& today) : today_(today) {}
+ExamLines::ExamLines(const QDate& today) : year_(today.year()) {}
 
 void ExamLines::fieldsOf(const QStringList& names)
 {
     at_ = RowShape::fieldPositions(names, kExamFields);
 }
 
-QStringList ExamLines::next(RowCells& cells)
+namespace {
+
+// The digits of a date cell the store handed as its stored text (see
+// DateText::StoredDateDigits), or nullopt for any other value.
+std::optional<quint64> storedDigits(const QVariant& v)
+{
+    if (v.metaType() != QMetaType::fromType<DateText::StoredDigits>())
+        return std::nullopt;
+    return static_cast<const DateText::StoredDigits*>(v.constData())->digits;
+}
+
+// A date-time of the digits of its stored text, as the store gives it.
+QDateTime dateTimeOf(quint64 d)
+{
+    return QDateTime(QDate(int(d / 10000000000ULL), int(d / 100000000 % 100), int(d / 1000000 % 100)),
+                     QTime(int(d / 10000 % 100), int(d / 100 % 100), int(d % 100)));
+}
+
+} // namespace
+
+void ExamLines::next(RowCells& cells, GridLines& lines)
 {
     auto value = [&](ExamField f) { return cells.value(at_[size_t(f)]); };
-    auto text = [&](ExamField f) {
+    auto add = [&](ExamField f) {
         QString text;
-        if (cells.text(at_[size_t(f)], text))
-            return text;
-        return textOrEmpty(value(f));
+        if (cells.text(at_[size_t(f)], text)) {
+            lines.add(text);
+            return;
+        }
+        const QVariant v = value(f);
+        if (const std::optional<quint64> digits = storedDigits(v)) {
+            char16_t written[19];
+            const int n = dateTextDigits(*digits, written);
+            lines.add(n >= 0 ? QStringView(written, n) : QStringView(textOrEmpty(dateTimeOf(*digits))));
+            return;
+        }
+        lines.add(textOrEmpty(v));
     };
-    QString age;
+    for (ExamField f : {eReportDate, ePatientId, eBed, eName, eSex})
+        add(f);
+    // Ages by calendar year, as of this year.
     const QVariant birth = value(eBirth);
-    if (!birth.isNull()) {
-        const QDate born = CDate(birth).date();
-        if (born != QDate(1899, 12, 30))
-            age = QString::number(today_.year() - born.year());
+    std::optional<int> born;
+    if (const std::optional<quint64> digits = storedDigits(birth)) {
+        if (*digits / 1000000 != 18991230)
+            born = int(*digits / 10000000000ULL);
+    } else if (!birth.isNull()) {
+        const QDate day = CDate(birth).date();
+        if (day != QDate(1899, 12, 30))
+            born = day.year();
     }
-    return {text(eReportDate), text(ePatientId), text(eBed),      text(eName),     text(eSex),     age,
-            text(eSubClass),   text(ePara),      text(eReporter), text(eReceiver), text(eMemo)};
+    char16_t age[20];
+    lines.add(born ? QStringView(age, integerDigits(year_ - *born, age)) : QStringView());
+    for (ExamField f : {eSubClass, ePara, eReporter, eReceiver, eMemo})
+        add(f);
 }
 
 LabLines::LabLines() : fields_(kLabFields) {}

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class GridLines;
 class Recordset;
 class RowCells;
 
@@ -51,11 +52,11 @@ public:
     // read that is missing raises what reading it by name raises.
     void fieldsOf(const QStringList& names);
     // The cells of a row handed over as it is read (SQLExcute::
-    // EachRowOfSQLText).
-    QStringList next(RowCells& cells);
+    // EachRowOfSQLText), added to the line being written in `lines`.
+    void next(RowCells& cells, GridLines& lines);
 
 private:
-    QDate today_;
+    int year_;  // today's
     std::vector<int> at_;  // where each field read sits in the row
 };
 

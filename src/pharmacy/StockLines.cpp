@@ -1,7 +1,9 @@
 #include "pharmacy/StockLines.h"
 
 #include "core/Dictionaries.h"
+#include "db/DateText.h"
 #include "db/Recordset.h"
+#include "platform/GridLines.h"
 #include "platform/VbValue.h"
 #include "servers/RowShape.h"
 
@@ -54,22 +56,28 @@ Currency amountOf(const QVariant& v)
     return Currency::fromDouble(Val(CStr(v)));
 }
 
-// A day as yyyy-MM-dd, written digit by digit: QDate's own formatting goes
-// through the locale's calendar for each of thousands of lines.
+// A day of a year from 1000 to 9999 as yyyy-MM-dd, written digit by digit
+// into `text` (10 characters): QDate's own formatting goes through the
+// locale's calendar for each of thousands of lines.
+void writeDay(int year, int month, int day, char16_t* text)
+{
+    auto put = [&](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char16_t(u'0' + value % 10);
+    };
+    put(0, year, 4);
+    text[4] = u'-';
+    put(5, month, 2);
+    text[7] = u'-';
+    put(8, day, 2);
+}
+
 QString dayText(const QDate& day)
 {
     if (!day.isValid() || day.year() < 1000 || day.year() > 9999)
         return day.toString(QStringLiteral("yyyy-MM-dd"));
     char16_t text[10];
-    auto put = [&](int at, int value, int digits) {
-        for (int i = digits - 1; i >= 0; --i, value /= 10)
-            text[at + i] = char16_t(u'0' + value % 10);
-    };
-    put(0, day.year(), 4);
-    text[4] = u'-';
-    put(5, day.month(), 2);
-    text[7] = u'-';
-    put(8, day.day(), 2);
+    writeDay(day.year(), day.month(), day.day(), text);
     return QString(reinterpret_cast<const QChar*>(text), 10);
 }
 
@@ -84,6 +92,8 @@ struct SetFields
     const RowFields& fields;
     const QVariant& value(int field) const { return fields.value(field); }
     QString text(int field) const { return fields.text(field); }
+    Currency price(int field) const { return amountOf(value(field)); }
+    bool one(int field) const { return text(field) == QLatin1String("1"); }
 };
 
 struct HandedFields
@@ -92,14 +102,18 @@ struct HandedFields
     const std::vector<int>& at;
     QVariant value(int field) const { return row.Value(at[size_t(field)]); }
     QString text(int field) const { return row.Text(at[size_t(field)]); }
+    // The server gives its prices as money: read as such, without a value
+    // made of each.
+    Currency price(int field) const { return row.Cur(at[size_t(field)]); }
+    // Its mark of short supply is a whole number: the number's text is "1"
+    // where the number is 1.
+    bool one(int field) const { return row.Lng(at[size_t(field)]) == 1; }
 };
 
 } // namespace
 
-template <class Fields>
-const QString& StockLines::numberText(const Fields& fields, int field)
+const QString& StockLines::numberText(const QVariant& v)
 {
-    const QVariant& v = fields.value(field);
     switch (v.typeId()) {
     case QMetaType::Double:
         return numbers_.of({QMetaType::Double, bitsOf(*static_cast<const double*>(v.constData()))},
@@ -113,10 +127,10 @@ const QString& StockLines::numberText(const Fields& fields, int field)
     }
 }
 
-StockLines::Line StockLines::next(const Recordset& rs)
+void StockLines::next(const Recordset& rs, GridLines& lines)
 {
     fields_.read(rs);
-    return make(SetFields{fields_});
+    make(SetFields{fields_}, lines);
 }
 
 void StockLines::fieldsOf(const QStringList& names)
@@ -125,89 +139,107 @@ void StockLines::fieldsOf(const QStringList& names)
     usableQuantity_ = Recordset(names, {}).columnIndex(QStringLiteral("Usable_Quantity"));
 }
 
-StockLines::Line StockLines::next(RowShape::ShapedRow& row)
+void StockLines::next(RowShape::ShapedRow& row, GridLines& lines)
 {
     // A value the lines do not show still fails the query as the set would.
     if (usableQuantity_ >= 0)
-        row.Value(usableQuantity_);
-    return make(HandedFields{row, handed_});
+        row.Lng(usableQuantity_);
+    make(HandedFields{row, handed_}, lines);
 }
 
+namespace {
+
+// An amount's text written straight into the line, without a string of its own.
+void addAmount(GridLines& lines, const Currency& amount)
+{
+    char16_t text[Currency::TextChars];
+    lines.add(QStringView(text, amount.toChars(text)));
+}
+
+} // namespace
+
 template <class Fields>
-StockLines::Line StockLines::make(const Fields& fields)
+void StockLines::make(const Fields& fields, GridLines& lines)
 {
     auto text = [&](StockField f) { return fields.text(f); };
-    auto amount = [&](StockField f) { return amountOf(fields.value(f)); };
-
-    Line line;
-    line.cells.resize(Cols);
-    QStringList& c = line.cells;
 
     const QString name = text(fName);
     const QString packageSpec = text(fPackageSpec);
-    if (name != lastName_) {
-        c[1] = name;
-        c[6] = packageSpec;
-    } else if (packageSpec != lastPackageSpec_) {
-        c[6] = packageSpec;
-    }
-    lastName_ = name;
-    lastPackageSpec_ = packageSpec;
+    const bool nameShown = name != lastName_;
+    const bool packageSpecShown = nameShown || packageSpec != lastPackageSpec_;
+    if (nameShown)
+        lastName_ = name;
+    if (packageSpecShown)
+        lastPackageSpec_ = packageSpec;
 
-    const Currency quantity = amount(fQuantity);
-    const Currency packageAmount = amount(fPackageAmount);
-    const Currency purchase = amount(fPurchase);
-    const Currency retail = amount(fRetail);
+    // Each of the two is read once, for its amount and its text.
+    const auto& quantityValue = fields.value(fQuantity);
+    const auto& packageAmountValue = fields.value(fPackageAmount);
+    const Currency quantity = amountOf(quantityValue);
+    const Currency packageAmount = amountOf(packageAmountValue);
+    const Currency purchase = fields.price(fPurchase);
+    const Currency retail = fields.price(fRetail);
 
-    c[2] = text(fMedicare);
-    c[3] = text(fSpec);
-    c[4] = text(fUnit);
-    c[5] = text(fBatchTime);
-    c[7] = text(fPackageUnit);
-    c[8] = numberText(fields, fQuantity);
-    c[9] = numberText(fields, fPackSpec1);
-    c[10] = text(fPackUnit1);
-    c[11] = numberText(fields, fPackSpec2);
-    c[12] = text(fPackUnit2);
-    c[13] = numberText(fields, fPackageAmount);
+    // The cells go into the line in the grid's order.
+    lines.add(QStringView());
+    lines.add(nameShown ? QStringView(name) : QStringView());
+    lines.add(text(fMedicare));
+    lines.add(text(fSpec));
+    lines.add(text(fUnit));
+    lines.add(text(fBatchTime));
+    lines.add(packageSpecShown ? QStringView(packageSpec) : QStringView());
+    lines.add(text(fPackageUnit));
+    lines.add(numberText(quantityValue));
+    lines.add(numberText(fields.value(fPackSpec1)));
+    lines.add(text(fPackUnit1));
+    lines.add(numberText(fields.value(fPackSpec2)));
+    lines.add(text(fPackUnit2));
+    lines.add(numberText(packageAmountValue));
     // A drug without a package amount has no packages to count: 0, not an
     // error that would end the list at that line.
     if (packageAmount == Currency()) {
-        c[14] = QStringLiteral("0");
+        lines.add(u"0");
     } else {
         const double packages = quantity.toDouble() / packageAmount.toDouble();
-        c[14] = packages_.of(bitsOf(packages), [&] { return CStr(packages); });
+        lines.add(packages_.of(bitsOf(packages), [&] { return CStr(packages); }));
     }
-    c[15] = (packageAmount * purchase).toString();
-    c[16] = (packageAmount * amount(fTrade)).toString();
-    c[17] = (packageAmount * retail).toString();
+    addAmount(lines, packageAmount * purchase);
+    addAmount(lines, packageAmount * fields.price(fTrade));
+    addAmount(lines, packageAmount * retail);
     const QVariant& rate = fields.value(fRate);
     if (rate.typeId() == QMetaType::Double)
-        c[18] = rates_.of(bitsOf(*static_cast<const double*>(rate.constData())),
-                          [&] { return text(fRate) + QLatin1Char('%'); });
+        lines.add(rates_.of(bitsOf(*static_cast<const double*>(rate.constData())),
+                            [&] { return text(fRate) + QLatin1Char('%'); }));
     else
-        c[18] = text(fRate) + QLatin1Char('%');
-    c[23] = text(fFirm);
-    if (c[23] != lastFirm_) {
-        lastFirm_ = c[23];
-        lastFirmName_ = GetPhamSupplierName(c[23]);
-    }
-    c[19] = lastFirmName_;
-    c[20] = text(fBatchNo);
-    const QVariant& expire = fields.value(fExpire);
-    if (expire.typeId() == QMetaType::QDateTime) {
+        lines.add(text(fRate) + QLatin1Char('%'));
+    const QString firm = text(fFirm);
+    lines.add(firmNames_.of(firm, [&] { return GetPhamSupplierName(firm); }));
+    lines.add(text(fBatchNo));
+    const auto& expire = fields.value(fExpire);
+    if (expire.metaType() == QMetaType::fromType<DateText::StoredDigits>()) {
+        // The digits of the stored text (see DateText::StoredDateDigits).
+        const quint64 day = static_cast<const DateText::StoredDigits*>(expire.constData())->digits / 1000000;
+        const int year = int(day / 10000), month = int(day / 100 % 100), dayOfMonth = int(day % 100);
+        char16_t text[10];
+        if (year >= 1000) {
+            writeDay(year, month, dayOfMonth, text);
+            lines.add(QStringView(text, 10));
+        } else {
+            lines.add(dayText(QDate(year, month, dayOfMonth)));
+        }
+    } else if (expire.typeId() == QMetaType::QDateTime) {
         const QDate day = static_cast<const QDateTime*>(expire.constData())->date();
-        c[21] = days_.of(day.toJulianDay(), [&] { return dayText(day); });
+        lines.add(days_.of(day.toJulianDay(), [&] { return dayText(day); }));
     } else {
-        c[21] = Format(expire, QStringLiteral("yyyy-mm-dd"));
+        lines.add(Format(expire, QStringLiteral("yyyy-mm-dd")));
     }
-    c[22] = text(fLocation);
-    c[24] = (quantity * purchase).toString();
+    lines.add(text(fLocation));
+    lines.add(firm);
+    addAmount(lines, quantity * purchase);
 
-    line.shortSupply = text(fSupply) == QLatin1String("1");
+    lines.endLine(fields.one(fSupply));
     retailTotal += quantity * retail;
     purchaseTotal += quantity * purchase;
-    return line;
 }
 
 QString retailTotalText(const Currency& total)

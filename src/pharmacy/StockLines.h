@@ -7,9 +7,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 #include <vector>
 
+class GridLines;
 class Recordset;
 namespace RowShape {
 class ShapedRow;
@@ -26,21 +26,16 @@ public:
 
     StockLines();
 
-    // The cells of the record the set stands on (column 0 empty), and
-    // whether the line is a drug in short supply (drawn red). A field without
-    // a value gives an empty cell and counts as 0.
-    struct Line
-    {
-        QStringList cells;
-        bool shortSupply = false;
-    };
-    Line next(const Recordset& rs);
+    // Writes the line of the record the set stands on (column 0 empty) into
+    // `lines`, marked when the drug is in short supply (drawn red). A field
+    // without a value gives an empty cell and counts as 0.
+    void next(const Recordset& rs, GridLines& lines);
     // The same of a line the stock server hands over as it reads it
     // (PhamStock::eachStockLine): fieldsOf takes the names of its fields
     // before the first line, and raises what reading a missing one by name
     // raises.
     void fieldsOf(const QStringList& names);
-    Line next(RowShape::ShapedRow& row);
+    void next(RowShape::ShapedRow& row, GridLines& lines);
 
     // Sums of the lines read so far: stock × unit price.
     Currency retailTotal;
@@ -48,9 +43,8 @@ public:
 
 private:
     template <class Fields>
-    Line make(const Fields& fields);
-    template <class Fields>
-    const QString& numberText(const Fields& fields, int field);
+    void make(const Fields& fields, GridLines& lines);
+    const QString& numberText(const QVariant& value);
 
     RowFields fields_;
     std::vector<int> handed_;  // where each field read sits in a handed line
@@ -64,8 +58,9 @@ private:
     QString text_;                                 // numberText's text of any other value
     QString lastName_;
     QString lastPackageSpec_;
-    std::optional<QString> lastFirm_;  // lines of one maker often follow each other
-    QString lastFirmName_;
+    // A pharmacy buys from a handful of makers, whose names are looked up
+    // once a query.
+    SharedTexts<QString> firmNames_;
 };
 
 // The totals labels' texts ("零售金额合计: 125.00").

@@ -701,6 +701,11 @@ void FlexGrid::setRowTexts(int row, QString* texts, int count)
 
 void FlexGrid::setRowTexts(int row, const QStringView* texts, int count)
 {
+    setRowTexts(row, texts, count, QStringView());
+}
+
+void FlexGrid::setRowTexts(int row, const QStringView* texts, int count, QStringView packed)
+{
     if (count <= 0)
         return;
     checkCell(row, 0);
@@ -711,7 +716,7 @@ void FlexGrid::setRowTexts(int row, const QStringView* texts, int count)
         for (int c = 0; c < count; ++c)
             writeText(row, c, texts[c].toString());
     } else {
-        model_->table.packRow(row, texts, count);
+        model_->table.packRow(row, texts, count, packed);
     }
     model_->cellsChanged(row, 0, row, count - 1);
     scheduleMerges();
@@ -799,12 +804,20 @@ void FlexGrid::setCell(int setting, int row1, int col1, int row2, int col2, cons
 void FlexGrid::setCellColor(int setting, int row1, int col1, int row2, int col2, const QColor& color)
 {
     checkRange(row1, col1, row2, col2);
-    for (int r = row1; r <= row2; ++r)
-        for (int c = col1; c <= col2; ++c) {
-            model_->table.changeLook(model_->table.cell(r, c), [&](CellLook& look) {
-                (setting == flexcpBackColor ? look.backColor : look.foreColor) = color;
-            });
+    GridTable& table = model_->table;
+    const auto paint = [&](CellLook& look) { (setting == flexcpBackColor ? look.backColor : look.foreColor) = color; };
+    // A packed row coloured whole keeps its one look: a list that shows some
+    // of its lines red need not give them a cell each.
+    const bool wholeRows = col1 == 0 && col2 == table.colCount() - 1;
+    for (int r = row1; r <= row2; ++r) {
+        GridRow& row = table.rows[size_t(r)];
+        if (wholeRows && row.cells.empty()) {
+            table.changeRowLook(row, paint);
+            continue;
         }
+        for (int c = col1; c <= col2; ++c)
+            table.changeLook(table.cell(r, c), paint);
+    }
     model_->cellsChanged(row1, col1, row2, col2);
 }
 

@@ -117,6 +117,9 @@ public:
     // (until a cell of it is changed): for a list of tens of thousands of
     // rows that are only read and shown, one string a row, not one a cell.
     void setRowTexts(int row, const QStringView* texts, int count);
+    // The same with the texts also laid out as the row keeps them (a line of
+    // GridLines): the row copies them in one piece.
+    void setRowTexts(int row, const QStringView* texts, int count, QStringView packed);
     // The current cell (Row, Col).
     QString Text() const;
     void setText(const QString& text);

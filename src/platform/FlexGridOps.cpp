@@ -132,7 +132,7 @@ void GridTable::unpack(GridRow& row) const
     row.packed = QString();
 }
 
-void GridTable::pack(GridRow& r, const QStringView* texts, int count)
+void GridTable::pack(GridRow& r, const QStringView* texts, int count, QStringView ready)
 {
     count = std::min(count, cols);
     qsizetype total = 0;
@@ -155,7 +155,9 @@ void GridTable::pack(GridRow& r, const QStringView* texts, int count)
         return;
     }
     QString packed;
-    if (total > 0) {
+    if (total > 0 && ready.size() == 1 + count + total && ready.front().unicode() == count) {
+        packed = ready.toString();
+    } else if (total > 0) {
         packed = QString(1 + count + total, Qt::Uninitialized);
         char16_t* p = reinterpret_cast<char16_t*>(packed.data());
         p[0] = char16_t(count);

@@ -138,8 +138,13 @@ public:
     // string when its cells share one look and the texts fit (65,535
     // characters), otherwise into its cells. The texts may be views of the
     // row's own.
-    void packRow(int row, const QStringView* texts, int count) { pack(rows[size_t(row)], texts, count); }
-    void pack(GridRow& row, const QStringView* texts, int count);
+    // `ready`, when given, is the same texts already laid out packed (see
+    // GridLines), which the row then copies as they are.
+    void packRow(int row, const QStringView* texts, int count, QStringView ready = {})
+    {
+        pack(rows[size_t(row)], texts, count, ready);
+    }
+    void pack(GridRow& row, const QStringView* texts, int count, QStringView ready = {});
     // Gives a packed row the look changed by `change(CellLook&)`.
     template <class Change>
     void changeRowLook(GridRow& row, Change&& change)

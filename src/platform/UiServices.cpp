@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 
 #include "platform/ShownText.h"
+#include "platform/VectorRegisters.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -120,6 +121,9 @@ std::optional<QString> InputBox(const QString& prompt, const QString& title, con
 
 WaitCursor::WaitCursor() : services_(&UiServices::instance())
 {
+    // The work that follows mostly comes right after a paint, which may have
+    // left the vector registers in a state that slows it down.
+    clearVectorUpperHalves();
     services_->setWaitCursor();
 }
 

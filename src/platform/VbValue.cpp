@@ -258,11 +258,11 @@ QString floatingText(double value, int significantDigits)
     return plainDecimalText(decimalFromDouble(value, significantDigits), significantDigits);
 }
 
-// "yyyy-MM-dd", "HH:mm:ss" or both, digit by digit: Qt's formatting goes
-// through the locale's calendar, and lists turn thousands of dates into text.
-QString dateTimeDigits(const QDate* date, const QTime* time)
+// "yyyy-MM-dd", "HH:mm:ss" or both (a null part left out), digit by digit:
+// Qt's formatting goes through the locale's calendar, and lists turn
+// thousands of dates into text. The length written.
+int writeDateTime(char16_t* text, const int* date, const int* time)
 {
-    char16_t text[19];
     int n = 0;
     auto put = [&](int value, int digits) {
         for (int i = digits - 1; i >= 0; --i, value /= 10)
@@ -270,24 +270,32 @@ QString dateTimeDigits(const QDate* date, const QTime* time)
         n += digits;
     };
     if (date) {
-        // One reckoning of the calendar for the three parts.
-        int year = 0, month = 0, day = 0;
-        date->getDate(&year, &month, &day);
-        put(year, 4);
+        put(date[0], 4);
         text[n++] = u'-';
-        put(month, 2);
+        put(date[1], 2);
         text[n++] = u'-';
-        put(day, 2);
+        put(date[2], 2);
         if (time)
             text[n++] = u' ';
     }
     if (time) {
-        put(time->hour(), 2);
+        put(time[0], 2);
         text[n++] = u':';
-        put(time->minute(), 2);
+        put(time[1], 2);
         text[n++] = u':';
-        put(time->second(), 2);
+        put(time[2], 2);
     }
+    return n;
+}
+
+QString dateTimeDigits(const QDate* date, const QTime* time)
+{
+    char16_t text[19];
+    int day[3] = {};
+    if (date)  // one reckoning of the calendar for the three parts
+        date->getDate(&day[0], &day[1], &day[2]);
+    const int clock[3] = {time ? time->hour() : 0, time ? time->minute() : 0, time ? time->second() : 0};
+    const int n = writeDateTime(text, date ? day : nullptr, time ? clock : nullptr);
     return QString(reinterpret_cast<const QChar*>(text), n);
 }
 
@@ -909,4 +917,17 @@ QString Space(qint64 count)
     if (count < 0)
         raiseInvalidCall();
     return QString(qsizetype(count), QLatin1Char(' '));
+}
+
+int dateTextDigits(quint64 digits, char16_t* out)
+{
+    const int day[3] = {int(digits / 10000000000ULL), int(digits / 100000000 % 100), int(digits / 1000000 % 100)};
+    const int clock[3] = {int(digits / 10000 % 100), int(digits / 100 % 100), int(digits % 100)};
+    if (day[0] < 1000)
+        return -1;
+    // As dateText writes a date-time: the date zero alone is a time of day,
+    // midnight a date alone.
+    const bool zero = day[0] == 1899 && day[1] == 12 && day[2] == 30;
+    const bool midnight = clock[0] == 0 && clock[1] == 0 && clock[2] == 0;
+    return writeDateTime(out, zero ? nullptr : day, midnight && !zero ? nullptr : clock);
 }

@@ -65,6 +65,10 @@ inline const QString& textOrEmptyIn(const QVariant& value, QString& made)
 // CStr of a whole number written into `out` (room for 20 characters): its
 // plain decimal digits, "-" before a negative one; returns the length.
 int integerDigits(qint64 value, char16_t* out);
+// The text CStr gives a date-time, of its digits yyyymmddhhmmss (a valid
+// date and time), written to `out` (room for 19 characters): its length, or
+// -1 for a year before 1000, which Qt's formatting writes.
+int dateTextDigits(quint64 digits, char16_t* out);
 
 // A number as text with a leading blank for zero and positive numbers and a
 // leading "-" otherwise; a fraction below 1 has no leading zero (" .5").

@@ -103,6 +103,42 @@ TEST_F(CriticalValuesTest, ExaminationsOfTheWardInFinalStatesWithPatientsWhoLeft
     EXPECT_TRUE(ui->shown.empty()) << ui->texts().join('|').toStdString();
 }
 
+// A report's date shows as a stored date-time does: the date alone at
+// midnight; an age needs a birth date that is neither missing nor the date
+// zero.
+TEST_F(CriticalValuesTest, ReportDatesAndAgesOfExaminations)
+{
+    store->execute("delete from exam.exam_appoints");
+    struct Case
+    {
+        const char* reported;
+        QVariant birth;
+        const char* reportText;
+        QString age;
+    };
+    const Case cases[] = {
+        {"2024-03-04 10:30:05", "1958-06-01 00:00:00", "2024-03-04 10:30:05",
+         QString::number(QDate::currentDate().year() - 1958)},
+        {"2024-03-05 00:00:00", "1899-12-30 00:00:00", "2024-03-05", ""},
+        {"2024-03-05 23:59:59", QVariant(), "2024-03-05 23:59:59", ""},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString no = QStringLiteral("X%1").arg(i);
+        store->execute("insert into exam.exam_appoints (exam_no, patient_id, visit_id, report_date, perform_flag,"
+                       " patient_source, req_dept, name, birth_date) values (?, 'P0001', 1, ?, '1', '病房', '0301', '甲', ?)",
+                       {no, cases[i].reported, cases[i].birth});
+        store->execute("insert into exam.exam_report (exam_no, result_date, result_status) values (?, ?, 'D')",
+                       {no, QStringLiteral("2024-03-05 10:00:0%1").arg(i)});
+    }
+    query(false);
+    ASSERT_EQ(w->VsfCharge->Rows() - 1, int(std::size(cases)));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].reported);
+        EXPECT_EQ(w->VsfCharge->TextMatrix(i + 1, 1), cases[i].reportText);
+        EXPECT_EQ(w->VsfCharge->TextMatrix(i + 1, 6), cases[i].age);
+    }
+}
+
 TEST_F(CriticalValuesTest, LaboratoryValuesInsideAWarningRangeWithGapsShownEmpty)
 {
     query(true);

@@ -1094,6 +1094,43 @@ TEST(FlexGrid, RowWrittenAtOnceIsTheRowWrittenCellByCell)
     }
 }
 
+// A packed row coloured whole keeps its texts in one piece; coloured in part,
+// or changed afterwards, each cell keeps the colour it was given.
+TEST(FlexGrid, PackedRowsColouredWholeOrInPart)
+{
+    FlexGrid grid;
+    grid.setCols(3);
+    grid.setRows(3);
+    const QStringView texts[] = {u"a", u"", u"c"};
+    for (int row : {1, 2})
+        grid.setRowTexts(row, texts, 3);
+    const QColor red(Qt::red), blue(Qt::blue), plain = grid.Cell(flexcpForeColor, 1, 0).value<QColor>();
+    grid.setCellForeColor(1, 0, 1, 2, red);
+    grid.setCellBackColor(1, 0, 1, 2, blue);
+    grid.setCellForeColor(2, 1, 2, 2, red);
+    struct Case
+    {
+        int row;
+        QColor fore[3];
+    };
+    const Case before[] = {{1, {red, red, red}}, {2, {plain, red, red}}};
+    for (const Case& c : before)
+        for (int col = 0; col < 3; ++col) {
+            EXPECT_EQ(grid.Cell(flexcpForeColor, c.row, col).value<QColor>(), c.fore[col]) << c.row << col;
+            EXPECT_EQ(grid.TextMatrix(c.row, col), texts[col].toString()) << c.row << col;
+        }
+    EXPECT_EQ(grid.Cell(flexcpBackColor, 1, 1).value<QColor>(), blue);
+    // A cell written later gets its own text; the row's colours stay.
+    grid.setTextMatrix(1, 1, "b");
+    grid.setCellForeColor(1, 2, 1, 2, plain);
+    const QColor after[] = {red, red, plain};
+    for (int col = 0; col < 3; ++col)
+        EXPECT_EQ(grid.Cell(flexcpForeColor, 1, col).value<QColor>(), after[col]) << col;
+    EXPECT_EQ(grid.Cell(flexcpBackColor, 1, 2).value<QColor>(), blue);
+    EXPECT_EQ(grid.TextMatrix(1, 0), "a");
+    EXPECT_EQ(grid.TextMatrix(1, 1), "b");
+}
+
 // ---- picture for printing ------------------------------------------------------------------
 
 TEST(FlexGrid, PictureHoldsWhatIsShown)

@@ -1,4 +1,5 @@
 #include "platform/FlexGridOps.h"
+#include "platform/GridLines.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,36 @@ TEST(FlexGridOps, PackedRowReadsAndChangesLikeCells)
     table.setColCount(2);
     table.setColCount(4);
     EXPECT_EQ(rowTexts(table).at(2), u"治疗|||"_s);
+}
+
+// Lines gathered as the grid packs them go into the rows as the rows would
+// pack their cells; a line too long to pack still gives its cells.
+TEST(FlexGridOps, GatheredLinesPackAsTheirCellsWould)
+{
+    const int cols = 3;
+    const std::vector<QStringList> written = {
+        {u"治疗"_s, "", u"自费"_s}, {"", "", ""}, {"a"}, {QString(70000, u'z'), "b", "c"}};
+    GridLines lines(cols);
+    for (const QStringList& line : written) {
+        for (const QString& text : line)
+            lines.add(text);
+        lines.endLine();
+    }
+    GridTable byCells = makeTable({"|||", "", "", ""}), byLines = makeTable({"|||", "", "", ""});
+    byCells.setColCount(cols);
+    byLines.setColCount(cols);
+    for (size_t i = 0; i < written.size(); ++i) {
+        SCOPED_TRACE(i);
+        QStringView cells[cols], packed;
+        lines.take(i, cells, &packed);
+        EXPECT_EQ(packed.isEmpty(), i == 3);
+        byCells.packRow(int(i), cells, cols);
+        byLines.packRow(int(i), cells, cols, packed);
+        EXPECT_EQ(byLines.rows[i].packed, byCells.rows[i].packed);
+        EXPECT_EQ(byLines.rows[i].cells.empty(), byCells.rows[i].cells.empty());
+        for (int c = 0; c < cols; ++c)
+            EXPECT_EQ(byLines.text(int(i), c), c < written[i].size() ? written[i][c] : QString()) << c;
+    }
 }
 
 // ---- subtotals ------------------------------------------------------------------

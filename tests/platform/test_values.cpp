@@ -402,6 +402,24 @@ TEST(Dates, TextsAndDayCounts)
     EXPECT_FALSE(IsDate(QVariant(QDateTime())));
 }
 
+// A date-time's text written from its digits is the text CStr gives the
+// date-time itself.
+TEST(Dates, TextOfDigitsIsCStrOfTheDateTime)
+{
+    const quint64 cases[] = {20240305140709, 20240305000000, 18991230083000, 18991230000000, 10000101000001,
+                             99991231235959};
+    for (const quint64 digits : cases) {
+        const QDateTime dt(QDate(int(digits / 10000000000), int(digits / 100000000 % 100), int(digits / 1000000 % 100)),
+                           QTime(int(digits / 10000 % 100), int(digits / 100 % 100), int(digits % 100)));
+        char16_t text[19];
+        const int n = dateTextDigits(digits, text);
+        ASSERT_GE(n, 0) << digits;
+        EXPECT_EQ(QStringView(text, n).toString(), CStr(QVariant(dt))) << digits;
+    }
+    char16_t text[19];
+    EXPECT_EQ(dateTextDigits(9991231120000, text), -1);
+}
+
 TEST(Dates, DayCountArithmetic)
 {
     EXPECT_EQ(dateZero(), at(1899, 12, 30));

@@ -5,11 +5,13 @@
 #include "core/PinyinInput.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
+#include "db/DateText.h"
 #include "pharmacy/StockLines.h"
 #include "pharmacy/windows/PharmacyWidgets.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
+#include "platform/GridLines.h"
 #include "platform/OleColor.h"
 #include "platform/PrintSurface.h"
 #include "platform/Twips.h"
@@ -226,16 +228,16 @@ void frmQueryStock::cmdQuery_Click()
         // rows kept; the grid is refilled once they are all read, so that a
         // line the server fails on leaves the grid as it was.
         StockLines lines;
-        std::vector<StockLines::Line> read;
+        GridLines read(StockLines::Cols);
+        // The lines only show their expiry days: the store may hand them as
+        // the digits of their stored text, without a time zone's reckoning.
+        const DateText::StoredDateDigits asStored;
         stock->eachStockLine(
             pharmacy, Trim(boxTag(txtPhamName)), Trim(cobPhamSpec->currentText()), Trim(cmbForm->currentText()),
             [&](const QStringList& names) { lines.fieldsOf(names); },
-            [&](RowShape::ShapedRow& row) { read.push_back(lines.next(row)); });
+            [&](RowShape::ShapedRow& row) { lines.next(row, read); });
         vsDetail->setRows(1);
-        size_t at = 0;
-        vsDetail->refillRows(1, int(read.size()), [&](int row) {
-            writeLine(row, std::move(read[at++]));  // each line's memory goes as the grid takes it
-        });
+        vsDetail->refillRows(1, int(read.size()), [&](int row) { writeLine(row, read, size_t(row - 1)); });
         showTotals(lines);
     });
 }
@@ -246,17 +248,22 @@ void frmQueryStock::FillStockGrid(Recordset& rs)
     StockLines lines;
     const int count = int(rs.RecordCount());
     vsDetail->refillRows(1, count, [&](int row) {
-        writeLine(row, lines.next(rs));
+        GridLines line(StockLines::Cols);
+        lines.next(rs, line);
         rs.MoveNext();
+        writeLine(row, line, 0);
     });
     showTotals(lines);
 }
 
-void frmQueryStock::writeLine(int row, StockLines::Line line)
+void frmQueryStock::writeLine(int row, GridLines& lines, size_t line)
 {
-    vsDetail->setRowTexts(row, line.cells.data(), StockLines::Cols);
+    QStringView cells[StockLines::Cols];
+    QStringView packed;
+    const bool shortSupply = lines.take(line, cells, &packed);
+    vsDetail->setRowTexts(row, cells, StockLines::Cols, packed);
     // New rows are black; only lines in short supply are coloured.
-    if (line.shortSupply)
+    if (shortSupply)
         vsDetail->setCellForeColor(row, 0, row, StockLines::Cols - 1, QColor(255, 0, 0));
 }
 

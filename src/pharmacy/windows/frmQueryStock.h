@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class FlexGrid;
+class GridLines;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -51,7 +52,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void writeLine(int row, StockLines::Line line);
+    void writeLine(int row, GridLines& lines, size_t line);
     void showTotals(const StockLines& lines);
 
     ValidateGuard* guard_ = nullptr;

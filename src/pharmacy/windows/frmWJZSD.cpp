@@ -4,11 +4,13 @@
 #include "core/LoginIni.h"
 #include "core/SharedWindow.h"
 #include "db/Connection.h"
+#include "db/DateText.h"
 #include "pharmacy/CriticalValues.h"
 #include "pharmacy/windows/PharmacyWidgets.h"
 #include "platform/AppPaths.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
+#include "platform/GridLines.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
 #include "platform/Workbook.h"
@@ -170,12 +172,24 @@ void frmWJZSD::QueryExamReports()
     // The lines are made as the rows are read, of the few fields they show,
     // and go to the grid once every row is read.
     CV::ExamLines lines(QDate::currentDate());
-    std::vector<QStringList> read;
+    GridLines read(VsfCharge->Cols());
+    // The lines only show their dates: the store may hand them as the digits
+    // of their stored text, without a time zone's reckoning a date.
+    const DateText::StoredDateDigits asStored;
     sql->EachRowOfSQLText(
         s.sql, s.params, [&](const QStringList& names) { lines.fieldsOf(names); },
-        [&](RowCells& cells) { read.push_back(lines.next(cells)); });
-    size_t at = 0;
-    fillLines(*VsfCharge, int(read.size()), [&] { return std::move(read[at++]); });
+        [&](RowCells& cells) {
+            char16_t number[20];
+            read.add(QStringView(number, integerDigits(qint64(read.size() + 1), number)));
+            lines.next(cells, read);
+            read.endLine();
+        });
+    std::vector<QStringView> cells(size_t(read.cols()));
+    VsfCharge->refillRows(1, int(read.size()), [&](int row) {
+        QStringView packed;
+        read.take(size_t(row - 1), cells.data(), &packed);
+        VsfCharge->setRowTexts(row, cells.data(), read.cols(), packed);
+    });
 }
 
 void frmWJZSD::QueryLabResults()
