@@ -366,7 +366,8 @@ void GetGlobalSwitches()
     static const QString statement = [] {
         QStringList lookups;
         for (size_t i = 0; i < std::size(rows); ++i)
-            lookups << QStringLiteral("select %1 as switch_no, parame_value from ").arg(i) + ParamTable
+            lookups << QStringLiteral("select ") + QString::number(i)
+                           + QStringLiteral(" as switch_no, parame_value from ") + ParamTable
                            + QStringLiteral(" where parame_name='") + QString::fromUtf8(rows[i].name) + u'\'';
         return lookups.join(QStringLiteral(" union all "));
     }();

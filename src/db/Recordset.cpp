@@ -3,6 +3,7 @@
 #include "db/DateText.h"
 #include "db/HisText.h"
 #include "db/SqlTokens.h"
+#include "platform/TextCollation.h"
 #include "platform/VbValue.h"
 
 #include <QHash>
@@ -152,7 +153,7 @@ struct NameIndex
         foldedNames.reserve(columns.size());
         first.reserve(size_t(columns.size()));
         for (int i = 0; i < columns.size(); ++i) {
-            foldedNames.append(columns[i].toCaseFolded());
+            foldedNames.append(caseFolded(columns[i]));
             first.push_back(int(foldedNames.indexOf(foldedNames.last())));
         }
         if (columns.size() <= Few)
@@ -309,7 +310,7 @@ struct Recordset::Data
         const auto known = spelled.constFind(name);
         if (known != spelled.cend())
             return *known;
-        const int column = index->byFolded(name.toCaseFolded());
+        const int column = index->byFolded(caseFolded(name));
         // Names come from the program's text, so spellings are few; a caller
         // that makes up names as it goes only misses the shortcut.
         if (spelled.size() < 4 * int(index->names.size()) + 16)

@@ -392,6 +392,11 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openAt(const QString& mainPa
                                                      Writes writes)
 {
     DateText::readLocalZoneOnce();
+    // Qt registers a value type at its first value, which for the cells'
+    // own types would be a nurse's first amount or date read; at start the
+    // store opens on a thread of its own.
+    qMetaTypeId<Currency>();
+    qMetaTypeId<DateText::StoredDigits>();
     // Each attached file's cache would start with a block of twenty pages
     // made and linked at once, though an opening reads one or two pages of
     // most files: some 700 kB of a start's memory. Pages are taken one by

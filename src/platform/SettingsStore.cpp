@@ -21,7 +21,9 @@
 #include <ctime>
 #include <dirent.h>
 #include <optional>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -177,17 +179,53 @@ class IniText
 public:
     // Only a missing file reads as empty; one that is there but cannot be
     // read, or whose text cannot be decoded, is never read as anything.
+    // The file is read straight, into a buffer of its size: Qt's file
+    // device asked for its state four times and read through a buffer of
+    // 16 kB, which a process's first setting read paid for in fresh pages.
     static IniText read(const QString& path, bool forWriting = false)
     {
         IniText ini;
-        QFile file(path);
-        if (!file.exists())
-            return ini;
-        if (!file.open(QIODevice::ReadOnly))
-            raiseUnreadable(path, forWriting, file.errorString());
-        QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            raiseUnreadable(path, forWriting, file.errorString());
+        const QByteArray native = QFile::encodeName(path);
+        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                return ini;
+            raiseUnreadable(path, forWriting, qt_error_string(errno));
+        }
+        QByteArray bytes;
+        int error = 0;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            error = errno;
+        } else {
+            bytes.resize(qsizetype(st.st_size));
+            qsizetype have = 0;
+            char beyond[512];  // what the file has grown by since fstat, and its end
+            for (;;) {
+                const bool inPlace = have < bytes.size();
+                char* into = inPlace ? bytes.data() + have : beyond;
+                const size_t room = inPlace ? size_t(bytes.size() - have) : sizeof beyond;
+                const ssize_t n = ::read(fd, into, room);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0) {
+                    error = errno;
+                    break;
+                }
+                if (n == 0)
+                    break;
+                if (inPlace) {
+                    have += n;
+                } else {
+                    bytes.append(beyond, qsizetype(n));
+                    have = bytes.size();
+                }
+            }
+            bytes.truncate(have);
+        }
+        ::close(fd);
+        if (error)
+            raiseUnreadable(path, forWriting, qt_error_string(error));
         const std::optional<QString> text = ini.decode(bytes);
         if (!text)
             raiseUndecodable(path, forWriting);

@@ -51,6 +51,28 @@ int compareCellTexts(const QString& a, const QString& b, bool ignoreCase)
     return (ignoreCase ? noCase : withCase).compare(a, b);
 }
 
+QString caseFolded(const QString& text)
+{
+    const qsizetype n = text.size();
+    const QChar* p = text.constData();
+    qsizetype firstCapital = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c >= 0x80)
+            return text.toCaseFolded();
+        if (firstCapital < 0 && c >= u'A' && c <= u'Z')
+            firstCapital = i;
+    }
+    if (firstCapital < 0)
+        return text;
+    QString folded = text;
+    QChar* q = folded.data();
+    for (qsizetype i = firstCapital; i < n; ++i)
+        if (q[i] >= u'A' && q[i] <= u'Z')
+            q[i] = QChar(char16_t(q[i].unicode() + 32));
+    return folded;
+}
+
 bool sameIgnoringCase(QStringView a, QStringView b)
 {
     if (a.size() != b.size())

@@ -14,3 +14,10 @@ int compareCellTexts(const QString& a, const QString& b, bool ignoreCase);
 // and only where a character beyond ASCII differs (it may fold to an ASCII
 // letter) is Qt asked.
 bool sameIgnoringCase(QStringView a, QStringView b);
+
+// The text case-folded, as QString::toCaseFolded gives it. Names and keys are
+// mostly ASCII, whose folding is its lower case: they are folded here (a text
+// without a capital is the very same text), and only a text with a character
+// beyond ASCII goes to Qt's tables, which a process's first lookups paid
+// for letter by letter.
+QString caseFolded(const QString& text);

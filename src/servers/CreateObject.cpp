@@ -45,7 +45,13 @@ void registerServer(const QString& progId, ServerFactory factory)
 {
     ServerRegistry& r = registry();
     std::lock_guard lock(r.mutex);
-    r.factories.insert(keyOf(progId), std::move(factory));
+    const QString key = keyOf(progId);
+    r.factories.insert(key, std::move(factory));
+    // Callers spell a class as it registers itself (its ProgId): that
+    // spelling's key is known here, so a process's first creation of each
+    // class does not make it.
+    if (r.keys.size() < 1024)
+        r.keys.insert(progId, key);
 }
 
 void ensureServersRegistered()

@@ -263,6 +263,27 @@ TEST_F(SettingsStoreTest, UtfEightAndGbkFilesReadTheSame)
     }
 }
 
+// A workstation's file grows with its printers and forms: it is read to its
+// last line whatever its length, and so is one that ends without a line break.
+TEST_F(SettingsStoreTest, LongFilesAreReadToTheirLastLine)
+{
+    for (const bool lastLineBreak : {true, false}) {
+        SCOPED_TRACE(lastLineBreak ? "last line ended" : "last line unended");
+        QByteArray file("[打印机]\n");
+        for (int i = 0; i < 3000; ++i)
+            file += "Form" + QByteArray::number(i) + "=" + QByteArray(20, 'x') + "\n";
+        file += "[病区]\nWard_Name=内科";
+        if (lastLineBreak)
+            file += '\n';
+        writeFile(file);
+        EXPECT_EQ(GetSetting(app, QStringLiteral("打印机"), QStringLiteral("Form2999"), QString()), QString(20, u'x'));
+        EXPECT_EQ(GetSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Name"), QString()), QStringLiteral("内科"));
+        SaveSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Code"), QStringLiteral("0301"));
+        EXPECT_EQ(GetSetting(app, QStringLiteral("打印机"), QStringLiteral("Form0"), QString()), QString(20, u'x'));
+        EXPECT_EQ(GetSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Name"), QString()), QStringLiteral("内科"));
+    }
+}
+
 TEST_F(SettingsStoreTest, SavingKeepsTheFilesCodePageAndEveryOtherKey)
 {
     struct Case {
