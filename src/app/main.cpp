@@ -12,6 +12,7 @@
 #include "platform/QtTranslation.h"
 #include "platform/ShownText.h"
 #include "platform/TextHashing.h"
+#include "platform/VectorRegisters.h"
 #include "platform/UiServices.h"
 
 #include <QApplication>
@@ -47,6 +48,11 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override
     {
+        // A key or a click mostly comes right after a paint, which can leave
+        // the vector registers in a state that slows the work it starts
+        // (see VectorRegisters.cpp).
+        if (event->spontaneous())
+            clearVectorUpperHalves();
         try {
             return QApplication::notify(receiver, event);
         } catch (...) {

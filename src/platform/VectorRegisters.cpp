@@ -8,7 +8,9 @@
 // stock list right after the window's first paint took a fifth longer than
 // with them cleared. Nothing in the data paths clears them (the C library's
 // AVX-512 routines use registers that need no clearing and so clear
-// nothing), so work a nurse waits for clears them as it starts (WaitCursor).
+// nothing), so work a nurse waits for clears them as it starts (WaitCursor),
+// and so does nuvarel before it hands on a key, a click or another event
+// from the window system.
 
 #if defined(__x86_64__) || defined(__i386__)
 
