@@ -110,12 +110,14 @@ DayTime dayTimeOf(const QVariant& v)
     return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
 }
 
-// Trim: the text itself when it has no blank at either end, as most have.
-QString trimmedSpaces(const QString& text)
+// Trim, as a view of the text.
+QStringView trimmedSpaces(QStringView text)
 {
-    if (text.isEmpty() || (text.front() != u' ' && text.back() != u' '))
-        return text;
-    return Trim(text);
+    while (!text.isEmpty() && text.front() == u' ')
+        text = text.sliced(1);
+    while (!text.isEmpty() && text.back() == u' ')
+        text.chop(1);
+    return text;
 }
 
 // Each text below is written into its own characters at once: a sheet's
@@ -188,22 +190,30 @@ struct GridLines::Made
     };
     std::unordered_map<DoseKey, QString, DoseHash> doses;
 
-    const QString& dayMonth(const DayTime& t) { return pair(dayMonths, t.day, 31, u'/', t.month, 12); }
-    const QString& hourMinute(const DayTime& t) { return pair(hourMinutes, t.hour, 23, u':', t.minute, 59); }
-    // twoPairs(a, between, b), kept in table[a * (bMost + 1) + b].
-    const QString& pair(std::vector<QString>& table, int a, int aMost, char16_t between, int b, int bMost)
+    // The texts a line makes of its own, one a column (a cancelled order's
+    // text, a day no table holds, a value that is no text): the line's views
+    // show them until the next line is written.
+    std::array<QString, GridColumns> own;
+    // Fields read as texts that were not texts, one a field.
+    std::array<QString, FieldCountOfLine> asText;
+
+    QStringView dayMonth(const DayTime& t, int column) { return pair(dayMonths, t.day, 31, u'/', t.month, 12, column); }
+    QStringView hourMinute(const DayTime& t, int column)
     {
-        if (a < 0 || a > aMost || b < 0 || b > bMost) {
-            odd = twoPairs(a, between, b);  // a day or time no table holds
-            return odd;
-        }
+        return pair(hourMinutes, t.hour, 23, u':', t.minute, 59, column);
+    }
+    // twoPairs(a, between, b), kept in table[a * (bMost + 1) + b].
+    QStringView pair(std::vector<QString>& table, int a, int aMost, char16_t between, int b, int bMost, int column)
+    {
+        if (a < 0 || a > aMost || b < 0 || b > bMost)
+            return own[size_t(column)] = twoPairs(a, between, b);  // a day or time no table holds
         QString& text = table[size_t(a * (bMost + 1) + b)];
         if (text.isNull())
             text = twoPairs(a, between, b);
         return text;
     }
     // The lines of one order mostly follow each other with the same stop time.
-    const QString& stopAt(const DayTime& t)
+    QStringView stopAt(const DayTime& t)
     {
         const std::array<int, 4> key{t.day, t.month, t.hour, t.minute};
         if (lastStopAt.isNull() || key != lastStopKey) {
@@ -212,11 +222,12 @@ struct GridLines::Made
         }
         return lastStopAt;
     }
+    // The order number's text of this line and of the line before, which
+    // the caller's view of it still shows while this line is written.
     std::optional<qint64> lastOrderNo;
-    QString lastOrderNoText;
+    QString lastOrderNoText, earlierOrderNoText;
     std::array<int, 4> lastStopKey{};
     QString lastStopAt;
-    QString odd;
     // A line's sub number and status, whole numbers of a few values.
     std::array<QString, 256> smallNumbers;
     const QString* smallNumber(const QVariant& v)
@@ -255,21 +266,26 @@ GridLines::~GridLines() = default;
 
 QStringList GridLines::line(const Recordset& rows, const std::optional<QVariant>& previousOrderNo)
 {
-    std::array<QString, GridColumns> line;
+    std::array<QStringView, GridColumns> line;
     const QString previous = previousOrderNo ? textOrEmpty(*previousOrderNo) : QString();
-    write(rows.currentRowValues(), previousOrderNo ? &previous : nullptr, line.data());
-    return QStringList(line.begin(), line.end());
+    const QStringView previousView = previous;
+    write(rows.currentRowValues(), previousOrderNo ? &previousView : nullptr, line.data());
+    QStringList texts;
+    texts.reserve(GridColumns);
+    for (QStringView text : line)
+        texts.append(text.toString());
+    return texts;
 }
 
-void GridLines::write(const std::vector<QVariant>& values, const QString* previousOrderNo, QString* line)
+void GridLines::write(const std::vector<QVariant>& values, const QStringView* previousOrderNo, QStringView* line)
 {
     enum { Status, Stop, Doctor, Class, Repeat, Duration, DurationUnits, FreqDetail, Text, Dosage, DosageUnit,
            OrderNo, Start, Route, Frequency, Nurse, StopDoctor, StopNurse, SubNo };
     Made& made = *made_;
     auto value = [&](int f) -> const QVariant& { return values[size_t(column_[f])]; };
-    // Most fields are texts, read where they stand; `made` holds another's.
-    auto textIn = [&](int f, QString& made) -> const QString& { return textOrEmptyIn(value(f), made); };
-    auto text = [&](int f) { return textOrEmpty(value(f)); };
+    // Most fields are texts, shown where they stand; another value's text is
+    // made into the field's own place.
+    auto text = [&](int f) -> const QString& { return textOrEmptyIn(value(f), made.asText[size_t(f)]); };
     auto number = [&](int f) {
         const QVariant& v = value(f);
         return v.typeId() == QMetaType::LongLong ? double(*static_cast<const qint64*>(v.constData())) : v.toDouble();
@@ -280,20 +296,19 @@ void GridLines::write(const std::vector<QVariant>& values, const QString* previo
                        : statusValue.typeId() == QMetaType::LongLong ? int(*static_cast<const qint64*>(statusValue.constData()))
                                                                      : statusValue.toInt();
     const DayTime stop = dayTimeOf(value(Stop));
-    QString madeTexts[5];
-    const QString& doctor = textIn(Doctor, madeTexts[0]);
+    const QString& doctor = text(Doctor);
 
     // The order's text, with what a line adds to it only where it adds something.
-    QString orderText = trimmedSpaces(textIn(Text, madeTexts[1]));
-    const QString& orderClass = textIn(Class, madeTexts[2]);
+    const QStringView orderText = trimmedSpaces(text(Text));
+    const QString& orderClass = text(Class);
     const bool withDuration = (orderClass == QStringLiteral("药品") || orderClass == QLatin1String("A")) &&
                               number(Repeat) == 1 && number(Duration) > 1;
-    const QString& freqDetail = textIn(FreqDetail, madeTexts[3]);
-    const QString shownDetail = trimmedSpaces(freqDetail);
+    const QString& freqDetail = text(FreqDetail);
+    const QStringView shownDetail = trimmedSpaces(freqDetail);
     if (status == 4 || withDuration || !shownDetail.isEmpty()) {
-        const QString& cancelledOn = status == 4 ? made.dayMonth(stop) : QString();
-        const QString duration = withDuration ? text(Duration) : QString();
-        const QString durationUnits = withDuration ? text(DurationUnits) : QString();
+        const QStringView cancelledOn = status == 4 ? made.dayMonth(stop, ColStopDate) : QStringView();
+        const QStringView duration = withDuration ? QStringView(text(Duration)) : QStringView();
+        const QStringView durationUnits = withDuration ? QStringView(text(DurationUnits)) : QStringView();
         QString t;
         t.reserve(orderText.size() + (status == 4 ? 10 + doctor.size() : 0) +
                   duration.size() + durationUnits.size() + 2 + shownDetail.size() + 2);
@@ -316,12 +331,13 @@ void GridLines::write(const std::vector<QVariant>& values, const QString* previo
             t += shownDetail;
             t += u'】';
         }
-        orderText = std::move(t);
+        line[ColText] = made.own[ColText] = std::move(t);
+    } else {
+        line[ColText] = orderText;
     }
-    line[ColText] = std::move(orderText);
 
     const QVariant& dosage = value(Dosage);
-    const QString& unit = textIn(DosageUnit, madeTexts[4]);
+    const QString& unit = text(DosageUnit);
     if (dosage.typeId() == QMetaType::LongLong || dosage.typeId() == QMetaType::Double) {
         Made::DoseKey key{dosage.typeId(), 0, unit};
         std::memcpy(&key.bits, dosage.constData(), sizeof key.bits);
@@ -330,7 +346,7 @@ void GridLines::write(const std::vector<QVariant>& values, const QString* previo
             found = made.doses.emplace(std::move(key), doseText(dosage, unit)).first;
         line[ColDose] = found->second;
     } else {
-        line[ColDose] = doseText(dosage, unit);
+        line[ColDose] = made.own[ColDose] = doseText(dosage, unit);
     }
 
     // The lines of one order follow each other: its number's text is made once.
@@ -339,13 +355,14 @@ void GridLines::write(const std::vector<QVariant>& values, const QString* previo
     const qint64 orderNumber = numbered ? *static_cast<const qint64*>(orderNoValue.constData()) : 0;
     if (!numbered || !made.lastOrderNo || *made.lastOrderNo != orderNumber) {
         made.lastOrderNo = numbered ? std::optional<qint64>(orderNumber) : std::nullopt;
-        made.lastOrderNoText = text(OrderNo);
+        std::swap(made.earlierOrderNoText, made.lastOrderNoText);
+        made.lastOrderNoText = textOrEmpty(orderNoValue);
     }
-    QString orderNo = made.lastOrderNoText;
+    const QStringView orderNo = made.lastOrderNoText;
     if (!previousOrderNo || *previousOrderNo != orderNo) {
         const DayTime start = dayTimeOf(value(Start));
-        line[ColDate] = made.dayMonth(start);
-        line[ColTime] = made.hourMinute(start);
+        line[ColDate] = made.dayMonth(start, ColDate);
+        line[ColTime] = made.hourMinute(start, ColTime);
         const QVariant& route = value(Route);
         // A route given as text is shown as it is; only a number is formatted.
         if (route.typeId() == QMetaType::QString) {
@@ -355,12 +372,11 @@ void GridLines::write(const std::vector<QVariant>& values, const QString* previo
                 found = made.routes.insert(given, IsNumeric(route) ? Format(route, QStringLiteral("0.##")) : given);
             line[ColRoute] = *found;
         } else {
-            line[ColRoute] = Format(route, QStringLiteral("0.##"));
+            line[ColRoute] = made.own[ColRoute] = Format(route, QStringLiteral("0.##"));
         }
-        QString madeFrequency;
-        const QString& frequency = textIn(Frequency, madeFrequency);
+        const QString& frequency = text(Frequency);
         if (frequency.isEmpty()) {
-            line[ColFrequency] = QString();
+            line[ColFrequency] = QStringView();
         } else {
             auto found = made.frequencies.constFind(frequency);
             if (found == made.frequencies.constEnd())
@@ -369,23 +385,23 @@ void GridLines::write(const std::vector<QVariant>& values, const QString* previo
         }
     } else {
         for (int c : {ColDate, ColTime, ColRoute, ColFrequency})
-            line[c] = QString();
+            line[c] = QStringView();
     }
     line[ColDoctor] = doctor;
     line[ColNurse] = text(Nurse);
     if (status == 3) {
-        line[ColStopDate] = made.dayMonth(stop);
-        line[ColStopTime] = made.hourMinute(stop);
+        line[ColStopDate] = made.dayMonth(stop, ColStopDate);
+        line[ColStopTime] = made.hourMinute(stop, ColStopTime);
         line[ColStopDoctor] = text(StopDoctor);
         line[ColStopNurse] = text(StopNurse);
     } else {
         for (int c : {ColStopDate, ColStopTime, ColStopDoctor, ColStopNurse})
-            line[c] = QString();
+            line[c] = QStringView();
     }
-    line[ColOrderNo] = std::move(orderNo);
+    line[ColOrderNo] = orderNo;
     for (const auto& [column, field] : {std::pair{ColSubNo, SubNo}, std::pair{ColStatus, Status}}) {
         const QString* small = made.smallNumber(value(field));
-        line[column] = small ? *small : text(field);
+        line[column] = small ? QStringView(*small) : text(field);
     }
     line[ColFreqDetail] = freqDetail;
     line[ColStopAt] = made.stopAt(stop);

@@ -44,10 +44,12 @@ public:
     ~GridLines();
     QStringList line(const Recordset& rows, const std::optional<QVariant>& previousOrderNo);
     // The line of one row's values (in the result's field order) into
-    // line[0 .. GridColumns - 1], every one of them written;
-    // previousOrderNo is the order-number text of the line before (nullptr
-    // for the first).
-    void write(const std::vector<QVariant>& values, const QString* previousOrderNo, QString* line);
+    // line[0 .. GridColumns - 1], every one of them written, as views of the
+    // values' own texts and of texts kept here: valid while the values are
+    // and until the next write, except the order number's, which lasts
+    // through the next write. previousOrderNo is the order-number text of
+    // the line before (nullptr for the first).
+    void write(const std::vector<QVariant>& values, const QStringView* previousOrderNo, QStringView* line);
 
 private:
     static constexpr int FieldCountOfLine = 19;

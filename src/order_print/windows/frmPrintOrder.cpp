@@ -463,21 +463,21 @@ void frmPrintOrder::FillOrderGrid(Recordset& rows)
     clearGrid();
     guarded([&] {
         OrderSheet::GridLines lines(rows);
-        // The set is read once: its rows are taken over, and each line's
-        // texts move into the grid.
+        // The set is read once: its rows are taken over, and each line is
+        // written into the grid as one piece from views of the row's texts
+        // and of the texts the lines share.
         std::vector<std::vector<QVariant>> values = rows.takeRows();
-        std::array<QString, OrderSheet::GridColumns> line;
-        QString previousOrderNo;
+        std::array<QStringView, OrderSheet::GridColumns> line;
         int filled = 0;
         try {
             grdOrderList->refillRows(1, int(values.size()), [&](int row) {
                 std::vector<QVariant>& v = values[size_t(row - 1)];
+                const QStringView previousOrderNo = line[OrderSheet::ColOrderNo];
                 lines.write(v, row > 1 ? &previousOrderNo : nullptr, line.data());
-                // Given back before the next row's texts are made, which then
-                // take its memory.
-                std::vector<QVariant>().swap(v);
-                previousOrderNo = line[OrderSheet::ColOrderNo];
                 grdOrderList->setRowTexts(row, line.data(), int(line.size()));
+                // Given back before the next row's line is made, which then
+                // takes its memory.
+                std::vector<QVariant>().swap(v);
                 filled = row;
             });
         } catch (...) {
@@ -501,8 +501,11 @@ void frmPrintOrder::grdOrderList_AfterEdit(int row, int /*col*/)
         orderNos << g.TextMatrix(r, OrderSheet::ColOrderNo);
     }
     OrderSheet::spreadTick(ticks, orderNos, row - 1);
+    // Only the ticks that change are written: a line written is a line of
+    // cells, and a long sheet's lines are kept as one text each until then.
     for (int r = 1; r <= n; ++r)
-        g.setTextMatrix(r, OrderSheet::ColTick, ticks[size_t(r - 1)]);
+        if (g.TextMatrix(r, OrderSheet::ColTick) != ticks[size_t(r - 1)])
+            g.setTextMatrix(r, OrderSheet::ColTick, ticks[size_t(r - 1)]);
 }
 
 // ---- print hand-off ----------------------------------------------------------------
