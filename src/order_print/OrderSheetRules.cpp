@@ -4,6 +4,7 @@
 #include "core/LoadedPatient.h"
 #include "core/SharedRecords.h"
 #include "db/DateText.h"
+#include "db/Connection.h"
 #include "db/Recordset.h"
 #include "platform/AppError.h"
 #include "platform/SettingsStore.h"
@@ -194,8 +195,10 @@ struct GridLines::Made
     // text, a day no table holds, a value that is no text): the line's views
     // show them until the next line is written.
     std::array<QString, GridColumns> own;
-    // Fields read as texts that were not texts, one a field.
+    // A line's fields read as texts where they were not texts (or were
+    // read from a row being read), and values read from such a row.
     std::array<QString, FieldCountOfLine> asText;
+    std::array<QVariant, FieldCountOfLine> values;
 
     QStringView dayMonth(const DayTime& t, int column) { return pair(dayMonths, t.day, 31, u'/', t.month, 12, column); }
     QStringView hourMinute(const DayTime& t, int column)
@@ -230,21 +233,20 @@ struct GridLines::Made
     QString lastStopAt;
     // A line's sub number and status, whole numbers of a few values.
     std::array<QString, 256> smallNumbers;
-    const QString* smallNumber(const QVariant& v)
+    const QString* smallNumber(std::optional<qint64> n)
     {
-        if (v.typeId() != QMetaType::LongLong)
+        if (!n || *n < 0 || *n >= qint64(smallNumbers.size()))
             return nullptr;
-        const qint64 n = *static_cast<const qint64*>(v.constData());
-        if (n < 0 || n >= qint64(smallNumbers.size()))
-            return nullptr;
-        QString& text = smallNumbers[size_t(n)];
+        QString& text = smallNumbers[size_t(*n)];
         if (text.isNull())
-            text = textOrEmpty(v);
+            text = textOrEmpty(QVariant(qlonglong(*n)));
         return &text;
     }
 };
 
-GridLines::GridLines(const Recordset& rows) : made_(std::make_unique<Made>())
+GridLines::GridLines(const Recordset& rows) : GridLines(rows.columnNames()) {}
+
+GridLines::GridLines(const QStringList& fieldNames) : made_(std::make_unique<Made>())
 {
     static const char* const names[] = {"order_status", "stop_time",  "Doctor",     "Order_CLass",    "Repeat_Indicator",
                                         "Duration",     "Duration_Units", "freq_detail", "order_text", "Dosage",
@@ -253,8 +255,8 @@ GridLines::GridLines(const Recordset& rows) : made_(std::make_unique<Made>())
     for (int i = 0; i < FieldCountOfLine; ++i) {
         const QString name = QString::fromLatin1(names[i]);
         column_[i] = -1;
-        for (int c = 0; c < rows.FieldCount(); ++c)
-            if (rows.FieldName(c).compare(name, Qt::CaseInsensitive) == 0)
+        for (int c = 0; c < fieldNames.size(); ++c)
+            if (fieldNames[c].compare(name, Qt::CaseInsensitive) == 0)
                 column_[i] = c;
         if (column_[i] < 0)
             throw AppError(ErrNo::ItemNotFound, QStringLiteral("医嘱打印"),
@@ -277,25 +279,101 @@ QStringList GridLines::line(const Recordset& rows, const std::optional<QVariant>
     return texts;
 }
 
+namespace {
+
+// The fields of a line as the two kinds of row give them: a value, a text
+// (another value's text is made into the field's own place) and a whole
+// number where the field holds one.
+struct SetRow
+{
+    const std::vector<QVariant>& values;
+    const int* column;
+    std::array<QString, 19>& asText;
+
+    const QVariant& value(int f) { return values[size_t(column[f])]; }
+    const QString& text(int f) { return textOrEmptyIn(value(f), asText[size_t(f)]); }
+    const QString* givenText(int f)
+    {
+        const QVariant& v = value(f);
+        return v.typeId() == QMetaType::QString ? static_cast<const QString*>(v.constData()) : nullptr;
+    }
+    std::optional<qint64> integer(int f)
+    {
+        const QVariant& v = value(f);
+        if (v.typeId() != QMetaType::LongLong)
+            return std::nullopt;
+        return *static_cast<const qint64*>(v.constData());
+    }
+};
+
+// A row being read: a cell is read only when the line shows it.
+struct ReadRow
+{
+    RowCells& cells;
+    const int* column;
+    std::array<QString, 19>& asText;
+    std::array<QVariant, 19>& values;
+
+    const QVariant& value(int f) { return values[size_t(f)] = cells.value(column[f]); }
+    const QString& text(int f)
+    {
+        QString& t = asText[size_t(f)];
+        if (!cells.text(column[f], t))
+            t = textOrEmpty(cells.value(column[f]));
+        return t;
+    }
+    const QString* givenText(int f)
+    {
+        QString& t = asText[size_t(f)];
+        return cells.text(column[f], t) ? &t : nullptr;
+    }
+    std::optional<qint64> integer(int f)
+    {
+        qlonglong n = 0;
+        if (cells.integer(column[f], n))
+            return n;
+        const QVariant& v = value(f);
+        if (v.typeId() != QMetaType::LongLong)
+            return std::nullopt;
+        return *static_cast<const qint64*>(v.constData());
+    }
+};
+
+}  // namespace
+
 void GridLines::write(const std::vector<QVariant>& values, const QStringView* previousOrderNo, QStringView* line)
+{
+    SetRow row{values, column_, made_->asText};
+    writeLine(row, previousOrderNo, line);
+}
+
+void GridLines::write(RowCells& cells, const QStringView* previousOrderNo, QStringView* line)
+{
+    ReadRow row{cells, column_, made_->asText, made_->values};
+    writeLine(row, previousOrderNo, line);
+}
+
+template <class Row>
+void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringView* line)
 {
     enum { Status, Stop, Doctor, Class, Repeat, Duration, DurationUnits, FreqDetail, Text, Dosage, DosageUnit,
            OrderNo, Start, Route, Frequency, Nurse, StopDoctor, StopNurse, SubNo };
     Made& made = *made_;
-    auto value = [&](int f) -> const QVariant& { return values[size_t(column_[f])]; };
-    // Most fields are texts, shown where they stand; another value's text is
-    // made into the field's own place.
-    auto text = [&](int f) -> const QString& { return textOrEmptyIn(value(f), made.asText[size_t(f)]); };
+    auto text = [&](int f) -> const QString& { return row.text(f); };
     auto number = [&](int f) {
-        const QVariant& v = value(f);
-        return v.typeId() == QMetaType::LongLong ? double(*static_cast<const qint64*>(v.constData())) : v.toDouble();
+        if (const std::optional<qint64> n = row.integer(f))
+            return double(*n);
+        return row.value(f).toDouble();
     };
 
-    const QVariant& statusValue = value(Status);
-    const int status = statusValue.isNull()                          ? 0
-                       : statusValue.typeId() == QMetaType::LongLong ? int(*static_cast<const qint64*>(statusValue.constData()))
-                                                                     : statusValue.toInt();
-    const DayTime stop = dayTimeOf(value(Stop));
+    int status = 0;
+    if (const std::optional<qint64> n = row.integer(Status)) {
+        status = int(*n);
+    } else {
+        const QVariant& statusValue = row.value(Status);
+        status = statusValue.isNull() ? 0 : statusValue.toInt();
+    }
+    const DayTime stop = dayTimeOf(row.value(Stop));
     const QString& doctor = text(Doctor);
 
     // The order's text, with what a line adds to it only where it adds something.
@@ -336,7 +414,7 @@ void GridLines::write(const std::vector<QVariant>& values, const QStringView* pr
         line[ColText] = orderText;
     }
 
-    const QVariant& dosage = value(Dosage);
+    const QVariant& dosage = row.value(Dosage);
     const QString& unit = text(DosageUnit);
     if (dosage.typeId() == QMetaType::LongLong || dosage.typeId() == QMetaType::Double) {
         Made::DoseKey key{dosage.typeId(), 0, unit};
@@ -350,29 +428,27 @@ void GridLines::write(const std::vector<QVariant>& values, const QStringView* pr
     }
 
     // The lines of one order follow each other: its number's text is made once.
-    const QVariant& orderNoValue = value(OrderNo);
-    const bool numbered = orderNoValue.typeId() == QMetaType::LongLong;
-    const qint64 orderNumber = numbered ? *static_cast<const qint64*>(orderNoValue.constData()) : 0;
-    if (!numbered || !made.lastOrderNo || *made.lastOrderNo != orderNumber) {
-        made.lastOrderNo = numbered ? std::optional<qint64>(orderNumber) : std::nullopt;
+    const std::optional<qint64> orderNumber = row.integer(OrderNo);
+    if (!orderNumber || !made.lastOrderNo || *made.lastOrderNo != *orderNumber) {
+        made.lastOrderNo = orderNumber;
         std::swap(made.earlierOrderNoText, made.lastOrderNoText);
-        made.lastOrderNoText = textOrEmpty(orderNoValue);
+        made.lastOrderNoText = orderNumber ? textOrEmpty(QVariant(qlonglong(*orderNumber))) : text(OrderNo);
     }
     const QStringView orderNo = made.lastOrderNoText;
     if (!previousOrderNo || *previousOrderNo != orderNo) {
-        const DayTime start = dayTimeOf(value(Start));
+        const DayTime start = dayTimeOf(row.value(Start));
         line[ColDate] = made.dayMonth(start, ColDate);
         line[ColTime] = made.hourMinute(start, ColTime);
-        const QVariant& route = value(Route);
         // A route given as text is shown as it is; only a number is formatted.
-        if (route.typeId() == QMetaType::QString) {
-            const QString& given = *static_cast<const QString*>(route.constData());
-            auto found = made.routes.constFind(given);
-            if (found == made.routes.constEnd())
-                found = made.routes.insert(given, IsNumeric(route) ? Format(route, QStringLiteral("0.##")) : given);
+        if (const QString* given = row.givenText(Route)) {
+            auto found = made.routes.constFind(*given);
+            if (found == made.routes.constEnd()) {
+                const QVariant route(*given);
+                found = made.routes.insert(*given, IsNumeric(route) ? Format(route, QStringLiteral("0.##")) : *given);
+            }
             line[ColRoute] = *found;
         } else {
-            line[ColRoute] = made.own[ColRoute] = Format(route, QStringLiteral("0.##"));
+            line[ColRoute] = made.own[ColRoute] = Format(row.value(Route), QStringLiteral("0.##"));
         }
         const QString& frequency = text(Frequency);
         if (frequency.isEmpty()) {
@@ -400,8 +476,8 @@ void GridLines::write(const std::vector<QVariant>& values, const QStringView* pr
     }
     line[ColOrderNo] = orderNo;
     for (const auto& [column, field] : {std::pair{ColSubNo, SubNo}, std::pair{ColStatus, Status}}) {
-        const QString* small = made.smallNumber(value(field));
-        line[column] = small ? QStringView(*small) : text(field);
+        const QString* small = made.smallNumber(row.integer(field));
+        line[column] = small ? QStringView(*small) : QStringView(text(field));
     }
     line[ColFreqDetail] = freqDetail;
     line[ColStopAt] = made.stopAt(stop);

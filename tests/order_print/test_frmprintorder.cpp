@@ -222,6 +222,23 @@ TEST_F(OrderPrintWindowTest, TheGridShowsEachRecordsLineAndReportsWhatFails)
     w->cmdQuery_Click();
     EXPECT_FALSE(ui.shown.empty());
     EXPECT_EQ(lines(*w), 0);
+    // A line that cannot be made (a start that is no date): the lines before
+    // it are shown and the failure told.
+    registerOrderSheetProcedures();
+    const ProcedureFn sheet = *findProcedure(name);
+    registerProcedure(name, [sheet](Connection& c, const QVariantList& args) {
+        Recordset whole = sheet(c, args);
+        const QStringList names = whole.columnNames();
+        std::vector<std::vector<QVariant>> rows = whole.takeRows();
+        rows.resize(3);
+        rows[1][size_t(names.indexOf(QStringLiteral("order_no")))] = qlonglong(999999);
+        rows[1][size_t(names.indexOf(QStringLiteral("start_time")))] = QStringLiteral("明天");
+        return Recordset(names, std::move(rows));
+    });
+    ui.clear();
+    w->cmdQuery_Click();
+    EXPECT_FALSE(ui.shown.empty());
+    EXPECT_EQ(lines(*w), 1);
     registerOrderSheetProcedures();
     w->cmdQuery_Click();
     EXPECT_EQ(lines(*w), n);

@@ -438,9 +438,8 @@ void frmPrintOrder::cmdQuery_Click()
                            QStringLiteral("Form_load 不能创建对象Tarvello.SQLExcute"));
         const QString child = comChildren->currentText();
         if (optPrintYZ->isChecked()) {
-            Recordset rows = sql->ExecuteProcedure(OrderSheet::ordersCall(
-                PatientID, VisitID, sheetType(), whose(), chkFlag->isChecked() ? 0 : 1, child));
-            FillOrderGrid(rows);
+            FillOrderGrid(*sql, OrderSheet::ordersCall(PatientID, VisitID, sheetType(), whose(),
+                                                       chkFlag->isChecked() ? 0 : 1, child));
             if (Option2[1]->isChecked()) {
                 const Recordset printed =
                     sql->ExecuteProcedure(OrderSheet::printedLinesCall(PatientID, VisitID, sheetType(), whose(), child));
@@ -449,42 +448,87 @@ void frmPrintOrder::cmdQuery_Click()
                     grdOrderList->setTextMatrix(r, OrderSheet::ColTick, OrderSheet::Unticked);
             }
         } else {
-            Recordset rows = sql->ExecuteProcedure(
-                OrderSheet::surgeryCall(PatientID, VisitID, child, whose(), gLaunch.PrintVisitId));
-            FillOrderGrid(rows);
+            FillOrderGrid(*sql, OrderSheet::surgeryCall(PatientID, VisitID, child, whose(), gLaunch.PrintVisitId));
         }
     } catch (...) {
         MsgBox(currentError().Description);
     }
 }
 
-void frmPrintOrder::FillOrderGrid(Recordset& rows)
+namespace {
+
+// Lines made while the procedure's rows are read, kept one after another in
+// one text until the grid takes them.
+struct MadeLines
 {
+    std::vector<char16_t> texts;
+    std::vector<size_t> ends;  // GridColumns a line
+
+    int count() const { return int(ends.size() / OrderSheet::GridColumns); }
+    void append(const QStringView* line)
+    {
+        size_t size = texts.size();
+        for (int c = 0; c < OrderSheet::GridColumns; ++c)
+            size += size_t(line[c].size());
+        if (size > texts.capacity())
+            texts.reserve(std::max(size, 2 * texts.capacity()));
+        for (int c = 0; c < OrderSheet::GridColumns; ++c) {
+            const auto* p = reinterpret_cast<const char16_t*>(line[c].utf16());
+            texts.insert(texts.end(), p, p + line[c].size());
+            ends.push_back(texts.size());
+        }
+    }
+    void line(int i, QStringView* out) const
+    {
+        const size_t first = size_t(i) * OrderSheet::GridColumns;
+        size_t start = first == 0 ? 0 : ends[first - 1];
+        for (size_t c = 0; c < OrderSheet::GridColumns; ++c) {
+            out[c] = QStringView(texts.data() + start, qsizetype(ends[first + c] - start));
+            start = ends[first + c];
+        }
+    }
+};
+
+}  // namespace
+
+// The procedure's rows are made into lines as they are read. A procedure
+// that fails raises and leaves the grid as it was; the grid then shows the
+// lines made, and a line that cannot be made is reported after the lines
+// before it are shown.
+void frmPrintOrder::FillOrderGrid(SQLExcute& sql, const QString& callText)
+{
+    std::optional<OrderSheet::GridLines> lines;
+    std::exception_ptr failed;
+    MadeLines made;
+    std::array<QStringView, OrderSheet::GridColumns> line;
+    sql.EachRowOfProcedure(
+        callText,
+        [&](const QStringList& names) {
+            try {
+                lines.emplace(names);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        },
+        [&](RowCells& cells) {
+            if (failed || !lines)
+                return;
+            try {
+                const QStringView previousOrderNo = line[OrderSheet::ColOrderNo];
+                lines->write(cells, made.count() > 0 ? &previousOrderNo : nullptr, line.data());
+                made.append(line.data());
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
     clearGrid();
     guarded([&] {
-        OrderSheet::GridLines lines(rows);
-        // The set is read once: its rows are taken over, and each line is
-        // written into the grid as one piece from views of the row's texts
-        // and of the texts the lines share.
-        std::vector<std::vector<QVariant>> values = rows.takeRows();
-        std::array<QStringView, OrderSheet::GridColumns> line;
-        int filled = 0;
-        try {
-            grdOrderList->refillRows(1, int(values.size()), [&](int row) {
-                std::vector<QVariant>& v = values[size_t(row - 1)];
-                const QStringView previousOrderNo = line[OrderSheet::ColOrderNo];
-                lines.write(v, row > 1 ? &previousOrderNo : nullptr, line.data());
-                grdOrderList->setRowTexts(row, line.data(), int(line.size()));
-                // Given back before the next row's line is made, which then
-                // takes its memory.
-                std::vector<QVariant>().swap(v);
-                filled = row;
-            });
-        } catch (...) {
-            // The rows filled before the failure stay; none is left empty.
-            grdOrderList->setRows(filled + 1);
-            throw;
-        }
+        grdOrderList->refillRows(1, made.count(), [&](int row) {
+            made.line(row - 1, line.data());
+            grdOrderList->setRowTexts(row, line.data(), int(line.size()));
+        });
+        if (failed)
+            std::rethrow_exception(failed);
     });
 }
 
