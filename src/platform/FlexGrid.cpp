@@ -705,22 +705,42 @@ void FlexGrid::setRowTexts(int row, const QStringView* texts, int count)
         return;
     checkCell(row, 0);
     checkCol(count - 1);
-    // A tick-box column notes the text a tick is written as, as a cell
-    // written alone does; the row is packed all the same.
-    auto& columns = model_->columns;
-    if (row >= model_->fixedRows) {
-        for (int c = 0; c < count; ++c) {
-            ColumnInfo& info = columns[size_t(c)];
-            if (info.dataType == flexDTBoolean && isTickedText(texts[c])) {
-                const QStringView tick = texts[c].trimmed();
-                if (info.tickText != tick)
-                    info.tickText = tick.toString();
-            }
-        }
-    }
+    noteTicks(row, [texts](int c) { return texts[c]; }, count);
     model_->table.packRow(row, texts, count);
     model_->cellsChanged(row, 0, row, count - 1);
     scheduleMerges();
+}
+
+void FlexGrid::setPackedRow(int row, QString&& packed)
+{
+    const int count = packedCount(packed);
+    checkRow(row);
+    if (count > 0)
+        checkCol(count - 1);
+    noteTicks(row, [&packed](int c) { return packedText(packed, c); }, count);
+    model_->table.setPacked(row, std::move(packed));
+    if (count > 0)
+        model_->cellsChanged(row, 0, row, count - 1);
+    scheduleMerges();
+}
+
+// A tick-box column notes the text a tick is written as, as a cell written
+// alone does, also when its row is packed.
+void FlexGrid::noteTicks(int row, const std::function<QStringView(int col)>& textOf, int count)
+{
+    if (row < model_->fixedRows)
+        return;
+    for (int c = 0; c < count; ++c) {
+        ColumnInfo& info = model_->columns[size_t(c)];
+        if (info.dataType != flexDTBoolean)
+            continue;
+        const QStringView text = textOf(c);
+        if (isTickedText(text)) {
+            const QStringView tick = text.trimmed();
+            if (info.tickText != tick)
+                info.tickText = tick.toString();
+        }
+    }
 }
 
 QString FlexGrid::Text() const { return TextMatrix(row_, col_); }

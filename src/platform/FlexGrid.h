@@ -117,6 +117,9 @@ public:
     // (until a cell of it is changed): for a list of tens of thousands of
     // rows that are only read and shown, one string a row, not one a cell.
     void setRowTexts(int row, const QStringView* texts, int count);
+    // The same with the texts packed before (packedRow in FlexGridOps.h) and
+    // taken over: for a window that makes its rows as a statement is read.
+    void setPackedRow(int row, QString&& packed);
     // The current cell (Row, Col).
     QString Text() const;
     void setText(const QString& text);
@@ -309,6 +312,7 @@ private:
     void checkRange(int& row1, int& col1, int& row2, int& col2) const;
     void checkCol(int col) const;
     void writeText(int row, int col, QString text);
+    void noteTicks(int row, const std::function<QStringView(int col)>& textOf, int count);
     void writeText(int row, int col, QString& cell, QString&& text);  // cell: the text of (row, col)
     void setCellColor(int setting, int row1, int col1, int row2, int col2, const QColor& color);
     bool isSelected(int row, int col) const;

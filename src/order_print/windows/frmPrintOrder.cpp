@@ -457,35 +457,36 @@ void frmPrintOrder::cmdQuery_Click()
 
 namespace {
 
-// Lines made while the procedure's rows are read, kept one after another in
-// one text until the grid takes them.
+// Lines made while the procedure's rows are read, each packed as the grid
+// keeps a row until the grid takes it; a line too long for that keeps its
+// texts.
 struct MadeLines
 {
-    std::vector<char16_t> texts;
-    std::vector<size_t> ends;  // GridColumns a line
+    std::vector<QString> packed;
+    std::vector<std::pair<size_t, std::vector<QString>>> long_;
 
-    int count() const { return int(ends.size() / OrderSheet::GridColumns); }
+    int count() const { return int(packed.size()); }
     void append(const QStringView* line)
     {
-        size_t size = texts.size();
+        if (std::optional<QString> p = packedRow(line, OrderSheet::GridColumns)) {
+            packed.push_back(std::move(*p));
+            return;
+        }
+        std::vector<QString> texts;
         for (int c = 0; c < OrderSheet::GridColumns; ++c)
-            size += size_t(line[c].size());
-        if (size > texts.capacity())
-            texts.reserve(std::max(size, 2 * texts.capacity()));
-        for (int c = 0; c < OrderSheet::GridColumns; ++c) {
-            const auto* p = reinterpret_cast<const char16_t*>(line[c].utf16());
-            texts.insert(texts.end(), p, p + line[c].size());
-            ends.push_back(texts.size());
-        }
+            texts.push_back(line[c].toString());
+        long_.emplace_back(packed.size(), std::move(texts));
+        packed.emplace_back();
     }
-    void line(int i, QStringView* out) const
+    void write(FlexGrid& grid, int row)
     {
-        const size_t first = size_t(i) * OrderSheet::GridColumns;
-        size_t start = first == 0 ? 0 : ends[first - 1];
-        for (size_t c = 0; c < OrderSheet::GridColumns; ++c) {
-            out[c] = QStringView(texts.data() + start, qsizetype(ends[first + c] - start));
-            start = ends[first + c];
-        }
+        const size_t i = size_t(row - 1);
+        for (auto& [at, texts] : long_)
+            if (at == i) {
+                grid.setRowTexts(row, texts.data(), int(texts.size()));
+                return;
+            }
+        grid.setPackedRow(row, std::move(packed[i]));
     }
 };
 
@@ -523,10 +524,7 @@ void frmPrintOrder::FillOrderGrid(SQLExcute& sql, const QString& callText)
         });
     clearGrid();
     guarded([&] {
-        grdOrderList->refillRows(1, made.count(), [&](int row) {
-            made.line(row - 1, line.data());
-            grdOrderList->setRowTexts(row, line.data(), int(line.size()));
-        });
+        grdOrderList->refillRows(1, made.count(), [&](int row) { made.write(*grdOrderList, row); });
         if (failed)
             std::rethrow_exception(failed);
     });
