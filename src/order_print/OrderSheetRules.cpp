@@ -195,10 +195,9 @@ struct GridLines::Made
     // text, a day no table holds, a value that is no text): the line's views
     // show them until the next line is written.
     std::array<QString, GridColumns> own;
-    // A line's fields read as texts where they were not texts (or were
-    // read from a row being read), and values read from such a row.
+    // A line's fields read as texts where they were not texts, or read
+    // from a row being read.
     std::array<QString, FieldCountOfLine> asText;
-    std::array<QVariant, FieldCountOfLine> values;
 
     QStringView dayMonth(const DayTime& t, int column) { return pair(dayMonths, t.day, 31, u'/', t.month, 12, column); }
     QStringView hourMinute(const DayTime& t, int column)
@@ -312,9 +311,8 @@ struct ReadRow
     RowCells& cells;
     const int* column;
     std::array<QString, 19>& asText;
-    std::array<QVariant, 19>& values;
 
-    const QVariant& value(int f) { return values[size_t(f)] = cells.value(column[f]); }
+    QVariant value(int f) { return cells.value(column[f]); }
     const QString& text(int f)
     {
         QString& t = asText[size_t(f)];
@@ -332,7 +330,7 @@ struct ReadRow
         qlonglong n = 0;
         if (cells.integer(column[f], n))
             return n;
-        const QVariant& v = value(f);
+        const QVariant v = value(f);
         if (v.typeId() != QMetaType::LongLong)
             return std::nullopt;
         return *static_cast<const qint64*>(v.constData());
@@ -349,7 +347,7 @@ void GridLines::write(const std::vector<QVariant>& values, const QStringView* pr
 
 void GridLines::write(RowCells& cells, const QStringView* previousOrderNo, QStringView* line)
 {
-    ReadRow row{cells, column_, made_->asText, made_->values};
+    ReadRow row{cells, column_, made_->asText};
     writeLine(row, previousOrderNo, line);
 }
 

@@ -679,6 +679,30 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text)
     scheduleMerges();
 }
 
+namespace {
+
+// A tick-box column notes the text a tick is written as, as a cell written
+// alone does, also when its row is packed.
+template <class TextOf>
+void noteTicks(FlexGridModel& model, int row, TextOf textOf, int count)
+{
+    if (row < model.fixedRows)
+        return;
+    for (int c = 0; c < count; ++c) {
+        ColumnInfo& info = model.columns[size_t(c)];
+        if (info.dataType != flexDTBoolean)
+            continue;
+        const QStringView text = textOf(c);
+        if (isTickedText(text)) {
+            const QStringView tick = text.trimmed();
+            if (info.tickText != tick)
+                info.tickText = tick.toString();
+        }
+    }
+}
+
+}  // namespace
+
 void FlexGrid::setRowTexts(int row, QString* texts, int count)
 {
     if (count <= 0)
@@ -705,7 +729,7 @@ void FlexGrid::setRowTexts(int row, const QStringView* texts, int count)
         return;
     checkCell(row, 0);
     checkCol(count - 1);
-    noteTicks(row, [texts](int c) { return texts[c]; }, count);
+    noteTicks(*model_, row, [texts](int c) { return texts[c]; }, count);
     model_->table.packRow(row, texts, count);
     model_->cellsChanged(row, 0, row, count - 1);
     scheduleMerges();
@@ -717,31 +741,13 @@ void FlexGrid::setPackedRow(int row, QString&& packed)
     checkRow(row);
     if (count > 0)
         checkCol(count - 1);
-    noteTicks(row, [&packed](int c) { return packedText(packed, c); }, count);
+    noteTicks(*model_, row, [&packed](int c) { return packedText(packed, c); }, count);
     model_->table.setPacked(row, std::move(packed));
     if (count > 0)
         model_->cellsChanged(row, 0, row, count - 1);
     scheduleMerges();
 }
 
-// A tick-box column notes the text a tick is written as, as a cell written
-// alone does, also when its row is packed.
-void FlexGrid::noteTicks(int row, const std::function<QStringView(int col)>& textOf, int count)
-{
-    if (row < model_->fixedRows)
-        return;
-    for (int c = 0; c < count; ++c) {
-        ColumnInfo& info = model_->columns[size_t(c)];
-        if (info.dataType != flexDTBoolean)
-            continue;
-        const QStringView text = textOf(c);
-        if (isTickedText(text)) {
-            const QStringView tick = text.trimmed();
-            if (info.tickText != tick)
-                info.tickText = tick.toString();
-        }
-    }
-}
 
 QString FlexGrid::Text() const { return TextMatrix(row_, col_); }
 void FlexGrid::setText(const QString& text) { setTextMatrix(row_, col_, text); }

@@ -312,7 +312,6 @@ private:
     void checkRange(int& row1, int& col1, int& row2, int& col2) const;
     void checkCol(int col) const;
     void writeText(int row, int col, QString text);
-    void noteTicks(int row, const std::function<QStringView(int col)>& textOf, int count);
     void writeText(int row, int col, QString& cell, QString&& text);  // cell: the text of (row, col)
     void setCellColor(int setting, int row1, int col1, int row2, int col2, const QColor& color);
     bool isSelected(int row, int col) const;
