@@ -190,6 +190,8 @@ struct GridLines::Made
         size_t operator()(const DoseKey& k) const { return qHashMulti(0, k.type, k.bits, k.unit); }
     };
     std::unordered_map<DoseKey, QString, DoseHash> doses;
+    const DoseKey* lastDose = nullptr;
+    const QString* lastDoseText = nullptr;
 
     // The texts a line makes of its own, one a column (a cancelled order's
     // text, a day no table holds, a value that is no text): the line's views
@@ -415,12 +417,19 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
     const QVariant& dosage = row.value(Dosage);
     const QString& unit = text(DosageUnit);
     if (dosage.typeId() == QMetaType::LongLong || dosage.typeId() == QMetaType::Double) {
-        Made::DoseKey key{dosage.typeId(), 0, unit};
-        std::memcpy(&key.bits, dosage.constData(), sizeof key.bits);
-        auto found = made.doses.find(key);
-        if (found == made.doses.end())
-            found = made.doses.emplace(std::move(key), doseText(dosage, unit)).first;
-        line[ColDose] = found->second;
+        quint64 bits = 0;
+        std::memcpy(&bits, dosage.constData(), sizeof bits);
+        // Lines in a row mostly repeat the dose before.
+        const Made::DoseKey* last = made.lastDose;
+        if (!last || last->type != dosage.typeId() || last->bits != bits || last->unit != unit) {
+            Made::DoseKey key{dosage.typeId(), bits, unit};
+            auto found = made.doses.find(key);
+            if (found == made.doses.end())
+                found = made.doses.emplace(std::move(key), doseText(dosage, unit)).first;
+            made.lastDose = &found->first;
+            made.lastDoseText = &found->second;
+        }
+        line[ColDose] = *made.lastDoseText;
     } else {
         line[ColDose] = made.own[ColDose] = doseText(dosage, unit);
     }
@@ -430,7 +439,17 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
     if (!orderNumber || !made.lastOrderNo || *made.lastOrderNo != *orderNumber) {
         made.lastOrderNo = orderNumber;
         std::swap(made.earlierOrderNoText, made.lastOrderNoText);
-        made.lastOrderNoText = orderNumber ? textOrEmpty(QVariant(qlonglong(*orderNumber))) : text(OrderNo);
+        if (orderNumber) {
+            // Written into the room of the text two lines back, which no
+            // view shows any more.
+            char16_t digits[20];
+            const int n = integerDigits(*orderNumber, digits);
+            QString& t = made.lastOrderNoText;
+            t.resize(n);
+            std::memcpy(t.data(), digits, size_t(n) * sizeof(char16_t));
+        } else {
+            made.lastOrderNoText = text(OrderNo);
+        }
     }
     const QStringView orderNo = made.lastOrderNoText;
     if (!previousOrderNo || *previousOrderNo != orderNo) {
