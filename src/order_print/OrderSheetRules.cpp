@@ -4,6 +4,7 @@
 #include "core/LoadedPatient.h"
 #include "core/SharedRecords.h"
 #include "db/DateText.h"
+#include "db/Connection.h"
 #include "db/Recordset.h"
 #include "platform/AppError.h"
 #include "platform/SettingsStore.h"
@@ -110,12 +111,14 @@ DayTime dayTimeOf(const QVariant& v)
     return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
 }
 
-// Trim: the text itself when it has no blank at either end, as most have.
-QString trimmedSpaces(const QString& text)
+// Trim, as a view of the text.
+QStringView trimmedSpaces(QStringView text)
 {
-    if (text.isEmpty() || (text.front() != u' ' && text.back() != u' '))
-        return text;
-    return Trim(text);
+    while (!text.isEmpty() && text.front() == u' ')
+        text = text.sliced(1);
+    while (!text.isEmpty() && text.back() == u' ')
+        text.chop(1);
+    return text;
 }
 
 // Each text below is written into its own characters at once: a sheet's
@@ -187,23 +190,34 @@ struct GridLines::Made
         size_t operator()(const DoseKey& k) const { return qHashMulti(0, k.type, k.bits, k.unit); }
     };
     std::unordered_map<DoseKey, QString, DoseHash> doses;
+    const DoseKey* lastDose = nullptr;
+    const QString* lastDoseText = nullptr;
 
-    const QString& dayMonth(const DayTime& t) { return pair(dayMonths, t.day, 31, u'/', t.month, 12); }
-    const QString& hourMinute(const DayTime& t) { return pair(hourMinutes, t.hour, 23, u':', t.minute, 59); }
-    // twoPairs(a, between, b), kept in table[a * (bMost + 1) + b].
-    const QString& pair(std::vector<QString>& table, int a, int aMost, char16_t between, int b, int bMost)
+    // The texts a line makes of its own, one a column (a cancelled order's
+    // text, a day no table holds, a value that is no text): the line's views
+    // show them until the next line is written.
+    std::array<QString, GridColumns> own;
+    // A line's fields read as texts where they were not texts, or read
+    // from a row being read.
+    std::array<QString, FieldCountOfLine> asText;
+
+    QStringView dayMonth(const DayTime& t, int column) { return pair(dayMonths, t.day, 31, u'/', t.month, 12, column); }
+    QStringView hourMinute(const DayTime& t, int column)
     {
-        if (a < 0 || a > aMost || b < 0 || b > bMost) {
-            odd = twoPairs(a, between, b);  // a day or time no table holds
-            return odd;
-        }
+        return pair(hourMinutes, t.hour, 23, u':', t.minute, 59, column);
+    }
+    // twoPairs(a, between, b), kept in table[a * (bMost + 1) + b].
+    QStringView pair(std::vector<QString>& table, int a, int aMost, char16_t between, int b, int bMost, int column)
+    {
+        if (a < 0 || a > aMost || b < 0 || b > bMost)
+            return own[size_t(column)] = twoPairs(a, between, b);  // a day or time no table holds
         QString& text = table[size_t(a * (bMost + 1) + b)];
         if (text.isNull())
             text = twoPairs(a, between, b);
         return text;
     }
     // The lines of one order mostly follow each other with the same stop time.
-    const QString& stopAt(const DayTime& t)
+    QStringView stopAt(const DayTime& t)
     {
         const std::array<int, 4> key{t.day, t.month, t.hour, t.minute};
         if (lastStopAt.isNull() || key != lastStopKey) {
@@ -212,28 +226,28 @@ struct GridLines::Made
         }
         return lastStopAt;
     }
+    // The order number's text of this line and of the line before, which
+    // the caller's view of it still shows while this line is written.
     std::optional<qint64> lastOrderNo;
-    QString lastOrderNoText;
+    QString lastOrderNoText, earlierOrderNoText;
     std::array<int, 4> lastStopKey{};
     QString lastStopAt;
-    QString odd;
     // A line's sub number and status, whole numbers of a few values.
     std::array<QString, 256> smallNumbers;
-    const QString* smallNumber(const QVariant& v)
+    const QString* smallNumber(std::optional<qint64> n)
     {
-        if (v.typeId() != QMetaType::LongLong)
+        if (!n || *n < 0 || *n >= qint64(smallNumbers.size()))
             return nullptr;
-        const qint64 n = *static_cast<const qint64*>(v.constData());
-        if (n < 0 || n >= qint64(smallNumbers.size()))
-            return nullptr;
-        QString& text = smallNumbers[size_t(n)];
+        QString& text = smallNumbers[size_t(*n)];
         if (text.isNull())
-            text = textOrEmpty(v);
+            text = textOrEmpty(QVariant(qlonglong(*n)));
         return &text;
     }
 };
 
-GridLines::GridLines(const Recordset& rows) : made_(std::make_unique<Made>())
+GridLines::GridLines(const Recordset& rows) : GridLines(rows.columnNames()) {}
+
+GridLines::GridLines(const QStringList& fieldNames) : made_(std::make_unique<Made>())
 {
     static const char* const names[] = {"order_status", "stop_time",  "Doctor",     "Order_CLass",    "Repeat_Indicator",
                                         "Duration",     "Duration_Units", "freq_detail", "order_text", "Dosage",
@@ -242,8 +256,8 @@ GridLines::GridLines(const Recordset& rows) : made_(std::make_unique<Made>())
     for (int i = 0; i < FieldCountOfLine; ++i) {
         const QString name = QString::fromLatin1(names[i]);
         column_[i] = -1;
-        for (int c = 0; c < rows.FieldCount(); ++c)
-            if (rows.FieldName(c).compare(name, Qt::CaseInsensitive) == 0)
+        for (int c = 0; c < fieldNames.size(); ++c)
+            if (fieldNames[c].compare(name, Qt::CaseInsensitive) == 0)
                 column_[i] = c;
         if (column_[i] < 0)
             throw AppError(ErrNo::ItemNotFound, QStringLiteral("医嘱打印"),
@@ -255,45 +269,124 @@ GridLines::~GridLines() = default;
 
 QStringList GridLines::line(const Recordset& rows, const std::optional<QVariant>& previousOrderNo)
 {
-    std::array<QString, GridColumns> line;
+    std::array<QStringView, GridColumns> line;
     const QString previous = previousOrderNo ? textOrEmpty(*previousOrderNo) : QString();
-    write(rows.currentRowValues(), previousOrderNo ? &previous : nullptr, line.data());
-    return QStringList(line.begin(), line.end());
+    const QStringView previousView = previous;
+    write(rows.currentRowValues(), previousOrderNo ? &previousView : nullptr, line.data());
+    QStringList texts;
+    texts.reserve(GridColumns);
+    for (QStringView text : line)
+        texts.append(text.toString());
+    return texts;
 }
 
-void GridLines::write(const std::vector<QVariant>& values, const QString* previousOrderNo, QString* line)
+namespace {
+
+// The fields of a line as the two kinds of row give them: a value, a text
+// (another value's text is made into the field's own place) and a whole
+// number where the field holds one.
+struct SetRow
+{
+    const std::vector<QVariant>& values;
+    const int* column;
+    std::array<QString, 19>& asText;
+
+    const QVariant& value(int f) { return values[size_t(column[f])]; }
+    const QString& text(int f) { return textOrEmptyIn(value(f), asText[size_t(f)]); }
+    const QString* givenText(int f)
+    {
+        const QVariant& v = value(f);
+        return v.typeId() == QMetaType::QString ? static_cast<const QString*>(v.constData()) : nullptr;
+    }
+    std::optional<qint64> integer(int f)
+    {
+        const QVariant& v = value(f);
+        if (v.typeId() != QMetaType::LongLong)
+            return std::nullopt;
+        return *static_cast<const qint64*>(v.constData());
+    }
+};
+
+// A row being read: a cell is read only when the line shows it.
+struct ReadRow
+{
+    RowCells& cells;
+    const int* column;
+    std::array<QString, 19>& asText;
+
+    QVariant value(int f) { return cells.value(column[f]); }
+    const QString& text(int f)
+    {
+        QString& t = asText[size_t(f)];
+        if (!cells.text(column[f], t))
+            t = textOrEmpty(cells.value(column[f]));
+        return t;
+    }
+    const QString* givenText(int f)
+    {
+        QString& t = asText[size_t(f)];
+        return cells.text(column[f], t) ? &t : nullptr;
+    }
+    std::optional<qint64> integer(int f)
+    {
+        qlonglong n = 0;
+        if (cells.integer(column[f], n))
+            return n;
+        const QVariant v = value(f);
+        if (v.typeId() != QMetaType::LongLong)
+            return std::nullopt;
+        return *static_cast<const qint64*>(v.constData());
+    }
+};
+
+}  // namespace
+
+void GridLines::write(const std::vector<QVariant>& values, const QStringView* previousOrderNo, QStringView* line)
+{
+    SetRow row{values, column_, made_->asText};
+    writeLine(row, previousOrderNo, line);
+}
+
+void GridLines::write(RowCells& cells, const QStringView* previousOrderNo, QStringView* line)
+{
+    ReadRow row{cells, column_, made_->asText};
+    writeLine(row, previousOrderNo, line);
+}
+
+template <class Row>
+void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringView* line)
 {
     enum { Status, Stop, Doctor, Class, Repeat, Duration, DurationUnits, FreqDetail, Text, Dosage, DosageUnit,
            OrderNo, Start, Route, Frequency, Nurse, StopDoctor, StopNurse, SubNo };
     Made& made = *made_;
-    auto value = [&](int f) -> const QVariant& { return values[size_t(column_[f])]; };
-    // Most fields are texts, read where they stand; `made` holds another's.
-    auto textIn = [&](int f, QString& made) -> const QString& { return textOrEmptyIn(value(f), made); };
-    auto text = [&](int f) { return textOrEmpty(value(f)); };
+    auto text = [&](int f) -> const QString& { return row.text(f); };
     auto number = [&](int f) {
-        const QVariant& v = value(f);
-        return v.typeId() == QMetaType::LongLong ? double(*static_cast<const qint64*>(v.constData())) : v.toDouble();
+        if (const std::optional<qint64> n = row.integer(f))
+            return double(*n);
+        return row.value(f).toDouble();
     };
 
-    const QVariant& statusValue = value(Status);
-    const int status = statusValue.isNull()                          ? 0
-                       : statusValue.typeId() == QMetaType::LongLong ? int(*static_cast<const qint64*>(statusValue.constData()))
-                                                                     : statusValue.toInt();
-    const DayTime stop = dayTimeOf(value(Stop));
-    QString madeTexts[5];
-    const QString& doctor = textIn(Doctor, madeTexts[0]);
+    int status = 0;
+    if (const std::optional<qint64> n = row.integer(Status)) {
+        status = int(*n);
+    } else {
+        const QVariant& statusValue = row.value(Status);
+        status = statusValue.isNull() ? 0 : statusValue.toInt();
+    }
+    const DayTime stop = dayTimeOf(row.value(Stop));
+    const QString& doctor = text(Doctor);
 
     // The order's text, with what a line adds to it only where it adds something.
-    QString orderText = trimmedSpaces(textIn(Text, madeTexts[1]));
-    const QString& orderClass = textIn(Class, madeTexts[2]);
+    const QStringView orderText = trimmedSpaces(text(Text));
+    const QString& orderClass = text(Class);
     const bool withDuration = (orderClass == QStringLiteral("药品") || orderClass == QLatin1String("A")) &&
                               number(Repeat) == 1 && number(Duration) > 1;
-    const QString& freqDetail = textIn(FreqDetail, madeTexts[3]);
-    const QString shownDetail = trimmedSpaces(freqDetail);
+    const QString& freqDetail = text(FreqDetail);
+    const QStringView shownDetail = trimmedSpaces(freqDetail);
     if (status == 4 || withDuration || !shownDetail.isEmpty()) {
-        const QString& cancelledOn = status == 4 ? made.dayMonth(stop) : QString();
-        const QString duration = withDuration ? text(Duration) : QString();
-        const QString durationUnits = withDuration ? text(DurationUnits) : QString();
+        const QStringView cancelledOn = status == 4 ? made.dayMonth(stop, ColStopDate) : QStringView();
+        const QStringView duration = withDuration ? QStringView(text(Duration)) : QStringView();
+        const QStringView durationUnits = withDuration ? QStringView(text(DurationUnits)) : QStringView();
         QString t;
         t.reserve(orderText.size() + (status == 4 ? 10 + doctor.size() : 0) +
                   duration.size() + durationUnits.size() + 2 + shownDetail.size() + 2);
@@ -316,51 +409,67 @@ void GridLines::write(const std::vector<QVariant>& values, const QString* previo
             t += shownDetail;
             t += u'】';
         }
-        orderText = std::move(t);
-    }
-    line[ColText] = std::move(orderText);
-
-    const QVariant& dosage = value(Dosage);
-    const QString& unit = textIn(DosageUnit, madeTexts[4]);
-    if (dosage.typeId() == QMetaType::LongLong || dosage.typeId() == QMetaType::Double) {
-        Made::DoseKey key{dosage.typeId(), 0, unit};
-        std::memcpy(&key.bits, dosage.constData(), sizeof key.bits);
-        auto found = made.doses.find(key);
-        if (found == made.doses.end())
-            found = made.doses.emplace(std::move(key), doseText(dosage, unit)).first;
-        line[ColDose] = found->second;
+        line[ColText] = made.own[ColText] = std::move(t);
     } else {
-        line[ColDose] = doseText(dosage, unit);
+        line[ColText] = orderText;
+    }
+
+    const QVariant& dosage = row.value(Dosage);
+    const QString& unit = text(DosageUnit);
+    if (dosage.typeId() == QMetaType::LongLong || dosage.typeId() == QMetaType::Double) {
+        quint64 bits = 0;
+        std::memcpy(&bits, dosage.constData(), sizeof bits);
+        // Lines in a row mostly repeat the dose before.
+        const Made::DoseKey* last = made.lastDose;
+        if (!last || last->type != dosage.typeId() || last->bits != bits || last->unit != unit) {
+            Made::DoseKey key{dosage.typeId(), bits, unit};
+            auto found = made.doses.find(key);
+            if (found == made.doses.end())
+                found = made.doses.emplace(std::move(key), doseText(dosage, unit)).first;
+            made.lastDose = &found->first;
+            made.lastDoseText = &found->second;
+        }
+        line[ColDose] = *made.lastDoseText;
+    } else {
+        line[ColDose] = made.own[ColDose] = doseText(dosage, unit);
     }
 
     // The lines of one order follow each other: its number's text is made once.
-    const QVariant& orderNoValue = value(OrderNo);
-    const bool numbered = orderNoValue.typeId() == QMetaType::LongLong;
-    const qint64 orderNumber = numbered ? *static_cast<const qint64*>(orderNoValue.constData()) : 0;
-    if (!numbered || !made.lastOrderNo || *made.lastOrderNo != orderNumber) {
-        made.lastOrderNo = numbered ? std::optional<qint64>(orderNumber) : std::nullopt;
-        made.lastOrderNoText = text(OrderNo);
+    const std::optional<qint64> orderNumber = row.integer(OrderNo);
+    if (!orderNumber || !made.lastOrderNo || *made.lastOrderNo != *orderNumber) {
+        made.lastOrderNo = orderNumber;
+        std::swap(made.earlierOrderNoText, made.lastOrderNoText);
+        if (orderNumber) {
+            // Written into the room of the text two lines back, which no
+            // view shows any more.
+            char16_t digits[20];
+            const int n = integerDigits(*orderNumber, digits);
+            QString& t = made.lastOrderNoText;
+            t.resize(n);
+            std::memcpy(t.data(), digits, size_t(n) * sizeof(char16_t));
+        } else {
+            made.lastOrderNoText = text(OrderNo);
+        }
     }
-    QString orderNo = made.lastOrderNoText;
+    const QStringView orderNo = made.lastOrderNoText;
     if (!previousOrderNo || *previousOrderNo != orderNo) {
-        const DayTime start = dayTimeOf(value(Start));
-        line[ColDate] = made.dayMonth(start);
-        line[ColTime] = made.hourMinute(start);
-        const QVariant& route = value(Route);
+        const DayTime start = dayTimeOf(row.value(Start));
+        line[ColDate] = made.dayMonth(start, ColDate);
+        line[ColTime] = made.hourMinute(start, ColTime);
         // A route given as text is shown as it is; only a number is formatted.
-        if (route.typeId() == QMetaType::QString) {
-            const QString& given = *static_cast<const QString*>(route.constData());
-            auto found = made.routes.constFind(given);
-            if (found == made.routes.constEnd())
-                found = made.routes.insert(given, IsNumeric(route) ? Format(route, QStringLiteral("0.##")) : given);
+        if (const QString* given = row.givenText(Route)) {
+            auto found = made.routes.constFind(*given);
+            if (found == made.routes.constEnd()) {
+                const QVariant route(*given);
+                found = made.routes.insert(*given, IsNumeric(route) ? Format(route, QStringLiteral("0.##")) : *given);
+            }
             line[ColRoute] = *found;
         } else {
-            line[ColRoute] = Format(route, QStringLiteral("0.##"));
+            line[ColRoute] = made.own[ColRoute] = Format(row.value(Route), QStringLiteral("0.##"));
         }
-        QString madeFrequency;
-        const QString& frequency = textIn(Frequency, madeFrequency);
+        const QString& frequency = text(Frequency);
         if (frequency.isEmpty()) {
-            line[ColFrequency] = QString();
+            line[ColFrequency] = QStringView();
         } else {
             auto found = made.frequencies.constFind(frequency);
             if (found == made.frequencies.constEnd())
@@ -369,23 +478,23 @@ void GridLines::write(const std::vector<QVariant>& values, const QString* previo
         }
     } else {
         for (int c : {ColDate, ColTime, ColRoute, ColFrequency})
-            line[c] = QString();
+            line[c] = QStringView();
     }
     line[ColDoctor] = doctor;
     line[ColNurse] = text(Nurse);
     if (status == 3) {
-        line[ColStopDate] = made.dayMonth(stop);
-        line[ColStopTime] = made.hourMinute(stop);
+        line[ColStopDate] = made.dayMonth(stop, ColStopDate);
+        line[ColStopTime] = made.hourMinute(stop, ColStopTime);
         line[ColStopDoctor] = text(StopDoctor);
         line[ColStopNurse] = text(StopNurse);
     } else {
         for (int c : {ColStopDate, ColStopTime, ColStopDoctor, ColStopNurse})
-            line[c] = QString();
+            line[c] = QStringView();
     }
-    line[ColOrderNo] = std::move(orderNo);
+    line[ColOrderNo] = orderNo;
     for (const auto& [column, field] : {std::pair{ColSubNo, SubNo}, std::pair{ColStatus, Status}}) {
-        const QString* small = made.smallNumber(value(field));
-        line[column] = small ? *small : text(field);
+        const QString* small = made.smallNumber(row.integer(field));
+        line[column] = small ? QStringView(*small) : QStringView(text(field));
     }
     line[ColFreqDetail] = freqDetail;
     line[ColStopAt] = made.stopAt(stop);

@@ -10,6 +10,7 @@
 
 enum class PatientBy;
 class Recordset;
+class RowCells;
 struct LoadedPatient;
 class WorkbookSheet;
 struct SysParam;
@@ -41,15 +42,25 @@ class GridLines
 {
 public:
     explicit GridLines(const Recordset& rows);   // a field missing raises error 3265
+    // The same for rows read one at a time, whose fields have these names.
+    explicit GridLines(const QStringList& fieldNames);
     ~GridLines();
     QStringList line(const Recordset& rows, const std::optional<QVariant>& previousOrderNo);
     // The line of one row's values (in the result's field order) into
-    // line[0 .. GridColumns - 1], every one of them written;
-    // previousOrderNo is the order-number text of the line before (nullptr
-    // for the first).
-    void write(const std::vector<QVariant>& values, const QString* previousOrderNo, QString* line);
+    // line[0 .. GridColumns - 1], every one of them written, as views of the
+    // values' own texts and of texts kept here: valid while the values are
+    // and until the next write, except the order number's, which lasts
+    // through the next write. previousOrderNo is the order-number text of
+    // the line before (nullptr for the first).
+    void write(const std::vector<QVariant>& values, const QStringView* previousOrderNo, QStringView* line);
+    // The same from a row being read (Connection::eachRow); the views of its
+    // texts are kept here, until the next write.
+    void write(RowCells& cells, const QStringView* previousOrderNo, QStringView* line);
 
 private:
+    template <class Row>
+    void writeLine(Row& row, const QStringView* previousOrderNo, QStringView* line);
+
     static constexpr int FieldCountOfLine = 19;
     int column_[FieldCountOfLine] = {};
     struct Made;

@@ -87,13 +87,13 @@ std::optional<bool> quickTick(QStringView t)
     return nonZero;
 }
 
-bool isTickedText(const QString& text)
+bool isTickedText(QStringView text)
 {
     if (text.isEmpty())
         return false;
     if (const std::optional<bool> quick = quickTick(text))
         return *quick;
-    const QString t = text.trimmed();
+    const QString t = text.trimmed().toString();
     if (t.isEmpty())
         return false;
     if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
@@ -201,7 +201,7 @@ public:
             return shownText(r, c);
         case Qt::CheckStateRole:
             if (isTickCell(r, c))
-                return isTickedText(table.text(r, c)) ? Qt::Checked : Qt::Unchecked;
+                return isTickedText(table.view(r, c)) ? Qt::Checked : Qt::Unchecked;
             return QVariant();
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(toQtAlignment(effectiveAlignment(r, c)));
@@ -679,6 +679,30 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text)
     scheduleMerges();
 }
 
+namespace {
+
+// A tick-box column notes the text a tick is written as, as a cell written
+// alone does, also when its row is packed.
+template <class TextOf>
+void noteTicks(FlexGridModel& model, int row, TextOf textOf, int count)
+{
+    if (row < model.fixedRows)
+        return;
+    for (int c = 0; c < count; ++c) {
+        ColumnInfo& info = model.columns[size_t(c)];
+        if (info.dataType != flexDTBoolean)
+            continue;
+        const QStringView text = textOf(c);
+        if (isTickedText(text)) {
+            const QStringView tick = text.trimmed();
+            if (info.tickText != tick)
+                info.tickText = tick.toString();
+        }
+    }
+}
+
+}  // namespace
+
 void FlexGrid::setRowTexts(int row, QString* texts, int count)
 {
     if (count <= 0)
@@ -710,17 +734,25 @@ void FlexGrid::setRowTexts(int row, const QStringView* texts, int count, QString
         return;
     checkCell(row, 0);
     checkCol(count - 1);
-    const auto& columns = model_->columns;
-    if (std::any_of(columns.begin(), columns.begin() + count,
-                    [](const ColumnInfo& info) { return info.dataType == flexDTBoolean; })) {
-        for (int c = 0; c < count; ++c)
-            writeText(row, c, texts[c].toString());
-    } else {
-        model_->table.packRow(row, texts, count, packed);
-    }
+    noteTicks(*model_, row, [texts](int c) { return texts[c]; }, count);
+    model_->table.packRow(row, texts, count, packed);
     model_->cellsChanged(row, 0, row, count - 1);
     scheduleMerges();
 }
+
+void FlexGrid::setPackedRow(int row, QString&& packed)
+{
+    const int count = packedCount(packed);
+    checkRow(row);
+    if (count > 0)
+        checkCol(count - 1);
+    noteTicks(*model_, row, [&packed](int c) { return packedText(packed, c); }, count);
+    model_->table.setPacked(row, std::move(packed));
+    if (count > 0)
+        model_->cellsChanged(row, 0, row, count - 1);
+    scheduleMerges();
+}
+
 
 QString FlexGrid::Text() const { return TextMatrix(row_, col_); }
 void FlexGrid::setText(const QString& text) { setTextMatrix(row_, col_, text); }
@@ -1507,7 +1539,8 @@ QString FlexGrid::displayText(int row, int col) const
 
 bool FlexGrid::isCellTicked(int row, int col) const
 {
-    return isTickedText(TextMatrix(row, col));
+    checkCell(row, col);
+    return isTickedText(model_->table.view(row, col));
 }
 
 // ---- editing ------------------------------------------------------------------------------------
@@ -1729,7 +1762,7 @@ void FlexGrid::toggleTick(int row, int col)
     if (cancel || !model_->table.contains(row, col))
         return;
     const ColumnInfo& info = model_->columns[size_t(col)];
-    const QString newText = isTickedText(model_->table.text(row, col))
+    const QString newText = isTickedText(model_->table.view(row, col))
         ? QStringLiteral("0")
         : (info.tickText.isEmpty() ? QStringLiteral("-1") : info.tickText);
     // The new value is what EditText reads while ValidateEdit runs.
@@ -2005,7 +2038,7 @@ FlexGridPicture FlexGrid::picture() const
             cell.backColor = model_->backColor(r, c);
             cell.bold = model_->table.look(r, c).bold;
             if (model_->isTickCell(r, c))
-                cell.check = isTickedText(model_->table.text(r, c)) ? 1 : 0;
+                cell.check = isTickedText(model_->table.view(r, c)) ? 1 : 0;
         }
     }
 

@@ -120,6 +120,9 @@ public:
     // The same with the texts also laid out as the row keeps them (a line of
     // GridLines): the row copies them in one piece.
     void setRowTexts(int row, const QStringView* texts, int count, QStringView packed);
+    // The same with the texts packed before (packedRow in FlexGridOps.h) and
+    // taken over: for a window that makes its rows as a statement is read.
+    void setPackedRow(int row, QString&& packed);
     // The current cell (Row, Col).
     QString Text() const;
     void setText(const QString& text);

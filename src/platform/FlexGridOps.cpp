@@ -90,25 +90,6 @@ void GridTable::setRowCount(int count, const std::function<void(int row)>& added
     }
 }
 
-namespace {
-
-QStringView packedText(const QString& packed, int col)
-{
-    if (packed.isEmpty())
-        return {};
-    const auto* p = reinterpret_cast<const char16_t*>(packed.utf16());
-    const int n = p[0];
-    if (col >= n)
-        return {};
-    const int start = col == 0 ? 0 : p[col];
-    const int end = p[col + 1];
-    if (end == start)
-        return {};
-    return QStringView(p + 1 + n + start, end - start);
-}
-
-}  // namespace
-
 QStringView GridTable::view(const GridRow& row, int col) const
 {
     if (!row.cells.empty())
@@ -132,28 +113,13 @@ void GridTable::unpack(GridRow& row) const
     row.packed = QString();
 }
 
-void GridTable::pack(GridRow& r, const QStringView* texts, int count, QStringView ready)
+std::optional<QString> packedRow(const QStringView* texts, int count, QStringView ready)
 {
-    count = std::min(count, cols);
     qsizetype total = 0;
     for (int c = 0; c < count; ++c)
         total += texts[c].size();
-    const quint32 look = r.cells.empty() ? r.look : r.cells.front().look;
-    const bool oneLook = std::all_of(r.cells.begin(), r.cells.end(), [look](const GridCell& cell) {
-        return cell.look == look;
-    });
-    if (!oneLook || total > 0xFFFF) {
-        // The texts may be views of the row's own, which unpacking lets go of.
-        std::vector<QString> made;
-        made.reserve(size_t(cols));
-        for (int c = 0; c < cols; ++c)
-            made.push_back(c < count ? texts[c].toString() : QString());
-        if (r.cells.empty())
-            unpack(r);
-        for (int c = 0; c < cols; ++c)
-            r.cells[size_t(c)].text = std::move(made[size_t(c)]);
-        return;
-    }
+    if (total > 0xFFFF || count > 0xFFFF)
+        return std::nullopt;
     QString packed;
     if (total > 0 && ready.size() == 1 + count + total && ready.front().unicode() == count) {
         packed = ready.toString();
@@ -170,6 +136,72 @@ void GridTable::pack(GridRow& r, const QStringView* texts, int count, QStringVie
             end += size;
             p[1 + c] = char16_t(end);
         }
+    }
+    return packed;
+}
+
+int packedCount(const QString& packed)
+{
+    return packed.isEmpty() ? 0 : packed.at(0).unicode();
+}
+
+QStringView packedText(const QString& packed, int col)
+{
+    if (packed.isEmpty())
+        return {};
+    const auto* p = reinterpret_cast<const char16_t*>(packed.utf16());
+    const int n = p[0];
+    if (col >= n)
+        return {};
+    const int start = col == 0 ? 0 : p[col];
+    const int end = p[col + 1];
+    if (end == start)
+        return {};
+    return QStringView(p + 1 + n + start, end - start);
+}
+
+bool GridTable::hasOneLook(const GridRow& r, quint32& look) const
+{
+    look = r.cells.empty() ? r.look : r.cells.front().look;
+    const quint32 first = look;
+    return std::all_of(r.cells.begin(), r.cells.end(), [first](const GridCell& cell) { return cell.look == first; });
+}
+
+void GridTable::pack(GridRow& r, const QStringView* texts, int count, QStringView ready)
+{
+    count = std::min(count, cols);
+    quint32 look = 0;
+    std::optional<QString> packed;
+    if (hasOneLook(r, look))
+        packed = packedRow(texts, count, ready);
+    if (!packed) {
+        // The texts may be views of the row's own, which unpacking lets go of.
+        std::vector<QString> made;
+        made.reserve(size_t(cols));
+        for (int c = 0; c < cols; ++c)
+            made.push_back(c < count ? texts[c].toString() : QString());
+        if (r.cells.empty())
+            unpack(r);
+        for (int c = 0; c < cols; ++c)
+            r.cells[size_t(c)].text = std::move(made[size_t(c)]);
+        return;
+    }
+    r.cells = std::vector<GridCell>();
+    r.look = look;
+    r.packed = std::move(*packed);
+}
+
+void GridTable::setPacked(int row, QString&& packed)
+{
+    GridRow& r = rows[size_t(row)];
+    quint32 look = 0;
+    if (packedCount(packed) > cols || !hasOneLook(r, look)) {
+        const QString held = std::move(packed);
+        std::vector<QStringView> texts;
+        for (int c = 0; c < packedCount(held); ++c)
+            texts.push_back(packedText(held, c));
+        pack(r, texts.data(), int(texts.size()));
+        return;
     }
     r.cells = std::vector<GridCell>();
     r.look = look;

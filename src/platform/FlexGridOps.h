@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The grid's cell table and the operations that rearrange it (sorting,
@@ -99,6 +100,16 @@ struct GridRow
     int subtotalLevel = 0;     // its group column; -1 for a total over all rows
 };
 
+// Texts packed as a row keeps them (GridRow::packed), for a window that
+// makes its rows before the grid takes them (GridTable::setPacked,
+// FlexGrid::setPackedRow); nullopt when they do not fit one (65,535
+// characters in all). `ready`, when given, is the same texts already laid
+// out packed (a line of GridLines), copied as it is.
+std::optional<QString> packedRow(const QStringView* texts, int count, QStringView ready = {});
+// The number of texts of a packed row, and one of them (empty past them).
+int packedCount(const QString& packed);
+QStringView packedText(const QString& packed, int col);
+
 class GridTable
 {
 public:
@@ -137,14 +148,15 @@ public:
     // Writes a row's texts from column 0 on (the others empty): as one packed
     // string when its cells share one look and the texts fit (65,535
     // characters), otherwise into its cells. The texts may be views of the
-    // row's own.
-    // `ready`, when given, is the same texts already laid out packed (see
-    // GridLines), which the row then copies as they are.
+    // row's own; `ready` as for packedRow().
     void packRow(int row, const QStringView* texts, int count, QStringView ready = {})
     {
         pack(rows[size_t(row)], texts, count, ready);
     }
     void pack(GridRow& row, const QStringView* texts, int count, QStringView ready = {});
+    // Writes a row's texts packed by packedRow(), taken over as they are
+    // where the row can keep them so, otherwise as packRow() writes them.
+    void setPacked(int row, QString&& packed);
     // Gives a packed row the look changed by `change(CellLook&)`.
     template <class Change>
     void changeRowLook(GridRow& row, Change&& change)
@@ -177,6 +189,7 @@ public:
 private:
     quint32 lookNumber(const CellLook& look);
     void unpack(GridRow& row) const;
+    bool hasOneLook(const GridRow& row, quint32& look) const;
 
     int cols = 0;
     std::vector<CellLook> looks_{CellLook{}};

@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "platform/AppError.h"
 #include "servers/RegistryGroups.h"
+#include "servers/SQLExcute.h"
 
 namespace {
 
@@ -48,9 +49,15 @@ void needArguments(const QVariantList& args, int least, const char* name)
                        QStringLiteral("%1 需要 %2 个参数").arg(QString::fromLatin1(name)).arg(least));
 }
 
+struct Query
+{
+    QString sql;
+    QVariantList params;
+};
+
 // PATIENT, VISIT, TYPE (0 long-term, 1 temporary), WHOSE, NOTCLEAN (0: no
 // cancelled orders; absent: 1), CHILD.
-Recordset sheetOrders(Connection& c, const QVariantList& args)
+Query sheetOrdersQuery(const QVariantList& args)
 {
     needArguments(args, 4, "up_order_PFinds");
     const int type = argNumber(args, 2, 0);
@@ -62,7 +69,22 @@ Recordset sheetOrders(Connection& c, const QVariantList& args)
     if (whose == WhoseNewborn)
         sql += QStringLiteral(" and 1 = 0");
     // The orders table keeps long-term orders with repeat indicator 0.
-    return c.execute(sql + OrderSheetSequence, {argText(args, 0), argNumber(args, 1, 0), type == 0 ? 0 : 1});
+    return {sql + OrderSheetSequence, {argText(args, 0), argNumber(args, 1, 0), type == 0 ? 0 : 1}};
+}
+
+Recordset sheetOrders(Connection& c, const QVariantList& args)
+{
+    const Query q = sheetOrdersQuery(args);
+    return c.execute(q.sql, q.params);
+}
+
+// A long stay's sheet has thousands of lines, which its window makes as the
+// rows are read.
+void eachSheetOrder(Connection& c, const QVariantList& args, const std::function<void(const QStringList&)>& fields,
+                    const std::function<void(RowCells&)>& row)
+{
+    const Query q = sheetOrdersQuery(args);
+    c.eachRow(q.sql, q.params, fields, row);
 }
 
 // PATIENT, VISIT, CHILD, WHOSE, PRINTVISIT: the patient's surgery orders.
@@ -91,6 +113,7 @@ Recordset printedLines(Connection& c, const QVariantList& args)
 void registerOrderSheetProcedures()
 {
     registerProcedure(QStringLiteral("ordadm.dbo.up_order_PFinds"), sheetOrders);
+    registerProcedureRows(sheetOrders, eachSheetOrder);
     registerProcedure(QStringLiteral("ordadm.dbo.Up_Order_SMPFinds"), surgeryOrders);
     registerProcedure(QStringLiteral("ordadm.dbo.up_order_PrMax_Finds"), printedLines);
 }

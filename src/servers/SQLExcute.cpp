@@ -27,6 +27,50 @@ void SQLExcute::EachRowOfSQLText(const QString& sql, const QVariantList& params,
     Database::connection().eachRow(sql, params, fields, row);
 }
 
+namespace {
+
+using PlainProcedure = Recordset (*)(Connection&, const QVariantList&);
+
+std::vector<std::pair<PlainProcedure, ProcedureRowsFn>>& procedureRows()
+{
+    static std::vector<std::pair<PlainProcedure, ProcedureRowsFn>> forms;
+    return forms;
+}
+
+}  // namespace
+
+void registerProcedureRows(PlainProcedure procedure, ProcedureRowsFn rows)
+{
+    for (auto& [known, form] : procedureRows())
+        if (known == procedure) {
+            form = std::move(rows);
+            return;
+        }
+    procedureRows().emplace_back(procedure, std::move(rows));
+}
+
+void SQLExcute::EachRowOfProcedure(const QString& callText,
+                                   const std::function<void(const QStringList& names)>& fields,
+                                   const std::function<void(RowCells& cells)>& row)
+{
+    const CallText::Call call = CallText::parse(callText);
+    Connection& c = Database::connection();
+    // Another database runs its own procedures; the embedded store's are
+    // the ones registered.
+    if (c.backend() == QLatin1String("sqlite")) {
+        if (const ProcedureFn* registered = findProcedure(call.name)) {
+            if (const PlainProcedure* plain = registered->target<PlainProcedure>()) {
+                for (const auto& [procedure, form] : procedureRows())
+                    if (procedure == *plain) {
+                        form(c, call.args, fields, row);
+                        return;
+                    }
+            }
+        }
+    }
+    c.eachRow(callText, {}, fields, row);
+}
+
 Recordset SQLExcute::ExecuteProcedure(const QString& callText)
 {
     // Parsing first means the arguments travel as values: a quote or a

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class Connection;
 class RowCells;
 
 // Tarvello.SQLExcute: runs the program's SQL text on the hospital's databases.
@@ -39,8 +40,24 @@ public:
     // reaches the database as SQL, so nothing in an argument can become a
     // statement; a text that is not a call is refused.
     Recordset ExecuteProcedure(const QString& callText);
+    // The rows of a call text's procedure handed over one at a time as they
+    // are read, as EachRowOfSQLText hands a query's (the call parsed as
+    // ExecuteProcedure parses it): for a caller that makes lines of its own
+    // of thousands of them. The embedded store reads a procedure that has a
+    // row form (registerProcedureRows) without its set.
+    void EachRowOfProcedure(const QString& callText, const std::function<void(const QStringList& names)>& fields,
+                            const std::function<void(RowCells& cells)>& row);
     // The procedure by its qualified name with its arguments as bound values
     // (texts, numbers, date-times), for a caller whose dates must not pass
     // through a regional text form.
     Recordset ExecuteProcedure(const QString& qualifiedName, const QVariantList& args);
 };
+
+// The row form of an embedded store's procedure: its rows handed over one at
+// a time (see Connection::eachRow), the same rows its set would hold. It
+// serves only while `procedure` is the one registered under its name: a
+// procedure registered anew in its place is called as it is.
+using ProcedureRowsFn =
+    std::function<void(Connection& c, const QVariantList& args, const std::function<void(const QStringList&)>& fields,
+                       const std::function<void(RowCells&)>& row)>;
+void registerProcedureRows(Recordset (*procedure)(Connection&, const QVariantList&), ProcedureRowsFn rows);

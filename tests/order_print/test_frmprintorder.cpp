@@ -222,6 +222,41 @@ TEST_F(OrderPrintWindowTest, TheGridShowsEachRecordsLineAndReportsWhatFails)
     w->cmdQuery_Click();
     EXPECT_FALSE(ui.shown.empty());
     EXPECT_EQ(lines(*w), 0);
+    // A line too long to be kept as one text is shown all the same.
+    registerOrderSheetProcedures();
+    const ProcedureFn sheet = *findProcedure(name);
+    const QString longText(70000, u'药');
+    registerProcedure(name, [sheet, longText](Connection& c, const QVariantList& args) {
+        Recordset whole = sheet(c, args);
+        const QStringList names = whole.columnNames();
+        std::vector<std::vector<QVariant>> rows = whole.takeRows();
+        rows.resize(2);
+        rows[0][size_t(names.indexOf(QStringLiteral("order_text")))] = longText;
+        return Recordset(names, std::move(rows));
+    });
+    ui.clear();
+    w->cmdQuery_Click();
+    EXPECT_TRUE(ui.shown.empty());
+    ASSERT_EQ(lines(*w), 2);
+    EXPECT_EQ(w->grdOrderList->TextMatrix(1, OrderSheet::ColText), longText);
+    EXPECT_EQ(w->grdOrderList->TextMatrix(1, OrderSheet::ColNurse), w->grdOrderList->TextMatrix(2, OrderSheet::ColNurse));
+    EXPECT_FALSE(w->grdOrderList->TextMatrix(2, OrderSheet::ColText).isEmpty());
+
+    // A line that cannot be made (a start that is no date): the lines before
+    // it are shown and the failure told.
+    registerProcedure(name, [sheet](Connection& c, const QVariantList& args) {
+        Recordset whole = sheet(c, args);
+        const QStringList names = whole.columnNames();
+        std::vector<std::vector<QVariant>> rows = whole.takeRows();
+        rows.resize(3);
+        rows[1][size_t(names.indexOf(QStringLiteral("order_no")))] = qlonglong(999999);
+        rows[1][size_t(names.indexOf(QStringLiteral("start_time")))] = QStringLiteral("明天");
+        return Recordset(names, std::move(rows));
+    });
+    ui.clear();
+    w->cmdQuery_Click();
+    EXPECT_FALSE(ui.shown.empty());
+    EXPECT_EQ(lines(*w), 1);
     registerOrderSheetProcedures();
     w->cmdQuery_Click();
     EXPECT_EQ(lines(*w), n);

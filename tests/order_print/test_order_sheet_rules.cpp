@@ -134,14 +134,18 @@ TEST(OrderGridLine, LinesOfOneResultAreTheLinesOfTheirRows)
     };
     Recordset all(OrderFields, rows);
     GridLines lines(all);
-    std::array<QString, GridColumns> line;
-    QString previous;
+    // As the window writes them: each line's views are read before the next
+    // line is written, the previous line's order number while it is.
+    std::array<QStringView, GridColumns> line;
     for (size_t i = 0; i < rows.size(); ++i) {
+        const QStringView previous = line[ColOrderNo];
         lines.write(rows[i], i > 0 ? &previous : nullptr, line.data());
         const QStringList alone =
             lineOf(rows[i], i > 0 ? std::optional<QVariant>(rows[i - 1][11]) : std::nullopt);
-        EXPECT_EQ(QStringList(line.begin(), line.end()), alone) << "row " << i;
-        previous = line[ColOrderNo];
+        QStringList written;
+        for (QStringView text : line)
+            written.append(text.toString());
+        EXPECT_EQ(written, alone) << "row " << i;
     }
 }
 

@@ -1013,15 +1013,19 @@ TEST(FlexGrid, RefillTellsTheViewsOfTheRowsThenOfTheirTexts)
 
 TEST(FlexGrid, RowWrittenAtOnceIsTheRowWrittenCellByCell)
 {
-    // Texts handed over as strings, or as views kept packed with the row
-    // (written into its cells when the row has a tick-box column).
+    // Texts handed over as strings, as views kept packed with the row, or
+    // packed before and taken over.
     struct Mode
     {
         const char* name;
         bool views;
         bool tickColumn;
+        bool packedBefore = false;
     };
-    const Mode modes[] = {{"strings", false, true}, {"views, tick column", true, true}, {"views, packed", true, false}};
+    const Mode modes[] = {{"strings", false, true},
+                          {"views, tick column", true, true},
+                          {"views, packed", true, false},
+                          {"packed before, tick column", true, true, true}};
     for (const Mode& mode : modes) {
         SCOPED_TRACE(mode.name);
         auto makeGrid = [&mode] {
@@ -1041,7 +1045,13 @@ TEST(FlexGrid, RowWrittenAtOnceIsTheRowWrittenCellByCell)
                 return;
             }
             std::vector<QStringView> views(texts, texts + count);
-            grid.setRowTexts(row, views.data(), count);
+            if (!mode.packedBefore) {
+                grid.setRowTexts(row, views.data(), count);
+                return;
+            }
+            std::optional<QString> packed = packedRow(views.data(), count);
+            ASSERT_TRUE(packed);
+            grid.setPackedRow(row, std::move(*packed));
         };
         QString texts[] = {"a", "", "Y"};
         auto byCells = makeGrid();
@@ -1070,6 +1080,13 @@ TEST(FlexGrid, RowWrittenAtOnceIsTheRowWrittenCellByCell)
         EXPECT_EQ(atOnce->TextMatrix(2, 0), "a");
         EXPECT_EQ(atOnce->TextMatrix(2, 1), "b");
         EXPECT_EQ(atOnce->TextMatrix(2, 2), "Y");
+        EXPECT_EQ(atOnce->Cell(flexcpForeColor, 2, 1).value<QColor>(), QColor(Qt::red));
+        // Written at once again while its cells differ in look: each keeps its look.
+        const QString written[] = {"c", "d", "e"};
+        QString again[] = {written[0], written[1], written[2]};
+        writeAtOnce(*atOnce, 2, again, 3);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(atOnce->TextMatrix(2, c), written[c]) << c;
         EXPECT_EQ(atOnce->Cell(flexcpForeColor, 2, 1).value<QColor>(), QColor(Qt::red));
 
         struct Case

@@ -1,6 +1,9 @@
 #include "support/DemoStoreTest.h"
 
+#include "db/Connection.h"
 #include "servers/SQLExcute.h"
+
+#include <functional>
 
 namespace {
 
@@ -126,6 +129,86 @@ TEST_F(SQLExcuteTest, FailuresArriveAsErrors)
     EXPECT_THROW(sql->ExecuteSQLText(QStringLiteral("select * from hiscomm.dbo.no_such_table")), AppError);
     EXPECT_THROW(sql->ExecuteProcedure(QStringLiteral("ordadm.dbo.no_such_procedure('x')")), AppError);
     EXPECT_THROW(sql->ExecuteProcedure(QStringLiteral("select 1")), AppError);
+    const auto none = [](const QStringList&) {};
+    const auto ignored = [](RowCells&) {};
+    EXPECT_THROW(sql->EachRowOfProcedure(QStringLiteral("ordadm.dbo.no_such_procedure('x')"), none, ignored), AppError);
+    EXPECT_THROW(sql->EachRowOfProcedure(QStringLiteral("select 1"), none, ignored), AppError);
+}
+
+// Orders below an order number (texts, numbers, dates, nulls), as a set
+// and read row by row.
+const QString PricesBelow = QStringLiteral(
+    "select patient_id, order_no, order_text, dosage, start_time, stop_time, total_costs from ordadm.dbo.orders"
+    " where order_no < ? order by patient_id, order_no, order_sub_no");
+int rowFormRuns = 0;
+
+Recordset pricesBelow(Connection& c, const QVariantList& args)
+{
+    return c.execute(PricesBelow, {args.value(0)});
+}
+
+void eachPriceBelow(Connection& c, const QVariantList& args, const std::function<void(const QStringList&)>& fields,
+                    const std::function<void(RowCells&)>& row)
+{
+    ++rowFormRuns;
+    c.eachRow(PricesBelow, {args.value(0)}, fields, row);
+}
+
+// A procedure's rows read one at a time are the rows of its set, whether the
+// store reads them through the procedure's row form or through its set; a
+// procedure registered anew in place of one with a row form is the one run.
+TEST_F(SQLExcuteTest, ProceduresReadRowByRowGiveTheRowsOfTheirSets)
+{
+    const QString name = QStringLiteral("ordadm.dbo.nv_test_prices");
+    registerProcedure(name, pricesBelow);
+    registerProcedureRows(pricesBelow, eachPriceBelow);
+    const auto rowsRead = [&](const QString& call) {
+        std::vector<std::vector<QVariant>> rows;
+        QStringList names;
+        sql->EachRowOfProcedure(
+            call, [&](const QStringList& n) { names = n; },
+            [&](RowCells& cells) {
+                auto& row = rows.emplace_back();
+                for (int c = 0; c < names.size(); ++c)
+                    row.push_back(cells.value(c));
+            });
+        return std::pair{names, rows};
+    };
+    struct Case
+    {
+        const char* name;
+        QString call;
+        std::function<void()> registerFirst;
+        int rowFormRuns;
+        bool someRows = true;
+    };
+    const std::vector<Case> cases{
+        {"row form", name + QStringLiteral("(10)"), [] {}, 1},
+        {"row form, none found", name + QStringLiteral("(-1)"), [] {}, 1, false},
+        {"no row form", QStringLiteral("ordadm.dbo.nv_test_echo('a', 2, '')"), [] {}, 0},
+        {"registered anew",
+         name + QStringLiteral("(10)"),
+         [name] {
+             registerProcedure(name, [](Connection& c, const QVariantList&) {
+                 return c.execute(QStringLiteral("select order_text from ordadm.dbo.orders where order_no >= 10"));
+             });
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        c.registerFirst();
+        rowFormRuns = 0;
+        const Recordset whole = sql->ExecuteProcedure(c.call);
+        const int setRuns = rowFormRuns;
+        const auto [names, rows] = rowsRead(c.call);
+        EXPECT_EQ(setRuns, 0) << c.name;
+        EXPECT_EQ(rowFormRuns, c.rowFormRuns) << c.name;
+        EXPECT_EQ(names, whole.columnNames()) << c.name;
+        ASSERT_EQ(qint64(rows.size()), whole.rowCountUnfiltered()) << c.name;
+        EXPECT_EQ(!rows.empty(), c.someRows) << c.name;
+        for (size_t r = 0; r < rows.size(); ++r)
+            EXPECT_EQ(rows[r], whole.rowValues(qint64(r))) << c.name << " row " << r;
+    }
 }
 
 }  // namespace

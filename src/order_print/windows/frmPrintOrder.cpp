@@ -438,9 +438,8 @@ void frmPrintOrder::cmdQuery_Click()
                            QStringLiteral("Form_load 不能创建对象Tarvello.SQLExcute"));
         const QString child = comChildren->currentText();
         if (optPrintYZ->isChecked()) {
-            Recordset rows = sql->ExecuteProcedure(OrderSheet::ordersCall(
-                PatientID, VisitID, sheetType(), whose(), chkFlag->isChecked() ? 0 : 1, child));
-            FillOrderGrid(rows);
+            FillOrderGrid(*sql, OrderSheet::ordersCall(PatientID, VisitID, sheetType(), whose(),
+                                                       chkFlag->isChecked() ? 0 : 1, child));
             if (Option2[1]->isChecked()) {
                 const Recordset printed =
                     sql->ExecuteProcedure(OrderSheet::printedLinesCall(PatientID, VisitID, sheetType(), whose(), child));
@@ -449,42 +448,85 @@ void frmPrintOrder::cmdQuery_Click()
                     grdOrderList->setTextMatrix(r, OrderSheet::ColTick, OrderSheet::Unticked);
             }
         } else {
-            Recordset rows = sql->ExecuteProcedure(
-                OrderSheet::surgeryCall(PatientID, VisitID, child, whose(), gLaunch.PrintVisitId));
-            FillOrderGrid(rows);
+            FillOrderGrid(*sql, OrderSheet::surgeryCall(PatientID, VisitID, child, whose(), gLaunch.PrintVisitId));
         }
     } catch (...) {
         MsgBox(currentError().Description);
     }
 }
 
-void frmPrintOrder::FillOrderGrid(Recordset& rows)
+namespace {
+
+// Lines made while the procedure's rows are read, each packed as the grid
+// keeps a row until the grid takes it; a line too long for that keeps its
+// texts.
+struct MadeLines
 {
+    std::vector<QString> packed;
+    std::vector<std::pair<size_t, std::vector<QString>>> long_;
+
+    int count() const { return int(packed.size()); }
+    void append(const QStringView* line)
+    {
+        if (std::optional<QString> p = packedRow(line, OrderSheet::GridColumns)) {
+            packed.push_back(std::move(*p));
+            return;
+        }
+        std::vector<QString> texts;
+        for (int c = 0; c < OrderSheet::GridColumns; ++c)
+            texts.push_back(line[c].toString());
+        long_.emplace_back(packed.size(), std::move(texts));
+        packed.emplace_back();
+    }
+    void write(FlexGrid& grid, int row)
+    {
+        const size_t i = size_t(row - 1);
+        for (auto& [at, texts] : long_)
+            if (at == i) {
+                grid.setRowTexts(row, texts.data(), int(texts.size()));
+                return;
+            }
+        grid.setPackedRow(row, std::move(packed[i]));
+    }
+};
+
+}  // namespace
+
+// The procedure's rows are made into lines as they are read. A procedure
+// that fails raises and leaves the grid as it was; the grid then shows the
+// lines made, and a line that cannot be made is reported after the lines
+// before it are shown.
+void frmPrintOrder::FillOrderGrid(SQLExcute& sql, const QString& callText)
+{
+    std::optional<OrderSheet::GridLines> lines;
+    std::exception_ptr failed;
+    MadeLines made;
+    std::array<QStringView, OrderSheet::GridColumns> line;
+    sql.EachRowOfProcedure(
+        callText,
+        [&](const QStringList& names) {
+            try {
+                lines.emplace(names);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        },
+        [&](RowCells& cells) {
+            if (failed || !lines)
+                return;
+            try {
+                const QStringView previousOrderNo = line[OrderSheet::ColOrderNo];
+                lines->write(cells, made.count() > 0 ? &previousOrderNo : nullptr, line.data());
+                made.append(line.data());
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
     clearGrid();
     guarded([&] {
-        OrderSheet::GridLines lines(rows);
-        // The set is read once: its rows are taken over, and each line's
-        // texts move into the grid.
-        std::vector<std::vector<QVariant>> values = rows.takeRows();
-        std::array<QString, OrderSheet::GridColumns> line;
-        QString previousOrderNo;
-        int filled = 0;
-        try {
-            grdOrderList->refillRows(1, int(values.size()), [&](int row) {
-                std::vector<QVariant>& v = values[size_t(row - 1)];
-                lines.write(v, row > 1 ? &previousOrderNo : nullptr, line.data());
-                // Given back before the next row's texts are made, which then
-                // take its memory.
-                std::vector<QVariant>().swap(v);
-                previousOrderNo = line[OrderSheet::ColOrderNo];
-                grdOrderList->setRowTexts(row, line.data(), int(line.size()));
-                filled = row;
-            });
-        } catch (...) {
-            // The rows filled before the failure stay; none is left empty.
-            grdOrderList->setRows(filled + 1);
-            throw;
-        }
+        grdOrderList->refillRows(1, made.count(), [&](int row) { made.write(*grdOrderList, row); });
+        if (failed)
+            std::rethrow_exception(failed);
     });
 }
 
@@ -501,8 +543,11 @@ void frmPrintOrder::grdOrderList_AfterEdit(int row, int /*col*/)
         orderNos << g.TextMatrix(r, OrderSheet::ColOrderNo);
     }
     OrderSheet::spreadTick(ticks, orderNos, row - 1);
+    // Only the ticks that change are written: a line written is a line of
+    // cells, and a long sheet's lines are kept as one text each until then.
     for (int r = 1; r <= n; ++r)
-        g.setTextMatrix(r, OrderSheet::ColTick, ticks[size_t(r - 1)]);
+        if (g.TextMatrix(r, OrderSheet::ColTick) != ticks[size_t(r - 1)])
+            g.setTextMatrix(r, OrderSheet::ColTick, ticks[size_t(r - 1)]);
 }
 
 // ---- print hand-off ----------------------------------------------------------------

@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class Recordset;
+class SQLExcute;
 class ValidateGuard;
 
 // 医嘱打印: a ward nurse prints one in-patient's order sheets. The patient
@@ -133,7 +134,7 @@ private:
     void Form_Load();
     void loadSettings();
     void InitOrderGrid();
-    void FillOrderGrid(Recordset& rows);
+    void FillOrderGrid(SQLExcute& sql, const QString& callText);
     void clearGrid();
     void onChoiceChanged();
     void txtDYHS_Change();
