@@ -3,6 +3,7 @@
 #include "db/CallText.h"
 #include "db/DateText.h"
 #include "db/HisText.h"
+#include "db/LastingTexts.h"
 #include "platform/AppPaths.h"
 #include "platform/TextCollation.h"
 
@@ -902,12 +903,13 @@ struct SqliteConnection::Texts
     // kept text itself, not a copy: the cell made of it is the one copy.
     const QString& get(const char* p, int n, bool& found)
     {
-        Slot& slot = table[size_t(hash(p, n) >> (64 - Bits))];
+        const quint64 h = hash(p, n);
+        Slot& slot = table[size_t(h >> (64 - Bits))];
         found = slot.bytes.size() == size_t(n) && std::memcmp(slot.bytes.data(), p, size_t(n)) == 0
                 && !slot.text.isNull();
         if (!found) {
             slot.bytes.assign(p, size_t(n));
-            slot.text = QString::fromUtf8(p, n);
+            slot.text = LastingTexts::process().text(p, n, h);
         }
         return slot.text;
     }

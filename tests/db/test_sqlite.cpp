@@ -238,6 +238,25 @@ TEST_F(Store, TextsReadAgainAreEachTheirOwn)
     check("select e from ordadm.t order by n", "e", false);
 }
 
+// Rows share the texts they repeat; a reader that writes to one it read
+// (as an editable grid does) changes its own copy only, not the set's other
+// rows nor what the next read gives.
+TEST_F(Store, TextsWrittenToByTheirReaderStayAsStoredElsewhere)
+{
+    db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, s TEXT)"));
+    for (int i = 0; i < 3; ++i)
+        db->execute(u8("INSERT INTO ordadm.t VALUES (?, ?)"), {i, u8("内科")});
+    Recordset rs = db->execute(u8("select s from ordadm.t order by n"));
+    QString first = rs.Fields(u8("s")).Text();
+    first[0] = u'外';
+    first += u8("二");
+    rs.MoveNext();
+    EXPECT_EQ(rs.Fields(u8("s")).Text(), u8("内科"));
+    EXPECT_EQ(first, u8("外科二"));
+    EXPECT_EQ(column(db->execute(u8("select s from ordadm.t order by n")), "s"),
+              QStringList(3, u8("内科")));
+}
+
 // The shared texts are found by their bytes: texts of every length that
 // differ in one byte only, at any place (the first, the middle, the last of
 // a word, the end), each read as its own, the first time and again.
