@@ -802,6 +802,38 @@ TEST(DateTextFormat, WritesWhatThePrintedFormWrites)
         EXPECT_EQ(DateText::format(DateText::StoredDigits{digits}), QString::fromLatin1(text));
 }
 
+// A date cell's text is taken for the stored form only when every byte is
+// what that form has there: each byte of valid texts replaced in turn by
+// bytes next to a digit or a separator (and ones with the high bit set), and
+// texts one byte short or long, read as parseStored reads their text.
+TEST(DateTextStored, ReadsOnlyTheStoredForm)
+{
+    DateText::LocalTimes times;
+    const char replacements[] = {'/', ':', '0', '9', '-', ' ', 'a', '\0', char(0xB0), char(0xB9), char(0xAD)};
+    for (const char* valid : {"2024-03-05 08:05:09", "1999-12-31 23:59:59"}) {
+        std::vector<QByteArray> texts = {QByteArray(valid), QByteArray(valid).left(18), QByteArray(valid) + "0"};
+        for (int at = 0; at < 19; ++at)
+            for (char c : replacements) {
+                QByteArray text(valid);
+                text[at] = c;
+                texts.push_back(text);
+            }
+        for (const QByteArray& text : texts) {
+            SCOPED_TRACE(text.toHex().constData());
+            const auto want = DateText::parseStored(QString::fromLatin1(text));
+            const auto got = times.stored(text.constData(), int(text.size()));
+            ASSERT_EQ(got.has_value(), want.has_value());
+            if (want)
+                EXPECT_EQ(*got, *want);
+            const auto digits = times.showsAsStored(text.constData(), int(text.size()));
+            if (digits)
+                EXPECT_EQ(DateText::format(DateText::StoredDigits{*digits}), QString::fromLatin1(text));
+            else
+                EXPECT_FALSE(want && text.startsWith("2024-03-05"));  // a day without a change of the clocks
+        }
+    }
+}
+
 // A list that wants its dates as stored digits gets them for a date whose
 // day has no change of the clocks, and a date-time on such a day, however
 // the days follow one another; a time that is no time is no date.
