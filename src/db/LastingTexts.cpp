@@ -18,8 +18,9 @@ LastingTexts::~LastingTexts() = default;
 LastingTexts& LastingTexts::process()
 {
     // Never destroyed: texts handed out may be held by objects that are
-    // destroyed after it at exit. At most some 1.5 MB in all: a ward's
-    // lists repeat far fewer texts than that.
+    // destroyed after it at exit. At most some 2.5 MB in all (characters,
+    // bytes and the table that finds them); a ward's lists repeat far fewer
+    // texts than that.
     static LastingTexts* const texts = new LastingTexts(16 * 1024, 256 * 1024);
     return *texts;
 }
