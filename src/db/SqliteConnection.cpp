@@ -3,6 +3,7 @@
 #include "db/CallText.h"
 #include "db/DateText.h"
 #include "db/HisText.h"
+#include "db/LastingTexts.h"
 #include "platform/AppPaths.h"
 #include "platform/TextCollation.h"
 
@@ -254,22 +255,27 @@ QVariant dateValue(const char* p, int bytes, DateText::LocalTimes& times)
     return text;
 }
 
-// A money column's value as an amount; nullopt when it is not one after all
-// (then what is stored is handed over).
-std::optional<Currency> amountOf(sqlite3_value* v, int type)
+// A money column's value as an amount; false when it is not one after all
+// (then what is stored is handed over). The amount is written in place: an
+// optional handed back through memory stalled the processor on every money
+// cell (its two parts stored apart, read back as one).
+bool amountOf(sqlite3_value* v, int type, Currency& amount)
 {
     try {
         // A whole number past the amounts' range raises the overflow here
         // rather than wrap.
         if (type == SQLITE_INTEGER)
-            return Currency::fromInteger(sqlite3_value_int64(v));
-        if (type == SQLITE_FLOAT)
-            return Currency::fromDouble(sqlite3_value_double(v));
-        if (type == SQLITE_TEXT)
-            return Currency::fromString(valueText(v));
+            amount = Currency::fromInteger(sqlite3_value_int64(v));
+        else if (type == SQLITE_FLOAT)
+            amount = Currency::fromDouble(sqlite3_value_double(v));
+        else if (type == SQLITE_TEXT)
+            amount = Currency::fromString(valueText(v));
+        else
+            return false;
+        return true;
     } catch (const AppError&) {
     }
-    return std::nullopt;
+    return false;
 }
 
 // The value of a column whose storage type (not Null) was read already.
@@ -285,8 +291,8 @@ QVariant typedValue(sqlite3_value* v, Kind kind, int type, DateText::LocalTimes&
             return double(sqlite3_value_int64(v));
         return storageValue(v, type);
     case Kind::Money:
-        if (auto amount = amountOf(v, type))
-            return QVariant::fromValue(*amount);
+        if (Currency amount; amountOf(v, type, amount))
+            return QVariant::fromValue(amount);
         return storageValue(v, type);
     case Kind::DateTime:
         if (type == SQLITE_TEXT)
@@ -907,12 +913,13 @@ struct SqliteConnection::Texts
     // kept text itself, not a copy: the cell made of it is the one copy.
     const QString& get(const char* p, int n, bool& found)
     {
-        Slot& slot = table[size_t(hash(p, n) >> (64 - Bits))];
+        const quint64 h = hash(p, n);
+        Slot& slot = table[size_t(h >> (64 - Bits))];
         found = slot.bytes.size() == size_t(n) && std::memcmp(slot.bytes.data(), p, size_t(n)) == 0
                 && !slot.text.isNull();
         if (!found) {
             slot.bytes.assign(p, size_t(n));
-            slot.text = QString::fromUtf8(p, n);
+            slot.text = LastingTexts::process().text(p, n, h);
         }
         return slot.text;
     }
@@ -1014,6 +1021,8 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
                     row.emplace_back(double(sqlite3_value_int64(v)));
                 else if (type == SQLITE_FLOAT && (kind == Kind::Real || kind == Kind::Integer || kind == Kind::Storage))
                     row.emplace_back(sqlite3_value_double(v));
+                else if (Currency amount; kind == Kind::Money && amountOf(v, type, amount))
+                    row.emplace_back(QMetaType::fromType<Currency>(), &amount);
                 else
                     row.push_back(typedValue(v, kind, type, localTimes_));
                 continue;
@@ -1047,11 +1056,16 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
             }
             last.assign(p, size_t(n));
             aboveHeld[k] = 1;
+            // Made in their place, as the amounts above.
             const std::optional<quint64> digits = datesAsTexts ? localTimes_.showsAsStored(p, n) : std::nullopt;
-            if (digits)
-                row.push_back(QVariant::fromValue(DateText::StoredDigits{*digits}));
-            else
+            if (digits) {
+                const DateText::StoredDigits stored{*digits};
+                row.emplace_back(QMetaType::fromType<DateText::StoredDigits>(), &stored);
+            } else if (const std::optional<QDateTime> d = localTimes_.stored(p, n)) {
+                row.emplace_back(*d);
+            } else {
                 row.push_back(dateValue(p, n, localTimes_));
+            }
         }
         aboveRow = row.data();
     }
@@ -1181,11 +1195,7 @@ struct SqliteConnection::Cells final : RowCells
         sqlite3_value* v = cell(column, type);
         if (Kind(kinds_[column]) != Kind::Money || type == SQLITE_NULL)
             return false;
-        const std::optional<Currency> amount = amountOf(v, type);
-        if (!amount)
-            return false;
-        out = *amount;
-        return true;
+        return amountOf(v, type, out);
     }
 
     bool integer(int column, qlonglong& out) override

@@ -238,6 +238,25 @@ TEST_F(Store, TextsReadAgainAreEachTheirOwn)
     check("select e from ordadm.t order by n", "e", false);
 }
 
+// Rows share the texts they repeat; a reader that writes to one it read
+// (as an editable grid does) changes its own copy only, not the set's other
+// rows nor what the next read gives.
+TEST_F(Store, TextsWrittenToByTheirReaderStayAsStoredElsewhere)
+{
+    db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, s TEXT)"));
+    for (int i = 0; i < 3; ++i)
+        db->execute(u8("INSERT INTO ordadm.t VALUES (?, ?)"), {i, u8("内科")});
+    Recordset rs = db->execute(u8("select s from ordadm.t order by n"));
+    QString first = rs.Fields(u8("s")).Text();
+    first[0] = u'外';
+    first += u8("二");
+    rs.MoveNext();
+    EXPECT_EQ(rs.Fields(u8("s")).Text(), u8("内科"));
+    EXPECT_EQ(first, u8("外科二"));
+    EXPECT_EQ(column(db->execute(u8("select s from ordadm.t order by n")), "s"),
+              QStringList(3, u8("内科")));
+}
+
 // The shared texts are found by their bytes: texts of every length that
 // differ in one byte only, at any place (the first, the middle, the last of
 // a word, the end), each read as its own, the first time and again.
@@ -781,6 +800,38 @@ TEST(DateTextFormat, WritesWhatThePrintedFormWrites)
                                        std::pair{17530101000000ULL, "1753-01-01 00:00:00"},
                                        std::pair{99991231235959ULL, "9999-12-31 23:59:59"}})
         EXPECT_EQ(DateText::format(DateText::StoredDigits{digits}), QString::fromLatin1(text));
+}
+
+// A date cell's text is taken for the stored form only when every byte is
+// what that form has there: each byte of valid texts replaced in turn by
+// bytes next to a digit or a separator (and ones with the high bit set), and
+// texts one byte short or long, read as parseStored reads their text.
+TEST(DateTextStored, ReadsOnlyTheStoredForm)
+{
+    DateText::LocalTimes times;
+    const char replacements[] = {'/', ':', '0', '9', '-', ' ', 'a', '\0', char(0xB0), char(0xB9), char(0xAD)};
+    for (const char* valid : {"2024-03-05 08:05:09", "1999-12-31 23:59:59"}) {
+        std::vector<QByteArray> texts = {QByteArray(valid), QByteArray(valid).left(18), QByteArray(valid) + "0"};
+        for (int at = 0; at < 19; ++at)
+            for (char c : replacements) {
+                QByteArray text(valid);
+                text[at] = c;
+                texts.push_back(text);
+            }
+        for (const QByteArray& text : texts) {
+            SCOPED_TRACE(text.toHex().constData());
+            const auto want = DateText::parseStored(QString::fromLatin1(text));
+            const auto got = times.stored(text.constData(), int(text.size()));
+            ASSERT_EQ(got.has_value(), want.has_value());
+            if (want)
+                EXPECT_EQ(*got, *want);
+            const auto digits = times.showsAsStored(text.constData(), int(text.size()));
+            if (digits)
+                EXPECT_EQ(DateText::format(DateText::StoredDigits{*digits}), QString::fromLatin1(text));
+            else
+                EXPECT_FALSE(want && text.startsWith("2024-03-05"));  // a day without a change of the clocks
+        }
+    }
 }
 
 // A list that wants its dates as stored digits gets them for a date whose

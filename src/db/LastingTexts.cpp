@@ -1,0 +1,98 @@
+#include "db/LastingTexts.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Memory is taken in blocks of this size as texts come, so a program that
+// reads few texts holds little.
+constexpr std::size_t BlockBytes = 32 * 1024;
+
+}  // namespace
+
+LastingTexts::LastingTexts(std::size_t maxTexts, std::size_t maxUnits) : maxTexts_(maxTexts), maxUnits_(maxUnits) {}
+
+LastingTexts::~LastingTexts() = default;
+
+LastingTexts& LastingTexts::process()
+{
+    // Never destroyed: texts handed out may be held by objects that are
+    // destroyed after it at exit. At most some 2.5 MB in all (characters,
+    // bytes and the table that finds them); a ward's lists repeat far fewer
+    // texts than that.
+    static LastingTexts* const texts = new LastingTexts(16 * 1024, 256 * 1024);
+    return *texts;
+}
+
+std::size_t LastingTexts::units() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return units_;
+}
+
+char* LastingTexts::room(std::size_t n, std::size_t align)
+{
+    const std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(block_) % align) % align;
+    if (!block_ || pad + n > blockLeft_) {
+        blocks_.push_back(std::make_unique<char[]>(BlockBytes));
+        block_ = blocks_.back().get();
+        blockLeft_ = BlockBytes;
+        return room(n, align);
+    }
+    char* at = block_ + pad;
+    block_ += pad + n;
+    blockLeft_ -= pad + n;
+    return at;
+}
+
+void LastingTexts::grow()
+{
+    std::vector<Entry> old(entries_.empty() ? 256 : entries_.size() * 2);
+    old.swap(entries_);
+    const std::size_t mask = entries_.size() - 1;
+    for (const Entry& e : old) {
+        if (!e.utf8)
+            continue;
+        std::size_t i = (e.hash ^ (e.hash >> 32)) & mask;
+        while (entries_[i].utf8)
+            i = (i + 1) & mask;
+        entries_[i] = e;
+    }
+}
+
+QString LastingTexts::text(const char* utf8, int bytes, quint64 hash)
+{
+    if (bytes <= 0)
+        return QString::fromUtf8(utf8, bytes);
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!entries_.empty()) {
+        const std::size_t mask = entries_.size() - 1;
+        for (std::size_t i = (hash ^ (hash >> 32)) & mask; entries_[i].utf8; i = (i + 1) & mask) {
+            const Entry& e = entries_[i];
+            if (e.hash == hash && e.bytes == bytes && std::memcmp(e.utf8, utf8, std::size_t(bytes)) == 0)
+                return QString::fromRawData(e.text, e.units);
+        }
+    }
+    // Made as any text is, so that it is the very same characters (a
+    // malformed sequence read as the replacement character included).
+    QString made = QString::fromUtf8(utf8, bytes);
+    const std::size_t units = std::size_t(made.size()) + 1;
+    if (units_ + units > maxUnits_ || used_ >= maxTexts_)
+        return made;
+    if ((used_ + 1) * 2 > entries_.size())
+        grow();
+    auto* text = reinterpret_cast<QChar*>(room(units * sizeof(QChar), alignof(QChar)));
+    std::memcpy(text, made.constData(), (units - 1) * sizeof(QChar));
+    text[units - 1] = QChar(0);  // as a text's own characters end
+    char* kept = room(std::size_t(bytes), 1);
+    std::memcpy(kept, utf8, std::size_t(bytes));
+    const std::size_t mask = entries_.size() - 1;
+    std::size_t i = (hash ^ (hash >> 32)) & mask;
+    while (entries_[i].utf8)
+        i = (i + 1) & mask;
+    entries_[i] = {hash, kept, text, bytes, int(units - 1)};
+    ++used_;
+    units_ += units;
+    return QString::fromRawData(text, qsizetype(units - 1));
+}

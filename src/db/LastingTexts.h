@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// Short texts that rows repeat (a ward, a unit, a doctor, an item class),
+// each kept once for the rest of the process in memory that is never freed.
+// A text handed out refers to that memory (QString::fromRawData), so copying
+// or dropping it, which a list does for every cell it reads and shows, costs
+// no count of references: that count is an atomic instruction, and it held
+// the processor up on every cell. Such a text behaves as any other (a write
+// to a copy gives that copy its own characters).
+//
+// The memory is bounded: past the bound a text is made as usual, with its
+// own characters. The same bytes asked for again give the text kept before,
+// so reading the same rows again takes no more memory.
+class LastingTexts
+{
+public:
+    // At most maxTexts texts of maxUnits UTF-16 code units in all (besides
+    // each text's UTF-8 bytes, kept to find it again).
+    LastingTexts(std::size_t maxTexts, std::size_t maxUnits);
+    ~LastingTexts();
+    LastingTexts(const LastingTexts&) = delete;
+    LastingTexts& operator=(const LastingTexts&) = delete;
+
+    // The one the program's connections share.
+    static LastingTexts& process();
+
+    // The text of UTF-8 bytes (as QString::fromUtf8 makes it); hash is any
+    // hash of the bytes that the caller has at hand. The empty text is
+    // never kept here.
+    QString text(const char* utf8, int bytes, quint64 hash);
+
+    // Code units kept so far.
+    std::size_t units() const;
+
+private:
+    struct Entry
+    {
+        quint64 hash = 0;
+        const char* utf8 = nullptr;
+        const QChar* text = nullptr;  // zero-terminated
+        int bytes = 0;
+        int units = 0;
+    };
+    // Room for n bytes in the arena, never moved nor freed.
+    char* room(std::size_t n, std::size_t align);
+    void grow();
+
+    mutable std::mutex lock_;
+    std::size_t maxTexts_;
+    std::size_t maxUnits_;
+    std::size_t units_ = 0;
+    std::vector<Entry> entries_;  // open addressing; size a power of two
+    std::size_t used_ = 0;
+    char* block_ = nullptr;
+    std::size_t blockLeft_ = 0;
+    // Blocks of this instance; the one of process() is never destroyed.
+    std::vector<std::unique_ptr<char[]>> blocks_;
+};

@@ -1,0 +1,77 @@
+#include "db/LastingTexts.h"
+#include "support/Utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString of(LastingTexts& texts, const QByteArray& bytes, quint64 hash)
+{
+    return texts.text(bytes.constData(), int(bytes.size()), hash);
+}
+
+// Every text is what QString::fromUtf8 makes of its bytes, also a malformed
+// one, whether it is kept or made past the bound; the same bytes give the
+// very characters kept before (the first ones, past a bound), other bytes under the same hash their own,
+// and a text ends in a zero as a text's own characters do.
+TEST(LastingTexts, GiveWhatTheBytesConvertTo)
+{
+    const QByteArray cases[] = {"a", "abc", "ABC", "abc ", u8("张三").toUtf8(), "\xe5\xbc", "x\xff" "y",
+                                QByteArray(64, 'q'), QByteArray(63, 'q') + "r"};
+    for (const std::size_t maxTexts : {std::size_t(1000), std::size_t(3)}) {
+        SCOPED_TRACE(maxTexts);
+        LastingTexts texts(maxTexts, 100000);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const QByteArray& bytes : cases) {
+                SCOPED_TRACE(bytes.toHex().constData());
+                // One hash for all: only the bytes tell them apart.
+                const QString got = of(texts, bytes, 42);
+                const QString want = QString::fromUtf8(bytes);
+                ASSERT_EQ(got, want);
+                ASSERT_EQ(got.size(), want.size());
+                ASSERT_FALSE(got.isNull());
+                EXPECT_EQ(got.constData()[got.size()], QChar(0));
+                EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(got.utf16())), want);
+            }
+        }
+        const std::size_t kept = texts.units();
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const QString a = of(texts, cases[i], 42);
+            const QString b = of(texts, cases[i], 42);
+            EXPECT_EQ(a.constData() == b.constData(), i < maxTexts) << i;
+        }
+        EXPECT_EQ(texts.units(), kept);
+    }
+}
+
+// The bound holds for the characters too; the empty text is the empty
+// (not the null) text and is never kept.
+TEST(LastingTexts, KeepNoMoreThanTheBound)
+{
+    LastingTexts texts(1000, 10);
+    EXPECT_EQ(of(texts, "abcd", 1), u8("abcd"));
+    EXPECT_EQ(of(texts, "efgh", 2), u8("efgh"));  // 10 units with the zeros
+    EXPECT_EQ(texts.units(), 10u);
+    EXPECT_EQ(of(texts, "ijklmn", 3), u8("ijklmn"));
+    EXPECT_EQ(texts.units(), 10u);
+    const QString empty = texts.text("", 0, 0);
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_FALSE(empty.isNull());
+    EXPECT_EQ(texts.units(), 10u);
+}
+
+// A text handed out is written to as any other: the copy written gets its
+// own characters; the kept text and every other copy stay as they were.
+TEST(LastingTexts, AWriteChangesOnlyTheCopyWritten)
+{
+    LastingTexts texts(1000, 1000);
+    QString first = of(texts, "ward", 7);
+    const QString second = of(texts, "ward", 7);
+    first[0] = u'W';
+    first.append(u'7');
+    EXPECT_EQ(first, u8("Ward7"));
+    EXPECT_EQ(second, u8("ward"));
+    EXPECT_EQ(of(texts, "ward", 7), u8("ward"));
+}
+
+}  // namespace
