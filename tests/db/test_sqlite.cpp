@@ -823,13 +823,15 @@ TEST(DateTextStored, ReadsOnlyTheStoredForm)
             const auto want = DateText::parseStored(QString::fromLatin1(text));
             const auto got = times.stored(text.constData(), int(text.size()));
             ASSERT_EQ(got.has_value(), want.has_value());
-            if (want)
+            if (want) {
                 EXPECT_EQ(*got, *want);
+            }
             const auto digits = times.showsAsStored(text.constData(), int(text.size()));
-            if (digits)
+            if (digits) {
                 EXPECT_EQ(DateText::format(DateText::StoredDigits{*digits}), QString::fromLatin1(text));
-            else
+            } else {
                 EXPECT_FALSE(want && text.startsWith("2024-03-05"));  // a day without a change of the clocks
+            }
         }
     }
 }
