@@ -3,7 +3,8 @@
 #include "db/Connection.h"
 #include "servers/RowShape.h"
 
-#include <QMap>
+#include <algorithm>
+#include <vector>
 
 #include <limits>
 
@@ -171,7 +172,24 @@ Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visi
     // The lines are taken as they are read, with no set of them in between;
     // each cell is converted as the set's fields would convert it.
     struct Forecast { Currency yc, yl, yx; };
-    QMap<QPair<qint32, qint32>, Forecast> byOrder;
+    // The statement sorts the lines by order, so an order's lines follow one
+    // another and its entry is the last one made: the entries stand in key
+    // order as they are made, without a tree's node and search a line.
+    using Key = std::pair<qint32, qint32>;
+    std::vector<std::pair<Key, Forecast>> byOrder;
+    auto entryOf = [&byOrder](const Key& key) -> Forecast& {
+        if (byOrder.empty() || byOrder.back().first < key)
+            return byOrder.emplace_back(key, Forecast{}).second;
+        if (byOrder.back().first == key)
+            return byOrder.back().second;
+        // A line out of that order (a backend that sorts otherwise) still
+        // finds its order's entry.
+        const auto at = std::lower_bound(byOrder.begin(), byOrder.end(), key,
+                                         [](const auto& entry, const Key& k) { return entry.first < k; });
+        if (at != byOrder.end() && at->first == key)
+            return at->second;
+        return byOrder.insert(at, {key, Forecast{}})->second;
+    };
     auto whole = [](RowCells& cells, int column) {
         qlonglong n = 0;
         if (cells.integer(column, n) && n >= std::numeric_limits<qint32>::min()
@@ -198,7 +216,7 @@ Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visi
             " order by o.order_no, o.order_sub_no, c.item_no"),
         {patientId, int(visitId)}, [](const QStringList&) {},
         [&](RowCells& cells) {
-            const auto key = qMakePair(whole(cells, OrderNo), whole(cells, SubNo));
+            const Key key{whole(cells, OrderNo), whole(cells, SubNo)};
             const QVariant amount = cells.value(Amount);
             Currency price;
             const bool priced = cells.money(Price, price);  // an amount, never null
@@ -206,7 +224,7 @@ Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visi
             if (amount.isNull() || !amount.isValid() || (!priced && (priceValue.isNull() || !priceValue.isValid())))
                 return;
             const Currency charge = (priced ? price : FieldValue::Cur(priceValue)) * FieldValue::Dbl(amount);
-            Forecast& f = byOrder[key];
+            Forecast& f = entryOf(key);
             if (whole(cells, Status) == 1)
                 f.yx += charge;
             else if (whole(cells, Repeat) == 0)
@@ -216,10 +234,10 @@ Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visi
         });
 
     std::vector<std::vector<QVariant>> rows;
-    for (auto it = byOrder.cbegin(); it != byOrder.cend(); ++it) {
-        rows.push_back({qlonglong(it.key().first), qlonglong(it.key().second),
-                        QVariant::fromValue(it->yc), QVariant::fromValue(it->yl),
-                        QVariant::fromValue(it->yx)});
+    rows.reserve(byOrder.size());
+    for (const auto& [key, f] : byOrder) {
+        rows.push_back({qlonglong(key.first), qlonglong(key.second), QVariant::fromValue(f.yc),
+                        QVariant::fromValue(f.yl), QVariant::fromValue(f.yx)});
     }
     return Recordset({"order_no", "order_sub_no", "Yc", "Yl", "Yx"}, std::move(rows));
 }
