@@ -155,7 +155,13 @@ Recordset OrdersAssistant::GetPatWithIdNew(const QString& patientId, qint16 visi
                          {patientId, int(visitId)});
 }
 
-Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visitId)
+namespace {
+
+using ForecastKey = std::pair<qint32, qint32>;
+
+// The forecast of each charged order and sub-order, in key order.
+std::vector<std::pair<ForecastKey, OrdersAssistant::Forecast>> forecastByOrder(const QString& patientId,
+                                                                               qint16 visitId)
 {
     // The forecast is computed from the orders rather than kept in a table of
     // its own, so it can never disagree with them:
@@ -171,11 +177,11 @@ Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visi
     // for without a sort.
     // The lines are taken as they are read, with no set of them in between;
     // each cell is converted as the set's fields would convert it.
-    struct Forecast { Currency yc, yl, yx; };
+    using Forecast = OrdersAssistant::Forecast;
+    using Key = ForecastKey;
     // The statement sorts the lines by order, so an order's lines follow one
     // another and its entry is the last one made: the entries stand in key
     // order as they are made, without a tree's node and search a line.
-    using Key = std::pair<qint32, qint32>;
     std::vector<std::pair<Key, Forecast>> byOrder;
     auto entryOf = [&byOrder](const Key& key) -> Forecast& {
         if (byOrder.empty() || byOrder.back().first < key)
@@ -233,6 +239,14 @@ Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visi
                 f.yl += charge;
         });
 
+    return byOrder;
+}
+
+}  // namespace
+
+Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visitId)
+{
+    const auto byOrder = forecastByOrder(patientId, visitId);
     std::vector<std::vector<QVariant>> rows;
     rows.reserve(byOrder.size());
     for (const auto& [key, f] : byOrder) {
@@ -240,6 +254,17 @@ Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visi
                         QVariant::fromValue(f.yl), QVariant::fromValue(f.yx)});
     }
     return Recordset({"order_no", "order_sub_no", "Yc", "Yl", "Yx"}, std::move(rows));
+}
+
+OrdersAssistant::Forecast OrdersAssistant::GetForcastTotals(const QString& patientId, qint16 visitId)
+{
+    Forecast total;
+    for (const auto& entry : forecastByOrder(patientId, visitId)) {
+        total.yc += entry.second.yc;
+        total.yl += entry.second.yl;
+        total.yx += entry.second.yx;
+    }
+    return total;
 }
 
 void OrdersAssistant::orderprintdel(const QString& patientId, qint16& visitId, qint16 sheetType)

@@ -226,6 +226,12 @@ protected:
             s.yl += CCur(Val(rs.Fields("Yl").Text()));
             s.yx += CCur(Val(rs.Fields("Yx").Text()));
         }
+        // The sums alone, as the order list's panel asks for them, are the
+        // rows' sums.
+        const OrdersAssistant::Forecast totals = assistant->GetForcastTotals(patient, 1);
+        EXPECT_EQ(totals.yc, s.yc);
+        EXPECT_EQ(totals.yl, s.yl);
+        EXPECT_EQ(totals.yx, s.yx);
         return s;
     }
 
