@@ -35,6 +35,11 @@ void GetPatWithBed()
     guarded([&] {
         gBedPatientCount = 0;
         gBedPatients.resize(1);
+        // Room for a large hospital's beds at once: memory is touched only by
+        // the entries written into it, where growing as the rows come would
+        // touch about twice the list's size, fresh memory on a first load,
+        // and move every entry at each step. A larger ward still grows.
+        gBedPatients.reserve(4096);
         gBedPatients[0].BedNo.clear();
         gBedPatients[0].PatId.clear();
 

@@ -3,7 +3,8 @@
 #include "db/Connection.h"
 #include "servers/RowShape.h"
 
-#include <QMap>
+#include <algorithm>
+#include <vector>
 
 #include <limits>
 
@@ -154,7 +155,13 @@ Recordset OrdersAssistant::GetPatWithIdNew(const QString& patientId, qint16 visi
                          {patientId, int(visitId)});
 }
 
-Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visitId)
+namespace {
+
+using ForecastKey = std::pair<qint32, qint32>;
+
+// The forecast of each charged order and sub-order, in key order.
+std::vector<std::pair<ForecastKey, OrdersAssistant::Forecast>> forecastByOrder(const QString& patientId,
+                                                                               qint16 visitId)
 {
     // The forecast is computed from the orders rather than kept in a table of
     // its own, so it can never disagree with them:
@@ -170,8 +177,25 @@ Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visi
     // for without a sort.
     // The lines are taken as they are read, with no set of them in between;
     // each cell is converted as the set's fields would convert it.
-    struct Forecast { Currency yc, yl, yx; };
-    QMap<QPair<qint32, qint32>, Forecast> byOrder;
+    using Forecast = OrdersAssistant::Forecast;
+    using Key = ForecastKey;
+    // The statement sorts the lines by order, so an order's lines follow one
+    // another and its entry is the last one made: the entries stand in key
+    // order as they are made, without a tree's node and search a line.
+    std::vector<std::pair<Key, Forecast>> byOrder;
+    auto entryOf = [&byOrder](const Key& key) -> Forecast& {
+        if (byOrder.empty() || byOrder.back().first < key)
+            return byOrder.emplace_back(key, Forecast{}).second;
+        if (byOrder.back().first == key)
+            return byOrder.back().second;
+        // A line out of that order (a backend that sorts otherwise) still
+        // finds its order's entry.
+        const auto at = std::lower_bound(byOrder.begin(), byOrder.end(), key,
+                                         [](const auto& entry, const Key& k) { return entry.first < k; });
+        if (at != byOrder.end() && at->first == key)
+            return at->second;
+        return byOrder.insert(at, {key, Forecast{}})->second;
+    };
     auto whole = [](RowCells& cells, int column) {
         qlonglong n = 0;
         if (cells.integer(column, n) && n >= std::numeric_limits<qint32>::min()
@@ -198,7 +222,7 @@ Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visi
             " order by o.order_no, o.order_sub_no, c.item_no"),
         {patientId, int(visitId)}, [](const QStringList&) {},
         [&](RowCells& cells) {
-            const auto key = qMakePair(whole(cells, OrderNo), whole(cells, SubNo));
+            const Key key{whole(cells, OrderNo), whole(cells, SubNo)};
             const QVariant amount = cells.value(Amount);
             Currency price;
             const bool priced = cells.money(Price, price);  // an amount, never null
@@ -206,7 +230,7 @@ Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visi
             if (amount.isNull() || !amount.isValid() || (!priced && (priceValue.isNull() || !priceValue.isValid())))
                 return;
             const Currency charge = (priced ? price : FieldValue::Cur(priceValue)) * FieldValue::Dbl(amount);
-            Forecast& f = byOrder[key];
+            Forecast& f = entryOf(key);
             if (whole(cells, Status) == 1)
                 f.yx += charge;
             else if (whole(cells, Repeat) == 0)
@@ -215,13 +239,32 @@ Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visi
                 f.yl += charge;
         });
 
+    return byOrder;
+}
+
+}  // namespace
+
+Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visitId)
+{
+    const auto byOrder = forecastByOrder(patientId, visitId);
     std::vector<std::vector<QVariant>> rows;
-    for (auto it = byOrder.cbegin(); it != byOrder.cend(); ++it) {
-        rows.push_back({qlonglong(it.key().first), qlonglong(it.key().second),
-                        QVariant::fromValue(it->yc), QVariant::fromValue(it->yl),
-                        QVariant::fromValue(it->yx)});
+    rows.reserve(byOrder.size());
+    for (const auto& [key, f] : byOrder) {
+        rows.push_back({qlonglong(key.first), qlonglong(key.second), QVariant::fromValue(f.yc),
+                        QVariant::fromValue(f.yl), QVariant::fromValue(f.yx)});
     }
     return Recordset({"order_no", "order_sub_no", "Yc", "Yl", "Yx"}, std::move(rows));
+}
+
+OrdersAssistant::Forecast OrdersAssistant::GetForcastTotals(const QString& patientId, qint16 visitId)
+{
+    Forecast total;
+    for (const auto& entry : forecastByOrder(patientId, visitId)) {
+        total.yc += entry.second.yc;
+        total.yl += entry.second.yl;
+        total.yx += entry.second.yx;
+    }
+    return total;
 }
 
 void OrdersAssistant::orderprintdel(const QString& patientId, qint16& visitId, qint16 sheetType)

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/Recordset.h"
+#include "platform/Currency.h"
 #include "servers/RowShape.h"
 #include "servers/ServerObject.h"
 
@@ -36,6 +37,13 @@ public:
     // Charges the patient's orders will bring: one row per charged order with
     // Yc (long-term), Yl (temporary) and Yx (new) amounts; empty when none.
     Recordset GetForcastMoney(const QString& patientId, qint16 visitId);
+    // The same amounts summed over every order, for a caller that needs only
+    // the sums (the order list's money panel): no row is made for an order.
+    struct Forecast
+    {
+        Currency yc, yl, yx;
+    };
+    Forecast GetForcastTotals(const QString& patientId, qint16 visitId);
 
     // The record of order-sheet lines on paper (sheet type 0 long-term, 1
     // temporary), which continuation printing reads back.

@@ -226,6 +226,12 @@ protected:
             s.yl += CCur(Val(rs.Fields("Yl").Text()));
             s.yx += CCur(Val(rs.Fields("Yx").Text()));
         }
+        // The sums alone, as the order list's panel asks for them, are the
+        // rows' sums.
+        const OrdersAssistant::Forecast totals = assistant->GetForcastTotals(patient, 1);
+        EXPECT_EQ(totals.yc, s.yc);
+        EXPECT_EQ(totals.yl, s.yl);
+        EXPECT_EQ(totals.yx, s.yx);
         return s;
     }
 
@@ -274,6 +280,30 @@ TEST_F(ForecastTest, LinesWithoutAmountOrPriceBringNothing)
     const Sums s = sums();
     EXPECT_EQ(s.yx, Currency::fromString("3"));
     EXPECT_EQ(s.rows, 1);
+}
+
+// One row an order and sub-order, in their order, each with the sums of its
+// own lines, whatever order the orders were written in.
+TEST_F(ForecastTest, OneRowAnOrderInOrderNumberOrder)
+{
+    addOrder(3, 1, 1, 1, 1, {{1, 2}, {1, 3}});
+    addOrder(1, 2, 0, 2, 1, {{2, 1}});
+    addOrder(1, 1, 0, 2, 1, {{1, 4}, {2, 0.5}});
+    addOrder(2, 1, 1, 2, 1, {{1, 6}});
+    struct Expected { qint64 no, sub; const char *yc, *yl, *yx; };
+    const Expected expected[] = {
+        {1, 1, "5", "0", "0"}, {1, 2, "2", "0", "0"}, {2, 1, "0", "6", "0"}, {3, 1, "0", "0", "5"}};
+    Recordset rs = assistant->GetForcastMoney(patient, 1);
+    for (const Expected& e : expected) {
+        ASSERT_FALSE(rs.Eof()) << e.no << "/" << e.sub;
+        EXPECT_EQ(rs.Fields("order_no").Value().toLongLong(), e.no);
+        EXPECT_EQ(rs.Fields("order_sub_no").Value().toLongLong(), e.sub);
+        EXPECT_EQ(rs.Fields("Yc").Value().value<Currency>(), Currency::fromString(QString::fromLatin1(e.yc))) << e.no;
+        EXPECT_EQ(rs.Fields("Yl").Value().value<Currency>(), Currency::fromString(QString::fromLatin1(e.yl))) << e.no;
+        EXPECT_EQ(rs.Fields("Yx").Value().value<Currency>(), Currency::fromString(QString::fromLatin1(e.yx))) << e.no;
+        rs.MoveNext();
+    }
+    EXPECT_TRUE(rs.Eof());
 }
 
 TEST_F(ForecastTest, AmountsStayExactToTheFourthDecimal)

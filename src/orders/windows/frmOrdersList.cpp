@@ -421,8 +421,9 @@ std::optional<Currency> frmOrdersList::RefreshForecastMoney(const QString& patie
         g->setTextMatrix(1, 4, moneyText(mPatient.validMoney));
         g->setTextMatrix(1, 2, moneyText(mPatient.usableMoney));
         redBelowZero(4, mPatient.validMoney);
-        Recordset rows = assistant->GetForcastMoney(Trim(patientId), visitId);
-        const ForecastMoney forecast = sumForecastMoney(rows);
+        // The panel shows only the sums: no row is made for each order.
+        const OrdersAssistant::Forecast sums = assistant->GetForcastTotals(Trim(patientId), visitId);
+        const ForecastMoney forecast{sums.yc, sums.yl, sums.yx};
         g->setTextMatrix(1, 6, moneyText(forecast.Yc));
         g->setTextMatrix(1, 8, moneyText(forecast.Yl));
         g->setTextMatrix(1, 10, moneyText(forecast.Yx));
