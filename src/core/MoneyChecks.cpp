@@ -23,13 +23,10 @@ std::optional<Currency> usableBalance(const QString& patientId, qint16 visitId)
             throw AppError(ErrNo::NotCreatable, QStringLiteral("Common"),
                            QStringLiteral("Money_stop 不能创建对象Quillan.OrdersAssistant"));
         const QString id = Trim(patientId);
-        Recordset forecast = assistant->GetForcastMoney(id, visitId);
+        const OrdersAssistant::Forecast forecast = assistant->GetForcastTotals(id, visitId);
         Recordset patient = assistant->GetPatWithIdNew(id, visitId);
-        const ForecastMoney forecastMoney = sumForecastMoney(forecast);
         // No row of the patient is a failure (error 3021), not a balance of 0.
-        const Currency balance = balanceLessForecast(patient.Fields("Valid_Money").Cur(), forecastMoney);
-        forecast.Close();
-        return balance;
+        return balanceLessForecast(patient.Fields("Valid_Money").Cur(), {forecast.yc, forecast.yl, forecast.yx});
     } catch (...) {
         ShowError(currentError());
         return std::nullopt;
@@ -37,30 +34,6 @@ std::optional<Currency> usableBalance(const QString& patientId, qint16 visitId)
 }
 
 }  // namespace
-
-ForecastMoney sumForecastMoney(Recordset& rows)
-{
-    // Each forecast amount is the number its text begins with; an amount the
-    // server gives as money already is that number, without the text.
-    auto amount = [](const Field& field) {
-        const QVariant value = field.Value();
-        if (value.metaType() == QMetaType::fromType<Currency>())
-            return value.value<Currency>();
-        return CCur(Val(field.Text()));
-    };
-    ForecastMoney sums;
-    if (rows.Eof())
-        return sums;
-    const Field yc = rows.Fields(QStringLiteral("Yc"));
-    const Field yl = rows.Fields(QStringLiteral("Yl"));
-    const Field yx = rows.Fields(QStringLiteral("Yx"));
-    for (; !rows.Eof(); rows.MoveNext()) {
-        sums.Yc += amount(yc);
-        sums.Yl += amount(yl);
-        sums.Yx += amount(yx);
-    }
-    return sums;
-}
 
 MoneyState moneyState(const SysParam& params, Currency available)
 {

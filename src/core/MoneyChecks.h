@@ -4,7 +4,6 @@
 
 #include <QString>
 
-class Recordset;
 struct SysParam;
 
 // Where a patient's usable balance stands against the hospital's two
@@ -14,9 +13,8 @@ struct SysParam;
 enum class MoneyState { Ok, Alert, Stop };
 MoneyState moneyState(const SysParam& params, Currency available);
 
-// What a patient's orders will still bring (the rows of GetForcastMoney):
-// long-term (Yc), temporary (Yl) and new (Yx) orders, each amount the number
-// its text begins with, summed over every row.
+// What a patient's orders will still bring (GetForcastTotals): long-term
+// (Yc), temporary (Yl) and new (Yx) orders.
 struct ForecastMoney
 {
     Currency Yc;
@@ -24,8 +22,6 @@ struct ForecastMoney
     Currency Yx;
     Currency total() const { return Yc + Yl + Yx; }
 };
-// Reads the rows to their end.
-ForecastMoney sumForecastMoney(Recordset& rows);
 
 // The usable balance from a visit's valid money and its forecast, for a
 // caller that has read both already (what Money_stop computes).

@@ -84,45 +84,6 @@ TEST_F(MoneyChecksTest, TheBalanceIsValidMoneyLessWhatTheOrdersWillBring)
     EXPECT_GE(ui.waitMaxDepth, 1);
 }
 
-TEST(ForecastSums, AmountsGivenAsMoneySumAsTheirTextsDo)
-{
-    // The same forecast rows with the amounts as money and as the texts a
-    // server may give instead: each amount is the number its text begins with.
-    struct Case {
-        const char* money;
-        QString text;
-    };
-    const Case cases[] = {
-        {"0", "0"},
-        {"12.5", "12.5"},
-        {"-3.25", "-3.25"},
-        {"0.0001", "0.0001"},
-        {"99999999.9999", "99999999.9999"},
-        {"-0.0001", "-0.0001"},
-        {"7", "7元"},
-    };
-    std::vector<std::vector<QVariant>> asMoney, asText;
-    for (const Case& c : cases) {
-        const Currency amount = Currency::fromString(QString::fromLatin1(c.money));
-        asMoney.push_back({QVariant::fromValue(amount), QVariant::fromValue(Currency()), QVariant::fromValue(amount)});
-        asText.push_back({c.text, QStringLiteral("0"), c.text});
-        Recordset one({"Yc", "Yl", "Yx"}, {asMoney.back()});
-        EXPECT_EQ(sumForecastMoney(one).Yc, amount) << c.money;
-    }
-    Recordset money({"Yc", "Yl", "Yx"}, asMoney);
-    Recordset text({"Yc", "Yl", "Yx"}, asText);
-    const ForecastMoney fromMoney = sumForecastMoney(money);
-    const ForecastMoney fromText = sumForecastMoney(text);
-    EXPECT_EQ(fromMoney.Yc, fromText.Yc);
-    EXPECT_EQ(fromMoney.Yl, fromText.Yl);
-    EXPECT_EQ(fromMoney.Yx, fromText.Yx);
-    EXPECT_EQ(fromMoney.Yc, Currency::fromString("100000016.2499"));
-    EXPECT_EQ(fromMoney.Yl, Currency());
-    // No rows: nothing, whatever the fields.
-    Recordset none({"x"}, {});
-    EXPECT_EQ(sumForecastMoney(none).total(), Currency());
-}
-
 TEST_F(MoneyChecksTest, AFailedBalanceIsReportedAndIsZero)
 {
     struct Case {
