@@ -4,12 +4,19 @@
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
 
-QString makeTemplateTag(const QString& templeNo, const QString& makeDept, const QString& inputCode)
+#include <QVarLengthArray>
+
+QString makeTemplateTag(QByteArrayView templeNo, QByteArrayView makeDept, QByteArrayView inputCode)
 {
-    QString tag;
-    tag.reserve(templeNo.size() + makeDept.size() + inputCode.size() + 2);
-    tag.append(templeNo).append(u'|').append(makeDept).append(u'|').append(inputCode);
-    return tag;
+    // Joined first and decoded once: a tree makes a tag for each of a
+    // ward's hundreds of templates at every load.
+    QVarLengthArray<char, 128> joined;
+    joined.append(templeNo.data(), templeNo.size());
+    joined.append('|');
+    joined.append(makeDept.data(), makeDept.size());
+    joined.append('|');
+    joined.append(inputCode.data(), inputCode.size());
+    return QString::fromUtf8(joined.constData(), joined.size());
 }
 
 void SplitTemplateTag(QString& templeNo, QString& makeDept, QString& inputCode, const QString& tag)

@@ -2,6 +2,7 @@
 
 #include "servers/ChargeTemplates.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -10,7 +11,8 @@ struct PriceClass;
 
 // The maintenance window keeps a template's number, making department and
 // input code in its tree node as "12|0301|hlf".
-QString makeTemplateTag(const QString& templeNo, const QString& makeDept, const QString& inputCode);
+// The parts are UTF-8 texts as the store keeps them.
+QString makeTemplateTag(QByteArrayView templeNo, QByteArrayView makeDept, QByteArrayView inputCode);
 
 // Splits a node's tag: the number before the first "|", the department
 // between the first and the second, the input code after the second (it may

@@ -131,10 +131,9 @@ Recordset TempletMaster::FindRByDept(const QString& wardCode)
     return templateColumns().project(Database::connection().execute(templatesOfWardSql(), {wardCode}));
 }
 
-void TempletMaster::EachByDept(const QString& wardCode, const std::function<void(const QStringList& names)>& fields,
-                               const std::function<void(ShapedRow& row)>& row)
+void TempletMaster::readByDept(const QString& wardCode, const std::function<void(const QByteArrayView* texts)>& row)
 {
-    templateColumns().eachRow(Database::connection(), templatesOfWardSql(), {wardCode}, fields, row);
+    eachUtf8Row(Database::connection(), templatesOfWardSql(), {wardCode}, 4, row);
 }
 
 QString TempletDetail::progId() const { return QString::fromLatin1(ProgId); }

@@ -10,9 +10,7 @@
 #include <vector>
 
 class Connection;
-namespace RowShape {
-class ShapedRow;
-}
+class QByteArrayView;
 
 // The ward's charge-sheet templates: named lists of price items with their
 // amounts, which the charge sheet copies into a patient's charges.
@@ -27,11 +25,10 @@ public:
     // The ward's templates by number: Name, templeno, MakeDept, input_Code
     // (texts, never Null).
     Recordset FindRByDept(const QString& wardCode);
-    // The same templates handed over one at a time as they are read (see
-    // RowShape::eachRow): `fields` gets the field names above before the
-    // first.
-    void EachByDept(const QString& wardCode, const std::function<void(const QStringList& names)>& fields,
-                    const std::function<void(RowShape::ShapedRow& row)>& row);
+    // The same templates handed over one at a time as the UTF-8 texts of
+    // templeno, name, make_dept and input_code (a Null as a null view),
+    // valid while `row` runs: for the tree that makes its nodes of them.
+    void readByDept(const QString& wardCode, const std::function<void(const QByteArrayView* texts)>& row);
 };
 
 // Feldspur.TempletDetail: the items of one template.

@@ -7,7 +7,6 @@
 #include "platform/Twips.h"
 #include "servers/ChargeTemplates.h"
 #include "servers/CreateObject.h"
-#include "servers/RowShape.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -135,22 +134,19 @@ void ChargeTemplateWindow::LoadLabSheet()
         // made to it after. A reading that fails adds none of them, as a
         // list the server could not give whole was never shown.
         QList<QTreeWidgetItem*> nodes;
-        static const char* const kFields[] = {"Name", "templeno", "MakeDept", "input_Code"};
-        std::vector<int> at;
         try {
-            master->EachByDept(
-                gSysParam.Ward_Code, [&](const QStringList& names) { at = RowShape::fieldPositions(names, kFields); },
-                [&](RowShape::ShapedRow& row) {
-                    if (nodes.size() >= 32767)
-                        throw AppError(6, treeErrorSource(), QStringLiteral("溢出"));
-                    const QString nodeName = row.Text(at[0]);
-                    const QString tag = tagOf(row.Text(at[1]), row.Text(at[2]), row.Text(at[3]));
-                    nodes << new TemplateNode(nodeName, tag);
-                    if (nodes.size() == 1) {
-                        firstName = nodeName;
-                        firstTag = tag;
-                    }
-                });
+            // Each row: templeno, name, make_dept, input_code.
+            master->readByDept(gSysParam.Ward_Code, [&](const QByteArrayView* row) {
+                if (nodes.size() >= 32767)
+                    throw AppError(6, treeErrorSource(), QStringLiteral("溢出"));
+                const QString nodeName = QString::fromUtf8(row[1]);
+                const QString tag = tagOf(row[0], row[2], row[3]);
+                nodes << new TemplateNode(nodeName, tag);
+                if (nodes.size() == 1) {
+                    firstName = nodeName;
+                    firstTag = tag;
+                }
+            });
         } catch (...) {
             qDeleteAll(nodes);
             throw;

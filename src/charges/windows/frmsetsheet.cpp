@@ -212,7 +212,7 @@ frmsetsheet::~frmsetsheet() = default;
 
 frmsetsheet* frmsetsheet::sharedInstance() { return sharedWindow<frmsetsheet>(); }
 
-QString frmsetsheet::tagOf(const QString& templeNo, const QString& makeDept, const QString& inputCode) const
+QString frmsetsheet::tagOf(QByteArrayView templeNo, QByteArrayView makeDept, QByteArrayView inputCode) const
 {
     return makeTemplateTag(templeNo, makeDept, inputCode);
 }
