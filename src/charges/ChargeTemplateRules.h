@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+class Currency;
 struct PriceClass;
 
 // The maintenance window keeps a template's number, making department and
@@ -26,7 +27,7 @@ QString classDropDownList(const std::vector<PriceClass>& classes);
 
 // A template's unit price as the maintenance grid shows it ("###.##": 12.5,
 // .5, a whole 12 as "12.", 0 as ".").
-QString templatePriceText(double price);
+QString templatePriceText(Currency price);
 
 // The items a save hands to the rules server: every row 1..rows-1 whose
 // amount (its leading number) is above 0 and that names an item code, in

@@ -11,6 +11,9 @@
 
 class Connection;
 class QByteArrayView;
+namespace RowShape {
+class ShapedRow;
+}
 
 // The ward's charge-sheet templates: named lists of price items with their
 // amounts, which the charge sheet copies into a patient's charges.
@@ -42,6 +45,10 @@ public:
     // Item_Code, Item_Spec, Item_Unit, Amount, Price (Currency), performed.
     // The number matches without regard to trailing blanks.
     Recordset FindR(const QString& templeNo);
+    // The same items handed over one at a time as they are read (see
+    // RowShape::eachRow), fields in the order above: for the grid that
+    // shows them and keeps no set.
+    void eachItem(const QString& templeNo, const std::function<void(RowShape::ShapedRow& row)>& row);
 };
 
 // One item as the maintenance window hands it over, in the order of its

@@ -81,26 +81,37 @@ void ChargeTemplateWindow::handler(Work&& work)
 
 namespace {
 
-// A template's node: its name, and its tag kept as a member rather than as
-// one more role's value (a ward lists hundreds of templates, each a node made
-// at every load). The tag still reads and writes as the node's UserRole data.
+// A template's node. A ward lists hundreds of templates, each a node made
+// (and freed) at every load: its name and tag are members, read and written
+// as the item's text and UserRole data, and its column list is shared with
+// one blank node instead of made for each.
 class TemplateNode final : public QTreeWidgetItem
 {
 public:
-    TemplateNode(const QString& name, QString tag) : QTreeWidgetItem(UserType), tag_(std::move(tag))
+    TemplateNode(QString name, QString tag) : QTreeWidgetItem(blank()), name_(std::move(name)), tag_(std::move(tag))
     {
-        setText(0, name);
         setFlags(flags() | Qt::ItemIsEditable);
     }
 
     QVariant data(int column, int role) const override
     {
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
+            return name_;
         if (column == 0 && role == Qt::UserRole)
             return tag_;
         return QTreeWidgetItem::data(column, role);
     }
     void setData(int column, int role, const QVariant& value) override
     {
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+            // As an item's own text: the same name again tells no view.
+            QString name = value.toString();
+            if (name == name_)
+                return;
+            name_ = std::move(name);
+            emitDataChanged();
+            return;
+        }
         if (column == 0 && role == Qt::UserRole) {
             tag_ = value.toString();
             emitDataChanged();
@@ -108,9 +119,17 @@ public:
         }
         QTreeWidgetItem::setData(column, role, value);
     }
-    QTreeWidgetItem* clone() const override { return new TemplateNode(text(0), tag_); }
+    QTreeWidgetItem* clone() const override { return new TemplateNode(name_, tag_); }
 
 private:
+    // An item of one column, whose lists a copy shares.
+    static const QTreeWidgetItem& blank()
+    {
+        static const QTreeWidgetItem item(QStringList{QString()});
+        return item;
+    }
+
+    QString name_;
     QString tag_;
 };
 
