@@ -2,14 +2,22 @@
 
 #include "core/Dictionaries.h"
 #include "platform/AppError.h"
+#include "platform/Currency.h"
 #include "platform/VbValue.h"
 
-QString makeTemplateTag(const QString& templeNo, const QString& makeDept, const QString& inputCode)
+#include <QVarLengthArray>
+
+QString makeTemplateTag(QByteArrayView templeNo, QByteArrayView makeDept, QByteArrayView inputCode)
 {
-    QString tag;
-    tag.reserve(templeNo.size() + makeDept.size() + inputCode.size() + 2);
-    tag.append(templeNo).append(u'|').append(makeDept).append(u'|').append(inputCode);
-    return tag;
+    // Joined first and decoded once: a tree makes a tag for each of a
+    // ward's hundreds of templates at every load.
+    QVarLengthArray<char, 128> joined;
+    joined.append(templeNo.data(), templeNo.size());
+    joined.append('|');
+    joined.append(makeDept.data(), makeDept.size());
+    joined.append('|');
+    joined.append(inputCode.data(), inputCode.size());
+    return QString::fromUtf8(joined.constData(), joined.size());
 }
 
 void SplitTemplateTag(QString& templeNo, QString& makeDept, QString& inputCode, const QString& tag)
@@ -35,9 +43,27 @@ QString classDropDownList(const std::vector<PriceClass>& classes)
     return list;
 }
 
-QString templatePriceText(double price)
+QString templatePriceText(Currency price)
 {
-    return Format(price, QStringLiteral("###.##"));
+    // An amount's four decimals are exact: rounded to two, half away from
+    // zero, as Format rounds the same decimals read from its double. Format
+    // itself, with its pattern read anew for each of a template's rows, is
+    // left the amounts whose double has more digits than an amount's 15.
+    const qint64 raw = price.raw();
+    if (raw < 0 || raw >= 1'000'000'000'000'000)
+        return Format(CDbl(QVariant::fromValue(price)), QStringLiteral("###.##"));
+    const qint64 cents = (raw + 50) / 100;
+    char16_t text[24];
+    int n = sizeof text / sizeof *text;
+    const int fraction = int(cents % 100);
+    if (fraction % 10)
+        text[--n] = char16_t(u'0' + fraction % 10);
+    if (fraction)
+        text[--n] = char16_t(u'0' + fraction / 10);
+    text[--n] = u'.';
+    for (qint64 whole = cents / 100; whole > 0; whole /= 10)
+        text[--n] = char16_t(u'0' + whole % 10);
+    return QString(reinterpret_cast<const QChar*>(text + n), qsizetype(sizeof text / sizeof *text) - n);
 }
 
 TemplateItems templateItemsOf(int rows, const std::function<QString(int row, int col)>& cell)

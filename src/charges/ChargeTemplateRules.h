@@ -2,15 +2,18 @@
 
 #include "servers/ChargeTemplates.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <functional>
 #include <vector>
 
+class Currency;
 struct PriceClass;
 
 // The maintenance window keeps a template's number, making department and
 // input code in its tree node as "12|0301|hlf".
-QString makeTemplateTag(const QString& templeNo, const QString& makeDept, const QString& inputCode);
+// The parts are UTF-8 texts as the store keeps them.
+QString makeTemplateTag(QByteArrayView templeNo, QByteArrayView makeDept, QByteArrayView inputCode);
 
 // Splits a node's tag: the number before the first "|", the department
 // between the first and the second, the input code after the second (it may
@@ -24,7 +27,7 @@ QString classDropDownList(const std::vector<PriceClass>& classes);
 
 // A template's unit price as the maintenance grid shows it ("###.##": 12.5,
 // .5, a whole 12 as "12.", 0 as ".").
-QString templatePriceText(double price);
+QString templatePriceText(Currency price);
 
 // The items a save hands to the rules server: every row 1..rows-1 whose
 // amount (its leading number) is above 0 and that names an item code, in

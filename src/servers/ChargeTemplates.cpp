@@ -108,6 +108,14 @@ const Shape& templateColumns()
     return columns;
 }
 
+const QString& itemsOfTemplateSql()
+{
+    static const QString sql = QStringLiteral(
+        "select item_class, item_no, item_name, item_code, item_spec, item_unit,"
+        " amount, price, performed from hiscomm.dbo.templet_detail where templeno = ? order by item_no");
+    return sql;
+}
+
 const Shape& templateItemColumns()
 {
     static const Shape columns{
@@ -131,21 +139,22 @@ Recordset TempletMaster::FindRByDept(const QString& wardCode)
     return templateColumns().project(Database::connection().execute(templatesOfWardSql(), {wardCode}));
 }
 
-void TempletMaster::EachByDept(const QString& wardCode, const std::function<void(const QStringList& names)>& fields,
-                               const std::function<void(ShapedRow& row)>& row)
+void TempletMaster::readByDept(const QString& wardCode, const std::function<void(const QByteArrayView* texts)>& row)
 {
-    templateColumns().eachRow(Database::connection(), templatesOfWardSql(), {wardCode}, fields, row);
+    eachUtf8Row(Database::connection(), templatesOfWardSql(), {wardCode}, 4, row);
 }
 
 QString TempletDetail::progId() const { return QString::fromLatin1(ProgId); }
 
 Recordset TempletDetail::FindR(const QString& templeNo)
 {
-    return templateItemColumns().project(Database::connection().execute(
-        QStringLiteral("select item_class, item_no, item_name, item_code, item_spec, item_unit,"
-                       " amount, price, performed from hiscomm.dbo.templet_detail"
-                       " where templeno = ? order by item_no"),
-        {templeNo}));
+    return templateItemColumns().project(Database::connection().execute(itemsOfTemplateSql(), {templeNo}));
+}
+
+void TempletDetail::eachItem(const QString& templeNo, const std::function<void(ShapedRow& row)>& row)
+{
+    templateItemColumns().eachRow(Database::connection(), itemsOfTemplateSql(), {templeNo},
+                                  [](const QStringList&) {}, row);
 }
 
 QString TempleRules::progId() const { return QString::fromLatin1(ProgId); }

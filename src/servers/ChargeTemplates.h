@@ -10,6 +10,7 @@
 #include <vector>
 
 class Connection;
+class QByteArrayView;
 namespace RowShape {
 class ShapedRow;
 }
@@ -27,11 +28,10 @@ public:
     // The ward's templates by number: Name, templeno, MakeDept, input_Code
     // (texts, never Null).
     Recordset FindRByDept(const QString& wardCode);
-    // The same templates handed over one at a time as they are read (see
-    // RowShape::eachRow): `fields` gets the field names above before the
-    // first.
-    void EachByDept(const QString& wardCode, const std::function<void(const QStringList& names)>& fields,
-                    const std::function<void(RowShape::ShapedRow& row)>& row);
+    // The same templates handed over one at a time as the UTF-8 texts of
+    // templeno, name, make_dept and input_code (a Null as a null view),
+    // valid while `row` runs: for the tree that makes its nodes of them.
+    void readByDept(const QString& wardCode, const std::function<void(const QByteArrayView* texts)>& row);
 };
 
 // Feldspur.TempletDetail: the items of one template.
@@ -45,6 +45,10 @@ public:
     // Item_Code, Item_Spec, Item_Unit, Amount, Price (Currency), performed.
     // The number matches without regard to trailing blanks.
     Recordset FindR(const QString& templeNo);
+    // The same items handed over one at a time as they are read (see
+    // RowShape::eachRow), fields in the order above: for the grid that
+    // shows them and keeps no set.
+    void eachItem(const QString& templeNo, const std::function<void(RowShape::ShapedRow& row)>& row);
 };
 
 // One item as the maintenance window hands it over, in the order of its

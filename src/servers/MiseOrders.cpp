@@ -50,7 +50,7 @@ Recordset MiseOrdMasterVC::FindByWardR(const QString& wardCode)
 
 void MiseOrdMasterVC::readByWard(const QString& wardCode, const std::function<void(const QByteArrayView* texts)>& row)
 {
-    Database::connection().readUtf8(byWard(), {wardCode}, 3, row);
+    eachUtf8Row(Database::connection(), byWard(), {wardCode}, 3, row);
 }
 
 Recordset MiseOrdMasterVC::FindR(const QVariant& templateNo, const QString& wardCode, const QString& name)

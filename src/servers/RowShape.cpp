@@ -481,6 +481,12 @@ void Shape::eachRow(Connection& connection, const QString& sql, const QVariantLi
         });
 }
 
+void eachUtf8Row(Connection& connection, const QString& sql, const QVariantList& params, int columns,
+                 const std::function<void(const QByteArrayView* texts)>& row)
+{
+    connection.openUtf8(sql, params, columns)->read(std::numeric_limits<size_t>::max(), row);
+}
+
 std::vector<int> fieldPositions(const QStringList& names, std::span<const char* const> wanted)
 {
     const Recordset fields(names, {});

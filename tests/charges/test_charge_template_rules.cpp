@@ -2,6 +2,8 @@
 
 #include "ChargeTemplateStore.h"
 #include "platform/AppError.h"
+#include "platform/Currency.h"
+#include "platform/VbValue.h"
 #include "servers/ChargeTemplates.h"
 #include "support/Utf8.h"
 
@@ -39,6 +41,27 @@ TEST(TemplateTag, SplitsNumberDepartmentAndAnInputCodeThatMayHoldBars)
         EXPECT_EQ(input, QString::fromUtf8(c.input)) << c.tag;
     }
     EXPECT_EQ(makeTemplateTag("12", "0301", "hlf"), QStringLiteral("12|0301|hlf"));
+    EXPECT_EQ(makeTemplateTag("12", "", "换药"), u8("12||换药"));
+}
+
+// The maintenance grid's price text is Format's "###.##" of the amount's
+// double: halves of a cent round away from zero, a whole amount keeps its
+// point, nothing is left of a zero but the point.
+TEST(TemplatePrice, ShownAsFormatShowsTheAmount)
+{
+    const qint64 raws[] = {0,      1,      49,     50,     51,          150,         250,         5000,
+                           10000,  10050,  26750,  125000, 999950,      123456789,   999999999999949,
+                           999999999999950, 1000000000000000, 12345678901234567, -50, -125000};
+    for (qint64 raw : raws) {
+        const Currency price = Currency::fromRaw(raw);
+        EXPECT_EQ(templatePriceText(price), Format(CDbl(QVariant::fromValue(price)), QStringLiteral("###.##")))
+            << raw;
+    }
+    EXPECT_EQ(templatePriceText(Currency::fromRaw(125000)), QStringLiteral("12.5"));
+    EXPECT_EQ(templatePriceText(Currency::fromRaw(5000)), QStringLiteral(".5"));
+    EXPECT_EQ(templatePriceText(Currency::fromRaw(50)), QStringLiteral(".01"));
+    EXPECT_EQ(templatePriceText(Currency(12)), QStringLiteral("12."));
+    EXPECT_EQ(templatePriceText(Currency()), QStringLiteral("."));
 }
 
 TEST(TemplateItems, OnlyRowsWithAnItemAndAnAmountAboveZeroAreStored)

@@ -139,6 +139,16 @@ TEST_F(TemplateSheetTest, OpensWithTheWardsTemplatesAndTheFirstSelectedAndShown)
     EXPECT_EQ(cell(1, Dept), u8("内科一"));
     EXPECT_EQ(cell(3, Price), QStringLiteral("."));  // a price of 0 as the grid shows it
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+
+    // A node is an item of one column whose text the tree shows and edits;
+    // its tag stays as it is.
+    EXPECT_EQ(node(1)->columnCount(), 1);
+    const QString tag = frmsetsheet::nodeTag(node(1));
+    const QModelIndex at = sheet->tvTreeView->model()->index(1, 0);
+    ASSERT_TRUE(sheet->tvTreeView->model()->setData(at, u8("改名")));
+    EXPECT_EQ(node(1)->text(0), u8("改名"));
+    EXPECT_EQ(at.data().toString(), u8("改名"));
+    EXPECT_EQ(frmsetsheet::nodeTag(node(1)), tag);
 }
 
 // More templates than the tree can number is an overflow: the tree shows

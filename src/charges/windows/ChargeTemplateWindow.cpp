@@ -7,7 +7,6 @@
 #include "platform/Twips.h"
 #include "servers/ChargeTemplates.h"
 #include "servers/CreateObject.h"
-#include "servers/RowShape.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -82,26 +81,37 @@ void ChargeTemplateWindow::handler(Work&& work)
 
 namespace {
 
-// A template's node: its name, and its tag kept as a member rather than as
-// one more role's value (a ward lists hundreds of templates, each a node made
-// at every load). The tag still reads and writes as the node's UserRole data.
+// A template's node. A ward lists hundreds of templates, each a node made
+// (and freed) at every load: its name and tag are members, read and written
+// as the item's text and UserRole data, and its column list is shared with
+// one blank node instead of made for each.
 class TemplateNode final : public QTreeWidgetItem
 {
 public:
-    TemplateNode(const QString& name, QString tag) : QTreeWidgetItem(UserType), tag_(std::move(tag))
+    TemplateNode(QString name, QString tag) : QTreeWidgetItem(blank()), name_(std::move(name)), tag_(std::move(tag))
     {
-        setText(0, name);
         setFlags(flags() | Qt::ItemIsEditable);
     }
 
     QVariant data(int column, int role) const override
     {
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
+            return name_;
         if (column == 0 && role == Qt::UserRole)
             return tag_;
         return QTreeWidgetItem::data(column, role);
     }
     void setData(int column, int role, const QVariant& value) override
     {
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+            // As an item's own text: the same name again tells no view.
+            QString name = value.toString();
+            if (name == name_)
+                return;
+            name_ = std::move(name);
+            emitDataChanged();
+            return;
+        }
         if (column == 0 && role == Qt::UserRole) {
             tag_ = value.toString();
             emitDataChanged();
@@ -109,9 +119,17 @@ public:
         }
         QTreeWidgetItem::setData(column, role, value);
     }
-    QTreeWidgetItem* clone() const override { return new TemplateNode(text(0), tag_); }
+    QTreeWidgetItem* clone() const override { return new TemplateNode(name_, tag_); }
 
 private:
+    // An item of one column, whose lists a copy shares.
+    static const QTreeWidgetItem& blank()
+    {
+        static const QTreeWidgetItem item(QStringList{QString()});
+        return item;
+    }
+
+    QString name_;
     QString tag_;
 };
 
@@ -135,22 +153,19 @@ void ChargeTemplateWindow::LoadLabSheet()
         // made to it after. A reading that fails adds none of them, as a
         // list the server could not give whole was never shown.
         QList<QTreeWidgetItem*> nodes;
-        static const char* const kFields[] = {"Name", "templeno", "MakeDept", "input_Code"};
-        std::vector<int> at;
         try {
-            master->EachByDept(
-                gSysParam.Ward_Code, [&](const QStringList& names) { at = RowShape::fieldPositions(names, kFields); },
-                [&](RowShape::ShapedRow& row) {
-                    if (nodes.size() >= 32767)
-                        throw AppError(6, treeErrorSource(), QStringLiteral("溢出"));
-                    const QString nodeName = row.Text(at[0]);
-                    const QString tag = tagOf(row.Text(at[1]), row.Text(at[2]), row.Text(at[3]));
-                    nodes << new TemplateNode(nodeName, tag);
-                    if (nodes.size() == 1) {
-                        firstName = nodeName;
-                        firstTag = tag;
-                    }
-                });
+            // Each row: templeno, name, make_dept, input_code.
+            master->readByDept(gSysParam.Ward_Code, [&](const QByteArrayView* row) {
+                if (nodes.size() >= 32767)
+                    throw AppError(6, treeErrorSource(), QStringLiteral("溢出"));
+                const QString nodeName = QString::fromUtf8(row[1]);
+                const QString tag = tagOf(row[0], row[2], row[3]);
+                nodes << new TemplateNode(nodeName, tag);
+                if (nodes.size() == 1) {
+                    firstName = nodeName;
+                    firstTag = tag;
+                }
+            });
         } catch (...) {
             qDeleteAll(nodes);
             throw;

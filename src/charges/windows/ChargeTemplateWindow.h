@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QWidget>
 
@@ -58,7 +59,8 @@ protected:
     ChargeTemplateWindow(const QString& caption, int gridTop, QWidget* parent = nullptr);
 
     // How the two windows differ when the tree is loaded.
-    virtual QString tagOf(const QString& templeNo, const QString& makeDept, const QString& inputCode) const = 0;
+    // The parts are the stored UTF-8 texts of the template's row.
+    virtual QString tagOf(QByteArrayView templeNo, QByteArrayView makeDept, QByteArrayView inputCode) const = 0;
     // The first template is shown also without a name and number (picker).
     virtual bool showsEmptyFirst() const = 0;
     // The source and description of a failed creation of the template list.

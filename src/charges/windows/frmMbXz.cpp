@@ -64,7 +64,10 @@ frmMbXz::frmMbXz(QWidget* parent) : ChargeTemplateWindow(QStringLiteral("费用�
     LoadLabSheet();
 }
 
-QString frmMbXz::tagOf(const QString& templeNo, const QString&, const QString&) const { return templeNo; }
+QString frmMbXz::tagOf(QByteArrayView templeNo, QByteArrayView, QByteArrayView) const
+{
+    return QString::fromUtf8(templeNo);
+}
 QString frmMbXz::treeErrorSource() const { return kSource; }
 QString frmMbXz::treeNotCreatableText() const
 {

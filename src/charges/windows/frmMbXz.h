@@ -51,7 +51,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    QString tagOf(const QString& templeNo, const QString& makeDept, const QString& inputCode) const override;
+    QString tagOf(QByteArrayView templeNo, QByteArrayView makeDept, QByteArrayView inputCode) const override;
     bool showsEmptyFirst() const override { return true; }
     QString treeErrorSource() const override;
     QString treeNotCreatableText() const override;

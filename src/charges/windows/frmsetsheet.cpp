@@ -8,6 +8,7 @@
 #include "core/PriceClasses.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
+#include "platform/Currency.h"
 #include "platform/FlexGrid.h"
 #include "platform/Keys.h"
 #include "platform/OleColor.h"
@@ -22,6 +23,7 @@
 #include "servers/GetPhonetic.h"
 #include "servers/ItemRecords.h"
 #include "servers/PickerServices.h"
+#include "servers/RowShape.h"
 #include "servers/TarvelloDicts.h"
 
 #include <QAction>
@@ -43,6 +45,21 @@ const QString kEditing = QStringLiteral("Editting");
 
 namespace HeaderBox {
 enum : int { Dept = 0, Input = 1, Name = 2 };
+}
+
+// The fields of a template's item, in the order the detail server gives them.
+namespace ItemField {
+enum : int { Class = 0, No, Name, Code, Spec, Unit, Amount, Price, Performed };
+}
+
+// An amount's double as CDbl gives it, the nearest to its decimals: the
+// division makes that at once while the raw count is exact as a double.
+double amountAsDouble(Currency amount)
+{
+    constexpr qint64 exact = qint64(1) << 53;
+    if (amount.raw() > -exact && amount.raw() < exact)
+        return amount.toDouble();
+    return CDbl(QVariant::fromValue(amount));
 }
 
 // Steps a handler takes each on its own: a failing one is passed over.
@@ -212,7 +229,7 @@ frmsetsheet::~frmsetsheet() = default;
 
 frmsetsheet* frmsetsheet::sharedInstance() { return sharedWindow<frmsetsheet>(); }
 
-QString frmsetsheet::tagOf(const QString& templeNo, const QString& makeDept, const QString& inputCode) const
+QString frmsetsheet::tagOf(QByteArrayView templeNo, QByteArrayView makeDept, QByteArrayView inputCode) const
 {
     return makeTemplateTag(templeNo, makeDept, inputCode);
 }
@@ -273,46 +290,63 @@ void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
         QString no, dept, input;
         SplitTemplateTag(no, dept, input, key);
         CurTempleNo = no;
-        Recordset rs = detail->FindR(Trim(no));
+        // The items are read whole before anything is shown: a template
+        // that cannot be read leaves the header and grid as they were. Each
+        // row's fields are read in their order, so that one that cannot be
+        // read fails as the reading of the set did.
+        auto readAs = std::make_unique<TemplateState>(TemplateState{name, dept, input, {}});
+        struct Shown {
+            QString no;
+            QString amount;
+            Currency price;
+        };
+        std::vector<Shown> shown;
+        detail->eachItem(Trim(no), [&](RowShape::ShapedRow& row) {
+            TemplateItem item;
+            Shown& line = shown.emplace_back();
+            item.itemClass = row.Text(ItemField::Class);
+            line.no = CStr(row.Value(ItemField::No));
+            item.itemName = row.Text(ItemField::Name);
+            item.itemCode = row.Text(ItemField::Code);
+            item.itemSpec = row.Text(ItemField::Spec);
+            item.itemUnit = row.Text(ItemField::Unit);
+            const QVariant amount = row.Value(ItemField::Amount);
+            line.amount = CStr(amount);
+            item.amount = float(FieldValue::Dbl(amount));
+            line.price = row.Cur(ItemField::Price);
+            item.price = float(amountAsDouble(line.price));
+            item.performed = row.Text(ItemField::Performed);
+            readAs->items.push_back(std::move(item));
+        });
         // The grid and header always show the template named: one without
         // items shows empty, so a save never stores another's items under it.
         showHeader(name, no, dept, input);
         FlexGrid& g = *vfgLabItems;
-        const Field cls = rs.Fields("item_class"), no_ = rs.Fields("NO"), name_ = rs.Fields("Item_Name"),
-                    code = rs.Fields("Item_Code"), itemSize = rs.Fields("Item_Spec"), unit = rs.Fields("Item_Unit"),
-                    amount = rs.Fields("Amount"), price = rs.Fields("Price"), performed = rs.Fields("performed");
         // A template's items are mostly performed by a few departments.
         QHash<QString, QString> deptNames;
-        auto readAs = std::make_unique<TemplateState>(TemplateState{name, dept, input, {}});
         g.setRows(1);
-        g.refillRows(1, int(rs.RecordCount()), [&](int r) {
-            const QString classCode = cls.Text();
-            const QString deptCode = performed.Text();
-            auto dept = deptNames.find(deptCode);
+        g.refillRows(1, int(shown.size()), [&](int r) {
+            const TemplateItem& item = readAs->items[size_t(r - 1)];
+            const Shown& line = shown[size_t(r - 1)];
+            auto dept = deptNames.find(item.performed);
             if (dept == deptNames.end())
-                dept = deptNames.insert(deptCode, GetDeptName(deptCode));
-            const QString no = CStr(no_.Value());
-            const QString className = chargeClassName(gPriceClasses, classCode);
-            const QString priceText = templatePriceText(price.Dbl());
-            const QString amountText = CStr(amount.Value());
-            const TemplateItem& item =
-                readAs->items.emplace_back(TemplateItem{classCode, code.Text(), name_.Text(), itemSize.Text(), unit.Text(),
-                                                        deptCode, float(price.Dbl()), float(amount.Dbl())});
+                dept = deptNames.insert(item.performed, GetDeptName(item.performed));
+            const QString className = chargeClassName(gPriceClasses, item.itemClass);
+            const QString priceText = templatePriceText(line.price);
             // The row is kept as one string, not a string a cell.
             QStringView texts[11];
-            texts[TemplateCol::No] = no;
+            texts[TemplateCol::No] = line.no;
             texts[TemplateCol::ClassName] = className;
             texts[TemplateCol::ItemName] = item.itemName;
             texts[TemplateCol::Spec] = item.itemSpec;
             texts[TemplateCol::Code] = item.itemCode;
             texts[TemplateCol::Unit] = item.itemUnit;
-            texts[TemplateCol::ClassCode] = classCode;
+            texts[TemplateCol::ClassCode] = item.itemClass;
             texts[TemplateCol::Price] = priceText;
-            texts[TemplateCol::Amount] = amountText;
+            texts[TemplateCol::Amount] = line.amount;
             texts[TemplateCol::Dept] = *dept;
-            texts[TemplateCol::DeptCode] = deptCode;
+            texts[TemplateCol::DeptCode] = item.performed;
             g.setRowTexts(r, texts, 11);
-            rs.MoveNext();
         });
         readAs_ = std::move(readAs);
     });

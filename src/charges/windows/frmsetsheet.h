@@ -73,7 +73,7 @@ public:
     QString tag(int box) const;
 
 protected:
-    QString tagOf(const QString& templeNo, const QString& makeDept, const QString& inputCode) const override;
+    QString tagOf(QByteArrayView templeNo, QByteArrayView makeDept, QByteArrayView inputCode) const override;
     bool showsEmptyFirst() const override { return false; }
     QString treeErrorSource() const override;
     QString treeNotCreatableText() const override;

@@ -44,6 +44,7 @@ void loadOrderGrid(FlexGrid& grid, const QString& templateNo, std::optional<int>
     // the template has orders from it on.
     std::optional<RowReader> reader;
     std::vector<std::array<QString, ColumnCount>> listed;
+    listed.reserve(64);  // a template's usual orders, without moving them as the list grows
     std::exception_ptr failure;
     int orders = 0;
     QString cells[ColumnCount];
