@@ -20,7 +20,10 @@ Currency fromRounded(long double scaled)
     if (!std::isfinite(scaled))
         raiseOverflow();
     // The platform default rounding mode is to nearest, halves to even.
-    const long double rounded = std::nearbyint(scaled);
+    // rint, not nearbyint: the same result, but nearbyint saves and restores
+    // the floating-point environment around it, which cost more than the
+    // rest of a price worked out for each of a long bill's lines.
+    const long double rounded = std::rint(scaled);
     if (rounded >= kRawLimit || rounded < -kRawLimit)
         raiseOverflow();
     return Currency::fromRaw(qint64(rounded));

@@ -544,35 +544,6 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
     if (level >= 0)
         fromCol = std::min(fromCol, level);
 
-    // Runs of data rows; a subtotal row of this or an outer group column ends
-    // a run, subtotal rows of inner groups are passed over.
-    std::vector<Group> groups;
-    std::vector<int> members;
-    Group current;
-    auto close = [&] {
-        current.end = members.size();
-        if (current.end > current.begin)
-            groups.push_back(current);
-        current = Group();
-        current.begin = members.size();
-    };
-    for (int r = std::max(fixedRows, 0); r < table.rowCount(); ++r) {
-        const GridRow& row = table.rows[size_t(r)];
-        if (row.subtotal) {
-            if (row.subtotalLevel <= level)
-                close();
-            continue;
-        }
-        if (members.size() == current.begin
-            || (level >= 0 && !sameGroup(table, current.first, r, fromCol, level))) {
-            close();
-            current.first = r;
-        }
-        members.push_back(r);
-        current.last = r;
-    }
-    close();
-
     const int captionCol = level >= 0 ? level : std::clamp(fixedCols, 0, table.colCount() - 1);
     // New subtotal rows, each with the position (in the rows as they stand)
     // before which it goes. They join the table in one pass at the end: a
@@ -588,14 +559,15 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
         std::vector<std::pair<quint32, quint32>> changedLooks;
         std::unordered_map<qint64, QString> sums;
         QString shown;
-        QString captionPattern;
+        // The caption's pattern split at each "%s", where the group's value goes.
+        QStringList captionPieces;
         QString caption;
-        const QString* total = nullptr;
     };
     std::vector<Total> totals(requests.size());
     for (size_t k = 0; k < requests.size(); ++k) {
         totals[k].request = &requests[k];
-        totals[k].captionPattern = requests[k].caption.isEmpty() && level >= 0 ? QStringLiteral("%s") : requests[k].caption;
+        const QString pattern = requests[k].caption.isEmpty() && level >= 0 ? QStringLiteral("%s") : requests[k].caption;
+        totals[k].captionPieces = pattern.split(QLatin1String("%s"));
     }
     auto changedLook = [&table](Total& t, quint32 before) {
         const auto known = std::find_if(t.changedLooks.begin(), t.changedLooks.end(),
@@ -627,15 +599,49 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
             known = t.sums.emplace(agg.sum.raw(), agg.result(sub.function, sub.format)).first;
         return known->second;
     };
+    // Runs of data rows; a subtotal row of this or an outer group column ends
+    // a run, subtotal rows of inner groups are passed over. A run's totals
+    // are worked out as it closes, while its rows are still in the cache: a
+    // long list's rows are read again only for its groups' subtotal rows.
+    std::vector<Group> groups;
+    std::vector<int> members;
+    std::vector<QString> groupTotals;  // each group's total of each request, in turn
+    Group current;
+    auto close = [&] {
+        current.end = members.size();
+        if (current.end > current.begin) {
+            groups.push_back(current);
+            for (Total& t : totals) {
+                Aggregate agg;
+                for (size_t m = current.begin; m < current.end; ++m)
+                    agg.add(table.view(members[m], t.request->totalOnCol));
+                groupTotals.push_back(formatted(t, agg));
+            }
+        }
+        current = Group();
+        current.begin = members.size();
+    };
+    for (int r = std::max(fixedRows, 0); r < table.rowCount(); ++r) {
+        const GridRow& row = table.rows[size_t(r)];
+        if (row.subtotal) {
+            if (row.subtotalLevel <= level)
+                close();
+            continue;
+        }
+        if (members.size() == current.begin
+            || (level >= 0 && !sameGroup(table, current.first, r, fromCol, level))) {
+            close();
+            current.first = r;
+        }
+        members.push_back(r);
+        current.last = r;
+    }
+    close();
+
     std::vector<QStringView> texts(size_t(table.colCount()));
     // Last group first, as the rows below a group were passed already.
     for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
-        for (Total& t : totals) {
-            Aggregate agg;
-            for (size_t m = g->begin; m < g->end; ++m)
-                agg.add(table.view(members[m], t.request->totalOnCol));
-            t.total = &formatted(t, agg);
-        }
+        const QString* groupTotal = groupTotals.data() + size_t(groups.rend() - g - 1) * totals.size();
 
         int target = -1;
         int insertAt = -1;
@@ -682,19 +688,16 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
         // turn, as calls one after the other would.
         for (int c = 0; c < table.colCount(); ++c)
             texts[size_t(c)] = table.view(*row, c);
-        for (Total& t : totals) {
-            t.caption.resize(0);
-            const QString& pattern = t.captionPattern;
-            for (qsizetype at = 0; at < pattern.size();) {
-                const qsizetype mark = pattern.indexOf(QLatin1String("%s"), at);
-                t.caption += QStringView(pattern).sliced(at, (mark < 0 ? pattern.size() : mark) - at);
-                if (mark < 0)
-                    break;
+        for (size_t k = 0; k < totals.size(); ++k) {
+            Total& t = totals[k];
+            t.caption.resize(0);  // keeps its room for the next group's
+            t.caption += t.captionPieces.front();
+            for (qsizetype p = 1; p < t.captionPieces.size(); ++p) {
                 t.caption += groupValue;
-                at = mark + 2;
+                t.caption += t.captionPieces[p];
             }
             texts[size_t(captionCol)] = t.caption;
-            texts[size_t(t.request->totalOnCol)] = *t.total;
+            texts[size_t(t.request->totalOnCol)] = groupTotal[k];
         }
         table.pack(*row, texts.data(), table.colCount());
         for (Total& t : totals) {
