@@ -382,6 +382,10 @@ struct Group
     int last = -1;
     size_t begin = 0;
     size_t end = 0;
+    // Where the group column's text of its first row sits in the texts
+    // copied for the captions.
+    size_t valueAt = 0;
+    size_t valueLength = 0;
 };
 
 struct Aggregate
@@ -606,6 +610,9 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
     std::vector<Group> groups;
     std::vector<int> members;
     std::vector<QString> groupTotals;  // each group's total of each request, in turn
+    // The groups' values, copied one after another while each first row is
+    // at hand: read from the rows again, each caption waited on memory.
+    std::vector<char16_t> groupValues;
     Group current;
     auto close = [&] {
         current.end = members.size();
@@ -632,6 +639,12 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
             || (level >= 0 && !sameGroup(table, current.first, r, fromCol, level))) {
             close();
             current.first = r;
+            if (level >= 0) {
+                const QStringView value = table.view(row, level);
+                current.valueAt = groupValues.size();
+                current.valueLength = size_t(value.size());
+                groupValues.insert(groupValues.end(), value.utf16(), value.utf16() + value.size());
+            }
         }
         members.push_back(r);
         current.last = r;
@@ -672,7 +685,7 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
             }
             insertAt = k;
         }
-        const QStringView groupValue = level >= 0 ? table.view(g->first, level) : QStringView();
+        const QStringView groupValue(groupValues.data() + g->valueAt, qsizetype(g->valueLength));
         GridRow* row = nullptr;
         if (target < 0) {
             auto& [at, fresh] = added.emplace_back();  // made in place, not moved in
