@@ -722,6 +722,23 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
     }
     if (added.empty())
         return;
+    const size_t before = table.rows.size();
+    if (table.rows.capacity() >= before + added.size()) {
+        // The table has the room (a list refilled keeps its last length's):
+        // the rows move up in place from the last, each new row put in when
+        // the rows from its position on have moved past it. Positions came in
+        // falling order, so rows for one position go in, last first, in the
+        // order the groups stand in.
+        table.rows.resize(before + added.size());
+        size_t from = before;
+        size_t to = table.rows.size();
+        for (auto& [at, row] : added) {
+            while (from > size_t(at))
+                table.rows[--to] = std::move(table.rows[--from]);
+            table.rows[--to] = std::move(row);
+        }
+        return;
+    }
     // Positions came in falling order; rows for one position go in the order
     // the groups stand in.
     std::reverse(added.begin(), added.end());

@@ -241,10 +241,15 @@ TEST(FlexGridOps, SubtotalOfRunsFilledByASecondCall)
     for (const Case& tc : cases) {
         for (bool packed : {false, true}) {
             for (bool onePass : {false, true}) {
+              // A table with room for the subtotal rows takes them in place.
+              for (bool roomy : {false, true}) {
                 SCOPED_TRACE(tc.name);
                 SCOPED_TRACE(packed ? "packed rows" : "rows of cells");
                 SCOPED_TRACE(onePass ? "both totals in one pass" : "one call a total");
+                SCOPED_TRACE(roomy ? "room for the subtotal rows" : "no room");
                 GridTable table = makeTable(tc.rows, packed);
+                if (roomy)
+                    table.rows.reserve(table.rows.size() * 2);
                 const SubtotalRequest quantity = sumOf(1, 2, "###", u"%s合计"_s);
                 const SubtotalRequest amount = sumOf(1, 3, "##0.00", u"%s合计"_s);
                 if (onePass) {
@@ -256,6 +261,7 @@ TEST(FlexGridOps, SubtotalOfRunsFilledByASecondCall)
                 EXPECT_EQ(rowTexts(table), tc.expected);
                 for (int r = 0; r < table.rowCount(); ++r)
                     EXPECT_EQ(table.rows[size_t(r)].subtotal, table.text(r, 1).endsWith(u"合计"_s)) << r;
+              }
             }
         }
     }
@@ -288,9 +294,13 @@ TEST(FlexGridOps, GrandTotalFollowsGroupSubtotals)
 {
     // Given one request a call, or all four at once (two groupings, taken in turn).
     for (bool atOnce : {false, true}) {
+      for (bool roomy : {false, true}) {
         SCOPED_TRACE(atOnce ? "at once" : "one call a request");
+        SCOPED_TRACE(roomy ? "room for the subtotal rows" : "no room");
         GridTable table = makeTable({u"代码|科室|医生|金额|笔数"_s, u"01|内科|甲|10|1"_s, u"01|内科|乙|20|2"_s,
                                      u"02|外科|丙|5|3"_s});
+        if (roomy)
+            table.rows.reserve(16);
         const int fixedCols = 1;
         std::vector<SubtotalRequest> requests;
         for (int c = 3; c <= 4; ++c) {
@@ -313,6 +323,7 @@ TEST(FlexGridOps, GrandTotalFollowsGroupSubtotals)
                                u"|内科合计||30.00|3.00"_s, u"02|外科|丙|5|3"_s, u"|外科合计||5.00|3.00"_s,
                                u"|总计||35.00|6.00"_s}));
         EXPECT_EQ(table.rows.back().subtotalLevel, -1);
+      }
     }
 }
 
