@@ -175,67 +175,6 @@ private:
     int made_ = 0;
 };
 
-// The detail list's rows as the texts of their cells, packed one after
-// another while the lines are read: the grid must know how many rows it gets
-// before it takes the first. A block goes as soon as the grid has taken its
-// rows, so the grid's rows take up the memory it leaves.
-class ListedRows
-{
-public:
-    void add(const QStringView* cells, bool red)
-    {
-        if (count_ % kBlock == 0) {
-            Block& b = blocks_.emplace_back();
-            b.ends.reserve(kBlock * CostColumns);
-            b.chars.reserve(kBlock * 128);
-            b.red.reserve(kBlock);
-        }
-        Block& b = blocks_.back();
-        for (int c = 0; c < CostColumns; ++c) {
-            b.chars.insert(b.chars.end(), cells[c].utf16(), cells[c].utf16() + cells[c].size());
-            b.ends.push_back(quint32(b.chars.size()));
-        }
-        b.red.push_back(red);
-        ++count_;
-    }
-
-    size_t size() const { return count_; }
-
-    // The cells of row i (from 0), asked for in order, each once: the views
-    // last until the next block is asked for. Whether the row shows red.
-    bool take(size_t i, QStringView* cells)
-    {
-        const size_t k = i % kBlock;
-        if (k == 0 && i > 0)
-            Block().swap(blocks_[i / kBlock - 1]);
-        const Block& b = blocks_[i / kBlock];
-        const quint32* end = b.ends.data() + k * CostColumns;
-        quint32 start = k == 0 ? 0 : end[-1];
-        for (int c = 0; c < CostColumns; ++c) {
-            cells[c] = QStringView(b.chars.data() + start, qsizetype(end[c] - start));
-            start = end[c];
-        }
-        return b.red[k] != 0;
-    }
-
-private:
-    static constexpr size_t kBlock = 4096;
-    struct Block
-    {
-        std::vector<char16_t> chars;
-        std::vector<quint32> ends;  // where each cell's text ends in chars
-        std::vector<char> red;
-        void swap(Block& other)
-        {
-            chars.swap(other.chars);
-            ends.swap(other.ends);
-            red.swap(other.red);
-        }
-    };
-    std::vector<Block> blocks_;
-    size_t count_ = 0;
-};
-
 }  // namespace
 
 frmOrderCosts* frmOrderCosts::sharedInstance()
@@ -934,7 +873,17 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
     Names performedNames{GetDeptName};
     Names orderedNames{GetDeptName};
     RowTexts texts;
-    ListedRows listed;
+    // Each line packed as the grid keeps it, while its texts are at hand:
+    // the grid takes the strings over once every line is read (it must know
+    // how many rows it gets before it takes the first). A line too long to
+    // pack keeps its texts.
+    struct Listed
+    {
+        QString packed;
+        QStringList texts;
+    };
+    std::vector<Listed> listed;
+    std::vector<int> red;
     Currency total;
     {
         // The list only shows its times, so they may come as the store's
@@ -970,17 +919,28 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
             cells[ColItemNo] = texts.whole(line.Lng(ItemNo));
             const qint32 redNo = line.Lng(RedNo);
             cells[ColRedNo] = texts.whole(redNo);
-            listed.add(cells, redNo != 0 || quantity < 0);
+            Listed& l = listed.emplace_back();
+            if (std::optional<QString> packed = packedRow(cells, CostColumns))
+                l.packed = std::move(*packed);
+            else
+                for (const QStringView cell : cells)
+                    l.texts << cell.toString();
+            if (redNo != 0 || quantity < 0)
+                red.push_back(int(listed.size()));
             total += charged;
         });
     }
     grdCosts->setRows(1);
     costsTotal_ = total;
-    std::vector<int> red;
     grdCosts->refillRows(1, int(listed.size()), [&](int row) {
+        Listed& l = listed[size_t(row - 1)];
+        if (l.texts.isEmpty()) {
+            grdCosts->setPackedRow(row, std::move(l.packed));
+            return;
+        }
         QStringView cells[CostColumns];
-        if (listed.take(size_t(row - 1), cells))
-            red.push_back(row);
+        for (int c = 0; c < CostColumns; ++c)
+            cells[c] = l.texts[c];
         grdCosts->setRowTexts(row, cells, CostColumns);
     });
     for (int row : red)
