@@ -13,6 +13,7 @@
 #include "platform/GridLines.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
+#include "platform/VbValue.h"
 #include "platform/Workbook.h"
 #include "servers/CreateObject.h"
 #include "servers/SQLExcute.h"
