@@ -29,6 +29,7 @@
 #include "charges/windows/frmOrderCosts.h"
 #include "core/LoadedPatient.h"
 #include "charges/windows/frmsetsheet.h"
+#include "platform/TaggedList.h"
 #include "core/BedPatients.h"
 #include "core/Dictionaries.h"
 #include "core/LoginIni.h"
@@ -1160,7 +1161,7 @@ Call chargeTemplateTree()
     return {[sheet] {
         sheet->tvTreeView->clear();
         sheet->LoadLabSheet();
-        return qint64(sheet->tvTreeView->topLevelItemCount() + sheet->vfgLabItems->Rows() - 1);
+        return qint64(sheet->tvTreeView->count() + sheet->vfgLabItems->Rows() - 1);
     }};
 }
 

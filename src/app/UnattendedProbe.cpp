@@ -4,6 +4,7 @@
 #include "platform/PrintSurface.h"
 #include "platform/ReportList.h"
 #include "platform/ShownText.h"
+#include "platform/TaggedList.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -108,6 +109,20 @@ void listTreeItems(const QString& name, QTreeWidgetItem* item, int depth, QStrin
         listTreeItems(name, item->child(i), depth + 1, lines);
 }
 
+// The same for a tree whose rows are no tree items (a tagged list): its
+// rows and their columns as the view's model gives them.
+void listModelRows(const QString& name, const QAbstractItemModel& model, const QModelIndex& parent, int depth,
+                   QStringList& lines)
+{
+    for (int r = 0; r < model.rowCount(parent); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model.columnCount(parent); ++c)
+            cells << model.index(r, c, parent).data().toString();
+        lines << name + QStringLiteral(" item: ") + QString(2 * depth, QLatin1Char(' ')) + cells.join(Cell);
+        listModelRows(name, model, model.index(r, 0, parent), depth + 1, lines);
+    }
+}
+
 void writeShown()
 {
     for (QWidget* window : shownWindows())
@@ -165,6 +180,8 @@ QStringList shownWindowLines(QWidget* window)
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
             listTreeItems(tree->objectName(), tree->topLevelItem(i), 0, lines);
     }
+    for (TaggedList* tree : namedChildren<TaggedList>(window))
+        listModelRows(tree->objectName(), *tree->model(), QModelIndex(), 0, lines);
     for (PrintSurface* surface : namedChildren<PrintSurface>(window))
         for (int p = 1; p <= surface->PageCount(); ++p)
             lines << surface->objectName() + QStringLiteral(" page %1: ").arg(p) + surface->page(p).texts().join(Cell);

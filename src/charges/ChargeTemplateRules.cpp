@@ -5,19 +5,21 @@
 #include "platform/Currency.h"
 #include "platform/VbValue.h"
 
-#include <QVarLengthArray>
+
+void appendTemplateTag(QByteArray& tag, QByteArrayView templeNo, QByteArrayView makeDept, QByteArrayView inputCode)
+{
+    tag.append(templeNo);
+    tag.append('|');
+    tag.append(makeDept);
+    tag.append('|');
+    tag.append(inputCode);
+}
 
 QString makeTemplateTag(QByteArrayView templeNo, QByteArrayView makeDept, QByteArrayView inputCode)
 {
-    // Joined first and decoded once: a tree makes a tag for each of a
-    // ward's hundreds of templates at every load.
-    QVarLengthArray<char, 128> joined;
-    joined.append(templeNo.data(), templeNo.size());
-    joined.append('|');
-    joined.append(makeDept.data(), makeDept.size());
-    joined.append('|');
-    joined.append(inputCode.data(), inputCode.size());
-    return QString::fromUtf8(joined.constData(), joined.size());
+    QByteArray tag;
+    appendTemplateTag(tag, templeNo, makeDept, inputCode);
+    return QString::fromUtf8(tag);
 }
 
 void SplitTemplateTag(QString& templeNo, QString& makeDept, QString& inputCode, const QString& tag)

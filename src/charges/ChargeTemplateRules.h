@@ -2,6 +2,7 @@
 
 #include "servers/ChargeTemplates.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
@@ -12,8 +13,10 @@ struct PriceClass;
 
 // The maintenance window keeps a template's number, making department and
 // input code in its tree node as "12|0301|hlf".
-// The parts are UTF-8 texts as the store keeps them.
+// The parts are UTF-8 texts as the store keeps them; appendTemplateTag
+// writes the tag's UTF-8 after what `tag` holds.
 QString makeTemplateTag(QByteArrayView templeNo, QByteArrayView makeDept, QByteArrayView inputCode);
+void appendTemplateTag(QByteArray& tag, QByteArrayView templeNo, QByteArrayView makeDept, QByteArrayView inputCode);
 
 // Splits a node's tag: the number before the first "|", the department
 // between the first and the second, the input code after the second (it may

@@ -5,6 +5,7 @@
 #include "core/SharedRecords.h"
 #include "servers/PhamBrug.h"
 #include "platform/FlexGrid.h"
+#include "platform/TaggedList.h"
 #include "platform/UiServices.h"
 #include "servers/PickerServices.h"
 #include "support/MessageBoxes.h"
@@ -13,7 +14,6 @@
 #include <QDateTime>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
 
 namespace {
 
@@ -38,8 +38,8 @@ protected:
         picker->PatChargeType = QStringLiteral("八折");
     }
 
-    QTreeWidgetItem* node(int i) { return picker->tvTreeView->topLevelItem(i); }
-    void showOurTemplate() { picker->tvTreeView_NodeClick(node(2)); }
+    TaggedList& tree() { return *picker->tvTreeView; }
+    void showOurTemplate() { picker->tvTreeView_NodeClick(2); }
     QString cell(int r, int c) { return picker->vfgLabItems->TextMatrix(r, c); }
 
     UiRecorder ui;
@@ -51,10 +51,10 @@ protected:
 TEST_F(TemplatePickerTest, ListsTheWardsTemplatesAndShowsTheFirstUnticked)
 {
     EXPECT_EQ(picker->windowTitle(), u8("费用模板选择"));
-    ASSERT_EQ(picker->tvTreeView->topLevelItemCount(), 3);
-    EXPECT_EQ(node(0)->text(0), u8("静脉输液"));
-    EXPECT_EQ(node(2)->text(0), u8("测试模板"));
-    EXPECT_EQ(frmMbXz::nodeTag(node(2)), QStringLiteral("90"));
+    ASSERT_EQ(tree().count(), 3);
+    EXPECT_EQ(tree().text(0), u8("静脉输液"));
+    EXPECT_EQ(tree().text(2), u8("测试模板"));
+    EXPECT_EQ(tree().tag(2), QStringLiteral("90"));
     EXPECT_EQ(picker->shownTempleNo(), QStringLiteral("1"));
     EXPECT_EQ(picker->vfgLabItems->Rows(), 1 + int(storedItems("1").size()));
     for (int r = 1; r < picker->vfgLabItems->Rows(); ++r)
@@ -143,7 +143,7 @@ TEST_F(TemplatePickerTest, TemplatesOfTheSameNameAreToldApartByNumber)
 {
     store->execute(QStringLiteral("update hiscomm.templet_master set name = '静脉输液' where templeno = '90'"));
     picker = std::make_unique<frmMbXz>();
-    picker->tvTreeView_NodeClick(node(2));
+    picker->tvTreeView_NodeClick(2);
     EXPECT_EQ(picker->shownTempleNo(), QStringLiteral("90"));
     EXPECT_EQ(cell(1, 4), treatCode);
 }
@@ -196,7 +196,7 @@ TEST_F(TemplatePickerTest, FailuresAreReportedAndNothingIsCopied)
     ServerTestHooks::setNotCreatable(QStringLiteral("Feldspur.TempletMaster"), true);
     frmMbXz other;
     EXPECT_TRUE(oneCriticalBox(ui, u8("模板选择"), u8("LoadLabSheet 不能创建对象 Feldspur.TempletMaster")));
-    EXPECT_EQ(other.tvTreeView->topLevelItemCount(), 0);
+    EXPECT_EQ(other.tvTreeView->count(), 0);
 }
 
 TEST_F(TemplatePickerTest, SplitterStopsAtItsLimitsAndTheWindowAtItsMinimumWidth)

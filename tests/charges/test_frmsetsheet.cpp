@@ -5,6 +5,7 @@
 #include "platform/AppPaths.h"
 #include "platform/FlexGrid.h"
 #include "platform/PrintSurface.h"
+#include "platform/TaggedList.h"
 #include "platform/UiServices.h"
 #include "printing/FrmPrintPre.h"
 #include "servers/PickerServices.h"
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
 
 namespace {
 
@@ -57,11 +57,11 @@ protected:
 
     FlexGrid& grid() { return *sheet->vfgLabItems; }
     QString cell(int r, int c) { return grid().TextMatrix(r, c); }
-    QTreeWidgetItem* node(int i) { return sheet->tvTreeView->topLevelItem(i); }
+    TaggedList& tree() { return *sheet->tvTreeView; }
     void click(int i)
     {
-        sheet->tvTreeView->setCurrentItem(node(i));
-        sheet->tvTreeView_NodeClick(node(i));
+        tree().setCurrentRow(i);
+        sheet->tvTreeView_NodeClick(i);
     }
 
     // Types into a cell of the item grid and confirms with Enter; true when
@@ -109,10 +109,10 @@ protected:
 TEST_F(TemplateSheetTest, OpensWithTheWardsTemplatesAndTheFirstSelectedAndShown)
 {
     EXPECT_EQ(sheet->windowTitle(), u8("计价单模板设置"));
-    ASSERT_EQ(sheet->tvTreeView->topLevelItemCount(), 3);
-    EXPECT_EQ(node(0)->text(0), u8("静脉输液"));
-    EXPECT_EQ(frmsetsheet::nodeTag(node(0)), QStringLiteral("1|0301|JMSY"));
-    EXPECT_EQ(sheet->tvTreeView->currentItem(), node(0));
+    ASSERT_EQ(tree().count(), 3);
+    EXPECT_EQ(tree().text(0), u8("静脉输液"));
+    EXPECT_EQ(tree().tag(0), QStringLiteral("1|0301|JMSY"));
+    EXPECT_EQ(tree().currentRow(), 0);
     EXPECT_EQ(sheet->CurTempleNo, QStringLiteral("1"));
     EXPECT_EQ(sheet->txtLab[NameBox]->text(), u8("静脉输液"));
     EXPECT_EQ(sheet->txtLab[DeptBox]->text(), u8("内科一"));
@@ -142,13 +142,32 @@ TEST_F(TemplateSheetTest, OpensWithTheWardsTemplatesAndTheFirstSelectedAndShown)
 
     // A node is an item of one column whose text the tree shows and edits;
     // its tag stays as it is.
-    EXPECT_EQ(node(1)->columnCount(), 1);
-    const QString tag = frmsetsheet::nodeTag(node(1));
-    const QModelIndex at = sheet->tvTreeView->model()->index(1, 0);
-    ASSERT_TRUE(sheet->tvTreeView->model()->setData(at, u8("改名")));
-    EXPECT_EQ(node(1)->text(0), u8("改名"));
+    EXPECT_EQ(tree().model()->columnCount(), 1);
+    const QString tag = tree().tag(1);
+    const QModelIndex at = tree().model()->index(1, 0);
+    EXPECT_TRUE(tree().model()->flags(at).testFlag(Qt::ItemIsEditable));
+    ASSERT_TRUE(tree().model()->setData(at, u8("改名")));
+    EXPECT_EQ(tree().text(1), u8("改名"));
     EXPECT_EQ(at.data().toString(), u8("改名"));
-    EXPECT_EQ(frmsetsheet::nodeTag(node(1)), tag);
+    EXPECT_EQ(tree().tag(1), tag);
+    EXPECT_EQ(tree().text(2), u8("测试模板"));
+}
+
+// The nurse's click on a node selects it and shows its template; the first
+// node's row is painted with its name.
+TEST_F(TemplateSheetTest, ClickingANodeWithTheMouseShowsItsTemplate)
+{
+    const QModelIndex at = tree().model()->index(2, 0);
+    const QRect rect = tree().visualRect(at);
+    ASSERT_TRUE(rect.isValid());
+    QTest::mouseClick(tree().viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_EQ(tree().currentRow(), 2);
+    EXPECT_EQ(sheet->CurTempleNo, QStringLiteral("90"));
+    EXPECT_EQ(sheet->txtLab[NameBox]->text(), u8("测试模板"));
+    EXPECT_EQ(grid().Rows(), 4);
+    EXPECT_EQ(tree().indexAt(tree().visualRect(tree().model()->index(0, 0)).center()).data().toString(),
+              u8("静脉输液"));
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 
 // More templates than the tree can number is an overflow: the tree shows
@@ -160,7 +179,7 @@ TEST_F(TemplateSheetTest, AWardWithMoreTemplatesThanTheTreeNumbersShowsNone)
         " with recursive n(i) as (select 100 union all select i + 1 from n where i < 32867)"
         " select i, 'T' || i, '0301', 'T', '0300' from n"));
     open();
-    EXPECT_EQ(sheet->tvTreeView->topLevelItemCount(), 0);
+    EXPECT_EQ(tree().count(), 0);
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_TRUE(ui.lastText().contains(u8("溢出"))) << ui.lastText().toStdString();
 }
@@ -196,8 +215,8 @@ TEST_F(TemplateSheetTest, AddingSavesANewTemplateWithItsQualifyingRowsInTheWard)
     EXPECT_EQ(sheet->EditMode, QString());
     EXPECT_FALSE(sheet->cmdSave->isVisible());
     // The tree is read again and shows the saved template, selected.
-    ASSERT_EQ(sheet->tvTreeView->topLevelItemCount(), 4);
-    EXPECT_EQ(sheet->tvTreeView->currentItem(), node(3));
+    ASSERT_EQ(tree().count(), 4);
+    EXPECT_EQ(tree().currentRow(), 3);
     EXPECT_EQ(sheet->CurTempleNo, QStringLiteral("91"));
     EXPECT_EQ(grid().Rows(), 2);
 }
@@ -284,11 +303,11 @@ TEST_F(TemplateSheetTest, AnotherTemplateCannotBeChosenWhileANewOneIsEntered)
     EXPECT_EQ(ui.lastText(), u8("请先保存或取消正在新增的模板"));
     EXPECT_EQ(sheet->CurTempleNo, QString());
     EXPECT_EQ(cell(1, Code), treatCode);
-    EXPECT_EQ(sheet->tvTreeView->currentItem(), nullptr);
+    EXPECT_EQ(tree().currentRow(), -1);
     // Nor can one be changed or deleted (a right click selects a node).
     for (auto command : {&frmsetsheet::mnuEditLab_Click, &frmsetsheet::mnuDeleteLab_Click}) {
         ui.clear();
-        sheet->tvTreeView->setCurrentItem(node(2));
+        tree().setCurrentRow(2);
         (sheet.get()->*command)();
         EXPECT_EQ(ui.lastText(), u8("请先保存或取消正在新增的模板"));
         EXPECT_EQ(sheet->EditMode, QStringLiteral("Adding"));
@@ -316,10 +335,10 @@ TEST_F(TemplateSheetTest, DeletingAsksAndRemovesTheNodeOnlyWhenTheStoreDeletedIt
     sheet->mnuDeleteLab_Click();
     EXPECT_EQ(storedTemplates(), (QStringList{u8("1|静脉输液"), u8("2|入院常规检查")}));
     EXPECT_TRUE(storedItems("90").isEmpty());
-    EXPECT_EQ(sheet->tvTreeView->topLevelItemCount(), 2);
+    EXPECT_EQ(tree().count(), 2);
     // The template selected next is shown.
-    ASSERT_NE(sheet->tvTreeView->currentItem(), nullptr);
-    EXPECT_EQ(sheet->txtLab[NameBox]->text(), sheet->tvTreeView->currentItem()->text(0));
+    ASSERT_NE(tree().currentRow(), -1);
+    EXPECT_EQ(sheet->txtLab[NameBox]->text(), tree().text(tree().currentRow()));
 
     // A failing store keeps the node and says so.
     ui.clear();
@@ -327,7 +346,7 @@ TEST_F(TemplateSheetTest, DeletingAsksAndRemovesTheNodeOnlyWhenTheStoreDeletedIt
     store->execute(QStringLiteral("drop table hiscomm.templet_detail"));
     ui.queueAnswer(vbYes);
     sheet->mnuDeleteLab_Click();
-    EXPECT_EQ(sheet->tvTreeView->topLevelItemCount(), 2);
+    EXPECT_EQ(tree().count(), 2);
     ASSERT_EQ(ui.shown.size(), 2u);
     EXPECT_EQ(ui.shown[1].icon, vbCritical);
 

@@ -4,6 +4,7 @@
 #include "core/ErrorReporter.h"
 #include "core/SharedRecords.h"
 #include "platform/FlexGrid.h"
+#include "platform/TaggedList.h"
 #include "platform/Twips.h"
 #include "servers/ChargeTemplates.h"
 #include "servers/CreateObject.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QToolBar>
-#include <QTreeWidget>
 
 #include <cmath>
 
@@ -29,11 +29,10 @@ ChargeTemplateWindow::ChargeTemplateWindow(const QString& caption, int gridTop, 
     picTitles = new QWidget(this);
     lblTitle[0] = new QLabel(QStringLiteral(" 模板名称:"), picTitles);
     lblTitle[1] = new QLabel(QStringLiteral(" 明细项目:"), picTitles);
-    tvTreeView = new QTreeWidget(this);
+    tvTreeView = new TaggedList(this);
     tvTreeView->setObjectName(QStringLiteral("tvTreeView"));
     tvTreeView->setHeaderHidden(true);
     tvTreeView->setRootIsDecorated(false);
-    tvTreeView->setColumnCount(1);
     imgSplitter = new QFrame(this);
     imgSplitter->setCursor(Qt::SplitHCursor);
     imgSplitter->installEventFilter(this);
@@ -53,8 +52,9 @@ ChargeTemplateWindow::ChargeTemplateWindow(const QString& caption, int gridTop, 
     place(lblTitle[1], 2070, 0, 3210, 315);
     place(imgSplitter, 1875, 735, 150, 6000);
 
-    connect(tvTreeView, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* node) { handler([&] { tvTreeView_NodeClick(node); }); });
+    connect(tvTreeView, &QAbstractItemView::clicked, this, [this](const QModelIndex& at) {
+        handler([&] { tvTreeView_NodeClick(at.isValid() ? at.row() : -1); });
+    });
 }
 
 int ChargeTemplateWindow::twips(int pixels) { return pixelsToTwips(pixels); }
@@ -79,104 +79,33 @@ void ChargeTemplateWindow::handler(Work&& work)
     }
 }
 
-namespace {
-
-// A template's node. A ward lists hundreds of templates, each a node made
-// (and freed) at every load: its name and tag are members, read and written
-// as the item's text and UserRole data, and its column list is shared with
-// one blank node instead of made for each.
-class TemplateNode final : public QTreeWidgetItem
-{
-public:
-    TemplateNode(QString name, QString tag) : QTreeWidgetItem(blank()), name_(std::move(name)), tag_(std::move(tag))
-    {
-        setFlags(flags() | Qt::ItemIsEditable);
-    }
-
-    QVariant data(int column, int role) const override
-    {
-        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
-            return name_;
-        if (column == 0 && role == Qt::UserRole)
-            return tag_;
-        return QTreeWidgetItem::data(column, role);
-    }
-    void setData(int column, int role, const QVariant& value) override
-    {
-        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
-            // As an item's own text: the same name again tells no view.
-            QString name = value.toString();
-            if (name == name_)
-                return;
-            name_ = std::move(name);
-            emitDataChanged();
-            return;
-        }
-        if (column == 0 && role == Qt::UserRole) {
-            tag_ = value.toString();
-            emitDataChanged();
-            return;
-        }
-        QTreeWidgetItem::setData(column, role, value);
-    }
-    QTreeWidgetItem* clone() const override { return new TemplateNode(name_, tag_); }
-
-private:
-    // An item of one column, whose lists a copy shares.
-    static const QTreeWidgetItem& blank()
-    {
-        static const QTreeWidgetItem item(QStringList{QString()});
-        return item;
-    }
-
-    QString name_;
-    QString tag_;
-};
-
-}  // namespace
-
-QString ChargeTemplateWindow::nodeTag(const QTreeWidgetItem* node)
-{
-    return node ? node->data(0, Qt::UserRole).toString() : QString();
-}
-
 void ChargeTemplateWindow::LoadLabSheet()
 {
     guarded([this] {
         auto master = CreateObjectAs<TempletMaster>(QString::fromLatin1(TempletMaster::ProgId));
         if (!master)
             throw AppError(-1, treeErrorSource(), treeNotCreatableText());
-        QString firstName;
-        QString firstTag;
-        // The nodes are made whole as the templates are read and added at
-        // once: a node added to the tree first tells the view of every change
-        // made to it after. A reading that fails adds none of them, as a
-        // list the server could not give whole was never shown.
-        QList<QTreeWidgetItem*> nodes;
-        try {
-            // Each row: templeno, name, make_dept, input_code.
-            master->readByDept(gSysParam.Ward_Code, [&](const QByteArrayView* row) {
-                if (nodes.size() >= 32767)
-                    throw AppError(6, treeErrorSource(), QStringLiteral("溢出"));
-                const QString nodeName = QString::fromUtf8(row[1]);
-                const QString tag = tagOf(row[0], row[2], row[3]);
-                nodes << new TemplateNode(nodeName, tag);
-                if (nodes.size() == 1) {
-                    firstName = nodeName;
-                    firstTag = tag;
-                }
-            });
-        } catch (...) {
-            qDeleteAll(nodes);
-            throw;
-        }
-        tvTreeView->addTopLevelItems(nodes);
-        QTreeWidgetItem* firstNode = nodes.isEmpty() ? nullptr : nodes.first();
+        // The rows are gathered as the templates are read and added at once,
+        // as the bytes they were read as. A reading that fails adds none of
+        // them, as a list the server could not give whole was never shown.
+        TaggedRows rows;
+        // Each row: templeno, name, make_dept, input_code.
+        master->readByDept(gSysParam.Ward_Code, [&](const QByteArrayView* row) {
+            if (rows.size() >= 32767)
+                throw AppError(6, treeErrorSource(), QStringLiteral("溢出"));
+            rows.addRow(row[1]);
+            appendTag(rows.bytes(), row[0], row[2], row[3]);
+        });
+        const bool any = rows.size() > 0;
+        const QString firstName = any ? QString::fromUtf8(rows.name(0)) : QString();
+        const QString firstTag = any ? QString::fromUtf8(rows.tag(0)) : QString();
+        const int firstRow = tvTreeView->count();
+        tvTreeView->addRows(std::move(rows));
         if (showsEmptyFirst() || (!firstName.isEmpty() && !firstTag.isEmpty())) {
             // The template shown is the one selected, so that what a command
             // of the tree acts on is what the nurse sees.
-            if (firstNode)
-                tvTreeView->setCurrentItem(firstNode);
+            if (any)
+                tvTreeView->setCurrentRow(firstRow);
             SetLabItemList(firstName, firstTag);
         }
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QWidget>
@@ -8,8 +9,7 @@ class FlexGrid;
 class QFrame;
 class QLabel;
 class QToolBar;
-class QTreeWidget;
-class QTreeWidgetItem;
+class TaggedList;
 
 // What the template maintenance window and the template picker share: the
 // ward's templates as a tree on the left, a splitter, and on the right a pane
@@ -25,7 +25,8 @@ public:
     QToolBar* tbToolBar = nullptr;
     QWidget* picTitles = nullptr;
     QLabel* lblTitle[2] = {};
-    QTreeWidget* tvTreeView = nullptr;
+    // Each template a row whose tag the window reads back.
+    TaggedList* tvTreeView = nullptr;
     QFrame* imgSplitter = nullptr;
     QFrame* picSplitter = nullptr;
     QWidget* picLab = nullptr;
@@ -44,11 +45,10 @@ public:
     // first template's items shown.
     virtual void InitItemGrid() = 0;
     void LoadLabSheet();
-    // A node's tag as the window keeps it.
-    static QString nodeTag(const QTreeWidgetItem* node);
     // Shows one template's items (key: the node's tag).
     virtual void SetLabItemList(const QString& name, const QString& key) = 0;
-    virtual void tvTreeView_NodeClick(QTreeWidgetItem* node) = 0;
+    // A click on a row of the tree (-1: none).
+    virtual void tvTreeView_NodeClick(int node) = 0;
 
     // Twips of the window and its panes (a pixel is 15 twips).
     static int twips(int pixels);
@@ -59,8 +59,10 @@ protected:
     ChargeTemplateWindow(const QString& caption, int gridTop, QWidget* parent = nullptr);
 
     // How the two windows differ when the tree is loaded.
-    // The parts are the stored UTF-8 texts of the template's row.
-    virtual QString tagOf(QByteArrayView templeNo, QByteArrayView makeDept, QByteArrayView inputCode) const = 0;
+    // A row's tag, appended to `tag` as UTF-8; the parts are the stored
+    // UTF-8 texts of the template's row.
+    virtual void appendTag(QByteArray& tag, QByteArrayView templeNo, QByteArrayView makeDept,
+                           QByteArrayView inputCode) const = 0;
     // The first template is shown also without a name and number (picker).
     virtual bool showsEmptyFirst() const = 0;
     // The source and description of a failed creation of the template list.

@@ -10,6 +10,7 @@
 #include "core/SharedRecords.h"
 #include "platform/Currency.h"
 #include "platform/FlexGrid.h"
+#include "platform/TaggedList.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
 #include "servers/ChargeTemplates.h"
@@ -21,7 +22,6 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QPushButton>
-#include <QTreeWidget>
 
 namespace {
 
@@ -64,9 +64,9 @@ frmMbXz::frmMbXz(QWidget* parent) : ChargeTemplateWindow(QStringLiteral("费用�
     LoadLabSheet();
 }
 
-QString frmMbXz::tagOf(QByteArrayView templeNo, QByteArrayView, QByteArrayView) const
+void frmMbXz::appendTag(QByteArray& tag, QByteArrayView templeNo, QByteArrayView, QByteArrayView) const
 {
-    return QString::fromUtf8(templeNo);
+    tag.append(templeNo);
 }
 QString frmMbXz::treeErrorSource() const { return kSource; }
 QString frmMbXz::treeNotCreatableText() const
@@ -128,11 +128,11 @@ void frmMbXz::SetLabItemList(const QString&, const QString& key)
     });
 }
 
-void frmMbXz::tvTreeView_NodeClick(QTreeWidgetItem* node)
+void frmMbXz::tvTreeView_NodeClick(int node)
 {
-    const QString no = nodeTag(node);
-    if (node && !no.isEmpty() && no != lastTempleNo_)
-        SetLabItemList(node->text(0), no);
+    const QString no = tvTreeView->tag(node);
+    if (node >= 0 && !no.isEmpty() && no != lastTempleNo_)
+        SetLabItemList(tvTreeView->text(node), no);
 }
 
 void frmMbXz::CmdSelect_Click()

@@ -31,7 +31,7 @@ public:
 
     void InitItemGrid() override;
     void SetLabItemList(const QString& name, const QString& key) override;
-    void tvTreeView_NodeClick(QTreeWidgetItem* node) override;
+    void tvTreeView_NodeClick(int node) override;
 
     // Shows the picker modally and returns once it is closed (关闭 or the
     // close box).
@@ -51,7 +51,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    QString tagOf(QByteArrayView templeNo, QByteArrayView makeDept, QByteArrayView inputCode) const override;
+    void appendTag(QByteArray& tag, QByteArrayView templeNo, QByteArrayView makeDept,
+                   QByteArrayView inputCode) const override;
     bool showsEmptyFirst() const override { return true; }
     QString treeErrorSource() const override;
     QString treeNotCreatableText() const override;

@@ -13,6 +13,7 @@
 #include "platform/Keys.h"
 #include "platform/OleColor.h"
 #include "platform/PrintSurface.h"
+#include "platform/TaggedList.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
 #include "platform/UiValidate.h"
@@ -35,7 +36,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTreeWidget>
 
 namespace {
 
@@ -229,9 +229,10 @@ frmsetsheet::~frmsetsheet() = default;
 
 frmsetsheet* frmsetsheet::sharedInstance() { return sharedWindow<frmsetsheet>(); }
 
-QString frmsetsheet::tagOf(QByteArrayView templeNo, QByteArrayView makeDept, QByteArrayView inputCode) const
+void frmsetsheet::appendTag(QByteArray& tag, QByteArrayView templeNo, QByteArrayView makeDept,
+                            QByteArrayView inputCode) const
 {
-    return makeTemplateTag(templeNo, makeDept, inputCode);
+    appendTemplateTag(tag, templeNo, makeDept, inputCode);
 }
 
 QString frmsetsheet::treeErrorSource() const { return QStringLiteral("参数设置"); }
@@ -352,37 +353,36 @@ void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
     });
 }
 
-QTreeWidgetItem* frmsetsheet::nodeOf(const QString& templeNo) const
+int frmsetsheet::nodeOf(const QString& templeNo) const
 {
-    for (int i = 0; i < tvTreeView->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* node = tvTreeView->topLevelItem(i);
+    for (int node = 0; node < tvTreeView->count(); ++node) {
         QString no, dept, input;
         try {
-            SplitTemplateTag(no, dept, input, nodeTag(node));
+            SplitTemplateTag(no, dept, input, tvTreeView->tag(node));
         } catch (...) {
             continue;
         }
         if (!templeNo.isEmpty() && no == templeNo)
             return node;
     }
-    return nullptr;
+    return -1;
 }
 
-void frmsetsheet::tvTreeView_NodeClick(QTreeWidgetItem* node)
+void frmsetsheet::tvTreeView_NodeClick(int node)
 {
-    if (!node)
+    if (node < 0)
         return;
     if (blockedByNewTemplate())
         return;
     QString no, dept, input;
     try {
-        SplitTemplateTag(no, dept, input, nodeTag(node));
+        SplitTemplateTag(no, dept, input, tvTreeView->tag(node));
     } catch (...) {
         return;
     }
     if (no.isEmpty() || no == LastTempleNo)
         return;
-    SetLabItemList(node->text(0), nodeTag(node));
+    SetLabItemList(tvTreeView->text(node), tvTreeView->tag(node));
     LastTempleNo = no;
 }
 
@@ -410,7 +410,7 @@ void frmsetsheet::mnuAddLab_Click()
     setTag(HeaderBox::Name, QString());
     // Nothing in the tree is what the grid shows now.
     LastTempleNo.clear();
-    tvTreeView->setCurrentItem(nullptr);
+    tvTreeView->setCurrentRow(-1);
     tvTreeView->clearSelection();
 }
 
@@ -420,7 +420,7 @@ bool frmsetsheet::blockedByNewTemplate()
         return false;
     // The new template is not in the tree: showing another now would put
     // its number under the new one's items, or drop them unsaved.
-    tvTreeView->setCurrentItem(nullptr);
+    tvTreeView->setCurrentRow(-1);
     tvTreeView->clearSelection();
     MsgBox(QStringLiteral("请先保存或取消正在新增的模板"), vbInformation, QStringLiteral("提示"));
     return true;
@@ -428,7 +428,7 @@ bool frmsetsheet::blockedByNewTemplate()
 
 void frmsetsheet::mnuEditLab_Click()
 {
-    if (!tvTreeView->currentItem() || blockedByNewTemplate())
+    if (tvTreeView->currentRow() < 0 || blockedByNewTemplate())
         return;
     passOver([this] { setEditingState(kEditing); });
     LastTempleNo.clear();
@@ -477,9 +477,9 @@ void frmsetsheet::CmdSave_Click()
         LastTempleNo.clear();
         InitItemGrid();
         LoadLabSheet();
-        if (QTreeWidgetItem* node = nodeOf(saved)) {
-            tvTreeView->setCurrentItem(node);
-            SetLabItemList(node->text(0), nodeTag(node));
+        if (const int node = nodeOf(saved); node >= 0) {
+            tvTreeView->setCurrentRow(node);
+            SetLabItemList(tvTreeView->text(node), tvTreeView->tag(node));
             LastTempleNo = saved;
         }
     });
@@ -487,12 +487,12 @@ void frmsetsheet::CmdSave_Click()
 
 void frmsetsheet::cmdCancel_Click()
 {
-    QTreeWidgetItem* node = tvTreeView->currentItem();
+    const int node = tvTreeView->currentRow();
     passOver([&] {
-        if (!node)
+        if (node < 0)
             emptyTemplate();
-        else if (!node->text(0).isEmpty()) {
-            SetLabItemList(node->text(0), nodeTag(node));
+        else if (!tvTreeView->text(node).isEmpty()) {
+            SetLabItemList(tvTreeView->text(node), tvTreeView->tag(node));
             LastTempleNo = CurTempleNo;
         }
     });
@@ -501,14 +501,14 @@ void frmsetsheet::cmdCancel_Click()
 
 void frmsetsheet::mnuDeleteLab_Click()
 {
-    QTreeWidgetItem* node = tvTreeView->currentItem();
-    if (!node || blockedByNewTemplate())
+    const int node = tvTreeView->currentRow();
+    if (node < 0 || blockedByNewTemplate())
         return;
     guarded([&] {
         auto rules = CreateObjectAs<TempleRules>(QString::fromLatin1(TempleRules::ProgId));
         if (!rules)
             throw AppError(-1, kSetupSource, QStringLiteral("mnuDeleteLab_Click 不能创建对象Wyncote.TempleRules"));
-        const QString nodeTagText = nodeTag(node);
+        const QString nodeTagText = tvTreeView->tag(node);
         if (nodeTagText.isEmpty())
             return;
         if (MsgBox(QStringLiteral("确要删除本模板的定义吗?"), vbQuestion + vbYesNo, QStringLiteral("提问")) != vbYes)
@@ -517,16 +517,16 @@ void frmsetsheet::mnuDeleteLab_Click()
         SplitTemplateTag(no, dept, input, nodeTagText);
         // The node goes only once the template is gone from the store.
         rules->Delete(no);
-        delete node;
+        tvTreeView->removeRow(node);
         if (no == LastTempleNo)
             LastTempleNo.clear();
-        QTreeWidgetItem* next = tvTreeView->currentItem();
-        if (!next) {
+        const int next = tvTreeView->currentRow();
+        if (next < 0) {
             emptyTemplate();
             return;
         }
-        if (!next->text(0).isEmpty()) {
-            SetLabItemList(next->text(0), nodeTag(next));
+        if (!tvTreeView->text(next).isEmpty()) {
+            SetLabItemList(tvTreeView->text(next), tvTreeView->tag(next));
             LastTempleNo = CurTempleNo;
         }
     });
@@ -793,7 +793,7 @@ void frmsetsheet::showTreeMenu(const QPoint& at)
     mnuAddLabItem->setVisible(false);
     mnuDeleteLabItem->setVisible(false);
     mnuAddLab->setEnabled(true);
-    const bool selected = tvTreeView->currentItem() != nullptr;
+    const bool selected = tvTreeView->currentRow() >= 0;
     mnuEditLab->setEnabled(selected);
     mnuDeleteLab->setEnabled(selected);
     mnuLab->exec(tvTreeView->viewport()->mapToGlobal(at));

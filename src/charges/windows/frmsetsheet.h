@@ -50,7 +50,7 @@ public:
 
     void InitItemGrid() override;
     void SetLabItemList(const QString& name, const QString& key) override;
-    void tvTreeView_NodeClick(QTreeWidgetItem* node) override;
+    void tvTreeView_NodeClick(int node) override;
 
     void mnuAddLab_Click();
     void mnuEditLab_Click();
@@ -73,7 +73,8 @@ public:
     QString tag(int box) const;
 
 protected:
-    QString tagOf(QByteArrayView templeNo, QByteArrayView makeDept, QByteArrayView inputCode) const override;
+    void appendTag(QByteArray& tag, QByteArrayView templeNo, QByteArrayView makeDept,
+                   QByteArrayView inputCode) const override;
     bool showsEmptyFirst() const override { return false; }
     QString treeErrorSource() const override;
     QString treeNotCreatableText() const override;
@@ -94,7 +95,8 @@ private:
     void classCommitted(int row);
     void showTreeMenu(const QPoint& at);
     void showGridMenu(const QPoint& at);
-    QTreeWidgetItem* nodeOf(const QString& templeNo) const;
+    // The tree's row of a template number; -1 when none.
+    int nodeOf(const QString& templeNo) const;
 
     ValidateGuard* validate_ = nullptr;
     // The shown template as it was read, which a save expects to find.
