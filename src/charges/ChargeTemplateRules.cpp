@@ -6,20 +6,20 @@
 #include "platform/VbValue.h"
 
 
-void appendTemplateTag(QByteArray& tag, QByteArrayView templeNo, QByteArrayView makeDept, QByteArrayView inputCode)
+void appendTemplateTag(std::string& tag, QByteArrayView templeNo, QByteArrayView makeDept, QByteArrayView inputCode)
 {
-    tag.append(templeNo);
-    tag.append('|');
-    tag.append(makeDept);
-    tag.append('|');
-    tag.append(inputCode);
+    tag.append(templeNo.data(), size_t(templeNo.size()));
+    tag += '|';
+    tag.append(makeDept.data(), size_t(makeDept.size()));
+    tag += '|';
+    tag.append(inputCode.data(), size_t(inputCode.size()));
 }
 
 QString makeTemplateTag(QByteArrayView templeNo, QByteArrayView makeDept, QByteArrayView inputCode)
 {
-    QByteArray tag;
+    std::string tag;
     appendTemplateTag(tag, templeNo, makeDept, inputCode);
-    return QString::fromUtf8(tag);
+    return QString::fromUtf8(tag.data(), qsizetype(tag.size()));
 }
 
 void SplitTemplateTag(QString& templeNo, QString& makeDept, QString& inputCode, const QString& tag)

@@ -2,10 +2,10 @@
 
 #include "servers/ChargeTemplates.h"
 
-#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
+#include <string>
 #include <vector>
 
 class Currency;
@@ -16,7 +16,7 @@ struct PriceClass;
 // The parts are UTF-8 texts as the store keeps them; appendTemplateTag
 // writes the tag's UTF-8 after what `tag` holds.
 QString makeTemplateTag(QByteArrayView templeNo, QByteArrayView makeDept, QByteArrayView inputCode);
-void appendTemplateTag(QByteArray& tag, QByteArrayView templeNo, QByteArrayView makeDept, QByteArrayView inputCode);
+void appendTemplateTag(std::string& tag, QByteArrayView templeNo, QByteArrayView makeDept, QByteArrayView inputCode);
 
 // Splits a node's tag: the number before the first "|", the department
 // between the first and the second, the input code after the second (it may

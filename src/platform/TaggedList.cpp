@@ -6,26 +6,26 @@
 
 void TaggedRows::addRow(QByteArrayView name)
 {
-    const qsizetype at = bytes_.size();
-    bytes_.append(name.data(), name.size());
-    rows_.push_back({at, bytes_.size()});
+    const qsizetype at = qsizetype(bytes_.size());
+    bytes_.append(name.data(), size_t(name.size()));
+    rows_.push_back({at, qsizetype(bytes_.size())});
 }
 
 qsizetype TaggedRows::endOf(qsizetype row) const
 {
-    return size_t(row + 1) < rows_.size() ? rows_[size_t(row + 1)].nameAt : bytes_.size();
+    return size_t(row + 1) < rows_.size() ? rows_[size_t(row + 1)].nameAt : qsizetype(bytes_.size());
 }
 
 QByteArrayView TaggedRows::name(qsizetype row) const
 {
     const Row& r = rows_[size_t(row)];
-    return QByteArrayView(bytes_.constData() + r.nameAt, r.tagAt - r.nameAt);
+    return QByteArrayView(bytes_.data() + r.nameAt, r.tagAt - r.nameAt);
 }
 
 QByteArrayView TaggedRows::tag(qsizetype row) const
 {
     const Row& r = rows_[size_t(row)];
-    return QByteArrayView(bytes_.constData() + r.tagAt, endOf(row) - r.tagAt);
+    return QByteArrayView(bytes_.data() + r.tagAt, endOf(row) - r.tagAt);
 }
 
 // The list's rows as a model of one column: the name is its display and edit
@@ -77,13 +77,13 @@ public:
     QString name(int row) const
     {
         const Row& r = rows_[size_t(row)];
-        return r.isRenamed ? r.renamed : QString::fromUtf8(bytes_.constData() + r.nameAt, r.tagAt - r.nameAt);
+        return r.isRenamed ? r.renamed : QString::fromUtf8(bytes_.data() + r.nameAt, r.tagAt - r.nameAt);
     }
 
     QString tag(int row) const
     {
         const Row& r = rows_[size_t(row)];
-        return QString::fromUtf8(bytes_.constData() + r.tagAt, r.end - r.tagAt);
+        return QString::fromUtf8(bytes_.data() + r.tagAt, r.end - r.tagAt);
     }
 
     bool has(const QModelIndex& index) const
@@ -98,7 +98,7 @@ public:
     {
         if (more.rows_.empty())
             return;
-        const qsizetype shift = bytes_.size();
+        const qsizetype shift = qsizetype(bytes_.size());
         beginInsertRows(QModelIndex(), int(rows_.size()), int(rows_.size() + more.rows_.size()) - 1);
         if (rows_.empty())
             bytes_ = std::move(more.bytes_);
@@ -135,7 +135,7 @@ private:
         QString renamed;
         bool isRenamed;
     };
-    QByteArray bytes_;
+    std::string bytes_;
     std::vector<Row> rows_;
 };
 

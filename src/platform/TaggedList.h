@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QTreeView>
 
+#include <string>
 #include <vector>
 
 class TaggedListModel;
@@ -17,7 +17,7 @@ public:
     // Starts a row named `name`; what is appended to bytes() until the next
     // row starts is its tag.
     void addRow(QByteArrayView name);
-    QByteArray& bytes() { return bytes_; }
+    std::string& bytes() { return bytes_; }
     qsizetype size() const { return qsizetype(rows_.size()); }
     QByteArrayView name(qsizetype row) const;
     QByteArrayView tag(qsizetype row) const;
@@ -30,7 +30,7 @@ private:
     };
     qsizetype endOf(qsizetype row) const;
 
-    QByteArray bytes_;
+    std::string bytes_;
     std::vector<Row> rows_;
 };
 

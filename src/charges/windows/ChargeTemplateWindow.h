@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QWidget>
+
+#include <string>
 
 class FlexGrid;
 class QFrame;
@@ -61,7 +62,7 @@ protected:
     // How the two windows differ when the tree is loaded.
     // A row's tag, appended to `tag` as UTF-8; the parts are the stored
     // UTF-8 texts of the template's row.
-    virtual void appendTag(QByteArray& tag, QByteArrayView templeNo, QByteArrayView makeDept,
+    virtual void appendTag(std::string& tag, QByteArrayView templeNo, QByteArrayView makeDept,
                            QByteArrayView inputCode) const = 0;
     // The first template is shown also without a name and number (picker).
     virtual bool showsEmptyFirst() const = 0;

@@ -64,9 +64,9 @@ frmMbXz::frmMbXz(QWidget* parent) : ChargeTemplateWindow(QStringLiteral("费用�
     LoadLabSheet();
 }
 
-void frmMbXz::appendTag(QByteArray& tag, QByteArrayView templeNo, QByteArrayView, QByteArrayView) const
+void frmMbXz::appendTag(std::string& tag, QByteArrayView templeNo, QByteArrayView, QByteArrayView) const
 {
-    tag.append(templeNo);
+    tag.append(templeNo.data(), size_t(templeNo.size()));
 }
 QString frmMbXz::treeErrorSource() const { return kSource; }
 QString frmMbXz::treeNotCreatableText() const

@@ -51,7 +51,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void appendTag(QByteArray& tag, QByteArrayView templeNo, QByteArrayView makeDept,
+    void appendTag(std::string& tag, QByteArrayView templeNo, QByteArrayView makeDept,
                    QByteArrayView inputCode) const override;
     bool showsEmptyFirst() const override { return true; }
     QString treeErrorSource() const override;

@@ -229,7 +229,7 @@ frmsetsheet::~frmsetsheet() = default;
 
 frmsetsheet* frmsetsheet::sharedInstance() { return sharedWindow<frmsetsheet>(); }
 
-void frmsetsheet::appendTag(QByteArray& tag, QByteArrayView templeNo, QByteArrayView makeDept,
+void frmsetsheet::appendTag(std::string& tag, QByteArrayView templeNo, QByteArrayView makeDept,
                             QByteArrayView inputCode) const
 {
     appendTemplateTag(tag, templeNo, makeDept, inputCode);

@@ -73,7 +73,7 @@ public:
     QString tag(int box) const;
 
 protected:
-    void appendTag(QByteArray& tag, QByteArrayView templeNo, QByteArrayView makeDept,
+    void appendTag(std::string& tag, QByteArrayView templeNo, QByteArrayView makeDept,
                    QByteArrayView inputCode) const override;
     bool showsEmptyFirst() const override { return false; }
     QString treeErrorSource() const override;
