@@ -92,23 +92,21 @@ public:
     }
     bool hasRow(int row) const { return row >= 0 && size_t(row) < rows_.size(); }
 
-    void setName(int row, const QString& text) { setData(index(row, 0), text, Qt::EditRole); }
-
     void add(TaggedRows&& more)
     {
         if (more.rows_.empty())
             return;
         const qsizetype shift = qsizetype(bytes_.size());
         beginInsertRows(QModelIndex(), int(rows_.size()), int(rows_.size() + more.rows_.size()) - 1);
-        if (rows_.empty())
-            bytes_ = std::move(more.bytes_);
-        else
-            bytes_.append(more.bytes_);
         rows_.reserve(rows_.size() + more.rows_.size());
         for (qsizetype i = 0; i < more.size(); ++i) {
             const TaggedRows::Row& r = more.rows_[size_t(i)];
             rows_.push_back({shift + r.nameAt, shift + r.tagAt, shift + more.endOf(i), QString(), false});
         }
+        if (shift == 0)
+            bytes_ = std::move(more.bytes_);
+        else
+            bytes_.append(more.bytes_);
         endInsertRows();
     }
 
@@ -152,12 +150,6 @@ int TaggedList::count() const { return model_->rowCount(); }
 QString TaggedList::text(int row) const { return model_->hasRow(row) ? model_->name(row) : QString(); }
 
 QString TaggedList::tag(int row) const { return model_->hasRow(row) ? model_->tag(row) : QString(); }
-
-void TaggedList::setText(int row, const QString& text)
-{
-    if (model_->hasRow(row))
-        model_->setName(row, text);
-}
 
 int TaggedList::currentRow() const
 {

@@ -53,7 +53,6 @@ public:
     // for a row that is not there.
     QString text(int row) const;
     QString tag(int row) const;
-    void setText(int row, const QString& text);
 
     int currentRow() const;
     void setCurrentRow(int row);
