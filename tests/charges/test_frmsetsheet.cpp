@@ -184,6 +184,43 @@ TEST_F(TemplateSheetTest, AWardWithMoreTemplatesThanTheTreeNumbersShowsNone)
     EXPECT_TRUE(ui.lastText().contains(u8("溢出"))) << ui.lastText().toStdString();
 }
 
+// Numbers and amounts as the store may hold them (whole, fractional, as
+// text) show as their values' texts; an edit saved unchanged is no conflict.
+TEST_F(TemplateSheetTest, ItemNumbersAndAmountsShowAsTheirValues)
+{
+    store->execute(QStringLiteral("delete from hiscomm.templet_detail where templeno = '90'"));
+    struct Case {
+        QVariant no;
+        QVariant amount;
+        const char* noText;
+        const char* amountText;
+    };
+    const Case cases[] = {
+        {1, 2, "1", "2"},
+        {12, 1.5, "12", "1.5"},
+        {QStringLiteral("30"), QStringLiteral("0.25"), "30", "0.25"},
+        {2.0, 100, "2", "100"},
+        {-4, QVariant(), "-4", "0"},
+    };
+    for (const Case& c : cases)
+        store->execute(QStringLiteral("insert into hiscomm.templet_detail (templeno, item_no, item_class, item_code,"
+                                      " item_name, item_spec, item_unit, amount, price, performed)"
+                                      " values ('90', ?, 'E', ?, ?, '', '', ?, 1, '0301')"),
+                       {c.no, treatCode, treatName, c.amount});
+    click(2);
+    ASSERT_EQ(grid().Rows(), 1 + int(std::size(cases)));
+    // Read in the order of the stored numbers.
+    const int order[] = {4, 0, 3, 1, 2};
+    for (int r = 1; r < grid().Rows(); ++r) {
+        const Case& c = cases[order[r - 1]];
+        EXPECT_EQ(cell(r, No), QString::fromLatin1(c.noText)) << r;
+        EXPECT_EQ(cell(r, Amount), QString::fromLatin1(c.amountText)) << r;
+    }
+    sheet->mnuEditLab_Click();
+    sheet->CmdSave_Click();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
 TEST_F(TemplateSheetTest, TemplateWithoutItemsShowsItsOwnHeaderAndAnEmptyGrid)
 {
     store->execute(QStringLiteral("delete from hiscomm.templet_detail where templeno = '90'"));

@@ -306,14 +306,14 @@ void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
             TemplateItem item;
             Shown& line = shown.emplace_back();
             item.itemClass = row.Text(ItemField::Class);
-            line.no = CStr(row.Value(ItemField::No));
+            line.no = CStr(QVariant(qlonglong(row.Lng(ItemField::No))));
             item.itemName = row.Text(ItemField::Name);
             item.itemCode = row.Text(ItemField::Code);
             item.itemSpec = row.Text(ItemField::Spec);
             item.itemUnit = row.Text(ItemField::Unit);
-            const QVariant amount = row.Value(ItemField::Amount);
-            line.amount = CStr(amount);
-            item.amount = float(FieldValue::Dbl(amount));
+            const double amount = row.Dbl(ItemField::Amount);
+            line.amount = CStr(QVariant(amount));
+            item.amount = float(amount);
             line.price = row.Cur(ItemField::Price);
             item.price = float(amountAsDouble(line.price));
             item.performed = row.Text(ItemField::Performed);
