@@ -22,8 +22,14 @@ constexpr Col kWritten[] = {Name, BedNo, Operation, Start, Stop, DrugName, Dose,
 bool isDateColumn(int col) { return col == Start || col == Stop || col == SutureTime; }
 
 // A suture time left empty is the database's base date, as the hospital's
-// other programs store it; it reads back as an empty cell.
-const QDateTime kBaseDate(QDate(1900, 1, 1), QTime(0, 0));
+// other programs store it; it reads back as an empty cell. Made at first
+// use: a local date-time looks up the time zone, which every start of the
+// program would pay for as it loads.
+const QDateTime& baseDate()
+{
+    static const QDateTime base(QDate(1900, 1, 1), QTime(0, 0));
+    return base;
+}
 
 QVariant valueOf(const Row& row, int col)
 {
@@ -31,7 +37,7 @@ QVariant valueOf(const Row& row, int col)
     if (!isDateColumn(col))
         return text;
     if (Trim(text).isEmpty())
-        return kBaseDate;
+        return baseDate();
     return *DateText::parse(text);
 }
 
@@ -107,7 +113,7 @@ Row rowOf(const Recordset& rs, int number)
         if (v.isNull())
             return QString();
         const QDateTime at = CDate(v);
-        return at.date() == kBaseDate.date() ? QString() : dateTimeText(at);
+        return at.date() == baseDate().date() ? QString() : dateTimeText(at);
     };
     Row row(Cols);
     row[No] = QString::number(number);

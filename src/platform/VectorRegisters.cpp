@@ -15,6 +15,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
 
 namespace {
 
@@ -27,10 +30,18 @@ __attribute__((target("avx"))) void zeroUpperHalves()
 
 void clearVectorUpperHalves()
 {
+    // The C library's record of the processor, made as the program loaded:
+    // the compiler's own check would bring in a start-up routine that asks
+    // the processor again (each question a trap to the hypervisor in a
+    // virtual machine).
+#ifdef CPU_FEATURE_ACTIVE
+    static const bool hasAvx = CPU_FEATURE_ACTIVE(AVX);
+#else
     static const bool hasAvx = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx") != 0;
     }();
+#endif
     if (hasAvx)
         zeroUpperHalves();
 }
