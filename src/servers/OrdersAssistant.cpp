@@ -4,6 +4,7 @@
 #include "servers/RowShape.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <limits>
@@ -159,9 +160,11 @@ namespace {
 
 using ForecastKey = std::pair<qint32, qint32>;
 
-// The forecast of each charged order and sub-order, in key order.
-std::vector<std::pair<ForecastKey, OrdersAssistant::Forecast>> forecastByOrder(const QString& patientId,
-                                                                               qint16 visitId)
+// The patient's charge lines the forecast counts, each handed to
+// `add(key, part, charge)` with its order's key, the part of the forecast
+// it adds to and its charge, in key order.
+template <class Add>
+void forecastLines(const QString& patientId, qint16 visitId, Add&& add)
 {
     // The forecast is computed from the orders rather than kept in a table of
     // its own, so it can never disagree with them:
@@ -178,30 +181,20 @@ std::vector<std::pair<ForecastKey, OrdersAssistant::Forecast>> forecastByOrder(c
     // The lines are taken as they are read, with no set of them in between;
     // each cell is converted as the set's fields would convert it.
     using Forecast = OrdersAssistant::Forecast;
-    using Key = ForecastKey;
-    // The statement sorts the lines by order, so an order's lines follow one
-    // another and its entry is the last one made: the entries stand in key
-    // order as they are made, without a tree's node and search a line.
-    std::vector<std::pair<Key, Forecast>> byOrder;
-    auto entryOf = [&byOrder](const Key& key) -> Forecast& {
-        if (byOrder.empty() || byOrder.back().first < key)
-            return byOrder.emplace_back(key, Forecast{}).second;
-        if (byOrder.back().first == key)
-            return byOrder.back().second;
-        // A line out of that order (a backend that sorts otherwise) still
-        // finds its order's entry.
-        const auto at = std::lower_bound(byOrder.begin(), byOrder.end(), key,
-                                         [](const auto& entry, const Key& k) { return entry.first < k; });
-        if (at != byOrder.end() && at->first == key)
-            return at->second;
-        return byOrder.insert(at, {key, Forecast{}})->second;
-    };
     auto whole = [](RowCells& cells, int column) {
         qlonglong n = 0;
         if (cells.integer(column, n) && n >= std::numeric_limits<qint32>::min()
             && n <= std::numeric_limits<qint32>::max())
             return qint32(n);
         return FieldValue::Lng(cells.value(column));
+    };
+    // A quantity is mostly stored as a number: it is taken as it is, as
+    // the general conversion would give it.
+    auto quantity = [](const QVariant& amount) {
+        if (amount.typeId() == QMetaType::Double)
+            if (const double d = *static_cast<const double*>(amount.constData()); std::isfinite(d))
+                return d;
+        return FieldValue::Dbl(amount);
     };
     enum { OrderNo, SubNo, Repeat, Status, Amount, Price };
     Database::connection().eachRow(
@@ -222,23 +215,49 @@ std::vector<std::pair<ForecastKey, OrdersAssistant::Forecast>> forecastByOrder(c
             " order by o.order_no, o.order_sub_no, c.item_no"),
         {patientId, int(visitId)}, [](const QStringList&) {},
         [&](RowCells& cells) {
-            const Key key{whole(cells, OrderNo), whole(cells, SubNo)};
+            const ForecastKey key{whole(cells, OrderNo), whole(cells, SubNo)};
             const QVariant amount = cells.value(Amount);
             Currency price;
             const bool priced = cells.money(Price, price);  // an amount, never null
             const QVariant priceValue = priced ? QVariant() : cells.value(Price);
             if (amount.isNull() || !amount.isValid() || (!priced && (priceValue.isNull() || !priceValue.isValid())))
                 return;
-            const Currency charge = (priced ? price : FieldValue::Cur(priceValue)) * FieldValue::Dbl(amount);
-            Forecast& f = entryOf(key);
+            const Currency charge = (priced ? price : FieldValue::Cur(priceValue)) * quantity(amount);
+            Currency Forecast::*part = &Forecast::yl;
             if (whole(cells, Status) == 1)
-                f.yx += charge;
+                part = &Forecast::yx;
             else if (whole(cells, Repeat) == 0)
-                f.yc += charge;
-            else
-                f.yl += charge;
+                part = &Forecast::yc;
+            add(key, part, charge);
         });
+}
 
+// The forecast of each charged order and sub-order, in key order.
+std::vector<std::pair<ForecastKey, OrdersAssistant::Forecast>> forecastByOrder(const QString& patientId,
+                                                                               qint16 visitId)
+{
+    using Forecast = OrdersAssistant::Forecast;
+    using Key = ForecastKey;
+    // The statement sorts the lines by order, so an order's lines follow one
+    // another and its entry is the last one made: the entries stand in key
+    // order as they are made, without a tree's node and search a line.
+    std::vector<std::pair<Key, Forecast>> byOrder;
+    auto entryOf = [&byOrder](const Key& key) -> Forecast& {
+        if (byOrder.empty() || byOrder.back().first < key)
+            return byOrder.emplace_back(key, Forecast{}).second;
+        if (byOrder.back().first == key)
+            return byOrder.back().second;
+        // A line out of that order (a backend that sorts otherwise) still
+        // finds its order's entry.
+        const auto at = std::lower_bound(byOrder.begin(), byOrder.end(), key,
+                                         [](const auto& entry, const Key& k) { return entry.first < k; });
+        if (at != byOrder.end() && at->first == key)
+            return at->second;
+        return byOrder.insert(at, {key, Forecast{}})->second;
+    };
+    forecastLines(patientId, visitId, [&](const Key& key, Currency Forecast::*part, Currency charge) {
+        entryOf(key).*part += charge;
+    });
     return byOrder;
 }
 
@@ -258,12 +277,11 @@ Recordset OrdersAssistant::GetForcastMoney(const QString& patientId, qint16 visi
 
 OrdersAssistant::Forecast OrdersAssistant::GetForcastTotals(const QString& patientId, qint16 visitId)
 {
+    // The sums only: every line is added where its order's entry would take
+    // it, without an entry made for each order.
     Forecast total;
-    for (const auto& entry : forecastByOrder(patientId, visitId)) {
-        total.yc += entry.second.yc;
-        total.yl += entry.second.yl;
-        total.yx += entry.second.yx;
-    }
+    forecastLines(patientId, visitId,
+                  [&total](const ForecastKey&, Currency Forecast::*part, Currency charge) { total.*part += charge; });
     return total;
 }
 
