@@ -235,11 +235,12 @@ void StockLines::make(const Fields& fields, GridLines& lines)
     }
     lines.add(text(fLocation));
     lines.add(firm);
-    addAmount(lines, quantity * purchase);
+    const Currency purchaseValue = quantity * purchase;
+    addAmount(lines, purchaseValue);
 
     lines.endLine(fields.one(fSupply));
     retailTotal += quantity * retail;
-    purchaseTotal += quantity * purchase;
+    purchaseTotal += purchaseValue;
 }
 
 QString retailTotalText(const Currency& total)

@@ -20,6 +20,9 @@ GridLines::Block& GridLines::current()
         Block& b = blocks_.emplace_back();
         b.first = count_;
         b.chars.reserve(kBlockChars + 256);
+        // A line's cells are some characters each: room for the ends of a
+        // block's lines without growing on the way.
+        b.ends.reserve(kBlockChars / 4);
     }
     return blocks_.back();
 }
@@ -28,15 +31,18 @@ void GridLines::add(QStringView text)
 {
     if (written_ >= cols_)
         return;
-    Block& b = current();
     if (written_ == 0) {
-        // Room for the count and the ends, written when the line ends.
-        b.starts.push_back(b.chars.size());
-        b.chars.resize(b.chars.size() + 1 + size_t(cols_));
+        // The block stays the line's until it ends. Room for the count and
+        // the ends, written when the line ends.
+        line_ = &current();
+        line_->starts.push_back(line_->chars.size());
+        textsStart_ = line_->chars.size() + 1 + size_t(cols_);
+        line_->chars.resize(textsStart_);
     }
+    Block& b = *line_;
     const auto* p = reinterpret_cast<const char16_t*>(text.utf16());
     b.chars.insert(b.chars.end(), p, p + text.size());
-    b.ends.push_back(unsigned(b.chars.size() - b.starts.back() - 1 - size_t(cols_)));
+    b.ends.push_back(unsigned(b.chars.size() - textsStart_));
     ++written_;
 }
 

@@ -48,5 +48,7 @@ private:
     std::vector<Block> blocks_;
     size_t count_ = 0;
     int written_ = 0;       // cells of the line being written
+    Block* line_ = nullptr; // its block
+    size_t textsStart_ = 0; // where its texts start in the block
     size_t taken_ = 0;      // blocks let go of, from the first
 };
