@@ -91,6 +91,8 @@ struct SetFields
 {
     const RowFields& fields;
     const QVariant& value(int field) const { return fields.value(field); }
+    const QVariant& number(int field) const { return value(field); }
+    const QVariant& whole(int field) const { return value(field); }
     QString text(int field) const { return fields.text(field); }
     Currency price(int field) const { return amountOf(value(field)); }
     bool one(int field) const { return text(field) == QLatin1String("1"); }
@@ -101,6 +103,11 @@ struct HandedFields
     RowShape::ShapedRow& row;
     const std::vector<int>& at;
     QVariant value(int field) const { return row.Value(at[size_t(field)]); }
+    // Its quantities, pack sizes and rate are numbers and its package
+    // amount a whole number: read as such, without the value shaped and
+    // copied on the way.
+    QVariant number(int field) const { return row.Dbl(at[size_t(field)]); }
+    QVariant whole(int field) const { return qlonglong(row.Lng(at[size_t(field)])); }
     QString text(int field) const { return row.Text(at[size_t(field)]); }
     // The server gives its prices as money: read as such, without a value
     // made of each.
@@ -173,8 +180,8 @@ void StockLines::make(const Fields& fields, GridLines& lines)
         lastPackageSpec_ = packageSpec;
 
     // Each of the two is read once, for its amount and its text.
-    const auto& quantityValue = fields.value(fQuantity);
-    const auto& packageAmountValue = fields.value(fPackageAmount);
+    const auto& quantityValue = fields.number(fQuantity);
+    const auto& packageAmountValue = fields.whole(fPackageAmount);
     const Currency quantity = amountOf(quantityValue);
     const Currency packageAmount = amountOf(packageAmountValue);
     const Currency purchase = fields.price(fPurchase);
@@ -190,9 +197,9 @@ void StockLines::make(const Fields& fields, GridLines& lines)
     lines.add(packageSpecShown ? QStringView(packageSpec) : QStringView());
     lines.add(text(fPackageUnit));
     lines.add(numberText(quantityValue));
-    lines.add(numberText(fields.value(fPackSpec1)));
+    lines.add(numberText(fields.number(fPackSpec1)));
     lines.add(text(fPackUnit1));
-    lines.add(numberText(fields.value(fPackSpec2)));
+    lines.add(numberText(fields.number(fPackSpec2)));
     lines.add(text(fPackUnit2));
     lines.add(numberText(packageAmountValue));
     // A drug without a package amount has no packages to count: 0, not an
@@ -206,7 +213,7 @@ void StockLines::make(const Fields& fields, GridLines& lines)
     addAmount(lines, packageAmount * purchase);
     addAmount(lines, packageAmount * fields.price(fTrade));
     addAmount(lines, packageAmount * retail);
-    const QVariant& rate = fields.value(fRate);
+    const QVariant& rate = fields.number(fRate);
     if (rate.typeId() == QMetaType::Double)
         lines.add(rates_.of(bitsOf(*static_cast<const double*>(rate.constData())),
                             [&] { return text(fRate) + QLatin1Char('%'); }));
