@@ -1,5 +1,8 @@
 #include "platform/GridLines.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 // The most a packed row's texts may hold: their ends are single characters.
@@ -7,23 +10,26 @@ constexpr unsigned kPackedChars = 0xFFFF;
 
 }  // namespace
 
-GridLines::GridLines(int cols) : cols_(cols < 0 ? 0 : cols)
+GridLines::GridLines(int cols) : cols_(cols < 0 ? 0 : cols), ends_(size_t(cols_))
 {
-    ends_.reserve(size_t(cols_));
+    line_.resize(1 + size_t(cols_) + 256);
 }
 
 void GridLines::add(QStringView text)
 {
     if (written_ >= cols_)
         return;
-    if (written_ == 0) {
-        // Room for the count and the ends, written when the line ends.
-        line_.resize(1 + size_t(cols_));
-        ends_.clear();
-    }
-    const auto* p = reinterpret_cast<const char16_t*>(text.utf16());
-    line_.insert(line_.end(), p, p + text.size());
-    ends_.push_back(unsigned(line_.size() - 1 - size_t(cols_)));
+    // Room for the count and the ends before the texts, written when the
+    // line ends.
+    if (written_ == 0)
+        used_ = 1 + size_t(cols_);
+    const size_t size = size_t(text.size());
+    if (used_ + size > line_.size())
+        line_.resize(std::max(line_.size() * 2, used_ + size));
+    if (size > 0)
+        std::memcpy(line_.data() + used_, text.utf16(), size * sizeof(char16_t));
+    used_ += size;
+    ends_[size_t(written_)] = unsigned(used_ - 1 - size_t(cols_));
     ++written_;
 }
 
@@ -38,10 +44,10 @@ void GridLines::endLine(bool marked)
             line_[0] = char16_t(cols_);
             for (int c = 0; c < cols_; ++c)
                 line_[1 + size_t(c)] = char16_t(ends_[size_t(c)]);
-            made.chars = QString(reinterpret_cast<const QChar*>(line_.data()), qsizetype(line_.size()));
+            made.chars = QString(reinterpret_cast<const QChar*>(line_.data()), qsizetype(used_));
         } else {
             made.chars = QString(reinterpret_cast<const QChar*>(line_.data() + 1 + cols_),
-                                 qsizetype(line_.size() - 1 - size_t(cols_)));
+                                 qsizetype(used_ - 1 - size_t(cols_)));
             made.ends = ends_;
         }
     }

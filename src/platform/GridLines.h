@@ -41,7 +41,10 @@ public:
 private:
     int cols_;
     int written_ = 0;              // cells of the line being written
-    std::vector<char16_t> line_;   // the line being written: its count, its ends, its texts
+    // The line being written: its count, its ends, its texts (the first
+    // `used_` characters of a buffer that grows to the longest line).
+    std::vector<char16_t> line_;
+    size_t used_ = 0;
     std::vector<unsigned> ends_;   // where each of its texts ends
     // Each line as written (its count, its ends, its texts), or, too long
     // to pack, its texts alone with their ends apart.
