@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QVariant>
 
+#include <cmath>
+
 QString fieldTextOrEmpty(const Recordset& rs, const QString& name)
 {
     return textOrEmpty(rs.Fields(name).Value());
@@ -134,6 +136,37 @@ const QString& StockLines::numberText(const QVariant& v)
     }
 }
 
+namespace {
+
+// A whole number's text as CStr writes it (its plain digits, for a double
+// below 10^15 too), written straight into the line: most quantities and
+// pack sizes are whole, and many differ from line to line.
+bool addWholeNumber(GridLines& lines, const QVariant& v)
+{
+    qint64 whole = 0;
+    if (v.typeId() == QMetaType::LongLong) {
+        whole = *static_cast<const qlonglong*>(v.constData());
+    } else if (v.typeId() == QMetaType::Double) {
+        const double d = *static_cast<const double*>(v.constData());
+        if (!(d == std::trunc(d) && std::fabs(d) < 1e15))
+            return false;
+        whole = qint64(d);
+    } else {
+        return false;
+    }
+    char16_t text[21];
+    lines.add(QStringView(text, integerDigits(whole, text)));
+    return true;
+}
+
+} // namespace
+
+void StockLines::addNumber(GridLines& lines, const QVariant& value)
+{
+    if (!addWholeNumber(lines, value))
+        lines.add(numberText(value));
+}
+
 void StockLines::next(const Recordset& rs, GridLines& lines)
 {
     fields_.read(rs);
@@ -196,12 +229,12 @@ void StockLines::make(const Fields& fields, GridLines& lines)
     lines.add(text(fBatchTime));
     lines.add(packageSpecShown ? QStringView(packageSpec) : QStringView());
     lines.add(text(fPackageUnit));
-    lines.add(numberText(quantityValue));
-    lines.add(numberText(fields.number(fPackSpec1)));
+    addNumber(lines, quantityValue);
+    addNumber(lines, fields.number(fPackSpec1));
     lines.add(text(fPackUnit1));
-    lines.add(numberText(fields.number(fPackSpec2)));
+    addNumber(lines, fields.number(fPackSpec2));
     lines.add(text(fPackUnit2));
-    lines.add(numberText(packageAmountValue));
+    addNumber(lines, packageAmountValue);
     // A drug without a package amount has no packages to count: 0, not an
     // error that would end the list at that line.
     if (packageAmount == Currency()) {
