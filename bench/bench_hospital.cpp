@@ -710,8 +710,8 @@ Call billLines(int days)
 }
 
 // The fee list's data: the item lines of the first 50 patients of the ward
-// for the last week, one procedure call for all of them, read into each
-// patient's lines as the detail list reads them.
+// for the last week, one procedure call for all of them, made into each
+// patient's lines as the detail list reads them (row by row).
 Call feeListWeek()
 {
     QStringList ids;
@@ -727,8 +727,7 @@ Call feeListWeek()
                                            today.addDays(-7), today.addDays(-1));
     return {[text] {
         auto server = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
-        Recordset rows = server->ExecuteProcedure(text);
-        return qint64(FeeList::itemLinesByPatient(rows).size());
+        return qint64(FeeList::readItemLines(*server, text).size());
     }};
 }
 
@@ -765,13 +764,14 @@ Call feeDetailListPdf()
         FeeList::Selection selection;
         selection.ids = {patient};
         auto server = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
-        Recordset rows = server->ExecuteProcedure(FeeList::callText(
-            QStringLiteral("ordadm.dbo.up_totalPatDaydetailNew"), selection.idList(), stay.first(), stay.last()));
+        const FeeList::ItemLines lines = FeeList::readItemLines(
+            *server, FeeList::callText(QStringLiteral("ordadm.dbo.up_totalPatDaydetailNew"), selection.idList(),
+                                       stay.first(), stay.last()));
         FeeList::FeeListPatient p;
         p.blank = false;
         p.PatientId = patient;
         FrmPrintPre preview;
-        DrawDetailList(preview, {p}, FeeList::itemLinesByPatient(rows), stay, QDateTime::currentDateTime());
+        DrawDetailList(preview, {p}, lines, stay, QDateTime::currentDateTime());
         if (!preview.vsPrint().exportPdf(folder->filePath(QStringLiteral("list.pdf"))))
             throw std::runtime_error("the PDF was not written");
         return qint64(preview.vsPrint().PageCount());

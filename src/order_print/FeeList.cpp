@@ -6,10 +6,12 @@
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
+#include "servers/RowShape.h"
 #include "servers/SQLExcute.h"
 
-#include <cmath>
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace FeeList {
 
@@ -211,12 +213,25 @@ Currency moneyOrZero(const QVariant& v)
     return !v.isValid() || v.isNull() ? Currency() : CCur(v);
 }
 
+Currency moneyOrZero(RowCells& cells, int column)
+{
+    Currency m;
+    return cells.money(column, m) ? m : moneyOrZero(cells.value(column));
+}
+
+// A missing value prints empty.
+QString cellText(RowCells& cells, int column)
+{
+    QString text;
+    return cells.text(column, text) ? text : textOrEmpty(cells.value(column));
+}
+
 // The text of a cell, moved out of the row, which is not read again.
 QString takeText(QVariant& v)
 {
     if (v.typeId() == QMetaType::QString)
         return std::move(*static_cast<QString*>(v.data()));
-    return !v.isValid() || v.isNull() ? QString() : FieldValue::Text(v);
+    return textOrEmpty(v);
 }
 
 // The rows of one query go to their patients in the rows' order; the rows
@@ -259,13 +274,22 @@ public:
     {
         if (v.metaType() != QMetaType::fromType<Currency>())
             return CStr(v);
-        const qint64 raw = static_cast<const Currency*>(v.constData())->raw();
+        return (*this)(*static_cast<const Currency*>(v.constData()));
+    }
+    QString operator()(const Currency& amount)
+    {
+        const qint64 raw = amount.raw();
         Slot& slot = slots_[(quint64(raw) * 0x9E3779B97F4A7C15ULL) >> (64 - Bits)];
         if (slot.text.isNull() || slot.raw != raw) {
             slot.raw = raw;
-            slot.text = CStr(v);
+            slot.text = CStr(QVariant::fromValue(amount));
         }
         return slot.text;
+    }
+    QString operator()(RowCells& cells, int column)
+    {
+        Currency amount;
+        return cells.money(column, amount) ? (*this)(amount) : (*this)(cells.value(column));
     }
 
 private:
@@ -276,6 +300,75 @@ private:
         QString text;
     };
     std::array<Slot, size_t(1) << Bits> slots_;
+};
+
+// The cells of a row taken out of its set, for the reader of rows handed
+// over; a text is moved out, as the row is not read again.
+class TakenRow final : public RowCells
+{
+public:
+    explicit TakenRow(Row& row) : row_(row) {}
+    QVariant value(int column) override { return row_[size_t(column)]; }
+    bool text(int column, QString& out) override
+    {
+        QVariant& v = row_[size_t(column)];
+        if (v.typeId() != QMetaType::QString)
+            return false;
+        out = std::move(*static_cast<QString*>(v.data()));
+        return true;
+    }
+    bool money(int column, Currency& out) override
+    {
+        const QVariant& v = row_[size_t(column)];
+        if (v.metaType() != QMetaType::fromType<Currency>())
+            return false;
+        out = *static_cast<const Currency*>(v.constData());
+        return true;
+    }
+    bool dateTime(int, QDateTime&) override { return false; }
+    bool integer(int, qlonglong&) override { return false; }
+
+private:
+    Row& row_;
+};
+
+// The item lines of a detail procedure's rows, made as the rows are handed
+// over: a patient's rows mostly come together, so his list is found again
+// only when the id changes.
+class ItemLineReader
+{
+public:
+    void fieldsOf(const QStringList& names)
+    {
+        static const char* const wanted[] = {"Patient_Id", "inp_class", "Name", "Amount", "Unit", "Price", "Charges"};
+        const std::vector<int> at = RowShape::fieldPositions(names, wanted);
+        std::copy(at.begin(), at.end(), at_.begin());
+    }
+
+    void next(RowCells& row)
+    {
+        QString id = cellText(row, at_[0]);
+        if (!list_ || id != lastId_) {
+            list_ = &lines_[id.trimmed()];
+            lastId_ = std::move(id);
+        }
+        ItemLine& line = list_->emplace_back();
+        line.inpClass = cellText(row, at_[1]);
+        line.Name = cellText(row, at_[2]);
+        line.Amount = quantity_(row, at_[3]);
+        line.Unit = cellText(row, at_[4]);
+        line.Price = moneyOrZero(row, at_[5]);
+        line.Charges = toCents(moneyOrZero(row, at_[6]));
+    }
+
+    ItemLines take() { return std::move(lines_); }
+
+private:
+    std::array<int, 7> at_{};
+    QuantityTexts quantity_;
+    ItemLines lines_;
+    QString lastId_;
+    std::vector<ItemLine>* list_ = nullptr;
 };
 
 } // namespace
@@ -296,21 +389,24 @@ ItemLines itemLinesByPatient(Recordset& rows)
 {
     if (rows.State() == 0)
         return {};
-    const size_t cls = size_t(fieldIndex(rows, QStringLiteral("inp_class")));
-    const size_t name = size_t(fieldIndex(rows, QStringLiteral("Name")));
-    const size_t amount = size_t(fieldIndex(rows, QStringLiteral("Amount")));
-    const size_t unit = size_t(fieldIndex(rows, QStringLiteral("Unit")));
-    const size_t price = size_t(fieldIndex(rows, QStringLiteral("Price")));
-    const size_t charges = size_t(fieldIndex(rows, QStringLiteral("Charges")));
-    QuantityTexts quantity;
-    return byPatient<ItemLine>(rows, [&](ItemLine& line, Row& row) {
-        line.inpClass = takeText(row[cls]);
-        line.Name = takeText(row[name]);
-        line.Amount = quantity(row[amount]);
-        line.Unit = takeText(row[unit]);
-        line.Price = moneyOrZero(row[price]);
-        line.Charges = toCents(moneyOrZero(row[charges]));
-    });
+    ItemLineReader reader;
+    reader.fieldsOf(rows.columnNames());
+    std::vector<Row> taken = rows.takeRows();
+    for (Row& row : taken) {
+        TakenRow cells(row);
+        reader.next(cells);
+        // Let go of the row while it is still in the cache.
+        Row().swap(row);
+    }
+    return reader.take();
+}
+
+ItemLines readItemLines(SQLExcute& sql, const QString& callText)
+{
+    ItemLineReader reader;
+    sql.EachRowOfProcedure(
+        callText, [&](const QStringList& names) { reader.fieldsOf(names); }, [&](RowCells& row) { reader.next(row); });
+    return reader.take();
 }
 
 std::vector<ClassSum> GetClassSums(const ClassSums& all, const QString& patientId)

@@ -12,6 +12,7 @@
 #include <vector>
 
 class Recordset;
+class SQLExcute;
 struct BedPatient;
 
 // The ward's fee lists: which patients, their class sums and item lines, and
@@ -112,6 +113,10 @@ using ClassSums = std::map<QString, std::vector<ClassSum>>;
 using ItemLines = std::map<QString, std::vector<ItemLine>>;
 ClassSums classSumsByPatient(Recordset& rows);
 ItemLines itemLinesByPatient(Recordset& rows);
+// The item lines of a detail procedure's call text, made as `sql` hands its
+// rows over (no set of them kept): a ward's week is tens of thousands.
+// Failures raise as ExecuteProcedure's do.
+ItemLines readItemLines(SQLExcute& sql, const QString& callText);
 // A patient's own list; one blank entry when the rows hold none of his.
 std::vector<ClassSum> GetClassSums(const ClassSums& all, const QString& patientId);
 std::vector<ItemLine> GetDetailItems(const ItemLines& all, const QString& patientId);

@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QVariant>
 
+#include <cmath>
+
 QString fieldTextOrEmpty(const Recordset& rs, const QString& name)
 {
     return textOrEmpty(rs.Fields(name).Value());
@@ -91,6 +93,8 @@ struct SetFields
 {
     const RowFields& fields;
     const QVariant& value(int field) const { return fields.value(field); }
+    const QVariant& number(int field) const { return value(field); }
+    const QVariant& whole(int field) const { return value(field); }
     QString text(int field) const { return fields.text(field); }
     Currency price(int field) const { return amountOf(value(field)); }
     bool one(int field) const { return text(field) == QLatin1String("1"); }
@@ -101,6 +105,11 @@ struct HandedFields
     RowShape::ShapedRow& row;
     const std::vector<int>& at;
     QVariant value(int field) const { return row.Value(at[size_t(field)]); }
+    // Its quantities, pack sizes and rate are numbers and its package
+    // amount a whole number: read as such, without the value shaped and
+    // copied on the way.
+    QVariant number(int field) const { return row.Dbl(at[size_t(field)]); }
+    QVariant whole(int field) const { return qlonglong(row.Lng(at[size_t(field)])); }
     QString text(int field) const { return row.Text(at[size_t(field)]); }
     // The server gives its prices as money: read as such, without a value
     // made of each.
@@ -125,6 +134,37 @@ const QString& StockLines::numberText(const QVariant& v)
         text_ = textOrEmpty(v);
         return text_;
     }
+}
+
+namespace {
+
+// A whole number's text as CStr writes it (its plain digits, for a double
+// below 10^15 too), written straight into the line: most quantities and
+// pack sizes are whole, and many differ from line to line.
+bool addWholeNumber(GridLines& lines, const QVariant& v)
+{
+    qint64 whole = 0;
+    if (v.typeId() == QMetaType::LongLong) {
+        whole = *static_cast<const qlonglong*>(v.constData());
+    } else if (v.typeId() == QMetaType::Double) {
+        const double d = *static_cast<const double*>(v.constData());
+        if (!(d == std::trunc(d) && std::fabs(d) < 1e15))
+            return false;
+        whole = qint64(d);
+    } else {
+        return false;
+    }
+    char16_t text[21];
+    lines.add(QStringView(text, integerDigits(whole, text)));
+    return true;
+}
+
+} // namespace
+
+void StockLines::addNumber(GridLines& lines, const QVariant& value)
+{
+    if (!addWholeNumber(lines, value))
+        lines.add(numberText(value));
 }
 
 void StockLines::next(const Recordset& rs, GridLines& lines)
@@ -173,8 +213,8 @@ void StockLines::make(const Fields& fields, GridLines& lines)
         lastPackageSpec_ = packageSpec;
 
     // Each of the two is read once, for its amount and its text.
-    const auto& quantityValue = fields.value(fQuantity);
-    const auto& packageAmountValue = fields.value(fPackageAmount);
+    const auto& quantityValue = fields.number(fQuantity);
+    const auto& packageAmountValue = fields.whole(fPackageAmount);
     const Currency quantity = amountOf(quantityValue);
     const Currency packageAmount = amountOf(packageAmountValue);
     const Currency purchase = fields.price(fPurchase);
@@ -189,12 +229,12 @@ void StockLines::make(const Fields& fields, GridLines& lines)
     lines.add(text(fBatchTime));
     lines.add(packageSpecShown ? QStringView(packageSpec) : QStringView());
     lines.add(text(fPackageUnit));
-    lines.add(numberText(quantityValue));
-    lines.add(numberText(fields.value(fPackSpec1)));
+    addNumber(lines, quantityValue);
+    addNumber(lines, fields.number(fPackSpec1));
     lines.add(text(fPackUnit1));
-    lines.add(numberText(fields.value(fPackSpec2)));
+    addNumber(lines, fields.number(fPackSpec2));
     lines.add(text(fPackUnit2));
-    lines.add(numberText(packageAmountValue));
+    addNumber(lines, packageAmountValue);
     // A drug without a package amount has no packages to count: 0, not an
     // error that would end the list at that line.
     if (packageAmount == Currency()) {
@@ -206,7 +246,7 @@ void StockLines::make(const Fields& fields, GridLines& lines)
     addAmount(lines, packageAmount * purchase);
     addAmount(lines, packageAmount * fields.price(fTrade));
     addAmount(lines, packageAmount * retail);
-    const QVariant& rate = fields.value(fRate);
+    const QVariant& rate = fields.number(fRate);
     if (rate.typeId() == QMetaType::Double)
         lines.add(rates_.of(bitsOf(*static_cast<const double*>(rate.constData())),
                             [&] { return text(fRate) + QLatin1Char('%'); }));
@@ -235,11 +275,12 @@ void StockLines::make(const Fields& fields, GridLines& lines)
     }
     lines.add(text(fLocation));
     lines.add(firm);
-    addAmount(lines, quantity * purchase);
+    const Currency purchaseValue = quantity * purchase;
+    addAmount(lines, purchaseValue);
 
     lines.endLine(fields.one(fSupply));
     retailTotal += quantity * retail;
-    purchaseTotal += quantity * purchase;
+    purchaseTotal += purchaseValue;
 }
 
 QString retailTotalText(const Currency& total)

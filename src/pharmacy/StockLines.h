@@ -45,6 +45,7 @@ private:
     template <class Fields>
     void make(const Fields& fields, GridLines& lines);
     const QString& numberText(const QVariant& value);
+    void addNumber(GridLines& lines, const QVariant& value);
 
     RowFields fields_;
     std::vector<int> handed_;  // where each field read sits in a handed line

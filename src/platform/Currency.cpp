@@ -121,6 +121,17 @@ Currency Currency::operator*(double factor) const
 
 Currency Currency::operator*(Currency o) const
 {
+    // Most products (a price times a quantity) fit 64 bits, where dividing
+    // by the scale is a multiplication; 128-bit division is a library call.
+    qint64 small = 0;
+    if (!__builtin_mul_overflow(raw_, o.raw_, &small)) {
+        qint64 quotient = small / Scale;
+        const qint64 remainder = small % Scale;
+        const qint64 twice = (remainder < 0 ? -remainder : remainder) * 2;
+        if (twice > Scale || (twice == Scale && (quotient % 2) != 0))
+            quotient += small < 0 ? -1 : 1;
+        return fromRaw(quotient);
+    }
     const __int128 product = static_cast<__int128>(raw_) * o.raw_;
     __int128 quotient = product / Scale;
     const __int128 remainder = product % Scale;

@@ -1,42 +1,35 @@
 #include "platform/GridLines.h"
 
-namespace {
+#include <algorithm>
+#include <cstring>
 
-// Blocks stay well under the size at which the allocator hands memory back to
-// the system or sweeps its free lists: a block is taken and freed at every
-// load.
-constexpr size_t kBlockChars = 8192;
+namespace {
 
 // The most a packed row's texts may hold: their ends are single characters.
 constexpr unsigned kPackedChars = 0xFFFF;
 
 }  // namespace
 
-GridLines::GridLines(int cols) : cols_(cols < 0 ? 0 : cols) {}
-
-GridLines::Block& GridLines::current()
+GridLines::GridLines(int cols) : cols_(cols < 0 ? 0 : cols), ends_(size_t(cols_))
 {
-    if (blocks_.empty() || (written_ == 0 && blocks_.back().chars.size() >= kBlockChars)) {
-        Block& b = blocks_.emplace_back();
-        b.first = count_;
-        b.chars.reserve(kBlockChars + 256);
-    }
-    return blocks_.back();
+    line_.resize(1 + size_t(cols_) + 256);
 }
 
 void GridLines::add(QStringView text)
 {
     if (written_ >= cols_)
         return;
-    Block& b = current();
-    if (written_ == 0) {
-        // Room for the count and the ends, written when the line ends.
-        b.starts.push_back(b.chars.size());
-        b.chars.resize(b.chars.size() + 1 + size_t(cols_));
-    }
-    const auto* p = reinterpret_cast<const char16_t*>(text.utf16());
-    b.chars.insert(b.chars.end(), p, p + text.size());
-    b.ends.push_back(unsigned(b.chars.size() - b.starts.back() - 1 - size_t(cols_)));
+    // Room for the count and the ends before the texts, written when the
+    // line ends.
+    if (written_ == 0)
+        used_ = 1 + size_t(cols_);
+    const size_t size = size_t(text.size());
+    if (used_ + size > line_.size())
+        line_.resize(std::max(line_.size() * 2, used_ + size));
+    if (size > 0)
+        std::memcpy(line_.data() + used_, text.utf16(), size * sizeof(char16_t));
+    used_ += size;
+    ends_[size_t(written_)] = unsigned(used_ - 1 - size_t(cols_));
     ++written_;
 }
 
@@ -44,39 +37,50 @@ void GridLines::endLine(bool marked)
 {
     while (written_ < cols_)
         add(QStringView());
-    Block& b = current();
-    if (cols_ == 0)
-        b.starts.push_back(b.chars.size());
-    const size_t line = b.starts.size() - 1;
-    const unsigned* end = b.ends.data() + line * size_t(cols_);
-    if (cols_ > 0 && end[cols_ - 1] <= kPackedChars) {
-        char16_t* head = b.chars.data() + b.starts[line];
-        head[0] = char16_t(cols_);
-        for (int c = 0; c < cols_; ++c)
-            head[1 + c] = char16_t(end[c]);
+    Line& made = lines_.emplace_back();
+    if (cols_ > 0) {
+        const unsigned total = ends_.back();
+        if (total <= kPackedChars) {
+            line_[0] = char16_t(cols_);
+            for (int c = 0; c < cols_; ++c)
+                line_[1 + size_t(c)] = char16_t(ends_[size_t(c)]);
+            made.chars = QString(reinterpret_cast<const QChar*>(line_.data()), qsizetype(used_));
+        } else {
+            made.chars = QString(reinterpret_cast<const QChar*>(line_.data() + 1 + cols_),
+                                 qsizetype(used_ - 1 - size_t(cols_)));
+            made.ends = ends_;
+        }
     }
-    b.marks.push_back(marked ? 1 : 0);
-    ++count_;
+    marks_.push_back(marked ? 1 : 0);
     written_ = 0;
 }
 
 bool GridLines::take(size_t i, QStringView* cells, QStringView* packed)
 {
-    while (taken_ + 1 < blocks_.size() && blocks_[taken_ + 1].first <= i) {
-        blocks_[taken_] = Block();  // its lines are in the grid
-        ++taken_;
-    }
-    const Block& b = blocks_[taken_];
-    const size_t k = i - b.first;
-    const char16_t* line = b.chars.data() + b.starts[k];
-    const char16_t* texts = line + 1 + cols_;
-    const unsigned* end = b.ends.data() + k * size_t(cols_);
+    for (; taken_ < i; ++taken_)
+        lines_[taken_] = Line();  // its texts are in the grid
+    const Line& line = lines_[i];
+    const char16_t* chars = reinterpret_cast<const char16_t*>(line.chars.utf16());
+    const bool isPacked = cols_ > 0 && line.ends.empty();
+    const char16_t* texts = isPacked ? chars + 1 + cols_ : chars;
     unsigned start = 0;
     for (int c = 0; c < cols_; ++c) {
-        cells[c] = QStringView(texts + start, qsizetype(end[c] - start));
-        start = end[c];
+        const unsigned end = isPacked ? unsigned(chars[1 + c]) : line.ends[size_t(c)];
+        cells[c] = QStringView(texts + start, qsizetype(end - start));
+        start = end;
     }
     if (packed)
-        *packed = cols_ > 0 && start <= kPackedChars ? QStringView(line, qsizetype(1 + cols_ + start)) : QStringView();
-    return b.marks[k] != 0;
+        *packed = isPacked ? QStringView(line.chars) : QStringView();
+    return marks_[i] != 0;
+}
+
+QString GridLines::takePacked(size_t i)
+{
+    for (; taken_ < i; ++taken_)
+        lines_[taken_] = Line();
+    Line& line = lines_[i];
+    // All empty, a packed row is no string; too long, it is no packed row.
+    if (!line.ends.empty() || line.chars.size() <= 1 + cols_)
+        return QString();
+    return std::move(line.chars);
 }

@@ -1,17 +1,17 @@
 #pragma once
 
+#include <QString>
 #include <QStringView>
 
 #include <vector>
 
 // The texts of a list's lines, gathered while its rows are read and handed
 // to the grid once they all are (so that a row that fails leaves the grid as
-// it was). A line's texts lie one after the other in blocks of a few
-// thousand characters, not in a string a cell, laid out as the grid keeps a
-// row's texts packed (see GridRow): a list of thousands of lines then costs
-// no allocation a cell, the grid copies each line in one piece
-// (FlexGrid::setRowTexts), and, filled in order, it lets go of each block
-// once it has taken its lines, so that its rows take that memory.
+// it was). Each line is written once, as the grid keeps a row's texts packed
+// (see GridRow): its count, the ends of its texts, the texts one after the
+// other in one string, made when the line ends from a buffer the lines
+// share. The grid takes that string over (FlexGrid::setPackedRow), so a list
+// of thousands of lines costs one allocation a line and no copy of it.
 class GridLines
 {
 public:
@@ -24,29 +24,36 @@ public:
     // caller's own note of the line (a line shown red).
     void endLine(bool marked = false);
 
-    size_t size() const { return count_; }
+    size_t size() const { return marks_.size(); }
     int cols() const { return cols_; }
 
     // Line i (from 0), asked for in order, each line once: its cells, and
     // its texts as the grid packs them (empty when they are too long to
-    // pack). The views last until a line of a later block is asked for.
-    // Answers the line's mark.
+    // pack). The views last until a later line is asked for. Answers the
+    // line's mark.
     bool take(size_t i, QStringView* cells, QStringView* packed = nullptr);
+    // Line i, asked for in order, each line once, as the grid's packed row
+    // to take over (FlexGrid::setPackedRow): a null string when its texts
+    // are all empty or too long to pack, which take() then gives.
+    QString takePacked(size_t i);
+    bool marked(size_t i) const { return marks_[i] != 0; }
 
 private:
-    struct Block
-    {
-        size_t first = 0;            // the block's first line
-        std::vector<char16_t> chars; // each line: its count, its ends, its texts
-        std::vector<unsigned> ends;  // where each cell's text ends, from the line's first text
-        std::vector<size_t> starts;  // where each line starts in chars
-        std::vector<char> marks;
-    };
-    Block& current();
-
     int cols_;
-    std::vector<Block> blocks_;
-    size_t count_ = 0;
-    int written_ = 0;       // cells of the line being written
-    size_t taken_ = 0;      // blocks let go of, from the first
+    int written_ = 0;              // cells of the line being written
+    // The line being written: its count, its ends, its texts (the first
+    // `used_` characters of a buffer that grows to the longest line).
+    std::vector<char16_t> line_;
+    size_t used_ = 0;
+    std::vector<unsigned> ends_;   // where each of its texts ends
+    // Each line as written (its count, its ends, its texts), or, too long
+    // to pack, its texts alone with their ends apart.
+    struct Line
+    {
+        QString chars;
+        std::vector<unsigned> ends;  // only for a line too long to pack
+    };
+    std::vector<Line> lines_;
+    std::vector<char> marks_;
+    size_t taken_ = 0;             // lines let go of, from the first
 };

@@ -4,6 +4,7 @@
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
 #include "servers/OrdersAssistant.h"
+#include "servers/SQLExcute.h"
 
 #include <QDate>
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <map>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -166,20 +168,59 @@ struct ItemKey
     };
 };
 
+const QStringList& itemLineFields()
+{
+    static const QStringList names = {QStringLiteral("Patient_Id"), QStringLiteral("inp_class"),
+                                      QStringLiteral("Name"),       QStringLiteral("Amount"),
+                                      QStringLiteral("Unit"),       QStringLiteral("Price"),
+                                      QStringLiteral("Charges")};
+    return names;
+}
+
 // The plain forms give one line per item of a class (same name, unit and
 // unit price) with quantity and amount summed over the days; the New forms
 // one line per bill line, as billed. The store keeps no grouping of
 // examination items, so the Chk forms list the same lines as their base.
+struct ItemLineQuery
+{
+    QStringList ids;
+    DayRange days;
+    QString sql;
+};
+
+ItemLineQuery itemLineQuery(const QVariantList& args, bool perBillLine, const QString& procedure)
+{
+    return {splitQuotedIdList(args.value(0).toString()), dayRange(procedure, args),
+            billLinesSql(perBillLine ? "b.inp_class, b.billing_time, b.item_no"
+                                     : "b.inp_class, b.item_name, b.price, b.item_no")};
+}
+
+// A patient's items of the plain forms, in the order of their first line.
+std::vector<BillLine> itemsOf(Connection& c, const ItemLineQuery& q, const QString& id)
+{
+    std::vector<BillLine> items;
+    std::unordered_map<ItemKey, size_t, ItemKey::Hash> itemOf;
+    eachBillLine(c, q.sql, id, q.days, [&](BillLine& l) {
+        ItemKey key{l.inpClass.toString(), l.name.toString(), l.unit.toString(), l.price.raw()};
+        auto [it, added] = itemOf.try_emplace(std::move(key), items.size());
+        if (added) {
+            items.push_back(l);
+            return;
+        }
+        BillLine& item = items[it->second];
+        item.amount += l.amount;
+        item.charges += l.charges;
+    });
+    return items;
+}
+
 Recordset itemLines(Connection& c, const QVariantList& args, bool perBillLine, const QString& procedure)
 {
-    const QStringList ids = splitQuotedIdList(args.value(0).toString());
-    const DayRange days = dayRange(procedure, args);
+    const ItemLineQuery q = itemLineQuery(args, perBillLine, procedure);
     std::vector<std::vector<QVariant>> rows;
-    const QString sql =
-        billLinesSql(perBillLine ? "b.inp_class, b.billing_time, b.item_no" : "b.inp_class, b.item_name, b.price, b.item_no");
     std::vector<BillLine> read;  // one patient's lines, as they come
-    for (qsizetype patientNo = 0; patientNo < ids.size(); ++patientNo) {
-        const QString& id = ids[patientNo];
+    for (qsizetype patientNo = 0; patientNo < q.ids.size(); ++patientNo) {
+        const QString& id = q.ids[patientNo];
         const QVariant patient = id;
         if (perBillLine) {
             // A patient's lines are read first and his rows made after, side
@@ -187,13 +228,13 @@ Recordset itemLines(Connection& c, const QVariantList& args, bool perBillLine, c
             // the list that reads them lets go of them as one block, which
             // the next patient's lines then take up.
             read.clear();
-            c.eachRow(sql, {id, id, days.from, days.before}, [](const QStringList&) {},
+            c.eachRow(q.sql, {id, id, q.days.from, q.days.before}, [](const QStringList&) {},
                       [&](RowCells& cells) { readBillLine(cells, read.emplace_back()); });
             // Room for the rest as the patients so far go: the rows are moved
             // a few times at most, not at every doubling.
             const size_t needed = rows.size() + read.size();
             if (rows.capacity() < needed)
-                rows.reserve(std::max(needed, needed / size_t(patientNo + 1) * size_t(ids.size())));
+                rows.reserve(std::max(needed, needed / size_t(patientNo + 1) * size_t(q.ids.size())));
             for (BillLine& l : read) {
                 std::vector<QVariant>& row = rows.emplace_back();
                 row.reserve(7);
@@ -207,27 +248,142 @@ Recordset itemLines(Connection& c, const QVariantList& args, bool perBillLine, c
             }
             continue;
         }
-        std::vector<BillLine> items;
-        std::unordered_map<ItemKey, size_t, ItemKey::Hash> itemOf;
-        eachBillLine(c, sql, id, days, [&](BillLine& l) {
-            ItemKey key{l.inpClass.toString(), l.name.toString(), l.unit.toString(), l.price.raw()};
-            auto [it, added] = itemOf.try_emplace(std::move(key), items.size());
-            if (added) {
-                items.push_back(l);
-                return;
-            }
-            BillLine& item = items[it->second];
-            item.amount += l.amount;
-            item.charges += l.charges;
-        });
-        for (const BillLine& item : items)
+        for (const BillLine& item : itemsOf(c, q, id))
             rows.push_back({patient, item.inpClass, item.name, QVariant::fromValue(item.amount), item.unit,
                             QVariant::fromValue(item.price), QVariant::fromValue(item.charges)});
     }
-    return Recordset({QStringLiteral("Patient_Id"), QStringLiteral("inp_class"), QStringLiteral("Name"),
-                      QStringLiteral("Amount"), QStringLiteral("Unit"), QStringLiteral("Price"),
-                      QStringLiteral("Charges")},
-                     std::move(rows));
+    return Recordset(itemLineFields(), std::move(rows));
+}
+
+// A row of the item lines as the set holds it, handed over as it is read:
+// the patient's id before the bill line's cells, the quantity as an amount.
+// The New forms hand the store's own cells through (a ward's week is tens
+// of thousands of lines, each a row of values in the set); the plain forms
+// an item summed over its lines.
+class ItemLineCells final : public RowCells
+{
+public:
+    explicit ItemLineCells(const QString& patient) : patient_(patient) {}
+    void at(RowCells& cells)
+    {
+        cells_ = &cells;
+        line_ = nullptr;
+    }
+    void at(const BillLine& line)
+    {
+        line_ = &line;
+        cells_ = nullptr;
+    }
+
+    QVariant value(int column) override
+    {
+        if (column == 0)
+            return patient_;
+        Currency m;
+        if (money(column, m))
+            return QVariant::fromValue(m);
+        if (line_)
+            return lineText(column);
+        return cells_->value(column - 1);
+    }
+    bool text(int column, QString& out) override
+    {
+        if (column == 0) {
+            out = patient_;
+            return true;
+        }
+        if (isAmount(column))
+            return false;
+        if (cells_)
+            return cells_->text(column - 1, out);
+        const QVariant& v = lineText(column);
+        if (v.typeId() != QMetaType::QString)
+            return false;
+        out = *static_cast<const QString*>(v.constData());
+        return true;
+    }
+    bool money(int column, Currency& out) override
+    {
+        if (!isAmount(column))
+            return false;
+        if (line_)
+            out = column == 3 ? line_->amount : column == 5 ? line_->price : line_->charges;
+        else
+            out = column == 3 ? numberOf(*cells_, 2) : moneyOf(*cells_, column - 1);
+        return true;
+    }
+    bool dateTime(int, QDateTime&) override { return false; }
+    bool integer(int, qlonglong&) override { return false; }
+
+private:
+    // Amount, Price and Charges.
+    static bool isAmount(int column) { return column == 3 || column >= 5; }
+    const QVariant& lineText(int column) const
+    {
+        return column == 1 ? line_->inpClass : column == 2 ? line_->name : line_->unit;
+    }
+
+    const QString& patient_;
+    RowCells* cells_ = nullptr;
+    const BillLine* line_ = nullptr;
+};
+
+void eachItemLine(Connection& c, const QVariantList& args, bool perBillLine, const QString& procedure,
+                  const std::function<void(const QStringList&)>& fields, const std::function<void(RowCells&)>& row)
+{
+    const ItemLineQuery q = itemLineQuery(args, perBillLine, procedure);
+    fields(itemLineFields());
+    for (const QString& id : q.ids) {
+        ItemLineCells cells(id);
+        if (perBillLine) {
+            c.eachRow(q.sql, {id, id, q.days.from, q.days.before}, [](const QStringList&) {},
+                      [&](RowCells& line) {
+                          cells.at(line);
+                          row(cells);
+                      });
+            continue;
+        }
+        for (const BillLine& item : itemsOf(c, q, id)) {
+            cells.at(item);
+            row(cells);
+        }
+    }
+}
+
+// The four item-line forms, each a procedure of its own so that its row
+// form is found by it.
+struct DetailForm
+{
+    const char* name;
+    bool perBillLine;
+};
+constexpr DetailForm kDetailForms[] = {
+    {"ordadm.dbo.up_totalPatDaydetail", false},
+    {"ordadm.dbo.up_totalPatDaydetailChk", false},
+    {"ordadm.dbo.up_totalPatDaydetailNew", true},
+    {"ordadm.dbo.up_totalPatDaydetailNewChk", true},
+};
+
+template <size_t Form>
+Recordset detailForm(Connection& c, const QVariantList& args)
+{
+    constexpr DetailForm form = kDetailForms[Form];
+    return itemLines(c, args, form.perBillLine, QString::fromLatin1(form.name));
+}
+
+template <size_t Form>
+void eachDetailFormLine(Connection& c, const QVariantList& args, const std::function<void(const QStringList&)>& fields,
+                        const std::function<void(RowCells&)>& row)
+{
+    constexpr DetailForm form = kDetailForms[Form];
+    eachItemLine(c, args, form.perBillLine, QString::fromLatin1(form.name), fields, row);
+}
+
+template <size_t... Form>
+void registerDetailForms(std::index_sequence<Form...>)
+{
+    (registerProcedure(QString::fromLatin1(kDetailForms[Form].name), detailForm<Form>), ...);
+    (registerProcedureRows(detailForm<Form>, eachDetailFormLine<Form>), ...);
 }
 
 Recordset patientById(Connection&, const QVariantList& args)
@@ -286,17 +442,5 @@ void registerFeeListProcedures()
 {
     registerProcedure(QStringLiteral("InpAdm.dbo.Up_GetPatWithId"), patientById);
     registerProcedure(QStringLiteral("ordadm.dbo.up_totalPatDay"), classSums);
-    const struct { const char* name; bool perBillLine; } details[] = {
-        {"ordadm.dbo.up_totalPatDaydetail", false},
-        {"ordadm.dbo.up_totalPatDaydetailChk", false},
-        {"ordadm.dbo.up_totalPatDaydetailNew", true},
-        {"ordadm.dbo.up_totalPatDaydetailNewChk", true},
-    };
-    for (const auto& d : details) {
-        const QString name = QString::fromLatin1(d.name);
-        const bool perBillLine = d.perBillLine;
-        registerProcedure(name, [name, perBillLine](Connection& c, const QVariantList& args) {
-            return itemLines(c, args, perBillLine, name);
-        });
-    }
+    registerDetailForms(std::make_index_sequence<std::size(kDetailForms)>());
 }

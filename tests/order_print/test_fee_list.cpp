@@ -330,6 +330,53 @@ TEST_F(FeeListStore, ClassSumsAndItemLinesComeToTheBilledAmountsOfTheDay)
     }
 }
 
+// The window makes its item lines as the procedure hands the rows over; they
+// must be the lines the procedure's set gives, in every form, for a patient
+// without lines, a line without a name or unit, and a statement read the
+// first time and again.
+TEST_F(FeeListStore, ItemLinesHandedOverRowByRowAreTheSetsLines)
+{
+    store->execute(QStringLiteral("create temp table copied as select * from inpbill.inp_bill_detail"
+                                  " where patient_id = 'P0002' and billing_time like '2024-03-04%' limit 1"));
+    store->execute(QStringLiteral("update copied set item_no = item_no + 900000, item_name = null, unit = null,"
+                                  " amount = 0.5"));
+    store->execute(QStringLiteral("insert into inpbill.inp_bill_detail select * from copied"));
+    Selection s;
+    s.ids = {QStringLiteral("P0001"), QStringLiteral("P9999"), QStringLiteral("P0002")};
+    const QDate first(2024, 3, 1), last(2024, 3, 4);
+    for (const char* proc : {"ordadm.dbo.up_totalPatDaydetail", "ordadm.dbo.up_totalPatDaydetailChk",
+                             "ordadm.dbo.up_totalPatDaydetailNew", "ordadm.dbo.up_totalPatDaydetailNewChk"}) {
+        SCOPED_TRACE(proc);
+        const QString call = callText(QString::fromLatin1(proc), s.idList(), first, last);
+        Recordset rows = sql.ExecuteProcedure(call);
+        const ItemLines fromSet = itemLinesByPatient(rows);
+        ASSERT_EQ(fromSet.size(), 2u);
+        for (int round = 0; round < 2; ++round) {
+            const ItemLines handed = readItemLines(sql, call);
+            ASSERT_EQ(handed.size(), fromSet.size());
+            EXPECT_TRUE(GetDetailItems(handed, QStringLiteral("P9999")).at(0).blank);
+            for (const auto& [id, lines] : fromSet) {
+                const std::vector<ItemLine> got = GetDetailItems(handed, id);
+                ASSERT_EQ(got.size(), lines.size()) << id.toStdString();
+                bool blankCells = false;
+                for (size_t i = 0; i < lines.size(); ++i) {
+                    EXPECT_EQ(got[i].inpClass, lines[i].inpClass);
+                    EXPECT_EQ(got[i].Name, lines[i].Name);
+                    EXPECT_EQ(got[i].Amount, lines[i].Amount);
+                    EXPECT_EQ(got[i].Unit, lines[i].Unit);
+                    EXPECT_EQ(got[i].Price, lines[i].Price);
+                    EXPECT_EQ(got[i].Charges, lines[i].Charges);
+                    EXPECT_FALSE(got[i].blank);
+                    blankCells = blankCells || (got[i].Name.isEmpty() && got[i].Unit.isEmpty());
+                }
+                EXPECT_EQ(blankCells, id == QStringLiteral("P0002")) << id.toStdString();
+            }
+        }
+        const QString badDay = QString::fromLatin1(proc) + QStringLiteral("('''P0001''','2024-3-4x','2024-03-04')");
+        EXPECT_THROW(readItemLines(sql, badDay), AppError);
+    }
+}
+
 TEST_F(FeeListStore, ProceduresTakeBothCallFormsAndRefuseAMalformedList)
 {
     const Recordset a = sql.ExecuteProcedure(QStringLiteral("ordadm.dbo.up_totalPatDay('''P0001''','2024-03-04','2024-03-04')"));

@@ -116,6 +116,11 @@ TEST_F(StockQueryTest, RepeatedAndDifferentNumbersEachShowTheirOwnText)
         {qlonglong(1), qlonglong(2), 12.5, QDate(2027, 1, 2), "1", "0.5", "12.5%", "2027-01-02"},
         {2.5, qlonglong(2), 15.0, QDate(2026, 3, 28), "2.5", "1.25", "15%", "2026-03-28"},
         {qlonglong(2), 2.0, 15.0, QDate(2027, 1, 2), "2", "1", "15%", "2027-01-02"},
+        // Whole numbers of either sign and of many digits.
+        {-3.0, qlonglong(-1), 15.0, QDate(2027, 1, 2), "-3", "3", "15%", "2027-01-02"},
+        {-0.0, qlonglong(1), 15.0, QDate(2027, 1, 2), "0", "0", "15%", "2027-01-02"},
+        {123456789012345.0, qlonglong(1), 15.0, QDate(2027, 1, 2), "123456789012345", "123456789012345", "15%",
+         "2027-01-02"},
     };
     std::vector<std::vector<QVariant>> rows;
     for (const Case& c : cases) {

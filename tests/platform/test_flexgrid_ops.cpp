@@ -193,6 +193,30 @@ TEST(FlexGridOps, GatheredLinesPackAsTheirCellsWould)
         for (int c = 0; c < cols; ++c)
             EXPECT_EQ(byLines.text(int(i), c), c < written[i].size() ? written[i][c] : QString()) << c;
     }
+
+    // Taken over as a packed row, a line is the row its cells pack to; one
+    // all empty or too long to pack is no such row, and comes as cells.
+    GridLines again(cols);
+    for (const QStringList& line : written) {
+        for (const QString& text : line)
+            again.add(text);
+        again.endLine();
+    }
+    GridTable taken = makeTable({"|||", "", "", ""});
+    taken.setColCount(cols);
+    for (size_t i = 0; i < written.size(); ++i) {
+        SCOPED_TRACE(i);
+        QString packed = again.takePacked(i);
+        EXPECT_EQ(packed.isNull(), i == 1 || i == 3);
+        if (packed.isNull()) {
+            QStringView cells[cols];
+            again.take(i, cells);
+            EXPECT_EQ(cells[0].toString(), written[i][0]);
+            continue;
+        }
+        taken.setPacked(int(i), std::move(packed));
+        EXPECT_EQ(taken.rows[i].packed, byCells.rows[i].packed);
+    }
 }
 
 // ---- subtotals ------------------------------------------------------------------

@@ -37,3 +37,38 @@ TEST(GridLines, LinesComeBackAsWrittenAcrossBlocks)
             EXPECT_EQ(cells[c].toString(), c < written[i].size() ? written[i][c] : QString()) << c;
     }
 }
+
+// A window takes most lines over as packed rows and the others as cells, in
+// order: each gives its own texts and mark, whichever way the lines before
+// it went.
+TEST(GridLines, LinesTakenPackedOrAsCellsKeepTheirTexts)
+{
+    const int cols = 2;
+    GridLines lines(cols);
+    for (int i = 0; i < 500; ++i) {
+        lines.add(i % 3 == 0 ? QString() : QString::number(i));
+        lines.add(i == 250 ? QString(70000, QChar(u'长')) : QStringLiteral("第%1行").arg(i));
+        lines.endLine(i % 4 == 0);
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QString first = i % 3 == 0 ? QString() : QString::number(i);
+        const QString second = i == 250 ? QString(70000, QChar(u'长')) : QStringLiteral("第%1行").arg(i);
+        EXPECT_EQ(lines.marked(i), i % 4 == 0);
+        QStringView cells[cols];
+        if (i % 2 == 0) {
+            const QString packed = lines.takePacked(i);
+            ASSERT_EQ(packed.isNull(), i == 250);
+            if (!packed.isNull()) {
+                ASSERT_EQ(packed.at(0).unicode(), cols);
+                const int firstEnd = packed.at(1).unicode();
+                EXPECT_EQ(packed.mid(1 + cols, firstEnd), first);
+                EXPECT_EQ(packed.mid(1 + cols + firstEnd), second);
+                continue;
+            }
+        }
+        lines.take(i, cells);
+        EXPECT_EQ(cells[0].toString(), first);
+        EXPECT_EQ(cells[1].toString(), second);
+    }
+}

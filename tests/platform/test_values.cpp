@@ -245,6 +245,9 @@ TEST(Currency, ArithmeticRoundsAndChecksOverflow)
     EXPECT_EQ((c("2.5") * c("0.0001")).raw(), 2);
     EXPECT_EQ((c("-2.5") * c("0.0001")).raw(), -2);
     EXPECT_EQ(c("12.34") * c("3"), c("37.02"));
+    // A product past 64 bits whose amount fits, rounded the same way.
+    EXPECT_EQ(c("100000000") * c("1000.5"), c("100050000000"));
+    EXPECT_EQ((c("-922337203685.4775") * c("0.5005")).raw(), -4616297704445815);
     EXPECT_EQ(c("10") / 3, c("3.3333"));
     EXPECT_EQ(c("-10") / 3, c("-3.3333"));
     EXPECT_EQ(c("2") * 0.15, c("0.3"));

@@ -218,26 +218,8 @@ void FrmDayPrint::SelectDetailProc()
     DetailProc = detailProcedure(readDetailSetting(), ExamChk->checkState() != Qt::Unchecked);
 }
 
-void FrmDayPrint::PrintSummary()
-{
-    printFees(SummaryProcedure, [&](FrmPrintPre& preview, const Selection& selection, Recordset& rows) {
-        const ClassSums sums = classSumsByPatient(rows);
-        if (gInpClasses.count() > NarrowClassLimit)
-            DrawWideSummarySheet(preview, selection.patients, sums, days());
-        else
-            DrawSummarySheet(preview, selection.patients, sums, days());
-    });
-}
-
-void FrmDayPrint::PrintDetail()
-{
-    printFees(DetailProc, [&](FrmPrintPre& preview, const Selection& selection, Recordset& rows) {
-        DrawDetailList(preview, selection.patients, itemLinesByPatient(rows), days(), QDateTime::currentDateTime());
-    });
-}
-
-void FrmDayPrint::printFees(const QString& procedure,
-                            const std::function<void(FrmPrintPre&, const Selection&, Recordset&)>& draw)
+template <class Read, class Draw>
+void FrmDayPrint::printFees(const QString& procedure, Read read, Draw draw)
 {
     WaitCursor wait;
     const Selection selection = GetPatients();
@@ -249,11 +231,37 @@ void FrmDayPrint::printFees(const QString& procedure,
     // One query for all the chosen patients. A failure goes to the caller's
     // report before any preview exists: never a list of patients without fees.
     auto sql = createOrRaise<SQLExcute>(QStringLiteral("FrmDayPrint"));
-    Recordset rows = sql->ExecuteProcedure(callText(procedure, selection.idList(), days().first(), days().last()));
+    const auto lines = read(*sql, callText(procedure, selection.idList(), days().first(), days().last()));
     // Every print is shown on a preview of its own, modal, and gone when closed.
     FrmPrintPre preview;
-    draw(preview, selection, rows);
-    rows.Close();
+    draw(preview, selection, lines);
     wait.restore();
     preview.exec();
+}
+
+void FrmDayPrint::PrintSummary()
+{
+    printFees(
+        SummaryProcedure,
+        [](SQLExcute& sql, const QString& call) {
+            Recordset rows = sql.ExecuteProcedure(call);
+            return classSumsByPatient(rows);
+        },
+        [&](FrmPrintPre& preview, const Selection& selection, const ClassSums& sums) {
+            if (gInpClasses.count() > NarrowClassLimit)
+                DrawWideSummarySheet(preview, selection.patients, sums, days());
+            else
+                DrawSummarySheet(preview, selection.patients, sums, days());
+        });
+}
+
+void FrmDayPrint::PrintDetail()
+{
+    // The lines are made as the procedure hands its rows over: a ward's
+    // week is tens of thousands of them.
+    printFees(
+        DetailProc, [](SQLExcute& sql, const QString& call) { return readItemLines(sql, call); },
+        [&](FrmPrintPre& preview, const Selection& selection, const ItemLines& items) {
+            DrawDetailList(preview, selection.patients, items, days(), QDateTime::currentDateTime());
+        });
 }

@@ -74,8 +74,9 @@ private:
     FeeList::FeeDays days() const;
     // "病人不存在，请重新输入！", and the typed entries back to the nurse.
     void tellNobodyFound();
-    // Selects the patients, runs the procedure for them and shows what draw
-    // makes of its rows on a preview.
-    void printFees(const QString& procedure,
-                   const std::function<void(FrmPrintPre&, const FeeList::Selection&, Recordset&)>& draw);
+    // Selects the patients, runs the procedure for them (`read` makes its
+    // lines of the call) and shows what `draw` makes of the lines on a
+    // preview.
+    template <class Read, class Draw>
+    void printFees(const QString& procedure, Read read, Draw draw);
 };

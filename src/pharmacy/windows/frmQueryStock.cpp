@@ -258,12 +258,17 @@ void frmQueryStock::FillStockGrid(Recordset& rs)
 
 void frmQueryStock::writeLine(int row, GridLines& lines, size_t line)
 {
-    QStringView cells[StockLines::Cols];
-    QStringView packed;
-    const bool shortSupply = lines.take(line, cells, &packed);
-    vsDetail->setRowTexts(row, cells, StockLines::Cols, packed);
+    // The grid takes the line's packed texts over as they are.
+    if (QString packed = lines.takePacked(line); !packed.isNull()) {
+        vsDetail->setPackedRow(row, std::move(packed));
+    } else {
+        QStringView cells[StockLines::Cols];
+        QStringView view;
+        lines.take(line, cells, &view);
+        vsDetail->setRowTexts(row, cells, StockLines::Cols, view);
+    }
     // New rows are black; only lines in short supply are coloured.
-    if (shortSupply)
+    if (lines.marked(line))
         vsDetail->setCellForeColor(row, 0, row, StockLines::Cols - 1, QColor(255, 0, 0));
 }
 

@@ -187,9 +187,14 @@ void frmWJZSD::QueryExamReports()
         });
     std::vector<QStringView> cells(size_t(read.cols()));
     VsfCharge->refillRows(1, int(read.size()), [&](int row) {
-        QStringView packed;
-        read.take(size_t(row - 1), cells.data(), &packed);
-        VsfCharge->setRowTexts(row, cells.data(), read.cols(), packed);
+        // The grid takes the line's packed texts over as they are.
+        if (QString packed = read.takePacked(size_t(row - 1)); !packed.isNull()) {
+            VsfCharge->setPackedRow(row, std::move(packed));
+            return;
+        }
+        QStringView view;
+        read.take(size_t(row - 1), cells.data(), &view);
+        VsfCharge->setRowTexts(row, cells.data(), read.cols(), view);
     });
 }
 
