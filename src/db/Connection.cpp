@@ -71,6 +71,16 @@ void Connection::readTexts(const QString& sql, const QVariantList& params, int c
     }
 }
 
+bool RowCells::storedDigits(int, quint64&)
+{
+    return false;
+}
+
+bool RowCells::real(int, double&)
+{
+    return false;
+}
+
 namespace {
 
 // The cells of a row at hand (a recordset's).
@@ -83,6 +93,15 @@ public:
     bool dateTime(int column, QDateTime& out) override { return as(column, out); }
     bool money(int column, Currency& out) override { return as(column, out); }
     bool integer(int column, qlonglong& out) override { return as(column, out); }
+    bool real(int column, double& out) override { return as(column, out); }
+    bool storedDigits(int column, quint64& out) override
+    {
+        DateText::StoredDigits stored{};
+        if (!as(column, stored))
+            return false;
+        out = stored.digits;
+        return true;
+    }
 
 private:
     template <typename T>

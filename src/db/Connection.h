@@ -26,6 +26,13 @@ public:
     virtual bool dateTime(int column, QDateTime& out) = 0;
     virtual bool money(int column, Currency& out) = 0;
     virtual bool integer(int column, qlonglong& out) = 0;
+    // True, with the digits in `out`, when value() gives the cell as a date's
+    // stored digits (DateText::StoredDigits, while a DateText::StoredDateDigits
+    // lives on the thread); false, with `out` as it was, otherwise. A list
+    // that only shows its dates reads them so, without a QVariant a cell.
+    virtual bool storedDigits(int column, quint64& out);
+    // As text() and the others, for a floating-point number (double).
+    virtual bool real(int column, double& out);
 };
 
 // A connection to the hospital's databases. SQL text is the hospital's own

@@ -1209,6 +1209,40 @@ struct SqliteConnection::Cells final : RowCells
         return true;
     }
 
+    // The doubles typedValue() makes: a floating-point value in any column
+    // but a text or money one, and a whole number in a real column.
+    bool real(int column, double& out) override
+    {
+        const Kind kind = Kind(kinds_[column]);
+        int type = SQLITE_NULL;
+        sqlite3_value* v = cell(column, type);
+        if (type == SQLITE_FLOAT && kind != Kind::Text && kind != Kind::Money)
+            out = sqlite3_value_double(v);
+        else if (type == SQLITE_INTEGER && kind == Kind::Real)
+            out = double(sqlite3_value_int64(v));
+        else
+            return false;
+        return true;
+    }
+
+    // What value() gives through dateCell(), without the QVariant: the
+    // same bytes give the same answer.
+    bool storedDigits(int column, quint64& out) override
+    {
+        if (!datesAsTexts_ || Kind(kinds_[column]) != Kind::DateTime)
+            return false;
+        int type = SQLITE_NULL;
+        sqlite3_value* v = cell(column, type);
+        if (type != SQLITE_TEXT)
+            return false;
+        const std::optional<quint64> digits = c_.localTimes_.showsAsStored(
+            reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+        if (!digits)
+            return false;
+        out = *digits;
+        return true;
+    }
+
 private:
     sqlite3_value* cell(int column, int& type) const
     {

@@ -78,6 +78,13 @@ FeeGridLines feeGridLines(InpBillDetails& server, const QString& patientId, qint
     };
     std::vector<Named> classes, depts;
     auto named = [](std::vector<Named>& known, const QString& code, QString (*lookUp)(const QString&)) {
+        // A code read again is mostly the very text met before (the
+        // connection shares the text of bytes it read lately), found without
+        // comparing characters: every line asks for three names, and the
+        // codes of departments are all of one length.
+        for (const Named& n : known)
+            if (n.code.constData() == code.constData() && n.code.size() == code.size())
+                return n.name;
         for (const Named& n : known)
             if (n.code == code)
                 return n.name;

@@ -519,7 +519,7 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
                                   "9223372036854775807", "'12.5'", "'2024-03-31 01:59:59'",
                                   "'2024-03-31 02:30:00'", "'2024-10-27 02:30:00'", "'2024-03-04 23:59:59'",
                                   "'2024-03-05 00:00:00'", "'2024-03-05 00:00:00'", "'2024-3-5 8:05'",
-                                  "'2024-3-5 8:05'", "'张三'", "'张三'", "'abc'"};
+                                  "'2024-3-5 8:05'", "'2024-02-30 10:00:00'", "'张三'", "'张三'", "'abc'"};
     for (int i = 0; i < int(std::size(stored)); ++i) {
         const QByteArray v = stored[i];
         const QByteArray sql = "INSERT INTO ordadm.t VALUES (" + QByteArray::number(i) + ", " + v + ", " + v + ", " + v
@@ -553,6 +553,10 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
             answers.push_back(QVariant::fromValue(amount));
         if (cells.integer(c, n))
             answers.push_back(n);
+        if (double d = 0; cells.real(c, d))
+            answers.push_back(d);
+        if (quint64 digits = 0; cells.storedDigits(c, digits))
+            answers.push_back(QVariant::fromValue(DateText::StoredDigits{digits}));
         return answers;
     };
     for (const bool digits : {false, true}) {
