@@ -65,6 +65,24 @@ TEST_F(Templates, ChosenTemplateListsItsOrdersEachMainOrderFollowedByItsSubOrder
     EXPECT_TRUE(list->CmdAdd->isEnabled());
 }
 
+// An order whose text is longer than one packed grid row holds (65,535
+// characters) is listed whole all the same, and the rows after it stay in
+// their places.
+TEST_F(Templates, OrderTooLongForOneRowStringIsListedWholeAmongTheOthers)
+{
+    const QString longText = QString(70000, QChar(u'药'));
+    store->execute(QStringLiteral("insert into ordadm.miseOrders (MisOrdTempNo, order_no, order_sub_no,"
+                                  " repeat_indicator, order_class, order_text, dosage, dosage_unit)"
+                                  " values ('1', 3, 2, 1, ?, ?, 2, ?)"),
+                   {u8("化验"), longText, u8("片")});
+    choose(1);
+    const QStringList rows = orderRows();
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_TRUE(rows[3].startsWith(u8("1|化验|血常规|")));
+    EXPECT_EQ(rows[4], u8("||") + longText + u8("|2片|||3|2"));
+    EXPECT_TRUE(rows[5].startsWith(u8("1|检查|胸部正位片|")));
+}
+
 TEST_F(Templates, TypeAndClassFiltersNarrowTheList)
 {
     choose(1);

@@ -44,7 +44,9 @@ void loadOrderGrid(FlexGrid& grid, const QString& templateNo, std::optional<int>
     // the template has orders from it on.
     std::optional<RowReader> reader;
     std::vector<std::array<QString, ColumnCount>> listed;
-    listed.reserve(64);  // a template's usual orders, without moving them as the list grows
+    // Room for a long template's orders, made before they are read: the
+    // rows are not moved as the list grows, and only what is used is touched.
+    listed.reserve(128);
     std::exception_ptr failure;
     int orders = 0;
     QString cells[ColumnCount];
