@@ -338,8 +338,10 @@ private:
     void scheduleMerges();
     void applyMerges();
     MergeLayout mergeLayout() const;
-    QTableView* makeFrozenView();
+    QTableView* makeFrozenView(QAbstractItemModel* cells);
     void mirrorSection(Qt::Orientation orientation, int section);
+    void mirrorRows(int first, int end);
+    void fitFrozen();
     void setDefaultRowPixels(int height);
     void placeFrozen();
     int frozenHeight() const;
