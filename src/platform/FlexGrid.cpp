@@ -293,9 +293,18 @@ public:
             beginRemoveColumns(QModelIndex(), cols, old - 1);
             table.setColCount(cols);
             columns.resize(size_t(cols));
+            countTickColumns();
             endRemoveColumns();
         }
     }
+
+    // Rows written whole look for tick texts only when a column has boxes.
+    void countTickColumns()
+    {
+        tickColumns = int(std::count_if(columns.begin(), columns.end(),
+                                        [](const ColumnInfo& info) { return info.dataType == flexDTBoolean; }));
+    }
+    int tickColumns = 0;
 
     void insertRowAt(int at, const QStringList& texts)
     {
@@ -839,7 +848,7 @@ namespace {
 template <class TextOf>
 void noteTicks(FlexGridModel& model, int row, TextOf textOf, int count)
 {
-    if (row < model.fixedRows)
+    if (row < model.fixedRows || model.tickColumns == 0)
         return;
     for (int c = 0; c < count; ++c) {
         ColumnInfo& info = model.columns[size_t(c)];
@@ -1354,6 +1363,7 @@ void FlexGrid::setColDataType(int col, int type)
 {
     checkCol(col);
     model_->columns[size_t(col)].dataType = type;
+    model_->countTickColumns();
     model_->cellsChanged(0, col, Rows() - 1, col);
 }
 
