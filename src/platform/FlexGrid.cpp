@@ -688,6 +688,7 @@ void FlexGrid::setDefaultRowPixels(int height)
     verticalHeader()->setDefaultSectionSize(height);
     for (QTableView* view : {frozenTop_, frozenLeft_, frozenCorner_})
         view->verticalHeader()->setDefaultSectionSize(height);
+    rowsShaped_ = true;  // every row takes the new height
     applyLayout();
     placeFrozen();
 }
@@ -1282,6 +1283,7 @@ void FlexGrid::setRowHeight(int row, int twips)
 {
     checkRow(row);
     model_->table.rows[size_t(row)].heightTwips = twips < 0 ? -1 : twips;
+    rowsShaped_ = true;
     QTableView::setRowHeight(row, twips < 0 ? verticalHeader()->defaultSectionSize() : twipsToPixels(twips));
 }
 
@@ -1313,6 +1315,7 @@ void FlexGrid::setRowHidden(int row, bool hidden)
     checkRow(row);
     GridRow& info = model_->table.rows[size_t(row)];
     info.hidden = hidden;
+    rowsShaped_ = true;
     QTableView::setRowHidden(row, hidden);
     if (!hidden)
         QTableView::setRowHeight(row, info.heightTwips < 0 ? verticalHeader()->defaultSectionSize()
@@ -1685,6 +1688,13 @@ void FlexGrid::applyLayout()
     }
     // The header keeps its own per-section state across a reset of the
     // model; rows moved by a sort or a subtotal take theirs from the table.
+    // While no row has been given a height or hidden, every section is as
+    // it was made, and a list of many thousands of rows is left as it is.
+    const auto shaped = [](const GridRow& row) { return row.hidden || row.heightTwips >= 0; };
+    const bool anyShaped = std::any_of(model_->table.rows.begin(), model_->table.rows.end(), shaped);
+    if (!anyShaped && !rowsShaped_)
+        return;
+    rowsShaped_ = anyShaped;
     const int defaultHeight = verticalHeader()->defaultSectionSize();
     for (int r = 0; r < Rows(); ++r) {
         const GridRow& row = model_->table.rows[size_t(r)];

@@ -205,6 +205,77 @@ TEST(FlexGrid, WidthsInTwipsSurviveHidingAndSorting)
     EXPECT_EQ(grid.columnWidth(1), 100);
 }
 
+TEST(FlexGrid, RowsShowTheirHeightsAfterEverySortOrSubtotal)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(FlexGrid&)> change;
+    };
+    const auto sortDown = [](FlexGrid& g) {
+        g.Select(1, 0, g.Rows() - 1, 0);
+        g.setSort(flexSortStringDescending);
+    };
+    const Case cases[] = {
+        {"plain rows", [&](FlexGrid& g) { sortDown(g); }},
+        {"tall row sorted, then of the default height, sorted again",
+         [&](FlexGrid& g) {
+             g.setRowHeight(1, 450);
+             sortDown(g);
+             g.setRowHeight(g.Rows() - 1, -1);
+             g.Select(1, 0, g.Rows() - 1, 0);
+             g.setSort(flexSortStringAscending);
+         }},
+        {"hidden row dropped, rows added again",
+         [&](FlexGrid& g) {
+             g.setRowHidden(5, true);
+             g.setRows(4);
+             g.setRows(6);
+             g.setTextMatrix(5, 0, "z");
+             sortDown(g);
+         }},
+        {"row shown again, then subtotals",
+         [&](FlexGrid& g) {
+             g.setRowHidden(2, true);
+             sortDown(g);
+             g.setRowHidden(g.Rows() - 2, false);
+             g.Subtotal(flexSTSum, 0, 1);
+         }},
+        {"subtotal row given a height, subtotals cleared",
+         [&](FlexGrid& g) {
+             g.Subtotal(flexSTSum, 0, 1);
+             for (int r = 1; r < g.Rows(); ++r)
+                 if (g.IsSubtotal(r))
+                     g.setRowHeight(r, 900);
+             g.Subtotal(flexSTClear);
+         }},
+        {"font changed, then sorted",
+         [&](FlexGrid& g) {
+             g.setRowHeight(3, 600);
+             g.setFontSize(g.FontSize() * 2);
+             sortDown(g);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlexGrid grid;
+        grid.setCols(2);
+        grid.setRows(6);
+        for (int r = 1; r < 6; ++r) {
+            grid.setTextMatrix(r, 0, QString(QChar(u'a' + r)));
+            grid.setTextMatrix(r, 1, QString::number(r));
+        }
+        c.change(grid);
+        for (int r = 0; r < grid.Rows(); ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(grid.isRowHidden(r), grid.RowHidden(r));
+            if (!grid.RowHidden(r)) {
+                EXPECT_EQ(grid.rowHeight(r), twipsToPixels(grid.RowHeight(r)));
+            }
+        }
+    }
+}
+
 TEST(FlexGrid, RowsOfDefaultHeightFollowTheFont)
 {
     FlexGrid grid;
