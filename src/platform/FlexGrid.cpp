@@ -293,9 +293,18 @@ public:
             beginRemoveColumns(QModelIndex(), cols, old - 1);
             table.setColCount(cols);
             columns.resize(size_t(cols));
+            countTickColumns();
             endRemoveColumns();
         }
     }
+
+    // Rows written whole look for tick texts only when a column has boxes.
+    void countTickColumns()
+    {
+        tickColumns = int(std::count_if(columns.begin(), columns.end(),
+                                        [](const ColumnInfo& info) { return info.dataType == flexDTBoolean; }));
+    }
+    int tickColumns = 0;
 
     void insertRowAt(int at, const QStringList& texts)
     {
@@ -328,6 +337,119 @@ public:
 
 private:
     FlexGrid* grid_;
+};
+
+// The cells a view laid over the table shows. The views along the top show
+// the fixed rows alone and the view down the left every row, while there are
+// fixed columns; a view is told of no other rows, so that a refill of
+// thousands of rows is laid out by the table's own view only, not by four.
+class FixedCellsModel : public QAbstractTableModel
+{
+public:
+    enum Rows { FixedRowsOnly, EveryRow };
+
+    FixedCellsModel(FlexGridModel* source, Rows rows) : QAbstractTableModel(source), source_(source), rows_(rows)
+    {
+        shown_ = wanted();
+        connect(source, &QAbstractItemModel::columnsAboutToBeInserted, this,
+                [this](const QModelIndex&, int first, int last) { beginInsertColumns(QModelIndex(), first, last); });
+        connect(source, &QAbstractItemModel::columnsInserted, this, [this] { endInsertColumns(); });
+        connect(source, &QAbstractItemModel::columnsAboutToBeRemoved, this,
+                [this](const QModelIndex&, int first, int last) { beginRemoveColumns(QModelIndex(), first, last); });
+        connect(source, &QAbstractItemModel::columnsRemoved, this, [this] { endRemoveColumns(); });
+        connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                [this](const QModelIndex&, int first, int last) {
+                    if ((relaying_ = following()))
+                        beginInsertRows(QModelIndex(), first, last);
+                });
+        connect(source, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+            if (relaying_) {
+                relaying_ = false;
+                shown_ += last - first + 1;
+                endInsertRows();
+            }
+            rowsMoved(first);
+        });
+        connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this](const QModelIndex&, int first, int last) {
+                    if ((relaying_ = following()))
+                        beginRemoveRows(QModelIndex(), first, last);
+                });
+        connect(source, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
+            if (relaying_) {
+                relaying_ = false;
+                shown_ -= last - first + 1;
+                endRemoveRows();
+            }
+            rowsMoved(first);
+        });
+        connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+        connect(source, &QAbstractItemModel::modelReset, this, [this] {
+            shown_ = wanted();
+            endResetModel();
+        });
+        connect(source, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+                    if (topLeft.row() < shown_)
+                        emit dataChanged(index(topLeft.row(), topLeft.column()),
+                                         index(std::min(bottomRight.row(), shown_ - 1), bottomRight.column()), roles);
+                });
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : shown_; }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return source_->columnCount(parent);
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        return index.isValid() ? source_->data(source_->index(index.row(), index.column()), role) : QVariant();
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+    }
+
+    // Takes on or gives up rows at the end after the fixed rows or columns
+    // changed; the rows taken on are of the default height.
+    void fit()
+    {
+        const int rows = wanted();
+        if (rows > shown_) {
+            beginInsertRows(QModelIndex(), shown_, rows - 1);
+            shown_ = rows;
+            endInsertRows();
+        } else if (rows < shown_) {
+            beginRemoveRows(QModelIndex(), rows, shown_ - 1);
+            shown_ = rows;
+            endRemoveRows();
+        }
+    }
+
+private:
+    int wanted() const
+    {
+        const int rows = source_->rowCount();
+        if (rows_ == FixedRowsOnly)
+            return std::min(source_->fixedRows, rows);
+        return source_->fixedCols > 0 ? rows : 0;
+    }
+    // Every row is shown and goes on being: a change of rows is passed on
+    // as it is.
+    bool following() const { return rows_ == EveryRow && source_->fixedCols > 0 && shown_ == source_->rowCount(); }
+    // After rows from `first` on were added or removed: the rows shown
+    // from there on are other rows now.
+    void rowsMoved(int first)
+    {
+        fit();
+        if (rows_ == FixedRowsOnly && first < shown_ && columnCount() > 0)
+            emit dataChanged(index(first, 0), index(shown_ - 1, columnCount() - 1));
+    }
+
+    FlexGridModel* source_;
+    Rows rows_;
+    int shown_ = 0;
+    bool relaying_ = false;
 };
 
 // Paints the grid's own selection and current cell; the view's selection
@@ -380,9 +502,16 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent)
     setAttribute(Qt::WA_InputMethodEnabled, true);
     setFocusPolicy(Qt::StrongFocus);
 
-    frozenTop_ = makeFrozenView();
-    frozenLeft_ = makeFrozenView();
-    frozenCorner_ = makeFrozenView();
+    frozenTop_ = makeFrozenView(new FixedCellsModel(model_, FixedCellsModel::FixedRowsOnly));
+    frozenLeft_ = makeFrozenView(new FixedCellsModel(model_, FixedCellsModel::EveryRow));
+    frozenCorner_ = makeFrozenView(new FixedCellsModel(model_, FixedCellsModel::FixedRowsOnly));
+    // Rows added or removed before the fixed rows' end bring other rows into
+    // them, with their own heights.
+    for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model_, changed, this, [this](const QModelIndex&, int first, int) {
+            if (first < FixedRows())
+                mirrorRows(0, std::min(FixedRows(), Rows()));
+        });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int section, int, int) { mirrorSection(Qt::Horizontal, section); });
     connect(verticalHeader(), &QHeaderView::sectionResized, this,
@@ -394,10 +523,10 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent)
     placeFrozen();
 }
 
-QTableView* FlexGrid::makeFrozenView()
+QTableView* FlexGrid::makeFrozenView(QAbstractItemModel* cells)
 {
     auto* view = new QTableView(this);
-    view->setModel(model_);
+    view->setModel(cells);
     view->setItemDelegate(itemDelegate());
     view->setFocusPolicy(Qt::NoFocus);
     view->QAbstractItemView::setSelectionMode(QAbstractItemView::NoSelection);
@@ -435,6 +564,36 @@ void FlexGrid::mirrorSection(Qt::Orientation orientation, int section)
         }
     }
     placeFrozen();
+}
+
+void FlexGrid::mirrorRows(int first, int end)
+{
+    for (int r = first; r < end; ++r)
+        mirrorSection(Qt::Vertical, r);
+}
+
+// The views over the fixed cells take on or give up rows as the fixed rows
+// and columns change; those taken on get their heights from the table.
+void FlexGrid::fitFrozen()
+{
+    const auto fit = [](QTableView* view) {
+        const int before = view->model()->rowCount();
+        static_cast<FixedCellsModel*>(view->model())->fit();
+        return before;
+    };
+    const int top = fit(frozenTop_);
+    fit(frozenCorner_);
+    const int left = fit(frozenLeft_);
+    const int fixedEnd = std::min(FixedRows(), Rows());
+    if (top < fixedEnd)
+        mirrorRows(top, fixedEnd);
+    // The view down the left, shown anew, takes every row's height.
+    if (left == 0 && frozenLeft_->model()->rowCount() > 0) {
+        const int defaultHeight = verticalHeader()->defaultSectionSize();
+        for (int r = 0; r < Rows(); ++r)
+            if (isRowHidden(r) || rowHeight(r) != defaultHeight)
+                mirrorSection(Qt::Vertical, r);
+    }
 }
 
 int FlexGrid::frozenHeight() const
@@ -529,6 +688,7 @@ void FlexGrid::setDefaultRowPixels(int height)
     verticalHeader()->setDefaultSectionSize(height);
     for (QTableView* view : {frozenTop_, frozenLeft_, frozenCorner_})
         view->verticalHeader()->setDefaultSectionSize(height);
+    rowsShaped_ = true;  // every row takes the new height
     applyLayout();
     placeFrozen();
 }
@@ -622,6 +782,7 @@ void FlexGrid::setCols(int cols)
         setColumnWidth(c, horizontalHeader()->defaultSectionSize());
     if (model_->fixedCols > cols) {
         model_->fixedCols = cols;
+        fitFrozen();
         model_->allChanged();
     }
     clampPosition();
@@ -635,6 +796,7 @@ void FlexGrid::setFixedRows(int rows)
     if (rows > Rows())
         setRows(rows);
     model_->fixedRows = rows;
+    fitFrozen();
     model_->allChanged();
     placeFrozen();
     scheduleMerges();
@@ -647,6 +809,7 @@ void FlexGrid::setFixedCols(int cols)
     if (cols > Cols())
         setCols(cols);
     model_->fixedCols = cols;
+    fitFrozen();
     model_->allChanged();
     placeFrozen();
     scheduleMerges();
@@ -686,7 +849,7 @@ namespace {
 template <class TextOf>
 void noteTicks(FlexGridModel& model, int row, TextOf textOf, int count)
 {
-    if (row < model.fixedRows)
+    if (row < model.fixedRows || model.tickColumns == 0)
         return;
     for (int c = 0; c < count; ++c) {
         ColumnInfo& info = model.columns[size_t(c)];
@@ -1120,6 +1283,7 @@ void FlexGrid::setRowHeight(int row, int twips)
 {
     checkRow(row);
     model_->table.rows[size_t(row)].heightTwips = twips < 0 ? -1 : twips;
+    rowsShaped_ = true;
     QTableView::setRowHeight(row, twips < 0 ? verticalHeader()->defaultSectionSize() : twipsToPixels(twips));
 }
 
@@ -1151,6 +1315,7 @@ void FlexGrid::setRowHidden(int row, bool hidden)
     checkRow(row);
     GridRow& info = model_->table.rows[size_t(row)];
     info.hidden = hidden;
+    rowsShaped_ = true;
     QTableView::setRowHidden(row, hidden);
     if (!hidden)
         QTableView::setRowHeight(row, info.heightTwips < 0 ? verticalHeader()->defaultSectionSize()
@@ -1201,6 +1366,7 @@ void FlexGrid::setColDataType(int col, int type)
 {
     checkCol(col);
     model_->columns[size_t(col)].dataType = type;
+    model_->countTickColumns();
     model_->cellsChanged(0, col, Rows() - 1, col);
 }
 
@@ -1522,6 +1688,13 @@ void FlexGrid::applyLayout()
     }
     // The header keeps its own per-section state across a reset of the
     // model; rows moved by a sort or a subtotal take theirs from the table.
+    // While no row has been given a height or hidden, every section is as
+    // it was made, and a list of many thousands of rows is left as it is.
+    const auto shaped = [](const GridRow& row) { return row.hidden || row.heightTwips >= 0; };
+    const bool anyShaped = std::any_of(model_->table.rows.begin(), model_->table.rows.end(), shaped);
+    if (!anyShaped && !rowsShaped_)
+        return;
+    rowsShaped_ = anyShaped;
     const int defaultHeight = verticalHeader()->defaultSectionSize();
     for (int r = 0; r < Rows(); ++r) {
         const GridRow& row = model_->table.rows[size_t(r)];

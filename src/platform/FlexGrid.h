@@ -338,8 +338,10 @@ private:
     void scheduleMerges();
     void applyMerges();
     MergeLayout mergeLayout() const;
-    QTableView* makeFrozenView();
+    QTableView* makeFrozenView(QAbstractItemModel* cells);
     void mirrorSection(Qt::Orientation orientation, int section);
+    void mirrorRows(int first, int end);
+    void fitFrozen();
     void setDefaultRowPixels(int height);
     void placeFrozen();
     int frozenHeight() const;
@@ -360,6 +362,9 @@ private:
     int mergeCells_ = flexMergeNever;
     bool mergesPending_ = false;
     bool hasSpans_ = false;
+    // A row may have been given a height or hidden since the rows were last
+    // laid out: the header's sections may differ from the defaults.
+    bool rowsShaped_ = false;
     std::vector<CellSpan> spans_;
     // Views over the fixed rows, the fixed columns and their corner, laid
     // over the table so that headings stay in place while it scrolls.

@@ -205,6 +205,77 @@ TEST(FlexGrid, WidthsInTwipsSurviveHidingAndSorting)
     EXPECT_EQ(grid.columnWidth(1), 100);
 }
 
+TEST(FlexGrid, RowsShowTheirHeightsAfterEverySortOrSubtotal)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(FlexGrid&)> change;
+    };
+    const auto sortDown = [](FlexGrid& g) {
+        g.Select(1, 0, g.Rows() - 1, 0);
+        g.setSort(flexSortStringDescending);
+    };
+    const Case cases[] = {
+        {"plain rows", [&](FlexGrid& g) { sortDown(g); }},
+        {"tall row sorted, then of the default height, sorted again",
+         [&](FlexGrid& g) {
+             g.setRowHeight(1, 450);
+             sortDown(g);
+             g.setRowHeight(g.Rows() - 1, -1);
+             g.Select(1, 0, g.Rows() - 1, 0);
+             g.setSort(flexSortStringAscending);
+         }},
+        {"hidden row dropped, rows added again",
+         [&](FlexGrid& g) {
+             g.setRowHidden(5, true);
+             g.setRows(4);
+             g.setRows(6);
+             g.setTextMatrix(5, 0, "z");
+             sortDown(g);
+         }},
+        {"row shown again, then subtotals",
+         [&](FlexGrid& g) {
+             g.setRowHidden(2, true);
+             sortDown(g);
+             g.setRowHidden(g.Rows() - 2, false);
+             g.Subtotal(flexSTSum, 0, 1);
+         }},
+        {"subtotal row given a height, subtotals cleared",
+         [&](FlexGrid& g) {
+             g.Subtotal(flexSTSum, 0, 1);
+             for (int r = 1; r < g.Rows(); ++r)
+                 if (g.IsSubtotal(r))
+                     g.setRowHeight(r, 900);
+             g.Subtotal(flexSTClear);
+         }},
+        {"font changed, then sorted",
+         [&](FlexGrid& g) {
+             g.setRowHeight(3, 600);
+             g.setFontSize(g.FontSize() * 2);
+             sortDown(g);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlexGrid grid;
+        grid.setCols(2);
+        grid.setRows(6);
+        for (int r = 1; r < 6; ++r) {
+            grid.setTextMatrix(r, 0, QString(QChar(u'a' + r)));
+            grid.setTextMatrix(r, 1, QString::number(r));
+        }
+        c.change(grid);
+        for (int r = 0; r < grid.Rows(); ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(grid.isRowHidden(r), grid.RowHidden(r));
+            if (!grid.RowHidden(r)) {
+                EXPECT_EQ(grid.rowHeight(r), twipsToPixels(grid.RowHeight(r)));
+            }
+        }
+    }
+}
+
 TEST(FlexGrid, RowsOfDefaultHeightFollowTheFont)
 {
     FlexGrid grid;
@@ -393,6 +464,91 @@ TEST(FlexGrid, HeadingsStayOverTheScrolledTable)
     QApplication::sendEvent(target, &release);
     EXPECT_EQ(grid.Row(), 20);
     EXPECT_EQ(clicks, 1);
+}
+
+// The views laid over the table for the fixed rows and columns: each shows
+// the grid's own cells, texts and heights for the rows it has; the views
+// along the top have the fixed rows, the view down the left every row while
+// there are fixed columns (none otherwise).
+void expectFixedViewsInLine(const FlexGrid& grid)
+{
+    const QList<QTableView*> views = grid.findChildren<QTableView*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(views.size(), 3);
+    std::vector<int> counts;
+    for (QTableView* view : views) {
+        QAbstractItemModel* cells = view->model();
+        counts.push_back(cells->rowCount());
+        ASSERT_EQ(cells->columnCount(), grid.Cols());
+        for (int r = 0; r < cells->rowCount(); ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(view->isRowHidden(r), grid.isRowHidden(r));
+            if (!grid.isRowHidden(r)) {
+                EXPECT_EQ(view->rowHeight(r), grid.rowHeight(r));
+            }
+            for (int c = 0; c < grid.Cols(); ++c)
+                EXPECT_EQ(cells->index(r, c).data().toString(), grid.displayText(r, c));
+        }
+    }
+    std::sort(counts.begin(), counts.end());
+    const int fixed = std::min(grid.FixedRows(), grid.Rows());
+    std::vector<int> wanted = {fixed, fixed, grid.FixedCols() > 0 ? grid.Rows() : 0};
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(counts, wanted);
+}
+
+TEST(FlexGrid, FixedCellViewsFollowTheTable)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(FlexGrid&)> change;
+    };
+    const Case cases[] = {
+        {"refilled", [](FlexGrid& g) { g.refillRows(1, 300, [&](int r) { g.setTextMatrix(r, 0, QString::number(r)); }); }},
+        {"row added above the fixed rows' end",
+         [](FlexGrid& g) {
+             g.setRowHeight(1, 600);
+             g.AddItem(u"新\tn"_s, 1);
+         }},
+        {"first row removed", [](FlexGrid& g) { g.RemoveItem(0); }},
+        {"more fixed rows", [](FlexGrid& g) { g.setFixedRows(4); }},
+        {"fewer rows than fixed", [](FlexGrid& g) { g.setRows(1); }},
+        {"fixed column added",
+         [](FlexGrid& g) {
+             g.setRowHidden(5, true);
+             g.setRowHeight(6, 700);
+             g.setFixedCols(1);
+         }},
+        {"fixed column, rows refilled",
+         [](FlexGrid& g) {
+             g.setFixedCols(1);
+             g.refillRows(3, 20, [&](int r) { g.setTextMatrix(r, 1, QString::number(r)); });
+             g.AddItem(u"x\ty"_s, 4);
+             g.RemoveItem(10);
+         }},
+        {"fixed column taken away",
+         [](FlexGrid& g) {
+             g.setFixedCols(1);
+             g.setCols(0);
+             g.setCols(2);
+         }},
+        {"sorted", [](FlexGrid& g) {
+             g.Select(3, 1, 9, 1);
+             g.setSort(flexSortGenericDescending);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlexGrid grid;
+        grid.setCols(2);
+        grid.setRows(10);
+        grid.setFixedRows(2);
+        for (int r = 0; r < 10; ++r)
+            grid.setTextMatrix(r, 1, u"行%1"_s.arg(r));
+        grid.setRowHeight(0, 500);
+        c.change(grid);
+        expectFixedViewsInLine(grid);
+    }
 }
 
 // ---- editing -----------------------------------------------------------------------------
