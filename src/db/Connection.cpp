@@ -71,6 +71,20 @@ void Connection::readTexts(const QString& sql, const QVariantList& params, int c
     }
 }
 
+bool RowCells::textView(int, QStringView&)
+{
+    return false;
+}
+
+bool RowCells::storedDigits(int column, quint64& out)
+{
+    const QVariant v = value(column);
+    if (v.metaType() != QMetaType::fromType<DateText::StoredDigits>())
+        return false;
+    out = static_cast<const DateText::StoredDigits*>(v.constData())->digits;
+    return true;
+}
+
 namespace {
 
 // The cells of a row at hand (a recordset's).

@@ -26,6 +26,14 @@ public:
     virtual bool dateTime(int column, QDateTime& out) = 0;
     virtual bool money(int column, Currency& out) = 0;
     virtual bool integer(int column, qlonglong& out) = 0;
+    // text() as a view, for a caller that copies the text on at once: valid
+    // until the next row, or the next textView() of the same column. False
+    // where text() is, and where the connection has no such view: read
+    // text() then.
+    virtual bool textView(int column, QStringView& out);
+    // A date cell value() gives as DateText::StoredDigits (the digits
+    // yyyymmddhhmmss of its stored text), without a QVariant around them.
+    virtual bool storedDigits(int column, quint64& out);
 };
 
 // A connection to the hospital's databases. SQL text is the hospital's own

@@ -1127,6 +1127,7 @@ struct SqliteConnection::Cells final : RowCells
         : c_(c), st_(st), kept_(shape.kept.constData()), kinds_(shape.kinds.constData()),
           counts_(size_t(shape.kept.size())), values_(size_t(shape.kept.size())),
           valueRow_(size_t(shape.kept.size()), -1), above_(size_t(shape.kept.size())),
+          viewed_(size_t(shape.kept.size())), digits_(size_t(shape.kept.size())),
           datesAsTexts_(DateText::StoredDateDigits::wanted())
     {
     }
@@ -1163,6 +1164,66 @@ struct SqliteConnection::Cells final : RowCells
         if (type != SQLITE_TEXT || kind == Kind::Money || kind == Kind::DateTime)
             return false;
         out = textOf(column, v);
+        return true;
+    }
+
+    bool textView(int column, QStringView& out) override
+    {
+        const Kind kind = Kind(kinds_[column]);
+        int type = SQLITE_NULL;
+        sqlite3_value* v = cell(column, type);
+        if (type != SQLITE_TEXT || kind == Kind::Money || kind == Kind::DateTime)
+            return false;
+        const Texts::Counts& counts = counts_[size_t(column)];
+        const int n = sqlite3_value_bytes(v);
+        QString& kept = viewed_[size_t(column)];
+        if (!above_[size_t(column)].held && (n > Texts::Longest || (counts.looked >= 64 && counts.found * 4 < counts.looked))) {
+            // A text of its own (an order's text, a name): decoded into the
+            // room of the column's text before, which its view no longer shows.
+            const char* p = utf8Text(v, c_.storedUtf8_);
+            if (kept.isDetached() && kept.capacity() >= n) {
+                kept.resize(n);
+            } else {
+                kept = QString(n, Qt::Uninitialized);
+            }
+            QChar* begin = kept.data();
+            const QChar* end = utf8_.appendToBuffer(begin, QByteArrayView(p, n));
+            kept.truncate(end - begin);
+        } else {
+            kept = textOf(column, v);
+        }
+        out = kept;
+        return true;
+    }
+
+    bool storedDigits(int column, quint64& out) override
+    {
+        int type = SQLITE_NULL;
+        sqlite3_value* v = cell(column, type);
+        if (!datesAsTexts_ || type != SQLITE_TEXT || Kind(kinds_[column]) != Kind::DateTime)
+            return false;
+        const char* p = utf8Text(v, c_.storedUtf8_);
+        const int n = sqlite3_value_bytes(v);
+        // Rows in a row mostly share their time, or at least their day,
+        // which the time zone's rule for it need not be looked up again.
+        Digits& above = digits_[size_t(column)];
+        std::optional<quint64> digits;
+        constexpr int Day = 11;  // "yyyy-mm-dd "
+        if (above.held && n == DateText::StoredLength && std::memcmp(above.bytes, p, Day) == 0) {
+            if (std::memcmp(above.bytes + Day, p + Day, size_t(n - Day)) == 0) {
+                out = above.digits;
+                return true;
+            }
+            if (const std::optional<int> time = storedTime(p))
+                digits = above.digits / 1000000 * 1000000 + quint64(*time);
+        }
+        if (!digits)
+            digits = c_.localTimes_.showsAsStored(p, n);
+        above.held = bool(digits);
+        if (!digits)
+            return false;
+        std::memcpy(above.bytes, p, size_t(n));
+        above.digits = out = *digits;
         return true;
     }
 
@@ -1215,6 +1276,24 @@ private:
         sqlite3_value* v = sqlite3_column_value(st_, kept_[column]);
         type = sqlite3_value_type(v);
         return v;
+    }
+
+    // hhmmss of a stored text's valid time ("yyyy-mm-dd hh:mm:ss").
+    static std::optional<int> storedTime(const char* p)
+    {
+        if (p[13] != ':' || p[16] != ':')
+            return std::nullopt;
+        int v[3];
+        for (int i = 0; i < 3; ++i) {
+            const unsigned tens = unsigned(static_cast<unsigned char>(p[11 + 3 * i])) - '0';
+            const unsigned ones = unsigned(static_cast<unsigned char>(p[12 + 3 * i])) - '0';
+            if (tens > 9 || ones > 9)
+                return std::nullopt;
+            v[i] = int(tens * 10 + ones);
+        }
+        if (v[0] > 23 || v[1] > 59 || v[2] > 59)
+            return std::nullopt;
+        return v[0] * 10000 + v[1] * 100 + v[2];
     }
 
     // A date column's stored text, as read() gives it: the same text as
@@ -1286,6 +1365,15 @@ private:
     std::vector<qint64> valueRow_;
     qint64 row_ = 0;
     std::vector<Above> above_;
+    std::vector<QString> viewed_;  // what textView() shows, a column's
+    struct Digits
+    {
+        bool held = false;
+        char bytes[DateText::StoredLength];
+        quint64 digits;
+    };
+    std::vector<Digits> digits_;  // a date column's last, storedDigits()'s
+    QStringDecoder utf8_{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
     bool datesAsTexts_;
 };
 

@@ -48,7 +48,7 @@ QDateTime dateField(const Recordset& rows, const char* name)
 
 // A dose: nothing for none or 0; whole and larger doses as their number,
 // doses below 1 with their leading zero; then at most 12 characters of unit.
-QString doseText(const QVariant& dosage, const QString& unit)
+QString doseText(const QVariant& dosage, QStringView unit)
 {
     if (dosage.isNull() || !dosage.isValid())
         return QString();
@@ -66,7 +66,7 @@ QString doseText(const QVariant& dosage, const QString& unit)
         while (text.endsWith(u'0'))
             text.chop(1);
     }
-    const QString u = Trim(unit);
+    const QString u = Trim(unit.toString());
     if (!u.isEmpty())
         text += Left(u, 12);
     return text;
@@ -88,23 +88,26 @@ struct DayTime
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 
-DayTime dayTimeOf(const QVariant& v)
+DayTime dayTimeOfDigits(quint64 d)
 {
     DayTime t;
-    if (v.metaType() == QMetaType::fromType<DateText::StoredDigits>()) {
-        quint64 d = static_cast<const DateText::StoredDigits*>(v.constData())->digits;
-        t.second = int(d % 100);
-        d /= 100;
-        t.minute = int(d % 100);
-        d /= 100;
-        t.hour = int(d % 100);
-        d /= 100;
-        t.day = int(d % 100);
-        d /= 100;
-        t.month = int(d % 100);
-        t.year = int(d / 100);
-        return t;
-    }
+    t.second = int(d % 100);
+    d /= 100;
+    t.minute = int(d % 100);
+    d /= 100;
+    t.hour = int(d % 100);
+    d /= 100;
+    t.day = int(d % 100);
+    d /= 100;
+    t.month = int(d % 100);
+    t.year = int(d / 100);
+    return t;
+}
+
+DayTime dayTimeOf(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<DateText::StoredDigits>())
+        return dayTimeOfDigits(static_cast<const DateText::StoredDigits*>(v.constData())->digits);
     const QDateTime dt = v.isNull() || !v.isValid() ? dateZero() : CDate(v);
     const QDate date = dt.date();
     const QTime time = dt.time();
@@ -140,11 +143,9 @@ QString twoPairs(int a, char16_t between, int b)
     return s;
 }
 
-// "dd/MM HH:mm".
-QString dayMonthTimeOf(const DayTime& t)
+// "dd/MM HH:mm" into its 11 characters.
+void writeDayMonthTime(char16_t* p, const DayTime& t)
 {
-    QString s(11, Qt::Uninitialized);
-    auto* p = reinterpret_cast<char16_t*>(s.data());
     writeTwo(p, t.day);
     p[2] = u'/';
     writeTwo(p + 3, t.month);
@@ -152,7 +153,6 @@ QString dayMonthTimeOf(const DayTime& t)
     writeTwo(p + 6, t.hour);
     p[8] = u':';
     writeTwo(p + 9, t.minute);
-    return s;
 }
 
 }  // namespace
@@ -177,19 +177,54 @@ struct GridLines::Made
     }
     std::vector<QString>& dayMonths = tables().dayMonths;
     std::vector<QString>& hourMinutes = tables().hourMinutes;
-    QHash<QString, QString> routes, frequencies;
+    // Tables found by a view of the row's text, which only a text not met
+    // before is made of.
+    struct ViewHash
+    {
+        using is_transparent = void;
+        size_t operator()(QStringView text) const { return qHash(text, 0); }
+    };
+    struct ViewEqual
+    {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const { return a == b; }
+    };
+    using Shown = std::unordered_map<QString, QString, ViewHash, ViewEqual>;
+    Shown routes, frequencies;
+    // The one before, asked first: the lines of an order repeat it.
+    const Shown::value_type* lastRoute = nullptr;
+    const Shown::value_type* lastFrequency = nullptr;
     struct DoseKey
     {
         int type;
         quint64 bits;
         QString unit;
-        bool operator==(const DoseKey&) const = default;
+    };
+    struct DoseView
+    {
+        int type;
+        quint64 bits;
+        QStringView unit;
     };
     struct DoseHash
     {
-        size_t operator()(const DoseKey& k) const { return qHashMulti(0, k.type, k.bits, k.unit); }
+        using is_transparent = void;
+        size_t operator()(const DoseView& k) const { return qHashMulti(0, k.type, k.bits, k.unit); }
+        size_t operator()(const DoseKey& k) const { return (*this)(DoseView{k.type, k.bits, k.unit}); }
     };
-    std::unordered_map<DoseKey, QString, DoseHash> doses;
+    struct DoseEqual
+    {
+        using is_transparent = void;
+        static DoseView view(const DoseKey& k) { return {k.type, k.bits, k.unit}; }
+        static DoseView view(const DoseView& k) { return k; }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const
+        {
+            const DoseView x = view(a), y = view(b);
+            return x.type == y.type && x.bits == y.bits && x.unit == y.unit;
+        }
+    };
+    std::unordered_map<DoseKey, QString, DoseHash, DoseEqual> doses;
     const DoseKey* lastDose = nullptr;
     const QString* lastDoseText = nullptr;
 
@@ -216,15 +251,34 @@ struct GridLines::Made
             text = twoPairs(a, between, b);
         return text;
     }
-    // The lines of one order mostly follow each other with the same stop time.
+    // The lines of one order mostly follow each other with the same stop
+    // time; another is written into the room of the one before, which the
+    // line before no longer needs once it is packed.
     QStringView stopAt(const DayTime& t)
     {
         const std::array<int, 4> key{t.day, t.month, t.hour, t.minute};
         if (lastStopAt.isNull() || key != lastStopKey) {
             lastStopKey = key;
-            lastStopAt = dayMonthTimeOf(t);
+            if (lastStopAt.isNull())
+                lastStopAt = QString(11, Qt::Uninitialized);
+            writeDayMonthTime(reinterpret_cast<char16_t*>(lastStopAt.data()), t);
         }
         return lastStopAt;
+    }
+    // A route or frequency as shown (made once a text).
+    QStringView shown(Shown& table, const Shown::value_type*& last, QStringView given,
+                      QString (*make)(const QString& given))
+    {
+        if (!last || last->first != given) {
+            auto found = table.find(given);
+            if (found == table.end()) {
+                QString key = given.toString();
+                QString text = make(key);
+                found = table.emplace(std::move(key), std::move(text)).first;
+            }
+            last = &*found;
+        }
+        return last->second;
     }
     // The order number's text of this line and of the line before, which
     // the caller's view of it still shows while this line is written.
@@ -292,11 +346,15 @@ struct SetRow
     std::array<QString, 19>& asText;
 
     const QVariant& value(int f) { return values[size_t(column[f])]; }
-    const QString& text(int f) { return textOrEmptyIn(value(f), asText[size_t(f)]); }
-    const QString* givenText(int f)
+    QStringView text(int f) { return textOrEmptyIn(value(f), asText[size_t(f)]); }
+    DayTime dayTime(int f) { return dayTimeOf(value(f)); }
+    bool givenText(int f, QStringView& out)
     {
         const QVariant& v = value(f);
-        return v.typeId() == QMetaType::QString ? static_cast<const QString*>(v.constData()) : nullptr;
+        if (v.typeId() != QMetaType::QString)
+            return false;
+        out = *static_cast<const QString*>(v.constData());
+        return true;
     }
     std::optional<qint64> integer(int f)
     {
@@ -315,17 +373,34 @@ struct ReadRow
     std::array<QString, 19>& asText;
 
     QVariant value(int f) { return cells.value(column[f]); }
-    const QString& text(int f)
+    // A view of the row's own text where it has one, valid while the line
+    // is written: each field is read once a line.
+    QStringView text(int f)
     {
+        QStringView view;
+        if (cells.textView(column[f], view))
+            return view;
         QString& t = asText[size_t(f)];
         if (!cells.text(column[f], t))
             t = textOrEmpty(cells.value(column[f]));
         return t;
     }
-    const QString* givenText(int f)
+    DayTime dayTime(int f)
     {
+        quint64 digits = 0;
+        if (cells.storedDigits(column[f], digits))
+            return dayTimeOfDigits(digits);
+        return dayTimeOf(value(f));
+    }
+    bool givenText(int f, QStringView& out)
+    {
+        if (cells.textView(column[f], out))
+            return true;
         QString& t = asText[size_t(f)];
-        return cells.text(column[f], t) ? &t : nullptr;
+        if (!cells.text(column[f], t))
+            return false;
+        out = t;
+        return true;
     }
     std::optional<qint64> integer(int f)
     {
@@ -359,7 +434,7 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
     enum { Status, Stop, Doctor, Class, Repeat, Duration, DurationUnits, FreqDetail, Text, Dosage, DosageUnit,
            OrderNo, Start, Route, Frequency, Nurse, StopDoctor, StopNurse, SubNo };
     Made& made = *made_;
-    auto text = [&](int f) -> const QString& { return row.text(f); };
+    auto text = [&](int f) { return row.text(f); };
     auto number = [&](int f) {
         if (const std::optional<qint64> n = row.integer(f))
             return double(*n);
@@ -373,21 +448,24 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
         const QVariant& statusValue = row.value(Status);
         status = statusValue.isNull() ? 0 : statusValue.toInt();
     }
-    const DayTime stop = dayTimeOf(row.value(Stop));
-    const QString& doctor = text(Doctor);
+    const DayTime stop = row.dayTime(Stop);
+    const QStringView doctor = text(Doctor);
 
     // The order's text, with what a line adds to it only where it adds something.
     const QStringView orderText = trimmedSpaces(text(Text));
-    const QString& orderClass = text(Class);
+    const QStringView orderClass = text(Class);
     const bool withDuration = (orderClass == QStringLiteral("药品") || orderClass == QLatin1String("A")) &&
                               number(Repeat) == 1 && number(Duration) > 1;
-    const QString& freqDetail = text(FreqDetail);
+    const QStringView freqDetail = text(FreqDetail);
     const QStringView shownDetail = trimmedSpaces(freqDetail);
     if (status == 4 || withDuration || !shownDetail.isEmpty()) {
         const QStringView cancelledOn = status == 4 ? made.dayMonth(stop, ColStopDate) : QStringView();
-        const QStringView duration = withDuration ? QStringView(text(Duration)) : QStringView();
-        const QStringView durationUnits = withDuration ? QStringView(text(DurationUnits)) : QStringView();
-        QString t;
+        const QStringView duration = withDuration ? text(Duration) : QStringView();
+        const QStringView durationUnits = withDuration ? text(DurationUnits) : QStringView();
+        // Written into the room of the text a line before made, which no
+        // view shows any more.
+        QString& t = made.own[ColText];
+        t.resize(0);
         t.reserve(orderText.size() + (status == 4 ? 10 + doctor.size() : 0) +
                   duration.size() + durationUnits.size() + 2 + shownDetail.size() + 2);
         if (status == 4) {
@@ -409,23 +487,23 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
             t += shownDetail;
             t += u'】';
         }
-        line[ColText] = made.own[ColText] = std::move(t);
+        line[ColText] = t;
     } else {
         line[ColText] = orderText;
     }
 
     const QVariant& dosage = row.value(Dosage);
-    const QString& unit = text(DosageUnit);
+    const QStringView unit = text(DosageUnit);
     if (dosage.typeId() == QMetaType::LongLong || dosage.typeId() == QMetaType::Double) {
         quint64 bits = 0;
         std::memcpy(&bits, dosage.constData(), sizeof bits);
         // Lines in a row mostly repeat the dose before.
         const Made::DoseKey* last = made.lastDose;
         if (!last || last->type != dosage.typeId() || last->bits != bits || last->unit != unit) {
-            Made::DoseKey key{dosage.typeId(), bits, unit};
+            const Made::DoseView key{dosage.typeId(), bits, unit};
             auto found = made.doses.find(key);
             if (found == made.doses.end())
-                found = made.doses.emplace(std::move(key), doseText(dosage, unit)).first;
+                found = made.doses.emplace(Made::DoseKey{key.type, bits, unit.toString()}, doseText(dosage, unit)).first;
             made.lastDose = &found->first;
             made.lastDoseText = &found->second;
         }
@@ -448,33 +526,30 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
             t.resize(n);
             std::memcpy(t.data(), digits, size_t(n) * sizeof(char16_t));
         } else {
-            made.lastOrderNoText = text(OrderNo);
+            made.lastOrderNoText = text(OrderNo).toString();
         }
     }
     const QStringView orderNo = made.lastOrderNoText;
     if (!previousOrderNo || *previousOrderNo != orderNo) {
-        const DayTime start = dayTimeOf(row.value(Start));
+        const DayTime start = row.dayTime(Start);
         line[ColDate] = made.dayMonth(start, ColDate);
         line[ColTime] = made.hourMinute(start, ColTime);
         // A route given as text is shown as it is; only a number is formatted.
-        if (const QString* given = row.givenText(Route)) {
-            auto found = made.routes.constFind(*given);
-            if (found == made.routes.constEnd()) {
-                const QVariant route(*given);
-                found = made.routes.insert(*given, IsNumeric(route) ? Format(route, QStringLiteral("0.##")) : *given);
-            }
-            line[ColRoute] = *found;
+        QStringView given;
+        if (row.givenText(Route, given)) {
+            line[ColRoute] = made.shown(made.routes, made.lastRoute, given, [](const QString& route) {
+                const QVariant value(route);
+                return IsNumeric(value) ? Format(value, QStringLiteral("0.##")) : route;
+            });
         } else {
             line[ColRoute] = made.own[ColRoute] = Format(row.value(Route), QStringLiteral("0.##"));
         }
-        const QString& frequency = text(Frequency);
+        const QStringView frequency = text(Frequency);
         if (frequency.isEmpty()) {
             line[ColFrequency] = QStringView();
         } else {
-            auto found = made.frequencies.constFind(frequency);
-            if (found == made.frequencies.constEnd())
-                found = made.frequencies.insert(frequency, QStringLiteral("(") + frequency + QStringLiteral(")"));
-            line[ColFrequency] = *found;
+            line[ColFrequency] = made.shown(made.frequencies, made.lastFrequency, frequency,
+                                            [](const QString& f) { return QStringLiteral("(") + f + QStringLiteral(")"); });
         }
     } else {
         for (int c : {ColDate, ColTime, ColRoute, ColFrequency})
