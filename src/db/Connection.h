@@ -27,7 +27,7 @@ public:
     virtual bool money(int column, Currency& out) = 0;
     virtual bool integer(int column, qlonglong& out) = 0;
     // text() as a view, for a caller that copies the text on at once: valid
-    // until the next row, or the next textView() of the same column. False
+    // until the next row, or the next read of the same column. False
     // where text() is, and where the connection has no such view: read
     // text() then.
     virtual bool textView(int column, QStringView& out);

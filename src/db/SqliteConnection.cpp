@@ -934,9 +934,10 @@ struct SqliteConnection::Texts
     // The text of a column's cell: through the table while the column's
     // texts repeat, else made in `made`. A column whose texts do not repeat
     // (names, numbers) would only push the repeating ones out of the table.
+    static bool notKept(int n, const Counts& c) { return n > Longest || (c.looked >= 64 && c.found * 4 < c.looked); }
     const QString& column(const char* p, int n, Counts& c, QString& made)
     {
-        if (n > Longest || (c.looked >= 64 && c.found * 4 < c.looked)) {
+        if (notKept(n, c)) {
             made = QString::fromUtf8(p, n);
             return made;
         }
@@ -1147,8 +1148,8 @@ struct SqliteConnection::Cells final : RowCells
         sqlite3_value* v = cell(column, type);
         if (type == SQLITE_NULL)
             kept = QVariant();
-        else if (type == SQLITE_TEXT && kind != Kind::Money && kind != Kind::DateTime)
-            kept = textOf(column, v);
+        else if (QString made; type == SQLITE_TEXT && kind != Kind::Money && kind != Kind::DateTime)
+            kept = textOf(column, v, made);
         else if (type == SQLITE_TEXT && kind == Kind::DateTime)
             kept = dateCell(column, reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
         else
@@ -1163,7 +1164,8 @@ struct SqliteConnection::Cells final : RowCells
         sqlite3_value* v = cell(column, type);
         if (type != SQLITE_TEXT || kind == Kind::Money || kind == Kind::DateTime)
             return false;
-        out = textOf(column, v);
+        QString made;
+        out = textOf(column, v, made);
         return true;
     }
 
@@ -1174,10 +1176,9 @@ struct SqliteConnection::Cells final : RowCells
         sqlite3_value* v = cell(column, type);
         if (type != SQLITE_TEXT || kind == Kind::Money || kind == Kind::DateTime)
             return false;
-        const Texts::Counts& counts = counts_[size_t(column)];
         const int n = sqlite3_value_bytes(v);
         QString& kept = viewed_[size_t(column)];
-        if (!above_[size_t(column)].held && (n > Texts::Longest || (counts.looked >= 64 && counts.found * 4 < counts.looked))) {
+        if (!above_[size_t(column)].held && Texts::notKept(n, counts_[size_t(column)])) {
             // A text of its own (an order's text, a name): decoded into the
             // room of the column's text before, which its view no longer shows.
             const char* p = utf8Text(v, c_.storedUtf8_);
@@ -1189,10 +1190,10 @@ struct SqliteConnection::Cells final : RowCells
             QChar* begin = kept.data();
             const QChar* end = utf8_.appendToBuffer(begin, QByteArrayView(p, n));
             kept.truncate(end - begin);
+            out = kept;
         } else {
-            kept = textOf(column, v);
+            out = textOf(column, v, kept);
         }
-        out = kept;
         return true;
     }
 
@@ -1321,8 +1322,10 @@ private:
 
     // As read() does, a text that repeats the row above's is that text
     // again, found without the connection's table while the column's texts
-    // mostly repeat (a class, a unit, a department).
-    QString textOf(int column, sqlite3_value* v)
+    // mostly repeat (a class, a unit, a department). The text is the one
+    // kept as above's, or else `made`, which it is made in or copied to: no
+    // copy is made for a text found again.
+    const QString& textOf(int column, sqlite3_value* v, QString& made)
     {
         const char* p = utf8Text(v, c_.storedUtf8_);
         const int n = sqlite3_value_bytes(v);
@@ -1334,15 +1337,17 @@ private:
                 return above.text;
             }
         }
-        QString made;
-        QString text = c_.texts_->column(p, n, counts_[size_t(column)], made);
+        const QString& text = c_.texts_->column(p, n, counts_[size_t(column)], made);
         above.held = (above.looked < 16 || above.found * 2 >= above.looked) && n <= Texts::Longest;
         if (above.held) {
             std::memcpy(above.bytes, p, size_t(n));
             above.length = n;
             above.text = text;
+            return above.text;
         }
-        return text;
+        if (&text != &made)
+            made = text;
+        return made;
     }
 
     struct Above
