@@ -442,8 +442,9 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
     };
 
     int status = 0;
-    if (const std::optional<qint64> n = row.integer(Status)) {
-        status = int(*n);
+    const std::optional<qint64> statusNumber = row.integer(Status);
+    if (statusNumber) {
+        status = int(*statusNumber);
     } else {
         const QVariant& statusValue = row.value(Status);
         status = statusValue.isNull() ? 0 : statusValue.toInt();
@@ -453,9 +454,12 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
 
     // The order's text, with what a line adds to it only where it adds something.
     const QStringView orderText = trimmedSpaces(text(Text));
-    const QStringView orderClass = text(Class);
-    const bool withDuration = (orderClass == QStringLiteral("药品") || orderClass == QLatin1String("A")) &&
-                              number(Repeat) == 1 && number(Duration) > 1;
+    // The class only where the numbers ask for it: a long-term sheet's
+    // orders do not repeat.
+    const auto isDrug = [](QStringView orderClass) {
+        return orderClass == QStringLiteral("药品") || orderClass == QLatin1String("A");
+    };
+    const bool withDuration = number(Repeat) == 1 && number(Duration) > 1 && isDrug(text(Class));
     const QStringView freqDetail = text(FreqDetail);
     const QStringView shownDetail = trimmedSpaces(freqDetail);
     if (status == 4 || withDuration || !shownDetail.isEmpty()) {
@@ -568,7 +572,7 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
     }
     line[ColOrderNo] = orderNo;
     for (const auto& [column, field] : {std::pair{ColSubNo, SubNo}, std::pair{ColStatus, Status}}) {
-        const QString* small = made.smallNumber(row.integer(field));
+        const QString* small = made.smallNumber(field == Status ? statusNumber : row.integer(field));
         line[column] = small ? QStringView(*small) : QStringView(text(field));
     }
     line[ColFreqDetail] = freqDetail;
