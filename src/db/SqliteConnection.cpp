@@ -1164,8 +1164,10 @@ struct SqliteConnection::Cells final : RowCells
         sqlite3_value* v = cell(column, type);
         if (type != SQLITE_TEXT || kind == Kind::Money || kind == Kind::DateTime)
             return false;
-        QString made;
-        out = textOf(column, v, made);
+        // Made in `out` where it is made at all.
+        const QString& text = textOf(column, v, out);
+        if (&text != &out)
+            out = text;
         return true;
     }
 
