@@ -1128,7 +1128,6 @@ struct SqliteConnection::Cells final : RowCells
         : c_(c), st_(st), kept_(shape.kept.constData()), kinds_(shape.kinds.constData()),
           counts_(size_t(shape.kept.size())), values_(size_t(shape.kept.size())),
           valueRow_(size_t(shape.kept.size()), -1), above_(size_t(shape.kept.size())),
-          viewed_(size_t(shape.kept.size())), digits_(size_t(shape.kept.size())),
           datesAsTexts_(DateText::StoredDateDigits::wanted())
     {
     }
@@ -1179,6 +1178,8 @@ struct SqliteConnection::Cells final : RowCells
         if (type != SQLITE_TEXT || kind == Kind::Money || kind == Kind::DateTime)
             return false;
         const int n = sqlite3_value_bytes(v);
+        if (viewed_.empty())
+            viewed_.resize(counts_.size());  // for the few lists that ask
         QString& kept = viewed_[size_t(column)];
         if (!above_[size_t(column)].held && Texts::notKept(n, counts_[size_t(column)])) {
             // A text of its own (an order's text, a name): decoded into the
@@ -1189,8 +1190,10 @@ struct SqliteConnection::Cells final : RowCells
             } else {
                 kept = QString(n, Qt::Uninitialized);
             }
+            if (!utf8_)
+                utf8_.emplace(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
             QChar* begin = kept.data();
-            const QChar* end = utf8_.appendToBuffer(begin, QByteArrayView(p, n));
+            const QChar* end = utf8_->appendToBuffer(begin, QByteArrayView(p, n));
             kept.truncate(end - begin);
             out = kept;
         } else {
@@ -1209,6 +1212,8 @@ struct SqliteConnection::Cells final : RowCells
         const int n = sqlite3_value_bytes(v);
         // Rows in a row mostly share their time, or at least their day,
         // which the time zone's rule for it need not be looked up again.
+        if (digits_.empty())
+            digits_.resize(counts_.size());
         Digits& above = digits_[size_t(column)];
         std::optional<quint64> digits;
         constexpr int Day = 11;  // "yyyy-mm-dd "
@@ -1380,7 +1385,7 @@ private:
         quint64 digits;
     };
     std::vector<Digits> digits_;  // a date column's last, storedDigits()'s
-    QStringDecoder utf8_{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
+    std::optional<QStringDecoder> utf8_;
     bool datesAsTexts_;
 };
 
