@@ -1156,12 +1156,19 @@ struct SqliteConnection::Cells final : RowCells
         return kept;
     }
 
-    bool text(int column, QString& out) override
+    // The cell, where it is a text that value() gives as a QString.
+    sqlite3_value* textCell(int column) const
     {
         const Kind kind = Kind(kinds_[column]);
         int type = SQLITE_NULL;
         sqlite3_value* v = cell(column, type);
-        if (type != SQLITE_TEXT || kind == Kind::Money || kind == Kind::DateTime)
+        return type != SQLITE_TEXT || kind == Kind::Money || kind == Kind::DateTime ? nullptr : v;
+    }
+
+    bool text(int column, QString& out) override
+    {
+        sqlite3_value* v = textCell(column);
+        if (!v)
             return false;
         // Made in `out` where it is made at all.
         const QString& text = textOf(column, v, out);
@@ -1172,10 +1179,8 @@ struct SqliteConnection::Cells final : RowCells
 
     bool textView(int column, QStringView& out) override
     {
-        const Kind kind = Kind(kinds_[column]);
-        int type = SQLITE_NULL;
-        sqlite3_value* v = cell(column, type);
-        if (type != SQLITE_TEXT || kind == Kind::Money || kind == Kind::DateTime)
+        sqlite3_value* v = textCell(column);
+        if (!v)
             return false;
         const int n = sqlite3_value_bytes(v);
         if (viewed_.empty())
