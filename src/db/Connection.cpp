@@ -71,6 +71,11 @@ void Connection::readTexts(const QString& sql, const QVariantList& params, int c
     }
 }
 
+bool RowCells::textView(int, QStringView&)
+{
+    return false;
+}
+
 bool RowCells::storedDigits(int, quint64&)
 {
     return false;

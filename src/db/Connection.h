@@ -26,10 +26,16 @@ public:
     virtual bool dateTime(int column, QDateTime& out) = 0;
     virtual bool money(int column, Currency& out) = 0;
     virtual bool integer(int column, qlonglong& out) = 0;
+    // text() as a view, for a caller that copies the text on at once: valid
+    // until the next row, or the next read of the same column. False
+    // where text() is, and where the connection has no such view: read
+    // text() then.
+    virtual bool textView(int column, QStringView& out);
     // True, with the digits in `out`, when value() gives the cell as a date's
-    // stored digits (DateText::StoredDigits, while a DateText::StoredDateDigits
-    // lives on the thread); false, with `out` as it was, otherwise. A list
-    // that only shows its dates reads them so, without a QVariant a cell.
+    // stored digits (DateText::StoredDigits, the digits yyyymmddhhmmss of its
+    // stored text, while a DateText::StoredDateDigits lives on the thread);
+    // false, with `out` as it was, otherwise. A list that only shows its
+    // dates reads them so, without a QVariant a cell.
     virtual bool storedDigits(int column, quint64& out);
     // As text() and the others, for a floating-point number (double).
     virtual bool real(int column, double& out);

@@ -934,9 +934,10 @@ struct SqliteConnection::Texts
     // The text of a column's cell: through the table while the column's
     // texts repeat, else made in `made`. A column whose texts do not repeat
     // (names, numbers) would only push the repeating ones out of the table.
+    static bool notKept(int n, const Counts& c) { return n > Longest || (c.looked >= 64 && c.found * 4 < c.looked); }
     const QString& column(const char* p, int n, Counts& c, QString& made)
     {
-        if (n > Longest || (c.looked >= 64 && c.found * 4 < c.looked)) {
+        if (notKept(n, c)) {
             made = QString::fromUtf8(p, n);
             return made;
         }
@@ -1146,8 +1147,8 @@ struct SqliteConnection::Cells final : RowCells
         sqlite3_value* v = cell(column, type);
         if (type == SQLITE_NULL)
             kept = QVariant();
-        else if (type == SQLITE_TEXT && kind != Kind::Money && kind != Kind::DateTime)
-            kept = textOf(column, v);
+        else if (QString made; type == SQLITE_TEXT && kind != Kind::Money && kind != Kind::DateTime)
+            kept = textOf(column, v, made);
         else if (type == SQLITE_TEXT && kind == Kind::DateTime)
             kept = dateCell(column, reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
         else
@@ -1155,14 +1156,87 @@ struct SqliteConnection::Cells final : RowCells
         return kept;
     }
 
-    bool text(int column, QString& out) override
+    // The cell, where it is a text that value() gives as a QString.
+    sqlite3_value* textCell(int column) const
     {
         const Kind kind = Kind(kinds_[column]);
         int type = SQLITE_NULL;
         sqlite3_value* v = cell(column, type);
-        if (type != SQLITE_TEXT || kind == Kind::Money || kind == Kind::DateTime)
+        return type != SQLITE_TEXT || kind == Kind::Money || kind == Kind::DateTime ? nullptr : v;
+    }
+
+    bool text(int column, QString& out) override
+    {
+        sqlite3_value* v = textCell(column);
+        if (!v)
             return false;
-        out = textOf(column, v);
+        // Made in `out` where it is made at all.
+        const QString& text = textOf(column, v, out);
+        if (&text != &out)
+            out = text;
+        return true;
+    }
+
+    bool textView(int column, QStringView& out) override
+    {
+        sqlite3_value* v = textCell(column);
+        if (!v)
+            return false;
+        const int n = sqlite3_value_bytes(v);
+        if (viewed_.empty())
+            viewed_.resize(counts_.size());  // for the few lists that ask
+        QString& kept = viewed_[size_t(column)];
+        if (!above_[size_t(column)].held && Texts::notKept(n, counts_[size_t(column)])) {
+            // A text of its own (an order's text, a name): decoded into the
+            // room of the column's text before, which its view no longer shows.
+            const char* p = utf8Text(v, c_.storedUtf8_);
+            if (kept.isDetached() && kept.capacity() >= n) {
+                kept.resize(n);
+            } else {
+                kept = QString(n, Qt::Uninitialized);
+            }
+            if (!utf8_)
+                utf8_.emplace(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+            QChar* begin = kept.data();
+            const QChar* end = utf8_->appendToBuffer(begin, QByteArrayView(p, n));
+            kept.truncate(end - begin);
+            out = kept;
+        } else {
+            out = textOf(column, v, kept);
+        }
+        return true;
+    }
+
+    bool storedDigits(int column, quint64& out) override
+    {
+        int type = SQLITE_NULL;
+        sqlite3_value* v = cell(column, type);
+        if (!datesAsTexts_ || type != SQLITE_TEXT || Kind(kinds_[column]) != Kind::DateTime)
+            return false;
+        const char* p = utf8Text(v, c_.storedUtf8_);
+        const int n = sqlite3_value_bytes(v);
+        // Rows in a row mostly share their time, or at least their day,
+        // which the time zone's rule for it need not be looked up again.
+        if (digits_.empty())
+            digits_.resize(counts_.size());
+        Digits& above = digits_[size_t(column)];
+        std::optional<quint64> digits;
+        constexpr int Day = 11;  // "yyyy-mm-dd "
+        if (above.held && n == DateText::StoredLength && std::memcmp(above.bytes, p, Day) == 0) {
+            if (std::memcmp(above.bytes + Day, p + Day, size_t(n - Day)) == 0) {
+                out = above.digits;
+                return true;
+            }
+            if (const std::optional<int> time = storedTime(p))
+                digits = above.digits / 1000000 * 1000000 + quint64(*time);
+        }
+        if (!digits)
+            digits = c_.localTimes_.showsAsStored(p, n);
+        above.held = bool(digits);
+        if (!digits)
+            return false;
+        std::memcpy(above.bytes, p, size_t(n));
+        above.digits = out = *digits;
         return true;
     }
 
@@ -1225,30 +1299,30 @@ struct SqliteConnection::Cells final : RowCells
         return true;
     }
 
-    // What value() gives through dateCell(), without the QVariant: the
-    // same bytes give the same answer.
-    bool storedDigits(int column, quint64& out) override
-    {
-        if (!datesAsTexts_ || Kind(kinds_[column]) != Kind::DateTime)
-            return false;
-        int type = SQLITE_NULL;
-        sqlite3_value* v = cell(column, type);
-        if (type != SQLITE_TEXT)
-            return false;
-        const std::optional<quint64> digits = c_.localTimes_.showsAsStored(
-            reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
-        if (!digits)
-            return false;
-        out = *digits;
-        return true;
-    }
-
 private:
     sqlite3_value* cell(int column, int& type) const
     {
         sqlite3_value* v = sqlite3_column_value(st_, kept_[column]);
         type = sqlite3_value_type(v);
         return v;
+    }
+
+    // hhmmss of a stored text's valid time ("yyyy-mm-dd hh:mm:ss").
+    static std::optional<int> storedTime(const char* p)
+    {
+        if (p[13] != ':' || p[16] != ':')
+            return std::nullopt;
+        int v[3];
+        for (int i = 0; i < 3; ++i) {
+            const unsigned tens = unsigned(static_cast<unsigned char>(p[11 + 3 * i])) - '0';
+            const unsigned ones = unsigned(static_cast<unsigned char>(p[12 + 3 * i])) - '0';
+            if (tens > 9 || ones > 9)
+                return std::nullopt;
+            v[i] = int(tens * 10 + ones);
+        }
+        if (v[0] > 23 || v[1] > 59 || v[2] > 59)
+            return std::nullopt;
+        return v[0] * 10000 + v[1] * 100 + v[2];
     }
 
     // A date column's stored text, as read() gives it: the same text as
@@ -1276,8 +1350,10 @@ private:
 
     // As read() does, a text that repeats the row above's is that text
     // again, found without the connection's table while the column's texts
-    // mostly repeat (a class, a unit, a department).
-    QString textOf(int column, sqlite3_value* v)
+    // mostly repeat (a class, a unit, a department). The text is the one
+    // kept as above's, or else `made`, which it is made in or copied to: no
+    // copy is made for a text found again.
+    const QString& textOf(int column, sqlite3_value* v, QString& made)
     {
         const char* p = utf8Text(v, c_.storedUtf8_);
         const int n = sqlite3_value_bytes(v);
@@ -1289,15 +1365,17 @@ private:
                 return above.text;
             }
         }
-        QString made;
-        QString text = c_.texts_->column(p, n, counts_[size_t(column)], made);
+        const QString& text = c_.texts_->column(p, n, counts_[size_t(column)], made);
         above.held = (above.looked < 16 || above.found * 2 >= above.looked) && n <= Texts::Longest;
         if (above.held) {
             std::memcpy(above.bytes, p, size_t(n));
             above.length = n;
             above.text = text;
+            return above.text;
         }
-        return text;
+        if (&text != &made)
+            made = text;
+        return made;
     }
 
     struct Above
@@ -1320,6 +1398,15 @@ private:
     std::vector<qint64> valueRow_;
     qint64 row_ = 0;
     std::vector<Above> above_;
+    std::vector<QString> viewed_;  // what textView() shows, a column's
+    struct Digits
+    {
+        bool held = false;
+        char bytes[DateText::StoredLength];
+        quint64 digits;
+    };
+    std::vector<Digits> digits_;  // a date column's last, storedDigits()'s
+    std::optional<QStringDecoder> utf8_;
     bool datesAsTexts_;
 };
 

@@ -48,7 +48,7 @@ QDateTime dateField(const Recordset& rows, const char* name)
 
 // A dose: nothing for none or 0; whole and larger doses as their number,
 // doses below 1 with their leading zero; then at most 12 characters of unit.
-QString doseText(const QVariant& dosage, const QString& unit)
+QString doseText(const QVariant& dosage, QStringView unit)
 {
     if (dosage.isNull() || !dosage.isValid())
         return QString();
@@ -66,7 +66,7 @@ QString doseText(const QVariant& dosage, const QString& unit)
         while (text.endsWith(u'0'))
             text.chop(1);
     }
-    const QString u = Trim(unit);
+    const QString u = Trim(unit.toString());
     if (!u.isEmpty())
         text += Left(u, 12);
     return text;
@@ -88,23 +88,26 @@ struct DayTime
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 
-DayTime dayTimeOf(const QVariant& v)
+DayTime dayTimeOfDigits(quint64 d)
 {
     DayTime t;
-    if (v.metaType() == QMetaType::fromType<DateText::StoredDigits>()) {
-        quint64 d = static_cast<const DateText::StoredDigits*>(v.constData())->digits;
-        t.second = int(d % 100);
-        d /= 100;
-        t.minute = int(d % 100);
-        d /= 100;
-        t.hour = int(d % 100);
-        d /= 100;
-        t.day = int(d % 100);
-        d /= 100;
-        t.month = int(d % 100);
-        t.year = int(d / 100);
-        return t;
-    }
+    t.second = int(d % 100);
+    d /= 100;
+    t.minute = int(d % 100);
+    d /= 100;
+    t.hour = int(d % 100);
+    d /= 100;
+    t.day = int(d % 100);
+    d /= 100;
+    t.month = int(d % 100);
+    t.year = int(d / 100);
+    return t;
+}
+
+DayTime dayTimeOf(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<DateText::StoredDigits>())
+        return dayTimeOfDigits(static_cast<const DateText::StoredDigits*>(v.constData())->digits);
     const QDateTime dt = v.isNull() || !v.isValid() ? dateZero() : CDate(v);
     const QDate date = dt.date();
     const QTime time = dt.time();
@@ -129,22 +132,9 @@ void writeTwo(char16_t* out, int n)
     out[1] = char16_t(u'0' + n % 10);
 }
 
-// "ab?cd" of two numbers of two digits and the character between them.
-QString twoPairs(int a, char16_t between, int b)
+// "dd/MM HH:mm" into its 11 characters.
+void writeDayMonthTime(char16_t* p, const DayTime& t)
 {
-    QString s(5, Qt::Uninitialized);
-    auto* p = reinterpret_cast<char16_t*>(s.data());
-    writeTwo(p, a);
-    p[2] = between;
-    writeTwo(p + 3, b);
-    return s;
-}
-
-// "dd/MM HH:mm".
-QString dayMonthTimeOf(const DayTime& t)
-{
-    QString s(11, Qt::Uninitialized);
-    auto* p = reinterpret_cast<char16_t*>(s.data());
     writeTwo(p, t.day);
     p[2] = u'/';
     writeTwo(p + 3, t.month);
@@ -152,79 +142,119 @@ QString dayMonthTimeOf(const DayTime& t)
     writeTwo(p + 6, t.hour);
     p[8] = u':';
     writeTwo(p + 9, t.minute);
-    return s;
 }
 
 }  // namespace
 
-// Texts a sheet's grid shows many times over (a day, a time, a route, a
-// frequency, a dose), each made once per value: a long stay's grid copies
-// them into thousands of lines, and a copy of a made text allocates nothing.
+// Texts a sheet's grid shows many times over (a route, a frequency, a
+// dose), each made once per value, and the texts a line makes of its own,
+// each written into the room of the line before's: a long stay's grid copies
+// them into thousands of lines, which then allocate nothing.
 struct GridLines::Made
 {
-    // The days and times are kept from one query to the next, by the thread
-    // that shows them: a grid refilled again and again meets the same ones,
-    // and tables of them made anew for each query cost more than its lines.
-    struct Tables
+    // Tables found by a view of the row's text, which only a text not met
+    // before is made of.
+    struct ViewHash
     {
-        std::vector<QString> dayMonths = std::vector<QString>(32 * 13);
-        std::vector<QString> hourMinutes = std::vector<QString>(24 * 60);
+        using is_transparent = void;
+        size_t operator()(QStringView text) const { return qHash(text, 0); }
     };
-    static Tables& tables()
+    struct ViewEqual
     {
-        static thread_local Tables kept;
-        return kept;
-    }
-    std::vector<QString>& dayMonths = tables().dayMonths;
-    std::vector<QString>& hourMinutes = tables().hourMinutes;
-    QHash<QString, QString> routes, frequencies;
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const { return a == b; }
+    };
+    using Shown = std::unordered_map<QString, QString, ViewHash, ViewEqual>;
+    Shown routes, frequencies;
+    // The one before, asked first: the lines of an order repeat it.
+    const Shown::value_type* lastRoute = nullptr;
+    const Shown::value_type* lastFrequency = nullptr;
     struct DoseKey
     {
         int type;
         quint64 bits;
         QString unit;
-        bool operator==(const DoseKey&) const = default;
+    };
+    struct DoseView
+    {
+        int type;
+        quint64 bits;
+        QStringView unit;
     };
     struct DoseHash
     {
-        size_t operator()(const DoseKey& k) const { return qHashMulti(0, k.type, k.bits, k.unit); }
+        using is_transparent = void;
+        size_t operator()(const DoseView& k) const { return qHashMulti(0, k.type, k.bits, k.unit); }
+        size_t operator()(const DoseKey& k) const { return (*this)(DoseView{k.type, k.bits, k.unit}); }
     };
-    std::unordered_map<DoseKey, QString, DoseHash> doses;
+    struct DoseEqual
+    {
+        using is_transparent = void;
+        static DoseView view(const DoseKey& k) { return {k.type, k.bits, k.unit}; }
+        static DoseView view(const DoseView& k) { return k; }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const
+        {
+            const DoseView x = view(a), y = view(b);
+            return x.type == y.type && x.bits == y.bits && x.unit == y.unit;
+        }
+    };
+    std::unordered_map<DoseKey, QString, DoseHash, DoseEqual> doses;
     const DoseKey* lastDose = nullptr;
     const QString* lastDoseText = nullptr;
 
-    // The texts a line makes of its own, one a column (a cancelled order's
-    // text, a day no table holds, a value that is no text): the line's views
+    // The texts a line makes of its own, one a column (a day, a time, a
+    // cancelled order's text, a value that is no text): the line's views
     // show them until the next line is written.
     std::array<QString, GridColumns> own;
     // A line's fields read as texts where they were not texts, or read
     // from a row being read.
     std::array<QString, FieldCountOfLine> asText;
 
-    QStringView dayMonth(const DayTime& t, int column) { return pair(dayMonths, t.day, 31, u'/', t.month, 12, column); }
-    QStringView hourMinute(const DayTime& t, int column)
+    QStringView dayMonth(const DayTime& t, int column) { return pair(t.day, u'/', t.month, column); }
+    QStringView hourMinute(const DayTime& t, int column) { return pair(t.hour, u':', t.minute, column); }
+    // "ab?cd" of two numbers of two digits and the character between them,
+    // in the column's own text. A first sheet of a process then touches no
+    // tables of every day and time, nor makes a text of each it meets.
+    QStringView pair(int a, char16_t between, int b, int column)
     {
-        return pair(hourMinutes, t.hour, 23, u':', t.minute, 59, column);
-    }
-    // twoPairs(a, between, b), kept in table[a * (bMost + 1) + b].
-    QStringView pair(std::vector<QString>& table, int a, int aMost, char16_t between, int b, int bMost, int column)
-    {
-        if (a < 0 || a > aMost || b < 0 || b > bMost)
-            return own[size_t(column)] = twoPairs(a, between, b);  // a day or time no table holds
-        QString& text = table[size_t(a * (bMost + 1) + b)];
-        if (text.isNull())
-            text = twoPairs(a, between, b);
+        QString& text = own[size_t(column)];
+        if (text.size() != 5)
+            text = QString(5, Qt::Uninitialized);
+        auto* p = reinterpret_cast<char16_t*>(text.data());
+        writeTwo(p, a);
+        p[2] = between;
+        writeTwo(p + 3, b);
         return text;
     }
-    // The lines of one order mostly follow each other with the same stop time.
+    // The lines of one order mostly follow each other with the same stop
+    // time; another is written into the room of the one before, which the
+    // line before no longer needs once it is packed.
     QStringView stopAt(const DayTime& t)
     {
         const std::array<int, 4> key{t.day, t.month, t.hour, t.minute};
         if (lastStopAt.isNull() || key != lastStopKey) {
             lastStopKey = key;
-            lastStopAt = dayMonthTimeOf(t);
+            if (lastStopAt.isNull())
+                lastStopAt = QString(11, Qt::Uninitialized);
+            writeDayMonthTime(reinterpret_cast<char16_t*>(lastStopAt.data()), t);
         }
         return lastStopAt;
+    }
+    // A route or frequency as shown (made once a text).
+    QStringView shown(Shown& table, const Shown::value_type*& last, QStringView given,
+                      QString (*make)(const QString& given))
+    {
+        if (!last || last->first != given) {
+            auto found = table.find(given);
+            if (found == table.end()) {
+                QString key = given.toString();
+                QString text = make(key);
+                found = table.emplace(std::move(key), std::move(text)).first;
+            }
+            last = &*found;
+        }
+        return last->second;
     }
     // The order number's text of this line and of the line before, which
     // the caller's view of it still shows while this line is written.
@@ -292,11 +322,15 @@ struct SetRow
     std::array<QString, 19>& asText;
 
     const QVariant& value(int f) { return values[size_t(column[f])]; }
-    const QString& text(int f) { return textOrEmptyIn(value(f), asText[size_t(f)]); }
-    const QString* givenText(int f)
+    QStringView text(int f) { return textOrEmptyIn(value(f), asText[size_t(f)]); }
+    DayTime dayTime(int f) { return dayTimeOf(value(f)); }
+    bool givenText(int f, QStringView& out)
     {
         const QVariant& v = value(f);
-        return v.typeId() == QMetaType::QString ? static_cast<const QString*>(v.constData()) : nullptr;
+        if (v.typeId() != QMetaType::QString)
+            return false;
+        out = *static_cast<const QString*>(v.constData());
+        return true;
     }
     std::optional<qint64> integer(int f)
     {
@@ -315,17 +349,34 @@ struct ReadRow
     std::array<QString, 19>& asText;
 
     QVariant value(int f) { return cells.value(column[f]); }
-    const QString& text(int f)
+    // A view of the row's own text where it has one, valid while the line
+    // is written: each field is read once a line.
+    QStringView text(int f)
     {
+        QStringView view;
+        if (cells.textView(column[f], view))
+            return view;
         QString& t = asText[size_t(f)];
         if (!cells.text(column[f], t))
             t = textOrEmpty(cells.value(column[f]));
         return t;
     }
-    const QString* givenText(int f)
+    DayTime dayTime(int f)
     {
+        quint64 digits = 0;
+        if (cells.storedDigits(column[f], digits))
+            return dayTimeOfDigits(digits);
+        return dayTimeOf(value(f));
+    }
+    bool givenText(int f, QStringView& out)
+    {
+        if (cells.textView(column[f], out))
+            return true;
         QString& t = asText[size_t(f)];
-        return cells.text(column[f], t) ? &t : nullptr;
+        if (!cells.text(column[f], t))
+            return false;
+        out = t;
+        return true;
     }
     std::optional<qint64> integer(int f)
     {
@@ -359,7 +410,7 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
     enum { Status, Stop, Doctor, Class, Repeat, Duration, DurationUnits, FreqDetail, Text, Dosage, DosageUnit,
            OrderNo, Start, Route, Frequency, Nurse, StopDoctor, StopNurse, SubNo };
     Made& made = *made_;
-    auto text = [&](int f) -> const QString& { return row.text(f); };
+    auto text = [&](int f) { return row.text(f); };
     auto number = [&](int f) {
         if (const std::optional<qint64> n = row.integer(f))
             return double(*n);
@@ -367,27 +418,34 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
     };
 
     int status = 0;
-    if (const std::optional<qint64> n = row.integer(Status)) {
-        status = int(*n);
+    const std::optional<qint64> statusNumber = row.integer(Status);
+    if (statusNumber) {
+        status = int(*statusNumber);
     } else {
         const QVariant& statusValue = row.value(Status);
         status = statusValue.isNull() ? 0 : statusValue.toInt();
     }
-    const DayTime stop = dayTimeOf(row.value(Stop));
-    const QString& doctor = text(Doctor);
+    const DayTime stop = row.dayTime(Stop);
+    const QStringView doctor = text(Doctor);
 
     // The order's text, with what a line adds to it only where it adds something.
     const QStringView orderText = trimmedSpaces(text(Text));
-    const QString& orderClass = text(Class);
-    const bool withDuration = (orderClass == QStringLiteral("药品") || orderClass == QLatin1String("A")) &&
-                              number(Repeat) == 1 && number(Duration) > 1;
-    const QString& freqDetail = text(FreqDetail);
+    // The class only where the numbers ask for it: a long-term sheet's
+    // orders do not repeat.
+    const auto isDrug = [](QStringView orderClass) {
+        return orderClass == QStringLiteral("药品") || orderClass == QLatin1String("A");
+    };
+    const bool withDuration = number(Repeat) == 1 && number(Duration) > 1 && isDrug(text(Class));
+    const QStringView freqDetail = text(FreqDetail);
     const QStringView shownDetail = trimmedSpaces(freqDetail);
     if (status == 4 || withDuration || !shownDetail.isEmpty()) {
         const QStringView cancelledOn = status == 4 ? made.dayMonth(stop, ColStopDate) : QStringView();
-        const QStringView duration = withDuration ? QStringView(text(Duration)) : QStringView();
-        const QStringView durationUnits = withDuration ? QStringView(text(DurationUnits)) : QStringView();
-        QString t;
+        const QStringView duration = withDuration ? text(Duration) : QStringView();
+        const QStringView durationUnits = withDuration ? text(DurationUnits) : QStringView();
+        // Written into the room of the text a line before made, which no
+        // view shows any more.
+        QString& t = made.own[ColText];
+        t.resize(0);
         t.reserve(orderText.size() + (status == 4 ? 10 + doctor.size() : 0) +
                   duration.size() + durationUnits.size() + 2 + shownDetail.size() + 2);
         if (status == 4) {
@@ -409,23 +467,23 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
             t += shownDetail;
             t += u'】';
         }
-        line[ColText] = made.own[ColText] = std::move(t);
+        line[ColText] = t;
     } else {
         line[ColText] = orderText;
     }
 
     const QVariant& dosage = row.value(Dosage);
-    const QString& unit = text(DosageUnit);
+    const QStringView unit = text(DosageUnit);
     if (dosage.typeId() == QMetaType::LongLong || dosage.typeId() == QMetaType::Double) {
         quint64 bits = 0;
         std::memcpy(&bits, dosage.constData(), sizeof bits);
         // Lines in a row mostly repeat the dose before.
         const Made::DoseKey* last = made.lastDose;
         if (!last || last->type != dosage.typeId() || last->bits != bits || last->unit != unit) {
-            Made::DoseKey key{dosage.typeId(), bits, unit};
+            const Made::DoseView key{dosage.typeId(), bits, unit};
             auto found = made.doses.find(key);
             if (found == made.doses.end())
-                found = made.doses.emplace(std::move(key), doseText(dosage, unit)).first;
+                found = made.doses.emplace(Made::DoseKey{key.type, bits, unit.toString()}, doseText(dosage, unit)).first;
             made.lastDose = &found->first;
             made.lastDoseText = &found->second;
         }
@@ -448,33 +506,30 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
             t.resize(n);
             std::memcpy(t.data(), digits, size_t(n) * sizeof(char16_t));
         } else {
-            made.lastOrderNoText = text(OrderNo);
+            made.lastOrderNoText = text(OrderNo).toString();
         }
     }
     const QStringView orderNo = made.lastOrderNoText;
     if (!previousOrderNo || *previousOrderNo != orderNo) {
-        const DayTime start = dayTimeOf(row.value(Start));
+        const DayTime start = row.dayTime(Start);
         line[ColDate] = made.dayMonth(start, ColDate);
         line[ColTime] = made.hourMinute(start, ColTime);
         // A route given as text is shown as it is; only a number is formatted.
-        if (const QString* given = row.givenText(Route)) {
-            auto found = made.routes.constFind(*given);
-            if (found == made.routes.constEnd()) {
-                const QVariant route(*given);
-                found = made.routes.insert(*given, IsNumeric(route) ? Format(route, QStringLiteral("0.##")) : *given);
-            }
-            line[ColRoute] = *found;
+        QStringView given;
+        if (row.givenText(Route, given)) {
+            line[ColRoute] = made.shown(made.routes, made.lastRoute, given, [](const QString& route) {
+                const QVariant value(route);
+                return IsNumeric(value) ? Format(value, QStringLiteral("0.##")) : route;
+            });
         } else {
             line[ColRoute] = made.own[ColRoute] = Format(row.value(Route), QStringLiteral("0.##"));
         }
-        const QString& frequency = text(Frequency);
+        const QStringView frequency = text(Frequency);
         if (frequency.isEmpty()) {
             line[ColFrequency] = QStringView();
         } else {
-            auto found = made.frequencies.constFind(frequency);
-            if (found == made.frequencies.constEnd())
-                found = made.frequencies.insert(frequency, QStringLiteral("(") + frequency + QStringLiteral(")"));
-            line[ColFrequency] = *found;
+            line[ColFrequency] = made.shown(made.frequencies, made.lastFrequency, frequency,
+                                            [](const QString& f) { return QStringLiteral("(") + f + QStringLiteral(")"); });
         }
     } else {
         for (int c : {ColDate, ColTime, ColRoute, ColFrequency})
@@ -493,7 +548,7 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
     }
     line[ColOrderNo] = orderNo;
     for (const auto& [column, field] : {std::pair{ColSubNo, SubNo}, std::pair{ColStatus, Status}}) {
-        const QString* small = made.smallNumber(row.integer(field));
+        const QString* small = made.smallNumber(field == Status ? statusNumber : row.integer(field));
         line[column] = small ? QStringView(*small) : QStringView(text(field));
     }
     line[ColFreqDetail] = freqDetail;

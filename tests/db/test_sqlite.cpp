@@ -508,8 +508,9 @@ TEST_F(Store, RowsReadAsUtf8AreTheTextsBytes)
 // text's first run and on the next (both from the statement it keeps):
 // every stored kind in every declared type, and
 // dates at midnight and around the changes to and from summer time, texts
-// and dates repeating the row above; also for a list that asks for dates as
-// their stored digits. A typed reader answers only with that value.
+// and dates repeating the row above or its day; also for a list that asks
+// for dates as their stored digits. A typed reader answers only with that
+// value; a text's view, where given, shows the text.
 TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
 {
     ZoneForTest zone;
@@ -518,8 +519,11 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
     const char* const stored[] = {"7", "2.5", "'2.5'", "'abc'", "NULL", "X'6162'", "-9007199254740993",
                                   "9223372036854775807", "'12.5'", "'2024-03-31 01:59:59'",
                                   "'2024-03-31 02:30:00'", "'2024-10-27 02:30:00'", "'2024-03-04 23:59:59'",
-                                  "'2024-03-05 00:00:00'", "'2024-03-05 00:00:00'", "'2024-3-5 8:05'",
-                                  "'2024-3-5 8:05'", "'2024-02-30 10:00:00'", "'张三'", "'张三'", "'abc'"};
+                                  "'2024-03-05 00:00:00'", "'2024-03-05 00:00:00'", "'2024-03-05 08:05:09'",
+                                  "'2024-03-05 08:65:00'", "'2024-03-05 18:30:00'", "'2024-3-5 8:05'",
+                                  "'2024-3-5 8:05'", "'2024-02-30 10:00:00'", "'张三'", "'张三'", "'abc'",
+                                  // texts longer than the ones kept by their bytes, shorter and longer in turn
+                                  "'药药药药药药药药药药药药药药药药药药药药药药药药药药药药药药'", "'护理护理护理护理护理护理护理护理护理护理护理护理'", "'长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱'", "''"};
     for (int i = 0; i < int(std::size(stored)); ++i) {
         const QByteArray v = stored[i];
         const QByteArray sql = "INSERT INTO ordadm.t VALUES (" + QByteArray::number(i) + ", " + v + ", " + v + ", " + v
@@ -545,8 +549,16 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
         QDateTime date;
         Currency amount;
         qlonglong n = 0;
-        if (cells.text(c, text))
+        QStringView view;
+        const bool viewed = cells.textView(c, view);
+        if (cells.text(c, text)) {
             answers.push_back(text);
+            if (viewed) {
+                EXPECT_EQ(view, text);
+            }
+        } else {
+            EXPECT_FALSE(viewed);
+        }
         if (cells.dateTime(c, date))
             answers.push_back(date);
         if (cells.money(c, amount))
@@ -592,13 +604,20 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
                             }
                         }
                         // The commonest cells come at once: texts of text
-                        // columns, and dates in the stored form.
+                        // columns (the store's reader also as views), and
+                        // dates in the stored form.
                         const QString field = rs.FieldName(c);
-                        if ((want[size_t(c)].typeId() == QMetaType::QString && field != u8("d") && field != u8("m")
-                             && stored[r][0] == '\'')
-                            || (field == u8("d") && QByteArray(stored[r]).size() == 21
-                                && want[size_t(c)].typeId() == QMetaType::QDateTime)) {
+                        const bool text = want[size_t(c)].typeId() == QMetaType::QString && field != u8("d")
+                                          && field != u8("m") && stored[r][0] == '\'';
+                        if (text || (field == u8("d") && QByteArray(stored[r]).size() == 21
+                                     && (want[size_t(c)].typeId() == QMetaType::QDateTime
+                                         || want[size_t(c)].metaType()
+                                                == QMetaType::fromType<DateText::StoredDigits>()))) {
                             EXPECT_EQ(before.size(), 1u);
+                        }
+                        QStringView view;
+                        if (text && run > 0) {
+                            EXPECT_TRUE(cells.textView(c, view));
                         }
                     }
                     ++r;
