@@ -132,6 +132,17 @@ void writeTwo(char16_t* out, int n)
     out[1] = char16_t(u'0' + n % 10);
 }
 
+// "ab?cd" of two numbers of two digits and the character between them.
+QString twoPairs(int a, char16_t between, int b)
+{
+    QString s(5, Qt::Uninitialized);
+    auto* p = reinterpret_cast<char16_t*>(s.data());
+    writeTwo(p, a);
+    p[2] = between;
+    writeTwo(p + 3, b);
+    return s;
+}
+
 // "dd/MM HH:mm" into its 11 characters.
 void writeDayMonthTime(char16_t* p, const DayTime& t)
 {
@@ -146,12 +157,26 @@ void writeDayMonthTime(char16_t* p, const DayTime& t)
 
 }  // namespace
 
-// Texts a sheet's grid shows many times over (a route, a frequency, a
-// dose), each made once per value, and the texts a line makes of its own,
-// each written into the room of the line before's: a long stay's grid copies
-// them into thousands of lines, which then allocate nothing.
+// Texts a sheet's grid shows many times over (a day, a time, a route, a
+// frequency, a dose), each made once per value: a long stay's grid copies
+// them into thousands of lines, and a copy of a made text allocates nothing.
 struct GridLines::Made
 {
+    // The days and times are kept from one query to the next, by the thread
+    // that shows them: a grid refilled again and again meets the same ones,
+    // and tables of them made anew for each query cost more than its lines.
+    struct Tables
+    {
+        std::vector<QString> dayMonths = std::vector<QString>(32 * 13);
+        std::vector<QString> hourMinutes = std::vector<QString>(24 * 60);
+    };
+    static Tables& tables()
+    {
+        static thread_local Tables kept;
+        return kept;
+    }
+    std::vector<QString>& dayMonths = tables().dayMonths;
+    std::vector<QString>& hourMinutes = tables().hourMinutes;
     // Tables found by a view of the row's text, which only a text not met
     // before is made of.
     struct ViewHash
@@ -203,28 +228,27 @@ struct GridLines::Made
     const DoseKey* lastDose = nullptr;
     const QString* lastDoseText = nullptr;
 
-    // The texts a line makes of its own, one a column (a day, a time, a
-    // cancelled order's text, a value that is no text): the line's views
+    // The texts a line makes of its own, one a column (a cancelled order's
+    // text, a day no table holds, a value that is no text): the line's views
     // show them until the next line is written.
     std::array<QString, GridColumns> own;
     // A line's fields read as texts where they were not texts, or read
     // from a row being read.
     std::array<QString, FieldCountOfLine> asText;
 
-    QStringView dayMonth(const DayTime& t, int column) { return pair(t.day, u'/', t.month, column); }
-    QStringView hourMinute(const DayTime& t, int column) { return pair(t.hour, u':', t.minute, column); }
-    // "ab?cd" of two numbers of two digits and the character between them,
-    // in the column's own text. A first sheet of a process then touches no
-    // tables of every day and time, nor makes a text of each it meets.
-    QStringView pair(int a, char16_t between, int b, int column)
+    QStringView dayMonth(const DayTime& t, int column) { return pair(dayMonths, t.day, 31, u'/', t.month, 12, column); }
+    QStringView hourMinute(const DayTime& t, int column)
     {
-        QString& text = own[size_t(column)];
-        if (text.size() != 5)
-            text = QString(5, Qt::Uninitialized);
-        auto* p = reinterpret_cast<char16_t*>(text.data());
-        writeTwo(p, a);
-        p[2] = between;
-        writeTwo(p + 3, b);
+        return pair(hourMinutes, t.hour, 23, u':', t.minute, 59, column);
+    }
+    // twoPairs(a, between, b), kept in table[a * (bMost + 1) + b].
+    QStringView pair(std::vector<QString>& table, int a, int aMost, char16_t between, int b, int bMost, int column)
+    {
+        if (a < 0 || a > aMost || b < 0 || b > bMost)
+            return own[size_t(column)] = twoPairs(a, between, b);  // a day or time no table holds
+        QString& text = table[size_t(a * (bMost + 1) + b)];
+        if (text.isNull())
+            text = twoPairs(a, between, b);
         return text;
     }
     // The lines of one order mostly follow each other with the same stop
