@@ -9,11 +9,14 @@
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
+#include "servers/RowShape.h"
 #include "servers/SQLExcute.h"
 #include "servers/TarvelloDicts.h"
 #include "servers/TransfersFile.h"
 
 #include <QHash>
+
+#include <array>
 
 #include <map>
 #include <optional>
@@ -123,67 +126,67 @@ bool usableValue(const QVariant& value)
 const QString ParamTable = QStringLiteral("hiscomm.dbo.global_parame_setup");
 
 // The value of the first row of each name, as a filter "parame_name = '...'"
-// would find it (in the set's order: no sort), in one pass instead of a
-// filter a name. A filter compares a
-// text column with a text as HisText::compare does; a set whose names are not
-// all texts (or that lacks a column) gets nothing here and is filtered as
-// before, so its errors and odd comparisons stay as they were.
-struct BeforeByName
-{
-    bool operator()(const QString& a, const QString& b) const { return HisText::compare(a, b) < 0; }
-};
-// The names asked for, each with its place in the caller's table (the
-// first of names that compare alike), made once for a table. A row's name
-// is most often spelled as asked: it is found by its exact text before
-// the comparison that folds.
-struct WantedNames
-{
-    std::map<QString, size_t, BeforeByName> alike;
-    QHash<QString, size_t> exact;
-
-    std::optional<size_t> find(const QString& name) const
-    {
-        if (const auto at = exact.constFind(name); at != exact.cend())
-            return *at;
-        if (const auto at = alike.find(name); at != alike.end())
-            return at->second;
-        return std::nullopt;
-    }
-};
-
+// would find it (in the rows' order), in one pass over the rows as they are
+// read instead of a set filtered a name at a time. A filter compares a text
+// column with a text as HisText::compare does: a row's name is the first
+// name of the table that compares alike. The table's names differ in their
+// Chinese, which no folding makes alike, so a name spelled exactly as one
+// of them is that one. Rows whose names are not all texts (or that lack a
+// column) get nothing here and are filtered as a set as before, so their
+// errors and odd comparisons stay as they were.
 template <class Row, size_t N>
-WantedNames wantedNames(const Row (&rows)[N])
+std::optional<std::vector<std::optional<QVariant>>> firstValuesByName(SQLExcute& sql, const QString& statement,
+                                                                      const Row (&rows)[N])
 {
-    WantedNames wanted;
-    wanted.exact.reserve(qsizetype(N));
-    for (size_t i = 0; i < N; ++i) {
-        const QString name = QString::fromUtf8(rows[i].name);
-        // A name that compares alike with one before it takes that one's place.
-        const auto at = wanted.alike.emplace(name, i).first;
-        wanted.exact.insert(name, at->second);
-    }
-    return wanted;
-}
-
-template <size_t N>
-std::optional<std::vector<std::optional<QVariant>>> firstRowsByName(const Recordset& rs, const WantedNames& wanted)
-{
-    const int nameColumn = rs.columnIndex(QStringLiteral("parame_name"));
-    const int valueColumn = rs.columnIndex(QStringLiteral("parame_value"));
-    if (nameColumn < 0 || valueColumn < 0 || !rs.Sort().isEmpty())
+    auto wanted = [&rows](QStringView name) -> std::optional<size_t> {
+        for (size_t i = 0; i < N; ++i) {
+            if (name == QStringView(rows[i].name))
+                return i;
+        }
+        for (size_t i = 0; i < N; ++i) {
+            if (HisText::compare(name, QStringView(rows[i].name)) == 0)
+                return i;
+        }
         return std::nullopt;
+    };
     std::vector<std::optional<QVariant>> found(N);
-    for (qint64 r = 0; r < rs.rowCountUnfiltered(); ++r) {
-        const std::vector<QVariant>& row = rs.rowValues(r);
-        const QVariant& name = row[size_t(nameColumn)];
-        if (!name.isValid() || name.isNull())
-            continue;
-        if (name.typeId() != QMetaType::QString)
-            return std::nullopt;
-        const std::optional<size_t> at = wanted.find(name.toString());
-        if (at && !found[*at])
-            found[*at] = row[size_t(valueColumn)];
-    }
+    qsizetype nameColumn = -1;
+    qsizetype valueColumn = -1;
+    bool asSet = false;
+    QString name;
+    sql.EachRowOfSQLText(
+        statement, {},
+        [&](const QStringList& names) {
+            auto at = [&names](QLatin1String field) {
+                for (qsizetype i = 0; i < names.size(); ++i) {
+                    if (names[i].compare(field, Qt::CaseInsensitive) == 0)
+                        return i;
+                }
+                return qsizetype(-1);
+            };
+            nameColumn = at(QLatin1String("parame_name"));
+            valueColumn = at(QLatin1String("parame_value"));
+            asSet = nameColumn < 0 || valueColumn < 0;
+        },
+        [&](RowCells& cells) {
+            if (asSet)
+                return;
+            if (!cells.text(int(nameColumn), name)) {
+                const QVariant v = cells.value(int(nameColumn));
+                if (!v.isValid() || v.isNull())
+                    return;
+                if (v.typeId() != QMetaType::QString) {
+                    asSet = true;
+                    return;
+                }
+                name = v.toString();
+            }
+            const std::optional<size_t> at = wanted(name);
+            if (at && !found[*at])
+                found[*at] = cells.value(int(valueColumn));
+        });
+    if (asSet)
+        return std::nullopt;
     return found;
 }
 
@@ -197,15 +200,29 @@ void GetSysParam(SysParam& R)
             if (!config)
                 throw AppError(ErrNo::NotCreatable, QStringLiteral("GetSysParam"),
                                QStringLiteral("不能创建对象 Tarvello.HospitalConfige!"));
-            Recordset rs = config->GetHospatelInformation();
-            if (rs.Eof()) {
+            // The first row is the hospital's; any other must still be one
+            // the server's set could be made of. Nothing is taken before
+            // all rows are read.
+            std::optional<std::array<QVariant, 3>> first;
+            config->EachHospatelInformation([&](RowShape::ShapedRow& row) {
+                if (first) {
+                    row.check();
+                    return;
+                }
+                std::array<QVariant, 3> values;
+                for (int f = 0; f < 3; ++f)
+                    values[size_t(f)] = row.Value(f);
+                first = std::move(values);
+            });
+            if (!first) {
                 R.Alert_Limit = Currency();
                 R.Stop_Limit = Currency();
                 R.Hospital.clear();
             } else {
-                R.Alert_Limit = configMoney(rs.Fields(QStringLiteral("Alert_Limit")).Value());
-                R.Stop_Limit = configMoney(rs.Fields(QStringLiteral("Stop_Limit")).Value());
-                R.Hospital = textOrEmpty(rs.Fields(QStringLiteral("Hospital")).Value());
+                // Alert_Limit, Stop_Limit, Hospital.
+                R.Alert_Limit = configMoney((*first)[0]);
+                R.Stop_Limit = configMoney((*first)[1]);
+                R.Hospital = textOrEmpty((*first)[2]);
             }
         }
 
@@ -286,39 +303,40 @@ void GetSysParam(SysParam& R)
 void GetNurseStationParams(SysParam& R)
 {
     struct Row {
-        const char* name;  // parame_name
+        const char16_t* name;  // parame_name
         // What a present row does, given whether its value equals 1.
         void (*apply)(SysParam& R, bool isOne);
     };
     // The table's order is the reading order: a server failure part-way
     // leaves the rows before it applied and the rest as they were.
     static const Row rows[] = {
-        {"护士工作站(计价单)", [](SysParam& r, bool one) { r.CostSheetOn = !one; }},
-        {"护士工作站(医嘱删除)", [](SysParam&, bool one) { if (one) gSwOrderDelete = false; }},
-        {"护士工作站(医嘱校对)", [](SysParam&, bool one) { if (one) gSwOrderVerify = false; }},
-        {"护士工作站(计价单执行科室)", [](SysParam&, bool one) { if (one) gSwCostDept = false; }},
-        {"护士工作站(计价单冲红)", [](SysParam&, bool one) { gSwCostRed = one; }},
-        {"护士工作站(医嘱作废)", [](SysParam&, bool one) { if (one) gSwOrderCancel = false; }},
-        {"护士工作站(处方新增)", [](SysParam&, bool one) { if (one) gSwPrescAdd = false; }},
-        {"护士工作站(处方作废)", [](SysParam&, bool one) { if (one) gSwPrescCancel = false; }},
-        {"护士工作站(停医嘱)", [](SysParam&, bool one) { if (one) gSwOrderStop = false; }},
-        {"护士工作站(医嘱打印)", [](SysParam&, bool one) { if (one) gSwOrderPrint = false; }},
-        {"护士工作站(材料计价)", [](SysParam&, bool one) { if (one) gSwMaterialCost = false; }},
+        {u"护士工作站(计价单)", [](SysParam& r, bool one) { r.CostSheetOn = !one; }},
+        {u"护士工作站(医嘱删除)", [](SysParam&, bool one) { if (one) gSwOrderDelete = false; }},
+        {u"护士工作站(医嘱校对)", [](SysParam&, bool one) { if (one) gSwOrderVerify = false; }},
+        {u"护士工作站(计价单执行科室)", [](SysParam&, bool one) { if (one) gSwCostDept = false; }},
+        {u"护士工作站(计价单冲红)", [](SysParam&, bool one) { gSwCostRed = one; }},
+        {u"护士工作站(医嘱作废)", [](SysParam&, bool one) { if (one) gSwOrderCancel = false; }},
+        {u"护士工作站(处方新增)", [](SysParam&, bool one) { if (one) gSwPrescAdd = false; }},
+        {u"护士工作站(处方作废)", [](SysParam&, bool one) { if (one) gSwPrescCancel = false; }},
+        {u"护士工作站(停医嘱)", [](SysParam&, bool one) { if (one) gSwOrderStop = false; }},
+        {u"护士工作站(医嘱打印)", [](SysParam&, bool one) { if (one) gSwOrderPrint = false; }},
+        {u"护士工作站(材料计价)", [](SysParam&, bool one) { if (one) gSwMaterialCost = false; }},
         // Read and compared like the others; no switch depends on it.
-        {"护士工作站(输液卡打印单人打一页)", [](SysParam&, bool) {}},
+        {u"护士工作站(输液卡打印单人打一页)", [](SysParam&, bool) {}},
         // Once on, it stays on for the run: a reload never turns it off.
-        {"护士工作站(医嘱提交时间)", [](SysParam&, bool one) { if (one) gSwSubmitTime = true; }},
-        {"护士工作站(出院通知)", [](SysParam&, bool one) { if (one) gSwDischargeNotice = false; }},
+        {u"护士工作站(医嘱提交时间)", [](SysParam&, bool one) { if (one) gSwSubmitTime = true; }},
+        {u"护士工作站(出院通知)", [](SysParam&, bool one) { if (one) gSwDischargeNotice = false; }},
     };
 
     std::optional<Recordset> rs;
     try {
         R.CostSheetOn = true;
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("GetNurseStationParams"));
-        rs = sql->ExecuteSQLText(QStringLiteral("select * from ") + ParamTable
-                                 + QStringLiteral(" where parame_name like '护士工作站%'"));
-        static const WantedNames wanted = wantedNames(rows);
-        const auto found = firstRowsByName<std::size(rows)>(*rs, wanted);
+        static const QString statement =
+            QStringLiteral("select * from ") + ParamTable + QStringLiteral(" where parame_name like '护士工作站%'");
+        const auto found = firstValuesByName(*sql, statement, rows);
+        if (!found)
+            rs = sql->ExecuteSQLText(statement);
         bool first = true;
         for (size_t i = 0; i < std::size(rows); ++i) {
             const Row& row = rows[i];
@@ -326,7 +344,7 @@ void GetNurseStationParams(SysParam& R)
             if (found) {
                 value = (*found)[i];
             } else {
-                rs->setFilter(QStringLiteral("parame_name = '%1'").arg(QString::fromUtf8(row.name)));
+                rs->setFilter(QStringLiteral("parame_name = '%1'").arg(QStringView(row.name)));
                 if (!rs->Eof())
                     value = rs->Fields(QStringLiteral("parame_value")).Value();
             }
@@ -340,7 +358,8 @@ void GetNurseStationParams(SysParam& R)
                     *sw = true;
             }
         }
-        rs->Close();
+        if (rs)
+            rs->Close();
     } catch (...) {
         const AppError error = currentError();
         if (rs && rs->State() == 1)
