@@ -125,26 +125,51 @@ bool usableValue(const QVariant& value)
 
 const QString ParamTable = QStringLiteral("hiscomm.dbo.global_parame_setup");
 
+// Whether two names compare alike as HisText::compareUtf8 compares them.
+// Names here share a long start (护士工作站…), which the comparison would
+// decode character by character: it is passed over, back to the start of
+// the character it ends in, since alike characters compare alike.
+bool sameUtf8Name(QByteArrayView a, QByteArrayView b)
+{
+    qsizetype same = 0;
+    const qsizetype n = std::min(a.size(), b.size());
+    while (same < n && a[same] == b[same])
+        ++same;
+    auto continues = [&same](QByteArrayView s) {
+        return same < s.size() && (static_cast<unsigned char>(s[same]) & 0xC0) == 0x80;
+    };
+    while (same > 0 && (continues(a) || continues(b)))
+        --same;
+    return HisText::compareUtf8(a.data() + same, a.size() - same, b.data() + same, b.size() - same) == 0;
+}
+
 // The value of the first row of each name, as a filter "parame_name = '...'"
 // would find it (in the rows' order), in one pass over the rows as they are
 // read instead of a set filtered a name at a time. A filter compares a text
 // column with a text as HisText::compare does: a row's name is the first
 // name of the table that compares alike. The table's names differ in their
 // Chinese, which no folding makes alike, so a name spelled exactly as one
-// of them is that one. Rows whose names are not all texts (or that lack a
-// column) get nothing here and are filtered as a set as before, so their
-// errors and odd comparisons stay as they were.
+// of them is that one; its bytes are compared, no text made of them. Rows
+// whose names are not all texts (or that lack a column) get nothing here
+// and are filtered as a set as before, so their errors and odd comparisons
+// stay as they were.
 template <class Row, size_t N>
 std::optional<std::vector<std::optional<QVariant>>> firstValuesByName(SQLExcute& sql, const QString& statement,
                                                                       const Row (&rows)[N])
 {
-    auto wanted = [&rows](QStringView name) -> std::optional<size_t> {
+    static const std::array<QByteArrayView, N> names = [&rows] {
+        std::array<QByteArrayView, N> views;
+        for (size_t i = 0; i < N; ++i)
+            views[i] = QByteArrayView(rows[i].name);
+        return views;
+    }();
+    auto wanted = [](QByteArrayView name) -> std::optional<size_t> {
         for (size_t i = 0; i < N; ++i) {
-            if (name == QStringView(rows[i].name))
+            if (name == names[i])
                 return i;
         }
         for (size_t i = 0; i < N; ++i) {
-            if (HisText::compare(name, QStringView(rows[i].name)) == 0)
+            if (sameUtf8Name(name, names[i]))
                 return i;
         }
         return std::nullopt;
@@ -153,7 +178,6 @@ std::optional<std::vector<std::optional<QVariant>>> firstValuesByName(SQLExcute&
     qsizetype nameColumn = -1;
     qsizetype valueColumn = -1;
     bool asSet = false;
-    QString name;
     sql.EachRowOfSQLText(
         statement, {},
         [&](const QStringList& names) {
@@ -171,17 +195,23 @@ std::optional<std::vector<std::optional<QVariant>>> firstValuesByName(SQLExcute&
         [&](RowCells& cells) {
             if (asSet)
                 return;
-            if (!cells.text(int(nameColumn), name)) {
-                const QVariant v = cells.value(int(nameColumn));
-                if (!v.isValid() || v.isNull())
-                    return;
-                if (v.typeId() != QMetaType::QString) {
-                    asSet = true;
-                    return;
+            std::optional<size_t> at;
+            if (QByteArrayView bytes; cells.utf8(int(nameColumn), bytes)) {
+                at = wanted(bytes);
+            } else {
+                QString name;
+                if (!cells.text(int(nameColumn), name)) {
+                    const QVariant v = cells.value(int(nameColumn));
+                    if (!v.isValid() || v.isNull())
+                        return;
+                    if (v.typeId() != QMetaType::QString) {
+                        asSet = true;
+                        return;
+                    }
+                    name = v.toString();
                 }
-                name = v.toString();
+                at = wanted(name.toUtf8());
             }
-            const std::optional<size_t> at = wanted(name);
             if (at && !found[*at])
                 found[*at] = cells.value(int(valueColumn));
         });
@@ -303,29 +333,29 @@ void GetSysParam(SysParam& R)
 void GetNurseStationParams(SysParam& R)
 {
     struct Row {
-        const char16_t* name;  // parame_name
+        const char* name;  // parame_name (UTF-8)
         // What a present row does, given whether its value equals 1.
         void (*apply)(SysParam& R, bool isOne);
     };
     // The table's order is the reading order: a server failure part-way
     // leaves the rows before it applied and the rest as they were.
     static const Row rows[] = {
-        {u"护士工作站(计价单)", [](SysParam& r, bool one) { r.CostSheetOn = !one; }},
-        {u"护士工作站(医嘱删除)", [](SysParam&, bool one) { if (one) gSwOrderDelete = false; }},
-        {u"护士工作站(医嘱校对)", [](SysParam&, bool one) { if (one) gSwOrderVerify = false; }},
-        {u"护士工作站(计价单执行科室)", [](SysParam&, bool one) { if (one) gSwCostDept = false; }},
-        {u"护士工作站(计价单冲红)", [](SysParam&, bool one) { gSwCostRed = one; }},
-        {u"护士工作站(医嘱作废)", [](SysParam&, bool one) { if (one) gSwOrderCancel = false; }},
-        {u"护士工作站(处方新增)", [](SysParam&, bool one) { if (one) gSwPrescAdd = false; }},
-        {u"护士工作站(处方作废)", [](SysParam&, bool one) { if (one) gSwPrescCancel = false; }},
-        {u"护士工作站(停医嘱)", [](SysParam&, bool one) { if (one) gSwOrderStop = false; }},
-        {u"护士工作站(医嘱打印)", [](SysParam&, bool one) { if (one) gSwOrderPrint = false; }},
-        {u"护士工作站(材料计价)", [](SysParam&, bool one) { if (one) gSwMaterialCost = false; }},
+        {"护士工作站(计价单)", [](SysParam& r, bool one) { r.CostSheetOn = !one; }},
+        {"护士工作站(医嘱删除)", [](SysParam&, bool one) { if (one) gSwOrderDelete = false; }},
+        {"护士工作站(医嘱校对)", [](SysParam&, bool one) { if (one) gSwOrderVerify = false; }},
+        {"护士工作站(计价单执行科室)", [](SysParam&, bool one) { if (one) gSwCostDept = false; }},
+        {"护士工作站(计价单冲红)", [](SysParam&, bool one) { gSwCostRed = one; }},
+        {"护士工作站(医嘱作废)", [](SysParam&, bool one) { if (one) gSwOrderCancel = false; }},
+        {"护士工作站(处方新增)", [](SysParam&, bool one) { if (one) gSwPrescAdd = false; }},
+        {"护士工作站(处方作废)", [](SysParam&, bool one) { if (one) gSwPrescCancel = false; }},
+        {"护士工作站(停医嘱)", [](SysParam&, bool one) { if (one) gSwOrderStop = false; }},
+        {"护士工作站(医嘱打印)", [](SysParam&, bool one) { if (one) gSwOrderPrint = false; }},
+        {"护士工作站(材料计价)", [](SysParam&, bool one) { if (one) gSwMaterialCost = false; }},
         // Read and compared like the others; no switch depends on it.
-        {u"护士工作站(输液卡打印单人打一页)", [](SysParam&, bool) {}},
+        {"护士工作站(输液卡打印单人打一页)", [](SysParam&, bool) {}},
         // Once on, it stays on for the run: a reload never turns it off.
-        {u"护士工作站(医嘱提交时间)", [](SysParam&, bool one) { if (one) gSwSubmitTime = true; }},
-        {u"护士工作站(出院通知)", [](SysParam&, bool one) { if (one) gSwDischargeNotice = false; }},
+        {"护士工作站(医嘱提交时间)", [](SysParam&, bool one) { if (one) gSwSubmitTime = true; }},
+        {"护士工作站(出院通知)", [](SysParam&, bool one) { if (one) gSwDischargeNotice = false; }},
     };
 
     std::optional<Recordset> rs;
@@ -344,7 +374,7 @@ void GetNurseStationParams(SysParam& R)
             if (found) {
                 value = (*found)[i];
             } else {
-                rs->setFilter(QStringLiteral("parame_name = '%1'").arg(QStringView(row.name)));
+                rs->setFilter(QStringLiteral("parame_name = '%1'").arg(QString::fromUtf8(row.name)));
                 if (!rs->Eof())
                     value = rs->Fields(QStringLiteral("parame_value")).Value();
             }

@@ -26,6 +26,17 @@ public:
     virtual bool dateTime(int column, QDateTime& out) = 0;
     virtual bool money(int column, Currency& out) = 0;
     virtual bool integer(int column, qlonglong& out) = 0;
+    // True, with the cell's UTF-8 bytes in `out`, when text() would give a
+    // text: QString::fromUtf8 of them. The bytes are valid until another
+    // cell of the row is read or the row changes. For a caller that only
+    // compares a cell, without a text made of it. A connection that has no
+    // bytes at hand gives false: read text() then.
+    virtual bool utf8(int column, QByteArrayView& out)
+    {
+        Q_UNUSED(column);
+        Q_UNUSED(out);
+        return false;
+    }
 };
 
 // A connection to the hospital's databases. SQL text is the hospital's own

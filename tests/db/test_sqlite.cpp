@@ -509,7 +509,8 @@ TEST_F(Store, RowsReadAsUtf8AreTheTextsBytes)
 // every stored kind in every declared type, and
 // dates at midnight and around the changes to and from summer time, texts
 // and dates repeating the row above; also for a list that asks for dates as
-// their stored digits. A typed reader answers only with that value.
+// their stored digits. A typed reader answers only with that value, and a
+// text's bytes are those of the text.
 TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
 {
     ZoneForTest zone;
@@ -581,6 +582,19 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
                         EXPECT_TRUE(same(cells.value(c), want[size_t(c)]));
                         EXPECT_TRUE(same(cells.value(c), want[size_t(c)]));
                         const std::vector<QVariant> after = typed(cells, c);
+                        // A text's bytes, where the reader has them at hand,
+                        // are those of the text; the store's reader has them
+                        // for every cell it gives as a text at once.
+                        if (QByteArrayView bytes; cells.utf8(c, bytes)) {
+                            const QByteArray copied = bytes.toByteArray();
+                            QString text;
+                            EXPECT_TRUE(cells.text(c, text));
+                            EXPECT_EQ(QString::fromUtf8(copied), text);
+                            EXPECT_TRUE(same(QString::fromUtf8(copied), want[size_t(c)]));
+                        } else if (run > 0) {
+                            QString text;
+                            EXPECT_FALSE(cells.text(c, text));
+                        }
                         for (const auto* answers : {&before, &after}) {
                             ASSERT_LE(answers->size(), 1u);
                             if (!answers->empty()) {
