@@ -624,6 +624,32 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
     }
 }
 
+// A reading remembers the row above to share its values with the next row;
+// the next reading must not take the last row of the one before for its own
+// row above: the same date then read as its stored digits, the same text
+// with another row's bytes before it.
+TEST_F(Store, EachReadingStartsWithoutTheRowAboveOfTheOneBefore)
+{
+    db->execute(u8("CREATE TABLE ordadm.t (d DATETIME, s TEXT)"));
+    db->execute(u8("INSERT INTO ordadm.dbo.t VALUES ('2024-03-05 08:05:00', '张三')"));
+    const QString sql = u8("select d, s from ordadm.dbo.t");
+    for (const bool digits : {false, true, false}) {
+        SCOPED_TRACE(digits ? "dates as stored digits" : "dates as date-times");
+        std::optional<DateText::StoredDateDigits> asStored;
+        if (digits)
+            asStored.emplace();
+        const Recordset rs = db->execute(sql);
+        int rows = 0;
+        db->eachRow(sql, {}, [](const QStringList&) {}, [&](RowCells& cells) {
+            ++rows;
+            const QVariant date = cells.value(0);
+            EXPECT_EQ(date.metaType(), rs.rowValues(0)[0].metaType());
+            EXPECT_EQ(cells.value(1), rs.rowValues(0)[1]);
+        });
+        EXPECT_EQ(rows, 1);
+    }
+}
+
 // The collation reads ASCII runs byte by byte; it must order as the code
 // point comparison does, wherever the ASCII run ends.
 TEST(HisTextCompare, Utf8OrdersAsTheCodePointComparison)
