@@ -1168,10 +1168,8 @@ struct SqliteConnection::Cells final : RowCells
 
     bool text(int column, QString& out) override
     {
-        const Kind kind = Kind(kinds_[column]);
-        int type = SQLITE_NULL;
-        sqlite3_value* v = cell(column, type);
-        if (type != SQLITE_TEXT || kind == Kind::Money || kind == Kind::DateTime)
+        sqlite3_value* v = textCell(column);
+        if (!v)
             return false;
         out = textOf(column, v);
         return true;
@@ -1179,10 +1177,8 @@ struct SqliteConnection::Cells final : RowCells
 
     bool utf8(int column, QByteArrayView& out) override
     {
-        const Kind kind = Kind(kinds_[column]);
-        int type = SQLITE_NULL;
-        sqlite3_value* v = cell(column, type);
-        if (type != SQLITE_TEXT || kind == Kind::Money || kind == Kind::DateTime)
+        sqlite3_value* v = textCell(column);
+        if (!v)
             return false;
         // The bytes text() makes its text of.
         out = QByteArrayView(utf8Text(v, c_.storedUtf8_), sqlite3_value_bytes(v));
@@ -1233,6 +1229,16 @@ struct SqliteConnection::Cells final : RowCells
     }
 
 private:
+    // The cell when value() gives it as a text, read as it is stored;
+    // nullptr otherwise.
+    sqlite3_value* textCell(int column) const
+    {
+        const Kind kind = Kind(kinds_[column]);
+        int type = SQLITE_NULL;
+        sqlite3_value* v = cell(column, type);
+        return type == SQLITE_TEXT && kind != Kind::Money && kind != Kind::DateTime ? v : nullptr;
+    }
+
     sqlite3_value* cell(int column, int& type) const
     {
         sqlite3_value* v = sqlite3_column_value(st_, kept_[column]);
