@@ -308,10 +308,13 @@ namespace {
 QStringList wardDeptCodes(const QString& wardCode)
 {
     auto server = createDeptVsWard();
-    Recordset rs = server->FindByWardCode(wardCode);
     QStringList codes;
-    for (; !rs.Eof(); rs.MoveNext())
-        codes << rs.Fields("Dept_Code").Text();
+    server->EachByWardCode(wardCode, [&](RowShape::ShapedRow& row) {
+        codes << row.Text(0);
+        // The ward's own field is not used, but a row whose set could not
+        // be made fails here as the set would.
+        row.Value(1);
+    });
     return codes;
 }
 

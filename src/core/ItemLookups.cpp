@@ -8,27 +8,29 @@
 #include "servers/PhamStock.h"
 #include "servers/PickerServices.h"
 #include "servers/PriceLists.h"
+#include "servers/RowShape.h"
 #include "servers/SQLExcute.h"
 
 PhamItemInfo gPhamItem;
 
 namespace {
 
-// The item from one price-list row.
-void fillFromPriceRow(const Recordset& rs, PriceListEntry& item)
+// The item from one price-list row, its fields in the order of
+// PriceLists::FindByCode, read as the set's fields would read them.
+void fillFromPriceRow(const std::vector<QVariant>& row, PriceListEntry& item)
 {
-    item.ItemCode = rs.Fields(QStringLiteral("Item_Code")).Text();
-    item.ItemName = rs.Fields(QStringLiteral("Item_Name")).Text();
-    item.ItemSpec = rs.Fields(QStringLiteral("Item_Spec")).Text();
-    item.Units = rs.Fields(QStringLiteral("units")).Text();
-    item.Price = CCur(rs.Fields(QStringLiteral("Price")).Value());
-    item.PerformedBy = rs.Fields(QStringLiteral("performed_by")).Text();
-    item.ClassOnOutpRcpt = rs.Fields(QStringLiteral("Class_On_Outp_Rcpt")).Text();
-    item.ClassOnInpRcpt = rs.Fields(QStringLiteral("Class_On_Inp_Rcpt")).Text();
-    item.SubjCode = rs.Fields(QStringLiteral("Subj_Code")).Text();
-    item.ClassOnReckoning = rs.Fields(QStringLiteral("Class_On_Reckoning")).Text();
-    item.ClassOnMr = rs.Fields(QStringLiteral("Class_On_Mr")).Text();
-    item.FeeTypeMask = CInt(rs.Fields(QStringLiteral("fee_type_mask")).Value());
+    item.ItemCode = FieldValue::Text(row[0]);
+    item.ItemName = FieldValue::Text(row[1]);
+    item.ItemSpec = FieldValue::Text(row[2]);
+    item.Units = FieldValue::Text(row[3]);
+    item.Price = CCur(row[4]);
+    item.PerformedBy = FieldValue::Text(row[11]);
+    item.ClassOnOutpRcpt = FieldValue::Text(row[6]);
+    item.ClassOnInpRcpt = FieldValue::Text(row[7]);
+    item.SubjCode = FieldValue::Text(row[8]);
+    item.ClassOnReckoning = FieldValue::Text(row[9]);
+    item.ClassOnMr = FieldValue::Text(row[10]);
+    item.FeeTypeMask = CInt(row[5]);
 }
 
 // The drug from one row of the basic-information query.
@@ -87,23 +89,32 @@ bool GetPriceItemByCode(const QString& itemClass, const QString& itemCode, Price
     WaitCursor wait;
     std::optional<Recordset> rs;
     try {
-        auto lists = createOrRaise<PriceLists>(QStringLiteral("GetPriceItemByCode"));
-        rs = lists->FindByCode(Trim(itemClass), Trim(itemCode));
-        lists.reset();
-        const qint64 count = rs->RecordCount();
-        if (count == 0) {
-            closeIfOpen(rs);
-            return true;
+        // The rows as the server's set holds them, read as they come: most
+        // codes have one row, which is taken without a set made of it.
+        QStringList names;
+        std::vector<std::vector<QVariant>> rows;
+        {
+            auto lists = createOrRaise<PriceLists>(QStringLiteral("GetPriceItemByCode"));
+            lists->EachByCode(
+                Trim(itemClass), Trim(itemCode), std::nullopt, [&](const QStringList& fields) { names = fields; },
+                [&](RowShape::ShapedRow& row) {
+                    std::vector<QVariant>& values = rows.emplace_back();
+                    values.reserve(size_t(names.size()));
+                    for (int f = 0; f < int(names.size()); ++f)
+                        values.push_back(row.Value(f));
+                });
         }
+        if (rows.empty())
+            return true;
         // The item is written only once everything it needs has been read:
         // "nothing found" must never leave a half-changed item behind.
         PriceItemInfo found = item;
-        if (count == 1) {
-            fillFromPriceRow(*rs, found);
-            closeIfOpen(rs);
+        if (rows.size() == 1) {
+            fillFromPriceRow(rows.front(), found);
             item = found;
             return false;
         }
+        rs = Recordset(names, std::move(rows));
         const std::optional<SpecChoice> picked = pickOneRow(rs, QStringLiteral("PRICELIST"), wait);
         if (!picked)
             return true;

@@ -9,11 +9,14 @@
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
+#include "servers/RowShape.h"
 #include "servers/SQLExcute.h"
 #include "servers/TarvelloDicts.h"
 #include "servers/TransfersFile.h"
 
 #include <QHash>
+
+#include <array>
 
 #include <map>
 #include <optional>
@@ -122,68 +125,98 @@ bool usableValue(const QVariant& value)
 
 const QString ParamTable = QStringLiteral("hiscomm.dbo.global_parame_setup");
 
-// The value of the first row of each name, as a filter "parame_name = '...'"
-// would find it (in the set's order: no sort), in one pass instead of a
-// filter a name. A filter compares a
-// text column with a text as HisText::compare does; a set whose names are not
-// all texts (or that lacks a column) gets nothing here and is filtered as
-// before, so its errors and odd comparisons stay as they were.
-struct BeforeByName
+// Whether two names compare alike as HisText::compareUtf8 compares them.
+// Names here share a long start (护士工作站…), which the comparison would
+// decode character by character: it is passed over, back to the start of
+// the character it ends in, since alike characters compare alike.
+bool sameUtf8Name(QByteArrayView a, QByteArrayView b)
 {
-    bool operator()(const QString& a, const QString& b) const { return HisText::compare(a, b) < 0; }
-};
-// The names asked for, each with its place in the caller's table (the
-// first of names that compare alike), made once for a table. A row's name
-// is most often spelled as asked: it is found by its exact text before
-// the comparison that folds.
-struct WantedNames
-{
-    std::map<QString, size_t, BeforeByName> alike;
-    QHash<QString, size_t> exact;
-
-    std::optional<size_t> find(const QString& name) const
-    {
-        if (const auto at = exact.constFind(name); at != exact.cend())
-            return *at;
-        if (const auto at = alike.find(name); at != alike.end())
-            return at->second;
-        return std::nullopt;
-    }
-};
-
-template <class Row, size_t N>
-WantedNames wantedNames(const Row (&rows)[N])
-{
-    WantedNames wanted;
-    wanted.exact.reserve(qsizetype(N));
-    for (size_t i = 0; i < N; ++i) {
-        const QString name = QString::fromUtf8(rows[i].name);
-        // A name that compares alike with one before it takes that one's place.
-        const auto at = wanted.alike.emplace(name, i).first;
-        wanted.exact.insert(name, at->second);
-    }
-    return wanted;
+    qsizetype same = 0;
+    const qsizetype n = std::min(a.size(), b.size());
+    while (same < n && a[same] == b[same])
+        ++same;
+    auto continues = [&same](QByteArrayView s) {
+        return same < s.size() && (static_cast<unsigned char>(s[same]) & 0xC0) == 0x80;
+    };
+    while (same > 0 && (continues(a) || continues(b)))
+        --same;
+    return HisText::compareUtf8(a.data() + same, a.size() - same, b.data() + same, b.size() - same) == 0;
 }
 
-template <size_t N>
-std::optional<std::vector<std::optional<QVariant>>> firstRowsByName(const Recordset& rs, const WantedNames& wanted)
+// The value of the first row of each name, as a filter "parame_name = '...'"
+// would find it (in the rows' order), in one pass over the rows as they are
+// read instead of a set filtered a name at a time. A filter compares a text
+// column with a text as HisText::compare does: a row's name is the first
+// name of the table that compares alike. The table's names differ in their
+// Chinese, which no folding makes alike, so a name spelled exactly as one
+// of them is that one; its bytes are compared, no text made of them. Rows
+// whose names are not all texts (or that lack a column) get nothing here
+// and are filtered as a set as before, so their errors and odd comparisons
+// stay as they were.
+template <class Row, size_t N>
+std::optional<std::vector<std::optional<QVariant>>> firstValuesByName(SQLExcute& sql, const QString& statement,
+                                                                      const Row (&rows)[N])
 {
-    const int nameColumn = rs.columnIndex(QStringLiteral("parame_name"));
-    const int valueColumn = rs.columnIndex(QStringLiteral("parame_value"));
-    if (nameColumn < 0 || valueColumn < 0 || !rs.Sort().isEmpty())
+    static const std::array<QByteArrayView, N> names = [&rows] {
+        std::array<QByteArrayView, N> views;
+        for (size_t i = 0; i < N; ++i)
+            views[i] = QByteArrayView(rows[i].name);
+        return views;
+    }();
+    auto wanted = [](QByteArrayView name) -> std::optional<size_t> {
+        for (size_t i = 0; i < N; ++i) {
+            if (name == names[i])
+                return i;
+        }
+        for (size_t i = 0; i < N; ++i) {
+            if (sameUtf8Name(name, names[i]))
+                return i;
+        }
         return std::nullopt;
+    };
     std::vector<std::optional<QVariant>> found(N);
-    for (qint64 r = 0; r < rs.rowCountUnfiltered(); ++r) {
-        const std::vector<QVariant>& row = rs.rowValues(r);
-        const QVariant& name = row[size_t(nameColumn)];
-        if (!name.isValid() || name.isNull())
-            continue;
-        if (name.typeId() != QMetaType::QString)
-            return std::nullopt;
-        const std::optional<size_t> at = wanted.find(name.toString());
-        if (at && !found[*at])
-            found[*at] = row[size_t(valueColumn)];
-    }
+    qsizetype nameColumn = -1;
+    qsizetype valueColumn = -1;
+    bool asSet = false;
+    sql.EachRowOfSQLText(
+        statement, {},
+        [&](const QStringList& names) {
+            auto at = [&names](QLatin1String field) {
+                for (qsizetype i = 0; i < names.size(); ++i) {
+                    if (names[i].compare(field, Qt::CaseInsensitive) == 0)
+                        return i;
+                }
+                return qsizetype(-1);
+            };
+            nameColumn = at(QLatin1String("parame_name"));
+            valueColumn = at(QLatin1String("parame_value"));
+            asSet = nameColumn < 0 || valueColumn < 0;
+        },
+        [&](RowCells& cells) {
+            if (asSet)
+                return;
+            std::optional<size_t> at;
+            if (QByteArrayView bytes; cells.utf8(int(nameColumn), bytes)) {
+                at = wanted(bytes);
+            } else {
+                QString name;
+                if (!cells.text(int(nameColumn), name)) {
+                    const QVariant v = cells.value(int(nameColumn));
+                    if (!v.isValid() || v.isNull())
+                        return;
+                    if (v.typeId() != QMetaType::QString) {
+                        asSet = true;
+                        return;
+                    }
+                    name = v.toString();
+                }
+                at = wanted(name.toUtf8());
+            }
+            if (at && !found[*at])
+                found[*at] = cells.value(int(valueColumn));
+        });
+    if (asSet)
+        return std::nullopt;
     return found;
 }
 
@@ -197,15 +230,29 @@ void GetSysParam(SysParam& R)
             if (!config)
                 throw AppError(ErrNo::NotCreatable, QStringLiteral("GetSysParam"),
                                QStringLiteral("不能创建对象 Tarvello.HospitalConfige!"));
-            Recordset rs = config->GetHospatelInformation();
-            if (rs.Eof()) {
+            // The first row is the hospital's; any other must still be one
+            // the server's set could be made of. Nothing is taken before
+            // all rows are read.
+            std::optional<std::array<QVariant, 3>> first;
+            config->EachHospatelInformation([&](RowShape::ShapedRow& row) {
+                if (first) {
+                    row.check();
+                    return;
+                }
+                std::array<QVariant, 3> values;
+                for (int f = 0; f < 3; ++f)
+                    values[size_t(f)] = row.Value(f);
+                first = std::move(values);
+            });
+            if (!first) {
                 R.Alert_Limit = Currency();
                 R.Stop_Limit = Currency();
                 R.Hospital.clear();
             } else {
-                R.Alert_Limit = configMoney(rs.Fields(QStringLiteral("Alert_Limit")).Value());
-                R.Stop_Limit = configMoney(rs.Fields(QStringLiteral("Stop_Limit")).Value());
-                R.Hospital = textOrEmpty(rs.Fields(QStringLiteral("Hospital")).Value());
+                // Alert_Limit, Stop_Limit, Hospital.
+                R.Alert_Limit = configMoney((*first)[0]);
+                R.Stop_Limit = configMoney((*first)[1]);
+                R.Hospital = textOrEmpty((*first)[2]);
             }
         }
 
@@ -286,7 +333,7 @@ void GetSysParam(SysParam& R)
 void GetNurseStationParams(SysParam& R)
 {
     struct Row {
-        const char* name;  // parame_name
+        const char* name;  // parame_name (UTF-8)
         // What a present row does, given whether its value equals 1.
         void (*apply)(SysParam& R, bool isOne);
     };
@@ -315,10 +362,11 @@ void GetNurseStationParams(SysParam& R)
     try {
         R.CostSheetOn = true;
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("GetNurseStationParams"));
-        rs = sql->ExecuteSQLText(QStringLiteral("select * from ") + ParamTable
-                                 + QStringLiteral(" where parame_name like '护士工作站%'"));
-        static const WantedNames wanted = wantedNames(rows);
-        const auto found = firstRowsByName<std::size(rows)>(*rs, wanted);
+        static const QString statement =
+            QStringLiteral("select * from ") + ParamTable + QStringLiteral(" where parame_name like '护士工作站%'");
+        const auto found = firstValuesByName(*sql, statement, rows);
+        if (!found)
+            rs = sql->ExecuteSQLText(statement);
         bool first = true;
         for (size_t i = 0; i < std::size(rows); ++i) {
             const Row& row = rows[i];
@@ -340,7 +388,8 @@ void GetNurseStationParams(SysParam& R)
                     *sw = true;
             }
         }
-        rs->Close();
+        if (rs)
+            rs->Close();
     } catch (...) {
         const AppError error = currentError();
         if (rs && rs->State() == 1)

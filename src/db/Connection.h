@@ -39,6 +39,17 @@ public:
     virtual bool storedDigits(int column, quint64& out);
     // As text() and the others, for a floating-point number (double).
     virtual bool real(int column, double& out);
+    // True, with the cell's UTF-8 bytes in `out`, when text() would give a
+    // text: QString::fromUtf8 of them. The bytes are valid until another
+    // cell of the row is read or the row changes. For a caller that only
+    // compares a cell, without a text made of it. A connection that has no
+    // bytes at hand gives false: read text() then.
+    virtual bool utf8(int column, QByteArrayView& out)
+    {
+        Q_UNUSED(column);
+        Q_UNUSED(out);
+        return false;
+    }
 };
 
 // A connection to the hospital's databases. SQL text is the hospital's own

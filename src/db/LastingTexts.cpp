@@ -74,16 +74,30 @@ QString LastingTexts::text(const char* utf8, int bytes, quint64 hash)
                 return QString::fromRawData(e.text, e.units);
         }
     }
-    // Made as any text is, so that it is the very same characters (a
-    // malformed sequence read as the replacement character included).
-    QString made = QString::fromUtf8(utf8, bytes);
-    const std::size_t units = std::size_t(made.size()) + 1;
+    // ASCII bytes are their characters one for one (a code, a number): they
+    // are written straight into the kept memory, without a text made first.
+    const auto* u = reinterpret_cast<const unsigned char*>(utf8);
+    bool ascii = true;
+    for (int k = 0; k < bytes && ascii; ++k)
+        ascii = u[k] < 0x80;
+    // Any other is made as any text is, so that it is the very same
+    // characters (a malformed sequence read as the replacement character
+    // included).
+    QString made;
+    if (!ascii)
+        made = QString::fromUtf8(utf8, bytes);
+    const std::size_t units = std::size_t(ascii ? bytes : made.size()) + 1;
     if (units_ + units > maxUnits_ || used_ >= maxTexts_)
-        return made;
+        return ascii ? QString::fromUtf8(utf8, bytes) : made;
     if ((used_ + 1) * 2 > entries_.size())
         grow();
     auto* text = reinterpret_cast<QChar*>(room(units * sizeof(QChar), alignof(QChar)));
-    std::memcpy(text, made.constData(), (units - 1) * sizeof(QChar));
+    if (ascii) {
+        for (int k = 0; k < bytes; ++k)
+            text[k] = QChar(char16_t(u[k]));
+    } else {
+        std::memcpy(text, made.constData(), (units - 1) * sizeof(QChar));
+    }
     text[units - 1] = QChar(0);  // as a text's own characters end
     char* kept = room(std::size_t(bytes), 1);
     std::memcpy(kept, utf8, std::size_t(bytes));

@@ -1127,10 +1127,21 @@ struct SqliteConnection::Cells final : RowCells
     Cells(SqliteConnection& c, sqlite3_stmt* st, const Shape& shape)
         : c_(c), st_(st), kept_(shape.kept.constData()), kinds_(shape.kinds.constData()),
           counts_(size_t(shape.kept.size())), values_(size_t(shape.kept.size())),
-          valueRow_(size_t(shape.kept.size()), -1), above_(size_t(shape.kept.size())),
+          valueRow_(size_t(shape.kept.size()), -1), above_(aboveFor(size_t(shape.kept.size()))),
           datesAsTexts_(DateText::StoredDateDigits::wanted())
     {
     }
+
+    ~Cells()
+    {
+        // Emptied, so that no text of the rows is held past their reading.
+        above_.clear();
+        if (spareAbove().capacity() < above_.capacity())
+            spareAbove() = std::move(above_);
+    }
+
+    Cells(const Cells&) = delete;
+    Cells& operator=(const Cells&) = delete;
 
     void nextRow() { ++row_; }
 
@@ -1237,6 +1248,16 @@ struct SqliteConnection::Cells final : RowCells
             return false;
         std::memcpy(above.bytes, p, size_t(n));
         above.digits = out = *digits;
+        return true;
+    }
+
+    bool utf8(int column, QByteArrayView& out) override
+    {
+        sqlite3_value* v = textCell(column);
+        if (!v)
+            return false;
+        // The bytes text() makes its text of.
+        out = QByteArrayView(utf8Text(v, c_.storedUtf8_), sqlite3_value_bytes(v));
         return true;
     }
 
@@ -1376,6 +1397,26 @@ private:
         if (&text != &made)
             made = text;
         return made;
+    }
+
+    struct Above;
+
+    // The row above's memory for a reading of this many columns. It is kept
+    // for the next reading on the thread: of a dozen columns it is a block
+    // large enough that the allocator tidied all its free lists each time
+    // one was made, several times the cost of reading a row. A reading
+    // within a reading makes its own.
+    static std::vector<Above>& spareAbove()
+    {
+        thread_local std::vector<Above> spare;
+        return spare;
+    }
+
+    static std::vector<Above> aboveFor(size_t columns)
+    {
+        std::vector<Above> above = std::exchange(spareAbove(), {});
+        above.resize(columns);
+        return above;
     }
 
     struct Above

@@ -7,19 +7,10 @@ using namespace RowShape;
 
 QString PriceLists::progId() const { return QString::fromLatin1(ProgId); }
 
-Recordset PriceLists::FindByCode(const QString& itemClass, const QString& itemCode,
-                                 const std::optional<QString>& itemSpec)
+namespace {
+
+const Shape& byCodeColumns()
 {
-    QString sql = QStringLiteral(
-        "select item_code, item_name, item_spec, units, price, fee_type_mask, class_on_outp_rcpt,"
-        " class_on_inp_rcpt, subj_code, class_on_reckoning, class_on_mr, performed_by"
-        " from hiscomm.dbo.price_list where item_class = ? and item_code = ?");
-    QVariantList params{itemClass, itemCode};
-    if (itemSpec) {
-        sql += QStringLiteral(" and item_spec = ?");
-        params << *itemSpec;
-    }
-    sql += QStringLiteral(" order by item_spec, units");
     static const Shape shape{
         {QStringLiteral("Item_Code"), text(QStringLiteral("item_code"))},
         {QStringLiteral("Item_Name"), text(QStringLiteral("item_name"))},
@@ -34,5 +25,39 @@ Recordset PriceLists::FindByCode(const QString& itemClass, const QString& itemCo
         {QStringLiteral("Class_On_Mr"), text(QStringLiteral("class_on_mr"))},
         {QStringLiteral("performed_by"), text(QStringLiteral("performed_by"))},
     };
-    return shape.project(Database::connection().execute(sql, params));
+    return shape;
+}
+
+// The statement of FindByCode and its values.
+std::pair<QString, QVariantList> byCode(const QString& itemClass, const QString& itemCode,
+                                        const std::optional<QString>& itemSpec)
+{
+    // Made once each: a lookup is asked for at every code typed.
+    static const QString any = QStringLiteral(
+        "select item_code, item_name, item_spec, units, price, fee_type_mask, class_on_outp_rcpt,"
+        " class_on_inp_rcpt, subj_code, class_on_reckoning, class_on_mr, performed_by"
+        " from hiscomm.dbo.price_list where item_class = ? and item_code = ?");
+    static const QString anySpec = any + QStringLiteral(" order by item_spec, units");
+    static const QString oneSpec = any + QStringLiteral(" and item_spec = ? order by item_spec, units");
+    if (itemSpec)
+        return {oneSpec, {itemClass, itemCode, *itemSpec}};
+    return {anySpec, {itemClass, itemCode}};
+}
+
+}  // namespace
+
+Recordset PriceLists::FindByCode(const QString& itemClass, const QString& itemCode,
+                                 const std::optional<QString>& itemSpec)
+{
+    const auto [sql, params] = byCode(itemClass, itemCode, itemSpec);
+    return byCodeColumns().project(Database::connection().execute(sql, params));
+}
+
+void PriceLists::EachByCode(const QString& itemClass, const QString& itemCode,
+                            const std::optional<QString>& itemSpec,
+                            const std::function<void(const QStringList& names)>& fields,
+                            const std::function<void(RowShape::ShapedRow& row)>& row)
+{
+    const auto [sql, params] = byCode(itemClass, itemCode, itemSpec);
+    byCodeColumns().eachRow(Database::connection(), sql, params, fields, row);
 }

@@ -3,7 +3,12 @@
 #include "db/Recordset.h"
 #include "servers/ServerObject.h"
 
+namespace RowShape {
+class ShapedRow;
+}
+
 #include <QString>
+#include <functional>
 #include <optional>
 
 // Tarvello.PriceLists: the price list, one row per 规格 and unit of
@@ -21,4 +26,9 @@ public:
     // Class_On_Mr, performed_by; texts are never Null.
     Recordset FindByCode(const QString& itemClass, const QString& itemCode,
                          const std::optional<QString>& itemSpec = std::nullopt);
+    // The rows of FindByCode handed over one at a time, in its order, after
+    // its field names.
+    void EachByCode(const QString& itemClass, const QString& itemCode, const std::optional<QString>& itemSpec,
+                    const std::function<void(const QStringList& names)>& fields,
+                    const std::function<void(RowShape::ShapedRow& row)>& row);
 };

@@ -47,23 +47,42 @@ bool inputCodeMatches(const QString& storedCode, const QString& typed)
     return HisText::compare(QStringView(stored).left(wanted.size()), wanted) == 0;
 }
 
-Recordset HospitalConfige::GetHospatelInformation()
+namespace {
+
+// The table holds one row; should a second ever be stored, the first by
+// name is the one every workstation agrees on.
+const QString& hospitalConfigSelect()
 {
-    // The table holds one row; should a second ever be stored, the first
-    // by name is the one every workstation agrees on.
-    Recordset raw = Database::connection().execute(
-        QStringLiteral("select Hospital, Alert_Limit, Stop_Limit from hiscomm.dbo.hospital_config"
-                       " order by Hospital"));
+    static const QString sql = QStringLiteral("select Hospital, Alert_Limit, Stop_Limit from hiscomm.dbo.hospital_config"
+                                              " order by Hospital");
+    return sql;
+}
+
+const Shape& hospitalConfigColumns()
+{
     static const Shape shape{
         {QStringLiteral("Alert_Limit"), money(QStringLiteral("Alert_Limit"))},
         {QStringLiteral("Stop_Limit"), money(QStringLiteral("Stop_Limit"))},
         {QStringLiteral("Hospital"), text(QStringLiteral("Hospital"))},
     };
-    Recordset shaped = shape.project(std::move(raw));
+    return shape;
+}
+
+}  // namespace
+
+Recordset HospitalConfige::GetHospatelInformation()
+{
+    Recordset shaped = hospitalConfigColumns().project(Database::connection().execute(hospitalConfigSelect()));
     if (shaped.RecordCount() <= 1)
         return shaped;
     std::vector<std::vector<QVariant>> first{shaped.rowValues(0)};
     return Recordset(shaped.columnNames(), std::move(first));
+}
+
+void HospitalConfige::EachHospatelInformation(const std::function<void(ShapedRow& row)>& row)
+{
+    hospitalConfigColumns().eachRow(Database::connection(), hospitalConfigSelect(), {}, [](const QStringList&) {},
+                                    row);
 }
 
 namespace {
@@ -140,17 +159,34 @@ Recordset DeptVsWard::FindByDeptCode(const QString& deptCode)
     return shape.project(std::move(raw));
 }
 
-Recordset DeptVsWard::FindByWardCode(const QString& wardCode)
+namespace {
+
+const QString& wardDeptsSelect()
 {
-    Recordset raw = Database::connection().execute(
-        QStringLiteral("select dept_code, ward_code from hiscomm.dbo.dept_vs_ward"
-                       " where ward_code = ? order by dept_code"),
-        {wardCode});
+    static const QString sql = QStringLiteral("select dept_code, ward_code from hiscomm.dbo.dept_vs_ward"
+                                              " where ward_code = ? order by dept_code");
+    return sql;
+}
+
+const Shape& wardDeptColumns()
+{
     static const Shape shape{
         {QStringLiteral("Dept_Code"), text(QStringLiteral("dept_code"))},
         {QStringLiteral("Ward_Code"), text(QStringLiteral("ward_code"))},
     };
-    return shape.project(std::move(raw));
+    return shape;
+}
+
+}  // namespace
+
+Recordset DeptVsWard::FindByWardCode(const QString& wardCode)
+{
+    return wardDeptColumns().project(Database::connection().execute(wardDeptsSelect(), {wardCode}));
+}
+
+void DeptVsWard::EachByWardCode(const QString& wardCode, const std::function<void(ShapedRow& row)>& row)
+{
+    wardDeptColumns().eachRow(Database::connection(), wardDeptsSelect(), {wardCode}, [](const QStringList&) {}, row);
 }
 
 QString OrderClass::progId() const { return QString::fromLatin1(ProgId); }

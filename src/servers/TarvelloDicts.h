@@ -26,6 +26,9 @@ public:
 
     // At most one row: Alert_Limit, Stop_Limit (Currency), Hospital.
     Recordset GetHospatelInformation();
+    // Every row of the table as GetHospatelInformation shapes it, handed
+    // over one at a time in its order: the first is the one it gives.
+    void EachHospatelInformation(const std::function<void(RowShape::ShapedRow& row)>& row);
 };
 
 // Tarvello.Depts: the department dictionary.
@@ -60,6 +63,8 @@ public:
     Recordset FindByDeptCode(const QString& deptCode);
     // The ward's departments in code order: Dept_Code (as stored), Ward_Code.
     Recordset FindByWardCode(const QString& wardCode);
+    // The rows of FindByWardCode handed over one at a time, in its order.
+    void EachByWardCode(const QString& wardCode, const std::function<void(RowShape::ShapedRow& row)>& row);
 };
 
 // Tarvello.InpClasses: in-patient fee classes in layout order.

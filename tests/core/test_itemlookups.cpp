@@ -1,7 +1,10 @@
 #include "core/ItemLookups.h"
 #include "core/QtPickers.h"
 #include "core/frmSpec.h"
+#include "servers/CreateObject.h"
 #include "servers/PickerServices.h"
+#include "servers/PriceLists.h"
+#include "platform/VbValue.h"
 #include "platform/AppPaths.h"
 #include "platform/ReportList.h"
 #include "platform/UiServices.h"
@@ -188,6 +191,70 @@ TEST_F(ItemLookupsTest, OnePriceRowFillsTheItemWithoutAPicker)
     EXPECT_EQ(item.PackageAmount, 99);
     EXPECT_EQ(item.PackageUnit, "old");
     EXPECT_EQ(item.UsableQuantity, 99);
+}
+
+// One row is read as it comes, not through the server's set: the item must
+// still be what the set's fields give, Nulls, money past four decimals,
+// Chinese and a mask too large for its field included.
+TEST_F(ItemLookupsTest, OnePriceRowGivesWhatTheServersSetGives)
+{
+    struct Case {
+        const char* what;
+        QVariantList values;  // item_name, units, price, fee_type_mask, class_on_outp_rcpt, performed_by
+        bool fails;
+    };
+    const Case cases[] = {
+        {"every field", {QStringLiteral("静脉输液（留置针）"), QStringLiteral("组"), 7.125, 2, "o", "0301"}, false},
+        {"Null name, price, mask and classes", {QVariant(), QStringLiteral("次"), QVariant(), QVariant(), QVariant(), QVariant()}, false},
+        {"money past four decimals", {"x", "次", 0.00005, 0, "", ""}, false},
+        {"a negative price", {"x", "次", -3.5, 1, "o", "d"}, false},
+        {"a mask too large for its field", {"x", "次", 1, 40000, "o", "d"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store->execute("delete from hiscomm.dbo.price_list where item_code = 'N1'");
+        store->execute("insert into hiscomm.dbo.price_list (item_class, item_code, item_spec, item_name, units,"
+                       " price, fee_type_mask, class_on_outp_rcpt, performed_by)"
+                       " values ('E', 'N1', '规格', ?, ?, ?, ?, ?, ?)",
+                       c.values);
+        // What the fields of the server's set give.
+        std::optional<PriceItemInfo> fromSet;
+        try {
+            auto lists = CreateObjectAs<PriceLists>(QString::fromLatin1(PriceLists::ProgId));
+            Recordset rs = lists->FindByCode("E", "N1");
+            ASSERT_EQ(rs.RecordCount(), 1);
+            PriceItemInfo i = callersItem();
+            i.ItemCode = rs.Fields("Item_Code").Text();
+            i.ItemName = rs.Fields("Item_Name").Text();
+            i.ItemSpec = rs.Fields("Item_Spec").Text();
+            i.Units = rs.Fields("units").Text();
+            i.Price = CCur(rs.Fields("Price").Value());
+            i.PerformedBy = rs.Fields("performed_by").Text();
+            i.ClassOnOutpRcpt = rs.Fields("Class_On_Outp_Rcpt").Text();
+            i.ClassOnInpRcpt = rs.Fields("Class_On_Inp_Rcpt").Text();
+            i.SubjCode = rs.Fields("Subj_Code").Text();
+            i.ClassOnReckoning = rs.Fields("Class_On_Reckoning").Text();
+            i.ClassOnMr = rs.Fields("Class_On_Mr").Text();
+            i.FeeTypeMask = CInt(rs.Fields("fee_type_mask").Value());
+            fromSet = i;
+        } catch (const AppError&) {
+        }
+        EXPECT_EQ(!fromSet, c.fails);
+        ui.clear();
+        PriceItemInfo item = callersItem();
+        EXPECT_EQ(GetPriceItemByCode("E", "N1", item), c.fails);
+        EXPECT_TRUE(same(item, fromSet ? *fromSet : callersItem()));
+        EXPECT_EQ(ui.shown.size(), c.fails ? 1u : 0u);
+    }
+    // The plain case by value, beside the comparison.
+    PriceItemInfo item = callersItem();
+    store->execute("update hiscomm.dbo.price_list set price = 12.34567, item_name = null where item_code = 'N1'");
+    store->execute("update hiscomm.dbo.price_list set fee_type_mask = 2 where item_code = 'N1'");
+    EXPECT_FALSE(GetPriceItemByCode("E", "N1", item));
+    EXPECT_EQ(item.ItemName, "");
+    EXPECT_EQ(item.ItemSpec, QStringLiteral("规格"));
+    EXPECT_EQ(item.Price, Currency::fromString("12.3457"));
+    EXPECT_EQ(item.FeeTypeMask, 2);
 }
 
 TEST_F(ItemLookupsTest, SeveralPriceRowsAreChosenInThePicker)

@@ -17,7 +17,8 @@ QString of(LastingTexts& texts, const QByteArray& bytes, quint64 hash)
 TEST(LastingTexts, GiveWhatTheBytesConvertTo)
 {
     const QByteArray cases[] = {"a", "abc", "ABC", "abc ", u8("张三").toUtf8(), "\xe5\xbc", "x\xff" "y",
-                                QByteArray(64, 'q'), QByteArray(63, 'q') + "r"};
+                                QByteArray(64, 'q'), QByteArray(63, 'q') + "r", "a\x01" "b\x7f",
+                                "code\xc3\xa9", "\xc3\xa9" "code"};
     for (const std::size_t maxTexts : {std::size_t(1000), std::size_t(3)}) {
         SCOPED_TRACE(maxTexts);
         LastingTexts texts(maxTexts, 100000);

@@ -510,7 +510,8 @@ TEST_F(Store, RowsReadAsUtf8AreTheTextsBytes)
 // dates at midnight and around the changes to and from summer time, texts
 // and dates repeating the row above or its day; also for a list that asks
 // for dates as their stored digits. A typed reader answers only with that
-// value; a text's view, where given, shows the text.
+// value; a text's view, where given, shows the text, and its bytes are
+// those of the text.
 TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
 {
     ZoneForTest zone;
@@ -597,6 +598,19 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
                         EXPECT_TRUE(same(cells.value(c), want[size_t(c)]));
                         EXPECT_TRUE(same(cells.value(c), want[size_t(c)]));
                         const std::vector<QVariant> after = typed(cells, c);
+                        // A text's bytes, where the reader has them at hand,
+                        // are those of the text; the store's reader has them
+                        // for every cell it gives as a text at once.
+                        if (QByteArrayView bytes; cells.utf8(c, bytes)) {
+                            const QByteArray copied = bytes.toByteArray();
+                            QString text;
+                            EXPECT_TRUE(cells.text(c, text));
+                            EXPECT_EQ(QString::fromUtf8(copied), text);
+                            EXPECT_TRUE(same(QString::fromUtf8(copied), want[size_t(c)]));
+                        } else if (run > 0) {
+                            QString text;
+                            EXPECT_FALSE(cells.text(c, text));
+                        }
                         for (const auto* answers : {&before, &after}) {
                             ASSERT_LE(answers->size(), 1u);
                             if (!answers->empty()) {
@@ -630,6 +644,32 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
             EXPECT_EQ(names, rs.columnNames());
             EXPECT_EQ(r, rs.rowCountUnfiltered());
         }
+    }
+}
+
+// A reading remembers the row above to share its values with the next row;
+// the next reading must not take the last row of the one before for its own
+// row above: the same date then read as its stored digits, the same text
+// with another row's bytes before it.
+TEST_F(Store, EachReadingStartsWithoutTheRowAboveOfTheOneBefore)
+{
+    db->execute(u8("CREATE TABLE ordadm.t (d DATETIME, s TEXT)"));
+    db->execute(u8("INSERT INTO ordadm.dbo.t VALUES ('2024-03-05 08:05:00', '张三')"));
+    const QString sql = u8("select d, s from ordadm.dbo.t");
+    for (const bool digits : {false, true, false}) {
+        SCOPED_TRACE(digits ? "dates as stored digits" : "dates as date-times");
+        std::optional<DateText::StoredDateDigits> asStored;
+        if (digits)
+            asStored.emplace();
+        const Recordset rs = db->execute(sql);
+        int rows = 0;
+        db->eachRow(sql, {}, [](const QStringList&) {}, [&](RowCells& cells) {
+            ++rows;
+            const QVariant date = cells.value(0);
+            EXPECT_EQ(date.metaType(), rs.rowValues(0)[0].metaType());
+            EXPECT_EQ(cells.value(1), rs.rowValues(0)[1]);
+        });
+        EXPECT_EQ(rows, 1);
     }
 }
 
