@@ -26,6 +26,16 @@ public:
     virtual bool dateTime(int column, QDateTime& out) = 0;
     virtual bool money(int column, Currency& out) = 0;
     virtual bool integer(int column, qlonglong& out) = 0;
+    // True, with the UTF-8 bytes of which text() would make the cell's text
+    // (valid until the next row), when the connection has them at once;
+    // false otherwise. For a caller that copies the text straight to where
+    // it goes, without a string of it between.
+    virtual bool utf8(int column, QByteArrayView& out)
+    {
+        (void)column;
+        (void)out;
+        return false;
+    }
 };
 
 // A connection to the hospital's databases. SQL text is the hospital's own

@@ -1166,6 +1166,17 @@ struct SqliteConnection::Cells final : RowCells
         return true;
     }
 
+    bool utf8(int column, QByteArrayView& out) override
+    {
+        const Kind kind = Kind(kinds_[column]);
+        int type = SQLITE_NULL;
+        sqlite3_value* v = cell(column, type);
+        if (type != SQLITE_TEXT || kind == Kind::Money || kind == Kind::DateTime)
+            return false;
+        out = QByteArrayView(utf8Text(v, c_.storedUtf8_), sqlite3_value_bytes(v));
+        return true;
+    }
+
     bool dateTime(int column, QDateTime& out) override
     {
         int type = SQLITE_NULL;
