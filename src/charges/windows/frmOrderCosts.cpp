@@ -180,18 +180,6 @@ private:
         char16_t* const start = lines_.cellRoom(size_t(bytes.size()));
         char16_t* out = start;
         while (p < end) {
-            // Codes and numbers are plain ASCII: eight bytes at a time.
-            if (end - p >= 8) {
-                quint64 eight;
-                std::memcpy(&eight, p, 8);
-                if ((eight & 0x8080808080808080ULL) == 0) {
-                    for (int i = 0; i < 8; ++i)
-                        out[i] = char16_t(p[i]);
-                    out += 8;
-                    p += 8;
-                    continue;
-                }
-            }
             const unsigned b = *p;
             if (b < 0x80) {
                 *out++ = char16_t(b);
@@ -902,7 +890,8 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
                 bytes = made;
             }
             for (const auto& known : few)
-                if (known.first == bytes)
+                if (known.first.size() == bytes.size()
+                    && std::memcmp(known.first.constData(), bytes.data(), size_t(bytes.size())) == 0)
                     return known.second;
             const QByteArray key = bytes.toByteArray();
             const QString code = f.asBytes ? QString::fromUtf8(bytes) : f.text();
