@@ -26,6 +26,14 @@ public:
     virtual bool dateTime(int column, QDateTime& out) = 0;
     virtual bool money(int column, Currency& out) = 0;
     virtual bool integer(int column, qlonglong& out) = 0;
+    // True, with the value execute() gives in `out`, when that is a double
+    // the connection has at once; false, with `out` as it was, otherwise.
+    virtual bool real(int column, double& out)
+    {
+        (void)column;
+        (void)out;
+        return false;
+    }
     // True, with the UTF-8 bytes of which text() would make the cell's text
     // (valid until the next row), when the connection has them at once;
     // false otherwise. For a caller that copies the text straight to where

@@ -1166,6 +1166,24 @@ struct SqliteConnection::Cells final : RowCells
         return true;
     }
 
+    bool real(int column, double& out) override
+    {
+        // As typedValue() makes a double: a stored real wherever it is not
+        // made a text or an amount, a whole number in a real column.
+        const Kind kind = Kind(kinds_[column]);
+        int type = SQLITE_NULL;
+        sqlite3_value* v = cell(column, type);
+        if (type == SQLITE_FLOAT && kind != Kind::Text && kind != Kind::Money) {
+            out = sqlite3_value_double(v);
+            return true;
+        }
+        if (type == SQLITE_INTEGER && kind == Kind::Real) {
+            out = double(sqlite3_value_int64(v));
+            return true;
+        }
+        return false;
+    }
+
     bool utf8(int column, QByteArrayView& out) override
     {
         const Kind kind = Kind(kinds_[column]);

@@ -366,6 +366,8 @@ QDateTime ShapedRow::Date(int field)
 double ShapedRow::Dbl(int field)
 {
     const int source = sourceOf(field, int(Conversion::Number));
+    if (double d = 0; source >= 0 && cells_.real(source, d))
+        return d;
     if (source >= 0) {
         const QVariant v = cells_.value(source);
         if (v.typeId() == QMetaType::Double)
