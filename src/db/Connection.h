@@ -26,6 +26,15 @@ public:
     virtual bool dateTime(int column, QDateTime& out) = 0;
     virtual bool money(int column, Currency& out) = 0;
     virtual bool integer(int column, qlonglong& out) = 0;
+    // True, with the digits in `out`, when the value execute() gives is the
+    // digits of a stored date-time text (DateText::StoredDigits) and the
+    // connection has them at once; false, with `out` as it was, otherwise.
+    virtual bool dateDigits(int column, quint64& out)
+    {
+        (void)column;
+        (void)out;
+        return false;
+    }
     // True, with the value execute() gives in `out`, when that is a double
     // the connection has at once; false, with `out` as it was, otherwise.
     virtual bool real(int column, double& out)

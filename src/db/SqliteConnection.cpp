@@ -1166,6 +1166,21 @@ struct SqliteConnection::Cells final : RowCells
         return true;
     }
 
+    bool dateDigits(int column, quint64& out) override
+    {
+        // As dateCell() makes the value, without the value made.
+        int type = SQLITE_NULL;
+        sqlite3_value* v = cell(column, type);
+        if (!datesAsTexts_ || type != SQLITE_TEXT || Kind(kinds_[column]) != Kind::DateTime)
+            return false;
+        const std::optional<quint64> digits =
+            c_.localTimes_.showsAsStored(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+        if (!digits)
+            return false;
+        out = *digits;
+        return true;
+    }
+
     bool real(int column, double& out) override
     {
         // As typedValue() makes a double: a stored real wherever it is not

@@ -382,6 +382,8 @@ std::optional<quint64> ShapedRow::DateOrDigits(int field, QDateTime& date)
     // Where the connection may hand the stored digits, the cell's value is
     // read first: it is the digits or the date-time at once.
     if (source >= 0 && DateText::StoredDateDigits::wanted()) {
+        if (quint64 digits = 0; cells_.dateDigits(source, digits))
+            return digits;
         const QVariant v = cells_.value(source);
         if (v.metaType() == QMetaType::fromType<DateText::StoredDigits>())
             return static_cast<const DateText::StoredDigits*>(v.constData())->digits;
