@@ -17,17 +17,28 @@ GridLines::GridLines(int cols) : cols_(cols < 0 ? 0 : cols), ends_(size_t(cols_)
 
 void GridLines::add(QStringView text)
 {
-    if (written_ >= cols_)
-        return;
+    const size_t size = size_t(text.size());
+    char16_t* out = cellRoom(size);
+    if (size > 0)
+        std::memcpy(out, text.utf16(), size * sizeof(char16_t));
+    cellWritten(size);
+}
+
+char16_t* GridLines::cellRoom(size_t most)
+{
     // Room for the count and the ends before the texts, written when the
     // line ends.
     if (written_ == 0)
         used_ = 1 + size_t(cols_);
-    const size_t size = size_t(text.size());
-    if (used_ + size > line_.size())
-        line_.resize(std::max(line_.size() * 2, used_ + size));
-    if (size > 0)
-        std::memcpy(line_.data() + used_, text.utf16(), size * sizeof(char16_t));
+    if (used_ + most > line_.size())
+        line_.resize(std::max(line_.size() * 2, used_ + most));
+    return line_.data() + used_;
+}
+
+void GridLines::cellWritten(size_t size)
+{
+    if (written_ >= cols_)
+        return;
     used_ += size;
     ends_[size_t(written_)] = unsigned(used_ - 1 - size_t(cols_));
     ++written_;

@@ -20,6 +20,12 @@ public:
     // The next cell of the line being written, from column 0 on; cells
     // beyond the last column are not kept.
     void add(QStringView text);
+    // The same with the text written in place: room for at most `most`
+    // characters of the next cell, then cellWritten() with how many were
+    // written. A list that makes its texts (digits, decoded bytes) writes
+    // them where they stay.
+    char16_t* cellRoom(size_t most);
+    void cellWritten(size_t size);
     // Ends the line: the cells not written are empty. `marked` is the
     // caller's own note of the line (a line shown red).
     void endLine(bool marked = false);

@@ -346,6 +346,14 @@ QString ShapedRow::Text(int field)
     return FieldValue::Text(shaped(field));
 }
 
+bool ShapedRow::Utf8(int field, QByteArrayView& out)
+{
+    int source = sourceOf(field, int(Conversion::Text));
+    if (source < 0)
+        source = sourceOf(field, int(Conversion::AsIs));
+    return source >= 0 && cells_.utf8(source, out);
+}
+
 QDateTime ShapedRow::Date(int field)
 {
     QDateTime date;

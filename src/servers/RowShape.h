@@ -72,6 +72,10 @@ class ShapedRow
 {
 public:
     QString Text(int field);
+    // The UTF-8 bytes of which Text would make the field's text, when the
+    // connection hands them at once (valid until the next row); false,
+    // leaving `out` as it was, when only Text gives it.
+    bool Utf8(int field, QByteArrayView& out);
     qint16 Int(int field);
     qint32 Lng(int field);
     double Dbl(int field);

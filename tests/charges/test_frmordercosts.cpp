@@ -716,6 +716,63 @@ TEST_F(ChargeSheetWindow, DetailRowsShowEachLineAsStored)
     EXPECT_EQ(sheet->costsTotal(), Currency::fromDouble(45 - 9.5 + 0.3));
 }
 
+// The texts of a line show as the store's set reads them, whatever their
+// bytes: plain and long ASCII, two-, three- and four-byte characters, a
+// leading byte-order mark, a malformed sequence, a number in a text column
+// and Null.
+TEST_F(ChargeSheetWindow, DetailRowsShowStoredTextsAsTheSetReadsThem)
+{
+    const QVariant visit = scalar("select visit_id from inpadm.pats_in_hospital where patient_id = ?",
+                                  {Demo::PatientJikun});
+    struct Text
+    {
+        const char* name;   // item_name: an SQL expression
+        const char* spec;   // item_spec
+        const char* code;   // item_code
+    };
+    const Text texts[] = {
+        {"'ABCDEFGHIJKLMNOPQRST-0123456789'", "'12345678'", "'C0000001'"},
+        {"'床位费（单人间）'", "'Ø5mm×10支'", "'é'"},
+        {"'𝄞乐谱😀'", "'x😀'", "123"},
+        {"char(65279) + 'ab'", "'a' + char(65279)", "''"},
+        {"cast(X'61FF62E4B8' as text)", "cast(X'C0AF' as text)", "cast(X'EDA080' as text)"},
+        {"null", "null", "null"},
+    };
+    int itemNo = 40001;
+    for (const Text& t : texts)
+        store->execute(QStringLiteral("insert into inpbill.inp_bill_detail (patient_id, visit_id, item_no,"
+                                      " item_class, item_name, item_spec, unit, amount, costs, charges,"
+                                      " performed_by, ordered_by, billing_time, item_code)"
+                                      " values (?, ?, ?, 'C', %1, %2, %2, 1, 1, 1, ?, ?, '2023-06-01 08:00:00',"
+                                      " %3)")
+                           .arg(QString::fromUtf8(t.name), QString::fromUtf8(t.spec), QString::fromUtf8(t.code)),
+                       {Demo::PatientJikun, visit, itemNo++, Demo::Dept1, Demo::Dept1});
+    Recordset set = store->execute(QStringLiteral("select item_name, item_spec, unit, item_code"
+                                                  " from inpbill.inp_bill_detail where patient_id = ?"
+                                                  " and item_no between 40001 and 40099 order by item_no"),
+                                   {Demo::PatientJikun});
+    QStringList expected;
+    for (; !set.Eof(); set.MoveNext()) {
+        QStringList cells;
+        for (const char* f : {"item_name", "item_spec", "unit", "item_code"}) {
+            const QVariant v = set.Fields(QString::fromLatin1(f)).Value();
+            cells << (v.isNull() ? QString() : CStr(v));
+        }
+        expected << cells.join(u'|');
+    }
+    ASSERT_EQ(expected.size(), std::size(texts));
+    load(kBedJikun);
+    sheet->dtStartDate->setDate(QDate(2023, 6, 1));
+    sheet->dtEndDate->setDate(QDate(2023, 6, 1));
+    sheet->cbQuery_Click();
+    QStringList shown;
+    for (int r = 1; r < grid->Rows(); ++r)
+        if (!grid->IsSubtotal(r))
+            shown << QStringList{cell(r, ColItemName), cell(r, ColSpec), cell(r, ColUnits), cell(r, ColItemCode)}
+                         .join(u'|');
+    EXPECT_EQ(shown, expected);
+}
+
 // A line the list cannot read (an amount that is no number) fails the
 // query: the nurse is told, and the list stays empty rather than show the
 // lines before it.

@@ -1,3 +1,4 @@
+#include "db/DateText.h"
 #include "db/SqliteConnection.h"
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
@@ -337,6 +338,88 @@ TEST_F(ShapedRows, ReadersGiveWhatTheProjectedSetsFieldsGive)
                 << columns()[qsizetype(k % perRow / readers().size())].name.toStdString() << " read by "
                 << readers()[k % readers().size()].name;
         }
+    }
+}
+
+// Numbers read from columns of every declared kind give what the projected
+// set gives: a real, a whole number in a real column, a real stored in a
+// whole-number, text, money, date or untyped column, a number as text and
+// Null.
+TEST_F(ShapedRows, NumbersOfEveryColumnKindGiveWhatTheSetGives)
+{
+    db->execute(u8("CREATE TABLE ordadm.r (n INTEGER, w REAL, i INTEGER, t TEXT, m MONEY, d DATETIME, u)"));
+    const char* rows[] = {
+        "0, 1.5, 2.5, 2.5, 2.5, 2.5, 2.5",
+        "1, 2, 3, '3', 3, 5, 3",
+        "2, -0.1, -4, '-0.5', -4.25, NULL, '7'",
+        "3, NULL, NULL, NULL, NULL, 1.75, NULL",
+        "4, 1e300, 9007199254740993, 1e3, 0, 4, 8",
+    };
+    for (const char* row : rows) {
+        const QByteArray sql = QByteArray("INSERT INTO ordadm.r VALUES (") + row + ")";
+        ASSERT_EQ(sqlite3_exec(db->handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << row;
+    }
+    const QList<Column> shape = {{"W", number("w")}, {"I", number("i")}, {"T", number("t")},
+                                 {"M", number("m")}, {"D", number("d")}, {"U", number("u")}};
+    const QString query = u8("select w, i, t, m, d, u from ordadm.dbo.r order by n");
+    std::vector<Read> expected;
+    Recordset rs = project(db->execute(query), shape);
+    for (; !rs.Eof(); rs.MoveNext())
+        for (int i = 0; i < int(shape.size()); ++i)
+            for (const Reader& r : readers())
+                expected.push_back(readOf([&] { return r.field(rs.Fields(i)); }));
+    for (int run = 0; run < 2; ++run) {
+        std::vector<Read> got;
+        eachRow(
+            *db, query, {}, shape, [](const QStringList&) {},
+            [&](ShapedRow& row) {
+                for (int i = 0; i < int(shape.size()); ++i)
+                    for (const Reader& r : readers())
+                        got.push_back(readOf([&] { return r.shaped(row, i); }, &row));
+            });
+        ASSERT_EQ(got.size(), expected.size());
+        const size_t perRow = shape.size() * readers().size();
+        for (size_t k = 0; k < expected.size(); ++k)
+            EXPECT_TRUE(got[k] == expected[k]) << "run " << run << ", row " << k / perRow << ", "
+                                               << shape[qsizetype(k % perRow / readers().size())].name.toStdString()
+                                               << " read by " << readers()[k % readers().size()].name;
+    }
+}
+
+// A list that only shows its dates gets the stored digits where they show
+// as the date itself, otherwise the date Date gives: the stored form, another
+// form, a day that is none, midnight and Null, each the first time the
+// statement runs and from its kept statement.
+TEST_F(ShapedRows, DatesShownAsStoredShowAsTheirDates)
+{
+    store({"'01', 'a', 1, 1, 1, '2024-03-05 23:59:59', NULL",
+           "'02', 'a', 1, 1, 1, '2024/3/5 10:05', NULL",
+           "'03', 'a', 1, 1, 1, '2024-03-05 00:00:00', NULL",
+           "'04', 'a', 1, 1, 1, NULL, NULL",
+           "'05', 'a', 1, 1, 1, '2024-03-05 23:59:59', NULL"});
+    const int birthday = 2;
+    std::vector<Read> expected;
+    eachRow(*db, sql, {}, columns(), [](const QStringList&) {}, [&](ShapedRow& row) {
+        expected.push_back(readOf([&] { return QVariant(row.Date(birthday)); }, &row));
+    });
+    const DateText::StoredDateDigits asStored;
+    for (int run = 0; run < 2; ++run) {
+        std::vector<Read> shown;
+        eachRow(*db, sql, {}, columns(), [](const QStringList&) {}, [&](ShapedRow& row) {
+            shown.push_back(readOf(
+                [&] {
+                    QDateTime date;
+                    const std::optional<quint64> digits = row.DateOrDigits(birthday, date);
+                    return digits ? QVariant(QDateTime::fromString(DateText::format({*digits}), Qt::ISODate))
+                                  : QVariant(date);
+                },
+                &row));
+        });
+        ASSERT_EQ(shown.size(), expected.size());
+        for (size_t k = 0; k < expected.size(); ++k)
+            EXPECT_EQ(shown[k].value.toDateTime().toString(Qt::ISODate),
+                      expected[k].value.toDateTime().toString(Qt::ISODate))
+                << "run " << run << ", row " << k;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
+#include "platform/GridLines.h"
 #include "platform/PrintSurface.h"
 #include "platform/UiServices.h"
 #include "platform/UiValidate.h"
@@ -41,6 +42,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstring>
 
 using namespace ChargeSheet;
 
@@ -69,54 +71,88 @@ Currency amountOf(const QString& text)
     return Currency::fromDouble(Val(text));
 }
 
-// A detail list's row is written as views of the recordset's texts and of
-// the few texts made for it, all kept here until the grid has copied them:
-// a long stay lists a hundred thousand lines, which would otherwise make a
-// string of each of their cells twice.
-class RowTexts
+// A text field of a line, read once: its UTF-8 bytes straight from the
+// statement's row when the connection hands them so, otherwise its text.
+struct TextField
+{
+    RowShape::ShapedRow* line = nullptr;
+    int field = 0;
+    bool asBytes = false;
+    QByteArrayView bytes;
+
+    void read(RowShape::ShapedRow& row, int f)
+    {
+        line = &row;
+        field = f;
+        asBytes = row.Utf8(f, bytes);
+    }
+    QString text() const { return line->Text(field); }
+};
+
+// A detail list's line is written cell by cell where the grid's packed row
+// is made (GridLines): a long stay lists a hundred thousand lines, which
+// would otherwise make a string of each of their cells, and copy each again.
+class LineWriter
 {
 public:
-    void clear()
+    explicit LineWriter(GridLines& lines) : lines_(lines) {}
+
+    void text(QStringView text) { lines_.add(text); }
+    // A text field of the line as Text gives it, decoded from the
+    // statement's bytes where the connection handed them.
+    void field(const TextField& f)
     {
-        used_ = 0;
-        made_ = 0;
+        if (!f.asBytes || !utf8(f.bytes))
+            lines_.add(f.text());
     }
     // A cell's text as CStr gives it; Null empty.
-    QStringView of(const QVariant& v)
+    void value(const QVariant& v)
     {
-        if (v.typeId() == QMetaType::QString)
-            return *static_cast<const QString*>(v.constData());
         if (v.isNull())
-            return {};
+            return lines_.add({});
         switch (v.typeId()) {
         case QMetaType::LongLong:
-            return number(*static_cast<const qlonglong*>(v.constData()));
+            return whole(*static_cast<const qlonglong*>(v.constData()));
         case QMetaType::Double: {
             // A whole quantity reads as its digits, as CStr gives it.
             const double d = *static_cast<const double*>(v.constData());
             if (d == std::trunc(d) && std::abs(d) < 1e15)
-                return number(qint64(d));
+                return whole(qint64(d));
             break;
         }
         default:
             break;
         }
-        return made(CStr(v));
+        lines_.add(CStr(v));
     }
-    QStringView whole(qint64 value) { return number(value); }
-    QStringView money(Currency amount)
+    void whole(qint64 value)
     {
-        char16_t* out = room(Currency::TextChars);
-        return taken(out, amount.toChars(out));
+        char16_t digits[20];
+        int n = 0;
+        const bool negative = value < 0;
+        for (quint64 rest = negative ? 0 - quint64(value) : quint64(value); n == 0 || rest != 0; rest /= 10)
+            digits[n++] = char16_t(u'0' + rest % 10);
+        char16_t* out = lines_.cellRoom(size_t(n) + 1);
+        int length = 0;
+        if (negative)
+            out[length++] = u'-';
+        while (n > 0)
+            out[length++] = digits[--n];
+        lines_.cellWritten(size_t(length));
+    }
+    void money(Currency amount)
+    {
+        char16_t* out = lines_.cellRoom(Currency::TextChars);
+        lines_.cellWritten(size_t(amount.toChars(out)));
     }
     // A charge time as the grid shows it, "YYYY-MM-DD HH:MM:SS"; a time the
     // store handed as the digits of its stored text is written from them.
-    QStringView time(const std::optional<quint64>& digits, const QDateTime& date)
+    void time(const std::optional<quint64>& digits, const QDateTime& date)
     {
         if (!digits)
-            return made(date.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+            return lines_.add(date.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
         quint64 rest = *digits;
-        char16_t* text = room(19);
+        char16_t* text = lines_.cellRoom(19);
         for (int i = 18; i >= 0; --i) {
             if (i == 16 || i == 13) {
                 text[i] = u':';
@@ -129,50 +165,43 @@ public:
                 rest /= 10;
             }
         }
-        return taken(text, 19);
+        lines_.cellWritten(19);
     }
 
 private:
-    QStringView number(qint64 value)
+    // Well-formed UTF-8 of the Basic Multilingual Plane decoded in place;
+    // false, with nothing written, for anything else (a malformed sequence,
+    // a character beyond it, a leading byte-order mark), which the text
+    // made by Text then gives as any text is made.
+    bool utf8(QByteArrayView bytes)
     {
-        char16_t digits[20];
-        int n = 0;
-        const bool negative = value < 0;
-        for (quint64 rest = negative ? 0 - quint64(value) : quint64(value); n == 0 || rest != 0; rest /= 10)
-            digits[n++] = char16_t(u'0' + rest % 10);
-        char16_t* out = room(n + 1);
-        int length = 0;
-        if (negative)
-            out[length++] = u'-';
-        while (n > 0)
-            out[length++] = digits[--n];
-        return taken(out, length);
-    }
-    QStringView made(QString text)
-    {
-        if (made_ == kMade)
-            throw AppError(-1, kTitle, QStringLiteral("RowTexts: too many texts"));
-        madeTexts_[made_] = std::move(text);
-        return madeTexts_[made_++];
-    }
-    char16_t* room(int chars)
-    {
-        if (used_ + chars > kChars)
-            throw AppError(-1, kTitle, QStringLiteral("RowTexts: row too long"));
-        return chars_ + used_;
-    }
-    QStringView taken(const char16_t* at, int length)
-    {
-        used_ += length;
-        return QStringView(at, length);
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const auto* const end = p + bytes.size();
+        char16_t* const start = lines_.cellRoom(size_t(bytes.size()));
+        char16_t* out = start;
+        while (p < end) {
+            const unsigned b = *p;
+            if (b < 0x80) {
+                *out++ = char16_t(b);
+                ++p;
+            } else if (b >= 0xC2 && b <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+                *out++ = char16_t((b & 0x1F) << 6 | (p[1] & 0x3F));
+                p += 2;
+            } else if (b >= 0xE0 && b <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+                const unsigned c = (b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+                if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) || (c == 0xFEFF && out == start))
+                    return false;
+                *out++ = char16_t(c);
+                p += 3;
+            } else {
+                return false;
+            }
+        }
+        lines_.cellWritten(size_t(out - start));
+        return true;
     }
 
-    static constexpr int kChars = 512;
-    static constexpr int kMade = CostColumns;
-    char16_t chars_[kChars];
-    int used_ = 0;
-    QString madeTexts_[kMade];
-    int made_ = 0;
+    GridLines& lines_;
 };
 
 }  // namespace
@@ -840,111 +869,118 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
     // read by position, and a class's or department's name is looked up once.
     enum { Class, Name, Spec, Unit, Amount, Costs, Charges, Performed, Ordered, Operator, Time, ItemNo, ItemCode,
            InpClass, Rcpt, RedNo };
-    // The cells that show a field's text as it is, in the order of the
-    // fields read for them below.
-    static constexpr int kShownAt[] = {ColClassCode, ColItemName,  ColSpec,     ColUnits,    ColPerformedBy,
-                                       ColOrderedBy, ColOperator, ColItemCode, ColInpClass, ColEntryMark};
     // A list names a handful of classes and departments: they are looked
-    // for one by one among those met before (by the code's text, without a
-    // string made of it), a hash only past that.
+    // for one by one among those met before (by the code's bytes, without a
+    // string made of them), a hash only past that.
     struct Names
     {
         explicit Names(QString (*find)(const QString&)) : lookUp(find) { few.reserve(kFew); }
         const size_t kFew = 32;
         QString (*lookUp)(const QString&);
-        std::vector<std::pair<QString, QString>> few;
-        QHash<QString, QString> many;
+        std::vector<std::pair<QByteArray, QString>> few;
+        QHash<QByteArray, QString> many;
 
-        const QString& of(QStringView code)
+        // The name of the code in the field, as the code's text finds it.
+        const QString& of(const TextField& f)
         {
+            QByteArray made;
+            QByteArrayView bytes = f.bytes;
+            if (!f.asBytes) {
+                made = f.text().toUtf8();
+                bytes = made;
+            }
             for (const auto& known : few)
-                if (known.first == code)
+                if (known.first.size() == bytes.size()
+                    && std::memcmp(known.first.constData(), bytes.data(), size_t(bytes.size())) == 0)
                     return known.second;
-            const QString key = code.toString();
+            const QByteArray key = bytes.toByteArray();
+            const QString code = f.asBytes ? QString::fromUtf8(bytes) : f.text();
             if (few.size() < kFew)
-                return few.emplace_back(key, lookUp(key)).second;
+                return few.emplace_back(key, lookUp(code)).second;
             auto found = many.constFind(key);
             if (found == many.cend())
-                found = many.insert(key, lookUp(key));
+                found = many.insert(key, lookUp(code));
             return *found;
         }
     };
     Names classNames{GetPriceClassName};
     Names performedNames{GetDeptName};
     Names orderedNames{GetDeptName};
-    RowTexts texts;
-    // Each line packed as the grid keeps it, while its texts are at hand:
-    // the grid takes the strings over once every line is read (it must know
-    // how many rows it gets before it takes the first). A line too long to
-    // pack keeps its texts.
-    struct Listed
-    {
-        QString packed;
-        QStringList texts;
-    };
-    std::vector<Listed> listed;
-    std::vector<int> red;
+    // Each line written where the grid's packed row is made, cell by cell
+    // from the first column: the grid takes the rows over once every line
+    // is read (it must know how many rows it gets before it takes the
+    // first). A line shown red is marked.
+    GridLines lines(CostColumns);
+    LineWriter cell(lines);
     Currency total;
     {
         // The list only shows its times, so they may come as the store's
         // own texts (no time-zone conversion a line).
         const DateText::StoredDateDigits asStored;
         eachBillDetail(patient_, query, [&](RowShape::ShapedRow& line) {
-            texts.clear();
-            QStringView cells[CostColumns];
-            const QString shown[] = {line.Text(Class),     line.Text(Name),     line.Text(Spec),
-                                     line.Text(Unit),      line.Text(Performed), line.Text(Ordered),
-                                     line.Text(Operator),  line.Text(ItemCode), line.Text(InpClass),
-                                     line.Text(Rcpt)};
-            static_assert(std::size(shown) == std::size(kShownAt));
-            for (size_t i = 0; i < std::size(kShownAt); ++i)
-                cells[kShownAt[i]] = shown[i];
-            cells[ColClass] = classNames.of(cells[ColClassCode]);
-            cells[ColPerformedName] = performedNames.of(cells[ColPerformedBy]);
-            cells[ColOrderedName] = orderedNames.of(cells[ColOrderedBy]);
+            // The numbers first, in the order a failing one is met in; the
+            // texts never fail.
             const double quantity = line.Dbl(Amount);
             const Currency costs = line.Cur(Costs);
             const Currency charged = line.Cur(Charges);
-            cells[ColCosts] = texts.money(costs);
-            cells[ColQuantity] = texts.of(QVariant(quantity));
-            if (quantity != 0) {
-                const QStringView price = texts.money(costs / quantity);
-                cells[ColPrice] = price;
-                cells[ColBilledPrice] = price;
-            }
-            cells[ColCharges] = texts.money(charged);
             QDateTime date;
             const std::optional<quint64> digits = line.DateOrDigits(Time, date);
-            cells[ColTime] = texts.time(digits, date);
-            cells[ColItemNo] = texts.whole(line.Lng(ItemNo));
+            const qint32 itemNo = line.Lng(ItemNo);
             const qint32 redNo = line.Lng(RedNo);
-            cells[ColRedNo] = texts.whole(redNo);
-            Listed& l = listed.emplace_back();
-            if (std::optional<QString> packed = packedRow(cells, CostColumns))
-                l.packed = std::move(*packed);
+            const Currency price = quantity != 0 ? costs / quantity : Currency();
+            TextField text[RedNo];
+            for (const int f : {Class, Name, Spec, Unit, Performed, Ordered, Operator, ItemCode, InpClass, Rcpt})
+                text[f].read(line, f);
+            cell.text(classNames.of(text[Class]));        // ColClass
+            cell.field(text[Name]);                       // ColItemName
+            cell.field(text[Spec]);                       // ColSpec
+            cell.field(text[Unit]);                       // ColUnits
+            if (quantity != 0)                            // ColPrice
+                cell.money(price);
             else
-                for (const QStringView cell : cells)
-                    l.texts << cell.toString();
-            if (redNo != 0 || quantity < 0)
-                red.push_back(int(listed.size()));
+                cell.text({});
+            cell.value(QVariant(quantity));               // ColQuantity
+            cell.money(charged);                          // ColCharges
+            cell.text(performedNames.of(text[Performed]));  // ColPerformedName
+            cell.text(orderedNames.of(text[Ordered]));    // ColOrderedName
+            cell.field(text[Operator]);                   // ColOperator
+            cell.time(digits, date);                      // ColTime
+            cell.whole(itemNo);                           // ColItemNo
+            cell.field(text[ItemCode]);                   // ColItemCode
+            cell.text({});                                // ColFeeCode
+            if (quantity != 0)                            // ColBilledPrice
+                cell.money(price);
+            else
+                cell.text({});
+            cell.money(costs);                            // ColCosts
+            cell.field(text[Ordered]);                    // ColOrderedBy
+            cell.field(text[Performed]);                  // ColPerformedBy
+            cell.field(text[Class]);                      // ColClassCode
+            cell.text({});                                // ColHandPriced
+            cell.field(text[InpClass]);                   // ColInpClass
+            cell.field(text[Rcpt]);                       // ColEntryMark
+            cell.text({});                                // ColUnused
+            cell.whole(redNo);                            // ColRedNo
+            lines.endLine(redNo != 0 || quantity < 0);
             total += charged;
         });
     }
     grdCosts->setRows(1);
     costsTotal_ = total;
-    grdCosts->refillRows(1, int(listed.size()), [&](int row) {
-        Listed& l = listed[size_t(row - 1)];
-        if (l.texts.isEmpty()) {
-            grdCosts->setPackedRow(row, std::move(l.packed));
+    grdCosts->refillRows(1, int(lines.size()), [&](int row) {
+        const size_t i = size_t(row - 1);
+        if (QString packed = lines.takePacked(i); !packed.isNull()) {
+            grdCosts->setPackedRow(row, std::move(packed));
             return;
         }
         QStringView cells[CostColumns];
-        for (int c = 0; c < CostColumns; ++c)
-            cells[c] = l.texts[c];
-        grdCosts->setRowTexts(row, cells, CostColumns);
+        QStringView view;
+        lines.take(i, cells, &view);
+        grdCosts->setRowTexts(row, cells, CostColumns, view);
     });
-    for (int row : red)
-        paintRow(row, kRed, false);
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines.marked(i))
+            paintRow(int(i) + 1, kRed, false);
     grdCosts->setSubtotalPosition(flexSTBelow);
     // The quantity and amount of each run of one item, in one pass.
     SubtotalRequest quantities;
