@@ -727,7 +727,7 @@ TEST_F(ChargeSheetWindow, DetailRowsShowStoredTextsAsTheSetReadsThem)
     struct Text
     {
         const char* name;   // item_name: an SQL expression
-        const char* spec;   // item_spec
+        const char* size;   // item_spec: the size or strength
         const char* code;   // item_code
     };
     const Text texts[] = {
@@ -745,7 +745,7 @@ TEST_F(ChargeSheetWindow, DetailRowsShowStoredTextsAsTheSetReadsThem)
                                       " performed_by, ordered_by, billing_time, item_code)"
                                       " values (?, ?, ?, 'C', %1, %2, %2, 1, 1, 1, ?, ?, '2023-06-01 08:00:00',"
                                       " %3)")
-                           .arg(QString::fromUtf8(t.name), QString::fromUtf8(t.spec), QString::fromUtf8(t.code)),
+                           .arg(QString::fromUtf8(t.name), QString::fromUtf8(t.size), QString::fromUtf8(t.code)),
                        {Demo::PatientJikun, visit, itemNo++, Demo::Dept1, Demo::Dept1});
     Recordset set = store->execute(QStringLiteral("select item_name, item_spec, unit, item_code"
                                                   " from inpbill.inp_bill_detail where patient_id = ?"
