@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -26,6 +27,11 @@ public:
     // them where they stay.
     char16_t* cellRoom(size_t most);
     void cellWritten(size_t size);
+    // The next cell from well-formed UTF-8 of the Basic Multilingual Plane,
+    // decoded in place; false, with nothing written, for anything else (a
+    // malformed sequence, a character beyond it, a leading byte-order mark),
+    // which the caller then adds as its general reading makes the text.
+    bool addUtf8(QByteArrayView bytes);
     // Ends the line: the cells not written are empty. `marked` is the
     // caller's own note of the line (a line shown red).
     void endLine(bool marked = false);

@@ -102,7 +102,7 @@ public:
     // statement's bytes where the connection handed them.
     void field(const TextField& f)
     {
-        if (!f.asBytes || !utf8(f.bytes))
+        if (!f.asBytes || !lines_.addUtf8(f.bytes))
             lines_.add(f.text());
     }
     // A cell's text as CStr gives it; Null empty.
@@ -169,38 +169,6 @@ public:
     }
 
 private:
-    // Well-formed UTF-8 of the Basic Multilingual Plane decoded in place;
-    // false, with nothing written, for anything else (a malformed sequence,
-    // a character beyond it, a leading byte-order mark), which the text
-    // made by Text then gives as any text is made.
-    bool utf8(QByteArrayView bytes)
-    {
-        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-        const auto* const end = p + bytes.size();
-        char16_t* const start = lines_.cellRoom(size_t(bytes.size()));
-        char16_t* out = start;
-        while (p < end) {
-            const unsigned b = *p;
-            if (b < 0x80) {
-                *out++ = char16_t(b);
-                ++p;
-            } else if (b >= 0xC2 && b <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-                *out++ = char16_t((b & 0x1F) << 6 | (p[1] & 0x3F));
-                p += 2;
-            } else if (b >= 0xE0 && b <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
-                const unsigned c = (b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-                if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) || (c == 0xFEFF && out == start))
-                    return false;
-                *out++ = char16_t(c);
-                p += 3;
-            } else {
-                return false;
-            }
-        }
-        lines_.cellWritten(size_t(out - start));
-        return true;
-    }
-
     GridLines& lines_;
 };
 
