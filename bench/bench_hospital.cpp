@@ -1532,7 +1532,9 @@ void measureFirstCalls()
             continue;
         const QString file = dir.filePath(QString::fromStdString(f.row->name).replace(u'/', u'-'));
         RawQuery::save(file, f.statements);
-        if (!f.pages.empty() && !RawPdf::save(pagesFile(file), f.pages)) {
+        // A child must draw the very pages the warm raw side drew.
+        if (!f.pages.empty() &&
+            (!RawPdf::save(pagesFile(file), f.pages) || !(RawPdf::load(pagesFile(file)) == f.pages))) {
             std::fprintf(stderr, "the pages of %s could not be kept for its first calls\n", f.row->name.c_str());
             return;
         }
