@@ -5,8 +5,11 @@
 // call resets, steps and reads them, reading the columns the program reads
 // (a second column gives the statements prepared anew on every call, every
 // column read). Each iteration runs the function, then the raw sides, so all
-// see the same caches. The figures of the last run of every benchmark are
-// printed as tables at the end (medians of the iterations).
+// see the same caches. A row that writes PDF has more raw work than its
+// statements: its raw side also draws the program's pages, recorded once,
+// with plain QPainter calls into a PDF file (RawPdf.h). The figures of the
+// last run of every benchmark are printed as tables at the end (medians of
+// the iterations).
 //
 // A nurse meets every path as the first call in a new process: every row is
 // also measured so, this program starting itself once per sample with the
