@@ -5,8 +5,11 @@
 // call resets, steps and reads them, reading the columns the program reads
 // (a second column gives the statements prepared anew on every call, every
 // column read). Each iteration runs the function, then the raw sides, so all
-// see the same caches. The figures of the last run of every benchmark are
-// printed as tables at the end (medians of the iterations).
+// see the same caches. A row that writes PDF has more raw work than its
+// statements: its raw side also draws the program's pages, recorded once,
+// with plain QPainter calls into a PDF file (RawPdf.h). The figures of the
+// last run of every benchmark are printed as tables at the end (medians of
+// the iterations).
 //
 // A nurse meets every path as the first call in a new process: every row is
 // also measured so, this program starting itself once per sample with the
@@ -23,6 +26,7 @@
 // each is its resident high-water mark, which the probe reports.
 
 #include "HospitalStore.h"
+#include "RawPdf.h"
 #include "RawQuery.h"
 
 #include "charges/ChargeSheet.h"
@@ -342,6 +346,12 @@ struct Figures {
     bool onX = false;    // measured by the run of the pick lists on X
     const Row* row = nullptr;
     std::vector<std::string> statements;
+    // A row that writes PDF: its raw side also draws the program's pages
+    // (`pages`) into a PDF file; its statements alone took these, warm and
+    // as a first call.
+    RawPdf::Pages pages;
+    double rawRead = -1;
+    double rawReadFirst = -1;
 
     // A row whose pick list an X server showed is named so.
     std::string shownPath() const
@@ -428,6 +438,17 @@ QString summaryText(const DemoScale& scale)
                          ratio(f.now, f.raw), duration(f.rawEachCall), duration(f.first), duration(f.rawFirst),
                          ratio(f.first, f.rawFirst), f.list >= 0 ? duration(f.list) : QStringLiteral("-"), rows);
     }
+    // The rows that write PDF have a raw side of more than statements: the
+    // statements' own figures stay in view.
+    for (const Figures& f : gFigures)
+        if (f.rawRead >= 0)
+            text += QStringLiteral("\n%1: its raw side is its statements prepared once (%2, first call %3; ratios to "
+                                   "them %4 and %5) and the program's %6 pages drawn again with plain QPainter calls "
+                                   "into a QPdfWriter, written to a file.\n")
+                        .arg(QString::fromStdString(f.shownPath()), duration(f.rawRead),
+                             f.rawReadFirst >= 0 ? duration(f.rawReadFirst) : QStringLiteral("-"),
+                             ratio(f.now, f.rawRead), ratio(f.first, f.rawReadFirst))
+                        .arg(f.pages.pages.size());
     if (!gTasks.empty()) {
         text += QStringLiteral("\n| task | screen | now | yardstick | ratio | peak memory | yardstick's | ratio |\n"
                                "|---|---|---|---|---|---|---|---|\n");
@@ -518,6 +539,9 @@ ShownPickers gPickers;
 struct Call {
     std::function<qint64()> run;
     std::function<double()> list = {};
+    // For a call that writes pages to PDF: the pages it draws, laid out once
+    // more (untimed), which the raw side draws bare beside its statements.
+    std::function<RawPdf::Pages()> pages = {};
 };
 
 struct Row {
@@ -747,6 +771,19 @@ public:
     void selectForm(const QString&, const PaperFormSize&) override {}
 };
 
+// The pages of a surface as its PDF export draws them, for the raw side;
+// the bench stops when they cannot be drawn again the same.
+RawPdf::Pages recordedPages(const PrintSurface& surface)
+{
+    QString fault;
+    RawPdf::Pages pages = RawPdf::record(surface, &fault);
+    if (fault.isEmpty())
+        fault = RawPdf::redrawFault(pages);
+    if (!fault.isEmpty())
+        throw std::runtime_error("the pages cannot be drawn bare: " + fault.toStdString());
+    return pages;
+}
+
 // The detail list of the patient with the longest bill, his whole stay: the
 // query, the pages laid out and written to a PDF file.
 Call feeDetailListPdf()
@@ -760,7 +797,7 @@ Call feeDetailListPdf()
                                 .Text();
     auto folder = std::make_shared<QTemporaryDir>();
     const FeeList::FeeDays stay{false, QDate(2000, 1, 1), HospitalStore::now().date()};
-    return {[patient, folder, stay] {
+    const auto layOut = [patient, stay](FrmPrintPre& preview) {
         FeeList::Selection selection;
         selection.ids = {patient};
         auto server = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
@@ -770,12 +807,21 @@ Call feeDetailListPdf()
         FeeList::FeeListPatient p;
         p.blank = false;
         p.PatientId = patient;
-        FrmPrintPre preview;
         DrawDetailList(preview, {p}, lines, stay, QDateTime::currentDateTime());
-        if (!preview.vsPrint().exportPdf(folder->filePath(QStringLiteral("list.pdf"))))
-            throw std::runtime_error("the PDF was not written");
-        return qint64(preview.vsPrint().PageCount());
-    }};
+    };
+    return {[layOut, folder] {
+                FrmPrintPre preview;
+                layOut(preview);
+                if (!preview.vsPrint().exportPdf(folder->filePath(QStringLiteral("list.pdf"))))
+                    throw std::runtime_error("the PDF was not written");
+                return qint64(preview.vsPrint().PageCount());
+            },
+            {},
+            [layOut] {
+                FrmPrintPre preview;
+                layOut(preview);
+                return recordedPages(preview.vsPrint());
+            }};
 }
 
 // The charge sheet with the bed of a patient of 100,000 bill lines loaded
@@ -1280,7 +1326,24 @@ void measure(benchmark::State& state, const Row& row)
     }
     RawQuery::Prepared prepared(db, statements, row.columns);
     prepared.run();
-    std::vector<double> now, raw, rawEachCall, listed;
+    // A call that writes PDF: the raw side draws its pages too, into a file
+    // of its own.
+    RawPdf::Pages pages;
+    QTemporaryDir rawFolder;
+    const QString rawPdf = rawFolder.filePath(QStringLiteral("raw.pdf"));
+    if (call.pages) {
+        try {
+            pages = call.pages();
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+        if (!RawPdf::write(pages, rawPdf)) {
+            state.SkipWithError("the raw side's PDF was not written");
+            return;
+        }
+    }
+    std::vector<double> now, raw, rawEachCall, listed, rawRead;
     RawQuery::Read read;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -1288,12 +1351,16 @@ void measure(benchmark::State& state, const Row& row)
         const auto t1 = Clock::now();
         read = prepared.run();
         const auto t2 = Clock::now();
+        if (!pages.empty())
+            RawPdf::write(pages, rawPdf);
+        const auto t2b = Clock::now();
         benchmark::DoNotOptimize(RawQuery::replay(db, statements).checksum);
         const auto t3 = Clock::now();
         benchmark::DoNotOptimize(read.checksum);
         now.push_back(seconds(t1 - t0));
-        raw.push_back(seconds(t2 - t1));
-        rawEachCall.push_back(seconds(t3 - t2));
+        raw.push_back(seconds(t2b - t1));
+        rawRead.push_back(seconds(t2 - t1));
+        rawEachCall.push_back(seconds(t3 - t2b));
         if (call.list)
             listed.push_back(call.list());
         state.SetIterationTime(now.back());
@@ -1308,6 +1375,11 @@ void measure(benchmark::State& state, const Row& row)
     f.rawRows = rows >= 0 ? read.rows : -1;
     f.row = &row;
     f.statements = statements;
+    if (!pages.empty()) {
+        f.rawRead = median(rawRead);
+        f.pages = std::move(pages);
+        state.counters["raw_read_ms"] = f.rawRead * 1e3;
+    }
     state.counters["raw_ms"] = f.raw * 1e3;
     state.counters["ratio"] = f.raw > 0 ? f.now / f.raw : 0;
     state.counters["statements"] = double(statements.size());
@@ -1332,8 +1404,12 @@ void measureOrderSheet(benchmark::State& state, bool continuation)
             w->grdOrderList->setTextMatrix(r, 0, QStringLiteral("0"));
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+    const QString rawPdf = dir.filePath(QStringLiteral("raw.pdf"));
     int pages = 0;
-    std::vector<double> took;
+    // The whole sheet's yardstick: its pages, recorded once from the
+    // program's, drawn bare into a PDF file after each build.
+    RawPdf::Pages drawn;
+    std::vector<double> took, bare;
     for (auto _ : state) {
         std::unique_ptr<FrmPrintPre> preview = w->previewOfTickedLines();
         const auto t0 = Clock::now();
@@ -1346,15 +1422,36 @@ void measureOrderSheet(benchmark::State& state, bool continuation)
         pages = sheet.PageCount();
         took.push_back(s);
         state.SetIterationTime(s);
+        if (continuation)
+            continue;
+        if (drawn.empty()) {
+            try {
+                drawn = recordedPages(sheet);
+            } catch (const std::exception& e) {
+                state.SkipWithError(e.what());
+                return;
+            }
+        }
+        const auto t1 = Clock::now();
+        if (!RawPdf::write(drawn, rawPdf)) {
+            state.SkipWithError("the raw side's PDF was not written");
+            return;
+        }
+        bare.push_back(seconds(Clock::now() - t1));
     }
     state.counters["pages"] = pages;
     state.counters["lines"] = n;
-    const QString what = QStringLiteral("order sheet, %1: %2 (%3 lines, %4 pages)")
-                             .arg(continuation ? QStringLiteral("continuation build of its last page")
-                                               : QStringLiteral("laid out and written to PDF"),
-                                  duration(median(took)))
-                             .arg(n)
-                             .arg(pages);
+    QString what = QStringLiteral("order sheet, %1: %2 (%3 lines, %4 pages)")
+                       .arg(continuation ? QStringLiteral("continuation build of its last page")
+                                         : QStringLiteral("laid out and written to PDF"),
+                            duration(median(took)))
+                       .arg(n)
+                       .arg(pages);
+    if (!bare.empty()) {
+        what += QStringLiteral("; its pages drawn bare with QPainter into a PDF file: %1 (%2)")
+                    .arg(duration(median(bare)), ratio(median(took), median(bare)));
+        state.counters["bare_ms"] = median(bare) * 1e3;
+    }
     std::fprintf(stderr, "%s\n", qPrintable(what));
     gSheetLines[continuation] = what;  // the last run of a benchmark is its final one
 }
@@ -1376,9 +1473,16 @@ void paintAsTheStartDoes()
     waitExposed(caption);
 }
 
+// Where a row that writes PDF keeps its pages beside its statements.
+QString pagesFile(const QString& statementsFile)
+{
+    return statementsFile + QStringLiteral(".pages");
+}
+
 // In a child: the row's call (made ready first, as a window is before a
-// nurse's action), or its statements prepared and run; the seconds it took
-// go to standard output.
+// nurse's action), or its statements prepared and run (and its pages
+// drawn); the seconds it took go to standard output, then, for a raw side
+// that drew pages, the seconds of its statements alone.
 int runFirstCall(const QString& rowName, const QString& side, const QString& statementsFile)
 {
     const Row* row = rowNamed(rowName);
@@ -1389,6 +1493,7 @@ int runFirstCall(const QString& rowName, const QString& side, const QString& sta
     const RowStore store(*row);
     paintAsTheStartDoes();
     double took = 0;
+    double read = -1;  // the statements' part, when the raw side also draws pages
     if (side == QLatin1String("program")) {
         const Call call = row->make();
         const auto t0 = Clock::now();
@@ -1396,12 +1501,24 @@ int runFirstCall(const QString& rowName, const QString& side, const QString& sta
         took = seconds(Clock::now() - t0);
     } else {
         const std::vector<std::string> statements = RawQuery::load(statementsFile);
+        // A row that writes PDF: its pages, drawn after the statements.
+        const RawPdf::Pages pages = RawPdf::load(pagesFile(statementsFile));
+        QTemporaryDir folder;
         const auto t0 = Clock::now();
         RawQuery::Prepared prepared(store.handle(), statements, row->columns);
         benchmark::DoNotOptimize(prepared.run().checksum);
+        const auto t1 = Clock::now();
+        if (!pages.empty() && !RawPdf::write(pages, folder.filePath(QStringLiteral("raw.pdf")))) {
+            std::fprintf(stderr, "the raw side's PDF was not written\n");
+            return 1;
+        }
         took = seconds(Clock::now() - t0);
+        if (!pages.empty())
+            read = seconds(t1 - t0);
     }
     std::printf("%.9f\n", took);
+    if (read >= 0)
+        std::printf("%.9f\n", read);
     std::fflush(stdout);
     return 0;
 }
@@ -1418,15 +1535,24 @@ void measureFirstCalls()
             continue;
         const QString file = dir.filePath(QString::fromStdString(f.row->name).replace(u'/', u'-'));
         RawQuery::save(file, f.statements);
-        std::vector<double> program, raw;
+        // A child must draw the very pages the warm raw side drew.
+        if (!f.pages.empty() &&
+            (!RawPdf::save(pagesFile(file), f.pages) || !(RawPdf::load(pagesFile(file)) == f.pages))) {
+            std::fprintf(stderr, "the pages of %s could not be kept for its first calls\n", f.row->name.c_str());
+            return;
+        }
+        std::vector<double> program, raw, rawRead;
         for (int i = 0; i < samples; ++i)
             for (const char* side : {"program", "raw"}) {
                 const Child c = runChild({gSelf, QStringLiteral("--first-call"), QString::fromStdString(f.row->name),
                                           QString::fromLatin1(side), file},
                                          {QStringLiteral("QT_QPA_PLATFORM=") + qEnvironmentVariable("QT_QPA_PLATFORM")},
                                          log);
+                const QStringList lines = QString::fromLatin1(c.output).trimmed().split(u'\n');
                 bool ok = false;
-                const double s = QString::fromLatin1(c.output).trimmed().toDouble(&ok);
+                const double s = lines.value(0).toDouble(&ok);
+                if (side[0] == 'r' && !f.pages.empty())
+                    rawRead.push_back(lines.value(1).toDouble(&ok));
                 if (c.status != 0 || !ok) {
                     std::fprintf(stderr, "first call of %s (%s) failed (exit %d): %s\n", f.row->name.c_str(), side,
                                  c.status, qPrintable(lastLines(log)));
@@ -1436,6 +1562,8 @@ void measureFirstCalls()
             }
         f.first = median(program);
         f.rawFirst = median(raw);
+        if (!rawRead.empty())
+            f.rawReadFirst = median(rawRead);
         std::fprintf(stderr, "first call, %s: %s, raw %s\n", f.path.c_str(), qPrintable(duration(f.first)),
                      qPrintable(duration(f.rawFirst)));
     }

@@ -97,6 +97,11 @@ public:
 
 }  // namespace
 
+QIcon deferredStandardIcon(QStyle* style, QStyle::StandardPixmap which)
+{
+    return QIcon(new DeferredIcon(which, QGuiApplication::layoutDirection(), style));
+}
+
 void deferStyleExtensionIcons()
 {
     QApplication::setStyle(new DeferringStyle(QApplication::style()->name()));

@@ -104,11 +104,21 @@ QFont qfontFor(const PrintFont& f)
 // measured with: the callers place rules and columns at fixed positions
 // below a known number of lines, and the substitute faces report taller
 // boxes (up to 1.26 em) that would push the text onto those rules.
+// A document's texts repeat (counts, units, prices, headings), and Qt
+// shapes a text anew each time it is measured: a text's width is kept once
+// measured.
 struct Metrics {
     QFontMetricsF fm;
     int em;
+    mutable QHash<QString, int> widths;
     explicit Metrics(const PrintFont& f) : fm(qfontFor(f)), em(std::max(1, int(std::lround(f.size * 20)))) {}
-    int width(const QString& text) const { return int(std::ceil(fm.horizontalAdvance(text))); }
+    int width(const QString& text) const
+    {
+        auto it = widths.constFind(text);
+        if (it == widths.constEnd())
+            it = widths.insert(text, int(std::ceil(fm.horizontalAdvance(text))));
+        return *it;
+    }
     int lineHeight() const { return em; }
 };
 
@@ -117,28 +127,46 @@ struct Metrics {
 // an em and which differ from face to face: a heading would reach into the
 // line below it. The vertical shift that centres a full-size ideograph in the
 // em band the layout gave the line.
-double emBandShift(const QFont& font, int flags, const QRectF& box)
-{
-    const QFontMetricsF fm(font);
-    const double em = font.pixelSize();
-    if (em <= 0)
-        return 0;
-    const QRectF ink = fm.tightBoundingRect(QStringLiteral("国"));  // relative to the baseline
-    const double inkMiddle = (ink.top() + ink.bottom()) / 2;
-    double qtBaseline = box.top() + fm.ascent();
-    double bandMiddle = box.top() + em / 2;
-    if (flags & Qt::AlignVCenter) {
-        qtBaseline = box.center().y() - fm.height() / 2 + fm.ascent();
-        bandMiddle = box.center().y();
-    } else if (flags & Qt::AlignBottom) {
-        qtBaseline = box.bottom() - fm.descent();
-        bandMiddle = box.bottom() - em / 2;
+// The ideograph's ink is measured once a font (Qt shapes it for every
+// measure), the shift then taken for each box.
+struct EmBand {
+    double em = 0;
+    double inkMiddle = 0, ascent = 0, descent = 0, height = 0;
+
+    explicit EmBand(const QFont& font) : em(font.pixelSize())
+    {
+        if (em <= 0)
+            return;
+        const QFontMetricsF fm(font);
+        const QRectF ink = fm.tightBoundingRect(QStringLiteral("国"));  // relative to the baseline
+        inkMiddle = (ink.top() + ink.bottom()) / 2;
+        ascent = fm.ascent();
+        descent = fm.descent();
+        height = fm.height();
     }
-    return (bandMiddle - inkMiddle) - qtBaseline;
-}
+
+    double shift(int flags, const QRectF& box) const
+    {
+        if (em <= 0)
+            return 0;
+        double qtBaseline = box.top() + ascent;
+        double bandMiddle = box.top() + em / 2;
+        if (flags & Qt::AlignVCenter) {
+            qtBaseline = box.center().y() - height / 2 + ascent;
+            bandMiddle = box.center().y();
+        } else if (flags & Qt::AlignBottom) {
+            qtBaseline = box.bottom() - descent;
+            bandMiddle = box.bottom() - em / 2;
+        }
+        return (bandMiddle - inkMiddle) - qtBaseline;
+    }
+};
 
 QStringList splitLines(const QString& text)
 {
+    // Most texts are one line: no expression run for them.
+    if (!text.isEmpty() && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return {text};
     static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
     return text.split(breaks);
 }
@@ -344,6 +372,18 @@ struct PrintSurface::Impl
     bool print(QPrinter& printer, int fromPage, int toPage, const PrintSurface& surface,
                const std::function<bool(int)>& beforePage) const;
 
+    // The faces a document writes in are few: each is made and measured
+    // once, with the widths of its texts.
+    std::vector<std::pair<PrintFont, std::unique_ptr<Metrics>>> measured;
+    const Metrics& metrics(const PrintFont& f)
+    {
+        for (const auto& [known, m] : measured)
+            if (known == f)
+                return *m;
+        measured.emplace_back(f, std::make_unique<Metrics>(f));
+        return *measured.back().second;
+    }
+
     int pageWidth() const { return orientation == orLandscape ? paperHeight : paperWidth; }
     int pageHeight() const { return orientation == orLandscape ? paperWidth : paperHeight; }
     int bottom() const { return pageHeight() - marginBottom; }
@@ -494,7 +534,7 @@ struct PrintSurface::Impl
     void output(const QString& text, bool endLine)
     {
         ensureDoc();
-        const Metrics m(font);
+        const Metrics& m = metrics(font);
         const int lh = m.lineHeight();
         const QStringList lines = splitLines(text);
         for (int i = 0; i < lines.size(); ++i) {
@@ -586,7 +626,7 @@ void PrintSurface::Impl::layoutTable(PendingTable& t)
         }
         int w = 0;
         for (int r = firstRow; r < rows; ++r) {
-            const Metrics m(cellFont(r, c));
+            const Metrics& m = metrics(cellFont(r, c));
             for (const QString& s : splitLines(t.text(r, c)))
                 w = std::max(w, m.width(s));
         }
@@ -608,7 +648,7 @@ void PrintSurface::Impl::layoutTable(PendingTable& t)
         for (int c = 0; c < ncols; ++c) {
             if (widths[size_t(c)] == 0)
                 continue;
-            const Metrics m(cellFont(row, c));
+            const Metrics& m = metrics(cellFont(row, c));
             const QString text = t.text(row, c);
             int lines = int(splitLines(text).size());
             if (t.cols[size_t(c)].wrap && !text.isEmpty()) {
@@ -1253,6 +1293,15 @@ void PrintSurface::renderPage(QPainter& painter, int page, double scale) const
     painter.scale(scale, scale);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
+    // A page's texts share a few fonts: each is made and its em band
+    // measured once, and set only when the next text's differs.
+    struct FontInUse {
+        PrintFont font;
+        QFont face;
+        EmBand band;
+    };
+    std::vector<FontInUse> fonts;
+    size_t current = SIZE_MAX;
     for (const PrintOp& op : pg.ops) {
         switch (op.kind) {
         case PrintOp::Fill:
@@ -1273,7 +1322,18 @@ void PrintSurface::renderPage(QPainter& painter, int page, double scale) const
             break;
         }
         case PrintOp::Text: {
-            painter.setFont(qfontFor(op.font));
+            if (current == SIZE_MAX || !(fonts[current].font == op.font)) {
+                current = 0;
+                while (current < fonts.size() && !(fonts[current].font == op.font))
+                    ++current;
+                if (current == fonts.size()) {
+                    const QFont face = qfontFor(op.font);
+                    painter.setFont(face);
+                    fonts.push_back({op.font, face, EmBand(painter.font())});
+                } else {
+                    painter.setFont(fonts[current].face);
+                }
+            }
             painter.setPen(op.color.isValid() ? op.color : QColor(Qt::black));
             int flags = int(qtAlign(op.align));
             if (op.table < 0) {
@@ -1283,7 +1343,7 @@ void PrintSurface::renderPage(QPainter& painter, int page, double scale) const
             }
             QRectF box(op.box);
             if (!op.wrap && !op.text.contains(QLatin1Char('\n')) && !op.text.contains(QLatin1Char('\r')))
-                box.translate(0, emBandShift(painter.font(), flags, box));
+                box.translate(0, fonts[current].band.shift(flags, box));
             painter.drawText(box, flags, op.text);
             break;
         }

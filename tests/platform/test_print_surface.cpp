@@ -757,6 +757,62 @@ TEST(PrintSurfaceOutput, GlyphsStayInTheLineTheLayoutGaveThem)
     }
 }
 
+// The same text in faces that take turns on a page: each is placed by its
+// own width and drawn in its own face and line band, as it is when written
+// alone on a page (a width or a face of the text before must not carry over).
+TEST(PrintSurfaceOutput, TextsInTurnsOfFacesAreLaidOutAndDrawnAsAlone)
+{
+    struct Face {
+        QString name;
+        double size;
+        bool bold;
+    };
+    const Face faces[] = {
+        {u"宋体"_s, 10, false}, {u"黑体"_s, 16, true}, {u"宋体"_s, 10, true},
+        {u"宋体"_s, 12, false}, {u"楷体"_s, 10, false},
+    };
+    const int n = int(std::size(faces));
+    const QString text = u"合计金额：199.24"_s;
+    const auto write = [&](PrintSurface& s, int line) {
+        const Face& f = faces[line % n];
+        s.setFontName(f.name);
+        s.setFontSize(f.size);
+        s.setFontBold(f.bold);
+        s.setTextAlign(line % 2 ? taRightTop : taCenterTop);
+        s.setCurrentY(1500 + line * 500);
+        s.Paragraph(text);
+    };
+    const double scale = 0.1;
+    const auto render = [&](const PrintSurface& s) {
+        QImage img(int(s.PageWidth() * scale) + 1, int(s.PageHeight() * scale) + 1, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter painter(&img);
+        s.renderPage(painter, 1, scale);
+        return img;
+    };
+    // Every face twice, the second round after all the others.
+    A4Surface all;
+    all.s.StartDoc();
+    for (int line = 0; line < 2 * n; ++line)
+        write(all.s, line);
+    all.s.EndDoc();
+    const QImage page = render(all.s);
+    const std::vector<PrintOp> ops = textOps(all.s.page(1));
+    ASSERT_EQ(int(ops.size()), 2 * n);
+    for (int line = 0; line < 2 * n; ++line) {
+        A4Surface one;
+        one.s.StartDoc();
+        write(one.s, line);
+        one.s.EndDoc();
+        const PrintOp alone = textOps(one.s.page(1)).at(0);
+        EXPECT_EQ(ops[size_t(line)].box, alone.box) << "line " << line;
+        EXPECT_EQ(ops[size_t(line)].font, alone.font) << "line " << line;
+        const QImage lone = render(one.s);
+        const int top = int((1500 + line * 500 - 100) * scale), height = int(500 * scale);
+        EXPECT_EQ(page.copy(0, top, page.width(), height), lone.copy(0, top, lone.width(), height)) << "line " << line;
+    }
+}
+
 TEST(PrintSurfacePreview, PageZoomAndModes)
 {
     A4Surface a;

@@ -49,4 +49,36 @@ TEST(DeferredStyleIconsTest, TheArrowsAndOtherIconsAreTheStylesOwn)
     QApplication::setStyle(QStyleFactory::create(styleName));
 }
 
+// An icon asked of the style only when drawn is the picture the style gave
+// when it was made: in the layout direction of then, at every size.
+TEST(DeferredStyleIconsTest, AnIconMadeLateIsTheStylesPictureOfWhenItWasAsked)
+{
+    QStyle* style = QApplication::style();
+    const struct {
+        QStyle::StandardPixmap which;
+        Qt::LayoutDirection direction;
+    } cases[] = {
+        {QStyle::SP_DialogSaveButton, Qt::LeftToRight},
+        {QStyle::SP_ArrowBack, Qt::LeftToRight},
+        {QStyle::SP_ArrowBack, Qt::RightToLeft},
+        {QStyle::SP_ArrowForward, Qt::RightToLeft},
+        {QStyle::SP_MediaSkipForward, Qt::LeftToRight},
+        {QStyle::SP_DriveFDIcon, Qt::LeftToRight},
+    };
+    for (const auto& c : cases) {
+        QGuiApplication::setLayoutDirection(c.direction);
+        const QIcon want = style->standardIcon(c.which);
+        const QIcon got = deferredStandardIcon(style, c.which);
+        // Drawn after the direction has changed back.
+        QGuiApplication::setLayoutDirection(c.direction == Qt::LeftToRight ? Qt::RightToLeft : Qt::LeftToRight);
+        SCOPED_TRACE(int(c.which));
+        ASSERT_FALSE(want.isNull());
+        EXPECT_FALSE(got.isNull());
+        EXPECT_EQ(got.availableSizes(), want.availableSizes());
+        for (int size : {16, 24, 32})
+            EXPECT_EQ(got.pixmap(size).toImage(), want.pixmap(size).toImage()) << size;
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
 }  // namespace
