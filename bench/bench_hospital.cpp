@@ -91,6 +91,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -499,9 +500,11 @@ void waitExposed(QWidget& w)
     QCoreApplication::processEvents();  // the paint that the exposure asked for
 }
 
-// The Qt pinyin pick list, shown offscreen and left without a choice: the
-// lookup's time includes building the list and showing it, not a nurse's
-// choosing. The time the list took is kept apart.
+// The Qt pinyin pick list, shown and left without a choice: the lookup's
+// time includes giving the list its entries and showing it, not a nurse's
+// choosing. The list is the one the program keeps for the window the nurse
+// types in (host), as that window prepared it; one of its own without a
+// host. The time the list took is kept apart.
 class ShownPickers final : public PickerServices
 {
 public:
@@ -509,19 +512,29 @@ public:
     qint64 lastRows = 0;
     // After its paint, the list reads every match before it is closed.
     bool readAll = false;
+    QPointer<QWidget> host;
 
     std::optional<int> chooseEntry(const QString& title, const PinyinLookup::Entries& entries) override
     {
         const auto start = Clock::now();
-        {
-            PinyinChoiceDialog dialog(title, entries);
-            dialog.show();
-            waitExposed(dialog);
-            if (readAll)
-                dialog.readAllEntries();
-            lastRows = qint64(entries->size());
-            dialog.hide();
+        std::unique_ptr<PinyinChoiceDialog> own;
+        PinyinChoiceDialog* dialog = nullptr;
+        if (host) {
+            dialog = &PinyinChoiceDialog::of(host);
+            dialog->offer(title, entries);
+        } else {
+            own = std::make_unique<PinyinChoiceDialog>(title, entries);
+            dialog = own.get();
         }
+        dialog->show();
+        waitExposed(*dialog);
+        if (readAll)
+            dialog->readAllEntries();
+        lastRows = qint64(entries->size());
+        dialog->hide();
+        if (!own)
+            dialog->releaseEntries();
+        own.reset();
         lastList = seconds(Clock::now() - start);
         return std::nullopt;
     }
@@ -1148,7 +1161,19 @@ const char* const kLongClassKeystrokes[] = {"z",      "zl",      "zlx",      "zl
 // until every match is read too.
 Call pinyinKeystroke(const QString& typed, bool everyMatch = false)
 {
-    return {[typed, everyMatch] {
+    // The window the nurse types in, shown and left to prepare its pick
+    // list between events as the program's pinyin windows do.
+    auto window = std::make_shared<QWidget>();
+    window->setWindowTitle(QStringLiteral("计价处理"));
+    window->resize(800, 600);
+    preparePickList(window.get());
+    window->show();
+    waitExposed(*window);
+    const auto giveUp = Clock::now() + std::chrono::seconds(2);
+    while (!PinyinChoiceDialog::keptBy(window.get()) && Clock::now() < giveUp)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    return {[typed, everyMatch, window] {
+                gPickers.host = window.get();
                 gPickers.readAll = everyMatch;
                 gPickers.lastList = 0;
                 gPickers.lastRows = 1;

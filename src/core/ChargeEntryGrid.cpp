@@ -2,6 +2,7 @@
 
 #include "core/ErrorReporter.h"
 #include "core/ItemLookups.h"
+#include "core/PinyinChoiceDialog.h"
 #include "core/PinyinInput.h"
 #include "platform/FlexGrid.h"
 #include "platform/Keys.h"
@@ -14,6 +15,8 @@ const QString ChargeEntryGrid::QuantityHint = QStringLiteral("请输入数量");
 ChargeEntryGrid::ChargeEntryGrid(FlexGrid* grid, ChargeEntryOptions options, ChargeEntryOwner owner)
     : QObject(grid), grid_(grid), options_(options), owner_(std::move(owner))
 {
+    // Its item and department cells look typed pinyin up.
+    preparePickList(grid);
     connect(grid, &FlexGrid::BeforeEdit, this, [this](int r, int c, bool& cancel) { beforeEdit(r, c, cancel); });
     connect(grid, &FlexGrid::ValidateEdit, this, [this](int r, int c, bool& cancel) { validateEdit(r, c, cancel); });
     connect(grid, &FlexGrid::AfterEdit, this, [this](int r, int c) { afterEdit(r, c); });

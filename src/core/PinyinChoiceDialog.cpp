@@ -3,6 +3,9 @@
 #include "platform/DialogParts.h"
 
 #include <QAbstractTableModel>
+#include <QBackingStore>
+#include <QPointer>
+#include <QWindow>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -32,6 +35,17 @@ public:
           rest_(entries_->size() - exact_)
     {
     }
+
+    // Another lookup's entries in place of these, which are let go.
+    void setEntries(PinyinLookup::Entries entries)
+    {
+        beginResetModel();
+        entries_ = std::move(entries);
+        exact_ = entries_->exactCount();
+        rest_ = entries_->size() - exact_;
+        endResetModel();
+    }
+    bool empty() const { return entries_->empty(); }
 
     int rowCount(const QModelIndex& parent) const override
     {
@@ -100,10 +114,77 @@ private:
     }
 
     // Shared: the caller may let go of its list before the dialog ends.
-    const PinyinLookup::Entries entries_;
+    PinyinLookup::Entries entries_;
     // The entries announced: the first exact_ of the list, then rest_ of its others.
     size_t exact_;
     size_t rest_;
+};
+
+PinyinLookup::Entries noEntries()
+{
+    static const PinyinLookup::Entries none(std::make_shared<const PinyinLookup::EntryList>());
+    return none;
+}
+
+const QString kKeptName = QStringLiteral("pinyinPickList");
+
+// Waits for the first paint of the window a widget is in, then makes the
+// window's pick list ready at the next pass of the event loop.
+class PickListPreparation final : public QObject
+{
+public:
+    explicit PickListPreparation(QWidget* widget) : QObject(widget), widget_(widget)
+    {
+        widget->installEventFilter(this);
+        if (widget->isVisible())
+            watchExposure();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget_ && event->type() == QEvent::Show)
+            watchExposure();
+        else if (watched == exposed_ && event->type() == QEvent::Expose)
+            // The window paints as this event is handled: the preparation
+            // comes after it.
+            prepareSoon();
+        return false;
+    }
+
+private:
+    void watchExposure()
+    {
+        if (exposed_ || pending_)
+            return;
+        QWindow* shown = widget_->window()->windowHandle();
+        if (!shown || shown->isExposed()) {
+            prepareSoon();
+            return;
+        }
+        exposed_ = shown;
+        shown->installEventFilter(this);
+    }
+
+    void prepareSoon()
+    {
+        if (pending_)
+            return;
+        pending_ = true;
+        widget_->removeEventFilter(this);
+        if (exposed_)
+            exposed_->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            QWidget* window = widget_->window();
+            if (!PinyinChoiceDialog::keptBy(window))
+                PinyinChoiceDialog::of(window).prepareHidden();
+            deleteLater();
+        });
+    }
+
+    QWidget* widget_;
+    QPointer<QWindow> exposed_;
+    bool pending_ = false;
 };
 
 } // namespace
@@ -111,7 +192,6 @@ private:
 PinyinChoiceDialog::PinyinChoiceDialog(const QString& title, PinyinLookup::Entries entries, QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(title);
     lvwItems = new QTreeView(this);
     lvwItems->setObjectName(QStringLiteral("lvwItems"));
     lvwItems->setRootIsDecorated(false);
@@ -120,16 +200,12 @@ PinyinChoiceDialog::PinyinChoiceDialog(const QString& title, PinyinLookup::Entri
     lvwItems->setAllColumnsShowFocus(true);
     lvwItems->setSelectionMode(QAbstractItemView::SingleSelection);
     lvwItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const bool any = !entries->empty();
-    auto* model = new EntryModel(std::move(entries), lvwItems);
+    auto* model = new EntryModel(noEntries(), lvwItems);
     model_ = model;
     lvwItems->setModel(model);
-    if (any)
-        lvwItems->setCurrentIndex(lvwItems->model()->index(0, 0));
     // Columns sized from the rows in view, so that a long list opens as fast
     // as a short one.
     lvwItems->header()->setResizeContentsPrecision(0);
-    lvwItems->header()->resizeSections(QHeaderView::ResizeToContents);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
@@ -144,28 +220,89 @@ PinyinChoiceDialog::PinyinChoiceDialog(const QString& title, PinyinLookup::Entri
     layout->addWidget(buttons);
     resize(480, 320);
     makeFixedSizeDialog(this);
-    lvwItems->setFocus();
 
     // The rest of a long list is read once the first screenful is painted
     // (and the display has had a moment to show it), a slice at a time
     // between events, so the user's keys still come through.
-    if (!model->complete()) {
-        reading_ = new QTimer(this);
-        reading_->setInterval(kPauseAfterPaint);
-        connect(reading_, &QTimer::timeout, this, [this, model] {
-            reading_->setInterval(0);
+    reading_ = new QTimer(this);
+    connect(reading_, &QTimer::timeout, this, [this, model] {
+        reading_->setInterval(0);
+        model->readSlice();
+        if (model->complete())
+            reading_->stop();
+    });
+    // The scroll bar pulled to its end reaches the rows after it.
+    connect(lvwItems->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, model](int value) {
+        if (value == lvwItems->verticalScrollBar()->maximum() && !model->complete())
             model->readSlice();
-            if (model->complete())
-                reading_->stop();
-        });
-        // The scroll bar pulled to its end reaches the rows after it.
-        connect(lvwItems->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, model](int value) {
-            if (value == lvwItems->verticalScrollBar()->maximum() && !model->complete())
-                model->readSlice();
-        });
-        lvwItems->viewport()->installEventFilter(this);
-        lvwItems->installEventFilter(this);
+    });
+    lvwItems->viewport()->installEventFilter(this);
+    lvwItems->installEventFilter(this);
+
+    offer(title, std::move(entries));
+}
+
+PinyinChoiceDialog* PinyinChoiceDialog::keptBy(QWidget* window)
+{
+    return window->findChild<PinyinChoiceDialog*>(kKeptName, Qt::FindDirectChildrenOnly);
+}
+
+PinyinChoiceDialog& PinyinChoiceDialog::of(QWidget* window)
+{
+    if (PinyinChoiceDialog* kept = keptBy(window))
+        return *kept;
+    auto* made = new PinyinChoiceDialog(QString(), noEntries(), window);
+    made->setObjectName(kKeptName);
+    return *made;
+}
+
+void PinyinChoiceDialog::offer(const QString& title, PinyinLookup::Entries entries)
+{
+    setWindowTitle(title);
+    reading_->stop();
+    reading_->setInterval(kPauseAfterPaint);
+    // Back to the top while the old rows are still there: a scroll bar
+    // moved later would be at its end under the new list's first layout and
+    // read its rows before they are painted.
+    lvwItems->verticalScrollBar()->setValue(0);
+    lvwItems->horizontalScrollBar()->setValue(0);
+    auto* model = static_cast<EntryModel*>(model_);
+    model->setEntries(std::move(entries));
+    if (!model->empty())
+        lvwItems->setCurrentIndex(model->index(0, 0));
+    lvwItems->header()->resizeSections(QHeaderView::ResizeToContents);
+    lvwItems->setFocus();
+}
+
+void PinyinChoiceDialog::releaseEntries()
+{
+    reading_->stop();
+    static_cast<EntryModel*>(model_)->setEntries(noEntries());
+}
+
+void PinyinChoiceDialog::prepareHidden()
+{
+    if (isVisible())
+        return;
+    winId();
+    ensurePolished();
+    layout()->activate();
+    // One row with the texts a lookup lists (Chinese among them), painted
+    // where the first show paints: its fonts, the view's and the buttons'
+    // first paint, and the backing store's pages are all met here.
+    const QString title = windowTitle();
+    offer(title, PinyinLookup::Entries(std::make_shared<const std::vector<PinyinLookup::Entry>>(
+                     std::vector<PinyinLookup::Entry>{{QStringLiteral("0"), QStringLiteral("项目名称"),
+                                                       QStringLiteral("XMMC"), {}}})));
+    if (QBackingStore* store = backingStore()) {
+        const QRect all = rect();
+        store->resize(size());
+        store->beginPaint(all);
+        render(store->paintDevice(), QPoint(), all, RenderFlags(DrawWindowBackground | DrawChildren));
+        store->endPaint();
     }
+    releaseEntries();
+    setWindowTitle(title);
 }
 
 bool PinyinChoiceDialog::eventFilter(QObject* watched, QEvent* event)
@@ -197,4 +334,9 @@ int PinyinChoiceDialog::chosenRow() const
         return -1;
     const QModelIndex current = lvwItems->currentIndex();
     return current.isValid() ? current.row() : -1;
+}
+
+void preparePickList(QWidget* widget)
+{
+    new PickListPreparation(widget);
 }

@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <memory>
 
 namespace {
 
@@ -27,11 +29,28 @@ class QtPickers final : public PickerServices
 public:
     std::optional<int> chooseEntry(const QString& title, const PinyinLookup::Entries& entries) override
     {
-        // Over the window the nurse is typing in, so it stays on top of it.
-        PinyinChoiceDialog dialog(title, entries, QApplication::activeWindow());
-        if (dialog.exec() != QDialog::Accepted)
+        // Over the window the nurse is typing in, so it stays on top of it;
+        // the window's own list, kept for its next lookup. A list of its own
+        // when there is no such window, or when the window's is open already.
+        QWidget* window = QApplication::activeWindow();
+        PinyinChoiceDialog* kept = window ? &PinyinChoiceDialog::of(window) : nullptr;
+        std::unique_ptr<PinyinChoiceDialog> own;
+        if (kept && !kept->isVisible()) {
+            kept->offer(title, entries);
+        } else {
+            own = std::make_unique<PinyinChoiceDialog>(title, entries, window);
+            kept = nullptr;
+        }
+        // The window, and its list with it, may go while the list is open.
+        const QPointer<PinyinChoiceDialog> dialog = kept ? kept : own.get();
+        const bool accepted = dialog->exec() == QDialog::Accepted;
+        if (!dialog) {
+            own.release();  // deleted with its window
             return std::nullopt;
-        const int row = dialog.chosenRow();
+        }
+        const int row = accepted ? dialog->chosenRow() : -1;
+        if (kept)
+            kept->releaseEntries();
         if (row < 0)
             return std::nullopt;
         return row;

@@ -1,11 +1,16 @@
 #include "core/PinyinChoiceDialog.h"
+#include "core/QtPickers.h"
+#include "servers/PickerServices.h"
 #include "support/KeyPresses.h"
+#include "support/ShownModally.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -183,6 +188,215 @@ TEST(PinyinChoiceDialogTest, TheRestIsReadAfterThePaintExactEntriesFirst)
     pressKey(dialog.lvwItems, Qt::Key_Home);
     pressKey(dialog.lvwItems, Qt::Key_Return);
     EXPECT_EQ(dialog.chosenRow(), 0);
+}
+
+// The lists a window keeps for its lookups, driven through the Qt pickers
+// as a lookup drives them: the window the nurse types in is the active one.
+class KeptPickListTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { installQtPickers(); }
+    void TearDown() override { PickerServices::install(nullptr); }
+
+    static void showWindow(QWidget& window)
+    {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // What a lookup's list showed, and what the lookup got back.
+    struct Lookup {
+        QPointer<PinyinChoiceDialog> shown;
+        QString title;
+        QStringList codes;
+        std::optional<int> row;
+    };
+    // Over `window`, active again as it is when the nurse types in it once
+    // the list before has closed; none: over no window.
+    static Lookup lookUp(QWidget* window, const QString& title, const PinyinLookup::Entries& rows,
+                         std::vector<Qt::Key> keys)
+    {
+        QApplication::setActiveWindow(window);
+        Lookup seen;
+        ShownModally<PinyinChoiceDialog> picker([&](PinyinChoiceDialog* dialog) {
+            seen.shown = dialog;
+            seen.title = dialog->windowTitle();
+            for (int row = 0; row < dialog->lvwItems->model()->rowCount(); ++row)
+                seen.codes << codeAt(*dialog, row);
+            for (Qt::Key key : keys)
+                pressKey(dialog->lvwItems, key);
+        });
+        seen.row = PickerServices::instance().chooseEntry(title, rows);
+        return seen;
+    }
+};
+
+// The window's second lookup lists its own rows and picks from them, however
+// the first one ended.
+TEST_F(KeptPickListTest, EachLookupListsAndPicksItsOwnRows)
+{
+    const PinyinLookup::Entries first =
+        entries({{"C0001", "血常规", "XCG", {}}, {"C0003", "血糖", "XT", {}}, {"C0100", "血型", "XX", {}}});
+    const PinyinLookup::Entries second = entries({{"Y0003", "氯化钠", "LHN", {}}, {"Y0002", "罗氏芬", "LSF", {}}});
+    struct Case {
+        const char* what;
+        std::vector<Qt::Key> firstKeys;
+        std::optional<int> firstRow;
+    };
+    const std::vector<Case> cases = {
+        {"after Esc", {Qt::Key_Down, Qt::Key_Escape}, std::nullopt},
+        {"after a pick", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        showWindow(window);
+        const Lookup one = lookUp(&window, "选择收费项目", first, c.firstKeys);
+        EXPECT_EQ(one.row, c.firstRow);
+        EXPECT_EQ(one.codes, QStringList({"C0001", "C0003", "C0100"}));
+
+        const Lookup two = lookUp(&window, "选择药品", second, {Qt::Key_Down, Qt::Key_Return});
+        ASSERT_TRUE(two.shown);
+        EXPECT_EQ(two.shown, one.shown);  // the window's own list, shown again
+        EXPECT_EQ(two.shown->parentWidget(), &window);
+        EXPECT_EQ(two.title, QStringLiteral("选择药品"));
+        EXPECT_EQ(two.codes, QStringList({"Y0003", "Y0002"}));
+        EXPECT_EQ(two.row, 1);
+        // Hidden again, holding no rows until the next lookup.
+        EXPECT_FALSE(two.shown->isVisible());
+        EXPECT_EQ(two.shown->lvwItems->model()->rowCount(), 0);
+
+        // A third, left with Esc at once, picks nothing from what came before.
+        EXPECT_EQ(lookUp(&window, "选择药品", second, {Qt::Key_Escape}).row, std::nullopt);
+    }
+}
+
+// A long list given to the kept dialog after another: it opens at its top
+// with only its first rows read, however far the one before was read or
+// scrolled, and then reads the rest on its own, the exact entry first.
+TEST_F(KeptPickListTest, ALongListReadsItsOwnRowsFromItsStart)
+{
+    struct Case {
+        const char* what;
+        bool scrollToEnd;
+        std::vector<Qt::Key> keys;
+    };
+    const std::vector<Case> cases = {
+        {"the first scrolled to its end, left with Esc", true, {Qt::Key_Escape}},
+        {"the first's last row taken", false, {Qt::Key_End, Qt::Key_Return}},
+        {"the first left with Esc at once", false, {Qt::Key_Escape}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        PinyinChoiceDialog& dialog = PinyinChoiceDialog::of(&window);
+        LongLookup before;
+        before.total = 3000;
+        dialog.offer("选择收费项目", before.start(128));
+        showDialog(dialog);
+        for (int i = 0; c.scrollToEnd && i < 100 && dialog.lvwItems->model()->rowCount() < before.total; ++i) {
+            QScrollBar* bar = dialog.lvwItems->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            QApplication::processEvents();
+        }
+        for (Qt::Key key : c.keys)
+            pressKey(dialog.lvwItems, key);
+        ASSERT_FALSE(dialog.isVisible());
+        dialog.releaseEntries();
+
+        LongLookup lookup;
+        lookup.lateExact = 4321;
+        const PinyinLookup::Entries next = lookup.start(128);
+        dialog.offer("选择药品", next);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("选择药品"));
+        EXPECT_LT(dialog.lvwItems->model()->rowCount(), 1000);
+        showDialog(dialog);
+        EXPECT_LT(dialog.lvwItems->model()->rowCount(), 1000);
+        EXPECT_EQ(dialog.lvwItems->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(dialog.lvwItems->currentIndex().row(), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return next->complete(); }, 5000));
+        ASSERT_EQ(dialog.lvwItems->model()->rowCount(), lookup.total);
+        EXPECT_EQ(codeAt(dialog, 0), QStringLiteral("C04321"));
+        EXPECT_EQ(codeAt(dialog, lookup.total - 1), QStringLiteral("C04999"));
+        pressKey(dialog.lvwItems, Qt::Key_PageDown);
+        pressKey(dialog.lvwItems, Qt::Key_Return);
+        EXPECT_GT(dialog.chosenRow(), 0);
+        EXPECT_EQ(codeAt(dialog, dialog.chosenRow()), QStringLiteral("C%1").arg(dialog.chosenRow() - 1, 5, 10, QLatin1Char('0')));
+    }
+}
+
+// A window's list goes with the window; the next lookup, from another window
+// or from none, shows a list of its own and picks from it.
+TEST_F(KeptPickListTest, AClosedWindowTakesItsListWithIt)
+{
+    const PinyinLookup::Entries rows = entries({{"C0001", "血常规", "XCG", {}}, {"C0003", "血糖", "XT", {}}});
+    QPointer<PinyinChoiceDialog> gone;
+    {
+        auto first = std::make_unique<QWidget>();
+        showWindow(*first);
+        gone = lookUp(first.get(), "选择收费项目", rows, {Qt::Key_Escape}).shown;
+        ASSERT_TRUE(gone);
+        first->setAttribute(Qt::WA_DeleteOnClose);
+        first.release()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(gone);
+
+    QWidget other;
+    showWindow(other);
+    const Lookup there = lookUp(&other, "选择收费项目", rows, {Qt::Key_Down, Qt::Key_Return});
+    ASSERT_TRUE(there.shown);
+    EXPECT_EQ(there.shown->parentWidget(), &other);
+    EXPECT_EQ(there.row, 1);
+
+    other.hide();
+    const Lookup none = lookUp(nullptr, "选择收费项目", rows, {Qt::Key_Down, Qt::Key_Return});
+    EXPECT_TRUE(none.codes == QStringList({"C0001", "C0003"}));
+    EXPECT_EQ(none.row, 1);
+}
+
+// A window prepares its list once it is shown and painted, as the child of
+// the window its widget is in, and never shows it: the list appears when a
+// lookup asks for it, and is the one that lookup uses.
+TEST_F(KeptPickListTest, APreparedListIsNeverShownBeforeALookup)
+{
+    // Every show of a pick list, from the moment the window is made.
+    struct ShowsSeen : QObject {
+        int shows = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && qobject_cast<PinyinChoiceDialog*>(watched))
+                ++shows;
+            return false;
+        }
+    } seen;
+    qApp->installEventFilter(&seen);
+
+    QWidget window;
+    auto* box = new QWidget(&window);  // the widget the nurse types in
+    preparePickList(box);
+    QApplication::processEvents();
+    EXPECT_EQ(PinyinChoiceDialog::keptBy(&window), nullptr);  // not before the window is shown
+
+    showWindow(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PinyinChoiceDialog::keptBy(&window) != nullptr; }, 2000));
+    PinyinChoiceDialog* prepared = PinyinChoiceDialog::keptBy(&window);
+    EXPECT_EQ(PinyinChoiceDialog::keptBy(box), nullptr);
+    QTest::qWait(50);
+    EXPECT_FALSE(prepared->isVisible());
+    ASSERT_NE(prepared->windowHandle(), nullptr);
+    EXPECT_FALSE(prepared->windowHandle()->isVisible());
+    EXPECT_EQ(prepared->lvwItems->model()->rowCount(), 0);
+    EXPECT_EQ(seen.shows, 0);
+
+    const Lookup lookup = lookUp(&window, "选择收费项目", entries({{"C0001", "血常规", "XCG", {}}, {"C0003", "血糖", "XT", {}}}),
+                                 {Qt::Key_Down, Qt::Key_Return});
+    EXPECT_EQ(lookup.shown, prepared);
+    EXPECT_EQ(lookup.title, QStringLiteral("选择收费项目"));
+    EXPECT_EQ(lookup.codes, QStringList({"C0001", "C0003"}));
+    EXPECT_EQ(lookup.row, 1);
+    EXPECT_EQ(seen.shows, 1);
+    qApp->removeEventFilter(&seen);
 }
 
 }  // namespace

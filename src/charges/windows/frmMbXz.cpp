@@ -5,6 +5,7 @@
 #include "core/ErrorReporter.h"
 #include "core/FeeRate.h"
 #include "core/ItemLookups.h"
+#include "core/PinyinChoiceDialog.h"
 #include "core/PinyinInput.h"
 #include "core/PriceClasses.h"
 #include "core/SharedRecords.h"
@@ -41,6 +42,8 @@ enum : int {
 frmMbXz::frmMbXz(QWidget* parent) : ChargeTemplateWindow(QStringLiteral("费用模板选择"), 1200, parent)
 {
     setWindowModality(Qt::ApplicationModal);
+    // Its department cells look typed pinyin up.
+    preparePickList(this);
     CmdSelect = new QPushButton(QStringLiteral("全选"), picLab);
     cmdOK = new QPushButton(QStringLiteral("计价"), picLab);
     CmdEnd = new QPushButton(QStringLiteral("关闭"), picLab);

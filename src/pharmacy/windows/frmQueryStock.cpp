@@ -2,6 +2,7 @@
 
 #include "core/ErrorReporter.h"
 #include "core/PickCode.h"
+#include "core/PinyinChoiceDialog.h"
 #include "core/PinyinInput.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
@@ -76,6 +77,8 @@ frmQueryStock::frmQueryStock(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmQueryStock"));
     setWindowTitle(QStringLiteral("库存查询"));
+    // Its drug box looks typed pinyin up.
+    preparePickList(this);
 
     TxtPhamDept = namedLineEdit(this, "TxtPhamDept");
     txtPhamName = namedLineEdit(this, "txtPhamName");
