@@ -33,7 +33,7 @@ public:
         for (const Met& m : few_)
             if (m.code == code)
                 return m.name;
-        return unmet(code, QByteArray());
+        return unmet(code, QByteArrayView());
     }
 
     const QString& of(QByteArrayView utf8)
@@ -42,7 +42,7 @@ public:
             if (m.utf8.size() == utf8.size()
                 && (utf8.empty() || std::memcmp(m.utf8.constData(), utf8.data(), size_t(utf8.size())) == 0))
                 return m.name;
-        return unmet(QString::fromUtf8(utf8), utf8.toByteArray());
+        return unmet(QString::fromUtf8(utf8), utf8);
     }
 
 private:
@@ -54,9 +54,10 @@ private:
     };
     static constexpr size_t kFew = 32;
 
-    // A code not among the first ones: from the table, or asked for. `utf8`
-    // is the code's bytes when it came as them.
-    const QString& unmet(const QString& code, QByteArray utf8);
+    // A code not among those looked for one by one: from the table, or
+    // asked for. `utf8` is the code's bytes when it came as them (null when
+    // it came as text).
+    const QString& unmet(const QString& code, QByteArrayView utf8);
 
     LookUp lookUp_;
     std::vector<Met> few_;  // never past kFew, so never moved
