@@ -124,21 +124,7 @@ public:
         }
         lines_.add(CStr(v));
     }
-    void whole(qint64 value)
-    {
-        char16_t digits[20];
-        int n = 0;
-        const bool negative = value < 0;
-        for (quint64 rest = negative ? 0 - quint64(value) : quint64(value); n == 0 || rest != 0; rest /= 10)
-            digits[n++] = char16_t(u'0' + rest % 10);
-        char16_t* out = lines_.cellRoom(size_t(n) + 1);
-        int length = 0;
-        if (negative)
-            out[length++] = u'-';
-        while (n > 0)
-            out[length++] = digits[--n];
-        lines_.cellWritten(size_t(length));
-    }
+    void whole(qint64 value) { lines_.cellWritten(size_t(integerDigits(value, lines_.cellRoom(20)))); }
     void money(Currency amount)
     {
         char16_t* out = lines_.cellRoom(Currency::TextChars);
