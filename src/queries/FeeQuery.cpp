@@ -1,5 +1,6 @@
 #include "queries/FeeQuery.h"
 
+#include "core/CodeNames.h"
 #include "core/Dictionaries.h"
 #include "db/DateText.h"
 #include "db/Recordset.h"
@@ -71,26 +72,8 @@ void FeeGridLines::letGoBefore(size_t end)
 FeeGridLines feeGridLines(InpBillDetails& server, const QString& patientId, qint16 visitId, const FeeRange& range,
                           const std::optional<QString>& classCode)
 {
-    struct Named
-    {
-        QString code;
-        QString name;
-    };
-    std::vector<Named> classes, depts;
-    auto named = [](std::vector<Named>& known, const QString& code, QString (*lookUp)(const QString&)) {
-        // A code read again is mostly the very text met before (the
-        // connection shares the text of bytes it read lately), found without
-        // comparing characters: every line asks for three names, and the
-        // codes of departments are all of one length.
-        for (const Named& n : known)
-            if (n.code.constData() == code.constData() && n.code.size() == code.size())
-                return n.name;
-        for (const Named& n : known)
-            if (n.code == code)
-                return n.name;
-        known.push_back({code, lookUp(code)});
-        return known.back().name;
-    };
+    // The performing and ordering departments share their names.
+    CodeNames classes(GetPriceClassName), depts(GetDeptName);
     SharedTexts<quint64> amounts;
     SharedTexts<qint64> moneys;
     SharedTexts<std::pair<qint64, quint64>> prices;
@@ -110,15 +93,15 @@ FeeGridLines feeGridLines(InpBillDetails& server, const QString& patientId, qint
         const double amount = row.Dbl(Amount);
         const Currency costs = row.Cur(Costs);
         l.charges = row.Cur(Charges);
-        l.cells[0] = named(classes, row.Text(ItemClass), GetPriceClassName);
+        l.cells[0] = classes.of(row.Text(ItemClass));
         l.cells[1] = row.Text(Name);
         l.cells[2] = row.Text(Size);
         l.cells[3] = row.Text(Unit);
         l.cells[4] = prices.of({costs.raw(), bitsOf(amount)}, [&] { return unitPrice(costs, amount).toString(); });
         l.cells[5] = amounts.of(bitsOf(amount), [&] { return amountText(amount); });
         l.cells[6] = moneys.of(l.charges.raw(), [&] { return l.charges.toString(); });
-        l.cells[7] = named(depts, row.Text(PerformedBy), GetDeptName);
-        l.cells[8] = named(depts, row.Text(OrderedBy), GetDeptName);
+        l.cells[7] = depts.of(row.Text(PerformedBy));
+        l.cells[8] = depts.of(row.Text(OrderedBy));
         l.cells[9] = row.Text(Operator);
         QDateTime time;
         const std::optional<quint64> digits = row.DateOrDigits(Time, time);

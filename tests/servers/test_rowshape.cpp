@@ -289,12 +289,14 @@ protected:
         return all;
     }
 
-    // Every reader on every field of every row, read cell by cell.
-    std::vector<Read> readCellByCell(const QList<Column>& shape)
+    // Every reader on every field of every row of the query (the table's
+    // rows unless told), read cell by cell.
+    std::vector<Read> readCellByCell(const QList<Column>& shape) { return readCellByCell(shape, sql); }
+    std::vector<Read> readCellByCell(const QList<Column>& shape, const QString& query)
     {
         std::vector<Read> reads;
         eachRow(
-            *db, sql, {}, shape, [&](const QStringList& names) { EXPECT_EQ(names.size(), shape.size()); },
+            *db, query, {}, shape, [&](const QStringList& names) { EXPECT_EQ(names.size(), shape.size()); },
             [&](ShapedRow& row) {
                 for (int i = 0; i < int(shape.size()); ++i)
                     for (const Reader& r : readers())
@@ -369,14 +371,7 @@ TEST_F(ShapedRows, NumbersOfEveryColumnKindGiveWhatTheSetGives)
             for (const Reader& r : readers())
                 expected.push_back(readOf([&] { return r.field(rs.Fields(i)); }));
     for (int run = 0; run < 2; ++run) {
-        std::vector<Read> got;
-        eachRow(
-            *db, query, {}, shape, [](const QStringList&) {},
-            [&](ShapedRow& row) {
-                for (int i = 0; i < int(shape.size()); ++i)
-                    for (const Reader& r : readers())
-                        got.push_back(readOf([&] { return r.shaped(row, i); }, &row));
-            });
+        const std::vector<Read> got = readCellByCell(shape, query);
         ASSERT_EQ(got.size(), expected.size());
         const size_t perRow = shape.size() * readers().size();
         for (size_t k = 0; k < expected.size(); ++k)

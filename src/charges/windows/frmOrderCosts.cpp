@@ -3,6 +3,7 @@
 #include "charges/ChargeSheet.h"
 #include "charges/windows/frmMbXz.h"
 #include "core/ChargeEntryGrid.h"
+#include "core/CodeNames.h"
 #include "core/CurrentUser.h"
 #include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
@@ -33,7 +34,6 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
-#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,7 +42,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <cstring>
 
 using namespace ChargeSheet;
 
@@ -125,21 +124,7 @@ public:
         }
         lines_.add(CStr(v));
     }
-    void whole(qint64 value)
-    {
-        char16_t digits[20];
-        int n = 0;
-        const bool negative = value < 0;
-        for (quint64 rest = negative ? 0 - quint64(value) : quint64(value); n == 0 || rest != 0; rest /= 10)
-            digits[n++] = char16_t(u'0' + rest % 10);
-        char16_t* out = lines_.cellRoom(size_t(n) + 1);
-        int length = 0;
-        if (negative)
-            out[length++] = u'-';
-        while (n > 0)
-            out[length++] = digits[--n];
-        lines_.cellWritten(size_t(length));
-    }
+    void whole(qint64 value) { lines_.cellWritten(size_t(integerDigits(value, lines_.cellRoom(20)))); }
     void money(Currency amount)
     {
         char16_t* out = lines_.cellRoom(Currency::TextChars);
@@ -837,43 +822,13 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
     // read by position, and a class's or department's name is looked up once.
     enum { Class, Name, Spec, Unit, Amount, Costs, Charges, Performed, Ordered, Operator, Time, ItemNo, ItemCode,
            InpClass, Rcpt, RedNo };
-    // A list names a handful of classes and departments: they are looked
-    // for one by one among those met before (by the code's bytes, without a
-    // string made of them), a hash only past that.
-    struct Names
-    {
-        explicit Names(QString (*find)(const QString&)) : lookUp(find) { few.reserve(kFew); }
-        const size_t kFew = 32;
-        QString (*lookUp)(const QString&);
-        std::vector<std::pair<QByteArray, QString>> few;
-        QHash<QByteArray, QString> many;
-
-        // The name of the code in the field, as the code's text finds it.
-        const QString& of(const TextField& f)
-        {
-            QByteArray made;
-            QByteArrayView bytes = f.bytes;
-            if (!f.asBytes) {
-                made = f.text().toUtf8();
-                bytes = made;
-            }
-            for (const auto& known : few)
-                if (known.first.size() == bytes.size()
-                    && std::memcmp(known.first.constData(), bytes.data(), size_t(bytes.size())) == 0)
-                    return known.second;
-            const QByteArray key = bytes.toByteArray();
-            const QString code = f.asBytes ? QString::fromUtf8(bytes) : f.text();
-            if (few.size() < kFew)
-                return few.emplace_back(key, lookUp(code)).second;
-            auto found = many.constFind(key);
-            if (found == many.cend())
-                found = many.insert(key, lookUp(code));
-            return *found;
-        }
+    CodeNames classNames(GetPriceClassName);
+    CodeNames performedNames(GetDeptName);
+    CodeNames orderedNames(GetDeptName);
+    // A code's name found by its bytes where the line hands them.
+    auto nameOf = [](CodeNames& names, const TextField& f) -> const QString& {
+        return f.asBytes ? names.of(f.bytes) : names.of(f.text());
     };
-    Names classNames{GetPriceClassName};
-    Names performedNames{GetDeptName};
-    Names orderedNames{GetDeptName};
     // Each line written where the grid's packed row is made, cell by cell
     // from the first column: the grid takes the rows over once every line
     // is read (it must know how many rows it gets before it takes the
@@ -899,7 +854,7 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
             TextField text[RedNo];
             for (const int f : {Class, Name, Spec, Unit, Performed, Ordered, Operator, ItemCode, InpClass, Rcpt})
                 text[f].read(line, f);
-            cell.text(classNames.of(text[Class]));        // ColClass
+            cell.text(nameOf(classNames, text[Class]));   // ColClass
             cell.field(text[Name]);                       // ColItemName
             cell.field(text[Spec]);                       // ColSpec
             cell.field(text[Unit]);                       // ColUnits
@@ -909,8 +864,8 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
                 cell.text({});
             cell.value(QVariant(quantity));               // ColQuantity
             cell.money(charged);                          // ColCharges
-            cell.text(performedNames.of(text[Performed]));  // ColPerformedName
-            cell.text(orderedNames.of(text[Ordered]));    // ColOrderedName
+            cell.text(nameOf(performedNames, text[Performed]));  // ColPerformedName
+            cell.text(nameOf(orderedNames, text[Ordered]));  // ColOrderedName
             cell.field(text[Operator]);                   // ColOperator
             cell.time(digits, date);                      // ColTime
             cell.whole(itemNo);                           // ColItemNo
