@@ -96,6 +96,17 @@ struct SetFields
     const QVariant& number(int field) const { return value(field); }
     const QVariant& whole(int field) const { return value(field); }
     QString text(int field) const { return fields.text(field); }
+    void addText(GridLines& lines, int field) const { lines.add(text(field)); }
+    // Whether the field's text differs from `last`, which becomes it.
+    template <class Last>
+    bool differs(int field, Last& last) const
+    {
+        QString now = text(field);
+        if (now == last.text)
+            return false;
+        last.text = std::move(now);
+        return true;
+    }
     Currency price(int field) const { return amountOf(value(field)); }
     bool one(int field) const { return text(field) == QLatin1String("1"); }
 };
@@ -111,6 +122,33 @@ struct HandedFields
     QVariant number(int field) const { return row.Dbl(at[size_t(field)]); }
     QVariant whole(int field) const { return qlonglong(row.Lng(at[size_t(field)])); }
     QString text(int field) const { return row.Text(at[size_t(field)]); }
+    // A text shown as it is: decoded from the cell's bytes straight into
+    // the line where the connection hands them, else as Text makes it.
+    void addText(GridLines& lines, int field) const
+    {
+        if (QByteArrayView bytes; row.Utf8(at[size_t(field)], bytes) && lines.addUtf8(bytes))
+            return;
+        lines.add(text(field));
+    }
+    // The same bytes as the line before's are the same text; other bytes
+    // may still decode to it (a malformed sequence, a Null beside an
+    // empty text), so their text decides.
+    template <class Last>
+    bool differs(int field, Last& last) const
+    {
+        QByteArrayView bytes;
+        const bool hasBytes = row.Utf8(at[size_t(field)], bytes);
+        if (hasBytes && last.hasBytes && bytes == QByteArrayView(last.bytes))
+            return false;
+        last.hasBytes = hasBytes;
+        if (hasBytes)
+            last.bytes.assign(bytes.data(), size_t(bytes.size()));
+        QString now = text(field);
+        if (now == last.text)
+            return false;
+        last.text = std::move(now);
+        return true;
+    }
     // The server gives its prices as money: read as such, without a value
     // made of each.
     Currency price(int field) const { return row.Cur(at[size_t(field)]); }
@@ -202,15 +240,10 @@ template <class Fields>
 void StockLines::make(const Fields& fields, GridLines& lines)
 {
     auto text = [&](StockField f) { return fields.text(f); };
+    auto addText = [&](StockField f) { fields.addText(lines, f); };
 
-    const QString name = text(fName);
-    const QString packageSpec = text(fPackageSpec);
-    const bool nameShown = name != lastName_;
-    const bool packageSpecShown = nameShown || packageSpec != lastPackageSpec_;
-    if (nameShown)
-        lastName_ = name;
-    if (packageSpecShown)
-        lastPackageSpec_ = packageSpec;
+    const bool nameShown = fields.differs(fName, lastName_);
+    const bool packageSpecShown = fields.differs(fPackageSpec, lastPackageSpec_) || nameShown;
 
     // Each of the two is read once, for its amount and its text.
     const auto& quantityValue = fields.number(fQuantity);
@@ -222,18 +255,18 @@ void StockLines::make(const Fields& fields, GridLines& lines)
 
     // The cells go into the line in the grid's order.
     lines.add(QStringView());
-    lines.add(nameShown ? QStringView(name) : QStringView());
-    lines.add(text(fMedicare));
-    lines.add(text(fSpec));
-    lines.add(text(fUnit));
-    lines.add(text(fBatchTime));
-    lines.add(packageSpecShown ? QStringView(packageSpec) : QStringView());
-    lines.add(text(fPackageUnit));
+    lines.add(nameShown ? QStringView(lastName_.text) : QStringView());
+    addText(fMedicare);
+    addText(fSpec);
+    addText(fUnit);
+    addText(fBatchTime);
+    lines.add(packageSpecShown ? QStringView(lastPackageSpec_.text) : QStringView());
+    addText(fPackageUnit);
     addNumber(lines, quantityValue);
     addNumber(lines, fields.number(fPackSpec1));
-    lines.add(text(fPackUnit1));
+    addText(fPackUnit1);
     addNumber(lines, fields.number(fPackSpec2));
-    lines.add(text(fPackUnit2));
+    addText(fPackUnit2);
     addNumber(lines, packageAmountValue);
     // A drug without a package amount has no packages to count: 0, not an
     // error that would end the list at that line.
@@ -254,7 +287,7 @@ void StockLines::make(const Fields& fields, GridLines& lines)
         lines.add(text(fRate) + QLatin1Char('%'));
     const QString firm = text(fFirm);
     lines.add(firmNames_.of(firm, [&] { return GetPhamSupplierName(firm); }));
-    lines.add(text(fBatchNo));
+    addText(fBatchNo);
     const auto& expire = fields.value(fExpire);
     if (expire.metaType() == QMetaType::fromType<DateText::StoredDigits>()) {
         // The digits of the stored text (see DateText::StoredDateDigits).
@@ -273,7 +306,7 @@ void StockLines::make(const Fields& fields, GridLines& lines)
     } else {
         lines.add(Format(expire, QStringLiteral("yyyy-mm-dd")));
     }
-    lines.add(text(fLocation));
+    addText(fLocation);
     lines.add(firm);
     const Currency purchaseValue = quantity * purchase;
     addAmount(lines, purchaseValue);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
 #include <vector>
 
 class GridLines;
@@ -57,8 +58,17 @@ private:
     SharedTexts<quint64> rates_;
     SharedTexts<qint64> days_;                     // by Julian day
     QString text_;                                 // numberText's text of any other value
-    QString lastName_;
-    QString lastPackageSpec_;
+    // A field's text on the line before, with the bytes it was read from
+    // where the connection handed them: a line whose bytes are the same
+    // shows the same text, found without a text made of them.
+    struct LastText
+    {
+        QString text;
+        std::string bytes;
+        bool hasBytes = false;
+    };
+    LastText lastName_;
+    LastText lastPackageSpec_;
     // A pharmacy buys from a handful of makers, whose names are looked up
     // once a query.
     SharedTexts<QString> firmNames_;
