@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <cmath>
+#include <optional>
 
 QString fieldTextOrEmpty(const Recordset& rs, const QString& name)
 {
@@ -109,6 +110,20 @@ struct SetFields
     }
     Currency price(int field) const { return amountOf(value(field)); }
     bool one(int field) const { return text(field) == QLatin1String("1"); }
+    // A day's field: the digits of its stored text (see
+    // DateText::StoredDateDigits), else `date` where it is a date-time,
+    // else `other` the value itself.
+    std::optional<quint64> day(int field, QDateTime& date, const QVariant*& other) const
+    {
+        const QVariant& v = value(field);
+        if (v.metaType() == QMetaType::fromType<DateText::StoredDigits>())
+            return static_cast<const DateText::StoredDigits*>(v.constData())->digits;
+        if (v.typeId() == QMetaType::QDateTime)
+            date = *static_cast<const QDateTime*>(v.constData());
+        else
+            other = &v;
+        return std::nullopt;
+    }
 };
 
 struct HandedFields
@@ -155,6 +170,12 @@ struct HandedFields
     // Its mark of short supply is a whole number: the number's text is "1"
     // where the number is 1.
     bool one(int field) const { return row.Lng(at[size_t(field)]) == 1; }
+    // Its days are date-times, or their stored digits: read without the
+    // value shaped and copied.
+    std::optional<quint64> day(int field, QDateTime& date, const QVariant*&) const
+    {
+        return row.DateOrDigits(at[size_t(field)], date);
+    }
 };
 
 } // namespace
@@ -288,10 +309,10 @@ void StockLines::make(const Fields& fields, GridLines& lines)
     const QString firm = text(fFirm);
     lines.add(firmNames_.of(firm, [&] { return GetPhamSupplierName(firm); }));
     addText(fBatchNo);
-    const auto& expire = fields.value(fExpire);
-    if (expire.metaType() == QMetaType::fromType<DateText::StoredDigits>()) {
-        // The digits of the stored text (see DateText::StoredDateDigits).
-        const quint64 day = static_cast<const DateText::StoredDigits*>(expire.constData())->digits / 1000000;
+    QDateTime expireDate;
+    const QVariant* expire = nullptr;
+    if (const std::optional<quint64> digits = fields.day(fExpire, expireDate, expire)) {
+        const quint64 day = *digits / 1000000;
         const int year = int(day / 10000), month = int(day / 100 % 100), dayOfMonth = int(day % 100);
         char16_t text[10];
         if (year >= 1000) {
@@ -300,11 +321,11 @@ void StockLines::make(const Fields& fields, GridLines& lines)
         } else {
             lines.add(dayText(QDate(year, month, dayOfMonth)));
         }
-    } else if (expire.typeId() == QMetaType::QDateTime) {
-        const QDate day = static_cast<const QDateTime*>(expire.constData())->date();
+    } else if (!expire) {
+        const QDate day = expireDate.date();
         lines.add(days_.of(day.toJulianDay(), [&] { return dayText(day); }));
     } else {
-        lines.add(Format(expire, QStringLiteral("yyyy-mm-dd")));
+        lines.add(Format(*expire, QStringLiteral("yyyy-mm-dd")));
     }
     addText(fLocation);
     lines.add(firm);

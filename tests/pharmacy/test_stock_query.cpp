@@ -223,7 +223,8 @@ TEST_F(StockQueryTest, QueryShowsTheLinesOfTheServersSetAndAFailedLineLeavesTheG
 // their bytes: two-, three- and four-byte characters, a leading byte-order
 // mark, malformed sequences and Null. A drug's name and package size show
 // where their texts change, and not where only their bytes do (Null
-// beside an empty text, two malformed sequences read alike).
+// beside an empty text, two malformed sequences read alike). Expiry days
+// show as the set's date-times do, stored with a time or without, or Null.
 TEST_F(StockQueryTest, StoredTextsShowAsTheSetReadsThemAndRepeatsByTheirText)
 {
     struct Line
@@ -232,18 +233,23 @@ TEST_F(StockQueryTest, StoredTextsShowAsTheSetReadsThemAndRepeatsByTheirText)
         const char* name;         // pham_name: an SQL expression; nullptr: no such drug
         const char* packageSpec;  // an SQL expression
         const char* texts;        // the line's other texts: an SQL expression
+        const char* expire;       // an SQL expression
         const char* nameShown;
         const char* packageSpecShown;
+        const char* expireShown;
     };
     const Line lines[] = {
-        {"T1", nullptr, "'10'", "'ABCDEFGHIJKLMNOPQRST-0123456789'", "", "10"},
-        {"T1", nullptr, "'10'", "'床位费（单人间）'", "", ""},
-        {"T2", "''", "''", "'𝄞乐谱😀'", "", ""},
-        {"T3", "'头孢𠀀'", "cast(X'C0AF' as text)", "cast(X'EDA080' as text)", "头孢𠀀", "\xC0\xAF"},
-        {"T3", "'头孢𠀀'", "'𠀀*10'", "null", "", "𠀀*10"},
-        {"T3", "'头孢𠀀'", "'𠀀*10'", "123", "", ""},
-        {"T4", "cast(X'E4B8FE' as text)", "'1g*10支'", "cast(X'61FF62E4B8' as text)", "\xE4\xB8\xFE", "1g*10支"},
-        {"T5", "cast(X'E4B8FF' as text)", "'1g*10支'", "char(65279) + 'ab'", "", ""},
+        {"T1", nullptr, "'10'", "'ABCDEFGHIJKLMNOPQRST-0123456789'", "null", "", "10", "1899-12-30"},
+        {"T1", nullptr, "'10'", "'床位费（单人间）'", "'2027-05-01'", "", "", "2027-05-01"},
+        {"T2", "''", "''", "'𝄞乐谱😀'", "'2027-05-01 08:30:00'", "", "", "2027-05-01"},
+        {"T3", "'头孢𠀀'", "cast(X'C0AF' as text)", "cast(X'EDA080' as text)", "'2027-05-01 23:59:59'", "头孢𠀀",
+         "\xC0\xAF", "2027-05-01"},
+        {"T3", "'头孢𠀀'", "'𠀀*10'", "null", "'2028-02-29 00:00:00'", "", "𠀀*10", "2028-02-29"},
+        {"T3", "'头孢𠀀'", "'𠀀*10'", "123", "'1753-01-01 00:00:00'", "", "", "1753-01-01"},
+        {"T4", "cast(X'E4B8FE' as text)", "'1g*10支'", "cast(X'61FF62E4B8' as text)", "'1900-01-01'",
+         "\xE4\xB8\xFE", "1g*10支", "1900-01-01"},
+        {"T5", "cast(X'E4B8FF' as text)", "'1g*10支'", "char(65279) + 'ab'", "'2027-05-01 00:00:00'", "", "",
+         "2027-05-01"},
     };
     int batch = 0;
     QString drug;
@@ -258,9 +264,10 @@ TEST_F(StockQueryTest, StoredTextsShowAsTheSetReadsThemAndRepeatsByTheirText)
         drug = code;
         store->execute(QStringLiteral("insert into phamstorenew.pham_stock_table (storage, pham_code, pham_spec,"
                                       " package_spec, firm_id, batch_no, batch_time, package_unit, pack_unit1,"
-                                      " pack_unit2, location, quantity, package_amount, retail_price, purchase_price)"
-                                      " values ('1199', ?, '1g', %1, 'F001', ?, %2, %2, %2, %2, %2, 10, 5, 1, 1)")
-                           .arg(QString::fromUtf8(l.packageSpec), texts),
+                                      " pack_unit2, location, expire_date, quantity, package_amount, retail_price,"
+                                      " purchase_price) values ('1199', ?, '1g', %1, 'F001', ?, %2, %2, %2, %2, %2,"
+                                      " %3, 10, 5, 1, 1)")
+                           .arg(QString::fromUtf8(l.packageSpec), texts, QString::fromUtf8(l.expire)),
                        {code, QStringLiteral("B%1").arg(++batch)});
     }
     setBoxTag(w.TxtPhamDept, "1199");
@@ -272,6 +279,7 @@ TEST_F(StockQueryTest, StoredTextsShowAsTheSetReadsThemAndRepeatsByTheirText)
         SCOPED_TRACE(i);
         EXPECT_EQ(queried[i + 1][1], QString::fromUtf8(lines[i].nameShown));
         EXPECT_EQ(queried[i + 1][6], QString::fromUtf8(lines[i].packageSpecShown));
+        EXPECT_EQ(queried[i + 1][21], QString::fromUtf8(lines[i].expireShown));
     }
     EXPECT_EQ(queried[6][22], "123");
     EXPECT_EQ(queried[8][22], QString::fromUtf8("\xEF\xBB\xBF" "ab"));
