@@ -103,9 +103,9 @@ struct SetFields
     bool differs(int field, Last& last) const
     {
         QString now = text(field);
-        if (now == last.text)
+        if (now == last.text())
             return false;
-        last.text = std::move(now);
+        last.setText(std::move(now));
         return true;
     }
     Currency price(int field) const { return amountOf(value(field)); }
@@ -145,24 +145,36 @@ struct HandedFields
             return;
         lines.add(text(field));
     }
-    // The same bytes as the line before's are the same text; other bytes
-    // may still decode to it (a malformed sequence, a Null beside an
-    // empty text), so their text decides.
+    // The same bytes as the line before's are the same text, and other
+    // well-formed bytes another text. Other bytes may still decode to the
+    // same (a malformed sequence, a Null beside an empty text, a leading
+    // byte-order mark), so their text decides.
     template <class Last>
     bool differs(int field, Last& last) const
     {
         QByteArrayView bytes;
-        const bool hasBytes = row.Utf8(at[size_t(field)], bytes);
-        if (hasBytes && last.hasBytes && bytes == QByteArrayView(last.bytes))
+        if (!row.Utf8(at[size_t(field)], bytes)) {
+            last.forgetBytes();
+            QString now = text(field);
+            if (now == last.text())
+                return false;
+            last.setText(std::move(now));
+            return true;
+        }
+        if (last.sameBytes(bytes))
             return false;
-        last.hasBytes = hasBytes;
-        if (hasBytes)
-            last.bytes.assign(bytes.data(), size_t(bytes.size()));
+        const bool wellFormed = !bytes.startsWith("\xEF\xBB\xBF") && bytes.isValidUtf8();
+        if (wellFormed && last.wellFormed()) {
+            last.setBytes(bytes, true);
+            return true;
+        }
+        const QString before = last.text();
+        // Kept before the text is read: the bytes last only until then.
+        last.setBytes(bytes, wellFormed);
         QString now = text(field);
-        if (now == last.text)
-            return false;
-        last.text = std::move(now);
-        return true;
+        const bool differs = now != before;
+        last.setText(std::move(now));
+        return differs;
     }
     // The server gives its prices as money: read as such, without a value
     // made of each.
@@ -257,6 +269,42 @@ void addAmount(GridLines& lines, const Currency& amount)
 
 } // namespace
 
+const QString& StockLines::LastText::text()
+{
+    if (!made_) {
+        text_ = QString::fromUtf8(bytes_.data(), qsizetype(bytes_.size()));
+        made_ = true;
+    }
+    return text_;
+}
+
+void StockLines::LastText::setText(QString text)
+{
+    text_ = std::move(text);
+    made_ = true;
+}
+
+void StockLines::LastText::setBytes(QByteArrayView bytes, bool wellFormed)
+{
+    bytes_.assign(bytes.data(), size_t(bytes.size()));
+    hasBytes_ = true;
+    wellFormed_ = wellFormed;
+    made_ = false;
+}
+
+void StockLines::LastText::forgetBytes()
+{
+    text();
+    hasBytes_ = false;
+}
+
+void StockLines::LastText::addTo(GridLines& lines)
+{
+    // Well-formed bytes decode to the text the row's reading makes of them.
+    if (made_ || !lines.addUtf8(QByteArrayView(bytes_)))
+        lines.add(text());
+}
+
 template <class Fields>
 void StockLines::make(const Fields& fields, GridLines& lines)
 {
@@ -276,12 +324,18 @@ void StockLines::make(const Fields& fields, GridLines& lines)
 
     // The cells go into the line in the grid's order.
     lines.add(QStringView());
-    lines.add(nameShown ? QStringView(lastName_.text) : QStringView());
+    if (nameShown)
+        lastName_.addTo(lines);
+    else
+        lines.add(QStringView());
     addText(fMedicare);
     addText(fSpec);
     addText(fUnit);
     addText(fBatchTime);
-    lines.add(packageSpecShown ? QStringView(lastPackageSpec_.text) : QStringView());
+    if (packageSpecShown)
+        lastPackageSpec_.addTo(lines);
+    else
+        lines.add(QStringView());
     addText(fPackageUnit);
     addNumber(lines, quantityValue);
     addNumber(lines, fields.number(fPackSpec1));

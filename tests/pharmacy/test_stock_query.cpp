@@ -223,7 +223,8 @@ TEST_F(StockQueryTest, QueryShowsTheLinesOfTheServersSetAndAFailedLineLeavesTheG
 // their bytes: two-, three- and four-byte characters, a leading byte-order
 // mark, malformed sequences and Null. A drug's name and package size show
 // where their texts change, and not where only their bytes do (Null
-// beside an empty text, two malformed sequences read alike). Expiry days
+// beside an empty text, two malformed sequences read alike, a text beside
+// itself after a byte-order mark). Expiry days
 // show as the set's date-times do, stored with a time or without, or Null.
 TEST_F(StockQueryTest, StoredTextsShowAsTheSetReadsThemAndRepeatsByTheirText)
 {
@@ -239,6 +240,8 @@ TEST_F(StockQueryTest, StoredTextsShowAsTheSetReadsThemAndRepeatsByTheirText)
         const char* expireShown;
     };
     const Line lines[] = {
+        {"T0", nullptr, "'ab'", "'x'", "null", "", "ab", "1899-12-30"},
+        {"T0", nullptr, "char(65279) + 'ab'", "'y'", "null", "", "", "1899-12-30"},
         {"T1", nullptr, "'10'", "'ABCDEFGHIJKLMNOPQRST-0123456789'", "null", "", "10", "1899-12-30"},
         {"T1", nullptr, "'10'", "'床位费（单人间）'", "'2027-05-01'", "", "", "2027-05-01"},
         {"T2", "''", "''", "'𝄞乐谱😀'", "'2027-05-01 08:30:00'", "", "", "2027-05-01"},
@@ -281,8 +284,8 @@ TEST_F(StockQueryTest, StoredTextsShowAsTheSetReadsThemAndRepeatsByTheirText)
         EXPECT_EQ(queried[i + 1][6], QString::fromUtf8(lines[i].packageSpecShown));
         EXPECT_EQ(queried[i + 1][21], QString::fromUtf8(lines[i].expireShown));
     }
-    EXPECT_EQ(queried[6][22], "123");
-    EXPECT_EQ(queried[8][22], QString::fromUtf8("\xEF\xBB\xBF" "ab"));
+    EXPECT_EQ(queried[8][22], "123");
+    EXPECT_EQ(queried[10][22], QString::fromUtf8("\xEF\xBB\xBF" "ab"));
 
     PhamStock server;
     Recordset rs = server.QueryPhamStockTable("1199", QString(), QString(), QString(), QString());
