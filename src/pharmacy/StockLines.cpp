@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <cmath>
+#include <optional>
 
 QString fieldTextOrEmpty(const Recordset& rs, const QString& name)
 {
@@ -96,8 +97,33 @@ struct SetFields
     const QVariant& number(int field) const { return value(field); }
     const QVariant& whole(int field) const { return value(field); }
     QString text(int field) const { return fields.text(field); }
+    void addText(GridLines& lines, int field) const { lines.add(text(field)); }
+    // Whether the field's text differs from `last`, which becomes it.
+    template <class Last>
+    bool differs(int field, Last& last) const
+    {
+        QString now = text(field);
+        if (now == last.text())
+            return false;
+        last.setText(std::move(now));
+        return true;
+    }
     Currency price(int field) const { return amountOf(value(field)); }
     bool one(int field) const { return text(field) == QLatin1String("1"); }
+    // A day's field: the digits of its stored text (see
+    // DateText::StoredDateDigits), else `date` where it is a date-time,
+    // else `other` the value itself.
+    std::optional<quint64> day(int field, QDateTime& date, const QVariant*& other) const
+    {
+        const QVariant& v = value(field);
+        if (v.metaType() == QMetaType::fromType<DateText::StoredDigits>())
+            return static_cast<const DateText::StoredDigits*>(v.constData())->digits;
+        if (v.typeId() == QMetaType::QDateTime)
+            date = *static_cast<const QDateTime*>(v.constData());
+        else
+            other = &v;
+        return std::nullopt;
+    }
 };
 
 struct HandedFields
@@ -111,12 +137,57 @@ struct HandedFields
     QVariant number(int field) const { return row.Dbl(at[size_t(field)]); }
     QVariant whole(int field) const { return qlonglong(row.Lng(at[size_t(field)])); }
     QString text(int field) const { return row.Text(at[size_t(field)]); }
+    // A text shown as it is: decoded from the cell's bytes straight into
+    // the line where the connection hands them, else as Text makes it.
+    void addText(GridLines& lines, int field) const
+    {
+        if (QByteArrayView bytes; row.Utf8(at[size_t(field)], bytes) && lines.addUtf8(bytes))
+            return;
+        lines.add(text(field));
+    }
+    // The same bytes as the line before's are the same text, and other
+    // well-formed bytes another text. Other bytes may still decode to the
+    // same (a malformed sequence, a Null beside an empty text, a leading
+    // byte-order mark), so their text decides.
+    template <class Last>
+    bool differs(int field, Last& last) const
+    {
+        QByteArrayView bytes;
+        if (!row.Utf8(at[size_t(field)], bytes)) {
+            last.forgetBytes();
+            QString now = text(field);
+            if (now == last.text())
+                return false;
+            last.setText(std::move(now));
+            return true;
+        }
+        if (last.sameBytes(bytes))
+            return false;
+        const bool wellFormed = !bytes.startsWith("\xEF\xBB\xBF") && bytes.isValidUtf8();
+        if (wellFormed && last.wellFormed()) {
+            last.setBytes(bytes, true);
+            return true;
+        }
+        const QString before = last.text();
+        // Kept before the text is read: the bytes last only until then.
+        last.setBytes(bytes, wellFormed);
+        QString now = text(field);
+        const bool differs = now != before;
+        last.setText(std::move(now));
+        return differs;
+    }
     // The server gives its prices as money: read as such, without a value
     // made of each.
     Currency price(int field) const { return row.Cur(at[size_t(field)]); }
     // Its mark of short supply is a whole number: the number's text is "1"
     // where the number is 1.
     bool one(int field) const { return row.Lng(at[size_t(field)]) == 1; }
+    // Its days are date-times, or their stored digits: read without the
+    // value shaped and copied.
+    std::optional<quint64> day(int field, QDateTime& date, const QVariant*&) const
+    {
+        return row.DateOrDigits(at[size_t(field)], date);
+    }
 };
 
 } // namespace
@@ -198,19 +269,50 @@ void addAmount(GridLines& lines, const Currency& amount)
 
 } // namespace
 
+const QString& StockLines::LastText::text()
+{
+    if (!made_) {
+        text_ = QString::fromUtf8(bytes_.data(), qsizetype(bytes_.size()));
+        made_ = true;
+    }
+    return text_;
+}
+
+void StockLines::LastText::setText(QString text)
+{
+    text_ = std::move(text);
+    made_ = true;
+}
+
+void StockLines::LastText::setBytes(QByteArrayView bytes, bool wellFormed)
+{
+    bytes_.assign(bytes.data(), size_t(bytes.size()));
+    hasBytes_ = true;
+    wellFormed_ = wellFormed;
+    made_ = false;
+}
+
+void StockLines::LastText::forgetBytes()
+{
+    text();
+    hasBytes_ = false;
+}
+
+void StockLines::LastText::addTo(GridLines& lines)
+{
+    // Well-formed bytes decode to the text the row's reading makes of them.
+    if (made_ || !lines.addUtf8(QByteArrayView(bytes_)))
+        lines.add(text());
+}
+
 template <class Fields>
 void StockLines::make(const Fields& fields, GridLines& lines)
 {
     auto text = [&](StockField f) { return fields.text(f); };
+    auto addText = [&](StockField f) { fields.addText(lines, f); };
 
-    const QString name = text(fName);
-    const QString packageSpec = text(fPackageSpec);
-    const bool nameShown = name != lastName_;
-    const bool packageSpecShown = nameShown || packageSpec != lastPackageSpec_;
-    if (nameShown)
-        lastName_ = name;
-    if (packageSpecShown)
-        lastPackageSpec_ = packageSpec;
+    const bool nameShown = fields.differs(fName, lastName_);
+    const bool packageSpecShown = fields.differs(fPackageSpec, lastPackageSpec_) || nameShown;
 
     // Each of the two is read once, for its amount and its text.
     const auto& quantityValue = fields.number(fQuantity);
@@ -222,18 +324,24 @@ void StockLines::make(const Fields& fields, GridLines& lines)
 
     // The cells go into the line in the grid's order.
     lines.add(QStringView());
-    lines.add(nameShown ? QStringView(name) : QStringView());
-    lines.add(text(fMedicare));
-    lines.add(text(fSpec));
-    lines.add(text(fUnit));
-    lines.add(text(fBatchTime));
-    lines.add(packageSpecShown ? QStringView(packageSpec) : QStringView());
-    lines.add(text(fPackageUnit));
+    if (nameShown)
+        lastName_.addTo(lines);
+    else
+        lines.add(QStringView());
+    addText(fMedicare);
+    addText(fSpec);
+    addText(fUnit);
+    addText(fBatchTime);
+    if (packageSpecShown)
+        lastPackageSpec_.addTo(lines);
+    else
+        lines.add(QStringView());
+    addText(fPackageUnit);
     addNumber(lines, quantityValue);
     addNumber(lines, fields.number(fPackSpec1));
-    lines.add(text(fPackUnit1));
+    addText(fPackUnit1);
     addNumber(lines, fields.number(fPackSpec2));
-    lines.add(text(fPackUnit2));
+    addText(fPackUnit2);
     addNumber(lines, packageAmountValue);
     // A drug without a package amount has no packages to count: 0, not an
     // error that would end the list at that line.
@@ -254,11 +362,11 @@ void StockLines::make(const Fields& fields, GridLines& lines)
         lines.add(text(fRate) + QLatin1Char('%'));
     const QString firm = text(fFirm);
     lines.add(firmNames_.of(firm, [&] { return GetPhamSupplierName(firm); }));
-    lines.add(text(fBatchNo));
-    const auto& expire = fields.value(fExpire);
-    if (expire.metaType() == QMetaType::fromType<DateText::StoredDigits>()) {
-        // The digits of the stored text (see DateText::StoredDateDigits).
-        const quint64 day = static_cast<const DateText::StoredDigits*>(expire.constData())->digits / 1000000;
+    addText(fBatchNo);
+    QDateTime expireDate;
+    const QVariant* expire = nullptr;
+    if (const std::optional<quint64> digits = fields.day(fExpire, expireDate, expire)) {
+        const quint64 day = *digits / 1000000;
         const int year = int(day / 10000), month = int(day / 100 % 100), dayOfMonth = int(day % 100);
         char16_t text[10];
         if (year >= 1000) {
@@ -267,13 +375,13 @@ void StockLines::make(const Fields& fields, GridLines& lines)
         } else {
             lines.add(dayText(QDate(year, month, dayOfMonth)));
         }
-    } else if (expire.typeId() == QMetaType::QDateTime) {
-        const QDate day = static_cast<const QDateTime*>(expire.constData())->date();
+    } else if (!expire) {
+        const QDate day = expireDate.date();
         lines.add(days_.of(day.toJulianDay(), [&] { return dayText(day); }));
     } else {
-        lines.add(Format(expire, QStringLiteral("yyyy-mm-dd")));
+        lines.add(Format(*expire, QStringLiteral("yyyy-mm-dd")));
     }
-    lines.add(text(fLocation));
+    addText(fLocation);
     lines.add(firm);
     const Currency purchaseValue = quantity * purchase;
     addAmount(lines, purchaseValue);

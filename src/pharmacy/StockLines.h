@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
 #include <vector>
 
 class GridLines;
@@ -57,8 +58,32 @@ private:
     SharedTexts<quint64> rates_;
     SharedTexts<qint64> days_;                     // by Julian day
     QString text_;                                 // numberText's text of any other value
-    QString lastName_;
-    QString lastPackageSpec_;
+    // A field's text on the line before, with the bytes it was read from
+    // where the connection handed them: a line whose bytes are the same
+    // shows the same text, and well-formed bytes that differ show another,
+    // both found without a text made of them.
+    class LastText
+    {
+    public:
+        const QString& text();  // made of the bytes when first asked for
+        void setText(QString text);
+        // Keeps the bytes, whose text is made only if asked for.
+        void setBytes(QByteArrayView bytes, bool wellFormed);
+        bool sameBytes(QByteArrayView bytes) const { return hasBytes_ && bytes == QByteArrayView(bytes_); }
+        bool wellFormed() const { return hasBytes_ && wellFormed_; }
+        // The text stays, made of the bytes it had.
+        void forgetBytes();
+        void addTo(GridLines& lines);
+
+    private:
+        QString text_;
+        bool made_ = true;
+        std::string bytes_;
+        bool hasBytes_ = false;
+        bool wellFormed_ = false;
+    };
+    LastText lastName_;
+    LastText lastPackageSpec_;
     // A pharmacy buys from a handful of makers, whose names are looked up
     // once a query.
     SharedTexts<QString> firmNames_;

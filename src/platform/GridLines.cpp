@@ -76,50 +76,60 @@ void GridLines::endLine(bool marked)
 {
     while (written_ < cols_)
         add(QStringView());
-    Line& made = lines_.emplace_back();
+    QString& made = lines_.emplace_back();
     if (cols_ > 0) {
         const unsigned total = ends_.back();
         if (total <= kPackedChars) {
             line_[0] = char16_t(cols_);
             for (int c = 0; c < cols_; ++c)
                 line_[1 + size_t(c)] = char16_t(ends_[size_t(c)]);
-            made.chars = QString(reinterpret_cast<const QChar*>(line_.data()), qsizetype(used_));
+            made = QString(reinterpret_cast<const QChar*>(line_.data()), qsizetype(used_));
         } else {
-            made.chars = QString(reinterpret_cast<const QChar*>(line_.data() + 1 + cols_),
-                                 qsizetype(used_ - 1 - size_t(cols_)));
-            made.ends = ends_;
+            made = QString(reinterpret_cast<const QChar*>(line_.data() + 1 + cols_),
+                           qsizetype(used_ - 1 - size_t(cols_)));
+            longLines_.emplace_back(lines_.size() - 1, ends_);
         }
     }
     marks_.push_back(marked ? 1 : 0);
     written_ = 0;
 }
 
+const std::vector<unsigned>* GridLines::longEnds(size_t i) const
+{
+    if (longLines_.empty())
+        return nullptr;
+    const auto at = std::lower_bound(longLines_.begin(), longLines_.end(), i,
+                                     [](const auto& line, size_t index) { return line.first < index; });
+    return at != longLines_.end() && at->first == i ? &at->second : nullptr;
+}
+
 bool GridLines::take(size_t i, QStringView* cells, QStringView* packed)
 {
     for (; taken_ < i; ++taken_)
-        lines_[taken_] = Line();  // its texts are in the grid
-    const Line& line = lines_[i];
-    const char16_t* chars = reinterpret_cast<const char16_t*>(line.chars.utf16());
-    const bool isPacked = cols_ > 0 && line.ends.empty();
+        lines_[taken_] = QString();  // its texts are in the grid
+    const QString& line = lines_[i];
+    const char16_t* chars = reinterpret_cast<const char16_t*>(line.utf16());
+    const std::vector<unsigned>* ends = longEnds(i);
+    const bool isPacked = cols_ > 0 && !ends;
     const char16_t* texts = isPacked ? chars + 1 + cols_ : chars;
     unsigned start = 0;
     for (int c = 0; c < cols_; ++c) {
-        const unsigned end = isPacked ? unsigned(chars[1 + c]) : line.ends[size_t(c)];
+        const unsigned end = isPacked ? unsigned(chars[1 + c]) : (*ends)[size_t(c)];
         cells[c] = QStringView(texts + start, qsizetype(end - start));
         start = end;
     }
     if (packed)
-        *packed = isPacked ? QStringView(line.chars) : QStringView();
+        *packed = isPacked ? QStringView(line) : QStringView();
     return marks_[i] != 0;
 }
 
 QString GridLines::takePacked(size_t i)
 {
     for (; taken_ < i; ++taken_)
-        lines_[taken_] = Line();
-    Line& line = lines_[i];
+        lines_[taken_] = QString();
+    QString& line = lines_[i];
     // All empty, a packed row is no string; too long, it is no packed row.
-    if (!line.ends.empty() || line.chars.size() <= 1 + cols_)
+    if (line.size() <= 1 + cols_ || longEnds(i))
         return QString();
-    return std::move(line.chars);
+    return std::move(line);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <utility>
 #include <vector>
 
 // The texts of a list's lines, gathered while its rows are read and handed
@@ -59,13 +60,12 @@ private:
     size_t used_ = 0;
     std::vector<unsigned> ends_;   // where each of its texts ends
     // Each line as written (its count, its ends, its texts), or, too long
-    // to pack, its texts alone with their ends apart.
-    struct Line
-    {
-        QString chars;
-        std::vector<unsigned> ends;  // only for a line too long to pack
-    };
-    std::vector<Line> lines_;
+    // to pack, its texts alone, with their ends apart (by the line's index,
+    // in order): a list of thousands of lines keeps a string a line and no
+    // more, memory a first query pays for page by page.
+    std::vector<QString> lines_;
+    std::vector<std::pair<size_t, std::vector<unsigned>>> longLines_;
+    const std::vector<unsigned>* longEnds(size_t i) const;
     std::vector<char> marks_;
     size_t taken_ = 0;             // lines let go of, from the first
 };

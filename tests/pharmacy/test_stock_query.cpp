@@ -41,6 +41,19 @@ protected:
         Recordset rs(kStockFields, std::move(rows));
         w.FillStockGrid(rs);
     }
+    // The grid's texts, row by row, with the colour of each row's name.
+    std::vector<QStringList> shownLines() const
+    {
+        std::vector<QStringList> shown;
+        for (int r = 0; r < w.vsDetail->Rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < w.vsDetail->Cols(); ++c)
+                cells << w.vsDetail->TextMatrix(r, c);
+            cells << w.vsDetail->Cell(7, r, 1).value<QColor>().name();
+            shown.push_back(cells);
+        }
+        return shown;
+    }
     frmQueryStock w;
 };
 
@@ -178,14 +191,7 @@ TEST_F(StockQueryTest, QueryShowsTheLinesOfTheServersSetAndAFailedLineLeavesTheG
     setBoxTag(w.TxtPhamDept, "1101");
     w.cmdQuery_Click();
     ASSERT_TRUE(ui->shown.empty()) << ui->texts().join('|').toStdString();
-    std::vector<QStringList> queried;
-    for (int r = 0; r < w.vsDetail->Rows(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < w.vsDetail->Cols(); ++c)
-            cells << w.vsDetail->TextMatrix(r, c);
-        cells << w.vsDetail->Cell(7, r, 1).value<QColor>().name();
-        queried.push_back(cells);
-    }
+    const std::vector<QStringList> queried = shownLines();
     const QString retail = w.LblRetailTotal->text();
     const QString purchase = w.LblPurchaseTotal->text();
     ASSERT_GT(queried.size(), 3u);
@@ -194,13 +200,9 @@ TEST_F(StockQueryTest, QueryShowsTheLinesOfTheServersSetAndAFailedLineLeavesTheG
     Recordset rs = server.QueryPhamStockTable("1101", QString(), QString(), QString(), QString());
     w.FillStockGrid(rs);
     ASSERT_EQ(w.vsDetail->Rows(), int(queried.size()));
-    for (int r = 0; r < w.vsDetail->Rows(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < w.vsDetail->Cols(); ++c)
-            cells << w.vsDetail->TextMatrix(r, c);
-        cells << w.vsDetail->Cell(7, r, 1).value<QColor>().name();
-        EXPECT_EQ(cells, queried[size_t(r)]) << r;
-    }
+    const std::vector<QStringList> set = shownLines();
+    for (size_t r = 0; r < set.size(); ++r)
+        EXPECT_EQ(set[r], queried[r]) << r;
     EXPECT_EQ(w.LblRetailTotal->text(), retail);
     EXPECT_EQ(w.LblPurchaseTotal->text(), purchase);
 
@@ -215,6 +217,83 @@ TEST_F(StockQueryTest, QueryShowsTheLinesOfTheServersSetAndAFailedLineLeavesTheG
     EXPECT_FALSE(ui->shown.empty());
     EXPECT_EQ(w.vsDetail->Rows(), int(queried.size()));
     EXPECT_EQ(w.LblRetailTotal->text(), retail);
+}
+
+// The texts of the lines show as the server's set reads them, whatever
+// their bytes: two-, three- and four-byte characters, a leading byte-order
+// mark, malformed sequences and Null. A drug's name and package size show
+// where their texts change, and not where only their bytes do (Null
+// beside an empty text, two malformed sequences read alike, a text beside
+// itself after a byte-order mark). Expiry days
+// show as the set's date-times do, stored with a time or without, or Null.
+TEST_F(StockQueryTest, StoredTextsShowAsTheSetReadsThemAndRepeatsByTheirText)
+{
+    struct Line
+    {
+        const char* code;         // pham_code; the lines in the order the query lists them
+        const char* name;         // pham_name: an SQL expression; nullptr: no such drug
+        const char* packageSpec;  // an SQL expression
+        const char* texts;        // the line's other texts: an SQL expression
+        const char* expire;       // an SQL expression
+        const char* nameShown;
+        const char* packageSpecShown;
+        const char* expireShown;
+    };
+    const Line lines[] = {
+        {"T0", nullptr, "'ab'", "'x'", "null", "", "ab", "1899-12-30"},
+        {"T0", nullptr, "char(65279) + 'ab'", "'y'", "null", "", "", "1899-12-30"},
+        {"T1", nullptr, "'10'", "'ABCDEFGHIJKLMNOPQRST-0123456789'", "null", "", "10", "1899-12-30"},
+        {"T1", nullptr, "'10'", "'床位费（单人间）'", "'2027-05-01'", "", "", "2027-05-01"},
+        {"T2", "''", "''", "'𝄞乐谱😀'", "'2027-05-01 08:30:00'", "", "", "2027-05-01"},
+        {"T3", "'头孢𠀀'", "cast(X'C0AF' as text)", "cast(X'EDA080' as text)", "'2027-05-01 23:59:59'", "头孢𠀀",
+         "\xC0\xAF", "2027-05-01"},
+        {"T3", "'头孢𠀀'", "'𠀀*10'", "null", "'2028-02-29 00:00:00'", "", "𠀀*10", "2028-02-29"},
+        {"T3", "'头孢𠀀'", "'𠀀*10'", "123", "'1753-01-01 00:00:00'", "", "", "1753-01-01"},
+        {"T4", "cast(X'E4B8FE' as text)", "'1g*10支'", "cast(X'61FF62E4B8' as text)", "'1900-01-01'",
+         "\xE4\xB8\xFE", "1g*10支", "1900-01-01"},
+        {"T5", "cast(X'E4B8FF' as text)", "'1g*10支'", "char(65279) + 'ab'", "'2027-05-01 00:00:00'", "", "",
+         "2027-05-01"},
+    };
+    int batch = 0;
+    QString drug;
+    for (const Line& l : lines) {
+        const QString texts = QString::fromUtf8(l.texts);
+        const QString code = QString::fromLatin1(l.code);
+        if (l.name && code != drug)
+            store->execute(QStringLiteral("insert into phamstorenew.pham_basic_info (pham_code, pham_spec, pham_name,"
+                                          " medicare_class, pham_unit) values (?, '1g', %1, %2, %2)")
+                               .arg(QString::fromUtf8(l.name), texts),
+                           {code});
+        drug = code;
+        store->execute(QStringLiteral("insert into phamstorenew.pham_stock_table (storage, pham_code, pham_spec,"
+                                      " package_spec, firm_id, batch_no, batch_time, package_unit, pack_unit1,"
+                                      " pack_unit2, location, expire_date, quantity, package_amount, retail_price,"
+                                      " purchase_price) values ('1199', ?, '1g', %1, 'F001', ?, %2, %2, %2, %2, %2,"
+                                      " %3, 10, 5, 1, 1)")
+                           .arg(QString::fromUtf8(l.packageSpec), texts, QString::fromUtf8(l.expire)),
+                       {code, QStringLiteral("B%1").arg(++batch)});
+    }
+    setBoxTag(w.TxtPhamDept, "1199");
+    w.cmdQuery_Click();
+    ASSERT_TRUE(ui->shown.empty()) << ui->texts().join('|').toStdString();
+    const std::vector<QStringList> queried = shownLines();
+    ASSERT_EQ(queried.size(), std::size(lines) + 1);
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(queried[i + 1][1], QString::fromUtf8(lines[i].nameShown));
+        EXPECT_EQ(queried[i + 1][6], QString::fromUtf8(lines[i].packageSpecShown));
+        EXPECT_EQ(queried[i + 1][21], QString::fromUtf8(lines[i].expireShown));
+    }
+    EXPECT_EQ(queried[8][22], "123");
+    EXPECT_EQ(queried[10][22], QString::fromUtf8("\xEF\xBB\xBF" "ab"));
+
+    PhamStock server;
+    Recordset rs = server.QueryPhamStockTable("1199", QString(), QString(), QString(), QString());
+    w.FillStockGrid(rs);
+    const std::vector<QStringList> set = shownLines();
+    ASSERT_EQ(set.size(), queried.size());
+    for (size_t r = 0; r < set.size(); ++r)
+        EXPECT_EQ(set[r], queried[r]) << r;
 }
 
 TEST_F(StockQueryTest, RefusalsOfThePharmacyBoxAndTheQuery)

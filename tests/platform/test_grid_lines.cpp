@@ -44,21 +44,23 @@ TEST(GridLines, LinesComeBackAsWrittenAcrossBlocks)
 TEST(GridLines, LinesTakenPackedOrAsCellsKeepTheirTexts)
 {
     const int cols = 2;
+    // Lines too long to pack, alone and side by side.
+    const auto isLong = [](size_t i) { return i == 7 || i == 250 || i == 251; };
     GridLines lines(cols);
-    for (int i = 0; i < 500; ++i) {
+    for (size_t i = 0; i < 500; ++i) {
         lines.add(i % 3 == 0 ? QString() : QString::number(i));
-        lines.add(i == 250 ? QString(70000, QChar(u'长')) : QStringLiteral("第%1行").arg(i));
+        lines.add(isLong(i) ? QString(70000 + int(i), QChar(u'长')) : QStringLiteral("第%1行").arg(i));
         lines.endLine(i % 4 == 0);
     }
     for (size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(i);
         const QString first = i % 3 == 0 ? QString() : QString::number(i);
-        const QString second = i == 250 ? QString(70000, QChar(u'长')) : QStringLiteral("第%1行").arg(i);
+        const QString second = isLong(i) ? QString(70000 + int(i), QChar(u'长')) : QStringLiteral("第%1行").arg(i);
         EXPECT_EQ(lines.marked(i), i % 4 == 0);
         QStringView cells[cols];
         if (i % 2 == 0) {
             const QString packed = lines.takePacked(i);
-            ASSERT_EQ(packed.isNull(), i == 250);
+            ASSERT_EQ(packed.isNull(), isLong(i));
             if (!packed.isNull()) {
                 ASSERT_EQ(packed.at(0).unicode(), cols);
                 const int firstEnd = packed.at(1).unicode();
