@@ -699,8 +699,13 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
         // A subtotal row stays packed: a list of thousands of groups gets one
         // string a subtotal row. Each total writes its caption and total in
         // turn, as calls one after the other would.
-        for (int c = 0; c < table.colCount(); ++c)
-            texts[size_t(c)] = table.view(*row, c);
+        // A new row has no texts yet: a list of thousands of groups would
+        // otherwise look at each empty cell of each.
+        if (target < 0)
+            std::fill(texts.begin(), texts.end(), QStringView());
+        else
+            for (int c = 0; c < table.colCount(); ++c)
+                texts[size_t(c)] = table.view(*row, c);
         for (size_t k = 0; k < totals.size(); ++k) {
             Total& t = totals[k];
             t.caption.resize(0);  // keeps its room for the next group's
