@@ -609,6 +609,9 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
     // long list's rows are read again only for its groups' subtotal rows.
     std::vector<Group> groups;
     std::vector<int> members;
+    // Every row may be a member: reserved once, not doubled into anew
+    // (memory a first query pays for page by page).
+    members.reserve(size_t(std::max(table.rowCount() - std::max(fixedRows, 0), 0)));
     std::vector<QString> groupTotals;  // each group's total of each request, in turn
     // The groups' values, copied one after another while each first row is
     // at hand: read from the rows again, each caption waited on memory.
@@ -651,6 +654,7 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
     }
     close();
 
+    added.reserve(groups.size());  // at most a row a group
     std::vector<QStringView> texts(size_t(table.colCount()));
     // Last group first, as the rows below a group were passed already.
     for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
