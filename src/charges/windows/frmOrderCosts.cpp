@@ -898,6 +898,8 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
     }
     grdCosts->setRows(1);
     costsTotal_ = total;
+    // Each line may end a run of its item, which gets a subtotal row below.
+    grdCosts->reserveRows(1 + 2 * int(lines.size()));
     grdCosts->refillRows(1, int(lines.size()), [&](int row) {
         const size_t i = size_t(row - 1);
         if (QString packed = lines.takePacked(i); !packed.isNull()) {
