@@ -609,10 +609,14 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
     // long list's rows are read again only for its groups' subtotal rows.
     std::vector<Group> groups;
     std::vector<int> members;
-    // Every row may be a member: reserved once, not doubled into anew
-    // (memory a first query pays for page by page).
-    members.reserve(size_t(std::max(table.rowCount() - std::max(fixedRows, 0), 0)));
     std::vector<QString> groupTotals;  // each group's total of each request, in turn
+    // Every row may be a member, and a group of its own: reserved once, not
+    // doubled into anew (memory a first query pays for page by page; what
+    // is never used is never touched).
+    const size_t most = size_t(std::max(table.rowCount() - std::max(fixedRows, 0), 0));
+    groups.reserve(most);
+    members.reserve(most);
+    groupTotals.reserve(most * totals.size());
     // The groups' values, copied one after another while each first row is
     // at hand: read from the rows again, each caption waited on memory.
     std::vector<char16_t> groupValues;
