@@ -770,6 +770,12 @@ void FlexGrid::refillRows(int first, int count, const std::function<void(int row
     model_->addRows(first + count, write);
 }
 
+void FlexGrid::reserveRows(int rows)
+{
+    if (rows > 0)
+        model_->table.rows.reserve(size_t(rows));
+}
+
 void FlexGrid::setCols(int cols)
 {
     if (cols < 0)

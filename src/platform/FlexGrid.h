@@ -100,6 +100,11 @@ public:
     // hear of the writes after the rows are added. When `write` throws, the
     // rows after are left empty and the exception goes on.
     void refillRows(int first, int count, const std::function<void(int row)>& write);
+    // Room for `rows` rows in all, kept until the grid needs more: a window
+    // that subtotals thousands of rows it has just filled names the most it
+    // may come to, and the subtotal rows join them where they stand rather
+    // than all of them moving into memory touched anew.
+    void reserveRows(int rows);
     int Cols() const;
     void setCols(int cols);
     int FixedRows() const;

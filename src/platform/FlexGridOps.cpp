@@ -610,6 +610,13 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
     std::vector<Group> groups;
     std::vector<int> members;
     std::vector<QString> groupTotals;  // each group's total of each request, in turn
+    // Every row may be a member, and a group of its own: reserved once, not
+    // doubled into anew (memory a first query pays for page by page; what
+    // is never used is never touched).
+    const size_t most = size_t(std::max(table.rowCount() - std::max(fixedRows, 0), 0));
+    groups.reserve(most);
+    members.reserve(most);
+    groupTotals.reserve(most * totals.size());
     // The groups' values, copied one after another while each first row is
     // at hand: read from the rows again, each caption waited on memory.
     std::vector<char16_t> groupValues;
@@ -651,6 +658,7 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
     }
     close();
 
+    added.reserve(groups.size());  // at most a row a group
     std::vector<QStringView> texts(size_t(table.colCount()));
     // Last group first, as the rows below a group were passed already.
     for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
@@ -699,8 +707,13 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
         // A subtotal row stays packed: a list of thousands of groups gets one
         // string a subtotal row. Each total writes its caption and total in
         // turn, as calls one after the other would.
-        for (int c = 0; c < table.colCount(); ++c)
-            texts[size_t(c)] = table.view(*row, c);
+        // A new row has no texts yet: a list of thousands of groups would
+        // otherwise look at each empty cell of each.
+        if (target < 0)
+            std::fill(texts.begin(), texts.end(), QStringView());
+        else
+            for (int c = 0; c < table.colCount(); ++c)
+                texts[size_t(c)] = table.view(*row, c);
         for (size_t k = 0; k < totals.size(); ++k) {
             Total& t = totals[k];
             t.caption.resize(0);  // keeps its room for the next group's

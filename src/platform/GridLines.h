@@ -52,6 +52,9 @@ public:
     bool marked(size_t i) const { return marks_[i] != 0; }
 
 private:
+    // Makes room for `most` more characters of the line being written.
+    void grow(size_t most);
+
     int cols_;
     int written_ = 0;              // cells of the line being written
     // The line being written: its count, its ends, its texts (the first
@@ -69,3 +72,25 @@ private:
     std::vector<char> marks_;
     size_t taken_ = 0;             // lines let go of, from the first
 };
+
+// Inline: a list writes these for each of its cells, a long one millions
+// of times.
+inline char16_t* GridLines::cellRoom(size_t most)
+{
+    // Room for the count and the ends before the texts, written when the
+    // line ends.
+    if (written_ == 0)
+        used_ = 1 + size_t(cols_);
+    if (used_ + most > line_.size())
+        grow(most);
+    return line_.data() + used_;
+}
+
+inline void GridLines::cellWritten(size_t size)
+{
+    if (written_ >= cols_)
+        return;
+    used_ += size;
+    ends_[size_t(written_)] = unsigned(used_ - 1 - size_t(cols_));
+    ++written_;
+}

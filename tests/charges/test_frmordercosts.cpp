@@ -656,8 +656,8 @@ TEST_F(ChargeSheetWindow, DetailAndSummaryQueries)
 }
 
 // Each stored line as the detail list shows it: empty fields, a quantity
-// in parts, a reversal, a line number past 16 bits and a time stored in
-// another form than the store's own.
+// in parts, a reversal, a line number past 16 bits, a time stored in
+// another form than the store's own and one whose every digit tells.
 TEST_F(ChargeSheetWindow, DetailRowsShowEachLineAsStored)
 {
     const QVariant visit = scalar("select visit_id from inpadm.pats_in_hospital where patient_id = ?",
@@ -681,6 +681,8 @@ TEST_F(ChargeSheetWindow, DetailRowsShowEachLineAsStored)
          "检验|冲红行||日|5|-2|-9.5|内科一|2023-06-01 09:30:00|40003|C01|5|-10|C|1||40001", true},
         {40004, "C", u8("晚到行"), none, u8("日"), 3, 0.3, 0.3, "2023/06/01 10:05", "C01", "1", none, none,
          "检验|晚到行||日|0.1|3|0.3|内科一|2023-06-01 10:05:00|40004|C01|0.1|0.3|C|1||0", false},
+        {40005, "C", u8("床位费"), none, u8("日"), 1, 30, 30, "2023-06-01 23:59:58", "C01", "1", none, none,
+         "检验|床位费||日|30|1|30|内科一|2023-06-01 23:59:58|40005|C01|30|30|C|1||0", false},
     };
     for (const Line& l : lines)
         store->execute(QStringLiteral("insert into inpbill.inp_bill_detail (patient_id, visit_id, item_no,"
@@ -713,7 +715,7 @@ TEST_F(ChargeSheetWindow, DetailRowsShowEachLineAsStored)
         EXPECT_EQ(shown[qsizetype(i)].toStdString(), std::string(lines[i].shown)) << i;
         EXPECT_EQ(red[i], lines[i].red) << i;
     }
-    EXPECT_EQ(sheet->costsTotal(), Currency::fromDouble(45 - 9.5 + 0.3));
+    EXPECT_EQ(sheet->costsTotal(), Currency::fromDouble(45 - 9.5 + 0.3 + 30));
 }
 
 // The texts of a line show as the store's set reads them, whatever their

@@ -136,20 +136,28 @@ public:
     {
         if (!digits)
             return lines_.add(date.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        // Two digits at a time from the right, the year's four as two
+        // pairs: a long stay writes a hundred thousand of these.
         quint64 rest = *digits;
         char16_t* text = lines_.cellRoom(19);
-        for (int i = 18; i >= 0; --i) {
-            if (i == 16 || i == 13) {
-                text[i] = u':';
-            } else if (i == 10) {
-                text[i] = u' ';
-            } else if (i == 7 || i == 4) {
-                text[i] = u'-';
-            } else {
-                text[i] = char16_t(u'0' + rest % 10);
-                rest /= 10;
-            }
-        }
+        auto two = [&rest, text](int at) {
+            const unsigned pair = unsigned(rest % 100);
+            rest /= 100;
+            text[at] = char16_t(u'0' + pair / 10);
+            text[at + 1] = char16_t(u'0' + pair % 10);
+        };
+        two(17);
+        text[16] = u':';
+        two(14);
+        text[13] = u':';
+        two(11);
+        text[10] = u' ';
+        two(8);
+        text[7] = u'-';
+        two(5);
+        text[4] = u'-';
+        two(2);
+        two(0);
         lines_.cellWritten(19);
     }
 
@@ -890,6 +898,8 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
     }
     grdCosts->setRows(1);
     costsTotal_ = total;
+    // Each line may end a run of its item, which gets a subtotal row below.
+    grdCosts->reserveRows(1 + 2 * int(lines.size()));
     grdCosts->refillRows(1, int(lines.size()), [&](int row) {
         const size_t i = size_t(row - 1);
         if (QString packed = lines.takePacked(i); !packed.isNull()) {
