@@ -41,11 +41,16 @@ QStringList itemNames(Recordset rs)
 }
 
 // The cells of each grid line, in order.
-std::vector<QStringList> cellsOf(FeeGridLines lines)
+std::vector<QStringList> cellsOf(FeeGridLines fees)
 {
     std::vector<QStringList> shown;
-    for (size_t i = 0; i < lines.size(); ++i)
-        shown.push_back(QStringList(std::begin(lines[i].cells), std::end(lines[i].cells)));
+    for (size_t i = 0; i < fees.lines.size(); ++i) {
+        QStringView cells[FeeGridLines::Cells];
+        fees.lines.take(i, cells);
+        QStringList& line = shown.emplace_back();
+        for (const QStringView cell : cells)
+            line << cell.toString();
+    }
     return shown;
 }
 
