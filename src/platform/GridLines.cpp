@@ -76,50 +76,55 @@ void GridLines::endLine(bool marked)
 {
     while (written_ < cols_)
         add(QStringView());
-    Line& made = lines_.emplace_back();
+    if (size() % kBlock == 0)
+        blocks_.emplace_back().reserve(kBlock);
+    QString& made = blocks_.back().emplace_back();
+    char mark = marked ? Marked : 0;
     if (cols_ > 0) {
         const unsigned total = ends_.back();
         if (total <= kPackedChars) {
             line_[0] = char16_t(cols_);
             for (int c = 0; c < cols_; ++c)
                 line_[1 + size_t(c)] = char16_t(ends_[size_t(c)]);
-            made.chars = QString(reinterpret_cast<const QChar*>(line_.data()), qsizetype(used_));
+            made = QString(reinterpret_cast<const QChar*>(line_.data()), qsizetype(used_));
         } else {
-            made.chars = QString(reinterpret_cast<const QChar*>(line_.data() + 1 + cols_),
-                                 qsizetype(used_ - 1 - size_t(cols_)));
-            made.ends = ends_;
+            made = QString(reinterpret_cast<const QChar*>(line_.data() + 1 + cols_),
+                           qsizetype(used_ - 1 - size_t(cols_)));
+            longEnds_.emplace(size(), ends_);
+            mark |= TooLong;
         }
     }
-    marks_.push_back(marked ? 1 : 0);
+    marks_.push_back(mark);
     written_ = 0;
 }
 
 bool GridLines::take(size_t i, QStringView* cells, QStringView* packed)
 {
     for (; taken_ < i; ++taken_)
-        lines_[taken_] = Line();  // its texts are in the grid
-    const Line& line = lines_[i];
-    const char16_t* chars = reinterpret_cast<const char16_t*>(line.chars.utf16());
-    const bool isPacked = cols_ > 0 && line.ends.empty();
+        line(taken_) = QString();  // its texts are in the grid
+    const QString& chars16 = line(i);
+    const char16_t* chars = reinterpret_cast<const char16_t*>(chars16.utf16());
+    const std::vector<unsigned>* longEnds = (marks_[i] & TooLong) ? &longEnds_.at(i) : nullptr;
+    const bool isPacked = cols_ > 0 && !longEnds;
     const char16_t* texts = isPacked ? chars + 1 + cols_ : chars;
     unsigned start = 0;
     for (int c = 0; c < cols_; ++c) {
-        const unsigned end = isPacked ? unsigned(chars[1 + c]) : line.ends[size_t(c)];
+        const unsigned end = isPacked ? unsigned(chars[1 + c]) : (*longEnds)[size_t(c)];
         cells[c] = QStringView(texts + start, qsizetype(end - start));
         start = end;
     }
     if (packed)
-        *packed = isPacked ? QStringView(line.chars) : QStringView();
-    return marks_[i] != 0;
+        *packed = isPacked ? QStringView(chars16) : QStringView();
+    return marked(i);
 }
 
 QString GridLines::takePacked(size_t i)
 {
     for (; taken_ < i; ++taken_)
-        lines_[taken_] = Line();
-    Line& line = lines_[i];
+        line(taken_) = QString();
+    QString& chars = line(i);
     // All empty, a packed row is no string; too long, it is no packed row.
-    if (!line.ends.empty() || line.chars.size() <= 1 + cols_)
+    if ((marks_[i] & TooLong) || chars.size() <= 1 + cols_)
         return QString();
-    return std::move(line.chars);
+    return std::move(chars);
 }

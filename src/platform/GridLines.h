@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <map>
 #include <vector>
 
 // The texts of a list's lines, gathered while its rows are read and handed
@@ -48,7 +49,7 @@ public:
     // to take over (FlexGrid::setPackedRow): a null string when its texts
     // are all empty or too long to pack, which take() then gives.
     QString takePacked(size_t i);
-    bool marked(size_t i) const { return marks_[i] != 0; }
+    bool marked(size_t i) const { return (marks_[i] & Marked) != 0; }
 
 private:
     int cols_;
@@ -59,13 +60,15 @@ private:
     size_t used_ = 0;
     std::vector<unsigned> ends_;   // where each of its texts ends
     // Each line as written (its count, its ends, its texts), or, too long
-    // to pack, its texts alone with their ends apart.
-    struct Line
-    {
-        QString chars;
-        std::vector<unsigned> ends;  // only for a line too long to pack
-    };
-    std::vector<Line> lines_;
+    // to pack, its texts alone with their ends apart. A string a line, in
+    // blocks that are never moved: a list of a hundred thousand lines would
+    // otherwise copy them into fresh memory each time the list doubled.
+    static constexpr size_t kBlock = 256;
+    QString& line(size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+    std::vector<std::vector<QString>> blocks_;
+    std::map<size_t, std::vector<unsigned>> longEnds_;  // of the lines too long to pack
+    // A line's caller's mark, and whether it is too long to pack.
+    enum : char { Marked = 1, TooLong = 2 };
     std::vector<char> marks_;
     size_t taken_ = 0;             // lines let go of, from the first
 };
