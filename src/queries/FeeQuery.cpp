@@ -105,12 +105,16 @@ FeeGridLines feeGridLines(InpBillDetails& server, const QString& patientId, qint
         text(row, Operator);
         QDateTime time;
         const std::optional<quint64> digits = row.DateOrDigits(Time, time);
-        if (lastTimeText.isNull() || digits != lastDigits || (!digits && time != lastTime)) {
-            lastTimeText = digits ? DateText::format(DateText::StoredDigits{*digits}) : DateText::format(time);
-            lastDigits = digits;
-            lastTime = time;
+        if (digits && DateText::write(DateText::StoredDigits{*digits}, lines.cellRoom(DateText::StoredLength))) {
+            lines.cellWritten(DateText::StoredLength);
+        } else {
+            if (lastTimeText.isNull() || digits != lastDigits || (!digits && time != lastTime)) {
+                lastTimeText = digits ? DateText::format(DateText::StoredDigits{*digits}) : DateText::format(time);
+                lastDigits = digits;
+                lastTime = time;
+            }
+            lines.add(lastTimeText);
         }
-        lines.add(lastTimeText);
         lines.endLine();
         made.total += charges;
     });
