@@ -24,24 +24,9 @@ void GridLines::add(QStringView text)
     cellWritten(size);
 }
 
-char16_t* GridLines::cellRoom(size_t most)
+void GridLines::grow(size_t most)
 {
-    // Room for the count and the ends before the texts, written when the
-    // line ends.
-    if (written_ == 0)
-        used_ = 1 + size_t(cols_);
-    if (used_ + most > line_.size())
-        line_.resize(std::max(line_.size() * 2, used_ + most));
-    return line_.data() + used_;
-}
-
-void GridLines::cellWritten(size_t size)
-{
-    if (written_ >= cols_)
-        return;
-    used_ += size;
-    ends_[size_t(written_)] = unsigned(used_ - 1 - size_t(cols_));
-    ++written_;
+    line_.resize(std::max(line_.size() * 2, used_ + most));
 }
 
 bool GridLines::addUtf8(QByteArrayView bytes)

@@ -26,8 +26,25 @@ public:
     // characters of the next cell, then cellWritten() with how many were
     // written. A list that makes its texts (digits, decoded bytes) writes
     // them where they stay.
-    char16_t* cellRoom(size_t most);
-    void cellWritten(size_t size);
+    // Both inline: a long list writes a million cells.
+    char16_t* cellRoom(size_t most)
+    {
+        // Room for the count and the ends before the texts, written when
+        // the line ends.
+        if (written_ == 0)
+            used_ = 1 + size_t(cols_);
+        if (used_ + most > line_.size())
+            grow(most);
+        return line_.data() + used_;
+    }
+    void cellWritten(size_t size)
+    {
+        if (written_ >= cols_)
+            return;
+        used_ += size;
+        ends_[size_t(written_)] = unsigned(used_ - 1 - size_t(cols_));
+        ++written_;
+    }
     // The next cell from well-formed UTF-8 of the Basic Multilingual Plane,
     // decoded in place; false, with nothing written, for anything else (a
     // malformed sequence, a character beyond it, a leading byte-order mark),
@@ -52,6 +69,8 @@ public:
     bool marked(size_t i) const { return (marks_[i] & Marked) != 0; }
 
 private:
+    void grow(size_t most);
+
     int cols_;
     int written_ = 0;              // cells of the line being written
     // The line being written: its count, its ends, its texts (the first
