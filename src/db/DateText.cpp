@@ -141,21 +141,13 @@ std::optional<QDateTime> parse(const QString& input)
 
 namespace {
 
-QString written(int year, int month, int day, int hour, int minute, int second)
+// The plain four-digit form, digit by digit: every part from 0 to 99, the
+// year to 9999.
+void writePlain(char16_t* p, int year, int month, int day, int hour, int minute, int second)
 {
-    // Every value a store holds is in the plain four-digit form, written
-    // here digit by digit (a formatted print costs more than the rest of a
-    // bound date); the odd rest (an invalid time reads as -1) goes through
-    // the print.
-    const bool plain = year >= 0 && year <= 9999 && month >= 0 && day >= 0 && hour >= 0 && minute >= 0
-                       && second >= 0 && month <= 99 && day <= 99 && hour <= 99 && minute <= 99 && second <= 99;
-    if (!plain)
-        return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
-    QString out(19, Qt::Uninitialized);
-    QChar* p = out.data();
     auto two = [&p](int v) {
-        *p++ = QChar(u'0' + v / 10);
-        *p++ = QChar(u'0' + v % 10);
+        *p++ = char16_t(u'0' + v / 10);
+        *p++ = char16_t(u'0' + v % 10);
     };
     two(year / 100);
     two(year % 100);
@@ -169,6 +161,20 @@ QString written(int year, int month, int day, int hour, int minute, int second)
     two(minute);
     *p++ = u':';
     two(second);
+}
+
+QString written(int year, int month, int day, int hour, int minute, int second)
+{
+    // Every value a store holds is in the plain four-digit form, written
+    // here digit by digit (a formatted print costs more than the rest of a
+    // bound date); the odd rest (an invalid time reads as -1) goes through
+    // the print.
+    const bool plain = year >= 0 && year <= 9999 && month >= 0 && day >= 0 && hour >= 0 && minute >= 0
+                       && second >= 0 && month <= 99 && day <= 99 && hour <= 99 && minute <= 99 && second <= 99;
+    if (!plain)
+        return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+    QString out(StoredLength, Qt::Uninitialized);
+    writePlain(reinterpret_cast<char16_t*>(out.data()), year, month, day, hour, minute, second);
     return out;
 }
 
@@ -188,6 +194,16 @@ QString format(StoredDigits stored)
     const quint64 d = stored.digits;
     return written(int(d / 10000000000ULL), int(d / 100000000 % 100), int(d / 1000000 % 100), int(d / 10000 % 100),
                    int(d / 100 % 100), int(d % 100));
+}
+
+bool write(StoredDigits stored, char16_t* out)
+{
+    const quint64 d = stored.digits;
+    if (d / 10000000000ULL > 9999)
+        return false;
+    writePlain(out, int(d / 10000000000ULL), int(d / 100000000 % 100), int(d / 1000000 % 100),
+               int(d / 10000 % 100), int(d / 100 % 100), int(d % 100));
+    return true;
 }
 
 std::optional<QString> normalise(const QString& text)

@@ -50,6 +50,10 @@ struct StoredDigits
 
 // "YYYY-MM-DD HH:MM:SS" of a date cell's digits.
 QString format(StoredDigits stored);
+// The same text written to `out` (room for StoredLength characters), for a
+// list that writes its texts where they stay; false, with nothing written,
+// for digits past the year 9999, which only format() writes.
+bool write(StoredDigits stored, char16_t* out);
 
 // While one lives on a thread, the embedded store hands a date cell it keeps
 // in the stored form as its StoredDigits instead of a local date-time, where

@@ -61,7 +61,10 @@ void GridLines::endLine(bool marked)
 {
     while (written_ < cols_)
         add(QStringView());
-    QString& made = lines_.emplace_back();
+    if (size() % kBlock == 0)
+        blocks_.emplace_back().reserve(kBlock);
+    QString& made = blocks_.back().emplace_back();
+    char mark = marked ? Marked : 0;
     if (cols_ > 0) {
         const unsigned total = ends_.back();
         if (total <= kPackedChars) {
@@ -72,49 +75,41 @@ void GridLines::endLine(bool marked)
         } else {
             made = QString(reinterpret_cast<const QChar*>(line_.data() + 1 + cols_),
                            qsizetype(used_ - 1 - size_t(cols_)));
-            longLines_.emplace_back(lines_.size() - 1, ends_);
+            longEnds_.emplace(size(), ends_);
+            mark |= TooLong;
         }
     }
-    marks_.push_back(marked ? 1 : 0);
+    marks_.push_back(mark);
     written_ = 0;
-}
-
-const std::vector<unsigned>* GridLines::longEnds(size_t i) const
-{
-    if (longLines_.empty())
-        return nullptr;
-    const auto at = std::lower_bound(longLines_.begin(), longLines_.end(), i,
-                                     [](const auto& line, size_t index) { return line.first < index; });
-    return at != longLines_.end() && at->first == i ? &at->second : nullptr;
 }
 
 bool GridLines::take(size_t i, QStringView* cells, QStringView* packed)
 {
     for (; taken_ < i; ++taken_)
-        lines_[taken_] = QString();  // its texts are in the grid
-    const QString& line = lines_[i];
-    const char16_t* chars = reinterpret_cast<const char16_t*>(line.utf16());
-    const std::vector<unsigned>* ends = longEnds(i);
-    const bool isPacked = cols_ > 0 && !ends;
+        line(taken_) = QString();  // its texts are in the grid
+    const QString& chars16 = line(i);
+    const char16_t* chars = reinterpret_cast<const char16_t*>(chars16.utf16());
+    const std::vector<unsigned>* longEnds = (marks_[i] & TooLong) ? &longEnds_.at(i) : nullptr;
+    const bool isPacked = cols_ > 0 && !longEnds;
     const char16_t* texts = isPacked ? chars + 1 + cols_ : chars;
     unsigned start = 0;
     for (int c = 0; c < cols_; ++c) {
-        const unsigned end = isPacked ? unsigned(chars[1 + c]) : (*ends)[size_t(c)];
+        const unsigned end = isPacked ? unsigned(chars[1 + c]) : (*longEnds)[size_t(c)];
         cells[c] = QStringView(texts + start, qsizetype(end - start));
         start = end;
     }
     if (packed)
-        *packed = isPacked ? QStringView(line) : QStringView();
-    return marks_[i] != 0;
+        *packed = isPacked ? QStringView(chars16) : QStringView();
+    return marked(i);
 }
 
 QString GridLines::takePacked(size_t i)
 {
     for (; taken_ < i; ++taken_)
-        lines_[taken_] = QString();
-    QString& line = lines_[i];
+        line(taken_) = QString();
+    QString& chars = line(i);
     // All empty, a packed row is no string; too long, it is no packed row.
-    if (line.size() <= 1 + cols_ || longEnds(i))
+    if ((marks_[i] & TooLong) || chars.size() <= 1 + cols_)
         return QString();
-    return std::move(line);
+    return std::move(chars);
 }

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringView>
 
-#include <utility>
+#include <map>
 #include <vector>
 
 // The texts of a list's lines, gathered while its rows are read and handed
@@ -26,8 +26,25 @@ public:
     // characters of the next cell, then cellWritten() with how many were
     // written. A list that makes its texts (digits, decoded bytes) writes
     // them where they stay.
-    char16_t* cellRoom(size_t most);
-    void cellWritten(size_t size);
+    // Both inline: a long list writes a million cells.
+    char16_t* cellRoom(size_t most)
+    {
+        // Room for the count and the ends before the texts, written when
+        // the line ends.
+        if (written_ == 0)
+            used_ = 1 + size_t(cols_);
+        if (used_ + most > line_.size())
+            grow(most);
+        return line_.data() + used_;
+    }
+    void cellWritten(size_t size)
+    {
+        if (written_ >= cols_)
+            return;
+        used_ += size;
+        ends_[size_t(written_)] = unsigned(used_ - 1 - size_t(cols_));
+        ++written_;
+    }
     // The next cell from well-formed UTF-8 of the Basic Multilingual Plane,
     // decoded in place; false, with nothing written, for anything else (a
     // malformed sequence, a character beyond it, a leading byte-order mark),
@@ -49,10 +66,9 @@ public:
     // to take over (FlexGrid::setPackedRow): a null string when its texts
     // are all empty or too long to pack, which take() then gives.
     QString takePacked(size_t i);
-    bool marked(size_t i) const { return marks_[i] != 0; }
+    bool marked(size_t i) const { return (marks_[i] & Marked) != 0; }
 
 private:
-    // Makes room for `most` more characters of the line being written.
     void grow(size_t most);
 
     int cols_;
@@ -63,34 +79,15 @@ private:
     size_t used_ = 0;
     std::vector<unsigned> ends_;   // where each of its texts ends
     // Each line as written (its count, its ends, its texts), or, too long
-    // to pack, its texts alone, with their ends apart (by the line's index,
-    // in order): a list of thousands of lines keeps a string a line and no
-    // more, memory a first query pays for page by page.
-    std::vector<QString> lines_;
-    std::vector<std::pair<size_t, std::vector<unsigned>>> longLines_;
-    const std::vector<unsigned>* longEnds(size_t i) const;
+    // to pack, its texts alone with their ends apart. A string a line, in
+    // blocks that are never moved: a list of a hundred thousand lines would
+    // otherwise copy them into fresh memory each time the list doubled.
+    static constexpr size_t kBlock = 256;
+    QString& line(size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+    std::vector<std::vector<QString>> blocks_;
+    std::map<size_t, std::vector<unsigned>> longEnds_;  // of the lines too long to pack
+    // A line's caller's mark, and whether it is too long to pack.
+    enum : char { Marked = 1, TooLong = 2 };
     std::vector<char> marks_;
     size_t taken_ = 0;             // lines let go of, from the first
 };
-
-// Inline: a list writes these for each of its cells, a long one millions
-// of times.
-inline char16_t* GridLines::cellRoom(size_t most)
-{
-    // Room for the count and the ends before the texts, written when the
-    // line ends.
-    if (written_ == 0)
-        used_ = 1 + size_t(cols_);
-    if (used_ + most > line_.size())
-        grow(most);
-    return line_.data() + used_;
-}
-
-inline void GridLines::cellWritten(size_t size)
-{
-    if (written_ >= cols_)
-        return;
-    used_ += size;
-    ends_[size_t(written_)] = unsigned(used_ - 1 - size_t(cols_));
-    ++written_;
-}

@@ -55,28 +55,12 @@ Recordset findFees(InpBillDetails& server, const QString& patientId, qint16 visi
     return server.Finds(patientId, visitId, range.start, range.end);
 }
 
-FeeGridLine& FeeGridLines::emplace_back()
-{
-    if (size_ % Block == 0)
-        blocks_.emplace_back().reserve(Block);
-    ++size_;
-    return blocks_.back().emplace_back();
-}
-
-void FeeGridLines::letGoBefore(size_t end)
-{
-    for (; released_ < end / Block && released_ < blocks_.size(); ++released_)
-        std::vector<FeeGridLine>().swap(blocks_[released_]);
-}
-
 FeeGridLines feeGridLines(InpBillDetails& server, const QString& patientId, qint16 visitId, const FeeRange& range,
                           const std::optional<QString>& classCode)
 {
     // The performing and ordering departments share their names.
     CodeNames classes(GetPriceClassName), depts(GetDeptName);
     SharedTexts<quint64> amounts;
-    SharedTexts<qint64> moneys;
-    SharedTexts<std::pair<qint64, quint64>> prices;
     // The lines come in billing order, so a billing time mostly repeats the
     // line above. The grid only shows the times: a first reading of the
     // bill hands them as the digits of their stored text, without a time
@@ -87,32 +71,54 @@ FeeGridLines feeGridLines(InpBillDetails& server, const QString& patientId, qint
     const DateText::StoredDateDigits asStored;
     // Finds' fields by position.
     enum { ItemClass, Name, Size, Unit, Amount, Costs, Charges, PerformedBy, OrderedBy, Operator, Time };
-    FeeGridLines lines;
+    FeeGridLines made;
+    GridLines& lines = made.lines;
+    // A text field decoded from the statement's bytes where the connection
+    // hands them; a code's name found by them.
+    auto text = [&lines](RowShape::ShapedRow& row, int field) {
+        QByteArrayView bytes;
+        if (!row.Utf8(field, bytes) || !lines.addUtf8(bytes))
+            lines.add(row.Text(field));
+    };
+    auto name = [&lines](CodeNames& names, RowShape::ShapedRow& row, int field) {
+        QByteArrayView bytes;
+        lines.add(row.Utf8(field, bytes) ? names.of(bytes) : names.of(row.Text(field)));
+    };
+    auto money = [&lines](Currency amount) {
+        lines.cellWritten(size_t(amount.toChars(lines.cellRoom(Currency::TextChars))));
+    };
     server.eachFind(patientId, visitId, range.start, range.end, classCode, [&](RowShape::ShapedRow& row) {
-        FeeGridLine& l = lines.emplace_back();
+        // The numbers first, in the order a failing one is met in; then the
+        // cells in order.
         const double amount = row.Dbl(Amount);
         const Currency costs = row.Cur(Costs);
-        l.charges = row.Cur(Charges);
-        l.cells[0] = classes.of(row.Text(ItemClass));
-        l.cells[1] = row.Text(Name);
-        l.cells[2] = row.Text(Size);
-        l.cells[3] = row.Text(Unit);
-        l.cells[4] = prices.of({costs.raw(), bitsOf(amount)}, [&] { return unitPrice(costs, amount).toString(); });
-        l.cells[5] = amounts.of(bitsOf(amount), [&] { return amountText(amount); });
-        l.cells[6] = moneys.of(l.charges.raw(), [&] { return l.charges.toString(); });
-        l.cells[7] = depts.of(row.Text(PerformedBy));
-        l.cells[8] = depts.of(row.Text(OrderedBy));
-        l.cells[9] = row.Text(Operator);
+        const Currency charges = row.Cur(Charges);
+        name(classes, row, ItemClass);
+        text(row, Name);
+        text(row, Size);
+        text(row, Unit);
+        money(unitPrice(costs, amount));
+        lines.add(amounts.of(bitsOf(amount), [&] { return amountText(amount); }));
+        money(charges);
+        name(depts, row, PerformedBy);
+        name(depts, row, OrderedBy);
+        text(row, Operator);
         QDateTime time;
         const std::optional<quint64> digits = row.DateOrDigits(Time, time);
-        if (lastTimeText.isNull() || digits != lastDigits || (!digits && time != lastTime)) {
-            lastTimeText = digits ? DateText::format(DateText::StoredDigits{*digits}) : DateText::format(time);
-            lastDigits = digits;
-            lastTime = time;
+        if (digits && DateText::write(DateText::StoredDigits{*digits}, lines.cellRoom(DateText::StoredLength))) {
+            lines.cellWritten(DateText::StoredLength);
+        } else {
+            if (lastTimeText.isNull() || digits != lastDigits || (!digits && time != lastTime)) {
+                lastTimeText = digits ? DateText::format(DateText::StoredDigits{*digits}) : DateText::format(time);
+                lastDigits = digits;
+                lastTime = time;
+            }
+            lines.add(lastTimeText);
         }
-        l.cells[10] = lastTimeText;
+        lines.endLine();
+        made.total += charges;
     });
-    return lines;
+    return made;
 }
 
 std::vector<ClassTotal> classTotals(Recordset& rs, const QString& sumField)

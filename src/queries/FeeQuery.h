@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Currency.h"
+#include "platform/GridLines.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -33,34 +34,19 @@ FeeRange wholeDays(const QDate& first, const QDate& last);
 Recordset findFees(InpBillDetails& server, const QString& patientId, qint16 visitId, const FeeRange& range,
                    const std::optional<QString>& classCode);
 
-// The visible cells of the query grid for one bill line: 类别, 项目名称, 规格,
-// 单位, 单价, 数量, 金额, 执行科室, 申请科室, 划价员, 计价时间. Prices and
-// amounts as plain number text (the grid's column formats show them), the
-// price costs/amount or costs when the amount is 0.
-struct FeeGridLine
+// The query grid's lines, one per bill line, each with the visible cells:
+// 类别, 项目名称, 规格, 单位, 单价, 数量, 金额, 执行科室, 申请科室, 划价员,
+// 计价时间. Prices and amounts as plain number text (the grid's column
+// formats show them), the price costs/amount or costs when the amount is 0.
+// The lines are written where the grid's packed rows are made: a long bill
+// lists a hundred thousand lines, which would otherwise make a string of
+// each of their cells and then the grid's cells of them. `total` is the sum
+// of the lines' charges.
+struct FeeGridLines
 {
     static constexpr int Cells = 11;
-    QString cells[Cells];
-    Currency charges;
-};
-
-// A query's grid lines in blocks: a long bill's lines are never moved as
-// they are added, and the grid, filled in order, lets go of each block as
-// soon as it has taken its lines, so that its own rows take that memory.
-class FeeGridLines
-{
-public:
-    FeeGridLine& emplace_back();
-    size_t size() const { return size_; }
-    FeeGridLine& operator[](size_t i) { return blocks_[i / Block][i % Block]; }
-    // Frees the blocks whose lines all lie before `end`; those lines are gone.
-    void letGoBefore(size_t end);
-
-private:
-    static constexpr size_t Block = 512;
-    std::vector<std::vector<FeeGridLine>> blocks_;
-    size_t size_ = 0;
-    size_t released_ = 0;  // blocks let go of, from the first
+    GridLines lines{Cells};
+    Currency total;
 };
 
 // The range's lines as grid lines, each class and department code named once

@@ -858,11 +858,21 @@ TEST(DateTextFormat, WritesWhatThePrintedFormWrites)
                                                   v.date().day(), v.time().hour(), v.time().minute(), v.time().second());
         EXPECT_EQ(DateText::format(v), printed);
     }
-    // A cell handed as its stored digits writes as the date-time it stands for.
+    // A cell handed as its stored digits writes as the date-time it stands
+    // for; written in place, the same text, but a year past 9999 only by
+    // format.
     for (const auto& [digits, text] : {std::pair{20240305080509ULL, "2024-03-05 08:05:09"},
                                        std::pair{17530101000000ULL, "1753-01-01 00:00:00"},
-                                       std::pair{99991231235959ULL, "9999-12-31 23:59:59"}})
+                                       std::pair{99991231235959ULL, "9999-12-31 23:59:59"},
+                                       std::pair{100000101000000ULL, "10000-01-01 00:00:00"}}) {
+        SCOPED_TRACE(text);
         EXPECT_EQ(DateText::format(DateText::StoredDigits{digits}), QString::fromLatin1(text));
+        char16_t out[DateText::StoredLength] = {};
+        const bool written = DateText::write(DateText::StoredDigits{digits}, out);
+        EXPECT_EQ(written, digits < 100000000000000ULL);
+        EXPECT_EQ(QStringView(out, DateText::StoredLength).toString(),
+                  written ? QString::fromLatin1(text) : QString(DateText::StoredLength, QChar(0)));
+    }
 }
 
 // A date cell's text is taken for the stored form only when every byte is

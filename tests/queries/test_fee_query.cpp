@@ -40,6 +40,28 @@ QStringList itemNames(Recordset rs)
     return names;
 }
 
+// The cells of each grid line, in order.
+std::vector<QStringList> cellsOf(FeeGridLines fees)
+{
+    std::vector<QStringList> shown;
+    for (size_t i = 0; i < fees.lines.size(); ++i) {
+        QStringView cells[FeeGridLines::Cells];
+        fees.lines.take(i, cells);
+        QStringList& line = shown.emplace_back();
+        for (const QStringView cell : cells)
+            line << cell.toString();
+    }
+    return shown;
+}
+
+QStringList shownCells(FeeGridLines lines)
+{
+    QStringList shown;
+    for (const QStringList& cells : cellsOf(std::move(lines)))
+        shown << cells.join(u'|');
+    return shown;
+}
+
 using FeeServer = QueriesStoreTest;
 
 TEST_F(FeeServer, FindsTakesWholeDaysAndOneClass)
@@ -91,10 +113,57 @@ TEST_F(FeeServer, GridLinesOfRepeatedValuesShowEachLinesOwn)
         FeeGridLines lines = feeGridLines(server, QStringLiteral("P0001"), 1,
                                           wholeDays(kMarch1, QDate(2024, 3, 2)), std::nullopt);
         QStringList shown;
-        for (size_t i = 0; i < lines.size(); ++i)
-            shown << QStringList{lines[i].cells[4], lines[i].cells[5], lines[i].cells[6], lines[i].cells[10]}.join(
-                u'|');
+        for (const QStringList& cells : cellsOf(std::move(lines)))
+            shown << QStringList{cells[4], cells[5], cells[6], cells[10]}.join(u'|');
         EXPECT_EQ(shown, expected);
+    }
+}
+
+// What a line shows in each of the grid's cells, over the values that a
+// line's texts are made from differently: Chinese and characters beyond the
+// Basic Multilingual Plane, long texts, NULLs, codes without a name, money
+// that does not divide evenly, quantities with decimals, negative lines and a
+// time at midnight.
+TEST_F(FeeServer, GridLinesShowEachValueAsItsCell)
+{
+    const QVariant null;
+    const QString longName = QString(300, QChar(0x836F));
+    const struct {
+        const char* no;
+        QVariant cls, name, spec, amount, unit, costs, charges;
+        const char* time;
+        QVariant performed, ordered, op;
+    } lines[] = {
+        {"11", "A", "注射用头孢曲松钠（罗氏）", "1g×10支/盒", "2.5", "盒", "10", "9.99", "2024-03-10 00:00:00", "1101",
+         "0301", "N001"},
+        {"12", "C", "血常规", "", "3", "次", "10", "10", "2024-03-10 08:00:01", "1201", "0301", "N002"},
+        {"13", "A", "青霉素", "80万U", "-2", "支", "-20", "-18", "2024-03-10 09:30:00", "1101", "0301", "N001"},
+        {"14", null, null, null, "1", null, "5", "5", "2024-03-10 10:00:00", null, null, null},
+        {"15", "Z", QStringLiteral("\U00020000药"), "x", "0.1", "ml", "0.05", "0.05", "2024-03-10 11:11:11", "9999",
+         "9998", "N003"},
+        {"16", "A", longName, "", "0", "片", "3", "0", "2024-03-10 23:59:59", "1101", "0301", "N001"},
+    };
+    for (const auto& l : lines)
+        store->execute(QStringLiteral("insert into inpbill.dbo.inp_bill_detail (item_no, item_class, item_name,"
+                                      " item_spec, amount, unit, costs, charges, billing_time, performed_by,"
+                                      " ordered_by, operator_no, patient_id, visit_id)"
+                                      " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'P0001', 1)"),
+                       {QString::fromLatin1(l.no), l.cls, l.name, l.spec, l.amount, l.unit, l.costs, l.charges,
+                        QString::fromLatin1(l.time), l.performed, l.ordered, l.op});
+    const QStringList expected{
+        QStringLiteral("西药|注射用头孢曲松钠（罗氏）|1g×10支/盒|盒|4|2.5|9.99|西药房|内科一|N001|2024-03-10 00:00:00"),
+        QStringLiteral("检验|血常规||次|3.3333|3|10|检验科|内科一|N002|2024-03-10 08:00:01"),
+        QStringLiteral("西药|青霉素|80万U|支|10|-2|-18|西药房|内科一|N001|2024-03-10 09:30:00"),
+        QStringLiteral("||||5|1|5||||2024-03-10 10:00:00"),
+        QStringLiteral("其他|\U00020000药|x|ml|0.5|0.1|0.05|||N003|2024-03-10 11:11:11"),
+        QStringLiteral("西药|") + longName + QStringLiteral("||片|3|0|0|西药房|内科一|N001|2024-03-10 23:59:59"),
+    };
+    InpBillDetails server;
+    for (int reading = 1; reading <= 2; ++reading) {
+        SCOPED_TRACE(reading);
+        EXPECT_EQ(shownCells(feeGridLines(server, QStringLiteral("P0001"), 1,
+                                          wholeDays(QDate(2024, 3, 10), QDate(2024, 3, 10)), std::nullopt)),
+                  expected);
     }
 }
 
@@ -155,6 +224,27 @@ TEST_F(FeeQueryWindow, BedOrIdLoadsThePatientAndQueryListsHisFees)
     w->cbQuery_Click();
     EXPECT_EQ(w->grdCosts->Rows(), 3);
     EXPECT_EQ(w->lbCosts->text(), QStringLiteral("共计:21.00元"));
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+// A name longer than the grid keeps in one piece with its row's other texts
+// still shows whole, between the lines around it.
+TEST_F(FeeQueryWindow, LineOfAVeryLongNameShowsWhole)
+{
+    UiRecorder ui;
+    const QString longName = QString(70000, QChar(0x836F));
+    store->execute(QStringLiteral("update inpbill.dbo.inp_bill_detail set item_name = ? where item_no = 2"),
+                   {longName});
+    ASSERT_TRUE(lookUp(QStringLiteral("01")));
+    w->cbQuery_Click();
+    ASSERT_EQ(w->grdCosts->Rows(), 4);
+    EXPECT_EQ(w->grdCosts->TextMatrix(2, 1), longName);
+    const QStringList rows = gridRows(11);
+    EXPECT_EQ(rows[0], QStringLiteral("西药|青霉素|80万U|支|10.00|2.0|18.00|西药房|内科一|N001|2024-03-01 08:05:09"));
+    EXPECT_EQ(rows[1], QStringLiteral("检验|") + longName
+                           + QStringLiteral("||次|25.00|1.0|25.00|检验科|内科一|N001|2024-03-02 10:00:00"));
+    EXPECT_EQ(rows[2], QStringLiteral("西药|维生素C|0.1g|片|3.00|0.0|3.00|西药房|内科一|N001|2024-03-03 23:59:59"));
+    EXPECT_EQ(w->lbCosts->text(), QStringLiteral("共计:46.00元"));
     EXPECT_TRUE(ui.shown.empty());
 }
 

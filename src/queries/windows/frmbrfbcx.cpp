@@ -373,21 +373,28 @@ void frmbrfbcx::cbQuery_Click()
     WaitCursor wait;
     try {
         auto server = createOrRaise<InpBillDetails>(QStringLiteral("cbQuery_Click"), kFeeQueryWindow);
-        FeeGridLines lines = feeGridLines(*server, patient_.patientId, patient_.visitId, *range, chosenClassCode());
+        FeeGridLines fees = feeGridLines(*server, patient_.patientId, patient_.visitId, *range, chosenClassCode());
         // FillCostGrid: the lines are read whole before the grid shows them,
-        // and the total is of exactly the rows shown.
+        // and the total is of exactly the rows shown. The grid takes each
+        // line's packed texts over as its row.
+        GridLines& lines = fees.lines;
         FlexGrid& g = *grdCosts;
         g.setRows(1);
-        Currency total;
         g.setRedraw(false);
         g.refillRows(1, int(lines.size()), [&](int row) {
-            FeeGridLine& l = lines[size_t(row - 1)];
-            total += l.charges;
-            g.setRowTexts(row, l.cells, FeeGridLine::Cells);
-            lines.letGoBefore(size_t(row));
+            const size_t i = size_t(row - 1);
+            if (QString packed = lines.takePacked(i); !packed.isNull()) {
+                g.setPackedRow(row, std::move(packed));
+                return;
+            }
+            QStringView cells[FeeGridLines::Cells];
+            QStringView view;
+            lines.take(i, cells, &view);
+            g.setRowTexts(row, cells, FeeGridLines::Cells, view);
         });
         g.setRedraw(true);
-        lbCosts->setText(QStringLiteral("共计:") + Format(QVariant::fromValue(total), QStringLiteral("##,###,##0.00"))
+        lbCosts->setText(QStringLiteral("共计:")
+                         + Format(QVariant::fromValue(fees.total), QStringLiteral("##,###,##0.00"))
                          + QStringLiteral("元"));
     } catch (...) {
         grdCosts->setRedraw(true);
