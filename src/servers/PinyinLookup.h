@@ -172,6 +172,7 @@ private:
 
     QString wanted_;
     QByteArray wantedUtf8_;
+    QByteArray wantedFolded_;  // ASCII typed text in lower case, else empty
     // Every row added, duplicates dropped: texts_ holds code, name and input
     // code of each row in turn; starts_[3 * row + field] is where a text
     // begins, the next start (or the block's end) where it ends. extras_ is
