@@ -300,10 +300,10 @@ quint32 pairHash(QByteArrayView code, QByteArrayView name)
 
 }  // namespace
 
-bool Collector::isExact(size_t row) const
+bool Collector::isExact(const QByteArrayView* texts) const
 {
-    return sameAsTyped(field(row, 2), wanted_, wantedUtf8_, wantedFolded_)
-           || sameAsTyped(field(row, 0), wanted_, wantedUtf8_, wantedFolded_);
+    return sameAsTyped(texts[2], wanted_, wantedUtf8_, wantedFolded_)
+           || sameAsTyped(texts[0], wanted_, wantedUtf8_, wantedFolded_);
 }
 
 void Collector::addUtf8(const QByteArrayView* texts)
@@ -327,7 +327,7 @@ void Collector::addUtf8(const QByteArrayView* texts)
     }
     seen_[i] = {hash, quint32(row + 1)};
     ++kept_;
-    (isExact(row) ? exact_ : rest_).push_back(quint32(row));
+    (isExact(texts) ? exact_ : rest_).push_back(quint32(row));
 }
 
 void Collector::add(const Entry& e)

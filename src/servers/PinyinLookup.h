@@ -165,7 +165,8 @@ private:
     QByteArrayView field(size_t row, int f) const;
     // Entry i of the list (exact ones first) as its row.
     size_t rowOf(size_t i) const;
-    bool isExact(size_t row) const;
+    // Whether a row's input code or code (its texts as addUtf8 takes them) is the typed text.
+    bool isExact(const QByteArrayView* texts) const;
     void rehash(size_t size);
     bool readMore(size_t rows);
     void stop();
