@@ -5,13 +5,23 @@
 #include "db/Schema.h"
 #include "servers/PickerServices.h"
 
-#include <QHashFunctions>
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace PinyinLookup {
 
 namespace {
+
+bool isAscii(char c)
+{
+    return static_cast<unsigned char>(c) < 0x80;
+}
+
+char asciiFolded(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
 
 QString escaped(const QString& typed)
 {
@@ -114,7 +124,26 @@ void EntryList::stop() const
         packed_->stop();
 }
 
-Collector::Collector(const QString& typed) : wanted_(typed.trimmed()), wantedUtf8_(wanted_.toUtf8()) {}
+namespace {
+
+// The bytes of an ASCII text with its letters in lower case; empty for any other.
+QByteArray asciiFoldedOrEmpty(const QByteArray& utf8)
+{
+    QByteArray folded;
+    for (const char c : utf8) {
+        if (!isAscii(c))
+            return QByteArray();
+        folded += asciiFolded(c);
+    }
+    return folded;
+}
+
+}  // namespace
+
+Collector::Collector(const QString& typed)
+    : wanted_(typed.trimmed()), wantedUtf8_(wanted_.toUtf8()), wantedFolded_(asciiFoldedOrEmpty(wantedUtf8_))
+{
+}
 Collector::~Collector() = default;
 Collector::Collector(Collector&&) noexcept = default;
 Collector& Collector::operator=(Collector&&) noexcept = default;
@@ -191,30 +220,97 @@ bool isAsciiBlank(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+bool sameAsTypedAnyText(QByteArrayView text, const QString& wanted, const QByteArray& wantedUtf8);
+
 // HisText::compare of the text trimmed (QString::trimmed's white space) and
-// the typed text, on the text's UTF-8 bytes.
-bool sameAsTyped(QByteArrayView text, const QString& wanted, const QByteArray& wantedUtf8)
+// the typed text, on the text's UTF-8 bytes. wantedFolded: the typed text's
+// bytes with ASCII letters in lower case when it is all ASCII, else empty.
+inline bool sameAsTyped(QByteArrayView text, const QString& wanted, const QByteArray& wantedUtf8,
+                        const QByteArray& wantedFolded)
 {
-    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-    if (text.isEmpty() || (ascii(text.front()) && !isAsciiBlank(text.front()) && ascii(text.back())
+    if (text.isEmpty() || (isAscii(text.front()) && !isAsciiBlank(text.front()) && isAscii(text.back())
+                           && !isAsciiBlank(text.back()))) {
+        // Every row is asked, and nearly every answer is no: an ASCII typed
+        // text is told apart from ASCII bytes here, as the comparison would
+        // (at the first letter that differs, or else by the lengths), and
+        // only a text with other letters among its first goes to it.
+        const qsizetype n = std::min(text.size(), wantedFolded.size());
+        qsizetype i = 0;
+        for (; i < n && isAscii(text[i]); ++i)
+            if (asciiFolded(text[i]) != wantedFolded[i])
+                return false;
+        if (i == n && !wantedFolded.isEmpty())
+            return text.size() == wantedFolded.size();
+    }
+    return sameAsTypedAnyText(text, wanted, wantedUtf8);
+}
+
+// sameAsTyped() of a text beyond what it tells apart on its own: kept out
+// of line, as a row seldom needs it.
+bool sameAsTypedAnyText(QByteArrayView text, const QString& wanted, const QByteArray& wantedUtf8)
+{
+    if (text.isEmpty() || (isAscii(text.front()) && !isAsciiBlank(text.front()) && isAscii(text.back())
                            && !isAsciiBlank(text.back())))
         return HisText::compareUtf8(text.data(), text.size(), wantedUtf8.constData(), wantedUtf8.size()) == 0;
     // White space beyond ASCII, or letters at the ends that might be.
     return HisText::compare(QStringView(QString::fromUtf8(text)).trimmed(), wanted) == 0;
 }
 
+quint64 mixed(quint64 h, quint64 word)
+{
+    h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
+    return h ^ (h >> 32);
+}
+
+quint64 hashed(quint64 h, QByteArrayView text)
+{
+    const char* p = text.data();
+    size_t n = size_t(text.size());
+    h = mixed(h, n);
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        h = mixed(h, word);
+    }
+    // The last bytes as one word or two overlapping halves (their length
+    // went in above), without a copy of a length known only here.
+    if (n >= 4) {
+        quint32 first, last;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        h = mixed(h, quint64(first) << 32 | last);
+    } else if (n) {
+        const auto byte = [p](size_t i) { return quint64(static_cast<unsigned char>(p[i])); };
+        h = mixed(h, byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1));
+    }
+    return h;
+}
+
+// Code and name hashed together, eight bytes at a step: it is asked for
+// every row read, and the texts come from this hospital's own dictionary,
+// so a plain multiplicative hash serves where Qt's seeded one was a good
+// part of the cost of keeping a row. Each text's length goes in, so that
+// texts split differently between code and name hash apart.
+quint32 pairHash(QByteArrayView code, QByteArrayView name)
+{
+    quint64 h = hashed(hashed(0, code), name);
+    h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ULL;
+    return quint32(h ^ (h >> 32));
+}
+
 }  // namespace
 
-bool Collector::isExact(size_t row) const
+bool Collector::isExact(const QByteArrayView* texts) const
 {
-    return sameAsTyped(field(row, 2), wanted_, wantedUtf8_) || sameAsTyped(field(row, 0), wanted_, wantedUtf8_);
+    return sameAsTyped(texts[2], wanted_, wantedUtf8_, wantedFolded_)
+           || sameAsTyped(texts[0], wanted_, wantedUtf8_, wantedFolded_);
 }
 
 void Collector::addUtf8(const QByteArrayView* texts)
 {
     if (2 * (kept_ + 1) > seen_.size())
         rehash(seen_.empty() ? 16 : 2 * seen_.size());
-    const quint32 hash = quint32(qHashMulti(0, texts[0], texts[1]));
+    const quint32 hash = pairHash(texts[0], texts[1]);
     const size_t mask = seen_.size() - 1;
     size_t i = hash & mask;
     for (; seen_[i].ref; i = (i + 1) & mask) {
@@ -231,7 +327,7 @@ void Collector::addUtf8(const QByteArrayView* texts)
     }
     seen_[i] = {hash, quint32(row + 1)};
     ++kept_;
-    (isExact(row) ? exact_ : rest_).push_back(quint32(row));
+    (isExact(texts) ? exact_ : rest_).push_back(quint32(row));
 }
 
 void Collector::add(const Entry& e)

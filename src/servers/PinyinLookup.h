@@ -5,11 +5,16 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
-#include <string>
+#include <new>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // What the pinyin-input servers share: how a typed text finds dictionary
@@ -29,6 +34,62 @@ struct Entry {
 };
 
 class Collector;
+
+// A growing array of plain values (bytes, row numbers) that grows in place
+// through realloc: a long list's blocks are large enough to be mapped
+// pages of their own, which realloc moves rather than copies, so each page
+// is touched once where doubling a vector touches the old pages again and
+// a new block's. (A page touched for the first time is costly on a slow
+// machine, and a first lookup meets only such pages.)
+template <typename T>
+class GrowingArray
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    GrowingArray() = default;
+    GrowingArray(GrowingArray&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0))
+    {
+    }
+    GrowingArray& operator=(GrowingArray&& other) noexcept
+    {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+        return *this;
+    }
+    ~GrowingArray() { std::free(data_); }
+
+    size_t size() const { return size_; }
+    const T* data() const { return data_; }
+    const T& operator[](size_t i) const { return data_[i]; }
+    void reserve(size_t n)
+    {
+        if (n <= capacity_)
+            return;
+        T* grown = static_cast<T*>(std::realloc(data_, n * sizeof(T)));
+        if (!grown)
+            throw std::bad_alloc();
+        data_ = grown;
+        capacity_ = n;
+    }
+    void append(const T* values, size_t n)
+    {
+        if (size_ + n > capacity_)
+            reserve(std::max({2 * capacity_, size_ + n, size_t(64)}));
+        if (n)
+            std::memcpy(data_ + size_, values, n * sizeof(T));
+        size_ += n;
+    }
+    void push_back(T value) { append(&value, 1); }
+
+private:
+    T* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
 
 // The entries a lookup offers in its pick list. A short typed text finds
 // thousands, of which the list shows a screenful: the texts of the rows read
@@ -165,23 +226,25 @@ private:
     QByteArrayView field(size_t row, int f) const;
     // Entry i of the list (exact ones first) as its row.
     size_t rowOf(size_t i) const;
-    bool isExact(size_t row) const;
+    // Whether a row's input code or code (its texts as addUtf8 takes them) is the typed text.
+    bool isExact(const QByteArrayView* texts) const;
     void rehash(size_t size);
     bool readMore(size_t rows);
     void stop();
 
     QString wanted_;
     QByteArray wantedUtf8_;
+    QByteArray wantedFolded_;  // ASCII typed text in lower case, else empty
     // Every row added, duplicates dropped: texts_ holds code, name and input
     // code of each row in turn; starts_[3 * row + field] is where a text
     // begins, the next start (or the block's end) where it ends. extras_ is
     // empty when no entry has one. exact_ and rest_ the rows in their order.
-    std::string texts_;
-    std::vector<quint32> starts_;
+    GrowingArray<char> texts_;
+    GrowingArray<quint32> starts_;
     std::vector<QVariant> extras_;
     size_t rows_ = 0;
-    std::vector<quint32> exact_;
-    std::vector<quint32> rest_;
+    GrowingArray<quint32> exact_;
+    GrowingArray<quint32> rest_;
     // Code and name of every row kept, as an open-addressed table of
     // {hash, row + 1} (0: a free slot). A short typed text finds thousands
     // of rows; a set of text pairs would copy both texts of each and

@@ -398,6 +398,57 @@ TEST(PinyinOrderTest, ManyRowsKeepTheFirstOfEachCodeAndNameExactOnesFirst)
     EXPECT_EQ(got, expected);
 }
 
+// Which rows are the typed text itself and which repeat a code and name, over
+// the texts where a shortcut could differ from the full comparison: case,
+// lengths that differ after a common start, trailing blanks, letters beyond
+// ASCII that fold to ASCII ones (the Kelvin sign to k), Chinese and 4-byte
+// characters, null and empty input codes, and code and name split at
+// another place or differing in a single byte far into a long text.
+TEST(PinyinOrderTest, ExactRowsAndRepeatsAreToldApartOverAwkwardTexts)
+{
+    using PinyinLookup::Entry;
+    struct Case {
+        const char* typed;
+        std::vector<Entry> rows;
+        std::vector<QStringList> expected;
+    };
+    const QString kelvin = u8("\u212A");
+    const QString wide = u8("\U00020000");  // 𠀀, four UTF-8 bytes
+    const Case cases[] = {
+        {"zl",
+         {{"Z001", "治疗", "ZLX", {}}, {"Z002", "治疗二", "zl", {}}, {"Z", "名", "Z", {}}, {"ZL", "名", "", {}},
+          {"Z003", "名三", "ZL  ", {}}, {"Z004", "名四", " zl", {}}, {"ZLZL", "名五", "ZLZ", {}}},
+         {{"Z002", "治疗二", "zl"}, {"ZL", "名", ""}, {"Z003", "名三", "ZL  "}, {"Z004", "名四", " zl"},
+          {"Z001", "治疗", "ZLX"}, {"Z", "名", "Z"}, {"ZLZL", "名五", "ZLZ"}}},
+        {"AKB",
+         {{"K1", "开一", "a" + kelvin + "b", {}}, {"K2", "开二", "a" + kelvin, {}}, {"K3", "开三", "a" + kelvin + "bb", {}},
+          {"K4", "开四", kelvin + "akb", {}}, {"a" + kelvin + "B", "开五", "", {}}},
+         {{"K1", "开一", "a" + kelvin + "b"}, {"a" + kelvin + "B", "开五", ""}, {"K2", "开二", "a" + kelvin},
+          {"K3", "开三", "a" + kelvin + "bb"}, {"K4", "开四", kelvin + "akb"}}},
+        {"k",
+         {{"K1", "开", "kk", {}}, {"K1", "开", kelvin, {}}, {"K3", "开三", kelvin, {}}, {"K4", "开四", "K ", {}}},
+         {{"K3", "开三", kelvin}, {"K4", "开四", "K "}, {"K1", "开", "kk"}}},
+        {"𠀀1",
+         {{wide, wide, "", {}}, {wide + "1", "名", QString(), {}}, {wide + "1", "名", "", {}}, {"W", wide, "", {}},
+          {"W2", "名", wide + "1", {}}},
+         {{wide + "1", "名", ""}, {"W2", "名", wide + "1"}, {wide, wide, ""}, {"W", wide, ""}}},
+        {"q",
+         {{"ab", "c", "", {}}, {"a", "bc", "", {}}, {"abc", "", "", {}}, {"", "abc", "", {}},
+          {"ABCDEFGH12345678X", "项目名称甲", QString(), {}}, {"ABCDEFGH12345678Y", "项目名称甲", "", {}},
+          {"ABCDEFGH12345678X", "项目名称乙", "", {}}, {"ABCDEFGH12345678X", "项目名称甲", "Q", {}},
+          {"C1", "abcdefg", "", {}}, {"C1", "abcXefg", "", {}}, {"C1", "abcdefg", "q", {}}},
+         {{"ab", "c", ""}, {"a", "bc", ""}, {"abc", "", ""}, {"", "abc", ""},
+          {"ABCDEFGH12345678X", "项目名称甲", ""}, {"ABCDEFGH12345678Y", "项目名称甲", ""},
+          {"ABCDEFGH12345678X", "项目名称乙", ""}, {"C1", "abcdefg", ""}, {"C1", "abcXefg", ""}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<QStringList> got;
+        for (const Entry& e : PinyinLookup::ordered(c.rows, u8(c.typed)))
+            got.push_back({e.code, e.name, e.inputCode});
+        EXPECT_EQ(got, c.expected) << c.typed;
+    }
+}
+
 // What a server keeps beside an entry (the drug lookup's alias flag) stays
 // with its own entry when the exact ones (white space around them aside)
 // move to the front and a repeated code and name is dropped.
