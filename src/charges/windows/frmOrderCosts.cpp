@@ -136,29 +136,10 @@ public:
     {
         if (!digits)
             return lines_.add(date.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-        // Two digits at a time from the right, the year's four as two
-        // pairs: a long stay writes a hundred thousand of these.
-        quint64 rest = *digits;
-        char16_t* text = lines_.cellRoom(19);
-        auto two = [&rest, text](int at) {
-            const unsigned pair = unsigned(rest % 100);
-            rest /= 100;
-            text[at] = char16_t(u'0' + pair / 10);
-            text[at + 1] = char16_t(u'0' + pair % 10);
-        };
-        two(17);
-        text[16] = u':';
-        two(14);
-        text[13] = u':';
-        two(11);
-        text[10] = u' ';
-        two(8);
-        text[7] = u'-';
-        two(5);
-        text[4] = u'-';
-        two(2);
-        two(0);
-        lines_.cellWritten(19);
+        // A long stay writes a hundred thousand of these where they stay.
+        if (DateText::write(DateText::StoredDigits{*digits}, lines_.cellRoom(DateText::StoredLength)))
+            return lines_.cellWritten(DateText::StoredLength);
+        lines_.add(DateText::format(DateText::StoredDigits{*digits}));
     }
 
 private:
