@@ -130,7 +130,7 @@ TEST_F(FeeServer, GridLinesShowEachValueAsItsCell)
     const QString longName = QString(300, QChar(0x836F));
     const struct {
         const char* no;
-        QVariant cls, name, spec, amount, unit, costs, charges;
+        QVariant cls, name, size, amount, unit, costs, charges;
         const char* time;
         QVariant performed, ordered, op;
     } lines[] = {
@@ -148,7 +148,7 @@ TEST_F(FeeServer, GridLinesShowEachValueAsItsCell)
                                       " item_spec, amount, unit, costs, charges, billing_time, performed_by,"
                                       " ordered_by, operator_no, patient_id, visit_id)"
                                       " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'P0001', 1)"),
-                       {QString::fromLatin1(l.no), l.cls, l.name, l.spec, l.amount, l.unit, l.costs, l.charges,
+                       {QString::fromLatin1(l.no), l.cls, l.name, l.size, l.amount, l.unit, l.costs, l.charges,
                         QString::fromLatin1(l.time), l.performed, l.ordered, l.op});
     const QStringList expected{
         QStringLiteral("西药|注射用头孢曲松钠（罗氏）|1g×10支/盒|盒|4|2.5|9.99|西药房|内科一|N001|2024-03-10 00:00:00"),
