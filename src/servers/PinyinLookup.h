@@ -222,7 +222,7 @@ public:
 
 private:
     friend class EntryList;
-    // Whether row's code and name are those of an entry kept already.
+    // A kept row's text f (code, name or input code) as its UTF-8 bytes.
     QByteArrayView field(size_t row, int f) const;
     // Entry i of the list (exact ones first) as its row.
     size_t rowOf(size_t i) const;
