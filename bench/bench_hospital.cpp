@@ -19,11 +19,14 @@
 // Tasks are measured as processes, to the window shown with what the task
 // shows: nuvarel's first start (the store created) to its main menu, and the
 // order list of a bed to its grid painted with the patient's orders, each
-// beside a yardstick program (a bare Qt window; a plain Qt program that runs
-// the task's statements raw and shows their rows in a table view), offscreen
+// beside a yardstick program (a plain Qt program that shows the main menu's
+// window with its texts in the program's interface face; one that runs the
+// task's statements raw and shows their rows in a table view), offscreen
 // and on an X server (Xvfb with a session bus) that the bench starts, with
 // the same probe preloaded into both (shown_probe.cpp). The peak memory of
-// each is its resident high-water mark, which the probe reports.
+// each is its resident high-water mark, which the probe reports. The starts
+// to the menu also run a bare Qt window without any text in turn, the
+// yardstick before the menu's texts were drawn, so its figures stay in view.
 
 #include "HospitalStore.h"
 #include "RawPdf.h"
@@ -105,6 +108,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -367,6 +371,8 @@ struct TaskFigures {
     std::string yardstick;
     double now = 0, bare = 0;
     double nowKb = 0, bareKb = 0;
+    // The bare Qt window without text, beside a start to the menu; 0: not run.
+    double plain = 0, plainKb = 0;
 };
 
 std::vector<Figures> gFigures;  // in the order the benchmarks first ran
@@ -459,6 +465,19 @@ QString summaryText(const DemoScale& scale)
                     .arg(QString::fromStdString(t.path), QString::fromStdString(t.screen), duration(t.now),
                          QString::fromStdString(t.yardstick), duration(t.bare), ratio(t.now, t.bare),
                          megabytes(t.nowKb), megabytes(t.bareKb), ratio(t.nowKb, t.bareKb));
+    // The starts' yardstick before it drew the menu's texts stays in view.
+    bool plainShown = false;
+    for (const TaskFigures& t : gTasks) {
+        if (t.plain <= 0)
+            continue;
+        if (!plainShown)
+            text += u'\n';
+        plainShown = true;
+        text += QStringLiteral("%1, %2: a bare Qt window without text took %3 (ratio to it %4), peak memory %5 "
+                               "(ratio %6).\n")
+                    .arg(QString::fromStdString(t.path), QString::fromStdString(t.screen), duration(t.plain),
+                         ratio(t.now, t.plain), megabytes(t.plainKb), ratio(t.nowKb, t.plainKb));
+    }
     if (!gSheetLines.empty())
         text += u'\n';
     for (const auto& [continuation, line] : gSheetLines)
@@ -1819,7 +1838,10 @@ void measureTask(benchmark::State& state, const Task& task, Screen screen)
         writeSetting(shared.path(), QStringLiteral("数据库"), QStringLiteral("连接"), storeFolder);
 
     Side nuvarel{QStringLiteral(NUVAREL_PROGRAM), {}, screenEnv + QStringList{QStringLiteral("NUVAREL_UNATTENDED=1")}};
-    Side bare{QStringLiteral(NUVAREL_BARE_WINDOW), {}, screenEnv};
+    Side bare{QStringLiteral(NUVAREL_BARE_MENU), {}, screenEnv};
+    // Run in turn with the two others on the starts to the menu.
+    const std::optional<Side> plain =
+        orderList ? std::nullopt : std::optional<Side>(Side{QStringLiteral(NUVAREL_BARE_WINDOW), {}, screenEnv});
     // The shared folders get their store from a start that runs to its end:
     // a start to the main menu ends at the menu's paint, before the store it
     // builds behind the menu is done.
@@ -1861,8 +1883,11 @@ void measureTask(benchmark::State& state, const Task& task, Screen screen)
     }
     if (const Started s = startUntilShown(bare, bareHome.path()); s.shown.isEmpty())
         return fail(QStringLiteral("the yardstick program"), s, bareHome.path());
+    if (plain)
+        if (const Started s = startUntilShown(*plain, bareHome.path()); s.shown.isEmpty())
+            return fail(QStringLiteral("the bare Qt window"), s, bareHome.path());
 
-    std::vector<double> now, yardstick, nowKb, yardstickKb;
+    std::vector<double> now, yardstick, nowKb, yardstickKb, plainNow, plainKb;
     QString shownNuvarel;
     for (auto _ : state) {
         QTemporaryDir fresh;
@@ -1878,16 +1903,28 @@ void measureTask(benchmark::State& state, const Task& task, Screen screen)
         yardstick.push_back(b.child.seconds);
         nowKb.push_back(n.peakKb);
         yardstickKb.push_back(b.peakKb);
+        if (plain) {
+            const Started p = startUntilShown(*plain, bareHome.path());
+            if (p.shown.isEmpty())
+                return fail(QStringLiteral("the bare Qt window"), p, bareHome.path());
+            plainNow.push_back(p.child.seconds);
+            plainKb.push_back(p.peakKb);
+        }
         state.SetIterationTime(n.child.seconds);
     }
     TaskFigures f;
     f.path = task.path + " (" + shownNuvarel.section(u'\t', 0, 0).toStdString() + ")";
     f.screen = screen == Screen::X ? "X (Xvfb)" : "offscreen";
-    f.yardstick = orderList ? "bare task window" : "bare Qt window";
+    f.yardstick = orderList ? "bare task window" : "bare menu window";
     f.now = median(now);
     f.bare = median(yardstick);
     f.nowKb = median(nowKb);
     f.bareKb = median(yardstickKb);
+    if (plain) {
+        f.plain = median(plainNow);
+        f.plainKb = median(plainKb);
+        state.counters["plain_ms"] = f.plain * 1e3;
+    }
     state.counters["bare_ms"] = f.bare * 1e3;
     state.counters["ratio"] = f.now / f.bare;
     state.counters["peak_MB"] = f.nowKb / 1024;
