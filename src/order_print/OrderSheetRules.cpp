@@ -132,17 +132,6 @@ void writeTwo(char16_t* out, int n)
     out[1] = char16_t(u'0' + n % 10);
 }
 
-// "ab?cd" of two numbers of two digits and the character between them.
-QString twoPairs(int a, char16_t between, int b)
-{
-    QString s(5, Qt::Uninitialized);
-    auto* p = reinterpret_cast<char16_t*>(s.data());
-    writeTwo(p, a);
-    p[2] = between;
-    writeTwo(p + 3, b);
-    return s;
-}
-
 // "dd/MM HH:mm" into its 11 characters.
 void writeDayMonthTime(char16_t* p, const DayTime& t)
 {
@@ -157,26 +146,11 @@ void writeDayMonthTime(char16_t* p, const DayTime& t)
 
 }  // namespace
 
-// Texts a sheet's grid shows many times over (a day, a time, a route, a
-// frequency, a dose), each made once per value: a long stay's grid copies
-// them into thousands of lines, and a copy of a made text allocates nothing.
+// Texts a sheet's grid shows many times over (a route, a frequency, a
+// dose), each made once per value: a long stay's grid copies them into
+// thousands of lines, and a copy of a made text allocates nothing.
 struct GridLines::Made
 {
-    // The days and times are kept from one query to the next, by the thread
-    // that shows them: a grid refilled again and again meets the same ones,
-    // and tables of them made anew for each query cost more than its lines.
-    struct Tables
-    {
-        std::vector<QString> dayMonths = std::vector<QString>(32 * 13);
-        std::vector<QString> hourMinutes = std::vector<QString>(24 * 60);
-    };
-    static Tables& tables()
-    {
-        static thread_local Tables kept;
-        return kept;
-    }
-    std::vector<QString>& dayMonths = tables().dayMonths;
-    std::vector<QString>& hourMinutes = tables().hourMinutes;
     // Tables found by a view of the row's text, which only a text not met
     // before is made of.
     struct ViewHash
@@ -236,20 +210,37 @@ struct GridLines::Made
     // from a row being read.
     std::array<QString, FieldCountOfLine> asText;
 
-    QStringView dayMonth(const DayTime& t, int column) { return pair(dayMonths, t.day, 31, u'/', t.month, 12, column); }
-    QStringView hourMinute(const DayTime& t, int column)
+    // A day or time is written into its column's room, which the line
+    // before no longer needs once it is packed: as cheap as finding it in a
+    // table, and no table of every day and time to make on a first query.
+    std::array<std::array<char16_t, 5>, GridColumns> pairs{};
+    QStringView dayMonth(const DayTime& t, int column) { return pair(t.day, u'/', t.month, column); }
+    QStringView hourMinute(const DayTime& t, int column) { return pair(t.hour, u':', t.minute, column); }
+    // "ab?cd" of two numbers of two digits and the character between them.
+    QStringView pair(int a, char16_t between, int b, int column)
     {
-        return pair(hourMinutes, t.hour, 23, u':', t.minute, 59, column);
-    }
-    // twoPairs(a, between, b), kept in table[a * (bMost + 1) + b].
-    QStringView pair(std::vector<QString>& table, int a, int aMost, char16_t between, int b, int bMost, int column)
-    {
-        if (a < 0 || a > aMost || b < 0 || b > bMost)
-            return own[size_t(column)] = twoPairs(a, between, b);  // a day or time no table holds
-        QString& text = table[size_t(a * (bMost + 1) + b)];
-        if (text.isNull())
-            text = twoPairs(a, between, b);
-        return text;
+        // The digits of 0 to 99 by pairs, copied where a day or time has them.
+        static constexpr std::array<char16_t, 200> digits = [] {
+            std::array<char16_t, 200> d{};
+            for (int n = 0; n < 100; ++n) {
+                d[size_t(n) * 2] = char16_t(u'0' + n / 10);
+                d[size_t(n) * 2 + 1] = char16_t(u'0' + n % 10);
+            }
+            return d;
+        }();
+        char16_t* p = pairs[size_t(column)].data();
+        auto two = [&p](int n, int at) {
+            if (n >= 0 && n < 100) {
+                p[at] = digits[size_t(n) * 2];
+                p[at + 1] = digits[size_t(n) * 2 + 1];
+            } else {
+                writeTwo(p + at, n);
+            }
+        };
+        two(a, 0);
+        p[2] = between;
+        two(b, 3);
+        return QStringView(p, 5);
     }
     // The lines of one order mostly follow each other with the same stop
     // time; another is written into the room of the one before, which the

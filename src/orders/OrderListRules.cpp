@@ -226,14 +226,6 @@ const QString* smallNumberText(qint64 number)
     return number >= 0 && number < Count ? &texts[size_t(number)] : nullptr;
 }
 
-// The text of an order number, written into the row's block.
-QString orderNoText(const QVariant& v, RowBlock& block)
-{
-    if (v.typeId() != QMetaType::LongLong)
-        return textOrEmpty(v);
-    return block.take(integerDigits(*static_cast<const qint64*>(v.constData()), block.next()));
-}
-
 // Texts made from up to two values of a row and a text, kept by those: the
 // values by their type and bits, so that only the very same values share a
 // text. Values of other types than numbers and null are not kept.
@@ -416,10 +408,18 @@ void GridRowReader::readValues(Values& values, OrderGridRow& row)
     c[ColSubNo] = numberAt(at.subNo);
     c[ColStatus] = numberAt(at.status);
     const bool main = Val(c[ColSubNo]) == 1;
-    // Three times and a number of up to 20 characters, each with its '\0'.
+    const bool stopped = main && Val(c[ColStatus]) == double(StatusStopped);
+    // The row's own texts, each with its '\0': its times (the stop time
+    // only of a stopped order) and its number. Sized to them: a long stay's
+    // list makes a block for each of its thousands of main orders.
     std::optional<RowBlock> block;
+    char16_t digits[20];
+    int digitCount = -1;  // the number's, when it is a whole number
     if (main) {
-        block.emplace(3 * 17 + 22);
+        const QVariant& number = value(at.orderNo);
+        if (number.typeId() == QMetaType::LongLong)
+            digitCount = integerDigits(*static_cast<const qint64*>(number.constData()), digits);
+        block.emplace((stopped ? 3 : 2) * 17 + (digitCount >= 0 ? digitCount + 1 : 0));
         c[ColType] = numberAt(at.repeat);
         c[ColClass] = shownAt(at.orderClass);
         c[ColStart] = timeText(value(at.start), *block);
@@ -430,7 +430,10 @@ void GridRowReader::readValues(Values& values, OrderGridRow& row)
     const QString& unit = textOrEmptyIn(value(at.dosageUnit), made[2]);
     c[ColDose] = memo.doses.text(value(at.dosage), unit, [&] { return doseCell(value(at.dosage), unit); });
     c[ColOrderNo] = memo.orderNo.text(value(at.orderNo), [&] {
-        return block ? orderNoText(value(at.orderNo), *block) : textAt(at.orderNo);
+        if (!block || digitCount < 0)
+            return textAt(at.orderNo);
+        std::copy_n(digits, digitCount, block->next());
+        return block->take(digitCount);
     });
     c[ColAppNo] = shownAt(at.appNo);
     c[ColBilled] = memo.billed.text(value(at.billingAttr), value(at.totalCosts), QString(), [&] {
@@ -440,7 +443,7 @@ void GridRowReader::readValues(Values& values, OrderGridRow& row)
         c[ColMarker] = Marker;
         c[ColRoute] = shownAt(at.route);
         c[ColFrequency] = shownAt(at.frequency);
-        if (Val(c[ColStatus]) == double(StatusStopped)) {
+        if (stopped) {
             c[ColStop] = timeText(value(at.stop), *block);
             c[ColStopNurse] = shownAt(at.stopNurse);
         }

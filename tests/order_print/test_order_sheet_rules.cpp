@@ -131,6 +131,9 @@ TEST(OrderGridLine, LinesOfOneResultAreTheLinesOfTheirRows)
                   {"Administration", QStringLiteral("2.50")}, {"start_time", stored(20240307080500)}}),
         orderRow({{"order_no", number(10)}, {"Administration", QStringLiteral("2.50")}, {"Duration", number(3)},
                   {"freq_detail", QStringLiteral("8-16")}}),
+        // The first and last day and minute there are.
+        orderRow({{"order_no", number(11)}, {"order_status", number(3)}, {"start_time", stored(20241231235900)},
+                  {"stop_time", at("2025-01-01 00:00")}}),
     };
     Recordset all(OrderFields, rows);
     GridLines lines(all);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <ctime>
+#include <limits>
 #include <optional>
 
 using namespace OrderList;
@@ -479,6 +480,72 @@ TEST(OrderListRules, TextsOfARowStandAlone)
     EXPECT_EQ(number, QStringLiteral("#1234"));
     start.clear();
     EXPECT_EQ(stop, QStringLiteral("2024-03-06 09:10!"));
+}
+
+// A main order's times and number are cut from one piece of the row's,
+// sized to what the row shows: the stop time only on a stopped order, the
+// number by its digits. Every status, with a stop time stored or not, and
+// numbers of one digit up to the longest there are, read one after the
+// other and each alone, show each text whole and terminated.
+TEST(OrderListRules, MainOrderTimesAndNumbersAcrossStatuses)
+{
+    const QStringList names = gridFields();
+    auto at = [&names](const char* field) { return size_t(names.indexOf(QString::fromLatin1(field))); };
+    const QDateTime start(QDate(2024, 3, 5), QTime(8, 7));
+    const QDateTime stop(QDate(2024, 3, 6), QTime(9, 10));
+    const QDateTime submitted(QDate(2024, 3, 5), QTime(7, 59));
+    struct Case
+    {
+        qint64 status;
+        qint64 orderNo;
+        bool stopStored;
+        const char* shownStop;
+    };
+    const Case cases[] = {
+        {1, 7, false, ""},
+        {1, 7, true, ""},
+        {2, 2147483647, true, ""},
+        {3, 12, true, "2024-03-06 09:10"},
+        {3, std::numeric_limits<qint64>::min(), true, "2024-03-06 09:10"},
+        {3, 5, false, ""},
+        {4, std::numeric_limits<qint64>::max(), true, ""},
+        {9, -1, true, ""},
+    };
+    std::vector<std::vector<QVariant>> rows;
+    for (const Case& c : cases) {
+        std::vector<QVariant> v(size_t(names.size()));
+        v[at("order_sub_no")] = qlonglong(1);
+        v[at("Repeat_Indicator")] = qlonglong(0);
+        v[at("Order_CLass")] = u8("治疗");
+        v[at("order_status")] = qlonglong(c.status);
+        v[at("order_no")] = qlonglong(c.orderNo);
+        v[at("start_time")] = start;
+        if (c.stopStored)
+            v[at("stop_time")] = stop;
+        v[at("Up_Time")] = submitted;
+        v[at("Order_Text")] = u8("换药");
+        rows.push_back(std::move(v));
+    }
+    Recordset rs(names, rows);
+    GridRowReader reader(rs);
+    OrderGridRow read;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "status " << c.status << ", order " << c.orderNo);
+        reader.read(rs, read);
+        const OrderGridRow alone = gridRowOf(rs);
+        EXPECT_EQ(read.cells, alone.cells);
+        EXPECT_EQ(read.cells[ColStart], QStringLiteral("2024-03-05 08:07"));
+        EXPECT_EQ(read.cells[ColStop], QString::fromLatin1(c.shownStop));
+        EXPECT_EQ(read.cells[ColOrderNo], QString::number(c.orderNo));
+        EXPECT_EQ(read.cells[ColSubmitted], QStringLiteral("2024-03-05 07:59"));
+        for (int col : {ColStart, ColStop, ColOrderNo, ColSubmitted}) {
+            const QString& text = read.cells[size_t(col)];
+            if (!text.isEmpty()) {
+                EXPECT_EQ(text.utf16()[text.size()], 0) << "column " << col;
+            }
+        }
+        rs.MoveNext();
+    }
 }
 
 // A reader kept over a whole set shares the texts of repeated values; each
