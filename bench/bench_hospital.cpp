@@ -14,7 +14,9 @@
 // A nurse meets every path as the first call in a new process: every row is
 // also measured so, this program starting itself once per sample with the
 // row and the side to run (--first-call), beside the raw statements run first
-// in a process of the same start-up.
+// in a process of the same start-up. Both children make the row ready alike
+// (its window built, its setting chosen) and load the same files, so only
+// the timed part differs.
 //
 // Tasks are measured as processes, to the window shown with what the task
 // shows: nuvarel's first start (the store created) to its main menu, and the
@@ -1523,10 +1525,14 @@ QString pagesFile(const QString& statementsFile)
     return statementsFile + QStringLiteral(".pages");
 }
 
-// In a child: the row's call (made ready first, as a window is before a
-// nurse's action), or its statements prepared and run (and its pages
-// drawn); the seconds it took go to standard output, then, for a raw side
-// that drew pages, the seconds of its statements alone.
+// In a child: the row's call, or its statements prepared and run (and its
+// pages drawn); the seconds it took go to standard output, then, for a raw
+// side that drew pages, the seconds of its statements alone. Either side
+// first makes the row ready as a window is before a nurse's action, and
+// loads the statements and pages: the raw side meets the page cache and the
+// heap the call meets. A setup that runs some of the call's own statements
+// (a window that loads its list as it opens, the call loading it again)
+// leaves their rows read once on both sides.
 int runFirstCall(const QString& rowName, const QString& side, const QString& statementsFile)
 {
     const Row* row = rowNamed(rowName);
@@ -1536,18 +1542,18 @@ int runFirstCall(const QString& rowName, const QString& side, const QString& sta
     }
     const RowStore store(*row);
     paintAsTheStartDoes();
+    const Call call = row->make();
+    const std::vector<std::string> statements = RawQuery::load(statementsFile);
+    // A row that writes PDF: its pages, drawn after the statements.
+    const RawPdf::Pages pages = RawPdf::load(pagesFile(statementsFile));
+    QTemporaryDir folder;
     double took = 0;
     double read = -1;  // the statements' part, when the raw side also draws pages
     if (side == QLatin1String("program")) {
-        const Call call = row->make();
         const auto t0 = Clock::now();
         call.run();
         took = seconds(Clock::now() - t0);
     } else {
-        const std::vector<std::string> statements = RawQuery::load(statementsFile);
-        // A row that writes PDF: its pages, drawn after the statements.
-        const RawPdf::Pages pages = RawPdf::load(pagesFile(statementsFile));
-        QTemporaryDir folder;
         const auto t0 = Clock::now();
         RawQuery::Prepared prepared(store.handle(), statements, row->columns);
         benchmark::DoNotOptimize(prepared.run().checksum);
