@@ -1603,6 +1603,11 @@ int runFirstCall(const QString& rowName, const QString& side, const QString& sta
         QFile listFile(pickListFile(statementsFile));
         const QStringList list =
             listFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(listFile.readAll()).split(u'\n') : QStringList();
+        if (listFile.isOpen() && list.size() != 2) {
+            std::fprintf(stderr, "the pick list's file %s is not a title and a row count\n",
+                         qPrintable(listFile.fileName()));
+            return 1;
+        }
         std::unique_ptr<BarePickList> bare;
         if (list.size() == 2)
             bare = std::make_unique<BarePickList>(list[0], waitExposed);
