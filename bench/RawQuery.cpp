@@ -213,6 +213,7 @@ Prepared::Prepared(sqlite3* db, const std::vector<std::string>& statements, cons
                 }
         if (!columns.isEmpty() && named.size() == size_t(columns.size())) {
             s.columns = std::move(named);
+            s.named = true;
         } else {
             for (int c = 0; c < count; ++c)
                 s.columns.push_back(c);
@@ -229,20 +230,32 @@ Prepared::~Prepared()
 
 Read Prepared::run()
 {
-    return run(statements_.size(), {});
+    return step({}, {});
 }
 
 Read Prepared::run(size_t i, const std::function<void(sqlite3_stmt*)>& row)
 {
+    return step([&row](size_t, sqlite3_stmt* st) { row(st); }, [i](size_t n) { return n == i; });
+}
+
+Read Prepared::runNamed(const std::function<void(sqlite3_stmt*, const std::vector<int>&)>& row)
+{
+    return step([this, &row](size_t n, sqlite3_stmt* st) { row(st, statements_[n].columns); },
+               [this](size_t n) { return statements_[n].named; });
+}
+
+Read Prepared::step(const std::function<void(size_t, sqlite3_stmt*)>& row, const std::function<bool(size_t)>& takes)
+{
     Read read;
     for (size_t n = 0; n < statements_.size(); ++n) {
         const Statement& s = statements_[n];
+        const bool taken = takes && takes(n);
         sqlite3_reset(s.st);
         int rc;
         while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
             ++read.rows;
-            if (n == i) {
-                row(s.st);
+            if (taken) {
+                row(n, s.st);
                 continue;
             }
             for (int c : s.columns)

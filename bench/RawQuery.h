@@ -55,6 +55,10 @@ public:
     // Steps statement i, calling row(st) for each of its rows; every other
     // statement runs as run() runs it.
     Read run(size_t i, const std::function<void(sqlite3_stmt*)>& row);
+    // Steps every statement as run() does, except that the rows of each one
+    // whose result has every one of `columns` go to row(st, those columns'
+    // indexes in the order named).
+    Read runNamed(const std::function<void(sqlite3_stmt*, const std::vector<int>&)>& row);
 
     size_t size() const { return statements_.size(); }
     const std::vector<int>& columnsOf(size_t i) const { return statements_[i].columns; }
@@ -63,7 +67,11 @@ private:
     struct Statement {
         sqlite3_stmt* st = nullptr;
         std::vector<int> columns;
+        bool named = false;  // columns are the ones named, not all of its own
     };
+    // Steps every statement, handing the rows of those `takes` answers for
+    // to row, reading the others' columns.
+    Read step(const std::function<void(size_t, sqlite3_stmt*)>& row, const std::function<bool(size_t)>& takes);
     sqlite3* db_;
     std::vector<Statement> statements_;
 };

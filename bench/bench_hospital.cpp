@@ -7,9 +7,10 @@
 // column read). Each iteration runs the function, then the raw sides, so all
 // see the same caches. A row that writes PDF has more raw work than its
 // statements: its raw side also draws the program's pages, recorded once,
-// with plain QPainter calls into a PDF file (RawPdf.h). The figures of the
-// last run of every benchmark are printed as tables at the end (medians of
-// the iterations).
+// with plain QPainter calls into a PDF file (RawPdf.h); a row that shows a
+// pick list likewise shows the rows its statements read in a bare Qt list
+// (BarePickList.h). The figures of the last run of every benchmark are
+// printed as tables at the end (medians of the iterations).
 //
 // A nurse meets every path as the first call in a new process: every row is
 // also measured so, this program starting itself once per sample with the
@@ -30,6 +31,7 @@
 // to the menu also run a bare Qt window without any text in turn, the
 // yardstick before the menu's texts were drawn, so its figures stay in view.
 
+#include "BarePickList.h"
 #include "HospitalStore.h"
 #include "RawPdf.h"
 #include "RawQuery.h"
@@ -357,6 +359,10 @@ struct Figures {
     // (`pages`) into a PDF file; its statements alone took these, warm and
     // as a first call.
     RawPdf::Pages pages;
+    // A row that shows a pick list: its raw side also shows the rows its
+    // statements read in a bare list under this title (empty: none); the
+    // statements alone (their rows' texts kept for it) took rawRead.
+    QString pickList;
     double rawRead = -1;
     double rawReadFirst = -1;
 
@@ -450,7 +456,7 @@ QString summaryText(const DemoScale& scale)
     // The rows that write PDF have a raw side of more than statements: the
     // statements' own figures stay in view.
     for (const Figures& f : gFigures)
-        if (f.rawRead >= 0)
+        if (!f.pages.empty())
             text += QStringLiteral("\n%1: its raw side is its statements prepared once (%2, first call %3; ratios to "
                                    "them %4 and %5) and the program's %6 pages drawn again with plain QPainter calls "
                                    "into a QPdfWriter, written to a file.\n")
@@ -458,6 +464,22 @@ QString summaryText(const DemoScale& scale)
                              f.rawReadFirst >= 0 ? duration(f.rawReadFirst) : QStringLiteral("-"),
                              ratio(f.now, f.rawRead), ratio(f.first, f.rawReadFirst))
                         .arg(f.pages.pages.size());
+    // So have the rows that show a pick list.
+    bool listsBegun = false;
+    for (const Figures& f : gFigures) {
+        if (f.list <= 0 || f.rawRead < 0)
+            continue;
+        if (!std::exchange(listsBegun, true))
+            text += QStringLiteral(
+                "\nThe rows with a pick list: their raw side is their statements prepared once, their rows' texts "
+                "kept, and those rows shown in a bare Qt list (a plain QDialog and QTreeView over a minimal table "
+                "model, kept hidden for its window) until painted, then hidden. Their statements alone:\n\n"
+                "| path | statements, prepared once | ratio | first call | ratio |\n|---|---|---|---|---|\n");
+        text += QStringLiteral("| %1 | %2 | %3 | %4 | %5 |\n")
+                    .arg(QString::fromStdString(f.shownPath()), duration(f.rawRead), ratio(f.now, f.rawRead),
+                         f.rawReadFirst >= 0 ? duration(f.rawReadFirst) : QStringLiteral("-"),
+                         ratio(f.first, f.rawReadFirst));
+    }
     if (!gTasks.empty()) {
         text += QStringLiteral("\n| task | screen | now | yardstick | ratio | peak memory | yardstick's | ratio |\n"
                                "|---|---|---|---|---|---|---|---|\n");
@@ -531,9 +553,13 @@ class ShownPickers final : public PickerServices
 public:
     double lastList = 0;  // seconds spent in the last chooseEntry
     qint64 lastRows = 0;
+    QString lastTitle;
     // After its paint, the list reads every match before it is closed.
     bool readAll = false;
     QPointer<QWidget> host;
+    // The texts listed (code, name, input code) kept by the last list, when asked to.
+    bool keepListed = false;
+    std::vector<std::array<QString, 3>> listed;
 
     std::optional<int> chooseEntry(const QString& title, const PinyinLookup::Entries& entries) override
     {
@@ -552,6 +578,12 @@ public:
         if (readAll)
             dialog->readAllEntries();
         lastRows = qint64(entries->size());
+        lastTitle = title;
+        if (keepListed) {
+            listed.clear();
+            for (size_t i = 0; i < entries->size(); ++i)
+                listed.push_back({entries->text(i, 0), entries->text(i, 1), entries->text(i, 2)});
+        }
         dialog->hide();
         if (!own)
             dialog->releaseEntries();
@@ -1314,8 +1346,8 @@ const std::vector<Row>& rows()
                     const QString typed = QString::fromUtf8(t.keystrokes[i]);
                     r.push_back({t.name + (everyMatch ? "EveryMatch/" : "/") + std::to_string(i),
                                  t.path + "\"" + typed.toStdString() + "\"" + (everyMatch ? ", every match read" : ""),
-                                 [typed, everyMatch] { return pinyinKeystroke(typed, everyMatch); }, {}, t.longClass,
-                                 false, {}, true});
+                                 [typed, everyMatch] { return pinyinKeystroke(typed, everyMatch); },
+                                 BarePickList::columns(), t.longClass, false, {}, true});
                 }
         return r;
     }();
@@ -1328,6 +1360,18 @@ const Row* rowNamed(const QString& name)
         if (QString::fromStdString(r.name) == name)
             return &r;
     return nullptr;
+}
+
+// Why the bare list does not list what the program's list listed; empty when it does.
+QString listedFault(const BarePickList& bare, const std::vector<std::array<QString, 3>>& listed)
+{
+    if (bare.rows() != qint64(listed.size()))
+        return QStringLiteral("the bare list holds %1 rows, the program listed %2").arg(bare.rows()).arg(listed.size());
+    for (size_t i = 0; i < listed.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            if (bare.text(qint64(i), c) != listed[i][size_t(c)])
+                return QStringLiteral("the bare list's row %1 is not the program's: %2").arg(i).arg(listed[i][1]);
+    return QString();
 }
 
 // Runs a row's call and its recorded statements alternately.
@@ -1354,7 +1398,9 @@ void measure(benchmark::State& state, const Row& row)
         rows = call.run();
         statements = RawQuery::record(db, row.sentElsewhere);
     } else {
+        gPickers.keepListed = true;
         statements = (row.asStepped ? RawQuery::recordAsStepped : RawQuery::record)(db, [&] { rows = call.run(); });
+        gPickers.keepListed = false;
     }
     if (std::getenv("NUVAREL_BENCH_STATEMENTS")) {
         // Each statement the function sent with its own raw time (median of 21 replays).
@@ -1389,16 +1435,32 @@ void measure(benchmark::State& state, const Row& row)
             return;
         }
     }
+    // A call that showed a pick list: the raw side shows the rows its
+    // statements read in a bare list of its own, which must list what the
+    // program's listed.
+    std::unique_ptr<BarePickList> bare;
+    if (call.list && call.list() > 0) {
+        bare = std::make_unique<BarePickList>(gPickers.lastTitle, waitExposed);
+        bare->read(prepared);
+        if (const QString fault = listedFault(*bare, gPickers.listed); !fault.isEmpty()) {
+            state.SkipWithError(fault.toStdString().c_str());
+            return;
+        }
+        bare->show();
+    }
+    gPickers.listed.clear();
     std::vector<double> now, raw, rawEachCall, listed, rawRead;
     RawQuery::Read read;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         rows = call.run();
         const auto t1 = Clock::now();
-        read = prepared.run();
+        read = bare ? bare->read(prepared) : prepared.run();
         const auto t2 = Clock::now();
         if (!pages.empty())
             RawPdf::write(pages, rawPdf);
+        if (bare)
+            bare->show();
         const auto t2b = Clock::now();
         benchmark::DoNotOptimize(RawQuery::replay(db, statements).checksum);
         const auto t3 = Clock::now();
@@ -1421,9 +1483,10 @@ void measure(benchmark::State& state, const Row& row)
     f.rawRows = rows >= 0 ? read.rows : -1;
     f.row = &row;
     f.statements = statements;
-    if (!pages.empty()) {
+    if (!pages.empty() || bare) {
         f.rawRead = median(rawRead);
         f.pages = std::move(pages);
+        f.pickList = bare ? gPickers.lastTitle : QString();
         state.counters["raw_read_ms"] = f.rawRead * 1e3;
     }
     state.counters["raw_ms"] = f.raw * 1e3;
@@ -1525,14 +1588,22 @@ QString pagesFile(const QString& statementsFile)
     return statementsFile + QStringLiteral(".pages");
 }
 
+// Where a row that shows a pick list keeps its title and the rows the
+// program listed, beside its statements.
+QString pickListFile(const QString& statementsFile)
+{
+    return statementsFile + QStringLiteral(".list");
+}
+
 // In a child: the row's call, or its statements prepared and run (and its
-// pages drawn); the seconds it took go to standard output, then, for a raw
-// side that drew pages, the seconds of its statements alone. Either side
-// first makes the row ready as a window is before a nurse's action, and
-// loads the statements and pages: the raw side meets the page cache and the
-// heap the call meets. A setup that runs some of the call's own statements
-// (a window that loads its list as it opens, the call loading it again)
-// leaves their rows read once on both sides.
+// pages drawn, or its rows shown in a bare list); the seconds it took go to
+// standard output, then, for a raw side that drew pages or showed a list,
+// the seconds of its statements alone. Either side first makes the row
+// ready as a window is before a nurse's action, and loads the statements
+// and pages: the raw side meets the page cache and the heap the call meets.
+// A setup that runs some of the call's own statements (a window that loads
+// its list as it opens, the call loading it again) leaves their rows read
+// once on both sides.
 int runFirstCall(const QString& rowName, const QString& side, const QString& statementsFile)
 {
     const Row* row = rowNamed(rowName);
@@ -1554,16 +1625,34 @@ int runFirstCall(const QString& rowName, const QString& side, const QString& sta
         call.run();
         took = seconds(Clock::now() - t0);
     } else {
+        // A row that shows a pick list: its bare list, made ready as the
+        // program's list is before the call.
+        QFile listFile(pickListFile(statementsFile));
+        const QStringList list =
+            listFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(listFile.readAll()).split(u'\n') : QStringList();
+        if (listFile.isOpen() && list.size() != 2) {
+            std::fprintf(stderr, "the pick list's file %s is not a title and a row count\n",
+                         qPrintable(listFile.fileName()));
+            return 1;
+        }
+        std::unique_ptr<BarePickList> bare;
+        if (list.size() == 2)
+            bare = std::make_unique<BarePickList>(list[0], waitExposed);
         const auto t0 = Clock::now();
         RawQuery::Prepared prepared(store.handle(), statements, row->columns);
-        benchmark::DoNotOptimize(prepared.run().checksum);
+        benchmark::DoNotOptimize((bare ? bare->read(prepared) : prepared.run()).checksum);
         const auto t1 = Clock::now();
         if (!pages.empty() && !RawPdf::write(pages, folder.filePath(QStringLiteral("raw.pdf")))) {
             std::fprintf(stderr, "the raw side's PDF was not written\n");
             return 1;
         }
+        const qint64 listed = bare ? bare->show() : 0;
         took = seconds(Clock::now() - t0);
-        if (!pages.empty())
+        if (bare && QString::number(listed) != list[1]) {
+            std::fprintf(stderr, "the bare list held %lld rows, the program listed %s\n", listed, qPrintable(list[1]));
+            return 1;
+        }
+        if (!pages.empty() || bare)
             read = seconds(t1 - t0);
     }
     std::printf("%.9f\n", took);
@@ -1591,6 +1680,14 @@ void measureFirstCalls()
             std::fprintf(stderr, "the pages of %s could not be kept for its first calls\n", f.row->name.c_str());
             return;
         }
+        if (!f.pickList.isEmpty()) {
+            QFile list(pickListFile(file));
+            if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                || list.write((f.pickList + u'\n' + QString::number(f.rows)).toUtf8()) < 0) {
+                std::fprintf(stderr, "the pick list of %s could not be kept for its first calls\n", f.row->name.c_str());
+                return;
+            }
+        }
         std::vector<double> program, raw, rawRead;
         for (int i = 0; i < samples; ++i)
             for (const char* side : {"program", "raw"}) {
@@ -1601,7 +1698,7 @@ void measureFirstCalls()
                 const QStringList lines = QString::fromLatin1(c.output).trimmed().split(u'\n');
                 bool ok = false;
                 const double s = lines.value(0).toDouble(&ok);
-                if (side[0] == 'r' && !f.pages.empty())
+                if (side[0] == 'r' && (!f.pages.empty() || !f.pickList.isEmpty()))
                     rawRead.push_back(lines.value(1).toDouble(&ok));
                 if (c.status != 0 || !ok) {
                     std::fprintf(stderr, "first call of %s (%s) failed (exit %d): %s\n", f.row->name.c_str(), side,
@@ -1622,8 +1719,9 @@ void measureFirstCalls()
 // ------------------------------------------------------------ the pick lists on X
 
 // The figures a row's line carries after its path, in this order.
-constexpr double Figures::* kFigureNumbers[] = {&Figures::now,   &Figures::raw,      &Figures::rawEachCall,
-                                                &Figures::first, &Figures::rawFirst, &Figures::list};
+constexpr double Figures::* kFigureNumbers[] = {&Figures::now,     &Figures::raw,      &Figures::rawEachCall,
+                                                &Figures::first,   &Figures::rawFirst, &Figures::list,
+                                                &Figures::rawRead, &Figures::rawReadFirst};
 
 // The figures of the rows, a line each, for the run that started this
 // process (the rows with a pick list, run on X).
