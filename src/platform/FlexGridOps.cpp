@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <unordered_map>
 #include <memory>
@@ -375,13 +376,12 @@ void sortRows(GridTable& table, int firstRow, int lastRow, const std::vector<int
 
 namespace {
 
-// A run of rows; its rows are members[begin, end) of the runs' one list.
+// A run of rows, from its first to its last (subtotal rows of inner groups
+// may lie between).
 struct Group
 {
     int first = -1;
     int last = -1;
-    size_t begin = 0;
-    size_t end = 0;
     // Where the group column's text of its first row sits in the texts
     // copied for the captions.
     size_t valueAt = 0;
@@ -562,7 +562,7 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
         const SubtotalRequest* request = nullptr;
         std::vector<std::pair<quint32, quint32>> changedLooks;
         std::unordered_map<qint64, QString> sums;
-        QString shown;
+        std::deque<QString> shown;  // the totals not kept in `sums`, each where it stays
         // The caption's pattern split at each "%s", where the group's value goes.
         QStringList captionPieces;
         QString caption;
@@ -595,8 +595,7 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
     auto formatted = [](Total& t, const Aggregate& agg) -> const QString& {
         const SubtotalRequest& sub = *t.request;
         if (sub.function != flexSTSum || agg.sumOverflow) {
-            t.shown = agg.result(sub.function, sub.format);
-            return t.shown;
+            return t.shown.emplace_back(agg.result(sub.function, sub.format));
         }
         auto known = t.sums.find(agg.sum.raw());
         if (known == t.sums.end())
@@ -605,35 +604,31 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
     };
     // Runs of data rows; a subtotal row of this or an outer group column ends
     // a run, subtotal rows of inner groups are passed over. A run's totals
-    // are worked out as it closes, while its rows are still in the cache: a
-    // long list's rows are read again only for its groups' subtotal rows.
+    // are summed as its rows are passed: a long list's rows are read again
+    // only for its groups' subtotal rows.
     std::vector<Group> groups;
-    std::vector<int> members;
-    std::vector<QString> groupTotals;  // each group's total of each request, in turn
-    // Every row may be a member, and a group of its own: reserved once, not
-    // doubled into anew (memory a first query pays for page by page; what
-    // is never used is never touched).
+    // Each group's total of each request, in turn: the texts stay where
+    // their totals keep them, a long list's tens of thousands of groups
+    // costing a pointer each (memory a first query pays for page by page).
+    std::vector<const QString*> groupTotals;
+    // Every row may be a group of its own: reserved once, not doubled into
+    // anew (what is never used is never touched).
     const size_t most = size_t(std::max(table.rowCount() - std::max(fixedRows, 0), 0));
     groups.reserve(most);
-    members.reserve(most);
     groupTotals.reserve(most * totals.size());
     // The groups' values, copied one after another while each first row is
     // at hand: read from the rows again, each caption waited on memory.
     std::vector<char16_t> groupValues;
     Group current;
+    std::vector<Aggregate> running(totals.size());  // the current group's
     auto close = [&] {
-        current.end = members.size();
-        if (current.end > current.begin) {
+        if (current.first >= 0) {
             groups.push_back(current);
-            for (Total& t : totals) {
-                Aggregate agg;
-                for (size_t m = current.begin; m < current.end; ++m)
-                    agg.add(table.view(members[m], t.request->totalOnCol));
-                groupTotals.push_back(formatted(t, agg));
-            }
+            for (size_t k = 0; k < totals.size(); ++k)
+                groupTotals.push_back(&formatted(totals[k], running[k]));
         }
         current = Group();
-        current.begin = members.size();
+        std::fill(running.begin(), running.end(), Aggregate());
     };
     for (int r = std::max(fixedRows, 0); r < table.rowCount(); ++r) {
         const GridRow& row = table.rows[size_t(r)];
@@ -642,7 +637,7 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
                 close();
             continue;
         }
-        if (members.size() == current.begin
+        if (current.first < 0
             || (level >= 0 && !sameGroup(table, current.first, r, fromCol, level))) {
             close();
             current.first = r;
@@ -653,7 +648,8 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
                 groupValues.insert(groupValues.end(), value.utf16(), value.utf16() + value.size());
             }
         }
-        members.push_back(r);
+        for (size_t k = 0; k < totals.size(); ++k)
+            running[k].add(table.view(row, totals[k].request->totalOnCol));
         current.last = r;
     }
     close();
@@ -662,7 +658,7 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
     std::vector<QStringView> texts(size_t(table.colCount()));
     // Last group first, as the rows below a group were passed already.
     for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
-        const QString* groupTotal = groupTotals.data() + size_t(groups.rend() - g - 1) * totals.size();
+        const QString* const* groupTotal = groupTotals.data() + size_t(groups.rend() - g - 1) * totals.size();
 
         int target = -1;
         int insertAt = -1;
@@ -723,7 +719,7 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
                 t.caption += t.captionPieces[p];
             }
             texts[size_t(captionCol)] = t.caption;
-            texts[size_t(t.request->totalOnCol)] = groupTotal[k];
+            texts[size_t(t.request->totalOnCol)] = *groupTotal[k];
         }
         table.pack(*row, texts.data(), table.colCount());
         for (Total& t : totals) {
