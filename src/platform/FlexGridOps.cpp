@@ -17,7 +17,7 @@
 
 // ---- rows -------------------------------------------------------------------
 
-static_assert(sizeof(GridRow) <= 40, "a grid keeps one row record a line");
+static_assert(sizeof(GridRowFlags) == 8 && sizeof(GridRow) <= 40, "a grid keeps one row record a line");
 
 GridRow::Block* GridRow::makeBlock(int count, const Block* head)
 {
@@ -28,10 +28,15 @@ GridRow::Block* GridRow::makeBlock(int count, const Block* head)
     return block;
 }
 
+GridRow::Block* GridRow::copyBlock(const Block& block)
+{
+    Block* copy = makeBlock(block.count, &block);
+    std::copy_n(block.cells(), block.count, copy->cells());
+    return copy;
+}
+
 void GridRow::freeBlock(Block* block)
 {
-    if (!block)
-        return;
     std::destroy_n(block->cells(), block->count);
     ::operator delete(block);
 }
@@ -39,105 +44,26 @@ void GridRow::freeBlock(Block* block)
 GridRow::Block& GridRow::block()
 {
     if (!block_)
-        block_ = makeBlock(0, nullptr);
-    return *block_;
+        block_.reset(makeBlock(0, nullptr));
+    return *block_.get();
 }
 
-void GridRow::release()
-{
-    freeBlock(std::exchange(block_, nullptr));
-}
-
-void GridRow::copyFlags(const GridRow& other)
-{
-    look = other.look;
-    hidden = other.hidden;
-    merge = other.merge;
-    subtotal = other.subtotal;
-    statusCode_ = other.statusCode_;
-    hasHeight_ = other.hasHeight_;
-    levelSpilled_ = other.levelSpilled_;
-    level_ = other.level_;
-}
-
-// A row moved from keeps no block: what was put there goes back to as made.
-void GridRow::forgetSpilled()
-{
-    if (statusCode_ == statusSpilled)
-        statusCode_ = 0;
-    hasHeight_ = 0;
-    if (levelSpilled_) {
-        levelSpilled_ = 0;
-        level_ = 0;
-    }
-}
-
-GridRow::GridRow(const GridRow& other)
-    : packed(other.packed)
-{
-    copyFlags(other);
-    if (other.block_) {
-        block_ = makeBlock(other.block_->count, other.block_);
-        std::copy_n(other.block_->cells(), other.block_->count, block_->cells());
-    }
-}
-
-GridRow::GridRow(GridRow&& other) noexcept
-    : packed(std::move(other.packed)), block_(std::exchange(other.block_, nullptr))
-{
-    copyFlags(other);
-    other.forgetSpilled();
-}
-
-GridRow& GridRow::operator=(const GridRow& other)
-{
-    if (this != &other)
-        *this = GridRow(other);
-    return *this;
-}
-
-GridRow& GridRow::operator=(GridRow&& other) noexcept
-{
-    if (this == &other)
-        return *this;
-    release();
-    packed = std::move(other.packed);
-    block_ = std::exchange(other.block_, nullptr);
-    copyFlags(other);
-    other.forgetSpilled();
-    return *this;
-}
-
-void GridRow::resizeCells(int count)
+void GridRow::changeCells(int count)
 {
     count = std::max(count, 0);
-    if (count == (block_ ? block_->count : 0))
-        return;
-    const bool spilled = statusCode_ == statusSpilled || hasHeight_ || levelSpilled_;
-    if (count == 0 && !spilled) {
-        release();
+    const bool spills = statusCode_ == statusSpilled || hasHeight_ || levelSpilled_;
+    if (count == 0 && !spills) {
+        block_.reset(nullptr);
         return;
     }
-    Block* resized = makeBlock(count, block_);
+    Block* resized = makeBlock(count, block_.get());
     if (block_)
         std::move(block_->cells(), block_->cells() + std::min(count, block_->count), resized->cells());
-    freeBlock(std::exchange(block_, resized));
+    block_.reset(resized);
 }
 
-GridRow GridRow::reusing(GridRow&& given)
+void GridRow::spillStatus(int status)
 {
-    GridRow row;
-    row.block_ = std::exchange(given.block_, nullptr);
-    given.forgetSpilled();
-    return row;
-}
-
-void GridRow::setStatus(int status)
-{
-    if (status == flexRowWritten || status == flexRowEdited) {
-        statusCode_ = quint32(status - flexRowWritten);
-        return;
-    }
     block().status = status;
     statusCode_ = statusSpilled;
 }
@@ -152,14 +78,8 @@ void GridRow::setHeightTwips(int twips)
     hasHeight_ = 1;
 }
 
-void GridRow::setSubtotalLevel(int level)
+void GridRow::spillLevel(int level)
 {
-    constexpr int most = (1 << 23) - 1;
-    if (level >= -most - 1 && level <= most) {
-        level_ = level;
-        levelSpilled_ = 0;
-        return;
-    }
     block().subtotalLevel = level;
     levelSpilled_ = 1;
 }
