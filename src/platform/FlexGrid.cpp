@@ -311,7 +311,7 @@ public:
         beginInsertRows(QModelIndex(), at, at);
         GridRow& row = table.insertRow(at);
         for (int c = 0; c < table.colCount() && c < texts.size(); ++c)
-            row.cells[size_t(c)].text = texts.at(c);
+            row.cells()[size_t(c)].text = texts.at(c);
         endInsertRows();
     }
 
@@ -878,7 +878,7 @@ void FlexGrid::setRowTexts(int row, QString* texts, int count)
         return;
     checkCell(row, 0);
     checkCol(count - 1);
-    std::vector<GridCell>& cells = model_->table.cells(row);
+    const std::span<GridCell> cells = model_->table.cells(row);
     // Only tick-box columns note what is written into them: the other
     // columns take their texts as they are.
     const auto& columns = model_->columns;
@@ -1012,7 +1012,7 @@ void FlexGrid::setCellColor(int setting, int row1, int col1, int row2, int col2,
     const bool wholeRows = col1 == 0 && col2 == table.colCount() - 1;
     for (int r = row1; r <= row2; ++r) {
         GridRow& row = table.rows[size_t(r)];
-        if (wholeRows && row.cells.empty()) {
+        if (wholeRows && !row.hasCells()) {
             table.changeRowLook(row, paint);
             continue;
         }
@@ -1281,14 +1281,14 @@ void FlexGrid::setColWidth(int col, int twips)
 int FlexGrid::RowHeight(int row) const
 {
     checkRow(row);
-    const int twips = model_->table.rows[size_t(row)].heightTwips;
+    const int twips = model_->table.rows[size_t(row)].heightTwips();
     return twips >= 0 ? twips : pixelsToTwips(verticalHeader()->defaultSectionSize());
 }
 
 void FlexGrid::setRowHeight(int row, int twips)
 {
     checkRow(row);
-    model_->table.rows[size_t(row)].heightTwips = twips < 0 ? -1 : twips;
+    model_->table.rows[size_t(row)].setHeightTwips(twips);
     rowsShaped_ = true;
     QTableView::setRowHeight(row, twips < 0 ? verticalHeader()->defaultSectionSize() : twipsToPixels(twips));
 }
@@ -1324,8 +1324,8 @@ void FlexGrid::setRowHidden(int row, bool hidden)
     rowsShaped_ = true;
     QTableView::setRowHidden(row, hidden);
     if (!hidden)
-        QTableView::setRowHeight(row, info.heightTwips < 0 ? verticalHeader()->defaultSectionSize()
-                                                           : twipsToPixels(info.heightTwips));
+        QTableView::setRowHeight(row, info.heightTwips() < 0 ? verticalHeader()->defaultSectionSize()
+                                                             : twipsToPixels(info.heightTwips()));
 }
 
 int FlexGrid::ColAlignment(int col) const
@@ -1507,7 +1507,7 @@ void FlexGrid::Clear()
     for (GridRow& row : model_->table.rows) {
         row.packed = QString();
         row.look = 0;
-        for (GridCell& cell : row.cells)
+        for (GridCell& cell : row.cells())
             cell = GridCell();
     }
     model_->allChanged();
@@ -1517,13 +1517,13 @@ void FlexGrid::Clear()
 int FlexGrid::RowStatus(int row) const
 {
     checkRow(row);
-    return model_->table.rows[size_t(row)].status;
+    return model_->table.rows[size_t(row)].status();
 }
 
 void FlexGrid::setRowStatus(int row, int status)
 {
     checkRow(row);
-    model_->table.rows[size_t(row)].status = status;
+    model_->table.rows[size_t(row)].setStatus(status);
 }
 
 bool FlexGrid::IsSubtotal(int row) const
@@ -1696,7 +1696,7 @@ void FlexGrid::applyLayout()
     // model; rows moved by a sort or a subtotal take theirs from the table.
     // While no row has been given a height or hidden, every section is as
     // it was made, and a list of many thousands of rows is left as it is.
-    const auto shaped = [](const GridRow& row) { return row.hidden || row.heightTwips >= 0; };
+    const auto shaped = [](const GridRow& row) { return row.hidden || row.heightTwips() >= 0; };
     const bool anyShaped = std::any_of(model_->table.rows.begin(), model_->table.rows.end(), shaped);
     if (!anyShaped && !rowsShaped_)
         return;
@@ -1706,7 +1706,7 @@ void FlexGrid::applyLayout()
         const GridRow& row = model_->table.rows[size_t(r)];
         QTableView::setRowHidden(r, row.hidden);
         if (!row.hidden)
-            QTableView::setRowHeight(r, row.heightTwips >= 0 ? twipsToPixels(row.heightTwips) : defaultHeight);
+            QTableView::setRowHeight(r, row.heightTwips() >= 0 ? twipsToPixels(row.heightTwips()) : defaultHeight);
     }
 }
 
@@ -1898,7 +1898,7 @@ bool FlexGrid::commitEdit()
     if (!model_->table.contains(row, col))
         return true;
     writeText(row, col, text);
-    model_->table.rows[size_t(row)].status = flexRowEdited;
+    model_->table.rows[size_t(row)].setStatus(flexRowEdited);
     model_->cellsChanged(row, col, row, col);
     scheduleMerges();
     emit AfterEdit(row, col);
@@ -1953,7 +1953,7 @@ void FlexGrid::toggleTick(int row, int col)
     if (cancel || !model_->table.contains(row, col))
         return;
     model_->table.setText(row, col, tickEditText_);
-    model_->table.rows[size_t(row)].status = flexRowEdited;
+    model_->table.rows[size_t(row)].setStatus(flexRowEdited);
     model_->cellsChanged(row, col, row, col);
     emit AfterEdit(row, col);
 }

@@ -14,13 +14,83 @@
 #include <unordered_map>
 #include <memory>
 #include <numeric>
+#include <utility>
+
+// ---- rows -------------------------------------------------------------------
+
+static_assert(sizeof(GridRowFlags) == 8 && sizeof(GridRow) <= 40, "a grid keeps one row record a line");
+
+GridRow::Block* GridRow::makeBlock(int count, const Block* head)
+{
+    void* raw = ::operator new(sizeof(Block) + size_t(count) * sizeof(GridCell));
+    Block* block = ::new (raw) Block(head ? *head : Block());
+    block->count = count;
+    std::uninitialized_value_construct_n(block->cells(), count);
+    return block;
+}
+
+GridRow::Block* GridRow::copyBlock(const Block& block)
+{
+    Block* copy = makeBlock(block.count, &block);
+    std::copy_n(block.cells(), block.count, copy->cells());
+    return copy;
+}
+
+void GridRow::freeBlock(Block* block)
+{
+    std::destroy_n(block->cells(), block->count);
+    ::operator delete(block);
+}
+
+GridRow::Block& GridRow::block()
+{
+    if (!block_)
+        block_.reset(makeBlock(0, nullptr));
+    return *block_.get();
+}
+
+void GridRow::changeCells(int count)
+{
+    count = std::max(count, 0);
+    const bool spills = statusCode_ == statusSpilled || hasHeight_ || levelSpilled_;
+    if (count == 0 && !spills) {
+        block_.reset(nullptr);
+        return;
+    }
+    Block* resized = makeBlock(count, block_.get());
+    if (block_)
+        std::move(block_->cells(), block_->cells() + std::min(count, block_->count), resized->cells());
+    block_.reset(resized);
+}
+
+void GridRow::spillStatus(int status)
+{
+    block().status = status;
+    statusCode_ = statusSpilled;
+}
+
+void GridRow::setHeightTwips(int twips)
+{
+    if (twips < 0) {
+        hasHeight_ = 0;
+        return;
+    }
+    block().heightTwips = twips;
+    hasHeight_ = 1;
+}
+
+void GridRow::spillLevel(int level)
+{
+    block().subtotalLevel = level;
+    levelSpilled_ = 1;
+}
 
 // ---- table ------------------------------------------------------------------
 
 GridRow& GridTable::insertRow(int at)
 {
     GridRow row;
-    row.cells.resize(size_t(cols));
+    row.resizeCells(cols);
     return *rows.insert(rows.begin() + at, std::move(row));
 }
 
@@ -36,7 +106,7 @@ void GridTable::setRowCount(int count, const std::function<void(int row)>& added
     // grid with thousands of rows at each load, and their cells need not be
     // freed and allocated anew. A packed row has no cells to keep.
     while (rows.size() > wanted) {
-        if (!rows.back().cells.empty())
+        if (rows.back().hasCells())
             spare_.push_back(std::move(rows.back()));
         rows.pop_back();
     }
@@ -46,7 +116,7 @@ void GridTable::setRowCount(int count, const std::function<void(int row)>& added
     rows.reserve(wanted);
     const size_t takenBack = std::min(spare_.size(), wanted - first);
     for (size_t i = 0; i < takenBack; ++i) {
-        rows.emplace_back().cells = std::move(spare_.back().cells);
+        rows.push_back(GridRow::reusing(std::move(spare_.back())));
         spare_.pop_back();
     }
     // New rows are packed rows of empty texts: they get cells only when a
@@ -63,12 +133,12 @@ void GridTable::setRowCount(int count, const std::function<void(int row)>& added
     // A text moved out leaves its cell's text null, so only the look is left
     // to clear.
     auto empty = [this, &held](GridRow& row) {
-        for (GridCell& cell : row.cells) {
+        for (GridCell& cell : row.cells()) {
             if (!cell.text.isNull())
                 held.push_back(std::move(cell.text));
             cell.look = 0;
         }
-        row.cells.resize(size_t(cols));
+        row.resizeCells(cols);
     };
     auto letGo = [&held] { held.clear(); };
     auto prepare = [&](size_t r) {
@@ -93,16 +163,17 @@ void GridTable::setRowCount(int count, const std::function<void(int row)>& added
 
 QStringView GridTable::view(const GridRow& row, int col) const
 {
-    if (!row.cells.empty())
-        return row.cells[size_t(col)].text;
+    if (const std::span<const GridCell> cells = row.cells(); !cells.empty())
+        return cells[size_t(col)].text;
     return packedText(row.packed, col);
 }
 
 void GridTable::unpack(GridRow& row) const
 {
-    row.cells.resize(size_t(cols));
+    row.resizeCells(cols);
+    const std::span<GridCell> cells = row.cells();
     if (row.look != 0) {  // new cells have the plain look already
-        for (GridCell& cell : row.cells)
+        for (GridCell& cell : cells)
             cell.look = row.look;
         row.look = 0;
     }
@@ -110,7 +181,7 @@ void GridTable::unpack(GridRow& row) const
         return;
     const int n = std::min<int>(row.packed.at(0).unicode(), cols);
     for (int c = 0; c < n; ++c)
-        row.cells[size_t(c)].text = packedText(row.packed, c).toString();
+        cells[size_t(c)].text = packedText(row.packed, c).toString();
     row.packed = QString();
 }
 
@@ -163,9 +234,10 @@ QStringView packedText(const QString& packed, int col)
 
 bool GridTable::hasOneLook(const GridRow& r, quint32& look) const
 {
-    look = r.cells.empty() ? r.look : r.cells.front().look;
+    const std::span<const GridCell> cells = r.cells();
+    look = cells.empty() ? r.look : cells.front().look;
     const quint32 first = look;
-    return std::all_of(r.cells.begin(), r.cells.end(), [first](const GridCell& cell) { return cell.look == first; });
+    return std::all_of(cells.begin(), cells.end(), [first](const GridCell& cell) { return cell.look == first; });
 }
 
 void GridTable::pack(GridRow& r, const QStringView* texts, int count, QStringView ready)
@@ -181,13 +253,14 @@ void GridTable::pack(GridRow& r, const QStringView* texts, int count, QStringVie
         made.reserve(size_t(cols));
         for (int c = 0; c < cols; ++c)
             made.push_back(c < count ? texts[c].toString() : QString());
-        if (r.cells.empty())
+        if (!r.hasCells())
             unpack(r);
+        const std::span<GridCell> cells = r.cells();
         for (int c = 0; c < cols; ++c)
-            r.cells[size_t(c)].text = std::move(made[size_t(c)]);
+            cells[size_t(c)].text = std::move(made[size_t(c)]);
         return;
     }
-    r.cells = std::vector<GridCell>();
+    r.resizeCells(0);
     r.look = look;
     r.packed = std::move(*packed);
 }
@@ -204,7 +277,7 @@ void GridTable::setPacked(int row, QString&& packed)
         pack(r, texts.data(), int(texts.size()));
         return;
     }
-    r.cells = std::vector<GridCell>();
+    r.resizeCells(0);
     r.look = look;
     r.packed = std::move(packed);
 }
@@ -225,8 +298,8 @@ void GridTable::setColCount(int count)
     cols = count;
     spare_.clear();
     for (GridRow& row : rows) {
-        if (!row.cells.empty())
-            row.cells.resize(size_t(count));
+        if (row.hasCells())
+            row.resizeCells(count);
         else if (!row.packed.isEmpty() && row.packed.at(0).unicode() > count)
             unpack(row);  // the texts of the columns let go of go with them
     }
@@ -633,7 +706,7 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
     for (int r = std::max(fixedRows, 0); r < table.rowCount(); ++r) {
         const GridRow& row = table.rows[size_t(r)];
         if (row.subtotal) {
-            if (row.subtotalLevel <= level)
+            if (row.subtotalLevel() <= level)
                 close();
             continue;
         }
@@ -665,7 +738,7 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
         if (sub.position == flexSTAbove) {
             int k = g->first - 1;
             while (k >= fixedRows && table.rows[size_t(k)].subtotal) {
-                const int l = table.rows[size_t(k)].subtotalLevel;
+                const int l = table.rows[size_t(k)].subtotalLevel();
                 if (l == level) {
                     target = k;
                     break;
@@ -678,7 +751,7 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
         } else {
             int k = g->last + 1;
             while (k < table.rowCount() && table.rows[size_t(k)].subtotal) {
-                const int l = table.rows[size_t(k)].subtotalLevel;
+                const int l = table.rows[size_t(k)].subtotalLevel();
                 if (l == level) {
                     target = k;
                     break;
@@ -695,7 +768,7 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
             auto& [at, fresh] = added.emplace_back();  // made in place, not moved in
             at = insertAt;
             fresh.subtotal = true;
-            fresh.subtotalLevel = level;
+            fresh.setSubtotalLevel(level);
             row = &fresh;
         } else {
             row = &table.rows[size_t(target)];
@@ -723,9 +796,9 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
         }
         table.pack(*row, texts.data(), table.colCount());
         for (Total& t : totals) {
-            if (row->cells.empty())
+            if (!row->hasCells())
                 row->look = changedLook(t, row->look);
-            for (GridCell& cell : row->cells)
+            for (GridCell& cell : row->cells())
                 cell.look = changedLook(t, cell.look);
         }
     }

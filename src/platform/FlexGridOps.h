@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <new>
 #include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 // The grid's cell table and the operations that rearrange it (sorting,
@@ -79,25 +82,157 @@ struct GridCell
 // a committed edit of one of its cells by the user marks it edited.
 enum : int { flexRowWritten = 1, flexRowEdited = 2 };
 
+// A row's look and flags, copied whole as one eight-byte value when the row
+// is moved or copied: sorting and subtotals move rows by the ten thousand.
+struct GridRowFlags
+{
+    quint32 look = 0;              // a packed row's look, in GridTable's looks
+    bool hidden : 1 = false;
+    bool merge : 1 = false;        // MergeRow
+    bool subtotal : 1 = false;     // a row that Subtotal added
+
+protected:
+    // flexRowWritten + statusCode_, or the row's block's status.
+    quint32 statusCode_ : 2 = 0;
+    quint32 hasHeight_ : 1 = 0;
+    quint32 levelSpilled_ : 1 = 0;
+    qint32 level_ : 24 = 0;
+};
+
 // A row's texts may also be kept packed, all in one string: a list of tens
 // of thousands of rows that only shows its texts then makes one string a row
 // rather than one a cell. A packed row has no cells and one look for all of
 // them; it gets its cells, and its texts go into them, the first time a cell
 // of it is asked for to be changed.
-struct GridRow
+//
+// Every grid keeps one row record a line, and a first load of a long list
+// touches their table page by page: a row is kept to 40 bytes. Its cells,
+// which most rows never get, sit behind one pointer, in one block with those
+// of its settings that do not fit beside the flags (a status other than
+// written or edited, a height, a subtotal level past 24 bits).
+class GridRow : public GridRowFlags
 {
-    std::vector<GridCell> cells;   // empty while the row is packed
+public:
+    // The row's cells: none while the row is packed.
+    bool hasCells() const { return block_ && block_->count > 0; }
+    std::span<GridCell> cells()
+    {
+        return block_ ? std::span<GridCell>(block_->cells(), size_t(block_->count)) : std::span<GridCell>();
+    }
+    std::span<const GridCell> cells() const
+    {
+        return block_ ? std::span<const GridCell>(block_->cells(), size_t(block_->count)) : std::span<const GridCell>();
+    }
+    // Gives the row `count` cells, keeping the first of those it has; cells
+    // added are empty, of the plain look. 0 lets go of them all.
+    void resizeCells(int count)
+    {
+        if (count != (block_ ? block_->count : 0))
+            changeCells(count);
+    }
+    // Takes over the cells (the memory) of a row given up, as a new row
+    // with every setting as made.
+    static GridRow reusing(GridRow&& given)
+    {
+        GridRow row;
+        row.block_ = std::move(given.block_);
+        return row;
+    }
+
+    int status() const { return statusCode_ == statusSpilled ? spilled(&Block::status) : flexRowWritten + int(statusCode_); }
+    void setStatus(int status)
+    {
+        if (status == flexRowWritten || status == flexRowEdited)
+            statusCode_ = quint32(status - flexRowWritten);
+        else
+            spillStatus(status);
+    }
+    // -1: the grid's default height.
+    int heightTwips() const { return hasHeight_ ? spilled(&Block::heightTwips) : -1; }
+    void setHeightTwips(int twips);  // negative: the default
+    // A subtotal row's group column; -1 for a total over all rows.
+    int subtotalLevel() const { return levelSpilled_ ? spilled(&Block::subtotalLevel) : int(level_); }
+    void setSubtotalLevel(int level)
+    {
+        if (level >= -levelReach && level < levelReach) {
+            level_ = level;
+            levelSpilled_ = 0;
+        } else {
+            spillLevel(level);
+        }
+    }
+
     // A packed row's texts: its first character is their number n, the next
     // n where each text ends, then the texts one after the other. Null: every
-    // text empty. Used only while `cells` is empty.
+    // text empty. Used only while the row has no cells.
     QString packed;
-    quint32 look = 0;              // a packed row's look, in GridTable's looks
-    int status = flexRowWritten;
-    bool hidden = false;
-    int heightTwips = -1;      // -1: the grid's default height
-    bool merge = false;        // MergeRow
-    bool subtotal = false;     // a row that Subtotal added
-    int subtotalLevel = 0;     // its group column; -1 for a total over all rows
+
+private:
+    // The cells follow the block's head in the same allocation. A setting
+    // is read from it only where the row's flags say it was put there.
+    struct Block
+    {
+        int count = 0;
+        int status = flexRowWritten;
+        int heightTwips = -1;
+        int subtotalLevel = 0;
+        GridCell* cells() { return std::launder(reinterpret_cast<GridCell*>(this + 1)); }
+        const GridCell* cells() const { return std::launder(reinterpret_cast<const GridCell*>(this + 1)); }
+    };
+    static_assert(sizeof(Block) % alignof(GridCell) == 0);
+    static Block* makeBlock(int count, const Block* head);
+    static Block* copyBlock(const Block& block);
+    static void freeBlock(Block* block);
+
+    // Owns a row's block: a copy of a row copies its block, a move hands it on.
+    class BlockPtr
+    {
+    public:
+        BlockPtr() = default;
+        BlockPtr(const BlockPtr& other) : p_(other.p_ ? copyBlock(*other.p_) : nullptr) {}
+        BlockPtr(BlockPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+        BlockPtr& operator=(const BlockPtr& other)
+        {
+            if (this != &other)
+                reset(other.p_ ? copyBlock(*other.p_) : nullptr);
+            return *this;
+        }
+        BlockPtr& operator=(BlockPtr&& other) noexcept
+        {
+            if (this != &other)
+                reset(std::exchange(other.p_, nullptr));
+            return *this;
+        }
+        ~BlockPtr()
+        {
+            if (p_)
+                freeBlock(p_);
+        }
+        void reset(Block* block)
+        {
+            if (Block* old = std::exchange(p_, block))
+                freeBlock(old);
+        }
+        Block* get() const { return p_; }
+        Block* operator->() const { return p_; }
+        explicit operator bool() const { return p_ != nullptr; }
+
+    private:
+        Block* p_ = nullptr;
+    };
+
+    // A row moved from has no block: its settings read as made.
+    int spilled(int Block::*setting) const { return block_ ? block_.get()->*setting : Block().*setting; }
+    Block& block();
+    void changeCells(int count);
+    void spillStatus(int status);
+    void spillLevel(int level);
+
+    enum : quint32 { statusSpilled = 2 };  // the status is the block's
+    // Levels from -levelReach up to below it are kept beside the flags.
+    static constexpr int levelReach = 1 << 23;
+
+    BlockPtr block_;
 };
 
 // Texts packed as a row keeps them (GridRow::packed), for a window that
@@ -127,23 +262,23 @@ public:
     QString text(int row, int col) const
     {
         const GridRow& r = rows[size_t(row)];
-        return r.cells.empty() ? view(row, col).toString() : r.cells[size_t(col)].text;
+        return r.hasCells() ? r.cells()[size_t(col)].text : view(row, col).toString();
     }
     void setText(int row, int col, const QString& value) { cell(row, col).text = value; }
     // A cell to change (a packed row gets its cells first).
     GridCell& cell(int row, int col) { return cells(row)[size_t(col)]; }
-    std::vector<GridCell>& cells(int row)
+    std::span<GridCell> cells(int row)
     {
         GridRow& r = rows[size_t(row)];
-        if (r.cells.empty() && cols > 0)
+        if (!r.hasCells() && cols > 0)
             unpack(r);
-        return r.cells;
+        return r.cells();
     }
     const CellLook& look(const GridCell& cell) const { return looks_[cell.look]; }
     const CellLook& look(int row, int col) const
     {
         const GridRow& r = rows[size_t(row)];
-        return r.cells.empty() ? looks_[r.look] : look(r.cells[size_t(col)]);
+        return r.hasCells() ? look(r.cells()[size_t(col)]) : looks_[r.look];
     }
     // Writes a row's texts from column 0 on (the others empty): as one packed
     // string when its cells share one look and the texts fit (65,535

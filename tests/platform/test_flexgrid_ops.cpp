@@ -5,6 +5,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -26,7 +29,7 @@ GridTable makeTable(const QStringList& rows, bool packed = false)
             continue;
         }
         for (int c = 0; c < cells.size(); ++c)
-            added.cells[size_t(c)].text = cells.at(c);
+            added.cells()[size_t(c)].text = cells.at(c);
     }
     return table;
 }
@@ -105,11 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FlexGridOps, SortIsStableAndCarriesTheWholeRow)
 {
     GridTable table = makeTable({"h|h", "b|1", "a|2", "b|3", "a|4"});
-    table.rows[4].status = flexRowEdited;
-    table.changeLook(table.rows[4].cells[1], [](CellLook& look) { look.backColor = QColor(Qt::red); });
+    table.rows[4].setStatus(flexRowEdited);
+    table.changeLook(table.rows[4].cells()[1], [](CellLook& look) { look.backColor = QColor(Qt::red); });
     sortRows(table, 1, table.rowCount() - 1, {0}, flexSortGenericAscending);
     EXPECT_EQ(rowTexts(table), QStringList({"h|h", "a|2", "a|4", "b|1", "b|3"}));
-    EXPECT_EQ(table.rows[2].status, flexRowEdited);
+    EXPECT_EQ(table.rows[2].status(), flexRowEdited);
     EXPECT_EQ(table.look(2, 1).backColor, QColor(Qt::red));
 }
 
@@ -119,6 +122,167 @@ TEST(FlexGridOps, SortWithSeveralKeysLetsTheFirstDecide)
     GridTable table = makeTable({u"02|王五|5"_s, u"01|张三|7"_s, u"01|李四|9"_s, u"01|李四|10"_s});
     sortRows(table, 0, 3, {0, 1, 2}, flexSortGenericAscending);
     EXPECT_EQ(rowTexts(table), QStringList({u"01|李四|9"_s, u"01|李四|10"_s, u"01|张三|7"_s, u"02|王五|5"_s}));
+}
+
+// ---- row records ----------------------------------------------------------------
+
+namespace {
+
+// What a row holds beside its place, as the table gives it back.
+struct RowState
+{
+    QStringList texts;
+    QList<bool> bold;
+    int status = flexRowWritten;
+    int heightTwips = -1;
+    int subtotalLevel = 0;
+    bool hidden = false;
+    bool merge = false;
+    bool subtotal = false;
+    bool operator==(const RowState&) const = default;
+};
+
+void PrintTo(const RowState& s, std::ostream* os)
+{
+    *os << qPrintable(s.texts.join(u'|')) << " status " << s.status << " height " << s.heightTwips << " level "
+        << s.subtotalLevel << (s.hidden ? " hidden" : "") << (s.merge ? " merge" : "")
+        << (s.subtotal ? " subtotal" : "");
+}
+
+std::vector<RowState> statesOf(const GridTable& table)
+{
+    std::vector<RowState> states;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        const GridRow& row = table.rows[size_t(r)];
+        RowState& s = states.emplace_back();
+        for (int c = 0; c < table.colCount(); ++c) {
+            s.texts << table.text(r, c);
+            s.bold << table.look(r, c).bold;
+        }
+        s.status = row.status();
+        s.heightTwips = row.heightTwips();
+        s.subtotalLevel = row.subtotalLevel();
+        s.hidden = row.hidden;
+        s.merge = row.merge;
+        s.subtotal = row.subtotal;
+    }
+    return states;
+}
+
+// The states in the order of the rows' first texts.
+std::vector<RowState> byFirstText(std::vector<RowState> states)
+{
+    std::sort(states.begin(), states.end(), [](const RowState& a, const RowState& b) { return a.texts[0] < b.texts[0]; });
+    return states;
+}
+
+} // namespace
+
+// Settings of every value the grid takes, on packed rows and rows with cells,
+// stay with their row however the table is rearranged; a row given up leaves
+// none of them to the row that reuses its cells.
+TEST(FlexGridOps, RowSettingsStayWithTheirRow)
+{
+    constexpr int most = std::numeric_limits<int>::max();
+    constexpr int least = std::numeric_limits<int>::min();
+    constexpr int widest = (1 << 23) - 1;  // the widest level a row keeps beside its flags
+    struct Case
+    {
+        const char* what;
+        int status;
+        int heightTwips;
+        int level;
+        bool cells;
+    };
+    const Case cases[] = {
+        {"as made, packed", flexRowWritten, -1, 0, false},
+        {"edited, with cells", flexRowEdited, -1, 0, true},
+        {"a status of the window's own, packed", 7, -1, -1, false},
+        {"lowest status, zero height, with cells", least, 0, -1, true},
+        {"highest status, tallest row, packed", most, most, 2, false},
+        {"a height, packed", flexRowWritten, 450, 3, false},
+        {"the widest level beside the flags", flexRowEdited, -1, widest, true},
+        {"a level just wider", flexRowEdited, -1, widest + 1, false},
+        {"a level just lower, with a height", 0, 300, -widest - 2, true},
+        {"levels at the ends of int", flexRowWritten, -1, most, false},
+        {"lowest level, with cells", flexRowWritten, 900, least, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GridTable table = makeTable({u"h|h|h"_s, u"d|4|"_s, u"b|3|二"_s, u"c|2|"_s, u"a|1|"_s}, true);
+        const auto bold = [](CellLook& look) { look.bold = true; };
+        GridRow& row = table.rows[2];
+        if (c.cells)
+            table.changeLook(table.cell(2, 1), bold);  // one cell bold: the row keeps its cells
+        row.setStatus(c.status);
+        row.setHeightTwips(c.heightTwips);
+        row.setSubtotalLevel(c.level);
+        row.hidden = row.merge = row.subtotal = true;
+        // A neighbour with settings of its own, which must not cross.
+        table.rows[1].setStatus(flexRowEdited);
+        table.rows[1].setHeightTwips(600);
+        table.rows[1].merge = true;
+        table.changeRowLook(table.rows[3], bold);
+        const std::vector<RowState> before = statesOf(table);
+        ASSERT_EQ(before[2].status, c.status);
+        ASSERT_EQ(before[2].heightTwips, c.heightTwips);
+        ASSERT_EQ(before[2].subtotalLevel, c.level);
+        ASSERT_EQ(table.rows[2].hasCells(), c.cells);
+
+        // Copies are rows of their own: changing one leaves the table as it was.
+        GridTable copied = table;
+        GridTable assigned = makeTable({u"x|x|x"_s, u"x"_s, u"x"_s});
+        assigned = table;
+        EXPECT_EQ(statesOf(copied), before);
+        EXPECT_EQ(statesOf(assigned), before);
+        copied.cell(2, 2).text = u"改"_s;
+        copied.rows[2].setStatus(flexRowWritten);
+        copied.rows[2].setHeightTwips(-1);
+        copied.rows[2].setSubtotalLevel(5);
+        assigned.setRowCount(0);
+        EXPECT_EQ(statesOf(table), before);
+
+        sortRows(table, 1, 4, {0}, flexSortStringAscending);
+        EXPECT_EQ(column(table, 0), QStringList({"h", "a", "b", "c", "d"}));
+        EXPECT_EQ(byFirstText(statesOf(table)), byFirstText(before));
+        sortRows(table, 1, 4, {1}, flexSortNumericDescending);
+        EXPECT_EQ(column(table, 0), QStringList({"h", "d", "b", "c", "a"}));
+        EXPECT_EQ(statesOf(table), before);
+
+        // Rows removed and inserted above move it down and back.
+        table.removeRow(1);
+        table.insertRow(0);
+        EXPECT_EQ(table.text(3, 0), u"c"_s);
+        table.removeRow(0);
+        table.insertRow(1);
+        table.cell(1, 0).text = u"d"_s;
+        table.cell(1, 1).text = u"4"_s;
+        table.rows[1].setStatus(flexRowEdited);
+        table.rows[1].setHeightTwips(600);
+        table.rows[1].merge = true;
+        EXPECT_EQ(byFirstText(statesOf(table)), byFirstText(before));
+
+        // A column added and taken away again, the row's texts written
+        // packed again and changed in a cell.
+        table.setColCount(4);
+        table.setColCount(3);
+        const QStringView texts[] = {u"b", u"3", u"二"};
+        table.packRow(2, texts, 3);
+        EXPECT_EQ(table.rows[2].hasCells(), c.cells);
+        table.cell(2, 2).text = u"二"_s;
+        table.packRow(2, texts, 3);
+        EXPECT_EQ(byFirstText(statesOf(table)), byFirstText(before));
+
+        clearSubtotals(table);
+        EXPECT_EQ(column(table, 0), QStringList({"h", "d", "c", "a"}));
+
+        // Rows given up and added again are as made.
+        table.setRowCount(1);
+        table.setRowCount(5);
+        const RowState blank{{"", "", ""}, {false, false, false}};
+        for (int r = 1; r < 5; ++r)
+            EXPECT_EQ(statesOf(table)[size_t(r)], blank) << r;
+    }
 }
 
 // ---- packed rows ----------------------------------------------------------------
@@ -131,7 +295,7 @@ TEST(FlexGridOps, PackedRowReadsAndChangesLikeCells)
     const QString own = u"自费"_s;
     const QStringView texts[] = {u"治疗", QStringView(), own};
     table.packRow(1, texts, 3);
-    EXPECT_TRUE(table.rows[1].cells.empty());
+    EXPECT_FALSE(table.rows[1].hasCells());
     EXPECT_EQ(column(table, 0, 1), QStringList({u"治疗"_s, QString()}));
     EXPECT_EQ(table.text(1, 1), QString());
     EXPECT_EQ(table.text(1, 2), own);
@@ -154,7 +318,7 @@ TEST(FlexGridOps, PackedRowReadsAndChangesLikeCells)
     const QString longText(70000, u'a');
     const QStringView tooLong[] = {longText, u"b"};
     table.packRow(2, tooLong, 2);
-    EXPECT_FALSE(table.rows[2].cells.empty());
+    EXPECT_TRUE(table.rows[2].hasCells());
     EXPECT_EQ(table.text(2, 0), longText);
     EXPECT_EQ(table.text(2, 1), u"b"_s);
 
@@ -189,7 +353,7 @@ TEST(FlexGridOps, GatheredLinesPackAsTheirCellsWould)
         byCells.packRow(int(i), cells, cols);
         byLines.packRow(int(i), cells, cols, packed);
         EXPECT_EQ(byLines.rows[i].packed, byCells.rows[i].packed);
-        EXPECT_EQ(byLines.rows[i].cells.empty(), byCells.rows[i].cells.empty());
+        EXPECT_EQ(byLines.rows[i].hasCells(), byCells.rows[i].hasCells());
         for (int c = 0; c < cols; ++c)
             EXPECT_EQ(byLines.text(int(i), c), c < written[i].size() ? written[i][c] : QString()) << c;
     }
@@ -346,7 +510,7 @@ TEST(FlexGridOps, GrandTotalFollowsGroupSubtotals)
                   QStringList({u"代码|科室|医生|金额|笔数"_s, u"01|内科|甲|10|1"_s, u"01|内科|乙|20|2"_s,
                                u"|内科合计||30.00|3.00"_s, u"02|外科|丙|5|3"_s, u"|外科合计||5.00|3.00"_s,
                                u"|总计||35.00|6.00"_s}));
-        EXPECT_EQ(table.rows.back().subtotalLevel, -1);
+        EXPECT_EQ(table.rows.back().subtotalLevel(), -1);
       }
     }
 }
