@@ -219,27 +219,10 @@ struct GridLines::Made
     // "ab?cd" of two numbers of two digits and the character between them.
     QStringView pair(int a, char16_t between, int b, int column)
     {
-        // The digits of 0 to 99 by pairs, copied where a day or time has them.
-        static constexpr std::array<char16_t, 200> digits = [] {
-            std::array<char16_t, 200> d{};
-            for (int n = 0; n < 100; ++n) {
-                d[size_t(n) * 2] = char16_t(u'0' + n / 10);
-                d[size_t(n) * 2 + 1] = char16_t(u'0' + n % 10);
-            }
-            return d;
-        }();
         char16_t* p = pairs[size_t(column)].data();
-        auto two = [&p](int n, int at) {
-            if (n >= 0 && n < 100) {
-                p[at] = digits[size_t(n) * 2];
-                p[at + 1] = digits[size_t(n) * 2 + 1];
-            } else {
-                writeTwo(p + at, n);
-            }
-        };
-        two(a, 0);
+        writeTwo(p, a);
         p[2] = between;
-        two(b, 3);
+        writeTwo(p + 3, b);
         return QStringView(p, 5);
     }
     // The lines of one order mostly follow each other with the same stop
