@@ -825,11 +825,21 @@ void frmOrdersList::FillOrderGrid(Recordset& orders)
         // grid shows move out of them into the grid.
         std::optional<GridRowReader> reader;
         std::vector<std::vector<QVariant>> rows;
-        if (!orders.Eof()) {
-            reader.emplace(orders);
-            rows = orders.takeRows();
-        }
         OrderGridRow texts;
+        if (!orders.Eof())
+            reader.emplace(orders);
+        if (orders.packed()) {
+            // Each row made as it is read, into the one row the set keeps.
+            grdOrderList->refillRows(1, int(orders.RecordCount()), [&](int row) {
+                orders.setAbsolutePosition(row);
+                reader->read(orders, texts);
+                writeRow(row, texts.cells);
+            });
+            grdOrderList->setRedraw(true);
+            return;
+        }
+        if (reader)
+            rows = orders.takeRows();
         grdOrderList->refillRows(1, int(rows.size()), [&](int row) {
             std::vector<QVariant>& values = rows[size_t(row - 1)];
             reader->read(values, texts);
