@@ -110,6 +110,14 @@ QVariant PackedRows::cell(size_t r, size_t c) const
     return v;
 }
 
+void PackedRows::releaseBefore(size_t r)
+{
+    if (r >= starts_.size())
+        return;
+    for (size_t c = starts_[r].chunk; c-- > 0 && chunks_[c];)
+        chunks_[c].reset();
+}
+
 RowPacker::RowPacker(size_t width) { set_.width_ = width; }
 
 void RowPacker::sharedText(const QString& text)

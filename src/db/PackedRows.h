@@ -27,6 +27,9 @@ public:
     // Row r's values into `out` (resized to the width).
     void decode(size_t r, std::vector<QVariant>& out) const;
     QVariant cell(size_t r, size_t c) const;
+    // Gives back the blocks that hold only rows before row r: those rows
+    // are never read again.
+    void releaseBefore(size_t r);
 
 private:
     friend class RowPacker;

@@ -725,6 +725,35 @@ void Recordset::takeEachRow(const std::function<void(std::vector<QVariant>& row)
     }
 }
 
+TakenRows::TakenRows(Recordset& rs)
+{
+    if (!rs.d_->open)
+        raiseClosed();
+    d_ = std::exchange(rs.d_, std::make_shared<Recordset::Data>());
+}
+
+TakenRows::~TakenRows() = default;
+
+qint64 TakenRows::size() const { return qint64(d_->view.size()); }
+
+std::vector<QVariant>& TakenRows::next()
+{
+    const qint64 r = d_->view[at_];
+    if (d_->packed) {
+        d_->packed->decode(size_t(r), row_);
+        // Rows read in the order kept, by this one holder: the blocks
+        // behind are done with.
+        if (d_->packed.use_count() == 1 && r == qint64(at_))
+            const_cast<PackedRows&>(*d_->packed).releaseBefore(size_t(r));
+    } else if (d_->rows.use_count() == 1) {
+        row_ = std::move((*d_->rows)[size_t(r)]);
+    } else {
+        row_ = (*d_->rows)[size_t(r)];
+    }
+    ++at_;
+    return row_;
+}
+
 const std::vector<QVariant>& Recordset::currentRowValues() const
 {
     NV_REQUIRE_OPEN();

@@ -132,11 +132,31 @@ public:
 
 private:
     friend class Field;
+    friend class TakenRows;
     struct Data;
     std::shared_ptr<Data> d_;
     void detach();
     const QVariant& valueAt(int column) const;
     void setValueAt(int column, const QVariant& value);
+};
+
+// A set's rows that pass its filter, in sort order, taken over one at a
+// time (the set is open and empty after): each row's memory is given back
+// as the next is taken, so that what the rows are made into (a grid's
+// cells) takes it instead of fresh memory.
+class TakenRows
+{
+public:
+    explicit TakenRows(Recordset& rs);
+    ~TakenRows();
+    qint64 size() const;
+    // The next row; it holds until the next call.
+    std::vector<QVariant>& next();
+
+private:
+    std::shared_ptr<Recordset::Data> d_;
+    size_t at_ = 0;
+    std::vector<QVariant> row_;
 };
 
 // Closes the set when there is one and it is still open; handlers call it on
