@@ -13,62 +13,73 @@ const char* take(const char* p, T& v)
     return p + sizeof v;
 }
 
-}  // namespace
-
-const char* PackedRows::decodeCell(const char* p, QVariant& out, const PackedRows& set)
+// One cell's value handed to `make` as QVariant's constructor's arguments,
+// so that a row's cells are made in their place.
+template <typename Make>
+const char* decodeCellTo(const char* p, const std::vector<QString>& texts, const std::vector<QVariant>& others,
+                         Make&& make)
 {
+    using Tag = PackedRows::Tag;
     const auto tag = Tag(std::uint8_t(*p++));
     switch (tag) {
-    case Null:
-        out = QVariant();
+    case Tag::Null:
+        make();
         return p;
-    case Integer: {
+    case Tag::Integer: {
         qint64 v;
         p = take(p, v);
-        out = QVariant(qlonglong(v));
+        make(qlonglong(v));
         return p;
     }
-    case Real: {
+    case Tag::Real: {
         double v;
         p = take(p, v);
-        out = QVariant(v);
+        make(v);
         return p;
     }
-    case Money: {
+    case Tag::Money: {
         qint64 v;
         p = take(p, v);
         const Currency amount = Currency::fromRaw(v);
-        out = QVariant(QMetaType::fromType<Currency>(), &amount);
+        make(QMetaType::fromType<Currency>(), &amount);
         return p;
     }
-    case Digits: {
+    case Tag::Digits: {
         quint64 v;
         p = take(p, v);
         const DateText::StoredDigits stored{v};
-        out = QVariant(QMetaType::fromType<DateText::StoredDigits>(), &stored);
+        make(QMetaType::fromType<DateText::StoredDigits>(), &stored);
         return p;
     }
-    case SharedText: {
+    case Tag::SharedText: {
         std::uint32_t i;
         p = take(p, i);
-        out = QVariant(set.texts_[i]);
+        make(texts[i]);
         return p;
     }
-    case OwnText: {
+    case Tag::OwnText: {
         std::uint32_t n;
         p = take(p, n);
-        out = QVariant(QString(reinterpret_cast<const QChar*>(p), qsizetype(n)));
+        make(QString(reinterpret_cast<const QChar*>(p), qsizetype(n)));
         return p + size_t(n) * 2;
     }
-    case Other: {
+    case Tag::OwnUtf8: {
+        std::uint32_t n;
+        p = take(p, n);
+        make(QString::fromUtf8(p, qsizetype(n)));
+        return p + n;
+    }
+    case Tag::Other: {
         std::uint32_t i;
         p = take(p, i);
-        out = set.others_[i];
+        make(others[i]);
         return p;
     }
     }
     return p;
 }
+
+}  // namespace
 
 const char* PackedRows::skipCell(const char* p)
 {
@@ -88,16 +99,22 @@ const char* PackedRows::skipCell(const char* p)
         p = take(p, n);
         return p + size_t(n) * 2;
     }
+    case OwnUtf8: {
+        std::uint32_t n;
+        p = take(p, n);
+        return p + n;
+    }
     }
     return p;
 }
 
 void PackedRows::decode(size_t r, std::vector<QVariant>& out) const
 {
-    out.resize(width_);
+    out.clear();
+    out.reserve(width_);
     const char* p = rowBytes(r);
     for (size_t c = 0; c < width_; ++c)
-        p = decodeCell(p, out[c], *this);
+        p = decodeCellTo(p, texts_, others_, [&out](auto&&... a) { out.emplace_back(std::forward<decltype(a)>(a)...); });
 }
 
 QVariant PackedRows::cell(size_t r, size_t c) const
@@ -106,7 +123,7 @@ QVariant PackedRows::cell(size_t r, size_t c) const
     for (size_t i = 0; i < c; ++i)
         p = skipCell(p);
     QVariant v;
-    decodeCell(p, v, *this);
+    decodeCellTo(p, texts_, others_, [&v](auto&&... a) { v = QVariant(std::forward<decltype(a)>(a)...); });
     return v;
 }
 
@@ -125,21 +142,27 @@ void RowPacker::sharedText(const QString& text)
     // A text block the set holds a copy of is never freed while the set is
     // made, so its address names that one text.
     const void* key = text.isNull() ? nullptr : text.isEmpty() ? reinterpret_cast<const void*>(1) : text.constData();
-    auto found = sharedAt_.constFind(key);
-    if (found == sharedAt_.cend()) {
-        found = sharedAt_.insert(key, std::uint32_t(set_.texts_.size()));
-        set_.texts_.push_back(text);
+    Recent& recent = recent_[(quintptr(key) >> 4) % std::size(recent_)];
+    if (!recent.used || recent.key != key) {
+        auto found = sharedAt_.constFind(key);
+        if (found == sharedAt_.cend()) {
+            found = sharedAt_.insert(key, std::uint32_t(set_.texts_.size()));
+            set_.texts_.push_back(text);
+        }
+        recent = {key, *found, true};
     }
-    lastShared_ = *found;
+    lastShared_ = recent.index;
     sharedIndex(lastShared_);
+}
+
+void RowPacker::ownUtf8(const char* p, int n)
+{
+    putBytes(PackedRows::OwnUtf8, p, std::uint32_t(n), size_t(n));
 }
 
 void RowPacker::ownText(const QChar* p, qsizetype n)
 {
-    put(PackedRows::OwnText);
-    const auto count = std::uint32_t(n);
-    row_.append(reinterpret_cast<const char*>(&count), sizeof count);
-    row_.append(reinterpret_cast<const char*>(p), size_t(n) * 2);
+    putBytes(PackedRows::OwnText, p, std::uint32_t(n), size_t(n) * 2);
 }
 
 void RowPacker::other(const QVariant& v)
@@ -173,17 +196,31 @@ void RowPacker::value(const QVariant& v)
         other(v);
 }
 
+void RowPacker::newBlock(size_t bytes)
+{
+    const size_t written = size_t(at_ - rowAt_);
+    const size_t size = std::max(PackedRows::ChunkBytes, 2 * (written + bytes));
+    // Not zeroed: a page is touched only when a row is written into it.
+    std::unique_ptr<char[]> block(new char[size]);
+    char* begin = block.get();
+    if (written)
+        std::memcpy(begin, rowAt_, written);
+    // A block that held only the start of this row held nothing else.
+    if (rowAt_ && rowAt_ == set_.chunks_.back().get())
+        set_.chunks_.back() = std::move(block);
+    else
+        set_.chunks_.push_back(std::move(block));
+    rowAt_ = begin;
+    at_ = begin + written;
+    end_ = begin + size;
+}
+
 void RowPacker::endRow()
 {
-    if (set_.chunks_.empty() || used_ + row_.size() > PackedRows::ChunkBytes) {
-        set_.chunks_.emplace_back(new char[std::max(PackedRows::ChunkBytes, row_.size())]);
-        used_ = 0;
-    }
-    char* at = set_.chunks_.back().get() + used_;
-    std::memcpy(at, row_.data(), row_.size());
-    set_.starts_.push_back({std::uint32_t(set_.chunks_.size() - 1), std::uint32_t(used_)});
-    used_ += row_.size();
-    row_.clear();
+    if (!rowAt_)
+        newBlock(0);  // a set of rows without cells still has its rows
+    set_.starts_.push_back({std::uint32_t(set_.chunks_.size() - 1), std::uint32_t(rowAt_ - set_.chunks_.back().get())});
+    rowAt_ = at_;
 }
 
 PackedRows RowPacker::finish()

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +21,7 @@
 class PackedRows
 {
 public:
-    enum Tag : std::uint8_t { Null, Integer, Real, Money, Digits, SharedText, OwnText, Other };
+    enum Tag : std::uint8_t { Null, Integer, Real, Money, Digits, SharedText, OwnText, OwnUtf8, Other };
 
     size_t width() const { return width_; }
     size_t size() const { return starts_.size(); }
@@ -46,7 +47,6 @@ private:
     std::vector<QVariant> others_;
 
     const char* rowBytes(size_t r) const { return chunks_[starts_[r].chunk].get() + starts_[r].offset; }
-    static const char* decodeCell(const char* p, QVariant& out, const PackedRows& set);
     static const char* skipCell(const char* p);
 };
 
@@ -68,6 +68,9 @@ public:
     std::uint32_t lastShared() const { return lastShared_; }
     void sharedIndex(std::uint32_t index) { putValue(PackedRows::SharedText, index); }
     void ownText(const QChar* p, qsizetype n);
+    // A text as its stored bytes, made a QString only when read: a text
+    // that is read once costs one conversion, as when it was made here.
+    void ownUtf8(const char* p, int n);
     void other(const QVariant& v);
     std::uint32_t lastOther() const { return std::uint32_t(set_.others_.size() - 1); }
     void otherIndex(std::uint32_t index) { putValue(PackedRows::Other, index); }
@@ -78,16 +81,50 @@ public:
 
 private:
     PackedRows set_;
-    std::string row_;
-    size_t used_ = PackedRows::ChunkBytes;  // in the last block: none yet
+    // The row being written, in the last block from rowAt_ to at_; a row
+    // that outgrows the block moves to a new one.
+    char* rowAt_ = nullptr;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
+    void room(size_t bytes)
+    {
+        if (size_t(end_ - at_) < bytes)
+            newBlock(bytes);
+    }
+    void newBlock(size_t bytes);
     std::uint32_t lastShared_ = 0;
     QHash<const void*, std::uint32_t> sharedAt_;
+    // The texts met lately, by their address: most repeats are found here
+    // without the hash.
+    struct Recent
+    {
+        const void* key = nullptr;
+        std::uint32_t index = 0;
+        bool used = false;
+    };
+    Recent recent_[64];
 
-    void put(PackedRows::Tag t) { row_.push_back(char(t)); }
+    void put(PackedRows::Tag t)
+    {
+        room(1);
+        *at_++ = char(t);
+    }
     template <typename T>
     void putValue(PackedRows::Tag t, T v)
     {
-        row_.push_back(char(t));
-        row_.append(reinterpret_cast<const char*>(&v), sizeof v);
+        room(1 + sizeof v);
+        *at_++ = char(t);
+        std::memcpy(at_, &v, sizeof v);
+        at_ += sizeof v;
+    }
+    void putBytes(PackedRows::Tag t, const void* p, std::uint32_t count, size_t bytes)
+    {
+        room(1 + sizeof count + bytes);
+        *at_++ = char(t);
+        std::memcpy(at_, &count, sizeof count);
+        at_ += sizeof count;
+        if (bytes)
+            std::memcpy(at_, p, bytes);
+        at_ += bytes;
     }
 };

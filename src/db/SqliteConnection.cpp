@@ -1050,6 +1050,15 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
                         continue;
                     }
                 }
+                if (n > 0 && Texts::notKept(n, counts[k])) {
+                    packer.ownUtf8(p, n);
+                    w = {PackedRows::OwnText, 0};
+                    const bool repeats = again.looked < 16 || again.found * 2 >= again.looked;
+                    aboveHeld[k] = repeats && n <= Texts::Longest;
+                    if (aboveHeld[k])
+                        last.assign(p, size_t(n));
+                    continue;
+                }
                 const QString& text = texts_->column(p, n, counts[k], made);
                 // An empty text keeps whether it was null through the set's
                 // own copy.
