@@ -97,6 +97,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <sys/resource.h>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -1621,9 +1622,17 @@ int runFirstCall(const QString& rowName, const QString& side, const QString& sta
     double took = 0;
     double read = -1;  // the statements' part, when the raw side also draws pages
     if (side == QLatin1String("program")) {
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
         const auto t0 = Clock::now();
         call.run();
         took = seconds(Clock::now() - t0);
+        // The fresh pages the call touched, for a run that asks for them.
+        if (std::getenv("NUVAREL_BENCH_FAULTS")) {
+            rusage after{};
+            getrusage(RUSAGE_SELF, &after);
+            std::fprintf(stderr, "page faults %ld\n", after.ru_minflt - before.ru_minflt);
+        }
     } else {
         // A row that shows a pick list: its bare list, made ready as the
         // program's list is before the call.

@@ -233,6 +233,11 @@ struct Recordset::Data
     // left empty (a moved-from set) all the time, and any write makes the
     // set's own list first.
     std::shared_ptr<Rows> rows = noRows();
+    // Rows kept as bytes instead (rows is then empty), the row read last
+    // made into `made`.
+    std::shared_ptr<const PackedRows> packed;
+    mutable std::vector<QVariant> made;
+    mutable qint64 madeRow = -1;
     bool open = true;
     QString filter;
     QString sort;
@@ -266,12 +271,48 @@ struct Recordset::Data
     mutable qint64 trailRow = -2;  // the row the reader was last on
     mutable bool trailDone = false;
 
+    qint64 rowCount() const { return packed ? qint64(packed->size()) : qint64(rows->size()); }
+
+    const std::vector<QVariant>& rowAt(qint64 r) const
+    {
+        if (!packed)
+            return (*rows)[size_t(r)];
+        if (madeRow != r) {
+            packed->decode(size_t(r), made);
+            madeRow = r;
+        }
+        return made;
+    }
+
+    QVariant cellAt(qint64 r, int column) const
+    {
+        if (!packed)
+            return (*rows)[size_t(r)][size_t(column)];
+        if (madeRow == r)
+            return made[size_t(column)];
+        return packed->cell(size_t(r), size_t(column));
+    }
+
+    // Makes a packed set's rows QVariants, for a set that is written to.
+    void unpack()
+    {
+        if (!packed)
+            return;
+        auto own = std::make_shared<Rows>(packed->size());
+        for (size_t r = 0; r < own->size(); ++r)
+            packed->decode(r, (*own)[r]);
+        rows = std::move(own);
+        packed.reset();
+        made.clear();
+        madeRow = -1;
+    }
+
     // The current row, or nullptr at EOF or BOF.
     const std::vector<QVariant>* current() const
     {
         if (pos < 0 || pos >= qint64(view.size()))
             return nullptr;
-        return &(*rows)[size_t(view[size_t(pos)])];
+        return &rowAt(view[size_t(pos)]);
     }
 
     int find(const QString& name) const
@@ -318,11 +359,11 @@ struct Recordset::Data
         return column;
     }
 
-    bool passes(const std::vector<QVariant>& row) const
+    bool passes(qint64 r) const
     {
         if (!criterion)
             return true;
-        const QVariant& v = row[size_t(criterion->column)];
+        const QVariant v = cellAt(r, criterion->column);
         if (!v.isValid() || v.isNull())
             return false;
         if (criterion->op == FilterOp::Like)
@@ -342,14 +383,14 @@ struct Recordset::Data
 
     void rebuildView()
     {
-        std::vector<qint64> order(rows->size());
+        std::vector<qint64> order(static_cast<size_t>(rowCount()));
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = qint64(i);
         if (!sortKeys.empty()) {
             std::stable_sort(order.begin(), order.end(), [this](qint64 x, qint64 y) {
                 for (const SortKey& key : sortKeys) {
-                    const QVariant& a = (*rows)[size_t(x)][size_t(key.column)];
-                    const QVariant& b = (*rows)[size_t(y)][size_t(key.column)];
+                    const QVariant a = cellAt(x, key.column);
+                    const QVariant b = cellAt(y, key.column);
                     const bool nullA = !a.isValid() || a.isNull();
                     const bool nullB = !b.isValid() || b.isNull();
                     int c = 0;
@@ -366,7 +407,7 @@ struct Recordset::Data
         view.clear();
         view.reserve(order.size());
         for (qint64 r : order)
-            if (passes((*rows)[size_t(r)]))
+            if (passes(r))
                 view.push_back(r);
         pos = 0;
     }
@@ -383,6 +424,17 @@ Recordset::Recordset(QStringList columnNames, std::vector<std::vector<QVariant>>
     d_->rows = std::make_shared<Data::Rows>(std::move(rows));
     d_->buildIndex();
     d_->rebuildView();
+}
+
+Recordset Recordset::ofPacked(QStringList columnNames, PackedRows rows)
+{
+    Recordset rs;
+    Data& d = *rs.d_;
+    d.columns = std::move(columnNames);
+    d.packed = std::make_shared<const PackedRows>(std::move(rows));
+    d.buildIndex();
+    d.rebuildView();
+    return rs;
 }
 
 Recordset::Recordset(const Recordset& other) : d_(std::make_shared<Data>(*other.d_)) {}
@@ -407,6 +459,7 @@ Recordset::~Recordset() = default;
 
 void Recordset::detach()
 {
+    d_->unpack();
     if (d_->rows.use_count() > 1)
         d_->rows = std::make_shared<Data::Rows>(*d_->rows);
 }
@@ -610,13 +663,15 @@ void Recordset::setSort(const QString& text)
 
 const QStringList& Recordset::columnNames() const { return d_->columns; }
 
-qint64 Recordset::rowCountUnfiltered() const { return qint64(d_->rows->size()); }
+bool Recordset::packed() const { return d_->packed != nullptr; }
+
+qint64 Recordset::rowCountUnfiltered() const { return d_->rowCount(); }
 
 const std::vector<QVariant>& Recordset::rowValues(qint64 unfilteredIndex) const
 {
-    if (unfilteredIndex < 0 || unfilteredIndex >= qint64(d_->rows->size()))
+    if (unfilteredIndex < 0 || unfilteredIndex >= d_->rowCount())
         raiseBadArgument();
-    return (*d_->rows)[size_t(unfilteredIndex)];
+    return d_->rowAt(unfilteredIndex);
 }
 
 int Recordset::columnIndex(const QString& name) const { return d_->find(name); }
@@ -624,6 +679,13 @@ int Recordset::columnIndex(const QString& name) const { return d_->find(name); }
 std::vector<std::vector<QVariant>> Recordset::takeRows()
 {
     NV_REQUIRE_OPEN();
+    if (d_->packed) {
+        Data::Rows out(d_->view.size());
+        for (size_t i = 0; i < out.size(); ++i)
+            d_->packed->decode(size_t(d_->view[i]), out[i]);
+        d_ = std::make_shared<Data>();
+        return out;
+    }
     Data::Rows& rows = *d_->rows;
     const bool alone = d_->rows.use_count() == 1;
     const std::vector<qint64>& view = d_->view;
@@ -644,6 +706,52 @@ std::vector<std::vector<QVariant>> Recordset::takeRows()
     }
     d_ = std::make_shared<Data>();
     return out;
+}
+
+void Recordset::takeEachRow(const std::function<void(std::vector<QVariant>& row)>& take)
+{
+    NV_REQUIRE_OPEN();
+    const std::shared_ptr<Data> d = std::exchange(d_, std::make_shared<Data>());
+    const bool alone = !d->packed && d->rows.use_count() == 1;
+    std::vector<QVariant> row;
+    for (qint64 r : d->view) {
+        if (d->packed)
+            d->packed->decode(size_t(r), row);
+        else if (alone)
+            row = std::move((*d->rows)[size_t(r)]);
+        else
+            row = (*d->rows)[size_t(r)];
+        take(row);
+    }
+}
+
+TakenRows::TakenRows(Recordset& rs)
+{
+    if (!rs.d_->open)
+        raiseClosed();
+    d_ = std::exchange(rs.d_, std::make_shared<Recordset::Data>());
+}
+
+TakenRows::~TakenRows() = default;
+
+qint64 TakenRows::size() const { return qint64(d_->view.size()); }
+
+std::vector<QVariant>& TakenRows::next()
+{
+    const qint64 r = d_->view[at_];
+    if (d_->packed) {
+        d_->packed->decode(size_t(r), row_);
+        // Rows read in the order kept, by this one holder: the blocks
+        // behind are done with.
+        if (d_->packed.use_count() == 1 && r == qint64(at_))
+            const_cast<PackedRows&>(*d_->packed).releaseBefore(size_t(r));
+    } else if (d_->rows.use_count() == 1) {
+        row_ = std::move((*d_->rows)[size_t(r)]);
+    } else {
+        row_ = (*d_->rows)[size_t(r)];
+    }
+    ++at_;
+    return row_;
 }
 
 const std::vector<QVariant>& Recordset::currentRowValues() const

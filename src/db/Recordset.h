@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/PackedRows.h"
 #include "platform/AppError.h"
 #include "platform/Currency.h"
 
@@ -7,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -66,6 +68,7 @@ class Recordset
 public:
     Recordset();  // open and empty
     Recordset(QStringList columnNames, std::vector<std::vector<QVariant>> rows);
+    static Recordset ofPacked(QStringList columnNames, PackedRows rows);
     // A copy has its own position, filter, sort and values; the rows are
     // shared until either side writes a value.
     Recordset(const Recordset& other);
@@ -105,7 +108,12 @@ public:
 
     // Raw access for code that copies a whole set (grids, tests).
     const QStringList& columnNames() const;
+    // Whether the rows are kept as bytes (see PackedRows).
+    bool packed() const;
     qint64 rowCountUnfiltered() const;
+    // A row of a packed set is made when asked for, into a row the set
+    // keeps for it: it holds until another row is asked for or the cursor
+    // moves.
     const std::vector<QVariant>& rowValues(qint64 unfilteredIndex) const;
     // The current row's values; at EOF or BOF fails (3021).
     const std::vector<QVariant>& currentRowValues() const;
@@ -117,14 +125,38 @@ public:
     // them alone, copied when a copy of the set shares them. The set is open
     // and empty after. Closed, it fails (3704).
     std::vector<std::vector<QVariant>> takeRows();
+    // The same rows one at a time, each in one row that serves them all in
+    // turn (a packed set's rows are made as they are handed over); the set
+    // is open and empty after.
+    void takeEachRow(const std::function<void(std::vector<QVariant>& row)>& take);
 
 private:
     friend class Field;
+    friend class TakenRows;
     struct Data;
     std::shared_ptr<Data> d_;
     void detach();
     const QVariant& valueAt(int column) const;
     void setValueAt(int column, const QVariant& value);
+};
+
+// A set's rows that pass its filter, in sort order, taken over one at a
+// time (the set is open and empty after): each row's memory is given back
+// as the next is taken, so that what the rows are made into (a grid's
+// cells) takes it instead of fresh memory.
+class TakenRows
+{
+public:
+    explicit TakenRows(Recordset& rs);
+    ~TakenRows();
+    qint64 size() const;
+    // The next row; it holds until the next call.
+    std::vector<QVariant>& next();
+
+private:
+    std::shared_ptr<Recordset::Data> d_;
+    size_t at_ = 0;
+    std::vector<QVariant> row_;
 };
 
 // Closes the set when there is one and it is still open; handlers call it on

@@ -966,7 +966,6 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
 {
     bindShare(st, params, used, dateParams);
 
-    std::vector<std::vector<QVariant>> rows;
     int rc = sqlite3_step(st);
     describe(st, described);
     Shape narrowed;
@@ -993,16 +992,21 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
     std::vector<std::string> above(width);
     std::vector<char> aboveHeld(width, 0);
     std::vector<Texts::Counts> aboveCounts(width);
-    const QVariant* aboveRow = nullptr;
+    // How the cell above was written, to write a repeat the same way: a
+    // text the set keeps once (its number), one of its own (-1), a date's
+    // digits or a date kept as a value (its number).
+    struct Written
+    {
+        PackedRows::Tag tag = PackedRows::Null;
+        quint64 value = 0;
+    };
+    std::vector<Written> written(width);
     std::vector<Texts::Counts> counts(width);
     QString made;
+    RowPacker packer(width);
     for (; rc != SQLITE_DONE; rc = sqlite3_step(st)) {
         if (rc != SQLITE_ROW)
             raise();
-        std::vector<QVariant>& row = rows.emplace_back();
-        // Room for two more: a server that adds a computed value or two as
-        // it shapes the rows (RowShape::project) does it in this buffer.
-        row.reserve(width + 2);
         for (size_t k = 0; k < width; ++k) {
             // One call a cell: each sqlite3_column_* call takes the
             // connection's lock, the value's own readers do not. The
@@ -1012,37 +1016,59 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
             const Kind kind = Kind(kinds[k]);
             if (type != SQLITE_TEXT || kind == Kind::Money) {
                 aboveHeld[k] = 0;
-                // The commonest cells made in their place, as typedValue
-                // makes them.
                 if (type == SQLITE_NULL)
-                    row.emplace_back();
+                    packer.null();
                 else if (type == SQLITE_INTEGER && (kind == Kind::Integer || kind == Kind::Storage))
-                    row.emplace_back(qlonglong(sqlite3_value_int64(v)));
+                    packer.integer(sqlite3_value_int64(v));
                 else if (type == SQLITE_INTEGER && kind == Kind::Real)
-                    row.emplace_back(double(sqlite3_value_int64(v)));
+                    packer.real(double(sqlite3_value_int64(v)));
                 else if (type == SQLITE_FLOAT && (kind == Kind::Real || kind == Kind::Integer || kind == Kind::Storage))
-                    row.emplace_back(sqlite3_value_double(v));
+                    packer.real(sqlite3_value_double(v));
                 else if (Currency amount; kind == Kind::Money && amountOf(v, type, amount))
-                    row.emplace_back(QMetaType::fromType<Currency>(), &amount);
+                    packer.money(amount);
                 else
-                    row.push_back(typedValue(v, kind, type, localTimes_));
+                    packer.value(typedValue(v, kind, type, localTimes_));
                 continue;
             }
             const char* p = utf8Text(v, storedUtf8_);
             const int n = sqlite3_value_bytes(v);
             std::string& last = above[k];
+            Written& w = written[k];
             if (kind != Kind::DateTime) {
                 Texts::Counts& again = aboveCounts[k];
                 if (aboveHeld[k]) {
                     ++again.looked;
                     if (last.size() == size_t(n) && std::memcmp(last.data(), p, size_t(n)) == 0) {
                         ++again.found;
-                        // A text cell: the row above's value is a QString.
-                        row.emplace_back(*static_cast<const QString*>(aboveRow[k].constData()));
+                        if (w.tag != PackedRows::SharedText) {
+                            // Repeated: kept once from now on.
+                            packer.sharedText(QString::fromUtf8(p, n));
+                            w = {PackedRows::SharedText, packer.lastShared()};
+                        } else {
+                            packer.sharedIndex(std::uint32_t(w.value));
+                        }
                         continue;
                     }
                 }
-                row.emplace_back(texts_->column(p, n, counts[k], made));
+                if (n > 0 && Texts::notKept(n, counts[k])) {
+                    packer.ownUtf8(p, n);
+                    w = {PackedRows::OwnText, 0};
+                    const bool repeats = again.looked < 16 || again.found * 2 >= again.looked;
+                    aboveHeld[k] = repeats && n <= Texts::Longest;
+                    if (aboveHeld[k])
+                        last.assign(p, size_t(n));
+                    continue;
+                }
+                const QString& text = texts_->column(p, n, counts[k], made);
+                // An empty text keeps whether it was null through the set's
+                // own copy.
+                if (&text == &made && !made.isEmpty()) {
+                    packer.ownText(made.constData(), made.size());
+                    w = {PackedRows::OwnText, 0};
+                } else {
+                    packer.sharedText(text);
+                    w = {PackedRows::SharedText, packer.lastShared()};
+                }
                 // A column whose texts change from row to row (a name, a
                 // receipt number) is not compared with the row above again.
                 const bool repeats = again.looked < 16 || again.found * 2 >= again.looked;
@@ -1052,25 +1078,29 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
                 continue;
             }
             if (aboveHeld[k] && last.size() == size_t(n) && std::memcmp(last.data(), p, size_t(n)) == 0) {
-                row.push_back(aboveRow[k]);
+                if (w.tag == PackedRows::Digits)
+                    packer.digits(w.value);
+                else
+                    packer.otherIndex(std::uint32_t(w.value));
                 continue;
             }
             last.assign(p, size_t(n));
             aboveHeld[k] = 1;
-            // Made in their place, as the amounts above.
             const std::optional<quint64> digits = datesAsTexts ? localTimes_.showsAsStored(p, n) : std::nullopt;
             if (digits) {
-                const DateText::StoredDigits stored{*digits};
-                row.emplace_back(QMetaType::fromType<DateText::StoredDigits>(), &stored);
-            } else if (const std::optional<QDateTime> d = localTimes_.stored(p, n)) {
-                row.emplace_back(*d);
+                packer.digits(*digits);
+                w = {PackedRows::Digits, *digits};
             } else {
-                row.push_back(dateValue(p, n, localTimes_));
+                if (const std::optional<QDateTime> d = localTimes_.stored(p, n))
+                    packer.other(QVariant(*d));
+                else
+                    packer.other(dateValue(p, n, localTimes_));
+                w = {PackedRows::Other, packer.lastOther()};
             }
         }
-        aboveRow = row.data();
+        packer.endRow();
     }
-    return Recordset(shape.names, std::move(rows));
+    return Recordset::ofPacked(shape.names, packer.finish());
 }
 
 Recordset SqliteConnection::run(const QByteArray& utf8, const QVariantList& params, const QList<int>& dateParams)

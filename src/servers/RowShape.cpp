@@ -200,6 +200,21 @@ namespace {
 
 Recordset shapeRows(Recordset& raw, const Shaper& shaper)
 {
+    if (raw.packed()) {
+        // Read rows made one at a time: the shaped ones are kept as bytes
+        // too.
+        RowPacker packer(size_t(shaper.names.size()));
+        Row shaped;
+        raw.takeEachRow([&](Row& row) {
+            shaper.shape(row, shaped);
+            for (const QVariant& v : shaped)
+                packer.value(v);
+            packer.endRow();
+            shaped.clear();
+        });
+        raw.Close();
+        return Recordset::ofPacked(shaper.names, packer.finish());
+    }
     std::vector<Row> rows = raw.takeRows();
     raw.Close();
     // Each row is built beside the one read and takes its place; the read

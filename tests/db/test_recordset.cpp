@@ -1,3 +1,4 @@
+#include "db/DateText.h"
 #include "db/Recordset.h"
 #include "platform/VbValue.h"
 #include "support/Utf8.h"
@@ -516,3 +517,126 @@ TEST(Recordset, RowsTakenOutInTheirShownOrderLeaveCopiesAlone)
 }
 
 } // namespace
+
+// ---- rows kept as bytes -----------------------------------------------------------------
+
+namespace {
+
+Recordset packedCopy(const Recordset& rs)
+{
+    RowPacker packer(size_t(rs.columnNames().size()));
+    for (qint64 r = 0; r < rs.rowCountUnfiltered(); ++r) {
+        for (const QVariant& v : rs.rowValues(r))
+            packer.value(v);
+        packer.endRow();
+    }
+    return Recordset::ofPacked(rs.columnNames(), packer.finish());
+}
+
+}  // namespace
+
+TEST(PackedRecordset, ValuesComeBackAsTheyWentIn)
+{
+    const QString shared = u8("内科病区");
+    const Currency amount = Currency::fromRaw(-123456789);
+    const DateText::StoredDigits digits{20240305080509ULL};
+    const QDateTime when(QDate(2024, 3, 5), QTime(8, 5, 9));
+    const QList<QVariant> values = {
+        QVariant(),
+        QVariant(QString()),
+        QVariant(QString(u8(""))),
+        QVariant(shared),
+        QVariant(shared),  // the same text again is kept once
+        QVariant(QString(u8("护士工作站(计价单) ")).repeated(200)),
+        QVariant(qlonglong(-9007199254740993LL)),
+        QVariant(0.1 + 0.2),
+        QVariant::fromValue(amount),
+        QVariant(QMetaType::fromType<DateText::StoredDigits>(), &digits),
+        QVariant(when),
+        QVariant(true),
+        QVariant(7),
+    };
+    // One row of all, and many rows so that they fill more than one block.
+    RowPacker packer(size_t(values.size()));
+    for (int r = 0; r < 300; ++r) {
+        for (const QVariant& v : values)
+            packer.value(v);
+        packer.endRow();
+    }
+    QStringList names;
+    for (int c = 0; c < values.size(); ++c)
+        names << QStringLiteral("c%1").arg(c);
+    Recordset rs = Recordset::ofPacked(names, packer.finish());
+    ASSERT_EQ(rs.RecordCount(), 300);
+    for (qint64 r : {qint64(0), qint64(150), qint64(299)}) {
+        rs.setAbsolutePosition(r + 1);
+        for (int c = 0; c < values.size(); ++c) {
+            SCOPED_TRACE(c);
+            const QVariant& got = rs.Fields(c).Value();
+            EXPECT_EQ(got.metaType(), values[c].metaType());
+            EXPECT_EQ(got.isNull(), values[c].isNull());
+            if (values[c].typeId() == QMetaType::QString) {
+                EXPECT_EQ(got.toString().isNull(), values[c].toString().isNull());
+            }
+            if (values[c].metaType() == QMetaType::fromType<DateText::StoredDigits>()) {
+                EXPECT_EQ(got.value<DateText::StoredDigits>().digits, digits.digits);
+            } else if (values[c].metaType() == QMetaType::fromType<Currency>()) {
+                EXPECT_EQ(got.value<Currency>().raw(), amount.raw());
+            } else {
+                EXPECT_EQ(got, values[c]);
+            }
+        }
+    }
+}
+
+TEST(PackedRecordset, FiltersAndSortsAsTheRowsOfValues)
+{
+    const char* const filters[] = {"parame_name = 'ALPHA'", "input like '%ab%'", "amount >= '9'", "amount < -1", ""};
+    const char* const sorts[] = {"amount", "parame_name ASC, id DESC", "PARAME_NAME desc", ""};
+    for (const char* filter : filters) {
+        for (const char* sort : sorts) {
+            SCOPED_TRACE(std::string(filter) + " / " + sort);
+            Recordset plain = parameters();
+            Recordset packed = packedCopy(plain);
+            for (Recordset* rs : {&plain, &packed}) {
+                rs->setFilter(u8(filter));
+                rs->setSort(u8(sort));
+            }
+            EXPECT_EQ(ids(packed), ids(plain));
+        }
+    }
+}
+
+TEST(PackedRecordset, WritingAValueLeavesACopyAsItWas)
+{
+    Recordset packed = packedCopy(parameters());
+    Recordset copy = packed;
+    packed.setAbsolutePosition(2);
+    packed.Fields(u8("input")).setValue(u8("changed"));
+    EXPECT_EQ(packed.Fields(u8("input")).Text(), u8("changed"));
+    copy.setAbsolutePosition(2);
+    EXPECT_EQ(copy.Fields(u8("input")).Text(), u8("xabx"));
+    // The rest of the written set is as it was.
+    packed.MoveNext();
+    EXPECT_EQ(packed.Fields(u8("parame_name")).Text(), u8("Alpha "));
+    EXPECT_TRUE(packed.Fields(u8("amount")).IsNull());
+}
+
+TEST(PackedRecordset, RowsTakenOneAtATimeInSortOrder)
+{
+    for (bool asBytes : {false, true}) {
+        SCOPED_TRACE(asBytes);
+        Recordset rs = asBytes ? packedCopy(parameters()) : parameters();
+        Recordset copy = rs;
+        rs.setFilter(u8("input like '%a%'"));
+        rs.setSort(u8("amount DESC"));
+        TakenRows rows(rs);
+        ASSERT_EQ(rows.size(), 4);
+        QList<int> taken;
+        for (qint64 i = 0; i < rows.size(); ++i)
+            taken << CLng(rows.next()[0]);
+        EXPECT_EQ(taken, (QList<int>{2, 4, 1, 3}));
+        EXPECT_EQ(rs.RecordCount(), 0);
+        EXPECT_EQ(ids(copy), (QList<int>{1, 2, 3, 4, 5}));
+    }
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "platform/Currency.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A set's rows kept as bytes: per cell a tag and its value (numbers, amounts
+// and date digits in place, a text as its UTF-16 characters or as the number
+// of a text the set keeps once). A cell as a QVariant took 32 bytes, a row a
+// vector and a heap block, a text one more; a first reading touched a fresh
+// page of memory every hundred cells or so, and on this hardware a fresh page
+// costs more than reading the cells. The QVariants are made when a row is
+// read, into a row that serves every row in turn.
+class PackedRows
+{
+public:
+    enum Tag : std::uint8_t { Null, Integer, Real, Money, Digits, SharedText, OwnText, OwnUtf8, Other };
+
+    size_t width() const { return width_; }
+    size_t size() const { return starts_.size(); }
+    // Row r's values into `out` (resized to the width).
+    void decode(size_t r, std::vector<QVariant>& out) const;
+    QVariant cell(size_t r, size_t c) const;
+    // Gives back the blocks that hold only rows before row r: those rows
+    // are never read again.
+    void releaseBefore(size_t r);
+
+private:
+    friend class RowPacker;
+    struct Start
+    {
+        std::uint32_t chunk;
+        std::uint32_t offset;
+    };
+    static constexpr size_t ChunkBytes = 60 * 1024;  // under malloc's own-mapping threshold
+    size_t width_ = 0;
+    std::vector<Start> starts_;
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    std::vector<QString> texts_;
+    std::vector<QVariant> others_;
+
+    const char* rowBytes(size_t r) const { return chunks_[starts_[r].chunk].get() + starts_[r].offset; }
+    static const char* skipCell(const char* p);
+};
+
+// Writes rows cell by cell; a row is staged and then copied whole into the
+// set's bytes, so that a row never straddles two blocks.
+class RowPacker
+{
+public:
+    explicit RowPacker(size_t width);
+    void null() { put(PackedRows::Null); }
+    void integer(qint64 v) { putValue(PackedRows::Integer, v); }
+    void real(double v) { putValue(PackedRows::Real, v); }
+    void money(Currency v) { putValue(PackedRows::Money, v.raw()); }
+    void digits(quint64 v) { putValue(PackedRows::Digits, v); }
+    // A text the set keeps once: a repeat of a text made before (the
+    // connection's table of texts) costs a number.
+    void sharedText(const QString& text);
+    // The number a text just written by sharedText got, to write again.
+    std::uint32_t lastShared() const { return lastShared_; }
+    void sharedIndex(std::uint32_t index) { putValue(PackedRows::SharedText, index); }
+    void ownText(const QChar* p, qsizetype n);
+    // A text as its stored bytes, made a QString only when read: a text
+    // that is read once costs one conversion, as when it was made here.
+    void ownUtf8(const char* p, int n);
+    void other(const QVariant& v);
+    std::uint32_t lastOther() const { return std::uint32_t(set_.others_.size() - 1); }
+    void otherIndex(std::uint32_t index) { putValue(PackedRows::Other, index); }
+    // Any value, by its type.
+    void value(const QVariant& v);
+    void endRow();
+    PackedRows finish();
+
+private:
+    PackedRows set_;
+    // The row being written, in the last block from rowAt_ to at_; a row
+    // that outgrows the block moves to a new one.
+    char* rowAt_ = nullptr;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
+    void room(size_t bytes)
+    {
+        if (size_t(end_ - at_) < bytes)
+            newBlock(bytes);
+    }
+    void newBlock(size_t bytes);
+    std::uint32_t lastShared_ = 0;
+    QHash<const void*, std::uint32_t> sharedAt_;
+    // The texts met lately, by their address: most repeats are found here
+    // without the hash.
+    struct Recent
+    {
+        const void* key = nullptr;
+        std::uint32_t index = 0;
+        bool used = false;
+    };
+    Recent recent_[64];
+
+    void put(PackedRows::Tag t)
+    {
+        room(1);
+        *at_++ = char(t);
+    }
+    template <typename T>
+    void putValue(PackedRows::Tag t, T v)
+    {
+        room(1 + sizeof v);
+        *at_++ = char(t);
+        std::memcpy(at_, &v, sizeof v);
+        at_ += sizeof v;
+    }
+    void putBytes(PackedRows::Tag t, const void* p, std::uint32_t count, size_t bytes)
+    {
+        room(1 + sizeof count + bytes);
+        *at_++ = char(t);
+        std::memcpy(at_, &count, sizeof count);
+        at_ += sizeof count;
+        if (bytes)
+            std::memcpy(at_, p, bytes);
+        at_ += bytes;
+    }
+};
