@@ -97,7 +97,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
-#include <sys/resource.h>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -105,6 +104,9 @@
 #include <QTreeWidget>
 #include <QWindow>
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <valgrind/callgrind.h>
 
 #include <algorithm>
 #include <chrono>
@@ -1622,16 +1624,28 @@ int runFirstCall(const QString& rowName, const QString& side, const QString& sta
     double took = 0;
     double read = -1;  // the statements' part, when the raw side also draws pages
     if (side == QLatin1String("program")) {
+        const bool counted = std::getenv("NUVAREL_BENCH_FAULTS") != nullptr;
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
         const auto t0 = Clock::now();
+        // Under callgrind started without instrumentation: the call's
+        // instructions in one dump, twenty calls after it in another.
+        if (counted)
+            CALLGRIND_START_INSTRUMENTATION;
         call.run();
+        if (counted)
+            CALLGRIND_DUMP_STATS_AT("first call");
         took = seconds(Clock::now() - t0);
         // The fresh pages the call touched, for a run that asks for them.
-        if (std::getenv("NUVAREL_BENCH_FAULTS")) {
+        if (counted) {
             rusage after{};
             getrusage(RUSAGE_SELF, &after);
             std::fprintf(stderr, "page faults %ld\n", after.ru_minflt - before.ru_minflt);
+            if (RUNNING_ON_VALGRIND) {
+                for (int i = 0; i < 20; ++i)
+                    call.run();
+                CALLGRIND_DUMP_STATS_AT("twenty calls after");
+            }
         }
     } else {
         // A row that shows a pick list: its bare list, made ready as the

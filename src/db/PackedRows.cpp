@@ -13,72 +13,6 @@ const char* take(const char* p, T& v)
     return p + sizeof v;
 }
 
-// One cell's value handed to `make` as QVariant's constructor's arguments,
-// so that a row's cells are made in their place.
-template <typename Make>
-const char* decodeCellTo(const char* p, const std::vector<QString>& texts, const std::vector<QVariant>& others,
-                         Make&& make)
-{
-    using Tag = PackedRows::Tag;
-    const auto tag = Tag(std::uint8_t(*p++));
-    switch (tag) {
-    case Tag::Null:
-        make();
-        return p;
-    case Tag::Integer: {
-        qint64 v;
-        p = take(p, v);
-        make(qlonglong(v));
-        return p;
-    }
-    case Tag::Real: {
-        double v;
-        p = take(p, v);
-        make(v);
-        return p;
-    }
-    case Tag::Money: {
-        qint64 v;
-        p = take(p, v);
-        const Currency amount = Currency::fromRaw(v);
-        make(QMetaType::fromType<Currency>(), &amount);
-        return p;
-    }
-    case Tag::Digits: {
-        quint64 v;
-        p = take(p, v);
-        const DateText::StoredDigits stored{v};
-        make(QMetaType::fromType<DateText::StoredDigits>(), &stored);
-        return p;
-    }
-    case Tag::SharedText: {
-        std::uint32_t i;
-        p = take(p, i);
-        make(texts[i]);
-        return p;
-    }
-    case Tag::OwnText: {
-        std::uint32_t n;
-        p = take(p, n);
-        make(QString(reinterpret_cast<const QChar*>(p), qsizetype(n)));
-        return p + size_t(n) * 2;
-    }
-    case Tag::OwnUtf8: {
-        std::uint32_t n;
-        p = take(p, n);
-        make(QString::fromUtf8(p, qsizetype(n)));
-        return p + n;
-    }
-    case Tag::Other: {
-        std::uint32_t i;
-        p = take(p, i);
-        make(others[i]);
-        return p;
-    }
-    }
-    return p;
-}
-
 }  // namespace
 
 const char* PackedRows::skipCell(const char* p)
@@ -110,11 +44,10 @@ const char* PackedRows::skipCell(const char* p)
 
 void PackedRows::decode(size_t r, std::vector<QVariant>& out) const
 {
-    out.clear();
-    out.reserve(width_);
+    out.resize(width_);
     const char* p = rowBytes(r);
-    for (size_t c = 0; c < width_; ++c)
-        p = decodeCellTo(p, texts_, others_, [&out](auto&&... a) { out.emplace_back(std::forward<decltype(a)>(a)...); });
+    for (QVariant& cell : out)
+        p = decodeInto(p, cell);
 }
 
 QVariant PackedRows::cell(size_t r, size_t c) const
@@ -123,31 +56,95 @@ QVariant PackedRows::cell(size_t r, size_t c) const
     for (size_t i = 0; i < c; ++i)
         p = skipCell(p);
     QVariant v;
-    decodeCellTo(p, texts_, others_, [&v](auto&&... a) { v = QVariant(std::forward<decltype(a)>(a)...); });
+    decodeInto(p, v);
     return v;
 }
 
-void PackedRows::releaseBefore(size_t r)
+// Written over the value made before: a cell that held a value of the same
+// type takes the new one in its place, as a list's rows mostly have the
+// types of the row before.
+const char* PackedRows::decodeInto(const char* p, QVariant& cell) const
 {
-    if (r >= starts_.size())
-        return;
-    for (size_t c = starts_[r].chunk; c-- > 0 && chunks_[c];)
-        chunks_[c].reset();
+    switch (Tag(std::uint8_t(*p++))) {
+    case Null:
+        if (cell.isValid())
+            cell = QVariant();
+        return p;
+    case Integer: {
+        qint64 v;
+        p = take(p, v);
+        cell.setValue(qlonglong(v));
+        return p;
+    }
+    case Real: {
+        double v;
+        p = take(p, v);
+        cell.setValue(v);
+        return p;
+    }
+    case Money: {
+        qint64 v;
+        p = take(p, v);
+        cell.setValue(Currency::fromRaw(v));
+        return p;
+    }
+    case Digits: {
+        quint64 v;
+        p = take(p, v);
+        cell.setValue(DateText::StoredDigits{v});
+        return p;
+    }
+    case SharedText: {
+        std::uint32_t i;
+        p = take(p, i);
+        cell.setValue(texts_[i]);
+        return p;
+    }
+    case OwnText: {
+        std::uint32_t n;
+        p = take(p, n);
+        cell.setValue(QString(reinterpret_cast<const QChar*>(p), qsizetype(n)));
+        p += size_t(n) * 2;
+        return p;
+    }
+    case OwnUtf8: {
+        std::uint32_t n;
+        p = take(p, n);
+        cell.setValue(QString::fromUtf8(p, qsizetype(n)));
+        p += n;
+        return p;
+    }
+    case Other: {
+        std::uint32_t i;
+        p = take(p, i);
+        cell = others_[i];
+        return p;
+    }
+    }
+    return p;
 }
 
 RowPacker::RowPacker(size_t width) { set_.width_ = width; }
 
-void RowPacker::sharedText(const QString& text)
+void RowPacker::sharedText(const QString& text, bool charactersMayChange)
 {
-    // A text block the set holds a copy of is never freed while the set is
-    // made, so its address names that one text.
+    // A text is found again by where its characters are: a counted block
+    // the set holds a copy of is neither freed nor written while the set is
+    // made, and a lasting text's characters never change. Characters a
+    // caller lent (QString::fromRawData) may be written over: a text found
+    // by them is compared too.
     const void* key = text.isNull() ? nullptr : text.isEmpty() ? reinterpret_cast<const void*>(1) : text.constData();
+    auto same = [&](std::uint32_t i) {
+        const QString& kept = set_.texts_[i];
+        return kept.size() == text.size() && kept.isNull() == text.isNull() && (!charactersMayChange || kept == text);
+    };
     Recent& recent = recent_[(quintptr(key) >> 4) % std::size(recent_)];
-    if (!recent.used || recent.key != key) {
-        auto found = sharedAt_.constFind(key);
-        if (found == sharedAt_.cend()) {
-            found = sharedAt_.insert(key, std::uint32_t(set_.texts_.size()));
+    if (!recent.used || recent.key != key || !same(recent.index)) {
+        auto found = sharedAt_.find(key);
+        if (found == sharedAt_.end() || !same(*found)) {
+            const auto index = std::uint32_t(set_.texts_.size());
             set_.texts_.push_back(text);
+            found = sharedAt_.insert(key, index);
         }
         recent = {key, *found, true};
     }
@@ -188,8 +185,10 @@ void RowPacker::value(const QVariant& v)
         const auto* s = static_cast<const QString*>(v.constData());
         // A text that is shared already (a repeat) is kept once; one of
         // its own is copied.
-        if (s->isNull() || s->data_ptr().isShared() || s->isEmpty())
+        if (s->isNull() || s->isEmpty())
             sharedText(*s);
+        else if (s->data_ptr().isShared())
+            sharedText(*s, !s->data_ptr().isMutable());
         else
             ownText(s->constData(), s->size());
     } else

@@ -28,9 +28,6 @@ public:
     // Row r's values into `out` (resized to the width).
     void decode(size_t r, std::vector<QVariant>& out) const;
     QVariant cell(size_t r, size_t c) const;
-    // Gives back the blocks that hold only rows before row r: those rows
-    // are never read again.
-    void releaseBefore(size_t r);
 
 private:
     friend class RowPacker;
@@ -48,6 +45,7 @@ private:
 
     const char* rowBytes(size_t r) const { return chunks_[starts_[r].chunk].get() + starts_[r].offset; }
     static const char* skipCell(const char* p);
+    const char* decodeInto(const char* p, QVariant& cell) const;
 };
 
 // Writes rows cell by cell; a row is staged and then copied whole into the
@@ -62,8 +60,9 @@ public:
     void money(Currency v) { putValue(PackedRows::Money, v.raw()); }
     void digits(quint64 v) { putValue(PackedRows::Digits, v); }
     // A text the set keeps once: a repeat of a text made before (the
-    // connection's table of texts) costs a number.
-    void sharedText(const QString& text);
+    // connection's table of texts) costs a number. `charactersMayChange`
+    // for a text over characters its maker may write later.
+    void sharedText(const QString& text, bool charactersMayChange = false);
     // The number a text just written by sharedText got, to write again.
     std::uint32_t lastShared() const { return lastShared_; }
     void sharedIndex(std::uint32_t index) { putValue(PackedRows::SharedText, index); }

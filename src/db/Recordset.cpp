@@ -284,15 +284,6 @@ struct Recordset::Data
         return made;
     }
 
-    QVariant cellAt(qint64 r, int column) const
-    {
-        if (!packed)
-            return (*rows)[size_t(r)][size_t(column)];
-        if (madeRow == r)
-            return made[size_t(column)];
-        return packed->cell(size_t(r), size_t(column));
-    }
-
     // Makes a packed set's rows QVariants, for a set that is written to.
     void unpack()
     {
@@ -359,11 +350,10 @@ struct Recordset::Data
         return column;
     }
 
-    bool passes(qint64 r) const
+    bool passes(const QVariant& v) const
     {
         if (!criterion)
             return true;
-        const QVariant v = cellAt(r, criterion->column);
         if (!v.isValid() || v.isNull())
             return false;
         if (criterion->op == FilterOp::Like)
@@ -383,14 +373,35 @@ struct Recordset::Data
 
     void rebuildView()
     {
-        std::vector<qint64> order(static_cast<size_t>(rowCount()));
+        const size_t count = size_t(rowCount());
+        // A packed set's cells that the sort and the filter compare, each
+        // made once: a sort compares a cell many times.
+        std::vector<std::vector<QVariant>> keys(packed ? size_t(columns.size()) : 0);
+        auto need = [&](int column) {
+            std::vector<QVariant>& cells = keys[size_t(column)];
+            if (cells.empty() && count > 0) {
+                cells.reserve(count);
+                for (size_t r = 0; r < count; ++r)
+                    cells.push_back(packed->cell(r, size_t(column)));
+            }
+        };
+        if (packed) {
+            for (const SortKey& key : sortKeys)
+                need(key.column);
+            if (criterion)
+                need(criterion->column);
+        }
+        auto cellAt = [&](qint64 r, int column) -> const QVariant& {
+            return packed ? keys[size_t(column)][size_t(r)] : (*rows)[size_t(r)][size_t(column)];
+        };
+        std::vector<qint64> order(count);
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = qint64(i);
         if (!sortKeys.empty()) {
-            std::stable_sort(order.begin(), order.end(), [this](qint64 x, qint64 y) {
+            std::stable_sort(order.begin(), order.end(), [&](qint64 x, qint64 y) {
                 for (const SortKey& key : sortKeys) {
-                    const QVariant a = cellAt(x, key.column);
-                    const QVariant b = cellAt(y, key.column);
+                    const QVariant& a = cellAt(x, key.column);
+                    const QVariant& b = cellAt(y, key.column);
                     const bool nullA = !a.isValid() || a.isNull();
                     const bool nullB = !b.isValid() || b.isNull();
                     int c = 0;
@@ -407,7 +418,7 @@ struct Recordset::Data
         view.clear();
         view.reserve(order.size());
         for (qint64 r : order)
-            if (passes(r))
+            if (!criterion || passes(cellAt(r, criterion->column)))
                 view.push_back(r);
         pos = 0;
     }
@@ -723,35 +734,6 @@ void Recordset::takeEachRow(const std::function<void(std::vector<QVariant>& row)
             row = (*d->rows)[size_t(r)];
         take(row);
     }
-}
-
-TakenRows::TakenRows(Recordset& rs)
-{
-    if (!rs.d_->open)
-        raiseClosed();
-    d_ = std::exchange(rs.d_, std::make_shared<Recordset::Data>());
-}
-
-TakenRows::~TakenRows() = default;
-
-qint64 TakenRows::size() const { return qint64(d_->view.size()); }
-
-std::vector<QVariant>& TakenRows::next()
-{
-    const qint64 r = d_->view[at_];
-    if (d_->packed) {
-        d_->packed->decode(size_t(r), row_);
-        // Rows read in the order kept, by this one holder: the blocks
-        // behind are done with.
-        if (d_->packed.use_count() == 1 && r == qint64(at_))
-            const_cast<PackedRows&>(*d_->packed).releaseBefore(size_t(r));
-    } else if (d_->rows.use_count() == 1) {
-        row_ = std::move((*d_->rows)[size_t(r)]);
-    } else {
-        row_ = (*d_->rows)[size_t(r)];
-    }
-    ++at_;
-    return row_;
 }
 
 const std::vector<QVariant>& Recordset::currentRowValues() const

@@ -25,8 +25,10 @@ class Field
 public:
     QString Name() const;
     // The set's own value, not a copy (a list reads every field of every
-    // row): it stays as it is while the set lives and the cell is not
-    // written. Keep a copy (QVariant v = …Value()) to hold it beyond.
+    // row): it stays as it is while the set stands on the same row and the
+    // cell is not written (a set read from the store makes its current row's
+    // values when the row is first read). Keep a copy (QVariant v =
+    // …Value()) to hold it beyond.
     const QVariant& Value() const;
     // Changes the value in memory only; nothing is stored.
     void setValue(const QVariant& value);
@@ -111,11 +113,12 @@ public:
     // Whether the rows are kept as bytes (see PackedRows).
     bool packed() const;
     qint64 rowCountUnfiltered() const;
-    // A row of a packed set is made when asked for, into a row the set
-    // keeps for it: it holds until another row is asked for or the cursor
-    // moves.
+    // A row of a set read from the store (packed()) is made when asked for,
+    // into one row the set keeps for it: the values it refers to hold until
+    // another row of the set is read (this, currentRowValues, a field's
+    // Value) or the set changes. Copy what is kept beyond.
     const std::vector<QVariant>& rowValues(qint64 unfilteredIndex) const;
-    // The current row's values; at EOF or BOF fails (3021).
+    // The current row's values, as rowValues; at EOF or BOF fails (3021).
     const std::vector<QVariant>& currentRowValues() const;
     // The position of the field of that name (-1 when absent), for code that
     // reads many rows by position.
@@ -132,31 +135,11 @@ public:
 
 private:
     friend class Field;
-    friend class TakenRows;
     struct Data;
     std::shared_ptr<Data> d_;
     void detach();
     const QVariant& valueAt(int column) const;
     void setValueAt(int column, const QVariant& value);
-};
-
-// A set's rows that pass its filter, in sort order, taken over one at a
-// time (the set is open and empty after): each row's memory is given back
-// as the next is taken, so that what the rows are made into (a grid's
-// cells) takes it instead of fresh memory.
-class TakenRows
-{
-public:
-    explicit TakenRows(Recordset& rs);
-    ~TakenRows();
-    qint64 size() const;
-    // The next row; it holds until the next call.
-    std::vector<QVariant>& next();
-
-private:
-    std::shared_ptr<Recordset::Data> d_;
-    size_t at_ = 0;
-    std::vector<QVariant> row_;
 };
 
 // Closes the set when there is one and it is still open; handlers call it on

@@ -630,11 +630,8 @@ TEST(PackedRecordset, RowsTakenOneAtATimeInSortOrder)
         Recordset copy = rs;
         rs.setFilter(u8("input like '%a%'"));
         rs.setSort(u8("amount DESC"));
-        TakenRows rows(rs);
-        ASSERT_EQ(rows.size(), 4);
         QList<int> taken;
-        for (qint64 i = 0; i < rows.size(); ++i)
-            taken << CLng(rows.next()[0]);
+        rs.takeEachRow([&](std::vector<QVariant>& row) { taken << CLng(row[0]); });
         EXPECT_EQ(taken, (QList<int>{2, 4, 1, 3}));
         EXPECT_EQ(rs.RecordCount(), 0);
         EXPECT_EQ(ids(copy), (QList<int>{1, 2, 3, 4, 5}));

@@ -824,16 +824,18 @@ void frmOrdersList::FillOrderGrid(Recordset& orders)
         // The set is read once: its rows are taken over, and the texts the
         // grid shows move out of them into the grid.
         std::optional<GridRowReader> reader;
-        if (!orders.Eof())
+        std::vector<std::vector<QVariant>> rows;
+        if (!orders.Eof()) {
             reader.emplace(orders);
-        TakenRows rows(orders);
+            rows = orders.takeRows();
+        }
         OrderGridRow texts;
         grdOrderList->refillRows(1, int(rows.size()), [&](int row) {
-            std::vector<QVariant>& values = rows.next();
-            // The row before is given back as this one is taken, and the
-            // next row's cells take its memory: a first load touches few new
-            // pages for them.
+            std::vector<QVariant>& values = rows[size_t(row - 1)];
             reader->read(values, texts);
+            // Given back before the next row's cells are made, which then
+            // take its memory: a first load touches no new pages for them.
+            std::vector<QVariant>().swap(values);
             writeRow(row, texts.cells);
         });
         grdOrderList->setRedraw(true);
