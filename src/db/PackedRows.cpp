@@ -2,6 +2,8 @@
 
 #include "db/DateText.h"
 
+#include <QDateTime>
+
 #include <cstring>
 
 namespace {
@@ -42,28 +44,10 @@ const char* PackedRows::skipCell(const char* p)
     return p;
 }
 
-void PackedRows::decode(size_t r, std::vector<QVariant>& out) const
-{
-    out.resize(width_);
-    const char* p = rowBytes(r);
-    for (QVariant& cell : out)
-        p = decodeInto(p, cell);
-}
-
-QVariant PackedRows::cell(size_t r, size_t c) const
-{
-    const char* p = rowBytes(r);
-    for (size_t i = 0; i < c; ++i)
-        p = skipCell(p);
-    QVariant v;
-    decodeInto(p, v);
-    return v;
-}
-
 // Written over the value made before: a cell that held a value of the same
 // type takes the new one in its place, as a list's rows mostly have the
 // types of the row before.
-const char* PackedRows::decodeInto(const char* p, QVariant& cell) const
+inline const char* PackedRows::decodeInto(const char* p, QVariant& cell) const
 {
     switch (Tag(std::uint8_t(*p++))) {
     case Null:
@@ -117,11 +101,35 @@ const char* PackedRows::decodeInto(const char* p, QVariant& cell) const
     case Other: {
         std::uint32_t i;
         p = take(p, i);
-        cell = others_[i];
+        const QVariant& other = others_[i];
+        // A date-time, which most of these are, without a copy of the
+        // value around it.
+        if (other.metaType() == QMetaType::fromType<QDateTime>())
+            cell.setValue(*static_cast<const QDateTime*>(other.constData()));
+        else
+            cell = other;
         return p;
     }
     }
     return p;
+}
+
+void PackedRows::decode(size_t r, std::vector<QVariant>& out) const
+{
+    out.resize(width_);
+    const char* p = rowBytes(r);
+    for (QVariant& cell : out)
+        p = decodeInto(p, cell);
+}
+
+QVariant PackedRows::cell(size_t r, size_t c) const
+{
+    const char* p = rowBytes(r);
+    for (size_t i = 0; i < c; ++i)
+        p = skipCell(p);
+    QVariant v;
+    decodeInto(p, v);
+    return v;
 }
 
 RowPacker::RowPacker(size_t width) { set_.width_ = width; }

@@ -45,7 +45,7 @@ private:
 
     const char* rowBytes(size_t r) const { return chunks_[starts_[r].chunk].get() + starts_[r].offset; }
     static const char* skipCell(const char* p);
-    const char* decodeInto(const char* p, QVariant& cell) const;
+    [[gnu::always_inline]] const char* decodeInto(const char* p, QVariant& cell) const;
 };
 
 // Writes rows cell by cell; a row is staged and then copied whole into the
@@ -63,6 +63,12 @@ public:
     // connection's table of texts) costs a number. `charactersMayChange`
     // for a text over characters its maker may write later.
     void sharedText(const QString& text, bool charactersMayChange = false);
+    // Keeps a text for sharedIndex without looking for it among those kept.
+    std::uint32_t keep(const QString& text)
+    {
+        set_.texts_.push_back(text);
+        return std::uint32_t(set_.texts_.size() - 1);
+    }
     // The number a text just written by sharedText got, to write again.
     std::uint32_t lastShared() const { return lastShared_; }
     void sharedIndex(std::uint32_t index) { putValue(PackedRows::SharedText, index); }

@@ -871,8 +871,14 @@ struct SqliteConnection::Texts
     {
         std::string bytes;
         QString text;
+        // The reading whose set keeps the text already, and its number
+        // there: a text met again in that reading costs the number.
+        quint64 keptBy = 0;
+        std::uint32_t keptAs = 0;
     };
     std::vector<Slot> table = std::vector<Slot>(size_t(1) << Bits);
+    quint64 readings = 0;
+    Slot* last = nullptr;  // the slot column() took its text from; null for `made`
 
     static quint64 mix(quint64 h, quint64 w)
     {
@@ -920,7 +926,9 @@ struct SqliteConnection::Texts
         if (!found) {
             slot.bytes.assign(p, size_t(n));
             slot.text = LastingTexts::process().text(p, n, h);
+            slot.keptBy = 0;
         }
+        last = &slot;
         return slot.text;
     }
 
@@ -939,6 +947,7 @@ struct SqliteConnection::Texts
     {
         if (notKept(n, c)) {
             made = QString::fromUtf8(p, n);
+            last = nullptr;
             return made;
         }
         bool found = false;
@@ -1004,6 +1013,7 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
     std::vector<Texts::Counts> counts(width);
     QString made;
     RowPacker packer(width);
+    const quint64 reading = ++texts_->readings;
     for (; rc != SQLITE_DONE; rc = sqlite3_step(st)) {
         if (rc != SQLITE_ROW)
             raise();
@@ -1042,8 +1052,9 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
                         ++again.found;
                         if (w.tag != PackedRows::SharedText) {
                             // Repeated: kept once from now on.
-                            packer.sharedText(QString::fromUtf8(p, n));
-                            w = {PackedRows::SharedText, packer.lastShared()};
+                            const std::uint32_t kept = packer.keep(QString::fromUtf8(p, n));
+                            packer.sharedIndex(kept);
+                            w = {PackedRows::SharedText, kept};
                         } else {
                             packer.sharedIndex(std::uint32_t(w.value));
                         }
@@ -1065,6 +1076,13 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
                 if (&text == &made && !made.isEmpty()) {
                     packer.ownText(made.constData(), made.size());
                     w = {PackedRows::OwnText, 0};
+                } else if (Texts::Slot* slot = texts_->last) {
+                    if (slot->keptBy != reading) {
+                        slot->keptBy = reading;
+                        slot->keptAs = packer.keep(text);
+                    }
+                    packer.sharedIndex(slot->keptAs);
+                    w = {PackedRows::SharedText, slot->keptAs};
                 } else {
                     packer.sharedText(text);
                     w = {PackedRows::SharedText, packer.lastShared()};
