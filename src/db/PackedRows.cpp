@@ -5,6 +5,8 @@
 #include <QDateTime>
 
 #include <cstring>
+#include <type_traits>
+#include <variant>
 
 namespace {
 
@@ -44,74 +46,88 @@ const char* PackedRows::skipCell(const char* p)
     return p;
 }
 
-// Written over the value made before: a cell that held a value of the same
-// type takes the new one in its place, as a list's rows mostly have the
-// types of the row before.
-inline const char* PackedRows::decodeInto(const char* p, QVariant& cell) const
+// One cell's value handed to `put` as the value itself (Null as
+// std::monostate, a value of another type as the QVariant kept).
+template <typename Put>
+inline const char* PackedRows::decodeCell(const char* p, Put&& put) const
 {
     switch (Tag(std::uint8_t(*p++))) {
     case Null:
-        if (cell.isValid())
-            cell = QVariant();
+        put(std::monostate());
         return p;
     case Integer: {
         qint64 v;
         p = take(p, v);
-        cell.setValue(qlonglong(v));
+        put(qlonglong(v));
         return p;
     }
     case Real: {
         double v;
         p = take(p, v);
-        cell.setValue(v);
+        put(v);
         return p;
     }
     case Money: {
         qint64 v;
         p = take(p, v);
-        cell.setValue(Currency::fromRaw(v));
+        put(Currency::fromRaw(v));
         return p;
     }
     case Digits: {
         quint64 v;
         p = take(p, v);
-        cell.setValue(DateText::StoredDigits{v});
+        put(DateText::StoredDigits{v});
         return p;
     }
     case SharedText: {
         std::uint32_t i;
         p = take(p, i);
-        cell.setValue(texts_[i]);
+        put(texts_[i]);
         return p;
     }
     case OwnText: {
         std::uint32_t n;
         p = take(p, n);
-        cell.setValue(QString(reinterpret_cast<const QChar*>(p), qsizetype(n)));
-        p += size_t(n) * 2;
-        return p;
+        put(QString(reinterpret_cast<const QChar*>(p), qsizetype(n)));
+        return p + size_t(n) * 2;
     }
     case OwnUtf8: {
         std::uint32_t n;
         p = take(p, n);
-        cell.setValue(QString::fromUtf8(p, qsizetype(n)));
-        p += n;
-        return p;
+        put(QString::fromUtf8(p, qsizetype(n)));
+        return p + n;
     }
     case Other: {
         std::uint32_t i;
         p = take(p, i);
-        const QVariant& other = others_[i];
-        // A date-time, which most of these are, without a copy of the
-        // value around it.
-        if (other.metaType() == QMetaType::fromType<QDateTime>())
-            cell.setValue(*static_cast<const QDateTime*>(other.constData()));
-        else
-            cell = other;
+        put(others_[i]);
         return p;
     }
     }
     return p;
+}
+
+// Written over the value made before: a cell that held a value of the same
+// type takes the new one in its place, as a list's rows mostly have the
+// types of the row before.
+inline const char* PackedRows::decodeInto(const char* p, QVariant& cell) const
+{
+    return decodeCell(p, [&cell](auto&& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+            if (cell.isValid())
+                cell = QVariant();
+        } else if constexpr (std::is_same_v<T, QVariant>) {
+            // A date-time, which most of these are, without a copy of the
+            // value around it.
+            if (v.metaType() == QMetaType::fromType<QDateTime>())
+                cell.setValue(*static_cast<const QDateTime*>(v.constData()));
+            else
+                cell = v;
+        } else {
+            cell.setValue(std::forward<decltype(v)>(v));
+        }
+    });
 }
 
 void PackedRows::decode(size_t r, std::vector<QVariant>& out) const
@@ -120,6 +136,23 @@ void PackedRows::decode(size_t r, std::vector<QVariant>& out) const
     const char* p = rowBytes(r);
     for (QVariant& cell : out)
         p = decodeInto(p, cell);
+}
+
+void PackedRows::decodeNew(size_t r, std::vector<QVariant>& out) const
+{
+    out.reserve(width_);
+    const char* p = rowBytes(r);
+    for (size_t c = 0; c < width_; ++c) {
+        p = decodeCell(p, [&out](auto&& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                out.emplace_back();
+            else if constexpr (std::is_same_v<T, Currency> || std::is_same_v<T, DateText::StoredDigits>)
+                out.emplace_back(QMetaType::fromType<T>(), &v);
+            else
+                out.emplace_back(std::forward<decltype(v)>(v));
+        });
+    }
 }
 
 QVariant PackedRows::cell(size_t r, size_t c) const
@@ -151,7 +184,9 @@ void RowPacker::sharedText(const QString& text, bool charactersMayChange)
         auto found = sharedAt_.find(key);
         if (found == sharedAt_.end() || !same(*found)) {
             const auto index = std::uint32_t(set_.texts_.size());
-            set_.texts_.push_back(text);
+            // Lent characters are copied: a copy of the text would go on
+            // showing whatever is written there later.
+            set_.texts_.push_back(charactersMayChange ? QString(text.constData(), text.size()) : text);
             found = sharedAt_.insert(key, index);
         }
         recent = {key, *found, true};

@@ -27,6 +27,8 @@ public:
     size_t size() const { return starts_.size(); }
     // Row r's values into `out` (resized to the width).
     void decode(size_t r, std::vector<QVariant>& out) const;
+    // Row r's values appended to `out`, a row that holds none yet.
+    void decodeNew(size_t r, std::vector<QVariant>& out) const;
     QVariant cell(size_t r, size_t c) const;
 
 private:
@@ -45,6 +47,8 @@ private:
 
     const char* rowBytes(size_t r) const { return chunks_[starts_[r].chunk].get() + starts_[r].offset; }
     static const char* skipCell(const char* p);
+    template <typename Put>
+    [[gnu::always_inline]] const char* decodeCell(const char* p, Put&& put) const;
     [[gnu::always_inline]] const char* decodeInto(const char* p, QVariant& cell) const;
 };
 

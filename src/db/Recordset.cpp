@@ -291,7 +291,7 @@ struct Recordset::Data
             return;
         auto own = std::make_shared<Rows>(packed->size());
         for (size_t r = 0; r < own->size(); ++r)
-            packed->decode(r, (*own)[r]);
+            packed->decodeNew(r, (*own)[r]);
         rows = std::move(own);
         packed.reset();
         made.clear();
@@ -693,7 +693,7 @@ std::vector<std::vector<QVariant>> Recordset::takeRows()
     if (d_->packed) {
         Data::Rows out(d_->view.size());
         for (size_t i = 0; i < out.size(); ++i)
-            d_->packed->decode(size_t(d_->view[i]), out[i]);
+            d_->packed->decodeNew(size_t(d_->view[i]), out[i]);
         d_ = std::make_shared<Data>();
         return out;
     }

@@ -1,5 +1,6 @@
 #include "db/DateText.h"
 #include "db/Recordset.h"
+#include "db/SqliteConnection.h"
 #include "platform/VbValue.h"
 #include "support/Utf8.h"
 
@@ -636,4 +637,53 @@ TEST(PackedRecordset, RowsTakenOneAtATimeInSortOrder)
         EXPECT_EQ(rs.RecordCount(), 0);
         EXPECT_EQ(ids(copy), (QList<int>{1, 2, 3, 4, 5}));
     }
+}
+
+TEST(PackedRecordset, TextsOverLentCharactersAreTheTextsOfTheirRows)
+{
+    // One buffer lent to every row's text and written over between rows:
+    // the same characters' place stands for another text each time.
+    char16_t buffer[] = u"甲乙";
+    RowPacker packer(1);
+    const QString texts[] = {u8("甲乙"), u8("丙丁"), u8("甲乙"), u8("戊己")};
+    for (const QString& text : texts) {
+        std::copy_n(text.utf16(), 2, buffer);
+        const QString lent = QString::fromRawData(reinterpret_cast<const QChar*>(buffer), 2);
+        packer.value(QVariant(lent));
+        packer.endRow();
+    }
+    Recordset rs = Recordset::ofPacked({u8("t")}, packer.finish());
+    QStringList read;
+    for (; !rs.Eof(); rs.MoveNext())
+        read << rs.Fields(0).Text();
+    EXPECT_EQ(read, QStringList(std::begin(texts), std::end(texts)));
+}
+
+// Texts that repeat are kept once a reading, found by the connection's
+// table of texts: a text from a reading before, or one whose place in that
+// table another text took meanwhile, must still be read as its own.
+TEST(PackedRecordset, RepeatedTextsOfOneReadingAndTheNext)
+{
+    std::shared_ptr<SqliteConnection> db = SqliteConnection::openInMemory();
+    db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, s TEXT)"));
+    // Far more texts than the table has places, each met twice with others
+    // between, and a few that repeat throughout.
+    std::vector<QString> want;
+    for (int i = 0; i < 1500; ++i) {
+        const QString text = i % 3 == 0 ? u8("内科") : u8("病人%1").arg((i * 7) % 700);
+        want.push_back(text);
+        db->execute(u8("INSERT INTO ordadm.t VALUES (?, ?)"), {i, text});
+    }
+    auto texts = [](Recordset rs) {
+        std::vector<QString> read;
+        for (; !rs.Eof(); rs.MoveNext())
+            read.push_back(rs.Fields(1).Text());
+        return read;
+    };
+    const Recordset first = db->execute(u8("select n, s from ordadm.t order by n"));
+    const Recordset second = db->execute(u8("select n, s from ordadm.t order by n desc"));
+    ASSERT_TRUE(first.packed());
+    EXPECT_EQ(texts(first), want);
+    std::reverse(want.begin(), want.end());
+    EXPECT_EQ(texts(second), want);
 }
