@@ -574,15 +574,6 @@ struct Aggregate
     }
 };
 
-bool sameGroup(const GridTable& table, int a, int b, int fromCol, int toCol)
-{
-    for (int c = fromCol; c <= toCol; ++c) {
-        if (table.view(a, c) != table.view(b, c))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalRequest& sub)
@@ -703,6 +694,11 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
         current = Group();
         std::fill(running.begin(), running.end(), Aggregate());
     };
+    // The compared texts of the current group's first row and of the row at
+    // hand: each row's are read once, not again for its group's first row.
+    const size_t compared = level >= 0 ? size_t(level - fromCol + 1) : 0;
+    std::vector<QStringView> groupTexts(compared);
+    std::vector<QStringView> rowTexts(compared);
     for (int r = std::max(fixedRows, 0); r < table.rowCount(); ++r) {
         const GridRow& row = table.rows[size_t(r)];
         if (row.subtotal) {
@@ -710,12 +706,14 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
                 close();
             continue;
         }
-        if (current.first < 0
-            || (level >= 0 && !sameGroup(table, current.first, r, fromCol, level))) {
+        for (size_t c = 0; c < compared; ++c)
+            rowTexts[c] = table.view(row, fromCol + int(c));
+        if (current.first < 0 || rowTexts != groupTexts) {
             close();
             current.first = r;
+            groupTexts.swap(rowTexts);
             if (level >= 0) {
-                const QStringView value = table.view(row, level);
+                const QStringView value = groupTexts.back();
                 current.valueAt = quint32(groupValues.size());
                 current.valueLength = quint32(value.size());
                 groupValues.insert(groupValues.end(), value.utf16(), value.utf16() + value.size());
