@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "platform/AppError.h"
 #include "platform/FlexGridColumns.h"
+#include "platform/GridLines.h"
 #include "platform/VbValue.h"
 
 #include <algorithm>
@@ -106,20 +107,6 @@ bool isMainOrder(const QVariant& sub)
     return !sub.isNull() && sub.toInt() == 1;
 }
 
-// A whole number's text. The few numbers a template's orders carry (order
-// and sub numbers, the type) are each made once, when first met, so that the
-// first list a process shows makes no more of them than it shows.
-QString wholeText(qlonglong n)
-{
-    static QString made[256];
-    if (n < 0 || n >= qlonglong(std::size(made)))
-        return QString::number(n);
-    QString& text = made[n];
-    if (text.isNull())
-        text = QString::number(n);
-    return text;
-}
-
 // A cell as the list shows it: texts and whole numbers read straight, any
 // other value as its text; Null as empty.
 QString cellText(RowCells& row, int column)
@@ -128,18 +115,41 @@ QString cellText(RowCells& row, int column)
     if (row.text(column, text))
         return text;
     if (qlonglong n = 0; row.integer(column, n))
-        return wholeText(n);
+        return QString::number(n);
     return textOrEmpty(row.value(column));
 }
 
-// The same for a column of whole numbers, tried as one first.
-QString numberText(RowCells& row, int column, qlonglong& number, bool& whole)
+// The same as the line's next cell, a text copied from where the row
+// holds it.
+void addCell(RowCells& row, int column, GridLines& lines)
 {
-    whole = row.integer(column, number);
-    return whole ? wholeText(number) : cellText(row, column);
+    if (QStringView text; row.textView(column, text))
+        lines.add(text);
+    else
+        lines.add(cellText(row, column));
 }
 
 }  // namespace
+
+void RowReader::NumberCell::read(RowCells& row, int column)
+{
+    whole = row.integer(column, number);
+    if (!whole)
+        shown = cellText(row, column);
+}
+
+QString RowReader::NumberCell::text() const
+{
+    return whole ? QString::number(number) : shown;
+}
+
+void RowReader::NumberCell::write(GridLines& lines) const
+{
+    if (whole)
+        lines.cellWritten(size_t(integerDigits(number, lines.cellRoom(20))));
+    else
+        lines.add(shown);
+}
 
 RowReader::RowReader(const QStringList& names)
 {
@@ -164,42 +174,66 @@ RowReader::RowReader(const QStringList& names)
     std::copy(std::begin(at_), std::end(at_), knownAt);
 }
 
-void RowReader::fill(RowCells& row, QString (&cells)[ColumnCount])
+void RowReader::readNumbers(RowCells& row)
 {
-    for (QString& c : cells)
-        c.clear();
-    qlonglong subNo = 0;
-    bool whole = false;
-    const QString sub = numberText(row, at_[SubNo], subNo, whole);
-    const bool main = whole ? subNo == 1 : isMainOrder(row.value(at_[SubNo]));
-    if (main) {
-        qlonglong n = 0;
-        cells[ColType] = numberText(row, at_[Type], n, whole);
-        cells[ColClass] = cellText(row, at_[Class]);
-        cells[ColAdministration] = cellText(row, at_[Administration]);
-        cells[ColFrequency] = cellText(row, at_[Frequency]);
-    }
-    cells[ColText] = cellText(row, at_[Text]);
-    const QVariant dose = row.value(at_[Dose]);
-    const double d = dose.typeId() == QMetaType::Double ? *static_cast<const double*>(dose.constData())
-                     : dose.isNull()                     ? 0.0
-                                                         : CDbl(dose);
-    cells[ColDose] = dose_(d, cellText(row, at_[DoseUnit]));
-    qlonglong orderNo = 0;
-    cells[ColOrderNo] = numberText(row, at_[OrderNo], orderNo, whole);
-    cells[ColSubNo] = sub;
+    subNo_.read(row, at_[SubNo]);
+    main_ = subNo_.whole ? subNo_.number == 1 : isMainOrder(row.value(at_[SubNo]));
+    orderNo_.read(row, at_[OrderNo]);
 }
 
-QString DoseTexts::operator()(double dose, const QString& unit)
+void RowReader::writeLine(RowCells& row, GridLines& lines, QStringView first)
+{
+    // Most of a line's cells are empty: they are passed over in place.
+    auto empty = [&lines] {
+        lines.cellRoom(0);
+        lines.cellWritten(0);
+    };
+    if (first.isEmpty())
+        empty();
+    else
+        lines.add(first);
+    if (main_) {
+        NumberCell type;
+        type.read(row, at_[Type]);
+        type.write(lines);
+        addCell(row, at_[Class], lines);
+    } else {
+        empty();
+        empty();
+    }
+    empty();  // ColStart
+    addCell(row, at_[Text], lines);
+    double d = 0;
+    if (!row.real(at_[Dose], d)) {
+        const QVariant dose = row.value(at_[Dose]);
+        d = dose.isNull() ? 0.0 : CDbl(dose);
+    }
+    lines.add(dose_(d, cellText(row, at_[DoseUnit])));
+    empty();  // ColDoseUnit
+    if (main_) {
+        addCell(row, at_[Administration], lines);
+        addCell(row, at_[Frequency], lines);
+    } else {
+        empty();
+        empty();
+    }
+    orderNo_.write(lines);
+    subNo_.write(lines);
+    lines.endLine();
+}
+
+const QString& DoseTexts::operator()(double dose, const QString& unit)
 {
     // A template's orders mostly repeat a few doses: each made once a load.
     for (const Made& m : made_)
         if (m.dose == dose && m.unit == unit)
             return m.text;
-    QString text = doseText(dose, unit);
-    if (made_.size() < 32)
-        made_.push_back({dose, unit, text});
-    return text;
+    last_ = doseText(dose, unit);
+    if (made_.size() < 32) {
+        made_.push_back({dose, unit, last_});
+        return made_.back().text;
+    }
+    return last_;
 }
 
 qint16 numberCell(const QString& text)

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+class GridLines;
 class RowCells;
 struct GridColumn;
 
@@ -59,7 +60,8 @@ const QStringList& gridFields();
 class DoseTexts
 {
 public:
-    QString operator()(double dose, const QString& unit);
+    // Valid until the next call.
+    const QString& operator()(double dose, const QString& unit);
 
 private:
     struct Made {
@@ -68,19 +70,40 @@ private:
         QString text;
     };
     std::vector<Made> made_;
+    QString last_;  // a text not kept among the made
 };
 
 // List rows from the query's rows as they are read: the fields are found
-// once among the statement's names, then each row's cells written (columns
-// by Column; cells the list does not write are emptied).
+// once among the statement's names, then each row's cells written as a line
+// of the list (columns by Column; cells the list does not write are empty).
 class RowReader
 {
 public:
     explicit RowReader(const QStringList& names);
-    void fill(RowCells& row, QString (&cells)[ColumnCount]);
+    // Reads the row's order and sub number first: a row may be left out by
+    // them before its line is written.
+    void readNumbers(RowCells& row);
+    // The order and sub number cells of the row read.
+    QString orderNoCell() const { return orderNo_.text(); }
+    QString subNoCell() const { return subNo_.text(); }
+    // Writes the row read as the next line of `lines`, `first` in column 0.
+    void writeLine(RowCells& row, GridLines& lines, QStringView first);
 
 private:
+    // A number cell: the whole number it holds, or else its text.
+    struct NumberCell {
+        bool whole = false;
+        qlonglong number = 0;
+        QString shown;
+        void read(RowCells& row, int column);
+        QString text() const;
+        void write(GridLines& lines) const;
+    };
+
     int at_[9];
+    NumberCell orderNo_;
+    NumberCell subNo_;
+    bool main_ = false;
     DoseTexts dose_;
 };
 

@@ -5,6 +5,7 @@
 #include "order_rules/TemplateOrderList.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
+#include "platform/GridLines.h"
 #include "platform/Keys.h"
 #include "platform/UiServices.h"
 #include "servers/CreateObject.h"
@@ -14,9 +15,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 
-#include <array>
 #include <exception>
-#include <vector>
 
 namespace TemplateList {
 
@@ -39,17 +38,15 @@ void loadOrderGrid(FlexGrid& grid, const QString& templateNo, std::optional<int>
 {
     const Query q = ordersQuery(templateNo, type, classText);
     auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadTemplateOrders"));
-    // The rows are made as they are read; no set is kept. A failure while a
-    // row is made leaves the rows before it listed and as many empty rows as
-    // the template has orders from it on.
+    // The rows are written as they are read, each as one line of texts that
+    // the grid takes over as its row; no set is kept. A failure while a row
+    // is made leaves the rows before it listed and as many empty rows as the
+    // template has orders from it on.
     std::optional<RowReader> reader;
-    std::vector<std::array<QString, ColumnCount>> listed;
-    // Room for a long template's orders, made before they are read: the
-    // rows are not moved as the list grows, and only what is used is touched.
-    listed.reserve(128);
+    GridLines lines(ColumnCount);
+    const QStringView first = ticks ? QStringView(u"False") : QStringView();
     std::exception_ptr failure;
     int orders = 0;
-    QString cells[ColumnCount];
     sql->EachRowOfSQLText(
         q.sql, q.params, [&](const QStringList& names) { reader.emplace(names); },
         [&](RowCells& row) {
@@ -57,21 +54,27 @@ void loadOrderGrid(FlexGrid& grid, const QString& templateNo, std::optional<int>
             if (failure)
                 return;
             try {
-                reader->fill(row, cells);
-                if (leaveOut && leaveOut(numberCell(cells[ColOrderNo]), numberCell(cells[ColSubNo])))
+                reader->readNumbers(row);
+                if (leaveOut && leaveOut(numberCell(reader->orderNoCell()), numberCell(reader->subNoCell())))
                     return;
+                reader->writeLine(row, lines, first);
             } catch (...) {
                 failure = std::current_exception();
-                return;
             }
-            if (ticks)
-                cells[0] = QStringLiteral("False");
-            std::move(std::begin(cells), std::end(cells), listed.emplace_back().begin());
         });
     WaitCursor wait;
-    grid.refillRows(1, failure ? orders : int(listed.size()), [&](int row) {
-        if (size_t(row) <= listed.size())
-            grid.setRowTexts(row, listed[size_t(row - 1)].data(), ColumnCount);
+    grid.refillRows(1, failure ? orders : int(lines.size()), [&](int row) {
+        if (size_t(row) > lines.size())
+            return;
+        const size_t line = size_t(row - 1);
+        if (QString packed = lines.takePacked(line); !packed.isNull()) {
+            grid.setPackedRow(row, std::move(packed));
+            return;
+        }
+        QStringView cells[ColumnCount];
+        QStringView view;
+        lines.take(line, cells, &view);
+        grid.setRowTexts(row, cells, ColumnCount, view);
     });
     if (failure)
         std::rethrow_exception(failure);
