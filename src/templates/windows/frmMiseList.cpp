@@ -226,8 +226,10 @@ void frmMiseList::LoadOrderMaster()
         // views of it: the list keeps one string a row, and no set is made.
         // A template without its number, name or input code stops the list
         // there, as a nurse could not choose it.
-        QString texts;
-        std::vector<qsizetype> ends;  // where each row's three texts end in `texts`
+        QString& texts = masterTexts_;
+        std::vector<qsizetype>& ends = masterEnds_;
+        texts.truncate(0);
+        ends.clear();
         bool stopped = false;
         QStringDecoder utf8(QStringConverter::Utf8,
                             QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);

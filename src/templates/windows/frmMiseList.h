@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 class FlexGrid;
 class QComboBox;
@@ -122,4 +123,10 @@ private:
     bool isActive_ = false;
     qint16 pickedByName_ = 0;
     ValidateGuard* guard_ = nullptr;
+    // The template list's texts as LoadOrderMaster reads them (each row's
+    // three texts one after the other) and where each text ends. Kept from
+    // one load to the next: a reload, after every save, reads into memory
+    // the window already has rather than growing new memory row by row.
+    QString masterTexts_;
+    std::vector<qsizetype> masterEnds_;
 };
