@@ -107,6 +107,22 @@ bool isMainOrder(const QVariant& sub)
     return !sub.isNull() && sub.toInt() == 1;
 }
 
+// A whole number's text. The few numbers a template's orders carry (order
+// and sub numbers, the type) are each made once, when first met, so that the
+// first list a process shows makes no more of them than it shows.
+const QString& wholeText(qlonglong n, QString& made)
+{
+    static QString known[256];
+    if (n < 0 || n >= qlonglong(std::size(known))) {
+        made = QString::number(n);
+        return made;
+    }
+    QString& text = known[n];
+    if (text.isNull())
+        text = QString::number(n);
+    return text;
+}
+
 // A cell as the list shows it: texts and whole numbers read straight, any
 // other value as its text; Null as empty.
 QString cellText(RowCells& row, int column)
@@ -115,19 +131,54 @@ QString cellText(RowCells& row, int column)
     if (row.text(column, text))
         return text;
     if (qlonglong n = 0; row.integer(column, n))
-        return QString::number(n);
+        return wholeText(n, text);
     return textOrEmpty(row.value(column));
 }
 
-// The same as the line's next cell, a text copied from where the row
-// holds it.
-void addCell(RowCells& row, int column, GridLines& lines)
-{
-    if (QStringView text; row.textView(column, text))
-        lines.add(text);
-    else
-        lines.add(cellText(row, column));
-}
+// Where a row's cells go as they are made, from column 0 on: a line of
+// GridLines, copied in as the line is written, or the row's own texts.
+struct ToLine {
+    GridLines& lines;
+    void add(QStringView text) { lines.add(text); }
+    void addEmpty()
+    {
+        lines.cellRoom(0);
+        lines.cellWritten(0);
+    }
+    void addCell(RowCells& row, int column)
+    {
+        if (QStringView text; row.textView(column, text))
+            lines.add(text);
+        else
+            lines.add(cellText(row, column));
+    }
+    void addNumber(const RowReader::NumberCell& cell)
+    {
+        if (cell.whole)
+            lines.cellWritten(size_t(integerDigits(cell.number, lines.cellRoom(20))));
+        else
+            lines.add(cell.shown);
+    }
+    void end() { lines.endLine(); }
+};
+
+struct ToTexts {
+    RowTexts& texts;
+    int at = 0;
+    void add(const QString& text) { texts.cells[at++] = text; }
+    void addEmpty() { texts.cells[at++].clear(); }
+    void addCell(RowCells& row, int column) { texts.cells[at++] = cellText(row, column); }
+    void addNumber(const RowReader::NumberCell& cell)
+    {
+        QString made;
+        texts.cells[at++] = cell.whole ? wholeText(cell.number, made) : cell.shown;
+    }
+    void end()
+    {
+        while (at < ColumnCount)
+            addEmpty();
+    }
+};
 
 }  // namespace
 
@@ -136,19 +187,6 @@ void RowReader::NumberCell::read(RowCells& row, int column)
     whole = row.integer(column, number);
     if (!whole)
         shown = cellText(row, column);
-}
-
-QString RowReader::NumberCell::text() const
-{
-    return whole ? QString::number(number) : shown;
-}
-
-void RowReader::NumberCell::write(GridLines& lines) const
-{
-    if (whole)
-        lines.cellWritten(size_t(integerDigits(number, lines.cellRoom(20))));
-    else
-        lines.add(shown);
 }
 
 RowReader::RowReader(const QStringList& names)
@@ -174,52 +212,58 @@ RowReader::RowReader(const QStringList& names)
     std::copy(std::begin(at_), std::end(at_), knownAt);
 }
 
-void RowReader::readNumbers(RowCells& row)
+template <class Out>
+void RowReader::write(RowCells& row, Out& out, const QString& first)
 {
-    subNo_.read(row, at_[SubNo]);
-    main_ = subNo_.whole ? subNo_.number == 1 : isMainOrder(row.value(at_[SubNo]));
-    orderNo_.read(row, at_[OrderNo]);
-}
-
-void RowReader::writeLine(RowCells& row, GridLines& lines, QStringView first)
-{
-    // Most of a line's cells are empty: they are passed over in place.
-    auto empty = [&lines] {
-        lines.cellRoom(0);
-        lines.cellWritten(0);
-    };
+    NumberCell sub;
+    sub.read(row, at_[SubNo]);
+    const bool main = sub.whole ? sub.number == 1 : isMainOrder(row.value(at_[SubNo]));
     if (first.isEmpty())
-        empty();
+        out.addEmpty();
     else
-        lines.add(first);
-    if (main_) {
+        out.add(first);
+    if (main) {
         NumberCell type;
         type.read(row, at_[Type]);
-        type.write(lines);
-        addCell(row, at_[Class], lines);
+        out.addNumber(type);
+        out.addCell(row, at_[Class]);
     } else {
-        empty();
-        empty();
+        out.addEmpty();
+        out.addEmpty();
     }
-    empty();  // ColStart
-    addCell(row, at_[Text], lines);
+    out.addEmpty();  // ColStart
+    out.addCell(row, at_[Text]);
     double d = 0;
     if (!row.real(at_[Dose], d)) {
         const QVariant dose = row.value(at_[Dose]);
         d = dose.isNull() ? 0.0 : CDbl(dose);
     }
-    lines.add(dose_(d, cellText(row, at_[DoseUnit])));
-    empty();  // ColDoseUnit
-    if (main_) {
-        addCell(row, at_[Administration], lines);
-        addCell(row, at_[Frequency], lines);
+    out.add(dose_(d, cellText(row, at_[DoseUnit])));
+    out.addEmpty();  // ColDoseUnit
+    if (main) {
+        out.addCell(row, at_[Administration]);
+        out.addCell(row, at_[Frequency]);
     } else {
-        empty();
-        empty();
+        out.addEmpty();
+        out.addEmpty();
     }
-    orderNo_.write(lines);
-    subNo_.write(lines);
-    lines.endLine();
+    NumberCell orderNo;
+    orderNo.read(row, at_[OrderNo]);
+    out.addNumber(orderNo);
+    out.addNumber(sub);
+    out.end();
+}
+
+void RowReader::writeLine(RowCells& row, GridLines& lines, const QString& first)
+{
+    ToLine out{lines};
+    write(row, out, first);
+}
+
+void RowReader::writeTexts(RowCells& row, RowTexts& texts, const QString& first)
+{
+    ToTexts out{texts};
+    write(row, out, first);
 }
 
 const QString& DoseTexts::operator()(double dose, const QString& unit)

@@ -73,37 +73,38 @@ private:
     QString last_;  // a text not kept among the made
 };
 
+// A list row's cells as texts of their own, for a grid whose rows get
+// cells anyway (ticked rows): the texts the row shares with the rows above
+// it are shared, not copied.
+struct RowTexts {
+    QString cells[ColumnCount];
+};
+
 // List rows from the query's rows as they are read: the fields are found
-// once among the statement's names, then each row's cells written as a line
-// of the list (columns by Column; cells the list does not write are empty).
+// once among the statement's names, then each row's cells written (columns
+// by Column; cells the list does not write are empty).
 class RowReader
 {
 public:
     explicit RowReader(const QStringList& names);
-    // Reads the row's order and sub number first: a row may be left out by
-    // them before its line is written.
-    void readNumbers(RowCells& row);
-    // The order and sub number cells of the row read.
-    QString orderNoCell() const { return orderNo_.text(); }
-    QString subNoCell() const { return subNo_.text(); }
-    // Writes the row read as the next line of `lines`, `first` in column 0.
-    void writeLine(RowCells& row, GridLines& lines, QStringView first);
+    // Writes the row as the next line of `lines`, `first` in column 0.
+    void writeLine(RowCells& row, GridLines& lines, const QString& first);
+    // Writes the row's cells into `texts`, `first` in column 0.
+    void writeTexts(RowCells& row, RowTexts& texts, const QString& first);
 
-private:
     // A number cell: the whole number it holds, or else its text.
     struct NumberCell {
         bool whole = false;
         qlonglong number = 0;
         QString shown;
         void read(RowCells& row, int column);
-        QString text() const;
-        void write(GridLines& lines) const;
     };
 
+private:
+    template <class Out>
+    void write(RowCells& row, Out& out, const QString& first);
+
     int at_[9];
-    NumberCell orderNo_;
-    NumberCell subNo_;
-    bool main_ = false;
     DoseTexts dose_;
 };
 

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 
 #include <exception>
+#include <vector>
 
 namespace TemplateList {
 
@@ -38,15 +39,24 @@ void loadOrderGrid(FlexGrid& grid, const QString& templateNo, std::optional<int>
 {
     const Query q = ordersQuery(templateNo, type, classText);
     auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadTemplateOrders"));
-    // The rows are written as they are read, each as one line of texts that
-    // the grid takes over as its row; no set is kept. A failure while a row
-    // is made leaves the rows before it listed and as many empty rows as the
-    // template has orders from it on.
+    // The rows are made as they are read; no set is kept. A failure while a
+    // row is made leaves the rows before it listed and as many empty rows as
+    // the template has orders from it on.
     std::optional<RowReader> reader;
-    GridLines lines(ColumnCount);
-    const QStringView first = ticks ? QStringView(u"False") : QStringView();
     std::exception_ptr failure;
     int orders = 0;
+    // A list only shown keeps each row as one packed line the grid takes
+    // over. Ticked rows get cells when they are ticked, and a row may be
+    // left out once it is made: those rows are made as cells.
+    const bool packed = !ticks && !leaveOut;
+    std::optional<GridLines> lines;
+    std::vector<RowTexts> listed;
+    if (packed)
+        lines.emplace(ColumnCount);
+    else
+        listed.reserve(128);  // a long template's rows are not moved as the list grows
+    const QString first = ticks ? QStringLiteral("False") : QString();
+    RowTexts texts;
     sql->EachRowOfSQLText(
         q.sql, q.params, [&](const QStringList& names) { reader.emplace(names); },
         [&](RowCells& row) {
@@ -54,27 +64,36 @@ void loadOrderGrid(FlexGrid& grid, const QString& templateNo, std::optional<int>
             if (failure)
                 return;
             try {
-                reader->readNumbers(row);
-                if (leaveOut && leaveOut(numberCell(reader->orderNoCell()), numberCell(reader->subNoCell())))
+                if (packed) {
+                    reader->writeLine(row, *lines, first);
                     return;
-                reader->writeLine(row, lines, first);
+                }
+                reader->writeTexts(row, texts, first);
+                if (leaveOut
+                    && leaveOut(numberCell(texts.cells[ColOrderNo]), numberCell(texts.cells[ColSubNo])))
+                    return;
             } catch (...) {
                 failure = std::current_exception();
+                return;
             }
+            listed.push_back(std::move(texts));
         });
+    const size_t made = packed ? lines->size() : listed.size();
     WaitCursor wait;
-    grid.refillRows(1, failure ? orders : int(lines.size()), [&](int row) {
-        if (size_t(row) > lines.size())
+    grid.refillRows(1, failure ? orders : int(made), [&](int row) {
+        if (size_t(row) > made)
             return;
-        const size_t line = size_t(row - 1);
-        if (QString packed = lines.takePacked(line); !packed.isNull()) {
-            grid.setPackedRow(row, std::move(packed));
-            return;
+        const size_t i = size_t(row - 1);
+        if (!packed) {
+            grid.setRowTexts(row, listed[i].cells, ColumnCount);
+        } else if (QString line = lines->takePacked(i); !line.isNull()) {
+            grid.setPackedRow(row, std::move(line));
+        } else {
+            QStringView cells[ColumnCount];
+            QStringView view;
+            lines->take(i, cells, &view);
+            grid.setRowTexts(row, cells, ColumnCount, view);
         }
-        QStringView cells[ColumnCount];
-        QStringView view;
-        lines.take(line, cells, &view);
-        grid.setRowTexts(row, cells, ColumnCount, view);
     });
     if (failure)
         std::rethrow_exception(failure);
