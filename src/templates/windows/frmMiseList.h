@@ -4,7 +4,6 @@
 #include <QWidget>
 
 #include <optional>
-#include <vector>
 
 class FlexGrid;
 class QComboBox;
@@ -123,10 +122,10 @@ private:
     bool isActive_ = false;
     qint16 pickedByName_ = 0;
     ValidateGuard* guard_ = nullptr;
-    // The template list's texts as LoadOrderMaster reads them (each row's
-    // three texts one after the other) and where each text ends. Kept from
-    // one load to the next: a reload, after every save, reads into memory
-    // the window already has rather than growing new memory row by row.
-    QString masterTexts_;
-    std::vector<qsizetype> masterEnds_;
+    // How much room the template list's last load took (its texts'
+    // characters and their count): a reload, after every save, makes room
+    // for as much at once, where growing row by row would copy what it read
+    // into new memory at each step.
+    qsizetype masterChars_ = 0;
+    size_t masterTexts_ = 0;
 };
