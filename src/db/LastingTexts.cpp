@@ -9,6 +9,24 @@ namespace {
 // reads few texts holds little.
 constexpr std::size_t BlockBytes = 32 * 1024;
 
+// The table's first size: the start-up dictionaries keep some two hundred
+// texts, which this holds at half full without the table made again.
+constexpr std::size_t FirstSlots = 512;
+
+// A text is kept only while its characters and bytes fit in one block
+// (which also keeps its counts within an entry's); a longer one, which no
+// list repeats, is made as usual.
+constexpr std::size_t pieceBytes(std::size_t units, int bytes)
+{
+    return units * sizeof(QChar) + std::size_t(bytes);
+}
+
+// The slot a hash starts at, and the check kept of it.
+quint32 folded(quint64 hash)
+{
+    return quint32(hash ^ (hash >> 32));
+}
+
 }  // namespace
 
 LastingTexts::LastingTexts(std::size_t maxTexts, std::size_t maxUnits) : maxTexts_(maxTexts), maxUnits_(maxUnits) {}
@@ -48,14 +66,14 @@ char* LastingTexts::room(std::size_t n, std::size_t align)
 
 void LastingTexts::grow()
 {
-    std::vector<Entry> old(entries_.empty() ? 256 : entries_.size() * 2);
+    std::vector<Entry> old(entries_.empty() ? FirstSlots : entries_.size() * 2);
     old.swap(entries_);
     const std::size_t mask = entries_.size() - 1;
     for (const Entry& e : old) {
-        if (!e.utf8)
+        if (!e.text)
             continue;
-        std::size_t i = (e.hash ^ (e.hash >> 32)) & mask;
-        while (entries_[i].utf8)
+        std::size_t i = e.hash & mask;
+        while (entries_[i].text)
             i = (i + 1) & mask;
         entries_[i] = e;
     }
@@ -65,12 +83,15 @@ QString LastingTexts::text(const char* utf8, int bytes, quint64 hash)
 {
     if (bytes <= 0)
         return QString::fromUtf8(utf8, bytes);
+    if (std::size_t(bytes) > BlockBytes)
+        return QString::fromUtf8(utf8, bytes);
+    const quint32 check = folded(hash);
     std::lock_guard<std::mutex> guard(lock_);
     if (!entries_.empty()) {
         const std::size_t mask = entries_.size() - 1;
-        for (std::size_t i = (hash ^ (hash >> 32)) & mask; entries_[i].utf8; i = (i + 1) & mask) {
+        for (std::size_t i = check & mask; entries_[i].text; i = (i + 1) & mask) {
             const Entry& e = entries_[i];
-            if (e.hash == hash && e.bytes == bytes && std::memcmp(e.utf8, utf8, std::size_t(bytes)) == 0)
+            if (e.hash == check && e.bytes == bytes && std::memcmp(e.utf8(), utf8, std::size_t(bytes)) == 0)
                 return QString::fromRawData(e.text, e.units);
         }
     }
@@ -87,11 +108,13 @@ QString LastingTexts::text(const char* utf8, int bytes, quint64 hash)
     if (!ascii)
         made = QString::fromUtf8(utf8, bytes);
     const std::size_t units = std::size_t(ascii ? bytes : made.size()) + 1;
-    if (units_ + units > maxUnits_ || used_ >= maxTexts_)
+    if (units_ + units > maxUnits_ || used_ >= maxTexts_ || pieceBytes(units, bytes) > BlockBytes)
         return ascii ? QString::fromUtf8(utf8, bytes) : made;
     if ((used_ + 1) * 2 > entries_.size())
         grow();
-    auto* text = reinterpret_cast<QChar*>(room(units * sizeof(QChar), alignof(QChar)));
+    // The characters with their zero, then the bytes, in one piece.
+    char* piece = room(pieceBytes(units, bytes), alignof(QChar));
+    auto* text = reinterpret_cast<QChar*>(piece);
     if (ascii) {
         for (int k = 0; k < bytes; ++k)
             text[k] = QChar(char16_t(u[k]));
@@ -99,13 +122,12 @@ QString LastingTexts::text(const char* utf8, int bytes, quint64 hash)
         std::memcpy(text, made.constData(), (units - 1) * sizeof(QChar));
     }
     text[units - 1] = QChar(0);  // as a text's own characters end
-    char* kept = room(std::size_t(bytes), 1);
-    std::memcpy(kept, utf8, std::size_t(bytes));
+    std::memcpy(piece + units * sizeof(QChar), utf8, std::size_t(bytes));
     const std::size_t mask = entries_.size() - 1;
-    std::size_t i = (hash ^ (hash >> 32)) & mask;
-    while (entries_[i].utf8)
+    std::size_t i = check & mask;
+    while (entries_[i].text)
         i = (i + 1) & mask;
-    entries_[i] = {hash, kept, text, bytes, int(units - 1)};
+    entries_[i] = {text, check, quint16(bytes), quint16(units - 1)};
     ++used_;
     units_ += units;
     return QString::fromRawData(text, qsizetype(units - 1));

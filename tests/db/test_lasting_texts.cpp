@@ -61,6 +61,25 @@ TEST(LastingTexts, KeepNoMoreThanTheBound)
     EXPECT_EQ(texts.units(), 10u);
 }
 
+// A text too long for the memory a text is kept in (a note, not a name) is
+// made as usual, ASCII or not, and the texts after it are still kept.
+TEST(LastingTexts, MakeALongTextAsUsual)
+{
+    LastingTexts texts(1000, 1000000);
+    const QByteArray longOnes[] = {QByteArray(20000, 'n'), QByteArray(40000, 'n'),
+                                   u8("病").toUtf8().repeated(8000)};
+    for (const QByteArray& bytes : longOnes) {
+        SCOPED_TRACE(bytes.size());
+        const QString a = of(texts, bytes, 5);
+        const QString b = of(texts, bytes, 5);
+        EXPECT_EQ(a, QString::fromUtf8(bytes));
+        EXPECT_NE(a.constData(), b.constData());
+    }
+    EXPECT_EQ(texts.units(), 0u);
+    const QString ward = of(texts, "ward", 5);
+    EXPECT_EQ(ward.constData(), of(texts, "ward", 5).constData());
+}
+
 // A text handed out is written to as any other: the copy written gets its
 // own characters; the kept text and every other copy stay as they were.
 TEST(LastingTexts, AWriteChangesOnlyTheCopyWritten)
