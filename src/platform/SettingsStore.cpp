@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QLockFile>
 #include <QMutex>
 #include <QSaveFile>
@@ -21,6 +20,8 @@
 #include <ctime>
 #include <dirent.h>
 #include <optional>
+#include <utility>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -496,7 +497,24 @@ struct SettingsCache
 {
     QMutex mutex;
     FolderListing listing;
-    QHash<QString, ReadFile> files;
+    // By path. A program reads one or two files: a list of them is found
+    // as fast as a hash, and takes no table of a hash's first size (some
+    // kilobytes, fresh pages for a process's first setting read).
+    std::vector<std::pair<QString, ReadFile>> files;
+
+    ReadFile& file(const QString& path)
+    {
+        for (auto& [known, file] : files) {
+            if (known == path)
+                return file;
+        }
+        return files.emplace_back(path, ReadFile()).second;
+    }
+
+    void forgetFile(const QString& path)
+    {
+        std::erase_if(files, [&path](const auto& f) { return f.first == path; });
+    }
 };
 
 SettingsCache& cache()
@@ -511,7 +529,7 @@ SettingsSections sectionsOf(const QString& path)
 {
     SettingsCache& c = cache();
     QMutexLocker locker(&c.mutex);
-    ReadFile& file = c.files[path];
+    ReadFile& file = c.file(path);
     if (file.look.stillHolds(path))
         return file.sections;
     try {
@@ -519,7 +537,7 @@ SettingsSections sectionsOf(const QString& path)
             raiseUnreadable(path, false, qt_error_string(file.look.stamp.error));
         file.sections = file.look.stamp.exists ? IniText::read(path).bySection() : SettingsSections();
     } catch (...) {
-        c.files.remove(path);
+        c.forgetFile(path);
         throw;
     }
     return file.sections;
@@ -529,7 +547,7 @@ void forget(const QString& path)
 {
     SettingsCache& c = cache();
     QMutexLocker locker(&c.mutex);
-    c.files.remove(path);
+    c.forgetFile(path);
     c.listing.look.settled = false;
 }
 
@@ -555,28 +573,40 @@ void modify(const QString& appName, Change change)
 // particular order; a link counts as what it leads to, and hidden files
 // (whose names no application name becomes) are left out. Read straight
 // from the folder: Qt's listing makes an entry of every file and sorts them,
-// which a first setting read of the process paid for.
+// and opendir() takes a buffer of 32 kB from the heap, both of which a
+// process's first setting read paid for in fresh pages; the folder's
+// entries come here through a buffer on the stack.
 QStringList iniFilesIn(const QString& folder)
 {
     QStringList names;
     const QByteArray native = QFile::encodeName(folder);
-    DIR* dir = ::opendir(native.constData());
-    if (!dir)
+    const int dir = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
         return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        const size_t length = std::strlen(name);
-        if (name[0] == '.' || length < 4 || strncasecmp(name + length - 4, ".ini", 4) != 0)
+    alignas(dirent64) char buffer[2048];
+    for (;;) {
+        const ssize_t got = ::getdents64(dir, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
             continue;
-        bool file = entry->d_type == DT_REG;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            file = ::stat((native + '/' + name).constData(), &st) == 0 && S_ISREG(st.st_mode);
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            const size_t length = std::strlen(name);
+            if (name[0] == '.' || length < 4 || strncasecmp(name + length - 4, ".ini", 4) != 0)
+                continue;
+            bool file = entry->d_type == DT_REG;
+            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+                struct stat st {};
+                file = ::fstatat(dir, name, &st, 0) == 0 && S_ISREG(st.st_mode);
+            }
+            if (file)
+                names.append(QFile::decodeName(QByteArray(name, qsizetype(length))));
         }
-        if (file)
-            names.append(QFile::decodeName(QByteArray(name, qsizetype(length))));
     }
-    ::closedir(dir);
+    ::close(dir);
     return names;
 }
 

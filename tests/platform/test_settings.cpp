@@ -510,6 +510,7 @@ TEST_F(SettingsStoreTest, TheFileIsFoundByItsNameInAnyCaseAmongWhatTheFolderHold
         const char* what;
         std::vector<Entry> entries;
         QString wardName;
+        int others = 0;  // other settings files beside, so many that the folder is read in several parts
     };
     const std::vector<Case> cases = {
         {"the name in other case", {{"NUVAREL.INI", Entry::File, surgical}}, QStringLiteral("外科")},
@@ -522,6 +523,8 @@ TEST_F(SettingsStoreTest, TheFileIsFoundByItsNameInAnyCaseAmongWhatTheFolderHold
          {{"Nuvarel.ini", Entry::DanglingLink, {}}, {"nuvarel.ini", Entry::File, internal}}, QStringLiteral("内科")},
         {"other files only", {{"Other.ini", Entry::File, surgical}, {"Nuvarel.ini.bak", Entry::File, surgical}},
          QStringLiteral("无")},
+        {"the name in other case among many other files", {{"nuvarel.Ini", Entry::File, internal}},
+         QStringLiteral("内科"), 400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -544,6 +547,11 @@ TEST_F(SettingsStoreTest, TheFileIsFoundByItsNameInAnyCaseAmongWhatTheFolderHold
                 const QString target = e.kind == Entry::Link ? outside : elsewhere.path() + QStringLiteral("/gone.ini");
                 ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
             }
+        }
+        for (int i = 0; i < c.others; ++i) {
+            QFile f(folder.filePath(QStringLiteral("另一个工作站的设置文件-%1.ini").arg(i)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(surgical);
         }
         EXPECT_EQ(GetSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Name"), QStringLiteral("无")), c.wardName);
     }
