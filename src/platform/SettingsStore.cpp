@@ -128,12 +128,12 @@ QString unescape(QStringView text)
     return out;
 }
 
-std::optional<QString> sectionName(const QString& line)
+std::optional<QString> sectionName(QStringView line)
 {
-    const QString t = line.trimmed();
+    const QStringView t = line.trimmed();
     if (t.size() < 2 || !t.startsWith(QLatin1Char('[')) || !t.endsWith(QLatin1Char(']')))
         return std::nullopt;
-    return unescape(QStringView(t).mid(1, t.size() - 2));
+    return unescape(t.mid(1, t.size() - 2));
 }
 
 struct Entry
@@ -142,7 +142,7 @@ struct Entry
     QString value;
 };
 
-std::optional<Entry> entryOf(const QString& line)
+std::optional<Entry> entryOf(QStringView line)
 {
     if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
         return std::nullopt;
@@ -150,7 +150,7 @@ std::optional<Entry> entryOf(const QString& line)
         if (line[i] == QLatin1Char('\\'))
             ++i;
         else if (line[i] == QLatin1Char('='))
-            return Entry{unescape(QStringView(line).left(i)), unescape(QStringView(line).mid(i + 1))};
+            return Entry{unescape(line.left(i)), unescape(line.mid(i + 1))};
     }
     return std::nullopt;
 }
@@ -173,6 +173,40 @@ qsizetype sectionIndex(const SettingsSections& sections, const QString& name)
     return -1;
 }
 
+// The file's sections as its lines come: a section's entries gather under
+// the first header of its name, and of a key written twice the first value
+// counts. Lines before the first header belong to no section.
+class SectionsOfLines
+{
+public:
+    void add(QStringView line)
+    {
+        if (auto name = sectionName(line)) {
+            qsizetype at = sectionIndex(sections_, *name);
+            if (at < 0) {
+                sections_.append({std::move(*name), {}});
+                at = sections_.size() - 1;
+            }
+            current_ = at;
+            return;
+        }
+        auto entry = current_ >= 0 ? entryOf(line) : std::nullopt;
+        if (!entry)
+            return;
+        auto& entries = sections_[current_].entries;
+        const bool seen = std::any_of(entries.cbegin(), entries.cend(),
+                                      [&](const auto& kv) { return sameName(kv.first, entry->key); });
+        if (!seen)
+            entries.append({std::move(entry->key), std::move(entry->value)});
+    }
+
+    SettingsSections take() { return std::move(sections_); }
+
+private:
+    SettingsSections sections_;
+    qsizetype current_ = -1;
+};
+
 // The file as lines, so that a write changes only the lines it means to and
 // hand edits elsewhere survive.
 class IniText
@@ -186,50 +220,9 @@ public:
     static IniText read(const QString& path, bool forWriting = false)
     {
         IniText ini;
-        const QByteArray native = QFile::encodeName(path);
-        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT || errno == ENOTDIR)
-                return ini;
-            raiseUnreadable(path, forWriting, qt_error_string(errno));
-        }
-        QByteArray bytes;
-        int error = 0;
-        struct stat st {};
-        if (::fstat(fd, &st) != 0) {
-            error = errno;
-        } else {
-            bytes.resize(qsizetype(st.st_size));
-            qsizetype have = 0;
-            char beyond[512];  // what the file has grown by since fstat, and its end
-            for (;;) {
-                const bool inPlace = have < bytes.size();
-                char* into = inPlace ? bytes.data() + have : beyond;
-                const size_t room = inPlace ? size_t(bytes.size() - have) : sizeof beyond;
-                const ssize_t n = ::read(fd, into, room);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n < 0) {
-                    error = errno;
-                    break;
-                }
-                if (n == 0)
-                    break;
-                if (inPlace) {
-                    have += n;
-                } else {
-                    bytes.append(beyond, qsizetype(n));
-                    have = bytes.size();
-                }
-            }
-            bytes.truncate(have);
-        }
-        ::close(fd);
-        if (error)
-            raiseUnreadable(path, forWriting, qt_error_string(error));
-        const std::optional<QString> text = ini.decode(bytes);
+        const std::optional<QString> text = ini.load(path, forWriting);
         if (!text)
-            raiseUndecodable(path, forWriting);
+            return ini;
         ini.lines_ = text->split(QLatin1Char('\n'));
         for (QString& line : ini.lines_) {
             if (line.endsWith(QLatin1Char('\r')))
@@ -238,6 +231,29 @@ public:
         while (!ini.lines_.isEmpty() && ini.lines_.last().isEmpty())
             ini.lines_.removeLast();
         return ini;
+    }
+
+    // The file's sections, read straight from its text: no text of its own
+    // for every line, which only a write needs.
+    static SettingsSections readSections(const QString& path)
+    {
+        IniText ini;
+        const std::optional<QString> text = ini.load(path, false);
+        SectionsOfLines sections;
+        if (!text)
+            return sections.take();
+        const QStringView all(*text);
+        for (qsizetype start = 0; start <= all.size();) {
+            qsizetype end = all.indexOf(QLatin1Char('\n'), start);
+            if (end < 0)
+                end = all.size();
+            QStringView line = all.mid(start, end - start);
+            if (line.endsWith(QLatin1Char('\r')))
+                line.chop(1);
+            sections.add(line);
+            start = end + 1;
+        }
+        return sections.take();
     }
 
     void write(const QString& path) const
@@ -272,31 +288,6 @@ public:
             i = end - 1;
         }
         return ranges;
-    }
-
-    SettingsSections bySection() const
-    {
-        SettingsSections result;
-        SettingsSection* current = nullptr;
-        for (const QString& line : lines_) {
-            if (const auto name = sectionName(line)) {
-                qsizetype at = sectionIndex(result, *name);
-                if (at < 0) {
-                    result.append({*name, {}});
-                    at = result.size() - 1;
-                }
-                current = &result[at];
-                continue;
-            }
-            const auto entry = current ? entryOf(line) : std::nullopt;
-            if (!entry)
-                continue;
-            const bool seen = std::any_of(current->entries.cbegin(), current->entries.cend(),
-                                          [&](const auto& kv) { return sameName(kv.first, entry->key); });
-            if (!seen)
-                current->entries.append({entry->key, entry->value});
-        }
-        return result;
     }
 
     void set(const QString& section, const QString& key, const QString& value)
@@ -353,6 +344,57 @@ public:
     }
 
 private:
+    // The file's decoded text; nothing for a missing file.
+    std::optional<QString> load(const QString& path, bool forWriting)
+    {
+        const QByteArray native = QFile::encodeName(path);
+        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                return std::nullopt;
+            raiseUnreadable(path, forWriting, qt_error_string(errno));
+        }
+        QByteArray bytes;
+        int error = 0;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            error = errno;
+        } else {
+            bytes.resize(qsizetype(st.st_size));
+            qsizetype have = 0;
+            char beyond[512];  // what the file has grown by since fstat, and its end
+            for (;;) {
+                const bool inPlace = have < bytes.size();
+                char* into = inPlace ? bytes.data() + have : beyond;
+                const size_t room = inPlace ? size_t(bytes.size() - have) : sizeof beyond;
+                const ssize_t n = ::read(fd, into, room);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0) {
+                    error = errno;
+                    break;
+                }
+                if (n == 0)
+                    break;
+                if (inPlace) {
+                    have += n;
+                } else {
+                    bytes.append(beyond, qsizetype(n));
+                    have = bytes.size();
+                }
+            }
+            bytes.truncate(have);
+        }
+        ::close(fd);
+        if (error)
+            raiseUnreadable(path, forWriting, qt_error_string(error));
+        std::optional<QString> text = decode(bytes);
+        if (!text)
+            raiseUndecodable(path, forWriting);
+        return text;
+    }
+
+
     enum class Encoding { Utf8, Gbk };
 
     // UTF-8 as the program writes it; otherwise GBK, the code page of the
@@ -535,7 +577,7 @@ SettingsSections sectionsOf(const QString& path)
     try {
         if (file.look.stamp.error)
             raiseUnreadable(path, false, qt_error_string(file.look.stamp.error));
-        file.sections = file.look.stamp.exists ? IniText::read(path).bySection() : SettingsSections();
+        file.sections = file.look.stamp.exists ? IniText::readSections(path) : SettingsSections();
     } catch (...) {
         c.forgetFile(path);
         throw;

@@ -136,6 +136,39 @@ TEST_F(SettingsStoreTest, ValuesAndNamesRoundTripExactly)
     EXPECT_EQ(fileBytes().count('\n'), 1 + 9 + 1 + 1 + 1);
 }
 
+// A file edited by hand reads as its lines say, whatever their ends: a
+// section written twice gathers its keys, of a key written twice the first
+// counts, comments, lines without '=' and lines before any section count
+// for nothing, and blanks around a name or value are its own.
+TEST_F(SettingsStoreTest, AHandEditedFileReadsAsItsLinesSay)
+{
+    writeFile(QStringLiteral("orphan=before any section\r\n"
+                             "  [病区]  \r\n"
+                             "Ward_Code=0301\r\n"
+                             "; Ward_Code=a comment\r\n"
+                             "#Bed=another\r\n"
+                             "\r\n"
+                             "ward_code=the second spelling\r\n"
+                             "Ward_Name = 内科 \r\n"
+                             "no equals sign\n"
+                             "[setting]\n"
+                             "a\\=b=c\\n\r\r\n"
+                             "[病区]\n"
+                             "Bed=01\n"
+                             "[empty]")
+                  .toUtf8());
+    using Entries = QList<QPair<QString, QString>>;
+    EXPECT_EQ(GetAllSettings(app, QStringLiteral("病区")),
+              (Entries{{QStringLiteral("Ward_Code"), QStringLiteral("0301")},
+                       {QStringLiteral("Ward_Name "), QStringLiteral(" 内科 ")},
+                       {QStringLiteral("Bed"), QStringLiteral("01")}}));
+    EXPECT_EQ(GetAllSettings(app, QStringLiteral("Setting")),
+              (Entries{{QStringLiteral("a=b"), QStringLiteral("c\n\r")}}));
+    EXPECT_TRUE(GetAllSettings(app, QStringLiteral("empty")).isEmpty());
+    EXPECT_EQ(GetSetting(app, QStringLiteral("病区"), QStringLiteral("orphan"), QStringLiteral("无")),
+              QStringLiteral("无"));
+}
+
 TEST_F(SettingsStoreTest, WritesLeaveOtherSectionsAsTheyWere)
 {
     const QByteArray handWritten =
