@@ -1,5 +1,7 @@
 #include "db/LastingTexts.h"
 
+#include <QStringDecoder>
+
 #include <cstdint>
 #include <cstring>
 
@@ -64,6 +66,12 @@ char* LastingTexts::room(std::size_t n, std::size_t align)
     return at;
 }
 
+void LastingTexts::giveBack(std::size_t n)
+{
+    block_ -= n;
+    blockLeft_ += n;
+}
+
 void LastingTexts::grow()
 {
     std::vector<Entry> old(entries_.empty() ? FirstSlots : entries_.size() * 2);
@@ -95,34 +103,40 @@ QString LastingTexts::text(const char* utf8, int bytes, quint64 hash)
                 return QString::fromRawData(e.text, e.units);
         }
     }
-    // ASCII bytes are their characters one for one (a code, a number): they
-    // are written straight into the kept memory, without a text made first.
+    if (used_ >= maxTexts_)
+        return QString::fromUtf8(utf8, bytes);
+    // A text has at most a character for every byte: the characters are
+    // written straight into a piece of kept memory of that room, without a
+    // text made first, and what the piece did not need is given back.
+    const std::size_t most = std::size_t(bytes) + 1;
+    if (pieceBytes(most, bytes) > BlockBytes)
+        return QString::fromUtf8(utf8, bytes);
+    char* piece = room(pieceBytes(most, bytes), alignof(QChar));
+    auto* text = reinterpret_cast<QChar*>(piece);
+    // ASCII bytes are their characters one for one (a code, a number).
     const auto* u = reinterpret_cast<const unsigned char*>(utf8);
-    bool ascii = true;
-    for (int k = 0; k < bytes && ascii; ++k)
-        ascii = u[k] < 0x80;
-    // Any other is made as any text is, so that it is the very same
-    // characters (a malformed sequence read as the replacement character
-    // included).
-    QString made;
-    if (!ascii)
-        made = QString::fromUtf8(utf8, bytes);
-    const std::size_t units = std::size_t(ascii ? bytes : made.size()) + 1;
-    if (units_ + units > maxUnits_ || used_ >= maxTexts_ || pieceBytes(units, bytes) > BlockBytes)
-        return ascii ? QString::fromUtf8(utf8, bytes) : made;
+    int k = 0;
+    for (; k < bytes && u[k] < 0x80; ++k)
+        text[k] = QChar(char16_t(u[k]));
+    std::size_t units = most;
+    if (k < bytes) {
+        // Decoded as any text is, so that it is the very same characters (a
+        // leading byte-order mark dropped, a malformed sequence read as the
+        // replacement character).
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        units = std::size_t(decoder.appendToBuffer(text, QByteArrayView(utf8, bytes)) - text) + 1;
+    }
+    if (units_ + units > maxUnits_) {
+        QString made(text, qsizetype(units - 1));
+        giveBack(pieceBytes(most, bytes));
+        return made;
+    }
     if ((used_ + 1) * 2 > entries_.size())
         grow();
-    // The characters with their zero, then the bytes, in one piece.
-    char* piece = room(pieceBytes(units, bytes), alignof(QChar));
-    auto* text = reinterpret_cast<QChar*>(piece);
-    if (ascii) {
-        for (int k = 0; k < bytes; ++k)
-            text[k] = QChar(char16_t(u[k]));
-    } else {
-        std::memcpy(text, made.constData(), (units - 1) * sizeof(QChar));
-    }
     text[units - 1] = QChar(0);  // as a text's own characters end
+    // The bytes follow the characters and their zero.
     std::memcpy(piece + units * sizeof(QChar), utf8, std::size_t(bytes));
+    giveBack(pieceBytes(most, bytes) - pieceBytes(units, bytes));
     const std::size_t mask = entries_.size() - 1;
     std::size_t i = check & mask;
     while (entries_[i].text)

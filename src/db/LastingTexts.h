@@ -57,6 +57,8 @@ private:
     static_assert(sizeof(Entry) == 16);
     // Room for n bytes in the arena, never moved nor freed.
     char* room(std::size_t n, std::size_t align);
+    // The last n bytes of the last room taken, not needed after all.
+    void giveBack(std::size_t n);
     void grow();
 
     mutable std::mutex lock_;
