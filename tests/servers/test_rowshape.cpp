@@ -274,9 +274,10 @@ protected:
         }
     }
 
-    static const QList<Column>& columns()
+    // As a server's fixed columns; columns() lists them for project.
+    static const Shape& fixed()
     {
-        static const QList<Column> all = {
+        static const Shape all{
             {"VisitID", integer("Visit_ID")},
             {"Name", text("name")},
             {"birthday", dateTime("BIRTH_DATE")},
@@ -288,6 +289,7 @@ protected:
         };
         return all;
     }
+    static const QList<Column>& columns() { return fixed().columns(); }
 
     // Every reader on every field of every row of the query (the table's
     // rows unless told), read cell by cell.
@@ -349,17 +351,6 @@ TEST_F(ShapedRows, ReadersGiveWhatTheProjectedSetsFieldsGive)
 // read), and a name that is not ASCII.
 TEST_F(ShapedRows, AFixedShapeReadsEveryStatementAsItsColumnsDo)
 {
-    static const Shape fixed{
-        {"VisitID", integer("Visit_ID")},
-        {"Name", text("name")},
-        {"birthday", dateTime("BIRTH_DATE")},
-        {"PrePays", money("prepayments", Currency(-9999))},
-        {"Valid", moneyDifference("prepayments", "charged")},
-        {"BedNO", asIs("bed_no")},
-        {"Note", text("note")},
-        {"Given", fromSource("note", [](const QVariant& v) { return QVariant(v.isValid() ? v.typeName() : "Null"); })},
-    };
-    ASSERT_EQ(fixed.columns().size(), columns().size());
     store({"'01', '张三', 2, 500, 120.5, '1950-06-01 00:00:00', 'x'", "'02', NULL, NULL, NULL, NULL, NULL, NULL",
            "'03', '李四', '7', '12.5', '3', '1960-2-3', 5"});
     const char* statements[] = {
@@ -376,7 +367,7 @@ TEST_F(ShapedRows, AFixedShapeReadsEveryStatementAsItsColumnsDo)
         const std::vector<Read> expected = readCellByCell(columns(), query);
         for (int run = 0; run < 2; ++run) {
             std::vector<Read> got;
-            fixed.eachRow(
+            fixed().eachRow(
                 *db, query, {}, [](const QStringList&) {},
                 [&](ShapedRow& row) {
                     for (int i = 0; i < int(columns().size()); ++i)
