@@ -151,6 +151,8 @@ void BedList::clear()
     used_ = 0;
     std::fill(shared_.begin(), shared_.end(), 0);
     sharedCount_ = 0;
+    for (auto& column : recent_)
+        column.fill(Recent());
 }
 
 void BedList::clearToBlank()
@@ -253,13 +255,27 @@ std::optional<BedList::Place> BedList::keepUtf8(Text t, QByteArrayView bytes)
     // A text of that many bytes has a longer length: the general way.
     if (bytes.size() >= 0xFFFF)
         return std::nullopt;
+    const bool remembered = repeats(t) && std::size_t(bytes.size()) <= sizeof(Recent::bytes);
+    if (remembered) {
+        for (const Recent& r : recent_[t])
+            if (r.place != NullText && r.size == bytes.size() && std::memcmp(r.bytes, bytes.data(), r.size) == 0)
+                return r.place;
+    }
     char16_t* out = room(std::size_t(bytes.size()));
     const char16_t* end = decodeBmpUtf8(bytes, out + 1);
     if (!end)
         return std::nullopt;
     const std::size_t size = std::size_t(end - (out + 1));
     out[0] = char16_t(size);
-    return kept(1 + size, t);
+    const Place place = kept(1 + size, t);
+    if (remembered) {
+        Recent& r = recent_[t][nextRecent_[t]++ % RecentCount];
+        r.place = place;
+        r.size = quint8(bytes.size());
+        if (r.size > 0)
+            std::memcpy(r.bytes, bytes.data(), r.size);
+    }
+    return place;
 }
 
 void GetPatWithBed()

@@ -128,6 +128,17 @@ private:
     // in the block (0 for none; places are kept one higher).
     std::vector<quint32> shared_;
     std::size_t sharedCount_ = 0;
+    // The last few cells' bytes of each repeating column and where their
+    // text sits: a column's handful of values (a sex, a unit) is mostly
+    // found so, without its bytes decoded and hashed again.
+    struct Recent {
+        Place place = NullText;
+        quint8 size = 0;
+        char bytes[23] = {};
+    };
+    static constexpr std::size_t RecentCount = 8;
+    std::array<std::array<Recent, RecentCount>, Texts> recent_{};
+    std::array<quint8, Texts> nextRecent_{};
 };
 
 // The current ward's beds: entry 0 is always a blank entry (empty BedNo and

@@ -620,6 +620,16 @@ TEST(BedList, BytesAreDecodedOnlyWhereTheTextIsTheRowsOwn)
         EXPECT_EQ(text, QString::fromUtf8(c.bytes));
         EXPECT_FALSE(text.isNull());
     }
+    // Loaded again, the list finds no text of the load before: another
+    // text now sits where one was.
+    list.clearToBlank();
+    list.appendBlank();
+    list.setText(1, BedList::Unit, QString(40, QChar(u'z')));
+    for (const QByteArray& bytes : {QByteArray("P0001"), QByteArray("caf\xC3\xA9")}) {
+        const std::optional<BedList::Place> place = list.keepUtf8(BedList::Unit, bytes);
+        ASSERT_TRUE(place);
+        EXPECT_EQ(list.placed(*place), QString::fromUtf8(bytes));
+    }
 }
 
 }  // namespace
