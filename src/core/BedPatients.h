@@ -2,8 +2,8 @@
 
 #include "platform/Currency.h"
 
-#include <QDateTime>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 #include <QStringView>
 
