@@ -106,21 +106,57 @@ bool twoCharacterOperator(QChar a, QChar b)
 
 namespace {
 
+// Tokens written into a list of empty ones made ready at once: QList's
+// append checks for sharing and room on every token, which cost more than
+// recognising the token, and a statement has a token every few characters.
+class TokenSink
+{
+public:
+    explicit TokenSink(qsizetype capacity)
+    {
+        out_.resize(capacity);
+        at_ = out_.data();
+    }
+
+    void push(TokenKind kind, QString&& text)
+    {
+        if (used_ == out_.size()) {
+            // Rare: a statement of more tokens than the estimate.
+            out_.resize(2 * used_ + 16);
+            at_ = out_.data();
+        }
+        Token& t = at_[used_++];
+        t.kind = kind;
+        t.text.swap(text);
+    }
+
+    QList<Token> take()
+    {
+        // The tokens past the last are empty: dropping them frees nothing.
+        out_.resize(used_);
+        return std::move(out_);
+    }
+
+private:
+    QList<Token> out_;
+    Token* at_ = nullptr;
+    qsizetype used_ = 0;
+};
+
 QList<Token> tokens(const QString& s, bool borrowed)
 {
-    QList<Token> out;
     const qsizetype n = s.size();
     // A statement's tokens are some two characters long on average (a word
     // and the blank after it): room for them once, not grown as they come.
-    out.reserve(n / 2 + 1);
+    TokenSink out(n / 2 + 1);
     qsizetype i = 0;
     auto push = [&](TokenKind kind, qsizetype start) {
         if (borrowed)
-            out.append({kind, QString::fromRawData(s.constData() + start, i - start)});
+            out.push(kind, QString::fromRawData(s.constData() + start, i - start));
         else if (i - start == 1 && s[start].unicode() < 128)
-            out.append({kind, oneCharacter(s[start].unicode())});
+            out.push(kind, QString(oneCharacter(s[start].unicode())));
         else
-            out.append({kind, s.mid(start, i - start)});
+            out.push(kind, s.mid(start, i - start));
     };
     while (i < n) {
         const qsizetype start = i;
@@ -185,7 +221,7 @@ QList<Token> tokens(const QString& s, bool borrowed)
             push(TokenKind::Operator, start);
         }
     }
-    return out;
+    return out.take();
 }
 
 } // namespace

@@ -224,6 +224,30 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"parameters in between", "select * from orders where patient_id = ? and stop_time not between ? and ?",
                  "select * from orders where patient_id = ? and stop_time not between ? and ?", {1, 2}}));
 
+// Which declared types hold dates decides which values are brought to the
+// stored form: any case, the word anywhere in the type, and types beyond
+// ASCII or longer than usual answered as a case-blind search answers.
+TEST(Translator, DateTypesInAnyCase)
+{
+    const struct
+    {
+        const char* type;
+        bool date;
+    } cases[] = {
+        {"DATETIME", true},       {"datetime", true},        {"SmallDateTime", true},
+        {"date", true},           {"TIME", true},            {"timestamp", true},
+        {"VARCHAR(20)", false},   {"DECIMAL(10,2)", false},  {"", false},
+        {"DAT", false},           {"TIM E", false},          {"日期DATE", true},
+        {"日期", false},          {"ｄａｔｅ", false},       {"DATE9012345678901234567890123456789", true},
+        {"VARCHAR(200) NOT NULL DEFAULT 'x' COLLATE NOCASE", false},
+        {"INTEGER NOT NULL DEFAULT 0 CHECK (X IN (0, 1)) -- time", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(SqlTranslator::isDateType(u8(c.type)), c.date);
+    }
+}
+
 TEST(Translator, DateLiteralThatIsNoDateFailsAsOnTheServer)
 {
     try {
