@@ -143,82 +143,158 @@ private:
     qsizetype used_ = 0;
 };
 
-QList<Token> tokens(const QString& s, bool borrowed)
+// What an ASCII character starts, looked up once per token instead of
+// tested against each kind in turn.
+enum class Starts : unsigned char { Operator, Space, Word, Digit, Punct, Quote, Bracket, DoubleQuote, Minus, Slash, Parameter };
+
+constexpr std::array<Starts, 128> startsTable()
+{
+    std::array<Starts, 128> t{};
+    for (char16_t c = 0; c < 128; ++c) {
+        if (c == u' ' || (c >= 9 && c <= 13))
+            t[c] = Starts::Space;
+        else if (c >= u'0' && c <= u'9')
+            t[c] = Starts::Digit;
+        else if (asciiWordStart(c))
+            t[c] = Starts::Word;
+    }
+    t[u'.'] = t[u','] = t[u'('] = t[u')'] = t[u';'] = Starts::Punct;
+    t[u'\''] = Starts::Quote;
+    t[u'['] = Starts::Bracket;
+    t[u'"'] = Starts::DoubleQuote;
+    t[u'-'] = Starts::Minus;
+    t[u'/'] = Starts::Slash;
+    t[u'?'] = Starts::Parameter;
+    return t;
+}
+
+constexpr std::array<Starts, 128> kStarts = startsTable();
+
+constexpr std::array<bool, 128> wordPartTable()
+{
+    std::array<bool, 128> t{};
+    for (char16_t c = 0; c < 128; ++c)
+        t[c] = asciiWordPart(c);
+    return t;
+}
+
+constexpr std::array<bool, 128> kWordPart = wordPartTable();
+
+template <bool Borrowed>
+QList<Token> tokens(const QString& s)
 {
     const qsizetype n = s.size();
+    const char16_t* const p = QStringView(s).utf16();
     // A statement's tokens are some two characters long on average (a word
     // and the blank after it): room for them once, not grown as they come.
     TokenSink out(n / 2 + 1);
     qsizetype i = 0;
     auto push = [&](TokenKind kind, qsizetype start) {
-        if (borrowed)
+        if constexpr (Borrowed)
             out.push(kind, QString::fromRawData(s.constData() + start, i - start));
-        else if (i - start == 1 && s[start].unicode() < 128)
-            out.push(kind, QString(oneCharacter(s[start].unicode())));
+        else if (i - start == 1 && p[start] < 128)
+            out.push(kind, QString(oneCharacter(p[start])));
         else
             out.push(kind, s.mid(start, i - start));
     };
+    auto isSpace = [](char16_t c) { return c < 128 ? kStarts[c] == Starts::Space : QChar::isSpace(c); };
+    auto isPart = [](char16_t c) { return c < 128 ? kWordPart[c] : isIdentPart(QChar(c)); };
     while (i < n) {
         const qsizetype start = i;
-        const QChar c = s[i];
-        const QChar next = i + 1 < n ? s[i + 1] : QChar();
-        if (c.isSpace()) {
-            while (i < n && s[i].isSpace())
+        const char16_t c = p[i];
+        const char16_t next = i + 1 < n ? p[i + 1] : 0;
+        Starts starts;
+        if (c < 128)
+            starts = kStarts[c];
+        else if (QChar::isSpace(c))
+            starts = Starts::Space;
+        else if (isIdentStart(QChar(c)))
+            starts = Starts::Word;
+        else
+            starts = Starts::Operator;
+        switch (starts) {
+        case Starts::Space:
+            while (i < n && isSpace(p[i]))
                 ++i;
             push(TokenKind::Space, start);
-        } else if (c == u'-' && next == u'-') {
-            while (i < n && s[i] != u'\n')
+            break;
+        case Starts::Minus:
+            if (next != u'-') {
+                ++i;
+                push(TokenKind::Operator, start);
+                break;
+            }
+            while (i < n && p[i] != u'\n')
                 ++i;
             push(TokenKind::Comment, start);
-        } else if (c == u'/' && next == u'*') {
-            const qsizetype end = s.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
+            break;
+        case Starts::Slash:
+            if (next != u'*') {
+                ++i;
+                push(TokenKind::Operator, start);
+                break;
+            }
+            {
+                const qsizetype end = s.indexOf(QStringLiteral("*/"), i + 2);
+                i = end < 0 ? n : end + 2;
+            }
             push(TokenKind::Comment, start);
-        } else if (c == u'\'') {
+            break;
+        case Starts::Quote:
             i = scanQuoted(s, i, u'\'');
             push(TokenKind::String, start);
-        } else if ((c == u'N' || c == u'n') && next == u'\'') {
-            i = scanQuoted(s, i + 1, u'\'');
-            push(TokenKind::String, start);
-        } else if (c == u'[') {
+            break;
+        case Starts::Bracket:
             i = scanQuoted(s, i, u']');
             push(TokenKind::Quoted, start);
-        } else if (c == u'"') {
+            break;
+        case Starts::DoubleQuote:
             i = scanQuoted(s, i, u'"');
             push(TokenKind::Quoted, start);
-        } else if (isAsciiDigit(c)) {
-            while (i < n && isAsciiDigit(s[i]))
+            break;
+        case Starts::Digit:
+            while (i < n && isAsciiDigit(p[i]))
                 ++i;
-            if (i < n && s[i] == u'.' && !(i + 1 < n && s[i + 1] == u'.')) {
+            if (i < n && p[i] == u'.' && !(i + 1 < n && p[i + 1] == u'.')) {
                 ++i;
-                while (i < n && isAsciiDigit(s[i]))
+                while (i < n && isAsciiDigit(p[i]))
                     ++i;
             }
-            if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+            if (i < n && (p[i] == u'e' || p[i] == u'E')) {
                 qsizetype k = i + 1;
-                if (k < n && (s[k] == u'+' || s[k] == u'-'))
+                if (k < n && (p[k] == u'+' || p[k] == u'-'))
                     ++k;
-                if (k < n && isAsciiDigit(s[k])) {
+                if (k < n && isAsciiDigit(p[k])) {
                     i = k;
-                    while (i < n && isAsciiDigit(s[i]))
+                    while (i < n && isAsciiDigit(p[i]))
                         ++i;
                 }
             }
             push(TokenKind::Number, start);
-        } else if (c.unicode() < 128 ? asciiWordStart(c.unicode()) : isIdentStart(c)) {
+            break;
+        case Starts::Word:
+            if ((c == u'N' || c == u'n') && next == u'\'') {
+                i = scanQuoted(s, i + 1, u'\'');
+                push(TokenKind::String, start);
+                break;
+            }
             ++i;
-            while (i < n && isIdentPart(s[i]))
+            while (i < n && isPart(p[i]))
                 ++i;
             push(TokenKind::Identifier, start);
-        } else if (c == u'?') {
+            break;
+        case Starts::Parameter:
             ++i;
             push(TokenKind::Parameter, start);
-        } else if (c == u'.' || c == u',' || c == u'(' || c == u')' || c == u';') {
+            break;
+        case Starts::Punct:
             ++i;
             push(TokenKind::Punct, start);
-        } else {
-            i += (i + 1 < n && twoCharacterOperator(c, next)) ? 2 : 1;
+            break;
+        case Starts::Operator:
+            i += (i + 1 < n && twoCharacterOperator(QChar(c), QChar(next))) ? 2 : 1;
             push(TokenKind::Operator, start);
+            break;
         }
     }
     return out.take();
@@ -228,12 +304,12 @@ QList<Token> tokens(const QString& s, bool borrowed)
 
 QList<Token> tokenise(const QString& sql)
 {
-    return tokens(sql, false);
+    return tokens<false>(sql);
 }
 
 QList<Token> tokeniseBorrowing(const QString& sql)
 {
-    return tokens(sql, true);
+    return tokens<true>(sql);
 }
 
 QString join(const QList<Token>& tokens)
