@@ -120,11 +120,8 @@ public:
 
     void push(TokenKind kind, QString&& text)
     {
-        if (used_ == out_.size()) {
-            // Rare: a statement of more tokens than the estimate.
-            out_.resize(2 * used_ + 16);
-            at_ = out_.data();
-        }
+        if (used_ == out_.size())
+            grow();
         Token& t = at_[used_++];
         t.kind = kind;
         t.text.swap(text);
@@ -138,6 +135,13 @@ public:
     }
 
 private:
+    // Rare: a statement of more tokens than the estimate.
+    Q_NEVER_INLINE void grow()
+    {
+        out_.resize(2 * used_ + 16);
+        at_ = out_.data();
+    }
+
     QList<Token> out_;
     Token* at_ = nullptr;
     qsizetype used_ = 0;
@@ -212,45 +216,46 @@ QList<Token> tokens(const QString& s)
             starts = Starts::Word;
         else
             starts = Starts::Operator;
+        TokenKind kind = TokenKind::Operator;
         switch (starts) {
         case Starts::Space:
             while (i < n && isSpace(p[i]))
                 ++i;
-            push(TokenKind::Space, start);
+            kind = TokenKind::Space;
             break;
         case Starts::Minus:
             if (next != u'-') {
                 ++i;
-                push(TokenKind::Operator, start);
+                kind = TokenKind::Operator;
                 break;
             }
             while (i < n && p[i] != u'\n')
                 ++i;
-            push(TokenKind::Comment, start);
+            kind = TokenKind::Comment;
             break;
         case Starts::Slash:
             if (next != u'*') {
                 ++i;
-                push(TokenKind::Operator, start);
+                kind = TokenKind::Operator;
                 break;
             }
             {
                 const qsizetype end = s.indexOf(QStringLiteral("*/"), i + 2);
                 i = end < 0 ? n : end + 2;
             }
-            push(TokenKind::Comment, start);
+            kind = TokenKind::Comment;
             break;
         case Starts::Quote:
             i = scanQuoted(s, i, u'\'');
-            push(TokenKind::String, start);
+            kind = TokenKind::String;
             break;
         case Starts::Bracket:
             i = scanQuoted(s, i, u']');
-            push(TokenKind::Quoted, start);
+            kind = TokenKind::Quoted;
             break;
         case Starts::DoubleQuote:
             i = scanQuoted(s, i, u'"');
-            push(TokenKind::Quoted, start);
+            kind = TokenKind::Quoted;
             break;
         case Starts::Digit:
             while (i < n && isAsciiDigit(p[i]))
@@ -270,32 +275,33 @@ QList<Token> tokens(const QString& s)
                         ++i;
                 }
             }
-            push(TokenKind::Number, start);
+            kind = TokenKind::Number;
             break;
         case Starts::Word:
             if ((c == u'N' || c == u'n') && next == u'\'') {
                 i = scanQuoted(s, i + 1, u'\'');
-                push(TokenKind::String, start);
+                kind = TokenKind::String;
                 break;
             }
             ++i;
             while (i < n && isPart(p[i]))
                 ++i;
-            push(TokenKind::Identifier, start);
+            kind = TokenKind::Identifier;
             break;
         case Starts::Parameter:
             ++i;
-            push(TokenKind::Parameter, start);
+            kind = TokenKind::Parameter;
             break;
         case Starts::Punct:
             ++i;
-            push(TokenKind::Punct, start);
+            kind = TokenKind::Punct;
             break;
         case Starts::Operator:
             i += (i + 1 < n && twoCharacterOperator(QChar(c), QChar(next))) ? 2 : 1;
-            push(TokenKind::Operator, start);
+            kind = TokenKind::Operator;
             break;
         }
+        push(kind, start);
     }
     return out.take();
 }
