@@ -325,10 +325,21 @@ QString join(const QList<Token>& tokens)
         size += t.text.size();
     QString out(size, Qt::Uninitialized);
     QChar* at = out.data();
+    // Tokens read in place lie one after the other in their statement's
+    // text: each such run is copied at once, not a word or a blank at a time.
+    const QChar* run = nullptr;
+    qsizetype length = 0;
     for (const Token& t : tokens) {
-        std::copy_n(t.text.constData(), t.text.size(), at);
-        at += t.text.size();
+        const QChar* from = t.text.constData();
+        if (run && run + length == from) {
+            length += t.text.size();
+            continue;
+        }
+        at = std::copy_n(run, length, at);
+        run = from;
+        length = t.text.size();
     }
+    std::copy_n(run, length, at);
     return out;
 }
 

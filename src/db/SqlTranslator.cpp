@@ -158,6 +158,12 @@ Tokens rewriteNames(Tokens t)
             ++i;
             continue;
         }
+        // Most names stand alone: nothing of a chain to look at.
+        if (i + 1 == n || !at[i + 1].isPunct(u'.')) {
+            keep(i);
+            ++i;
+            continue;
+        }
         QVarLengthArray<int, 8> parts{i};  // token index of each part, -1 for an empty one
         int j = i + 1;
         while (j < n && at[j].isPunct(u'.')) {
