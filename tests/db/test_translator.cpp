@@ -391,6 +391,33 @@ TEST_F(ProgramStatements, ParameterTableWithFilter)
         EXPECT_EQ(run(u8(sql)).RecordCount(), 1) << sql;
 }
 
+// A date compared by its column's name: the store is asked for the column's
+// type by the names as written, Chinese or ASCII, short or long.
+TEST_F(ProgramStatements, DatesComparedThroughColumnsOfAnyName)
+{
+    const QString longTable = QStringLiteral("duty_") + QString(70, u'x');
+    for (const QString& create :
+         {u8("CREATE TABLE hiscomm.值班 (日期 DATETIME, 说明 TEXT)"),
+          QStringLiteral("CREATE TABLE hiscomm.%1 (duty_date DATETIME, note TEXT)").arg(longTable)})
+        db->execute(create);
+    db->execute(u8("INSERT INTO hiscomm.值班 VALUES ('2024-03-05 00:00:00', '早班')"));
+    db->execute(QStringLiteral("INSERT INTO hiscomm.%1 VALUES ('2024-03-05 00:00:00', 'early')").arg(longTable));
+    const struct
+    {
+        QString sql;
+        QVariantList params;
+    } cases[] = {
+        {u8("select 说明 from hiscomm.dbo.值班 where 日期 = '2024-3-5'"), {}},
+        {u8("select 说明 from hiscomm.dbo.值班 z where z.日期 = ?"), {u8("2024/3/5")}},
+        {QStringLiteral("select note from hiscomm.dbo.%1 where duty_date = '2024-3-5'").arg(longTable), {}},
+        {QStringLiteral("select note from hiscomm.dbo.%1 where duty_date = ?").arg(longTable), {u8("2024/3/5")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        EXPECT_EQ(db->execute(c.sql, c.params).RecordCount(), 1);
+    }
+}
+
 TEST_F(ProgramStatements, ChargeTypes)
 {
     EXPECT_EQ(run(u8("select * from hiscomm.dbo.charge_type_dict")).RecordCount(), 3);
