@@ -703,21 +703,29 @@ SqlTranslator::Translation SqliteConnection::translate(const QString& sql, bool&
     return SqlTranslator::translate(sql, columns, typeOf);
 }
 
+SqliteConnection::Known SqliteConnection::translation(const QString& sql)
+{
+    if (auto known = translations_.constFind(sql); known != translations_.cend())
+        return *known;
+    bool complete = true;
+    Known made{translate(sql, complete), {}};
+    made.utf8 = made.translation.sql.toUtf8();
+    if (complete) {
+        if (translations_.size() >= 1000)
+            translations_.clear();
+        translations_.insert(sql, made);
+    }
+    return made;
+}
+
 Recordset SqliteConnection::execute(const QString& sql, const QVariantList& params)
 {
     if (auto known = translations_.constFind(sql); known != translations_.cend())
         return run(known->utf8, params, known->translation.dateParameters);
     if (auto call = CallText::recognise(sql))
         return callProcedure(call->name, call->args);
-    bool complete = true;
-    const SqlTranslator::Translation t = translate(sql, complete);
-    const QByteArray utf8 = t.sql.toUtf8();
-    if (complete) {
-        if (translations_.size() >= 1000)
-            translations_.clear();
-        translations_.insert(sql, {t, utf8});
-    }
-    return run(utf8, params, t.dateParameters);
+    const Known t = translation(sql);
+    return run(t.utf8, params, t.translation.dateParameters);
 }
 
 namespace {
@@ -1612,8 +1620,9 @@ bool SqliteConnection::nextRow(sqlite3_stmt* st) const
 void SqliteConnection::readRows(const QString& sql, const QVariantList& params, int columns,
                                 const std::function<void(sqlite3_stmt* st, const int* kinds)>& cells)
 {
-    bool complete = true;
-    const SqlTranslator::Translation t = translate(sql, complete);
+    // Read again and again (a list refilled as a nurse types): translated once.
+    const Known known = translation(sql);
+    const SqlTranslator::Translation& t = known.translation;
     prepareEach(t.sql, params, t.dateParameters, [&](sqlite3_stmt* st) {
         if (sqlite3_column_count(st) == 0) {
             while (nextRow(st)) {

@@ -418,6 +418,26 @@ TEST_F(ProgramStatements, DatesComparedThroughColumnsOfAnyName)
     }
 }
 
+// A list read row by row again and again keeps its statement's translation,
+// date parameters and all; one made while its table was missing is made
+// anew once the table is there.
+TEST_F(ProgramStatements, ReadingAgainKeepsTheDateParameters)
+{
+    const QString sql = u8("select 说明 from hiscomm.dbo.交班 where 日期 >= ? order by 日期");
+    auto texts = [&] {
+        QStringList read;
+        db->readTexts(sql, {u8("2024/3/5")}, 1, [&](QString* t) { read.append(t[0]); });
+        return read;
+    };
+    EXPECT_THROW(texts(), AppError);
+    db->execute(u8("CREATE TABLE hiscomm.交班 (日期 DATETIME, 说明 TEXT)"));
+    db->execute(u8("INSERT INTO hiscomm.交班 VALUES ('2024-03-04 23:00:00', '前'), ('2024-03-05 00:00:00', '早'), "
+                   "('2024-03-06 08:00:00', '晚')"));
+    const QStringList expected = {u8("早"), u8("晚")};
+    EXPECT_EQ(texts(), expected);
+    EXPECT_EQ(texts(), expected);
+}
+
 TEST_F(ProgramStatements, ChargeTypes)
 {
     EXPECT_EQ(run(u8("select * from hiscomm.dbo.charge_type_dict")).RecordCount(), 3);
