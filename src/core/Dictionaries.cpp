@@ -41,38 +41,34 @@ int DictTable::upperBound() const
     return first_ + count() - 1;
 }
 
-const QVariant& DictTable::at(int field, int entry) const
+size_t DictTable::indexOf(int field, int entry) const
 {
     if (field < 1 || field > fields_ || entry < first_ || entry - first_ >= count())
         subscriptOutOfRange();
-    return rows_[size_t(entry - first_)][size_t(field - 1)];
+    return size_t(entry - first_) * size_t(fields_) + size_t(field - 1);
 }
 
-void DictTable::set(int field, int entry, const QVariant& value)
+const QVariant& DictTable::at(int field, int entry) const
 {
-    if (field < 1 || field > fields_ || entry < first_ || entry - first_ >= count())
-        subscriptOutOfRange();
-    rows_[size_t(entry - first_)][size_t(field - 1)] = value;
+    return cells_[indexOf(field, entry)];
+}
+
+void DictTable::set(int field, int entry, QVariant value)
+{
+    cells_[indexOf(field, entry)] = std::move(value);
 }
 
 int DictTable::addEntry()
 {
-    rows_.emplace_back(size_t(fields_));
+    cells_.resize(cells_.size() + size_t(fields_));
+    ++entries_;
     return first_ + count() - 1;
 }
 
 void DictTable::resize(int entries)
 {
-    // A load grows its table entry by entry: the empty entries are made
-    // where they are added, not a model entry for every call.
-    const size_t wanted = size_t(std::max(entries, 0));
-    if (wanted <= rows_.size()) {
-        rows_.resize(wanted);
-        return;
-    }
-    rows_.reserve(std::max(wanted, 2 * rows_.size()));
-    while (rows_.size() < wanted)
-        rows_.emplace_back(size_t(fields_));
+    entries_ = std::max(entries, 0);
+    cells_.resize(size_t(entries_) * size_t(fields_));
 }
 
 // -------------------------------------------------------------------- loaders

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <cstddef>
 #include <vector>
 
 // A charge (price-item) class.
@@ -23,23 +24,32 @@ public:
     DictTable() = default;
     DictTable(int fields, int firstEntry) : fields_(fields), first_(firstEntry) {}
 
-    bool isSized() const { return !rows_.empty(); }
+    bool isSized() const { return entries_ > 0; }
     int lowerBound() const { return first_; }
     int upperBound() const;   // fails (error 9) when never sized
-    int count() const { return int(rows_.size()); }
+    int count() const { return entries_; }
     // field 1-based; entry within lowerBound..upperBound; out of range fails (error 9).
     const QVariant& at(int field, int entry) const;
-    void set(int field, int entry, const QVariant& value);
+    void set(int field, int entry, QVariant value);
     // Appends one empty entry and returns its index.
     int addEntry();
     // Keeps the entries that fit and adds empty ones past them.
     void resize(int entries);
-    void clear() { rows_.clear(); }
+    void clear()
+    {
+        cells_.clear();
+        entries_ = 0;
+    }
 
 private:
+    size_t indexOf(int field, int entry) const;  // fails outside the bounds
+
     int fields_ = 0;
     int first_ = 1;
-    std::vector<std::vector<QVariant>> rows_;  // [entry - first][field - 1]
+    int entries_ = 0;
+    // Entry after entry, each its fields in order, in one piece of memory:
+    // an entry of its own was a heap block for every row a load read.
+    std::vector<QVariant> cells_;
 };
 
 extern DictTable gDepts;          // 1 dept_name, 2 Dept_Code (texts); entries 1..n

@@ -1,5 +1,7 @@
 #include "db/LastingTexts.h"
 
+#include <QStringDecoder>
+
 #include <cstdint>
 #include <cstring>
 
@@ -8,6 +10,24 @@ namespace {
 // Memory is taken in blocks of this size as texts come, so a program that
 // reads few texts holds little.
 constexpr std::size_t BlockBytes = 32 * 1024;
+
+// The table's first size: the start-up dictionaries keep some two hundred
+// texts, which this holds at half full without the table made again.
+constexpr std::size_t FirstSlots = 512;
+
+// A text is kept only while its characters and bytes fit in one block
+// (which also keeps its counts within an entry's); a longer one, which no
+// list repeats, is made as usual.
+constexpr std::size_t pieceBytes(std::size_t units, int bytes)
+{
+    return units * sizeof(QChar) + std::size_t(bytes);
+}
+
+// The slot a hash starts at, and the check kept of it.
+quint32 folded(quint64 hash)
+{
+    return quint32(hash ^ (hash >> 32));
+}
 
 }  // namespace
 
@@ -46,16 +66,22 @@ char* LastingTexts::room(std::size_t n, std::size_t align)
     return at;
 }
 
+void LastingTexts::giveBack(std::size_t n)
+{
+    block_ -= n;
+    blockLeft_ += n;
+}
+
 void LastingTexts::grow()
 {
-    std::vector<Entry> old(entries_.empty() ? 256 : entries_.size() * 2);
+    std::vector<Entry> old(entries_.empty() ? FirstSlots : entries_.size() * 2);
     old.swap(entries_);
     const std::size_t mask = entries_.size() - 1;
     for (const Entry& e : old) {
-        if (!e.utf8)
+        if (!e.text)
             continue;
-        std::size_t i = (e.hash ^ (e.hash >> 32)) & mask;
-        while (entries_[i].utf8)
+        std::size_t i = e.hash & mask;
+        while (entries_[i].text)
             i = (i + 1) & mask;
         entries_[i] = e;
     }
@@ -65,47 +91,57 @@ QString LastingTexts::text(const char* utf8, int bytes, quint64 hash)
 {
     if (bytes <= 0)
         return QString::fromUtf8(utf8, bytes);
+    if (std::size_t(bytes) > BlockBytes)
+        return QString::fromUtf8(utf8, bytes);
+    const quint32 check = folded(hash);
     std::lock_guard<std::mutex> guard(lock_);
     if (!entries_.empty()) {
         const std::size_t mask = entries_.size() - 1;
-        for (std::size_t i = (hash ^ (hash >> 32)) & mask; entries_[i].utf8; i = (i + 1) & mask) {
+        for (std::size_t i = check & mask; entries_[i].text; i = (i + 1) & mask) {
             const Entry& e = entries_[i];
-            if (e.hash == hash && e.bytes == bytes && std::memcmp(e.utf8, utf8, std::size_t(bytes)) == 0)
+            if (e.hash == check && e.bytes == bytes && std::memcmp(e.utf8(), utf8, std::size_t(bytes)) == 0)
                 return QString::fromRawData(e.text, e.units);
         }
     }
-    // ASCII bytes are their characters one for one (a code, a number): they
-    // are written straight into the kept memory, without a text made first.
+    if (used_ >= maxTexts_)
+        return QString::fromUtf8(utf8, bytes);
+    // A text has at most a character for every byte: the characters are
+    // written straight into a piece of kept memory of that room, without a
+    // text made first, and what the piece did not need is given back.
+    const std::size_t most = std::size_t(bytes) + 1;
+    if (pieceBytes(most, bytes) > BlockBytes)
+        return QString::fromUtf8(utf8, bytes);
+    char* piece = room(pieceBytes(most, bytes), alignof(QChar));
+    auto* text = reinterpret_cast<QChar*>(piece);
+    // ASCII bytes are their characters one for one (a code, a number).
     const auto* u = reinterpret_cast<const unsigned char*>(utf8);
-    bool ascii = true;
-    for (int k = 0; k < bytes && ascii; ++k)
-        ascii = u[k] < 0x80;
-    // Any other is made as any text is, so that it is the very same
-    // characters (a malformed sequence read as the replacement character
-    // included).
-    QString made;
-    if (!ascii)
-        made = QString::fromUtf8(utf8, bytes);
-    const std::size_t units = std::size_t(ascii ? bytes : made.size()) + 1;
-    if (units_ + units > maxUnits_ || used_ >= maxTexts_)
-        return ascii ? QString::fromUtf8(utf8, bytes) : made;
+    int k = 0;
+    for (; k < bytes && u[k] < 0x80; ++k)
+        text[k] = QChar(char16_t(u[k]));
+    std::size_t units = most;
+    if (k < bytes) {
+        // Decoded as any text is, so that it is the very same characters (a
+        // leading byte-order mark dropped, a malformed sequence read as the
+        // replacement character).
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        units = std::size_t(decoder.appendToBuffer(text, QByteArrayView(utf8, bytes)) - text) + 1;
+    }
+    if (units_ + units > maxUnits_) {
+        QString made(text, qsizetype(units - 1));
+        giveBack(pieceBytes(most, bytes));
+        return made;
+    }
     if ((used_ + 1) * 2 > entries_.size())
         grow();
-    auto* text = reinterpret_cast<QChar*>(room(units * sizeof(QChar), alignof(QChar)));
-    if (ascii) {
-        for (int k = 0; k < bytes; ++k)
-            text[k] = QChar(char16_t(u[k]));
-    } else {
-        std::memcpy(text, made.constData(), (units - 1) * sizeof(QChar));
-    }
     text[units - 1] = QChar(0);  // as a text's own characters end
-    char* kept = room(std::size_t(bytes), 1);
-    std::memcpy(kept, utf8, std::size_t(bytes));
+    // The bytes follow the characters and their zero.
+    std::memcpy(piece + units * sizeof(QChar), utf8, std::size_t(bytes));
+    giveBack(pieceBytes(most, bytes) - pieceBytes(units, bytes));
     const std::size_t mask = entries_.size() - 1;
-    std::size_t i = (hash ^ (hash >> 32)) & mask;
-    while (entries_[i].utf8)
+    std::size_t i = check & mask;
+    while (entries_[i].text)
         i = (i + 1) & mask;
-    entries_[i] = {hash, kept, text, bytes, int(units - 1)};
+    entries_[i] = {text, check, quint16(bytes), quint16(units - 1)};
     ++used_;
     units_ += units;
     return QString::fromRawData(text, qsizetype(units - 1));

@@ -41,16 +41,24 @@ public:
     std::size_t units() const;
 
 private:
+    // A slot of the table: 16 bytes, so that the table a program's first
+    // lists fill (some hundreds of texts) fits in two pages of memory, each
+    // page touched for the first time being dear. The UTF-8 bytes follow
+    // the text's characters (and their zero) in the kept memory.
     struct Entry
     {
-        quint64 hash = 0;
-        const char* utf8 = nullptr;
-        const QChar* text = nullptr;  // zero-terminated
-        int bytes = 0;
-        int units = 0;
+        const QChar* text = nullptr;  // zero-terminated; null for a free slot
+        quint32 hash = 0;             // the hash as folded to find the slot
+        quint16 bytes = 0;
+        quint16 units = 0;
+
+        const char* utf8() const { return reinterpret_cast<const char*>(text + units + 1); }
     };
+    static_assert(sizeof(Entry) == 16);
     // Room for n bytes in the arena, never moved nor freed.
     char* room(std::size_t n, std::size_t align);
+    // The last n bytes of the last room taken, not needed after all.
+    void giveBack(std::size_t n);
     void grow();
 
     mutable std::mutex lock_;

@@ -106,98 +106,216 @@ bool twoCharacterOperator(QChar a, QChar b)
 
 namespace {
 
-QList<Token> tokens(const QString& s, bool borrowed)
+// Tokens written into a list of empty ones made ready at once: QList's
+// append checks for sharing and room on every token, which cost more than
+// recognising the token, and a statement has a token every few characters.
+class TokenSink
 {
-    QList<Token> out;
+public:
+    explicit TokenSink(qsizetype capacity)
+    {
+        out_.resize(capacity);
+        at_ = out_.data();
+    }
+
+    void push(TokenKind kind, QString&& text)
+    {
+        if (used_ == out_.size())
+            grow();
+        Token& t = at_[used_++];
+        t.kind = kind;
+        t.text.swap(text);
+    }
+
+    QList<Token> take()
+    {
+        // The tokens past the last are empty: dropping them frees nothing.
+        out_.resize(used_);
+        return std::move(out_);
+    }
+
+private:
+    // Rare: a statement of more tokens than the estimate.
+    Q_NEVER_INLINE void grow()
+    {
+        out_.resize(2 * used_ + 16);
+        at_ = out_.data();
+    }
+
+    QList<Token> out_;
+    Token* at_ = nullptr;
+    qsizetype used_ = 0;
+};
+
+// What an ASCII character starts, looked up once per token instead of
+// tested against each kind in turn.
+enum class Starts : unsigned char { Operator, Space, Word, Digit, Punct, Quote, Bracket, DoubleQuote, Minus, Slash, Parameter };
+
+constexpr std::array<Starts, 128> startsTable()
+{
+    std::array<Starts, 128> t{};
+    for (char16_t c = 0; c < 128; ++c) {
+        if (c == u' ' || (c >= 9 && c <= 13))
+            t[c] = Starts::Space;
+        else if (c >= u'0' && c <= u'9')
+            t[c] = Starts::Digit;
+        else if (asciiWordStart(c))
+            t[c] = Starts::Word;
+    }
+    t[u'.'] = t[u','] = t[u'('] = t[u')'] = t[u';'] = Starts::Punct;
+    t[u'\''] = Starts::Quote;
+    t[u'['] = Starts::Bracket;
+    t[u'"'] = Starts::DoubleQuote;
+    t[u'-'] = Starts::Minus;
+    t[u'/'] = Starts::Slash;
+    t[u'?'] = Starts::Parameter;
+    return t;
+}
+
+constexpr std::array<Starts, 128> kStarts = startsTable();
+
+constexpr std::array<bool, 128> wordPartTable()
+{
+    std::array<bool, 128> t{};
+    for (char16_t c = 0; c < 128; ++c)
+        t[c] = asciiWordPart(c);
+    return t;
+}
+
+constexpr std::array<bool, 128> kWordPart = wordPartTable();
+
+template <bool Borrowed>
+QList<Token> tokens(const QString& s)
+{
     const qsizetype n = s.size();
+    const char16_t* const p = QStringView(s).utf16();
     // A statement's tokens are some two characters long on average (a word
     // and the blank after it): room for them once, not grown as they come.
-    out.reserve(n / 2 + 1);
+    TokenSink out(n / 2 + 1);
     qsizetype i = 0;
     auto push = [&](TokenKind kind, qsizetype start) {
-        if (borrowed)
-            out.append({kind, QString::fromRawData(s.constData() + start, i - start)});
-        else if (i - start == 1 && s[start].unicode() < 128)
-            out.append({kind, oneCharacter(s[start].unicode())});
+        if constexpr (Borrowed)
+            out.push(kind, QString::fromRawData(s.constData() + start, i - start));
+        else if (i - start == 1 && p[start] < 128)
+            out.push(kind, QString(oneCharacter(p[start])));
         else
-            out.append({kind, s.mid(start, i - start)});
+            out.push(kind, s.mid(start, i - start));
     };
+    auto isSpace = [](char16_t c) { return c < 128 ? kStarts[c] == Starts::Space : QChar::isSpace(c); };
+    auto isPart = [](char16_t c) { return c < 128 ? kWordPart[c] : isIdentPart(QChar(c)); };
     while (i < n) {
         const qsizetype start = i;
-        const QChar c = s[i];
-        const QChar next = i + 1 < n ? s[i + 1] : QChar();
-        if (c.isSpace()) {
-            while (i < n && s[i].isSpace())
+        const char16_t c = p[i];
+        const char16_t next = i + 1 < n ? p[i + 1] : 0;
+        Starts starts;
+        if (c < 128)
+            starts = kStarts[c];
+        else if (QChar::isSpace(c))
+            starts = Starts::Space;
+        else if (isIdentStart(QChar(c)))
+            starts = Starts::Word;
+        else
+            starts = Starts::Operator;
+        TokenKind kind = TokenKind::Operator;
+        switch (starts) {
+        case Starts::Space:
+            while (i < n && isSpace(p[i]))
                 ++i;
-            push(TokenKind::Space, start);
-        } else if (c == u'-' && next == u'-') {
-            while (i < n && s[i] != u'\n')
+            kind = TokenKind::Space;
+            break;
+        case Starts::Minus:
+            if (next != u'-') {
                 ++i;
-            push(TokenKind::Comment, start);
-        } else if (c == u'/' && next == u'*') {
-            const qsizetype end = s.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-            push(TokenKind::Comment, start);
-        } else if (c == u'\'') {
+                kind = TokenKind::Operator;
+                break;
+            }
+            while (i < n && p[i] != u'\n')
+                ++i;
+            kind = TokenKind::Comment;
+            break;
+        case Starts::Slash:
+            if (next != u'*') {
+                ++i;
+                kind = TokenKind::Operator;
+                break;
+            }
+            {
+                const qsizetype end = s.indexOf(QStringLiteral("*/"), i + 2);
+                i = end < 0 ? n : end + 2;
+            }
+            kind = TokenKind::Comment;
+            break;
+        case Starts::Quote:
             i = scanQuoted(s, i, u'\'');
-            push(TokenKind::String, start);
-        } else if ((c == u'N' || c == u'n') && next == u'\'') {
-            i = scanQuoted(s, i + 1, u'\'');
-            push(TokenKind::String, start);
-        } else if (c == u'[') {
+            kind = TokenKind::String;
+            break;
+        case Starts::Bracket:
             i = scanQuoted(s, i, u']');
-            push(TokenKind::Quoted, start);
-        } else if (c == u'"') {
+            kind = TokenKind::Quoted;
+            break;
+        case Starts::DoubleQuote:
             i = scanQuoted(s, i, u'"');
-            push(TokenKind::Quoted, start);
-        } else if (isAsciiDigit(c)) {
-            while (i < n && isAsciiDigit(s[i]))
+            kind = TokenKind::Quoted;
+            break;
+        case Starts::Digit:
+            while (i < n && isAsciiDigit(p[i]))
                 ++i;
-            if (i < n && s[i] == u'.' && !(i + 1 < n && s[i + 1] == u'.')) {
+            if (i < n && p[i] == u'.' && !(i + 1 < n && p[i + 1] == u'.')) {
                 ++i;
-                while (i < n && isAsciiDigit(s[i]))
+                while (i < n && isAsciiDigit(p[i]))
                     ++i;
             }
-            if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+            if (i < n && (p[i] == u'e' || p[i] == u'E')) {
                 qsizetype k = i + 1;
-                if (k < n && (s[k] == u'+' || s[k] == u'-'))
+                if (k < n && (p[k] == u'+' || p[k] == u'-'))
                     ++k;
-                if (k < n && isAsciiDigit(s[k])) {
+                if (k < n && isAsciiDigit(p[k])) {
                     i = k;
-                    while (i < n && isAsciiDigit(s[i]))
+                    while (i < n && isAsciiDigit(p[i]))
                         ++i;
                 }
             }
-            push(TokenKind::Number, start);
-        } else if (c.unicode() < 128 ? asciiWordStart(c.unicode()) : isIdentStart(c)) {
+            kind = TokenKind::Number;
+            break;
+        case Starts::Word:
+            if ((c == u'N' || c == u'n') && next == u'\'') {
+                i = scanQuoted(s, i + 1, u'\'');
+                kind = TokenKind::String;
+                break;
+            }
             ++i;
-            while (i < n && isIdentPart(s[i]))
+            while (i < n && isPart(p[i]))
                 ++i;
-            push(TokenKind::Identifier, start);
-        } else if (c == u'?') {
+            kind = TokenKind::Identifier;
+            break;
+        case Starts::Parameter:
             ++i;
-            push(TokenKind::Parameter, start);
-        } else if (c == u'.' || c == u',' || c == u'(' || c == u')' || c == u';') {
+            kind = TokenKind::Parameter;
+            break;
+        case Starts::Punct:
             ++i;
-            push(TokenKind::Punct, start);
-        } else {
-            i += (i + 1 < n && twoCharacterOperator(c, next)) ? 2 : 1;
-            push(TokenKind::Operator, start);
+            kind = TokenKind::Punct;
+            break;
+        case Starts::Operator:
+            i += (i + 1 < n && twoCharacterOperator(QChar(c), QChar(next))) ? 2 : 1;
+            kind = TokenKind::Operator;
+            break;
         }
+        push(kind, start);
     }
-    return out;
+    return out.take();
 }
 
 } // namespace
 
 QList<Token> tokenise(const QString& sql)
 {
-    return tokens(sql, false);
+    return tokens<false>(sql);
 }
 
 QList<Token> tokeniseBorrowing(const QString& sql)
 {
-    return tokens(sql, true);
+    return tokens<true>(sql);
 }
 
 QString join(const QList<Token>& tokens)
@@ -207,10 +325,21 @@ QString join(const QList<Token>& tokens)
         size += t.text.size();
     QString out(size, Qt::Uninitialized);
     QChar* at = out.data();
+    // Tokens read in place lie one after the other in their statement's
+    // text: each such run is copied at once, not a word or a blank at a time.
+    const QChar* run = nullptr;
+    qsizetype length = 0;
     for (const Token& t : tokens) {
-        std::copy_n(t.text.constData(), t.text.size(), at);
-        at += t.text.size();
+        const QChar* from = t.text.constData();
+        if (run && run + length == from) {
+            length += t.text.size();
+            continue;
+        }
+        at = std::copy_n(run, length, at);
+        run = from;
+        length = t.text.size();
     }
+    std::copy_n(run, length, at);
     return out;
 }
 

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
+#include <utility>
 
 namespace SqlTranslator {
 
@@ -21,6 +23,21 @@ using SqlTokens::unquote;
 
 bool isDateType(const QString& declaredType)
 {
+    // A declared type is ASCII (VARCHAR(20), DATETIME...): its letters are
+    // upper-cased by hand, where Qt's case-blind search folds every
+    // character of it for each compared column of a statement's first run.
+    char upper[32];
+    const qsizetype n = declaredType.size();
+    bool ascii = n <= qsizetype(sizeof upper);
+    for (qsizetype i = 0; ascii && i < n; ++i) {
+        const char16_t c = declaredType[i].unicode();
+        ascii = c < 0x80;
+        upper[i] = char(c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c);
+    }
+    if (ascii) {
+        const std::string_view type(upper, size_t(n));
+        return type.find("DATE") != std::string_view::npos || type.find("TIME") != std::string_view::npos;
+    }
     return declaredType.contains(QStringLiteral("DATE"), Qt::CaseInsensitive)
            || declaredType.contains(QStringLiteral("TIME"), Qt::CaseInsensitive);
 }
@@ -141,6 +158,12 @@ Tokens rewriteNames(Tokens t)
             ++i;
             continue;
         }
+        // Most names stand alone: nothing of a chain to look at.
+        if (i + 1 == n || !at[i + 1].isPunct(u'.')) {
+            keep(i);
+            ++i;
+            continue;
+        }
         QVarLengthArray<int, 8> parts{i};  // token index of each part, -1 for an empty one
         int j = i + 1;
         while (j < n && at[j].isPunct(u'.')) {
@@ -222,7 +245,7 @@ QList<int> topLevelCommas(const Tokens& t, int open, int close)
 Tokens rewriteFunctions(Tokens t)
 {
     for (int i = int(t.size()) - 1; i >= 0; --i) {
-        if (t[i].kind != TokenKind::Identifier)
+        if (std::as_const(t)[i].kind != TokenKind::Identifier)
             continue;
         const int open = nextSig(t, i);
         if (!punctAt(t, open, u'('))
@@ -963,7 +986,7 @@ class DateNormaliser
 {
 public:
     DateNormaliser(Tokens& t, const ColumnsOf& columnsOf, const DeclaredTypeOf& typeOf)
-        : t_(t), dates_(t, columnsOf, typeOf)
+        : t_(t), out_(t), dates_(t, columnsOf, typeOf)
     {
     }
 
@@ -985,7 +1008,7 @@ public:
 private:
     void normaliseValue(int idx)
     {
-        Token& tok = t_[idx];
+        Token& tok = out_[idx];
         if (tok.kind == TokenKind::Parameter) {
             int number = 0;
             for (int i = 0; i < idx; ++i)
@@ -1087,7 +1110,10 @@ private:
         }
     }
 
-    Tokens& t_;
+    // Read through t_: a token of a list that could be shared is looked up
+    // with a check for sharing first, and run() looks at every token.
+    const Tokens& t_;
+    Tokens& out_;
     DateColumns dates_;
     QList<int> dateParams_;
 };

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
+#include <QVarLengthArray>
 #include <sqlite3.h>
 
 #include <sys/stat.h>
@@ -637,6 +638,40 @@ QList<SqlTranslator::Column> SqliteConnection::columnsOf(const QString& schema, 
     return columns;
 }
 
+namespace {
+
+// A schema's, table's or column's name as SQLite reads it, ended by a zero:
+// a name of ASCII (nearly every one) is copied as it is, without the
+// UTF-8 encoder's own array made for it.
+class NameBytes
+{
+public:
+    explicit NameBytes(const QString& name)
+    {
+        const qsizetype n = name.size();
+        bytes_.resize(n + 1);
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = name[i].unicode();
+            if (c >= 0x80) {
+                const QByteArray utf8 = name.toUtf8();
+                bytes_.resize(utf8.size() + 1);
+                std::copy_n(utf8.constData(), utf8.size(), bytes_.data());
+                bytes_[utf8.size()] = 0;
+                return;
+            }
+            bytes_[i] = char(c);
+        }
+        bytes_[n] = 0;
+    }
+
+    const char* data() const { return bytes_.constData(); }
+
+private:
+    QVarLengthArray<char, 64> bytes_;
+};
+
+} // namespace
+
 SqlTranslator::Translation SqliteConnection::translate(const QString& sql, bool& complete)
 {
     // A table not there yet makes the translation incomplete: it is made
@@ -650,16 +685,16 @@ SqlTranslator::Translation SqliteConnection::translate(const QString& sql, bool&
     // where the table's list would cost a statement of its own.
     auto typeOf = [this, &complete](const QString& schema, const QString& table,
                                     const QString& column) -> std::optional<QString> {
-        const QByteArray s = schema.toUtf8();
-        const QByteArray t = table.toUtf8();
-        const QByteArray c = column.toUtf8();
-        const char* inSchema = schema.isEmpty() ? nullptr : s.constData();
+        const NameBytes s(schema);
+        const NameBytes t(table);
+        const NameBytes c(column);
+        const char* inSchema = schema.isEmpty() ? nullptr : s.data();
         const char* type = nullptr;
-        if (sqlite3_table_column_metadata(db_, inSchema, t.constData(), c.constData(), &type, nullptr, nullptr,
-                                          nullptr, nullptr)
+        if (sqlite3_table_column_metadata(db_, inSchema, t.data(), c.data(), &type, nullptr, nullptr, nullptr,
+                                          nullptr)
             == SQLITE_OK)
             return QString::fromUtf8(type ? type : "");
-        if (sqlite3_table_column_metadata(db_, inSchema, t.constData(), nullptr, nullptr, nullptr, nullptr, nullptr,
+        if (sqlite3_table_column_metadata(db_, inSchema, t.data(), nullptr, nullptr, nullptr, nullptr, nullptr,
                                           nullptr)
             != SQLITE_OK)
             complete = false;
@@ -668,21 +703,29 @@ SqlTranslator::Translation SqliteConnection::translate(const QString& sql, bool&
     return SqlTranslator::translate(sql, columns, typeOf);
 }
 
+SqliteConnection::Known SqliteConnection::translation(const QString& sql)
+{
+    if (auto known = translations_.constFind(sql); known != translations_.cend())
+        return *known;
+    bool complete = true;
+    Known made{translate(sql, complete), {}};
+    made.utf8 = made.translation.sql.toUtf8();
+    if (complete) {
+        if (translations_.size() >= 1000)
+            translations_.clear();
+        translations_.insert(sql, made);
+    }
+    return made;
+}
+
 Recordset SqliteConnection::execute(const QString& sql, const QVariantList& params)
 {
     if (auto known = translations_.constFind(sql); known != translations_.cend())
         return run(known->utf8, params, known->translation.dateParameters);
     if (auto call = CallText::recognise(sql))
         return callProcedure(call->name, call->args);
-    bool complete = true;
-    const SqlTranslator::Translation t = translate(sql, complete);
-    const QByteArray utf8 = t.sql.toUtf8();
-    if (complete) {
-        if (translations_.size() >= 1000)
-            translations_.clear();
-        translations_.insert(sql, {t, utf8});
-    }
-    return run(utf8, params, t.dateParameters);
+    const Known t = translation(sql);
+    return run(t.utf8, params, t.translation.dateParameters);
 }
 
 namespace {
@@ -1625,8 +1668,9 @@ bool SqliteConnection::nextRow(sqlite3_stmt* st) const
 void SqliteConnection::readRows(const QString& sql, const QVariantList& params, int columns,
                                 const std::function<void(sqlite3_stmt* st, const int* kinds)>& cells)
 {
-    bool complete = true;
-    const SqlTranslator::Translation t = translate(sql, complete);
+    // Read again and again (a list refilled as a nurse types): translated once.
+    const Known known = translation(sql);
+    const SqlTranslator::Translation& t = known.translation;
     prepareEach(t.sql, params, t.dateParameters, [&](sqlite3_stmt* st) {
         if (sqlite3_column_count(st) == 0) {
             while (nextRow(st)) {

@@ -150,6 +150,8 @@ private:
     QList<SqlTranslator::Column> columnsOf(const QString& schema, const QString& table);
     // complete turns false when a table the text names is not in the store.
     SqlTranslator::Translation translate(const QString& sql, bool& complete);
+    // sql's translation, kept for the next time when its tables all exist.
+    Known translation(const QString& sql);
     void exec(const char* sql);
     // The connection's last failure, in words a nurse can act on, with
     // SQLite's own text after them.

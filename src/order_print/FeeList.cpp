@@ -26,18 +26,19 @@ QString quoted(const QString& text)
     return QLatin1Char('\'') + doubled + QLatin1Char('\'');
 }
 
-FeeListPatient fromWard(const BedPatient& bed)
+FeeListPatient fromWard(const BedList& ward, std::size_t bed)
 {
+    const BedList::Values& v = ward.values(bed);
     FeeListPatient p;
     p.blank = false;
-    p.DeptName = GetDeptName(bed.DeptCode);
-    p.BedNo = bed.BedNo;
-    p.Name = bed.Name;
-    p.PatientId = bed.PatId;
-    p.PrePays = bed.PrePays;
-    p.ValidMoney = bed.ValidMoney;
-    p.AdmissionTime = bed.AdmDate;
-    p.UsableMoney = bed.UsableMoney;
+    p.DeptName = GetDeptName(ward.text(bed, BedList::DeptCode));
+    p.BedNo = ward.text(bed, BedList::BedNo);
+    p.Name = ward.text(bed, BedList::Name);
+    p.PatientId = ward.text(bed, BedList::PatId);
+    p.PrePays = v.PrePays;
+    p.ValidMoney = v.ValidMoney;
+    p.AdmissionTime = v.AdmDate;
+    p.UsableMoney = v.UsableMoney;
     return p;
 }
 
@@ -106,24 +107,25 @@ QStringList splitEntries(const QString& input)
     return entries;
 }
 
-Selection selectAll(const std::vector<BedPatient>& ward)
+Selection selectAll(const BedList& ward)
 {
     Selection s;
-    for (const BedPatient& bed : ward) {
-        if (bed.PatId.isEmpty())
+    for (std::size_t bed = 0; bed < ward.size(); ++bed) {
+        const QStringView id = ward.view(bed, BedList::PatId);
+        if (id.isEmpty())
             continue;
-        s.ids << bed.PatId.trimmed();
-        s.patients.push_back(fromWard(bed));
+        s.ids << id.trimmed().toString();
+        s.patients.push_back(fromWard(ward, bed));
     }
     return s;
 }
 
-Selection selectByBeds(const std::vector<BedPatient>& ward, const QString& input)
+Selection selectByBeds(const BedList& ward, const QString& input)
 {
     return selectTyped(input, [&](const QString& bedNo) -> std::optional<FeeListPatient> {
-        for (const BedPatient& bed : ward)
-            if (!bed.PatId.isEmpty() && bed.BedNo.trimmed() == bedNo)
-                return fromWard(bed);
+        for (std::size_t bed = 0; bed < ward.size(); ++bed)
+            if (!ward.view(bed, BedList::PatId).isEmpty() && ward.view(bed, BedList::BedNo).trimmed() == bedNo)
+                return fromWard(ward, bed);
         return std::nullopt;
     });
 }

@@ -13,7 +13,7 @@
 
 class Recordset;
 class SQLExcute;
-struct BedPatient;
+class BedList;
 
 // The ward's fee lists: which patients, their class sums and item lines, and
 // the measures of the printed sheets. The windows draw what these give.
@@ -70,10 +70,10 @@ struct Selection
 QStringList splitEntries(const QString& input);
 
 // Every patient of the ward list, in its order (beds without a patient left out).
-Selection selectAll(const std::vector<BedPatient>& ward);
+Selection selectAll(const BedList& ward);
 // The patient of each typed bed (both sides trimmed). The list ends at the last
 // entry that found a patient; earlier ones that found none stay blank.
-Selection selectByBeds(const std::vector<BedPatient>& ward, const QString& input);
+Selection selectByBeds(const BedList& ward, const QString& input);
 // The patient of each typed id, as `lookup` finds him (nullopt: not found).
 using PatientLookup = std::function<std::optional<FeeListPatient>(const QString& trimmedId)>;
 Selection selectByIds(const QString& input, const PatientLookup& lookup);

@@ -114,16 +114,6 @@ DayTime dayTimeOf(const QVariant& v)
     return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
 }
 
-// Trim, as a view of the text.
-QStringView trimmedSpaces(QStringView text)
-{
-    while (!text.isEmpty() && text.front() == u' ')
-        text = text.sliced(1);
-    while (!text.isEmpty() && text.back() == u' ')
-        text.chop(1);
-    return text;
-}
-
 // Each text below is written into its own characters at once: a sheet's
 // grid makes one or two of them a line.
 void writeTwo(char16_t* out, int n)
@@ -427,7 +417,7 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
     const QStringView doctor = text(Doctor);
 
     // The order's text, with what a line adds to it only where it adds something.
-    const QStringView orderText = trimmedSpaces(text(Text));
+    const QStringView orderText = TrimView(text(Text));
     // The class only where the numbers ask for it: a long-term sheet's
     // orders do not repeat.
     const auto isDrug = [](QStringView orderClass) {
@@ -435,7 +425,7 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
     };
     const bool withDuration = number(Repeat) == 1 && number(Duration) > 1 && isDrug(text(Class));
     const QStringView freqDetail = text(FreqDetail);
-    const QStringView shownDetail = trimmedSpaces(freqDetail);
+    const QStringView shownDetail = TrimView(freqDetail);
     if (status == 4 || withDuration || !shownDetail.isEmpty()) {
         const QStringView cancelledOn = status == 4 ? made.dayMonth(stop, ColStopDate) : QStringView();
         const QStringView duration = withDuration ? text(Duration) : QStringView();

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "platform/AppError.h"
 #include "platform/FlexGridColumns.h"
+#include "platform/GridLines.h"
 #include "platform/VbValue.h"
 
 #include <algorithm>
@@ -109,12 +110,14 @@ bool isMainOrder(const QVariant& sub)
 // A whole number's text. The few numbers a template's orders carry (order
 // and sub numbers, the type) are each made once, when first met, so that the
 // first list a process shows makes no more of them than it shows.
-QString wholeText(qlonglong n)
+const QString& wholeText(qlonglong n, QString& made)
 {
-    static QString made[256];
-    if (n < 0 || n >= qlonglong(std::size(made)))
-        return QString::number(n);
-    QString& text = made[n];
+    static QString known[256];
+    if (n < 0 || n >= qlonglong(std::size(known))) {
+        made = QString::number(n);
+        return made;
+    }
+    QString& text = known[n];
     if (text.isNull())
         text = QString::number(n);
     return text;
@@ -128,18 +131,63 @@ QString cellText(RowCells& row, int column)
     if (row.text(column, text))
         return text;
     if (qlonglong n = 0; row.integer(column, n))
-        return wholeText(n);
+        return wholeText(n, text);
     return textOrEmpty(row.value(column));
 }
 
-// The same for a column of whole numbers, tried as one first.
-QString numberText(RowCells& row, int column, qlonglong& number, bool& whole)
-{
-    whole = row.integer(column, number);
-    return whole ? wholeText(number) : cellText(row, column);
-}
+// Where a row's cells go as they are made, from column 0 on: a line of
+// GridLines, copied in as the line is written, or the row's own texts.
+struct ToLine {
+    GridLines& lines;
+    void add(QStringView text) { lines.add(text); }
+    void addEmpty()
+    {
+        lines.cellRoom(0);
+        lines.cellWritten(0);
+    }
+    void addCell(RowCells& row, int column)
+    {
+        if (QStringView text; row.textView(column, text))
+            lines.add(text);
+        else
+            lines.add(cellText(row, column));
+    }
+    void addNumber(const RowReader::NumberCell& cell)
+    {
+        if (cell.whole)
+            lines.cellWritten(size_t(integerDigits(cell.number, lines.cellRoom(20))));
+        else
+            lines.add(cell.shown);
+    }
+    void end() { lines.endLine(); }
+};
+
+struct ToTexts {
+    RowTexts& texts;
+    int at = 0;
+    void add(const QString& text) { texts.cells[at++] = text; }
+    void addEmpty() { texts.cells[at++].clear(); }
+    void addCell(RowCells& row, int column) { texts.cells[at++] = cellText(row, column); }
+    void addNumber(const RowReader::NumberCell& cell)
+    {
+        QString made;
+        texts.cells[at++] = cell.whole ? wholeText(cell.number, made) : cell.shown;
+    }
+    void end()
+    {
+        while (at < ColumnCount)
+            addEmpty();
+    }
+};
 
 }  // namespace
+
+void RowReader::NumberCell::read(RowCells& row, int column)
+{
+    whole = row.integer(column, number);
+    if (!whole)
+        shown = cellText(row, column);
+}
 
 RowReader::RowReader(const QStringList& names)
 {
@@ -164,42 +212,72 @@ RowReader::RowReader(const QStringList& names)
     std::copy(std::begin(at_), std::end(at_), knownAt);
 }
 
-void RowReader::fill(RowCells& row, QString (&cells)[ColumnCount])
+template <class Out>
+void RowReader::write(RowCells& row, Out& out, const QString& first)
 {
-    for (QString& c : cells)
-        c.clear();
-    qlonglong subNo = 0;
-    bool whole = false;
-    const QString sub = numberText(row, at_[SubNo], subNo, whole);
-    const bool main = whole ? subNo == 1 : isMainOrder(row.value(at_[SubNo]));
+    NumberCell sub;
+    sub.read(row, at_[SubNo]);
+    const bool main = sub.whole ? sub.number == 1 : isMainOrder(row.value(at_[SubNo]));
+    if (first.isEmpty())
+        out.addEmpty();
+    else
+        out.add(first);
     if (main) {
-        qlonglong n = 0;
-        cells[ColType] = numberText(row, at_[Type], n, whole);
-        cells[ColClass] = cellText(row, at_[Class]);
-        cells[ColAdministration] = cellText(row, at_[Administration]);
-        cells[ColFrequency] = cellText(row, at_[Frequency]);
+        NumberCell type;
+        type.read(row, at_[Type]);
+        out.addNumber(type);
+        out.addCell(row, at_[Class]);
+    } else {
+        out.addEmpty();
+        out.addEmpty();
     }
-    cells[ColText] = cellText(row, at_[Text]);
-    const QVariant dose = row.value(at_[Dose]);
-    const double d = dose.typeId() == QMetaType::Double ? *static_cast<const double*>(dose.constData())
-                     : dose.isNull()                     ? 0.0
-                                                         : CDbl(dose);
-    cells[ColDose] = dose_(d, cellText(row, at_[DoseUnit]));
-    qlonglong orderNo = 0;
-    cells[ColOrderNo] = numberText(row, at_[OrderNo], orderNo, whole);
-    cells[ColSubNo] = sub;
+    out.addEmpty();  // ColStart
+    out.addCell(row, at_[Text]);
+    double d = 0;
+    if (!row.real(at_[Dose], d)) {
+        const QVariant dose = row.value(at_[Dose]);
+        d = dose.isNull() ? 0.0 : CDbl(dose);
+    }
+    out.add(dose_(d, cellText(row, at_[DoseUnit])));
+    out.addEmpty();  // ColDoseUnit
+    if (main) {
+        out.addCell(row, at_[Administration]);
+        out.addCell(row, at_[Frequency]);
+    } else {
+        out.addEmpty();
+        out.addEmpty();
+    }
+    NumberCell orderNo;
+    orderNo.read(row, at_[OrderNo]);
+    out.addNumber(orderNo);
+    out.addNumber(sub);
+    out.end();
 }
 
-QString DoseTexts::operator()(double dose, const QString& unit)
+void RowReader::writeLine(RowCells& row, GridLines& lines, const QString& first)
+{
+    ToLine out{lines};
+    write(row, out, first);
+}
+
+void RowReader::writeTexts(RowCells& row, RowTexts& texts, const QString& first)
+{
+    ToTexts out{texts};
+    write(row, out, first);
+}
+
+const QString& DoseTexts::operator()(double dose, const QString& unit)
 {
     // A template's orders mostly repeat a few doses: each made once a load.
     for (const Made& m : made_)
         if (m.dose == dose && m.unit == unit)
             return m.text;
-    QString text = doseText(dose, unit);
-    if (made_.size() < 32)
-        made_.push_back({dose, unit, text});
-    return text;
+    last_ = doseText(dose, unit);
+    if (made_.size() < 32) {
+        made_.push_back({dose, unit, last_});
+        return made_.back().text;
+    }
+    return last_;
 }
 
 qint16 numberCell(const QString& text)

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+class GridLines;
 class RowCells;
 struct GridColumn;
 
@@ -59,7 +60,8 @@ const QStringList& gridFields();
 class DoseTexts
 {
 public:
-    QString operator()(double dose, const QString& unit);
+    // Valid until the next call.
+    const QString& operator()(double dose, const QString& unit);
 
 private:
     struct Made {
@@ -68,18 +70,40 @@ private:
         QString text;
     };
     std::vector<Made> made_;
+    QString last_;  // a text not kept among the made
+};
+
+// A list row's cells as texts of their own, for a grid whose rows get
+// cells anyway (ticked rows): the texts the row shares with the rows above
+// it are shared, not copied.
+struct RowTexts {
+    QString cells[ColumnCount];
 };
 
 // List rows from the query's rows as they are read: the fields are found
 // once among the statement's names, then each row's cells written (columns
-// by Column; cells the list does not write are emptied).
+// by Column; cells the list does not write are empty).
 class RowReader
 {
 public:
     explicit RowReader(const QStringList& names);
-    void fill(RowCells& row, QString (&cells)[ColumnCount]);
+    // Writes the row as the next line of `lines`, `first` in column 0.
+    void writeLine(RowCells& row, GridLines& lines, const QString& first);
+    // Writes the row's cells into `texts`, `first` in column 0.
+    void writeTexts(RowCells& row, RowTexts& texts, const QString& first);
+
+    // A number cell: the whole number it holds, or else its text.
+    struct NumberCell {
+        bool whole = false;
+        qlonglong number = 0;
+        QString shown;
+        void read(RowCells& row, int column);
+    };
 
 private:
+    template <class Out>
+    void write(RowCells& row, Out& out, const QString& first);
+
     int at_[9];
     DoseTexts dose_;
 };

@@ -457,8 +457,13 @@ struct Group
     int last = -1;
     // Where the group column's text of its first row sits in the texts
     // copied for the captions.
-    size_t valueAt = 0;
-    size_t valueLength = 0;
+    quint32 valueAt = 0;
+    quint32 valueLength = 0;
+    // The group's own subtotal row of this group column, when it has one
+    // (-1 when not), or else where a new one goes: positions in the rows as
+    // they stood before any was added.
+    int target = -1;
+    int insertAt = -1;
 };
 
 struct Aggregate
@@ -569,15 +574,6 @@ struct Aggregate
     }
 };
 
-bool sameGroup(const GridTable& table, int a, int b, int fromCol, int toCol)
-{
-    for (int c = fromCol; c <= toCol; ++c) {
-        if (table.view(a, c) != table.view(b, c))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalRequest& sub)
@@ -622,11 +618,6 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
         fromCol = std::min(fromCol, level);
 
     const int captionCol = level >= 0 ? level : std::clamp(fixedCols, 0, table.colCount() - 1);
-    // New subtotal rows, each with the position (in the rows as they stand)
-    // before which it goes. They join the table in one pass at the end: a
-    // list of thousands of groups would otherwise move every row below each
-    // insertion, once per group.
-    std::vector<std::pair<int, GridRow>> added;
     // What each total does, for every group: the few looks met are changed
     // once each, not once a row, and many groups come to the same sum, which
     // is formatted once.
@@ -703,6 +694,11 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
         current = Group();
         std::fill(running.begin(), running.end(), Aggregate());
     };
+    // The compared texts of the current group's first row and of the row at
+    // hand: each row's are read once, not again for its group's first row.
+    const size_t compared = level >= 0 ? size_t(level - fromCol + 1) : 0;
+    std::vector<QStringView> groupTexts(compared);
+    std::vector<QStringView> rowTexts(compared);
     for (int r = std::max(fixedRows, 0); r < table.rowCount(); ++r) {
         const GridRow& row = table.rows[size_t(r)];
         if (row.subtotal) {
@@ -710,14 +706,16 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
                 close();
             continue;
         }
-        if (current.first < 0
-            || (level >= 0 && !sameGroup(table, current.first, r, fromCol, level))) {
+        for (size_t c = 0; c < compared; ++c)
+            rowTexts[c] = table.view(row, fromCol + int(c));
+        if (current.first < 0 || rowTexts != groupTexts) {
             close();
             current.first = r;
+            groupTexts.swap(rowTexts);
             if (level >= 0) {
-                const QStringView value = table.view(row, level);
-                current.valueAt = groupValues.size();
-                current.valueLength = size_t(value.size());
+                const QStringView value = groupTexts.back();
+                current.valueAt = quint32(groupValues.size());
+                current.valueLength = quint32(value.size());
                 groupValues.insert(groupValues.end(), value.utf16(), value.utf16() + value.size());
             }
         }
@@ -727,62 +725,78 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
     }
     close();
 
-    added.reserve(groups.size());  // at most a row a group
-    std::vector<QStringView> texts(size_t(table.colCount()));
-    // Last group first, as the rows below a group were passed already.
-    for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
-        const QString* const* groupTotal = groupTotals.data() + size_t(groups.rend() - g - 1) * totals.size();
-
-        int target = -1;
-        int insertAt = -1;
+    // Each group's row: its own where it has one, else the place of a new
+    // one, found while no row has moved.
+    size_t fresh = 0;
+    for (Group& g : groups) {
         if (sub.position == flexSTAbove) {
-            int k = g->first - 1;
+            int k = g.first - 1;
             while (k >= fixedRows && table.rows[size_t(k)].subtotal) {
                 const int l = table.rows[size_t(k)].subtotalLevel();
                 if (l == level) {
-                    target = k;
+                    g.target = k;
                     break;
                 }
                 if (l < level)
                     break;
                 --k;
             }
-            insertAt = k + 1;
+            g.insertAt = k + 1;
         } else {
-            int k = g->last + 1;
+            int k = g.last + 1;
             while (k < table.rowCount() && table.rows[size_t(k)].subtotal) {
                 const int l = table.rows[size_t(k)].subtotalLevel();
                 if (l == level) {
-                    target = k;
+                    g.target = k;
                     break;
                 }
                 if (l < level)
                     break;
                 ++k;
             }
-            insertAt = k;
+            g.insertAt = k;
         }
-        const QStringView groupValue(groupValues.data() + g->valueAt, qsizetype(g->valueLength));
-        GridRow* row = nullptr;
-        if (target < 0) {
-            auto& [at, fresh] = added.emplace_back();  // made in place, not moved in
-            at = insertAt;
-            fresh.subtotal = true;
-            fresh.setSubtotalLevel(level);
-            row = &fresh;
-        } else {
-            row = &table.rows[size_t(target)];
-        }
-        // A subtotal row stays packed: a list of thousands of groups gets one
-        // string a subtotal row. Each total writes its caption and total in
-        // turn, as calls one after the other would.
-        // A new row has no texts yet: a list of thousands of groups would
-        // otherwise look at each empty cell of each.
-        if (target < 0)
-            std::fill(texts.begin(), texts.end(), QStringView());
-        else
-            for (int c = 0; c < table.colCount(); ++c)
-                texts[size_t(c)] = table.view(*row, c);
+        if (g.target < 0)
+            ++fresh;
+    }
+
+    // New rows are made in their final places: the table grows once, and,
+    // last group first, the rows below each new row's place move down past
+    // it, so that every row moves once and a new row is never made on the
+    // side and moved in (a long list's tens of thousands of them). A group's
+    // own row lies above every place met before it, so it has not moved.
+    const size_t before = table.rows.size();
+    table.rows.resize(before + fresh);
+    size_t from = before;
+    size_t to = table.rows.size();
+    // A long list's subtotal rows mostly repeat (the same item, the same
+    // quantity and amount): a new row's texts follow from its group's value
+    // and its totals (a sum's text is made once for each sum met), so new
+    // rows of the same value and totals share one string, made for the
+    // first of them. A few hundred are kept to be shared, which a list whose
+    // totals rarely repeat pays little for.
+    struct SameTexts
+    {
+        QStringView value;
+        const QString* const* totals;
+    };
+    const size_t totalCount = totals.size();
+    auto hashOf = [totalCount](const SameTexts& s) {
+        size_t h = qHash(s.value);
+        for (size_t k = 0; k < totalCount; ++k)
+            h = h * 31 + std::hash<const void*>()(s.totals[k]);
+        return h;
+    };
+    auto sameAs = [totalCount](const SameTexts& a, const SameTexts& b) {
+        return a.value == b.value && std::equal(a.totals, a.totals + totalCount, b.totals);
+    };
+    constexpr size_t sharedMost = 512;
+    std::unordered_map<SameTexts, QString, decltype(hashOf), decltype(sameAs)> shared(64, hashOf, sameAs);
+    std::vector<QStringView> texts(size_t(table.colCount()));
+    // A subtotal row stays packed: a list of thousands of groups gets one
+    // string a subtotal row (or shares one). Each total writes its caption
+    // and total in turn, as calls one after the other would.
+    auto writeTotals = [&](QStringView groupValue, const QString* const* groupTotal) {
         for (size_t k = 0; k < totals.size(); ++k) {
             Total& t = totals[k];
             t.caption.resize(0);  // keeps its room for the next group's
@@ -794,7 +808,43 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
             texts[size_t(captionCol)] = t.caption;
             texts[size_t(t.request->totalOnCol)] = *groupTotal[k];
         }
-        table.pack(*row, texts.data(), table.colCount());
+    };
+    // Last group first, as the rows below a group were passed already.
+    for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
+        const QString* const* groupTotal = groupTotals.data() + size_t(groups.rend() - g - 1) * totals.size();
+        const QStringView groupValue(groupValues.data() + g->valueAt, qsizetype(g->valueLength));
+        GridRow* row = nullptr;
+        if (g->target >= 0) {
+            row = &table.rows[size_t(g->target)];
+            for (int c = 0; c < table.colCount(); ++c)
+                texts[size_t(c)] = table.view(*row, c);
+            writeTotals(groupValue, groupTotal);
+            table.pack(*row, texts.data(), table.colCount());
+        } else {
+            while (from > size_t(g->insertAt))
+                table.rows[--to] = std::move(table.rows[--from]);
+            row = &table.rows[--to];
+            *row = GridRow();  // its place held a row moved on, or none
+            row->subtotal = true;
+            row->setSubtotalLevel(level);
+            const SameTexts same{groupValue, groupTotal};
+            auto known = shared.find(same);
+            if (known == shared.end()) {
+                // A new row has no texts yet: a list of thousands of groups
+                // would otherwise look at each empty cell of each.
+                std::fill(texts.begin(), texts.end(), QStringView());
+                writeTotals(groupValue, groupTotal);
+                std::optional<QString> packed = packedRow(texts.data(), table.colCount());
+                if (packed && shared.size() < sharedMost)
+                    known = shared.emplace(same, std::move(*packed)).first;
+                else if (packed)
+                    table.setPacked(int(to), std::move(*packed));
+                else
+                    table.pack(*row, texts.data(), table.colCount());  // too long to pack
+            }
+            if (known != shared.end())
+                table.setPacked(int(to), QString(known->second));
+        }
         for (Total& t : totals) {
             if (!row->hasCells())
                 row->look = changedLook(t, row->look);
@@ -802,38 +852,6 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
                 cell.look = changedLook(t, cell.look);
         }
     }
-    if (added.empty())
-        return;
-    const size_t before = table.rows.size();
-    if (table.rows.capacity() >= before + added.size()) {
-        // The table has the room (a list refilled keeps its last length's):
-        // the rows move up in place from the last, each new row put in when
-        // the rows from its position on have moved past it. Positions came in
-        // falling order, so rows for one position go in, last first, in the
-        // order the groups stand in.
-        table.rows.resize(before + added.size());
-        size_t from = before;
-        size_t to = table.rows.size();
-        for (auto& [at, row] : added) {
-            while (from > size_t(at))
-                table.rows[--to] = std::move(table.rows[--from]);
-            table.rows[--to] = std::move(row);
-        }
-        return;
-    }
-    // Positions came in falling order; rows for one position go in the order
-    // the groups stand in.
-    std::reverse(added.begin(), added.end());
-    std::vector<GridRow> merged;
-    merged.reserve(table.rows.size() + added.size());
-    size_t next = 0;
-    for (size_t r = 0; r <= table.rows.size(); ++r) {
-        while (next < added.size() && size_t(added[next].first) == r)
-            merged.push_back(std::move(added[next++].second));
-        if (r < table.rows.size())
-            merged.push_back(std::move(table.rows[r]));
-    }
-    table.rows = std::move(merged);
 }
 
 void clearSubtotals(GridTable& table)

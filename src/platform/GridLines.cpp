@@ -1,5 +1,7 @@
 #include "platform/GridLines.h"
 
+#include "platform/BmpUtf8.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -31,29 +33,11 @@ void GridLines::grow(size_t most)
 
 bool GridLines::addUtf8(QByteArrayView bytes)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = p + bytes.size();
     char16_t* const start = cellRoom(size_t(bytes.size()));
-    char16_t* out = start;
-    while (p < end) {
-        const unsigned b = *p;
-        if (b < 0x80) {
-            *out++ = char16_t(b);
-            ++p;
-        } else if (b >= 0xC2 && b <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-            *out++ = char16_t((b & 0x1F) << 6 | (p[1] & 0x3F));
-            p += 2;
-        } else if (b >= 0xE0 && b <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
-            const unsigned c = (b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) || (c == 0xFEFF && out == start))
-                return false;
-            *out++ = char16_t(c);
-            p += 3;
-        } else {
-            return false;
-        }
-    }
-    cellWritten(size_t(out - start));
+    const char16_t* const end = decodeBmpUtf8(bytes, start);
+    if (!end)
+        return false;
+    cellWritten(size_t(end - start));
     return true;
 }
 

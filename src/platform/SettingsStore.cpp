@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QLockFile>
 #include <QMutex>
 #include <QSaveFile>
@@ -21,6 +20,8 @@
 #include <ctime>
 #include <dirent.h>
 #include <optional>
+#include <utility>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,12 +128,12 @@ QString unescape(QStringView text)
     return out;
 }
 
-std::optional<QString> sectionName(const QString& line)
+std::optional<QString> sectionName(QStringView line)
 {
-    const QString t = line.trimmed();
+    const QStringView t = line.trimmed();
     if (t.size() < 2 || !t.startsWith(QLatin1Char('[')) || !t.endsWith(QLatin1Char(']')))
         return std::nullopt;
-    return unescape(QStringView(t).mid(1, t.size() - 2));
+    return unescape(t.mid(1, t.size() - 2));
 }
 
 struct Entry
@@ -141,7 +142,7 @@ struct Entry
     QString value;
 };
 
-std::optional<Entry> entryOf(const QString& line)
+std::optional<Entry> entryOf(QStringView line)
 {
     if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
         return std::nullopt;
@@ -149,7 +150,7 @@ std::optional<Entry> entryOf(const QString& line)
         if (line[i] == QLatin1Char('\\'))
             ++i;
         else if (line[i] == QLatin1Char('='))
-            return Entry{unescape(QStringView(line).left(i)), unescape(QStringView(line).mid(i + 1))};
+            return Entry{unescape(line.left(i)), unescape(line.mid(i + 1))};
     }
     return std::nullopt;
 }
@@ -172,6 +173,40 @@ qsizetype sectionIndex(const SettingsSections& sections, const QString& name)
     return -1;
 }
 
+// The file's sections as its lines come: a section's entries gather under
+// the first header of its name, and of a key written twice the first value
+// counts. Lines before the first header belong to no section.
+class SectionsOfLines
+{
+public:
+    void add(QStringView line)
+    {
+        if (auto name = sectionName(line)) {
+            qsizetype at = sectionIndex(sections_, *name);
+            if (at < 0) {
+                sections_.append({std::move(*name), {}});
+                at = sections_.size() - 1;
+            }
+            current_ = at;
+            return;
+        }
+        auto entry = current_ >= 0 ? entryOf(line) : std::nullopt;
+        if (!entry)
+            return;
+        auto& entries = sections_[current_].entries;
+        const bool seen = std::any_of(entries.cbegin(), entries.cend(),
+                                      [&](const auto& kv) { return sameName(kv.first, entry->key); });
+        if (!seen)
+            entries.append({std::move(entry->key), std::move(entry->value)});
+    }
+
+    SettingsSections take() { return std::move(sections_); }
+
+private:
+    SettingsSections sections_;
+    qsizetype current_ = -1;
+};
+
 // The file as lines, so that a write changes only the lines it means to and
 // hand edits elsewhere survive.
 class IniText
@@ -185,50 +220,9 @@ public:
     static IniText read(const QString& path, bool forWriting = false)
     {
         IniText ini;
-        const QByteArray native = QFile::encodeName(path);
-        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT || errno == ENOTDIR)
-                return ini;
-            raiseUnreadable(path, forWriting, qt_error_string(errno));
-        }
-        QByteArray bytes;
-        int error = 0;
-        struct stat st {};
-        if (::fstat(fd, &st) != 0) {
-            error = errno;
-        } else {
-            bytes.resize(qsizetype(st.st_size));
-            qsizetype have = 0;
-            char beyond[512];  // what the file has grown by since fstat, and its end
-            for (;;) {
-                const bool inPlace = have < bytes.size();
-                char* into = inPlace ? bytes.data() + have : beyond;
-                const size_t room = inPlace ? size_t(bytes.size() - have) : sizeof beyond;
-                const ssize_t n = ::read(fd, into, room);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n < 0) {
-                    error = errno;
-                    break;
-                }
-                if (n == 0)
-                    break;
-                if (inPlace) {
-                    have += n;
-                } else {
-                    bytes.append(beyond, qsizetype(n));
-                    have = bytes.size();
-                }
-            }
-            bytes.truncate(have);
-        }
-        ::close(fd);
-        if (error)
-            raiseUnreadable(path, forWriting, qt_error_string(error));
-        const std::optional<QString> text = ini.decode(bytes);
+        const std::optional<QString> text = ini.load(path, forWriting);
         if (!text)
-            raiseUndecodable(path, forWriting);
+            return ini;
         ini.lines_ = text->split(QLatin1Char('\n'));
         for (QString& line : ini.lines_) {
             if (line.endsWith(QLatin1Char('\r')))
@@ -237,6 +231,29 @@ public:
         while (!ini.lines_.isEmpty() && ini.lines_.last().isEmpty())
             ini.lines_.removeLast();
         return ini;
+    }
+
+    // The file's sections, read straight from its text: no text of its own
+    // for every line, which only a write needs.
+    static SettingsSections readSections(const QString& path)
+    {
+        IniText ini;
+        const std::optional<QString> text = ini.load(path, false);
+        SectionsOfLines sections;
+        if (!text)
+            return sections.take();
+        const QStringView all(*text);
+        for (qsizetype start = 0; start <= all.size();) {
+            qsizetype end = all.indexOf(QLatin1Char('\n'), start);
+            if (end < 0)
+                end = all.size();
+            QStringView line = all.mid(start, end - start);
+            if (line.endsWith(QLatin1Char('\r')))
+                line.chop(1);
+            sections.add(line);
+            start = end + 1;
+        }
+        return sections.take();
     }
 
     void write(const QString& path) const
@@ -271,31 +288,6 @@ public:
             i = end - 1;
         }
         return ranges;
-    }
-
-    SettingsSections bySection() const
-    {
-        SettingsSections result;
-        SettingsSection* current = nullptr;
-        for (const QString& line : lines_) {
-            if (const auto name = sectionName(line)) {
-                qsizetype at = sectionIndex(result, *name);
-                if (at < 0) {
-                    result.append({*name, {}});
-                    at = result.size() - 1;
-                }
-                current = &result[at];
-                continue;
-            }
-            const auto entry = current ? entryOf(line) : std::nullopt;
-            if (!entry)
-                continue;
-            const bool seen = std::any_of(current->entries.cbegin(), current->entries.cend(),
-                                          [&](const auto& kv) { return sameName(kv.first, entry->key); });
-            if (!seen)
-                current->entries.append({entry->key, entry->value});
-        }
-        return result;
     }
 
     void set(const QString& section, const QString& key, const QString& value)
@@ -352,6 +344,57 @@ public:
     }
 
 private:
+    // The file's decoded text; nothing for a missing file.
+    std::optional<QString> load(const QString& path, bool forWriting)
+    {
+        const QByteArray native = QFile::encodeName(path);
+        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                return std::nullopt;
+            raiseUnreadable(path, forWriting, qt_error_string(errno));
+        }
+        QByteArray bytes;
+        int error = 0;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            error = errno;
+        } else {
+            bytes.resize(qsizetype(st.st_size));
+            qsizetype have = 0;
+            char beyond[512];  // what the file has grown by since fstat, and its end
+            for (;;) {
+                const bool inPlace = have < bytes.size();
+                char* into = inPlace ? bytes.data() + have : beyond;
+                const size_t room = inPlace ? size_t(bytes.size() - have) : sizeof beyond;
+                const ssize_t n = ::read(fd, into, room);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0) {
+                    error = errno;
+                    break;
+                }
+                if (n == 0)
+                    break;
+                if (inPlace) {
+                    have += n;
+                } else {
+                    bytes.append(beyond, qsizetype(n));
+                    have = bytes.size();
+                }
+            }
+            bytes.truncate(have);
+        }
+        ::close(fd);
+        if (error)
+            raiseUnreadable(path, forWriting, qt_error_string(error));
+        std::optional<QString> text = decode(bytes);
+        if (!text)
+            raiseUndecodable(path, forWriting);
+        return text;
+    }
+
+
     enum class Encoding { Utf8, Gbk };
 
     // UTF-8 as the program writes it; otherwise GBK, the code page of the
@@ -496,7 +539,24 @@ struct SettingsCache
 {
     QMutex mutex;
     FolderListing listing;
-    QHash<QString, ReadFile> files;
+    // By path. A program reads one or two files: a list of them is found
+    // as fast as a hash, and takes no table of a hash's first size (some
+    // kilobytes, fresh pages for a process's first setting read).
+    std::vector<std::pair<QString, ReadFile>> files;
+
+    ReadFile& file(const QString& path)
+    {
+        for (auto& [known, file] : files) {
+            if (known == path)
+                return file;
+        }
+        return files.emplace_back(path, ReadFile()).second;
+    }
+
+    void forgetFile(const QString& path)
+    {
+        std::erase_if(files, [&path](const auto& f) { return f.first == path; });
+    }
 };
 
 SettingsCache& cache()
@@ -511,15 +571,15 @@ SettingsSections sectionsOf(const QString& path)
 {
     SettingsCache& c = cache();
     QMutexLocker locker(&c.mutex);
-    ReadFile& file = c.files[path];
+    ReadFile& file = c.file(path);
     if (file.look.stillHolds(path))
         return file.sections;
     try {
         if (file.look.stamp.error)
             raiseUnreadable(path, false, qt_error_string(file.look.stamp.error));
-        file.sections = file.look.stamp.exists ? IniText::read(path).bySection() : SettingsSections();
+        file.sections = file.look.stamp.exists ? IniText::readSections(path) : SettingsSections();
     } catch (...) {
-        c.files.remove(path);
+        c.forgetFile(path);
         throw;
     }
     return file.sections;
@@ -529,7 +589,7 @@ void forget(const QString& path)
 {
     SettingsCache& c = cache();
     QMutexLocker locker(&c.mutex);
-    c.files.remove(path);
+    c.forgetFile(path);
     c.listing.look.settled = false;
 }
 
@@ -555,28 +615,40 @@ void modify(const QString& appName, Change change)
 // particular order; a link counts as what it leads to, and hidden files
 // (whose names no application name becomes) are left out. Read straight
 // from the folder: Qt's listing makes an entry of every file and sorts them,
-// which a first setting read of the process paid for.
+// and opendir() takes a buffer of 32 kB from the heap, both of which a
+// process's first setting read paid for in fresh pages; the folder's
+// entries come here through a buffer on the stack.
 QStringList iniFilesIn(const QString& folder)
 {
     QStringList names;
     const QByteArray native = QFile::encodeName(folder);
-    DIR* dir = ::opendir(native.constData());
-    if (!dir)
+    const int dir = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
         return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        const size_t length = std::strlen(name);
-        if (name[0] == '.' || length < 4 || strncasecmp(name + length - 4, ".ini", 4) != 0)
+    alignas(dirent64) char buffer[2048];
+    for (;;) {
+        const ssize_t got = ::getdents64(dir, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
             continue;
-        bool file = entry->d_type == DT_REG;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            file = ::stat((native + '/' + name).constData(), &st) == 0 && S_ISREG(st.st_mode);
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            const size_t length = std::strlen(name);
+            if (name[0] == '.' || length < 4 || strncasecmp(name + length - 4, ".ini", 4) != 0)
+                continue;
+            bool file = entry->d_type == DT_REG;
+            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+                struct stat st {};
+                file = ::fstatat(dir, name, &st, 0) == 0 && S_ISREG(st.st_mode);
+            }
+            if (file)
+                names.append(QFile::decodeName(QByteArray(name, qsizetype(length))));
         }
-        if (file)
-            names.append(QFile::decodeName(QByteArray(name, qsizetype(length))));
     }
-    ::closedir(dir);
+    ::close(dir);
     return names;
 }
 

@@ -856,6 +856,15 @@ QString Trim(const QString& text)
     return LTrim(RTrim(text));
 }
 
+QStringView TrimView(QStringView text)
+{
+    while (!text.isEmpty() && text.front() == u' ')
+        text = text.sliced(1);
+    while (!text.isEmpty() && text.back() == u' ')
+        text.chop(1);
+    return text;
+}
+
 QString Left(const QString& text, qint64 length)
 {
     if (length < 0)

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 
 // The value rules the windows are written against: conversions, tests and
@@ -128,6 +129,8 @@ QString Format(const QVariant& value, const QString& pattern = QString());
 QString Trim(const QString& text);
 QString LTrim(const QString& text);
 QString RTrim(const QString& text);
+// Trim as a view of the text, for a caller that only compares it.
+QStringView TrimView(QStringView text);
 // Lengths and positions count UTF-16 units, 1-based where positions. A
 // negative length or a position below 1 raises 5.
 QString Left(const QString& text, qint64 length);

@@ -1,8 +1,10 @@
 #include "servers/RowShape.h"
 
 #include "db/DateText.h"
+#include "platform/TextCollation.h"
 #include "platform/VbValue.h"
 
+#include <algorithm>
 #include <limits>
 #include <mutex>
 
@@ -124,12 +126,31 @@ thread_local std::vector<int>* tMade = nullptr;
 class Shaper
 {
 public:
-    Shaper(const Recordset& raw, const QList<Column>& columns)
+    Shaper(const Recordset& raw, const QList<Column>& columns) : Shaper(raw.columnNames(), &raw, columns) {}
+
+    // Of the raw names alone, all of them and the columns' sources ASCII:
+    // no set is made of the names unless a column's own function asks for
+    // one. A server's first statement of the process made its shaper so,
+    // and the set's index of names cost more than the rest of the shaping.
+    Shaper(const QStringList& asciiNames, const QList<Column>& columns) : Shaper(asciiNames, nullptr, columns) {}
+
+private:
+    Shaper(const QStringList& rawNames, const Recordset* raw, const QList<Column>& columns)
     {
+        std::optional<Recordset> made;
+        const auto set = [&]() -> const Recordset& {
+            if (raw)
+                return *raw;
+            if (!made)
+                made.emplace(rawNames, std::vector<Row>());
+            return *made;
+        };
+        const auto source = [&](const QString& name) { return raw ? Source(*raw, name) : Source(rawNames, name); };
         // A column is either one of the conversions above, read here, or a
         // row function of its own.
         made_.reserve(std::size_t(columns.size()));
-        reads_.assign(std::size_t(raw.columnNames().size()), 0);
+        names.reserve(columns.size());
+        reads_.assign(std::size_t(rawNames.size()), 0);
         {
             struct Binding
             {
@@ -142,19 +163,21 @@ public:
                 Made& m = made_.emplace_back();
                 m.sourced = c.value.target<Sourced>();
                 if (m.sourced)
-                    m.at.emplace(raw, m.sourced->source);
+                    m.at.emplace(source(m.sourced->source));
                 else
-                    m.fn = c.value(raw);
+                    m.fn = c.value(set());
             }
         }
         // A difference's amounts, for rows read cell by cell; made apart, so
         // that project still hands over the values only one column reads.
         for (qsizetype i = 0; i < columns.size(); ++i) {
             if (const auto* d = columns[i].value.target<Difference>()) {
-                made_[std::size_t(i)].difference.emplace(Source(raw, d->source), Source(raw, d->less));
+                made_[std::size_t(i)].difference.emplace(source(d->source), source(d->less));
             }
         }
     }
+
+public:
 
     QStringList names;
 
@@ -244,9 +267,42 @@ struct Shape::Kept
 {
     std::mutex lock;
     std::vector<std::pair<QStringList, std::shared_ptr<const Shaper>>> made;
+    // Whether every source the columns name is ASCII.
+    bool asciiSources = true;
+
+    std::shared_ptr<const Shaper> keep(const QStringList& names, std::shared_ptr<const Shaper> shaper)
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        // A statement's names vary only with a changed schema; a few are kept.
+        if (made.size() >= 4)
+            made.erase(made.begin());
+        made.emplace_back(names, shaper);
+        return shaper;
+    }
 };
 
-Shape::Shape(std::initializer_list<Column> columns) : columns_(columns), kept_(std::make_unique<Kept>()) {}
+namespace {
+
+bool isAscii(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Shape::Shape(std::initializer_list<Column> columns) : columns_(columns), kept_(std::make_unique<Kept>())
+{
+    for (const Column& c : columns_) {
+        if (const auto* s = c.value.target<Sourced>())
+            kept_->asciiSources = kept_->asciiSources && isAscii(s->source);
+        else if (const auto* d = c.value.target<Difference>())
+            kept_->asciiSources = kept_->asciiSources && isAscii(d->source) && isAscii(d->less);
+    }
+}
 
 Shape::~Shape() = default;
 
@@ -259,13 +315,7 @@ std::shared_ptr<const Shaper> Shape::shaperFor(const Recordset& raw) const
             if (madeFor == names)
                 return shaper;
     }
-    auto shaper = std::make_shared<const Shaper>(raw, columns_);
-    const std::lock_guard<std::mutex> hold(kept_->lock);
-    // A statement's names vary only with a changed schema; a few are kept.
-    if (kept_->made.size() >= 4)
-        kept_->made.erase(kept_->made.begin());
-    kept_->made.emplace_back(names, shaper);
-    return shaper;
+    return kept_->keep(names, std::make_shared<const Shaper>(raw, columns_));
 }
 
 std::shared_ptr<const Shaper> Shape::shaperFor(const QStringList& names) const
@@ -276,7 +326,10 @@ std::shared_ptr<const Shaper> Shape::shaperFor(const QStringList& names) const
             if (madeFor == names)
                 return shaper;
     }
-    return shaperFor(Recordset(names, {}));
+    const bool ascii = kept_->asciiSources && std::all_of(names.cbegin(), names.cend(), isAscii);
+    if (!ascii)
+        return shaperFor(Recordset(names, {}));
+    return kept_->keep(names, std::make_shared<const Shaper>(names, columns_));
 }
 
 Recordset Shape::project(Recordset raw) const
@@ -538,6 +591,25 @@ Source::Source(const Recordset& raw, const QString& name)
     }
     try {
         raw.Fields(name);
+    } catch (const AppError& e) {
+        missing_ = e;
+    }
+}
+
+Source::Source(const QStringList& asciiNames, const QString& name)
+{
+    // The first of the names alike, as a set finds a repeated name.
+    for (qsizetype i = 0; i < asciiNames.size(); ++i) {
+        if (sameIgnoringCase(asciiNames[i], name)) {
+            index_ = int(i);
+            if (tMade && std::size_t(index_) < tMade->size())
+                ++(*tMade)[std::size_t(index_)];
+            return;
+        }
+    }
+    // What reading a field the set lacks raises, whatever its fields.
+    try {
+        Recordset().Fields(name);
     } catch (const AppError& e) {
         missing_ = e;
     }

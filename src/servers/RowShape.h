@@ -145,6 +145,9 @@ public:
 private:
     friend class Shaper;
     friend class ShapedRow;
+    // Found among names alone, all of them (and the name) ASCII: there a
+    // set's finding without regard to case is ASCII letters' case.
+    Source(const QStringList& asciiNames, const QString& name);
     int index_ = -1;
     std::optional<AppError> missing_;
 };

@@ -11,6 +11,10 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
+
 namespace {
 
 class BedPatientsTest : public DemoStoreTest
@@ -38,12 +42,25 @@ protected:
         DemoStoreTest::TearDown();
     }
 
-    const BedPatient* entryOfBed(const QString& bed) const
+    static std::optional<BedPatient> entryOfBed(const QString& bed)
     {
-        for (const BedPatient& p : gBedPatients)
-            if (p.BedNo == bed)
-                return &p;
-        return nullptr;
+        for (size_t i = 0; i < gBedPatients.size(); ++i)
+            if (gBedPatients.view(i, BedList::BedNo) == bed)
+                return gBedPatients.entry(i);
+        return std::nullopt;
+    }
+
+    // The loaded list with some of its entries changed, as another store
+    // could have given them.
+    static void changeEntries(const std::function<void(std::vector<BedPatient>&)>& change)
+    {
+        std::vector<BedPatient> entries;
+        for (size_t i = 0; i < gBedPatients.size(); ++i)
+            entries.push_back(gBedPatients.entry(i));
+        change(entries);
+        gBedPatients.clear();
+        for (const BedPatient& p : entries)
+            gBedPatients.push_back(p);
     }
 
     // A record whose every field holds something, to see which ones a lookup writes.
@@ -79,14 +96,14 @@ TEST_F(BedPatientsTest, TheWardsBedsLoadAfterABlankEntryEmptyBedsIncluded)
     EXPECT_GE(ui.waitMaxDepth, 1);
 
     ASSERT_EQ(gBedPatients.size(), 31u);  // blank entry + 30 beds
-    EXPECT_TRUE(gBedPatients[0].BedNo.isEmpty());
-    EXPECT_TRUE(gBedPatients[0].PatId.isEmpty());
-    EXPECT_EQ(gBedPatients[1].BedNo, "01");
-    EXPECT_EQ(gBedPatients[30].BedNo, "30");
+    EXPECT_TRUE(gBedPatients.entry(0).BedNo.isEmpty());
+    EXPECT_TRUE(gBedPatients.entry(0).PatId.isEmpty());
+    EXPECT_EQ(gBedPatients.entry(1).BedNo, "01");
+    EXPECT_EQ(gBedPatients.entry(30).BedNo, "30");
     EXPECT_EQ(gBedPatientCount, 20);
 
-    const BedPatient* first = entryOfBed("01");
-    ASSERT_NE(first, nullptr);
+    const std::optional<BedPatient> first = entryOfBed("01");
+    ASSERT_TRUE(first);
     EXPECT_EQ(first->PatId, Demo::PatientAllOrders);
     EXPECT_EQ(first->Name, "王建华");
     EXPECT_EQ(first->Sex, "男");
@@ -101,20 +118,20 @@ TEST_F(BedPatientsTest, TheWardsBedsLoadAfterABlankEntryEmptyBedsIncluded)
     EXPECT_EQ(first->StopLimit, Currency(Demo::StopLimit));
     EXPECT_EQ(first->ValidMoney, first->PrePays - first->TotalCharges);
 
-    const BedPatient* young = entryOfBed("03");
-    ASSERT_NE(young, nullptr);
+    const std::optional<BedPatient> young = entryOfBed("03");
+    ASSERT_TRUE(young);
     EXPECT_EQ(young->AgeText, "1岁2月");
 
     // A patient with limits of his own keeps them.
-    const BedPatient* own = entryOfBed("08");
-    ASSERT_NE(own, nullptr);
+    const std::optional<BedPatient> own = entryOfBed("08");
+    ASSERT_TRUE(own);
     EXPECT_EQ(own->PatId, Demo::PatientSettled);
     EXPECT_EQ(own->AlertLimit, Currency(1000));
     EXPECT_EQ(own->StopLimit, Currency(200));
     EXPECT_EQ(own->UsableMoney, Currency(2000));
 
-    const BedPatient* empty = entryOfBed(Demo::EmptyBed);
-    ASSERT_NE(empty, nullptr);
+    const std::optional<BedPatient> empty = entryOfBed(Demo::EmptyBed);
+    ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->Name.isEmpty());
     EXPECT_TRUE(empty->PatId.isEmpty());
 }
@@ -125,8 +142,8 @@ TEST_F(BedPatientsTest, OneLimitOfItsOwnAndTheOtherTheHospitals)
                    " where patient_id = ?",
                    {Demo::PatientInsured});
     GetPatWithBed();
-    const BedPatient* p = entryOfBed("02");
-    ASSERT_NE(p, nullptr);
+    const std::optional<BedPatient> p = entryOfBed("02");
+    ASSERT_TRUE(p);
     EXPECT_EQ(p->AlertLimit, Currency(Demo::AlertLimit));
     EXPECT_EQ(p->StopLimit, Currency(500));
 }
@@ -144,7 +161,7 @@ TEST_F(BedPatientsTest, AReloadReplacesTheListAndAWardNotSetLeavesTheBlankEntry)
     EXPECT_EQ(ui.shown[0].buttons, vbOKOnly);
     EXPECT_EQ(ui.shown[0].icon, 0);
     ASSERT_EQ(gBedPatients.size(), 1u);
-    EXPECT_TRUE(gBedPatients[0].BedNo.isEmpty());
+    EXPECT_TRUE(gBedPatients.entry(0).BedNo.isEmpty());
     EXPECT_EQ(gBedPatientCount, 0);
 
     // Another ward's list holds only its own beds.
@@ -153,7 +170,7 @@ TEST_F(BedPatientsTest, AReloadReplacesTheListAndAWardNotSetLeavesTheBlankEntry)
     gSysParam.Ward_Code = " 0400 ";
     GetPatWithBed();
     ASSERT_EQ(gBedPatients.size(), 2u);
-    EXPECT_EQ(gBedPatients[1].BedNo, "+1");
+    EXPECT_EQ(gBedPatients.entry(1).BedNo, "+1");
     EXPECT_EQ(gBedPatientCount, 0);
 }
 
@@ -211,7 +228,7 @@ TEST_F(BedPatientsTest, ABedIsLookedUpExactlyAndItsRecordCopied)
         const char* bed;
         bool found;
     };
-    gBedPatients[3].BedNo = "03 ";
+    changeEntries([](std::vector<BedPatient>& e) { e[3].BedNo = "03 "; });
     for (const Case& c : std::vector<Case>{{"05", true}, {"", false}, {"99", false}, {"03", false},
                                            {"03 ", true}, {"01 ", false}}) {
         SCOPED_TRACE(c.bed);
@@ -232,8 +249,10 @@ TEST_F(BedPatientsTest, BedOfAPatientAndLimitsOfABedCompareTrimmed)
 {
     GetPatWithBed();
     ui.clear();
-    gBedPatients[2].PatId = " P0002 ";
-    gBedPatients[4].BedNo = "04 ";
+    changeEntries([](std::vector<BedPatient>& e) {
+        e[2].PatId = " P0002 ";
+        e[4].BedNo = "04 ";
+    });
 
     struct BedCase {
         const char* patient;
@@ -245,7 +264,7 @@ TEST_F(BedPatientsTest, BedOfAPatientAndLimitsOfABedCompareTrimmed)
         EXPECT_EQ(GetBedNoByPatient(c.patient), c.bed);
     }
     // The bed comes back as stored.
-    gBedPatients[2].BedNo = "02 ";
+    changeEntries([](std::vector<BedPatient>& e) { e[2].BedNo = "02 "; });
     EXPECT_EQ(GetBedNoByPatient("P0002"), "02 ");
 
     struct LimitCase {
@@ -320,9 +339,9 @@ TEST_F(BedPatientsTest, EntriesAreTheBedServersRowsReadByName)
 {
     GetPatWithBed();
     std::vector<QString> patients;
-    for (const BedPatient& p : gBedPatients)
-        if (!p.PatId.isEmpty())
-            patients.push_back(p.PatId);
+    for (size_t i = 0; i < gBedPatients.size(); ++i)
+        if (!gBedPatients.view(i, BedList::PatId).isEmpty())
+            patients.push_back(gBedPatients.text(i, BedList::PatId));
     ASSERT_GE(patients.size(), 4u);
     const char* const birthDates[] = {"2017-03-05 00:00:00", "2017-03-06 00:00:00", "2017-03-04 23:59:59"};
     for (size_t i = 0; i < std::size(birthDates); ++i)
@@ -332,6 +351,37 @@ TEST_F(BedPatientsTest, EntriesAreTheBedServersRowsReadByName)
     store->execute("update inpadm.dbo.pats_in_hospital set admission_date_time = '2024-03-05 00:00:00',"
                    " alert_limit = null where patient_id = ?",
                    {patients[0]});
+    // Texts the list keeps in its own block, or makes as the row makes them
+    // where it does not decode the bytes itself; empty texts and nulls apart;
+    // dates at the turn of a year; amounts to the last place; beds listed
+    // out of their numbers' order.
+    ASSERT_GE(patients.size(), 9u);
+    const struct {
+        const char* sql;
+        QVariantList params;
+    } changes[] = {
+        {"update inpadm.dbo.patient_master set name = ?, card_no = null where patient_id = ?",
+         {QString::fromUtf8("\xF0\xA0\x80\x80明"), patients[4]}},  // beyond the Basic Multilingual Plane
+        {"update inpadm.dbo.patient_master set name = ?, card_no = '' where patient_id = ?",
+         {QString::fromUtf8("\xEF\xBB\xBF张三"), patients[5]}},  // a leading byte-order mark
+        {"update inpadm.dbo.pats_in_hospital set diagnosis = ?, doctor_in_charge = '',"
+         " patient_condition = '一般情况', charge_type = null where patient_id = ?",
+         {QString(70000, QChar(u'肺')), patients[6]}},  // longer than a short length
+        {"update inpadm.dbo.pats_in_hospital set patient_condition = '一般', nursing_class = '一般情况'"
+         " where patient_id = ?",
+         {patients[7]}},
+        {"update inpadm.dbo.pats_in_hospital set admission_date_time = '2023-12-31 23:59:59',"
+         " operating_date = '2024-01-01 00:00:00', prepayments = 1234.5678, total_charges = 0.0051,"
+         " usable_money = null, stop_limit = null where patient_id = ?",
+         {patients[8]}},
+        {"update inpadm.dbo.patient_master set birth_date = '2016-12-31 23:59:59', sex = '　女　'"
+         " where patient_id = ?",
+         {patients[8]}},
+        {"update inpadm.dbo.bed_rec set serial_no = 0, unit = null where bed_no = ?", {QStringLiteral("30")}},
+        {"update inpadm.dbo.bed_rec set serial_no = 0, unit = '' where bed_no = ?", {QStringLiteral("12")}},
+    };
+    for (const auto& c : changes)
+        store->execute(QString::fromUtf8(c.sql), c.params);
 
     auto assistant = CreateObjectAs<OrdersAssistant>(QString::fromLatin1(OrdersAssistant::ProgId));
     Recordset rs = assistant->GetWardBedPat(Demo::WardCode);
@@ -367,6 +417,12 @@ TEST_F(BedPatientsTest, EntriesAreTheBedServersRowsReadByName)
     }
     ASSERT_GT(expected.size(), 4u);
     EXPECT_EQ(expected[1].AgeText.isEmpty(), false);
+    // The fixture reached the rows it was meant for.
+    EXPECT_EQ(expected[1].BedNo, "12");
+    EXPECT_EQ(expected[2].BedNo, "30");
+    ASSERT_TRUE(std::any_of(expected.begin(), expected.end(), [](const BedPatient& p) {
+        return p.Diagnosis.size() == 70000 && p.Name.isNull() == false && p.ChargeType.isEmpty();
+    }));
     ui.clear();
     for (int load = 0; load < 2; ++load) {
         SCOPED_TRACE(load == 0 ? "first load" : "again");
@@ -375,7 +431,7 @@ TEST_F(BedPatientsTest, EntriesAreTheBedServersRowsReadByName)
         int count = 0;
         for (size_t i = 0; i < expected.size(); ++i) {
             SCOPED_TRACE(expected[i].BedNo.toStdString());
-            const BedPatient& a = gBedPatients[i];
+            const BedPatient a = gBedPatients.entry(i);
             const BedPatient& e = expected[i];
             count += i > 0 && !e.Name.isEmpty();
             EXPECT_EQ(a.BedNo, e.BedNo);
@@ -405,6 +461,15 @@ TEST_F(BedPatientsTest, EntriesAreTheBedServersRowsReadByName)
             EXPECT_EQ(a.StopLimit, e.StopLimit);
             EXPECT_EQ(a.UsableMoney, e.UsableMoney);
             EXPECT_EQ(a.CardNo, e.CardNo);
+            // A text from a Null is null, an empty one is not.
+            for (const auto& [got, want] :
+                 {std::pair(a.BedNo, e.BedNo), std::pair(a.Name, e.Name), std::pair(a.Sex, e.Sex),
+                  std::pair(a.PatId, e.PatId), std::pair(a.Unit, e.Unit), std::pair(a.Condition, e.Condition),
+                  std::pair(a.NurseClass, e.NurseClass), std::pair(a.DoctorInCh, e.DoctorInCh),
+                  std::pair(a.Diagnosis, e.Diagnosis), std::pair(a.AgeText, e.AgeText),
+                  std::pair(a.Action, e.Action), std::pair(a.ChargeType, e.ChargeType),
+                  std::pair(a.DeptCode, e.DeptCode), std::pair(a.CardNo, e.CardNo)})
+                EXPECT_EQ(got.isNull(), want.isNull()) << got.toStdString();
         }
         EXPECT_EQ(gBedPatientCount, count);
     }
@@ -421,12 +486,12 @@ TEST_F(BedPatientsTest, WhatAFailureLeavesDependsOnWhoseItIs)
     GetPatWithBed();
     std::vector<size_t> withPatient;
     for (size_t i = 1; i < gBedPatients.size(); ++i)
-        if (!gBedPatients[i].PatId.isEmpty())
+        if (!gBedPatients.entry(i).PatId.isEmpty())
             withPatient.push_back(i);
     ASSERT_GE(withPatient.size(), 4u);
     const size_t unreadable = withPatient[2];
-    const QString unreadablePatient = gBedPatients[unreadable].PatId;
-    const QString laterPatient = gBedPatients[withPatient[3]].PatId;
+    const QString unreadablePatient = gBedPatients.entry(unreadable).PatId;
+    const QString laterPatient = gBedPatients.entry(withPatient[3]).PatId;
     store->execute("update inpadm.dbo.pats_in_hospital set visit_id = 40000 where patient_id = ?", {unreadablePatient});
     for (int load = 0; load < 2; ++load) {
         SCOPED_TRACE(load == 0 ? "first load" : "again");
@@ -434,12 +499,12 @@ TEST_F(BedPatientsTest, WhatAFailureLeavesDependsOnWhoseItIs)
         GetPatWithBed();
         ASSERT_TRUE(oneCriticalBox(ui, QString(), QString()));
         ASSERT_EQ(gBedPatients.size(), unreadable + 1);
-        const BedPatient& partial = gBedPatients[unreadable];
+        const BedPatient partial = gBedPatients.entry(unreadable);
         EXPECT_EQ(partial.PatId, unreadablePatient);
         EXPECT_EQ(partial.VisitId, 0);
         EXPECT_TRUE(partial.Unit.isEmpty());
         EXPECT_TRUE(partial.AgeText.isEmpty());
-        EXPECT_FALSE(gBedPatients[withPatient[1]].AgeText.isEmpty());
+        EXPECT_FALSE(gBedPatients.entry(withPatient[1]).AgeText.isEmpty());
         EXPECT_EQ(gBedPatientCount, 3);
     }
     store->execute("update inpadm.dbo.pats_in_hospital set prepayments = 'abc' where patient_id = ?", {laterPatient});
@@ -450,6 +515,120 @@ TEST_F(BedPatientsTest, WhatAFailureLeavesDependsOnWhoseItIs)
         ASSERT_TRUE(oneCriticalBox(ui, QString(), QString()));
         EXPECT_EQ(gBedPatients.size(), 1u);
         EXPECT_EQ(gBedPatientCount, 0);
+    }
+}
+
+// The list keeps each text as it was given: null and empty apart, texts
+// that repeat in a column kept once (one the start of another included),
+// a text longer than a short length, characters beyond the Basic
+// Multilingual Plane, and more repeating texts than the list first has room
+// to find.
+TEST(BedList, TextsComeBackAsGiven)
+{
+    const QString cases[] = {
+        QString(), QStringLiteral(""), QStringLiteral("01"), QStringLiteral("王建华"),
+        QStringLiteral("一般"), QStringLiteral("一般情况"), QStringLiteral("　李四　"),
+        QString::fromUtf8("\xF0\xA0\x80\x80明"), QString(70000, QChar(u'肺')), QStringLiteral("一般"),
+    };
+    std::vector<BedPatient> given;
+    int n = 0;
+    for (const QString& text : cases) {
+        // Each case in every text, beside texts of their own.
+        BedPatient p;
+        for (QString* field : {&p.BedNo, &p.Name, &p.Sex, &p.PatId, &p.Unit, &p.Condition, &p.NurseClass,
+                               &p.DoctorInCh, &p.Diagnosis, &p.AgeText, &p.Action, &p.ChargeType,
+                               &p.DeptCode, &p.CardNo})
+            *field = text;
+        given.push_back(p);
+        p.Unit = QStringLiteral("病区%1").arg(n++);
+        p.VisitId = qint16(n);
+        p.PrePays = Currency::fromRaw(qint64(n) * 12345);
+        p.AdmDate = QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59));
+        given.push_back(p);
+    }
+    for (int i = 0; i < 600; ++i) {
+        BedPatient p;
+        p.Diagnosis = QStringLiteral("诊断%1").arg(i);
+        p.AgeText = QStringLiteral("%1岁").arg(i % 90);
+        given.push_back(p);
+    }
+    BedList list;
+    for (const BedPatient& p : given)
+        list.push_back(p);
+    ASSERT_EQ(list.size(), given.size());
+    for (size_t i = 0; i < given.size(); ++i) {
+        SCOPED_TRACE(i);
+        const BedPatient a = list.entry(i);
+        const BedPatient& e = given[i];
+        int t = 0;
+        for (const auto& [got, want] :
+             {std::pair(a.BedNo, e.BedNo), std::pair(a.Name, e.Name), std::pair(a.Sex, e.Sex),
+              std::pair(a.PatId, e.PatId), std::pair(a.Unit, e.Unit), std::pair(a.Condition, e.Condition),
+              std::pair(a.NurseClass, e.NurseClass), std::pair(a.DoctorInCh, e.DoctorInCh),
+              std::pair(a.Diagnosis, e.Diagnosis), std::pair(a.AgeText, e.AgeText), std::pair(a.Action, e.Action),
+              std::pair(a.ChargeType, e.ChargeType), std::pair(a.DeptCode, e.DeptCode),
+              std::pair(a.CardNo, e.CardNo)}) {
+            EXPECT_EQ(got, want);
+            EXPECT_EQ(got.isNull(), want.isNull());
+            EXPECT_EQ(list.view(i, BedList::Text(t)), want);
+            EXPECT_EQ(list.view(i, BedList::Text(t)).isNull(), want.isNull());
+            ++t;
+        }
+        EXPECT_EQ(a.VisitId, e.VisitId);
+        EXPECT_EQ(a.PrePays, e.PrePays);
+        EXPECT_EQ(a.AdmDate, e.AdmDate);
+    }
+    list.clearToBlank();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_TRUE(list.entry(0).BedNo.isNull());
+    EXPECT_TRUE(list.entry(0).PatId.isNull());
+}
+
+// The list decodes a cell's bytes itself only where that gives the text the
+// row would make of them; anything else it leaves to the row.
+TEST(BedList, BytesAreDecodedOnlyWhereTheTextIsTheRowsOwn)
+{
+    const struct {
+        QByteArray bytes;
+        bool decoded;
+    } cases[] = {
+        {"", true},
+        {"P0001", true},
+        {"\xE7\x8E\x8B\xE5\xBB\xBA\xE5\x8D\x8E", true},  // 王建华
+        {"caf\xC3\xA9", true},
+        {"\xE2\x80\x83x", true},  // an em space
+        {"x\xEF\xBB\xBF", true},  // a byte-order mark inside
+        {"\xEF\xBB\xBFx", false},  // a leading byte-order mark
+        {"\xF0\xA0\x80\x80", false},  // beyond the plane
+        {"\xC0\x80", false},  // overlong
+        {"\xED\xA0\x80", false},  // a surrogate
+        {"\xE7\x8E", false},  // cut short
+        {"\x80", false},
+        {QByteArray(70000, 'x'), false},  // longer than a short length
+    };
+    BedList list;
+    list.clearToBlank();
+    list.appendBlank();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.left(20).toHex().toStdString());
+        const std::optional<BedList::Place> place = list.keepUtf8(BedList::Unit, c.bytes);
+        ASSERT_EQ(place.has_value(), c.decoded);
+        if (!place)
+            continue;
+        list.take(1, BedList::Unit, *place);
+        const QString text = list.text(1, BedList::Unit);
+        EXPECT_EQ(text, QString::fromUtf8(c.bytes));
+        EXPECT_FALSE(text.isNull());
+    }
+    // Loaded again, the list finds no text of the load before: another
+    // text now sits where one was.
+    list.clearToBlank();
+    list.appendBlank();
+    list.setText(1, BedList::Unit, QString(40, QChar(u'z')));
+    for (const QByteArray& bytes : {QByteArray("P0001"), QByteArray("caf\xC3\xA9")}) {
+        const std::optional<BedList::Place> place = list.keepUtf8(BedList::Unit, bytes);
+        ASSERT_TRUE(place);
+        EXPECT_EQ(list.placed(*place), QString::fromUtf8(bytes));
     }
 }
 

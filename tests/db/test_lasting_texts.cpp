@@ -18,7 +18,13 @@ TEST(LastingTexts, GiveWhatTheBytesConvertTo)
 {
     const QByteArray cases[] = {"a", "abc", "ABC", "abc ", u8("张三").toUtf8(), "\xe5\xbc", "x\xff" "y",
                                 QByteArray(64, 'q'), QByteArray(63, 'q') + "r", "a\x01" "b\x7f",
-                                "code\xc3\xa9", "\xc3\xa9" "code"};
+                                "code\xc3\xa9", "\xc3\xa9" "code",
+                                // a byte-order mark, a character past 16 bits, and malformed
+                                // ones: overlong, a surrogate, past U+10FFFF, a lone
+                                // continuation, cut short at the end
+                                "\xef\xbb\xbf" "abc", "\xf0\x9f\x98\x80" "\xe5\xbc\xa0", "\xc0\xaf",
+                                "\xed\xa0\x80" "x", "\xf4\x90\x80\x80", "\x80" "a", "ab\xf0\x9f\x98",
+                                "\xe5\xbc\xa0\xff\xe4", "\xef\xbb\xbf"};
     for (const std::size_t maxTexts : {std::size_t(1000), std::size_t(3)}) {
         SCOPED_TRACE(maxTexts);
         LastingTexts texts(maxTexts, 100000);
@@ -59,6 +65,25 @@ TEST(LastingTexts, KeepNoMoreThanTheBound)
     EXPECT_TRUE(empty.isEmpty());
     EXPECT_FALSE(empty.isNull());
     EXPECT_EQ(texts.units(), 10u);
+}
+
+// A text too long for the memory a text is kept in (a note, not a name) is
+// made as usual, ASCII or not, and the texts after it are still kept.
+TEST(LastingTexts, MakeALongTextAsUsual)
+{
+    LastingTexts texts(1000, 1000000);
+    const QByteArray longOnes[] = {QByteArray(20000, 'n'), QByteArray(40000, 'n'),
+                                   u8("病").toUtf8().repeated(8000)};
+    for (const QByteArray& bytes : longOnes) {
+        SCOPED_TRACE(bytes.size());
+        const QString a = of(texts, bytes, 5);
+        const QString b = of(texts, bytes, 5);
+        EXPECT_EQ(a, QString::fromUtf8(bytes));
+        EXPECT_NE(a.constData(), b.constData());
+    }
+    EXPECT_EQ(texts.units(), 0u);
+    const QString ward = of(texts, "ward", 5);
+    EXPECT_EQ(ward.constData(), of(texts, "ward", 5).constData());
 }
 
 // A text handed out is written to as any other: the copy written gets its

@@ -11,6 +11,37 @@ TEST(SqlTokens, TokensJoinBackToTheInput)
     EXPECT_EQ(SqlTokens::tokenise(QStringLiteral("[a]]b]"))[0].name(), QStringLiteral("a]b"));
 }
 
+// Most statements have a token every three characters or so; one of single
+// characters (a list of short qualified names, brackets) has more tokens
+// than the room first made for them, and must lose none as it grows.
+TEST(SqlTokens, StatementsOfManyShortTokens)
+{
+    QString names;
+    for (int i = 0; i < 400; ++i)
+        names += QStringLiteral("a.b,");
+    const struct
+    {
+        QString sql;
+        qsizetype tokens;
+    } cases[] = {
+        {QStringLiteral("a"), 1},
+        {QStringLiteral("a,b"), 3},
+        {QStringLiteral("((((((((((((((((((()"), 20},
+        {names, 1600},
+        {QStringLiteral("select ") + names + QStringLiteral("x from t"), 1607},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql.left(20).toStdString());
+        for (const QList<SqlTokens::Token>& tokens : {SqlTokens::tokenise(c.sql), SqlTokens::tokeniseBorrowing(c.sql)}) {
+            EXPECT_EQ(tokens.size(), c.tokens);
+            EXPECT_EQ(SqlTokens::join(tokens), c.sql);
+            for (const SqlTokens::Token& t : tokens)
+                EXPECT_FALSE(t.text.isEmpty());
+        }
+    }
+    EXPECT_TRUE(SqlTokens::tokenise(QString()).isEmpty());
+}
+
 // Two-character operators are one token, any other pair two; the texts of
 // single characters shared between statements stay each token's own text.
 TEST(SqlTokens, OperatorsOfOneAndTwoCharacters)

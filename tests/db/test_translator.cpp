@@ -224,6 +224,30 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"parameters in between", "select * from orders where patient_id = ? and stop_time not between ? and ?",
                  "select * from orders where patient_id = ? and stop_time not between ? and ?", {1, 2}}));
 
+// Which declared types hold dates decides which values are brought to the
+// stored form: any case, the word anywhere in the type, and types beyond
+// ASCII or longer than usual answered as a case-blind search answers.
+TEST(Translator, DateTypesInAnyCase)
+{
+    const struct
+    {
+        const char* type;
+        bool date;
+    } cases[] = {
+        {"DATETIME", true},       {"datetime", true},        {"SmallDateTime", true},
+        {"date", true},           {"TIME", true},            {"timestamp", true},
+        {"VARCHAR(20)", false},   {"DECIMAL(10,2)", false},  {"", false},
+        {"DAT", false},           {"TIM E", false},          {"日期DATE", true},
+        {"日期", false},          {"ｄａｔｅ", false},       {"DATE9012345678901234567890123456789", true},
+        {"VARCHAR(200) NOT NULL DEFAULT 'x' COLLATE NOCASE", false},
+        {"INTEGER NOT NULL DEFAULT 0 CHECK (X IN (0, 1)) -- time", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(SqlTranslator::isDateType(u8(c.type)), c.date);
+    }
+}
+
 TEST(Translator, DateLiteralThatIsNoDateFailsAsOnTheServer)
 {
     try {
@@ -365,6 +389,53 @@ TEST_F(ProgramStatements, ParameterTableWithFilter)
     for (const char* sql : {"select * from hiscomm.dbo.global_parame_setup where parame_name='医嘱打印显示病案号'",
                             "select * from hiscomm.dbo.global_parame_setup where parame_name= '住院病人费率来源'"})
         EXPECT_EQ(run(u8(sql)).RecordCount(), 1) << sql;
+}
+
+// A date compared by its column's name: the store is asked for the column's
+// type by the names as written, Chinese or ASCII, short or long.
+TEST_F(ProgramStatements, DatesComparedThroughColumnsOfAnyName)
+{
+    const QString longTable = QStringLiteral("duty_") + QString(70, u'x');
+    for (const QString& create :
+         {u8("CREATE TABLE hiscomm.值班 (日期 DATETIME, 说明 TEXT)"),
+          QStringLiteral("CREATE TABLE hiscomm.%1 (duty_date DATETIME, note TEXT)").arg(longTable)})
+        db->execute(create);
+    db->execute(u8("INSERT INTO hiscomm.值班 VALUES ('2024-03-05 00:00:00', '早班')"));
+    db->execute(QStringLiteral("INSERT INTO hiscomm.%1 VALUES ('2024-03-05 00:00:00', 'early')").arg(longTable));
+    const struct
+    {
+        QString sql;
+        QVariantList params;
+    } cases[] = {
+        {u8("select 说明 from hiscomm.dbo.值班 where 日期 = '2024-3-5'"), {}},
+        {u8("select 说明 from hiscomm.dbo.值班 z where z.日期 = ?"), {u8("2024/3/5")}},
+        {QStringLiteral("select note from hiscomm.dbo.%1 where duty_date = '2024-3-5'").arg(longTable), {}},
+        {QStringLiteral("select note from hiscomm.dbo.%1 where duty_date = ?").arg(longTable), {u8("2024/3/5")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        EXPECT_EQ(db->execute(c.sql, c.params).RecordCount(), 1);
+    }
+}
+
+// A list read row by row again and again keeps its statement's translation,
+// date parameters and all; one made while its table was missing is made
+// anew once the table is there.
+TEST_F(ProgramStatements, ReadingAgainKeepsTheDateParameters)
+{
+    const QString sql = u8("select 说明 from hiscomm.dbo.交班 where 日期 >= ? order by 日期");
+    auto texts = [&] {
+        QStringList read;
+        db->readTexts(sql, {u8("2024/3/5")}, 1, [&](QString* t) { read.append(t[0]); });
+        return read;
+    };
+    EXPECT_THROW(texts(), AppError);
+    db->execute(u8("CREATE TABLE hiscomm.交班 (日期 DATETIME, 说明 TEXT)"));
+    db->execute(u8("INSERT INTO hiscomm.交班 VALUES ('2024-03-04 23:00:00', '前'), ('2024-03-05 00:00:00', '早'), "
+                   "('2024-03-06 08:00:00', '晚')"));
+    const QStringList expected = {u8("早"), u8("晚")};
+    EXPECT_EQ(texts(), expected);
+    EXPECT_EQ(texts(), expected);
 }
 
 TEST_F(ProgramStatements, ChargeTypes)

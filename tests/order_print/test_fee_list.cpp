@@ -27,7 +27,7 @@ BedPatient bed(const char* bedNo, const char* patientId, const char* name = "")
 }
 
 // The ward as start-up loads it: the blank first entry, an empty bed 2.
-const std::vector<BedPatient> Ward = {bed("", ""), bed("1", "A", "甲"), bed("2", ""), bed("3", "B ", "乙"),
+const BedList Ward = {bed("", ""), bed("1", "A", "甲"), bed("2", ""), bed("3", "B ", "乙"),
                                       bed("6", "C", "丙")};
 
 QStringList names(const Selection& s)

@@ -515,6 +515,116 @@ TEST(FlexGridOps, GrandTotalFollowsGroupSubtotals)
     }
 }
 
+// A second call among rows added since the first: the groups that have
+// their subtotal row get it filled, the others a new one, and every row,
+// moved down past new ones or not, keeps its own settings; a new row has
+// none but its own.
+TEST(FlexGridOps, SubtotalRowsGoInAmongRowsThatKeepTheirSettings)
+{
+    struct Case
+    {
+        const char* name;
+        int position;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"below", flexSTBelow,
+         {u"类|项|量|额"_s, u"a|x|1|10"_s, u"a|x|2|20"_s, u"|x合计|3|30"_s, u"b|y|4|40"_s, u"|y合计|4|40"_s,
+          u"e|v|32|320"_s, u"|v合计||320"_s, u"c|z|8|80"_s, u"|z合计|8|80"_s, u"d|w|16|160"_s, u"|w合计||160"_s}},
+        {"above", flexSTAbove,
+         {u"类|项|量|额"_s, u"|x合计|3|30"_s, u"a|x|1|10"_s, u"a|x|2|20"_s, u"|y合计|4|40"_s, u"b|y|4|40"_s,
+          u"|v合计||320"_s, u"e|v|32|320"_s, u"|z合计|8|80"_s, u"c|z|8|80"_s, u"|w合计||160"_s, u"d|w|16|160"_s}},
+    };
+    const QColor cyan(192, 255, 255);
+    const auto bold = [](CellLook& look) { look.bold = true; };
+    for (const Case& tc : cases) {
+        for (bool packed : {false, true}) {
+            for (bool roomy : {false, true}) {
+                SCOPED_TRACE(tc.name);
+                SCOPED_TRACE(packed ? "packed rows" : "rows of cells");
+                SCOPED_TRACE(roomy ? "room for the subtotal rows" : "no room");
+                GridTable table =
+                    makeTable({u"类|项|量|额"_s, u"a|x|1|10"_s, u"a|x|2|20"_s, u"b|y|4|40"_s, u"c|z|8|80"_s}, packed);
+                if (roomy)
+                    table.rows.reserve(32);
+                table.rows[1].setStatus(flexRowEdited);
+                table.rows[1].setHeightTwips(300);
+                table.rows[2].hidden = true;
+                table.rows[3].merge = true;
+                table.changeLook(table.cell(3, 3), bold);
+                SubtotalRequest quantity = sumOf(1, 2, QString(), u"%s合计"_s);
+                quantity.position = tc.position;
+                quantity.backColor = cyan;
+                subtotal(table, 1, 0, quantity);
+                // A new group among the others, and one at the end.
+                // (before c's rows, whichever side its subtotal row is on).
+                for (const auto& [at, texts] : {std::pair{6, u"e|v|32|320"_s},
+                                                std::pair{table.rowCount() + 1, u"d|w|16|160"_s}}) {
+                    table.insertRow(at);
+                    const QStringList cells = texts.split(u'|');
+                    for (int c = 0; c < 4; ++c)
+                        table.setText(at, c, cells[c]);
+                }
+                table.rows[6].setStatus(7);
+                SubtotalRequest amount = quantity;
+                amount.totalOnCol = 3;
+                subtotal(table, 1, 0, amount);
+
+                EXPECT_EQ(rowTexts(table), tc.expected);
+                for (int r = 1; r < table.rowCount(); ++r) {
+                    SCOPED_TRACE(r);
+                    const GridRow& row = table.rows[size_t(r)];
+                    const QString first = table.text(r, 0) + table.text(r, 2);
+                    EXPECT_EQ(row.subtotal, table.text(r, 1).endsWith(u"合计"_s));
+                    if (row.subtotal) {
+                        EXPECT_EQ(row.subtotalLevel(), 1);
+                        EXPECT_EQ(row.status(), flexRowWritten);
+                        EXPECT_EQ(row.heightTwips(), -1);
+                        EXPECT_FALSE(row.hidden || row.merge);
+                        for (int c = 0; c < 4; ++c)
+                            EXPECT_EQ(table.look(r, c).backColor, cyan) << c;
+                        continue;
+                    }
+                    EXPECT_EQ(row.status(), first == u"a1"_s ? flexRowEdited : first == u"e32"_s ? 7 : flexRowWritten);
+                    EXPECT_EQ(row.heightTwips(), first == u"a1"_s ? 300 : -1);
+                    EXPECT_EQ(row.hidden, first == u"a2"_s);
+                    EXPECT_EQ(row.merge, first == u"b4"_s);
+                    EXPECT_EQ(table.look(r, 3).bold, first == u"b4"_s);
+                    EXPECT_FALSE(table.look(r, 0).backColor.isValid());
+                }
+            }
+        }
+    }
+}
+
+// Subtotal rows of the same texts are rows of their own: one changed, or
+// written anew, leaves the others as they were; rows of the same item with
+// other totals, or of another item with the same totals, show their own.
+TEST(FlexGridOps, SubtotalRowsOfTheSameTextsStayRowsOfTheirOwn)
+{
+    for (int function : {flexSTSum, flexSTCount}) {
+        SCOPED_TRACE(function);
+        GridTable table = makeTable({"h|h", "A|1", "B|1", "A|2", "B|1", "A|1"}, true);
+        SubtotalRequest sub = sumOf(0, 1, QString(), u"%s计"_s);
+        sub.function = function;
+        subtotal(table, 1, 0, sub);
+        const QStringList expected =
+            function == flexSTSum
+                ? QStringList{"h|h", "A|1", u"A计|1"_s, "B|1", u"B计|1"_s, "A|2", u"A计|2"_s, "B|1", u"B计|1"_s,
+                              "A|1", u"A计|1"_s}
+                : QStringList{"h|h", "A|1", u"A计|1"_s, "B|1", u"B计|1"_s, "A|2", u"A计|1"_s, "B|1", u"B计|1"_s,
+                              "A|1", u"A计|1"_s};
+        ASSERT_EQ(rowTexts(table), expected);
+        table.cell(2, 1).text = u"9"_s;
+        const QStringView written[] = {u"A计", u"7"};
+        table.packRow(10, written, 2);
+        QStringList changed = expected;
+        changed[2] = u"A计|9"_s;
+        changed[10] = u"A计|7"_s;
+        EXPECT_EQ(rowTexts(table), changed);
+    }
+}
+
 TEST(FlexGridOps, SubtotalAboveAndClear)
 {
     GridTable table = makeTable({"h|h", "a|1", "a|2", "b|4"});

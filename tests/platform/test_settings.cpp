@@ -136,6 +136,39 @@ TEST_F(SettingsStoreTest, ValuesAndNamesRoundTripExactly)
     EXPECT_EQ(fileBytes().count('\n'), 1 + 9 + 1 + 1 + 1);
 }
 
+// A file edited by hand reads as its lines say, whatever their ends: a
+// section written twice gathers its keys, of a key written twice the first
+// counts, comments, lines without '=' and lines before any section count
+// for nothing, and blanks around a name or value are its own.
+TEST_F(SettingsStoreTest, AHandEditedFileReadsAsItsLinesSay)
+{
+    writeFile(QStringLiteral("orphan=before any section\r\n"
+                             "  [病区]  \r\n"
+                             "Ward_Code=0301\r\n"
+                             "; Ward_Code=a comment\r\n"
+                             "#Bed=another\r\n"
+                             "\r\n"
+                             "ward_code=the second spelling\r\n"
+                             "Ward_Name = 内科 \r\n"
+                             "no equals sign\n"
+                             "[setting]\n"
+                             "a\\=b=c\\n\r\r\n"
+                             "[病区]\n"
+                             "Bed=01\n"
+                             "[empty]")
+                  .toUtf8());
+    using Entries = QList<QPair<QString, QString>>;
+    EXPECT_EQ(GetAllSettings(app, QStringLiteral("病区")),
+              (Entries{{QStringLiteral("Ward_Code"), QStringLiteral("0301")},
+                       {QStringLiteral("Ward_Name "), QStringLiteral(" 内科 ")},
+                       {QStringLiteral("Bed"), QStringLiteral("01")}}));
+    EXPECT_EQ(GetAllSettings(app, QStringLiteral("Setting")),
+              (Entries{{QStringLiteral("a=b"), QStringLiteral("c\n\r")}}));
+    EXPECT_TRUE(GetAllSettings(app, QStringLiteral("empty")).isEmpty());
+    EXPECT_EQ(GetSetting(app, QStringLiteral("病区"), QStringLiteral("orphan"), QStringLiteral("无")),
+              QStringLiteral("无"));
+}
+
 TEST_F(SettingsStoreTest, WritesLeaveOtherSectionsAsTheyWere)
 {
     const QByteArray handWritten =
@@ -510,6 +543,7 @@ TEST_F(SettingsStoreTest, TheFileIsFoundByItsNameInAnyCaseAmongWhatTheFolderHold
         const char* what;
         std::vector<Entry> entries;
         QString wardName;
+        int others = 0;  // other settings files beside, so many that the folder is read in several parts
     };
     const std::vector<Case> cases = {
         {"the name in other case", {{"NUVAREL.INI", Entry::File, surgical}}, QStringLiteral("外科")},
@@ -522,6 +556,8 @@ TEST_F(SettingsStoreTest, TheFileIsFoundByItsNameInAnyCaseAmongWhatTheFolderHold
          {{"Nuvarel.ini", Entry::DanglingLink, {}}, {"nuvarel.ini", Entry::File, internal}}, QStringLiteral("内科")},
         {"other files only", {{"Other.ini", Entry::File, surgical}, {"Nuvarel.ini.bak", Entry::File, surgical}},
          QStringLiteral("无")},
+        {"the name in other case among many other files", {{"nuvarel.Ini", Entry::File, internal}},
+         QStringLiteral("内科"), 400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -544,6 +580,11 @@ TEST_F(SettingsStoreTest, TheFileIsFoundByItsNameInAnyCaseAmongWhatTheFolderHold
                 const QString target = e.kind == Entry::Link ? outside : elsewhere.path() + QStringLiteral("/gone.ini");
                 ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
             }
+        }
+        for (int i = 0; i < c.others; ++i) {
+            QFile f(folder.filePath(QStringLiteral("另一个工作站的设置文件-%1.ini").arg(i)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(surgical);
         }
         EXPECT_EQ(GetSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Name"), QStringLiteral("无")), c.wardName);
     }

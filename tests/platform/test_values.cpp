@@ -543,6 +543,8 @@ TEST(TextFunctions, BehaveAsTheWindowsExpect)
         {"Trim", [] { return Trim(QStringLiteral("  a b  ")); }, "a b"},
         {"Trim keeps tabs", [] { return Trim(QStringLiteral("\ta \t")); }, "\ta \t"},
         {"Trim keeps full-width blanks", [] { return Trim(QStringLiteral("\u3000a ")); }, "\u3000a"},
+        {"TrimView as Trim", [] { return TrimView(u"  \u3000a\t b  ").toString(); }, "\u3000a\t b"},
+        {"TrimView of blanks only", [] { return TrimView(u"   ").toString(); }, ""},
         {"LTrim", [] { return LTrim(QStringLiteral("  a  ")); }, "a  "},
         {"RTrim", [] { return RTrim(QStringLiteral("  a  ")); }, "  a"},
         {"Left", [] { return Left(QStringLiteral("中文ab"), 3); }, "中文a"},

@@ -274,9 +274,10 @@ protected:
         }
     }
 
-    static const QList<Column>& columns()
+    // As a server's fixed columns; columns() lists them for project.
+    static const Shape& fixed()
     {
-        static const QList<Column> all = {
+        static const Shape all{
             {"VisitID", integer("Visit_ID")},
             {"Name", text("name")},
             {"birthday", dateTime("BIRTH_DATE")},
@@ -288,6 +289,7 @@ protected:
         };
         return all;
     }
+    static const QList<Column>& columns() { return fixed().columns(); }
 
     // Every reader on every field of every row of the query (the table's
     // rows unless told), read cell by cell.
@@ -339,6 +341,42 @@ TEST_F(ShapedRows, ReadersGiveWhatTheProjectedSetsFieldsGive)
                 << (got == &first ? "first run" : "kept statement") << ", row " << k / perRow << ", "
                 << columns()[qsizetype(k % perRow / readers().size())].name.toStdString() << " read by "
                 << readers()[k % readers().size()].name;
+        }
+    }
+}
+
+// A server's fixed Shape reads each statement's rows as the columns read
+// them afresh, whatever the statement's names: in another case, a name
+// given twice (the first one read), a field missing (failing only when
+// read), and a name that is not ASCII.
+TEST_F(ShapedRows, AFixedShapeReadsEveryStatementAsItsColumnsDo)
+{
+    store({"'01', '张三', 2, 500, 120.5, '1950-06-01 00:00:00', 'x'", "'02', NULL, NULL, NULL, NULL, NULL, NULL",
+           "'03', '李四', '7', '12.5', '3', '1960-2-3', 5"});
+    const char* statements[] = {
+        "select bed_no, NAME, visit_id, prepayments, charged, birth_date, note from ordadm.dbo.t order by n",
+        "select BED_NO, name, Visit_Id, PREPAYMENTS, Charged, Birth_Date, NOTE from ordadm.dbo.t order by n",
+        "select n as VISIT_ID, bed_no, NAME, visit_id, prepayments, charged, birth_date, note from ordadm.dbo.t "
+        "order by n",
+        "select bed_no, NAME, prepayments, charged, note from ordadm.dbo.t order by n",
+        "select bed_no, NAME as 姓名, visit_id, prepayments, charged, birth_date, note from ordadm.dbo.t order by n",
+    };
+    for (const char* statement : statements) {
+        SCOPED_TRACE(statement);
+        const QString query = u8(statement);
+        const std::vector<Read> expected = readCellByCell(columns(), query);
+        for (int run = 0; run < 2; ++run) {
+            std::vector<Read> got;
+            fixed().eachRow(
+                *db, query, {}, [](const QStringList&) {},
+                [&](ShapedRow& row) {
+                    for (int i = 0; i < int(columns().size()); ++i)
+                        for (const Reader& r : readers())
+                            got.push_back(readOf([&] { return r.shaped(row, i); }, &row));
+                });
+            ASSERT_EQ(got.size(), expected.size());
+            for (size_t k = 0; k < expected.size(); ++k)
+                EXPECT_TRUE(got[k] == expected[k]) << "run " << run << ", read " << k;
         }
     }
 }

@@ -83,6 +83,72 @@ TEST_F(Templates, OrderTooLongForOneRowStringIsListedWholeAmongTheOthers)
     EXPECT_TRUE(rows[5].startsWith(u8("1|检查|胸部正位片|")));
 }
 
+// Every cell of a listed order, the hidden ones too: the columns the list
+// does not write stay empty, a row whose sub number is not 1 shows no type,
+// class, route or frequency, Null cells show empty, a dose of 0 or none no
+// dose, and a text outside the Basic Multilingual Plane whole.
+TEST_F(Templates, EveryCellOfAListedOrderAsTheListWritesIt)
+{
+    struct Case {
+        int orderNo;
+        QVariant subNo, type, cls, text, dose, unit, route, frequency;
+        const char* cells;  // all twelve
+    } cases[] = {
+        {5, 1, {}, {}, u8("无剂量医嘱"), {}, {}, {}, {}, "||||无剂量医嘱|||||5|1|"},
+        {5, 2, 1, u8("药品"), u8("𠀀字药"), 0.3333, u8("g"), u8("口服"), u8("tid"), "||||𠀀字药|0.333g||||5|2|"},
+        {6, 0, 0, u8("护理"), u8("零子号医嘱"), 1.5, u8("次"), u8("外用"), u8("qd"), "||||零子号医嘱|1.5次||||6|0|"},
+        {7, 1, 1, u8("化验"), u8("尿常规"), 0, u8("ml"), QString(), u8("st"), "|1|化验||尿常规||||st|7|1|"},
+        {8, 1, 0, u8("药品"), u8("甲"), 250, u8("ml"), u8("静脉滴注"), u8("bid"), "|0|药品||甲|250ml||静脉滴注|bid|8|1|"},
+        {8, 2, 0, u8("药品"), u8("乙"), 250, u8("mg"), u8("静脉滴注"), u8("bid"), "||||乙|250mg||||8|2|"},
+    };
+    for (const Case& c : cases)
+        store->execute(QStringLiteral("insert into ordadm.miseOrders (MisOrdTempNo, order_no, order_sub_no,"
+                                      " repeat_indicator, order_class, order_text, dosage, dosage_unit, administration,"
+                                      " frequency) values ('1', ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       {c.orderNo, c.subNo, c.type, c.cls, c.text, c.dose, c.unit, c.route, c.frequency});
+    // More doses than the list keeps made, each its own.
+    for (int k = 0; k < 40; ++k)
+        store->execute(QStringLiteral("insert into ordadm.miseOrders (MisOrdTempNo, order_no, order_sub_no,"
+                                      " repeat_indicator, order_class, order_text, dosage, dosage_unit)"
+                                      " values ('1', ?, 1, 0, ?, ?, ?, 'mg')"),
+                       {10 + k, u8("药品"), u8("剂量") + QString::number(k), 1 + k * 0.5});
+    choose(1);
+    const FlexGrid* g = list->grdOrderList;
+    ASSERT_EQ(g->Rows(), 1 + 5 + int(std::size(cases)) + 40);
+    auto cells = [g](int row) {
+        QStringList texts;
+        for (int c = 0; c < TemplateList::ColumnCount; ++c)
+            texts << g->TextMatrix(row, c);
+        return texts.join(QLatin1Char('|')).toStdString();
+    };
+    EXPECT_EQ(cells(1), "|0|护理||二级护理||||qd|1|1|");
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(cells(6 + int(i)), cases[i].cells) << i;
+    for (int k = 0; k < 40; ++k) {
+        const QString shown = u8("|0|药品||剂量") + QString::number(k) + QLatin1Char('|')
+                              + QString::number(1 + k * 0.5) + u8("mg||||") + QString::number(10 + k) + u8("|1|");
+        EXPECT_EQ(cells(6 + int(std::size(cases)) + k), shown.toStdString()) << k;
+    }
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+// An order whose dose is no number stops the list there: the orders before
+// it stay listed whole, an empty row stands for it and each order after it,
+// and the failure is told.
+TEST_F(Templates, AnOrderWhoseDoseIsNoNumberStopsTheListThere)
+{
+    store->execute(QStringLiteral("update ordadm.miseOrders set dosage = 'abc' where MisOrdTempNo = '1'"
+                                  " and order_no = 2 and order_sub_no = 2"));
+    choose(1);
+    const QStringList rows = orderRows();
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_TRUE(rows[0].startsWith(u8("0|护理|二级护理||")));
+    EXPECT_EQ(rows[1], u8("0|药品|0.9%氯化钠注射液 250ml|250ml|静脉滴注|bid|2|1"));
+    for (int r = 2; r < 5; ++r)
+        EXPECT_EQ(rows[r], u8("|||||||")) << r;
+    EXPECT_EQ(ui.shown.size(), 1u);
+}
+
 TEST_F(Templates, TypeAndClassFiltersNarrowTheList)
 {
     choose(1);

@@ -5,6 +5,7 @@
 #include "order_rules/TemplateOrderList.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
+#include "platform/GridLines.h"
 #include "platform/Keys.h"
 #include "platform/UiServices.h"
 #include "servers/CreateObject.h"
@@ -14,7 +15,6 @@
 #include <QComboBox>
 #include <QKeyEvent>
 
-#include <array>
 #include <exception>
 #include <vector>
 
@@ -43,13 +43,20 @@ void loadOrderGrid(FlexGrid& grid, const QString& templateNo, std::optional<int>
     // row is made leaves the rows before it listed and as many empty rows as
     // the template has orders from it on.
     std::optional<RowReader> reader;
-    std::vector<std::array<QString, ColumnCount>> listed;
-    // Room for a long template's orders, made before they are read: the
-    // rows are not moved as the list grows, and only what is used is touched.
-    listed.reserve(128);
     std::exception_ptr failure;
     int orders = 0;
-    QString cells[ColumnCount];
+    // A list only shown keeps each row as one packed line the grid takes
+    // over. Ticked rows get cells when they are ticked, and a row may be
+    // left out once it is made: those rows are made as cells.
+    const bool packed = !ticks && !leaveOut;
+    std::optional<GridLines> lines;
+    std::vector<RowTexts> listed;
+    if (packed)
+        lines.emplace(ColumnCount);
+    else
+        listed.reserve(128);  // a long template's rows are not moved as the list grows
+    const QString first = ticks ? QStringLiteral("False") : QString();
+    RowTexts texts;
     sql->EachRowOfSQLText(
         q.sql, q.params, [&](const QStringList& names) { reader.emplace(names); },
         [&](RowCells& row) {
@@ -57,21 +64,36 @@ void loadOrderGrid(FlexGrid& grid, const QString& templateNo, std::optional<int>
             if (failure)
                 return;
             try {
-                reader->fill(row, cells);
-                if (leaveOut && leaveOut(numberCell(cells[ColOrderNo]), numberCell(cells[ColSubNo])))
+                if (packed) {
+                    reader->writeLine(row, *lines, first);
+                    return;
+                }
+                reader->writeTexts(row, texts, first);
+                if (leaveOut
+                    && leaveOut(numberCell(texts.cells[ColOrderNo]), numberCell(texts.cells[ColSubNo])))
                     return;
             } catch (...) {
                 failure = std::current_exception();
                 return;
             }
-            if (ticks)
-                cells[0] = QStringLiteral("False");
-            std::move(std::begin(cells), std::end(cells), listed.emplace_back().begin());
+            listed.push_back(std::move(texts));
         });
+    const size_t made = packed ? lines->size() : listed.size();
     WaitCursor wait;
-    grid.refillRows(1, failure ? orders : int(listed.size()), [&](int row) {
-        if (size_t(row) <= listed.size())
-            grid.setRowTexts(row, listed[size_t(row - 1)].data(), ColumnCount);
+    grid.refillRows(1, failure ? orders : int(made), [&](int row) {
+        if (size_t(row) > made)
+            return;
+        const size_t i = size_t(row - 1);
+        if (!packed) {
+            grid.setRowTexts(row, listed[i].cells, ColumnCount);
+        } else if (QString line = lines->takePacked(i); !line.isNull()) {
+            grid.setPackedRow(row, std::move(line));
+        } else {
+            QStringView cells[ColumnCount];
+            QStringView view;
+            lines->take(i, cells, &view);
+            grid.setRowTexts(row, cells, ColumnCount, view);
+        }
     });
     if (failure)
         std::rethrow_exception(failure);

@@ -112,7 +112,7 @@ void frmPrintIdMx::buildItemised(InpBillDetails& server)
     const std::optional<QString> cls =
         Ls_ItemClass == QStringLiteral("全部") ? std::nullopt : std::optional<QString>(Ls_ItemClass);
     for (size_t i = 0; i < gBedPatients.size(); ++i) {
-        const BedPatient bed = gBedPatients[i];
+        const BedPatient bed = gBedPatients.entry(i);
         if (P_ls_qbzdbz == 0) {
             Ls_PatientId = bed.PatId;
             Ls_VisitId = bed.VisitId;

@@ -228,6 +228,9 @@ void frmMiseList::LoadOrderMaster()
         // there, as a nurse could not choose it.
         QString texts;
         std::vector<qsizetype> ends;  // where each row's three texts end in `texts`
+        texts.reserve(masterChars_);
+        ends.reserve(masterTexts_);
+        qsizetype most = 0;  // the room the texts asked for: a row's bytes before they are decoded
         bool stopped = false;
         QStringDecoder utf8(QStringConverter::Utf8,
                             QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
@@ -238,6 +241,7 @@ void frmMiseList::LoadOrderMaster()
             }
             const qsizetype at = texts.size();
             texts.resize(at + row[0].size() + row[1].size() + row[2].size());
+            most = std::max(most, texts.size());
             QChar* out = texts.data() + at;
             for (int c = 0; c < 3; ++c) {
                 // Numbers and input codes are plain ASCII, widened as they are.
@@ -250,6 +254,8 @@ void frmMiseList::LoadOrderMaster()
             }
             texts.truncate(ends.back());
         });
+        masterChars_ = most;
+        masterTexts_ = ends.size();
         const int rows = int(ends.size() / 3);
         vsMaster->refillRows(1, rows, [&](int row) {
             const size_t first = size_t(row - 1) * 3;

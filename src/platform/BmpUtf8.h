@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArrayView>
+
+// Well-formed UTF-8 of the Basic Multilingual Plane decoded into `out` (room
+// for bytes.size() characters), for a list that writes its texts where they
+// stay: the end of what was written, or nullptr for anything else (a
+// malformed sequence, a character beyond the plane, a leading byte-order
+// mark), which the caller then makes as its general reading makes the text.
+// Inline: a long list decodes a million cells.
+inline char16_t* decodeBmpUtf8(QByteArrayView bytes, char16_t* out)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    char16_t* const start = out;
+    while (p < end) {
+        const unsigned b = *p;
+        if (b < 0x80) {
+            *out++ = char16_t(b);
+            ++p;
+        } else if (b >= 0xC2 && b <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            *out++ = char16_t((b & 0x1F) << 6 | (p[1] & 0x3F));
+            p += 2;
+        } else if (b >= 0xE0 && b <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            const unsigned c = (b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) || (c == 0xFEFF && out == start))
+                return nullptr;
+            *out++ = char16_t(c);
+            p += 3;
+        } else {
+            return nullptr;
+        }
+    }
+    return out;
+}
