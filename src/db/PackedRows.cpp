@@ -130,6 +130,12 @@ inline const char* PackedRows::decodeInto(const char* p, QVariant& cell) const
     });
 }
 
+void PackedRows::releaseBlocksBefore(size_t r)
+{
+    for (size_t c = starts_[r].chunk; c-- > 0 && chunks_[c];)
+        chunks_[c].reset();
+}
+
 void PackedRows::decode(size_t r, std::vector<QVariant>& out) const
 {
     out.resize(width_);

@@ -30,6 +30,9 @@ public:
     // Row r's values appended to `out`, a row that holds none yet.
     void decodeNew(size_t r, std::vector<QVariant>& out) const;
     QVariant cell(size_t r, size_t c) const;
+    // Frees the blocks wholly before row r's: the rows in them are not to
+    // be read again.
+    void releaseBlocksBefore(size_t r);
 
 private:
     friend class RowPacker;

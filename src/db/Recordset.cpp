@@ -442,7 +442,9 @@ Recordset Recordset::ofPacked(QStringList columnNames, PackedRows rows)
     Recordset rs;
     Data& d = *rs.d_;
     d.columns = std::move(columnNames);
-    d.packed = std::make_shared<const PackedRows>(std::move(rows));
+    // Not made const: rows taken over in turn by the set's one holder give
+    // back their blocks (TakenRows).
+    d.packed = std::make_shared<PackedRows>(std::move(rows));
     d.buildIndex();
     d.rebuildView();
     return rs;
@@ -721,19 +723,41 @@ std::vector<std::vector<QVariant>> Recordset::takeRows()
 
 void Recordset::takeEachRow(const std::function<void(std::vector<QVariant>& row)>& take)
 {
-    NV_REQUIRE_OPEN();
-    const std::shared_ptr<Data> d = std::exchange(d_, std::make_shared<Data>());
-    const bool alone = !d->packed && d->rows.use_count() == 1;
-    std::vector<QVariant> row;
-    for (qint64 r : d->view) {
-        if (d->packed)
-            d->packed->decode(size_t(r), row);
-        else if (alone)
-            row = std::move((*d->rows)[size_t(r)]);
-        else
-            row = (*d->rows)[size_t(r)];
-        take(row);
-    }
+    TakenRows rows(*this);
+    for (size_t i = 0; i < rows.size(); ++i)
+        take(rows.next());
+}
+
+TakenRows::TakenRows(Recordset& rs)
+{
+    if (!rs.d_->open)
+        raiseClosed();
+    d_ = std::exchange(rs.d_, std::make_shared<Recordset::Data>());
+    alone_ = !d_->packed && d_->rows.use_count() == 1;
+    if (d_->packed && d_->packed.use_count() == 1)
+        ownPacked_ = std::const_pointer_cast<PackedRows>(d_->packed);
+}
+
+TakenRows::~TakenRows() = default;
+
+size_t TakenRows::size() const { return d_->view.size(); }
+
+std::vector<QVariant>& TakenRows::next()
+{
+    if (at_ >= d_->view.size())
+        raiseNoCurrentRecord();
+    const size_t r = size_t(d_->view[at_++]);
+    if (d_->packed) {
+        d_->packed->decode(r, row_);
+        // Rows taken in the order kept: the blocks behind are done with, and
+        // what the rows are made into takes their memory, not fresh pages.
+        if (ownPacked_ && r + 1 == at_)
+            ownPacked_->releaseBlocksBefore(r);
+    } else if (alone_)
+        row_ = std::move((*d_->rows)[r]);
+    else
+        row_ = (*d_->rows)[r];
+    return row_;
 }
 
 const std::vector<QVariant>& Recordset::currentRowValues() const

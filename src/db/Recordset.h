@@ -135,11 +135,32 @@ public:
 
 private:
     friend class Field;
+    friend class TakenRows;
     struct Data;
     std::shared_ptr<Data> d_;
     void detach();
     const QVariant& valueAt(int column) const;
     void setValueAt(int column, const QVariant& value);
+};
+
+// The rows takeEachRow hands over, for code that asks for each row in turn
+// (a grid that fills its rows itself): the set is open and empty once they
+// are taken; each row holds until the next is asked for.
+class TakenRows
+{
+public:
+    explicit TakenRows(Recordset& rs);
+    ~TakenRows();
+    size_t size() const;
+    // The next row; asked for after the last, it fails (3021).
+    std::vector<QVariant>& next();
+
+private:
+    std::shared_ptr<Recordset::Data> d_;
+    std::shared_ptr<PackedRows> ownPacked_;  // when no other set shares the rows
+    bool alone_ = false;
+    size_t at_ = 0;
+    std::vector<QVariant> row_;
 };
 
 // Closes the set when there is one and it is still open; handlers call it on

@@ -101,7 +101,7 @@ public:
     ~GridRowReader();
     // The row of the current record into `row`: every cell is written.
     void read(const Recordset& orders, OrderGridRow& row);
-    // The same of a row's values as the set held them (Recordset::takeRows),
+    // The same of a row's values as the set held them (Recordset::takeEachRow),
     // for a set read once: the texts the row shows move out of `values`.
     void read(std::vector<QVariant>& values, OrderGridRow& row);
 

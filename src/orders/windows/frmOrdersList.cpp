@@ -821,21 +821,17 @@ void frmOrdersList::FillOrderGrid(Recordset& orders)
         wait.emplace();
         grdOrderList->setRows(1);
         grdOrderList->setRedraw(false);
-        // The set is read once: its rows are taken over, and the texts the
-        // grid shows move out of them into the grid.
+        // The set is read once: its rows are taken over one at a time, each
+        // made into the one row that serves them all, and the texts the grid
+        // shows move out of it into the grid. No row of values outlives its
+        // grid row, so a first load touches few new pages for them.
         std::optional<GridRowReader> reader;
-        std::vector<std::vector<QVariant>> rows;
-        if (!orders.Eof()) {
+        if (!orders.Eof())
             reader.emplace(orders);
-            rows = orders.takeRows();
-        }
+        TakenRows rows(orders);
         OrderGridRow texts;
         grdOrderList->refillRows(1, int(rows.size()), [&](int row) {
-            std::vector<QVariant>& values = rows[size_t(row - 1)];
-            reader->read(values, texts);
-            // Given back before the next row's cells are made, which then
-            // take its memory: a first load touches no new pages for them.
-            std::vector<QVariant>().swap(values);
+            reader->read(rows.next(), texts);
             writeRow(row, texts.cells);
         });
         grdOrderList->setRedraw(true);
