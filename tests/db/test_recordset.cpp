@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <functional>
+#include <limits>
+#include <string>
 
 namespace {
 
@@ -686,4 +688,80 @@ TEST(PackedRecordset, RepeatedTextsOfOneReadingAndTheNext)
     EXPECT_EQ(texts(first), want);
     std::reverse(want.begin(), want.end());
     EXPECT_EQ(texts(second), want);
+}
+
+// A set read from the store keeps its rows as bytes; the same values as a set
+// of rows must read alike, cell by cell, whether a row is read in place or
+// taken over in turn (which gives back the blocks behind it: the rows span
+// several of them here).
+TEST(PackedRecordset, StoreReadingIsTheSetOfItsValues)
+{
+    std::shared_ptr<SqliteConnection> db = SqliteConnection::openInMemory();
+    db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, s TEXT, i INTEGER, r REAL, m MONEY, d DATETIME)"));
+    const QDateTime midnight(QDate(2024, 3, 5), QTime(0, 0));
+    const QDateTime yearStart(QDate(2025, 1, 1), QTime(0, 0));
+    const QDateTime morning(QDate(2024, 3, 5), QTime(8, 5, 9));
+    struct Case
+    {
+        QVariant s, i, r, m, d;
+    };
+    const Case cases[] = {
+        {QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        {u8(""), qlonglong(0), 0.0, QVariant::fromValue(Currency::fromRaw(0)), midnight},
+        {u8("内科病区"), std::numeric_limits<qlonglong>::max(), 0.1 + 0.2,
+         QVariant::fromValue(Currency::fromRaw(123456789)), yearStart},
+        {u8("内科病区"), std::numeric_limits<qlonglong>::min(), -1e300,
+         QVariant::fromValue(Currency::fromRaw(-1)), morning},
+        {u8("abc"), qlonglong(-9007199254740993LL), 2.5, QVariant::fromValue(Currency::fromRaw(-9999)), midnight},
+    };
+    const int copies = 400;
+    std::vector<std::vector<QVariant>> rows;
+    for (int k = 0; k < copies; ++k)
+        for (const Case& c : cases) {
+            const int n = int(rows.size());
+            // Every fifth row a text of its own, long enough to fill blocks.
+            const QVariant s = n % 5 == 4 ? QVariant(u8("长期医嘱%1").arg(n).repeated(20)) : c.s;
+            rows.push_back({qlonglong(n), s, c.i, c.r, c.m, c.d});
+            db->execute(u8("INSERT INTO ordadm.t VALUES (?, ?, ?, ?, ?, ?)"),
+                        QVariantList(rows.back().begin(), rows.back().end()));
+        }
+    const QStringList names = {u8("n"), u8("s"), u8("i"), u8("r"), u8("m"), u8("d")};
+    const QString sql = u8("select n, s, i, r, m, d from ordadm.t order by n");
+    const Recordset plain(names, rows);
+    auto same = [](const QVariant& got, const QVariant& want) {
+        if (got.isNull() != want.isNull())
+            return false;
+        if (want.isNull())
+            return true;
+        if (want.typeId() == qMetaTypeId<Currency>())
+            return got.typeId() == want.typeId() && got.value<Currency>().raw() == want.value<Currency>().raw();
+        if (want.typeId() == QMetaType::QDateTime)
+            return got.typeId() == want.typeId() && got == want
+                   && got.toDateTime().offsetFromUtc() == want.toDateTime().offsetFromUtc();
+        if (want.typeId() == QMetaType::QString)
+            return got.typeId() == want.typeId() && got.toString() == want.toString()
+                   && got.toString().isNull() == want.toString().isNull();
+        return got == want;
+    };
+    Recordset packed = db->execute(sql);
+    ASSERT_TRUE(packed.packed());
+    ASSERT_EQ(packed.RecordCount(), plain.RecordCount());
+    for (qint64 r = 0; r < plain.rowCountUnfiltered(); ++r)
+        for (size_t c = 0; c < size_t(names.size()); ++c)
+            EXPECT_TRUE(same(packed.rowValues(r)[c], plain.rowValues(r)[c]))
+                << "row " << r << " column " << c << ": " << packed.rowValues(r)[c].toString().toStdString();
+    Recordset taken = db->execute(sql);
+    TakenRows each(taken);
+    ASSERT_EQ(each.size(), rows.size());
+    // Memory taken and written over as rows are taken, as a grid filled
+    // from them does: a block given back too soon is written over.
+    std::vector<std::string> scribbles;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const std::vector<QVariant>& row = each.next();
+        for (size_t c = 0; c < size_t(names.size()); ++c)
+            EXPECT_TRUE(same(row[c], rows[r][c])) << "taken row " << r << " column " << c;
+        if (r % 16 == 0)
+            scribbles.emplace_back(16 * 1024, '\xff');
+    }
+    EXPECT_EQ(errorOf([&] { each.next(); }), ErrNo::NoCurrentRecord);
 }
