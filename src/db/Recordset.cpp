@@ -734,7 +734,12 @@ TakenRows::TakenRows(Recordset& rs)
         raiseClosed();
     d_ = std::exchange(rs.d_, std::make_shared<Recordset::Data>());
     alone_ = !d_->packed && d_->rows.use_count() == 1;
-    if (d_->packed && d_->packed.use_count() == 1)
+    // Blocks are given back only when the rows come in the order kept: a
+    // sorted or filtered set can still want a row of a block behind.
+    bool inOrder = true;
+    for (size_t i = 0; i < d_->view.size() && inOrder; ++i)
+        inOrder = d_->view[i] == qint64(i);
+    if (d_->packed && d_->packed.use_count() == 1 && inOrder)
         ownPacked_ = std::const_pointer_cast<PackedRows>(d_->packed);
 }
 
@@ -751,7 +756,7 @@ std::vector<QVariant>& TakenRows::next()
         d_->packed->decode(r, row_);
         // Rows taken in the order kept: the blocks behind are done with, and
         // what the rows are made into takes their memory, not fresh pages.
-        if (ownPacked_ && r + 1 == at_)
+        if (ownPacked_)
             ownPacked_->releaseBlocksBefore(r);
     } else if (alone_)
         row_ = std::move((*d_->rows)[r]);

@@ -764,4 +764,21 @@ TEST(PackedRecordset, StoreReadingIsTheSetOfItsValues)
             scribbles.emplace_back(16 * 1024, '\xff');
     }
     EXPECT_EQ(errorOf([&] { each.next(); }), ErrNo::NoCurrentRecord);
+
+    // Sorted, the rows come out of the order kept (some in their own place
+    // among them): every block must stay until the last row is taken.
+    Recordset plainSorted(names, rows);
+    plainSorted.setSort(u8("i, n"));
+    Recordset sorted = db->execute(sql);
+    sorted.setSort(u8("i, n"));
+    TakenRows bySort(sorted);
+    ASSERT_EQ(bySort.size(), rows.size());
+    for (size_t r = 0; r < rows.size(); ++r, plainSorted.MoveNext()) {
+        const std::vector<QVariant>& row = bySort.next();
+        const std::vector<QVariant>& want = plainSorted.currentRowValues();
+        for (size_t c = 0; c < size_t(names.size()); ++c)
+            EXPECT_TRUE(same(row[c], want[c])) << "sorted row " << r << " column " << c;
+        if (r % 16 == 0)
+            scribbles.emplace_back(16 * 1024, '\xff');
+    }
 }
