@@ -134,6 +134,31 @@ public:
     // and the set's index of names cost more than the rest of the shaping.
     Shaper(const QStringList& asciiNames, const QList<Column>& columns) : Shaper(asciiNames, nullptr, columns) {}
 
+    QStringList names;
+
+    // Makes the output row of a raw one in `shaped` (empty), taking values
+    // out of the raw row where that saves a copy. A value that needs no
+    // conversion and that no other column reads is handed over rather than
+    // copied: a list of a thousand rows moves some twenty thousand of them.
+    void shape(Row& row, Row& shaped) const
+    {
+        shaped.reserve(made_.size());
+        for (const Made& m : made_) {
+            if (!m.sourced) {
+                shaped.push_back(m.fn(row));
+                continue;
+            }
+            const Source& at = *m.at;
+            if (at.missing_)
+                throw *at.missing_;
+            QVariant& v = row[std::size_t(at.index_)];
+            if (reads_[std::size_t(at.index_)] == 1 && m.sourced->keeps(v))
+                shaped.push_back(std::move(v));
+            else
+                shaped.push_back(m.sourced->convert(v));
+        }
+    }
+
 private:
     Shaper(const QStringList& rawNames, const Recordset* raw, const QList<Column>& columns)
     {
@@ -177,34 +202,6 @@ private:
         }
     }
 
-public:
-
-    QStringList names;
-
-    // Makes the output row of a raw one in `shaped` (empty), taking values
-    // out of the raw row where that saves a copy. A value that needs no
-    // conversion and that no other column reads is handed over rather than
-    // copied: a list of a thousand rows moves some twenty thousand of them.
-    void shape(Row& row, Row& shaped) const
-    {
-        shaped.reserve(made_.size());
-        for (const Made& m : made_) {
-            if (!m.sourced) {
-                shaped.push_back(m.fn(row));
-                continue;
-            }
-            const Source& at = *m.at;
-            if (at.missing_)
-                throw *at.missing_;
-            QVariant& v = row[std::size_t(at.index_)];
-            if (reads_[std::size_t(at.index_)] == 1 && m.sourced->keeps(v))
-                shaped.push_back(std::move(v));
-            else
-                shaped.push_back(m.sourced->convert(v));
-        }
-    }
-
-private:
     friend class RowShape::ShapedRow;
     struct Made
     {
