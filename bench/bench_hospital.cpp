@@ -17,7 +17,10 @@
 // row and the side to run (--first-call), beside the raw statements run first
 // in a process of the same start-up. Both children make the row ready alike
 // (its window built, its setting chosen) and load the same files, so only
-// the timed part differs.
+// the timed part differs. NUVAREL_BENCH_KEEP_FIRST_CALLS keeps the files
+// the children read, so that one child can be run again by hand: under
+// callgrind (NUVAREL_BENCH_FAULTS) or `perf record` (NUVAREL_BENCH_PERF_CONTROL,
+// see PerfWindow).
 //
 // Tasks are measured as processes, to the window shown with what the task
 // shows: nuvarel's first start (the store created) to its main menu, and the
@@ -105,7 +108,11 @@
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <valgrind/callgrind.h>
 
 #include <algorithm>
@@ -1598,6 +1605,45 @@ QString pickListFile(const QString& statementsFile)
     return statementsFile + QStringLiteral(".list");
 }
 
+// Under `perf record -D -1 --control=fifo:CTL,ACK` with
+// NUVAREL_BENCH_PERF_CONTROL=CTL,ACK: the samples of the call alone, so
+// that many first calls add up to one time profile of what they pay.
+class PerfWindow {
+public:
+    PerfWindow()
+    {
+        const QList<QByteArray> fifos = qgetenv("NUVAREL_BENCH_PERF_CONTROL").split(',');
+        if (fifos.size() != 2)
+            return;
+        control_ = ::open(fifos[0].constData(), O_WRONLY | O_CLOEXEC);
+        ack_ = ::open(fifos[1].constData(), O_RDONLY | O_CLOEXEC);
+    }
+    ~PerfWindow()
+    {
+        if (control_ >= 0)
+            ::close(control_);
+        if (ack_ >= 0)
+            ::close(ack_);
+    }
+    PerfWindow(const PerfWindow&) = delete;
+    PerfWindow& operator=(const PerfWindow&) = delete;
+    void open() { say("enable\n"); }
+    void close() { say("disable\n"); }
+
+private:
+    void say(const char* what)
+    {
+        if (control_ < 0 || ack_ < 0)
+            return;
+        if (::write(control_, what, std::strlen(what)) < 0)
+            return;
+        char reply[8];
+        [[maybe_unused]] const ssize_t n = ::read(ack_, reply, sizeof reply);
+    }
+    int control_ = -1;
+    int ack_ = -1;
+};
+
 // In a child: the row's call, or its statements prepared and run (and its
 // pages drawn, or its rows shown in a bare list); the seconds it took go to
 // standard output, then, for a raw side that drew pages or showed a list,
@@ -1627,12 +1673,15 @@ int runFirstCall(const QString& rowName, const QString& side, const QString& sta
         const bool counted = std::getenv("NUVAREL_BENCH_FAULTS") != nullptr;
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
+        PerfWindow perf;
         const auto t0 = Clock::now();
         // Under callgrind started without instrumentation: the call's
         // instructions in one dump, twenty calls after it in another.
         if (counted)
             CALLGRIND_START_INSTRUMENTATION;
+        perf.open();
         call.run();
+        perf.close();
         if (counted)
             CALLGRIND_DUMP_STATS_AT("first call");
         took = seconds(Clock::now() - t0);
@@ -1661,9 +1710,12 @@ int runFirstCall(const QString& rowName, const QString& side, const QString& sta
         std::unique_ptr<BarePickList> bare;
         if (list.size() == 2)
             bare = std::make_unique<BarePickList>(list[0], waitExposed);
+        PerfWindow perf;
         const auto t0 = Clock::now();
+        perf.open();
         RawQuery::Prepared prepared(store.handle(), statements, row->columns);
         benchmark::DoNotOptimize((bare ? bare->read(prepared) : prepared.run()).checksum);
+        perf.close();
         const auto t1 = Clock::now();
         if (!pages.empty() && !RawPdf::write(pages, folder.filePath(QStringLiteral("raw.pdf")))) {
             std::fprintf(stderr, "the raw side's PDF was not written\n");
@@ -1691,6 +1743,10 @@ void measureFirstCalls()
 {
     const int samples = processSamples(11);
     QTemporaryDir dir;
+    if (qEnvironmentVariableIsSet("NUVAREL_BENCH_KEEP_FIRST_CALLS")) {
+        dir.setAutoRemove(false);
+        std::fprintf(stderr, "the first calls' files are kept in %s\n", qPrintable(dir.path()));
+    }
     const QString log = dir.filePath(QStringLiteral("first-calls.log"));
     for (Figures& f : gFigures) {
         if (!f.row)
