@@ -1095,7 +1095,9 @@ Call templateList()
     }};
 }
 
-// A click on the template with 100 orders: its order list, every type.
+// A click on the template with 100 orders: its order list, every type. The
+// nurse clicks in the window shown with its templates listed, whose names'
+// glyphs its paint has loaded.
 Call templateOrders()
 {
     ensureTemplates();
@@ -1106,6 +1108,8 @@ Call templateOrders()
             list->vsMaster->setRow(r);
             list->vsMaster->setRowSel(r);
         }
+    list->show();
+    waitExposed(*list);
     return {[list] {
         list->vsMaster_Click();
         return qint64(list->grdOrderList->Rows() - 1);
