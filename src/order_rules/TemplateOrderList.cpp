@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "platform/AppError.h"
+#include "platform/BmpUtf8.h"
 #include "platform/FlexGridColumns.h"
 #include "platform/GridLines.h"
 #include "platform/VbValue.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <type_traits>
 
@@ -147,10 +149,32 @@ struct ToLine {
     }
     void addCell(RowCells& row, int column)
     {
+        // A stored text is decoded where the line keeps it, without a text
+        // of its own made on the way (nor looked up among the texts met).
+        if (QByteArrayView bytes; row.utf8(column, bytes) && lines.addUtf8(bytes))
+            return;
         if (QStringView text; row.textView(column, text))
             lines.add(text);
         else
             lines.add(cellText(row, column));
+    }
+    void addDose(DoseTexts& doses, double dose, RowCells& row, int unitColumn)
+    {
+        if (!(dose > 0)) {
+            addEmpty();
+            return;
+        }
+        // The dose's number, made once a load, then its unit's stored text.
+        if (QByteArrayView unit; row.utf8(unitColumn, unit)) {
+            const QString& number = doses(dose, QString());
+            char16_t* const start = lines.cellRoom(size_t(number.size() + unit.size()));
+            std::memcpy(start, number.constData(), size_t(number.size()) * sizeof(char16_t));
+            if (const char16_t* end = decodeBmpUtf8(unit, start + number.size())) {
+                lines.cellWritten(size_t(end - start));
+                return;
+            }
+        }
+        lines.add(doses(dose, cellText(row, unitColumn)));
     }
     void addNumber(const RowReader::NumberCell& cell)
     {
@@ -168,6 +192,10 @@ struct ToTexts {
     void add(const QString& text) { texts.cells[at++] = text; }
     void addEmpty() { texts.cells[at++].clear(); }
     void addCell(RowCells& row, int column) { texts.cells[at++] = cellText(row, column); }
+    void addDose(DoseTexts& doses, double dose, RowCells& row, int unitColumn)
+    {
+        add(doses(dose, cellText(row, unitColumn)));
+    }
     void addNumber(const RowReader::NumberCell& cell)
     {
         QString made;
@@ -238,7 +266,7 @@ void RowReader::write(RowCells& row, Out& out, const QString& first)
         const QVariant dose = row.value(at_[Dose]);
         d = dose.isNull() ? 0.0 : CDbl(dose);
     }
-    out.add(dose_(d, cellText(row, at_[DoseUnit])));
+    out.addDose(dose_, d, row, at_[DoseUnit]);
     out.addEmpty();  // ColDoseUnit
     if (main) {
         out.addCell(row, at_[Administration]);
