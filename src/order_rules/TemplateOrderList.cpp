@@ -5,6 +5,7 @@
 #include "platform/BmpUtf8.h"
 #include "platform/FlexGridColumns.h"
 #include "platform/GridLines.h"
+#include "platform/TextCollation.h"
 #include "platform/VbValue.h"
 
 #include <algorithm>
@@ -229,9 +230,10 @@ RowReader::RowReader(const QStringList& names)
     }
     const QStringList& fields = gridFields();
     for (int f = 0; f < int(std::size(at_)); ++f) {
-        const auto at = std::find_if(names.cbegin(), names.cend(), [&](const QString& name) {
-            return name.compare(fields[f], Qt::CaseInsensitive) == 0;
-        });
+        // As the connection matches its own names: a first list then meets
+        // no comparing the process has not done already.
+        const auto at = std::find_if(names.cbegin(), names.cend(),
+                                     [&](const QString& name) { return sameIgnoringCase(name, fields[f]); });
         at_[f] = at == names.cend() ? -1 : int(at - names.cbegin());
         if (at_[f] < 0)
             throw AppError(3265, QStringLiteral("frmMiseList"), QStringLiteral("没有字段 %1").arg(fields[f]));
