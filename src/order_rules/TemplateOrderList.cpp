@@ -299,13 +299,13 @@ void RowReader::writeTexts(RowCells& row, RowTexts& texts, const QString& first)
 const QString& DoseTexts::operator()(double dose, const QString& unit)
 {
     // A template's orders mostly repeat a few doses: each made once a load.
-    for (const Made& m : made_)
-        if (m.dose == dose && m.unit == unit)
-            return m.text;
+    for (size_t i = 0; i < count_; ++i)
+        if (made_[i].dose == dose && made_[i].unit == unit)
+            return made_[i].text;
     last_ = doseText(dose, unit);
-    if (made_.size() < 32) {
-        made_.push_back({dose, unit, last_});
-        return made_.back().text;
+    if (count_ < made_.size()) {
+        made_[count_] = {dose, unit, last_};
+        return made_[count_++].text;
     }
     return last_;
 }
