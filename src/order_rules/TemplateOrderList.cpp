@@ -2,13 +2,16 @@
 
 #include "db/Connection.h"
 #include "platform/AppError.h"
+#include "platform/BmpUtf8.h"
 #include "platform/FlexGridColumns.h"
 #include "platform/GridLines.h"
+#include "platform/TextCollation.h"
 #include "platform/VbValue.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <type_traits>
 
@@ -147,10 +150,32 @@ struct ToLine {
     }
     void addCell(RowCells& row, int column)
     {
+        // A stored text is decoded where the line keeps it, without a text
+        // of its own made on the way (nor looked up among the texts met).
+        if (QByteArrayView bytes; row.utf8(column, bytes) && lines.addUtf8(bytes))
+            return;
         if (QStringView text; row.textView(column, text))
             lines.add(text);
         else
             lines.add(cellText(row, column));
+    }
+    void addDose(DoseTexts& doses, double dose, RowCells& row, int unitColumn)
+    {
+        if (!(dose > 0)) {
+            addEmpty();
+            return;
+        }
+        // The dose's number, made once a load, then its unit's stored text.
+        if (QByteArrayView unit; row.utf8(unitColumn, unit)) {
+            const QString& number = doses(dose, QString());
+            char16_t* const start = lines.cellRoom(size_t(number.size() + unit.size()));
+            std::memcpy(start, number.constData(), size_t(number.size()) * sizeof(char16_t));
+            if (const char16_t* end = decodeBmpUtf8(unit, start + number.size())) {
+                lines.cellWritten(size_t(end - start));
+                return;
+            }
+        }
+        lines.add(doses(dose, cellText(row, unitColumn)));
     }
     void addNumber(const RowReader::NumberCell& cell)
     {
@@ -168,6 +193,10 @@ struct ToTexts {
     void add(const QString& text) { texts.cells[at++] = text; }
     void addEmpty() { texts.cells[at++].clear(); }
     void addCell(RowCells& row, int column) { texts.cells[at++] = cellText(row, column); }
+    void addDose(DoseTexts& doses, double dose, RowCells& row, int unitColumn)
+    {
+        add(doses(dose, cellText(row, unitColumn)));
+    }
     void addNumber(const RowReader::NumberCell& cell)
     {
         QString made;
@@ -201,9 +230,10 @@ RowReader::RowReader(const QStringList& names)
     }
     const QStringList& fields = gridFields();
     for (int f = 0; f < int(std::size(at_)); ++f) {
-        const auto at = std::find_if(names.cbegin(), names.cend(), [&](const QString& name) {
-            return name.compare(fields[f], Qt::CaseInsensitive) == 0;
-        });
+        // As the connection matches its own names: a first list then meets
+        // no comparing the process has not done already.
+        const auto at = std::find_if(names.cbegin(), names.cend(),
+                                     [&](const QString& name) { return sameIgnoringCase(name, fields[f]); });
         at_[f] = at == names.cend() ? -1 : int(at - names.cbegin());
         if (at_[f] < 0)
             throw AppError(3265, QStringLiteral("frmMiseList"), QStringLiteral("没有字段 %1").arg(fields[f]));
@@ -238,7 +268,7 @@ void RowReader::write(RowCells& row, Out& out, const QString& first)
         const QVariant dose = row.value(at_[Dose]);
         d = dose.isNull() ? 0.0 : CDbl(dose);
     }
-    out.add(dose_(d, cellText(row, at_[DoseUnit])));
+    out.addDose(dose_, d, row, at_[DoseUnit]);
     out.addEmpty();  // ColDoseUnit
     if (main) {
         out.addCell(row, at_[Administration]);
@@ -269,13 +299,13 @@ void RowReader::writeTexts(RowCells& row, RowTexts& texts, const QString& first)
 const QString& DoseTexts::operator()(double dose, const QString& unit)
 {
     // A template's orders mostly repeat a few doses: each made once a load.
-    for (const Made& m : made_)
-        if (m.dose == dose && m.unit == unit)
-            return m.text;
+    for (size_t i = 0; i < count_; ++i)
+        if (made_[i].dose == dose && made_[i].unit == unit)
+            return made_[i].text;
     last_ = doseText(dose, unit);
-    if (made_.size() < 32) {
-        made_.push_back({dose, unit, last_});
-        return made_.back().text;
+    if (count_ < made_.size()) {
+        made_[count_] = {dose, unit, last_};
+        return made_[count_++].text;
     }
     return last_;
 }

@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <span>
@@ -65,11 +66,14 @@ public:
 
 private:
     struct Made {
-        double dose;
+        double dose = 0;
         QString unit;
         QString text;
     };
-    std::vector<Made> made_;
+    // A template's doses are few: room for the first of them, which a
+    // first list fills without growing anything.
+    std::array<Made, 32> made_;
+    size_t count_ = 0;
     QString last_;  // a text not kept among the made
 };
 

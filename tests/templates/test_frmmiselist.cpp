@@ -86,7 +86,8 @@ TEST_F(Templates, OrderTooLongForOneRowStringIsListedWholeAmongTheOthers)
 // Every cell of a listed order, the hidden ones too: the columns the list
 // does not write stay empty, a row whose sub number is not 1 shows no type,
 // class, route or frequency, Null cells show empty, a dose of 0 or none no
-// dose, and a text outside the Basic Multilingual Plane whole.
+// dose, a dose without its unit its number alone, and a text or unit
+// outside the Basic Multilingual Plane whole.
 TEST_F(Templates, EveryCellOfAListedOrderAsTheListWritesIt)
 {
     struct Case {
@@ -100,6 +101,8 @@ TEST_F(Templates, EveryCellOfAListedOrderAsTheListWritesIt)
         {7, 1, 1, u8("化验"), u8("尿常规"), 0, u8("ml"), QString(), u8("st"), "|1|化验||尿常规||||st|7|1|"},
         {8, 1, 0, u8("药品"), u8("甲"), 250, u8("ml"), u8("静脉滴注"), u8("bid"), "|0|药品||甲|250ml||静脉滴注|bid|8|1|"},
         {8, 2, 0, u8("药品"), u8("乙"), 250, u8("mg"), u8("静脉滴注"), u8("bid"), "||||乙|250mg||||8|2|"},
+        {9, 1, 0, u8("药品"), u8("无单位"), 2, {}, {}, {}, "|0|药品||无单位|2||||9|1|"},
+        {9, 2, 0, u8("药品"), u8("怪单位"), 0.5, u8("𠀀"), {}, {}, "||||怪单位|0.5𠀀||||9|2|"},
     };
     for (const Case& c : cases)
         store->execute(QStringLiteral("insert into ordadm.miseOrders (MisOrdTempNo, order_no, order_sub_no,"
