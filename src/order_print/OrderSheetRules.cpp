@@ -7,6 +7,7 @@
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "platform/AppError.h"
+#include "platform/Currency.h"
 #include "platform/SettingsStore.h"
 #include "platform/VbValue.h"
 #include "platform/Workbook.h"
@@ -251,7 +252,7 @@ struct GridLines::Made
     std::array<int, 4> lastStopKey{};
     QString lastStopAt;
     // A line's sub number and status, whole numbers of a few values.
-    std::array<QString, 256> smallNumbers;
+    std::array<QString, 64> smallNumbers;
     const QString* smallNumber(std::optional<qint64> n)
     {
         if (!n || *n < 0 || *n >= qint64(smallNumbers.size()))
@@ -668,6 +669,18 @@ QString exportOrdersCall(const QString& patientId, qint16 visitId, int type, int
     return QStringLiteral("ordadm.dbo.up_order_PFinds  '") + Trim(patientId) + QStringLiteral("',") +
            QString::number(visitId) + QStringLiteral(",") + QString::number(type) + QStringLiteral(",") +
            QString::number(whose);
+}
+
+QString moneyText(const Currency& amount)
+{
+    // Rounded on the amount's own digits, with no double in between (nor the
+    // code that writes a double out, which a first lookup would load for
+    // these three boxes alone). An amount of more than fifteen digits is
+    // shown as the header always showed it: rounded to a double's fifteen.
+    constexpr qint64 exactDigits = 1'000'000'000'000'000;
+    if (amount.raw() > -exactDigits && amount.raw() < exactDigits)
+        return Format(QVariant::fromValue(amount), QStringLiteral("###,###,##0.00"));
+    return Format(amount.toDouble(), QStringLiteral("###,###,##0.00"));
 }
 
 int printedLineCount(const Recordset& rows, int gridLines)
