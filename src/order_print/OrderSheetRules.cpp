@@ -313,6 +313,16 @@ struct SetRow
     const QVariant& value(int f) { return values[size_t(column[f])]; }
     QStringView text(int f) { return textOrEmptyIn(value(f), asText[size_t(f)]); }
     DayTime dayTime(int f) { return dayTimeOf(value(f)); }
+    // A whole or floating number's type and bits; false for any other value.
+    bool numberBits(int f, int& type, quint64& bits)
+    {
+        const QVariant& v = value(f);
+        if (v.typeId() != QMetaType::LongLong && v.typeId() != QMetaType::Double)
+            return false;
+        type = v.typeId();
+        std::memcpy(&bits, v.constData(), sizeof bits);
+        return true;
+    }
     bool givenText(int f, QStringView& out)
     {
         const QVariant& v = value(f);
@@ -356,6 +366,29 @@ struct ReadRow
         if (cells.storedDigits(column[f], digits))
             return dayTimeOfDigits(digits);
         return dayTimeOf(value(f));
+    }
+    // As SetRow's, read without a value made of the cell: a line's dose is
+    // mostly the one before, whose text is made already.
+    bool numberBits(int f, int& type, quint64& bits)
+    {
+        qlonglong n = 0;
+        double d = 0;
+        if (cells.real(column[f], d)) {
+            type = QMetaType::Double;
+            std::memcpy(&bits, &d, sizeof bits);
+            return true;
+        }
+        if (cells.integer(column[f], n)) {
+            type = QMetaType::LongLong;
+            std::memcpy(&bits, &n, sizeof bits);
+            return true;
+        }
+        const QVariant v = value(f);
+        if (v.typeId() != QMetaType::LongLong && v.typeId() != QMetaType::Double)
+            return false;
+        type = v.typeId();
+        std::memcpy(&bits, v.constData(), sizeof bits);
+        return true;
     }
     bool givenText(int f, QStringView& out)
     {
@@ -461,24 +494,28 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
         line[ColText] = orderText;
     }
 
-    const QVariant& dosage = row.value(Dosage);
     const QStringView unit = text(DosageUnit);
-    if (dosage.typeId() == QMetaType::LongLong || dosage.typeId() == QMetaType::Double) {
-        quint64 bits = 0;
-        std::memcpy(&bits, dosage.constData(), sizeof bits);
+    int doseType = 0;
+    quint64 bits = 0;
+    if (row.numberBits(Dosage, doseType, bits)) {
         // Lines in a row mostly repeat the dose before.
         const Made::DoseKey* last = made.lastDose;
-        if (!last || last->type != dosage.typeId() || last->bits != bits || last->unit != unit) {
-            const Made::DoseView key{dosage.typeId(), bits, unit};
+        if (!last || last->type != doseType || last->bits != bits || last->unit != unit) {
+            const Made::DoseView key{doseType, bits, unit};
             auto found = made.doses.find(key);
-            if (found == made.doses.end())
+            if (found == made.doses.end()) {
+                qint64 whole = 0;
+                double real = 0;
+                std::memcpy(doseType == QMetaType::LongLong ? static_cast<void*>(&whole) : &real, &bits, sizeof bits);
+                const QVariant dosage = doseType == QMetaType::LongLong ? QVariant(qlonglong(whole)) : QVariant(real);
                 found = made.doses.emplace(Made::DoseKey{key.type, bits, unit.toString()}, doseText(dosage, unit)).first;
+            }
             made.lastDose = &found->first;
             made.lastDoseText = &found->second;
         }
         line[ColDose] = *made.lastDoseText;
     } else {
-        line[ColDose] = made.own[ColDose] = doseText(dosage, unit);
+        line[ColDose] = made.own[ColDose] = doseText(row.value(Dosage), unit);
     }
 
     // The lines of one order follow each other: its number's text is made once.
