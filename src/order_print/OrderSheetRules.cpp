@@ -17,6 +17,7 @@
 #include <QHash>
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <unordered_map>
 
@@ -375,12 +376,12 @@ struct ReadRow
         double d = 0;
         if (cells.real(column[f], d)) {
             type = QMetaType::Double;
-            std::memcpy(&bits, &d, sizeof bits);
+            bits = std::bit_cast<quint64>(d);
             return true;
         }
         if (cells.integer(column[f], n)) {
             type = QMetaType::LongLong;
-            std::memcpy(&bits, &n, sizeof bits);
+            bits = std::bit_cast<quint64>(n);
             return true;
         }
         const QVariant v = value(f);
@@ -504,10 +505,8 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
             const Made::DoseView key{doseType, bits, unit};
             auto found = made.doses.find(key);
             if (found == made.doses.end()) {
-                qint64 whole = 0;
-                double real = 0;
-                std::memcpy(doseType == QMetaType::LongLong ? static_cast<void*>(&whole) : &real, &bits, sizeof bits);
-                const QVariant dosage = doseType == QMetaType::LongLong ? QVariant(qlonglong(whole)) : QVariant(real);
+                const QVariant dosage = doseType == QMetaType::LongLong ? QVariant(std::bit_cast<qlonglong>(bits))
+                                                                        : QVariant(std::bit_cast<double>(bits));
                 found = made.doses.emplace(Made::DoseKey{key.type, bits, unit.toString()}, doseText(dosage, unit)).first;
             }
             made.lastDose = &found->first;
