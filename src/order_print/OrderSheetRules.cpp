@@ -7,6 +7,7 @@
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "platform/AppError.h"
+#include "platform/Currency.h"
 #include "platform/SettingsStore.h"
 #include "platform/VbValue.h"
 #include "platform/Workbook.h"
@@ -16,6 +17,7 @@
 #include <QHash>
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <unordered_map>
 
@@ -251,7 +253,7 @@ struct GridLines::Made
     std::array<int, 4> lastStopKey{};
     QString lastStopAt;
     // A line's sub number and status, whole numbers of a few values.
-    std::array<QString, 256> smallNumbers;
+    std::array<QString, 64> smallNumbers;
     const QString* smallNumber(std::optional<qint64> n)
     {
         if (!n || *n < 0 || *n >= qint64(smallNumbers.size()))
@@ -312,6 +314,16 @@ struct SetRow
     const QVariant& value(int f) { return values[size_t(column[f])]; }
     QStringView text(int f) { return textOrEmptyIn(value(f), asText[size_t(f)]); }
     DayTime dayTime(int f) { return dayTimeOf(value(f)); }
+    // A whole or floating number's type and bits; false for any other value.
+    bool numberBits(int f, int& type, quint64& bits)
+    {
+        const QVariant& v = value(f);
+        if (v.typeId() != QMetaType::LongLong && v.typeId() != QMetaType::Double)
+            return false;
+        type = v.typeId();
+        std::memcpy(&bits, v.constData(), sizeof bits);
+        return true;
+    }
     bool givenText(int f, QStringView& out)
     {
         const QVariant& v = value(f);
@@ -355,6 +367,29 @@ struct ReadRow
         if (cells.storedDigits(column[f], digits))
             return dayTimeOfDigits(digits);
         return dayTimeOf(value(f));
+    }
+    // As SetRow's, read without a value made of the cell: a line's dose is
+    // mostly the one before, whose text is made already.
+    bool numberBits(int f, int& type, quint64& bits)
+    {
+        qlonglong n = 0;
+        double d = 0;
+        if (cells.real(column[f], d)) {
+            type = QMetaType::Double;
+            bits = std::bit_cast<quint64>(d);
+            return true;
+        }
+        if (cells.integer(column[f], n)) {
+            type = QMetaType::LongLong;
+            bits = std::bit_cast<quint64>(n);
+            return true;
+        }
+        const QVariant v = value(f);
+        if (v.typeId() != QMetaType::LongLong && v.typeId() != QMetaType::Double)
+            return false;
+        type = v.typeId();
+        std::memcpy(&bits, v.constData(), sizeof bits);
+        return true;
     }
     bool givenText(int f, QStringView& out)
     {
@@ -460,24 +495,26 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
         line[ColText] = orderText;
     }
 
-    const QVariant& dosage = row.value(Dosage);
     const QStringView unit = text(DosageUnit);
-    if (dosage.typeId() == QMetaType::LongLong || dosage.typeId() == QMetaType::Double) {
-        quint64 bits = 0;
-        std::memcpy(&bits, dosage.constData(), sizeof bits);
+    int doseType = 0;
+    quint64 bits = 0;
+    if (row.numberBits(Dosage, doseType, bits)) {
         // Lines in a row mostly repeat the dose before.
         const Made::DoseKey* last = made.lastDose;
-        if (!last || last->type != dosage.typeId() || last->bits != bits || last->unit != unit) {
-            const Made::DoseView key{dosage.typeId(), bits, unit};
+        if (!last || last->type != doseType || last->bits != bits || last->unit != unit) {
+            const Made::DoseView key{doseType, bits, unit};
             auto found = made.doses.find(key);
-            if (found == made.doses.end())
+            if (found == made.doses.end()) {
+                const QVariant dosage = doseType == QMetaType::LongLong ? QVariant(std::bit_cast<qlonglong>(bits))
+                                                                        : QVariant(std::bit_cast<double>(bits));
                 found = made.doses.emplace(Made::DoseKey{key.type, bits, unit.toString()}, doseText(dosage, unit)).first;
+            }
             made.lastDose = &found->first;
             made.lastDoseText = &found->second;
         }
         line[ColDose] = *made.lastDoseText;
     } else {
-        line[ColDose] = made.own[ColDose] = doseText(dosage, unit);
+        line[ColDose] = made.own[ColDose] = doseText(row.value(Dosage), unit);
     }
 
     // The lines of one order follow each other: its number's text is made once.
@@ -668,6 +705,18 @@ QString exportOrdersCall(const QString& patientId, qint16 visitId, int type, int
     return QStringLiteral("ordadm.dbo.up_order_PFinds  '") + Trim(patientId) + QStringLiteral("',") +
            QString::number(visitId) + QStringLiteral(",") + QString::number(type) + QStringLiteral(",") +
            QString::number(whose);
+}
+
+QString moneyText(const Currency& amount)
+{
+    // Rounded on the amount's own digits, with no double in between (nor the
+    // code that writes a double out, which a first lookup would load for
+    // these three boxes alone). An amount of more than fifteen digits is
+    // shown as the header always showed it: rounded to a double's fifteen.
+    constexpr qint64 exactDigits = 1'000'000'000'000'000;
+    if (amount.raw() > -exactDigits && amount.raw() < exactDigits)
+        return Format(QVariant::fromValue(amount), QStringLiteral("###,###,##0.00"));
+    return Format(amount.toDouble(), QStringLiteral("###,###,##0.00"));
 }
 
 int printedLineCount(const Recordset& rows, int gridLines)

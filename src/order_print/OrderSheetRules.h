@@ -9,6 +9,7 @@
 #include <vector>
 
 enum class PatientBy;
+class Currency;
 class Recordset;
 class RowCells;
 struct LoadedPatient;
@@ -105,6 +106,9 @@ int printedLineCount(const Recordset& rows, int gridLines);
 // was. noServer is the description when the server cannot be created.
 std::optional<LoadedPatient> lookUpPatient(PatientBy by, const QString& text, const QString& noServer,
                                            bool tellEmptyBed, bool& cancel);
+// An amount of the patient's header (prepaid, charged, left): grouped
+// thousands and two decimals, halves rounded away from zero.
+QString moneyText(const Currency& amount);
 
 // ---- the eleven print settings (section 医嘱打印设置) -------------------------
 

@@ -182,6 +182,11 @@ TEST_F(OrderPrintWindowTest, TheGridShowsEachRecordsLineAndReportsWhatFails)
         copyOrders(Demo::PatientAllOrders, k * 1000);
         w->cmdQuery_Click();
     }
+    // Doses of every kind the store holds: none, whole, with decimals.
+    store->execute(QStringLiteral("update ordadm.orders set dosage = case order_no % 4 when 0 then null when 1 then 0.25"
+                                  " when 2 then 3 else dosage end where patient_id = ? and order_no >= 1000"),
+                   {Demo::PatientAllOrders});
+    w->cmdQuery_Click();
     const int n = lines(*w);
     ASSERT_GE(n, 300);
     {

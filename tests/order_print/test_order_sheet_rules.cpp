@@ -5,6 +5,7 @@
 #include "db/DateText.h"
 #include "db/Recordset.h"
 #include "order_print/OrderSheetRules.h"
+#include "platform/Currency.h"
 #include "platform/SettingsStore.h"
 #include "platform/Workbook.h"
 #include "servers/SQLExcute.h"
@@ -107,6 +108,14 @@ TEST(OrderGridLine, TextDoseAndStopColumnsFollowTheOrder)
          QStringLiteral("07:30")},
         {"stopped: stop nurse", {{"order_status", 3}}, ColStopNurse, QStringLiteral("刘娟")},
         {"running: no stop doctor", {}, ColStopDoctor, QString()},
+        // Sub numbers and statuses as the store hands them over, the
+        // common ones and those past them.
+        {"sub number", {{"order_sub_no", qlonglong(63)}}, ColSubNo, QStringLiteral("63")},
+        {"large sub number", {{"order_sub_no", qlonglong(64)}}, ColSubNo, QStringLiteral("64")},
+        {"larger sub number", {{"order_sub_no", qlonglong(300)}}, ColSubNo, QStringLiteral("300")},
+        {"negative sub number", {{"order_sub_no", qlonglong(-1)}}, ColSubNo, QStringLiteral("-1")},
+        {"status", {{"order_status", qlonglong(2)}}, ColStatus, QStringLiteral("2")},
+        {"unknown status", {{"order_status", qlonglong(70)}}, ColStatus, QStringLiteral("70")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(lineOf(orderRow(c.changes))[c.col], c.expected) << c.name;
@@ -150,6 +159,33 @@ TEST(OrderGridLine, LinesOfOneResultAreTheLinesOfTheirRows)
             written.append(text.toString());
         EXPECT_EQ(written, alone) << "row " << i;
     }
+}
+
+TEST(OrderSheetHeader, MoneyIsRoundedOnItsOwnDigits)
+{
+    const struct {
+        qint64 raw;   // ten-thousandths of a yuan
+        const char* expected;
+    } cases[] = {
+        {0, "0.00"},
+        {586000000, "58,600.00"},
+        {557779000, "55,777.90"},
+        {-99990000, "-9,999.00"},
+        // Halves away from zero, on the decimal digits (0.015 is no exact double).
+        {50, "0.01"},
+        {150, "0.02"},
+        {-50, "-0.01"},
+        {49, "0.00"},
+        // What rounds to zero has no sign.
+        {-49, "0.00"},
+        {12345678901234, "1,234,567,890.12"},
+        {999999999999995, "100,000,000,000.00"},
+        // Past fifteen digits, rounded to them first.
+        {1234567890123449, "123,456,789,012.35"},
+        {-1234567890123449, "-123,456,789,012.35"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(moneyText(Currency::fromRaw(c.raw)), QString::fromLatin1(c.expected)) << c.raw;
 }
 
 TEST(OrderGridTicks, TickedLinesAlwaysRunToTheEnd)

@@ -48,11 +48,6 @@ QGroupBox* frameOf(QWidget* parent, const QString& caption, std::initializer_lis
     return frame;
 }
 
-QString moneyText(const Currency& value)
-{
-    return Format(value.toDouble(), QStringLiteral("###,###,##0.00"));
-}
-
 }  // namespace
 
 frmPrintOrder* frmPrintOrder::sharedInstance()
@@ -368,9 +363,9 @@ void frmPrintOrder::showPatient(const LoadedPatient& p)
     mskPatientID->setText(p.patientId);
     txtDiagonis->setText(p.diagnosis);
     txtDoctor->setText(p.doctorInCharge);
-    mskPrepays->setText(moneyText(p.prepayments));
-    mskCharges->setText(moneyText(p.totalCharges));
-    mskValidMoney->setText(moneyText(p.validMoney));
+    mskPrepays->setText(OrderSheet::moneyText(p.prepayments));
+    mskCharges->setText(OrderSheet::moneyText(p.totalCharges));
+    mskValidMoney->setText(OrderSheet::moneyText(p.validMoney));
     clearGrid();
 }
 
