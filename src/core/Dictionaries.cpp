@@ -34,6 +34,18 @@ namespace {
 
 }  // namespace
 
+DictTable::DictTable(const DictTable&) = default;
+DictTable::DictTable(DictTable&&) noexcept = default;
+DictTable& DictTable::operator=(const DictTable&) = default;
+DictTable& DictTable::operator=(DictTable&&) noexcept = default;
+DictTable::~DictTable() = default;
+
+void DictTable::clear()
+{
+    cells_.clear();
+    entries_ = 0;
+}
+
 int DictTable::upperBound() const
 {
     if (!isSized())
@@ -50,12 +62,12 @@ size_t DictTable::indexOf(int field, int entry) const
 
 const QVariant& DictTable::at(int field, int entry) const
 {
-    return cells_[indexOf(field, entry)];
+    return cells_[indexOf(field, entry)].value;
 }
 
 void DictTable::set(int field, int entry, QVariant value)
 {
-    cells_[indexOf(field, entry)] = std::move(value);
+    cells_[indexOf(field, entry)].value = std::move(value);
 }
 
 int DictTable::addEntry()

@@ -23,6 +23,12 @@ public:
 
     DictTable() = default;
     DictTable(int fields, int firstEntry) : fields_(fields), first_(firstEntry) {}
+    // Made where the loaders are, with the cells' own code (see Cell).
+    DictTable(const DictTable&);
+    DictTable(DictTable&&) noexcept;
+    DictTable& operator=(const DictTable&);
+    DictTable& operator=(DictTable&&) noexcept;
+    ~DictTable();
 
     bool isSized() const { return entries_ > 0; }
     int lowerBound() const { return first_; }
@@ -35,11 +41,7 @@ public:
     int addEntry();
     // Keeps the entries that fit and adds empty ones past them.
     void resize(int entries);
-    void clear()
-    {
-        cells_.clear();
-        entries_ = 0;
-    }
+    void clear();
 
 private:
     size_t indexOf(int field, int entry) const;  // fails outside the bounds
@@ -47,9 +49,17 @@ private:
     int fields_ = 0;
     int first_ = 1;
     int entries_ = 0;
+    // A cell is a type of its own so that the table's growth and release
+    // are made beside the loaders: a list of plain values shares the copy
+    // the linker kept from elsewhere, which lay on code pages that a
+    // process's first dictionary load touched for nothing else.
+    struct Cell
+    {
+        QVariant value;
+    };
     // Entry after entry, each its fields in order, in one piece of memory:
     // an entry of its own was a heap block for every row a load read.
-    std::vector<QVariant> cells_;
+    std::vector<Cell> cells_;
 };
 
 extern DictTable gDepts;          // 1 dept_name, 2 Dept_Code (texts); entries 1..n

@@ -117,8 +117,9 @@ bool valueIsOne(const QVariant& value)
 
 // A row whose value is text that is no number (an empty text included) is a
 // typing slip in the table: its switch keeps the setting it has without the
-// row, and the reading goes on with the next row.
-bool usableValue(const QVariant& value)
+// row, and the reading goes on with the next row. Made in its callers: out
+// of line it lay on a code page of its own.
+[[gnu::always_inline]] inline bool usableValue(const QVariant& value)
 {
     return !value.isValid() || value.isNull() || singleDigit(value) || IsNumeric(value);
 }
@@ -420,25 +421,23 @@ void GetGlobalSwitches()
                            + QStringLiteral(" where parame_name='") + QString::fromUtf8(rows[i].name) + u'\'';
         return lookups.join(QStringLiteral(" union all "));
     }();
-    std::optional<Recordset> rs;
     try {
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("GetGlobalSwitches"));
-        rs = sql->ExecuteSQLText(statement);
-        bool seen[std::size(rows)] = {};
-        for (qint64 r = 0; r < rs->rowCountUnfiltered(); ++r) {
-            const std::vector<QVariant>& row = rs->rowValues(r);
-            const size_t i = size_t(row[0].toLongLong());
-            if (i >= std::size(rows) || std::exchange(seen[i], true))
-                continue;
-            if (usableValue(row[1]))
-                *rows[i].sw = valueIsOne(row[1]);
+        // The rows as they are read, without a set made of them; the
+        // switches are set once all are read, so that a failed read sets
+        // none, as a set that could not be made did.
+        std::optional<QVariant> values[std::size(rows)];
+        sql->EachRowOfSQLText(statement, {}, [](const QStringList&) {}, [&values](RowCells& cells) {
+            const size_t i = size_t(cells.value(0).toLongLong());
+            if (i < std::size(rows) && !values[i])
+                values[i] = cells.value(1);
+        });
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            if (values[i] && usableValue(*values[i]))
+                *rows[i].sw = valueIsOne(*values[i]);
         }
-        rs->Close();
     } catch (...) {
-        const AppError error = currentError();
-        if (rs && rs->State() == 1)
-            rs->Close();
-        ShowError(error);
+        ShowError(currentError());
     }
 }
 

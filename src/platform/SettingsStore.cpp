@@ -136,11 +136,7 @@ std::optional<QString> sectionName(QStringView line)
     return unescape(t.mid(1, t.size() - 2));
 }
 
-struct Entry
-{
-    QString key;
-    QString value;
-};
+using Entry = SettingsSnapshot::Entry;
 
 std::optional<Entry> entryOf(QStringView line)
 {
@@ -195,9 +191,9 @@ public:
             return;
         auto& entries = sections_[current_].entries;
         const bool seen = std::any_of(entries.cbegin(), entries.cend(),
-                                      [&](const auto& kv) { return sameName(kv.first, entry->key); });
+                                      [&](const Entry& kv) { return sameName(kv.key, entry->key); });
         if (!seen)
-            entries.append({std::move(entry->key), std::move(entry->value)});
+            entries.append(std::move(*entry));
     }
 
     SettingsSections take() { return std::move(sections_); }
@@ -696,7 +692,13 @@ SettingsSnapshot::SettingsSnapshot(const QString& appName)
 QList<QPair<QString, QString>> SettingsSnapshot::section(const QString& section) const
 {
     const qsizetype at = sectionIndex(sections_, section);
-    return at < 0 ? QList<QPair<QString, QString>>() : sections_[at].entries;
+    QList<QPair<QString, QString>> entries;
+    if (at < 0)
+        return entries;
+    entries.reserve(sections_[at].entries.size());
+    for (const Entry& e : sections_[at].entries)
+        entries.append({e.key, e.value});
+    return entries;
 }
 
 QString SettingsSnapshot::value(const QString& section, const QString& key, const QString& defaultValue) const
@@ -704,9 +706,9 @@ QString SettingsSnapshot::value(const QString& section, const QString& key, cons
     const qsizetype at = sectionIndex(sections_, section);
     if (at < 0)
         return defaultValue;
-    for (const auto& [k, v] : sections_[at].entries) {
-        if (sameName(k, key))
-            return v;
+    for (const Entry& e : sections_[at].entries) {
+        if (sameName(e.key, key))
+            return e.value;
     }
     return defaultValue;
 }
