@@ -31,7 +31,14 @@ const char* PackedRows::skipCell(const char* p)
         return p + 8;
     case SharedText:
     case Other:
+    case Integer32:
+    case WholeReal32:
+    case Money32:
         return p + 4;
+    case SharedText16:
+        return p + 2;
+    case ShortUtf8:
+        return p + 1 + std::uint8_t(*p);
     case OwnText: {
         std::uint32_t n;
         p = take(p, n);
@@ -102,6 +109,35 @@ inline const char* PackedRows::decodeCell(const char* p, Put&& put) const
         p = take(p, i);
         put(others_[i]);
         return p;
+    }
+    case Integer32: {
+        qint32 v;
+        p = take(p, v);
+        put(qlonglong(v));
+        return p;
+    }
+    case WholeReal32: {
+        qint32 v;
+        p = take(p, v);
+        put(double(v));
+        return p;
+    }
+    case Money32: {
+        qint32 v;
+        p = take(p, v);
+        put(Currency::fromRaw(v));
+        return p;
+    }
+    case SharedText16: {
+        std::uint16_t i;
+        p = take(p, i);
+        put(texts_[i]);
+        return p;
+    }
+    case ShortUtf8: {
+        const auto n = std::uint8_t(*p++);
+        put(QString::fromUtf8(p, qsizetype(n)));
+        return p + n;
     }
     }
     return p;
@@ -203,6 +239,15 @@ void RowPacker::sharedText(const QString& text, bool charactersMayChange)
 
 void RowPacker::ownUtf8(const char* p, int n)
 {
+    if (n <= 0xFF) {
+        room(2 + size_t(n));
+        *at_++ = char(PackedRows::ShortUtf8);
+        *at_++ = char(std::uint8_t(n));
+        if (n)
+            std::memcpy(at_, p, size_t(n));
+        at_ += n;
+        return;
+    }
     putBytes(PackedRows::OwnUtf8, p, std::uint32_t(n), size_t(n));
 }
 
