@@ -21,6 +21,8 @@ const char* take(const char* p, T& v)
 
 const char* PackedRows::skipCell(const char* p)
 {
+    if (std::uint8_t(*p) >= OneByteText)
+        return p + 1;
     switch (Tag(std::uint8_t(*p++))) {
     case Null:
         return p;
@@ -58,6 +60,13 @@ const char* PackedRows::skipCell(const char* p)
 template <typename Put>
 inline const char* PackedRows::decodeCell(const char* p, Put&& put) const
 {
+    if (const auto tag = std::uint8_t(*p); tag >= OneByteText) {
+        if (tag >= OneByteInteger)
+            put(qlonglong(int(tag - OneByteInteger) + OneByteLow));
+        else
+            put(texts_[tag - OneByteText]);
+        return p + 1;
+    }
     switch (Tag(std::uint8_t(*p++))) {
     case Null:
         put(std::monostate());

@@ -25,7 +25,9 @@ class PackedRows
 public:
     // The short forms hold what most cells hold (a number, an amount under
     // 214,748, a set's first 65,536 texts, a short text) in fewer bytes: a
-    // list's rows then take fewer fresh pages.
+    // list's rows then take fewer fresh pages. A visit, a sub-number or a
+    // flag, and a set's first texts (its patient, class, unit, department),
+    // are the tag alone: see the one-byte cells below.
     enum Tag : std::uint8_t {
         Null,
         Integer,
@@ -42,6 +44,12 @@ public:
         SharedText16,
         ShortUtf8,
     };
+    // One-byte cells: a tag from OneByteText on is one of the set's first
+    // 64 texts, from OneByteInteger on an integer from OneByteLow up.
+    static constexpr std::uint8_t OneByteText = 64;
+    static constexpr std::uint8_t OneByteInteger = 128;
+    static constexpr int OneByteLow = -16;
+    static constexpr int OneByteHigh = OneByteLow + 255 - OneByteInteger;
 
     size_t width() const { return width_; }
     size_t size() const { return starts_.size(); }
@@ -87,7 +95,9 @@ public:
     void null() { put(PackedRows::Null); }
     void integer(qint64 v)
     {
-        if (v == qint32(v))
+        if (v >= PackedRows::OneByteLow && v <= PackedRows::OneByteHigh)
+            put(PackedRows::Tag(PackedRows::OneByteInteger + (v - PackedRows::OneByteLow)));
+        else if (v == qint32(v))
             putValue(PackedRows::Integer32, qint32(v));
         else
             putValue(PackedRows::Integer, v);
@@ -123,7 +133,9 @@ public:
     std::uint32_t lastShared() const { return lastShared_; }
     void sharedIndex(std::uint32_t index)
     {
-        if (index <= 0xFFFF)
+        if (index < PackedRows::OneByteInteger - PackedRows::OneByteText)
+            put(PackedRows::Tag(PackedRows::OneByteText + index));
+        else if (index <= 0xFFFF)
             putValue(PackedRows::SharedText16, std::uint16_t(index));
         else
             putValue(PackedRows::SharedText, index);

@@ -606,6 +606,10 @@ TEST(PackedRecordset, ValuesAtTheEdgesOfTheirShortForms)
         QVariant(qlonglong(-2147483648LL)),
         QVariant(qlonglong(-2147483649LL)),
         QVariant(qlonglong(0)),
+        QVariant(qlonglong(-16)),
+        QVariant(qlonglong(-17)),
+        QVariant(qlonglong(111)),
+        QVariant(qlonglong(112)),
         QVariant(-0.0),
         QVariant(0.0),
         QVariant(3.0),
@@ -669,8 +673,8 @@ TEST(PackedRecordset, ValuesAtTheEdgesOfTheirShortForms)
     }
 }
 
-// A set keeps more texts than a short number names: those past it come back
-// as themselves, and so do the cells after them.
+// A set keeps more texts than a one-byte cell or a short number names: those
+// past either come back as themselves, and so do the cells after them.
 TEST(PackedRecordset, TextsPastTheFirst65536)
 {
     const int count = 70000;
@@ -683,7 +687,7 @@ TEST(PackedRecordset, TextsPastTheFirst65536)
     const PackedRows rows = packer.finish();
     ASSERT_EQ(rows.size(), size_t(count));
     std::vector<QVariant> row;
-    for (int i : {0, 65535, 65536, 65537, count - 1}) {
+    for (int i : {0, 63, 64, 65535, 65536, 65537, count - 1}) {
         rows.decode(size_t(i), row);
         EXPECT_EQ(row[0], QVariant(QString::number(i)));
         EXPECT_EQ(row[1], QVariant(qlonglong(i)));
