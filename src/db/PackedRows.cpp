@@ -17,6 +17,15 @@ const char* take(const char* p, T& v)
     return p + sizeof v;
 }
 
+// The value at p, p moved past it.
+template <typename T>
+T next(const char*& p)
+{
+    T v;
+    p = take(p, v);
+    return v;
+}
+
 }  // namespace
 
 const char* PackedRows::skipCell(const char* p)
@@ -71,80 +80,48 @@ inline const char* PackedRows::decodeCell(const char* p, Put&& put) const
     case Null:
         put(std::monostate());
         return p;
-    case Integer: {
-        qint64 v;
-        p = take(p, v);
-        put(qlonglong(v));
+    case Integer:
+        put(qlonglong(next<qint64>(p)));
         return p;
-    }
-    case Real: {
-        double v;
-        p = take(p, v);
-        put(v);
+    case Integer32:
+        put(qlonglong(next<qint32>(p)));
         return p;
-    }
-    case Money: {
-        qint64 v;
-        p = take(p, v);
-        put(Currency::fromRaw(v));
+    case Real:
+        put(next<double>(p));
         return p;
-    }
-    case Digits: {
-        quint64 v;
-        p = take(p, v);
-        put(DateText::StoredDigits{v});
+    case WholeReal32:
+        put(double(next<qint32>(p)));
         return p;
-    }
-    case SharedText: {
-        std::uint32_t i;
-        p = take(p, i);
-        put(texts_[i]);
+    case Money:
+        put(Currency::fromRaw(next<qint64>(p)));
         return p;
-    }
+    case Money32:
+        put(Currency::fromRaw(next<qint32>(p)));
+        return p;
+    case Digits:
+        put(DateText::StoredDigits{next<quint64>(p)});
+        return p;
+    case SharedText:
+        put(texts_[next<std::uint32_t>(p)]);
+        return p;
+    case SharedText16:
+        put(texts_[next<std::uint16_t>(p)]);
+        return p;
+    case Other:
+        put(others_[next<std::uint32_t>(p)]);
+        return p;
     case OwnText: {
-        std::uint32_t n;
-        p = take(p, n);
+        const auto n = next<std::uint32_t>(p);
         put(QString(reinterpret_cast<const QChar*>(p), qsizetype(n)));
         return p + size_t(n) * 2;
     }
     case OwnUtf8: {
-        std::uint32_t n;
-        p = take(p, n);
+        const auto n = next<std::uint32_t>(p);
         put(QString::fromUtf8(p, qsizetype(n)));
         return p + n;
     }
-    case Other: {
-        std::uint32_t i;
-        p = take(p, i);
-        put(others_[i]);
-        return p;
-    }
-    case Integer32: {
-        qint32 v;
-        p = take(p, v);
-        put(qlonglong(v));
-        return p;
-    }
-    case WholeReal32: {
-        qint32 v;
-        p = take(p, v);
-        put(double(v));
-        return p;
-    }
-    case Money32: {
-        qint32 v;
-        p = take(p, v);
-        put(Currency::fromRaw(v));
-        return p;
-    }
-    case SharedText16: {
-        std::uint16_t i;
-        p = take(p, i);
-        put(texts_[i]);
-        return p;
-    }
     case ShortUtf8: {
-        const auto n = std::uint8_t(*p++);
+        const auto n = next<std::uint8_t>(p);
         put(QString::fromUtf8(p, qsizetype(n)));
         return p + n;
     }
