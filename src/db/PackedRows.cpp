@@ -17,10 +17,21 @@ const char* take(const char* p, T& v)
     return p + sizeof v;
 }
 
+// The value at p, p moved past it.
+template <typename T>
+T next(const char*& p)
+{
+    T v;
+    p = take(p, v);
+    return v;
+}
+
 }  // namespace
 
 const char* PackedRows::skipCell(const char* p)
 {
+    if (std::uint8_t(*p) >= OneByteText)
+        return p + 1;
     switch (Tag(std::uint8_t(*p++))) {
     case Null:
         return p;
@@ -31,7 +42,14 @@ const char* PackedRows::skipCell(const char* p)
         return p + 8;
     case SharedText:
     case Other:
+    case Integer32:
+    case WholeReal32:
+    case Money32:
         return p + 4;
+    case SharedText16:
+        return p + 2;
+    case ShortUtf8:
+        return p + 1 + std::uint8_t(*p);
     case OwnText: {
         std::uint32_t n;
         p = take(p, n);
@@ -51,57 +69,61 @@ const char* PackedRows::skipCell(const char* p)
 template <typename Put>
 inline const char* PackedRows::decodeCell(const char* p, Put&& put) const
 {
+    if (const auto tag = std::uint8_t(*p); tag >= OneByteText) {
+        if (tag >= OneByteInteger)
+            put(qlonglong(int(tag - OneByteInteger) + OneByteLow));
+        else
+            put(texts_[tag - OneByteText]);
+        return p + 1;
+    }
     switch (Tag(std::uint8_t(*p++))) {
     case Null:
         put(std::monostate());
         return p;
-    case Integer: {
-        qint64 v;
-        p = take(p, v);
-        put(qlonglong(v));
+    case Integer:
+        put(qlonglong(next<qint64>(p)));
         return p;
-    }
-    case Real: {
-        double v;
-        p = take(p, v);
-        put(v);
+    case Integer32:
+        put(qlonglong(next<qint32>(p)));
         return p;
-    }
-    case Money: {
-        qint64 v;
-        p = take(p, v);
-        put(Currency::fromRaw(v));
+    case Real:
+        put(next<double>(p));
         return p;
-    }
-    case Digits: {
-        quint64 v;
-        p = take(p, v);
-        put(DateText::StoredDigits{v});
+    case WholeReal32:
+        put(double(next<qint32>(p)));
         return p;
-    }
-    case SharedText: {
-        std::uint32_t i;
-        p = take(p, i);
-        put(texts_[i]);
+    case Money:
+        put(Currency::fromRaw(next<qint64>(p)));
         return p;
-    }
+    case Money32:
+        put(Currency::fromRaw(next<qint32>(p)));
+        return p;
+    case Digits:
+        put(DateText::StoredDigits{next<quint64>(p)});
+        return p;
+    case SharedText:
+        put(texts_[next<std::uint32_t>(p)]);
+        return p;
+    case SharedText16:
+        put(texts_[next<std::uint16_t>(p)]);
+        return p;
+    case Other:
+        put(others_[next<std::uint32_t>(p)]);
+        return p;
     case OwnText: {
-        std::uint32_t n;
-        p = take(p, n);
+        const auto n = next<std::uint32_t>(p);
         put(QString(reinterpret_cast<const QChar*>(p), qsizetype(n)));
         return p + size_t(n) * 2;
     }
     case OwnUtf8: {
-        std::uint32_t n;
-        p = take(p, n);
+        const auto n = next<std::uint32_t>(p);
         put(QString::fromUtf8(p, qsizetype(n)));
         return p + n;
     }
-    case Other: {
-        std::uint32_t i;
-        p = take(p, i);
-        put(others_[i]);
-        return p;
+    case ShortUtf8: {
+        const auto n = next<std::uint8_t>(p);
+        put(QString::fromUtf8(p, qsizetype(n)));
+        return p + n;
     }
     }
     return p;
@@ -203,6 +225,15 @@ void RowPacker::sharedText(const QString& text, bool charactersMayChange)
 
 void RowPacker::ownUtf8(const char* p, int n)
 {
+    if (n <= 0xFF) {
+        room(2 + size_t(n));
+        *at_++ = char(PackedRows::ShortUtf8);
+        *at_++ = char(std::uint8_t(n));
+        if (n)
+            std::memcpy(at_, p, size_t(n));
+        at_ += n;
+        return;
+    }
     putBytes(PackedRows::OwnUtf8, p, std::uint32_t(n), size_t(n));
 }
 

@@ -5,8 +5,10 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +23,33 @@
 class PackedRows
 {
 public:
-    enum Tag : std::uint8_t { Null, Integer, Real, Money, Digits, SharedText, OwnText, OwnUtf8, Other };
+    // The short forms hold what most cells hold (a number, an amount under
+    // 214,748, a set's first 65,536 texts, a short text) in fewer bytes: a
+    // list's rows then take fewer fresh pages. A visit, a sub-number or a
+    // flag, and a set's first texts (its patient, class, unit, department),
+    // are the tag alone: see the one-byte cells below.
+    enum Tag : std::uint8_t {
+        Null,
+        Integer,
+        Real,
+        Money,
+        Digits,
+        SharedText,
+        OwnText,
+        OwnUtf8,
+        Other,
+        Integer32,
+        WholeReal32,
+        Money32,
+        SharedText16,
+        ShortUtf8,
+    };
+    // One-byte cells: a tag from OneByteText on is one of the set's first
+    // 64 texts, from OneByteInteger on an integer from OneByteLow up.
+    static constexpr std::uint8_t OneByteText = 64;
+    static constexpr std::uint8_t OneByteInteger = 128;
+    static constexpr int OneByteLow = -16;
+    static constexpr int OneByteHigh = OneByteLow + 255 - OneByteInteger;
 
     size_t width() const { return width_; }
     size_t size() const { return starts_.size(); }
@@ -46,7 +74,10 @@ private:
     std::vector<Start> starts_;
     std::vector<std::unique_ptr<char[]>> chunks_;
     std::vector<QString> texts_;
-    std::vector<QVariant> others_;
+    // Mostly date-times, one for each time met: kept in blocks that stay
+    // where they are, as a vector grown to a thousand of them copied each
+    // one several times into fresh memory.
+    std::deque<QVariant> others_;
 
     const char* rowBytes(size_t r) const { return chunks_[starts_[r].chunk].get() + starts_[r].offset; }
     static const char* skipCell(const char* p);
@@ -62,9 +93,31 @@ class RowPacker
 public:
     explicit RowPacker(size_t width);
     void null() { put(PackedRows::Null); }
-    void integer(qint64 v) { putValue(PackedRows::Integer, v); }
-    void real(double v) { putValue(PackedRows::Real, v); }
-    void money(Currency v) { putValue(PackedRows::Money, v.raw()); }
+    void integer(qint64 v)
+    {
+        if (v >= PackedRows::OneByteLow && v <= PackedRows::OneByteHigh)
+            put(PackedRows::Tag(PackedRows::OneByteInteger + (v - PackedRows::OneByteLow)));
+        else if (v == qint32(v))
+            putValue(PackedRows::Integer32, qint32(v));
+        else
+            putValue(PackedRows::Integer, v);
+    }
+    void real(double v)
+    {
+        // Only a number the short form gives back bit for bit (not -0.0).
+        const auto whole = qint32(v >= -2147483648.0 && v < 2147483648.0 ? v : 0);
+        if (double(whole) == v && (whole != 0 || !std::signbit(v)))
+            putValue(PackedRows::WholeReal32, whole);
+        else
+            putValue(PackedRows::Real, v);
+    }
+    void money(Currency v)
+    {
+        if (v.raw() == qint32(v.raw()))
+            putValue(PackedRows::Money32, qint32(v.raw()));
+        else
+            putValue(PackedRows::Money, v.raw());
+    }
     void digits(quint64 v) { putValue(PackedRows::Digits, v); }
     // A text the set keeps once: a repeat of a text made before (the
     // connection's table of texts) costs a number. `charactersMayChange`
@@ -78,7 +131,15 @@ public:
     }
     // The number a text just written by sharedText got, to write again.
     std::uint32_t lastShared() const { return lastShared_; }
-    void sharedIndex(std::uint32_t index) { putValue(PackedRows::SharedText, index); }
+    void sharedIndex(std::uint32_t index)
+    {
+        if (index < PackedRows::OneByteInteger - PackedRows::OneByteText)
+            put(PackedRows::Tag(PackedRows::OneByteText + index));
+        else if (index <= 0xFFFF)
+            putValue(PackedRows::SharedText16, std::uint16_t(index));
+        else
+            putValue(PackedRows::SharedText, index);
+    }
     void ownText(const QChar* p, qsizetype n);
     // A text as its stored bytes, made a QString only when read: a text
     // that is read once costs one conversion, as when it was made here.

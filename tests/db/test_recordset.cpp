@@ -5,6 +5,7 @@
 #include "support/Utf8.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -589,6 +590,108 @@ TEST(PackedRecordset, ValuesComeBackAsTheyWentIn)
                 EXPECT_EQ(got, values[c]);
             }
         }
+    }
+}
+
+// Numbers, amounts, texts' numbers and texts' lengths are kept in fewer bytes
+// where they fit: a value just past where a shorter form ends must come back
+// whole, of its own type, read by row or cell by cell past the cells before.
+TEST(PackedRecordset, ValuesAtTheEdgesOfTheirShortForms)
+{
+    auto money = [](qint64 raw) { return QVariant::fromValue(Currency::fromRaw(raw)); };
+    const QString chinese85 = u8("药").repeated(85);  // 255 bytes as UTF-8
+    const QList<QVariant> values = {
+        QVariant(qlonglong(2147483647)),
+        QVariant(qlonglong(2147483648LL)),
+        QVariant(qlonglong(-2147483648LL)),
+        QVariant(qlonglong(-2147483649LL)),
+        QVariant(qlonglong(0)),
+        QVariant(qlonglong(-16)),
+        QVariant(qlonglong(-17)),
+        QVariant(qlonglong(111)),
+        QVariant(qlonglong(112)),
+        QVariant(-0.0),
+        QVariant(0.0),
+        QVariant(3.0),
+        QVariant(2147483647.0),
+        QVariant(2147483648.0),
+        QVariant(-2147483648.0),
+        QVariant(-2147483649.0),
+        QVariant(-2147483648.5),
+        QVariant(1e300),
+        QVariant(std::numeric_limits<double>::quiet_NaN()),
+        QVariant(-std::numeric_limits<double>::infinity()),
+        money(2147483647),
+        money(2147483648LL),
+        money(-2147483648LL),
+        money(-2147483649LL),
+        money(-1),
+    };
+    const QStringList texts = {QString(), chinese85, chinese85 + u8("a"), u8("")};
+    RowPacker packer(size_t(values.size() + texts.size()));
+    for (int r = 0; r < 3; ++r) {
+        for (const QVariant& v : values)
+            packer.value(v);
+        for (const QString& t : texts) {
+            const QByteArray utf8 = t.toUtf8();
+            if (t.isNull())
+                packer.null();
+            else
+                packer.ownUtf8(utf8.constData(), int(utf8.size()));
+        }
+        packer.endRow();
+    }
+    const PackedRows rows = packer.finish();
+    auto exact = [](const QVariant& got, const QVariant& want) {
+        if (got.metaType() != want.metaType() || got.isNull() != want.isNull())
+            return false;
+        if (want.typeId() == QMetaType::Double) {
+            const double a = got.toDouble(), b = want.toDouble();
+            return std::memcmp(&a, &b, sizeof a) == 0;
+        }
+        if (want.typeId() == qMetaTypeId<Currency>())
+            return got.value<Currency>().raw() == want.value<Currency>().raw();
+        return got == want;
+    };
+    std::vector<QVariant> row;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        rows.decode(r, row);
+        for (qsizetype c = 0; c < values.size(); ++c) {
+            EXPECT_TRUE(exact(row[size_t(c)], values[c])) << "row " << r << " cell " << c;
+            EXPECT_TRUE(exact(rows.cell(r, size_t(c)), values[c])) << "row " << r << " cell " << c << " alone";
+        }
+        for (qsizetype t = 0; t < texts.size(); ++t) {
+            const size_t c = size_t(values.size() + t);
+            for (const QVariant& got : {row[c], rows.cell(r, c)}) {
+                EXPECT_EQ(got.isValid(), !texts[t].isNull()) << "text " << t;
+                if (!texts[t].isNull()) {
+                    EXPECT_EQ(got.typeId(), QMetaType::QString);
+                    EXPECT_EQ(got.toString(), texts[t]) << "text " << t;
+                }
+            }
+        }
+    }
+}
+
+// A set keeps more texts than a one-byte cell or a short number names: those
+// past either come back as themselves, and so do the cells after them.
+TEST(PackedRecordset, TextsPastTheFirst65536)
+{
+    const int count = 70000;
+    RowPacker packer(2);
+    for (int i = 0; i < count; ++i) {
+        packer.sharedText(QString::number(i));
+        packer.integer(i);
+        packer.endRow();
+    }
+    const PackedRows rows = packer.finish();
+    ASSERT_EQ(rows.size(), size_t(count));
+    std::vector<QVariant> row;
+    for (int i : {0, 63, 64, 65535, 65536, 65537, count - 1}) {
+        rows.decode(size_t(i), row);
+        EXPECT_EQ(row[0], QVariant(QString::number(i)));
+        EXPECT_EQ(row[1], QVariant(qlonglong(i)));
+        EXPECT_EQ(rows.cell(size_t(i), 1), QVariant(qlonglong(i)));
     }
 }
 
