@@ -1668,6 +1668,10 @@ int runFirstCall(const QString& rowName, const QString& side, const QString& sta
     paintAsTheStartDoes();
     const Call call = row->make();
     const std::vector<std::string> statements = RawQuery::load(statementsFile);
+    // Both sides are to meet the heap nuvarel's start leaves: a call that
+    // starts before it is mapped pays faults a nurse would not.
+    if (heapMappingAhead())
+        std::fprintf(stderr, "the heap was still being mapped ahead when the call started\n");
     // A row that writes PDF: its pages, drawn after the statements.
     const RawPdf::Pages pages = RawPdf::load(pagesFile(statementsFile));
     QTemporaryDir folder;
@@ -2159,7 +2163,9 @@ void dropOffscreenNotes(QtMsgType type, const QMessageLogContext& context, const
 
 int main(int argc, char** argv)
 {
-    keepFreedMemoryForReuse();  // as nuvarel's own start does
+    // As nuvarel's own start does.
+    keepFreedMemoryForReuse();
+    mapHeapAhead();
     useFixedSeedHashing();
     getloadavg(gRun.loadAtStart, 3);
     // The bench's own options, taken out before Qt and Google Benchmark read

@@ -92,8 +92,12 @@ bool menuOnly(int argc, char** argv)
 int main(int argc, char** argv)
 {
     keepFreedMemoryForReuse();
+    // As early as can be, so that it is done before the window loads; its
+    // thread reads nothing of the environment set below.
+    mapHeapAhead();
     useFixedSeedHashing();
-    // Before any other thread runs: it sets the environment for a moment.
+    // Before any other thread that reads the environment runs: it sets the
+    // environment for a moment.
     keepQtPluginsToTrustedFolders();
     // The store opens (on a first start: is built) and fontconfig loads its
     // configuration on threads of their own while Qt starts; start-up waits

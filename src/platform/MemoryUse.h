@@ -7,6 +7,19 @@
 // program allocates much. The program's peak stays what it was.
 void keepFreedMemoryForReuse();
 
+// Maps the heap's first megabytes on a thread of its own while the start
+// builds its window: every page a process touches for the first time costs
+// it a fault, and the rows, cells and page cache of a window's first load
+// would otherwise pay them all at the nurse's wait. The block is taken from
+// the main heap and freed there once touched, so the first load's
+// allocations land on mapped pages. Call once, after
+// keepFreedMemoryForReuse() (which keeps the block out of a mapping of its
+// own, and keeps the freed pages in the heap).
+void mapHeapAhead();
+
+// True while that thread still holds its block.
+bool heapMappingAhead();
+
 // Hands the memory freed so far back to the system, in every arena: for a
 // one-off job (the first start's building of the store) whose memory the
 // program will not want again.

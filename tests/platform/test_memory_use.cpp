@@ -1,0 +1,82 @@
+#include "platform/MemoryUse.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// In a child of its own: the heap settings hold for the whole process.
+// Exits 0 when the main thread's blocks, allocated and filled while the
+// thread touched its block, are intact, and a block the size of a first
+// load then lands on pages the thread mapped; otherwise a code telling which.
+[[noreturn]] void mapAheadBesideOtherAllocations()
+{
+    keepFreedMemoryForReuse();
+    mapHeapAhead();
+    // Right after the thread's block in the heap, and written while it runs.
+    const std::size_t sizes[] = {24, 4096, 100000, 24, 1 << 20, 500};
+    std::vector<unsigned char*> blocks;
+    for (std::size_t size : sizes) {
+        blocks.push_back(static_cast<unsigned char*>(std::malloc(size)));
+        std::memset(blocks.back(), 0xA5, size);
+    }
+    // No timing: only a bound on a wait for a thread that does a few
+    // thousand writes.
+    for (int waited = 0; heapMappingAhead(); ++waited) {
+        if (waited > 60000)
+            std::_Exit(2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        for (std::size_t at = 0; at < sizes[i]; ++at)
+            if (blocks[i][at] != 0xA5)
+                std::_Exit(3);
+    const std::size_t load = std::size_t(3) << 20;
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    const long before = minorFaults();
+    auto* reused = static_cast<unsigned char*>(std::malloc(load));
+    for (std::size_t at = 0; at < load; at += page)
+        reused[at] = 1;
+    const long faults = minorFaults() - before;
+    std::free(reused);
+    for (unsigned char* b : blocks)
+        std::free(b);
+    // A block the heap had to grow for would fault in every page.
+    std::_Exit(faults < long(load / page / 10) ? 0 : 4);
+}
+
+TEST(MemoryUse, HeapMappedAheadIsReusedAndLeavesOtherBlocksAlone)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(mapAheadBesideOtherAllocations(), testing::ExitedWithCode(0), "");
+}
+
+// A process may end while the thread still holds its block.
+TEST(MemoryUse, ProcessEndsCleanlyWhileMappingAhead)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            keepFreedMemoryForReuse();
+            mapHeapAhead();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+} // namespace
