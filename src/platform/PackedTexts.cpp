@@ -38,18 +38,9 @@ void PackedTexts::release(Data* d) noexcept
         Data::deallocate(d);
 }
 
-PackedTexts::PackedTexts(QString&& packed)
+PackedTexts PackedTexts::copiedString(const QString& packed)
 {
-    if (packed.isEmpty())
-        return;
-    QString::DataPointer& data = packed.data_ptr();
-    if (data.d_ptr() && data.freeSpaceAtBegin() == 0) {
-        d_ = data.d_ptr();
-        d_->ref();
-        packed = QString();
-        return;
-    }
-    *this = copied(packed);
+    return packed.isEmpty() ? PackedTexts() : copied(packed);
 }
 
 PackedTexts PackedTexts::copied(QStringView layout)
@@ -63,32 +54,14 @@ PackedTexts PackedTexts::copied(QStringView layout)
     return row;
 }
 
-int PackedTexts::count() const
-{
-    return d_ ? chars(d_)[0] : 0;
-}
-
 QStringView PackedTexts::text(int col) const
 {
     return d_ && col >= 0 ? plainText(chars(d_), col) : QStringView();
 }
 
-QStringView PackedTexts::layout() const
+QString PackedTexts::plainString() const&
 {
-    if (!d_)
-        return {};
-    const char16_t* p = chars(d_);
-    const int n = p[0];
-    return QStringView(p, 1 + n + (n == 0 ? 0 : p[n]));
-}
-
-QString PackedTexts::plainString() const
-{
-    if (!d_)
-        return QString();
-    const QStringView plain = layout();
-    d_->ref();
-    return QString(QString::DataPointer(d_, const_cast<char16_t*>(plain.utf16()), plain.size()));
+    return PackedTexts(*this).plainString();
 }
 
 bool PackedTexts::operator==(const PackedTexts& other) const

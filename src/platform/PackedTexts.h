@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -17,7 +18,18 @@ public:
     PackedTexts() noexcept = default;
     // Takes over a string laid out as above (packedRow()), its memory where
     // it can; an empty one is a row of empty texts.
-    explicit PackedTexts(QString&& packed);
+    explicit PackedTexts(QString&& packed)
+    {
+        QString::DataPointer& data = packed.data_ptr();
+        if (!packed.isEmpty() && data.d_ptr() && data.freeSpaceAtBegin() == 0) {
+            // The string's reference moves to the row as it is: a list of
+            // thousands of rows counts none up and down.
+            alignas(QString::DataPointer) unsigned char room[sizeof(QString::DataPointer)];
+            d_ = (new (room) QString::DataPointer(std::move(data)))->d_ptr();
+        } else {
+            *this = copiedString(packed);
+        }
+    }
     PackedTexts(const PackedTexts& other) noexcept : d_(other.d_)
     {
         if (d_)
@@ -43,13 +55,28 @@ public:
 
     // Null: every text empty.
     bool isNull() const { return d_ == nullptr; }
-    int count() const;
+    int count() const { return d_ ? chars(d_)[0] : 0; }
     // Text `col` (empty past the last).
     QStringView text(int col) const;
     // The texts laid out as packedRow() lays them out.
-    QStringView layout() const;
+    QStringView layout() const
+    {
+        if (!d_)
+            return {};
+        const char16_t* p = chars(d_);
+        const int n = p[0];
+        return QStringView(p, 1 + n + (n == 0 ? 0 : p[n]));
+    }
     // The same as one string, sharing the row's block. Null for a null row.
-    QString plainString() const;
+    QString plainString() const&;
+    QString plainString() &&
+    {
+        const QStringView plain = layout();
+        if (plain.isEmpty())
+            return QString();
+        return QString(
+            QString::DataPointer(std::exchange(d_, nullptr), const_cast<char16_t*>(plain.utf16()), plain.size()));
+    }
     // The same texts in every column, however kept.
     bool operator==(const PackedTexts& other) const;
 
@@ -63,6 +90,8 @@ private:
         return Data::dataStart(d, alignof(Data::AlignmentDummy));
     }
     static Data* made(qsizetype size, char16_t** chars);
+    // A string whose texts do not start at its block's start, or none.
+    static PackedTexts copiedString(const QString& packed);
     static void release(Data* d) noexcept;
 
     Data* d_ = nullptr;
