@@ -911,11 +911,16 @@ void FlexGrid::setRowTexts(int row, const QStringView* texts, int count, QString
 
 void FlexGrid::setPackedRow(int row, QString&& packed)
 {
-    const int count = packedCount(packed);
+    setPackedRow(row, PackedTexts(std::move(packed)));
+}
+
+void FlexGrid::setPackedRow(int row, PackedTexts&& packed)
+{
+    const int count = packed.count();
     checkRow(row);
     if (count > 0)
         checkCol(count - 1);
-    noteTicks(*model_, row, [&packed](int c) { return packedText(packed, c); }, count);
+    noteTicks(*model_, row, [&packed](int c) { return packed.text(c); }, count);
     model_->table.setPacked(row, std::move(packed));
     if (count > 0)
         model_->cellsChanged(row, 0, row, count - 1);
@@ -1505,7 +1510,7 @@ void FlexGrid::Clear()
 {
     cancelEdit();
     for (GridRow& row : model_->table.rows) {
-        row.packed = QString();
+        row.packed = PackedTexts();
         row.look = 0;
         for (GridCell& cell : row.cells())
             cell = GridCell();

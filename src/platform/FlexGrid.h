@@ -128,6 +128,8 @@ public:
     // The same with the texts packed before (packedRow in FlexGridOps.h) and
     // taken over: for a window that makes its rows as a statement is read.
     void setPackedRow(int row, QString&& packed);
+    // The same with the row's texts as GridLines keeps them, taken over.
+    void setPackedRow(int row, PackedTexts&& packed);
     // The current cell (Row, Col).
     QString Text() const;
     void setText(const QString& text);

@@ -8,6 +8,7 @@
 
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -18,7 +19,8 @@
 
 // ---- rows -------------------------------------------------------------------
 
-static_assert(sizeof(GridRowFlags) == 8 && sizeof(GridRow) <= 40, "a grid keeps one row record a line");
+static_assert(sizeof(GridRowFlags) == 8 && sizeof(GridRow) <= 24,
+              "a grid keeps one row record a line");
 
 GridRow::Block* GridRow::makeBlock(int count, const Block* head)
 {
@@ -165,7 +167,7 @@ QStringView GridTable::view(const GridRow& row, int col) const
 {
     if (const std::span<const GridCell> cells = row.cells(); !cells.empty())
         return cells[size_t(col)].text;
-    return packedText(row.packed, col);
+    return row.packed.text(col);
 }
 
 void GridTable::unpack(GridRow& row) const
@@ -179,57 +181,10 @@ void GridTable::unpack(GridRow& row) const
     }
     if (row.packed.isNull())
         return;
-    const int n = std::min<int>(row.packed.at(0).unicode(), cols);
+    const int n = std::min(row.packed.count(), cols);
     for (int c = 0; c < n; ++c)
-        cells[size_t(c)].text = packedText(row.packed, c).toString();
-    row.packed = QString();
-}
-
-std::optional<QString> packedRow(const QStringView* texts, int count, QStringView ready)
-{
-    qsizetype total = 0;
-    for (int c = 0; c < count; ++c)
-        total += texts[c].size();
-    if (total > 0xFFFF || count > 0xFFFF)
-        return std::nullopt;
-    QString packed;
-    if (total > 0 && ready.size() == 1 + count + total && ready.front().unicode() == count) {
-        packed = ready.toString();
-    } else if (total > 0) {
-        packed = QString(1 + count + total, Qt::Uninitialized);
-        char16_t* p = reinterpret_cast<char16_t*>(packed.data());
-        p[0] = char16_t(count);
-        char16_t* out = p + 1 + count;
-        qsizetype end = 0;
-        for (int c = 0; c < count; ++c) {
-            const qsizetype size = texts[c].size();
-            if (size > 0)
-                std::memcpy(out + end, texts[c].utf16(), size_t(size) * sizeof(char16_t));
-            end += size;
-            p[1 + c] = char16_t(end);
-        }
-    }
-    return packed;
-}
-
-int packedCount(const QString& packed)
-{
-    return packed.isEmpty() ? 0 : packed.at(0).unicode();
-}
-
-QStringView packedText(const QString& packed, int col)
-{
-    if (packed.isEmpty())
-        return {};
-    const auto* p = reinterpret_cast<const char16_t*>(packed.utf16());
-    const int n = p[0];
-    if (col >= n)
-        return {};
-    const int start = col == 0 ? 0 : p[col];
-    const int end = p[col + 1];
-    if (end == start)
-        return {};
-    return QStringView(p + 1 + n + start, end - start);
+        cells[size_t(c)].text = row.packed.text(c).toString();
+    row.packed = PackedTexts();
 }
 
 bool GridTable::hasOneLook(const GridRow& r, quint32& look) const
@@ -262,18 +217,18 @@ void GridTable::pack(GridRow& r, const QStringView* texts, int count, QStringVie
     }
     r.resizeCells(0);
     r.look = look;
-    r.packed = std::move(*packed);
+    r.packed = PackedTexts(std::move(*packed));
 }
 
-void GridTable::setPacked(int row, QString&& packed)
+void GridTable::setPacked(int row, PackedTexts&& packed)
 {
     GridRow& r = rows[size_t(row)];
     quint32 look = 0;
-    if (packedCount(packed) > cols || !hasOneLook(r, look)) {
-        const QString held = std::move(packed);
+    if (packed.count() > cols || !hasOneLook(r, look)) {
+        const PackedTexts held = std::move(packed);
         std::vector<QStringView> texts;
-        for (int c = 0; c < packedCount(held); ++c)
-            texts.push_back(packedText(held, c));
+        for (int c = 0; c < held.count(); ++c)
+            texts.push_back(held.text(c));
         pack(r, texts.data(), int(texts.size()));
         return;
     }
@@ -300,7 +255,7 @@ void GridTable::setColCount(int count)
     for (GridRow& row : rows) {
         if (row.hasCells())
             row.resizeCells(count);
-        else if (!row.packed.isEmpty() && row.packed.at(0).unicode() > count)
+        else if (row.packed.count() > count)
             unpack(row);  // the texts of the columns let go of go with them
     }
 }
@@ -791,7 +746,7 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
         return a.value == b.value && std::equal(a.totals, a.totals + totalCount, b.totals);
     };
     constexpr size_t sharedMost = 512;
-    std::unordered_map<SameTexts, QString, decltype(hashOf), decltype(sameAs)> shared(64, hashOf, sameAs);
+    std::unordered_map<SameTexts, PackedTexts, decltype(hashOf), decltype(sameAs)> shared(64, hashOf, sameAs);
     std::vector<QStringView> texts(size_t(table.colCount()));
     // A subtotal row stays packed: a list of thousands of groups gets one
     // string a subtotal row (or shares one). Each total writes its caption
@@ -836,14 +791,14 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
                 writeTotals(groupValue, groupTotal);
                 std::optional<QString> packed = packedRow(texts.data(), table.colCount());
                 if (packed && shared.size() < sharedMost)
-                    known = shared.emplace(same, std::move(*packed)).first;
+                    known = shared.emplace(same, PackedTexts(std::move(*packed))).first;
                 else if (packed)
-                    table.setPacked(int(to), std::move(*packed));
+                    table.setPacked(int(to), PackedTexts(std::move(*packed)));
                 else
                     table.pack(*row, texts.data(), table.colCount());  // too long to pack
             }
             if (known != shared.end())
-                table.setPacked(int(to), QString(known->second));
+                table.setPacked(int(to), PackedTexts(known->second));
         }
         for (Total& t : totals) {
             if (!row->hasCells())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PackedTexts.h"
 #include "platform/TextCollation.h"
 
 #include <QColor>
@@ -99,14 +100,14 @@ protected:
     qint32 level_ : 24 = 0;
 };
 
-// A row's texts may also be kept packed, all in one string: a list of tens
-// of thousands of rows that only shows its texts then makes one string a row
-// rather than one a cell. A packed row has no cells and one look for all of
+// A row's texts may also be kept packed, all in one block (PackedTexts): a
+// list of tens of thousands of rows that only shows its texts then makes one
+// block a row rather than one string a cell. A packed row has no cells and one look for all of
 // them; it gets its cells, and its texts go into them, the first time a cell
 // of it is asked for to be changed.
 //
 // Every grid keeps one row record a line, and a first load of a long list
-// touches their table page by page: a row is kept to 40 bytes. Its cells,
+// touches their table page by page: a row is kept to 24 bytes. Its cells,
 // which most rows never get, sit behind one pointer, in one block with those
 // of its settings that do not fit beside the flags (a status other than
 // written or edited, a height, a subtotal level past 24 bits).
@@ -162,10 +163,9 @@ public:
         }
     }
 
-    // A packed row's texts: its first character is their number n, the next
-    // n where each text ends, then the texts one after the other. Null: every
-    // text empty. Used only while the row has no cells.
-    QString packed;
+    // A packed row's texts. Null: every text empty. Used only while the row
+    // has no cells.
+    PackedTexts packed;
 
 private:
     // The cells follow the block's head in the same allocation. A setting
@@ -235,15 +235,6 @@ private:
     BlockPtr block_;
 };
 
-// Texts packed as a row keeps them (GridRow::packed), for a window that
-// makes its rows before the grid takes them (GridTable::setPacked,
-// FlexGrid::setPackedRow); nullopt when they do not fit one (65,535
-// characters in all). `ready`, when given, is the same texts already laid
-// out packed (a line of GridLines), copied as it is.
-std::optional<QString> packedRow(const QStringView* texts, int count, QStringView ready = {});
-// The number of texts of a packed row, and one of them (empty past them).
-int packedCount(const QString& packed);
-QStringView packedText(const QString& packed, int col);
 
 class GridTable
 {
@@ -289,9 +280,10 @@ public:
         pack(rows[size_t(row)], texts, count, ready);
     }
     void pack(GridRow& row, const QStringView* texts, int count, QStringView ready = {});
-    // Writes a row's texts packed by packedRow(), taken over as they are
-    // where the row can keep them so, otherwise as packRow() writes them.
-    void setPacked(int row, QString&& packed);
+    // Writes a row's texts packed by packedRow() (or by GridLines), taken
+    // over as they are where the row can keep them so, otherwise as
+    // packRow() writes them.
+    void setPacked(int row, PackedTexts&& packed);
     // Gives a packed row the look changed by `change(CellLook&)`.
     template <class Change>
     void changeRowLook(GridRow& row, Change&& change)

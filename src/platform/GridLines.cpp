@@ -47,20 +47,20 @@ void GridLines::endLine(bool marked)
         add(QStringView());
     if (size() % kBlock == 0)
         blocks_.emplace_back().reserve(kBlock);
-    QString& made = blocks_.back().emplace_back();
+    PackedTexts& row = blocks_.back().emplace_back();
     char mark = marked ? Marked : 0;
     if (cols_ > 0) {
         const unsigned total = ends_.back();
-        if (total <= kPackedChars) {
+        if (total > kPackedChars) {
+            longLines_.emplace(size(), LongLine{QString(reinterpret_cast<const QChar*>(line_.data() + 1 + cols_),
+                                                        qsizetype(used_ - 1 - size_t(cols_))),
+                                                ends_});
+            mark |= TooLong;
+        } else if (total > 0) {  // all empty: no row
             line_[0] = char16_t(cols_);
             for (int c = 0; c < cols_; ++c)
                 line_[1 + size_t(c)] = char16_t(ends_[size_t(c)]);
-            made = QString(reinterpret_cast<const QChar*>(line_.data()), qsizetype(used_));
-        } else {
-            made = QString(reinterpret_cast<const QChar*>(line_.data() + 1 + cols_),
-                           qsizetype(used_ - 1 - size_t(cols_)));
-            longEnds_.emplace(size(), ends_);
-            mark |= TooLong;
+            row = PackedTexts::copied(QStringView(line_.data(), qsizetype(used_)));
         }
     }
     marks_.push_back(mark);
@@ -70,30 +70,36 @@ void GridLines::endLine(bool marked)
 bool GridLines::take(size_t i, QStringView* cells, QStringView* packed)
 {
     for (; taken_ < i; ++taken_)
-        line(taken_) = QString();  // its texts are in the grid
-    const QString& chars16 = line(i);
-    const char16_t* chars = reinterpret_cast<const char16_t*>(chars16.utf16());
-    const std::vector<unsigned>* longEnds = (marks_[i] & TooLong) ? &longEnds_.at(i) : nullptr;
-    const bool isPacked = cols_ > 0 && !longEnds;
-    const char16_t* texts = isPacked ? chars + 1 + cols_ : chars;
-    unsigned start = 0;
-    for (int c = 0; c < cols_; ++c) {
-        const unsigned end = isPacked ? unsigned(chars[1 + c]) : (*longEnds)[size_t(c)];
-        cells[c] = QStringView(texts + start, qsizetype(end - start));
-        start = end;
+        line(taken_) = PackedTexts();  // its texts are in the grid
+    if (marks_[i] & TooLong) {
+        const LongLine& l = longLines_.at(i);
+        const char16_t* texts = reinterpret_cast<const char16_t*>(l.texts.utf16());
+        unsigned start = 0;
+        for (int c = 0; c < cols_; ++c) {
+            const unsigned end = l.ends[size_t(c)];
+            cells[c] = QStringView(texts + start, qsizetype(end - start));
+            start = end;
+        }
+        if (packed)
+            *packed = QStringView();
+        return marked(i);
     }
+    const PackedTexts& row = line(i);
+    for (int c = 0; c < cols_; ++c)
+        cells[c] = row.text(c);
     if (packed)
-        *packed = isPacked ? QStringView(chars16) : QStringView();
+        *packed = row.layout();
     return marked(i);
+}
+
+PackedTexts GridLines::takeRow(size_t i)
+{
+    for (; taken_ < i; ++taken_)
+        line(taken_) = PackedTexts();
+    return std::move(line(i));
 }
 
 QString GridLines::takePacked(size_t i)
 {
-    for (; taken_ < i; ++taken_)
-        line(taken_) = QString();
-    QString& chars = line(i);
-    // All empty, a packed row is no string; too long, it is no packed row.
-    if ((marks_[i] & TooLong) || chars.size() <= 1 + cols_)
-        return QString();
-    return std::move(chars);
+    return takeRow(i).plainString();
 }

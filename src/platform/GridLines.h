@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PackedTexts.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
@@ -11,9 +13,9 @@
 // to the grid once they all are (so that a row that fails leaves the grid as
 // it was). Each line is written once, as the grid keeps a row's texts packed
 // (see GridRow): its count, the ends of its texts, the texts one after the
-// other in one string, made when the line ends from a buffer the lines
-// share. The grid takes that string over (FlexGrid::setPackedRow), so a list
-// of thousands of lines costs one allocation a line and no copy of it.
+// other in one block (PackedTexts), made when the line ends from a buffer the
+// lines share. The grid takes that block over (FlexGrid::setPackedRow), so a
+// list of thousands of lines costs one allocation a line and no copy of it.
 class GridLines
 {
 public:
@@ -63,8 +65,10 @@ public:
     // line's mark.
     bool take(size_t i, QStringView* cells, QStringView* packed = nullptr);
     // Line i, asked for in order, each line once, as the grid's packed row
-    // to take over (FlexGrid::setPackedRow): a null string when its texts
-    // are all empty or too long to pack, which take() then gives.
+    // to take over (FlexGrid::setPackedRow): null when its texts are all
+    // empty or too long to pack, which take() then gives.
+    PackedTexts takeRow(size_t i);
+    // The same as one string laid out as packedRow() lays it out.
     QString takePacked(size_t i);
     bool marked(size_t i) const { return (marks_[i] & Marked) != 0; }
 
@@ -78,14 +82,20 @@ private:
     std::vector<char16_t> line_;
     size_t used_ = 0;
     std::vector<unsigned> ends_;   // where each of its texts ends
-    // Each line as written (its count, its ends, its texts), or, too long
-    // to pack, its texts alone with their ends apart. A string a line, in
-    // blocks that are never moved: a list of a hundred thousand lines would
-    // otherwise copy them into fresh memory each time the list doubled.
+    // Each line as written, packed; null when its texts are all empty or
+    // too long to pack. In blocks that are never moved: a list of a hundred
+    // thousand lines would otherwise copy them into fresh memory each time
+    // the list doubled.
     static constexpr size_t kBlock = 256;
-    QString& line(size_t i) { return blocks_[i / kBlock][i % kBlock]; }
-    std::vector<std::vector<QString>> blocks_;
-    std::map<size_t, std::vector<unsigned>> longEnds_;  // of the lines too long to pack
+    PackedTexts& line(size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+    std::vector<std::vector<PackedTexts>> blocks_;
+    // The lines too long to pack: their texts and where each ends.
+    struct LongLine
+    {
+        QString texts;
+        std::vector<unsigned> ends;
+    };
+    std::map<size_t, LongLine> longLines_;
     // A line's caller's mark, and whether it is too long to pack.
     enum : char { Marked = 1, TooLong = 2 };
     std::vector<char> marks_;

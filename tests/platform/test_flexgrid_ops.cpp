@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -349,7 +350,7 @@ TEST(FlexGridOps, GatheredLinesPackAsTheirCellsWould)
         SCOPED_TRACE(i);
         QStringView cells[cols], packed;
         lines.take(i, cells, &packed);
-        EXPECT_EQ(packed.isEmpty(), i == 3);
+        EXPECT_EQ(packed.isEmpty(), i == 1 || i == 3);  // all empty: no packed row
         byCells.packRow(int(i), cells, cols);
         byLines.packRow(int(i), cells, cols, packed);
         EXPECT_EQ(byLines.rows[i].packed, byCells.rows[i].packed);
@@ -378,9 +379,57 @@ TEST(FlexGridOps, GatheredLinesPackAsTheirCellsWould)
             EXPECT_EQ(cells[0].toString(), written[i][0]);
             continue;
         }
-        taken.setPacked(int(i), std::move(packed));
+        taken.setPacked(int(i), PackedTexts(std::move(packed)));
         EXPECT_EQ(taken.rows[i].packed, byCells.rows[i].packed);
     }
+}
+
+// A packed row keeps only a pointer to its texts' block: a string handed
+// over is taken over where its texts start at its block's start, and copied
+// where they do not (texts cut from the front, raw data), or a row would read
+// another string's characters. Copies share the block and outlive the string
+// and each other.
+TEST(FlexGridOps, PackedTextsReadTheSameFromEveryKindOfString)
+{
+    const QStringView texts[] = {u"治疗费", u"", u"12.50", u"王医生"};
+    const int count = 4;
+    const QString laidOut = packedRow(texts, count).value();
+    struct Case
+    {
+        const char* name;
+        std::function<QString()> make;
+        bool sharesMemory;
+    };
+    const std::vector<Case> cases = {
+        {"fresh", [&] { return QString(laidOut.constData(), laidOut.size()); }, true},
+        {"shared with another string", [&] { return laidOut; }, true},
+        {"cut from the front",
+         [&] {
+             QString cut = u"前缀"_s + laidOut;
+             cut.remove(0, 2);
+             EXPECT_GT(cut.data_ptr().freeSpaceAtBegin(), 0);  // else the case shows nothing
+             return cut;
+         },
+         false},
+        {"raw data", [&] { return QString::fromRawData(laidOut.constData(), laidOut.size()); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString given = c.make();
+        const void* givenChars = given.constData();
+        PackedTexts row(std::move(given));
+        EXPECT_EQ(static_cast<const void*>(row.layout().utf16()) == givenChars, c.sharesMemory);
+        PackedTexts copy = row;
+        row = PackedTexts();
+        ASSERT_EQ(copy.count(), count);
+        for (int col = 0; col < count; ++col)
+            EXPECT_EQ(copy.text(col), texts[col]) << col;
+        EXPECT_TRUE(copy.text(1).isNull());  // an empty text reads as no text, as a cell's does
+        EXPECT_TRUE(copy.text(count).isEmpty());
+        EXPECT_EQ(copy.plainString(), laidOut);
+    }
+    EXPECT_TRUE(PackedTexts(QString()).isNull());
+    EXPECT_TRUE(PackedTexts(packedRow(texts + 1, 1).value()).isNull());  // all empty
 }
 
 // ---- subtotals ------------------------------------------------------------------

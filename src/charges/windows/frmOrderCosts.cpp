@@ -883,7 +883,7 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
     grdCosts->reserveRows(1 + 2 * int(lines.size()));
     grdCosts->refillRows(1, int(lines.size()), [&](int row) {
         const size_t i = size_t(row - 1);
-        if (QString packed = lines.takePacked(i); !packed.isNull()) {
+        if (PackedTexts packed = lines.takeRow(i); !packed.isNull()) {
             grdCosts->setPackedRow(row, std::move(packed));
             return;
         }
