@@ -100,6 +100,6 @@ private:
 // Texts packed as a row keeps them (GridRow::packed), for a window that
 // makes its rows before the grid takes them (GridTable::setPacked,
 // FlexGrid::setPackedRow); nullopt when they do not fit one (65,535
-// characters in all, 32,767 texts). `ready`, when given, is the same texts already laid
-// out packed (a line of GridLines), copied as it is.
+// characters in all, or more than 65,535 texts). `ready`, when given, is the
+// same texts already laid out packed (a line of GridLines), copied as it is.
 std::optional<QString> packedRow(const QStringView* texts, int count, QStringView ready = {});
