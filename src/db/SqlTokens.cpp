@@ -189,9 +189,13 @@ QList<Token> tokens(const QString& s)
 {
     const qsizetype n = s.size();
     const char16_t* const p = QStringView(s).utf16();
-    // A statement's tokens are some two characters long on average (a word
-    // and the blank after it): room for them once, not grown as they come.
-    TokenSink out(n / 2 + 1);
+    // A statement has a token for about every four characters (a word and
+    // the blank after it): room for a third as many tokens as characters,
+    // made once, fits nearly all; a list dense with short names and commas
+    // grows once. Not room for every two characters: each slot is made an
+    // empty token up front, and on a first statement the slots never used
+    // were fresh pages touched for nothing.
+    TokenSink out(n / 3 + 8);
     qsizetype i = 0;
     auto push = [&](TokenKind kind, qsizetype start) {
         if constexpr (Borrowed)

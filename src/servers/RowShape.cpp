@@ -564,15 +564,46 @@ void eachUtf8Row(Connection& connection, const QString& sql, const QVariantList&
     connection.openUtf8(sql, params, columns)->read(std::numeric_limits<size_t>::max(), row);
 }
 
+namespace {
+
+bool asciiOnly(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Whether a field name is the name a set's index folds to `folded`: ASCII
+// names compare letter by letter, without the folded copy the index makes.
+bool foldsTo(const QString& name, const QString& folded)
+{
+    if (!asciiOnly(name))
+        return caseFolded(name) == folded;
+    if (name.size() != folded.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if ((c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c) != folded[i].unicode())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::vector<int> fieldPositions(const QStringList& names, std::span<const char* const> wanted)
 {
-    const Recordset fields(names, {});
+    // Looked up as a set's index does (the first name alike once
+    // case-folded), without making a set and its index for the lookup.
     std::vector<int> positions;
     positions.reserve(wanted.size());
     for (const char* name : wanted) {
-        const int at = fields.columnIndex(QString::fromLatin1(name));
+        const QString asked = QString::fromLatin1(name);
+        const QString folded = caseFolded(asked);
+        int at = -1;
+        for (qsizetype i = 0; i < names.size() && at < 0; ++i)
+            if (foldsTo(names[i], folded))
+                at = int(i);
         if (at < 0)
-            fields.Fields(QString::fromLatin1(name));  // raises the missing field's error
+            Recordset().Fields(asked);  // raises the missing field's error
         positions.push_back(at);
     }
     return positions;

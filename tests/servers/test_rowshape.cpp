@@ -94,6 +94,40 @@ TEST(RowShape, AMissingSourceFailsOnlyWhenARowIsRead)
     }
 }
 
+// fieldPositions finds names as a set's own lookup does: another case, the
+// first of a name given twice, non-ASCII names among the fields (a Chinese
+// alias; a Kelvin sign, which folds to an ASCII k; a Latin-1 capital asked
+// for a small one), and a missing name failing as reading it by name fails.
+TEST(RowShape, FieldPositionsFindNamesAsASetDoes)
+{
+    const QStringList names = {QStringLiteral("bed_no"), QStringLiteral("床号"), QStringLiteral("NAME"),
+                               QStringLiteral("Name"), QStringLiteral("\u212Aind"), QStringLiteral("\u00E5"),
+                               QStringLiteral("visit_ID")};
+    const Recordset set(names, {});
+    // The positions expected; none where the lookup must fail.
+    const std::vector<std::pair<std::vector<const char*>, std::vector<int>>> cases = {
+        {{"BED_NO", "name", "Visit_id"}, {0, 2, 6}},
+        {{"kind", "KIND", "bed_no"}, {4, 4, 0}},
+        {{"\xC5", "name"}, {5, 2}},
+        {{"bed_no", "no_such_field"}, {}},
+    };
+    for (const auto& [wanted, expected] : cases) {
+        SCOPED_TRACE(wanted.back());
+        if (!expected.empty()) {
+            for (size_t i = 0; i < wanted.size(); ++i)
+                EXPECT_EQ(set.columnIndex(QString::fromLatin1(wanted[i])), expected[i]);
+            EXPECT_EQ(fieldPositions(names, wanted), expected);
+            continue;
+        }
+        try {
+            fieldPositions(names, wanted);
+            ADD_FAILURE() << "a missing name must fail";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.Number, ErrNo::ItemNotFound);
+        }
+    }
+}
+
 // A fixed Shape keeps what it found in one raw set's names for the next
 // set of those names: sets whose names come in another order, in another
 // case, or lack a field, met in turns and again, must each come out as
