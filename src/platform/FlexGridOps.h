@@ -102,9 +102,9 @@ protected:
 
 // A row's texts may also be kept packed, all in one block (PackedTexts): a
 // list of tens of thousands of rows that only shows its texts then makes one
-// block a row rather than one string a cell. A packed row has no cells and one look for all of
-// them; it gets its cells, and its texts go into them, the first time a cell
-// of it is asked for to be changed.
+// block a row rather than one string a cell. A packed row has no cells and
+// one look for all of them; it gets its cells, and its texts go into them,
+// the first time a cell of it is asked for to be changed.
 //
 // Every grid keeps one row record a line, and a first load of a long list
 // touches their table page by page: a row is kept to 24 bytes. Its cells,
@@ -234,7 +234,6 @@ private:
 
     BlockPtr block_;
 };
-
 
 class GridTable
 {
