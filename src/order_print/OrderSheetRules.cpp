@@ -118,8 +118,21 @@ DayTime dayTimeOf(const QVariant& v)
 
 // Each text below is written into its own characters at once: a sheet's
 // grid makes one or two of them a line.
+// A day, month, hour or minute is one of these hundred pairs: a long stay's
+// sheet writes thousands of them, each then without its two divisions.
+constexpr std::array<std::array<char16_t, 2>, 100> TwoDigits = [] {
+    std::array<std::array<char16_t, 2>, 100> pairs{};
+    for (int n = 0; n < 100; ++n)
+        pairs[size_t(n)] = {char16_t(u'0' + n / 10), char16_t(u'0' + n % 10)};
+    return pairs;
+}();
+
 void writeTwo(char16_t* out, int n)
 {
+    if (n >= 0 && n < 100) {
+        std::memcpy(out, TwoDigits[size_t(n)].data(), sizeof(TwoDigits[0]));
+        return;
+    }
     out[0] = char16_t(u'0' + n / 10 % 10);
     out[1] = char16_t(u'0' + n % 10);
 }
@@ -275,8 +288,9 @@ GridLines::GridLines(const QStringList& fieldNames) : made_(std::make_unique<Mad
                                         "nurse",        "stop_doctor", "stop_nurse", "order_sub_no"};
     for (int i = 0; i < FieldCountOfLine; ++i) {
         const QString name = QString::fromLatin1(names[i]);
+        // The last field of the name is the one read, so the search runs backwards.
         column_[i] = -1;
-        for (int c = 0; c < fieldNames.size(); ++c)
+        for (int c = int(fieldNames.size()) - 1; c >= 0 && column_[i] < 0; --c)
             if (fieldNames[c].compare(name, Qt::CaseInsensitive) == 0)
                 column_[i] = c;
         if (column_[i] < 0)
