@@ -156,6 +156,35 @@ void writeDayMonthTime(char16_t* p, const DayTime& t)
 // thousands of lines, and a copy of a made text allocates nothing.
 struct GridLines::Made
 {
+    // The entries of a table met last, asked before the table: a sheet's
+    // orders take turns among a handful of routes, frequencies and doses,
+    // and a look along a few of them costs less than hashing the text.
+    template <class Entry>
+    struct Recent
+    {
+        std::array<const Entry*, 8> entries{};
+        size_t newest = 0;
+
+        // The newest first: the lines of an order repeat it.
+        template <class Same>
+        const Entry* find(Same same) const
+        {
+            for (size_t k = 0; k < entries.size(); ++k) {
+                const Entry* e = entries[(newest + entries.size() - k) % entries.size()];
+                if (!e)
+                    return nullptr;
+                if (same(*e))
+                    return e;
+            }
+            return nullptr;
+        }
+        void note(const Entry* e)
+        {
+            newest = (newest + 1) % entries.size();
+            entries[newest] = e;
+        }
+    };
+
     // Tables found by a view of the row's text, which only a text not met
     // before is made of.
     struct ViewHash
@@ -170,9 +199,7 @@ struct GridLines::Made
     };
     using Shown = std::unordered_map<QString, QString, ViewHash, ViewEqual>;
     Shown routes, frequencies;
-    // The one before, asked first: the lines of an order repeat it.
-    const Shown::value_type* lastRoute = nullptr;
-    const Shown::value_type* lastFrequency = nullptr;
+    Recent<Shown::value_type> recentRoutes, recentFrequencies;
     struct DoseKey
     {
         int type;
@@ -203,9 +230,9 @@ struct GridLines::Made
             return x.type == y.type && x.bits == y.bits && x.unit == y.unit;
         }
     };
-    std::unordered_map<DoseKey, QString, DoseHash, DoseEqual> doses;
-    const DoseKey* lastDose = nullptr;
-    const QString* lastDoseText = nullptr;
+    using Doses = std::unordered_map<DoseKey, QString, DoseHash, DoseEqual>;
+    Doses doses;
+    Recent<Doses::value_type> recentDoses;
 
     // The texts a line makes of its own, one a column (a cancelled order's
     // text, a day no table holds, a value that is no text): the line's views
@@ -245,19 +272,22 @@ struct GridLines::Made
         return lastStopAt;
     }
     // A route or frequency as shown (made once a text).
-    QStringView shown(Shown& table, const Shown::value_type*& last, QStringView given,
+    QStringView shown(Shown& table, Recent<Shown::value_type>& recent, QStringView given,
                       QString (*make)(const QString& given))
     {
-        if (!last || last->first != given) {
+        const Shown::value_type* entry =
+            recent.find([given](const Shown::value_type& e) { return QStringView(e.first) == given; });
+        if (!entry) {
             auto found = table.find(given);
             if (found == table.end()) {
                 QString key = given.toString();
                 QString text = make(key);
                 found = table.emplace(std::move(key), std::move(text)).first;
             }
-            last = &*found;
+            entry = &*found;
+            recent.note(entry);
         }
-        return last->second;
+        return entry->second;
     }
     // The order number's text of this line and of the line before, which
     // the caller's view of it still shows while this line is written.
@@ -513,20 +543,20 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
     int doseType = 0;
     quint64 bits = 0;
     if (row.numberBits(Dosage, doseType, bits)) {
-        // Lines in a row mostly repeat the dose before.
-        const Made::DoseKey* last = made.lastDose;
-        if (!last || last->type != doseType || last->bits != bits || last->unit != unit) {
-            const Made::DoseView key{doseType, bits, unit};
+        const Made::DoseView key{doseType, bits, unit};
+        const Made::Doses::value_type* entry = made.recentDoses.find(
+            [&key](const Made::Doses::value_type& e) { return Made::DoseEqual()(e.first, key); });
+        if (!entry) {
             auto found = made.doses.find(key);
             if (found == made.doses.end()) {
                 const QVariant dosage = doseType == QMetaType::LongLong ? QVariant(std::bit_cast<qlonglong>(bits))
                                                                         : QVariant(std::bit_cast<double>(bits));
                 found = made.doses.emplace(Made::DoseKey{key.type, bits, unit.toString()}, doseText(dosage, unit)).first;
             }
-            made.lastDose = &found->first;
-            made.lastDoseText = &found->second;
+            entry = &*found;
+            made.recentDoses.note(entry);
         }
-        line[ColDose] = *made.lastDoseText;
+        line[ColDose] = entry->second;
     } else {
         line[ColDose] = made.own[ColDose] = doseText(row.value(Dosage), unit);
     }
@@ -556,7 +586,7 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
         // A route given as text is shown as it is; only a number is formatted.
         QStringView given;
         if (row.givenText(Route, given)) {
-            line[ColRoute] = made.shown(made.routes, made.lastRoute, given, [](const QString& route) {
+            line[ColRoute] = made.shown(made.routes, made.recentRoutes, given, [](const QString& route) {
                 const QVariant value(route);
                 return IsNumeric(value) ? Format(value, QStringLiteral("0.##")) : route;
             });
@@ -567,7 +597,7 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
         if (frequency.isEmpty()) {
             line[ColFrequency] = QStringView();
         } else {
-            line[ColFrequency] = made.shown(made.frequencies, made.lastFrequency, frequency,
+            line[ColFrequency] = made.shown(made.frequencies, made.recentFrequencies, frequency,
                                             [](const QString& f) { return QStringLiteral("(") + f + QStringLiteral(")"); });
         }
     } else {
