@@ -394,12 +394,18 @@ struct ReadRow
 
     QVariant value(int f) { return cells.value(column[f]); }
     // A view of the row's own text where it has one, valid while the line
-    // is written: each field is read once a line.
-    QStringView text(int f)
+    // is written: each field is read once a line. A line reads half a
+    // dozen texts and as many numbers, so the common way of each is kept
+    // in the line's own code and only the rare one is called.
+    [[gnu::always_inline]] QStringView text(int f)
     {
         QStringView view;
-        if (cells.textView(column[f], view))
+        if (cells.textView(column[f], view)) [[likely]]
             return view;
+        return madeText(f);
+    }
+    [[gnu::noinline]] QStringView madeText(int f)
+    {
         QString& t = asText[size_t(f)];
         if (!cells.text(column[f], t))
             t = textOrEmpty(cells.value(column[f]));
@@ -445,11 +451,15 @@ struct ReadRow
         out = t;
         return true;
     }
-    std::optional<qint64> integer(int f)
+    [[gnu::always_inline]] std::optional<qint64> integer(int f)
     {
         qlonglong n = 0;
-        if (cells.integer(column[f], n))
+        if (cells.integer(column[f], n)) [[likely]]
             return n;
+        return integerOfValue(f);
+    }
+    [[gnu::noinline]] std::optional<qint64> integerOfValue(int f)
+    {
         const QVariant v = value(f);
         if (v.typeId() != QMetaType::LongLong)
             return std::nullopt;
