@@ -118,8 +118,21 @@ DayTime dayTimeOf(const QVariant& v)
 
 // Each text below is written into its own characters at once: a sheet's
 // grid makes one or two of them a line.
+// A day, month, hour or minute is one of these hundred pairs: a long stay's
+// sheet writes thousands of them, each then without its two divisions.
+constexpr std::array<std::array<char16_t, 2>, 100> TwoDigits = [] {
+    std::array<std::array<char16_t, 2>, 100> pairs{};
+    for (int n = 0; n < 100; ++n)
+        pairs[size_t(n)] = {char16_t(u'0' + n / 10), char16_t(u'0' + n % 10)};
+    return pairs;
+}();
+
 void writeTwo(char16_t* out, int n)
 {
+    if (n >= 0 && n < 100) {
+        std::memcpy(out, TwoDigits[size_t(n)].data(), sizeof(TwoDigits[0]));
+        return;
+    }
     out[0] = char16_t(u'0' + n / 10 % 10);
     out[1] = char16_t(u'0' + n % 10);
 }
@@ -143,6 +156,35 @@ void writeDayMonthTime(char16_t* p, const DayTime& t)
 // thousands of lines, and a copy of a made text allocates nothing.
 struct GridLines::Made
 {
+    // The entries of a table met last, asked before the table: a sheet's
+    // orders take turns among a handful of routes, frequencies and doses,
+    // and a look along a few of them costs less than hashing the text.
+    template <class Entry>
+    struct Recent
+    {
+        std::array<const Entry*, 8> entries{};
+        size_t newest = 0;
+
+        // The newest first: the lines of an order repeat it.
+        template <class Same>
+        const Entry* find(Same same) const
+        {
+            for (size_t k = 0; k < entries.size(); ++k) {
+                const Entry* e = entries[(newest + entries.size() - k) % entries.size()];
+                if (!e)
+                    return nullptr;
+                if (same(*e))
+                    return e;
+            }
+            return nullptr;
+        }
+        void note(const Entry* e)
+        {
+            newest = (newest + 1) % entries.size();
+            entries[newest] = e;
+        }
+    };
+
     // Tables found by a view of the row's text, which only a text not met
     // before is made of.
     struct ViewHash
@@ -157,9 +199,7 @@ struct GridLines::Made
     };
     using Shown = std::unordered_map<QString, QString, ViewHash, ViewEqual>;
     Shown routes, frequencies;
-    // The one before, asked first: the lines of an order repeat it.
-    const Shown::value_type* lastRoute = nullptr;
-    const Shown::value_type* lastFrequency = nullptr;
+    Recent<Shown::value_type> recentRoutes, recentFrequencies;
     struct DoseKey
     {
         int type;
@@ -190,9 +230,9 @@ struct GridLines::Made
             return x.type == y.type && x.bits == y.bits && x.unit == y.unit;
         }
     };
-    std::unordered_map<DoseKey, QString, DoseHash, DoseEqual> doses;
-    const DoseKey* lastDose = nullptr;
-    const QString* lastDoseText = nullptr;
+    using Doses = std::unordered_map<DoseKey, QString, DoseHash, DoseEqual>;
+    Doses doses;
+    Recent<Doses::value_type> recentDoses;
 
     // The texts a line makes of its own, one a column (a cancelled order's
     // text, a day no table holds, a value that is no text): the line's views
@@ -232,19 +272,22 @@ struct GridLines::Made
         return lastStopAt;
     }
     // A route or frequency as shown (made once a text).
-    QStringView shown(Shown& table, const Shown::value_type*& last, QStringView given,
+    QStringView shown(Shown& table, Recent<Shown::value_type>& recent, QStringView given,
                       QString (*make)(const QString& given))
     {
-        if (!last || last->first != given) {
+        const Shown::value_type* entry =
+            recent.find([given](const Shown::value_type& e) { return QStringView(e.first) == given; });
+        if (!entry) {
             auto found = table.find(given);
             if (found == table.end()) {
                 QString key = given.toString();
                 QString text = make(key);
                 found = table.emplace(std::move(key), std::move(text)).first;
             }
-            last = &*found;
+            entry = &*found;
+            recent.note(entry);
         }
-        return last->second;
+        return entry->second;
     }
     // The order number's text of this line and of the line before, which
     // the caller's view of it still shows while this line is written.
@@ -275,8 +318,9 @@ GridLines::GridLines(const QStringList& fieldNames) : made_(std::make_unique<Mad
                                         "nurse",        "stop_doctor", "stop_nurse", "order_sub_no"};
     for (int i = 0; i < FieldCountOfLine; ++i) {
         const QString name = QString::fromLatin1(names[i]);
+        // The last field of the name is the one read, so the search runs backwards.
         column_[i] = -1;
-        for (int c = 0; c < fieldNames.size(); ++c)
+        for (int c = int(fieldNames.size()) - 1; c >= 0 && column_[i] < 0; --c)
             if (fieldNames[c].compare(name, Qt::CaseInsensitive) == 0)
                 column_[i] = c;
         if (column_[i] < 0)
@@ -350,12 +394,18 @@ struct ReadRow
 
     QVariant value(int f) { return cells.value(column[f]); }
     // A view of the row's own text where it has one, valid while the line
-    // is written: each field is read once a line.
-    QStringView text(int f)
+    // is written: each field is read once a line. A line reads half a
+    // dozen texts and as many numbers, so the common way of each is kept
+    // in the line's own code and only the rare one is called.
+    [[gnu::always_inline]] QStringView text(int f)
     {
         QStringView view;
-        if (cells.textView(column[f], view))
+        if (cells.textView(column[f], view)) [[likely]]
             return view;
+        return madeText(f);
+    }
+    [[gnu::noinline]] QStringView madeText(int f)
+    {
         QString& t = asText[size_t(f)];
         if (!cells.text(column[f], t))
             t = textOrEmpty(cells.value(column[f]));
@@ -401,11 +451,15 @@ struct ReadRow
         out = t;
         return true;
     }
-    std::optional<qint64> integer(int f)
+    [[gnu::always_inline]] std::optional<qint64> integer(int f)
     {
         qlonglong n = 0;
-        if (cells.integer(column[f], n))
+        if (cells.integer(column[f], n)) [[likely]]
             return n;
+        return integerOfValue(f);
+    }
+    [[gnu::noinline]] std::optional<qint64> integerOfValue(int f)
+    {
         const QVariant v = value(f);
         if (v.typeId() != QMetaType::LongLong)
             return std::nullopt;
@@ -499,20 +553,20 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
     int doseType = 0;
     quint64 bits = 0;
     if (row.numberBits(Dosage, doseType, bits)) {
-        // Lines in a row mostly repeat the dose before.
-        const Made::DoseKey* last = made.lastDose;
-        if (!last || last->type != doseType || last->bits != bits || last->unit != unit) {
-            const Made::DoseView key{doseType, bits, unit};
+        const Made::DoseView key{doseType, bits, unit};
+        const Made::Doses::value_type* entry = made.recentDoses.find(
+            [&key](const Made::Doses::value_type& e) { return Made::DoseEqual()(e.first, key); });
+        if (!entry) {
             auto found = made.doses.find(key);
             if (found == made.doses.end()) {
                 const QVariant dosage = doseType == QMetaType::LongLong ? QVariant(std::bit_cast<qlonglong>(bits))
                                                                         : QVariant(std::bit_cast<double>(bits));
                 found = made.doses.emplace(Made::DoseKey{key.type, bits, unit.toString()}, doseText(dosage, unit)).first;
             }
-            made.lastDose = &found->first;
-            made.lastDoseText = &found->second;
+            entry = &*found;
+            made.recentDoses.note(entry);
         }
-        line[ColDose] = *made.lastDoseText;
+        line[ColDose] = entry->second;
     } else {
         line[ColDose] = made.own[ColDose] = doseText(row.value(Dosage), unit);
     }
@@ -542,7 +596,7 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
         // A route given as text is shown as it is; only a number is formatted.
         QStringView given;
         if (row.givenText(Route, given)) {
-            line[ColRoute] = made.shown(made.routes, made.lastRoute, given, [](const QString& route) {
+            line[ColRoute] = made.shown(made.routes, made.recentRoutes, given, [](const QString& route) {
                 const QVariant value(route);
                 return IsNumeric(value) ? Format(value, QStringLiteral("0.##")) : route;
             });
@@ -553,7 +607,7 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
         if (frequency.isEmpty()) {
             line[ColFrequency] = QStringView();
         } else {
-            line[ColFrequency] = made.shown(made.frequencies, made.lastFrequency, frequency,
+            line[ColFrequency] = made.shown(made.frequencies, made.recentFrequencies, frequency,
                                             [](const QString& f) { return QStringLiteral("(") + f + QStringLiteral(")"); });
         }
     } else {

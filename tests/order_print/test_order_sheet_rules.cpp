@@ -129,7 +129,7 @@ TEST(OrderGridLine, LinesOfOneResultAreTheLinesOfTheirRows)
     auto number = [](qlonglong n) { return QVariant(n); };
     auto stored = [](quint64 digits) { return QVariant::fromValue(DateText::StoredDigits{digits}); };
     const QVariant stop = stored(20240306073000);
-    const std::vector<std::vector<QVariant>> rows{
+    std::vector<std::vector<QVariant>> rows{
         orderRow({{"order_no", number(7)}, {"order_status", number(3)}, {"stop_time", stop}}),
         orderRow({{"order_no", number(7)}, {"order_sub_no", number(2)}, {"order_status", number(3)}, {"stop_time", stop},
                   {"dosage_unit", QStringLiteral("mg")}}),
@@ -144,6 +144,19 @@ TEST(OrderGridLine, LinesOfOneResultAreTheLinesOfTheirRows)
         orderRow({{"order_no", number(11)}, {"order_status", number(3)}, {"start_time", stored(20241231235900)},
                   {"stop_time", at("2025-01-01 00:00")}}),
     };
+    // Orders taking turns among more routes, frequencies and doses than a
+    // line keeps at hand, so that each comes back both after a few lines
+    // and after many.
+    std::vector<std::vector<QVariant>> turns;
+    for (int k = 0; k < 30; ++k) {
+        const int v = k % 10;
+        turns.push_back(orderRow({{"order_no", number(20 + k)},
+                                  {"Administration", QStringLiteral("途径%1").arg(v)},
+                                  {"Frequency", QStringLiteral("q%1h").arg(v)},
+                                  {"Dosage", v % 2 ? QVariant(number(v)) : QVariant(v + 0.5)},
+                                  {"dosage_unit", k % 3 ? QStringLiteral("mg") : QStringLiteral("g")}}));
+    }
+    rows.insert(rows.end(), turns.begin(), turns.end());
     Recordset all(OrderFields, rows);
     GridLines lines(all);
     // As the window writes them: each line's views are read before the next
