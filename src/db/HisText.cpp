@@ -188,6 +188,36 @@ LikePattern::LikePattern(QStringView patternText, QChar escape) : escape_(escape
             items_.push_back({Literal, fold(c)});
         }
     }
+    const size_t n = items_.size();
+    start_ = n >= 2 && items_[n - 1].kind == Run && items_[n - 2].kind == Literal && items_[n - 2].c != U' '
+             && std::none_of(items_.begin(), items_.end() - 1, [](const Item& i) { return i.kind == Run; });
+}
+
+std::optional<bool> LikePattern::matchesUtf8(const char* value, qsizetype valueLength) const
+{
+    if (!start_)
+        return std::nullopt;
+    const auto* p = reinterpret_cast<const unsigned char*>(value);
+    const auto* end = p + valueLength;
+    // The decoded text leaves a leading byte-order mark out.
+    if (valueLength >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        return std::nullopt;
+    for (size_t i = 0; i + 1 < items_.size(); ++i) {
+        if (p >= end)
+            return false;
+        const unsigned char* from = p;
+        const char32_t c = nextUtf8(p, end);
+        // Decoded, a malformed sequence (overlong, a surrogate, beyond
+        // U+10FFFF) would be a replacement character, which this reading
+        // does not make.
+        const ptrdiff_t length = p - from;
+        if ((c >= 0xD800 && c <= 0xDFFF) || (length == 2 && c < 0x80) || (length == 3 && c < 0x800)
+            || (length == 4 && (c < 0x10000 || c > 0x10FFFF)))
+            return std::nullopt;
+        if (items_[i].kind == Literal && items_[i].c != fold(c))
+            return false;
+    }
+    return true;
 }
 
 bool LikePattern::matches(QStringView valueText) const

@@ -28,6 +28,11 @@ class LikePattern
 public:
     explicit LikePattern(QStringView pattern, QChar escape = QChar());
     bool matches(QStringView value) const;
+    // matches() on the value's UTF-8 bytes, without a text made of them, for
+    // a pattern that is a start to match and then %. Nothing when the pattern
+    // is of another form or the bytes are not well-formed UTF-8 (or begin
+    // with a byte-order mark): matches() on the decoded text decides those.
+    std::optional<bool> matchesUtf8(const char* value, qsizetype valueLength) const;
     QChar escape() const { return escape_; }
 
 private:
@@ -39,6 +44,10 @@ private:
     };
     std::vector<Item> items_;
     QChar escape_;
+    // The items before a final run, ending in a literal that is no blank:
+    // the value's trailing blanks can then never decide, and the value only
+    // has to begin with them.
+    bool start_ = false;
 };
 
 // like() with a pattern of literal text alone, on UTF-8 bytes: whether the
