@@ -193,10 +193,8 @@ LikePattern::LikePattern(QStringView patternText, QChar escape) : escape_(escape
              && std::none_of(items_.begin(), items_.end() - 1, [](const Item& i) { return i.kind == Run; });
 }
 
-std::optional<bool> LikePattern::matchesUtf8(const char* value, qsizetype valueLength) const
+std::optional<bool> LikePattern::startMatchesUtf8(const char* value, qsizetype valueLength) const
 {
-    if (!start_)
-        return std::nullopt;
     const auto* p = reinterpret_cast<const unsigned char*>(value);
     const auto* end = p + valueLength;
     // The decoded text leaves a leading byte-order mark out.

@@ -32,10 +32,17 @@ public:
     // a pattern that is a start to match and then %. Nothing when the pattern
     // is of another form or the bytes are not well-formed UTF-8 (or begin
     // with a byte-order mark): matches() on the decoded text decides those.
-    std::optional<bool> matchesUtf8(const char* value, qsizetype valueLength) const;
+    std::optional<bool> matchesUtf8(const char* value, qsizetype valueLength) const
+    {
+        if (!start_)
+            return std::nullopt;
+        return startMatchesUtf8(value, valueLength);
+    }
     QChar escape() const { return escape_; }
 
 private:
+    std::optional<bool> startMatchesUtf8(const char* value, qsizetype valueLength) const;
+
     enum Kind { Literal, One, Run };
     struct Item
     {
