@@ -32,6 +32,24 @@ namespace {
 // loading goes on: one bad value must not leave the colours, the ward and the
 // nurse-station switches unloaded.
 
+// A setting stored as a few plain digits (as the settings window writes
+// them) is that number: short enough to fit, read at once, where the
+// general conversion would parse the text by all of its rules.
+template <class T>
+std::optional<T> plainDigits(const QString& text)
+{
+    constexpr qsizetype most = sizeof(T) == 2 ? 4 : 9;
+    if (text.isEmpty() || text.size() > most)
+        return std::nullopt;
+    T value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = T(value * 10 + (c.unicode() - u'0'));
+    }
+    return value;
+}
+
 // A setting read as a number: an absent one is its default (most are
 // absent), without the default written as a text and read back.
 template <class T>
@@ -41,6 +59,8 @@ T regNumber(const SettingsSnapshot& settings, QStringView section, QStringView k
     const QString* text = settings.find(section, key);
     if (!text)
         return defaultValue;
+    if (const std::optional<T> digits = plainDigits<T>(*text))
+        return *digits;
     try {
         return convert(QVariant(*text));
     } catch (const AppError&) {

@@ -204,6 +204,14 @@ TEST_F(SysParamsTest, SettingsAreFoundWhateverTheCaseOfTheirNames)
         {"输液卡", "每页行数", "50", [] { return QString::number(gSysParam.InfCardLines); }},
         {"自定义单据1", "标题", "皮试单", [] { return gSysParam.Title1; }},
         {"输液单", "transfusion", "静脉滴注", [] { return gSysParam.Transfusion; }},
+        // Plain digits of any length, and numbers written otherwise.
+        {"医嘱打印设置", "不打印护士签名", "0028", [] { return QString::number(gSysParam.NoNurseSign); }},
+        {"医嘱打印设置", "不打印医生签名", "9999", [] { return QString::number(gSysParam.NoDoctorSign); }},
+        {"医嘱打印设置", "不打印转抄护士", "32767", [] { return QString::number(gSysParam.NoCopyNurse); }},
+        {"医嘱打印设置", "打印转抄栏", "-3", [] { return QString::number(gSysParam.PrintCopyColumn); }},
+        {"医嘱打印设置", "转抄医嘱打印执行时间", "2.5", [] { return QString::number(gSysParam.CopyExecTime); }},
+        {"输液登记卡", "每页行数", "2147483647", [] { return QString::number(gSysParam.RegCardLines); }},
+        {"输液登记卡", "标题行数", "123456789", [] { return QString::number(gSysParam.RegCardTitleLines); }},
     };
     for (const Case& c : cases)
         SaveSetting(App, c.section, c.key, c.value);
@@ -213,7 +221,8 @@ TEST_F(SysParamsTest, SettingsAreFoundWhateverTheCaseOfTheirNames)
 
     const QStringList expected = {"/srv/input", "ward-pc-3", Demo::WestPharmacy, "西药房", Demo::ChinesePharmacy,
                                   "中药房", "25", "297", "12", Demo::WardCode, Demo::WardName, "40", "1", "30",
-                                  "50", "皮试单", "静脉滴注"};
+                                  "50", "皮试单", "静脉滴注", "28", "9999", "32767", "-3", "2",
+                                  "2147483647", "123456789"};
     for (size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(cases[i].field(), expected[int(i)]) << cases[i].section.toStdString() << "/"
                                                       << cases[i].key.toStdString();
