@@ -3,6 +3,8 @@
 #include <QChar>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace HisText {
@@ -175,22 +177,38 @@ bool like(QStringView valueText, QStringView patternText, QChar escape)
 LikePattern::LikePattern(QStringView patternText, QChar escape) : escape_(escape)
 {
     const std::vector<char32_t> raw = codePoints(patternText);
+    QString spelled;  // the literals as written, while the pattern is a start of text
+    bool literalsOnly = true;
     for (size_t i = 0; i < raw.size(); ++i) {
         const char32_t c = raw[i];
         if (!escape.isNull() && c == escape.unicode() && i + 1 < raw.size()) {
-            items_.push_back({Literal, fold(raw[++i])});
+            ++i;
+            items_.push_back({Literal, fold(raw[i])});
         } else if (c == U'%') {
+            literalsOnly = literalsOnly && !items_.empty();  // "%..." is no start
             if (items_.empty() || items_.back().kind != Run)
                 items_.push_back({Run, 0});
+            continue;
         } else if (c == U'_') {
             items_.push_back({One, 0});
+            literalsOnly = false;
+            continue;
         } else {
             items_.push_back({Literal, fold(c)});
         }
+        // A lone surrogate has no UTF-8 of its own.
+        if (QChar::isSurrogate(raw[i]))
+            literalsOnly = false;
+        else if (literalsOnly)
+            spelled += QString::fromUcs4(&raw[i], 1);
     }
     const size_t n = items_.size();
     start_ = n >= 2 && items_[n - 1].kind == Run && items_[n - 2].kind == Literal && items_[n - 2].c != U' '
              && std::none_of(items_.begin(), items_.end() - 1, [](const Item& i) { return i.kind == Run; });
+    // A start of literal text alone is also kept as its bytes: only a run
+    // follows the literals then, so they are all spelled here.
+    if (start_ && literalsOnly)
+        startBytes_ = spelled.toStdString();
 }
 
 std::optional<bool> LikePattern::startMatchesUtf8(const char* value, qsizetype valueLength) const
@@ -200,6 +218,11 @@ std::optional<bool> LikePattern::startMatchesUtf8(const char* value, qsizetype v
     // The decoded text leaves a leading byte-order mark out.
     if (valueLength >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
         return std::nullopt;
+    // Most values that match begin with the start spelled alike: well-formed
+    // bytes of the same code points, which fold alike.
+    if (!startBytes_.empty() && size_t(valueLength) >= startBytes_.size()
+        && std::memcmp(value, startBytes_.data(), startBytes_.size()) == 0)
+        return true;
     for (size_t i = 0; i + 1 < items_.size(); ++i) {
         if (p >= end)
             return false;

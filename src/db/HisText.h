@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <string>
 #include <vector>
 
 // Text comparison as the hospital's SQL Server databases do it by default:
@@ -55,6 +56,9 @@ private:
     // the value's trailing blanks can then never decide, and the value only
     // has to begin with them.
     bool start_ = false;
+    // The start's own UTF-8 when it is literal text: a value that begins
+    // with these bytes matches without a code point decoded.
+    std::string startBytes_;
 };
 
 // like() with a pattern of literal text alone, on UTF-8 bytes: whether the

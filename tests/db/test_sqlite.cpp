@@ -816,6 +816,11 @@ TEST(HisTextLike, StartPatternOnBytesAnswersAsOnText)
         {"\xE6\x8A" "b", -1, "_b%", 0, false},
         {"\xF4\x90\x80\x80" "b", -1, "_b%", 0, false},
         {"a\0b", 3, "a_b%", 0, true},
+        // Spelled as the pattern spells the start, or in another case.
+        {"ab%%", -1, "ab!%%", u'!', true},
+        {"ab%c", -1, "ab!%%%", u'!', true},
+        {"aB", -1, "Ab%", 0, true},
+        {"\xEF\xBB\xBF" "ab", -1, "\xEF\xBB\xBF" "ab%", 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.value) + " like " + c.pattern);
