@@ -187,6 +187,19 @@ bool valueIsOne(const QVariant& value)
 
 const QString ParamTable = QStringLiteral("hiscomm.dbo.global_parame_setup");
 
+// The character of U+4000 to U+9FFF (Chinese, without case; three bytes) that
+// begins at byte i, or 0 for anything else.
+char32_t hanAt(QByteArrayView s, qsizetype i)
+{
+    if (s.size() - i < 3)
+        return 0;
+    const auto b0 = static_cast<unsigned char>(s[i]), b1 = static_cast<unsigned char>(s[i + 1]),
+               b2 = static_cast<unsigned char>(s[i + 2]);
+    if (b0 < 0xE4 || b0 > 0xE9 || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80)
+        return 0;
+    return (char32_t(b0 & 0x0F) << 12) | (char32_t(b1 & 0x3F) << 6) | char32_t(b2 & 0x3F);
+}
+
 // Whether two names compare alike as HisText::compareUtf8 compares them.
 // Names here share a long start (护士工作站…), which the comparison would
 // decode character by character: it is passed over, back to the start of
@@ -202,6 +215,11 @@ bool sameUtf8Name(QByteArrayView a, QByteArrayView b)
     };
     while (same > 0 && (continues(a) || continues(b)))
         --same;
+    // Where two of the table's names part, both are mostly at a different
+    // Chinese character, which has no case: they differ, without the
+    // comparison's folding of the rest.
+    if (const char32_t x = hanAt(a, same), y = hanAt(b, same); x && y && x != y)
+        return false;
     return HisText::compareUtf8(a.data() + same, a.size() - same, b.data() + same, b.size() - same) == 0;
 }
 
