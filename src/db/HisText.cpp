@@ -93,6 +93,26 @@ std::vector<char32_t> codePoints(QStringView s)
     return out;
 }
 
+// A code point (no surrogate) as UTF-8.
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
 } // namespace
 
 int compare(QStringView a, QStringView b)
@@ -177,7 +197,7 @@ bool like(QStringView valueText, QStringView patternText, QChar escape)
 LikePattern::LikePattern(QStringView patternText, QChar escape) : escape_(escape)
 {
     const std::vector<char32_t> raw = codePoints(patternText);
-    QString spelled;  // the literals as written, while the pattern is a start of text
+    std::string spelled;  // the literals' UTF-8 as written, while the pattern is a start of text
     bool literalsOnly = true;
     for (size_t i = 0; i < raw.size(); ++i) {
         const char32_t c = raw[i];
@@ -200,7 +220,7 @@ LikePattern::LikePattern(QStringView patternText, QChar escape) : escape_(escape
         if (QChar::isSurrogate(raw[i]))
             literalsOnly = false;
         else if (literalsOnly)
-            spelled += QString::fromUcs4(&raw[i], 1);
+            appendUtf8(spelled, raw[i]);
     }
     const size_t n = items_.size();
     start_ = n >= 2 && items_[n - 1].kind == Run && items_[n - 2].kind == Literal && items_[n - 2].c != U' '
@@ -208,7 +228,7 @@ LikePattern::LikePattern(QStringView patternText, QChar escape) : escape_(escape
     // A start of literal text alone is also kept as its bytes: only a run
     // follows the literals then, so they are all spelled here.
     if (start_ && literalsOnly)
-        startBytes_ = spelled.toStdString();
+        startBytes_ = std::move(spelled);
 }
 
 std::optional<bool> LikePattern::startMatchesUtf8(const char* value, qsizetype valueLength) const

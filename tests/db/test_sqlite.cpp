@@ -820,6 +820,8 @@ TEST(HisTextLike, StartPatternOnBytesAnswersAsOnText)
         {"ab%%", -1, "ab!%%", u'!', true},
         {"ab%c", -1, "ab!%%%", u'!', true},
         {"aB", -1, "Ab%", 0, true},
+        {"σα治𠀀x", -1, "σα治𠀀%", 0, true},
+        {"σβ治𠀀x", -1, "σα治𠀀%", 0, true},
         {"\xEF\xBB\xBF" "ab", -1, "\xEF\xBB\xBF" "ab%", 0, false},
     };
     for (const auto& c : cases) {
