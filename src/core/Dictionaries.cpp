@@ -326,24 +326,40 @@ QStringList wardDeptCodes(const QString& wardCode)
     return codes;
 }
 
+// The codes' lists are made in one piece of their final size: each code's
+// quotes added one text at a time made and grew several texts a code.
+qsizetype codesSize(const QStringList& codes, qsizetype perCode)
+{
+    qsizetype size = 0;
+    for (const QString& code : codes)
+        size += code.size() + perCode;
+    return size;
+}
+
 QString deptCondition(const QStringList& codes)
 {
     QString list;
+    if (!codes.isEmpty())
+        list.reserve(codesSize(codes, 3));
     for (const QString& code : codes)
-        list += QLatin1Char('\'') + code + QStringLiteral("',");
-    list.chop(1);
+        list.append(QLatin1Char('\'')).append(code).append(QLatin1String("',"));
+    list.chop(1);  // of no code, an empty text rather than none
     return list;
 }
 
 QString deptLiteral(const QStringList& codes)
 {
     QString list;
-    for (const QString& code : codes)
-        list += QLatin1Char('\'') + code + QStringLiteral("'','");
+    if (codes.isEmpty())
+        return list;  // no text at all (null)
     // Each piece is '0101'',' ; the literal opens with two quotes and
     // closes with one: '''0101'',''0102'''.
-    if (!list.isEmpty())
-        list = QStringLiteral("''") + list.left(list.size() - 2) + QLatin1Char('\'');
+    list.reserve(codesSize(codes, 6) + 3);
+    list.append(QLatin1String("''"));
+    for (const QString& code : codes)
+        list.append(QLatin1Char('\'')).append(code).append(QLatin1String("'','"));
+    list.chop(2);
+    list.append(QLatin1Char('\''));
     return list;
 }
 

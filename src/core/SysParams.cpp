@@ -20,6 +20,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <utility>
 
 namespace {
@@ -31,46 +32,106 @@ namespace {
 // loading goes on: one bad value must not leave the colours, the ward and the
 // nurse-station switches unloaded.
 
-QString regText(const SettingsSnapshot& settings, const QString& section, const QString& key,
-                const QString& defaultValue = QString())
+// A setting stored as a few plain digits (as the settings window writes
+// them) is that number: short enough to fit, read at once, where the
+// general conversion would parse the text by all of its rules.
+template <class T>
+std::optional<T> plainDigits(const QString& text)
 {
-    return settings.value(section, key, defaultValue);
+    constexpr qsizetype most = sizeof(T) == 2 ? 4 : 9;
+    if (text.isEmpty() || text.size() > most)
+        return std::nullopt;
+    T value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = T(value * 10 + (c.unicode() - u'0'));
+    }
+    return value;
 }
 
-template <class T, class Convert>
-T regNumber(const SettingsSnapshot& settings, const QString& section, const QString& key, T defaultValue,
-            Convert convert)
+// A setting read as a number: an absent one is its default (most are
+// absent), without the default written as a text and read back.
+template <class T>
+T regNumber(const SettingsSnapshot& settings, QStringView section, QStringView key, T defaultValue,
+            T (*convert)(const QVariant&))
 {
-    // An absent setting is its default (most are absent), without the
-    // default written as a text and read back.
-    const QString text = regText(settings, section, key);
-    if (text.isNull())
+    const QString* text = settings.find(section, key);
+    if (!text)
         return defaultValue;
+    if (const std::optional<T> digits = plainDigits<T>(*text))
+        return *digits;
     try {
-        return convert(QVariant(text));
+        return convert(QVariant(*text));
     } catch (const AppError&) {
         return defaultValue;
     }
 }
 
-qint16 regInt16(const SettingsSnapshot& settings, const QString& section, const QString& key, qint16 defaultValue)
+// The settings of the parameter record, read from tables: some fifty calls
+// laid out one after another were lines of code a process's first load met
+// once each. Which record a field belongs to, and the order of the reads,
+// are the tables' business; none of the reads can fail.
+struct TextSetting
 {
-    return regNumber<qint16>(settings, section, key, defaultValue, [](const QVariant& v) { return CInt(v); });
+    QStringView section;
+    QStringView key;
+    QStringView defaultText;  // null: no default (a null text)
+    QString SysParam::*field;
+    // The pharmacies and the paper always go to the program's own record,
+    // whichever record is being filled.
+    bool programRecord = false;
+};
+
+template <class T>
+struct NumberSetting
+{
+    QStringView section;
+    QStringView key;
+    T defaultValue;
+    T SysParam::*field;
+};
+
+void readTexts(const SettingsSnapshot& settings, SysParam& R, std::span<const TextSetting> table)
+{
+    for (const TextSetting& t : table) {
+        const QString* text = settings.find(t.section, t.key);
+        QString& field = (t.programRecord ? gSysParam : R).*t.field;
+        if (text)
+            field = *text;
+        else if (t.defaultText.isNull())
+            field = QString();
+        else
+            field = QString::fromRawData(reinterpret_cast<const QChar*>(t.defaultText.data()), t.defaultText.size());
+    }
 }
 
-qint32 regInt32(const SettingsSnapshot& settings, const QString& section, const QString& key, qint32 defaultValue)
+template <class T>
+void readNumbers(const SettingsSnapshot& settings, SysParam& R, std::span<const NumberSetting<T>> table,
+                 T (*convert)(const QVariant&))
 {
-    return regNumber<qint32>(settings, section, key, defaultValue, [](const QVariant& v) { return CLng(v); });
+    for (const NumberSetting<T>& n : table)
+        R.*n.field = regNumber<T>(settings, n.section, n.key, n.defaultValue, convert);
+}
+
+qint16 toInt16(const QVariant& v)
+{
+    return CInt(v);
+}
+
+qint32 toInt32(const QVariant& v)
+{
+    return CLng(v);
 }
 
 // A number (0 false, anything else true) or the words True/False in any case.
-bool regBool(const SettingsSnapshot& settings, const QString& section, const QString& key, bool defaultValue)
+bool regBool(const SettingsSnapshot& settings, QStringView section, QStringView key, bool defaultValue)
 {
-    const QString text = regText(settings, section, key);
-    if (text.isNull())
+    const QString* text = settings.find(section, key);
+    if (!text)
         return defaultValue;
     try {
-        return CBool(QVariant(text));
+        return CBool(QVariant(*text));
     } catch (const AppError&) {
         return defaultValue;
     }
@@ -126,6 +187,19 @@ bool valueIsOne(const QVariant& value)
 
 const QString ParamTable = QStringLiteral("hiscomm.dbo.global_parame_setup");
 
+// The character of U+4000 to U+9FFF (Chinese, without case; three bytes) that
+// begins at byte i, or 0 for anything else.
+char32_t hanAt(QByteArrayView s, qsizetype i)
+{
+    if (s.size() - i < 3)
+        return 0;
+    const auto b0 = static_cast<unsigned char>(s[i]), b1 = static_cast<unsigned char>(s[i + 1]),
+               b2 = static_cast<unsigned char>(s[i + 2]);
+    if (b0 < 0xE4 || b0 > 0xE9 || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80)
+        return 0;
+    return (char32_t(b0 & 0x0F) << 12) | (char32_t(b1 & 0x3F) << 6) | char32_t(b2 & 0x3F);
+}
+
 // Whether two names compare alike as HisText::compareUtf8 compares them.
 // Names here share a long start (护士工作站…), which the comparison would
 // decode character by character: it is passed over, back to the start of
@@ -141,6 +215,11 @@ bool sameUtf8Name(QByteArrayView a, QByteArrayView b)
     };
     while (same > 0 && (continues(a) || continues(b)))
         --same;
+    // Where two of the table's names part, both are mostly at a different
+    // Chinese character, which has no case: they differ, without the
+    // comparison's folding of the rest.
+    if (const char32_t x = hanAt(a, same), y = hanAt(b, same); x && y && x != y)
+        return false;
     return HisText::compareUtf8(a.data() + same, a.size() - same, b.data() + same, b.size() - same) == 0;
 }
 
@@ -259,21 +338,30 @@ void GetSysParam(SysParam& R)
 
         // Some fifty settings: one look at the file serves them all.
         const SettingsSnapshot settings(programTitle());
-        const QString printSection = QStringLiteral("医嘱打印设置");
-        R.ExecSheetLines = regInt32(settings, QStringLiteral("执行单打印设置"), QStringLiteral("打印行数"), 16);
-        R.PrintMode = regInt16(settings, printSection, QStringLiteral("打印方式"), 0);
-        R.PrintLines = regInt16(settings, printSection, QStringLiteral("打印行数"), 28);
-        R.LongRule = regInt16(settings, printSection, QStringLiteral("长期医嘱打横线"), 0);
-        R.TempRule = regInt16(settings, printSection, QStringLiteral("临时医嘱打横线"), 0);
-        R.LongExecTime = regInt16(settings, printSection, QStringLiteral("长期医嘱打印执行时间"), 0);
-        R.TempExecTime = regInt16(settings, printSection, QStringLiteral("临时医嘱打印执行时间"), 0);
-        R.NoNurseSign = regInt16(settings, printSection, QStringLiteral("不打印护士签名"), 0);
-        R.NoDoctorSign = regInt16(settings, printSection, QStringLiteral("不打印医生签名"), 0);
-        R.NoCopyNurse = regInt16(settings, printSection, QStringLiteral("不打印转抄护士"), 0);
-        R.PrintCopyColumn = regInt16(settings, printSection, QStringLiteral("打印转抄栏"), 0);
-        R.CopyExecTime = regInt16(settings, printSection, QStringLiteral("转抄医嘱打印执行时间"), 0);
-        R.Ward_Code = regText(settings, QStringLiteral("病区"), QStringLiteral("Ward_Code"));
-        R.Ward_Name = regText(settings, QStringLiteral("病区"), QStringLiteral("Ward_Name"));
+        static constexpr char16_t print[] = u"医嘱打印设置";
+        static constexpr NumberSetting<qint32> wardInt32s[] = {
+            {u"执行单打印设置", u"打印行数", 16, &SysParam::ExecSheetLines},
+        };
+        static constexpr NumberSetting<qint16> wardInt16s[] = {
+            {print, u"打印方式", 0, &SysParam::PrintMode},
+            {print, u"打印行数", 28, &SysParam::PrintLines},
+            {print, u"长期医嘱打横线", 0, &SysParam::LongRule},
+            {print, u"临时医嘱打横线", 0, &SysParam::TempRule},
+            {print, u"长期医嘱打印执行时间", 0, &SysParam::LongExecTime},
+            {print, u"临时医嘱打印执行时间", 0, &SysParam::TempExecTime},
+            {print, u"不打印护士签名", 0, &SysParam::NoNurseSign},
+            {print, u"不打印医生签名", 0, &SysParam::NoDoctorSign},
+            {print, u"不打印转抄护士", 0, &SysParam::NoCopyNurse},
+            {print, u"打印转抄栏", 0, &SysParam::PrintCopyColumn},
+            {print, u"转抄医嘱打印执行时间", 0, &SysParam::CopyExecTime},
+        };
+        static constexpr TextSetting wardTexts[] = {
+            {u"病区", u"Ward_Code", {}, &SysParam::Ward_Code},
+            {u"病区", u"Ward_Name", {}, &SysParam::Ward_Name},
+        };
+        readNumbers<qint32>(settings, R, wardInt32s, toInt32);
+        readNumbers<qint16>(settings, R, wardInt16s, toInt16);
+        readTexts(settings, R, wardTexts);
 
         GetWardDeptLists(R.Ward_Code, R.WardDeptList, R.WardDeptLiteral);
 
@@ -289,43 +377,54 @@ void GetSysParam(SysParam& R)
         R.LongStopColor = rgbColor(255, 0, 0);
         R.TempOrderColor = rgbColor(255, 255, 0);
 
-        R.InputPath = regText(settings, QStringLiteral("setting"), QStringLiteral("InputPath"));
         R.AppPath = programFolder();
 
-        R.Inject = regText(settings, QStringLiteral("注射单"), QStringLiteral("Inject"));
-        R.Transfusion = regText(settings, QStringLiteral("输液单"), QStringLiteral("Transfusion"));
-        R.Dose = regText(settings, QStringLiteral("服药单"), QStringLiteral("Dose"));
-        R.List1 = regText(settings, QStringLiteral("自定义单据1"), QStringLiteral("List1"));
-        R.Title1 = regText(settings, QStringLiteral("自定义单据1"), QStringLiteral("标题"), QStringLiteral("自定义I"));
-        R.List2 = regText(settings, QStringLiteral("自定义单据2"), QStringLiteral("List2"));
-        R.Title2 = regText(settings, QStringLiteral("自定义单据2"), QStringLiteral("标题"), QStringLiteral("自定义II"));
-        R.PrescOutp = regText(settings, QStringLiteral("临床处方"), QStringLiteral("门诊"), QStringLiteral("I"));
-        R.PrescWest = regText(settings, QStringLiteral("临床处方"), QStringLiteral("西药"), QStringLiteral("A"));
-        R.PrescActualQty = regInt16(settings, QStringLiteral("临床处方"), QStringLiteral("实际数量"), 0);
-        R.RegCardPrintNote = regText(settings, QStringLiteral("输液登记卡"), QStringLiteral("打印医嘱说明"), QStringLiteral("0"));
-        R.RegCardLines = regInt32(settings, QStringLiteral("输液登记卡"), QStringLiteral("每页行数"), 33);
-        R.RegCardTitleLines = regInt32(settings, QStringLiteral("输液登记卡"), QStringLiteral("标题行数"), 5);
-        R.InfCardLines = regInt32(settings, QStringLiteral("输液卡"), QStringLiteral("每页行数"), 40);
-        R.InfCardTitleLines = regInt32(settings, QStringLiteral("输液卡"), QStringLiteral("标题行数"), 5);
-        R.InfCardThreeCols = regText(settings, QStringLiteral("输液卡"), QStringLiteral("分三栏"), QStringLiteral("0"));
-        R.DispDeptName = regText(settings, QStringLiteral("摆药科室"), QStringLiteral("摆药科室名称"));
-        R.DispDeptCode = regText(settings, QStringLiteral("摆药科室"), QStringLiteral("摆药科室代码"));
-        R.DispDeptFlag = regBool(settings, QStringLiteral("摆药科室"), QStringLiteral("摆药科室标志"), false);
-        // The pharmacies, the listener and the paper always go to the
-        // program's own records, whichever record is being filled.
-        gSysParam.WestName = regText(settings, QStringLiteral("setting"), QStringLiteral("WestName"));
-        gSysParam.WestCode = regText(settings, QStringLiteral("setting"), QStringLiteral("WestCode"));
-        gSysParam.ChineseName = regText(settings, QStringLiteral("setting"), QStringLiteral("ChineseName"));
-        gSysParam.ChineseCode = regText(settings, QStringLiteral("setting"), QStringLiteral("ChineseCode"));
-        gLaunch.LsNurse = regText(settings, QStringLiteral("setting"), QStringLiteral("LsNurse"));
-
-        const QString paper = QStringLiteral("Setting");
-        gSysParam.PPaperHeight = regText(settings, paper, QStringLiteral("PPaperHeight"), QStringLiteral("210"));
-        gSysParam.PPaperWidth = regText(settings, paper, QStringLiteral("PPaperWidth"), QStringLiteral("130"));
-        gSysParam.PpaperLeft = regText(settings, paper, QStringLiteral("PpaperLeft"), QStringLiteral("10"));
-        gSysParam.pPaperRight = regText(settings, paper, QStringLiteral("pPaperRight"), QStringLiteral("10"));
-        gSysParam.pPaperTop = regText(settings, paper, QStringLiteral("pPaperTop"), QStringLiteral("20"));
-        gSysParam.pPaperBottom = regText(settings, paper, QStringLiteral("pPaperBottom"), QStringLiteral("10"));
+        static constexpr char16_t setting[] = u"setting";
+        static constexpr char16_t paper[] = u"Setting";
+        static constexpr TextSetting texts[] = {
+            {setting, u"InputPath", {}, &SysParam::InputPath},
+            {u"注射单", u"Inject", {}, &SysParam::Inject},
+            {u"输液单", u"Transfusion", {}, &SysParam::Transfusion},
+            {u"服药单", u"Dose", {}, &SysParam::Dose},
+            {u"自定义单据1", u"List1", {}, &SysParam::List1},
+            {u"自定义单据1", u"标题", u"自定义I", &SysParam::Title1},
+            {u"自定义单据2", u"List2", {}, &SysParam::List2},
+            {u"自定义单据2", u"标题", u"自定义II", &SysParam::Title2},
+            {u"临床处方", u"门诊", u"I", &SysParam::PrescOutp},
+            {u"临床处方", u"西药", u"A", &SysParam::PrescWest},
+            {u"输液登记卡", u"打印医嘱说明", u"0", &SysParam::RegCardPrintNote},
+            {u"输液卡", u"分三栏", u"0", &SysParam::InfCardThreeCols},
+            {u"摆药科室", u"摆药科室名称", {}, &SysParam::DispDeptName},
+            {u"摆药科室", u"摆药科室代码", {}, &SysParam::DispDeptCode},
+            {setting, u"WestName", {}, &SysParam::WestName, true},
+            {setting, u"WestCode", {}, &SysParam::WestCode, true},
+            {setting, u"ChineseName", {}, &SysParam::ChineseName, true},
+            {setting, u"ChineseCode", {}, &SysParam::ChineseCode, true},
+            {paper, u"PPaperHeight", u"210", &SysParam::PPaperHeight, true},
+            {paper, u"PPaperWidth", u"130", &SysParam::PPaperWidth, true},
+            {paper, u"PpaperLeft", u"10", &SysParam::PpaperLeft, true},
+            {paper, u"pPaperRight", u"10", &SysParam::pPaperRight, true},
+            {paper, u"pPaperTop", u"20", &SysParam::pPaperTop, true},
+            {paper, u"pPaperBottom", u"10", &SysParam::pPaperBottom, true},
+        };
+        static constexpr NumberSetting<qint16> int16s[] = {
+            {u"临床处方", u"实际数量", 0, &SysParam::PrescActualQty},
+        };
+        static constexpr NumberSetting<qint32> int32s[] = {
+            {u"输液登记卡", u"每页行数", 33, &SysParam::RegCardLines},
+            {u"输液登记卡", u"标题行数", 5, &SysParam::RegCardTitleLines},
+            {u"输液卡", u"每页行数", 40, &SysParam::InfCardLines},
+            {u"输液卡", u"标题行数", 5, &SysParam::InfCardTitleLines},
+        };
+        readTexts(settings, R, texts);
+        readNumbers<qint16>(settings, R, int16s, toInt16);
+        readNumbers<qint32>(settings, R, int32s, toInt32);
+        R.DispDeptFlag = regBool(settings, u"摆药科室", u"摆药科室标志", false);
+        // The listener, like the pharmacies, is the program's own.
+        if (const QString* nurse = settings.find(setting, u"LsNurse"))
+            gLaunch.LsNurse = *nurse;
+        else
+            gLaunch.LsNurse = QString();
 
         GetNurseStationParams(R);
     });

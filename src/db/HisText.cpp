@@ -3,6 +3,8 @@
 #include <QChar>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace HisText {
@@ -91,6 +93,26 @@ std::vector<char32_t> codePoints(QStringView s)
     return out;
 }
 
+// A code point (no surrogate) as UTF-8.
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
 } // namespace
 
 int compare(QStringView a, QStringView b)
@@ -175,19 +197,68 @@ bool like(QStringView valueText, QStringView patternText, QChar escape)
 LikePattern::LikePattern(QStringView patternText, QChar escape) : escape_(escape)
 {
     const std::vector<char32_t> raw = codePoints(patternText);
+    std::string spelled;  // the literals' UTF-8 as written, while the pattern is a start of text
+    bool literalsOnly = true;
     for (size_t i = 0; i < raw.size(); ++i) {
         const char32_t c = raw[i];
         if (!escape.isNull() && c == escape.unicode() && i + 1 < raw.size()) {
-            items_.push_back({Literal, fold(raw[++i])});
+            ++i;
+            items_.push_back({Literal, fold(raw[i])});
         } else if (c == U'%') {
+            literalsOnly = literalsOnly && !items_.empty();  // "%..." is no start
             if (items_.empty() || items_.back().kind != Run)
                 items_.push_back({Run, 0});
+            continue;
         } else if (c == U'_') {
             items_.push_back({One, 0});
+            literalsOnly = false;
+            continue;
         } else {
             items_.push_back({Literal, fold(c)});
         }
+        // A lone surrogate has no UTF-8 of its own.
+        if (QChar::isSurrogate(raw[i]))
+            literalsOnly = false;
+        else if (literalsOnly)
+            appendUtf8(spelled, raw[i]);
     }
+    const size_t n = items_.size();
+    start_ = n >= 2 && items_[n - 1].kind == Run && items_[n - 2].kind == Literal && items_[n - 2].c != U' '
+             && std::none_of(items_.begin(), items_.end() - 1, [](const Item& i) { return i.kind == Run; });
+    // A start of literal text alone is also kept as its bytes: only a run
+    // follows the literals then, so they are all spelled here.
+    if (start_ && literalsOnly)
+        startBytes_ = std::move(spelled);
+}
+
+std::optional<bool> LikePattern::startMatchesUtf8(const char* value, qsizetype valueLength) const
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(value);
+    const auto* end = p + valueLength;
+    // The decoded text leaves a leading byte-order mark out.
+    if (valueLength >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        return std::nullopt;
+    // Most values that match begin with the start spelled alike: well-formed
+    // bytes of the same code points, which fold alike.
+    if (!startBytes_.empty() && size_t(valueLength) >= startBytes_.size()
+        && std::memcmp(value, startBytes_.data(), startBytes_.size()) == 0)
+        return true;
+    for (size_t i = 0; i + 1 < items_.size(); ++i) {
+        if (p >= end)
+            return false;
+        const unsigned char* from = p;
+        const char32_t c = nextUtf8(p, end);
+        // Decoded, a malformed sequence (overlong, a surrogate, beyond
+        // U+10FFFF) would be a replacement character, which this reading
+        // does not make.
+        const ptrdiff_t length = p - from;
+        if ((c >= 0xD800 && c <= 0xDFFF) || (length == 2 && c < 0x80) || (length == 3 && c < 0x800)
+            || (length == 4 && (c < 0x10000 || c > 0x10FFFF)))
+            return std::nullopt;
+        if (items_[i].kind == Literal && items_[i].c != fold(c))
+            return false;
+    }
+    return true;
 }
 
 bool LikePattern::matches(QStringView valueText) const

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <string>
 #include <vector>
 
 // Text comparison as the hospital's SQL Server databases do it by default:
@@ -28,9 +29,21 @@ class LikePattern
 public:
     explicit LikePattern(QStringView pattern, QChar escape = QChar());
     bool matches(QStringView value) const;
+    // matches() on the value's UTF-8 bytes, without a text made of them, for
+    // a pattern that is a start to match and then %. Nothing when the pattern
+    // is of another form or the bytes are not well-formed UTF-8 (or begin
+    // with a byte-order mark): matches() on the decoded text decides those.
+    std::optional<bool> matchesUtf8(const char* value, qsizetype valueLength) const
+    {
+        if (!start_)
+            return std::nullopt;
+        return startMatchesUtf8(value, valueLength);
+    }
     QChar escape() const { return escape_; }
 
 private:
+    std::optional<bool> startMatchesUtf8(const char* value, qsizetype valueLength) const;
+
     enum Kind { Literal, One, Run };
     struct Item
     {
@@ -39,6 +52,13 @@ private:
     };
     std::vector<Item> items_;
     QChar escape_;
+    // The items before a final run, ending in a literal that is no blank:
+    // the value's trailing blanks can then never decide, and the value only
+    // has to begin with them.
+    bool start_ = false;
+    // The start's own UTF-8 when it is literal text: a value that begins
+    // with these bytes matches without a code point decoded.
+    std::string startBytes_;
 };
 
 // like() with a pattern of literal text alone, on UTF-8 bytes: whether the

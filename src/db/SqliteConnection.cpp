@@ -85,7 +85,12 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         made = std::make_unique<HisText::LikePattern>(textArgument(argv[0]), escape);
         kept = made.get();
     }
-    sqlite3_result_int(ctx, kept->matches(textArgument(argv[1])));
+    // A start to match is compared on the stored bytes: most of the call
+    // was making a text of every row's value.
+    const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const int bytes = sqlite3_value_bytes(argv[1]);
+    const std::optional<bool> onBytes = kept->matchesUtf8(value, bytes);
+    sqlite3_result_int(ctx, onBytes ? *onBytes : kept->matches(QString::fromUtf8(value, bytes)));
     if (made)
         sqlite3_set_auxdata(ctx, 0, made.release(), [](void* p) { delete static_cast<HisText::LikePattern*>(p); });
 }

@@ -160,10 +160,10 @@ using SettingsSection = SettingsSnapshot::Section;
 using SettingsSections = QList<SettingsSection>;
 
 // Names are compared without case, so at most one section matches.
-qsizetype sectionIndex(const SettingsSections& sections, const QString& name)
+qsizetype sectionIndex(const SettingsSections& sections, QStringView name)
 {
     for (qsizetype i = 0; i < sections.size(); ++i) {
-        if (sameName(sections[i].name, name))
+        if (sameIgnoringCase(sections[i].name, name))
             return i;
     }
     return -1;
@@ -703,14 +703,20 @@ QList<QPair<QString, QString>> SettingsSnapshot::section(const QString& section)
 
 QString SettingsSnapshot::value(const QString& section, const QString& key, const QString& defaultValue) const
 {
+    const QString* found = find(section, key);
+    return found ? *found : defaultValue;
+}
+
+const QString* SettingsSnapshot::find(QStringView section, QStringView key) const
+{
     const qsizetype at = sectionIndex(sections_, section);
     if (at < 0)
-        return defaultValue;
+        return nullptr;
     for (const Entry& e : sections_[at].entries) {
-        if (sameName(e.key, key))
-            return e.value;
+        if (sameIgnoringCase(e.key, key))
+            return &e.value;
     }
-    return defaultValue;
+    return nullptr;
 }
 
 QString GetSetting(const QString& appName, const QString& section, const QString& key, const QString& defaultValue)

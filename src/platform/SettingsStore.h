@@ -45,6 +45,8 @@ public:
     explicit SettingsSnapshot(const QString& appName);
 
     QString value(const QString& section, const QString& key, const QString& defaultValue = QString()) const;
+    // The stored text, or nothing when the section or key is missing.
+    const QString* find(QStringView section, QStringView key) const;
     QList<QPair<QString, QString>> section(const QString& section) const;
 
     // The file's sections, one per name in any case, with their keys in file

@@ -329,6 +329,10 @@ TEST_F(DictionariesTest, WardDepartmentLists)
         SCOPED_TRACE(c.ward.toStdString());
         EXPECT_EQ(GetWardDeptCondition(c.ward), c.condition);
         EXPECT_EQ(GetWardDeptLiteral(c.ward), c.literal);
+        // A ward without departments: an empty condition, and no literal
+        // at all (null), as they have always been given.
+        EXPECT_FALSE(GetWardDeptCondition(c.ward).isNull());
+        EXPECT_EQ(GetWardDeptLiteral(c.ward).isNull(), c.literal.isEmpty());
     }
     EXPECT_TRUE(ui.shown.empty());
 

@@ -204,6 +204,14 @@ TEST_F(SysParamsTest, SettingsAreFoundWhateverTheCaseOfTheirNames)
         {"输液卡", "每页行数", "50", [] { return QString::number(gSysParam.InfCardLines); }},
         {"自定义单据1", "标题", "皮试单", [] { return gSysParam.Title1; }},
         {"输液单", "transfusion", "静脉滴注", [] { return gSysParam.Transfusion; }},
+        // Plain digits of any length, and numbers written otherwise.
+        {"医嘱打印设置", "不打印护士签名", "0028", [] { return QString::number(gSysParam.NoNurseSign); }},
+        {"医嘱打印设置", "不打印医生签名", "9999", [] { return QString::number(gSysParam.NoDoctorSign); }},
+        {"医嘱打印设置", "不打印转抄护士", "32767", [] { return QString::number(gSysParam.NoCopyNurse); }},
+        {"医嘱打印设置", "打印转抄栏", "-3", [] { return QString::number(gSysParam.PrintCopyColumn); }},
+        {"医嘱打印设置", "转抄医嘱打印执行时间", "2.5", [] { return QString::number(gSysParam.CopyExecTime); }},
+        {"输液登记卡", "每页行数", "2147483647", [] { return QString::number(gSysParam.RegCardLines); }},
+        {"输液登记卡", "标题行数", "123456789", [] { return QString::number(gSysParam.RegCardTitleLines); }},
     };
     for (const Case& c : cases)
         SaveSetting(App, c.section, c.key, c.value);
@@ -213,13 +221,88 @@ TEST_F(SysParamsTest, SettingsAreFoundWhateverTheCaseOfTheirNames)
 
     const QStringList expected = {"/srv/input", "ward-pc-3", Demo::WestPharmacy, "西药房", Demo::ChinesePharmacy,
                                   "中药房", "25", "297", "12", Demo::WardCode, Demo::WardName, "40", "1", "30",
-                                  "50", "皮试单", "静脉滴注"};
+                                  "50", "皮试单", "静脉滴注", "28", "9999", "32767", "-3", "2",
+                                  "2147483647", "123456789"};
     for (size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(cases[i].field(), expected[int(i)]) << cases[i].section.toStdString() << "/"
                                                       << cases[i].key.toStdString();
     // The ward's departments follow the ward read from the settings.
     EXPECT_EQ(gSysParam.WardDeptList, "'0301','0302'");
     EXPECT_EQ(gSysParam.WardDeptLiteral, "'''0301'',''0302'''");
+}
+
+// Every setting stored with a value of its own lands in its own field (of
+// the record being filled, or of the program's own record and launch).
+TEST_F(SysParamsTest, EverySettingReadsItsOwnKeyIntoItsOwnField)
+{
+    SysParam other;
+    const SysParam& R = other;
+    const SysParam& P = gSysParam;
+    auto n = [](qint64 v) { return QString::number(v); };
+    struct Case {
+        QString section, key, value;
+        std::function<QString()> field;
+    };
+    const std::vector<Case> cases = {
+        {"执行单打印设置", "打印行数", "101", [&] { return n(R.ExecSheetLines); }},
+        {"医嘱打印设置", "打印方式", "102", [&] { return n(R.PrintMode); }},
+        {"医嘱打印设置", "打印行数", "103", [&] { return n(R.PrintLines); }},
+        {"医嘱打印设置", "长期医嘱打横线", "104", [&] { return n(R.LongRule); }},
+        {"医嘱打印设置", "临时医嘱打横线", "105", [&] { return n(R.TempRule); }},
+        {"医嘱打印设置", "长期医嘱打印执行时间", "106", [&] { return n(R.LongExecTime); }},
+        {"医嘱打印设置", "临时医嘱打印执行时间", "107", [&] { return n(R.TempExecTime); }},
+        {"医嘱打印设置", "不打印护士签名", "108", [&] { return n(R.NoNurseSign); }},
+        {"医嘱打印设置", "不打印医生签名", "109", [&] { return n(R.NoDoctorSign); }},
+        {"医嘱打印设置", "不打印转抄护士", "110", [&] { return n(R.NoCopyNurse); }},
+        {"医嘱打印设置", "打印转抄栏", "111", [&] { return n(R.PrintCopyColumn); }},
+        {"医嘱打印设置", "转抄医嘱打印执行时间", "112", [&] { return n(R.CopyExecTime); }},
+        {"病区", "Ward_Code", Demo::WardCode, [&] { return R.Ward_Code; }},
+        {"病区", "Ward_Name", "病区名", [&] { return R.Ward_Name; }},
+        {"setting", "InputPath", "/srv/in", [&] { return R.InputPath; }},
+        {"注射单", "Inject", "inject", [&] { return R.Inject; }},
+        {"输液单", "Transfusion", "transfusion", [&] { return R.Transfusion; }},
+        {"服药单", "Dose", "dose", [&] { return R.Dose; }},
+        {"自定义单据1", "List1", "list1", [&] { return R.List1; }},
+        {"自定义单据1", "标题", "title1", [&] { return R.Title1; }},
+        {"自定义单据2", "List2", "list2", [&] { return R.List2; }},
+        {"自定义单据2", "标题", "title2", [&] { return R.Title2; }},
+        {"临床处方", "门诊", "outp", [&] { return R.PrescOutp; }},
+        {"临床处方", "西药", "west", [&] { return R.PrescWest; }},
+        {"临床处方", "实际数量", "113", [&] { return n(R.PrescActualQty); }},
+        {"输液登记卡", "打印医嘱说明", "note", [&] { return R.RegCardPrintNote; }},
+        {"输液登记卡", "每页行数", "114", [&] { return n(R.RegCardLines); }},
+        {"输液登记卡", "标题行数", "115", [&] { return n(R.RegCardTitleLines); }},
+        {"输液卡", "每页行数", "116", [&] { return n(R.InfCardLines); }},
+        {"输液卡", "标题行数", "117", [&] { return n(R.InfCardTitleLines); }},
+        {"输液卡", "分三栏", "three", [&] { return R.InfCardThreeCols; }},
+        {"摆药科室", "摆药科室名称", "dispname", [&] { return R.DispDeptName; }},
+        {"摆药科室", "摆药科室代码", "dispcode", [&] { return R.DispDeptCode; }},
+        {"摆药科室", "摆药科室标志", "-1", [&] { return QString(R.DispDeptFlag ? "on" : "off"); }},
+        {"setting", "WestName", "westname", [&] { return P.WestName; }},
+        {"setting", "WestCode", "westcode", [&] { return P.WestCode; }},
+        {"setting", "ChineseName", "chinesename", [&] { return P.ChineseName; }},
+        {"setting", "ChineseCode", "chinesecode", [&] { return P.ChineseCode; }},
+        {"setting", "LsNurse", "nurse", [&] { return gLaunch.LsNurse; }},
+        {"Setting", "PPaperHeight", "h", [&] { return P.PPaperHeight; }},
+        {"Setting", "PPaperWidth", "w", [&] { return P.PPaperWidth; }},
+        {"Setting", "PpaperLeft", "l", [&] { return P.PpaperLeft; }},
+        {"Setting", "pPaperRight", "r", [&] { return P.pPaperRight; }},
+        {"Setting", "pPaperTop", "t", [&] { return P.pPaperTop; }},
+        {"Setting", "pPaperBottom", "b", [&] { return P.pPaperBottom; }},
+    };
+    for (const Case& c : cases)
+        SaveSetting(App, c.section, c.key, c.value);
+
+    GetSysParam(other);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    for (const Case& c : cases) {
+        const QString expected = c.key == "摆药科室标志" ? QString("on") : c.value;
+        EXPECT_EQ(c.field(), expected) << c.section.toStdString() << "/" << c.key.toStdString();
+    }
+    // The fields of the program's own record were not written into the other.
+    EXPECT_TRUE(R.WestName.isNull());
+    EXPECT_TRUE(R.PPaperHeight.isNull());
+    EXPECT_EQ(R.WardDeptList, "'0301','0302'");
 }
 
 TEST_F(SysParamsTest, AValueThatDoesNotConvertTakesItsDefaultAndLoadingGoesOn)

@@ -12,8 +12,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -773,6 +775,64 @@ TEST(HisTextLike, ReadsCodePointsAndEscapes)
         const HisText::LikePattern pattern(QString::fromUtf8(c.pattern), escape);
         EXPECT_EQ(pattern.matches(QString::fromUtf8(c.value)), c.matches);
         EXPECT_EQ(pattern.matches(QString::fromUtf8(c.value)), c.matches);  // used again, same answer
+    }
+}
+
+// A pattern that is a start and then % is answered on the value's bytes
+// exactly as on its decoded text; bytes the decoding would change, and
+// patterns where trailing blanks or runs decide, are left to the text.
+TEST(HisTextLike, StartPatternOnBytesAnswersAsOnText)
+{
+    const struct
+    {
+        const char* value;
+        int valueLength;  // -1: up to the terminating zero
+        const char* pattern;
+        char16_t escape;
+        bool onBytes;  // answered without the decoded text
+    } cases[] = {
+        {"护士工作站(计价单)", -1, "护士工作站%", 0, true},
+        {"护士工作", -1, "护士工作站%", 0, true},
+        {"医嘱打印显示病案号", -1, "护士工作站%", 0, true},
+        {"ΣΑ治x", -1, "σα治%", 0, true},
+        {"ＡＢc", -1, "ａｂ%", 0, true},
+        {"𠀀x", -1, "𠀀%", 0, true},
+        {"𠀀x", -1, "_x%", 0, true},
+        {"50%x", -1, "50!%%", u'!', true},
+        {"500", -1, "50!%%", u'!', true},
+        {"ab  ", -1, "ab%", 0, true},
+        {"", -1, "a%", 0, true},
+        // Trailing blanks of the value do not count: a start ending in a
+        // blank, or in any character, is for the text to decide.
+        {"ab ", -1, "ab %", 0, false},
+        {"ab ", -1, "ab_%", 0, false},
+        {"abc", -1, "a%c", 0, false},
+        {"abc", -1, "ab", 0, false},
+        {"abc", -1, "%", 0, false},
+        // Bytes the decoding reads otherwise.
+        {"\xEF\xBB\xBF" "ab", -1, "ab%", 0, false},
+        {"\xC1\x81" "b", -1, "Ab%", 0, false},
+        {"\xED\xA0\x80" "b", -1, "_b%", 0, false},
+        {"\xE6\x8A" "b", -1, "_b%", 0, false},
+        {"\xF4\x90\x80\x80" "b", -1, "_b%", 0, false},
+        {"a\0b", 3, "a_b%", 0, true},
+        // Spelled as the pattern spells the start, or in another case.
+        {"ab%%", -1, "ab!%%", u'!', true},
+        {"ab%c", -1, "ab!%%%", u'!', true},
+        {"aB", -1, "Ab%", 0, true},
+        {"σα治𠀀x", -1, "σα治𠀀%", 0, true},
+        {"σβ治𠀀x", -1, "σα治𠀀%", 0, true},
+        {"\xEF\xBB\xBF" "ab", -1, "\xEF\xBB\xBF" "ab%", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " like " + c.pattern);
+        const qsizetype length = c.valueLength < 0 ? qsizetype(std::strlen(c.value)) : c.valueLength;
+        const HisText::LikePattern pattern(QString::fromUtf8(c.pattern), c.escape ? QChar(c.escape) : QChar());
+        const std::optional<bool> onBytes = pattern.matchesUtf8(c.value, length);
+        EXPECT_EQ(onBytes.has_value(), c.onBytes);
+        if (onBytes) {
+            EXPECT_EQ(*onBytes, pattern.matches(QString::fromUtf8(c.value, length)));
+        }
     }
 }
 
