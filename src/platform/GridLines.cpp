@@ -94,18 +94,16 @@ void GridLines::endLine(bool marked)
             line_[0] = char16_t(cols_);
             for (int c = 0; c < cols_; ++c)
                 line_[1 + size_t(c)] = char16_t(ends_[size_t(c)]);
-            row = made(total);
+            const QStringView layout(line_.data(), qsizetype(used_));
+            row = repeats_ ? made(layout, total) : PackedTexts::copied(layout);
         }
     }
     marks_.push_back(mark);
     written_ = 0;
 }
 
-PackedTexts GridLines::made(unsigned total)
+PackedTexts GridLines::made(QStringView layout, unsigned total)
 {
-    const QStringView layout(line_.data(), qsizetype(used_));
-    if (!repeats_)
-        return PackedTexts::copied(layout);
     if (const QStringView base = base_.layout(); !base.isEmpty() && repeats_->columns != 0) {
         // Both lines' ends are laid out by now.
         const char16_t* const ends = line_.data() + 1;

@@ -87,7 +87,8 @@ public:
 
 private:
     void grow(size_t most);
-    PackedTexts made(unsigned total);
+    // A line laid out, carved with its repeats kept once.
+    PackedTexts made(QStringView layout, unsigned total);
 
     int cols_;
     int written_ = 0;              // cells of the line being written

@@ -116,15 +116,10 @@ QString PackedTexts::plainString() const&
     return PackedTexts(*this).plainString();
 }
 
-QString PackedTexts::plainString() &&
+QString PackedTexts::carvedString() const
 {
     if (!p_)
         return QString();
-    if (!isCarved()) {
-        const QStringView plain = layout();
-        return QString(QString::DataPointer(reinterpret_cast<Data*>(std::exchange(p_, 0)),
-                                            const_cast<char16_t*>(plain.utf16()), plain.size()));
-    }
     if (const QStringView plain = layout(); !plain.isEmpty())
         return plain.toString();
     std::vector<QStringView> texts(static_cast<size_t>(count()));

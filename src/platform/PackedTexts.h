@@ -75,7 +75,14 @@ public:
     // The same as one string, sharing the row's block where it is one.
     // Null for a null row.
     QString plainString() const&;
-    QString plainString() &&;
+    QString plainString() &&
+    {
+        if (!p_ || isCarved())
+            return carvedString();
+        const QStringView plain = layout();
+        return QString(QString::DataPointer(reinterpret_cast<Data*>(std::exchange(p_, 0)),
+                                            const_cast<char16_t*>(plain.utf16()), plain.size()));
+    }
     // The same texts in every column, however kept.
     bool operator==(const PackedTexts& other) const;
 
@@ -101,6 +108,8 @@ private:
                           : Data::dataStart(data(), alignof(Data::AlignmentDummy));
     }
     static Block* blockOf(const char16_t* row);
+    // A carved row's texts as one string (null for a null row).
+    QString carvedString() const;
     void addRef() const noexcept;
     static Data* made(qsizetype size, char16_t** chars);
     // A string whose texts do not start at its block's start, or none.
