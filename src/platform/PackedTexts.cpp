@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -95,18 +96,22 @@ QStringView PackedTexts::text(int col) const
     const char16_t* p = chars();
     if (isCarved() && (p[0] & kReadsThrough)) {
         // The count, the mask of the texts read through the base row, how
-        // far back that row starts, then the row's own ends and texts.
+        // far back that row starts, then the ends of the row's own texts
+        // (only theirs: most of a row's texts are read through) and those
+        // texts.
         const int n = p[0] & kCountBits;
         if (col >= n)
             return {};
-        if (((quint32(p[1]) | quint32(p[2]) << 16) >> col) & 1)
+        const quint32 through = quint32(p[1]) | quint32(p[2]) << 16;
+        if ((through >> col) & 1)
             return plainText(p - p[3], col);
+        const int own = std::popcount(~through & ((quint32(1) << col) - 1));  // own texts before it
         const char16_t* ends = p + 4;
-        const int start = col == 0 ? 0 : ends[col - 1];
-        const int end = ends[col];
+        const int start = own == 0 ? 0 : ends[own - 1];
+        const int end = ends[own];
         if (end == start)
             return {};
-        return QStringView(ends + n + start, end - start);
+        return QStringView(ends + (n - std::popcount(through)) + start, end - start);
     }
     return plainText(p, col);
 }
@@ -206,21 +211,24 @@ PackedTexts PackedTexts::Carver::carveOver(const PackedTexts& base, quint32 thro
     const int cols = ends[-1];
     Q_ASSERT(canReadThrough(base, cols, ownChars));
     const char16_t* const texts = ends + cols;
-    char16_t* row = room(4 + size_t(cols) + ownChars);
+    const int ownCols = cols - std::popcount(through);
+    char16_t* row = room(4 + size_t(ownCols) + ownChars);
     row[0] = char16_t(cols) | kReadsThrough;
     row[1] = char16_t(through);
     row[2] = char16_t(through >> 16);
     row[3] = char16_t(row - base.chars());
-    char16_t* const ownEnds = row + 4;
-    char16_t* const out = ownEnds + cols;
+    char16_t* ownEnd = row + 4;
+    char16_t* const out = ownEnd + ownCols;
     unsigned start = 0, at = 0;
     for (int c = 0; c < cols; ++c) {
         const unsigned end = ends[c];
-        if (!((through >> c) & 1) && end > start) {
-            std::memcpy(out + at, texts + start, (end - start) * sizeof(char16_t));
-            at += end - start;
+        if (!((through >> c) & 1)) {
+            if (end > start) {
+                std::memcpy(out + at, texts + start, (end - start) * sizeof(char16_t));
+                at += end - start;
+            }
+            *ownEnd++ = char16_t(at);
         }
-        ownEnds[c] = char16_t(at);
         start = end;
     }
     Q_ASSERT(at == ownChars);
