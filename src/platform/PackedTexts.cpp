@@ -91,10 +91,12 @@ PackedTexts PackedTexts::copied(QStringView layout)
 
 QStringView PackedTexts::text(int col) const
 {
-    if (!p_ || col < 0)
+    if (!isCarved())  // a string's block, the most common
+        return p_ && col >= 0 ? plainText(Data::dataStart(data(), alignof(Data::AlignmentDummy)), col) : QStringView();
+    if (col < 0)
         return {};
     const char16_t* p = chars();
-    if (isCarved() && (p[0] & kReadsThrough)) {
+    if (p[0] & kReadsThrough) {
         // The count, the mask of the texts read through the base row, how
         // far back that row starts, then the ends of the row's own texts
         // (only theirs: most of a row's texts are read through) and those
