@@ -14,7 +14,7 @@ constexpr unsigned kPackedChars = 0xFFFF;
 // Whether two texts of `size` characters are the same. A long list compares
 // a few million short texts: a few loads each, the last ones overlapping
 // the ones before, rather than a call and a loop a character.
-bool sameChars(const char16_t* a, const char16_t* b, unsigned size)
+Q_ALWAYS_INLINE bool sameChars(const char16_t* a, const char16_t* b, unsigned size)
 {
     auto same = [a, b]<class Word>(Word, unsigned at) {
         Word x, y;

@@ -221,17 +221,16 @@ PackedTexts PackedTexts::Carver::carveOver(const PackedTexts& base, quint32 thro
     row[3] = char16_t(row - base.chars());
     char16_t* ownEnd = row + 4;
     char16_t* const out = ownEnd + ownCols;
-    unsigned start = 0, at = 0;
-    for (int c = 0; c < cols; ++c) {
-        const unsigned end = ends[c];
-        if (!((through >> c) & 1)) {
-            if (end > start) {
-                std::memcpy(out + at, texts + start, (end - start) * sizeof(char16_t));
-                at += end - start;
-            }
-            *ownEnd++ = char16_t(at);
+    unsigned at = 0;
+    const quint32 all = cols >= 32 ? ~quint32(0) : (quint32(1) << cols) - 1;
+    for (quint32 own = all & ~through; own != 0; own &= own - 1) {
+        const int c = std::countr_zero(own);
+        const unsigned start = c == 0 ? 0 : ends[c - 1], end = ends[c];
+        if (end > start) {
+            std::memcpy(out + at, texts + start, (end - start) * sizeof(char16_t));
+            at += end - start;
         }
-        start = end;
+        *ownEnd++ = char16_t(at);
     }
     Q_ASSERT(at == ownChars);
     return rowAt(row);
