@@ -3,6 +3,7 @@
 #include "platform/BmpUtf8.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -10,10 +11,43 @@ namespace {
 // The most a packed row's texts may hold: their ends are single characters.
 constexpr unsigned kPackedChars = 0xFFFF;
 
+// Whether two texts of `size` characters are the same. A long list compares
+// a few million short texts: a few loads each, the last ones overlapping
+// the ones before, rather than a call and a loop a character.
+Q_ALWAYS_INLINE bool sameChars(const char16_t* a, const char16_t* b, unsigned size)
+{
+    auto same = [a, b]<class Word>(Word, unsigned at) {
+        Word x, y;
+        std::memcpy(&x, a + at, sizeof x);
+        std::memcpy(&y, b + at, sizeof y);
+        return x == y;
+    };
+    if (size >= 4) {
+        for (unsigned at = 0; at + 4 < size; at += 4)
+            if (!same(quint64(), at))
+                return false;
+        return same(quint64(), size - 4);
+    }
+    if (size >= 2)
+        return same(quint32(), 0) && same(quint32(), size - 2);
+    return size == 0 || *a == *b;
+}
+
 }  // namespace
 
-GridLines::GridLines(int cols) : cols_(cols < 0 ? 0 : cols), ends_(size_t(cols_))
+GridLines::GridLines(int cols, std::optional<Repeats> repeats)
+    : cols_(cols < 0 ? 0 : cols), ends_(size_t(cols_)), repeats_(repeats)
 {
+    if (repeats_) {
+        // Columns past the line's, or past those a row can name, are no
+        // columns to compare.
+        const int named = std::min(cols_, PackedTexts::Carver::kMostOver);
+        repeats_->columns &= named >= 32 ? ~quint32(0) : (quint32(1) << named) - 1;
+        if (repeats_->key < 0 || repeats_->key >= named)
+            repeats_->columns = 0;
+        else
+            repeats_->columns |= quint32(1) << repeats_->key;
+    }
     line_.resize(1 + size_t(cols_) + 256);
 }
 
@@ -60,11 +94,46 @@ void GridLines::endLine(bool marked)
             line_[0] = char16_t(cols_);
             for (int c = 0; c < cols_; ++c)
                 line_[1 + size_t(c)] = char16_t(ends_[size_t(c)]);
-            row = PackedTexts::copied(QStringView(line_.data(), qsizetype(used_)));
+            const QStringView layout(line_.data(), qsizetype(used_));
+            row = repeats_ ? made(layout, total) : PackedTexts::copied(layout);
         }
     }
     marks_.push_back(mark);
     written_ = 0;
+}
+
+PackedTexts GridLines::made(QStringView layout, unsigned total)
+{
+    if (const QStringView base = base_.layout(); !base.isEmpty() && repeats_->columns != 0) {
+        // Both lines' ends are laid out by now.
+        const char16_t* const ends = line_.data() + 1;
+        const char16_t* const baseEnds = base.utf16() + 1;
+        const char16_t* const texts = ends + cols_;
+        const char16_t* const baseTexts = baseEnds + cols_;
+        auto repeatedChars = [&](int c) -> unsigned {
+            const unsigned start = c == 0 ? 0 : ends[c - 1], baseStart = c == 0 ? 0 : baseEnds[c - 1];
+            const unsigned size = ends[c] - start;
+            return size == baseEnds[c] - baseStart && sameChars(texts + start, baseTexts + baseStart, size) ? size : 0;
+        };
+        if (unsigned repeated = repeatedChars(repeats_->key); repeated > 0) {
+            quint32 through = quint32(1) << repeats_->key;
+            for (quint32 rest = repeats_->columns & ~through; rest != 0; rest &= rest - 1) {
+                const int c = std::countr_zero(rest);
+                if (const unsigned size = repeatedChars(c); size > 0) {
+                    through |= quint32(1) << c;
+                    repeated += size;
+                }
+            }
+            // Read through the base where most of the line repeats it; one
+            // that repeats less is kept whole and becomes the base of those
+            // after it.
+            if (repeated > total - repeated && carver_.canReadThrough(base_, cols_, total - repeated))
+                return carver_.carveOver(base_, through, layout, total - repeated);
+        }
+    }
+    PackedTexts row = carver_.carve(layout);
+    base_ = row;
+    return row;
 }
 
 bool GridLines::take(size_t i, QStringView* cells, QStringView* packed)

@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 // The texts of a list's lines, gathered while its rows are read and handed
@@ -19,7 +20,19 @@
 class GridLines
 {
 public:
-    explicit GridLines(int cols);
+    // A list whose lines mostly repeat texts of the line above (a long
+    // bill's item, names and codes) keeps its lines carved from large
+    // blocks, and a line that repeats most texts of the last line kept
+    // whole reads those through it (PackedTexts::Carver::carveOver). Only
+    // the columns named are compared, `key` (one of them, the one that
+    // changes first: a bill's item) before the others: a line whose key
+    // differs is kept whole. Either way a line gives the same texts.
+    struct Repeats
+    {
+        int key;
+        quint32 columns;  // bit c: column c, of the first 32
+    };
+    explicit GridLines(int cols, std::optional<Repeats> repeats = std::nullopt);
 
     // The next cell of the line being written, from column 0 on; cells
     // beyond the last column are not kept.
@@ -74,6 +87,8 @@ public:
 
 private:
     void grow(size_t most);
+    // A line laid out, carved with its repeats kept once.
+    PackedTexts made(QStringView layout, unsigned total);
 
     int cols_;
     int written_ = 0;              // cells of the line being written
@@ -82,6 +97,11 @@ private:
     std::vector<char16_t> line_;
     size_t used_ = 0;
     std::vector<unsigned> ends_;   // where each of its texts ends
+    // With repeats kept once: the block lines are carved from, and the last
+    // line carved whole, whose texts the next lines are compared with.
+    std::optional<Repeats> repeats_;
+    PackedTexts::Carver carver_;
+    PackedTexts base_;
     // Each line as written, packed; null when its texts are all empty or
     // too long to pack. In blocks that are never moved: a list of a hundred
     // thousand lines would otherwise copy them into fresh memory each time

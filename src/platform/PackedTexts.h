@@ -15,6 +15,8 @@
 class PackedTexts
 {
 public:
+    class Carver;
+
     PackedTexts() noexcept = default;
     // Takes over a string laid out as above (packedRow()), its memory where
     // it can; an empty one is a row of empty texts.
@@ -25,17 +27,17 @@ public:
             // The string's reference moves to the row as it is: a list of
             // thousands of rows counts none up and down.
             alignas(QString::DataPointer) unsigned char room[sizeof(QString::DataPointer)];
-            d_ = (new (room) QString::DataPointer(std::move(data)))->d_ptr();
+            p_ = quintptr((new (room) QString::DataPointer(std::move(data)))->d_ptr());
         } else {
             *this = copiedString(packed);
         }
     }
-    PackedTexts(const PackedTexts& other) noexcept : d_(other.d_)
+    PackedTexts(const PackedTexts& other) noexcept : p_(other.p_)
     {
-        if (d_)
-            d_->ref();
+        if (p_)
+            addRef();
     }
-    PackedTexts(PackedTexts&& other) noexcept : d_(std::exchange(other.d_, nullptr)) {}
+    PackedTexts(PackedTexts&& other) noexcept : p_(std::exchange(other.p_, 0)) {}
     PackedTexts& operator=(const PackedTexts& other) noexcept
     {
         PackedTexts(other).swap(*this);
@@ -48,34 +50,38 @@ public:
     }
     ~PackedTexts()
     {
-        if (d_)
-            release(d_);
+        if (p_)
+            release();
     }
-    void swap(PackedTexts& other) noexcept { std::swap(d_, other.d_); }
+    void swap(PackedTexts& other) noexcept { std::swap(p_, other.p_); }
 
     // Null: every text empty.
-    bool isNull() const { return d_ == nullptr; }
-    int count() const { return d_ ? chars(d_)[0] : 0; }
+    bool isNull() const { return p_ == 0; }
+    int count() const { return p_ ? chars()[0] & (isCarved() ? kCountBits : 0xFFFF) : 0; }
     // Text `col` (empty past the last).
     QStringView text(int col) const;
-    // The texts laid out as packedRow() lays them out.
+    // The texts laid out as packedRow() lays them out; empty for a row that
+    // reads some of them through another (Carver::carveOver).
     QStringView layout() const
     {
-        if (!d_)
+        if (!p_)
             return {};
-        const char16_t* p = chars(d_);
+        const char16_t* p = chars();
+        if (isCarved() && (p[0] & kReadsThrough))
+            return {};
         const int n = p[0];
         return QStringView(p, 1 + n + (n == 0 ? 0 : p[n]));
     }
-    // The same as one string, sharing the row's block. Null for a null row.
+    // The same as one string, sharing the row's block where it is one.
+    // Null for a null row.
     QString plainString() const&;
     QString plainString() &&
     {
+        if (!p_ || isCarved())
+            return carvedString();
         const QStringView plain = layout();
-        if (plain.isEmpty())
-            return QString();
-        return QString(
-            QString::DataPointer(std::exchange(d_, nullptr), const_cast<char16_t*>(plain.utf16()), plain.size()));
+        return QString(QString::DataPointer(reinterpret_cast<Data*>(std::exchange(p_, 0)),
+                                            const_cast<char16_t*>(plain.utf16()), plain.size()));
     }
     // The same texts in every column, however kept.
     bool operator==(const PackedTexts& other) const;
@@ -85,16 +91,82 @@ public:
 
 private:
     using Data = QTypedArrayData<char16_t>;
-    static const char16_t* chars(Data* d)
+    // A carved row (low bit set) points at its count in a block of rows
+    // (Carver); any other at a string's block.
+    static constexpr quintptr kCarved = 1;
+    // A carved row's count keeps this bit when it reads the texts its mask
+    // names through another row of its block.
+    static constexpr char16_t kReadsThrough = 0x8000;
+    static constexpr char16_t kCountBits = 0x7FFF;
+    struct Block;
+
+    bool isCarved() const { return (p_ & kCarved) != 0; }
+    Data* data() const { return reinterpret_cast<Data*>(p_); }
+    const char16_t* chars() const
     {
-        return Data::dataStart(d, alignof(Data::AlignmentDummy));
+        return isCarved() ? reinterpret_cast<const char16_t*>(p_ & ~kCarved)
+                          : Data::dataStart(data(), alignof(Data::AlignmentDummy));
     }
+    static Block* blockOf(const char16_t* row);
+    // A carved row's texts as one string (null for a null row).
+    QString carvedString() const;
+    void addRef() const noexcept;
     static Data* made(qsizetype size, char16_t** chars);
     // A string whose texts do not start at its block's start, or none.
     static PackedTexts copiedString(const QString& packed);
-    static void release(Data* d) noexcept;
+    void release() noexcept;
 
-    Data* d_ = nullptr;
+    quintptr p_ = 0;
+};
+
+// Rows carved one after the other from large blocks rather than allocated
+// one by one: a list of a hundred thousand rows, each some hundred bytes,
+// then touches its memory densely and makes a few hundred allocations. A
+// row keeps its block alive; the carver keeps the block it carves from.
+class PackedTexts::Carver
+{
+public:
+    Carver() = default;
+    Carver(Carver&& other) noexcept
+        : block_(std::exchange(other.block_, nullptr)), used_(std::exchange(other.used_, 0))
+    {
+    }
+    Carver& operator=(Carver&& other) noexcept
+    {
+        if (this != &other) {
+            letGo();
+            block_ = std::exchange(other.block_, nullptr);
+            used_ = std::exchange(other.used_, 0);
+        }
+        return *this;
+    }
+    ~Carver();
+
+    // The most characters a carved row may hold.
+    static constexpr size_t kMostChars = 8192;
+    // The most columns a row reading through another may have.
+    static constexpr int kMostOver = 32;
+
+    // A row of the texts laid out in `layout` (count, ends, texts), copied
+    // into the block; copied apart (copied()) when longer than kMostChars.
+    PackedTexts carve(QStringView layout);
+    // A row whose texts the mask names are those of `base` (a row carved
+    // whole, by carve(), from this carver's current block: see
+    // canReadThrough) and whose others are its own, from `layout` (the
+    // row's texts laid out as for carve(), at most kMostOver of them;
+    // `ownChars` the characters of those not named).
+    PackedTexts carveOver(const PackedTexts& base, quint32 through, QStringView layout, size_t ownChars);
+    // Whether a row of `cols` columns and `ownChars` characters of its own
+    // can be carved reading through `base`: the two in one block.
+    bool canReadThrough(const PackedTexts& base, int cols, size_t ownChars) const;
+
+private:
+    char16_t* room(size_t size);
+    void letGo() noexcept;
+    PackedTexts rowAt(char16_t* row);
+
+    Block* block_ = nullptr;
+    size_t used_ = 0;  // characters of the block carved
 };
 
 // Texts packed as a row keeps them (GridRow::packed), for a window that

@@ -449,6 +449,46 @@ SubtotalRequest sumOf(int group, int total, const QString& format, const QString
 
 } // namespace
 
+// Rows whose repeated texts are kept once, read through the row that holds
+// them, sort, get their subtotals and have a cell changed as rows of cells
+// do: a row reads the texts it repeats wherever the two rows go, and a
+// change to the row it reads them through is no change to it.
+TEST(FlexGridOps, RowsKeepingRepeatsOnceSortSubtotalAndChangeAsCells)
+{
+    const QStringList written = {
+        u"治疗|阿莫西林胶囊|0.25g|2|10.50|内科一病区"_s, u"治疗|阿莫西林胶囊|0.25g|3|4.50|内科一病区"_s,
+        u"治疗|阿莫西林胶囊|0.25g|1|2.00|内科一病区"_s,  u"检查|头孢克肟分散片|0.1g|1|8.00|内科一病区"_s,
+        u"检查|头孢克肟分散片|0.1g|4|32.00|内科一病区"_s, u"治疗|阿莫西林胶囊|0.25g|5|12.00|内科一病区"_s,
+    };
+    const int cols = 6;
+    GridLines lines(cols, GridLines::Repeats{1, 0b100111});
+    for (const QString& line : written) {
+        for (const QString& text : line.split(u'|'))
+            lines.add(text);
+        lines.endLine();
+    }
+    GridTable byCells = makeTable(QStringList{u"h|h|h|h|h|h"_s} + written);
+    GridTable byLines = makeTable({u"h|h|h|h|h|h"_s});
+    int readThrough = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        byLines.insertRow(byLines.rowCount());
+        PackedTexts row = lines.takeRow(i);
+        readThrough += row.layout().isEmpty();
+        byLines.setPacked(byLines.rowCount() - 1, std::move(row));
+    }
+    ASSERT_GT(readThrough, 0);  // else the case shows nothing
+    EXPECT_EQ(rowTexts(byLines), rowTexts(byCells));
+
+    byCells.cell(1, 1).text = u"改了"_s;
+    byLines.cell(1, 1).text = u"改了"_s;
+    for (GridTable* table : {&byCells, &byLines}) {
+        sortRows(*table, 1, table->rowCount() - 1, {4}, flexSortNumericDescending);
+        subtotals(*table, 1, 0, {sumOf(1, 3, "###", u"%s合计"_s), sumOf(1, 4, "##0.00", u"%s合计"_s)});
+    }
+    EXPECT_EQ(rowTexts(byLines), rowTexts(byCells));
+    EXPECT_TRUE(rowTexts(byLines).contains(u"治疗|改了|0.25g|2|10.50|内科一病区"_s));
+}
+
 // The charge list: class, item, quantity, amount; grouped on the item, so rows
 // must agree in class and item. Called twice, once per total column.
 TEST(FlexGridOps, SubtotalOfRunsFilledByASecondCall)

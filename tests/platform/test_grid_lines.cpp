@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
 // Lines come back as written, in order, across the blocks they fill: short
 // lines, a line longer than a block, lines written short (their last cells
 // empty) or with a cell too many (not kept).
@@ -72,5 +76,149 @@ TEST(GridLines, LinesTakenPackedOrAsCellsKeepTheirTexts)
         lines.take(i, cells);
         EXPECT_EQ(cells[0].toString(), first);
         EXPECT_EQ(cells[1].toString(), second);
+    }
+}
+
+namespace {
+
+// A bill's lines: an item's texts repeat down its run, the time and amount
+// change each line.
+QStringList billLine(int i, const QString& item)
+{
+    return {u"西药费"_s, item, u"0.25g×24粒"_s, u"盒"_s, u"内科一病区"_s, QStringLiteral("2024-03-%1 08:00:00").arg(i % 28 + 1, 2, 10, QChar(u'0')),
+            QString::number(i), u"12.50"_s};
+}
+
+}  // namespace
+
+// Lines that keep repeated texts once give every text as written, in
+// either way they are taken, also after the lines and the rows taken
+// before them are gone. The cases are where a repeat could be wrongly
+// found or lost: a text that differs only in case, a trailing space or one
+// Chinese character, empty cells on either side, an all-empty or too long
+// line among repeats, a changed item (the next lines repeat that one, and
+// a line whose item differs is kept whole),
+// more columns than a line can name, and lines across many blocks.
+TEST(GridLines, LinesKeepingRepeatsOnceGiveTheirTextsAsWritten)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<QStringList> lines;
+        bool readsThrough;  // some line is kept reading through another
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"an item's run, then another's", {}, true};
+        for (int i = 0; i < 12; ++i)
+            c.lines.push_back(billLine(i, i < 5 ? u"阿莫西林胶囊"_s : u"头孢克肟分散片"_s));
+        cases.push_back(c);
+    }
+    {
+        Case c{"texts alike but not the same", {}, true};
+        const QString items[] = {u"Amoxicillin"_s, u"amoxicillin"_s, u"Amoxicillin "_s, u"阿莫西林胶囊"_s,
+                                 u"阿莫西林胶裳"_s, u"Amoxicillin"_s};
+        for (int i = 0; i < 6; ++i) {
+            QStringList line = billLine(0, u"阿莫西林胶囊"_s);
+            line[3] = items[i];
+            line[2] = i % 2 ? u"0.25g×24粒"_s : u"0.25G×24粒"_s;
+            c.lines.push_back(line);
+        }
+        cases.push_back(c);
+    }
+    {
+        Case c{"the item changes, the rest repeats", {}, false};
+        for (int i = 0; i < 6; ++i)
+            c.lines.push_back(billLine(0, i % 2 ? u"阿莫西林胶囊"_s : u"头孢克肟分散片"_s));
+        cases.push_back(c);
+    }
+    {
+        Case c{"empty cells either side", {}, true};
+        QStringList full = billLine(1, u"阿莫西林胶囊"_s);
+        QStringList gaps = full;
+        gaps[0] = QString();
+        gaps[4] = QString();
+        QStringList fewer = full.mid(0, 5);
+        c.lines = {full, gaps, full, fewer, gaps, full};
+        cases.push_back(c);
+    }
+    {
+        Case c{"all empty and too long among repeats", {}, true};
+        const QStringList line = billLine(2, u"阿莫西林胶囊"_s);
+        QStringList tooLong = line;
+        tooLong[1] = QString(70000, u'长');
+        c.lines = {line, line, {}, line, tooLong, line, line, {"", "", ""}, line};
+        cases.push_back(c);
+    }
+    {
+        Case c{"more columns than a line names", {}, false};
+        QStringList wide;
+        for (int col = 0; col < 40; ++col)
+            wide << QStringLiteral("第%1列").arg(col);
+        c.lines = {wide, wide, wide};
+        c.lines[1][39] = u"最后"_s;
+        cases.push_back(c);
+    }
+    {
+        Case c{"many blocks", {}, true};
+        for (int i = 0; i < 6000; ++i)
+            c.lines.push_back(billLine(i, QStringLiteral("项目%1").arg(i / 3) + QString(i / 3 % 50, u'x')));
+        cases.push_back(c);
+    }
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        int cols = 0;
+        for (const QStringList& line : tc.lines)
+            cols = std::max(cols, int(line.size()));
+        auto expected = [&](size_t i, int c) { return c < tc.lines[i].size() ? tc.lines[i][c] : QString(); };
+        std::vector<PackedTexts> rows;
+        std::vector<QString> strings;
+        bool readThrough = false;
+        {
+            GridLines lines(cols, GridLines::Repeats{1, ~quint32(0)});  // keyed on the item
+            for (size_t i = 0; i < tc.lines.size(); ++i) {
+                for (const QString& text : tc.lines[i])
+                    lines.add(text);
+                lines.endLine(i % 3 == 0);
+            }
+            std::vector<QStringView> cells(static_cast<size_t>(cols));
+            for (size_t i = 0; i < tc.lines.size(); ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(lines.marked(i), i % 3 == 0);
+                // As one string, as a row, or (neither: all empty or too
+                // long) as the line's cells.
+                const bool asString = i % 4 == 1;
+                strings.push_back(asString ? lines.takePacked(i) : QString());
+                rows.push_back(asString ? PackedTexts() : lines.takeRow(i));
+                if (!rows.back().isNull()) {
+                    readThrough = readThrough || rows.back().layout().isEmpty();
+                } else if (strings.back().isNull()) {
+                    lines.take(i, cells.data());
+                    for (int c = 0; c < cols; ++c)
+                        EXPECT_EQ(cells[size_t(c)].toString(), expected(i, c)) << c;
+                }
+            }
+        }
+        EXPECT_EQ(readThrough, tc.readsThrough);
+        // Read after the lines are gone, and again after every other row
+        // is let go of.
+        for (size_t pass = 0; pass < 2; ++pass) {
+            for (size_t i = pass; i < tc.lines.size(); i += 1 + pass) {
+                SCOPED_TRACE(i);
+                if (!strings[i].isNull()) {
+                    std::vector<QStringView> texts(static_cast<size_t>(cols));
+                    for (int c = 0; c < cols; ++c)
+                        texts[size_t(c)] = c < tc.lines[i].size() ? QStringView(tc.lines[i][c]) : QStringView();
+                    EXPECT_EQ(strings[i], packedRow(texts.data(), cols).value());
+                }
+                if (!rows[i].isNull()) {
+                    EXPECT_EQ(rows[i].count(), cols);
+                    for (int c = 0; c < cols; ++c)
+                        EXPECT_EQ(rows[i].text(c).toString(), expected(i, c)) << c;
+                }
+            }
+            for (size_t i = 0; i < rows.size(); i += 2)
+                rows[i] = PackedTexts();
+        }
     }
 }

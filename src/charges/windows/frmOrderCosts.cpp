@@ -805,6 +805,21 @@ void frmOrderCosts::cbQuery_Click()
     });
 }
 
+namespace {
+
+// The detail list's columns that may repeat down an item's run: all but
+// the line's number and those left empty. Lines of one order billed at once
+// share their time and amounts too.
+constexpr quint32 repeatingCostColumns()
+{
+    quint32 columns = (quint32(1) << CostColumns) - 1;
+    for (const int c : {ColItemNo, ColFeeCode, ColHandPriced, ColUnused})
+        columns &= ~(quint32(1) << c);
+    return columns;
+}
+
+}  // namespace
+
 void frmOrderCosts::FillCostDetails(const BillQuery& query)
 {
     // A long stay lists a hundred thousand lines: they come one at a time,
@@ -822,7 +837,9 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
     // from the first column: the grid takes the rows over once every line
     // is read (it must know how many rows it gets before it takes the
     // first). A line shown red is marked.
-    GridLines lines(CostColumns);
+    // Most lines repeat the item, names and codes of the line above, which
+    // they keep once.
+    GridLines lines(CostColumns, GridLines::Repeats{ColItemName, repeatingCostColumns()});
     LineWriter cell(lines);
     Currency total;
     {
