@@ -2,10 +2,27 @@
 
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
+
+// The first and the last function of the hot code: the order the link
+// follows (cmake/hot-code.order) puts them at the range's two ends. They are
+// never called. Linked in another order they lie side by side, and the range
+// is a page or two.
+extern "C" {
+[[gnu::noinline, gnu::used]] void nvHotCodeBegin()
+{
+    asm volatile("");
+}
+[[gnu::noinline, gnu::used]] void nvHotCodeEnd()
+{
+    asm volatile("");
+}
+}
 
 namespace {
 
@@ -14,11 +31,25 @@ namespace {
 // still has it mapped before a window's first rows are read.
 constexpr std::size_t kMappedAhead = std::size_t(4) << 20;
 
+// The hot code is some megabyte. A range far longer means the two ends
+// were not placed by the list (a link that kept another order): reading it
+// would only add to the start's memory.
+constexpr std::uintptr_t kLongestHotCode = std::uintptr_t(16) << 20;
+
 std::atomic<bool> gMappingAhead{false};
+
+void readHotCodeAhead()
+{
+    const auto first = reinterpret_cast<std::uintptr_t>(&nvHotCodeBegin);
+    const auto last = reinterpret_cast<std::uintptr_t>(&nvHotCodeEnd);
+    if (last > first && last - first <= kLongestHotCode)
+        readPagesAhead(reinterpret_cast<const void*>(first), reinterpret_cast<const void*>(last));
+}
 
 // The block is this thread's alone until it frees it.
 void* mapAndGiveBack(void* block)
 {
+    readHotCodeAhead();
     char* const start = static_cast<char*>(block);
     const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
     // A write rather than a read: a read would map the one shared zero page
@@ -59,6 +90,28 @@ void mapHeapAhead()
         gMappingAhead.store(false, std::memory_order_relaxed);
     }
     pthread_attr_destroy(&attr);
+}
+
+std::size_t readPagesAhead(const void* first, const void* last)
+{
+    const auto from = reinterpret_cast<std::uintptr_t>(first);
+    const auto to = reinterpret_cast<std::uintptr_t>(last);
+    if (to <= from)
+        return 0;
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = from & ~(page - 1);
+    const std::uintptr_t end = (to + page - 1) & ~(page - 1);
+#ifdef MADV_POPULATE_READ
+    // One call maps the whole range where a read maps one window of pages a
+    // fault. Where the kernel lacks it, the reads below map them.
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_READ);
+#endif
+    // Mapped or not, a page's first read still costs this machine's page
+    // tables a step each; taken here, not in the call that needs the page.
+    std::size_t read = 0;
+    for (std::uintptr_t at = begin; at < end; at += page, ++read)
+        (void)*reinterpret_cast<const volatile char*>(at);
+    return read;
 }
 
 bool heapMappingAhead()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // Lets the C library keep the memory a large lookup frees for the next one,
 // instead of handing it back to the system and faulting it in again: a
 // pinyin keystroke that finds thousands of entries frees a few megabytes,
@@ -19,6 +21,15 @@ void mapHeapAhead();
 
 // True while that thread still holds its block.
 bool heapMappingAhead();
+
+// Before the heap, that thread reads the program's hot code in: the
+// functions a start and the first calls of a nurse's paths run, which the
+// link lays out as one range (cmake/HotCode.cmake). A code page met for the
+// first time costs the call that meets it a fault; read ahead, the first
+// call finds it mapped. Reads one byte of every page that holds a byte of
+// [first, last) (the bounds need not fall on pages; a range that ends where
+// it starts, or before, is none) and gives the number of pages read.
+std::size_t readPagesAhead(const void* first, const void* last);
 
 // Hands the memory freed so far back to the system, in every arena: for a
 // one-off job (the first start's building of the store) whose memory the

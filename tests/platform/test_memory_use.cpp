@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -77,6 +78,42 @@ TEST(MemoryUse, ProcessEndsCleanlyWhileMappingAhead)
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// Three readable pages between two that are not: a read a page too far,
+// either side, ends the test with a fault. The bounds fall anywhere in a
+// page, as the first and last hot function do.
+TEST(MemoryUse, ReadsThePagesOfARangeAndNoMore)
+{
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    void* mapped = mmap(nullptr, 5 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    char* const guardBefore = static_cast<char*>(mapped);
+    char* const inner = guardBefore + page;
+    ASSERT_EQ(mprotect(guardBefore, page, PROT_NONE), 0);
+    ASSERT_EQ(mprotect(inner + 3 * page, page, PROT_NONE), 0);
+    std::memset(inner, 0x5A, 3 * page);
+
+    struct Case {
+        const char* what;
+        std::size_t first, last;  // offsets into the readable pages
+        std::size_t pages;
+    };
+    const Case cases[] = {
+        {"whole pages, ending on a page's start", 0, 3 * page, 3},
+        {"both bounds inside a page", 1, 3 * page - 1, 3},
+        {"across one page boundary", page - 1, page + 1, 2},
+        {"a single byte", 10, 11, 1},
+        {"ending on the start of the next page", page + 5, 2 * page, 1},
+        {"empty", 10, 10, 0},
+        {"ending before it starts", page, 10, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readPagesAhead(inner + c.first, inner + c.last), c.pages) << c.what;
+    EXPECT_EQ(readPagesAhead(nullptr, nullptr), 0u);
+    for (std::size_t at = 0; at < 3 * page; ++at)
+        ASSERT_EQ(inner[at], 0x5A) << at;
+    munmap(mapped, 5 * page);
 }
 
 } // namespace
