@@ -7,6 +7,7 @@
 #include "support/GoldenPages.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -37,7 +38,14 @@ TEST(ExampleDocument, HasTwoPagesWithTheTableRunningOn)
     EXPECT_TRUE(tableOnPage2);
     EXPECT_TRUE(p.page(1).texts().contains(QStringLiteral("长期医嘱单")));
     EXPECT_TRUE(p.page(2).texts().contains(QStringLiteral("第2页 (共2页)")));
-    EXPECT_TRUE(matchesGolden(p.pages(), QStringLiteral("example_document")));
+    // The footer carries the day it was printed, which the stored form
+    // cannot know.
+    std::vector<PrintPage> pages = p.pages();
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    for (PrintPage& page : pages)
+        for (PrintOp& op : page.ops)
+            op.text.replace(today, QStringLiteral("YYYY-MM-DD"));
+    EXPECT_TRUE(matchesGolden(pages, QStringLiteral("example_document")));
     EXPECT_TRUE(ui.shown.empty());
     setProgramFolderForTests(QString());
 }
