@@ -186,6 +186,22 @@ TEST_F(OrderPrintWindowTest, TheGridShowsEachRecordsLineAndReportsWhatFails)
     store->execute(QStringLiteral("update ordadm.orders set dosage = case order_no % 4 when 0 then null when 1 then 0.25"
                                   " when 2 then 3 else dosage end where patient_id = ? and order_no >= 1000"),
                    {Demo::PatientAllOrders});
+    // Order texts of every length a line is packed differently by: none, a
+    // character or a few, more than a few, more than a row carved from a
+    // block takes, and enough long ones that the lines fill more than one
+    // block.
+    Recordset orderNos = store->execute(QStringLiteral("select distinct order_no from ordadm.orders"
+                                                       " where patient_id = ? and order_no >= 1000 order by order_no"),
+                                        {Demo::PatientAllOrders});
+    for (int k = 0; !orderNos.Eof(); orderNos.MoveNext(), ++k) {
+        QString text = QString(k % 11, u'药') + QString(k % 5, u'x');
+        if (k % 50 == 7)
+            text = QString(8000 + k, u'液');
+        else if (k == 40)
+            text = QString(9000, u'片');
+        store->execute(QStringLiteral("update ordadm.orders set order_text = ? where patient_id = ? and order_no = ?"),
+                       {text, Demo::PatientAllOrders, orderNos.Fields(0).Value()});
+    }
     w->cmdQuery_Click();
     const int n = lines(*w);
     ASSERT_GE(n, 300);
