@@ -383,6 +383,7 @@ struct SetRow
             return std::nullopt;
         return *static_cast<const qint64*>(v.constData());
     }
+    bool emptyText(int) { return false; }
 };
 
 // A row being read: a cell is read only when the line shows it.
@@ -465,6 +466,13 @@ struct ReadRow
             return std::nullopt;
         return *static_cast<const qint64*>(v.constData());
     }
+    // Whether the cell is a text of no characters, told by its bytes: a
+    // field that is mostly empty then makes no text a line.
+    bool emptyText(int f)
+    {
+        QByteArrayView bytes;
+        return cells.utf8(column[f], bytes) && bytes.isEmpty();
+    }
 };
 
 }  // namespace
@@ -513,7 +521,8 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
         return orderClass == QStringLiteral("药品") || orderClass == QLatin1String("A");
     };
     const bool withDuration = number(Repeat) == 1 && number(Duration) > 1 && isDrug(text(Class));
-    const QStringView freqDetail = text(FreqDetail);
+    // Most orders have no frequency detail.
+    const QStringView freqDetail = row.emptyText(FreqDetail) ? QStringView() : text(FreqDetail);
     const QStringView shownDetail = TrimView(freqDetail);
     if (status == 4 || withDuration || !shownDetail.isEmpty()) {
         const QStringView cancelledOn = status == 4 ? made.dayMonth(stop, ColStopDate) : QStringView();

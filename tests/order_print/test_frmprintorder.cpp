@@ -189,7 +189,8 @@ TEST_F(OrderPrintWindowTest, TheGridShowsEachRecordsLineAndReportsWhatFails)
     // Order texts of every length a line is packed differently by: none, a
     // character or a few, more than a few, more than a row carved from a
     // block takes, and enough long ones that the lines fill more than one
-    // block.
+    // block; and frequency details of every kind (none, empty, blank, a text
+    // the order's text is shown with).
     Recordset orderNos = store->execute(QStringLiteral("select distinct order_no from ordadm.orders"
                                                        " where patient_id = ? and order_no >= 1000 order by order_no"),
                                         {Demo::PatientAllOrders});
@@ -199,8 +200,10 @@ TEST_F(OrderPrintWindowTest, TheGridShowsEachRecordsLineAndReportsWhatFails)
             text = QString(8000 + k, u'液');
         else if (k == 40)
             text = QString(9000, u'片');
-        store->execute(QStringLiteral("update ordadm.orders set order_text = ? where patient_id = ? and order_no = ?"),
-                       {text, Demo::PatientAllOrders, orderNos.Fields(0).Value()});
+        const QVariant details[] = {QVariant(), QStringLiteral(""), QStringLiteral("  "), QStringLiteral(" 饭后 ")};
+        store->execute(QStringLiteral("update ordadm.orders set order_text = ?, freq_detail = ?"
+                                      " where patient_id = ? and order_no = ?"),
+                       {text, details[k % 4], Demo::PatientAllOrders, orderNos.Fields(0).Value()});
     }
     w->cmdQuery_Click();
     const int n = lines(*w);
