@@ -312,6 +312,21 @@ public:
             out = column == 3 ? numberOf(*cells_, 2) : moneyOf(*cells_, column - 1);
         return true;
     }
+    // The id without a copy of it, and the store's own bytes of a bill
+    // line's text: a reader that keeps each distinct text once finds it by them.
+    bool textView(int column, QStringView& out) override
+    {
+        if (column != 0)
+            return false;
+        out = patient_;
+        return true;
+    }
+    bool utf8(int column, QByteArrayView& out) override
+    {
+        if (column == 0 || isAmount(column) || !cells_)
+            return false;
+        return cells_->utf8(column - 1, out);
+    }
     bool dateTime(int, QDateTime&) override { return false; }
     bool integer(int, qlonglong&) override { return false; }
 
