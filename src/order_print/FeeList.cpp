@@ -388,6 +388,15 @@ private:
                 last = add(std::move(made));
             return last;
         }
+        // A class or a unit mostly repeats the line above's: found again
+        // without its hash.
+        quint32& above = above_[size_t(slot)];
+        if (above != NoSlot) {
+            const Slot& s = slots_[above];
+            if (s.length == quint32(bytes.size())
+                && std::memcmp(bytesOf_.data() + s.offset, bytes.data(), size_t(s.length)) == 0)
+                return s.text;
+        }
         if ((known_ + 1) * 2 > slots_.size())
             grow();
         const quint64 h = qHash(bytes, 0);
@@ -399,16 +408,21 @@ private:
                      add(LastingTexts::process().text(bytes.data(), int(bytes.size()), h))};
                 bytesOf_.append(bytes.data(), size_t(bytes.size()));
                 ++known_;
+                above = quint32(i);
                 return s.text;
             }
             if (s.hash == h && s.length == quint32(bytes.size())
-                && std::memcmp(bytesOf_.data() + s.offset, bytes.data(), size_t(s.length)) == 0)
+                && std::memcmp(bytesOf_.data() + s.offset, bytes.data(), size_t(s.length)) == 0) {
+                above = quint32(i);
                 return s.text;
+            }
         }
     }
 
     void grow()
     {
+        // The slots move.
+        above_.fill(NoSlot);
         std::vector<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
         old.swap(slots_);
         const size_t mask = slots_.size() - 1;
@@ -443,6 +457,7 @@ private:
     }
 
     static constexpr quint32 NoText = ~quint32(0);
+    static constexpr quint32 NoSlot = ~quint32(0);
     // A text found by its bytes, which are kept in bytesOf_.
     struct Slot
     {
@@ -466,6 +481,7 @@ private:
     size_t known_ = 0;
     std::string bytesOf_;
     std::array<quint32, 3> lastMade_{NoText, NoText, NoText};
+    std::array<quint32, 3> above_{NoSlot, NoSlot, NoSlot};  // a column's last slot
     std::array<Quantity, size_t(1) << QuantityBits> quantities_{};
 };
 

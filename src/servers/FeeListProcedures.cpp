@@ -73,6 +73,12 @@ struct BillLine
 // on every line. Null counts nothing.
 Currency numberOf(RowCells& cells, int column)
 {
+    // The cell's own number where the connection has it at once, without a
+    // QVariant made of it: a ward's week reads one on every line.
+    if (double d = 0; cells.real(column, d) && std::isfinite(d))
+        return Currency::fromDouble(d);
+    if (qlonglong i = 0; cells.integer(column, i))
+        return Currency::fromInteger(i);
     const QVariant v = cells.value(column);
     if (v.typeId() == QMetaType::Double) {
         const double d = *static_cast<const double*>(v.constData());
