@@ -3,7 +3,6 @@
 #include "core/BedPatients.h"
 #include "core/Dictionaries.h"
 #include "db/Recordset.h"
-#include "db/LastingTexts.h"
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
@@ -405,7 +404,7 @@ private:
             Slot& s = slots_[i];
             if (s.text == NoText) {
                 s = {h, quint32(bytesOf_.size()), quint32(bytes.size()),
-                     add(LastingTexts::process().text(bytes.data(), int(bytes.size()), h))};
+                     add(QString::fromUtf8(bytes))};
                 bytesOf_.append(bytes.data(), size_t(bytes.size()));
                 ++known_;
                 above = quint32(i);
