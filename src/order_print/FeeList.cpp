@@ -564,14 +564,50 @@ std::vector<ItemLine> GetDetailItems(const ItemLines& all, const QString& patien
     return lines;
 }
 
+namespace {
+
+// An amount's cents as "#,##0.00" or "#0.00" print them, written straight:
+// a detail list prints two amounts a line, and Format reads its pattern
+// anew for each. Empty where Format's own text is wanted: an amount below
+// zero that rounds to no cents (whose sign is Format's to keep), or one too
+// large for its cents to be counted in the amount's range.
+QString centsText(const Currency& amount, bool grouped)
+{
+    constexpr qint64 Largest = 1'000'000'000'000'000'000;
+    if (amount.raw() <= -Largest || amount.raw() >= Largest)
+        return QString();
+    const qint64 cents = toCents(amount).raw() / 100;
+    if (cents == 0 && amount.raw() < 0)
+        return QString();
+    char16_t text[32];
+    char16_t* const end = text + std::size(text);
+    char16_t* p = end;
+    quint64 rest = quint64(cents < 0 ? -cents : cents);
+    for (int i = 0; i < 2; ++i, rest /= 10)
+        *--p = char16_t(u'0' + rest % 10);
+    *--p = u'.';
+    for (int digits = 0; digits == 0 || rest > 0; ++digits, rest /= 10) {
+        if (grouped && digits > 0 && digits % 3 == 0)
+            *--p = u',';
+        *--p = char16_t(u'0' + rest % 10);
+    }
+    if (cents < 0)
+        *--p = u'-';
+    return QString(reinterpret_cast<const QChar*>(p), end - p);
+}
+
+} // namespace
+
 QString money(const Currency& amount)
 {
-    return Format(QVariant::fromValue(amount), QStringLiteral("#,##0.00"));
+    QString text = centsText(amount, true);
+    return text.isEmpty() ? Format(QVariant::fromValue(amount), QStringLiteral("#,##0.00")) : text;
 }
 
 QString plainMoney(const Currency& amount)
 {
-    return Format(QVariant::fromValue(amount), QStringLiteral("#0.00"));
+    QString text = centsText(amount, false);
+    return text.isEmpty() ? Format(QVariant::fromValue(amount), QStringLiteral("#0.00")) : text;
 }
 
 Currency toCents(const Currency& amount)

@@ -197,6 +197,32 @@ TEST(FeeListSummary, AmountsCountAsTheirPrintedText)
     }
 }
 
+// The printed amounts are the very texts of their patterns: halves, signs,
+// amounts that round to nothing, the thousands' commas at each length, the
+// largest amounts.
+TEST(FeeListSummary, AmountTextsAreThoseOfTheirPatterns)
+{
+    for (const char* amount :
+         {"0", "0.004", "-0.004", "-0.005", "0.005", "-0.0049", "1.235", "-2.675", "12", "-7.5", "999.995",
+          "-999.995", "1000", "-1000", "12345.6789", "123456", "-1234567.891", "99999999.995", "123456789012.3449",
+          "-98765432109876.5432", "99999999999999.9999", "123456789012345.6789", "-922337203685477.5807",
+          "922337203685477.5807"}) {
+        const Currency a = cur(amount);
+        // Where the pattern's text cannot be made, neither can the amount's.
+        const auto printed = [&a](const char* pattern, QString (*made)(const Currency&)) {
+            try {
+                const QString want = Format(QVariant::fromValue(a), QString::fromLatin1(pattern));
+                EXPECT_EQ(made(a), want);
+            } catch (const AppError&) {
+                EXPECT_THROW(made(a), AppError);
+            }
+        };
+        SCOPED_TRACE(amount);
+        printed("#,##0.00", money);
+        printed("#0.00", plainMoney);
+    }
+}
+
 TEST(FeeListRows, EachPatientGetsHisRowsOrOneBlankEntry)
 {
     Recordset sums({"Patient_Id", "inp_class", "Charges"},
