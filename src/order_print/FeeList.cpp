@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 namespace FeeList {
 
@@ -267,43 +269,6 @@ std::map<QString, std::vector<Entry>> byPatient(Recordset& rows, Read read)
     return all;
 }
 
-// The quantities of a list repeat (1, 2, 0.5 …): the text of each is kept
-// in a small table and made again only when another quantity took its place.
-class QuantityTexts
-{
-public:
-    QString operator()(const QVariant& v)
-    {
-        if (v.metaType() != QMetaType::fromType<Currency>())
-            return CStr(v);
-        return (*this)(*static_cast<const Currency*>(v.constData()));
-    }
-    QString operator()(const Currency& amount)
-    {
-        const qint64 raw = amount.raw();
-        Slot& slot = slots_[(quint64(raw) * 0x9E3779B97F4A7C15ULL) >> (64 - Bits)];
-        if (slot.text.isNull() || slot.raw != raw) {
-            slot.raw = raw;
-            slot.text = CStr(QVariant::fromValue(amount));
-        }
-        return slot.text;
-    }
-    QString operator()(RowCells& cells, int column)
-    {
-        Currency amount;
-        return cells.money(column, amount) ? (*this)(amount) : (*this)(cells.value(column));
-    }
-
-private:
-    static constexpr int Bits = 6;
-    struct Slot
-    {
-        qint64 raw = 0;
-        QString text;
-    };
-    std::array<Slot, size_t(1) << Bits> slots_;
-};
-
 // The cells of a row taken out of its set, for the reader of rows handed
 // over; a text is moved out, as the row is not read again.
 class TakenRow final : public RowCells
@@ -334,10 +299,12 @@ private:
     Row& row_;
 };
 
+} // namespace
+
 // The item lines of a detail procedure's rows, made as the rows are handed
 // over: a patient's rows mostly come together, so his list is found again
 // only when the id changes.
-class ItemLineReader
+class ItemLines::Reader
 {
 public:
     void fieldsOf(const QStringList& names)
@@ -349,31 +316,173 @@ public:
 
     void next(RowCells& row)
     {
-        QString id = cellText(row, at_[0]);
-        if (!list_ || id != lastId_) {
-            list_ = &lines_[id.trimmed()];
-            lastId_ = std::move(id);
+        QStringView id;
+        QString idText;
+        if (!row.textView(at_[0], id)) {
+            idText = cellText(row, at_[0]);
+            id = idText;
         }
-        ItemLine& line = list_->emplace_back();
-        line.inpClass = cellText(row, at_[1]);
-        line.Name = cellText(row, at_[2]);
-        line.Amount = quantity_(row, at_[3]);
-        line.Unit = cellText(row, at_[4]);
-        line.Price = moneyOrZero(row, at_[5]);
-        line.Charges = toCents(moneyOrZero(row, at_[6]));
+        if (!run_ || id != lastId_) {
+            lastId_ = id.toString();
+            startRun(id.trimmed().toString());
+        }
+        Line& line = append();
+        line.inpClass = text(row, at_[1], 0);
+        line.name = text(row, at_[2], 1);
+        line.amount = quantity(row, at_[3]);
+        line.unit = text(row, at_[4], 2);
+        line.price = moneyOrZero(row, at_[5]);
+        line.charges = toCents(moneyOrZero(row, at_[6]));
+        ++lines_.runs_[size_t(*run_)].end;
     }
 
     ItemLines take() { return std::move(lines_); }
 
 private:
+    // The patient's lines go on from here: his last run again when no other
+    // patient's lines came between, else a run of his own.
+    void startRun(QString trimmedId)
+    {
+        Patient& p = lines_.patients_[std::move(trimmedId)];
+        if (p.lastRun >= 0 && lines_.runs_[size_t(p.lastRun)].end == lines_.count_) {
+            run_ = p.lastRun;
+            return;
+        }
+        const qsizetype at = qsizetype(lines_.runs_.size());
+        lines_.runs_.push_back({lines_.count_, lines_.count_, -1});
+        if (p.lastRun >= 0)
+            lines_.runs_[size_t(p.lastRun)].next = at;
+        else
+            p.firstRun = at;
+        p.lastRun = at;
+        run_ = at;
+    }
+
+    Line& append()
+    {
+        // Blocks of their full size at once, filled in place: only the
+        // pages written are touched, and no line is moved as the list grows.
+        if (lines_.count_ % BlockLines == 0)
+            lines_.blocks_.emplace_back().reserve(BlockLines);
+        ++lines_.count_;
+        return lines_.blocks_.back().emplace_back();
+    }
+
+    quint32 add(QString text)
+    {
+        lines_.texts_.push_back(std::move(text));
+        return quint32(lines_.texts_.size() - 1);
+    }
+
+    // A text cell's number in the table. A cell the connection hands as
+    // its bytes is found by them, and made only the first time; another is
+    // made as the row gives it, once for each run of the same text.
+    quint32 text(RowCells& row, int column, int slot)
+    {
+        QByteArrayView bytes;
+        if (!row.utf8(column, bytes)) {
+            QString made = cellText(row, column);
+            quint32& last = lastMade_[size_t(slot)];
+            if (last == NoText || lines_.texts_[last] != made)
+                last = add(std::move(made));
+            return last;
+        }
+        // A class or a unit mostly repeats the line above's: found again
+        // without its hash.
+        quint32& above = above_[size_t(slot)];
+        if (above != NoSlot) {
+            const Slot& s = slots_[above];
+            if (s.length == quint32(bytes.size())
+                && std::memcmp(bytesOf_.data() + s.offset, bytes.data(), size_t(s.length)) == 0)
+                return s.text;
+        }
+        if ((known_ + 1) * 2 > slots_.size())
+            grow();
+        const quint64 h = qHash(bytes, 0);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+            Slot& s = slots_[i];
+            if (s.text == NoText) {
+                s = {h, quint32(bytesOf_.size()), quint32(bytes.size()),
+                     add(QString::fromUtf8(bytes))};
+                bytesOf_.append(bytes.data(), size_t(bytes.size()));
+                ++known_;
+                above = quint32(i);
+                return s.text;
+            }
+            if (s.hash == h && s.length == quint32(bytes.size())
+                && std::memcmp(bytesOf_.data() + s.offset, bytes.data(), size_t(s.length)) == 0) {
+                above = quint32(i);
+                return s.text;
+            }
+        }
+    }
+
+    void grow()
+    {
+        // The slots move.
+        above_.fill(NoSlot);
+        std::vector<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (s.text == NoText)
+                continue;
+            size_t i = size_t(s.hash) & mask;
+            while (slots_[i].text != NoText)
+                i = (i + 1) & mask;
+            slots_[i] = s;
+        }
+    }
+
+    // The quantities of a list repeat (1, 2, 0.5 …): the text of each is kept
+    // in a small table and made again only when another quantity took its place.
+    quint32 quantity(RowCells& row, int column)
+    {
+        Currency amount;
+        if (!row.money(column, amount)) {
+            const QVariant v = row.value(column);
+            if (v.metaType() != QMetaType::fromType<Currency>())
+                return add(CStr(v));
+            amount = *static_cast<const Currency*>(v.constData());
+        }
+        const qint64 raw = amount.raw();
+        Quantity& q = quantities_[(quint64(raw) * 0x9E3779B97F4A7C15ULL) >> (64 - QuantityBits)];
+        if (q.text == NoText || q.raw != raw) {
+            q.raw = raw;
+            q.text = add(CStr(QVariant::fromValue(amount)));
+        }
+        return q.text;
+    }
+
+    static constexpr quint32 NoText = ~quint32(0);
+    static constexpr quint32 NoSlot = ~quint32(0);
+    // A text found by its bytes, which are kept in bytesOf_.
+    struct Slot
+    {
+        quint64 hash = 0;
+        quint32 offset = 0;
+        quint32 length = 0;
+        quint32 text = NoText;
+    };
+    static constexpr int QuantityBits = 6;
+    struct Quantity
+    {
+        qint64 raw = 0;
+        quint32 text = NoText;
+    };
+
     std::array<int, 7> at_{};
-    QuantityTexts quantity_;
     ItemLines lines_;
     QString lastId_;
-    std::vector<ItemLine>* list_ = nullptr;
+    std::optional<qsizetype> run_;
+    std::vector<Slot> slots_;  // open addressing; size a power of two
+    size_t known_ = 0;
+    std::string bytesOf_;
+    std::array<quint32, 3> lastMade_{NoText, NoText, NoText};
+    std::array<quint32, 3> above_{NoSlot, NoSlot, NoSlot};  // a column's last slot
+    std::array<Quantity, size_t(1) << QuantityBits> quantities_{};
 };
-
-} // namespace
 
 ClassSums classSumsByPatient(Recordset& rows)
 {
@@ -391,7 +500,7 @@ ItemLines itemLinesByPatient(Recordset& rows)
 {
     if (rows.State() == 0)
         return {};
-    ItemLineReader reader;
+    ItemLines::Reader reader;
     reader.fieldsOf(rows.columnNames());
     std::vector<Row> taken = rows.takeRows();
     for (Row& row : taken) {
@@ -405,7 +514,7 @@ ItemLines itemLinesByPatient(Recordset& rows)
 
 ItemLines readItemLines(SQLExcute& sql, const QString& callText)
 {
-    ItemLineReader reader;
+    ItemLines::Reader reader;
     sql.EachRowOfProcedure(
         callText, [&](const QStringList& names) { reader.fieldsOf(names); }, [&](RowCells& row) { reader.next(row); });
     return reader.take();
@@ -419,25 +528,86 @@ std::vector<ClassSum> GetClassSums(const ClassSums& all, const QString& patientI
     return found->second;
 }
 
+QStringList ItemLines::ids() const
+{
+    QStringList ids;
+    for (const auto& [id, patient] : patients_)
+        ids << id;
+    return ids;
+}
+
+std::vector<ItemLine> ItemLines::linesOf(const QString& trimmedId) const
+{
+    std::vector<ItemLine> lines;
+    const auto found = patients_.find(trimmedId);
+    if (found == patients_.end())
+        return lines;
+    for (qsizetype r = found->second.firstRun; r >= 0; r = runs_[size_t(r)].next) {
+        const Run& run = runs_[size_t(r)];
+        lines.reserve(lines.size() + (run.end - run.begin));
+        for (size_t i = run.begin; i < run.end; ++i) {
+            const Line& l = line(i);
+            lines.push_back({texts_[l.inpClass], texts_[l.name], texts_[l.amount], texts_[l.unit], l.price, l.charges});
+        }
+    }
+    return lines;
+}
+
 std::vector<ItemLine> GetDetailItems(const ItemLines& all, const QString& patientId)
 {
-    auto found = all.find(patientId.trimmed());
-    if (found == all.end()) {
+    std::vector<ItemLine> lines = all.linesOf(patientId.trimmed());
+    if (lines.empty()) {
         ItemLine blank;
         blank.blank = true;
-        return {blank};
+        lines.push_back(blank);
     }
-    return found->second;
+    return lines;
 }
+
+namespace {
+
+// An amount's cents as "#,##0.00" or "#0.00" print them, written straight:
+// a detail list prints two amounts a line, and Format reads its pattern
+// anew for each. Empty where Format's own text is wanted: an amount below
+// zero that rounds to no cents (whose sign is Format's to keep), or one too
+// large for its cents to be counted in the amount's range.
+QString centsText(const Currency& amount, bool grouped)
+{
+    constexpr qint64 Largest = 1'000'000'000'000'000'000;
+    if (amount.raw() <= -Largest || amount.raw() >= Largest)
+        return QString();
+    const qint64 cents = toCents(amount).raw() / 100;
+    if (cents == 0 && amount.raw() < 0)
+        return QString();
+    char16_t text[32];
+    char16_t* const end = text + std::size(text);
+    char16_t* p = end;
+    quint64 rest = quint64(cents < 0 ? -cents : cents);
+    for (int i = 0; i < 2; ++i, rest /= 10)
+        *--p = char16_t(u'0' + rest % 10);
+    *--p = u'.';
+    for (int digits = 0; digits == 0 || rest > 0; ++digits, rest /= 10) {
+        if (grouped && digits > 0 && digits % 3 == 0)
+            *--p = u',';
+        *--p = char16_t(u'0' + rest % 10);
+    }
+    if (cents < 0)
+        *--p = u'-';
+    return QString(reinterpret_cast<const QChar*>(p), end - p);
+}
+
+} // namespace
 
 QString money(const Currency& amount)
 {
-    return Format(QVariant::fromValue(amount), QStringLiteral("#,##0.00"));
+    QString text = centsText(amount, true);
+    return text.isEmpty() ? Format(QVariant::fromValue(amount), QStringLiteral("#,##0.00")) : text;
 }
 
 QString plainMoney(const Currency& amount)
 {
-    return Format(QVariant::fromValue(amount), QStringLiteral("#0.00"));
+    QString text = centsText(amount, false);
+    return text.isEmpty() ? Format(QVariant::fromValue(amount), QStringLiteral("#0.00")) : text;
 }
 
 Currency toCents(const Currency& amount)

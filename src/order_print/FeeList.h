@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -106,11 +107,55 @@ QString detailProcedure(const std::optional<QVariant>& settingValue, bool examTi
 // The setting row's value; nullopt when there is no row. Failures raise.
 std::optional<QVariant> readDetailSetting();
 
+// The item lines of a list's patients, by patient id (trimmed). A ward's
+// week is tens of thousands of lines, and their memory touched for the
+// first time cost more than reading them: a line is kept as the numbers of
+// its texts in one table of the texts met (a class, a name, a unit repeat
+// all over the ward) beside its amounts, in blocks that fill up and are
+// never moved. The windows take a patient's lines out as ItemLine.
+class ItemLines
+{
+public:
+    // Patients with lines.
+    std::size_t size() const { return patients_.size(); }
+    bool empty() const { return patients_.empty(); }
+    // Their ids, in order of the ids.
+    QStringList ids() const;
+    // A patient's lines in the rows' order; none when the rows hold none of his.
+    std::vector<ItemLine> linesOf(const QString& trimmedId) const;
+
+    class Reader;
+
+private:
+    struct Line
+    {
+        quint32 inpClass, name, amount, unit;  // in texts_
+        Currency price, charges;
+    };
+    static constexpr std::size_t BlockLines = 2048;
+    // A patient's lines that came one after another; his next run, or -1.
+    struct Run
+    {
+        std::size_t begin = 0, end = 0;
+        qsizetype next = -1;
+    };
+    struct Patient
+    {
+        qsizetype firstRun = -1, lastRun = -1;
+    };
+    const Line& line(std::size_t i) const { return blocks_[i / BlockLines][i % BlockLines]; }
+
+    std::vector<std::vector<Line>> blocks_;
+    std::size_t count_ = 0;
+    std::vector<Run> runs_;
+    std::map<QString, Patient> patients_;
+    std::vector<QString> texts_;
+};
+
 // A patient's class sums and item lines from one query's rows, by patient id
 // (trimmed), in the rows' order. The rows are read out of the set, which is
 // open and empty after.
 using ClassSums = std::map<QString, std::vector<ClassSum>>;
-using ItemLines = std::map<QString, std::vector<ItemLine>>;
 ClassSums classSumsByPatient(Recordset& rows);
 ItemLines itemLinesByPatient(Recordset& rows);
 // The item lines of a detail procedure's call text, made as `sql` hands its

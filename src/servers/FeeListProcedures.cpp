@@ -73,6 +73,12 @@ struct BillLine
 // on every line. Null counts nothing.
 Currency numberOf(RowCells& cells, int column)
 {
+    // The cell's own number where the connection has it at once, without a
+    // QVariant made of it: a ward's week reads one on every line.
+    if (double d = 0; cells.real(column, d) && std::isfinite(d))
+        return Currency::fromDouble(d);
+    if (qlonglong i = 0; cells.integer(column, i))
+        return Currency::fromInteger(i);
     const QVariant v = cells.value(column);
     if (v.typeId() == QMetaType::Double) {
         const double d = *static_cast<const double*>(v.constData());
@@ -311,6 +317,21 @@ public:
         else
             out = column == 3 ? numberOf(*cells_, 2) : moneyOf(*cells_, column - 1);
         return true;
+    }
+    // The id without a copy of it, and the store's own bytes of a bill
+    // line's text: a reader that keeps each distinct text once finds it by them.
+    bool textView(int column, QStringView& out) override
+    {
+        if (column != 0)
+            return false;
+        out = patient_;
+        return true;
+    }
+    bool utf8(int column, QByteArrayView& out) override
+    {
+        if (column == 0 || isAmount(column) || !cells_)
+            return false;
+        return cells_->utf8(column - 1, out);
     }
     bool dateTime(int, QDateTime&) override { return false; }
     bool integer(int, qlonglong&) override { return false; }

@@ -7,11 +7,14 @@
 #include "db/Recordset.h"
 #include "order_print/FeeList.h"
 #include "platform/AppError.h"
+#include "platform/VbValue.h"
 #include "servers/FeeListProcedures.h"
 #include "servers/SQLExcute.h"
 #include "support/DemoStoreTest.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace FeeList;
 
@@ -194,6 +197,32 @@ TEST(FeeListSummary, AmountsCountAsTheirPrintedText)
     }
 }
 
+// The printed amounts are the very texts of their patterns: halves, signs,
+// amounts that round to nothing, the thousands' commas at each length, the
+// largest amounts.
+TEST(FeeListSummary, AmountTextsAreThoseOfTheirPatterns)
+{
+    for (const char* amount :
+         {"0", "0.004", "-0.004", "-0.005", "0.005", "-0.0049", "1.235", "-2.675", "12", "-7.5", "999.995",
+          "-999.995", "1000", "-1000", "12345.6789", "123456", "-1234567.891", "99999999.995", "123456789012.3449",
+          "-98765432109876.5432", "99999999999999.9999", "123456789012345.6789", "-922337203685477.5807",
+          "922337203685477.5807"}) {
+        const Currency a = cur(amount);
+        // Where the pattern's text cannot be made, neither can the amount's.
+        const auto printed = [&a](const char* pattern, QString (*made)(const Currency&)) {
+            try {
+                const QString want = Format(QVariant::fromValue(a), QString::fromLatin1(pattern));
+                EXPECT_EQ(made(a), want);
+            } catch (const AppError&) {
+                EXPECT_THROW(made(a), AppError);
+            }
+        };
+        SCOPED_TRACE(amount);
+        printed("#,##0.00", money);
+        printed("#0.00", plainMoney);
+    }
+}
+
 TEST(FeeListRows, EachPatientGetsHisRowsOrOneBlankEntry)
 {
     Recordset sums({"Patient_Id", "inp_class", "Charges"},
@@ -355,7 +384,8 @@ TEST_F(FeeListStore, ItemLinesHandedOverRowByRowAreTheSetsLines)
             const ItemLines handed = readItemLines(sql, call);
             ASSERT_EQ(handed.size(), fromSet.size());
             EXPECT_TRUE(GetDetailItems(handed, QStringLiteral("P9999")).at(0).blank);
-            for (const auto& [id, lines] : fromSet) {
+            for (const QString& id : fromSet.ids()) {
+                const std::vector<ItemLine> lines = fromSet.linesOf(id);
                 const std::vector<ItemLine> got = GetDetailItems(handed, id);
                 ASSERT_EQ(got.size(), lines.size()) << id.toStdString();
                 bool blankCells = false;
@@ -374,6 +404,78 @@ TEST_F(FeeListStore, ItemLinesHandedOverRowByRowAreTheSetsLines)
         }
         const QString badDay = QString::fromLatin1(proc) + QStringLiteral("('''P0001''','2024-3-4x','2024-03-04')");
         EXPECT_THROW(readItemLines(sql, badDay), AppError);
+    }
+}
+
+// A ward's week holds a thousand items and more, and tens of thousands of
+// lines: the lines handed over keep each their own name and amounts past
+// the first thousand texts and the first few thousand lines, with
+// quantities and charges that are missing, zero or negative, and the names
+// of one patient met again in another's lines.
+TEST_F(FeeListStore, ManyDistinctItemsKeepTheirOwnTextsAndAmounts)
+{
+    store->execute(QStringLiteral("create temp table copied as select * from inpbill.inp_bill_detail"
+                                  " where patient_id = 'P0001' and billing_time like '2024-03-04%' limit 1"));
+    for (int i = 0; i < 12; ++i)
+        store->execute(QStringLiteral("insert into copied select * from copied"));
+    store->execute(QStringLiteral(
+        "update copied set item_no = item_no + 900000 + rowid, item_name = '药品' || (rowid % 1500),"
+        " unit = case rowid % 3 when 0 then '支' when 1 then null else '盒' end,"
+        " amount = case rowid % 11 when 0 then null when 1 then 0 when 2 then -1 else rowid % 4 + 0.5 end,"
+        " price = rowid % 13 * 0.333,"
+        " charges = case rowid % 7 when 0 then null when 1 then -(rowid * 0.0125) else rowid * 0.0105 end"));
+    store->execute(QStringLiteral("insert into inpbill.inp_bill_detail select * from copied"));
+    store->execute(QStringLiteral("update copied set patient_id = 'P0002', item_no = item_no + 10000,"
+                                  " visit_id = (select visit_id from inpadm.pats_in_hospital"
+                                  " where patient_id = 'P0002') where rowid % 5 = 0"));
+    store->execute(QStringLiteral("insert into inpbill.inp_bill_detail select * from copied"
+                                  " where patient_id = 'P0002'"));
+
+    Selection s;
+    s.ids = {QStringLiteral("P0001"), QStringLiteral("P0002")};
+    const QDate d = QDate::fromString(day, Qt::ISODate);
+    const ItemLines handed =
+        readItemLines(sql, callText(QStringLiteral("ordadm.dbo.up_totalPatDaydetailNew"), s.idList(), d, d));
+    ASSERT_EQ(handed.ids(), s.ids);
+    for (const QString& id : s.ids) {
+        SCOPED_TRACE(id.toStdString());
+        Recordset billed = store->execute(
+            QStringLiteral("select b.item_name, b.unit, b.price, b.charges from inpbill.inp_bill_detail b"
+                           " where b.patient_id = ? and b.visit_id in (select p.visit_id from"
+                           " inpadm.pats_in_hospital p where p.patient_id = ?) and b.billing_time like ?"
+                           " order by b.inp_class, b.billing_time, b.item_no"),
+            {id, id, day + QLatin1Char('%')});
+        const std::vector<ItemLine> got = handed.linesOf(id);
+        ASSERT_EQ(qsizetype(got.size()), billed.RecordCount());
+        ASSERT_GT(got.size(), id == QStringLiteral("P0001") ? 4096u : 800u);  // blocks of lines filled
+        std::set<QString> distinct;
+        for (size_t i = 0; i < got.size(); ++i, billed.MoveNext()) {
+            SCOPED_TRACE("line " + std::to_string(i));
+            EXPECT_EQ(got[i].Name, billed.Fields(0).Text());
+            EXPECT_EQ(got[i].Unit, textOrEmpty(billed.Fields(1).Value()));
+            const QVariant price = billed.Fields(2).Value();
+            const QVariant charges = billed.Fields(3).Value();
+            EXPECT_EQ(got[i].Price, price.isNull() ? Currency() : CCur(price));
+            EXPECT_EQ(got[i].Charges, charges.isNull() ? Currency() : toCents(CCur(charges)));
+            distinct.insert(got[i].Name);
+        }
+        EXPECT_GT(distinct.size(), id == QStringLiteral("P0001") ? 1400u : 250u);
+    }
+
+    // The set's rows, read as texts rather than bytes, give the very lines.
+    Recordset rows = sql.ExecuteProcedure(
+        callText(QStringLiteral("ordadm.dbo.up_totalPatDaydetailNew"), s.idList(), d, d));
+    const ItemLines fromSet = itemLinesByPatient(rows);
+    for (const QString& id : s.ids) {
+        const std::vector<ItemLine> want = fromSet.linesOf(id);
+        const std::vector<ItemLine> got = handed.linesOf(id);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].inpClass, want[i].inpClass);
+            EXPECT_EQ(got[i].Name, want[i].Name);
+            EXPECT_EQ(got[i].Amount, want[i].Amount) << i;
+            EXPECT_EQ(got[i].Unit, want[i].Unit);
+        }
     }
 }
 
