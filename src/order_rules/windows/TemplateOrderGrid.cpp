@@ -52,9 +52,10 @@ void loadOrderGrid(FlexGrid& grid, const QString& templateNo, std::optional<int>
     std::optional<GridLines> lines;
     std::vector<RowTexts> listed;
     if (packed) {
-        // Carved one after the other from one block, not allocated one by
-        // one. A main order and its sub-orders share no texts, so no line
-        // reads its texts through the line above.
+        // The lines are carved one after the other from large blocks, not
+        // allocated one by one, and the grid keeps them so. None reads its
+        // texts through the line above: a main order and its sub-orders
+        // share few texts.
         lines.emplace(ColumnCount, GridLines::Repeats{ColText, 0});
     } else {
         listed.reserve(128);  // a long template's rows are not moved as the list grows
