@@ -83,6 +83,38 @@ TEST_F(Templates, OrderTooLongForOneRowStringIsListedWholeAmongTheOthers)
     EXPECT_TRUE(rows[5].startsWith(u8("1|检查|胸部正位片|")));
 }
 
+// A long template's rows take more room than one block of the list's
+// memory holds: each row keeps its own texts across the blocks' edges, a
+// list made again (as after every save) lets go of the rows before, and a
+// row written over keeps the other rows as they were.
+TEST_F(Templates, LongTemplateRowsKeepTheirTextsAcrossReloadsAndWrites)
+{
+    constexpr int orders = 60;
+    auto textOf = [](int k) { return QString(1000 + k, QChar(u'甲' + k)) + QString::number(k); };
+    for (int k = 0; k < orders; ++k)
+        store->execute(QStringLiteral("insert into ordadm.miseOrders (MisOrdTempNo, order_no, order_sub_no,"
+                                      " repeat_indicator, order_class, order_text, dosage, dosage_unit)"
+                                      " values ('1', ?, 1, 1, ?, ?, 2, ?)"),
+                       {100 + k, u8("化验"), textOf(k), u8("片")});
+    auto expectListed = [&](int skipped) {
+        const QStringList rows = orderRows();
+        ASSERT_EQ(rows.size(), 5 + orders);
+        for (int k = 0; k < orders; ++k) {
+            if (k == skipped)
+                continue;
+            EXPECT_EQ(rows[5 + k], u8("1|化验|") + textOf(k) + u8("|2片|||") + QString::number(100 + k) + u8("|1"))
+                << k;
+        }
+    };
+    choose(1);
+    expectListed(-1);
+    choose(1);
+    expectListed(-1);
+    list->grdOrderList->setTextMatrix(5 + 30 + 1, TemplateList::ColText, u8("改写"));
+    EXPECT_EQ(list->grdOrderList->TextMatrix(5 + 30 + 1, TemplateList::ColText), u8("改写"));
+    expectListed(30);
+}
+
 // Every cell of a listed order, the hidden ones too: the columns the list
 // does not write stay empty, a row whose sub number is not 1 shows no type,
 // class, route or frequency, Null cells show empty, a dose of 0 or none no

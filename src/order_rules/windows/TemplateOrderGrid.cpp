@@ -51,10 +51,15 @@ void loadOrderGrid(FlexGrid& grid, const QString& templateNo, std::optional<int>
     const bool packed = !ticks && !leaveOut;
     std::optional<GridLines> lines;
     std::vector<RowTexts> listed;
-    if (packed)
-        lines.emplace(ColumnCount);
-    else
+    if (packed) {
+        // The lines are carved one after the other from large blocks, not
+        // allocated one by one, and the grid keeps them so. None reads its
+        // texts through the line above: a main order and its sub-orders
+        // share few texts.
+        lines.emplace(ColumnCount, GridLines::Repeats{ColText, 0});
+    } else {
         listed.reserve(128);  // a long template's rows are not moved as the list grows
+    }
     const QString first = ticks ? QStringLiteral("False") : QString();
     RowTexts texts;
     sql->EachRowOfSQLText(
@@ -86,7 +91,7 @@ void loadOrderGrid(FlexGrid& grid, const QString& templateNo, std::optional<int>
         const size_t i = size_t(row - 1);
         if (!packed) {
             grid.setRowTexts(row, listed[i].cells, ColumnCount);
-        } else if (QString line = lines->takePacked(i); !line.isNull()) {
+        } else if (PackedTexts line = lines->takeRow(i); !line.isNull()) {
             grid.setPackedRow(row, std::move(line));
         } else {
             QStringView cells[ColumnCount];
