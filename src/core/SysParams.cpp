@@ -54,8 +54,30 @@ std::optional<T> plainDigits(const QString& text)
 
 // A setting read as a number: an absent one is its default (most are
 // absent), without the default written as a text and read back.
+// The settings tables list a section's keys together: its section is looked
+// for once for them, not once a key.
+class SectionReader
+{
+public:
+    explicit SectionReader(const SettingsSnapshot& settings) : settings_(settings) {}
+
+    const QString* find(QStringView section, QStringView key)
+    {
+        if (section.data() != name_.data() || section.size() != name_.size()) {
+            name_ = section;
+            section_ = settings_.sectionNamed(section);
+        }
+        return SettingsSnapshot::find(section_, key);
+    }
+
+private:
+    const SettingsSnapshot& settings_;
+    QStringView name_;
+    const SettingsSnapshot::Section* section_ = nullptr;
+};
+
 template <class T>
-T regNumber(const SettingsSnapshot& settings, QStringView section, QStringView key, T defaultValue,
+T regNumber(SectionReader& settings, QStringView section, QStringView key, T defaultValue,
             T (*convert)(const QVariant&))
 {
     const QString* text = settings.find(section, key);
@@ -94,8 +116,9 @@ struct NumberSetting
     T SysParam::*field;
 };
 
-void readTexts(const SettingsSnapshot& settings, SysParam& R, std::span<const TextSetting> table)
+void readTexts(const SettingsSnapshot& snapshot, SysParam& R, std::span<const TextSetting> table)
 {
+    SectionReader settings(snapshot);
     for (const TextSetting& t : table) {
         const QString* text = settings.find(t.section, t.key);
         QString& field = (t.programRecord ? gSysParam : R).*t.field;
@@ -109,9 +132,10 @@ void readTexts(const SettingsSnapshot& settings, SysParam& R, std::span<const Te
 }
 
 template <class T>
-void readNumbers(const SettingsSnapshot& settings, SysParam& R, std::span<const NumberSetting<T>> table,
+void readNumbers(const SettingsSnapshot& snapshot, SysParam& R, std::span<const NumberSetting<T>> table,
                  T (*convert)(const QVariant&))
 {
+    SectionReader settings(snapshot);
     for (const NumberSetting<T>& n : table)
         R.*n.field = regNumber<T>(settings, n.section, n.key, n.defaultValue, convert);
 }

@@ -14,6 +14,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <strings.h>
@@ -79,6 +80,23 @@ QString fileNameFor(const QString& appName)
     if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
         name.prepend(QLatin1Char('_'));
     return name + QStringLiteral(".ini");
+}
+
+// Paths and file names are mostly ASCII, which every local encoding writes
+// as itself: copied as they are, where the local encoding's converter was
+// set up for each name.
+QByteArray nativeName(const QString& path)
+{
+    if (std::any_of(path.cbegin(), path.cend(), [](QChar c) { return c.unicode() >= 0x80; }))
+        return QFile::encodeName(path);
+    return path.toLatin1();
+}
+
+QString fromNative(QByteArrayView name)
+{
+    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return QFile::decodeName(name.toByteArray());
+    return QString::fromLatin1(name);
 }
 
 // What stat() says of a file or folder: while it stays the same, so does the
@@ -391,7 +409,7 @@ private:
     // read that rewrites the file goes to its end.
     std::optional<QString> load(const QString& path, bool forWriting, FileStamp* stamp = nullptr)
     {
-        const QByteArray native = QFile::encodeName(path);
+        const QByteArray native = nativeName(path);
         const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             const int error = errno;
@@ -531,6 +549,7 @@ struct Look
     bool settled = false;
 
     bool stillHolds(const QByteArray& nativePath) const { return settled && stampOf(nativePath) == stamp; }
+    bool stillHolds(const QString& path) const { return settled && stampOf(nativeName(path)) == stamp; }
 
     // What was read anew, with the stamp it was read along with, taken at
     // or after startNs.
@@ -592,7 +611,7 @@ SettingsSections sectionsOf(const QString& path)
     QMutexLocker locker(&c.mutex);
     ReadFile& file = c.file(path);
     const qint64 start = nowNs();
-    if (file.look.stillHolds(QFile::encodeName(path)))
+    if (file.look.stillHolds(path))
         return file.sections;
     try {
         FileStamp stamp;
@@ -671,7 +690,7 @@ QStringList iniFilesIn(const QByteArray& native, FileStamp& stamp)
                 file = ::fstatat(dir, name, &st, 0) == 0 && S_ISREG(st.st_mode);
             }
             if (file)
-                names.append(QFile::decodeName(QByteArray(name, qsizetype(length))));
+                names.append(fromNative(QByteArrayView(name, qsizetype(length))));
         }
     }
     ::close(dir);
@@ -693,7 +712,7 @@ QString settingsFilePath(const QString& appName)
     QMutexLocker locker(&c.mutex);
     FolderListing& listing = c.listing;
     const qint64 start = nowNs();
-    const QByteArray native = QFile::encodeName(folder);
+    const QByteArray native = nativeName(folder);
     if (listing.folder != folder || !listing.look.stillHolds(native)) {
         FileStamp stamp;
         listing.iniFiles = iniFilesIn(native, stamp);
@@ -741,16 +760,26 @@ QString SettingsSnapshot::value(const QString& section, const QString& key, cons
     return found ? *found : defaultValue;
 }
 
-const QString* SettingsSnapshot::find(QStringView section, QStringView key) const
+const SettingsSnapshot::Section* SettingsSnapshot::sectionNamed(QStringView section) const
 {
     const qsizetype at = sectionIndex(sections_, section);
-    if (at < 0)
+    return at < 0 ? nullptr : &sections_[at];
+}
+
+const QString* SettingsSnapshot::find(const Section* section, QStringView key)
+{
+    if (!section)
         return nullptr;
-    for (const Entry& e : sections_[at].entries) {
+    for (const Entry& e : section->entries) {
         if (sameIgnoringCase(e.key, key))
             return &e.value;
     }
     return nullptr;
+}
+
+const QString* SettingsSnapshot::find(QStringView section, QStringView key) const
+{
+    return find(sectionNamed(section), key);
 }
 
 QString GetSetting(const QString& appName, const QString& section, const QString& key, const QString& defaultValue)
