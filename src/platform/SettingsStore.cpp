@@ -668,8 +668,8 @@ QStringList iniFilesIn(const QByteArray& native, FileStamp& stamp)
         stamp = errno == ENOENT || errno == ENOTDIR ? failedStamp(errno) : stampOf(native);
         return names;
     }
-    struct stat st {};
-    stamp = ::fstat(dir, &st) == 0 ? stampOf(st) : failedStamp(errno);
+    struct stat folderStat {};
+    stamp = ::fstat(dir, &folderStat) == 0 ? stampOf(folderStat) : failedStamp(errno);
     alignas(dirent64) char buffer[2048];
     for (;;) {
         const ssize_t got = ::getdents64(dir, buffer, sizeof buffer);
