@@ -52,8 +52,6 @@ std::optional<T> plainDigits(const QString& text)
     return value;
 }
 
-// A setting read as a number: an absent one is its default (most are
-// absent), without the default written as a text and read back.
 // The settings tables list a section's keys together: its section is looked
 // for once for them, not once a key.
 class SectionReader
@@ -63,7 +61,8 @@ public:
 
     const QString* find(QStringView section, QStringView key)
     {
-        if (section.data() != name_.data() || section.size() != name_.size()) {
+        if (!looked_ || section.data() != name_.data() || section.size() != name_.size()) {
+            looked_ = true;
             name_ = section;
             section_ = settings_.sectionNamed(section);
         }
@@ -72,10 +71,13 @@ public:
 
 private:
     const SettingsSnapshot& settings_;
+    bool looked_ = false;
     QStringView name_;
     const SettingsSnapshot::Section* section_ = nullptr;
 };
 
+// A setting read as a number: an absent one is its default (most are
+// absent), without the default written as a text and read back.
 template <class T>
 T regNumber(SectionReader& settings, QStringView section, QStringView key, T defaultValue,
             T (*convert)(const QVariant&))
