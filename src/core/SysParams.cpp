@@ -16,12 +16,14 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <array>
 
 #include <map>
 #include <optional>
 #include <span>
 #include <utility>
+#include <variant>
 
 namespace {
 
@@ -50,10 +52,34 @@ std::optional<T> plainDigits(const QString& text)
     return value;
 }
 
+// The settings tables list a section's keys together: its section is looked
+// for once for them, not once a key.
+class SectionReader
+{
+public:
+    explicit SectionReader(const SettingsSnapshot& settings) : settings_(settings) {}
+
+    const QString* find(QStringView section, QStringView key)
+    {
+        if (!looked_ || section.data() != name_.data() || section.size() != name_.size()) {
+            looked_ = true;
+            name_ = section;
+            section_ = settings_.sectionNamed(section);
+        }
+        return SettingsSnapshot::find(section_, key);
+    }
+
+private:
+    const SettingsSnapshot& settings_;
+    bool looked_ = false;
+    QStringView name_;
+    const SettingsSnapshot::Section* section_ = nullptr;
+};
+
 // A setting read as a number: an absent one is its default (most are
 // absent), without the default written as a text and read back.
 template <class T>
-T regNumber(const SettingsSnapshot& settings, QStringView section, QStringView key, T defaultValue,
+T regNumber(SectionReader& settings, QStringView section, QStringView key, T defaultValue,
             T (*convert)(const QVariant&))
 {
     const QString* text = settings.find(section, key);
@@ -92,8 +118,9 @@ struct NumberSetting
     T SysParam::*field;
 };
 
-void readTexts(const SettingsSnapshot& settings, SysParam& R, std::span<const TextSetting> table)
+void readTexts(const SettingsSnapshot& snapshot, SysParam& R, std::span<const TextSetting> table)
 {
+    SectionReader settings(snapshot);
     for (const TextSetting& t : table) {
         const QString* text = settings.find(t.section, t.key);
         QString& field = (t.programRecord ? gSysParam : R).*t.field;
@@ -107,9 +134,10 @@ void readTexts(const SettingsSnapshot& settings, SysParam& R, std::span<const Te
 }
 
 template <class T>
-void readNumbers(const SettingsSnapshot& settings, SysParam& R, std::span<const NumberSetting<T>> table,
+void readNumbers(const SettingsSnapshot& snapshot, SysParam& R, std::span<const NumberSetting<T>> table,
                  T (*convert)(const QVariant&))
 {
+    SectionReader settings(snapshot);
     for (const NumberSetting<T>& n : table)
         R.*n.field = regNumber<T>(settings, n.section, n.key, n.defaultValue, convert);
 }
@@ -189,7 +217,7 @@ const QString ParamTable = QStringLiteral("hiscomm.dbo.global_parame_setup");
 
 // The character of U+4000 to U+9FFF (Chinese, without case; three bytes) that
 // begins at byte i, or 0 for anything else.
-char32_t hanAt(QByteArrayView s, qsizetype i)
+constexpr char32_t hanAt(QByteArrayView s, qsizetype i)
 {
     if (s.size() - i < 3)
         return 0;
@@ -223,18 +251,45 @@ bool sameUtf8Name(QByteArrayView a, QByteArrayView b)
     return HisText::compareUtf8(a.data() + same, a.size() - same, b.data() + same, b.size() - same) == 0;
 }
 
-// The value of the first row of each name, as a filter "parame_name = '...'"
-// would find it (in the rows' order), in one pass over the rows as they are
-// read instead of a set filtered a name at a time. A filter compares a text
-// column with a text as HisText::compare does: a row's name is the first
-// name of the table that compares alike. The table's names differ in their
-// Chinese, which no folding makes alike, so a name spelled exactly as one
-// of them is that one; its bytes are compared, no text made of them. Rows
-// whose names are not all texts (or that lack a column) get nothing here
-// and are filtered as a set as before, so their errors and odd comparisons
-// stay as they were.
+// A text that no folding changes and whose end is no blank: ASCII other than
+// letters, and Chinese. Two such texts compare alike as HisText::compareUtf8
+// compares them only when they are the very same bytes.
+constexpr bool caselessUtf8(QByteArrayView s)
+{
+    if (!s.isEmpty() && s.back() == ' ')
+        return false;
+    for (qsizetype i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z')
+                return false;
+            ++i;
+        } else if (hanAt(s, i)) {
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A parameter row's value as read: a single digit (most are) as whether it
+// is 1, anything else as the value, judged in its row's turn.
+using RowValue = std::variant<bool, QVariant>;
+
+// The value of the first row of each name, as a filter "parame_name =
+// '...'" would find it (in the rows' order), in one pass over the rows as
+// they are read instead of a set filtered a name at a time. A filter
+// compares a text column with a text as HisText::compare does: a row's name
+// is the first name of the table that compares alike. The table's names
+// differ in their Chinese, which no folding makes alike, so a name spelled
+// exactly as one of them is that one; its bytes are compared, no text made
+// of them; the names must be ones no folding changes (caselessUtf8). Rows
+// whose names are not all texts (or that lack a column) get nothing here and
+// are filtered as a set as before, so their errors and odd comparisons stay
+// as they were.
 template <class Row, size_t N>
-std::optional<std::vector<std::optional<QVariant>>> firstValuesByName(SQLExcute& sql, const QString& statement,
+std::optional<std::vector<std::optional<RowValue>>> firstValuesByName(SQLExcute& sql, const QString& statement,
                                                                       const Row (&rows)[N])
 {
     static const std::array<QByteArrayView, N> names = [&rows] {
@@ -243,18 +298,30 @@ std::optional<std::vector<std::optional<QVariant>>> firstValuesByName(SQLExcute&
             views[i] = QByteArrayView(rows[i].name);
         return views;
     }();
-    auto wanted = [](QByteArrayView name) -> std::optional<size_t> {
+    // The rows mostly come in the table's order: the name after the one
+    // last found is looked at first.
+    size_t next = 0;
+    auto wanted = [&next](QByteArrayView name) -> std::optional<size_t> {
+        if (next < N && name == names[next])
+            return next++;
         for (size_t i = 0; i < N; ++i) {
-            if (name == names[i])
+            if (name == names[i]) {
+                next = i + 1;
                 return i;
+            }
         }
+        // The table's names are such that no folding changes them (their
+        // caller makes sure): nor does it change this one, so it compares
+        // alike with none of them.
+        if (caselessUtf8(name))
+            return std::nullopt;
         for (size_t i = 0; i < N; ++i) {
             if (sameUtf8Name(name, names[i]))
                 return i;
         }
         return std::nullopt;
     };
-    std::vector<std::optional<QVariant>> found(N);
+    std::vector<std::optional<RowValue>> found(N);
     qsizetype nameColumn = -1;
     qsizetype valueColumn = -1;
     bool asSet = false;
@@ -292,8 +359,14 @@ std::optional<std::vector<std::optional<QVariant>>> firstValuesByName(SQLExcute&
                 }
                 at = wanted(name.toUtf8());
             }
-            if (at && !found[*at])
-                found[*at] = cells.value(int(valueColumn));
+            if (!at || found[*at])
+                return;
+            // A value of one digit says it at once, with no text made of it.
+            if (QByteArrayView value; cells.utf8(int(valueColumn), value) && value.size() == 1 && value[0] >= '0'
+                                      && value[0] <= '9')
+                found[*at] = RowValue(value[0] == '1');
+            else
+                found[*at] = RowValue(cells.value(int(valueColumn)));
         });
     if (asSet)
         return std::nullopt;
@@ -439,7 +512,7 @@ void GetNurseStationParams(SysParam& R)
     };
     // The table's order is the reading order: a server failure part-way
     // leaves the rows before it applied and the rest as they were.
-    static const Row rows[] = {
+    static constexpr Row rows[] = {
         {"护士工作站(计价单)", [](SysParam& r, bool one) { r.CostSheetOn = !one; }},
         {"护士工作站(医嘱删除)", [](SysParam&, bool one) { if (one) gSwOrderDelete = false; }},
         {"护士工作站(医嘱校对)", [](SysParam&, bool one) { if (one) gSwOrderVerify = false; }},
@@ -457,6 +530,8 @@ void GetNurseStationParams(SysParam& R)
         {"护士工作站(医嘱提交时间)", [](SysParam&, bool one) { if (one) gSwSubmitTime = true; }},
         {"护士工作站(出院通知)", [](SysParam&, bool one) { if (one) gSwDischargeNotice = false; }},
     };
+    static_assert(std::all_of(std::begin(rows), std::end(rows), [](const Row& r) { return caselessUtf8(r.name); }),
+                  "a row's name is looked for by its bytes alone");
 
     std::optional<Recordset> rs;
     try {
@@ -470,16 +545,20 @@ void GetNurseStationParams(SysParam& R)
         bool first = true;
         for (size_t i = 0; i < std::size(rows); ++i) {
             const Row& row = rows[i];
-            std::optional<QVariant> value;
+            std::optional<RowValue> value;
             if (found) {
                 value = (*found)[i];
             } else {
                 rs->setFilter(QStringLiteral("parame_name = '%1'").arg(QString::fromUtf8(row.name)));
                 if (!rs->Eof())
-                    value = rs->Fields(QStringLiteral("parame_value")).Value();
+                    value = RowValue(rs->Fields(QStringLiteral("parame_value")).Value());
             }
-            if (value && usableValue(*value))
-                row.apply(R, valueIsOne(*value));
+            if (value) {
+                if (const bool* one = std::get_if<bool>(&*value))
+                    row.apply(R, *one);
+                else if (const QVariant& v = std::get<QVariant>(*value); usableValue(v))
+                    row.apply(R, valueIsOne(v));
+            }
             if (first) {
                 first = false;
                 for (bool* sw : {&gSwOrderDelete, &gSwOrderVerify, &gSwCostDept, &gSwOrderCancel, &gSwPrescAdd,

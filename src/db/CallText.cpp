@@ -3,7 +3,8 @@
 #include "db/SqlTokens.h"
 #include "platform/AppError.h"
 
-#include <QSet>
+#include <algorithm>
+#include <iterator>
 
 namespace CallText {
 
@@ -15,27 +16,43 @@ using Tokens = QList<Token>;
 
 // Words that begin an ordinary statement; a batch starting with one of them is
 // never a procedure call.
-bool isStatementWord(const QString& word)
+constexpr QStringView kStatementWords[] = {
+    u"select",   u"insert",  u"update",  u"delete",  u"create",    u"drop",    u"alter",   u"with",
+    u"pragma",   u"begin",   u"commit",  u"rollback", u"end",      u"save",    u"set",     u"declare",
+    u"if",       u"while",   u"use",     u"grant",   u"revoke",    u"truncate", u"merge",  u"values",
+    u"explain",  u"analyze", u"vacuum",  u"attach",  u"detach",    u"reindex", u"replace", u"print",
+    u"return",   u"go",      u"raiserror", u"waitfor"};
+
+bool isLowerStatementWord(QStringView lower)
 {
-    static const QSet<QString> words = {
-        QStringLiteral("select"),   QStringLiteral("insert"),  QStringLiteral("update"),
-        QStringLiteral("delete"),   QStringLiteral("create"),  QStringLiteral("drop"),
-        QStringLiteral("alter"),    QStringLiteral("with"),    QStringLiteral("pragma"),
-        QStringLiteral("begin"),    QStringLiteral("commit"),  QStringLiteral("rollback"),
-        QStringLiteral("end"),      QStringLiteral("save"),    QStringLiteral("set"),
-        QStringLiteral("declare"),  QStringLiteral("if"),      QStringLiteral("while"),
-        QStringLiteral("use"),      QStringLiteral("grant"),   QStringLiteral("revoke"),
-        QStringLiteral("truncate"), QStringLiteral("merge"),   QStringLiteral("values"),
-        QStringLiteral("explain"),  QStringLiteral("analyze"), QStringLiteral("vacuum"),
-        QStringLiteral("attach"),   QStringLiteral("detach"),  QStringLiteral("reindex"),
-        QStringLiteral("replace"),  QStringLiteral("print"),   QStringLiteral("return"),
-        QStringLiteral("go"),       QStringLiteral("raiserror"), QStringLiteral("waitfor")};
-    return words.contains(word.toLower());
+    return std::find(std::begin(kStatementWords), std::end(kStatementWords), lower) != std::end(kStatementWords);
+}
+
+// A statement's first word is ASCII nearly always: lowered here on the
+// stack, where a set of the words and a lowered copy of the word were
+// allocated for a statement's first run. Any other word is lowered as Qt
+// lowers it (a letter beyond ASCII may lower to an ASCII one).
+bool isStatementWord(QStringView word)
+{
+    if (std::any_of(word.begin(), word.end(), [](QChar c) { return c.unicode() >= 0x80; }))
+        return isLowerStatementWord(word.toString().toLower());
+    constexpr qsizetype longest =
+        std::max_element(std::begin(kStatementWords), std::end(kStatementWords),
+                         [](QStringView a, QStringView b) { return a.size() < b.size(); })
+            ->size();
+    if (word.size() > longest)
+        return false;
+    char16_t lower[longest];
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t c = word[i].unicode();
+        lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    }
+    return isLowerStatementWord(QStringView(lower, word.size()));
 }
 
 bool isStatementWord(const Token& t)
 {
-    return t.kind == TokenKind::Identifier && isStatementWord(t.text);
+    return t.kind == TokenKind::Identifier && isStatementWord(QStringView(t.text));
 }
 
 bool isAsciiWordChar(QChar c)
@@ -47,7 +64,7 @@ bool isAsciiWordChar(QChar c)
 // word is read here without tokenising the whole text, which a statement's
 // first run would pay for. Empty when the start is anything less plain
 // (a comment, a bracket, a letter beyond ASCII), which the tokens decide.
-QString plainFirstWord(const QString& text)
+QStringView plainFirstWord(const QString& text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -59,7 +76,7 @@ QString plainFirstWord(const QString& text)
     if (i == start || (i < n && (text[i].unicode() >= 0x80 || isAsciiWordChar(text[i]) || text[i] == u'@'
                                  || text[i] == u'#' || text[i] == u'$')))
         return {};
-    return text.mid(start, i - start);
+    return QStringView(text).sliced(start, i - start);
 }
 
 Tokens significantTokens(const QString& text)
@@ -166,7 +183,7 @@ bool readArguments(const Tokens& t, int i, int end, QVariantList* args)
 
 std::optional<Call> recognise(const QString& text)
 {
-    if (const QString word = plainFirstWord(text); !word.isEmpty() && isStatementWord(word))
+    if (const QStringView word = plainFirstWord(text); !word.isEmpty() && isStatementWord(word))
         return std::nullopt;
     const Tokens t = significantTokens(text);
     if (t.isEmpty())

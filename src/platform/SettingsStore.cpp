@@ -14,6 +14,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <strings.h>
@@ -79,6 +80,65 @@ QString fileNameFor(const QString& appName)
     if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
         name.prepend(QLatin1Char('_'));
     return name + QStringLiteral(".ini");
+}
+
+// Paths and file names are mostly ASCII, which every local encoding writes
+// as itself: copied as they are, where the local encoding's converter was
+// set up for each name.
+QByteArray nativeName(const QString& path)
+{
+    if (std::any_of(path.cbegin(), path.cend(), [](QChar c) { return c.unicode() >= 0x80; }))
+        return QFile::encodeName(path);
+    return path.toLatin1();
+}
+
+QString fromNative(QByteArrayView name)
+{
+    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return QFile::decodeName(name.toByteArray());
+    return QString::fromLatin1(name);
+}
+
+// What stat() says of a file or folder: while it stays the same, so does the
+// content.
+struct FileStamp
+{
+    bool exists = false;
+    int error = 0;  // why stat() failed when it was not for a missing file
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+qint64 nanoseconds(const timespec& t)
+{
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+FileStamp stampOf(const struct stat& st)
+{
+    return {true, 0, st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
+// What a failed stat() or open() says: missing, or there but not to be read.
+FileStamp failedStamp(int error)
+{
+    FileStamp missing;
+    if (error != ENOENT && error != ENOTDIR)
+        missing.error = error;
+    return missing;
+}
+
+FileStamp stampOf(const QByteArray& nativePath)
+{
+    struct stat st {};
+    if (::stat(nativePath.constData(), &st) != 0)
+        return failedStamp(errno);
+    return stampOf(st);
 }
 
 // ---- file text ---------------------------------------------------------------
@@ -231,10 +291,12 @@ public:
 
     // The file's sections, read straight from its text: no text of its own
     // for every line, which only a write needs.
-    static SettingsSections readSections(const QString& path)
+    // stamp takes what fstat() says of the file read (or why it could not
+    // be opened), so that no stat() of its own is needed beside the open.
+    static SettingsSections readSections(const QString& path, FileStamp& stamp)
     {
         IniText ini;
-        const std::optional<QString> text = ini.load(path, false);
+        const std::optional<QString> text = ini.load(path, false, &stamp);
         SectionsOfLines sections;
         if (!text)
             return sections.take();
@@ -340,15 +402,22 @@ public:
     }
 
 private:
-    // The file's decoded text; nothing for a missing file.
-    std::optional<QString> load(const QString& path, bool forWriting)
+    // The file's decoded text; nothing for a missing file. With a stamp
+    // (a read the cache keeps), the file is read as far as the size fstat()
+    // gave: what it has grown by since changes its stamp, and is read with
+    // the rest at the next look, without a read here to meet its end. A
+    // read that rewrites the file goes to its end.
+    std::optional<QString> load(const QString& path, bool forWriting, FileStamp* stamp = nullptr)
     {
-        const QByteArray native = QFile::encodeName(path);
+        const QByteArray native = nativeName(path);
         const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            if (errno == ENOENT || errno == ENOTDIR)
+            const int error = errno;
+            if (stamp)
+                *stamp = failedStamp(error);
+            if (error == ENOENT || error == ENOTDIR)
                 return std::nullopt;
-            raiseUnreadable(path, forWriting, qt_error_string(errno));
+            raiseUnreadable(path, forWriting, qt_error_string(error));
         }
         QByteArray bytes;
         int error = 0;
@@ -356,10 +425,14 @@ private:
         if (::fstat(fd, &st) != 0) {
             error = errno;
         } else {
+            if (stamp)
+                *stamp = stampOf(st);
             bytes.resize(qsizetype(st.st_size));
             qsizetype have = 0;
             char beyond[512];  // what the file has grown by since fstat, and its end
             for (;;) {
+                if (stamp && have > 0 && have == qsizetype(st.st_size))
+                    break;
                 const bool inPlace = have < bytes.size();
                 char* into = inPlace ? bytes.data() + have : beyond;
                 const size_t room = inPlace ? size_t(bytes.size() - have) : sizeof beyond;
@@ -446,38 +519,6 @@ private:
 // process's saves replace the file (a new inode) and hand edits change its
 // times.
 
-// What stat() says of a file or folder: while it stays the same, so does the
-// content.
-struct FileStamp
-{
-    bool exists = false;
-    int error = 0;  // why stat() failed when it was not for a missing file
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    qint64 modifiedNs = 0;
-    qint64 changedNs = 0;
-
-    bool operator==(const FileStamp&) const = default;
-};
-
-qint64 nanoseconds(const timespec& t)
-{
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-FileStamp stampOf(const QByteArray& nativePath)
-{
-    struct stat st {};
-    if (::stat(nativePath.constData(), &st) != 0) {
-        FileStamp missing;
-        if (errno != ENOENT && errno != ENOTDIR)
-            missing.error = errno;
-        return missing;
-    }
-    return {true, 0, st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
-}
-
 qint64 nowNs()
 {
     timespec t {};
@@ -499,22 +540,23 @@ bool settledAt(const FileStamp& stamp, qint64 readStartNs)
 }
 
 // What was read of a file or folder is trusted while stat() says the same.
+// A look not settled is not asked at all: what it read is read again, and
+// the stamp taken from what is opened for that, where a stat() beside the
+// open would tell nothing more.
 struct Look
 {
     FileStamp stamp;
     bool settled = false;
 
-    // Looks again: whether what was read at the last look still holds; when
-    // it does not, this look is the one to read along with.
-    bool stillHolds(const QString& path)
+    bool stillHolds(const QByteArray& nativePath) const { return settled && stampOf(nativePath) == stamp; }
+    bool stillHolds(const QString& path) const { return settled && stampOf(nativeName(path)) == stamp; }
+
+    // What was read anew, with the stamp it was read along with, taken at
+    // or after startNs.
+    void took(const FileStamp& now, qint64 startNs)
     {
-        const qint64 start = nowNs();
-        const FileStamp now = stampOf(QFile::encodeName(path));
-        if (settled && now == stamp)
-            return true;
         stamp = now;
-        settled = settledAt(now, start);
-        return false;
+        settled = settledAt(now, startNs);
     }
 };
 
@@ -568,12 +610,13 @@ SettingsSections sectionsOf(const QString& path)
     SettingsCache& c = cache();
     QMutexLocker locker(&c.mutex);
     ReadFile& file = c.file(path);
+    const qint64 start = nowNs();
     if (file.look.stillHolds(path))
         return file.sections;
     try {
-        if (file.look.stamp.error)
-            raiseUnreadable(path, false, qt_error_string(file.look.stamp.error));
-        file.sections = file.look.stamp.exists ? IniText::readSections(path) : SettingsSections();
+        FileStamp stamp;
+        file.sections = IniText::readSections(path, stamp);
+        file.look.took(stamp, start);
     } catch (...) {
         c.forgetFile(path);
         throw;
@@ -614,13 +657,19 @@ void modify(const QString& appName, Change change)
 // and opendir() takes a buffer of 32 kB from the heap, both of which a
 // process's first setting read paid for in fresh pages; the folder's
 // entries come here through a buffer on the stack.
-QStringList iniFilesIn(const QString& folder)
+// stamp takes what fstat() says of the folder listed, or what stat() says
+// of one that could not be opened.
+QStringList iniFilesIn(const QByteArray& native, FileStamp& stamp)
 {
     QStringList names;
-    const QByteArray native = QFile::encodeName(folder);
     const int dir = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
+    if (dir < 0) {
+        // A folder there but not to be listed is stamped as it stands.
+        stamp = errno == ENOENT || errno == ENOTDIR ? failedStamp(errno) : stampOf(native);
         return names;
+    }
+    struct stat folderStat {};
+    stamp = ::fstat(dir, &folderStat) == 0 ? stampOf(folderStat) : failedStamp(errno);
     alignas(dirent64) char buffer[2048];
     for (;;) {
         const ssize_t got = ::getdents64(dir, buffer, sizeof buffer);
@@ -641,7 +690,7 @@ QStringList iniFilesIn(const QString& folder)
                 file = ::fstatat(dir, name, &st, 0) == 0 && S_ISREG(st.st_mode);
             }
             if (file)
-                names.append(QFile::decodeName(QByteArray(name, qsizetype(length))));
+                names.append(fromNative(QByteArrayView(name, qsizetype(length))));
         }
     }
     ::close(dir);
@@ -662,9 +711,13 @@ QString settingsFilePath(const QString& appName)
     SettingsCache& c = cache();
     QMutexLocker locker(&c.mutex);
     FolderListing& listing = c.listing;
-    if (!listing.look.stillHolds(folder) || listing.folder != folder) {
+    const qint64 start = nowNs();
+    const QByteArray native = nativeName(folder);
+    if (listing.folder != folder || !listing.look.stillHolds(native)) {
+        FileStamp stamp;
+        listing.iniFiles = iniFilesIn(native, stamp);
         listing.folder = folder;
-        listing.iniFiles = iniFilesIn(folder);
+        listing.look.took(stamp, start);
     }
     // Application names are compared without case too.
     QStringList found;
@@ -707,16 +760,26 @@ QString SettingsSnapshot::value(const QString& section, const QString& key, cons
     return found ? *found : defaultValue;
 }
 
-const QString* SettingsSnapshot::find(QStringView section, QStringView key) const
+const SettingsSnapshot::Section* SettingsSnapshot::sectionNamed(QStringView section) const
 {
     const qsizetype at = sectionIndex(sections_, section);
-    if (at < 0)
+    return at < 0 ? nullptr : &sections_[at];
+}
+
+const QString* SettingsSnapshot::find(const Section* section, QStringView key)
+{
+    if (!section)
         return nullptr;
-    for (const Entry& e : sections_[at].entries) {
+    for (const Entry& e : section->entries) {
         if (sameIgnoringCase(e.key, key))
             return &e.value;
     }
     return nullptr;
+}
+
+const QString* SettingsSnapshot::find(QStringView section, QStringView key) const
+{
+    return find(sectionNamed(section), key);
 }
 
 QString GetSetting(const QString& appName, const QString& section, const QString& key, const QString& defaultValue)

@@ -49,6 +49,12 @@ public:
     const QString* find(QStringView section, QStringView key) const;
     QList<QPair<QString, QString>> section(const QString& section) const;
 
+    struct Section;
+    // The section of that name, or nothing, and find() in it: for a reader
+    // of many keys of one section, which looks for the section once.
+    const Section* sectionNamed(QStringView section) const;
+    static const QString* find(const Section* section, QStringView key);
+
     // The file's sections, one per name in any case, with their keys in file
     // order and, of a key written twice, the first value. A key and its value
     // are a type of their own rather than a pair: the list's growth is then

@@ -100,6 +100,8 @@ TEST(CallText, OrdinaryStatementsAndMalformedCallsAreNoCalls)
         "delete from ordadm.dbo.SSQYFXKJYW where ItemNO=1",
         "with x as (select 1) select * from x",
         "create table t (a TEXT)",
+        "RaisError('no bed', 16, 1)",        // the longest first word, in any case
+        "/* undo */ ROLLBACK",               // the first word after a comment
         "",
         "   ",
         "up_local",                          // a bare word alone
