@@ -708,6 +708,13 @@ QString settingsFilePath(const QString& appName)
 {
     const QString folder = settingsFolder();
     const QString wanted = fileNameFor(appName);
+    // A file under the very name is the one, whatever else differs only in
+    // case beside it: one stat() instead of reading the whole folder, and
+    // the same file on every machine, where the folder's order is its own.
+    const QString exact = folder + QLatin1Char('/') + wanted;
+    struct stat exactStat {};
+    if (::stat(nativeName(exact).constData(), &exactStat) == 0 && S_ISREG(exactStat.st_mode))
+        return exact;
     SettingsCache& c = cache();
     QMutexLocker locker(&c.mutex);
     FolderListing& listing = c.listing;
@@ -726,8 +733,8 @@ QString settingsFilePath(const QString& appName)
             found.append(name);
     }
     if (found.size() > 1) {
-        // Files whose names differ only in case: the first in name order
-        // is the one, as Qt lists a folder.
+        // Files whose names differ only in case, none of them the very
+        // name: the first in name order is the one, as Qt lists a folder.
         const QStringList ordered = QDir(folder).entryList(QDir::Files);
         for (const QString& name : ordered) {
             if (found.contains(name))

@@ -547,8 +547,12 @@ TEST_F(SettingsStoreTest, TheFileIsFoundByItsNameInAnyCaseAmongWhatTheFolderHold
     };
     const std::vector<Case> cases = {
         {"the name in other case", {{"NUVAREL.INI", Entry::File, surgical}}, QStringLiteral("外科")},
-        {"two files whose names differ in case: the first in name order",
-         {{"nuvarel.ini", Entry::File, internal}, {"Nuvarel.ini", Entry::File, surgical}}, QStringLiteral("外科")},
+        {"names that differ in case beside the very name: the very name",
+         {{"nuvarel.INI", Entry::File, internal}, {"NUVAREL.INI", Entry::File, internal},
+          {"Nuvarel.ini", Entry::File, surgical}, {"NuvareL.ini", Entry::File, internal}},
+         QStringLiteral("外科")},
+        {"two files whose names differ in case, neither the very name",
+         {{"nuvarel.ini", Entry::File, surgical}, {"NUVAREL.ini", Entry::File, surgical}}, QStringLiteral("外科")},
         {"a folder of the name beside the file", {{"Nuvarel.ini", Entry::Folder, {}}, {"nuvarel.INI", Entry::File, internal}},
          QStringLiteral("内科")},
         {"a link to a file", {{"nuvarel.ini", Entry::Link, {}}}, QStringLiteral("外科")},
