@@ -1097,11 +1097,13 @@ Call templateList()
 
 // A click on the template with 100 orders: its order list, every type. The
 // nurse clicks in the window shown with its templates listed, whose names'
-// glyphs its paint has loaded.
+// glyphs its paint has loaded, and the press has already moved the focus to
+// the list when the release clicks.
 Call templateOrders()
 {
     ensureTemplates();
     gSysParam.Ward_Code = Demo::WardCode;
+    gSysParam.Ward_Name = Demo::WardName;  // as the start sets it
     auto list = std::make_shared<frmMiseList>();
     for (int r = 1; r < list->vsMaster->Rows(); ++r)
         if (list->vsMaster->TextMatrix(r, 0) == kLongTemplate) {
@@ -1110,6 +1112,8 @@ Call templateOrders()
         }
     list->show();
     waitExposed(*list);
+    list->vsMaster->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
     return {[list] {
         list->vsMaster_Click();
         return qint64(list->grdOrderList->Rows() - 1);
