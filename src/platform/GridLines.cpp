@@ -102,36 +102,69 @@ void GridLines::endLine(bool marked)
     written_ = 0;
 }
 
+PackedTexts GridLines::madeOver(const PackedTexts& base, QStringView layout, unsigned total)
+{
+    const QStringView baseLayout = base.layout();
+    if (baseLayout.isEmpty())
+        return {};
+    // Both lines' ends are laid out by now.
+    const char16_t* const ends = layout.utf16() + 1;
+    const char16_t* const baseEnds = baseLayout.utf16() + 1;
+    const char16_t* const texts = ends + cols_;
+    const char16_t* const baseTexts = baseEnds + cols_;
+    // The characters a text repeats, or -1 when it differs.
+    auto repeatedChars = [&](int c) -> int {
+        const unsigned start = c == 0 ? 0 : ends[c - 1], baseStart = c == 0 ? 0 : baseEnds[c - 1];
+        const unsigned size = ends[c] - start;
+        return size == baseEnds[c] - baseStart && sameChars(texts + start, baseTexts + baseStart, size) ? int(size) : -1;
+    };
+    const int keyChars = repeatedChars(repeats_->key);
+    if (keyChars <= 0)
+        return {};
+    unsigned repeated = unsigned(keyChars);
+    // An empty text read through costs nothing, kept apart it costs its end.
+    quint32 through = quint32(1) << repeats_->key;
+    for (quint32 rest = repeats_->columns & ~through; rest != 0; rest &= rest - 1) {
+        const int c = std::countr_zero(rest);
+        if (const int size = repeatedChars(c); size >= 0) {
+            through |= quint32(1) << c;
+            repeated += unsigned(size);
+        }
+    }
+    // Read through the base where most of the line repeats it; one that
+    // repeats less is kept whole and becomes the base of those after it.
+    if (repeated > total - repeated && carver_.canReadThrough(base, cols_, total - repeated))
+        return carver_.carveOver(base, through, layout, total - repeated);
+    return {};
+}
+
 PackedTexts GridLines::made(QStringView layout, unsigned total)
 {
-    if (const QStringView base = base_.layout(); !base.isEmpty() && repeats_->columns != 0) {
-        // Both lines' ends are laid out by now.
-        const char16_t* const ends = line_.data() + 1;
-        const char16_t* const baseEnds = base.utf16() + 1;
-        const char16_t* const texts = ends + cols_;
-        const char16_t* const baseTexts = baseEnds + cols_;
-        auto repeatedChars = [&](int c) -> unsigned {
-            const unsigned start = c == 0 ? 0 : ends[c - 1], baseStart = c == 0 ? 0 : baseEnds[c - 1];
-            const unsigned size = ends[c] - start;
-            return size == baseEnds[c] - baseStart && sameChars(texts + start, baseTexts + baseStart, size) ? size : 0;
-        };
-        if (unsigned repeated = repeatedChars(repeats_->key); repeated > 0) {
-            quint32 through = quint32(1) << repeats_->key;
-            for (quint32 rest = repeats_->columns & ~through; rest != 0; rest &= rest - 1) {
-                const int c = std::countr_zero(rest);
-                if (const unsigned size = repeatedChars(c); size > 0) {
-                    through |= quint32(1) << c;
-                    repeated += size;
-                }
-            }
-            // Read through the base where most of the line repeats it; one
-            // that repeats less is kept whole and becomes the base of those
-            // after it.
-            if (repeated > total - repeated && carver_.canReadThrough(base_, cols_, total - repeated))
-                return carver_.carveOver(base_, through, layout, total - repeated);
+    if (repeats_->columns == 0)
+        return carver_.carve(layout);
+    if (PackedTexts over = madeOver(base_, layout, total); !over.isNull())
+        return over;
+    // Another key than the base's: the last line of that key in the block,
+    // if it had one, is the base from now on.
+    const char16_t* const ends = layout.utf16() + 1;
+    const int key = repeats_->key;
+    const unsigned keyStart = key == 0 ? 0 : ends[key - 1];
+    const QStringView keyText(ends + cols_ + keyStart, qsizetype(ends[key] - keyStart));
+    PackedTexts& keyBase = keyBases_[qHash(keyText) % kKeyBases];
+    if (keyBasesBlock_ == carver_.blocksMade() && !keyBase.isNull() && keyBase.layout().data() != base_.layout().data()) {
+        if (PackedTexts over = madeOver(keyBase, layout, total); !over.isNull()) {
+            base_ = keyBase;
+            return over;
         }
     }
     PackedTexts row = carver_.carve(layout);
+    if (keyBasesBlock_ != carver_.blocksMade()) {
+        // Lines of another block cannot be read through.
+        for (PackedTexts& b : keyBases_)
+            b = PackedTexts();
+        keyBasesBlock_ = carver_.blocksMade();
+    }
+    keyBase = row;
     base_ = row;
     return row;
 }

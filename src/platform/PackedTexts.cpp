@@ -171,6 +171,7 @@ char16_t* PackedTexts::Carver::room(size_t size)
         letGo();
         block_ = fresh;
         used_ = 0;
+        ++blocks_;
     }
     char16_t* chars = block_->chars();
     chars[used_] = char16_t(used_ + 1);

@@ -128,7 +128,8 @@ class PackedTexts::Carver
 public:
     Carver() = default;
     Carver(Carver&& other) noexcept
-        : block_(std::exchange(other.block_, nullptr)), used_(std::exchange(other.used_, 0))
+        : block_(std::exchange(other.block_, nullptr)), used_(std::exchange(other.used_, 0)),
+          blocks_(other.blocks_)
     {
     }
     Carver& operator=(Carver&& other) noexcept
@@ -137,6 +138,7 @@ public:
             letGo();
             block_ = std::exchange(other.block_, nullptr);
             used_ = std::exchange(other.used_, 0);
+            blocks_ = other.blocks_;
         }
         return *this;
     }
@@ -159,6 +161,9 @@ public:
     // Whether a row of `cols` columns and `ownChars` characters of its own
     // can be carved reading through `base`: the two in one block.
     bool canReadThrough(const PackedTexts& base, int cols, size_t ownChars) const;
+    // How many blocks were carved from so far: rows carved while it stays
+    // the same are in one block.
+    quint32 blocksMade() const { return blocks_; }
 
 private:
     char16_t* room(size_t size);
@@ -167,6 +172,7 @@ private:
 
     Block* block_ = nullptr;
     size_t used_ = 0;  // characters of the block carved
+    quint32 blocks_ = 0;
 };
 
 // Texts packed as a row keeps them (GridRow::packed), for a window that
