@@ -152,14 +152,14 @@ public:
     // A row of the texts laid out in `layout` (count, ends, texts), copied
     // into the block; copied apart (copied()) when longer than kMostChars.
     PackedTexts carve(QStringView layout);
-    // A row whose texts the mask names are those of `base` (a row carved
-    // whole, by carve(), from this carver's current block: see
-    // canReadThrough) and whose others are its own, from `layout` (the
+    // A row whose texts the mask names are those of `base` (a row of this
+    // carver's current block: see canReadThrough) and whose others are its own, from `layout` (the
     // row's texts laid out as for carve(), at most kMostOver of them;
     // `ownChars` the characters of those not named).
     PackedTexts carveOver(const PackedTexts& base, quint32 through, QStringView layout, size_t ownChars);
     // Whether a row of `cols` columns and `ownChars` characters of its own
-    // can be carved reading through `base`: the two in one block.
+    // can be carved reading through `base`: the two in one block, and the
+    // base kept whole or reading through a row kept whole.
     bool canReadThrough(const PackedTexts& base, int cols, size_t ownChars) const;
     // How many blocks were carved from so far: rows carved while it stays
     // the same are in one block.

@@ -145,6 +145,31 @@ TEST(GridLines, LinesKeepingRepeatsOnceGiveTheirTextsAsWritten)
         cases.push_back(c);
     }
     {
+        // A run of an item coming back at a later time: its first line reads
+        // through the item's earlier line, the run's others through that one.
+        Case c{"an item's run coming back later", {}, true};
+        for (int i = 0; i < 12; ++i) {
+            QStringList line = billLine(i / 4, i / 2 % 2 ? u"头孢克肟分散片"_s : u"阿莫西林胶囊"_s);
+            line[6] = QString::number(i);
+            c.lines.push_back(line);
+        }
+        cases.push_back(c);
+    }
+    {
+        // The same characters side by side, split otherwise between two
+        // texts: each text differs though the two together do not.
+        Case c{"a character moved to the next text", {}, true};
+        for (int i = 0; i < 6; ++i) {
+            QStringList line = billLine(0, u"阿莫西林胶囊"_s);
+            if (i % 2) {
+                line[2] = u"0.25g×24"_s;
+                line[3] = u"粒盒"_s;
+            }
+            c.lines.push_back(line);
+        }
+        cases.push_back(c);
+    }
+    {
         Case c{"empty cells either side", {}, true};
         QStringList full = billLine(1, u"阿莫西林胶囊"_s);
         QStringList gaps = full;
