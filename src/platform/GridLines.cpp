@@ -6,6 +6,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The most a packed row's texts may hold: their ends are single characters.
@@ -31,6 +35,35 @@ Q_ALWAYS_INLINE bool sameChars(const char16_t* a, const char16_t* b, unsigned si
     if (size >= 2)
         return same(quint32(), 0) && same(quint32(), size - 2);
     return size == 0 || *a == *b;
+}
+
+// Bit c set where text c (of the first `n`, at most 32) is as long in
+// both rows, from their ends: where the two rows' ends differ by as much
+// as the ends before them. Every line of a long list asks, so it is done
+// eight columns at a time where the machine can.
+quint32 sameSizes(const char16_t* ends, const char16_t* otherEnds, int n)
+{
+    // A zero before each row's ends: the end before the first text.
+    alignas(16) char16_t a[33 + 7] = {}, b[33 + 7] = {};
+    std::memcpy(a + 1, ends, size_t(n) * sizeof(char16_t));
+    std::memcpy(b + 1, otherEnds, size_t(n) * sizeof(char16_t));
+    quint32 same = 0;
+#if defined(__SSE2__)
+    for (int at = 0; at < n; at += 16) {
+        auto load = [](const char16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        auto eight = [&](int from) {
+            const __m128i diff = _mm_sub_epi16(load(a + from + 1), load(b + from + 1));
+            const __m128i before = _mm_sub_epi16(load(a + from), load(b + from));
+            return _mm_cmpeq_epi16(diff, before);
+        };
+        const __m128i both = _mm_packs_epi16(eight(at), eight(at + 8));
+        same |= quint32(quint16(_mm_movemask_epi8(both))) << at;
+    }
+#else
+    for (int c = 0; c < n; ++c)
+        same |= quint32(char16_t(a[c + 1] - b[c + 1]) == char16_t(a[c] - b[c])) << c;
+#endif
+    return n >= 32 ? same : same & ((quint32(1) << n) - 1);
 }
 
 }  // namespace
@@ -102,37 +135,87 @@ void GridLines::endLine(bool marked)
     written_ = 0;
 }
 
-PackedTexts GridLines::made(QStringView layout, unsigned total)
+PackedTexts GridLines::madeOver(const PackedTexts& base, QStringView baseLayout, QStringView layout, unsigned total)
 {
-    if (const QStringView base = base_.layout(); !base.isEmpty() && repeats_->columns != 0) {
-        // Both lines' ends are laid out by now.
-        const char16_t* const ends = line_.data() + 1;
-        const char16_t* const baseEnds = base.utf16() + 1;
-        const char16_t* const texts = ends + cols_;
-        const char16_t* const baseTexts = baseEnds + cols_;
-        auto repeatedChars = [&](int c) -> unsigned {
-            const unsigned start = c == 0 ? 0 : ends[c - 1], baseStart = c == 0 ? 0 : baseEnds[c - 1];
-            const unsigned size = ends[c] - start;
-            return size == baseEnds[c] - baseStart && sameChars(texts + start, baseTexts + baseStart, size) ? size : 0;
-        };
-        if (unsigned repeated = repeatedChars(repeats_->key); repeated > 0) {
-            quint32 through = quint32(1) << repeats_->key;
-            for (quint32 rest = repeats_->columns & ~through; rest != 0; rest &= rest - 1) {
-                const int c = std::countr_zero(rest);
-                if (const unsigned size = repeatedChars(c); size > 0) {
-                    through |= quint32(1) << c;
-                    repeated += size;
-                }
+    if (baseLayout.isEmpty())
+        return {};
+    // Both lines' ends are laid out by now.
+    const char16_t* const ends = layout.utf16() + 1;
+    const char16_t* const baseEnds = baseLayout.utf16() + 1;
+    const char16_t* const texts = ends + cols_;
+    const char16_t* const baseTexts = baseEnds + cols_;
+    auto startOf = [](const char16_t* e, int c) -> unsigned { return c == 0 ? 0 : e[c - 1]; };
+    const int key = repeats_->key;
+    const unsigned keyStart = startOf(ends, key), baseKeyStart = startOf(baseEnds, key);
+    const unsigned keySize = ends[key] - keyStart;
+    if (keySize == 0 || baseEnds[key] - baseKeyStart != keySize
+        || !sameChars(texts + keyStart, baseTexts + baseKeyStart, keySize))
+        return {};
+    // The columns compared whose texts are as long as the base's; texts
+    // side by side are compared as one run (most lines repeat nearly all
+    // of theirs), a run that differs column by column. An empty text read
+    // through costs nothing, kept apart it costs its end.
+    const quint32 sameSize = sameSizes(ends, baseEnds, std::min(cols_, 32)) & repeats_->columns;
+    quint32 through = 0;
+    unsigned repeated = 0;
+    for (quint32 rest = sameSize; rest != 0;) {
+        const int first = std::countr_zero(rest);
+        const int width = std::countr_one(rest >> first);
+        const quint32 run = (width >= 32 ? ~quint32(0) : (quint32(1) << width) - 1) << first;
+        rest &= ~run;
+        const int last = first + width - 1;
+        const unsigned start = startOf(ends, first), size = ends[last] - start;
+        if (sameChars(texts + start, baseTexts + startOf(baseEnds, first), size)) {
+            through |= run;
+            repeated += size;
+            continue;
+        }
+        for (int c = first; c <= last; ++c) {
+            const unsigned at = startOf(ends, c), n = ends[c] - at;
+            if (sameChars(texts + at, baseTexts + startOf(baseEnds, c), n)) {
+                through |= quint32(1) << c;
+                repeated += n;
             }
-            // Read through the base where most of the line repeats it; one
-            // that repeats less is kept whole and becomes the base of those
-            // after it.
-            if (repeated > total - repeated && carver_.canReadThrough(base_, cols_, total - repeated))
-                return carver_.carveOver(base_, through, layout, total - repeated);
         }
     }
-    PackedTexts row = carver_.carve(layout);
+    // Read through the base where most of the line repeats it; one that
+    // repeats less is kept whole and becomes the base of those after it.
+    if (repeated > total - repeated && carver_.canReadThrough(base, cols_, total - repeated))
+        return carver_.carveOver(base, through, layout, total - repeated);
+    return {};
+}
+
+PackedTexts GridLines::made(QStringView layout, unsigned total)
+{
+    if (repeats_->columns == 0)
+        return carver_.carve(layout);
+    const QStringView baseLayout(baseLayout_.data(), qsizetype(baseLayout_.size()));
+    if (PackedTexts over = madeOver(base_, baseLayout, layout, total); !over.isNull())
+        return over;
+    // Another key than the base's: the last line of that key kept whole in
+    // the block, if there is one, is read through, and the line is the base
+    // of those after it (its run's, which then read its time and amounts
+    // through it too).
+    const char16_t* const ends = layout.utf16() + 1;
+    const int key = repeats_->key;
+    const unsigned keyStart = key == 0 ? 0 : ends[key - 1];
+    const QStringView keyText(ends + cols_ + keyStart, qsizetype(ends[key] - keyStart));
+    PackedTexts& keyBase = keyBases_[qHash(keyText) % kKeyBases];
+    PackedTexts row;
+    if (keyBasesBlock_ == carver_.blocksMade() && !keyBase.isNull())
+        row = madeOver(keyBase, keyBase.layout(), layout, total);
+    if (row.isNull()) {
+        row = carver_.carve(layout);
+        if (keyBasesBlock_ != carver_.blocksMade()) {
+            // Lines of another block cannot be read through.
+            for (PackedTexts& b : keyBases_)
+                b = PackedTexts();
+            keyBasesBlock_ = carver_.blocksMade();
+        }
+        keyBase = row;
+    }
     base_ = row;
+    baseLayout_.assign(layout.utf16(), layout.utf16() + layout.size());
     return row;
 }
 

@@ -89,6 +89,9 @@ private:
     void grow(size_t most);
     // A line laid out, carved with its repeats kept once.
     PackedTexts made(QStringView layout, unsigned total);
+    // The same read through `base` (its texts laid out in `baseLayout`)
+    // where most of it repeats that row's texts; null where it does not.
+    PackedTexts madeOver(const PackedTexts& base, QStringView baseLayout, QStringView layout, unsigned total);
 
     int cols_;
     int written_ = 0;              // cells of the line being written
@@ -97,11 +100,20 @@ private:
     std::vector<char16_t> line_;
     size_t used_ = 0;
     std::vector<unsigned> ends_;   // where each of its texts ends
-    // With repeats kept once: the block lines are carved from, and the last
-    // line carved whole, whose texts the next lines are compared with.
+    // With repeats kept once: the block lines are carved from, and the line
+    // whose texts the next lines are compared with (kept whole, or reading
+    // through one kept whole), its texts laid out.
     std::optional<Repeats> repeats_;
     PackedTexts::Carver carver_;
     PackedTexts base_;
+    std::vector<char16_t> baseLayout_;
+    // The last line kept whole of each key met in the carver's block, by
+    // the key's hash: a long bill's items take turns (a few dozen items,
+    // runs of two or three lines), and a line whose item came before reads
+    // through that item's line rather than being kept whole again.
+    static constexpr size_t kKeyBases = 64;
+    PackedTexts keyBases_[kKeyBases];
+    quint32 keyBasesBlock_ = 0;   // the carver's block they were carved in
     // Each line as written, packed; null when its texts are all empty or
     // too long to pack. In blocks that are never moved: a list of a hundred
     // thousand lines would otherwise copy them into fresh memory each time

@@ -96,7 +96,9 @@ QStringView PackedTexts::text(int col) const
     if (col < 0)
         return {};
     const char16_t* p = chars();
-    if (p[0] & kReadsThrough) {
+    // A base row may itself read through a row kept whole (see
+    // Carver::canReadThrough): at most two steps.
+    while (p[0] & kReadsThrough) {
         // The count, the mask of the texts read through the base row, how
         // far back that row starts, then the ends of the row's own texts
         // (only theirs: most of a row's texts are read through) and those
@@ -105,8 +107,10 @@ QStringView PackedTexts::text(int col) const
         if (col >= n)
             return {};
         const quint32 through = quint32(p[1]) | quint32(p[2]) << 16;
-        if ((through >> col) & 1)
-            return plainText(p - p[3], col);
+        if ((through >> col) & 1) {
+            p -= p[3];
+            continue;
+        }
         const int own = std::popcount(~through & ((quint32(1) << col) - 1));  // own texts before it
         const char16_t* ends = p + 4;
         const int start = own == 0 ? 0 : ends[own - 1];
@@ -171,6 +175,7 @@ char16_t* PackedTexts::Carver::room(size_t size)
         letGo();
         block_ = fresh;
         used_ = 0;
+        ++blocks_;
     }
     char16_t* chars = block_->chars();
     chars[used_] = char16_t(used_ + 1);
@@ -203,7 +208,12 @@ bool PackedTexts::Carver::canReadThrough(const PackedTexts& base, int cols, size
     if (!base.isCarved() || cols > kMostOver || cols <= 0 || !block_)
         return false;
     const char16_t* p = base.chars();
-    return !(p[0] & kReadsThrough) && blockOf(p) == block_ && used_ + 1 + 4 + size_t(cols) + ownChars <= Block::kChars;
+    if (p[0] & kReadsThrough) {
+        const char16_t* under = p - p[3];
+        if (under[0] & kReadsThrough)
+            return false;
+    }
+    return blockOf(p) == block_ && used_ + 1 + 4 + size_t(cols) + ownChars <= Block::kChars;
 }
 
 PackedTexts PackedTexts::Carver::carveOver(const PackedTexts& base, quint32 through, QStringView layout,

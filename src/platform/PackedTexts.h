@@ -128,7 +128,8 @@ class PackedTexts::Carver
 public:
     Carver() = default;
     Carver(Carver&& other) noexcept
-        : block_(std::exchange(other.block_, nullptr)), used_(std::exchange(other.used_, 0))
+        : block_(std::exchange(other.block_, nullptr)), used_(std::exchange(other.used_, 0)),
+          blocks_(other.blocks_)
     {
     }
     Carver& operator=(Carver&& other) noexcept
@@ -137,6 +138,7 @@ public:
             letGo();
             block_ = std::exchange(other.block_, nullptr);
             used_ = std::exchange(other.used_, 0);
+            blocks_ = other.blocks_;
         }
         return *this;
     }
@@ -150,15 +152,18 @@ public:
     // A row of the texts laid out in `layout` (count, ends, texts), copied
     // into the block; copied apart (copied()) when longer than kMostChars.
     PackedTexts carve(QStringView layout);
-    // A row whose texts the mask names are those of `base` (a row carved
-    // whole, by carve(), from this carver's current block: see
-    // canReadThrough) and whose others are its own, from `layout` (the
+    // A row whose texts the mask names are those of `base` (a row of this
+    // carver's current block: see canReadThrough) and whose others are its own, from `layout` (the
     // row's texts laid out as for carve(), at most kMostOver of them;
     // `ownChars` the characters of those not named).
     PackedTexts carveOver(const PackedTexts& base, quint32 through, QStringView layout, size_t ownChars);
     // Whether a row of `cols` columns and `ownChars` characters of its own
-    // can be carved reading through `base`: the two in one block.
+    // can be carved reading through `base`: the two in one block, and the
+    // base kept whole or reading through a row kept whole.
     bool canReadThrough(const PackedTexts& base, int cols, size_t ownChars) const;
+    // How many blocks were carved from so far: rows carved while it stays
+    // the same are in one block.
+    quint32 blocksMade() const { return blocks_; }
 
 private:
     char16_t* room(size_t size);
@@ -167,6 +172,7 @@ private:
 
     Block* block_ = nullptr;
     size_t used_ = 0;  // characters of the block carved
+    quint32 blocks_ = 0;
 };
 
 // Texts packed as a row keeps them (GridRow::packed), for a window that

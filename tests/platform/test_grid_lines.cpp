@@ -97,7 +97,7 @@ QStringList billLine(int i, const QString& item)
 // found or lost: a text that differs only in case, a trailing space or one
 // Chinese character, empty cells on either side, an all-empty or too long
 // line among repeats, a changed item (the next lines repeat that one, and
-// a line whose item differs is kept whole),
+// a line whose item differs is kept whole unless the item came before),
 // more columns than a line can name, and lines across many blocks.
 TEST(GridLines, LinesKeepingRepeatsOnceGiveTheirTextsAsWritten)
 {
@@ -127,9 +127,46 @@ TEST(GridLines, LinesKeepingRepeatsOnceGiveTheirTextsAsWritten)
         cases.push_back(c);
     }
     {
-        Case c{"the item changes, the rest repeats", {}, false};
+        Case c{"each line a new item, the rest repeats", {}, false};
         for (int i = 0; i < 6; ++i)
-            c.lines.push_back(billLine(0, i % 2 ? u"阿莫西林胶囊"_s : u"头孢克肟分散片"_s));
+            c.lines.push_back(billLine(0, QStringLiteral("头孢克肟分散片%1").arg(i)));
+        cases.push_back(c);
+    }
+    {
+        // A line reads through the last line of its own item, not of the
+        // item before it.
+        Case c{"items taking turns", {}, true};
+        const QString items[] = {u"阿莫西林胶囊"_s, u"头孢克肟分散片"_s, u"阿莫西林胶裳"_s};
+        for (int i = 0; i < 9; ++i) {
+            QStringList line = billLine(i / 3, items[i % 3]);
+            line[3] = i % 3 == 1 ? u"片"_s : u"盒"_s;
+            c.lines.push_back(line);
+        }
+        cases.push_back(c);
+    }
+    {
+        // A run of an item coming back at a later time: its first line reads
+        // through the item's earlier line, the run's others through that one.
+        Case c{"an item's run coming back later", {}, true};
+        for (int i = 0; i < 12; ++i) {
+            QStringList line = billLine(i / 4, i / 2 % 2 ? u"头孢克肟分散片"_s : u"阿莫西林胶囊"_s);
+            line[6] = QString::number(i);
+            c.lines.push_back(line);
+        }
+        cases.push_back(c);
+    }
+    {
+        // The same characters side by side, split otherwise between two
+        // texts: each text differs though the two together do not.
+        Case c{"a character moved to the next text", {}, true};
+        for (int i = 0; i < 6; ++i) {
+            QStringList line = billLine(0, u"阿莫西林胶囊"_s);
+            if (i % 2) {
+                line[2] = u"0.25g×24"_s;
+                line[3] = u"粒盒"_s;
+            }
+            c.lines.push_back(line);
+        }
         cases.push_back(c);
     }
     {
@@ -163,6 +200,13 @@ TEST(GridLines, LinesKeepingRepeatsOnceGiveTheirTextsAsWritten)
         Case c{"many blocks", {}, true};
         for (int i = 0; i < 6000; ++i)
             c.lines.push_back(billLine(i, QStringLiteral("项目%1").arg(i / 3) + QString(i / 3 % 50, u'x')));
+        cases.push_back(c);
+    }
+    {
+        // More items than are kept by their key, coming back across blocks.
+        Case c{"many items taking turns across blocks", {}, true};
+        for (int i = 0; i < 6000; ++i)
+            c.lines.push_back(billLine(i / 2, QStringLiteral("项目%1").arg(i / 2 % 150) + QString(i / 2 % 7, u'y')));
         cases.push_back(c);
     }
     for (const Case& tc : cases) {

@@ -808,14 +808,11 @@ void frmOrderCosts::cbQuery_Click()
 namespace {
 
 // The detail list's columns that may repeat down an item's run: all but
-// the line's number and those left empty. Lines of one order billed at once
-// share their time and amounts too.
+// the line's number (those left empty repeat at no cost). Lines of one
+// order billed at once share their time and amounts too.
 constexpr quint32 repeatingCostColumns()
 {
-    quint32 columns = (quint32(1) << CostColumns) - 1;
-    for (const int c : {ColItemNo, ColFeeCode, ColHandPriced, ColUnused})
-        columns &= ~(quint32(1) << c);
-    return columns;
+    return ((quint32(1) << CostColumns) - 1) & ~(quint32(1) << ColItemNo);
 }
 
 }  // namespace
