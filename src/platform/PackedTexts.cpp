@@ -258,18 +258,45 @@ std::optional<QString> packedRow(const QStringView* texts, int count, QStringVie
         packed = ready.toString();
     } else if (total > 0) {
         packed = QString(1 + count + total, Qt::Uninitialized);
-        char16_t* p = reinterpret_cast<char16_t*>(packed.data());
-        p[0] = char16_t(count);
-        char16_t* out = p + 1 + count;
-        qsizetype end = 0;
-        for (int c = 0; c < count; ++c) {
-            const qsizetype size = texts[c].size();
-            if (size > 0)
-                std::memcpy(out + end, texts[c].utf16(), size_t(size) * sizeof(char16_t));
-            end += size;
-            p[1 + c] = char16_t(end);
-        }
+        layOutRow(reinterpret_cast<char16_t*>(packed.data()), texts, count);
     }
     return packed;
+}
+
+namespace {
+
+// Most texts of a row are a few characters (a date, a name, a number):
+// copied with a load or two rather than a call each.
+inline void copyChars(char16_t* out, QStringView text)
+{
+    const size_t size = size_t(text.size());
+    const char16_t* in = text.utf16();
+    auto copy = [&]<class Word>(Word, size_t at) {
+        Word w;
+        std::memcpy(&w, in + at, sizeof w);
+        std::memcpy(out + at, &w, sizeof w);
+    };
+    if (size > 8)
+        std::memcpy(out, in, size * sizeof(char16_t));
+    else if (size >= 4)
+        copy(quint64(), 0), copy(quint64(), size - 4);
+    else if (size >= 2)
+        copy(quint32(), 0), copy(quint32(), size - 2);
+    else if (size == 1)
+        out[0] = in[0];
+}
+
+} // namespace
+
+void layOutRow(char16_t* into, const QStringView* texts, int count)
+{
+    into[0] = char16_t(count);
+    char16_t* const out = into + 1 + count;
+    size_t end = 0;
+    for (int c = 0; c < count; ++c) {
+        copyChars(out + end, texts[c]);
+        end += size_t(texts[c].size());
+        into[1 + c] = char16_t(end);
+    }
 }
 

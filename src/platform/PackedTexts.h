@@ -181,3 +181,8 @@ private:
 // characters in all, or more than 65,535 texts). `ready`, when given, is the
 // same texts already laid out packed (a line of GridLines), copied as it is.
 std::optional<QString> packedRow(const QStringView* texts, int count, QStringView ready = {});
+
+// Writes `count` texts out at `into` laid out as packedRow() lays them out
+// (the count, each text's end, the texts); `into` holds 1 + count + their
+// characters, at most 65,535 of them.
+void layOutRow(char16_t* into, const QStringView* texts, int count);

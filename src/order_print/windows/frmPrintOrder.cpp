@@ -35,7 +35,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -455,27 +454,6 @@ void frmPrintOrder::cmdQuery_Click()
 
 namespace {
 
-// Most texts of a line are a few characters (a date, a name, a number):
-// copied with a load or two rather than a call each.
-inline void copyChars(char16_t* out, QStringView text)
-{
-    const size_t size = size_t(text.size());
-    const char16_t* in = text.utf16();
-    auto copy = [&]<class Word>(Word, size_t at) {
-        Word w;
-        std::memcpy(&w, in + at, sizeof w);
-        std::memcpy(out + at, &w, sizeof w);
-    };
-    if (size > 8)
-        std::memcpy(out, in, size * sizeof(char16_t));
-    else if (size >= 4)
-        copy(quint64(), 0), copy(quint64(), size - 4);
-    else if (size >= 2)
-        copy(quint32(), 0), copy(quint32(), size - 2);
-    else if (size == 1)
-        out[0] = in[0];
-}
-
 // Lines made while the procedure's rows are read, each packed as the grid
 // keeps a row until the grid takes it, and carved from large blocks: a long
 // stay's sheet of a thousand lines is then a few allocations rather than
@@ -504,17 +482,10 @@ struct MadeLines
         }
         if (layout.size() < 1 + Columns + total)
             layout.resize(std::max(2 * layout.size(), 1 + Columns + total));
-        char16_t* const p = layout.data();
-        p[0] = char16_t(Columns);
-        char16_t* const out = p + 1 + Columns;
-        size_t end = 0;
-        for (int c = 0; c < Columns; ++c) {
-            copyChars(out + end, line[c]);
-            end += size_t(line[c].size());
-            p[1 + c] = char16_t(end);
-        }
+        layOutRow(layout.data(), line, Columns);
         // All empty: no row, as the grid keeps one.
-        packed.push_back(total > 0 ? carver.carve(QStringView(p, qsizetype(1 + Columns + total))) : PackedTexts());
+        packed.push_back(total > 0 ? carver.carve(QStringView(layout.data(), qsizetype(1 + Columns + total)))
+                                   : PackedTexts());
     }
     void write(FlexGrid& grid, int row)
     {
