@@ -965,12 +965,7 @@ Call chargeSheetSave()
                                        {patient->patientId})
                                  .Fields(0)
                                  .Value();
-    return {[patient, lines, lastItem, charged] {
-        qint64 saved = 0;
-        const ChargeSheet::SaveOutcome outcome = ChargeSheet::sendChargeLines(
-            *patient, patient->bedNo, Demo::OperatorName, lines, [&](int, qint32) { ++saved; });
-        if (outcome.failure)
-            throw std::runtime_error(outcome.failure->Description.toStdString());
+    const auto takeBack = [patient, lastItem, charged] {
         Connection& c = Database::connection();
         c.execute(QStringLiteral("delete from inpbill.dbo.inp_bill_detail where patient_id = ? and visit_id = 1"
                                  " and item_no > ?"),
@@ -978,6 +973,16 @@ Call chargeSheetSave()
         c.execute(QStringLiteral("update inpadm.dbo.pats_in_hospital set total_charges = ?"
                                  " where patient_id = ? and visit_id = 1"),
                   {charged, patient->patientId});
+    };
+    return {[patient, lines, takeBack] {
+        qint64 saved = 0;
+        const ChargeSheet::SaveOutcome outcome = ChargeSheet::sendChargeLines(
+            *patient, patient->bedNo, Demo::OperatorName, lines, [&](int, qint32) { ++saved; });
+        // Taken back also when the save stopped part way (the store busy
+        // past its wait under a slow tool): the next run meets the same bill.
+        takeBack();
+        if (outcome.failure)
+            throw std::runtime_error(outcome.failure->Description.toStdString());
         return saved;
     }};
 }
@@ -1165,9 +1170,34 @@ void ensureImportTemplate()
 // his order list open beneath: every row checked, its lines priced, entered
 // and read back into the list. The call then takes the orders away again,
 // so that every run enters the same orders under the same numbers.
+// The orders a run that was cut off (killed, or failed under a tool) left
+// entered, known by their import records: every run must meet the store as
+// it was made, or the long stay's lists grow from one run to the next.
+void takeBackInterruptedImports(const QString& patient)
+{
+    Connection& c = Database::connection();
+    Recordset left = c.execute(QStringLiteral("select visit_id, new_order_no from ordadm.dbo.template_imports"
+                                              " where patient_id = ?"),
+                               {patient});
+    std::vector<std::pair<int, int>> entered;
+    for (; !left.Eof(); left.MoveNext())
+        entered.emplace_back(left.Fields(0).Value().toInt(), left.Fields(1).Value().toInt());
+    if (entered.empty())
+        return;
+    Transaction tx(*gBench->store);
+    for (const auto& [visit, order] : entered)
+        for (const char* table : {"order_costs", "orders"})
+            c.execute(QStringLiteral("delete from ordadm.dbo.%1 where patient_id = ? and visit_id = ? and order_no = ?")
+                          .arg(QLatin1String(table)),
+                      {patient, visit, order});
+    c.execute(QStringLiteral("delete from ordadm.dbo.template_imports where patient_id = ?"), {patient});
+    tx.commit();
+}
+
 Call templateImport()
 {
     ensureImportTemplate();
+    takeBackInterruptedImports(middlePatient());
     gSysParam.Ward_Code = Demo::WardCode;
     gLaunch.DeptCode = Demo::Dept1;
     auto list = std::make_shared<frmOrdersList>();
@@ -1195,7 +1225,7 @@ Call templateImport()
                                  .Value()
                                  .toLongLong();
     const int visit = h.patient.visitId;
-    // What the call enters, taken away again (also what an interrupted run left).
+    // What the call enters, taken away again.
     const auto takeBack = [patient, visit, lastOrder] {
         Connection& c = Database::connection();
         for (const char* table : {"order_costs", "orders"})
