@@ -2,6 +2,8 @@
 
 #include "platform/BmpUtf8.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
