@@ -48,7 +48,11 @@ std::span<const GridColumn> gridColumns(bool ticks)
 Query ordersQuery(const QString& templateNo, std::optional<int> type, const QString& classText)
 {
     Query q;
-    q.sql = QStringLiteral("Select * from ordAdm.dbo.miseOrders Where MisOrdTempNo=?");
+    // Only the columns the list shows (gridFields()) are read: the table's
+    // other sixteen would cost their names when the statement is described
+    // and their values on every row stepped.
+    q.sql = QStringLiteral("Select order_sub_no, repeat_indicator, order_class, administration, frequency, order_text,"
+                           " dosage, dosage_unit, order_no from ordAdm.dbo.miseOrders Where MisOrdTempNo=?");
     q.params << templateNo.trimmed();
     if (!type) {
         q.sql += QStringLiteral(" and repeat_Indicator = 0");
