@@ -54,9 +54,11 @@ void loadOrderGrid(FlexGrid& grid, const QString& templateNo, std::optional<int>
     if (packed) {
         // The lines are carved one after the other from large blocks, not
         // allocated one by one, and the grid keeps them so. None reads its
-        // texts through the line above: a main order and its sub-orders
-        // share few texts.
-        lines.emplace(ColumnCount, GridLines::Repeats{ColText, 0});
+        // texts through another line (no key column, none compared): a
+        // main order and its sub-orders share few texts, and looking for
+        // an earlier line of the same order text cost each line more than
+        // the copy it spared.
+        lines.emplace(ColumnCount, GridLines::Repeats{-1, 0});
     } else {
         listed.reserve(128);  // a long template's rows are not moved as the list grows
     }
