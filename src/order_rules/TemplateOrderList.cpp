@@ -88,6 +88,26 @@ QString doseText(double dose, const QString& unit)
     }
     if (dose >= 1)
         return CStr(QVariant(float(dose))).trimmed() + unit;
+    // A fraction to three places, written here: the general number
+    // formatting is a library of its own that a first list would otherwise
+    // run for its first fraction. A dose whose thousandths end at a half
+    // (near enough that the product could have rounded either way) still
+    // goes the general way, which rounds its exact value.
+    const double thousandths = dose * 1000;
+    const double whole = std::floor(thousandths);
+    if (std::abs(thousandths - whole - 0.5) > 1e-6) {
+        const int n = int(whole) + (thousandths - whole > 0.5 ? 1 : 0);
+        if (n == 0 || n == 1000)
+            return QString(QChar(n ? u'1' : u'0')) + unit;
+        char16_t digits[5] = {u'0', u'.', char16_t(u'0' + n / 100), char16_t(u'0' + n / 10 % 10),
+                              char16_t(u'0' + n % 10)};
+        qsizetype size = 5;
+        while (digits[size - 1] == u'0')
+            --size;
+        QString cell(size + unit.size(), Qt::Uninitialized);
+        std::copy(unit.cbegin(), unit.cend(), std::copy(digits, digits + size, cell.data()));
+        return cell;
+    }
     QString s = QString::number(dose, 'f', 3);
     while (s.endsWith(QLatin1Char('0')))
         s.chop(1);

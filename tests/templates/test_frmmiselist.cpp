@@ -222,7 +222,13 @@ TEST(TemplateList, DoseCellsAsTheListShowsThem)
         const char* unit;
         const char* shown;
     } cases[] = {{2, "片", "2片"}, {0.5, "g", "0.5g"}, {0.3333, "g", "0.333g"}, {0, "g", ""}, {-1, "g", ""},
-                 {250, "ml", "250ml"}, {1.5, "g", "1.5g"}};
+                 {250, "ml", "250ml"}, {1.5, "g", "1.5g"},
+                 // Fractions rounded to three places: up, down, to nothing, to
+                 // a whole one, and at a half, where the exact value decides
+                 // (0.0015 is stored a little above it, 0.1235 a little below).
+                 {0.05, "g", "0.05g"}, {0.0996, "g", "0.1g"}, {0.12345, "g", "0.123g"}, {0.0004, "g", "0g"},
+                 {0.9996, "g", "1g"}, {0.0015, "g", "0.002g"}, {0.1235, "g", "0.123g"}, {0.0005, "g", "0.001g"},
+                 {1e-300, "g", "0g"}};
     for (const Case& c : cases)
         EXPECT_EQ(TemplateList::doseText(c.dose, u8(c.unit)), u8(c.shown)) << c.dose;
 }
