@@ -9,7 +9,9 @@
 // statements: its raw side also draws the program's pages, recorded once,
 // with plain QPainter calls into a PDF file (RawPdf.h); a row that shows a
 // pick list likewise shows the rows its statements read in a bare Qt list
-// (BarePickList.h). The figures of the last run of every benchmark are
+// (BarePickList.h); a row that reads files beside the store (the settings
+// file) has its raw side read them too, with plain system calls
+// (RawFiles.h). The figures of the last run of every benchmark are
 // printed as tables at the end (medians of the iterations).
 //
 // A nurse meets every path as the first call in a new process: every row is
@@ -36,6 +38,7 @@
 
 #include "BarePickList.h"
 #include "HospitalStore.h"
+#include "RawFiles.h"
 #include "RawPdf.h"
 #include "RawQuery.h"
 
@@ -373,6 +376,9 @@ struct Figures {
     // statements read in a bare list under this title (empty: none); the
     // statements alone (their rows' texts kept for it) took rawRead.
     QString pickList;
+    // A row that reads files beside the store: its raw side also reads
+    // these; rawRead is then its statements alone likewise.
+    QStringList files;
     double rawRead = -1;
     double rawReadFirst = -1;
 
@@ -474,6 +480,17 @@ QString summaryText(const DemoScale& scale)
                              f.rawReadFirst >= 0 ? duration(f.rawReadFirst) : QStringLiteral("-"),
                              ratio(f.now, f.rawRead), ratio(f.first, f.rawReadFirst))
                         .arg(f.pages.pages.size());
+    // And the rows that read files beside the store.
+    for (const Figures& f : gFigures)
+        if (!f.files.isEmpty())
+            text += QStringLiteral("\n%1: its raw side is its statements prepared once (%2, first call %3; ratios to "
+                                   "them %4 and %5) and the call's %6 beside the store read with open, fstat and "
+                                   "read (on later calls asked after with stat, read again when changed).\n")
+                        .arg(QString::fromStdString(f.shownPath()), duration(f.rawRead),
+                             f.rawReadFirst >= 0 ? duration(f.rawReadFirst) : QStringLiteral("-"),
+                             ratio(f.now, f.rawRead), ratio(f.first, f.rawReadFirst))
+                        .arg(f.files.size() == 1 ? QStringLiteral("file")
+                                                 : QStringLiteral("%1 files").arg(f.files.size()));
     // So have the rows that show a pick list.
     bool listsBegun = false;
     for (const Figures& f : gFigures) {
@@ -618,6 +635,9 @@ struct Call {
     // For a call that writes pages to PDF: the pages it draws, laid out once
     // more (untimed), which the raw side draws bare beside its statements.
     std::function<RawPdf::Pages()> pages = {};
+    // For a call that reads files beside the store: those files, which the
+    // raw side reads beside its statements.
+    std::function<QStringList()> files = {};
 };
 
 struct Row {
@@ -1043,12 +1063,17 @@ Call startupDictionaries()
     }};
 }
 
+// The parameters come from the settings file as well as the store: the
+// raw side reads that file too.
 Call getSysParam()
 {
     return {[] {
-        GetSysParam(gSysParam);
-        return qint64(-1);
-    }};
+                GetSysParam(gSysParam);
+                return qint64(-1);
+            },
+            {},
+            {},
+            [] { return QStringList{settingsFilePath(programTitle())}; }};
 }
 
 // The ward's order templates on the bench store: 300 of the ward, the first
@@ -1497,6 +1522,12 @@ void measure(benchmark::State& state, const Row& row)
         bare->show();
     }
     gPickers.listed.clear();
+    // A call that reads files beside the store: the raw side reads them too.
+    RawFiles files(call.files ? call.files() : QStringList());
+    if (!files.empty() && files.read() < 0) {
+        state.SkipWithError("the raw side could not read the call's files");
+        return;
+    }
     std::vector<double> now, raw, rawEachCall, listed, rawRead;
     RawQuery::Read read;
     for (auto _ : state) {
@@ -1509,6 +1540,8 @@ void measure(benchmark::State& state, const Row& row)
             RawPdf::write(pages, rawPdf);
         if (bare)
             bare->show();
+        if (!files.empty())
+            benchmark::DoNotOptimize(files.read());
         const auto t2b = Clock::now();
         benchmark::DoNotOptimize(RawQuery::replay(db, statements).checksum);
         const auto t3 = Clock::now();
@@ -1531,8 +1564,9 @@ void measure(benchmark::State& state, const Row& row)
     f.rawRows = rows >= 0 ? read.rows : -1;
     f.row = &row;
     f.statements = statements;
-    if (!pages.empty() || bare) {
+    if (!pages.empty() || bare || !files.empty()) {
         f.rawRead = median(rawRead);
+        f.files = call.files ? call.files() : QStringList();
         f.pages = std::move(pages);
         f.pickList = bare ? gPickers.lastTitle : QString();
         state.counters["raw_read_ms"] = f.rawRead * 1e3;
@@ -1752,6 +1786,7 @@ int runFirstCall(const QString& rowName, const QString& side, const QString& sta
         std::unique_ptr<BarePickList> bare;
         if (list.size() == 2)
             bare = std::make_unique<BarePickList>(list[0], waitExposed);
+        RawFiles files(call.files ? call.files() : QStringList());
         PerfWindow perf;
         const auto t0 = Clock::now();
         perf.open();
@@ -1764,12 +1799,16 @@ int runFirstCall(const QString& rowName, const QString& side, const QString& sta
             return 1;
         }
         const qint64 listed = bare ? bare->show() : 0;
+        if (!files.empty() && files.read() < 0) {
+            std::fprintf(stderr, "the raw side could not read the call's files\n");
+            return 1;
+        }
         took = seconds(Clock::now() - t0);
         if (bare && QString::number(listed) != list[1]) {
             std::fprintf(stderr, "the bare list held %lld rows, the program listed %s\n", listed, qPrintable(list[1]));
             return 1;
         }
-        if (!pages.empty() || bare)
+        if (!pages.empty() || bare || !files.empty())
             read = seconds(t1 - t0);
     }
     std::printf("%.9f\n", took);
@@ -1819,7 +1858,7 @@ void measureFirstCalls()
                 const QStringList lines = QString::fromLatin1(c.output).trimmed().split(u'\n');
                 bool ok = false;
                 const double s = lines.value(0).toDouble(&ok);
-                if (side[0] == 'r' && (!f.pages.empty() || !f.pickList.isEmpty()))
+                if (side[0] == 'r' && (!f.pages.empty() || !f.pickList.isEmpty() || !f.files.isEmpty()))
                     rawRead.push_back(lines.value(1).toDouble(&ok));
                 if (c.status != 0 || !ok) {
                     std::fprintf(stderr, "first call of %s (%s) failed (exit %d): %s\n", f.row->name.c_str(), side,
