@@ -156,6 +156,49 @@ void writeDayMonthTime(char16_t* p, const DayTime& t)
     writeTwo(p + 9, t.minute);
 }
 
+// A field whose few texts take turns (a doctor, a nurse, a unit, a
+// frequency), its texts found by the cell's stored bytes: a repeat then
+// costs the bytes' compare, not the cell made into a text again. The
+// texts are the cell's own, made once, and a line's view of one lasts
+// until the field is read again.
+struct TextsByBytes
+{
+    static constexpr size_t Longest = 30;
+    struct Entry
+    {
+        quint8 size = 0;
+        char bytes[Longest];
+        QString text;
+    };
+    std::array<Entry, 8> entries;
+    size_t used = 0;
+    size_t newest = 0;
+
+    // The newest first: the lines of an order repeat it.
+    const QString* find(QByteArrayView bytes) const
+    {
+        for (size_t k = 0; k < used; ++k) {
+            const Entry& e = entries[(newest + entries.size() - k) % entries.size()];
+            if (e.size == size_t(bytes.size()) && std::memcmp(e.bytes, bytes.data(), e.size) == 0)
+                return &e.text;
+        }
+        return nullptr;
+    }
+    // Kept in place of the oldest; none longer than Longest bytes.
+    QStringView note(QByteArrayView bytes, QStringView text)
+    {
+        if (size_t(bytes.size()) > Longest)
+            return text;
+        newest = (newest + 1) % entries.size();
+        used = std::min(used + 1, entries.size());
+        Entry& e = entries[newest];
+        e.size = quint8(bytes.size());
+        std::memcpy(e.bytes, bytes.data(), size_t(bytes.size()));
+        e.text = text.toString();
+        return e.text;
+    }
+};
+
 }  // namespace
 
 // Texts a sheet's grid shows many times over (a route, a frequency, a
@@ -241,49 +284,8 @@ struct GridLines::Made
     Doses doses;
     Recent<Doses::value_type> recentDoses;
 
-    // A field whose few texts take turns (a doctor, a nurse, a unit, a
-    // frequency), its texts found by the cell's stored bytes: a repeat then
-    // costs the bytes' compare, not the cell made into a text again. The
-    // texts are the cell's own, made once, and a line's view of one lasts
-    // until the field is read again.
-    struct ByBytes
-    {
-        static constexpr size_t Longest = 30;
-        struct Entry
-        {
-            quint8 size = 0;
-            char bytes[Longest];
-            QString text;
-        };
-        std::array<Entry, 8> entries;
-        size_t used = 0;
-        size_t newest = 0;
-
-        // The newest first: the lines of an order repeat it.
-        const QString* find(QByteArrayView bytes) const
-        {
-            for (size_t k = 0; k < used; ++k) {
-                const Entry& e = entries[(newest + entries.size() - k) % entries.size()];
-                if (e.size == size_t(bytes.size()) && std::memcmp(e.bytes, bytes.data(), e.size) == 0)
-                    return &e.text;
-            }
-            return nullptr;
-        }
-        // Kept in place of the oldest; none longer than Longest bytes.
-        QStringView note(QByteArrayView bytes, QStringView text)
-        {
-            if (size_t(bytes.size()) > Longest)
-                return text;
-            newest = (newest + 1) % entries.size();
-            used = std::min(used + 1, entries.size());
-            Entry& e = entries[newest];
-            e.size = quint8(bytes.size());
-            std::memcpy(e.bytes, bytes.data(), size_t(bytes.size()));
-            e.text = text.toString();
-            return e.text;
-        }
-    };
-    std::array<std::unique_ptr<ByBytes>, FieldCountOfLine> byBytes;
+    // The fields read by their bytes; none for the others.
+    std::array<std::unique_ptr<TextsByBytes>, FieldCountOfLine> byBytes;
 
     // The texts a line makes of its own, one a column (a cancelled order's
     // text, a day no table holds, a value that is no text): the line's views
@@ -365,7 +367,7 @@ GridLines::GridLines(const QStringList& fieldNames) : made_(std::make_unique<Mad
 {
     using namespace LineFields;
     for (const int f : {Doctor, DosageUnit, Frequency, Nurse, StopDoctor, StopNurse})
-        made_->byBytes[size_t(f)] = std::make_unique<Made::ByBytes>();
+        made_->byBytes[size_t(f)] = std::make_unique<TextsByBytes>();
     static const char* const names[] = {"order_status", "stop_time",  "Doctor",     "Order_CLass",    "Repeat_Indicator",
                                         "Duration",     "Duration_Units", "freq_detail", "order_text", "Dosage",
                                         "dosage_unit",  "order_no",   "start_time", "Administration", "Frequency",
@@ -440,15 +442,13 @@ struct SetRow
     bool emptyText(int) { return false; }
 };
 
-// A row being read: a cell is read only when the line shows it. ByBytes is
-// the line's table of texts by their bytes (GridLines::Made's).
-template <class ByBytes>
+// A row being read: a cell is read only when the line shows it.
 struct ReadRow
 {
     RowCells& cells;
     const int* column;
     std::array<QString, 19>& asText;
-    const std::array<std::unique_ptr<ByBytes>, 19>& byBytes;
+    const std::array<std::unique_ptr<TextsByBytes>, 19>& byBytes;
 
     QVariant value(int f) { return cells.value(column[f]); }
     // A view of the row's own text where it has one, valid while the line
@@ -457,7 +457,7 @@ struct ReadRow
     // in the line's own code and only the rare one is called.
     [[gnu::always_inline]] QStringView text(int f)
     {
-        if (ByBytes* known = byBytes[size_t(f)].get()) {
+        if (TextsByBytes* known = byBytes[size_t(f)].get()) {
             QByteArrayView bytes;
             if (cells.utf8(column[f], bytes)) [[likely]] {
                 if (const QString* text = known->find(bytes)) [[likely]]
@@ -554,7 +554,7 @@ void GridLines::write(const std::vector<QVariant>& values, const QStringView* pr
 
 void GridLines::write(RowCells& cells, const QStringView* previousOrderNo, QStringView* line)
 {
-    ReadRow<Made::ByBytes> row{cells, column_, made_->asText, made_->byBytes};
+    ReadRow row{cells, column_, made_->asText, made_->byBytes};
     writeLine(row, previousOrderNo, line);
 }
 
