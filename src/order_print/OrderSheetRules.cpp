@@ -179,7 +179,7 @@ struct TextsByBytes
     {
         for (size_t k = 0; k < used; ++k) {
             const Entry& e = entries[(newest + entries.size() - k) % entries.size()];
-            if (e.size == size_t(bytes.size()) && std::memcmp(e.bytes, bytes.data(), e.size) == 0)
+            if (e.size == size_t(bytes.size()) && (e.size == 0 || std::memcmp(e.bytes, bytes.data(), e.size) == 0))
                 return &e.text;
         }
         return nullptr;
@@ -193,7 +193,8 @@ struct TextsByBytes
         used = std::min(used + 1, entries.size());
         Entry& e = entries[newest];
         e.size = quint8(bytes.size());
-        std::memcpy(e.bytes, bytes.data(), size_t(bytes.size()));
+        if (e.size > 0)
+            std::memcpy(e.bytes, bytes.data(), e.size);
         e.text = text.toString();
         return e.text;
     }
