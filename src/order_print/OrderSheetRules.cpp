@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QHash>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -116,6 +117,12 @@ DayTime dayTimeOf(const QVariant& v)
     return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
 }
 
+// The fields a line reads, in the order of their names (GridLines' constructor).
+namespace LineFields {
+enum : int { Status, Stop, Doctor, Class, Repeat, Duration, DurationUnits, FreqDetail, Text, Dosage, DosageUnit,
+             OrderNo, Start, Route, Frequency, Nurse, StopDoctor, StopNurse, SubNo };
+}
+
 // Each text below is written into its own characters at once: a sheet's
 // grid makes one or two of them a line.
 // A day, month, hour or minute is one of these hundred pairs: a long stay's
@@ -148,6 +155,50 @@ void writeDayMonthTime(char16_t* p, const DayTime& t)
     p[8] = u':';
     writeTwo(p + 9, t.minute);
 }
+
+// A field whose few texts take turns (a doctor, a nurse, a unit, a
+// frequency), its texts found by the cell's stored bytes: a repeat then
+// costs the bytes' compare, not the cell made into a text again. The
+// texts are the cell's own, made once, and a line's view of one lasts
+// until the field is read again.
+struct TextsByBytes
+{
+    static constexpr size_t Longest = 30;
+    struct Entry
+    {
+        quint8 size = 0;
+        char bytes[Longest];
+        QString text;
+    };
+    std::array<Entry, 8> entries;
+    size_t used = 0;
+    size_t newest = 0;
+
+    // The newest first: the lines of an order repeat it.
+    const QString* find(QByteArrayView bytes) const
+    {
+        for (size_t k = 0; k < used; ++k) {
+            const Entry& e = entries[(newest + entries.size() - k) % entries.size()];
+            if (e.size == size_t(bytes.size()) && (e.size == 0 || std::memcmp(e.bytes, bytes.data(), e.size) == 0))
+                return &e.text;
+        }
+        return nullptr;
+    }
+    // Kept in place of the oldest; none longer than Longest bytes.
+    QStringView note(QByteArrayView bytes, QStringView text)
+    {
+        if (size_t(bytes.size()) > Longest)
+            return text;
+        newest = (newest + 1) % entries.size();
+        used = std::min(used + 1, entries.size());
+        Entry& e = entries[newest];
+        e.size = quint8(bytes.size());
+        if (e.size > 0)
+            std::memcpy(e.bytes, bytes.data(), e.size);
+        e.text = text.toString();
+        return e.text;
+    }
+};
 
 }  // namespace
 
@@ -234,6 +285,9 @@ struct GridLines::Made
     Doses doses;
     Recent<Doses::value_type> recentDoses;
 
+    // The fields read by their bytes; none for the others.
+    std::array<std::unique_ptr<TextsByBytes>, FieldCountOfLine> byBytes;
+
     // The texts a line makes of its own, one a column (a cancelled order's
     // text, a day no table holds, a value that is no text): the line's views
     // show them until the next line is written.
@@ -312,6 +366,9 @@ GridLines::GridLines(const Recordset& rows) : GridLines(rows.columnNames()) {}
 
 GridLines::GridLines(const QStringList& fieldNames) : made_(std::make_unique<Made>())
 {
+    using namespace LineFields;
+    for (const int f : {Doctor, DosageUnit, Frequency, Nurse, StopDoctor, StopNurse})
+        made_->byBytes[size_t(f)] = std::make_unique<TextsByBytes>();
     static const char* const names[] = {"order_status", "stop_time",  "Doctor",     "Order_CLass",    "Repeat_Indicator",
                                         "Duration",     "Duration_Units", "freq_detail", "order_text", "Dosage",
                                         "dosage_unit",  "order_no",   "start_time", "Administration", "Frequency",
@@ -392,6 +449,7 @@ struct ReadRow
     RowCells& cells;
     const int* column;
     std::array<QString, 19>& asText;
+    const std::array<std::unique_ptr<TextsByBytes>, 19>& byBytes;
 
     QVariant value(int f) { return cells.value(column[f]); }
     // A view of the row's own text where it has one, valid while the line
@@ -399,6 +457,18 @@ struct ReadRow
     // dozen texts and as many numbers, so the common way of each is kept
     // in the line's own code and only the rare one is called.
     [[gnu::always_inline]] QStringView text(int f)
+    {
+        if (TextsByBytes* known = byBytes[size_t(f)].get()) {
+            QByteArrayView bytes;
+            if (cells.utf8(column[f], bytes)) [[likely]] {
+                if (const QString* text = known->find(bytes)) [[likely]]
+                    return *text;
+                return known->note(bytes, cellText(f));
+            }
+        }
+        return cellText(f);
+    }
+    [[gnu::always_inline]] QStringView cellText(int f)
     {
         QStringView view;
         if (cells.textView(column[f], view)) [[likely]]
@@ -485,15 +555,14 @@ void GridLines::write(const std::vector<QVariant>& values, const QStringView* pr
 
 void GridLines::write(RowCells& cells, const QStringView* previousOrderNo, QStringView* line)
 {
-    ReadRow row{cells, column_, made_->asText};
+    ReadRow row{cells, column_, made_->asText, made_->byBytes};
     writeLine(row, previousOrderNo, line);
 }
 
 template <class Row>
 void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringView* line)
 {
-    enum { Status, Stop, Doctor, Class, Repeat, Duration, DurationUnits, FreqDetail, Text, Dosage, DosageUnit,
-           OrderNo, Start, Route, Frequency, Nurse, StopDoctor, StopNurse, SubNo };
+    using namespace LineFields;
     Made& made = *made_;
     auto text = [&](int f) { return row.text(f); };
     auto number = [&](int f) {

@@ -204,6 +204,27 @@ TEST_F(OrderPrintWindowTest, TheGridShowsEachRecordsLineAndReportsWhatFails)
         store->execute(QStringLiteral("update ordadm.orders set order_text = ?, freq_detail = ?"
                                       " where patient_id = ? and order_no = ?"),
                        {text, details[k % 4], Demo::PatientAllOrders, orderNos.Fields(0).Value()});
+        // Doctors, nurses, units and frequencies taking turns among more
+        // names than a line keeps at hand, and coming back after a few
+        // orders and after many: none, empty, a name too long to be kept,
+        // one name as another field's, texts differing in their last byte.
+        const QVariant names[] = {QVariant(),
+                                  QStringLiteral(""),
+                                  QStringLiteral("王"),
+                                  QStringLiteral("欧阳明华"),
+                                  QStringLiteral("ml"),
+                                  QStringLiteral("mg"),
+                                  QStringLiteral("长期医嘱护士签名长期医嘱护士签名"),
+                                  QStringLiteral("长期医嘱护士签名长期医嘱护士签"),
+                                  QStringLiteral("q8h"),
+                                  QStringLiteral("张伟"),
+                                  QStringLiteral("张伟 "),
+                                  QStringLiteral("李")};
+        auto name = [&](int shift) { return names[size_t((k / (1 + k % 3) + shift) % std::size(names))]; };
+        store->execute(QStringLiteral("update ordadm.orders set doctor = ?, nurse = ?, dosage_unit = ?, frequency = ?,"
+                                      " stop_doctor = ?, stop_nurse = ? where patient_id = ? and order_no = ?"),
+                       {name(0), name(3), name(k % 2), name(5), name(0), name(7), Demo::PatientAllOrders,
+                        orderNos.Fields(0).Value()});
     }
     w->cmdQuery_Click();
     const int n = lines(*w);
