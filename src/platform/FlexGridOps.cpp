@@ -19,13 +19,18 @@
 
 // ---- rows -------------------------------------------------------------------
 
-static_assert(sizeof(GridRowFlags) == 8 && sizeof(GridRow) <= 24,
+static_assert(sizeof(GridRowFlags) == 8 && sizeof(GridRow) <= 16,
               "a grid keeps one row record a line");
 
 GridRow::Block* GridRow::makeBlock(int count, const Block* head)
 {
     void* raw = ::operator new(sizeof(Block) + size_t(count) * sizeof(GridCell));
-    Block* block = ::new (raw) Block(head ? *head : Block());
+    Block* block = ::new (raw) Block;
+    if (head) {
+        block->status = head->status;
+        block->heightTwips = head->heightTwips;
+        block->subtotalLevel = head->subtotalLevel;
+    }
     block->count = count;
     std::uninitialized_value_construct_n(block->cells(), count);
     return block;
@@ -34,6 +39,7 @@ GridRow::Block* GridRow::makeBlock(int count, const Block* head)
 GridRow::Block* GridRow::copyBlock(const Block& block)
 {
     Block* copy = makeBlock(block.count, &block);
+    copy->packed = block.packed;
     std::copy_n(block.cells(), block.count, copy->cells());
     return copy;
 }
@@ -41,14 +47,20 @@ GridRow::Block* GridRow::copyBlock(const Block& block)
 void GridRow::freeBlock(Block* block)
 {
     std::destroy_n(block->cells(), block->count);
+    block->~Block();
     ::operator delete(block);
 }
 
 GridRow::Block& GridRow::block()
 {
-    if (!block_)
-        block_.reset(makeBlock(0, nullptr));
-    return *block_.get();
+    if (!hasBlock_) {
+        Block* made = makeBlock(0, nullptr);
+        made->packed = std::move(packed_);
+        packed_.~PackedTexts();
+        block_ = made;
+        hasBlock_ = 1;
+    }
+    return *block_;
 }
 
 void GridRow::changeCells(int count)
@@ -56,13 +68,27 @@ void GridRow::changeCells(int count)
     count = std::max(count, 0);
     const bool spills = statusCode_ == statusSpilled || hasHeight_ || levelSpilled_;
     if (count == 0 && !spills) {
-        block_.reset(nullptr);
+        if (hasBlock_) {
+            // The packed texts stay the row's.
+            Block* old = block_;
+            ::new (&packed_) PackedTexts(std::move(old->packed));
+            hasBlock_ = 0;
+            freeBlock(old);
+        }
         return;
     }
-    Block* resized = makeBlock(count, block_.get());
-    if (block_)
-        std::move(block_->cells(), block_->cells() + std::min(count, block_->count), resized->cells());
-    block_.reset(resized);
+    Block* resized = makeBlock(count, hasBlock_ ? block_ : nullptr);
+    if (hasBlock_) {
+        Block* old = block_;
+        resized->packed = std::move(old->packed);
+        std::move(old->cells(), old->cells() + std::min(count, old->count), resized->cells());
+        freeBlock(old);
+    } else {
+        resized->packed = std::move(packed_);
+        packed_.~PackedTexts();
+        hasBlock_ = 1;
+    }
+    block_ = resized;
 }
 
 void GridRow::spillStatus(int status)
@@ -167,7 +193,7 @@ QStringView GridTable::view(const GridRow& row, int col) const
 {
     if (const std::span<const GridCell> cells = row.cells(); !cells.empty())
         return cells[size_t(col)].text;
-    return row.packed.text(col);
+    return row.packed().text(col);
 }
 
 void GridTable::unpack(GridRow& row) const
@@ -179,12 +205,13 @@ void GridTable::unpack(GridRow& row) const
             cell.look = row.look;
         row.look = 0;
     }
-    if (row.packed.isNull())
+    const PackedTexts& packed = row.packed();
+    if (packed.isNull())
         return;
-    const int n = std::min(row.packed.count(), cols);
+    const int n = std::min(packed.count(), cols);
     for (int c = 0; c < n; ++c)
-        cells[size_t(c)].text = row.packed.text(c).toString();
-    row.packed = PackedTexts();
+        cells[size_t(c)].text = packed.text(c).toString();
+    row.setPacked(PackedTexts());
 }
 
 bool GridTable::hasOneLook(const GridRow& r, quint32& look) const
@@ -217,7 +244,7 @@ void GridTable::pack(GridRow& r, const QStringView* texts, int count, QStringVie
     }
     r.resizeCells(0);
     r.look = look;
-    r.packed = PackedTexts(std::move(*packed));
+    r.setPacked(PackedTexts(std::move(*packed)));
 }
 
 void GridTable::setPacked(int row, PackedTexts&& packed)
@@ -234,7 +261,7 @@ void GridTable::setPacked(int row, PackedTexts&& packed)
     }
     r.resizeCells(0);
     r.look = look;
-    r.packed = std::move(packed);
+    r.setPacked(std::move(packed));
 }
 
 quint32 GridTable::lookNumber(const CellLook& look)
@@ -255,7 +282,7 @@ void GridTable::setColCount(int count)
     for (GridRow& row : rows) {
         if (row.hasCells())
             row.resizeCells(count);
-        else if (row.packed.count() > count)
+        else if (row.packed().count() > count)
             unpack(row);  // the texts of the columns let go of go with them
     }
 }

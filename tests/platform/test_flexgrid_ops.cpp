@@ -353,7 +353,7 @@ TEST(FlexGridOps, GatheredLinesPackAsTheirCellsWould)
         EXPECT_EQ(packed.isEmpty(), i == 1 || i == 3);  // all empty: no packed row
         byCells.packRow(int(i), cells, cols);
         byLines.packRow(int(i), cells, cols, packed);
-        EXPECT_EQ(byLines.rows[i].packed, byCells.rows[i].packed);
+        EXPECT_EQ(byLines.rows[i].packed(), byCells.rows[i].packed());
         EXPECT_EQ(byLines.rows[i].hasCells(), byCells.rows[i].hasCells());
         for (int c = 0; c < cols; ++c)
             EXPECT_EQ(byLines.text(int(i), c), c < written[i].size() ? written[i][c] : QString()) << c;
@@ -380,7 +380,7 @@ TEST(FlexGridOps, GatheredLinesPackAsTheirCellsWould)
             continue;
         }
         taken.setPacked(int(i), PackedTexts(std::move(packed)));
-        EXPECT_EQ(taken.rows[i].packed, byCells.rows[i].packed);
+        EXPECT_EQ(taken.rows[i].packed(), byCells.rows[i].packed());
     }
 }
 
