@@ -746,22 +746,11 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
         target = -1;
         if (!metSubtotals)
             return sub.position == flexSTAbove ? firstOf(g) : groups[g].last + 1;
-        if (sub.position == flexSTAbove) {
-            int k = firstOf(g) - 1;
-            while (k >= fixedRows && table.rows[size_t(k)].subtotal) {
-                const int l = table.rows[size_t(k)].subtotalLevel();
-                if (l == level) {
-                    target = k;
-                    break;
-                }
-                if (l < level)
-                    break;
-                --k;
-            }
-            return k + 1;
-        }
-        int k = groups[g].last + 1;
-        while (k < table.rowCount() && table.rows[size_t(k)].subtotal) {
+        // Up from above the group's first row, or down from below its last,
+        // past subtotal rows of inner groups.
+        const int step = sub.position == flexSTAbove ? -1 : 1;
+        int k = step < 0 ? firstOf(g) - 1 : groups[g].last + 1;
+        while (k >= fixedRows && k < table.rowCount() && table.rows[size_t(k)].subtotal) {
             const int l = table.rows[size_t(k)].subtotalLevel();
             if (l == level) {
                 target = k;
@@ -769,9 +758,9 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
             }
             if (l < level)
                 break;
-            ++k;
+            k += step;
         }
-        return k;
+        return step < 0 ? k + 1 : k;
     };
     size_t fresh = groups.size();
     if (metSubtotals) {
