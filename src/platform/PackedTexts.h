@@ -111,13 +111,8 @@ public:
         size_t size = 0;
         if (p[0] & kReadsThrough) {
             // The head (count, mask, how far back its base is), the ends of
-            // its own texts, those texts. The mask's bits counted in a few
-            // steps: the machine's own count is not assumed.
-            quint32 bits = quint32(p[1]) | quint32(p[2]) << 16;
-            bits -= (bits >> 1) & 0x55555555u;
-            bits = (bits & 0x33333333u) + ((bits >> 2) & 0x33333333u);
-            bits = (bits + (bits >> 4)) & 0x0F0F0F0Fu;
-            const int own = n - int((bits * 0x01010101u) >> 24);
+            // its own texts, those texts.
+            const int own = n - bitsSet(quint32(p[1]) | quint32(p[2]) << 16);
             size = 4 + size_t(own) + (own == 0 ? 0 : p[4 + own - 1]);
         } else {
             size = 1 + size_t(n) + (n == 0 ? 0 : p[n]);
@@ -138,6 +133,16 @@ private:
     struct Block;
 
     bool isCarved() const { return (p_ & kCarved) != 0; }
+    // The bits set in a row's mask, counted in a few steps: the build does
+    // not assume the machine's own count, and std::popcount is then a call
+    // for every text read through another row.
+    static int bitsSet(quint32 bits)
+    {
+        bits -= (bits >> 1) & 0x55555555u;
+        bits = (bits & 0x33333333u) + ((bits >> 2) & 0x33333333u);
+        bits = (bits + (bits >> 4)) & 0x0F0F0F0Fu;
+        return int((bits * 0x01010101u) >> 24);
+    }
     Data* data() const { return reinterpret_cast<Data*>(p_); }
     const char16_t* chars() const
     {
