@@ -1510,7 +1510,7 @@ void FlexGrid::Clear()
 {
     cancelEdit();
     for (GridRow& row : model_->table.rows) {
-        row.packed = PackedTexts();
+        row.setPacked(PackedTexts());
         row.look = 0;
         for (GridCell& cell : row.cells())
             cell = GridCell();

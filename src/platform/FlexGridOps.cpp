@@ -8,6 +8,7 @@
 
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <deque>
@@ -19,13 +20,18 @@
 
 // ---- rows -------------------------------------------------------------------
 
-static_assert(sizeof(GridRowFlags) == 8 && sizeof(GridRow) <= 24,
+static_assert(sizeof(GridRowFlags) == 8 && sizeof(GridRow) <= 16,
               "a grid keeps one row record a line");
 
 GridRow::Block* GridRow::makeBlock(int count, const Block* head)
 {
     void* raw = ::operator new(sizeof(Block) + size_t(count) * sizeof(GridCell));
-    Block* block = ::new (raw) Block(head ? *head : Block());
+    Block* block = ::new (raw) Block;
+    if (head) {
+        block->status = head->status;
+        block->heightTwips = head->heightTwips;
+        block->subtotalLevel = head->subtotalLevel;
+    }
     block->count = count;
     std::uninitialized_value_construct_n(block->cells(), count);
     return block;
@@ -34,6 +40,7 @@ GridRow::Block* GridRow::makeBlock(int count, const Block* head)
 GridRow::Block* GridRow::copyBlock(const Block& block)
 {
     Block* copy = makeBlock(block.count, &block);
+    copy->packed = block.packed;
     std::copy_n(block.cells(), block.count, copy->cells());
     return copy;
 }
@@ -41,14 +48,20 @@ GridRow::Block* GridRow::copyBlock(const Block& block)
 void GridRow::freeBlock(Block* block)
 {
     std::destroy_n(block->cells(), block->count);
+    block->~Block();
     ::operator delete(block);
 }
 
 GridRow::Block& GridRow::block()
 {
-    if (!block_)
-        block_.reset(makeBlock(0, nullptr));
-    return *block_.get();
+    if (!hasBlock_) {
+        Block* made = makeBlock(0, nullptr);
+        made->packed = std::move(packed_);
+        packed_.~PackedTexts();
+        block_ = made;
+        hasBlock_ = 1;
+    }
+    return *block_;
 }
 
 void GridRow::changeCells(int count)
@@ -56,13 +69,27 @@ void GridRow::changeCells(int count)
     count = std::max(count, 0);
     const bool spills = statusCode_ == statusSpilled || hasHeight_ || levelSpilled_;
     if (count == 0 && !spills) {
-        block_.reset(nullptr);
+        if (hasBlock_) {
+            // The packed texts stay the row's.
+            Block* old = block_;
+            ::new (&packed_) PackedTexts(std::move(old->packed));
+            hasBlock_ = 0;
+            freeBlock(old);
+        }
         return;
     }
-    Block* resized = makeBlock(count, block_.get());
-    if (block_)
-        std::move(block_->cells(), block_->cells() + std::min(count, block_->count), resized->cells());
-    block_.reset(resized);
+    Block* resized = makeBlock(count, hasBlock_ ? block_ : nullptr);
+    if (hasBlock_) {
+        Block* old = block_;
+        resized->packed = std::move(old->packed);
+        std::move(old->cells(), old->cells() + std::min(count, old->count), resized->cells());
+        freeBlock(old);
+    } else {
+        resized->packed = std::move(packed_);
+        packed_.~PackedTexts();
+        hasBlock_ = 1;
+    }
+    block_ = resized;
 }
 
 void GridRow::spillStatus(int status)
@@ -167,7 +194,7 @@ QStringView GridTable::view(const GridRow& row, int col) const
 {
     if (const std::span<const GridCell> cells = row.cells(); !cells.empty())
         return cells[size_t(col)].text;
-    return row.packed.text(col);
+    return row.packed().text(col);
 }
 
 void GridTable::unpack(GridRow& row) const
@@ -179,12 +206,13 @@ void GridTable::unpack(GridRow& row) const
             cell.look = row.look;
         row.look = 0;
     }
-    if (row.packed.isNull())
+    const PackedTexts& packed = row.packed();
+    if (packed.isNull())
         return;
-    const int n = std::min(row.packed.count(), cols);
+    const int n = std::min(packed.count(), cols);
     for (int c = 0; c < n; ++c)
-        cells[size_t(c)].text = row.packed.text(c).toString();
-    row.packed = PackedTexts();
+        cells[size_t(c)].text = packed.text(c).toString();
+    row.setPacked(PackedTexts());
 }
 
 bool GridTable::hasOneLook(const GridRow& r, quint32& look) const
@@ -217,7 +245,7 @@ void GridTable::pack(GridRow& r, const QStringView* texts, int count, QStringVie
     }
     r.resizeCells(0);
     r.look = look;
-    r.packed = PackedTexts(std::move(*packed));
+    r.setPacked(PackedTexts(std::move(*packed)));
 }
 
 void GridTable::setPacked(int row, PackedTexts&& packed)
@@ -234,7 +262,7 @@ void GridTable::setPacked(int row, PackedTexts&& packed)
     }
     r.resizeCells(0);
     r.look = look;
-    r.packed = std::move(packed);
+    r.setPacked(std::move(packed));
 }
 
 quint32 GridTable::lookNumber(const CellLook& look)
@@ -255,7 +283,7 @@ void GridTable::setColCount(int count)
     for (GridRow& row : rows) {
         if (row.hasCells())
             row.resizeCells(count);
-        else if (row.packed.count() > count)
+        else if (row.packed().count() > count)
             unpack(row);  // the texts of the columns let go of go with them
     }
 }
@@ -404,21 +432,14 @@ void sortRows(GridTable& table, int firstRow, int lastRow, const std::vector<int
 
 namespace {
 
-// A run of rows, from its first to its last (subtotal rows of inner groups
-// may lie between).
+// A run of rows up to its last (subtotal rows of inner groups may lie
+// between). It starts at the first row after the run before it that is not
+// a subtotal row. A long list has tens of thousands of runs, each record
+// touched anew by a first query: what the rows tell again is not kept.
 struct Group
 {
-    int first = -1;
     int last = -1;
-    // Where the group column's text of its first row sits in the texts
-    // copied for the captions.
-    quint32 valueAt = 0;
-    quint32 valueLength = 0;
-    // The group's own subtotal row of this group column, when it has one
-    // (-1 when not), or else where a new one goes: positions in the rows as
-    // they stood before any was added.
-    int target = -1;
-    int insertAt = -1;
+    quint32 value = 0;  // the group column's text of its first row, by number
 };
 
 struct Aggregate
@@ -580,8 +601,9 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
     {
         const SubtotalRequest* request = nullptr;
         std::vector<std::pair<quint32, quint32>> changedLooks;
-        std::unordered_map<qint64, QString> sums;
-        std::deque<QString> shown;  // the totals not kept in `sums`, each where it stays
+        // The totals' texts, each where it stays, and which of them shows a sum.
+        std::deque<QString> shown;
+        std::unordered_map<qint64, quint32> sums;
         // The caption's pattern split at each "%s", where the group's value goes.
         QStringList captionPieces;
         QString caption;
@@ -611,14 +633,44 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
         t.changedLooks.emplace_back(before, probe.look);
         return probe.look;
     };
-    auto formatted = [](Total& t, const Aggregate& agg) -> const QString& {
+    auto formatted = [](Total& t, const Aggregate& agg) -> quint32 {
         const SubtotalRequest& sub = *t.request;
         if (sub.function != flexSTSum || agg.sumOverflow) {
-            return t.shown.emplace_back(agg.result(sub.function, sub.format));
+            t.shown.emplace_back(agg.result(sub.function, sub.format));
+            return quint32(t.shown.size() - 1);
         }
-        auto known = t.sums.find(agg.sum.raw());
-        if (known == t.sums.end())
-            known = t.sums.emplace(agg.sum.raw(), agg.result(sub.function, sub.format)).first;
+        const auto [known, added] = t.sums.try_emplace(agg.sum.raw(), quint32(t.shown.size()));
+        if (added)
+            t.shown.emplace_back(agg.result(sub.function, sub.format));
+        return known->second;
+    };
+    // The groups' values, each distinct text once (0: the empty one), as
+    // views of the rows' texts, which stay where they are while rows move.
+    // A long list's groups mostly take turns among a few dozen values, and
+    // rows that read their texts through one row have them at one address:
+    // a value is looked for by its address first, by its text only when
+    // that is not known yet.
+    std::vector<QStringView> values{QStringView()};
+    auto textHash = [](QStringView text) { return size_t(qHash(text)); };
+    std::unordered_map<QStringView, quint32, decltype(textHash)> valueNumbers(16, textHash);
+    struct KnownAt
+    {
+        const QChar* at = nullptr;
+        qsizetype size = 0;
+        quint32 number = 0;
+    };
+    constexpr size_t knownAtMost = 64;
+    std::array<KnownAt, knownAtMost> knownAt{};
+    auto valueNumber = [&](QStringView value) -> quint32 {
+        if (value.isEmpty())
+            return 0;
+        KnownAt& slot = knownAt[(quintptr(value.data()) >> 1) % knownAtMost];
+        if (slot.at == value.data() && slot.size == value.size())
+            return slot.number;
+        const auto [known, added] = valueNumbers.try_emplace(value, quint32(values.size()));
+        if (added)
+            values.push_back(value);
+        slot = {value.data(), value.size(), known->second};
         return known->second;
     };
     // Runs of data rows; a subtotal row of this or an outer group column ends
@@ -626,26 +678,28 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
     // are summed as its rows are passed: a long list's rows are read again
     // only for its groups' subtotal rows.
     std::vector<Group> groups;
-    // Each group's total of each request, in turn: the texts stay where
-    // their totals keep them, a long list's tens of thousands of groups
-    // costing a pointer each (memory a first query pays for page by page).
-    std::vector<const QString*> groupTotals;
+    // Each group's total of each request, in turn, by its place in the
+    // total's texts: a long list's tens of thousands of groups cost a few
+    // bytes each (memory a first query pays for page by page).
+    std::vector<quint32> groupTotals;
     // Every row may be a group of its own: reserved once, not doubled into
     // anew (what is never used is never touched).
     const size_t most = size_t(std::max(table.rowCount() - std::max(fixedRows, 0), 0));
     groups.reserve(most);
     groupTotals.reserve(most * totals.size());
-    // The groups' values, copied one after another while each first row is
-    // at hand: read from the rows again, each caption waited on memory.
-    std::vector<char16_t> groupValues;
     Group current;
+    bool open = false;
+    // Whether a subtotal row was met: without one, each group's row goes
+    // right below (or above) it, and nothing need be looked for.
+    bool metSubtotals = false;
     std::vector<Aggregate> running(totals.size());  // the current group's
     auto close = [&] {
-        if (current.first >= 0) {
+        if (open) {
             groups.push_back(current);
             for (size_t k = 0; k < totals.size(); ++k)
-                groupTotals.push_back(&formatted(totals[k], running[k]));
+                groupTotals.push_back(formatted(totals[k], running[k]));
         }
+        open = false;
         current = Group();
         std::fill(running.begin(), running.end(), Aggregate());
     };
@@ -654,25 +708,23 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
     const size_t compared = level >= 0 ? size_t(level - fromCol + 1) : 0;
     std::vector<QStringView> groupTexts(compared);
     std::vector<QStringView> rowTexts(compared);
-    for (int r = std::max(fixedRows, 0); r < table.rowCount(); ++r) {
+    const int firstRow = std::max(fixedRows, 0);
+    for (int r = firstRow; r < table.rowCount(); ++r) {
         const GridRow& row = table.rows[size_t(r)];
         if (row.subtotal) {
+            metSubtotals = true;
             if (row.subtotalLevel() <= level)
                 close();
             continue;
         }
         for (size_t c = 0; c < compared; ++c)
             rowTexts[c] = table.view(row, fromCol + int(c));
-        if (current.first < 0 || rowTexts != groupTexts) {
+        if (!open || rowTexts != groupTexts) {
             close();
-            current.first = r;
+            open = true;
             groupTexts.swap(rowTexts);
-            if (level >= 0) {
-                const QStringView value = groupTexts.back();
-                current.valueAt = quint32(groupValues.size());
-                current.valueLength = quint32(value.size());
-                groupValues.insert(groupValues.end(), value.utf16(), value.utf16() + value.size());
-            }
+            if (level >= 0)
+                current.value = valueNumber(groupTexts.back());
         }
         for (size_t k = 0; k < totals.size(); ++k)
             running[k].add(table.view(row, totals[k].request->totalOnCol));
@@ -680,39 +732,45 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
     }
     close();
 
-    // Each group's row: its own where it has one, else the place of a new
-    // one, found while no row has moved.
-    size_t fresh = 0;
-    for (Group& g : groups) {
-        if (sub.position == flexSTAbove) {
-            int k = g.first - 1;
-            while (k >= fixedRows && table.rows[size_t(k)].subtotal) {
-                const int l = table.rows[size_t(k)].subtotalLevel();
-                if (l == level) {
-                    g.target = k;
-                    break;
-                }
-                if (l < level)
-                    break;
-                --k;
+    // A group's first row: the first after the group before it that is not
+    // a subtotal row.
+    auto firstOf = [&](size_t g) {
+        int r = g == 0 ? firstRow : groups[g - 1].last + 1;
+        while (table.rows[size_t(r)].subtotal)
+            ++r;
+        return r;
+    };
+    // Where a group's row goes (its own, `target`, where it has one, or -1):
+    // read while the rows around the group have not moved.
+    auto placeOf = [&](size_t g, int& target) {
+        target = -1;
+        if (!metSubtotals)
+            return sub.position == flexSTAbove ? firstOf(g) : groups[g].last + 1;
+        // Up from above the group's first row, or down from below its last,
+        // past subtotal rows of inner groups.
+        const int step = sub.position == flexSTAbove ? -1 : 1;
+        int k = step < 0 ? firstOf(g) - 1 : groups[g].last + 1;
+        while (k >= fixedRows && k < table.rowCount() && table.rows[size_t(k)].subtotal) {
+            const int l = table.rows[size_t(k)].subtotalLevel();
+            if (l == level) {
+                target = k;
+                break;
             }
-            g.insertAt = k + 1;
-        } else {
-            int k = g.last + 1;
-            while (k < table.rowCount() && table.rows[size_t(k)].subtotal) {
-                const int l = table.rows[size_t(k)].subtotalLevel();
-                if (l == level) {
-                    g.target = k;
-                    break;
-                }
-                if (l < level)
-                    break;
-                ++k;
-            }
-            g.insertAt = k;
+            if (l < level)
+                break;
+            k += step;
         }
-        if (g.target < 0)
-            ++fresh;
+        return step < 0 ? k + 1 : k;
+    };
+    size_t fresh = groups.size();
+    if (metSubtotals) {
+        fresh = 0;
+        for (size_t g = 0; g < groups.size(); ++g) {
+            int target = -1;
+            placeOf(g, target);
+            if (target < 0)
+                ++fresh;
+        }
     }
 
     // New rows are made in their final places: the table grows once, and,
@@ -732,15 +790,15 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
     // totals rarely repeat pays little for.
     struct SameTexts
     {
-        QStringView value;
-        const QString* const* totals;
+        quint32 value;
+        const quint32* totals;
     };
     const size_t totalCount = totals.size();
     auto hashOf = [totalCount](const SameTexts& s) {
-        size_t h = qHash(s.value);
+        size_t h = s.value;
         for (size_t k = 0; k < totalCount; ++k)
-            h = h * 31 + std::hash<const void*>()(s.totals[k]);
-        return h;
+            h = h * 31 + s.totals[k];
+        return std::hash<size_t>()(h);
     };
     auto sameAs = [totalCount](const SameTexts& a, const SameTexts& b) {
         return a.value == b.value && std::equal(a.totals, a.totals + totalCount, b.totals);
@@ -751,7 +809,7 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
     // A subtotal row stays packed: a list of thousands of groups gets one
     // string a subtotal row (or shares one). Each total writes its caption
     // and total in turn, as calls one after the other would.
-    auto writeTotals = [&](QStringView groupValue, const QString* const* groupTotal) {
+    auto writeTotals = [&](QStringView groupValue, const quint32* groupTotal) {
         for (size_t k = 0; k < totals.size(); ++k) {
             Total& t = totals[k];
             t.caption.resize(0);  // keeps its room for the next group's
@@ -761,28 +819,30 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
                 t.caption += t.captionPieces[p];
             }
             texts[size_t(captionCol)] = t.caption;
-            texts[size_t(t.request->totalOnCol)] = *groupTotal[k];
+            texts[size_t(t.request->totalOnCol)] = t.shown[groupTotal[k]];
         }
     };
     // Last group first, as the rows below a group were passed already.
-    for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
-        const QString* const* groupTotal = groupTotals.data() + size_t(groups.rend() - g - 1) * totals.size();
-        const QStringView groupValue(groupValues.data() + g->valueAt, qsizetype(g->valueLength));
+    for (size_t g = groups.size(); g-- > 0;) {
+        const quint32* groupTotal = groupTotals.data() + g * totals.size();
+        const QStringView groupValue = values[groups[g].value];
+        int target = -1;
+        const int insertAt = placeOf(g, target);
         GridRow* row = nullptr;
-        if (g->target >= 0) {
-            row = &table.rows[size_t(g->target)];
+        if (target >= 0) {
+            row = &table.rows[size_t(target)];
             for (int c = 0; c < table.colCount(); ++c)
                 texts[size_t(c)] = table.view(*row, c);
             writeTotals(groupValue, groupTotal);
             table.pack(*row, texts.data(), table.colCount());
         } else {
-            while (from > size_t(g->insertAt))
+            while (from > size_t(insertAt))
                 table.rows[--to] = std::move(table.rows[--from]);
             row = &table.rows[--to];
             *row = GridRow();  // its place held a row moved on, or none
             row->subtotal = true;
             row->setSubtotalLevel(level);
-            const SameTexts same{groupValue, groupTotal};
+            const SameTexts same{groups[g].value, groupTotal};
             auto known = shared.find(same);
             if (known == shared.end()) {
                 // A new row has no texts yet: a list of thousands of groups

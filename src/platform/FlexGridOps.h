@@ -97,6 +97,8 @@ protected:
     quint32 statusCode_ : 2 = 0;
     quint32 hasHeight_ : 1 = 0;
     quint32 levelSpilled_ : 1 = 0;
+    // The row's word is its block, not its packed texts.
+    quint32 hasBlock_ : 1 = 0;
     qint32 level_ : 24 = 0;
 };
 
@@ -107,28 +109,53 @@ protected:
 // the first time a cell of it is asked for to be changed.
 //
 // Every grid keeps one row record a line, and a first load of a long list
-// touches their table page by page: a row is kept to 24 bytes. Its cells,
-// which most rows never get, sit behind one pointer, in one block with those
-// of its settings that do not fit beside the flags (a status other than
-// written or edited, a height, a subtotal level past 24 bits).
+// touches their table page by page: a row is kept to 16 bytes, its flags
+// and one word. The word is the row's packed texts, or, for the few rows
+// that have cells or settings that do not fit beside the flags (a status
+// other than written or edited, a height, a subtotal level past 24 bits),
+// a block holding those, the packed texts and the cells.
 class GridRow : public GridRowFlags
 {
 public:
+    GridRow() noexcept : packed_() {}
+    GridRow(const GridRow& other) : GridRowFlags(other) { copyWord(other); }
+    // A row moved from keeps its flags but no block: its settings read as made.
+    GridRow(GridRow&& other) noexcept : GridRowFlags(other) { takeWord(other); }
+    GridRow& operator=(const GridRow& other)
+    {
+        if (this != &other) {
+            GridRow copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    GridRow& operator=(GridRow&& other) noexcept
+    {
+        if (this != &other) {
+            dropWord();
+            GridRowFlags::operator=(other);
+            takeWord(other);
+        }
+        return *this;
+    }
+    ~GridRow() { dropWord(); }
+
     // The row's cells: none while the row is packed.
-    bool hasCells() const { return block_ && block_->count > 0; }
+    bool hasCells() const { return hasBlock_ && block_->count > 0; }
     std::span<GridCell> cells()
     {
-        return block_ ? std::span<GridCell>(block_->cells(), size_t(block_->count)) : std::span<GridCell>();
+        return hasBlock_ ? std::span<GridCell>(block_->cells(), size_t(block_->count)) : std::span<GridCell>();
     }
     std::span<const GridCell> cells() const
     {
-        return block_ ? std::span<const GridCell>(block_->cells(), size_t(block_->count)) : std::span<const GridCell>();
+        return hasBlock_ ? std::span<const GridCell>(block_->cells(), size_t(block_->count))
+                         : std::span<const GridCell>();
     }
     // Gives the row `count` cells, keeping the first of those it has; cells
     // added are empty, of the plain look. 0 lets go of them all.
     void resizeCells(int count)
     {
-        if (count != (block_ ? block_->count : 0))
+        if (count != (hasBlock_ ? block_->count : 0))
             changeCells(count);
     }
     // Takes over the cells (the memory) of a row given up, as a new row
@@ -136,7 +163,14 @@ public:
     static GridRow reusing(GridRow&& given)
     {
         GridRow row;
-        row.block_ = std::move(given.block_);
+        if (given.hasBlock_) {
+            row.packed_.~PackedTexts();
+            row.block_ = given.block_;
+            row.hasBlock_ = 1;
+            row.block_->packed = PackedTexts();
+            given.hasBlock_ = 0;
+            ::new (&given.packed_) PackedTexts();
+        }
         return row;
     }
 
@@ -165,7 +199,8 @@ public:
 
     // A packed row's texts. Null: every text empty. Used only while the row
     // has no cells.
-    PackedTexts packed;
+    const PackedTexts& packed() const { return hasBlock_ ? block_->packed : packed_; }
+    void setPacked(PackedTexts&& texts) { (hasBlock_ ? block_->packed : packed_) = std::move(texts); }
 
 private:
     // The cells follow the block's head in the same allocation. A setting
@@ -176,53 +211,45 @@ private:
         int status = flexRowWritten;
         int heightTwips = -1;
         int subtotalLevel = 0;
+        PackedTexts packed;
         GridCell* cells() { return std::launder(reinterpret_cast<GridCell*>(this + 1)); }
         const GridCell* cells() const { return std::launder(reinterpret_cast<const GridCell*>(this + 1)); }
     };
     static_assert(sizeof(Block) % alignof(GridCell) == 0);
+    // A block of `count` empty cells with the settings of `head` (or those
+    // as made) and no texts.
     static Block* makeBlock(int count, const Block* head);
-    static Block* copyBlock(const Block& block);
     static void freeBlock(Block* block);
 
-    // Owns a row's block: a copy of a row copies its block, a move hands it on.
-    class BlockPtr
+    void copyWord(const GridRow& other)
     {
-    public:
-        BlockPtr() = default;
-        BlockPtr(const BlockPtr& other) : p_(other.p_ ? copyBlock(*other.p_) : nullptr) {}
-        BlockPtr(BlockPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
-        BlockPtr& operator=(const BlockPtr& other)
-        {
-            if (this != &other)
-                reset(other.p_ ? copyBlock(*other.p_) : nullptr);
-            return *this;
+        if (other.hasBlock_)
+            block_ = copyBlock(*other.block_);
+        else
+            ::new (&packed_) PackedTexts(other.packed_);
+    }
+    // The word of a row whose own was let go of (or never made) taken over.
+    void takeWord(GridRow& other) noexcept
+    {
+        if (other.hasBlock_) {
+            block_ = other.block_;
+            other.hasBlock_ = 0;
+            ::new (&other.packed_) PackedTexts();
+        } else {
+            ::new (&packed_) PackedTexts(std::move(other.packed_));
         }
-        BlockPtr& operator=(BlockPtr&& other) noexcept
-        {
-            if (this != &other)
-                reset(std::exchange(other.p_, nullptr));
-            return *this;
-        }
-        ~BlockPtr()
-        {
-            if (p_)
-                freeBlock(p_);
-        }
-        void reset(Block* block)
-        {
-            if (Block* old = std::exchange(p_, block))
-                freeBlock(old);
-        }
-        Block* get() const { return p_; }
-        Block* operator->() const { return p_; }
-        explicit operator bool() const { return p_ != nullptr; }
+    }
+    void dropWord() noexcept
+    {
+        if (hasBlock_)
+            freeBlock(block_);
+        else
+            packed_.~PackedTexts();
+    }
+    static Block* copyBlock(const Block& block);
 
-    private:
-        Block* p_ = nullptr;
-    };
-
-    // A row moved from has no block: its settings read as made.
-    int spilled(int Block::*setting) const { return block_ ? block_.get()->*setting : Block().*setting; }
+    // A row without a block reads its settings as made.
+    int spilled(int Block::*setting) const { return hasBlock_ ? block_->*setting : Block().*setting; }
     Block& block();
     void changeCells(int count);
     void spillStatus(int status);
@@ -232,7 +259,10 @@ private:
     // Levels from -levelReach up to below it are kept beside the flags.
     static constexpr int levelReach = 1 << 23;
 
-    BlockPtr block_;
+    union {
+        PackedTexts packed_;  // while !hasBlock_
+        Block* block_;
+    };
 };
 
 class GridTable

@@ -114,9 +114,7 @@ void GridLines::endLine(bool marked)
 {
     while (written_ < cols_)
         add(QStringView());
-    if (size() % kBlock == 0)
-        blocks_.emplace_back().reserve(kBlock);
-    PackedTexts& row = blocks_.back().emplace_back();
+    PackedTexts row;
     char mark = marked ? Marked : 0;
     if (cols_ > 0) {
         const unsigned total = ends_.back();
@@ -133,8 +131,51 @@ void GridLines::endLine(bool marked)
             row = repeats_ ? made(layout, total) : PackedTexts::copied(layout);
         }
     }
+    if (row.carved()) {
+        mark |= Carved;
+        // Every block the carver makes starts with a line.
+        const quintptr carved = std::move(row).detach();
+        if (carvedBlocks_.size() < carver_.blocksMade())
+            carvedBlocks_.push_back({carved, 1});
+        else
+            ++carvedBlocks_.back().lines;
+    } else {
+        if (owned_ % kBlock == 0)
+            blocks_.emplace_back().reserve(kBlock);
+        blocks_.back().push_back(std::move(row));
+        ++owned_;
+    }
     marks_.push_back(mark);
     written_ = 0;
+}
+
+GridLines::~GridLines()
+{
+    // The carved lines not taken are let go of.
+    skipTo(size());
+}
+
+PackedTexts GridLines::nextCarved()
+{
+    if (leftInBlock_ == 0) {
+        const CarvedBlock& block = carvedBlocks_[carvedBlockAt_++];
+        lastCarved_ = block.first;
+        leftInBlock_ = block.lines;
+    } else {
+        lastCarved_ = PackedTexts::carvedAfter(lastCarved_);
+    }
+    --leftInBlock_;
+    return PackedTexts::adopt(lastCarved_);
+}
+
+void GridLines::skipTo(size_t i)
+{
+    if (lookedAt_ < i) {
+        looked_ = PackedTexts();
+        lookedAt_ = kNone;
+    }
+    while (taken_ < i)
+        nextRow();  // its texts are in the grid
 }
 
 PackedTexts GridLines::madeOver(const PackedTexts& base, QStringView baseLayout, QStringView layout, unsigned total)
@@ -223,8 +264,13 @@ PackedTexts GridLines::made(QStringView layout, unsigned total)
 
 bool GridLines::take(size_t i, QStringView* cells, QStringView* packed)
 {
-    for (; taken_ < i; ++taken_)
-        line(taken_) = PackedTexts();  // its texts are in the grid
+    skipTo(i);
+    if (taken_ == i) {
+        looked_ = nextRow();
+        lookedAt_ = i;
+    } else if (lookedAt_ != i) {
+        looked_ = PackedTexts();  // handed out by takeRow(): it reads as empty
+    }
     if (marks_[i] & TooLong) {
         const LongLine& l = longLines_.at(i);
         const char16_t* texts = reinterpret_cast<const char16_t*>(l.texts.utf16());
@@ -238,19 +284,20 @@ bool GridLines::take(size_t i, QStringView* cells, QStringView* packed)
             *packed = QStringView();
         return marked(i);
     }
-    const PackedTexts& row = line(i);
     for (int c = 0; c < cols_; ++c)
-        cells[c] = row.text(c);
+        cells[c] = looked_.text(c);
     if (packed)
-        *packed = row.layout();
+        *packed = looked_.layout();
     return marked(i);
 }
 
-PackedTexts GridLines::takeRow(size_t i)
+PackedTexts GridLines::takeRowOutOfTurn(size_t i)
 {
-    for (; taken_ < i; ++taken_)
-        line(taken_) = PackedTexts();
-    return std::move(line(i));
+    if (taken_ < i) {
+        skipTo(i);
+        return nextRow();
+    }
+    return lookedAt_ == i ? std::move(looked_) : PackedTexts();
 }
 
 QString GridLines::takePacked(size_t i)

@@ -33,6 +33,10 @@ public:
         quint32 columns;  // bit c: column c, of the first 32
     };
     explicit GridLines(int cols, std::optional<Repeats> repeats = std::nullopt);
+    // A list moved from has no lines left to let go of.
+    GridLines(GridLines&&) noexcept = default;
+    GridLines& operator=(GridLines&&) = delete;
+    ~GridLines();
 
     // The next cell of the line being written, from column 0 on; cells
     // beyond the last column are not kept.
@@ -80,7 +84,13 @@ public:
     // Line i, asked for in order, each line once, as the grid's packed row
     // to take over (FlexGrid::setPackedRow): null when its texts are all
     // empty or too long to pack, which take() then gives.
-    PackedTexts takeRow(size_t i);
+    // Inline: a long list takes a hundred thousand.
+    PackedTexts takeRow(size_t i)
+    {
+        if (taken_ == i) [[likely]]
+            return nextRow();
+        return takeRowOutOfTurn(i);
+    }
     // The same as one string laid out as packedRow() lays it out.
     QString takePacked(size_t i);
     bool marked(size_t i) const { return (marks_[i] & Marked) != 0; }
@@ -117,10 +127,21 @@ private:
     // Each line as written, packed; null when its texts are all empty or
     // too long to pack. In blocks that are never moved: a list of a hundred
     // thousand lines would otherwise copy them into fresh memory each time
-    // the list doubled.
+    // the list doubled. A line carved from the carver's blocks is not kept
+    // here: the lines carved follow one another in those blocks, and each
+    // is found again from the one before it when it is taken.
     static constexpr size_t kBlock = 256;
-    PackedTexts& line(size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+    PackedTexts& own(size_t i) { return blocks_[i / kBlock][i % kBlock]; }
     std::vector<std::vector<PackedTexts>> blocks_;
+    size_t owned_ = 0;
+    // The carver's blocks in turn: the first line carved in each (let go
+    // of by its handle, see PackedTexts::detach) and how many were.
+    struct CarvedBlock
+    {
+        quintptr first;
+        quint32 lines;
+    };
+    std::vector<CarvedBlock> carvedBlocks_;
     // The lines too long to pack: their texts and where each ends.
     struct LongLine
     {
@@ -128,8 +149,29 @@ private:
         std::vector<unsigned> ends;
     };
     std::map<size_t, LongLine> longLines_;
-    // A line's caller's mark, and whether it is too long to pack.
-    enum : char { Marked = 1, TooLong = 2 };
+    // A line's caller's mark, whether it is too long to pack, and whether
+    // it is carved.
+    enum : char { Marked = 1, TooLong = 2, Carved = 4 };
     std::vector<char> marks_;
+    // The next line's row, in order, let go of by the list.
+    PackedTexts nextRow()
+    {
+        if (!(marks_[taken_++] & Carved))
+            return std::move(own(ownTaken_++));
+        return nextCarved();
+    }
+    PackedTexts nextCarved();
+    // A line after lines passed over, or one take() looked at first.
+    PackedTexts takeRowOutOfTurn(size_t i);
+    // Lets go of the lines before line i.
+    void skipTo(size_t i);
     size_t taken_ = 0;             // lines let go of, from the first
+    size_t ownTaken_ = 0;
+    size_t carvedBlockAt_ = 0;     // of the next block's
+    quint32 leftInBlock_ = 0;      // carved lines of the block at hand not taken
+    quintptr lastCarved_ = 0;      // the last carved line taken
+    // The line take() gave the views of, kept until a later one is asked for.
+    static constexpr size_t kNone = size_t(-1);
+    PackedTexts looked_;
+    size_t lookedAt_ = kNone;
 };

@@ -111,13 +111,13 @@ QStringView PackedTexts::text(int col) const
             p -= p[3];
             continue;
         }
-        const int own = std::popcount(~through & ((quint32(1) << col) - 1));  // own texts before it
+        const int own = bitsSet(~through & ((quint32(1) << col) - 1));  // own texts before it
         const char16_t* ends = p + 4;
         const int start = own == 0 ? 0 : ends[own - 1];
         const int end = ends[own];
         if (end == start)
             return {};
-        return QStringView(ends + (n - std::popcount(through)) + start, end - start);
+        return QStringView(ends + (n - bitsSet(through)) + start, end - start);
     }
     return plainText(p, col);
 }
@@ -223,7 +223,7 @@ PackedTexts PackedTexts::Carver::carveOver(const PackedTexts& base, quint32 thro
     const int cols = ends[-1];
     Q_ASSERT(canReadThrough(base, cols, ownChars));
     const char16_t* const texts = ends + cols;
-    const int ownCols = cols - std::popcount(through);
+    const int ownCols = cols - bitsSet(through);
     char16_t* row = room(4 + size_t(ownCols) + ownChars);
     row[0] = char16_t(cols) | kReadsThrough;
     row[1] = char16_t(through);

@@ -89,6 +89,38 @@ public:
     // A row of the texts laid out in `layout` (count, ends, texts), copied.
     static PackedTexts copied(QStringView layout);
 
+    // Whether the row is carved from a block of rows (Carver).
+    bool carved() const { return isCarved(); }
+    // A carved row let go of by its handle while it stays, to be taken back
+    // with adopt() once: a list of a hundred thousand rows carved one after
+    // the other finds each again from the one before (carvedAfter) rather
+    // than keeping a handle a row.
+    quintptr detach() && noexcept { return std::exchange(p_, 0); }
+    static PackedTexts adopt(quintptr row) noexcept
+    {
+        PackedTexts taken;
+        taken.p_ = row;
+        return taken;
+    }
+    // The row carved right after a detached one in its block (there must
+    // be one). Inline: a list of a hundred thousand rows walks them all.
+    static quintptr carvedAfter(quintptr row)
+    {
+        const char16_t* p = reinterpret_cast<const char16_t*>(row & ~kCarved);
+        const int n = p[0] & kCountBits;
+        size_t size = 0;
+        if (p[0] & kReadsThrough) {
+            // The head (count, mask, how far back its base is), the ends of
+            // its own texts, those texts.
+            const int own = n - bitsSet(quint32(p[1]) | quint32(p[2]) << 16);
+            size = 4 + size_t(own) + (own == 0 ? 0 : p[4 + own - 1]);
+        } else {
+            size = 1 + size_t(n) + (n == 0 ? 0 : p[n]);
+        }
+        // Past the row and the next row's character saying where it starts.
+        return quintptr(p + size + 1) | kCarved;
+    }
+
 private:
     using Data = QTypedArrayData<char16_t>;
     // A carved row (low bit set) points at its count in a block of rows
@@ -101,6 +133,16 @@ private:
     struct Block;
 
     bool isCarved() const { return (p_ & kCarved) != 0; }
+    // The bits set in a row's mask, counted in a few steps: the build does
+    // not assume the machine's own count, and std::popcount is then a call
+    // for every text read through another row.
+    static int bitsSet(quint32 bits)
+    {
+        bits -= (bits >> 1) & 0x55555555u;
+        bits = (bits & 0x33333333u) + ((bits >> 2) & 0x33333333u);
+        bits = (bits + (bits >> 4)) & 0x0F0F0F0Fu;
+        return int((bits * 0x01010101u) >> 24);
+    }
     Data* data() const { return reinterpret_cast<Data*>(p_); }
     const char16_t* chars() const
     {

@@ -353,7 +353,7 @@ TEST(FlexGridOps, GatheredLinesPackAsTheirCellsWould)
         EXPECT_EQ(packed.isEmpty(), i == 1 || i == 3);  // all empty: no packed row
         byCells.packRow(int(i), cells, cols);
         byLines.packRow(int(i), cells, cols, packed);
-        EXPECT_EQ(byLines.rows[i].packed, byCells.rows[i].packed);
+        EXPECT_EQ(byLines.rows[i].packed(), byCells.rows[i].packed());
         EXPECT_EQ(byLines.rows[i].hasCells(), byCells.rows[i].hasCells());
         for (int c = 0; c < cols; ++c)
             EXPECT_EQ(byLines.text(int(i), c), c < written[i].size() ? written[i][c] : QString()) << c;
@@ -380,7 +380,7 @@ TEST(FlexGridOps, GatheredLinesPackAsTheirCellsWould)
             continue;
         }
         taken.setPacked(int(i), PackedTexts(std::move(packed)));
-        EXPECT_EQ(taken.rows[i].packed, byCells.rows[i].packed);
+        EXPECT_EQ(taken.rows[i].packed(), byCells.rows[i].packed());
     }
 }
 
@@ -728,6 +728,103 @@ TEST(FlexGridOps, SubtotalAboveAndClear)
     clear.function = flexSTClear;
     subtotal(table, 1, 0, clear);
     EXPECT_EQ(rowTexts(table), QStringList({"h|h", "a|1", "a|2", "b|4"}));
+}
+
+// Subtotals by class over subtotals by item, below and above: the class's
+// groups start past the item's subtotal rows, and a later call fills the
+// class's rows wherever the item's lie between them and their rows.
+TEST(FlexGridOps, SubtotalsOverInnerSubtotalRows)
+{
+    struct Case
+    {
+        const char* name;
+        int position;
+        QStringList byClass;  // after the class's sums
+        QStringList counted;  // after the class's counts fill the same rows
+    };
+    const Case cases[] = {
+        {"below", flexSTBelow,
+         {"h|h|h", "a|x|1", u"|x小计|1"_s, "a|y|2", u"|y小计|2"_s, u"a合计||3"_s, "b|z|4", u"|z小计|4"_s,
+          u"b合计||4"_s},
+         {"h|h|h", "a|x|1", u"|x小计|1"_s, "a|y|2", u"|y小计|2"_s, u"a合计||2"_s, "b|z|4", u"|z小计|4"_s,
+          u"b合计||1"_s}},
+        {"above", flexSTAbove,
+         {"h|h|h", u"a合计||3"_s, u"|x小计|1"_s, "a|x|1", u"|y小计|2"_s, "a|y|2", u"b合计||4"_s, u"|z小计|4"_s,
+          "b|z|4"},
+         {"h|h|h", u"a合计||2"_s, u"|x小计|1"_s, "a|x|1", u"|y小计|2"_s, "a|y|2", u"b合计||1"_s, u"|z小计|4"_s,
+          "b|z|4"}},
+    };
+    for (const Case& tc : cases) {
+        for (bool packed : {false, true}) {
+            SCOPED_TRACE(tc.name);
+            SCOPED_TRACE(packed ? "packed rows" : "rows of cells");
+            GridTable table = makeTable({"h|h|h", "a|x|1", "a|y|2", "b|z|4"}, packed);
+            SubtotalRequest byItem = sumOf(1, 2, QString(), u"%s小计"_s);
+            byItem.position = tc.position;
+            subtotal(table, 1, 0, byItem);
+            SubtotalRequest byClass = sumOf(0, 2, QString(), u"%s合计"_s);
+            byClass.position = tc.position;
+            subtotal(table, 1, 0, byClass);
+            EXPECT_EQ(rowTexts(table), tc.byClass);
+            byClass.function = flexSTCount;
+            subtotal(table, 1, 0, byClass);
+            EXPECT_EQ(rowTexts(table), tc.counted);
+            for (int r = 1; r < table.rowCount(); ++r) {
+                const GridRow& row = table.rows[size_t(r)];
+                EXPECT_EQ(row.subtotal, table.text(r, 0).isEmpty() || table.text(r, 1).isEmpty()) << r;
+                if (row.subtotal) {
+                    EXPECT_EQ(row.subtotalLevel(), table.text(r, 0).isEmpty() ? 1 : 0) << r;
+                }
+            }
+        }
+    }
+}
+
+// A long bill whose items take turns in short runs, far more items than a
+// handful: written as the charge sheet writes it (repeated texts kept once,
+// read through other lines) and as cells, its subtotal rows are those of
+// each run, with its own item's name and sums.
+TEST(FlexGridOps, SubtotalsOfItemsTakingTurnsInALongList)
+{
+    const int cols = 4;  // class, item, quantity, amount
+    const int items = 150;
+    QStringList written;
+    QStringList expected{u"h|h|h|h"_s};
+    auto money = [](qint64 cents) {
+        return QString::number(cents / 100) + u'.' + QString::number(cents % 100).rightJustified(2, u'0');
+    };
+    for (int run = 0, line = 0; run < 1200; ++run) {
+        // Item names of several lengths, some a prefix of another's.
+        const int item = (run * 37) % items;
+        const QString name = (item % 3 == 0 ? u"阿莫西林"_s : u"阿莫西林胶囊"_s) + QString::number(item);
+        const QString cls = item % 2 ? u"治疗"_s : u"检查"_s;
+        qint64 quantity = 0;
+        qint64 cents = 0;
+        for (int k = 0; k <= run % 3; ++k, ++line) {
+            const int q = 1 + line % 4;
+            const qint64 c = 105 * (line % 7) + 1;
+            written << cls + u'|' + name + u'|' + QString::number(q) + u'|' + money(c);
+            expected << written.back();
+            quantity += q;
+            cents += c;
+        }
+        expected << u'|' + name + u"合计|"_s + QString::number(quantity) + u'|' + money(cents);
+    }
+    GridLines lines(cols, GridLines::Repeats{1, 0b1111});
+    for (const QString& line : written) {
+        for (const QString& text : line.split(u'|'))
+            lines.add(text);
+        lines.endLine();
+    }
+    GridTable byLines = makeTable({u"h|h|h|h"_s});
+    byLines.setRowCount(1 + int(lines.size()));
+    for (size_t i = 0; i < lines.size(); ++i)
+        byLines.setPacked(1 + int(i), lines.takeRow(i));
+    GridTable byCells = makeTable(QStringList{u"h|h|h|h"_s} + written);
+    for (GridTable* table : {&byLines, &byCells}) {
+        subtotals(*table, 1, 0, {sumOf(1, 2, "###", u"%s合计"_s), sumOf(1, 3, "##0.00", u"%s合计"_s)});
+        EXPECT_EQ(rowTexts(*table), expected);
+    }
 }
 
 TEST(FlexGridOps, SubtotalFunctions)

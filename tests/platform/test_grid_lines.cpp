@@ -188,6 +188,15 @@ TEST(GridLines, LinesKeepingRepeatsOnceGiveTheirTextsAsWritten)
         cases.push_back(c);
     }
     {
+        // Longer than a row carved from a block may be: kept on its own.
+        Case c{"too long to carve among repeats", {}, true};
+        const QStringList line = billLine(3, u"阿莫西林胶囊"_s);
+        QStringList wide = line;
+        wide[2] = QString(9000, u'宽');
+        c.lines = {line, wide, line, line, wide, wide, line};
+        cases.push_back(c);
+    }
+    {
         Case c{"more columns than a line names", {}, false};
         QStringList wide;
         for (int col = 0; col < 40; ++col)
@@ -263,6 +272,55 @@ TEST(GridLines, LinesKeepingRepeatsOnceGiveTheirTextsAsWritten)
             }
             for (size_t i = 0; i < rows.size(); i += 2)
                 rows[i] = PackedTexts();
+        }
+    }
+}
+
+// A window may pass lines over, look at a line's cells before taking it as
+// a row, or let the list go with lines not taken: each line it takes gives
+// its own texts whichever lines went before it, and the rows taken outlive
+// the list.
+TEST(GridLines, LinesPassedOverOrLookedAtFirstKeepTheirTexts)
+{
+    const int cols = 8;
+    std::vector<QStringList> written;
+    for (int i = 0; i < 3000; ++i) {
+        QStringList line = billLine(i, QStringLiteral("项目%1").arg(i / 2 % 40));
+        if (i % 97 == 5)
+            line[2] = QString(9000, u'宽');  // too long to carve
+        if (i % 89 == 7)
+            line = QStringList();  // all empty
+        written.push_back(line);
+    }
+    auto expected = [&](size_t i, int c) { return c < written[i].size() ? written[i][c] : QString(); };
+    for (size_t leftAt : {size_t(0), size_t(1000), written.size()}) {
+        SCOPED_TRACE(leftAt);
+        std::vector<std::pair<size_t, PackedTexts>> rows;
+        {
+            GridLines lines(cols, GridLines::Repeats{1, ~quint32(0)});
+            for (const QStringList& line : written) {
+                for (const QString& text : line)
+                    lines.add(text);
+                lines.endLine();
+            }
+            for (size_t i = 0; i < leftAt; i += 1 + i % 3) {
+                SCOPED_TRACE(i);
+                QStringView cells[cols];
+                if (i % 2 == 0) {
+                    lines.take(i, cells);
+                    for (int c = 0; c < cols; ++c)
+                        EXPECT_EQ(cells[c].toString(), expected(i, c)) << c;
+                }
+                PackedTexts row = lines.takeRow(i);
+                EXPECT_EQ(row.isNull(), written[i].isEmpty());
+                if (!row.isNull())
+                    rows.emplace_back(i, std::move(row));
+            }
+        }
+        for (const auto& [i, row] : rows) {
+            SCOPED_TRACE(i);
+            for (int c = 0; c < cols; ++c)
+                EXPECT_EQ(row.text(c).toString(), expected(i, c)) << c;
         }
     }
 }
