@@ -200,6 +200,69 @@ TEST(LocalZone, DatesReadAgainAreBuiltAsInTheZoneOfTheRead)
     }
 }
 
+// A day's times are made from its first second where the day keeps one
+// offset. Every one must still be what Qt builds for its date and time: at
+// both ends of a day, on the days beside a change of the clocks and on the
+// change itself (its gap, its repeated hour), also a change of a zone's
+// standard offset (no daylight saving on either side), in zones whose
+// offset or change is in half hours, before 1970 and past 2038. The values are built
+// first, in the order they are read, so that a repeated hour meets mktime
+// after the same call as in the read (a day's times come in order from its
+// first second).
+TEST(LocalZone, EveryTimeOfADayIsWhatQtBuildsForIt)
+{
+    ZoneForTest zone;
+    const char* const days[] = {"1965-06-01", "1969-12-31", "1970-01-01", "2024-02-29", "2024-03-09",
+                                "2024-03-10", "2024-03-11", "2024-03-30", "2024-03-31", "2024-04-01",
+                                "2024-04-06", "2024-04-07", "2024-10-05", "2024-10-06", "2024-10-26",
+                                "2024-10-27", "2024-10-28", "2024-11-03", "2038-01-19", "2040-10-28",
+                                "2014-10-26", "2016-05-01"};
+    const char* const times[] = {"00:00:00", "00:00:01", "01:29:59", "01:30:00", "01:59:59", "02:00:00",
+                                 "02:30:00", "03:00:00", "12:34:56", "23:59:58", "23:59:59"};
+    auto everything = [](const QDateTime& d) {
+        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+            .arg(d.isValid())
+            .arg(d.date().toString(Qt::ISODate), d.time().toString(Qt::ISODate))
+            .arg(int(d.timeSpec()))
+            .arg(d.offsetFromUtc())
+            .arg(d.isDaylightTime())
+            .arg(d.toMSecsSinceEpoch())
+            .arg(d.toString(Qt::ISODate))
+            .toStdString();
+    };
+    for (const char* tz : {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/Kolkata",
+                           "Europe/Moscow", "America/Caracas", "UTC"}) {
+        SCOPED_TRACE(tz);
+        zone.set(tz);
+        QStringList texts;
+        for (const char* day : days)
+            for (const char* time : times)
+                texts << QStringLiteral("%1 %2").arg(QLatin1String(day), QLatin1String(time));
+        QList<QDateTime> built;
+        for (const QString& t : texts)
+            built << QDateTime(QDate::fromString(t.left(10), Qt::ISODate), QTime::fromString(t.mid(11), Qt::ISODate));
+        auto db = SqliteConnection::openInMemory();
+        db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, d DATETIME)"));
+        for (int i = 0; i < texts.size(); ++i)
+            db->execute(u8("INSERT INTO ordadm.t VALUES (?, '%1')").arg(texts[i]), {i});
+        // Twice: the second read finds the days it met in the first.
+        for (int read = 0; read < 2; ++read) {
+            Recordset rs = db->execute(u8("select d from ordadm.t order by n"));
+            QList<QDateTime> got;
+            for (; !rs.Eof(); rs.MoveNext())
+                got << rs.Fields(u8("d")).Value().toDateTime();
+            ASSERT_EQ(got.size(), built.size());
+            for (int i = 0; i < texts.size(); ++i) {
+                SCOPED_TRACE(texts[i].toStdString());
+                EXPECT_EQ(got[i], built[i]);
+                EXPECT_EQ(everything(got[i]), everything(built[i]));
+                EXPECT_EQ(got[i].addSecs(3600), built[i].addSecs(3600));
+                EXPECT_EQ(everything(got[i].addDays(1)), everything(built[i].addDays(1)));
+            }
+        }
+    }
+}
+
 // A connection shares the texts it read with later reads of the same bytes.
 // Every cell must still read as its own stored text: more distinct texts than
 // the connection keeps (so they displace each other), texts that differ only
