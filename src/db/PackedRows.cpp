@@ -3,6 +3,7 @@
 #include "db/DateText.h"
 
 #include <QDateTime>
+#include <QStringDecoder>
 
 #include <cstring>
 #include <type_traits>
@@ -24,6 +25,41 @@ T next(const char*& p)
     T v;
     p = take(p, v);
     return v;
+}
+
+// A text kept as its UTF-8 bytes, made a QString where it is read.
+struct Utf8Cell
+{
+    const char* p;
+    qsizetype n;
+};
+
+// A text of its own over the text the cell held: a list's names or codes,
+// each its own row after row, are written into the room of the one before
+// where no one else holds that, instead of a text allocated (and the one
+// before freed) for every cell.
+void textOver(QVariant& cell, Utf8Cell text)
+{
+    if (text.n > 0 && cell.isDetached() && cell.data_ptr().type() == QMetaType::fromType<QString>()) {
+        auto& s = *static_cast<QString*>(const_cast<void*>(cell.constData()));
+        if (s.isDetached() && s.capacity() >= text.n) {
+            s.resize(text.n);
+            QChar* begin = s.data();
+            const auto* u = reinterpret_cast<const unsigned char*>(text.p);
+            qsizetype k = 0;
+            for (; k < text.n && u[k] < 0x80; ++k)
+                begin[k] = QChar(char16_t(u[k]));
+            if (k < text.n) {
+                // As QString::fromUtf8 decodes (a leading byte-order mark
+                // dropped, a malformed sequence read as the replacement
+                // character).
+                QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+                s.truncate(utf8.appendToBuffer(begin, QByteArrayView(text.p, text.n)) - begin);
+            }
+            return;
+        }
+    }
+    cell.setValue(QString::fromUtf8(text.p, text.n));
 }
 
 }  // namespace
@@ -65,7 +101,8 @@ const char* PackedRows::skipCell(const char* p)
 }
 
 // One cell's value handed to `put` as the value itself (Null as
-// std::monostate, a value of another type as the QVariant kept).
+// std::monostate, a text kept as its bytes as those bytes, a value of
+// another type as the QVariant kept).
 template <typename Put>
 inline const char* PackedRows::decodeCell(const char* p, Put&& put) const
 {
@@ -117,12 +154,12 @@ inline const char* PackedRows::decodeCell(const char* p, Put&& put) const
     }
     case OwnUtf8: {
         const auto n = next<std::uint32_t>(p);
-        put(QString::fromUtf8(p, qsizetype(n)));
+        put(Utf8Cell{p, qsizetype(n)});
         return p + n;
     }
     case ShortUtf8: {
         const auto n = next<std::uint8_t>(p);
-        put(QString::fromUtf8(p, qsizetype(n)));
+        put(Utf8Cell{p, qsizetype(n)});
         return p + n;
     }
     }
@@ -139,6 +176,8 @@ inline const char* PackedRows::decodeInto(const char* p, QVariant& cell) const
         if constexpr (std::is_same_v<T, std::monostate>) {
             if (cell.isValid())
                 cell = QVariant();
+        } else if constexpr (std::is_same_v<T, Utf8Cell>) {
+            textOver(cell, v);
         } else if constexpr (std::is_same_v<T, QVariant>) {
             // A date-time, which most of these are, without a copy of the
             // value around it.
@@ -166,6 +205,52 @@ void PackedRows::decode(size_t r, std::vector<QVariant>& out) const
         p = decodeInto(p, cell);
 }
 
+inline size_t PackedRows::shortKey(const char* p, std::uint64_t& key)
+{
+    const auto tag = std::uint8_t(*p);
+    key = tag;
+    if (tag >= OneByteText || tag == Null)
+        return 1;
+    switch (Tag(tag)) {
+    case SharedText:
+    case Other:
+    case Integer32:
+    case WholeReal32:
+    case Money32: {
+        std::uint32_t v;
+        std::memcpy(&v, p + 1, sizeof v);
+        key |= std::uint64_t(v) << 8;
+        return 1 + sizeof v;
+    }
+    case SharedText16: {
+        std::uint16_t v;
+        std::memcpy(&v, p + 1, sizeof v);
+        key |= std::uint64_t(v) << 8;
+        return 1 + sizeof v;
+    }
+    default:
+        key = NoKey;
+        return 0;
+    }
+}
+
+void PackedRows::decodeOver(size_t r, std::vector<QVariant>& out, std::vector<std::uint64_t>& held) const
+{
+    out.resize(width_);
+    held.resize(width_, NoKey);
+    const char* p = rowBytes(r);
+    for (size_t c = 0; c < width_; ++c) {
+        std::uint64_t key;
+        const size_t bytes = shortKey(p, key);
+        if (key == held[c] && bytes) {
+            p += bytes;
+            continue;
+        }
+        p = decodeInto(p, out[c]);
+        held[c] = key;
+    }
+}
+
 void PackedRows::decodeNew(size_t r, std::vector<QVariant>& out) const
 {
     out.reserve(width_);
@@ -175,6 +260,8 @@ void PackedRows::decodeNew(size_t r, std::vector<QVariant>& out) const
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, std::monostate>)
                 out.emplace_back();
+            else if constexpr (std::is_same_v<T, Utf8Cell>)
+                out.emplace_back(QString::fromUtf8(v.p, v.n));
             else if constexpr (std::is_same_v<T, Currency> || std::is_same_v<T, DateText::StoredDigits>)
                 out.emplace_back(QMetaType::fromType<T>(), &v);
             else

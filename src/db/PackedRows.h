@@ -55,6 +55,10 @@ public:
     size_t size() const { return starts_.size(); }
     // Row r's values into `out` (resized to the width).
     void decode(size_t r, std::vector<QVariant>& out) const;
+    // The same, where `held` tells what `out` holds now (both as this left
+    // them, or both empty): a cell that repeats the one `out` holds (a
+    // list's patient, unit or operator, row after row) is left as it is.
+    void decodeOver(size_t r, std::vector<QVariant>& out, std::vector<std::uint64_t>& held) const;
     // Row r's values appended to `out`, a row that holds none yet.
     void decodeNew(size_t r, std::vector<QVariant>& out) const;
     QVariant cell(size_t r, size_t c) const;
@@ -81,6 +85,11 @@ private:
 
     const char* rowBytes(size_t r) const { return chunks_[starts_[r].chunk].get() + starts_[r].offset; }
     static const char* skipCell(const char* p);
+    // A cell's tag and short value as one number in `key`, for telling a
+    // repeat, and the cell's bytes; 0 for a cell whose value does not fit
+    // beside its tag.
+    static constexpr std::uint64_t NoKey = ~std::uint64_t(0);
+    static size_t shortKey(const char* p, std::uint64_t& key);
     template <typename Put>
     [[gnu::always_inline]] const char* decodeCell(const char* p, Put&& put) const;
     [[gnu::always_inline]] const char* decodeInto(const char* p, QVariant& cell) const;

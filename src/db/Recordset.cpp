@@ -234,9 +234,10 @@ struct Recordset::Data
     // set's own list first.
     std::shared_ptr<Rows> rows = noRows();
     // Rows kept as bytes instead (rows is then empty), the row read last
-    // made into `made`.
+    // made into `made` (what it holds told by `madeKeys`).
     std::shared_ptr<const PackedRows> packed;
     mutable std::vector<QVariant> made;
+    mutable std::vector<std::uint64_t> madeKeys;
     mutable qint64 madeRow = -1;
     bool open = true;
     QString filter;
@@ -278,7 +279,7 @@ struct Recordset::Data
         if (!packed)
             return (*rows)[size_t(r)];
         if (madeRow != r) {
-            packed->decode(size_t(r), made);
+            packed->decodeOver(size_t(r), made, madeKeys);
             madeRow = r;
         }
         return made;
@@ -295,6 +296,7 @@ struct Recordset::Data
         rows = std::move(own);
         packed.reset();
         made.clear();
+        madeKeys.clear();
         madeRow = -1;
     }
 

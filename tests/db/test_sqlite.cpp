@@ -303,6 +303,57 @@ TEST_F(Store, TextsReadAgainAreEachTheirOwn)
     check("select e from ordadm.t order by n", "e", false);
 }
 
+// A column of texts that do not repeat (names, codes) is read into the room
+// of the row before's text. Each row must still read as its stored bytes
+// decode (longer and shorter than the one before, Chinese after ASCII, a
+// leading byte-order mark, malformed bytes, the empty text, Null between),
+// and a text a reader keeps from a row (as a grid keeps its cells; here
+// every third row's) must stay that row's text while the next rows are read.
+TEST_F(Store, OwnTextsReadOverTheRowBeforeStayAsStored)
+{
+    db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, s TEXT)"));
+    // SQL literals, written past the connection's own checks.
+    const char* const cells[] = {"'长期医嘱二十三号床'", "'X1'", "'检验项目00012'", "''", "NULL", "'C0001'",
+                                 "CAST(X'EFBBBF616263' AS TEXT)", "CAST(X'61C328' AS TEXT)", "'abcdefghijklmnopqrstuvwxyz0123'",
+                                 "'内'", "CAST(X'EFBBBFE58685' AS TEXT)", "'一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十'"};
+    int n = 0;
+    // Texts that never repeat first, so that the column is read as such.
+    for (; n < 100; ++n)
+        db->execute(u8("INSERT INTO ordadm.t VALUES (?, ?)"), {n, u8("项%1").arg(n)});
+    for (int round = 0; round < 3; ++round)
+        for (const char* cell : cells) {
+            const QByteArray sql = "INSERT INTO ordadm.t VALUES (" + QByteArray::number(n++) + ", " + cell + ")";
+            ASSERT_EQ(sqlite3_exec(db->handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << cell;
+        }
+    // What each row's bytes decode to, Null as an invalid value.
+    QList<QVariant> expected;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db->handle(), "select s from ordadm.t order by n", -1, &st, nullptr), SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        expected << (sqlite3_column_type(st, 0) == SQLITE_NULL
+                         ? QVariant()
+                         : QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                                      sqlite3_column_bytes(st, 0))));
+    sqlite3_finalize(st);
+    ASSERT_EQ(expected.size(), n);
+    Recordset rs = db->execute(u8("select s from ordadm.t order by n"));
+    std::map<int, QVariant> kept;
+    int r = 0;
+    for (; !rs.Eof(); rs.MoveNext(), ++r) {
+        const QVariant& got = rs.Fields(u8("s")).Value();
+        ASSERT_EQ(got.isValid(), expected[r].isValid()) << r;
+        if (got.isValid()) {
+            ASSERT_EQ(got.typeId(), QMetaType::QString) << r;
+            ASSERT_EQ(got.toString(), expected[r].toString()) << r;
+        }
+        if (r % 3 == 0)
+            kept[r] = got;
+    }
+    ASSERT_EQ(r, expected.size());
+    for (const auto& [row, text] : kept)
+        EXPECT_EQ(text.toString(), expected[row].toString()) << row;
+}
+
 // Rows share the texts they repeat; a reader that writes to one it read
 // (as an editable grid does) changes its own copy only, not the set's other
 // rows nor what the next read gives.
