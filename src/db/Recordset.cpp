@@ -278,11 +278,16 @@ struct Recordset::Data
     {
         if (!packed)
             return (*rows)[size_t(r)];
-        if (madeRow != r) {
-            packed->decodeOver(size_t(r), made, madeKeys);
-            madeRow = r;
-        }
+        if (madeRow != r)
+            makeRow(r);
         return made;
+    }
+
+    // Once a row, out of the way of the reading of each of its fields.
+    [[gnu::noinline]] void makeRow(qint64 r) const
+    {
+        packed->decodeOver(size_t(r), made, madeKeys);
+        madeRow = r;
     }
 
     // Makes a packed set's rows QVariants, for a set that is written to.
