@@ -159,6 +159,20 @@ private:
     bool had_;
 };
 
+// What a reader can see of a date-time.
+std::string everything(const QDateTime& d)
+{
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+        .arg(d.isValid())
+        .arg(d.date().toString(Qt::ISODate), d.time().toString(Qt::ISODate))
+        .arg(int(d.timeSpec()))
+        .arg(d.offsetFromUtc())
+        .arg(d.isDaylightTime())
+        .arg(d.toMSecsSinceEpoch())
+        .arg(d.toString(Qt::ISODate))
+        .toStdString();
+}
+
 // A connection keeps the local date-times it read for the next read. What a
 // later read gives must still be what building the value from its date and
 // time gives, also after TZ changed under the same connection.
@@ -170,16 +184,6 @@ TEST(LocalZone, DatesReadAgainAreBuiltAsInTheZoneOfTheRead)
                                  "2024-03-31 02:30:00", "2024-03-31 03:00:00", "2024-10-27 02:30:00",
                                  "2024-10-27 03:00:00", "2024-03-10 02:30:00", "2024-11-03 01:30:00",
                                  "2024-11-03 00:00:00", "1965-06-01 12:00:00", "2040-07-01 23:59:59"};
-    // What a reader can see of a date-time.
-    auto everything = [](const QDateTime& d) {
-        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
-            .arg(d.isValid())
-            .arg(d.date().toString(Qt::ISODate), d.time().toString(Qt::ISODate))
-            .arg(int(d.timeSpec()))
-            .arg(d.offsetFromUtc())
-            .arg(d.isDaylightTime())
-            .arg(d.toMSecsSinceEpoch());
-    };
     auto db = SqliteConnection::openInMemory();
     db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, d DATETIME)"));
     for (int i = 0; i < int(std::size(texts)); ++i)
@@ -219,17 +223,6 @@ TEST(LocalZone, EveryTimeOfADayIsWhatQtBuildsForIt)
                                 "2014-10-26", "2016-05-01"};
     const char* const times[] = {"00:00:00", "00:00:01", "01:29:59", "01:30:00", "01:59:59", "02:00:00",
                                  "02:30:00", "03:00:00", "12:34:56", "23:59:58", "23:59:59"};
-    auto everything = [](const QDateTime& d) {
-        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
-            .arg(d.isValid())
-            .arg(d.date().toString(Qt::ISODate), d.time().toString(Qt::ISODate))
-            .arg(int(d.timeSpec()))
-            .arg(d.offsetFromUtc())
-            .arg(d.isDaylightTime())
-            .arg(d.toMSecsSinceEpoch())
-            .arg(d.toString(Qt::ISODate))
-            .toStdString();
-    };
     for (const char* tz : {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/Kolkata",
                            "Europe/Moscow", "America/Caracas", "UTC"}) {
         SCOPED_TRACE(tz);
