@@ -1,6 +1,7 @@
 #include "db/DateText.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -236,6 +237,50 @@ std::optional<QDateTime> parseStored(QStringView t)
     return QDateTime(d, tm);
 }
 
+namespace {
+
+constexpr qint64 UnixEpochJulian = 2440588;
+
+// A local date-time as the word Qt keeps it in (see LocalTimes).
+quint64 wordOf(const QDateTime& value)
+{
+    static_assert(sizeof(QDateTime) == sizeof(quint64));
+    quint64 word;
+    std::memcpy(&word, static_cast<const void*>(&value), sizeof word);
+    return word;
+}
+
+// The parts of a text in the stored form, read as they stand (a part may
+// be out of its range); false for any other text.
+struct StoredParts
+{
+    int year, month, day, hour, minute, second;
+    qint64 dayDigits() const { return qint64(year) * 10000 + month * 100 + day; }
+    quint64 digits() const { return quint64(dayDigits()) * 1000000 + quint64(hour * 10000 + minute * 100 + second); }
+};
+
+bool storedParts(const char* p, int bytes, StoredParts& out)
+{
+    if (bytes != StoredLength || p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':')
+        return false;
+    unsigned bad = 0;
+    const auto digit = [p, &bad](int i) {
+        const unsigned v = unsigned(static_cast<unsigned char>(p[i])) - '0';
+        bad |= unsigned(v > 9);
+        return int(v);
+    };
+    const auto two = [&digit](int i) { return digit(i) * 10 + digit(i + 1); };
+    out.year = two(0) * 100 + two(2);
+    out.month = two(5);
+    out.day = two(8);
+    out.hour = two(11);
+    out.minute = two(14);
+    out.second = two(17);
+    return bad == 0;
+}
+
+}  // namespace
+
 void LocalTimes::lookAtZone()
 {
     zoneChecked_ = true;
@@ -245,6 +290,10 @@ void LocalTimes::lookAtZone()
     kept_.clear();
     uniformDays_.clear();
     lastDay_ = -1;
+    dayStarts_.clear();
+    lastStartDay_ = -1;
+    lastStart_ = QDateTime();
+    lastStartUsable_ = false;
     zoneRead_ = true;
     zoneSet_ = tz != nullptr;
     zone_ = tz ? QByteArray(tz) : QByteArray();
@@ -252,73 +301,80 @@ void LocalTimes::lookAtZone()
 
 std::optional<QDateTime> LocalTimes::stored(const char* p, int bytes)
 {
-    if (bytes != StoredLength || p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':')
+    StoredParts t;
+    if (!storedParts(p, bytes, t))
         return std::nullopt;
-    // The digits as one decimal number, yyyymmddhhmmss: one key per text.
-    quint64 key = 0;
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18}) {
-        const unsigned digit = unsigned(static_cast<unsigned char>(p[i])) - '0';
-        if (digit > 9)
-            return std::nullopt;
-        key = key * 10 + digit;
-    }
     if (!zoneChecked_)
         lookAtZone();
+    if (t.hour > 23 || t.minute > 59 || t.second > 59)
+        return std::nullopt;
+    const qint64 day = t.dayDigits();
+    if (day != lastStartDay_) {
+        if (!QDate::isValid(t.year, t.month, t.day))
+            return std::nullopt;
+        lastStart_ = dayStart(day, QDate(t.year, t.month, t.day));
+        lastStartUsable_ = lastStart_.isValid();
+        lastStartDay_ = day;
+    }
+    if (lastStartUsable_) {
+        QDateTime value = lastStart_;
+        const quint64 word = wordOf(value) + (quint64((t.hour * 3600 + t.minute * 60 + t.second) * 1000) << 8);
+        std::memcpy(static_cast<void*>(&value), &word, sizeof word);
+        return value;
+    }
+    const quint64 key = t.digits();
     if (const auto known = kept_.constFind(key); known != kept_.cend())
         return *known;
-    const auto part = [&key](int from, int digits) {
-        quint64 v = key;
-        for (int i = 0; i < from; ++i)
-            v /= 10;
-        int scale = 1;
-        for (int i = 0; i < digits; ++i)
-            scale *= 10;
-        return int(v % quint64(scale));
-    };
-    const QDate d(part(10, 4), part(8, 2), part(6, 2));
-    const QTime t(part(4, 2), part(2, 2), part(0, 2));
-    if (!d.isValid() || !t.isValid())
-        return std::nullopt;
     // Some months of reads; a program reading past that starts over.
     if (kept_.size() >= 32768)
         kept_.clear();
-    return *kept_.insert(key, QDateTime(d, t));
+    return *kept_.insert(key, QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second)));
 }
 
-std::optional<quint64> LocalTimes::showsAsStored(const char* p, int bytes)
+QDateTime LocalTimes::dayStart(qint64 day, const QDate& date)
 {
-    if (bytes != StoredLength || p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':')
-        return std::nullopt;
-    quint64 digits = 0;
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18}) {
-        const unsigned digit = unsigned(static_cast<unsigned char>(p[i])) - '0';
-        if (digit > 9)
-            return std::nullopt;
-        digits = digits * 10 + digit;
+    if (const auto known = dayStarts_.constFind(day); known != dayStarts_.cend())
+        return *known;
+    QDateTime start;
+    if (uniform(day)) {
+        // Qt's word: the local milliseconds above a byte of state, which
+        // marks the value short (its low bit; a pointer to a value kept
+        // apart has it clear). The day's last second must be its first one
+        // on by that many milliseconds, the state the same.
+        const QDateTime first(date, QTime(0, 0));
+        const QDateTime last(date, QTime(23, 59, 59));
+        const quint64 a = wordOf(first);
+        const quint64 b = wordOf(last);
+        const qint64 midnight = (date.toJulianDay() - UnixEpochJulian) * 86400000;
+        if (first.isValid() && last.isValid() && (a & 1) && (qint64(a) >> 8) == midnight
+            && b - a == quint64(86399000) << 8)
+            start = first;
     }
-    if (digits / 10000 % 100 > 23 || digits / 100 % 100 > 59 || digits % 100 > 59)
-        return std::nullopt;
-    if (!zoneChecked_)
-        lookAtZone();
+    if (dayStarts_.size() >= 32768)
+        dayStarts_.clear();
+    dayStarts_.insert(day, start);
+    return start;
+}
+
+bool LocalTimes::uniform(qint64 day)
+{
     // A list's dates come day after day: the day before is asked first, then
     // the days met, kept by their digits yyyymmdd (only valid days are kept,
     // so a day found needs no check).
-    const qint64 day = qint64(digits / 1000000);
     if (day == lastDay_)
-        return lastDayUniform_ ? std::optional<quint64>(digits) : std::nullopt;
+        return lastDayUniform_;
     if (const auto known = uniformDays_.constFind(day); known != uniformDays_.cend()) {
         lastDay_ = day;
         lastDayUniform_ = *known;
-        return *known ? std::optional<quint64>(digits) : std::nullopt;
+        return *known;
     }
     const int v[3] = {int(day / 10000), int(day / 100 % 100), int(day % 100)};
     if (!QDate::isValid(v[0], v[1], v[2]))
-        return std::nullopt;
+        return false;
     const qint64 julian = QDate(v[0], v[1], v[2]).toJulianDay();
     // The day's local midnight found from the offset at its UTC midnight;
     // where that guess misses (a change near midnight) the day is simply
     // not taken for uniform.
-    constexpr qint64 UnixEpochJulian = 2440588;
     const std::time_t utcMidnight = std::time_t((julian - UnixEpochJulian) * 86400);
     std::tm probe{}, first{}, last{};
     bool uniform = false;
@@ -335,7 +391,17 @@ std::optional<quint64> LocalTimes::showsAsStored(const char* p, int bytes)
     uniformDays_.insert(day, uniform);
     lastDay_ = day;
     lastDayUniform_ = uniform;
-    return uniform ? std::optional<quint64>(digits) : std::nullopt;
+    return uniform;
+}
+
+std::optional<quint64> LocalTimes::showsAsStored(const char* p, int bytes)
+{
+    StoredParts t;
+    if (!storedParts(p, bytes, t) || t.hour > 23 || t.minute > 59 || t.second > 59)
+        return std::nullopt;
+    if (!zoneChecked_)
+        lookAtZone();
+    return uniform(t.dayDigits()) ? std::optional<quint64>(t.digits()) : std::nullopt;
 }
 
 namespace {

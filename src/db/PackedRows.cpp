@@ -3,6 +3,7 @@
 #include "db/DateText.h"
 
 #include <QDateTime>
+#include <QStringDecoder>
 
 #include <cstring>
 #include <type_traits>
@@ -24,6 +25,40 @@ T next(const char*& p)
     T v;
     p = take(p, v);
     return v;
+}
+
+// A text kept as its UTF-8 bytes, made a QString where it is read.
+struct Utf8Cell
+{
+    const char* p;
+    qsizetype n;
+};
+
+// A text of its own over the text the cell held: a list's names or codes,
+// each its own row after row, are written into the room of the one before
+// where no one else holds that, instead of a text allocated (and the one
+// before freed) for every cell.
+void textOver(QVariant& cell, Utf8Cell text)
+{
+    if (text.n > 0 && cell.isDetached() && cell.data_ptr().type() == QMetaType::fromType<QString>()) {
+        auto& s = *static_cast<QString*>(const_cast<void*>(cell.constData()));
+        if (s.isDetached() && s.capacity() >= text.n) {
+            s.resize(text.n);
+            QChar* begin = s.data();
+            const qsizetype units = PackedRows::plainUtf8(text.p, text.n, reinterpret_cast<char16_t*>(begin));
+            if (units < 0) {
+                // As QString::fromUtf8 decodes (a leading byte-order mark
+                // dropped, a malformed sequence read as the replacement
+                // character).
+                QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+                s.truncate(utf8.appendToBuffer(begin, QByteArrayView(text.p, text.n)) - begin);
+            } else if (units < text.n) {
+                s.truncate(units);
+            }
+            return;
+        }
+    }
+    cell.setValue(QString::fromUtf8(text.p, text.n));
 }
 
 }  // namespace
@@ -65,7 +100,8 @@ const char* PackedRows::skipCell(const char* p)
 }
 
 // One cell's value handed to `put` as the value itself (Null as
-// std::monostate, a value of another type as the QVariant kept).
+// std::monostate, a text kept as its bytes as those bytes, a value of
+// another type as the QVariant kept).
 template <typename Put>
 inline const char* PackedRows::decodeCell(const char* p, Put&& put) const
 {
@@ -117,12 +153,12 @@ inline const char* PackedRows::decodeCell(const char* p, Put&& put) const
     }
     case OwnUtf8: {
         const auto n = next<std::uint32_t>(p);
-        put(QString::fromUtf8(p, qsizetype(n)));
+        put(Utf8Cell{p, qsizetype(n)});
         return p + n;
     }
     case ShortUtf8: {
         const auto n = next<std::uint8_t>(p);
-        put(QString::fromUtf8(p, qsizetype(n)));
+        put(Utf8Cell{p, qsizetype(n)});
         return p + n;
     }
     }
@@ -139,6 +175,8 @@ inline const char* PackedRows::decodeInto(const char* p, QVariant& cell) const
         if constexpr (std::is_same_v<T, std::monostate>) {
             if (cell.isValid())
                 cell = QVariant();
+        } else if constexpr (std::is_same_v<T, Utf8Cell>) {
+            textOver(cell, v);
         } else if constexpr (std::is_same_v<T, QVariant>) {
             // A date-time, which most of these are, without a copy of the
             // value around it.
@@ -150,6 +188,43 @@ inline const char* PackedRows::decodeInto(const char* p, QVariant& cell) const
             cell.setValue(std::forward<decltype(v)>(v));
         }
     });
+}
+
+// A list's names are Chinese (three bytes a character) or ASCII; the
+// decoder's general way, made for any bytes, took more than twice as long
+// over them.
+qsizetype PackedRows::plainUtf8(const char* bytes, qsizetype n, char16_t* out)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(bytes);
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < n;) {
+        const unsigned b = u[i];
+        if (b < 0x80) {
+            out[k++] = char16_t(b);
+            ++i;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            if (n - i < 2 || (u[i + 1] & 0xC0) != 0x80)
+                return -1;
+            out[k++] = char16_t((b & 0x1F) << 6 | (u[i + 1] & 0x3F));
+            i += 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            if (n - i < 3)
+                return -1;
+            const unsigned c1 = u[i + 1];
+            const unsigned c2 = u[i + 2];
+            // Not overlong (E0 below A0), not a surrogate (ED above 9F).
+            if ((c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80 || (b == 0xE0 && c1 < 0xA0) || (b == 0xED && c1 > 0x9F))
+                return -1;
+            const auto c = char16_t((b & 0x0F) << 12 | (c1 & 0x3F) << 6 | (c2 & 0x3F));
+            if (i == 0 && c == 0xFEFF)
+                return -1;
+            out[k++] = c;
+            i += 3;
+        } else {
+            return -1;
+        }
+    }
+    return k;
 }
 
 void PackedRows::releaseBlocksBefore(size_t r)
@@ -166,6 +241,52 @@ void PackedRows::decode(size_t r, std::vector<QVariant>& out) const
         p = decodeInto(p, cell);
 }
 
+inline size_t PackedRows::shortKey(const char* p, std::uint64_t& key)
+{
+    const auto tag = std::uint8_t(*p);
+    key = tag;
+    if (tag >= OneByteText || tag == Null)
+        return 1;
+    switch (Tag(tag)) {
+    case SharedText:
+    case Other:
+    case Integer32:
+    case WholeReal32:
+    case Money32: {
+        std::uint32_t v;
+        std::memcpy(&v, p + 1, sizeof v);
+        key |= std::uint64_t(v) << 8;
+        return 1 + sizeof v;
+    }
+    case SharedText16: {
+        std::uint16_t v;
+        std::memcpy(&v, p + 1, sizeof v);
+        key |= std::uint64_t(v) << 8;
+        return 1 + sizeof v;
+    }
+    default:
+        key = NoKey;
+        return 0;
+    }
+}
+
+void PackedRows::decodeOver(size_t r, std::vector<QVariant>& out, std::vector<std::uint64_t>& held) const
+{
+    out.resize(width_);
+    held.resize(width_, NoKey);
+    const char* p = rowBytes(r);
+    for (size_t c = 0; c < width_; ++c) {
+        std::uint64_t key;
+        const size_t bytes = shortKey(p, key);
+        if (key == held[c] && bytes) {
+            p += bytes;
+            continue;
+        }
+        p = decodeInto(p, out[c]);
+        held[c] = key;
+    }
+}
+
 void PackedRows::decodeNew(size_t r, std::vector<QVariant>& out) const
 {
     out.reserve(width_);
@@ -175,6 +296,8 @@ void PackedRows::decodeNew(size_t r, std::vector<QVariant>& out) const
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, std::monostate>)
                 out.emplace_back();
+            else if constexpr (std::is_same_v<T, Utf8Cell>)
+                out.emplace_back(QString::fromUtf8(v.p, v.n));
             else if constexpr (std::is_same_v<T, Currency> || std::is_same_v<T, DateText::StoredDigits>)
                 out.emplace_back(QMetaType::fromType<T>(), &v);
             else

@@ -55,9 +55,18 @@ public:
     size_t size() const { return starts_.size(); }
     // Row r's values into `out` (resized to the width).
     void decode(size_t r, std::vector<QVariant>& out) const;
+    // The same, where `held` tells what `out` holds now (both as this left
+    // them, or both empty): a cell that repeats the one `out` holds (a
+    // list's patient, unit or operator, row after row) is left as it is.
+    void decodeOver(size_t r, std::vector<QVariant>& out, std::vector<std::uint64_t>& held) const;
     // Row r's values appended to `out`, a row that holds none yet.
     void decodeNew(size_t r, std::vector<QVariant>& out) const;
     QVariant cell(size_t r, size_t c) const;
+    // The characters QString::fromUtf8 makes of n bytes, written at out
+    // (room for n), where the bytes are well-formed characters of one to
+    // three bytes and do not begin with a byte-order mark: their count.
+    // -1 for any other bytes, which are for QString::fromUtf8 to read.
+    static qsizetype plainUtf8(const char* bytes, qsizetype n, char16_t* out);
     // Frees the blocks wholly before row r's: the rows in them are not to
     // be read again.
     void releaseBlocksBefore(size_t r);
@@ -81,6 +90,11 @@ private:
 
     const char* rowBytes(size_t r) const { return chunks_[starts_[r].chunk].get() + starts_[r].offset; }
     static const char* skipCell(const char* p);
+    // A cell's tag and short value as one number in `key`, for telling a
+    // repeat, and the cell's bytes; 0 for a cell whose value does not fit
+    // beside its tag.
+    static constexpr std::uint64_t NoKey = ~std::uint64_t(0);
+    static size_t shortKey(const char* p, std::uint64_t& key);
     template <typename Put>
     [[gnu::always_inline]] const char* decodeCell(const char* p, Put&& put) const;
     [[gnu::always_inline]] const char* decodeInto(const char* p, QVariant& cell) const;

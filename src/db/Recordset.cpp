@@ -234,9 +234,10 @@ struct Recordset::Data
     // set's own list first.
     std::shared_ptr<Rows> rows = noRows();
     // Rows kept as bytes instead (rows is then empty), the row read last
-    // made into `made`.
+    // made into `made` (what it holds told by `madeKeys`).
     std::shared_ptr<const PackedRows> packed;
     mutable std::vector<QVariant> made;
+    mutable std::vector<std::uint64_t> madeKeys;
     mutable qint64 madeRow = -1;
     bool open = true;
     QString filter;
@@ -277,11 +278,16 @@ struct Recordset::Data
     {
         if (!packed)
             return (*rows)[size_t(r)];
-        if (madeRow != r) {
-            packed->decode(size_t(r), made);
-            madeRow = r;
-        }
+        if (madeRow != r)
+            makeRow(r);
         return made;
+    }
+
+    // Once a row, out of the way of the reading of each of its fields.
+    [[gnu::noinline]] void makeRow(qint64 r) const
+    {
+        packed->decodeOver(size_t(r), made, madeKeys);
+        madeRow = r;
     }
 
     // Makes a packed set's rows QVariants, for a set that is written to.
@@ -295,6 +301,7 @@ struct Recordset::Data
         rows = std::move(own);
         packed.reset();
         made.clear();
+        madeKeys.clear();
         madeRow = -1;
     }
 
@@ -308,13 +315,28 @@ struct Recordset::Data
 
     int find(const QString& name) const
     {
+        // Mostly the very same text as on the row before (one list of names,
+        // or a literal's one copy): then no characters need comparing. The
+        // rest (a new row, another copy of the text) goes the longer way,
+        // so that this one, met for every field of every row, keeps to a
+        // few registers.
+        if (pos == trailRow && next < trail.size()) {
+            const Asked& asked = trail[next];
+            if (asked.name.data_ptr().data() == name.data_ptr().data() && asked.name.size() == name.size()) {
+                ++next;
+                return asked.column;
+            }
+        }
+        return findOnward(name);
+    }
+
+    [[gnu::noinline]] int findOnward(const QString& name) const
+    {
         if (pos != trailRow) {
             trailDone = trailDone || !trail.empty();
             trailRow = pos;
             next = 0;
         }
-        // Mostly the very same text as on the row before (one list of names,
-        // or a literal's one copy): then no characters need comparing.
         if (next < trail.size()
             && ((trail[next].name.constData() == name.constData() && trail[next].name.size() == name.size())
                 || trail[next].name == name))

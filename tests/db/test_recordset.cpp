@@ -797,6 +797,45 @@ TEST(PackedRecordset, RepeatedTextsOfOneReadingAndTheNext)
 // of rows must read alike, cell by cell, whether a row is read in place or
 // taken over in turn (which gives back the blocks behind it: the rows span
 // several of them here).
+// A list's own texts are decoded the quick way where it answers; what it
+// gives must be what QString::fromUtf8 gives: every sequence of up to three
+// bytes (a byte-order mark dropped at the start only, overlong forms,
+// surrogates, cut sequences, four-byte characters left to Qt), and the
+// Chinese and ASCII names it is there for.
+TEST(PackedRecordset, PlainUtf8IsWhatFromUtf8Makes)
+{
+    char16_t out[8];
+    auto same = [&out](const char* bytes, qsizetype n) {
+        const qsizetype k = PackedRows::plainUtf8(bytes, n, out);
+        return k < 0 || QStringView(out, k) == QString::fromUtf8(bytes, n);
+    };
+    char b[3];
+    for (int x = 0; x < 256; ++x) {
+        b[0] = char(x);
+        ASSERT_TRUE(same(b, 1)) << x;
+        for (int y = 0; y < 256; ++y) {
+            b[1] = char(y);
+            ASSERT_TRUE(same(b, 2)) << x << ' ' << y;
+            for (int z = 0; z < 256; ++z) {
+                b[2] = char(z);
+                ASSERT_TRUE(same(b, 3)) << x << ' ' << y << ' ' << z;
+            }
+        }
+    }
+    const QByteArray texts[] = {"a\xEF\xBB\xBF" "b", "\xEF\xBB\xBF" "abc", QByteArray("检验项目00012"),
+                                QByteArray("长期医嘱二十三号床"), "C0001", "\xF0\x9F\x98\x80", "\xE4\xB8"};
+    for (const QByteArray& t : texts) {
+        char16_t room[64];
+        const qsizetype k = PackedRows::plainUtf8(t.constData(), t.size(), room);
+        if (k >= 0) {
+            EXPECT_EQ(QStringView(room, k), QString::fromUtf8(t)) << t.toStdString();
+        }
+    }
+    // The names it is there for are read the quick way.
+    char16_t room[64];
+    EXPECT_EQ(PackedRows::plainUtf8("检验项目00012", qsizetype(std::strlen("检验项目00012")), room), 9);
+}
+
 TEST(PackedRecordset, StoreReadingIsTheSetOfItsValues)
 {
     std::shared_ptr<SqliteConnection> db = SqliteConnection::openInMemory();

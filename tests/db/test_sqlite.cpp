@@ -159,6 +159,20 @@ private:
     bool had_;
 };
 
+// What a reader can see of a date-time.
+std::string everything(const QDateTime& d)
+{
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+        .arg(d.isValid())
+        .arg(d.date().toString(Qt::ISODate), d.time().toString(Qt::ISODate))
+        .arg(int(d.timeSpec()))
+        .arg(d.offsetFromUtc())
+        .arg(d.isDaylightTime())
+        .arg(d.toMSecsSinceEpoch())
+        .arg(d.toString(Qt::ISODate))
+        .toStdString();
+}
+
 // A connection keeps the local date-times it read for the next read. What a
 // later read gives must still be what building the value from its date and
 // time gives, also after TZ changed under the same connection.
@@ -170,16 +184,6 @@ TEST(LocalZone, DatesReadAgainAreBuiltAsInTheZoneOfTheRead)
                                  "2024-03-31 02:30:00", "2024-03-31 03:00:00", "2024-10-27 02:30:00",
                                  "2024-10-27 03:00:00", "2024-03-10 02:30:00", "2024-11-03 01:30:00",
                                  "2024-11-03 00:00:00", "1965-06-01 12:00:00", "2040-07-01 23:59:59"};
-    // What a reader can see of a date-time.
-    auto everything = [](const QDateTime& d) {
-        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
-            .arg(d.isValid())
-            .arg(d.date().toString(Qt::ISODate), d.time().toString(Qt::ISODate))
-            .arg(int(d.timeSpec()))
-            .arg(d.offsetFromUtc())
-            .arg(d.isDaylightTime())
-            .arg(d.toMSecsSinceEpoch());
-    };
     auto db = SqliteConnection::openInMemory();
     db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, d DATETIME)"));
     for (int i = 0; i < int(std::size(texts)); ++i)
@@ -196,6 +200,58 @@ TEST(LocalZone, DatesReadAgainAreBuiltAsInTheZoneOfTheRead)
             const QDateTime old(QDate::fromString(t.left(10), Qt::ISODate), QTime::fromString(t.mid(11), Qt::ISODate));
             EXPECT_EQ(everything(rs.Fields(u8("d")).Value().toDateTime()), everything(old));
             rs.MoveNext();
+        }
+    }
+}
+
+// A day's times are made from its first second where the day keeps one
+// offset. Every one must still be what Qt builds for its date and time: at
+// both ends of a day, on the days beside a change of the clocks and on the
+// change itself (its gap, its repeated hour), also a change of a zone's
+// standard offset (no daylight saving on either side), in zones whose
+// offset or change is in half hours, before 1970 and past 2038. The values are built
+// first, in the order they are read, so that a repeated hour meets mktime
+// after the same call as in the read (a day's times come in order from its
+// first second).
+TEST(LocalZone, EveryTimeOfADayIsWhatQtBuildsForIt)
+{
+    ZoneForTest zone;
+    const char* const days[] = {"1965-06-01", "1969-12-31", "1970-01-01", "2024-02-29", "2024-03-09",
+                                "2024-03-10", "2024-03-11", "2024-03-30", "2024-03-31", "2024-04-01",
+                                "2024-04-06", "2024-04-07", "2024-10-05", "2024-10-06", "2024-10-26",
+                                "2024-10-27", "2024-10-28", "2024-11-03", "2038-01-19", "2040-10-28",
+                                "2014-10-26", "2016-05-01"};
+    const char* const times[] = {"00:00:00", "00:00:01", "01:29:59", "01:30:00", "01:59:59", "02:00:00",
+                                 "02:30:00", "03:00:00", "12:34:56", "23:59:58", "23:59:59"};
+    for (const char* tz : {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/Kolkata",
+                           "Europe/Moscow", "America/Caracas", "UTC"}) {
+        SCOPED_TRACE(tz);
+        zone.set(tz);
+        QStringList texts;
+        for (const char* day : days)
+            for (const char* time : times)
+                texts << QStringLiteral("%1 %2").arg(QLatin1String(day), QLatin1String(time));
+        QList<QDateTime> built;
+        for (const QString& t : texts)
+            built << QDateTime(QDate::fromString(t.left(10), Qt::ISODate), QTime::fromString(t.mid(11), Qt::ISODate));
+        auto db = SqliteConnection::openInMemory();
+        db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, d DATETIME)"));
+        for (int i = 0; i < texts.size(); ++i)
+            db->execute(u8("INSERT INTO ordadm.t VALUES (?, '%1')").arg(texts[i]), {i});
+        // Twice: the second read finds the days it met in the first.
+        for (int read = 0; read < 2; ++read) {
+            Recordset rs = db->execute(u8("select d from ordadm.t order by n"));
+            QList<QDateTime> got;
+            for (; !rs.Eof(); rs.MoveNext())
+                got << rs.Fields(u8("d")).Value().toDateTime();
+            ASSERT_EQ(got.size(), built.size());
+            for (int i = 0; i < texts.size(); ++i) {
+                SCOPED_TRACE(texts[i].toStdString());
+                EXPECT_EQ(got[i], built[i]);
+                EXPECT_EQ(everything(got[i]), everything(built[i]));
+                EXPECT_EQ(got[i].addSecs(3600), built[i].addSecs(3600));
+                EXPECT_EQ(everything(got[i].addDays(1)), everything(built[i].addDays(1)));
+            }
         }
     }
 }
@@ -238,6 +294,57 @@ TEST_F(Store, TextsReadAgainAreEachTheirOwn)
     check("select s from ordadm.t order by n", "s", false);
     check("select s from ordadm.t order by n desc", "s", true);
     check("select e from ordadm.t order by n", "e", false);
+}
+
+// A column of texts that do not repeat (names, codes) is read into the room
+// of the row before's text. Each row must still read as its stored bytes
+// decode (longer and shorter than the one before, Chinese after ASCII, a
+// leading byte-order mark, malformed bytes, the empty text, Null between),
+// and a text a reader keeps from a row (as a grid keeps its cells; here
+// every third row's) must stay that row's text while the next rows are read.
+TEST_F(Store, OwnTextsReadOverTheRowBeforeStayAsStored)
+{
+    db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, s TEXT)"));
+    // SQL literals, written past the connection's own checks.
+    const char* const cells[] = {"'长期医嘱二十三号床'", "'X1'", "'检验项目00012'", "''", "NULL", "'C0001'",
+                                 "CAST(X'EFBBBF616263' AS TEXT)", "CAST(X'61C328' AS TEXT)", "'abcdefghijklmnopqrstuvwxyz0123'",
+                                 "'内'", "CAST(X'EFBBBFE58685' AS TEXT)", "'一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十'"};
+    int n = 0;
+    // Texts that never repeat first, so that the column is read as such.
+    for (; n < 100; ++n)
+        db->execute(u8("INSERT INTO ordadm.t VALUES (?, ?)"), {n, u8("项%1").arg(n)});
+    for (int round = 0; round < 3; ++round)
+        for (const char* cell : cells) {
+            const QByteArray sql = "INSERT INTO ordadm.t VALUES (" + QByteArray::number(n++) + ", " + cell + ")";
+            ASSERT_EQ(sqlite3_exec(db->handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << cell;
+        }
+    // What each row's bytes decode to, Null as an invalid value.
+    QList<QVariant> expected;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db->handle(), "select s from ordadm.t order by n", -1, &st, nullptr), SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        expected << (sqlite3_column_type(st, 0) == SQLITE_NULL
+                         ? QVariant()
+                         : QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                                      sqlite3_column_bytes(st, 0))));
+    sqlite3_finalize(st);
+    ASSERT_EQ(expected.size(), n);
+    Recordset rs = db->execute(u8("select s from ordadm.t order by n"));
+    std::map<int, QVariant> kept;
+    int r = 0;
+    for (; !rs.Eof(); rs.MoveNext(), ++r) {
+        const QVariant& got = rs.Fields(u8("s")).Value();
+        ASSERT_EQ(got.isValid(), expected[r].isValid()) << r;
+        if (got.isValid()) {
+            ASSERT_EQ(got.typeId(), QMetaType::QString) << r;
+            ASSERT_EQ(got.toString(), expected[r].toString()) << r;
+        }
+        if (r % 3 == 0)
+            kept[r] = got;
+    }
+    ASSERT_EQ(r, expected.size());
+    for (const auto& [row, text] : kept)
+        EXPECT_EQ(text.toString(), expected[row].toString()) << row;
 }
 
 // Rows share the texts they repeat; a reader that writes to one it read
