@@ -469,28 +469,27 @@ QString summaryText(const DemoScale& scale)
                          ratio(f.now, f.raw), duration(f.rawEachCall), duration(f.first), duration(f.rawFirst),
                          ratio(f.first, f.rawFirst), f.list >= 0 ? duration(f.list) : QStringLiteral("-"), rows);
     }
-    // The rows that write PDF have a raw side of more than statements: the
-    // statements' own figures stay in view.
+    // The rows that write PDF, or read files beside the store, have a raw
+    // side of more than statements: the statements' own figures stay in view.
+    const auto statementsAlone = [](const Figures& f) {
+        return QStringLiteral("\n%1: its raw side is its statements prepared once (%2, first call %3; ratios to them "
+                              "%4 and %5) and ")
+            .arg(QString::fromStdString(f.shownPath()), duration(f.rawRead),
+                 f.rawReadFirst >= 0 ? duration(f.rawReadFirst) : QStringLiteral("-"), ratio(f.now, f.rawRead),
+                 ratio(f.first, f.rawReadFirst));
+    };
     for (const Figures& f : gFigures)
         if (!f.pages.empty())
-            text += QStringLiteral("\n%1: its raw side is its statements prepared once (%2, first call %3; ratios to "
-                                   "them %4 and %5) and the program's %6 pages drawn again with plain QPainter calls "
-                                   "into a QPdfWriter, written to a file.\n")
-                        .arg(QString::fromStdString(f.shownPath()), duration(f.rawRead),
-                             f.rawReadFirst >= 0 ? duration(f.rawReadFirst) : QStringLiteral("-"),
-                             ratio(f.now, f.rawRead), ratio(f.first, f.rawReadFirst))
-                        .arg(f.pages.pages.size());
-    // And the rows that read files beside the store.
+            text += statementsAlone(f) + QStringLiteral("the program's %1 pages drawn again with plain QPainter calls "
+                                                        "into a QPdfWriter, written to a file.\n")
+                                             .arg(f.pages.pages.size());
     for (const Figures& f : gFigures)
         if (!f.files.isEmpty())
-            text += QStringLiteral("\n%1: its raw side is its statements prepared once (%2, first call %3; ratios to "
-                                   "them %4 and %5) and the call's %6 beside the store read with open, fstat and "
-                                   "read (on later calls asked after with stat, read again when changed).\n")
-                        .arg(QString::fromStdString(f.shownPath()), duration(f.rawRead),
-                             f.rawReadFirst >= 0 ? duration(f.rawReadFirst) : QStringLiteral("-"),
-                             ratio(f.now, f.rawRead), ratio(f.first, f.rawReadFirst))
-                        .arg(f.files.size() == 1 ? QStringLiteral("file")
-                                                 : QStringLiteral("%1 files").arg(f.files.size()));
+            text += statementsAlone(f) + QStringLiteral("the call's %1 beside the store read with open, fstat and read "
+                                                        "(on later calls asked after with stat, read again when "
+                                                        "changed).\n")
+                                             .arg(f.files.size() == 1 ? QStringLiteral("file")
+                                                                      : QStringLiteral("%1 files").arg(f.files.size()));
     // So have the rows that show a pick list.
     bool listsBegun = false;
     for (const Figures& f : gFigures) {
