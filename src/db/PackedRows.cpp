@@ -1,6 +1,7 @@
 #include "db/PackedRows.h"
 
 #include "db/DateText.h"
+#include "platform/BmpUtf8.h"
 
 #include <QDateTime>
 #include <QStringDecoder>
@@ -45,15 +46,17 @@ void textOver(QVariant& cell, Utf8Cell text)
         if (s.isDetached() && s.capacity() >= text.n) {
             s.resize(text.n);
             QChar* begin = s.data();
-            const qsizetype units = PackedRows::plainUtf8(text.p, text.n, reinterpret_cast<char16_t*>(begin));
-            if (units < 0) {
+            // A list's names are Chinese or ASCII, which the general
+            // decoder, made for any bytes, took twice as long over.
+            const char16_t* end = decodeBmpUtf8(QByteArrayView(text.p, text.n), reinterpret_cast<char16_t*>(begin));
+            if (!end) {
                 // As QString::fromUtf8 decodes (a leading byte-order mark
                 // dropped, a malformed sequence read as the replacement
                 // character).
                 QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
                 s.truncate(utf8.appendToBuffer(begin, QByteArrayView(text.p, text.n)) - begin);
-            } else if (units < text.n) {
-                s.truncate(units);
+            } else if (end - reinterpret_cast<char16_t*>(begin) < text.n) {
+                s.truncate(end - reinterpret_cast<char16_t*>(begin));
             }
             return;
         }
@@ -188,43 +191,6 @@ inline const char* PackedRows::decodeInto(const char* p, QVariant& cell) const
             cell.setValue(std::forward<decltype(v)>(v));
         }
     });
-}
-
-// A list's names are Chinese (three bytes a character) or ASCII; the
-// decoder's general way, made for any bytes, took more than twice as long
-// over them.
-qsizetype PackedRows::plainUtf8(const char* bytes, qsizetype n, char16_t* out)
-{
-    const auto* u = reinterpret_cast<const unsigned char*>(bytes);
-    qsizetype k = 0;
-    for (qsizetype i = 0; i < n;) {
-        const unsigned b = u[i];
-        if (b < 0x80) {
-            out[k++] = char16_t(b);
-            ++i;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            if (n - i < 2 || (u[i + 1] & 0xC0) != 0x80)
-                return -1;
-            out[k++] = char16_t((b & 0x1F) << 6 | (u[i + 1] & 0x3F));
-            i += 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            if (n - i < 3)
-                return -1;
-            const unsigned c1 = u[i + 1];
-            const unsigned c2 = u[i + 2];
-            // Not overlong (E0 below A0), not a surrogate (ED above 9F).
-            if ((c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80 || (b == 0xE0 && c1 < 0xA0) || (b == 0xED && c1 > 0x9F))
-                return -1;
-            const auto c = char16_t((b & 0x0F) << 12 | (c1 & 0x3F) << 6 | (c2 & 0x3F));
-            if (i == 0 && c == 0xFEFF)
-                return -1;
-            out[k++] = c;
-            i += 3;
-        } else {
-            return -1;
-        }
-    }
-    return k;
 }
 
 void PackedRows::releaseBlocksBefore(size_t r)

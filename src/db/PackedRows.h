@@ -62,11 +62,6 @@ public:
     // Row r's values appended to `out`, a row that holds none yet.
     void decodeNew(size_t r, std::vector<QVariant>& out) const;
     QVariant cell(size_t r, size_t c) const;
-    // The characters QString::fromUtf8 makes of n bytes, written at out
-    // (room for n), where the bytes are well-formed characters of one to
-    // three bytes and do not begin with a byte-order mark: their count.
-    // -1 for any other bytes, which are for QString::fromUtf8 to read.
-    static qsizetype plainUtf8(const char* bytes, qsizetype n, char16_t* out);
     // Frees the blocks wholly before row r's: the rows in them are not to
     // be read again.
     void releaseBlocksBefore(size_t r);

@@ -1,6 +1,7 @@
 #include "db/DateText.h"
 #include "db/Recordset.h"
 #include "db/SqliteConnection.h"
+#include "platform/BmpUtf8.h"
 #include "platform/VbValue.h"
 #include "support/Utf8.h"
 
@@ -797,16 +798,22 @@ TEST(PackedRecordset, RepeatedTextsOfOneReadingAndTheNext)
 // of rows must read alike, cell by cell, whether a row is read in place or
 // taken over in turn (which gives back the blocks behind it: the rows span
 // several of them here).
-// A list's own texts are decoded the quick way where it answers; what it
-// gives must be what QString::fromUtf8 gives: every sequence of up to three
+// A list's own texts are decoded the quick way where it answers (the grids'
+// lines, the bed list and the recordset's rows share it); what it gives
+// must be what QString::fromUtf8 gives: every sequence of up to three
 // bytes (a byte-order mark dropped at the start only, overlong forms,
 // surrogates, cut sequences, four-byte characters left to Qt), and the
 // Chinese and ASCII names it is there for.
-TEST(PackedRecordset, PlainUtf8IsWhatFromUtf8Makes)
+TEST(PackedRecordset, QuickUtf8IsWhatFromUtf8Makes)
 {
+    // The count of characters written, -1 where the quick way declines.
+    const auto plainUtf8 = [](const char* bytes, qsizetype n, char16_t* out) -> qsizetype {
+        const char16_t* end = decodeBmpUtf8(QByteArrayView(bytes, n), out);
+        return end ? end - out : -1;
+    };
     char16_t out[8];
-    auto same = [&out](const char* bytes, qsizetype n) {
-        const qsizetype k = PackedRows::plainUtf8(bytes, n, out);
+    auto same = [&out, &plainUtf8](const char* bytes, qsizetype n) {
+        const qsizetype k = plainUtf8(bytes, n, out);
         return k < 0 || QStringView(out, k) == QString::fromUtf8(bytes, n);
     };
     char b[3];
@@ -826,14 +833,14 @@ TEST(PackedRecordset, PlainUtf8IsWhatFromUtf8Makes)
                                 QByteArray("长期医嘱二十三号床"), "C0001", "\xF0\x9F\x98\x80", "\xE4\xB8"};
     for (const QByteArray& t : texts) {
         char16_t room[64];
-        const qsizetype k = PackedRows::plainUtf8(t.constData(), t.size(), room);
+        const qsizetype k = plainUtf8(t.constData(), t.size(), room);
         if (k >= 0) {
             EXPECT_EQ(QStringView(room, k), QString::fromUtf8(t)) << t.toStdString();
         }
     }
     // The names it is there for are read the quick way.
     char16_t room[64];
-    EXPECT_EQ(PackedRows::plainUtf8("检验项目00012", qsizetype(std::strlen("检验项目00012")), room), 9);
+    EXPECT_EQ(plainUtf8("检验项目00012", qsizetype(std::strlen("检验项目00012")), room), 9);
 }
 
 TEST(PackedRecordset, StoreReadingIsTheSetOfItsValues)
