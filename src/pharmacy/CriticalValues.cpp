@@ -185,17 +185,37 @@ QDateTime dateTimeOf(quint64 d)
 void ExamLines::next(RowCells& cells, GridLines& lines)
 {
     auto value = [&](ExamField f) { return cells.value(at_[size_t(f)]); };
+    // A date the store hands as its stored digits: read so, without a value
+    // made of the cell.
+    auto digitsOf = [&](ExamField f) -> std::optional<quint64> {
+        if (quint64 digits = 0; cells.storedDigits(at_[size_t(f)], digits))
+            return digits;
+        return std::nullopt;
+    };
+    auto addDigits = [&](quint64 digits) {
+        char16_t written[19];
+        const int n = dateTextDigits(digits, written);
+        lines.add(n >= 0 ? QStringView(written, n) : QStringView(textOrEmpty(dateTimeOf(digits))));
+    };
     auto add = [&](ExamField f) {
+        const int at = at_[size_t(f)];
+        // A text goes into the line decoded from the cell's bytes where
+        // they are at hand: a month's reports are thousands of names and
+        // codes, each of which would otherwise be made a string first.
+        if (QByteArrayView bytes; cells.utf8(at, bytes) && lines.addUtf8(bytes))
+            return;
+        if (const std::optional<quint64> digits = digitsOf(f)) {
+            addDigits(*digits);
+            return;
+        }
         QString text;
-        if (cells.text(at_[size_t(f)], text)) {
+        if (cells.text(at, text)) {
             lines.add(text);
             return;
         }
         const QVariant v = value(f);
         if (const std::optional<quint64> digits = storedDigits(v)) {
-            char16_t written[19];
-            const int n = dateTextDigits(*digits, written);
-            lines.add(n >= 0 ? QStringView(written, n) : QStringView(textOrEmpty(dateTimeOf(*digits))));
+            addDigits(*digits);
             return;
         }
         lines.add(textOrEmpty(v));
@@ -203,11 +223,16 @@ void ExamLines::next(RowCells& cells, GridLines& lines)
     for (ExamField f : {eReportDate, ePatientId, eBed, eName, eSex})
         add(f);
     // Ages by calendar year, as of this year.
-    const QVariant birth = value(eBirth);
+    std::optional<quint64> birthDigits = digitsOf(eBirth);
+    QVariant birth;
+    if (!birthDigits) {
+        birth = value(eBirth);
+        birthDigits = storedDigits(birth);
+    }
     std::optional<int> born;
-    if (const std::optional<quint64> digits = storedDigits(birth)) {
-        if (*digits / 1000000 != 18991230)
-            born = int(*digits / 10000000000ULL);
+    if (birthDigits) {
+        if (*birthDigits / 1000000 != 18991230)
+            born = int(*birthDigits / 10000000000ULL);
     } else if (!birth.isNull()) {
         const QDate day = CDate(birth).date();
         if (day != QDate(1899, 12, 30))

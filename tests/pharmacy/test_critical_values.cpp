@@ -3,6 +3,7 @@
 #include "pharmacy/windows/frmWJZSD.h"
 #include "platform/AppPaths.h"
 #include "platform/FlexGrid.h"
+#include "platform/VbValue.h"
 
 #include "PharmacyTest.h"
 #include "support/WorkbookOnDisk.h"
@@ -137,6 +138,85 @@ TEST_F(CriticalValuesTest, ReportDatesAndAgesOfExaminations)
         EXPECT_EQ(w->VsfCharge->TextMatrix(i + 1, 1), cases[i].reportText);
         EXPECT_EQ(w->VsfCharge->TextMatrix(i + 1, 6), cases[i].age);
     }
+}
+
+// The examinations' texts show as the set read whole reads them, whatever
+// their bytes: two-, three- and four-byte characters, a leading byte-order
+// mark, malformed and surrogate sequences, a long text, a number stored in
+// a text column, an empty text and Null, in every text column the lines
+// show, a line's cells staying in their columns. So do report dates stored
+// with a time, at midnight, without a time or in another form, and ages of
+// birth dates in those forms, the date zero and Null.
+TEST_F(CriticalValuesTest, StoredTextsShowAsTheSetReadsThem)
+{
+    store->execute("delete from exam.exam_appoints");
+    store->execute("delete from exam.exam_report");
+    const char* const texts[] = {
+        "'甲'", "'𝄞乐谱😀'", "char(65279) + 'ab'", "cast(X'C0AF' as text)", "cast(X'EDA080' as text)",
+        "cast(X'E4B8FE' as text)", "cast(X'61FF62E4B8' as text)", "'ABCDEFGHIJKLMNOPQRST-0123456789'", "123",
+        "''", "null", "'床位费（单人间）'",
+    };
+    const char* const reported[] = {"2024-03-04 10:30:05", "2024-03-04 00:00:00", "2024-03-05",
+                                    "2024-03-05 23:59:59", "2024-03-04T08:00:00"};
+    const struct
+    {
+        const char* day;  // nullptr: Null
+        int year;         // 0: no age
+    } births[] = {{"1958-06-01 00:00:00", 1958}, {"1899-12-30 00:00:00", 0}, {nullptr, 0},
+                  {"1961-06-01", 1961}, {"2000-02-29 12:00:00", 2000}, {"1899-12-30", 0}, {"1970-01-01 08:00:00", 1970}};
+    const int n = int(std::size(texts));
+    // Each line takes the texts in turn from its own start, so every column
+    // meets every text and a column's neighbours differ from it.
+    for (int i = 0; i < n; ++i) {
+        auto text = [&](int column) { return QString::fromUtf8(texts[(i + column) % n]); };
+        const QString no = QStringLiteral("H%1").arg(i, 2, 10, QLatin1Char('0'));
+        store->execute(QStringLiteral("insert into exam.exam_appoints (exam_no, patient_id, visit_id, report_date,"
+                                      " perform_flag, patient_source, req_dept, name, sex, exam_sub_class, birth_date)"
+                                      " values (?, %1, 1, ?, '1', '病房', '0301', %2, %3, %4, ?)")
+                           .arg(text(0), text(1), text(2), text(3)),
+                       {no, QString::fromLatin1(reported[i % std::size(reported)]),
+                        births[i % std::size(births)].day ? QVariant(QString::fromLatin1(births[i % std::size(births)].day))
+                                                          : QVariant()});
+        store->execute(QStringLiteral("insert into exam.exam_report (exam_no, result_date, result_status,"
+                                      " exam_para, reporter, JSRName, Memo) values (?, ?, 'D', %1, %2, %3, %4)")
+                           .arg(text(4), text(5), text(6), text(7)),
+                       {no, QStringLiteral("2024-03-05 10:00:%1").arg(i, 2, 10, QLatin1Char('0'))});
+    }
+    query(false);
+    ASSERT_TRUE(ui->shown.empty()) << ui->texts().join('|').toStdString();
+    ASSERT_EQ(w->VsfCharge->Rows() - 1, n);
+
+    const CriticalValues::Statement s =
+        CriticalValues::examStatement(w->dtStartDate->date(), w->dtEndDate->date(), QString());
+    Recordset rs = store->execute(s.sql, s.params);
+    const struct
+    {
+        int col;
+        const char* field;
+    } shown[] = {{1, "report_date"}, {2, "Patient_Id"}, {4, "Name"}, {5, "sex"}, {7, "exam_sub_class"},
+                 {8, "exam_para"}, {9, "reporter"}, {10, "JSRName"}, {11, "Memo"}};
+    for (int row = 1; row <= n; ++row, rs.MoveNext()) {
+        ASSERT_FALSE(rs.Eof());
+        for (const auto& c : shown) {
+            SCOPED_TRACE(QStringLiteral("line %1 %2").arg(row).arg(c.field).toStdString());
+            EXPECT_EQ(w->VsfCharge->TextMatrix(row, c.col), textOrEmpty(rs.Fields(QString::fromLatin1(c.field)).Value()));
+        }
+        const int born = births[(row - 1) % std::size(births)].year;
+        EXPECT_EQ(w->VsfCharge->TextMatrix(row, 6), born ? QString::number(QDate::currentDate().year() - born) : "")
+            << row;
+        for (int col = 12; col < w->VsfCharge->Cols(); ++col)
+            EXPECT_EQ(w->VsfCharge->TextMatrix(row, col), "") << row << ' ' << col;
+    }
+    // What the table holds, spelled out for a few: the set's reading is no
+    // check of itself.
+    EXPECT_EQ(w->VsfCharge->TextMatrix(1, 4), QString::fromUtf8("𝄞乐谱😀"));
+    EXPECT_EQ(w->VsfCharge->TextMatrix(2, 4), QString::fromUtf8("\xEF\xBB\xBF" "ab"));
+    EXPECT_EQ(w->VsfCharge->TextMatrix(1, 2), "甲");
+    EXPECT_EQ(w->VsfCharge->TextMatrix(1, 11), "ABCDEFGHIJKLMNOPQRST-0123456789");
+    EXPECT_EQ(w->VsfCharge->TextMatrix(2, 11), "123");
+    EXPECT_EQ(w->VsfCharge->TextMatrix(1, 1), "2024-03-04 10:30:05");
+    EXPECT_EQ(w->VsfCharge->TextMatrix(2, 1), "2024-03-04");
+    EXPECT_EQ(w->VsfCharge->TextMatrix(3, 1), "2024-03-05");
 }
 
 TEST_F(CriticalValuesTest, LaboratoryValuesInsideAWarningRangeWithGapsShownEmpty)
