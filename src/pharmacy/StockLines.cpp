@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 QString fieldTextOrEmpty(const Recordset& rs, const QString& name)
 {
@@ -58,6 +59,10 @@ Currency amountOf(const QVariant& v)
         return v.value<Currency>();
     return Currency::fromDouble(Val(CStr(v)));
 }
+
+// The same of a number read as such.
+Currency amountOf(double v) { return Currency::fromDouble(v); }
+Currency amountOf(qlonglong v) { return Currency::fromInteger(v); }
 
 // A day of a year from 1000 to 9999 as yyyy-MM-dd, written digit by digit
 // into `text` (10 characters): QDate's own formatting goes through the
@@ -133,9 +138,9 @@ struct HandedFields
     QVariant value(int field) const { return row.Value(at[size_t(field)]); }
     // Its quantities, pack sizes and rate are numbers and its package
     // amount a whole number: read as such, without the value shaped and
-    // copied on the way.
-    QVariant number(int field) const { return row.Dbl(at[size_t(field)]); }
-    QVariant whole(int field) const { return qlonglong(row.Lng(at[size_t(field)])); }
+    // copied on the way, nor a value made of them.
+    double number(int field) const { return row.Dbl(at[size_t(field)]); }
+    qlonglong whole(int field) const { return row.Lng(at[size_t(field)]); }
     QString text(int field) const { return row.Text(at[size_t(field)]); }
     // A text shown as it is: decoded from the cell's bytes straight into
     // the line where the connection hands them, else as Text makes it.
@@ -236,6 +241,22 @@ void StockLines::addNumber(GridLines& lines, const QVariant& value)
 {
     if (!addWholeNumber(lines, value))
         lines.add(numberText(value));
+}
+
+// As the value of the number would show.
+void StockLines::addNumber(GridLines& lines, double value)
+{
+    char16_t text[21];
+    if (value == std::trunc(value) && std::fabs(value) < 1e15)
+        lines.add(QStringView(text, integerDigits(qint64(value), text)));
+    else
+        lines.add(numbers_.of({QMetaType::Double, bitsOf(value)}, [&] { return CStr(QVariant(value)); }));
+}
+
+void StockLines::addNumber(GridLines& lines, qlonglong value)
+{
+    char16_t text[21];
+    lines.add(QStringView(text, integerDigits(value, text)));
 }
 
 void StockLines::next(const Recordset& rs, GridLines& lines)
@@ -354,12 +375,14 @@ void StockLines::make(const Fields& fields, GridLines& lines)
     addAmount(lines, packageAmount * purchase);
     addAmount(lines, packageAmount * fields.price(fTrade));
     addAmount(lines, packageAmount * retail);
-    const QVariant& rate = fields.number(fRate);
-    if (rate.typeId() == QMetaType::Double)
-        lines.add(rates_.of(bitsOf(*static_cast<const double*>(rate.constData())),
-                            [&] { return text(fRate) + QLatin1Char('%'); }));
+    const auto& rate = fields.number(fRate);
+    auto rateText = [&] { return text(fRate) + QLatin1Char('%'); };
+    if constexpr (std::is_same_v<std::decay_t<decltype(rate)>, double>)
+        lines.add(rates_.of(bitsOf(rate), rateText));
+    else if (rate.typeId() == QMetaType::Double)
+        lines.add(rates_.of(bitsOf(*static_cast<const double*>(rate.constData())), rateText));
     else
-        lines.add(text(fRate) + QLatin1Char('%'));
+        lines.add(rateText());
     const QString firm = text(fFirm);
     lines.add(firmNames_.of(firm, [&] { return GetPhamSupplierName(firm); }));
     addText(fBatchNo);

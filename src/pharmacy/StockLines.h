@@ -47,6 +47,8 @@ private:
     void make(const Fields& fields, GridLines& lines);
     const QString& numberText(const QVariant& value);
     void addNumber(GridLines& lines, const QVariant& value);
+    void addNumber(GridLines& lines, double value);
+    void addNumber(GridLines& lines, qlonglong value);
 
     RowFields fields_;
     std::vector<int> handed_;  // where each field read sits in a handed line

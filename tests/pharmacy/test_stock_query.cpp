@@ -296,6 +296,62 @@ TEST_F(StockQueryTest, StoredTextsShowAsTheSetReadsThemAndRepeatsByTheirText)
         EXPECT_EQ(set[r], queried[r]) << r;
 }
 
+// The numbers of the lines show as the server's set reads them, whatever
+// they hold: whole numbers of either sign and of many digits, fractions,
+// the smallest number above 0, -0, numbers too large for plain digits,
+// numbers held as texts and Null, in the pack sizes and the rate, and
+// those within money's range in the quantity and the package amount, with
+// the packages, products and totals made of them.
+TEST_F(StockQueryTest, StoredNumbersShowAsTheSetReadsThem)
+{
+    const char* const numbers[] = {
+        "0", "1", "-3", "2.5", "-0.0", "0.1", "1e-320", "123456789012345", "1e15", "-1e15", "12345678901234567890",
+        "1.5e300", "'7'", "'2.25'", "null", "1e-5",
+    };
+    // Quantities are money in the products: within its range.
+    const char* const quantities[] = {"0", "1", "-3", "2.5", "-0.0", "0.1", "1e-320", "123456789012", "'7'",
+                                      "'2.25'", "null", "1e-5", "3"};
+    const char* const wholes[] = {"4", "0", "-1", "null", "'6'", "1000000", "3", "2"};
+    const int n = int(std::size(numbers));
+    for (int i = 0; i < n; ++i) {
+        auto number = [&](int column) { return QString::fromLatin1(numbers[(i + column) % n]); };
+        store->execute(QStringLiteral("insert into phamstorenew.pham_stock_table (storage, pham_code, pham_spec,"
+                                      " package_spec, firm_id, batch_no, quantity, pack_spec1, pack_spec2, pr_rate,"
+                                      " package_amount, retail_price, purchase_price, trade_price)"
+                                      " values ('1199', 'N0', '1g', '1g*10', 'F001', ?, %1, %2, %3, %4, %5,"
+                                      " 1.25, 0.3333, 2)")
+                           .arg(QString::fromLatin1(quantities[i % std::size(quantities)]), number(3), number(6),
+                                number(9),
+                                QString::fromLatin1(wholes[i % std::size(wholes)])),
+                       {QStringLiteral("B%1").arg(i, 2, 10, QLatin1Char('0'))});
+    }
+    setBoxTag(w.TxtPhamDept, "1199");
+    w.cmdQuery_Click();
+    ASSERT_TRUE(ui->shown.empty()) << ui->texts().join('|').toStdString();
+    const std::vector<QStringList> queried = shownLines();
+    ASSERT_EQ(queried.size(), size_t(n) + 1);
+    const QString retail = w.LblRetailTotal->text();
+    const QString purchase = w.LblPurchaseTotal->text();
+
+    PhamStock server;
+    Recordset rs = server.QueryPhamStockTable("1199", QString(), QString(), QString(), QString());
+    w.FillStockGrid(rs);
+    const std::vector<QStringList> set = shownLines();
+    ASSERT_EQ(set.size(), queried.size());
+    for (size_t r = 0; r < set.size(); ++r)
+        EXPECT_EQ(set[r], queried[r]) << r;
+    EXPECT_EQ(w.LblRetailTotal->text(), retail);
+    EXPECT_EQ(w.LblPurchaseTotal->text(), purchase);
+    // The texts themselves, for a few: the set's reading is no check of
+    // itself. The lines come in the order of their batches.
+    EXPECT_EQ(queried[1][8], "0");
+    EXPECT_EQ(queried[4][8], "2.5");
+    EXPECT_EQ(queried[5][8], "0");
+    EXPECT_EQ(queried[8][8], "123456789012");
+    EXPECT_EQ(queried[1][13], "4");
+    EXPECT_EQ(queried[3][13], "-1");
+}
+
 TEST_F(StockQueryTest, RefusalsOfThePharmacyBoxAndTheQuery)
 {
     w.TxtPhamDept->setText("nosuch");
