@@ -102,6 +102,7 @@ struct SetFields
     const QVariant& number(int field) const { return value(field); }
     const QVariant& whole(int field) const { return value(field); }
     QString text(int field) const { return fields.text(field); }
+    bool utf8(int, QByteArrayView&) const { return false; }
     void addText(GridLines& lines, int field) const { lines.add(text(field)); }
     // Whether the field's text differs from `last`, which becomes it.
     template <class Last>
@@ -142,6 +143,8 @@ struct HandedFields
     double number(int field) const { return row.Dbl(at[size_t(field)]); }
     qlonglong whole(int field) const { return row.Lng(at[size_t(field)]); }
     QString text(int field) const { return row.Text(at[size_t(field)]); }
+    // The bytes text() makes its text of, where the connection hands them.
+    bool utf8(int field, QByteArrayView& out) const { return row.Utf8(at[size_t(field)], out); }
     // A text shown as it is: decoded from the cell's bytes straight into
     // the line where the connection hands them, else as Text makes it.
     void addText(GridLines& lines, int field) const
@@ -327,6 +330,28 @@ void StockLines::LastText::addTo(GridLines& lines)
 }
 
 template <class Fields>
+const StockLines::Firm& StockLines::firmOf(const Fields& fields)
+{
+    // The same bytes are the same text; the text is made of them only the
+    // first time.
+    QByteArrayView bytes;
+    if (fields.utf8(fFirm, bytes)) {
+        for (const Firm& f : firms_)
+            if (QByteArrayView(f.bytes) == bytes)
+                return f;
+        if (firms_.size() < kFirmsKept) {
+            QString id = QString::fromUtf8(bytes);
+            Firm& made = firms_.emplace_back(Firm{std::string(bytes.data(), size_t(bytes.size())), id, QString()});
+            made.name = firmNames_.of(id, [&] { return GetPhamSupplierName(id); });
+            return made;
+        }
+    }
+    firm_.id = fields.text(fFirm);
+    firm_.name = firmNames_.of(firm_.id, [&] { return GetPhamSupplierName(firm_.id); });
+    return firm_;
+}
+
+template <class Fields>
 void StockLines::make(const Fields& fields, GridLines& lines)
 {
     auto text = [&](StockField f) { return fields.text(f); };
@@ -383,8 +408,8 @@ void StockLines::make(const Fields& fields, GridLines& lines)
         lines.add(rates_.of(bitsOf(*static_cast<const double*>(rate.constData())), rateText));
     else
         lines.add(rateText());
-    const QString firm = text(fFirm);
-    lines.add(firmNames_.of(firm, [&] { return GetPhamSupplierName(firm); }));
+    const Firm& firm = firmOf(fields);
+    lines.add(firm.name);
     addText(fBatchNo);
     QDateTime expireDate;
     const QVariant* expire = nullptr;
@@ -405,7 +430,7 @@ void StockLines::make(const Fields& fields, GridLines& lines)
         lines.add(Format(*expire, QStringLiteral("yyyy-mm-dd")));
     }
     addText(fLocation);
-    lines.add(firm);
+    lines.add(firm.id);
     const Currency purchaseValue = quantity * purchase;
     addAmount(lines, purchaseValue);
 

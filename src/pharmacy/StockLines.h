@@ -87,8 +87,20 @@ private:
     LastText lastName_;
     LastText lastPackageSpec_;
     // A pharmacy buys from a handful of makers, whose names are looked up
-    // once a query.
+    // once a query, and whose ids a handed line gives as bytes: kept by
+    // those, the first few met.
     SharedTexts<QString> firmNames_;
+    struct Firm
+    {
+        std::string bytes;
+        QString id;
+        QString name;
+    };
+    static constexpr size_t kFirmsKept = 16;
+    std::vector<Firm> firms_;
+    Firm firm_;  // a line's other than those
+    template <class Fields>
+    const Firm& firmOf(const Fields& fields);
 };
 
 // The totals labels' texts ("零售金额合计: 125.00").

@@ -352,6 +352,59 @@ TEST_F(StockQueryTest, StoredNumbersShowAsTheSetReadsThem)
     EXPECT_EQ(queried[3][13], "-1");
 }
 
+// Each line shows its maker's id and name as the server's set reads them,
+// whatever the id's bytes: the makers of the catalog, ids it lacks, an
+// empty id and a number, a leading byte-order mark, a four-byte character,
+// malformed sequences (two of which read alike), and more makers than a
+// query usually meets, the first ones coming again after them.
+TEST_F(StockQueryTest, MakersShowAsTheSetReadsThem)
+{
+    store->execute("insert into phamstorenew.pham_supplier_catalog (supplier_id, supplier) values"
+                   " ('𝄞F', '乐谱药业'), ('F119', '第十九药业')");
+    LoadPhamSuppliers();
+    std::vector<QString> firms = {"'F001'", "'F002'", "''", "123", "char(65279) + 'F002'", "'𝄞F'",
+                                  "cast(X'C0AF' as text)", "cast(X'C0AE' as text)", "'F001'", "'F404'"};
+    for (int i = 100; i < 120; ++i)
+        firms.push_back(QStringLiteral("'F%1'").arg(i));
+    for (const char* again : {"'F002'", "'F119'", "cast(X'C0AF' as text)", "'𝄞F'", "123", "'F001'"})
+        firms.push_back(QString::fromUtf8(again));
+    for (size_t i = 0; i < firms.size(); ++i)
+        store->execute(QStringLiteral("insert into phamstorenew.pham_stock_table (storage, pham_code, pham_spec,"
+                                      " package_spec, firm_id, batch_no, quantity, package_amount, retail_price,"
+                                      " purchase_price) values ('1199', 'N0', '1g', '1g*10', %1, ?, 10, 5, 1, 1)")
+                           .arg(firms[i]),
+                       {QStringLiteral("B%1").arg(i, 2, 10, QLatin1Char('0'))});
+    setBoxTag(w.TxtPhamDept, "1199");
+    w.cmdQuery_Click();
+    ASSERT_TRUE(ui->shown.empty()) << ui->texts().join('|').toStdString();
+    const std::vector<QStringList> queried = shownLines();
+    ASSERT_EQ(queried.size(), firms.size() + 1);
+
+    PhamStock server;
+    Recordset rs = server.QueryPhamStockTable("1199", QString(), QString(), QString(), QString());
+    w.FillStockGrid(rs);
+    const std::vector<QStringList> set = shownLines();
+    ASSERT_EQ(set.size(), queried.size());
+    for (size_t r = 0; r < set.size(); ++r)
+        EXPECT_EQ(set[r], queried[r]) << r;
+    // Name and id, for a few: the set's reading is no check of itself.
+    const struct
+    {
+        size_t line;
+        const char* name;
+        const char* id;
+    } shown[] = {{1, "国药控股医药有限公司", "F001"}, {2, "华润医药商业有限公司", "F002"}, {3, "", ""},
+                 {4, "", "123"}, {6, "乐谱药业", "𝄞F"}, {10, "", "F404"},
+                 {30, "第十九药业", "F119"}, {31, "华润医药商业有限公司", "F002"}, {32, "第十九药业", "F119"},
+                 {34, "乐谱药业", "𝄞F"}, {36, "国药控股医药有限公司", "F001"}};
+    for (const auto& c : shown) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(queried[c.line][19], QString::fromUtf8(c.name));
+        EXPECT_EQ(queried[c.line][23], QString::fromUtf8(c.id));
+    }
+    EXPECT_EQ(queried[7][23], queried[8][23]);
+}
+
 TEST_F(StockQueryTest, RefusalsOfThePharmacyBoxAndTheQuery)
 {
     w.TxtPhamDept->setText("nosuch");
