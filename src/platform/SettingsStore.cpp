@@ -190,6 +190,13 @@ QString unescape(QStringView text)
 
 std::optional<QString> sectionName(QStringView line)
 {
+    // Most lines are a key's: told by their first character that is no
+    // blank, without the line trimmed at both ends first.
+    qsizetype first = 0;
+    while (first < line.size() && line[first].isSpace())
+        ++first;
+    if (first == line.size() || line[first] != QLatin1Char('['))
+        return std::nullopt;
     const QStringView t = line.trimmed();
     if (t.size() < 2 || !t.startsWith(QLatin1Char('[')) || !t.endsWith(QLatin1Char(']')))
         return std::nullopt;
@@ -202,11 +209,16 @@ std::optional<Entry> entryOf(QStringView line)
 {
     if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
         return std::nullopt;
+    bool escaped = false;  // a backslash in the key
     for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] == QLatin1Char('\\'))
+        if (line[i] == QLatin1Char('\\')) {
+            escaped = true;
             ++i;
-        else if (line[i] == QLatin1Char('='))
-            return Entry{unescape(line.left(i)), unescape(line.mid(i + 1))};
+        } else if (line[i] == QLatin1Char('=')) {
+            // The key was looked through for escapes on the way here.
+            const QStringView key = line.left(i);
+            return Entry{escaped ? unescape(key) : key.toString(), unescape(line.mid(i + 1))};
+        }
     }
     return std::nullopt;
 }

@@ -169,6 +169,30 @@ TEST_F(SettingsStoreTest, AHandEditedFileReadsAsItsLinesSay)
               QStringLiteral("无"));
 }
 
+// A line is a header when its first character that is no blank, of any
+// kind, opens a bracket; a key is unescaped only when it holds a backslash.
+TEST_F(SettingsStoreTest, HeadersAfterBlanksOfAnyKindAndKeysWithAndWithoutEscapes)
+{
+    writeFile(QStringLiteral(u"\u3000\t[甲]\u00A0\n"
+                             u"k1=[v]\n"
+                             u" x[y]=1\n"
+                             u"a\\\\b\\=c=d\\\\=e\n"
+                             u"plain\\=\n"
+                             u"[\n"
+                             u"[]\n"
+                             u"e=an empty name\n"
+                             u"\u2003[乙]\n"
+                             u"k=2\n")
+                  .toUtf8());
+    using Entries = QList<QPair<QString, QString>>;
+    EXPECT_EQ(GetAllSettings(app, QStringLiteral("甲")),
+              (Entries{{QStringLiteral("k1"), QStringLiteral("[v]")},
+                       {QStringLiteral(" x[y]"), QStringLiteral("1")},
+                       {QStringLiteral("a\\b=c"), QStringLiteral("d\\=e")}}));
+    EXPECT_EQ(GetAllSettings(app, QString()), (Entries{{QStringLiteral("e"), QStringLiteral("an empty name")}}));
+    EXPECT_EQ(GetAllSettings(app, QStringLiteral("乙")), (Entries{{QStringLiteral("k"), QStringLiteral("2")}}));
+}
+
 TEST_F(SettingsStoreTest, WritesLeaveOtherSectionsAsTheyWere)
 {
     const QByteArray handWritten =
