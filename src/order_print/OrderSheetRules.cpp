@@ -287,6 +287,9 @@ struct GridLines::Made
 
     // The fields read by their bytes; none for the others.
     std::array<std::unique_ptr<TextsByBytes>, FieldCountOfLine> byBytes;
+    // The routes and frequencies as shown, by the cell's bytes: a sheet's
+    // orders take turns among a handful of them.
+    TextsByBytes shownRoutes, shownFrequencies;
 
     // The texts a line makes of its own, one a column (a cancelled order's
     // text, a day no table holds, a value that is no text): the line's views
@@ -367,7 +370,7 @@ GridLines::GridLines(const Recordset& rows) : GridLines(rows.columnNames()) {}
 GridLines::GridLines(const QStringList& fieldNames) : made_(std::make_unique<Made>())
 {
     using namespace LineFields;
-    for (const int f : {Doctor, DosageUnit, Frequency, Nurse, StopDoctor, StopNurse})
+    for (const int f : {Doctor, DosageUnit, Nurse, StopDoctor, StopNurse})
         made_->byBytes[size_t(f)] = std::make_unique<TextsByBytes>();
     static const char* const names[] = {"order_status", "stop_time",  "Doctor",     "Order_CLass",    "Repeat_Indicator",
                                         "Duration",     "Duration_Units", "freq_detail", "order_text", "Dosage",
@@ -441,6 +444,11 @@ struct SetRow
         return *static_cast<const qint64*>(v.constData());
     }
     bool emptyText(int) { return false; }
+    template <class Make>
+    bool shownByBytes(int, TextsByBytes&, QStringView& out, Make make)
+    {
+        return make(out);
+    }
 };
 
 // A row being read: a cell is read only when the line shows it.
@@ -535,6 +543,26 @@ struct ReadRow
         if (v.typeId() != QMetaType::LongLong)
             return std::nullopt;
         return *static_cast<const qint64*>(v.constData());
+    }
+    // A field as shown (a route, a frequency), found by the cell's bytes
+    // among the texts `shown` keeps: `make` makes it of the cell where they
+    // are new (false where it cannot).
+    template <class Make>
+    bool shownByBytes(int f, TextsByBytes& shown, QStringView& out, Make make)
+    {
+        QByteArrayView bytes;
+        if (!cells.utf8(column[f], bytes)) [[unlikely]]
+            return make(out);
+        if (const QString* text = shown.find(bytes)) [[likely]] {
+            out = *text;
+            return true;
+        }
+        if (!make(out))
+            return false;
+        // Made by reading the cell again: its bytes asked for anew.
+        if (cells.utf8(column[f], bytes))
+            out = shown.note(bytes, out);
+        return true;
     }
     // Whether the cell is a text of no characters, told by its bytes: a
     // field that is mostly empty then makes no text a line.
@@ -672,22 +700,33 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
         line[ColDate] = made.dayMonth(start, ColDate);
         line[ColTime] = made.hourMinute(start, ColTime);
         // A route given as text is shown as it is; only a number is formatted.
-        QStringView given;
-        if (row.givenText(Route, given)) {
-            line[ColRoute] = made.shown(made.routes, made.recentRoutes, given, [](const QString& route) {
+        QStringView route;
+        const auto shownRoute = [&row, &made](QStringView& out) {
+            QStringView given;
+            if (!row.givenText(Route, given))
+                return false;
+            out = made.shown(made.routes, made.recentRoutes, given, [](const QString& route) {
                 const QVariant value(route);
                 return IsNumeric(value) ? Format(value, QStringLiteral("0.##")) : route;
             });
+            return true;
+        };
+        if (row.shownByBytes(Route, made.shownRoutes, route, shownRoute)) {
+            line[ColRoute] = route;
         } else {
             line[ColRoute] = made.own[ColRoute] = Format(row.value(Route), QStringLiteral("0.##"));
         }
-        const QStringView frequency = text(Frequency);
-        if (frequency.isEmpty()) {
-            line[ColFrequency] = QStringView();
-        } else {
-            line[ColFrequency] = made.shown(made.frequencies, made.recentFrequencies, frequency,
-                                            [](const QString& f) { return QStringLiteral("(") + f + QStringLiteral(")"); });
-        }
+        const auto shownFrequency = [&text, &made](QStringView& out) {
+            const QStringView frequency = text(Frequency);
+            out = frequency.isEmpty() ? QStringView()
+                                      : made.shown(made.frequencies, made.recentFrequencies, frequency, [](const QString& f) {
+                                            return QStringLiteral("(") + f + QStringLiteral(")");
+                                        });
+            return true;
+        };
+        QStringView frequency;
+        row.shownByBytes(Frequency, made.shownFrequencies, frequency, shownFrequency);
+        line[ColFrequency] = frequency;
     } else {
         for (int c : {ColDate, ColTime, ColRoute, ColFrequency})
             line[c] = QStringView();
