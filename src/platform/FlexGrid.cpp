@@ -298,13 +298,16 @@ public:
         }
     }
 
-    // Rows written whole look for tick texts only when a column has boxes.
+    // Rows written whole look for tick texts only in the columns with
+    // boxes: a grid has one or none, and a long list is written row by row.
     void countTickColumns()
     {
-        tickColumns = int(std::count_if(columns.begin(), columns.end(),
-                                        [](const ColumnInfo& info) { return info.dataType == flexDTBoolean; }));
+        tickColumns.clear();
+        for (size_t c = 0; c < columns.size(); ++c)
+            if (columns[c].dataType == flexDTBoolean)
+                tickColumns.push_back(int(c));
     }
-    int tickColumns = 0;
+    std::vector<int> tickColumns;  // in their order
 
     void insertRowAt(int at, const QStringList& texts)
     {
@@ -855,12 +858,12 @@ namespace {
 template <class TextOf>
 void noteTicks(FlexGridModel& model, int row, TextOf textOf, int count)
 {
-    if (row < model.fixedRows || model.tickColumns == 0)
+    if (row < model.fixedRows)
         return;
-    for (int c = 0; c < count; ++c) {
+    for (const int c : model.tickColumns) {
+        if (c >= count)
+            break;
         ColumnInfo& info = model.columns[size_t(c)];
-        if (info.dataType != flexDTBoolean)
-            continue;
         const QStringView text = textOf(c);
         if (isTickedText(text)) {
             const QStringView tick = text.trimmed();
