@@ -156,6 +156,30 @@ void writeDayMonthTime(char16_t* p, const DayTime& t)
     writeTwo(p + 9, t.minute);
 }
 
+// Whether the n bytes at a and b (a few dozen at most) are the same,
+// compared a word at a time without a call: a line asks this of half a
+// dozen fields.
+inline bool sameBytes(const char* a, const char* b, size_t n)
+{
+    const auto word = []<class Word>(Word, const char* p) {
+        Word w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (word(quint64(), a + i) != word(quint64(), b + i))
+                return false;
+        return word(quint64(), a + n - 8) == word(quint64(), b + n - 8);
+    }
+    if (n >= 4)
+        return word(quint32(), a) == word(quint32(), b) && word(quint32(), a + n - 4) == word(quint32(), b + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // A field whose few texts take turns (a doctor, a nurse, a unit, a
 // frequency), its texts found by the cell's stored bytes: a repeat then
 // costs the bytes' compare, not the cell made into a text again. The
@@ -179,7 +203,7 @@ struct TextsByBytes
     {
         for (size_t k = 0; k < used; ++k) {
             const Entry& e = entries[(newest + entries.size() - k) % entries.size()];
-            if (e.size == size_t(bytes.size()) && (e.size == 0 || std::memcmp(e.bytes, bytes.data(), e.size) == 0))
+            if (e.size == size_t(bytes.size()) && sameBytes(e.bytes, bytes.data(), e.size))
                 return &e.text;
         }
         return nullptr;

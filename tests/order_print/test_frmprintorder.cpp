@@ -223,7 +223,8 @@ TEST_F(OrderPrintWindowTest, TheGridShowsEachRecordsLineAndReportsWhatFails)
         auto name = [&](int shift) { return names[size_t((k / (1 + k % 3) + shift) % std::size(names))]; };
         // Routes likewise, shown as given unless they are numbers: none,
         // empty, numbers stored as texts (two of them shown alike), one too
-        // long to be kept, texts nearly the same or of the same byte length.
+        // long to be kept, texts nearly the same or of the same byte length
+        // (also differing in their middle only).
         const QVariant routes[] = {QVariant(),
                                    QStringLiteral(""),
                                    QStringLiteral("2.50"),
@@ -235,6 +236,8 @@ TEST_F(OrderPrintWindowTest, TheGridShowsEachRecordsLineAndReportsWhatFails)
                                    QStringLiteral("口服"),
                                    QStringLiteral("肌注"),
                                    QStringLiteral("ivgtt1"),
+                                   QStringLiteral("静脉滴注静脉滴注"),
+                                   QStringLiteral("静脉滴射静脉滴注"),
                                    QStringLiteral("静脉滴注静脉滴注静脉滴注"),
                                    QStringLiteral("静脉滴注静脉滴注静脉滴"),
                                    QStringLiteral("q8h")};
