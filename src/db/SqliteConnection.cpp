@@ -1330,18 +1330,20 @@ struct SqliteConnection::Cells final : RowCells
         if (digits_.empty())
             digits_.resize(counts_.size());
         Digits& kept = digits_[size_t(column)];
-        constexpr int Day = 11;  // "yyyy-mm-dd "
         if (n == DateText::StoredLength) {
+            // "yyyy-mm-dd " and "hh:mm:ss" in three words: the day's first
+            // eight bytes, its last four, the time.
+            const Digits::Words words = Digits::wordsOf(p);
             for (const int k : {kept.newest, 1 - kept.newest}) {
                 Digits::Day& above = kept.days[k];
-                if (!above.held || std::memcmp(above.bytes, p, Day) != 0)
+                if (!above.held || above.words.head != words.head || above.words.tail != words.tail)
                     continue;
-                if (std::memcmp(above.bytes + Day, p + Day, size_t(n - Day)) != 0) {
+                if (above.words.time != words.time) {
                     const std::optional<int> time = storedTime(p);
                     if (!time)
                         break;  // no time: asked as a whole below
                     above.digits = above.digits / 1000000 * 1000000 + quint64(*time);
-                    std::memcpy(above.bytes + Day, p + Day, size_t(n - Day));
+                    above.words.time = words.time;
                 }
                 kept.newest = k;
                 out = above.digits;
@@ -1355,7 +1357,7 @@ struct SqliteConnection::Cells final : RowCells
         kept.newest = 1 - kept.newest;
         Digits::Day& above = kept.days[kept.newest];
         above.held = true;
-        std::memcpy(above.bytes, p, size_t(n));
+        above.words = Digits::wordsOf(p);
         above.digits = out = *digits;
         return true;
     }
@@ -1551,10 +1553,26 @@ private:
     std::vector<QString> viewed_;  // what textView() shows, a column's
     struct Digits
     {
+        struct Words
+        {
+            quint64 head;  // bytes 0 to 7
+            quint32 tail;  // bytes 7 to 10, the blank after the day
+            quint64 time;  // bytes 11 to 18
+        };
+        // Of a text of StoredLength bytes.
+        static Words wordsOf(const char* p)
+        {
+            static_assert(DateText::StoredLength == 19);
+            Words w;
+            std::memcpy(&w.head, p, 8);
+            std::memcpy(&w.tail, p + 7, 4);
+            std::memcpy(&w.time, p + 11, 8);
+            return w;
+        }
         struct Day
         {
             bool held = false;
-            char bytes[DateText::StoredLength];
+            Words words;
             quint64 digits;
         };
         std::array<Day, 2> days;
