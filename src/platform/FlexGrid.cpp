@@ -230,7 +230,9 @@ public:
         return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
     }
 
-    void cellsChanged(int r1, int c1, int r2, int c2)
+    // In every writer's own code, the signal apart: a fill of thousands of
+    // rows mostly just notes that it changed something.
+    [[gnu::always_inline]] void cellsChanged(int r1, int c1, int r2, int c2)
     {
         if (table.rowCount() == 0 || table.colCount() == 0)
             return;
@@ -240,6 +242,10 @@ public:
             changedWhileHeld = true;
             return;
         }
+        tellChanged(r1, c1, r2, c2);
+    }
+    [[gnu::noinline]] void tellChanged(int r1, int c1, int r2, int c2)
+    {
         emit dataChanged(index(r1, c1), index(r2, c2));
     }
     bool held = false;
@@ -858,7 +864,7 @@ namespace {
 template <class TextOf>
 void noteTicks(FlexGridModel& model, int row, TextOf textOf, int count)
 {
-    if (row < model.fixedRows)
+    if (row < model.fixedRows || model.tickColumns.empty())
         return;
     for (const int c : model.tickColumns) {
         if (c >= count)
