@@ -144,6 +144,27 @@ void writeTwo(char16_t* out, int n)
     out[1] = char16_t(u'0' + n % 10);
 }
 
+// The digits of a whole number into `out` (room for 20), their count
+// back: an order number of a few digits is written two at a time.
+int wholeDigits(qint64 n, char16_t* out)
+{
+    if (n < 0 || n >= 100000000)
+        return integerDigits(n, out);
+    const int size = n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4 : n < 100000 ? 5 : n < 1000000 ? 6 : n < 10000000 ? 7 : 8;
+    quint32 rest = quint32(n);
+    char16_t* p = out + size;
+    while (rest >= 100) {
+        p -= 2;
+        std::memcpy(p, TwoDigits[rest % 100].data(), sizeof(TwoDigits[0]));
+        rest /= 100;
+    }
+    if (rest >= 10)
+        std::memcpy(p - 2, TwoDigits[rest].data(), sizeof(TwoDigits[0]));
+    else
+        p[-1] = char16_t(u'0' + rest);
+    return size;
+}
+
 // "dd/MM HH:mm" into its 11 characters.
 void writeDayMonthTime(char16_t* p, const DayTime& t)
 {
@@ -373,7 +394,16 @@ struct GridLines::Made
     // The order number's text of this line and of the line before, which
     // the caller's view of it still shows while this line is written.
     std::optional<qint64> lastOrderNo;
-    QString lastOrderNoText, earlierOrderNoText;
+    struct OrderNoText
+    {
+        std::array<char16_t, 20> digits;
+        int size = 0;
+        bool given = false;  // a text, not a whole number
+        QString text;
+        QStringView view() const { return given ? QStringView(text) : QStringView(digits.data(), size); }
+    };
+    std::array<OrderNoText, 2> orderNoTexts;
+    size_t lastOrderNoAt = 0;
     std::array<int, 4> lastStopKey{};
     QString lastStopAt;
     // A line's sub number and status, whole numbers of a few values.
@@ -705,20 +735,17 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
     const std::optional<qint64> orderNumber = row.integer(OrderNo);
     if (!orderNumber || !made.lastOrderNo || *made.lastOrderNo != *orderNumber) {
         made.lastOrderNo = orderNumber;
-        std::swap(made.earlierOrderNoText, made.lastOrderNoText);
-        if (orderNumber) {
-            // Written into the room of the text two lines back, which no
-            // view shows any more.
-            char16_t digits[20];
-            const int n = integerDigits(*orderNumber, digits);
-            QString& t = made.lastOrderNoText;
-            t.resize(n);
-            std::memcpy(t.data(), digits, size_t(n) * sizeof(char16_t));
-        } else {
-            made.lastOrderNoText = text(OrderNo).toString();
-        }
+        // Written into the room of the text two lines back, which no view
+        // shows any more.
+        made.lastOrderNoAt = 1 - made.lastOrderNoAt;
+        Made::OrderNoText& t = made.orderNoTexts[made.lastOrderNoAt];
+        t.given = !orderNumber;
+        if (orderNumber)
+            t.size = wholeDigits(*orderNumber, t.digits.data());
+        else
+            t.text = text(OrderNo).toString();
     }
-    const QStringView orderNo = made.lastOrderNoText;
+    const QStringView orderNo = made.orderNoTexts[made.lastOrderNoAt].view();
     if (!previousOrderNo || *previousOrderNo != orderNo) {
         const DayTime start = row.dayTime(Start);
         line[ColDate] = made.dayMonth(start, ColDate);
