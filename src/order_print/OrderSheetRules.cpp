@@ -201,6 +201,20 @@ inline bool sameBytes(const char* a, const char* b, size_t n)
     return true;
 }
 
+// Whether two short texts (a unit, an order number) are the same, in the
+// line's own code: a line compares a few of them.
+inline bool sameText(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (x[i] != y[i])
+            return false;
+    return true;
+}
+
 // A field whose few texts take turns (a doctor, a nurse, a unit, a
 // frequency), its texts found by the cell's stored bytes: a repeat then
 // costs the bytes' compare, not the cell made into a text again. The
@@ -323,7 +337,7 @@ struct GridLines::Made
         bool operator()(const A& a, const B& b) const
         {
             const DoseView x = view(a), y = view(b);
-            return x.type == y.type && x.bits == y.bits && x.unit == y.unit;
+            return x.type == y.type && x.bits == y.bits && sameText(x.unit, y.unit);
         }
     };
     using Doses = std::unordered_map<DoseKey, QString, DoseHash, DoseEqual>;
@@ -746,7 +760,7 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
             t.text = text(OrderNo).toString();
     }
     const QStringView orderNo = made.orderNoTexts[made.lastOrderNoAt].view();
-    if (!previousOrderNo || *previousOrderNo != orderNo) {
+    if (!previousOrderNo || !sameText(*previousOrderNo, orderNo)) {
         const DayTime start = row.dayTime(Start);
         line[ColDate] = made.dayMonth(start, ColDate);
         line[ColTime] = made.hourMinute(start, ColTime);

@@ -872,8 +872,11 @@ void noteTicks(FlexGridModel& model, int row, TextOf textOf, int count)
         ColumnInfo& info = model.columns[size_t(c)];
         const QStringView text = textOf(c);
         if (isTickedText(text)) {
+            // Mostly the tick noted already, told in place.
             const QStringView tick = text.trimmed();
-            if (info.tickText != tick)
+            const QStringView noted = info.tickText;
+            if (noted.size() != tick.size() || !std::equal(tick.begin(), tick.end(), noted.begin(),
+                                                           [](QChar a, QChar b) { return a == b; }))
                 info.tickText = tick.toString();
         }
     }
