@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <mutex>
@@ -1323,26 +1324,40 @@ struct SqliteConnection::Cells final : RowCells
         const char* p = utf8Text(v, c_.storedUtf8_);
         const int n = sqlite3_value_bytes(v);
         // Rows in a row mostly share their time, or at least their day,
-        // which the time zone's rule for it need not be looked up again.
+        // which the time zone's rule for it need not be looked up again. A
+        // column may take turns between two days (a stop time and the
+        // zero date of an order not stopped), so the last two are kept.
         if (digits_.empty())
             digits_.resize(counts_.size());
-        Digits& above = digits_[size_t(column)];
-        std::optional<quint64> digits;
-        constexpr int Day = 11;  // "yyyy-mm-dd "
-        if (above.held && n == DateText::StoredLength && std::memcmp(above.bytes, p, Day) == 0) {
-            if (std::memcmp(above.bytes + Day, p + Day, size_t(n - Day)) == 0) {
+        Digits& kept = digits_[size_t(column)];
+        if (n == DateText::StoredLength) {
+            // "yyyy-mm-dd " and "hh:mm:ss" in three words: the day's first
+            // eight bytes, its last four, the time.
+            const Digits::Words words = Digits::wordsOf(p);
+            for (const int k : {kept.newest, 1 - kept.newest}) {
+                Digits::Day& above = kept.days[k];
+                if (!above.held || above.words.head != words.head || above.words.tail != words.tail)
+                    continue;
+                if (above.words.time != words.time) {
+                    const std::optional<int> time = storedTime(p);
+                    if (!time)
+                        break;  // no time: asked as a whole below
+                    above.digits = above.digits / 1000000 * 1000000 + quint64(*time);
+                    above.words.time = words.time;
+                }
+                kept.newest = k;
                 out = above.digits;
                 return true;
             }
-            if (const std::optional<int> time = storedTime(p))
-                digits = above.digits / 1000000 * 1000000 + quint64(*time);
         }
-        if (!digits)
-            digits = c_.localTimes_.showsAsStored(p, n);
-        above.held = bool(digits);
+        const std::optional<quint64> digits = c_.localTimes_.showsAsStored(p, n);
         if (!digits)
             return false;
-        std::memcpy(above.bytes, p, size_t(n));
+        // In place of the older of the two.
+        kept.newest = 1 - kept.newest;
+        Digits::Day& above = kept.days[kept.newest];
+        above.held = true;
+        above.words = Digits::wordsOf(p);
         above.digits = out = *digits;
         return true;
     }
@@ -1538,11 +1553,32 @@ private:
     std::vector<QString> viewed_;  // what textView() shows, a column's
     struct Digits
     {
-        bool held = false;
-        char bytes[DateText::StoredLength];
-        quint64 digits;
+        struct Words
+        {
+            quint64 head;  // bytes 0 to 7
+            quint32 tail;  // bytes 7 to 10, the blank after the day
+            quint64 time;  // bytes 11 to 18
+        };
+        // Of a text of StoredLength bytes.
+        static Words wordsOf(const char* p)
+        {
+            static_assert(DateText::StoredLength == 19);
+            Words w;
+            std::memcpy(&w.head, p, 8);
+            std::memcpy(&w.tail, p + 7, 4);
+            std::memcpy(&w.time, p + 11, 8);
+            return w;
+        }
+        struct Day
+        {
+            bool held = false;
+            Words words;
+            quint64 digits;
+        };
+        std::array<Day, 2> days;
+        int newest = 0;
     };
-    std::vector<Digits> digits_;  // a date column's last, storedDigits()'s
+    std::vector<Digits> digits_;  // a date column's last two days, storedDigits()'s
     std::optional<QStringDecoder> utf8_;
     bool datesAsTexts_;
 };

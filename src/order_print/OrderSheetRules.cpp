@@ -144,6 +144,27 @@ void writeTwo(char16_t* out, int n)
     out[1] = char16_t(u'0' + n % 10);
 }
 
+// The digits of a whole number into `out` (room for 20), their count
+// back: an order number of a few digits is written two at a time.
+int wholeDigits(qint64 n, char16_t* out)
+{
+    if (n < 0 || n >= 100000000)
+        return integerDigits(n, out);
+    const int size = n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4 : n < 100000 ? 5 : n < 1000000 ? 6 : n < 10000000 ? 7 : 8;
+    quint32 rest = quint32(n);
+    char16_t* p = out + size;
+    while (rest >= 100) {
+        p -= 2;
+        std::memcpy(p, TwoDigits[rest % 100].data(), sizeof(TwoDigits[0]));
+        rest /= 100;
+    }
+    if (rest >= 10)
+        std::memcpy(p - 2, TwoDigits[rest].data(), sizeof(TwoDigits[0]));
+    else
+        p[-1] = char16_t(u'0' + rest);
+    return size;
+}
+
 // "dd/MM HH:mm" into its 11 characters.
 void writeDayMonthTime(char16_t* p, const DayTime& t)
 {
@@ -154,6 +175,44 @@ void writeDayMonthTime(char16_t* p, const DayTime& t)
     writeTwo(p + 6, t.hour);
     p[8] = u':';
     writeTwo(p + 9, t.minute);
+}
+
+// Whether the n bytes at a and b (a few dozen at most) are the same,
+// compared a word at a time without a call: a line asks this of half a
+// dozen fields.
+inline bool sameBytes(const char* a, const char* b, size_t n)
+{
+    const auto word = []<class Word>(Word, const char* p) {
+        Word w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (word(quint64(), a + i) != word(quint64(), b + i))
+                return false;
+        return word(quint64(), a + n - 8) == word(quint64(), b + n - 8);
+    }
+    if (n >= 4)
+        return word(quint32(), a) == word(quint32(), b) && word(quint32(), a + n - 4) == word(quint32(), b + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// Whether two short texts (a unit, an order number) are the same, in the
+// line's own code: a line compares a few of them.
+inline bool sameText(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (x[i] != y[i])
+            return false;
+    return true;
 }
 
 // A field whose few texts take turns (a doctor, a nurse, a unit, a
@@ -179,7 +238,7 @@ struct TextsByBytes
     {
         for (size_t k = 0; k < used; ++k) {
             const Entry& e = entries[(newest + entries.size() - k) % entries.size()];
-            if (e.size == size_t(bytes.size()) && (e.size == 0 || std::memcmp(e.bytes, bytes.data(), e.size) == 0))
+            if (e.size == size_t(bytes.size()) && sameBytes(e.bytes, bytes.data(), e.size))
                 return &e.text;
         }
         return nullptr;
@@ -278,7 +337,7 @@ struct GridLines::Made
         bool operator()(const A& a, const B& b) const
         {
             const DoseView x = view(a), y = view(b);
-            return x.type == y.type && x.bits == y.bits && x.unit == y.unit;
+            return x.type == y.type && x.bits == y.bits && sameText(x.unit, y.unit);
         }
     };
     using Doses = std::unordered_map<DoseKey, QString, DoseHash, DoseEqual>;
@@ -287,6 +346,9 @@ struct GridLines::Made
 
     // The fields read by their bytes; none for the others.
     std::array<std::unique_ptr<TextsByBytes>, FieldCountOfLine> byBytes;
+    // The routes and frequencies as shown, by the cell's bytes: a sheet's
+    // orders take turns among a handful of them.
+    TextsByBytes shownRoutes, shownFrequencies;
 
     // The texts a line makes of its own, one a column (a cancelled order's
     // text, a day no table holds, a value that is no text): the line's views
@@ -346,7 +408,16 @@ struct GridLines::Made
     // The order number's text of this line and of the line before, which
     // the caller's view of it still shows while this line is written.
     std::optional<qint64> lastOrderNo;
-    QString lastOrderNoText, earlierOrderNoText;
+    struct OrderNoText
+    {
+        std::array<char16_t, 20> digits;
+        int size = 0;
+        bool given = false;  // a text, not a whole number
+        QString text;
+        QStringView view() const { return given ? QStringView(text) : QStringView(digits.data(), size); }
+    };
+    std::array<OrderNoText, 2> orderNoTexts;
+    size_t lastOrderNoAt = 0;
     std::array<int, 4> lastStopKey{};
     QString lastStopAt;
     // A line's sub number and status, whole numbers of a few values.
@@ -367,7 +438,7 @@ GridLines::GridLines(const Recordset& rows) : GridLines(rows.columnNames()) {}
 GridLines::GridLines(const QStringList& fieldNames) : made_(std::make_unique<Made>())
 {
     using namespace LineFields;
-    for (const int f : {Doctor, DosageUnit, Frequency, Nurse, StopDoctor, StopNurse})
+    for (const int f : {Doctor, DosageUnit, Nurse, StopDoctor, StopNurse})
         made_->byBytes[size_t(f)] = std::make_unique<TextsByBytes>();
     static const char* const names[] = {"order_status", "stop_time",  "Doctor",     "Order_CLass",    "Repeat_Indicator",
                                         "Duration",     "Duration_Units", "freq_detail", "order_text", "Dosage",
@@ -441,6 +512,11 @@ struct SetRow
         return *static_cast<const qint64*>(v.constData());
     }
     bool emptyText(int) { return false; }
+    template <class Make>
+    bool shownByBytes(int, TextsByBytes&, QStringView& out, Make make)
+    {
+        return make(out);
+    }
 };
 
 // A row being read: a cell is read only when the line shows it.
@@ -535,6 +611,26 @@ struct ReadRow
         if (v.typeId() != QMetaType::LongLong)
             return std::nullopt;
         return *static_cast<const qint64*>(v.constData());
+    }
+    // A field as shown (a route, a frequency), found by the cell's bytes
+    // among the texts `shown` keeps: `make` makes it of the cell where they
+    // are new (false where it cannot).
+    template <class Make>
+    bool shownByBytes(int f, TextsByBytes& shown, QStringView& out, Make make)
+    {
+        QByteArrayView bytes;
+        if (!cells.utf8(column[f], bytes)) [[unlikely]]
+            return make(out);
+        if (const QString* text = shown.find(bytes)) [[likely]] {
+            out = *text;
+            return true;
+        }
+        if (!make(out))
+            return false;
+        // Made by reading the cell again: its bytes asked for anew.
+        if (cells.utf8(column[f], bytes))
+            out = shown.note(bytes, out);
+        return true;
     }
     // Whether the cell is a text of no characters, told by its bytes: a
     // field that is mostly empty then makes no text a line.
@@ -653,41 +749,49 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
     const std::optional<qint64> orderNumber = row.integer(OrderNo);
     if (!orderNumber || !made.lastOrderNo || *made.lastOrderNo != *orderNumber) {
         made.lastOrderNo = orderNumber;
-        std::swap(made.earlierOrderNoText, made.lastOrderNoText);
-        if (orderNumber) {
-            // Written into the room of the text two lines back, which no
-            // view shows any more.
-            char16_t digits[20];
-            const int n = integerDigits(*orderNumber, digits);
-            QString& t = made.lastOrderNoText;
-            t.resize(n);
-            std::memcpy(t.data(), digits, size_t(n) * sizeof(char16_t));
-        } else {
-            made.lastOrderNoText = text(OrderNo).toString();
-        }
+        // Written into the room of the text two lines back, which no view
+        // shows any more.
+        made.lastOrderNoAt = 1 - made.lastOrderNoAt;
+        Made::OrderNoText& t = made.orderNoTexts[made.lastOrderNoAt];
+        t.given = !orderNumber;
+        if (orderNumber)
+            t.size = wholeDigits(*orderNumber, t.digits.data());
+        else
+            t.text = text(OrderNo).toString();
     }
-    const QStringView orderNo = made.lastOrderNoText;
-    if (!previousOrderNo || *previousOrderNo != orderNo) {
+    const QStringView orderNo = made.orderNoTexts[made.lastOrderNoAt].view();
+    if (!previousOrderNo || !sameText(*previousOrderNo, orderNo)) {
         const DayTime start = row.dayTime(Start);
         line[ColDate] = made.dayMonth(start, ColDate);
         line[ColTime] = made.hourMinute(start, ColTime);
         // A route given as text is shown as it is; only a number is formatted.
-        QStringView given;
-        if (row.givenText(Route, given)) {
-            line[ColRoute] = made.shown(made.routes, made.recentRoutes, given, [](const QString& route) {
+        QStringView route;
+        const auto shownRoute = [&row, &made](QStringView& out) {
+            QStringView given;
+            if (!row.givenText(Route, given))
+                return false;
+            out = made.shown(made.routes, made.recentRoutes, given, [](const QString& route) {
                 const QVariant value(route);
                 return IsNumeric(value) ? Format(value, QStringLiteral("0.##")) : route;
             });
+            return true;
+        };
+        if (row.shownByBytes(Route, made.shownRoutes, route, shownRoute)) {
+            line[ColRoute] = route;
         } else {
             line[ColRoute] = made.own[ColRoute] = Format(row.value(Route), QStringLiteral("0.##"));
         }
-        const QStringView frequency = text(Frequency);
-        if (frequency.isEmpty()) {
-            line[ColFrequency] = QStringView();
-        } else {
-            line[ColFrequency] = made.shown(made.frequencies, made.recentFrequencies, frequency,
-                                            [](const QString& f) { return QStringLiteral("(") + f + QStringLiteral(")"); });
-        }
+        const auto shownFrequency = [&text, &made](QStringView& out) {
+            const QStringView frequency = text(Frequency);
+            out = frequency.isEmpty() ? QStringView()
+                                      : made.shown(made.frequencies, made.recentFrequencies, frequency, [](const QString& f) {
+                                            return QStringLiteral("(") + f + QStringLiteral(")");
+                                        });
+            return true;
+        };
+        QStringView frequency;
+        row.shownByBytes(Frequency, made.shownFrequencies, frequency, shownFrequency);
+        line[ColFrequency] = frequency;
     } else {
         for (int c : {ColDate, ColTime, ColRoute, ColFrequency})
             line[c] = QStringView();

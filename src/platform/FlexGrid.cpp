@@ -230,7 +230,9 @@ public:
         return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
     }
 
-    void cellsChanged(int r1, int c1, int r2, int c2)
+    // In every writer's own code, the signal apart: a fill of thousands of
+    // rows mostly just notes that it changed something.
+    [[gnu::always_inline]] void cellsChanged(int r1, int c1, int r2, int c2)
     {
         if (table.rowCount() == 0 || table.colCount() == 0)
             return;
@@ -240,6 +242,10 @@ public:
             changedWhileHeld = true;
             return;
         }
+        tellChanged(r1, c1, r2, c2);
+    }
+    [[gnu::noinline]] void tellChanged(int r1, int c1, int r2, int c2)
+    {
         emit dataChanged(index(r1, c1), index(r2, c2));
     }
     bool held = false;
@@ -298,13 +304,16 @@ public:
         }
     }
 
-    // Rows written whole look for tick texts only when a column has boxes.
+    // Rows written whole look for tick texts only in the columns with
+    // boxes: a grid has one or none, and a long list is written row by row.
     void countTickColumns()
     {
-        tickColumns = int(std::count_if(columns.begin(), columns.end(),
-                                        [](const ColumnInfo& info) { return info.dataType == flexDTBoolean; }));
+        tickColumns.clear();
+        for (size_t c = 0; c < columns.size(); ++c)
+            if (columns[c].dataType == flexDTBoolean)
+                tickColumns.push_back(int(c));
     }
-    int tickColumns = 0;
+    std::vector<int> tickColumns;  // in their order
 
     void insertRowAt(int at, const QStringList& texts)
     {
@@ -855,16 +864,19 @@ namespace {
 template <class TextOf>
 void noteTicks(FlexGridModel& model, int row, TextOf textOf, int count)
 {
-    if (row < model.fixedRows || model.tickColumns == 0)
+    if (row < model.fixedRows || model.tickColumns.empty())
         return;
-    for (int c = 0; c < count; ++c) {
+    for (const int c : model.tickColumns) {
+        if (c >= count)
+            break;
         ColumnInfo& info = model.columns[size_t(c)];
-        if (info.dataType != flexDTBoolean)
-            continue;
         const QStringView text = textOf(c);
         if (isTickedText(text)) {
+            // Mostly the tick noted already, told in place.
             const QStringView tick = text.trimmed();
-            if (info.tickText != tick)
+            const QStringView noted = info.tickText;
+            if (noted.size() != tick.size() || !std::equal(tick.begin(), tick.end(), noted.begin(),
+                                                           [](QChar a, QChar b) { return a == b; }))
                 info.tickText = tick.toString();
         }
     }

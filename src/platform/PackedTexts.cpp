@@ -203,6 +203,22 @@ PackedTexts PackedTexts::Carver::carve(QStringView layout)
     return rowAt(row);
 }
 
+PackedTexts PackedTexts::Carver::carve(const QStringView* texts, int count, size_t chars)
+{
+    const size_t size = 1 + size_t(count) + chars;
+    // A count that would read as reading through is past kMostChars too.
+    if (size > kMostChars) {
+        PackedTexts row;
+        char16_t* p = nullptr;
+        row.p_ = quintptr(made(qsizetype(size), &p));
+        layOutRow(p, texts, count);
+        return row;
+    }
+    char16_t* row = room(size);
+    layOutRow(row, texts, count);
+    return rowAt(row);
+}
+
 bool PackedTexts::Carver::canReadThrough(const PackedTexts& base, int cols, size_t ownChars) const
 {
     if (!base.isCarved() || cols > kMostOver || cols <= 0 || !block_)

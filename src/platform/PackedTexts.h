@@ -194,6 +194,10 @@ public:
     // A row of the texts laid out in `layout` (count, ends, texts), copied
     // into the block; copied apart (copied()) when longer than kMostChars.
     PackedTexts carve(QStringView layout);
+    // The same row of `count` texts of `chars` characters in all, laid out
+    // straight into the block (layOutRow's limits): a list that makes its
+    // rows one by one then lays none of them out twice.
+    PackedTexts carve(const QStringView* texts, int count, size_t chars);
     // A row whose texts the mask names are those of `base` (a row of this
     // carver's current block: see canReadThrough) and whose others are its own, from `layout` (the
     // row's texts laid out as for carve(), at most kMostOver of them;

@@ -617,7 +617,8 @@ TEST_F(Store, RowsReadAsUtf8AreTheTextsBytes)
 // text's first run and on the next (both from the statement it keeps):
 // every stored kind in every declared type, and
 // dates at midnight and around the changes to and from summer time, texts
-// and dates repeating the row above or its day; also for a list that asks
+// and dates repeating the row above or its day, or the day of a row before
+// that; also for a list that asks
 // for dates as their stored digits. A typed reader answers only with that
 // value; a text's view, where given, shows the text, and its bytes are
 // those of the text.
@@ -631,7 +632,14 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
                                   "'2024-03-31 02:30:00'", "'2024-10-27 02:30:00'", "'2024-03-04 23:59:59'",
                                   "'2024-03-05 00:00:00'", "'2024-03-05 00:00:00'", "'2024-03-05 08:05:09'",
                                   "'2024-03-05 08:65:00'", "'2024-03-05 18:30:00'", "'2024-3-5 8:05'",
-                                  "'2024-3-5 8:05'", "'2024-02-30 10:00:00'", "'张三'", "'张三'", "'abc'",
+                                  "'2024-3-5 8:05'", "'2024-02-30 10:00:00'",
+                                  // days taking turns (an order's stop and the zero date of one not
+                                  // stopped), a day with a change of the clocks and a third day between
+                                  "'1899-12-30 00:00:00'", "'2024-03-05 09:00:00'", "'1899-12-30 00:00:00'",
+                                  "'2024-03-05 09:30:00'", "'2024-03-31 02:30:00'", "'2024-03-05 09:30:00'",
+                                  "'1899-12-30 12:00:00'", "'2024-03-06 09:30:00'", "'2024-03-05 10:00:00'",
+                                  "'1899-12-30 13:00:00'", "'2024-03-05 10:61:00'", "'2024-03-05 10:00:00'",
+                                  "'张三'", "'张三'", "'abc'",
                                   // texts longer than the ones kept by their bytes, shorter and longer in turn
                                   "'药药药药药药药药药药药药药药药药药药药药药药药药药药药药药药'", "'护理护理护理护理护理护理护理护理护理护理护理护理'", "'长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱'", "''"};
     for (int i = 0; i < int(std::size(stored)); ++i) {

@@ -221,9 +221,31 @@ TEST_F(OrderPrintWindowTest, TheGridShowsEachRecordsLineAndReportsWhatFails)
                                   QStringLiteral("张伟 "),
                                   QStringLiteral("李")};
         auto name = [&](int shift) { return names[size_t((k / (1 + k % 3) + shift) % std::size(names))]; };
+        // Routes likewise, shown as given unless they are numbers: none,
+        // empty, numbers stored as texts (two of them shown alike), one too
+        // long to be kept, texts nearly the same or of the same byte length
+        // (also differing in their middle only).
+        const QVariant routes[] = {QVariant(),
+                                   QStringLiteral(""),
+                                   QStringLiteral("2.50"),
+                                   QStringLiteral("2.5"),
+                                   QStringLiteral("1e3"),
+                                   QStringLiteral("静脉滴注"),
+                                   QStringLiteral("静脉滴注 "),
+                                   QStringLiteral("静脉点注"),
+                                   QStringLiteral("口服"),
+                                   QStringLiteral("肌注"),
+                                   QStringLiteral("ivgtt1"),
+                                   QStringLiteral("静脉滴注静脉滴注"),
+                                   QStringLiteral("静脉滴射静脉滴注"),
+                                   QStringLiteral("静脉滴注静脉滴注静脉滴注"),
+                                   QStringLiteral("静脉滴注静脉滴注静脉滴"),
+                                   QStringLiteral("q8h")};
+        const QVariant route = routes[size_t((k / (1 + k % 4) + k % 2) % std::size(routes))];
         store->execute(QStringLiteral("update ordadm.orders set doctor = ?, nurse = ?, dosage_unit = ?, frequency = ?,"
-                                      " stop_doctor = ?, stop_nurse = ? where patient_id = ? and order_no = ?"),
-                       {name(0), name(3), name(k % 2), name(5), name(0), name(7), Demo::PatientAllOrders,
+                                      " stop_doctor = ?, stop_nurse = ?, administration = ?"
+                                      " where patient_id = ? and order_no = ?"),
+                       {name(0), name(3), name(k % 2), name(5), name(0), name(7), route, Demo::PatientAllOrders,
                         orderNos.Fields(0).Value()});
     }
     w->cmdQuery_Click();

@@ -12,6 +12,8 @@
 
 #include <QTemporaryDir>
 
+#include <limits>
+
 namespace {
 
 using namespace OrderSheet;
@@ -172,6 +174,19 @@ TEST(OrderGridLine, LinesOfOneResultAreTheLinesOfTheirRows)
             written.append(text.toString());
         EXPECT_EQ(written, alone) << "row " << i;
     }
+}
+
+// An order number shows its digits, however many: at and around each power
+// of ten a number is written by, signs and the ends of the range.
+TEST(OrderGridLine, OrderNumbersShowTheirDigits)
+{
+    const qint64 numbers[] = {0,         1,         9,         10,        11,       99,        100,
+                              101,       999,       1000,      9999,      10000,    99999,     100000,
+                              999999,    1000000,   9999999,   10000000,  12345678, 99999999,  100000000,
+                              100000001, -1,        -10,       -99999999, std::numeric_limits<qint64>::max(),
+                              std::numeric_limits<qint64>::min()};
+    for (const qint64 n : numbers)
+        EXPECT_EQ(lineOf(orderRow({{"order_no", qlonglong(n)}}))[ColOrderNo], QString::number(n)) << n;
 }
 
 TEST(OrderSheetHeader, MoneyIsRoundedOnItsOwnDigits)

@@ -808,6 +808,82 @@ TEST_F(FlexGridWidget, TickCellsReadTheirTextAsANumberOrTrue)
     }
 }
 
+// A row written packed notes the ticked text of each column with boxes as
+// the row written cell by cell does, whichever columns have boxes: several,
+// one past the row's texts, one that has them no longer, one removed and
+// added again and given boxes after the row was written.
+TEST(FlexGrid, PackedRowsNoteTheTickedTextOfEachBoxColumn)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> boxes;  // before the row is written
+        std::vector<int> unboxed;
+        int dropTo;  // columns the grid shrinks to and grows back from; 0: none
+        std::vector<int> boxesAfter;
+        int count;
+        const char* texts[4];
+        const char* ticks[4];  // what a tick writes; none where a column has no boxes
+    };
+    const Case cases[] = {
+        {"two columns", {0, 3}, {}, 0, {}, 4, {"1", "x", "y", " 1 "}, {"1", nullptr, nullptr, "1"}},
+        {"one past the row", {3}, {}, 0, {}, 3, {"1", "1", "1", "1"}, {nullptr, nullptr, nullptr, "-1"}},
+        {"boxes taken away", {1, 2}, {1}, 0, {}, 4, {"1", "1", "True", "1"}, {nullptr, nullptr, "True", nullptr}},
+        {"removed, added back", {2, 3}, {}, 2, {3}, 4, {"1", "1", "1", "1"}, {nullptr, nullptr, nullptr, "-1"}},
+        {"the last removed", {1, 3}, {}, 3, {}, 4, {"0", " 1", "1", "1"}, {nullptr, "1", nullptr, nullptr}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto write = [&c](FlexGrid& grid, bool packed) {
+            grid.resize(600, 200);
+            grid.setCols(4);
+            grid.setRows(3);
+            grid.setEditable(flexEDKbdMouse);
+            for (int col : c.boxes)
+                grid.setColDataType(col, flexDTBoolean);
+            for (int col : c.unboxed)
+                grid.setColDataType(col, flexDTString);
+            if (c.dropTo > 0) {
+                grid.setCols(c.dropTo);
+                grid.setCols(4);
+            }
+            std::vector<QString> texts;
+            for (int col = 0; col < c.count; ++col)
+                texts.push_back(QString::fromLatin1(c.texts[col]));
+            if (packed) {
+                const std::vector<QStringView> views(texts.begin(), texts.end());
+                std::optional<QString> row = packedRow(views.data(), c.count);
+                ASSERT_TRUE(row);
+                grid.setPackedRow(2, std::move(*row));
+            } else {
+                for (int col = 0; col < c.count; ++col)
+                    grid.setTextMatrix(2, col, texts[size_t(col)]);
+            }
+            for (int col : c.boxesAfter)
+                grid.setColDataType(col, flexDTBoolean);
+            grid.show();
+        };
+        FlexGrid byCells, packed;
+        write(byCells, false);
+        write(packed, true);
+        // What a tick writes into an unticked box of each column.
+        for (int col = 0; col < 4; ++col) {
+            if (!c.ticks[col])
+                continue;
+            SCOPED_TRACE(col);
+            QStringList written;
+            for (FlexGrid* grid : {&byCells, &packed}) {
+                grid->setTextMatrix(1, col, "0");
+                grid->Select(1, col);
+                sendKey(grid, Qt::Key_Space, " ");
+                written << grid->TextMatrix(1, col);
+            }
+            EXPECT_EQ(written[0], QLatin1StringView(c.ticks[col]));
+            EXPECT_EQ(written[1], written[0]);
+        }
+    }
+}
+
 TEST_F(FlexGridWidget, TickCellsFollowTheEditRules)
 {
     grid.setColDataType(0, flexDTBoolean);

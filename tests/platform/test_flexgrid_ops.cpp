@@ -432,6 +432,58 @@ TEST(FlexGridOps, PackedTextsReadTheSameFromEveryKindOfString)
     EXPECT_TRUE(PackedTexts(packedRow(texts + 1, 1).value()).isNull());  // all empty
 }
 
+// Rows carved straight from their texts are the rows carved from the same
+// texts laid out first: no texts, all empty, short and long ones, rows at
+// and past the most a block row holds, and enough of them that the rows
+// run over into new blocks.
+TEST(FlexGridOps, RowsCarvedFromTheirTextsAreTheRowsCarvedFromTheirLayout)
+{
+    const size_t most = PackedTexts::Carver::kMostChars;
+    const QString longText(int(most) - 3, u'药'), pastMost(int(most) - 2, u'液');
+    const std::vector<std::vector<QString>> rows = {
+        {},
+        {QString(), QString(), QString()},
+        {u"a"_s},
+        {u"治疗费"_s, QString(), u"12.50"_s, u"王医生"_s, u""_s},
+        {longText, QString()},  // 1 + 2 + most - 3 characters: the most a carved row holds
+        {pastMost, QString()},  // one more
+        {QString(), u"x"_s.repeated(3000), u"y"_s.repeated(3000)},
+        {u"x"_s.repeated(3000), u"y"_s.repeated(3000), u"z"_s.repeated(2000)},
+        {u"最后"_s, u"一行"_s},
+    };
+    PackedTexts::Carver direct, laidOut;
+    std::vector<PackedTexts> kept;  // all alive at once, as a list keeps them
+    for (int round = 0; round < 6; ++round) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", row " << i);
+            std::vector<QStringView> texts(rows[i].begin(), rows[i].end());
+            const int count = int(texts.size());
+            size_t chars = 0;
+            for (QStringView t : texts)
+                chars += size_t(t.size());
+            std::vector<char16_t> layout(1 + size_t(count) + chars);
+            layOutRow(layout.data(), texts.data(), count);
+            PackedTexts a = direct.carve(texts.data(), count, chars);
+            const PackedTexts b = laidOut.carve(QStringView(layout.data(), qsizetype(layout.size())));
+            ASSERT_EQ(a.count(), b.count());
+            ASSERT_EQ(a.count(), count);
+            EXPECT_EQ(a.layout(), b.layout());
+            EXPECT_TRUE(a == b);
+            for (int c = 0; c < count; ++c)
+                EXPECT_EQ(a.text(c), texts[size_t(c)]) << c;
+            kept.push_back(std::move(a));
+        }
+        EXPECT_EQ(direct.blocksMade(), laidOut.blocksMade());
+    }
+    EXPECT_GT(direct.blocksMade(), 2u);
+    // Each row still reads its own texts after the rows carved after it.
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const std::vector<QString>& texts = rows[k % rows.size()];
+        for (size_t c = 0; c < texts.size(); ++c)
+            ASSERT_EQ(kept[k].text(int(c)), texts[c]) << k << " " << c;
+    }
+}
+
 // ---- subtotals ------------------------------------------------------------------
 
 namespace {

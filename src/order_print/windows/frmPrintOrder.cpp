@@ -464,7 +464,6 @@ struct MadeLines
     PackedTexts::Carver carver;
     std::vector<PackedTexts> packed;
     std::vector<std::pair<size_t, std::vector<QString>>> long_;
-    std::vector<char16_t> layout;  // the line being packed: count, ends, texts
 
     int count() const { return int(packed.size()); }
     void append(const QStringView* line)
@@ -480,12 +479,8 @@ struct MadeLines
             packed.emplace_back();
             return;
         }
-        if (layout.size() < 1 + Columns + total)
-            layout.resize(std::max(2 * layout.size(), 1 + Columns + total));
-        layOutRow(layout.data(), line, Columns);
         // All empty: no row, as the grid keeps one.
-        packed.push_back(total > 0 ? carver.carve(QStringView(layout.data(), qsizetype(1 + Columns + total)))
-                                   : PackedTexts());
+        packed.push_back(total > 0 ? carver.carve(line, Columns, total) : PackedTexts());
     }
     void write(FlexGrid& grid, int row)
     {
