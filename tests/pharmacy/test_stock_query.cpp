@@ -54,6 +54,18 @@ protected:
         }
         return shown;
     }
+    // The same pharmacy's lines filled from the server's whole set show
+    // as the query showed them as it read them.
+    void expectSetShows(const char* storage, const std::vector<QStringList>& queried)
+    {
+        PhamStock server;
+        Recordset rs = server.QueryPhamStockTable(storage, QString(), QString(), QString(), QString());
+        w.FillStockGrid(rs);
+        const std::vector<QStringList> set = shownLines();
+        ASSERT_EQ(set.size(), queried.size());
+        for (size_t r = 0; r < set.size(); ++r)
+            EXPECT_EQ(set[r], queried[r]) << r;
+    }
     frmQueryStock w;
 };
 
@@ -287,13 +299,7 @@ TEST_F(StockQueryTest, StoredTextsShowAsTheSetReadsThemAndRepeatsByTheirText)
     EXPECT_EQ(queried[8][22], "123");
     EXPECT_EQ(queried[10][22], QString::fromUtf8("\xEF\xBB\xBF" "ab"));
 
-    PhamStock server;
-    Recordset rs = server.QueryPhamStockTable("1199", QString(), QString(), QString(), QString());
-    w.FillStockGrid(rs);
-    const std::vector<QStringList> set = shownLines();
-    ASSERT_EQ(set.size(), queried.size());
-    for (size_t r = 0; r < set.size(); ++r)
-        EXPECT_EQ(set[r], queried[r]) << r;
+    expectSetShows("1199", queried);
 }
 
 // The numbers of the lines show as the server's set reads them, whatever
@@ -333,13 +339,9 @@ TEST_F(StockQueryTest, StoredNumbersShowAsTheSetReadsThem)
     const QString retail = w.LblRetailTotal->text();
     const QString purchase = w.LblPurchaseTotal->text();
 
-    PhamStock server;
-    Recordset rs = server.QueryPhamStockTable("1199", QString(), QString(), QString(), QString());
-    w.FillStockGrid(rs);
-    const std::vector<QStringList> set = shownLines();
-    ASSERT_EQ(set.size(), queried.size());
-    for (size_t r = 0; r < set.size(); ++r)
-        EXPECT_EQ(set[r], queried[r]) << r;
+    expectSetShows("1199", queried);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(w.LblRetailTotal->text(), retail);
     EXPECT_EQ(w.LblPurchaseTotal->text(), purchase);
     // The texts themselves, for a few: the set's reading is no check of
@@ -380,13 +382,9 @@ TEST_F(StockQueryTest, MakersShowAsTheSetReadsThem)
     const std::vector<QStringList> queried = shownLines();
     ASSERT_EQ(queried.size(), firms.size() + 1);
 
-    PhamStock server;
-    Recordset rs = server.QueryPhamStockTable("1199", QString(), QString(), QString(), QString());
-    w.FillStockGrid(rs);
-    const std::vector<QStringList> set = shownLines();
-    ASSERT_EQ(set.size(), queried.size());
-    for (size_t r = 0; r < set.size(); ++r)
-        EXPECT_EQ(set[r], queried[r]) << r;
+    expectSetShows("1199", queried);
+    if (HasFatalFailure())
+        return;
     // Name and id, for a few: the set's reading is no check of itself.
     const struct
     {
