@@ -144,27 +144,6 @@ void writeTwo(char16_t* out, int n)
     out[1] = char16_t(u'0' + n % 10);
 }
 
-// The digits of a whole number into `out` (room for 20), their count
-// back: an order number of a few digits is written two at a time.
-int wholeDigits(qint64 n, char16_t* out)
-{
-    if (n < 0 || n >= 100000000)
-        return integerDigits(n, out);
-    const int size = n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4 : n < 100000 ? 5 : n < 1000000 ? 6 : n < 10000000 ? 7 : 8;
-    quint32 rest = quint32(n);
-    char16_t* p = out + size;
-    while (rest >= 100) {
-        p -= 2;
-        std::memcpy(p, TwoDigits[rest % 100].data(), sizeof(TwoDigits[0]));
-        rest /= 100;
-    }
-    if (rest >= 10)
-        std::memcpy(p - 2, TwoDigits[rest].data(), sizeof(TwoDigits[0]));
-    else
-        p[-1] = char16_t(u'0' + rest);
-    return size;
-}
-
 // "dd/MM HH:mm" into its 11 characters.
 void writeDayMonthTime(char16_t* p, const DayTime& t)
 {
@@ -755,7 +734,7 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
         Made::OrderNoText& t = made.orderNoTexts[made.lastOrderNoAt];
         t.given = !orderNumber;
         if (orderNumber)
-            t.size = wholeDigits(*orderNumber, t.digits.data());
+            t.size = integerDigits(*orderNumber, t.digits.data());
         else
             t.text = text(OrderNo).toString();
     }

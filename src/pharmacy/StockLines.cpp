@@ -200,53 +200,23 @@ struct HandedFields
 
 } // namespace
 
-const QString& StockLines::numberText(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Double:
-        return numbers_.of({QMetaType::Double, bitsOf(*static_cast<const double*>(v.constData()))},
-                           [&] { return CStr(v); });
-    case QMetaType::LongLong:
-        return numbers_.of({QMetaType::LongLong, quint64(*static_cast<const qlonglong*>(v.constData()))},
-                           [&] { return CStr(v); });
-    default:
-        text_ = textOrEmpty(v);
-        return text_;
-    }
-}
-
-namespace {
-
-// A whole number's text as CStr writes it (its plain digits, for a double
-// below 10^15 too), written straight into the line: most quantities and
-// pack sizes are whole, and many differ from line to line.
-bool addWholeNumber(GridLines& lines, const QVariant& v)
-{
-    qint64 whole = 0;
-    if (v.typeId() == QMetaType::LongLong) {
-        whole = *static_cast<const qlonglong*>(v.constData());
-    } else if (v.typeId() == QMetaType::Double) {
-        const double d = *static_cast<const double*>(v.constData());
-        if (!(d == std::trunc(d) && std::fabs(d) < 1e15))
-            return false;
-        whole = qint64(d);
-    } else {
-        return false;
-    }
-    char16_t text[21];
-    lines.add(QStringView(text, integerDigits(whole, text)));
-    return true;
-}
-
-} // namespace
-
+// A number as its value shows: a whole one (a whole double within plain
+// digits' range too) by its digits, another as CStr gives it, found among
+// those made before; a text or Null as it is.
 void StockLines::addNumber(GridLines& lines, const QVariant& value)
 {
-    if (!addWholeNumber(lines, value))
-        lines.add(numberText(value));
+    switch (value.typeId()) {
+    case QMetaType::Double:
+        addNumber(lines, *static_cast<const double*>(value.constData()));
+        return;
+    case QMetaType::LongLong:
+        addNumber(lines, qlonglong(*static_cast<const qlonglong*>(value.constData())));
+        return;
+    default:
+        lines.add(textOrEmpty(value));
+    }
 }
 
-// As the value of the number would show.
 void StockLines::addNumber(GridLines& lines, double value)
 {
     char16_t text[21];

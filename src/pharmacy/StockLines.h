@@ -45,7 +45,6 @@ public:
 private:
     template <class Fields>
     void make(const Fields& fields, GridLines& lines);
-    const QString& numberText(const QVariant& value);
     void addNumber(GridLines& lines, const QVariant& value);
     void addNumber(GridLines& lines, double value);
     void addNumber(GridLines& lines, qlonglong value);
@@ -59,7 +58,6 @@ private:
     SharedTexts<quint64> packages_;                // by the number's bits
     SharedTexts<quint64> rates_;
     SharedTexts<qint64> days_;                     // by Julian day
-    QString text_;                                 // numberText's text of any other value
     // A field's text on the line before, with the bytes it was read from
     // where the connection handed them: a line whose bytes are the same
     // shows the same text, and well-formed bytes that differ show another,

@@ -6,7 +6,9 @@
 
 #include <QRegularExpression>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -692,20 +694,42 @@ QString CStr(const QVariant& value)
     raiseTypeMismatch();
 }
 
+namespace {
+
+// "00" to "99", for numbers written two digits at a time.
+constexpr std::array<char16_t, 200> kTwoDigits = [] {
+    std::array<char16_t, 200> t{};
+    for (int n = 0; n < 100; ++n) {
+        t[size_t(2 * n)] = char16_t(u'0' + n / 10);
+        t[size_t(2 * n + 1)] = char16_t(u'0' + n % 10);
+    }
+    return t;
+}();
+
+} // namespace
+
 int integerDigits(qint64 value, char16_t* out)
 {
-    char16_t reversed[20];
-    int count = 0;
+    // Written from the end, two digits a division: lists write thousands
+    // of order numbers, amounts and counts this way.
+    char16_t written[20];
+    char16_t* p = written + std::size(written);
     quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
-    do {
-        reversed[count++] = char16_t(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    int length = 0;
+    while (magnitude >= 100) {
+        p -= 2;
+        std::memcpy(p, &kTwoDigits[size_t(2 * (magnitude % 100))], 2 * sizeof(char16_t));
+        magnitude /= 100;
+    }
+    if (magnitude >= 10) {
+        p -= 2;
+        std::memcpy(p, &kTwoDigits[size_t(2 * magnitude)], 2 * sizeof(char16_t));
+    } else {
+        *--p = char16_t(u'0' + magnitude);
+    }
     if (value < 0)
-        out[length++] = u'-';
-    while (count > 0)
-        out[length++] = reversed[--count];
+        *--p = u'-';
+    const int length = int(written + std::size(written) - p);
+    std::memcpy(out, p, size_t(length) * sizeof(char16_t));
     return length;
 }
 

@@ -69,6 +69,23 @@ TEST(CStr, WholeFloatingNumbersUpToTheirSignificantDigits)
         EXPECT_EQ(CStr(c.value), QString::fromLatin1(c.expected)) << show(c.value);
 }
 
+// The digits written two at a time, at every change in their count, in
+// both signs, and at the ends of the range, as the number's own text.
+TEST(IntegerDigits, EveryCountOfDigitsAndBothEnds)
+{
+    std::vector<qint64> values = {0, std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()};
+    for (qint64 power = 1; power <= std::numeric_limits<qint64>::max() / 10; power *= 10) {
+        for (const qint64 near : {power - 1, power, power + 1, 2 * power - 1, 10 * power - 1})
+            values.insert(values.end(), {near, -near});
+    }
+    for (const qint64 v : values) {
+        char16_t out[20];
+        const int n = integerDigits(v, out);
+        EXPECT_EQ(QStringView(out, n), QString::number(v)) << v;
+        EXPECT_EQ(CStr(QVariant(v)), QString::number(v)) << v;
+    }
+}
+
 TEST(Val, PlainDigitRunsAreTheirWholeNumbers)
 {
     struct Case { const char* text; double expected; };
