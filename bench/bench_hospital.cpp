@@ -21,8 +21,9 @@
 // (its window built, its setting chosen) and load the same files, so only
 // the timed part differs. NUVAREL_BENCH_KEEP_FIRST_CALLS keeps the files
 // the children read, so that one child can be run again by hand: under
-// callgrind (NUVAREL_BENCH_FAULTS) or `perf record` (NUVAREL_BENCH_PERF_CONTROL,
-// see PerfWindow).
+// callgrind (NUVAREL_BENCH_FAULTS; either side, so that the two calls'
+// instructions can be set side by side) or `perf record`
+// (NUVAREL_BENCH_PERF_CONTROL, see PerfWindow).
 //
 // Tasks are measured as processes, to the window shown with what the task
 // shows: nuvarel's first start (the store created) to its main menu, and the
@@ -1787,11 +1788,16 @@ int runFirstCall(const QString& rowName, const QString& side, const QString& sta
             bare = std::make_unique<BarePickList>(list[0], waitExposed);
         RawFiles files(call.files ? call.files() : QStringList());
         PerfWindow perf;
+        const bool counted = std::getenv("NUVAREL_BENCH_FAULTS") != nullptr;
         const auto t0 = Clock::now();
+        if (counted)
+            CALLGRIND_START_INSTRUMENTATION;
         perf.open();
         RawQuery::Prepared prepared(store.handle(), statements, row->columns);
         benchmark::DoNotOptimize((bare ? bare->read(prepared) : prepared.run()).checksum);
         perf.close();
+        if (counted)
+            CALLGRIND_DUMP_STATS_AT("first call");
         const auto t1 = Clock::now();
         if (!pages.empty() && !RawPdf::write(pages, folder.filePath(QStringLiteral("raw.pdf")))) {
             std::fprintf(stderr, "the raw side's PDF was not written\n");
