@@ -1223,9 +1223,7 @@ struct SqliteConnection::Cells final : RowCells
 {
     Cells(SqliteConnection& c, sqlite3_stmt* st, const Shape& shape)
         : c_(c), st_(st), kept_(shape.kept.constData()), kinds_(shape.kinds.constData()),
-          counts_(size_t(shape.kept.size())), values_(size_t(shape.kept.size())),
-          valueRow_(size_t(shape.kept.size()), -1), above_(aboveFor(size_t(shape.kept.size()))),
-          datesAsTexts_(DateText::StoredDateDigits::wanted())
+          above_(aboveFor(size_t(shape.kept.size()))), datesAsTexts_(DateText::StoredDateDigits::wanted())
     {
     }
 
@@ -1246,10 +1244,11 @@ struct SqliteConnection::Cells final : RowCells
     {
         // Read once a row: reading a cell again after a conversion is not
         // sure to give the same.
-        QVariant& kept = values_[size_t(column)];
-        if (valueRow_[size_t(column)] == row_)
+        Above& cellOf = above_[size_t(column)];
+        QVariant& kept = cellOf.value;
+        if (cellOf.valueRow == row_)
             return kept;
-        valueRow_[size_t(column)] = row_;
+        cellOf.valueRow = row_;
         const Kind kind = Kind(kinds_[column]);
         int type = SQLITE_NULL;
         sqlite3_value* v = cell(column, type);
@@ -1292,9 +1291,9 @@ struct SqliteConnection::Cells final : RowCells
             return false;
         const int n = sqlite3_value_bytes(v);
         if (viewed_.empty())
-            viewed_.resize(counts_.size());  // for the few lists that ask
+            viewed_.resize(above_.size());  // for the few lists that ask
         QString& kept = viewed_[size_t(column)];
-        if (!above_[size_t(column)].held && Texts::notKept(n, counts_[size_t(column)])) {
+        if (!above_[size_t(column)].held && Texts::notKept(n, above_[size_t(column)].counts)) {
             // A text of its own (an order's text, a name): decoded into the
             // room of the column's text before, which its view no longer shows.
             const char* p = utf8Text(v, c_.storedUtf8_);
@@ -1328,7 +1327,7 @@ struct SqliteConnection::Cells final : RowCells
         // column may take turns between two days (a stop time and the
         // zero date of an order not stopped), so the last two are kept.
         if (digits_.empty())
-            digits_.resize(counts_.size());
+            digits_.resize(above_.size());
         Digits& kept = digits_[size_t(column)];
         if (n == DateText::StoredLength) {
             // "yyyy-mm-dd " and "hh:mm:ss" in three words: the day's first
@@ -1497,7 +1496,7 @@ private:
                 return above.text;
             }
         }
-        const QString& text = c_.texts_->column(p, n, counts_[size_t(column)], made);
+        const QString& text = c_.texts_->column(p, n, above.counts, made);
         above.held = (above.looked < 16 || above.found * 2 >= above.looked) && n <= Texts::Longest;
         if (above.held) {
             std::memcpy(above.bytes, p, size_t(n));
@@ -1512,11 +1511,13 @@ private:
 
     struct Above;
 
-    // The row above's memory for a reading of this many columns. It is kept
-    // for the next reading on the thread: of a dozen columns it is a block
-    // large enough that the allocator tidied all its free lists each time
-    // one was made, several times the cost of reading a row. A reading
-    // within a reading makes its own.
+    // The row above's memory for a reading of this many columns, with what
+    // else the reading keeps of a column. It is kept for the next reading
+    // on the thread: of a dozen columns it is a block large enough that the
+    // allocator tidied all its free lists each time one was made, several
+    // times the cost of reading a row, and the column's other memories made
+    // apart cost a first reading as many blocks more. A reading within a
+    // reading makes its own.
     static std::vector<Above>& spareAbove()
     {
         thread_local std::vector<Above> spare;
@@ -1539,15 +1540,16 @@ private:
         char bytes[Texts::Longest];
         QString text;   // a text column's
         QVariant date;  // a date column's
+        Texts::Counts counts;
+        // value()'s of the row it was read for.
+        QVariant value;
+        qint64 valueRow = -1;
     };
 
     SqliteConnection& c_;
     sqlite3_stmt* st_;
     const int* kept_;
     const int* kinds_;
-    std::vector<Texts::Counts> counts_;
-    std::vector<QVariant> values_;
-    std::vector<qint64> valueRow_;
     qint64 row_ = 0;
     std::vector<Above> above_;
     std::vector<QString> viewed_;  // what textView() shows, a column's
@@ -1592,20 +1594,20 @@ void SqliteConnection::eachRow(const QString& sql, const QVariantList& params,
     // parameters that do not fit) goes the way of execute(), which keeps the
     // statement for the next time or raises what it raises.
     const Known* known = nullptr;
-    if (const auto at = translations_.constFind(sql); at != translations_.cend())
-        known = &*at;
-    else if (!fieldsWanted_ && !CallText::recognise(sql))
-        known = keepForReading(sql);
-    if (!known || fieldsWanted_) {
+    std::shared_ptr<Kept> kept;
+    if (!fieldsWanted_) {
+        if (const auto at = translations_.find(sql); at != translations_.end()) {
+            known = &*at;
+            kept = keptOf(*at);
+        } else if (!CallText::recognise(sql)) {
+            known = keepForReading(sql, kept);
+        }
+    }
+    if (!kept || kept->busy || sqlite3_bind_parameter_count(kept->st) != params.size()) {
         Connection::eachRow(sql, params, fields, row);
         return;
     }
-    const auto found = kept_.constFind(known->utf8);
-    if (found == kept_.cend() || (*found)->busy || sqlite3_bind_parameter_count((*found)->st) != params.size()) {
-        Connection::eachRow(sql, params, fields, row);
-        return;
-    }
-    Running running(*found);
+    Running running(std::move(kept));
     sqlite3_stmt* st = running.k->st;
     int used = 0;
     bindShare(st, params, used, known->translation.dateParameters);
@@ -1623,18 +1625,31 @@ void SqliteConnection::eachRow(const QString& sql, const QVariantList& params,
     }
 }
 
+std::shared_ptr<SqliteConnection::Kept> SqliteConnection::keptOf(Known& known)
+{
+    if (std::shared_ptr<Kept> k = known.kept.lock())
+        return k;
+    const auto found = kept_.constFind(known.utf8);
+    if (found == kept_.cend())
+        return nullptr;
+    known.kept = *found;
+    return *found;
+}
+
 // Even its first run is then read straight: a set of every row made only to
 // be handed over row by row cost a first reading more than the reading.
 // What cannot be kept (a table not there yet, several statements, a text
 // that does not prepare) is left to execute(), which reports what it meets.
-const SqliteConnection::Known* SqliteConnection::keepForReading(const QString& sql)
+const SqliteConnection::Known* SqliteConnection::keepForReading(const QString& sql, std::shared_ptr<Kept>& kept)
 {
     bool complete = true;
-    const SqlTranslator::Translation t = translate(sql, complete);
+    SqlTranslator::Translation t = translate(sql, complete);
     if (!complete)
         return nullptr;
-    const QByteArray utf8 = t.sql.toUtf8();
-    if (!kept_.contains(utf8)) {
+    QByteArray utf8 = t.sql.toUtf8();
+    if (const auto found = kept_.constFind(utf8); found != kept_.cend()) {
+        kept = *found;
+    } else {
         sqlite3_stmt* st = nullptr;
         const char* tail = nullptr;
         const char* const end = utf8.constData() + utf8.size();
@@ -1644,14 +1659,14 @@ const SqliteConnection::Known* SqliteConnection::keepForReading(const QString& s
             sqlite3_finalize(st);
             return nullptr;
         }
-        keep(utf8, st, Shape());
+        kept = keep(utf8, st, Shape());
     }
     if (translations_.size() >= 1000)
         translations_.clear();
-    return &*translations_.insert(sql, {t, utf8});
+    return &*translations_.insert(sql, {std::move(t), std::move(utf8), kept});
 }
 
-void SqliteConnection::keep(const QByteArray& sql, sqlite3_stmt* st, Shape shape)
+std::shared_ptr<SqliteConnection::Kept> SqliteConnection::keep(const QByteArray& sql, sqlite3_stmt* st, Shape shape)
 {
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
@@ -1662,7 +1677,8 @@ void SqliteConnection::keep(const QByteArray& sql, sqlite3_stmt* st, Shape shape
     auto k = std::make_shared<Kept>();
     k->st = st;
     k->shape = std::move(shape);
-    kept_.insert(sql, std::move(k));
+    kept_.insert(sql, k);
+    return k;
 }
 
 void SqliteConnection::forgetSchema()
@@ -1846,17 +1862,17 @@ std::unique_ptr<Connection::Utf8Reader> SqliteConnection::openUtf8(const QString
                                                                    int columns)
 {
     const Known* known = nullptr;
-    if (const auto at = translations_.constFind(sql); at != translations_.cend())
+    std::shared_ptr<Kept> kept;
+    if (const auto at = translations_.find(sql); at != translations_.end()) {
         known = &*at;
-    else if (!CallText::recognise(sql))
-        known = keepForReading(sql);
-    if (known) {
-        const auto found = kept_.constFind(known->utf8);
-        if (found != kept_.cend() && !(*found)->busy && sqlite3_bind_parameter_count((*found)->st) == params.size()) {
-            auto cursor = std::make_unique<Utf8Cursor>(*this, *found, columns);
-            cursor->start(params, known->translation.dateParameters);
-            return cursor;
-        }
+        kept = keptOf(*at);
+    } else if (!CallText::recognise(sql)) {
+        known = keepForReading(sql, kept);
+    }
+    if (kept && !kept->busy && sqlite3_bind_parameter_count(kept->st) == params.size()) {
+        auto cursor = std::make_unique<Utf8Cursor>(*this, std::move(kept), columns);
+        cursor->start(params, known->translation.dateParameters);
+        return cursor;
     }
     // What cannot be kept is read whole, as readUtf8() reads it.
     return Connection::openUtf8(sql, params, columns);

@@ -129,7 +129,10 @@ private:
                  QByteArray* converted);
     // A text read row by row for the first time, translated and prepared
     // to be kept as execute() keeps it; nullptr when it is not to be kept.
-    const Known* keepForReading(const QString& sql);
+    // `kept` is then its kept statement.
+    const Known* keepForReading(const QString& sql, std::shared_ptr<Kept>& kept);
+    // The kept statement of a text translated before, if there is one.
+    std::shared_ptr<Kept> keptOf(Known& known);
     // sql is the translated text as UTF-8.
     Recordset run(const QByteArray& sql, const QVariantList& params, const QList<int>& dateParams);
     // Prepares each statement of sql in turn, binds its share of params and
@@ -145,7 +148,7 @@ private:
     Recordset read(sqlite3_stmt* st, Shape& shape, const QVariantList& params, int& used,
                    const QList<int>& dateParams);
     static void describe(sqlite3_stmt* st, Shape& shape);
-    void keep(const QByteArray& sql, sqlite3_stmt* st, Shape shape);
+    std::shared_ptr<Kept> keep(const QByteArray& sql, sqlite3_stmt* st, Shape shape);
     void forgetSchema();
     QList<SqlTranslator::Column> columnsOf(const QString& schema, const QString& table);
     // complete turns false when a table the text names is not in the store.
@@ -170,6 +173,10 @@ private:
     {
         SqlTranslator::Translation translation;
         QByteArray utf8;  // the translated text as SQLite reads it
+        // Its kept statement, once found: a text read again and again is
+        // not looked up a second time by its translation. Not held, so that
+        // a statement dropped from the kept ones is finalized all the same.
+        std::weak_ptr<Kept> kept = {};
     };
     QHash<QString, Known> translations_;
     // Translated single statements kept prepared for their next run, keyed

@@ -543,18 +543,26 @@ void Shape::eachRow(Connection& connection, const QString& sql, const QVariantLi
                     const std::function<void(const QStringList& names)>& fields,
                     const std::function<void(ShapedRow& row)>& row) const
 {
-    std::shared_ptr<const Shaper> shaper;
-    int rawFields = 0;
+    // The functions handed on hold one reference each, few enough bytes to
+    // be kept inside the std::function rather than in memory of their own.
+    struct Reading
+    {
+        const Shape& shape;
+        const std::function<void(const QStringList& names)>& fields;
+        const std::function<void(ShapedRow& row)>& row;
+        std::shared_ptr<const Shaper> shaper = {};
+        int rawFields = 0;
+    } r{*this, fields, row};
     connection.eachRow(
         sql, params,
-        [&](const QStringList& names) {
-            shaper = shaperFor(names);
-            rawFields = int(names.size());
-            fields(shaper->names);
+        [&r](const QStringList& names) {
+            r.shaper = r.shape.shaperFor(names);
+            r.rawFields = int(names.size());
+            r.fields(r.shaper->names);
         },
-        [&](RowCells& cells) {
-            ShapedRow shaped(*shaper, cells, rawFields);
-            row(shaped);
+        [&r](RowCells& cells) {
+            ShapedRow shaped(*r.shaper, cells, r.rawFields);
+            r.row(shaped);
         });
 }
 
