@@ -29,6 +29,42 @@ quint32 folded(quint64 hash)
     return quint32(hash ^ (hash >> 32));
 }
 
+// Decodes bytes[k..] into text[k..] where they are ASCII and two- and
+// three-byte sequences well formed, which every Chinese name is: the
+// general decoder, set up anew for each text, cost several times the
+// decoding of a short one. False, with `text` to be written again, at
+// anything else (a longer sequence, a malformed one, a byte-order mark),
+// which is left to the general decoder whole. units counts the zero after.
+bool decodeCommon(const unsigned char* u, int bytes, int k, QChar* text, std::size_t& units)
+{
+    int out = k;
+    while (k < bytes) {
+        const unsigned c = u[k];
+        if (c < 0x80) {
+            text[out++] = QChar(char16_t(c));
+            ++k;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (bytes - k < 2 || (u[k + 1] & 0xC0) != 0x80)
+                return false;
+            text[out++] = QChar(char16_t(((c & 0x1F) << 6) | (u[k + 1] & 0x3F)));
+            k += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            if (bytes - k < 3 || (u[k + 1] & 0xC0) != 0x80 || (u[k + 2] & 0xC0) != 0x80)
+                return false;
+            const unsigned ch = ((c & 0x0F) << 12) | ((u[k + 1] & 0x3F) << 6) | (u[k + 2] & 0x3F);
+            // Overlong, a surrogate's half, a byte-order mark.
+            if (ch < 0x800 || (ch >= 0xD800 && ch <= 0xDFFF) || ch == 0xFEFF)
+                return false;
+            text[out++] = QChar(char16_t(ch));
+            k += 3;
+        } else {
+            return false;
+        }
+    }
+    units = std::size_t(out) + 1;
+    return true;
+}
+
 }  // namespace
 
 LastingTexts::LastingTexts(std::size_t maxTexts, std::size_t maxUnits) : maxTexts_(maxTexts), maxUnits_(maxUnits) {}
@@ -119,7 +155,7 @@ QString LastingTexts::text(const char* utf8, int bytes, quint64 hash)
     for (; k < bytes && u[k] < 0x80; ++k)
         text[k] = QChar(char16_t(u[k]));
     std::size_t units = most;
-    if (k < bytes) {
+    if (k < bytes && !decodeCommon(u, bytes, k, text, units)) {
         // Decoded as any text is, so that it is the very same characters (a
         // leading byte-order mark dropped, a malformed sequence read as the
         // replacement character).

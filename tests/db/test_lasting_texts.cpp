@@ -24,7 +24,15 @@ TEST(LastingTexts, GiveWhatTheBytesConvertTo)
                                 // continuation, cut short at the end
                                 "\xef\xbb\xbf" "abc", "\xf0\x9f\x98\x80" "\xe5\xbc\xa0", "\xc0\xaf",
                                 "\xed\xa0\x80" "x", "\xf4\x90\x80\x80", "\x80" "a", "ab\xf0\x9f\x98",
-                                "\xe5\xbc\xa0\xff\xe4", "\xef\xbb\xbf"};
+                                "\xe5\xbc\xa0\xff\xe4", "\xef\xbb\xbf",
+                                // the edges of two- and three-byte sequences: the least and
+                                // most of each, overlong ones, the surrogates' edges, a mark
+                                // or a noncharacter after other characters, a sequence cut
+                                // short before more text, a continuation byte not one
+                                "\xc2\x80\xdf\xbf", "\xc1\xbf", "\xe0\xa0\x80\xef\xbf\xbf", "\xe0\x9f\xbf",
+                                "\xed\x9f\xbf\xee\x80\x80", "\xed\xbf\xbf", "\xe5\xbc\xa0\xef\xbb\xbf",
+                                "a\xef\xbf\xbe\xef\xb7\x90", "\xe5\xbc" "a", "\xc3" "a", "\xe5\xbc\xc0",
+                                "\xe5\x3c\xa0", "\xc3\xa9\xe5\xbc\xa0" "a\xc3"};
     for (const std::size_t maxTexts : {std::size_t(1000), std::size_t(3)}) {
         SCOPED_TRACE(maxTexts);
         LastingTexts texts(maxTexts, 100000);
@@ -48,6 +56,26 @@ TEST(LastingTexts, GiveWhatTheBytesConvertTo)
             EXPECT_EQ(a.constData() == b.constData(), i < maxTexts) << i;
         }
         EXPECT_EQ(texts.units(), kept);
+    }
+}
+
+// A text is its own bytes and none after them, where the row's bytes go on
+// (a cell's are not always followed by a zero): a sequence its end cuts
+// short is malformed, whatever the bytes past the end would make of it.
+TEST(LastingTexts, ReadNoBytePastTheText)
+{
+    struct Case
+    {
+        QByteArray bytes;
+        int length;
+    };
+    const Case cases[] = {{"a\xc3\xa9", 2}, {"\xc3\xa9", 1}, {"a\xe5\xbc\xa0", 3}, {"\xe5\xbc\xa0", 2},
+                          {"\xe5\xbc\xa0", 1}, {"ab\xe5\xbc\xa0\xe5\xbc\xa0", 6}};
+    LastingTexts texts(1000, 1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().constData());
+        const QByteArray own = c.bytes.left(c.length);
+        EXPECT_EQ(texts.text(c.bytes.constData(), c.length, 9), QString::fromUtf8(own));
     }
 }
 
