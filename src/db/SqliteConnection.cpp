@@ -369,6 +369,33 @@ bool isSchemaChange(sqlite3_stmt* st)
 
 // ---- opening --------------------------------------------------------------------------------
 
+size_t StatementKeys::hash(const void* data, size_t bytes, size_t seed) noexcept
+{
+    const auto mix = [](quint64 h, quint64 w) {
+        h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+        return h ^ (h >> 29);
+    };
+    const auto* p = static_cast<const char*>(data);
+    quint64 h = (quint64(bytes) ^ quint64(seed)) * 0x9E3779B97F4A7C15ULL;
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        h = mix(h, w);
+    }
+    if (i < bytes) {
+        quint64 w = 0;
+        if (bytes >= 8)
+            std::memcpy(&w, p + bytes - 8, 8);  // overlaps the last word read
+        else
+            std::memcpy(&w, p, bytes);
+        h = mix(h, w);
+    }
+    // A table takes the low bits: the high ones are folded into them.
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    return size_t(h ^ (h >> 32));
+}
+
 const QStringList& SqliteConnection::databaseNames()
 {
     static const QStringList names = {

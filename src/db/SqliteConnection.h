@@ -11,6 +11,30 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// The connection's tables keyed by a statement's text. Qt's own hash of a
+// text (fixed-seed, see TextHashing.cpp) reads a statement of a couple of
+// hundred bytes for some four hundred instructions, and a statement's first
+// reading hashed its text five times; these keys hash it a word at a time.
+namespace StatementKeys {
+
+size_t hash(const void* data, size_t bytes, size_t seed) noexcept;
+
+template <class Text>
+struct Key
+{
+    Text text;
+    // Implicit, so that a table is asked by the text itself.
+    Key(const Text& t) : text(t) {}
+    Key(Text&& t) : text(std::move(t)) {}
+    friend bool operator==(const Key& a, const Key& b) { return a.text == b.text; }
+    friend size_t qHash(const Key& k, size_t seed) noexcept
+    {
+        return hash(k.text.constData(), size_t(k.text.size()) * sizeof(*k.text.constData()), seed);
+    }
+};
+
+}  // namespace StatementKeys
+
 // The embedded store: one SQLite file per hospital database, attached under
 // the database's name to one main file, so that "hiscomm.dbo.price_list" is
 // "hiscomm.price_list" after translation and one transaction spans all of
@@ -178,10 +202,10 @@ private:
         // a statement dropped from the kept ones is finalized all the same.
         std::weak_ptr<Kept> kept = {};
     };
-    QHash<QString, Known> translations_;
+    QHash<StatementKeys::Key<QString>, Known> translations_;
     // Translated single statements kept prepared for their next run, keyed
     // by their text; a schema change on this connection drops them all.
-    QHash<QByteArray, std::shared_ptr<Kept>> kept_;
+    QHash<StatementKeys::Key<QByteArray>, std::shared_ptr<Kept>> kept_;
     // What reading rows converted lately, to share with the next rows that
     // store the same: local date-times and short texts.
     DateText::LocalTimes localTimes_;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -1866,6 +1867,33 @@ TEST(BulkRows, StoreWhatTheInsertStores)
     const QStringList written = storedValues(*db, "ordadm.a");
     EXPECT_EQ(written.size(), qsizetype(std::size(values)) + 8);
     EXPECT_EQ(written, storedValues(*db, "ordadm.b"));
+}
+
+// The statement tables' hash: the same bytes hash alike wherever they lie
+// and whatever follows them, and any one byte changed, a byte more or less
+// or another seed hashes otherwise, at every length about the words read.
+TEST(StatementKeys, HashEveryByteAndNoneAfter)
+{
+    const QByteArray text = "select dept_code, ward_code from hiscomm.dept_vs_ward where ward_code = ?";
+    std::vector<size_t> seen;
+    for (size_t n = 0; n <= 40; ++n) {
+        SCOPED_TRACE(n);
+        const size_t h = StatementKeys::hash(text.constData(), n, 7);
+        for (size_t offset = 1; offset < 8; ++offset) {
+            QByteArray moved(int(offset), 'z');
+            moved += text.left(int(n)) + "tail";
+            EXPECT_EQ(StatementKeys::hash(moved.constData() + offset, n, 7), h) << offset;
+        }
+        EXPECT_NE(StatementKeys::hash(text.constData(), n, 8), h);
+        for (size_t at = 0; at < n; ++at) {
+            QByteArray changed = text;
+            changed[int(at)] = char(changed[int(at)] ^ 0x01);
+            EXPECT_NE(StatementKeys::hash(changed.constData(), n, 7), h) << at;
+        }
+        seen.push_back(h);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
 }
 
 } // namespace
