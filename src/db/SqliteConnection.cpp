@@ -905,32 +905,6 @@ int reprepareCount(sqlite3_stmt* st)
 
 } // namespace
 
-void SqliteConnection::describe(sqlite3_stmt* st, Shape& shape)
-{
-    // SQLite prepares a statement again when the schema it read changed
-    // (another connection's ALTER, say); the shape follows it.
-    const int prepared = reprepareCount(st);
-    if (shape.prepared == prepared)
-        return;
-    shape = Shape();
-    shape.prepared = prepared;
-    const int columns = sqlite3_column_count(st);
-    shape.names.reserve(columns);
-    shape.kept.reserve(columns);
-    shape.kinds.reserve(columns);
-    for (int c = 0; c < columns; ++c) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
-        // a.*, b.* may name a column twice; the first one is the field.
-        const bool seen = std::any_of(shape.names.begin(), shape.names.end(),
-                                      [&](const QString& n) { return sameIgnoringCase(n, name); });
-        if (seen)
-            continue;
-        shape.names.append(name);
-        shape.kept.append(c);
-        shape.kinds.append(int(kindOf(sqlite3_column_decltype(st, c))));
-    }
-}
-
 // The texts the connection read lately, by their stored bytes. Rows repeat
 // texts (a ward, a unit, an item class, the same names when a list is read
 // again), and a repeat shares the text made before instead of converting it
@@ -1033,6 +1007,38 @@ struct SqliteConnection::Texts
         return text;
     }
 };
+
+void SqliteConnection::describe(sqlite3_stmt* st, Shape& shape)
+{
+    // SQLite prepares a statement again when the schema it read changed
+    // (another connection's ALTER, say); the shape follows it.
+    const int prepared = reprepareCount(st);
+    if (shape.prepared == prepared)
+        return;
+    shape = Shape();
+    shape.prepared = prepared;
+    const int columns = sqlite3_column_count(st);
+    shape.names.reserve(columns);
+    shape.kept.reserve(columns);
+    shape.kinds.reserve(columns);
+    for (int c = 0; c < columns; ++c) {
+        // The same few names come back statement after statement: each kept
+        // once, as the rows' repeated texts are, and not made again.
+        const char* utf8 = sqlite3_column_name(st, c);
+        const int bytes = utf8 ? int(std::strlen(utf8)) : 0;
+        const QString name = bytes > 0 && bytes <= Texts::Longest
+                                 ? LastingTexts::process().text(utf8, bytes, Texts::hash(utf8, bytes))
+                                 : QString::fromUtf8(utf8, bytes);
+        // a.*, b.* may name a column twice; the first one is the field.
+        const bool seen = std::any_of(shape.names.begin(), shape.names.end(),
+                                      [&](const QString& n) { return sameIgnoringCase(n, name); });
+        if (seen)
+            continue;
+        shape.names.append(name);
+        shape.kept.append(c);
+        shape.kinds.append(int(kindOf(sqlite3_column_decltype(st, c))));
+    }
+}
 
 Recordset SqliteConnection::executeFields(const QString& sql, const QVariantList& params, const QStringList& fields)
 {
