@@ -7,12 +7,14 @@ using namespace RowShape;
 
 namespace {
 
-// The table name is one of the two fixed below, never a caller's text.
-QString suppliersSql(const char* table)
-{
-    return QStringLiteral("select supplier_id, supplier from phamstorenew.dbo.") + QString::fromLatin1(table)
-           + QStringLiteral(" order by supplier_id");
-}
+// The statements of the two catalogues, fixed texts: read at every start,
+// and not put together anew each time.
+const QString materialSuppliersSql = QStringLiteral("select supplier_id, supplier"
+                                                    " from phamstorenew.dbo.material_supplier_catalog"
+                                                    " order by supplier_id");
+const QString phamSuppliersSql = QStringLiteral("select supplier_id, supplier"
+                                                " from phamstorenew.dbo.pham_supplier_catalog"
+                                                " order by supplier_id");
 
 const Shape& supplierShape()
 {
@@ -23,14 +25,14 @@ const Shape& supplierShape()
     return shape;
 }
 
-Recordset suppliersOf(const char* table)
+Recordset suppliersOf(const QString& sql)
 {
-    return supplierShape().project(Database::connection().execute(suppliersSql(table)));
+    return supplierShape().project(Database::connection().execute(sql));
 }
 
-void eachSupplierOf(const char* table, const std::function<void(ShapedRow& row)>& row)
+void eachSupplierOf(const QString& sql, const std::function<void(ShapedRow& row)>& row)
 {
-    supplierShape().eachRow(Database::connection(), suppliersSql(table), {}, [](const QStringList&) {}, row);
+    supplierShape().eachRow(Database::connection(), sql, {}, [](const QStringList&) {}, row);
 }
 
 }  // namespace
@@ -38,15 +40,15 @@ void eachSupplierOf(const char* table, const std::function<void(ShapedRow& row)>
 QString MaterialSupplierCatalog::progId() const { return QString::fromLatin1(ProgId); }
 QString PhamSupplierCatalog::progId() const { return QString::fromLatin1(ProgId); }
 
-Recordset MaterialSupplierCatalog::FindAll() { return suppliersOf("material_supplier_catalog"); }
-Recordset PhamSupplierCatalog::FindAll() { return suppliersOf("pham_supplier_catalog"); }
+Recordset MaterialSupplierCatalog::FindAll() { return suppliersOf(materialSuppliersSql); }
+Recordset PhamSupplierCatalog::FindAll() { return suppliersOf(phamSuppliersSql); }
 
 void MaterialSupplierCatalog::EachAll(const std::function<void(ShapedRow& row)>& row)
 {
-    eachSupplierOf("material_supplier_catalog", row);
+    eachSupplierOf(materialSuppliersSql, row);
 }
 
 void PhamSupplierCatalog::EachAll(const std::function<void(ShapedRow& row)>& row)
 {
-    eachSupplierOf("pham_supplier_catalog", row);
+    eachSupplierOf(phamSuppliersSql, row);
 }
