@@ -96,11 +96,7 @@ template <class Row, class Each, class Value>
 void fillFrom(DictTable& table, int fields, int firstEntry, Each&& each, Value&& value)
 {
     DictTable loaded(fields, firstEntry);
-    each([&](Row& row) {
-        const int entry = loaded.addEntry();
-        for (int f = 0; f < fields; ++f)
-            loaded.set(f + 1, entry, value(row, f));
-    });
+    each([&](Row& row) { loaded.appendEntry([&](int f) { return value(row, f); }); });
     if (loaded.isSized())
         table = std::move(loaded);
 }

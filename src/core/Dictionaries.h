@@ -39,6 +39,12 @@ public:
     void set(int field, int entry, QVariant value);
     // Appends one empty entry and returns its index.
     int addEntry();
+    // Appends one entry whose fields are valueOf(0), valueOf(1), ... in
+    // order, made in place: a loader's rows, where an empty entry filled
+    // field by field grew the table for every row. A value that fails
+    // leaves the table as it was.
+    template <class ValueOf>
+    void appendEntry(ValueOf&& valueOf);
     // Keeps the entries that fit and adds empty ones past them.
     void resize(int entries);
     void clear();
@@ -61,6 +67,24 @@ private:
     // an entry of its own was a heap block for every row a load read.
     std::vector<Cell> cells_;
 };
+
+template <class ValueOf>
+void DictTable::appendEntry(ValueOf&& valueOf)
+{
+    // Room for a small dictionary's entries at once (most hold a few
+    // dozen), then doubled as the vector does.
+    if (cells_.empty())
+        cells_.reserve(size_t(fields_) * 32);
+    const size_t before = cells_.size();
+    try {
+        for (int f = 0; f < fields_; ++f)
+            cells_.push_back(Cell{valueOf(f)});
+    } catch (...) {
+        cells_.erase(cells_.begin() + std::ptrdiff_t(before), cells_.end());
+        throw;
+    }
+    ++entries_;
+}
 
 extern DictTable gDepts;          // 1 dept_name, 2 Dept_Code (texts); entries 1..n
 extern qint32 gDeptCount;

@@ -191,7 +191,12 @@ QString unescape(QStringView text)
 std::optional<QString> sectionName(QStringView line)
 {
     // Most lines are a key's: told by their first character that is no
-    // blank, without the line trimmed at both ends first.
+    // blank, without the line trimmed at both ends first. A line without
+    // a bracket is no header whatever its blanks, which are not looked at:
+    // keys mostly begin with a Chinese character, which only the Unicode
+    // tables tell from a blank.
+    if (std::find(line.cbegin(), line.cend(), QLatin1Char('[')) == line.cend())
+        return std::nullopt;
     qsizetype first = 0;
     while (first < line.size() && line[first].isSpace())
         ++first;
@@ -305,10 +310,12 @@ public:
     // for every line, which only a write needs.
     // stamp takes what fstat() says of the file read (or why it could not
     // be opened), so that no stat() of its own is needed beside the open.
-    static SettingsSections readSections(const QString& path, FileStamp& stamp)
+    // With notAFile, what is there but no plain file (a folder of the name)
+    // is not read: notAFile is set and nothing is returned.
+    static SettingsSections readSections(const QString& path, FileStamp& stamp, bool* notAFile = nullptr)
     {
         IniText ini;
-        const std::optional<QString> text = ini.load(path, false, &stamp);
+        const std::optional<QString> text = ini.load(path, false, &stamp, notAFile);
         SectionsOfLines sections;
         if (!text)
             return sections.take();
@@ -419,7 +426,8 @@ private:
     // gave: what it has grown by since changes its stamp, and is read with
     // the rest at the next look, without a read here to meet its end. A
     // read that rewrites the file goes to its end.
-    std::optional<QString> load(const QString& path, bool forWriting, FileStamp* stamp = nullptr)
+    std::optional<QString> load(const QString& path, bool forWriting, FileStamp* stamp = nullptr,
+                                bool* notAFile = nullptr)
     {
         const QByteArray native = nativeName(path);
         const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
@@ -436,6 +444,10 @@ private:
         struct stat st {};
         if (::fstat(fd, &st) != 0) {
             error = errno;
+        } else if (notAFile && !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            *notAFile = true;
+            return std::nullopt;
         } else {
             if (stamp)
                 *stamp = stampOf(st);
@@ -636,6 +648,42 @@ SettingsSections sectionsOf(const QString& path)
     return file.sections;
 }
 
+// The settings of the file under the very name, as settingsFilePath() would
+// choose it when it is a plain file there: found by opening it (or, read
+// before, by one stat() of it), where asking first whether it is there
+// looked the path up twice. Nothing when it is not there or is no plain
+// file: the folder's listing then says which file it is.
+std::optional<SettingsSections> sectionsOfVeryName(const QString& path)
+{
+    SettingsCache& c = cache();
+    QMutexLocker locker(&c.mutex);
+    ReadFile& file = c.file(path);
+    const qint64 start = nowNs();
+    if (file.look.settled && stampOf(nativeName(path)) == file.look.stamp) {
+        // A file once read (a plain one: reading anything else fails) that
+        // stays as it was; a stamp of nothing there says nothing of the
+        // files of other case beside.
+        if (!file.look.stamp.exists)
+            return std::nullopt;
+        return file.sections;
+    }
+    try {
+        FileStamp stamp;
+        bool notAFile = false;
+        SettingsSections sections = IniText::readSections(path, stamp, &notAFile);
+        if (notAFile || !stamp.exists) {
+            c.forgetFile(path);
+            return std::nullopt;
+        }
+        file.sections = std::move(sections);
+        file.look.took(stamp, start);
+    } catch (...) {
+        c.forgetFile(path);
+        throw;
+    }
+    return file.sections;
+}
+
 void forget(const QString& path)
 {
     SettingsCache& c = cache();
@@ -716,17 +764,12 @@ void setSettingsFolderForTests(const QString& folder)
     folderOverride() = folder;
 }
 
-QString settingsFilePath(const QString& appName)
+namespace {
+
+// The file of the name `wanted` in any case among what the folder holds,
+// when none is a plain file under the very name.
+QString pathFromListing(const QString& folder, const QString& wanted)
 {
-    const QString folder = settingsFolder();
-    const QString wanted = fileNameFor(appName);
-    // A file under the very name is the one, whatever else differs only in
-    // case beside it: one stat() instead of reading the whole folder, and
-    // the same file on every machine, where the folder's order is its own.
-    const QString exact = folder + QLatin1Char('/') + wanted;
-    struct stat exactStat {};
-    if (::stat(nativeName(exact).constData(), &exactStat) == 0 && S_ISREG(exactStat.st_mode))
-        return exact;
     SettingsCache& c = cache();
     QMutexLocker locker(&c.mutex);
     FolderListing& listing = c.listing;
@@ -756,8 +799,33 @@ QString settingsFilePath(const QString& appName)
     return folder + QLatin1Char('/') + (found.isEmpty() ? wanted : found.first());
 }
 
+SettingsSections sectionsOfApp(const QString& appName)
+{
+    const QString folder = settingsFolder();
+    const QString wanted = fileNameFor(appName);
+    if (std::optional<SettingsSections> sections = sectionsOfVeryName(folder + QLatin1Char('/') + wanted))
+        return std::move(*sections);
+    return sectionsOf(pathFromListing(folder, wanted));
+}
+
+}  // namespace
+
+QString settingsFilePath(const QString& appName)
+{
+    const QString folder = settingsFolder();
+    const QString wanted = fileNameFor(appName);
+    // A file under the very name is the one, whatever else differs only in
+    // case beside it: one stat() instead of reading the whole folder, and
+    // the same file on every machine, where the folder's order is its own.
+    const QString exact = folder + QLatin1Char('/') + wanted;
+    struct stat exactStat {};
+    if (::stat(nativeName(exact).constData(), &exactStat) == 0 && S_ISREG(exactStat.st_mode))
+        return exact;
+    return pathFromListing(folder, wanted);
+}
+
 SettingsSnapshot::SettingsSnapshot(const QString& appName)
-    : sections_(sectionsOf(settingsFilePath(appName)))
+    : sections_(sectionsOfApp(appName))
 {
 }
 

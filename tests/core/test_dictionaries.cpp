@@ -105,6 +105,76 @@ TEST_F(DictionariesTest, StartupLoadersFillTheirTablesWithTheirBounds)
     EXPECT_EQ(gPriceClasses.back().ClassCode, "Z");
 }
 
+// A loader's entries made in place hold what an empty entry filled field by
+// field holds: every value with its own type (Null, no value, texts of any
+// kind, numbers), across the room made for a small dictionary, and a row
+// whose value fails adds nothing, not even the fields read before it.
+TEST(DictTableEntries, MadeInPlaceAsFilledFieldByField)
+{
+    const QList<QVariant> values = {
+        QVariant(),
+        QVariant(QMetaType(QMetaType::QString)),  // Null text
+        QString(),
+        QStringLiteral(""),
+        QStringLiteral(" 内科 "),
+        QStringLiteral("a\'b\n,\u0000"),
+        QString(300, QChar(0x4E2D)),
+        QVariant(qlonglong(-1)),
+        QVariant(qlonglong(8421504)),
+        QVariant(0.5),
+        QVariant(true),
+    };
+    const auto valueAt = [&values](int row, int field) { return values[(row * 7 + field * 3) % values.size()]; };
+    struct Case {
+        int fields, first, rows;
+        int failingRow;  // -1: none
+    };
+    const std::vector<Case> cases = {
+        {2, 1, 0, -1},  {2, 1, 1, -1},   {1, 1, 31, -1}, {2, 1, 32, -1}, {2, 1, 33, -1},
+        {4, 0, 100, -1}, {4, 0, 40, 0}, {2, 1, 10, 5},  {4, 0, 33, 32}, {3, 1, 70, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fields << " fields from " << c.first << ", " << c.rows
+                                        << " rows, failing " << c.failingRow);
+        DictTable filled(c.fields, c.first);
+        DictTable made(c.fields, c.first);
+        for (int row = 0; row < c.rows; ++row) {
+            if (row == c.failingRow) {
+                // Fails at its last field, after the others were read.
+                EXPECT_THROW(made.appendEntry([&](int f) {
+                    if (f == c.fields - 1)
+                        throw AppError(13, QStringLiteral("test"), QStringLiteral("类型不匹配"));
+                    return valueAt(row, f);
+                }),
+                             AppError);
+                continue;
+            }
+            const int entry = filled.addEntry();
+            for (int f = 0; f < c.fields; ++f)
+                filled.set(f + 1, entry, valueAt(row, f));
+            made.appendEntry([&](int f) { return valueAt(row, f); });
+        }
+        ASSERT_EQ(made.isSized(), filled.isSized());
+        EXPECT_EQ(made.count(), filled.count());
+        if (!filled.isSized()) {
+            EXPECT_THROW((void)made.upperBound(), AppError);
+            continue;
+        }
+        ASSERT_EQ(made.upperBound(), filled.upperBound());
+        for (int e = filled.lowerBound(); e <= filled.upperBound(); ++e) {
+            for (int f = 1; f <= c.fields; ++f) {
+                const QVariant& want = filled.at(f, e);
+                const QVariant& got = made.at(f, e);
+                EXPECT_EQ(got.metaType(), want.metaType()) << "entry " << e << " field " << f;
+                EXPECT_EQ(got.isNull(), want.isNull()) << "entry " << e << " field " << f;
+                EXPECT_EQ(got, want) << "entry " << e << " field " << f;
+            }
+        }
+        EXPECT_THROW(made.at(1, made.upperBound() + 1), AppError);
+        EXPECT_THROW(made.at(c.fields + 1, made.lowerBound()), AppError);
+    }
+}
+
 TEST_F(DictionariesTest, EmptyDictionariesLeaveTheirTablesUnsized)
 {
     for (const char* table : {"hiscomm.dbo.dept_dict", "hiscomm.dbo.inp_fee_class", "hiscomm.dbo.price_item_class",

@@ -175,6 +175,8 @@ TEST_F(SettingsStoreTest, HeadersAfterBlanksOfAnyKindAndKeysWithAndWithoutEscape
 {
     writeFile(QStringLiteral(u"\u3000\t[甲]\u00A0\n"
                              u"k1=[v]\n"
+                             u"\u3000k3=v\n"
+                             u"\u00A0键=]\n"
                              u" x[y]=1\n"
                              u"a\\\\b\\=c=d\\\\=e\n"
                              u"plain\\=\n"
@@ -187,6 +189,8 @@ TEST_F(SettingsStoreTest, HeadersAfterBlanksOfAnyKindAndKeysWithAndWithoutEscape
     using Entries = QList<QPair<QString, QString>>;
     EXPECT_EQ(GetAllSettings(app, QStringLiteral("甲")),
               (Entries{{QStringLiteral("k1"), QStringLiteral("[v]")},
+                       {QStringLiteral(u"\u3000k3"), QStringLiteral("v")},
+                       {QStringLiteral(u"\u00A0键"), QStringLiteral("]")},
                        {QStringLiteral(" x[y]"), QStringLiteral("1")},
                        {QStringLiteral("a\\b=c"), QStringLiteral("d\\=e")}}));
     EXPECT_EQ(GetAllSettings(app, QString()), (Entries{{QStringLiteral("e"), QStringLiteral("an empty name")}}));
@@ -524,11 +528,26 @@ TEST_F(SettingsChangeTest, ASecondReadSeesEveryChangeMadeAfterTheFirst)
         {"created under the name in other case", std::nullopt, true,
          [&] { replaceFile(dir.path() + QStringLiteral("/NUVAREL.INI"), surgical); },
          QStringLiteral("外科")},
+        {"deleted, a file of the name in other case beside it", internal, true,
+         [&] {
+             replaceFile(dir.path() + QStringLiteral("/NUVAREL.INI"), surgical);
+             ASSERT_TRUE(QFile::remove(path()));
+         },
+         QStringLiteral("外科")},
+        {"replaced by a folder of its name, a file of the name in other case beside it", internal, true,
+         [&] {
+             replaceFile(dir.path() + QStringLiteral("/nuvarel.ini"), surgical);
+             ASSERT_TRUE(QFile::remove(path()));
+             ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Nuvarel.ini")));
+         },
+         QStringLiteral("外科")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
             ASSERT_TRUE(QFile::remove(dir.path() + QLatin1Char('/') + name));
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            ASSERT_TRUE(QDir(dir.path()).rmdir(name));
         if (c.before)
             writeFile(*c.before);
         if (c.aged) {
