@@ -106,45 +106,41 @@ bool twoCharacterOperator(QChar a, QChar b)
 
 namespace {
 
-// Tokens written into a list of empty ones made ready at once: QList's
-// append checks for sharing and room on every token, which cost more than
-// recognising the token, and a statement has a token every few characters.
+// Tokens written straight into room made once, each built where it stays:
+// QList's append checks for sharing and room on every token, which cost
+// more than recognising the token, and a statement has a token every few
+// characters. No slot is made ready before it is written, nor destroyed
+// after, when the estimate was more than the statement needed.
 class TokenSink
 {
 public:
     explicit TokenSink(qsizetype capacity)
+        : out_(QTypedArrayData<Token>::allocate(capacity))
     {
-        out_.resize(capacity);
-        at_ = out_.data();
+        end_ = out_.data() + out_.constAllocatedCapacity();
     }
 
-    void push(TokenKind kind, QString&& text)
+    void push(TokenKind kind, QString::DataPointer&& text)
     {
-        if (used_ == out_.size())
+        if (out_.ptr + out_.size == end_)
             grow();
-        Token& t = at_[used_++];
-        t.kind = kind;
-        t.text.swap(text);
+        new (out_.ptr + out_.size) Token{kind, QString(std::move(text))};
+        ++out_.size;
     }
 
-    QList<Token> take()
-    {
-        // The tokens past the last are empty: dropping them frees nothing.
-        out_.resize(used_);
-        return std::move(out_);
-    }
+    QList<Token> take() { return QList<Token>(std::move(out_)); }
 
 private:
-    // Rare: a statement of more tokens than the estimate.
+    // Rare: a statement of more tokens than the estimate. A token is moved
+    // as its bytes, so the room is grown in place where it can be.
     Q_NEVER_INLINE void grow()
     {
-        out_.resize(2 * used_ + 16);
-        at_ = out_.data();
+        out_.reallocateAndGrow(QArrayData::GrowsAtEnd, out_.size + 16);
+        end_ = out_.data() + out_.constAllocatedCapacity();
     }
 
-    QList<Token> out_;
-    Token* at_ = nullptr;
-    qsizetype used_ = 0;
+    QArrayDataPointer<Token> out_;
+    Token* end_ = nullptr;
 };
 
 // What an ASCII character starts, looked up once per token instead of
@@ -199,11 +195,11 @@ QList<Token> tokens(const QString& s)
     qsizetype i = 0;
     auto push = [&](TokenKind kind, qsizetype start) {
         if constexpr (Borrowed)
-            out.push(kind, QString::fromRawData(s.constData() + start, i - start));
+            out.push(kind, QString::DataPointer(nullptr, const_cast<char16_t*>(p + start), i - start));
         else if (i - start == 1 && p[start] < 128)
-            out.push(kind, QString(oneCharacter(p[start])));
+            out.push(kind, QString::DataPointer(oneCharacter(p[start]).data_ptr()));
         else
-            out.push(kind, s.mid(start, i - start));
+            out.push(kind, std::move(s.mid(start, i - start).data_ptr()));
     };
     auto isSpace = [](char16_t c) { return c < 128 ? kStarts[c] == Starts::Space : QChar::isSpace(c); };
     auto isPart = [](char16_t c) { return c < 128 ? kWordPart[c] : isIdentPart(QChar(c)); };
