@@ -9,6 +9,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -129,38 +130,45 @@ const QSet<QString>& charTypes()
 
 bool isOwnerPart(const Tokens& t, int idx)
 {
-    return idx < 0 || t[idx].name().compare(u"dbo", Qt::CaseInsensitive) == 0;
+    if (idx < 0)
+        return true;
+    const Token& part = t[idx];
+    if (part.kind == TokenKind::Identifier)
+        return part.is(u"dbo");
+    return part.name().compare(u"dbo", Qt::CaseInsensitive) == 0;
 }
 
 // db.dbo.t -> db.t, db..t -> db.t, [db].[dbo].[t] -> [db].[t]; in four-part
 // column references db.dbo.t.c and db..t.c only t.c stays.
 Tokens rewriteNames(Tokens t)
 {
-    // The tokens kept are moved down over the ones dropped, in place: most
-    // statements name their tables with an owner, and a copy of every token
+    // The tokens kept are moved down over the ones dropped as their bytes
+    // (a token is relocatable), a run at a time, in place: most statements
+    // name their tables with an owner, and a copy or a move of every token
     // for that cost more than the rest of their translation.
     const int n = int(t.size());
     Token* const at = t.data();
-    int kept = 0;
-    auto keep = [&](int k) {
-        if (kept != k)
-            at[kept] = std::move(at[k]);
-        ++kept;
+    int kept = 0;      // tokens in their final place
+    int unplaced = 0;  // the first token read but not yet moved down
+    auto drop = [&](int from, int to) {
+        if (kept != unplaced)
+            std::memmove(static_cast<void*>(at + kept), at + unplaced, size_t(from - unplaced) * sizeof(Token));
+        kept += from - unplaced;
+        for (int k = from; k < to; ++k)
+            at[k].~Token();
+        unplaced = to;
     };
-    // Whether the token before the one read is a dot, told before that
-    // token may have been moved.
+    // Whether the token before the one read is a dot.
     bool afterDot = false;
     for (int i = 0; i < n;) {
-        const bool chainStart = at[i].isName() && !afterDot;
-        if (!chainStart) {
-            afterDot = at[i].isPunct(u'.');
-            keep(i);
+        const Token& tok = at[i];
+        if (!tok.isName() || afterDot) {
+            afterDot = tok.isPunct(u'.');
             ++i;
             continue;
         }
         // Most names stand alone: nothing of a chain to look at.
         if (i + 1 == n || !at[i + 1].isPunct(u'.')) {
-            keep(i);
             ++i;
             continue;
         }
@@ -181,25 +189,23 @@ Tokens rewriteNames(Tokens t)
             parts.removeLast();
         const int end = parts.last() + 1;
         const int np = int(parts.size());
-        const bool ownerDropped = np == 3 && isOwnerPart(t, parts[1]) && parts[2] >= 0;
-        const bool tableAndColumn = np == 4 && isOwnerPart(t, parts[1]) && parts[2] >= 0 && parts[3] >= 0;
-        if (ownerDropped) {
-            const int table = parts[2];
-            keep(parts[0]);
-            at[kept++] = Token{TokenKind::Punct, QStringLiteral(".")};
-            keep(table);
-        } else if (tableAndColumn) {
-            for (int k = parts[2]; k < end; ++k)
-                keep(k);
-        } else {
-            for (int k = i; k < end; ++k)
-                keep(k);
+        if (np == 3 && isOwnerPart(t, parts[1]) && parts[2] >= 0) {
+            // The first dot stays, as the one between the database and the table.
+            drop(parts[0] + 2, parts[2]);
+        } else if (np == 4 && isOwnerPart(t, parts[1]) && parts[2] >= 0 && parts[3] >= 0) {
+            drop(i, parts[2]);
         }
         afterDot = false;  // a chain ends on a name
         i = end;
     }
-    if (kept < n)
-        t.erase(t.begin() + kept, t.end());
+    if (unplaced == 0)
+        return t;
+    drop(n, n);
+    // The slots past the last kept token were dropped or moved from: they
+    // are made empty tokens again, for the list to end before them.
+    for (int k = kept; k < n; ++k)
+        new (at + k) Token{TokenKind::Space, QString()};
+    t.resize(kept);
     return t;
 }
 
@@ -875,8 +881,7 @@ public:
                     continue;
             }
             if (typeOf_) {
-                const std::optional<QString> type = typeOf_(ref.schema, ref.table, column);
-                if (type && isDateType(*type))
+                if (declaredDate(ref, column))
                     return true;
             } else if (dateColumnsOf(ref).contains(column.toLower())) {
                 return true;
@@ -900,6 +905,21 @@ private:
         return *refs_;
     }
 
+    // A statement compares one column with values more than once (a list
+    // of conditions, each half of a UNION over one table): each is looked up
+    // in the schema once. Names are matched as written, so that a name the
+    // store would take for another is never answered for it.
+    bool declaredDate(const TableRef& ref, const QString& column)
+    {
+        for (const Answer& a : answers_)
+            if (a.column == column && a.table == ref.table && a.schema == ref.schema)
+                return a.date;
+        const std::optional<QString> type = typeOf_(ref.schema, ref.table, column);
+        const bool date = type && isDateType(*type);
+        answers_.append({ref.schema, ref.table, column, date});
+        return date;
+    }
+
     const QSet<QString>& dateColumnsOf(const TableRef& ref)
     {
         const QString key = ref.schema.toLower() + u'.' + ref.table.toLower();
@@ -919,6 +939,14 @@ private:
     const ColumnsOf& columnsOf_;
     const DeclaredTypeOf& typeOf_;
     QHash<QString, QSet<QString>> cache_;
+    struct Answer
+    {
+        QString schema;
+        QString table;
+        QString column;
+        bool date;
+    };
+    QVarLengthArray<Answer, 4> answers_;
 };
 
 bool isComparison(const Token& t)
