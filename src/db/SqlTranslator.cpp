@@ -595,6 +595,24 @@ int columnChainEnd(const Tokens& t, int i, QStringList* parts)
     return j;
 }
 
+// The same chain read for its last two parts only (the token of each, -1
+// for none): a table's name and its schema, or a column's and its
+// qualifier, without a list of every part's name made for them.
+int chainLastParts(const Tokens& t, int i, int* last, int* beforeLast)
+{
+    if (i >= t.size() || !t[i].isName())
+        return -1;
+    *beforeLast = -1;
+    *last = i;
+    int j = i + 1;
+    while (j + 1 < t.size() && t[j].isPunct(u'.') && t[j + 1].isName()) {
+        *beforeLast = *last;
+        *last = j + 1;
+        j += 2;
+    }
+    return j;
+}
+
 Tokens rewriteOuterJoinTokens(const Tokens& t, JoinStyle style)
 {
     bool any = false;
@@ -829,23 +847,27 @@ bool endsTableItem(const Token& t)
     return std::any_of(std::begin(words), std::end(words), [&](QStringView w) { return t.is(w); });
 }
 
-QList<TableRef> collectTableRefs(const Tokens& t)
+// A statement names a few tables: their list is made without an allocation.
+using TableRefs = QVarLengthArray<TableRef, 4>;
+
+TableRefs collectTableRefs(const Tokens& t)
 {
-    QList<TableRef> refs;
+    TableRefs refs;
     for (int i = 0; i < t.size(); ++i) {
         const bool list = t[i].is(u"from");
         if (!(list || t[i].is(u"join") || t[i].is(u"into") || t[i].is(u"update")))
             continue;
         int j = nextSig(t, i);
         while (j < t.size()) {
-            QStringList parts;
-            const int end = columnChainEnd(t, j, &parts);
+            int table = -1;
+            int schema = -1;
+            const int end = chainLastParts(t, j, &table, &schema);
             if (end < 0)
                 break;
             TableRef ref;
-            ref.table = parts.last();
-            if (parts.size() >= 2)
-                ref.schema = parts[parts.size() - 2];
+            ref.table = t[table].name();
+            if (schema >= 0)
+                ref.schema = t[schema].name();
             int k = nextSig(t, end - 1);
             if (at(t, k, u"as"))
                 k = nextSig(t, k);
@@ -898,7 +920,7 @@ private:
     // looked for only when a column is compared with a value. What changes
     // the tokens meanwhile (a date literal brought to the stored form)
     // changes no table's name.
-    const QList<TableRef>& refs()
+    const TableRefs& refs()
     {
         if (!refs_)
             refs_ = collectTableRefs(t_);
@@ -935,7 +957,7 @@ private:
     }
 
     const Tokens& t_;
-    std::optional<QList<TableRef>> refs_;
+    std::optional<TableRefs> refs_;
     const ColumnsOf& columnsOf_;
     const DeclaredTypeOf& typeOf_;
     QHash<QString, QSet<QString>> cache_;
@@ -982,8 +1004,9 @@ bool columnEndingAt(const Tokens& t, int i, QString* qualifier, QString* column)
 
 bool columnStartingAt(const Tokens& t, int i, QString* qualifier, QString* column)
 {
-    QStringList parts;
-    const int end = columnChainEnd(t, i, &parts);
+    int last = -1;
+    int beforeLast = -1;
+    const int end = chainLastParts(t, i, &last, &beforeLast);
     if (end < 0)
         return false;
     const int after = nextSig(t, end - 1);
@@ -991,8 +1014,8 @@ bool columnStartingAt(const Tokens& t, int i, QString* qualifier, QString* colum
         && ((t[after].kind == TokenKind::Operator && !isComparison(t[after]))
             || t[after].isPunct(u'(')))
         return false;
-    *column = parts.last();
-    *qualifier = parts.size() >= 2 ? parts[parts.size() - 2] : QString();
+    *column = t[last].name();
+    *qualifier = beforeLast >= 0 ? t[beforeLast].name() : QString();
     return true;
 }
 
@@ -1028,8 +1051,11 @@ public:
             else if (t_[i].is(u"insert"))
                 insert(i);
         }
-        std::sort(dateParams_.begin(), dateParams_.end());
-        dateParams_.erase(std::unique(dateParams_.begin(), dateParams_.end()), dateParams_.end());
+        // An empty list is left as it is: sorting it would make it room first.
+        if (dateParams_.size() > 1) {
+            std::sort(dateParams_.begin(), dateParams_.end());
+            dateParams_.erase(std::unique(dateParams_.begin(), dateParams_.end()), dateParams_.end());
+        }
         return dateParams_;
     }
 
