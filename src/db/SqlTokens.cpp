@@ -188,9 +188,8 @@ QList<Token> tokens(const QString& s)
     // A statement has a token for about every four characters (a word and
     // the blank after it): room for a third as many tokens as characters,
     // made once, fits nearly all; a list dense with short names and commas
-    // grows once. Not room for every two characters: each slot is made an
-    // empty token up front, and on a first statement the slots never used
-    // were fresh pages touched for nothing.
+    // grows once. Not room for every two characters: most of it would go
+    // unused.
     TokenSink out(n / 3 + 8);
     qsizetype i = 0;
     auto push = [&](TokenKind kind, qsizetype start) {
@@ -206,7 +205,8 @@ QList<Token> tokens(const QString& s)
     while (i < n) {
         const qsizetype start = i;
         const char16_t c = p[i];
-        const char16_t next = i + 1 < n ? p[i + 1] : 0;
+        // The character after: only a few kinds look at it.
+        auto next = [&] { return i + 1 < n ? p[i + 1] : char16_t(0); };
         Starts starts;
         if (c < 128)
             starts = kStarts[c];
@@ -224,7 +224,7 @@ QList<Token> tokens(const QString& s)
             kind = TokenKind::Space;
             break;
         case Starts::Minus:
-            if (next != u'-') {
+            if (next() != u'-') {
                 ++i;
                 kind = TokenKind::Operator;
                 break;
@@ -234,7 +234,7 @@ QList<Token> tokens(const QString& s)
             kind = TokenKind::Comment;
             break;
         case Starts::Slash:
-            if (next != u'*') {
+            if (next() != u'*') {
                 ++i;
                 kind = TokenKind::Operator;
                 break;
@@ -278,7 +278,7 @@ QList<Token> tokens(const QString& s)
             kind = TokenKind::Number;
             break;
         case Starts::Word:
-            if ((c == u'N' || c == u'n') && next == u'\'') {
+            if ((c == u'N' || c == u'n') && next() == u'\'') {
                 i = scanQuoted(s, i + 1, u'\'');
                 kind = TokenKind::String;
                 break;
@@ -297,7 +297,7 @@ QList<Token> tokens(const QString& s)
             kind = TokenKind::Punct;
             break;
         case Starts::Operator:
-            i += (i + 1 < n && twoCharacterOperator(QChar(c), QChar(next))) ? 2 : 1;
+            i += (i + 1 < n && twoCharacterOperator(QChar(c), QChar(next()))) ? 2 : 1;
             kind = TokenKind::Operator;
             break;
         }
