@@ -1189,6 +1189,16 @@ struct Wanted
     bool dates = false;
 };
 
+// Whether a word can be the keyword that begins with the lower-case letter
+// given: most words of a keyword's length (from, select, order) are told
+// apart by their first letter, without the case-blind comparison called. A
+// letter beyond ASCII may fold to the keyword's: such a word is compared.
+bool mayBeKeyword(const Token& tok, char16_t first)
+{
+    const char16_t c = tok.text.front().unicode();
+    return c >= 0x80 || (c | 0x20) == first;
+}
+
 Wanted wantedFor(const Tokens& t)
 {
     Wanted w;
@@ -1196,18 +1206,18 @@ Wanted wantedFor(const Tokens& t)
         switch (tok.kind) {
         case TokenKind::Identifier:
             switch (tok.text.size()) {
-            case 3: w.top = w.top || tok.is(u"top"); break;
+            case 3: w.top = w.top || (mayBeKeyword(tok, u't') && tok.is(u"top")); break;
             case 4:
-                w.lockHints = w.lockHints || tok.is(u"with");
-                w.functions = w.functions || tok.is(u"left");
+                w.lockHints = w.lockHints || (mayBeKeyword(tok, u'w') && tok.is(u"with"));
+                w.functions = w.functions || (mayBeKeyword(tok, u'l') && tok.is(u"left"));
                 break;
             case 6:
-                w.functions = w.functions || tok.is(u"isnull");
-                w.dates = w.dates || tok.is(u"insert");
+                w.functions = w.functions || (mayBeKeyword(tok, u'i') && tok.is(u"isnull"));
+                w.dates = w.dates || (mayBeKeyword(tok, u'i') && tok.is(u"insert"));
                 break;
             case 7:
-                w.functions = w.functions || tok.is(u"convert");
-                w.dates = w.dates || tok.is(u"between");
+                w.functions = w.functions || (mayBeKeyword(tok, u'c') && tok.is(u"convert"));
+                w.dates = w.dates || (mayBeKeyword(tok, u'b') && tok.is(u"between"));
                 break;
             default: break;
             }

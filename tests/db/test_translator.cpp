@@ -161,6 +161,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "select * from t with (index(ix_t))"},
         TextCase{"inside a literal", "select 'with (updlock)' from t", "select 'with (updlock)' from t"}));
 
+// The words that call for a rewrite are found in any case.
+INSTANTIATE_TEST_SUITE_P(
+    KeywordsInAnyCase, Translation,
+    ::testing::Values(
+        TextCase{"upper case", "SELECT TOP 3 LEFT(a,2), ISNULL(b,0), CONVERT(INT, c) FROM t WITH (NOLOCK)",
+                 "SELECT substr(a,1,2), ifnull(b,0), CAST( c AS INTEGER) FROM t LIMIT 3"},
+        TextCase{"mixed case", "Select Top 1 Left(a,2), IsNull(b,0), Convert(Int, c) From t With (NoLock)",
+                 "Select substr(a,1,2), ifnull(b,0), CAST( c AS INTEGER) From t LIMIT 1"},
+        TextCase{"words of the same lengths and letters are no keywords",
+                 "select tip, wits, lift, isnil, insect, convect, betwixt, [top], [left](a,2) from t",
+                 "select tip, wits, lift, isnil, insect, convect, betwixt, [top], [left](a,2) from t"}));
+
 TEST(Translator, OuterJoinsForSqlServerKeepTheOnClauseInScope)
 {
     EXPECT_EQ(SqlTranslator::rewriteOuterJoins(
@@ -226,7 +238,13 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"insert without columns", "insert into orders values ('2024-3-1', '2024-3-1', ?, ?)",
                  "insert into orders values ('2024-3-1', '2024-03-01 00:00:00', ?, ?)", {0}},
         DateCase{"parameters in between", "select * from orders where patient_id = ? and stop_time not between ? and ?",
-                 "select * from orders where patient_id = ? and stop_time not between ? and ?", {1, 2}}));
+                 "select * from orders where patient_id = ? and stop_time not between ? and ?", {1, 2}},
+        DateCase{"BETWEEN its only condition", "SELECT * FROM orders WHERE start_time BETWEEN ? AND '2024-3-6'",
+                 "SELECT * FROM orders WHERE start_time BETWEEN ? AND '2024-03-06 00:00:00'", {0}},
+        DateCase{"INSERT of named columns", "INSERT INTO orders (start_time) VALUES (?)",
+                 "INSERT INTO orders (start_time) VALUES (?)", {0}},
+        DateCase{"Insert of every column", "Insert Into orders Values (?, '2024-3-1')",
+                 "Insert Into orders Values (?, '2024-03-01 00:00:00')", {}}));
 
 // Which declared types hold dates decides which values are brought to the
 // stored form: any case, the word anywhere in the type, and types beyond
