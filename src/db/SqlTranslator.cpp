@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iterator>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace SqlTranslator {
@@ -22,25 +23,44 @@ using SqlTokens::Token;
 using SqlTokens::TokenKind;
 using SqlTokens::unquote;
 
+namespace {
+
+// A declared type is ASCII (VARCHAR(20), DATETIME...): its letters are
+// upper-cased by hand, where Qt's case-blind search folds every character
+// of it for each compared column of a statement's first run. Nothing is
+// answered for a type beyond ASCII or longer than any usual one.
+template <class Char>
+std::optional<bool> asciiDateType(const Char* text, qsizetype n)
+{
+    char upper[32];
+    if (n > qsizetype(sizeof upper))
+        return std::nullopt;
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = static_cast<std::make_unsigned_t<Char>>(text[i]);
+        if (c >= 0x80)
+            return std::nullopt;
+        upper[i] = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    const std::string_view type(upper, size_t(n));
+    return type.find("DATE") != std::string_view::npos || type.find("TIME") != std::string_view::npos;
+}
+
+} // namespace
+
 bool isDateType(const QString& declaredType)
 {
-    // A declared type is ASCII (VARCHAR(20), DATETIME...): its letters are
-    // upper-cased by hand, where Qt's case-blind search folds every
-    // character of it for each compared column of a statement's first run.
-    char upper[32];
-    const qsizetype n = declaredType.size();
-    bool ascii = n <= qsizetype(sizeof upper);
-    for (qsizetype i = 0; ascii && i < n; ++i) {
-        const char16_t c = declaredType[i].unicode();
-        ascii = c < 0x80;
-        upper[i] = char(c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c);
-    }
-    if (ascii) {
-        const std::string_view type(upper, size_t(n));
-        return type.find("DATE") != std::string_view::npos || type.find("TIME") != std::string_view::npos;
-    }
+    if (const auto ascii =
+            asciiDateType(reinterpret_cast<const char16_t*>(declaredType.constData()), declaredType.size()))
+        return *ascii;
     return declaredType.contains(QStringLiteral("DATE"), Qt::CaseInsensitive)
            || declaredType.contains(QStringLiteral("TIME"), Qt::CaseInsensitive);
+}
+
+bool isDateType(QByteArrayView declaredType)
+{
+    if (const auto ascii = asciiDateType(declaredType.data(), declaredType.size()))
+        return *ascii;
+    return isDateType(QString::fromUtf8(declaredType));
 }
 
 namespace {
@@ -888,8 +908,8 @@ TableRefs collectTableRefs(const Tokens& t)
 class DateColumns
 {
 public:
-    DateColumns(const Tokens& t, const ColumnsOf& columnsOf, const DeclaredTypeOf& typeOf)
-        : t_(t), columnsOf_(columnsOf), typeOf_(typeOf)
+    DateColumns(const Tokens& t, const ColumnsOf& columnsOf, const IsDateColumn& isDateColumn)
+        : t_(t), columnsOf_(columnsOf), isDateColumn_(isDateColumn)
     {
     }
 
@@ -902,7 +922,7 @@ public:
                 if (!match)
                     continue;
             }
-            if (typeOf_) {
+            if (isDateColumn_) {
                 if (declaredDate(ref, column))
                     return true;
             } else if (dateColumnsOf(ref).contains(column.toLower())) {
@@ -936,8 +956,7 @@ private:
         for (const Answer& a : answers_)
             if (a.column == column && a.table == ref.table && a.schema == ref.schema)
                 return a.date;
-        const std::optional<QString> type = typeOf_(ref.schema, ref.table, column);
-        const bool date = type && isDateType(*type);
+        const bool date = isDateColumn_(ref.schema, ref.table, column).value_or(false);
         answers_.append({ref.schema, ref.table, column, date});
         return date;
     }
@@ -959,7 +978,7 @@ private:
     const Tokens& t_;
     std::optional<TableRefs> refs_;
     const ColumnsOf& columnsOf_;
-    const DeclaredTypeOf& typeOf_;
+    const IsDateColumn& isDateColumn_;
     QHash<QString, QSet<QString>> cache_;
     struct Answer
     {
@@ -1036,8 +1055,8 @@ bool loneValueBefore(const Tokens& t, int valueIdx)
 class DateNormaliser
 {
 public:
-    DateNormaliser(Tokens& t, const ColumnsOf& columnsOf, const DeclaredTypeOf& typeOf)
-        : t_(t), out_(t), dates_(t, columnsOf, typeOf)
+    DateNormaliser(Tokens& t, const ColumnsOf& columnsOf, const IsDateColumn& isDateColumn)
+        : t_(t), out_(t), dates_(t, columnsOf, isDateColumn)
     {
     }
 
@@ -1238,7 +1257,7 @@ Wanted wantedFor(const Tokens& t)
 
 } // namespace
 
-Translation translate(const QString& sql, const ColumnsOf& columnsOf, const DeclaredTypeOf& typeOf)
+Translation translate(const QString& sql, const ColumnsOf& columnsOf, const IsDateColumn& isDateColumn)
 {
     Tokens t = SqlTokens::tokeniseBorrowing(sql);
     const Wanted wanted = wantedFor(t);
@@ -1260,7 +1279,7 @@ Translation translate(const QString& sql, const ColumnsOf& columnsOf, const Decl
         t = rewriteOuterJoinTokens(t, JoinStyle::Sqlite);
     Translation result;
     if (columnsOf && wanted.dates) {
-        DateNormaliser dates(t, columnsOf, typeOf);
+        DateNormaliser dates(t, columnsOf, isDateColumn);
         result.dateParameters = dates.run();
     }
     result.sql = join(t);

@@ -267,6 +267,8 @@ TEST(Translator, DateTypesInAnyCase)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(SqlTranslator::isDateType(u8(c.type)), c.date);
+        // As the store gives it, in UTF-8.
+        EXPECT_EQ(SqlTranslator::isDateType(QByteArrayView(c.type)), c.date);
     }
 }
 
@@ -281,10 +283,10 @@ TEST(Translator, DateLiteralThatIsNoDateFailsAsOnTheServer)
     }
 }
 
-// A store that answers one column's type (the embedded one) must translate
-// as one that lists the tables' columns: a column compared again in the same
-// statement, in another table, schema or alias, or written in another case,
-// is answered for its own table.
+// A store that answers whether one column holds dates (the embedded one) must
+// translate as one that lists the tables' columns: a column compared again in
+// the same statement, in another table, schema or alias, or written in another
+// case, is answered for its own table.
 TEST(Translator, ColumnTypesAnsweredAsTheTablesListThem)
 {
     const auto columnsOf = [](const QString& schema, const QString& table) -> QList<SqlTranslator::Column> {
@@ -299,11 +301,11 @@ TEST(Translator, ColumnTypesAnsweredAsTheTablesListThem)
             return {{u8("d"), u8("DATETIME")}};
         return {};
     };
-    const auto typeOf = [&](const QString& schema, const QString& table,
-                            const QString& column) -> std::optional<QString> {
+    const auto isDateColumn = [&](const QString& schema, const QString& table,
+                                  const QString& column) -> std::optional<bool> {
         for (const SqlTranslator::Column& c : columnsOf(schema, table))
             if (c.name.compare(column, Qt::CaseInsensitive) == 0)
-                return c.declaredType;
+                return SqlTranslator::isDateType(c.declaredType);
         return std::nullopt;
     };
     const char* statements[] = {
@@ -319,7 +321,7 @@ TEST(Translator, ColumnTypesAnsweredAsTheTablesListThem)
     for (const char* sql : statements) {
         SCOPED_TRACE(sql);
         const auto listed = SqlTranslator::translate(u8(sql), columnsOf);
-        const auto answered = SqlTranslator::translate(u8(sql), columnsOf, typeOf);
+        const auto answered = SqlTranslator::translate(u8(sql), columnsOf, isDateColumn);
         EXPECT_EQ(answered.sql, listed.sql);
         EXPECT_EQ(answered.dateParameters, listed.dateParameters);
     }
