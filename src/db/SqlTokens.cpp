@@ -106,45 +106,41 @@ bool twoCharacterOperator(QChar a, QChar b)
 
 namespace {
 
-// Tokens written into a list of empty ones made ready at once: QList's
-// append checks for sharing and room on every token, which cost more than
-// recognising the token, and a statement has a token every few characters.
+// Tokens written straight into room made once, each built where it stays:
+// QList's append checks for sharing and room on every token, which cost
+// more than recognising the token, and a statement has a token every few
+// characters. No slot is made ready before it is written, nor destroyed
+// after, when the estimate was more than the statement needed.
 class TokenSink
 {
 public:
     explicit TokenSink(qsizetype capacity)
+        : out_(QTypedArrayData<Token>::allocate(capacity))
     {
-        out_.resize(capacity);
-        at_ = out_.data();
+        end_ = out_.data() + out_.constAllocatedCapacity();
     }
 
-    void push(TokenKind kind, QString&& text)
+    void push(TokenKind kind, QString::DataPointer&& text)
     {
-        if (used_ == out_.size())
+        if (out_.ptr + out_.size == end_)
             grow();
-        Token& t = at_[used_++];
-        t.kind = kind;
-        t.text.swap(text);
+        new (out_.ptr + out_.size) Token{kind, QString(std::move(text))};
+        ++out_.size;
     }
 
-    QList<Token> take()
-    {
-        // The tokens past the last are empty: dropping them frees nothing.
-        out_.resize(used_);
-        return std::move(out_);
-    }
+    QList<Token> take() { return QList<Token>(std::move(out_)); }
 
 private:
-    // Rare: a statement of more tokens than the estimate.
+    // Rare: a statement of more tokens than the estimate. A token is moved
+    // as its bytes, so the room is grown in place where it can be.
     Q_NEVER_INLINE void grow()
     {
-        out_.resize(2 * used_ + 16);
-        at_ = out_.data();
+        out_.reallocateAndGrow(QArrayData::GrowsAtEnd, out_.size + 16);
+        end_ = out_.data() + out_.constAllocatedCapacity();
     }
 
-    QList<Token> out_;
-    Token* at_ = nullptr;
-    qsizetype used_ = 0;
+    QArrayDataPointer<Token> out_;
+    Token* end_ = nullptr;
 };
 
 // What an ASCII character starts, looked up once per token instead of
@@ -192,25 +188,25 @@ QList<Token> tokens(const QString& s)
     // A statement has a token for about every four characters (a word and
     // the blank after it): room for a third as many tokens as characters,
     // made once, fits nearly all; a list dense with short names and commas
-    // grows once. Not room for every two characters: each slot is made an
-    // empty token up front, and on a first statement the slots never used
-    // were fresh pages touched for nothing.
+    // grows once. Not room for every two characters: most of it would go
+    // unused.
     TokenSink out(n / 3 + 8);
     qsizetype i = 0;
     auto push = [&](TokenKind kind, qsizetype start) {
         if constexpr (Borrowed)
-            out.push(kind, QString::fromRawData(s.constData() + start, i - start));
+            out.push(kind, QString::DataPointer(nullptr, const_cast<char16_t*>(p + start), i - start));
         else if (i - start == 1 && p[start] < 128)
-            out.push(kind, QString(oneCharacter(p[start])));
+            out.push(kind, QString::DataPointer(oneCharacter(p[start]).data_ptr()));
         else
-            out.push(kind, s.mid(start, i - start));
+            out.push(kind, std::move(s.mid(start, i - start).data_ptr()));
     };
     auto isSpace = [](char16_t c) { return c < 128 ? kStarts[c] == Starts::Space : QChar::isSpace(c); };
     auto isPart = [](char16_t c) { return c < 128 ? kWordPart[c] : isIdentPart(QChar(c)); };
     while (i < n) {
         const qsizetype start = i;
         const char16_t c = p[i];
-        const char16_t next = i + 1 < n ? p[i + 1] : 0;
+        // The character after: only a few kinds look at it.
+        auto next = [&] { return i + 1 < n ? p[i + 1] : char16_t(0); };
         Starts starts;
         if (c < 128)
             starts = kStarts[c];
@@ -228,7 +224,7 @@ QList<Token> tokens(const QString& s)
             kind = TokenKind::Space;
             break;
         case Starts::Minus:
-            if (next != u'-') {
+            if (next() != u'-') {
                 ++i;
                 kind = TokenKind::Operator;
                 break;
@@ -238,7 +234,7 @@ QList<Token> tokens(const QString& s)
             kind = TokenKind::Comment;
             break;
         case Starts::Slash:
-            if (next != u'*') {
+            if (next() != u'*') {
                 ++i;
                 kind = TokenKind::Operator;
                 break;
@@ -282,7 +278,7 @@ QList<Token> tokens(const QString& s)
             kind = TokenKind::Number;
             break;
         case Starts::Word:
-            if ((c == u'N' || c == u'n') && next == u'\'') {
+            if ((c == u'N' || c == u'n') && next() == u'\'') {
                 i = scanQuoted(s, i + 1, u'\'');
                 kind = TokenKind::String;
                 break;
@@ -301,7 +297,7 @@ QList<Token> tokens(const QString& s)
             kind = TokenKind::Punct;
             break;
         case Starts::Operator:
-            i += (i + 1 < n && twoCharacterOperator(QChar(c), QChar(next))) ? 2 : 1;
+            i += (i + 1 < n && twoCharacterOperator(QChar(c), QChar(next()))) ? 2 : 1;
             kind = TokenKind::Operator;
             break;
         }

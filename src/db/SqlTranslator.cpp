@@ -9,8 +9,10 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace SqlTranslator {
@@ -21,25 +23,44 @@ using SqlTokens::Token;
 using SqlTokens::TokenKind;
 using SqlTokens::unquote;
 
+namespace {
+
+// A declared type is ASCII (VARCHAR(20), DATETIME...): its letters are
+// upper-cased by hand, where Qt's case-blind search folds every character
+// of it for each compared column of a statement's first run. Nothing is
+// answered for a type beyond ASCII or longer than any usual one.
+template <class Char>
+std::optional<bool> asciiDateType(const Char* text, qsizetype n)
+{
+    char upper[32];
+    if (n > qsizetype(sizeof upper))
+        return std::nullopt;
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = static_cast<std::make_unsigned_t<Char>>(text[i]);
+        if (c >= 0x80)
+            return std::nullopt;
+        upper[i] = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    const std::string_view type(upper, size_t(n));
+    return type.find("DATE") != std::string_view::npos || type.find("TIME") != std::string_view::npos;
+}
+
+} // namespace
+
 bool isDateType(const QString& declaredType)
 {
-    // A declared type is ASCII (VARCHAR(20), DATETIME...): its letters are
-    // upper-cased by hand, where Qt's case-blind search folds every
-    // character of it for each compared column of a statement's first run.
-    char upper[32];
-    const qsizetype n = declaredType.size();
-    bool ascii = n <= qsizetype(sizeof upper);
-    for (qsizetype i = 0; ascii && i < n; ++i) {
-        const char16_t c = declaredType[i].unicode();
-        ascii = c < 0x80;
-        upper[i] = char(c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c);
-    }
-    if (ascii) {
-        const std::string_view type(upper, size_t(n));
-        return type.find("DATE") != std::string_view::npos || type.find("TIME") != std::string_view::npos;
-    }
+    if (const auto ascii =
+            asciiDateType(reinterpret_cast<const char16_t*>(declaredType.constData()), declaredType.size()))
+        return *ascii;
     return declaredType.contains(QStringLiteral("DATE"), Qt::CaseInsensitive)
            || declaredType.contains(QStringLiteral("TIME"), Qt::CaseInsensitive);
+}
+
+bool isDateType(QByteArrayView declaredType)
+{
+    if (const auto ascii = asciiDateType(declaredType.data(), declaredType.size()))
+        return *ascii;
+    return isDateType(QString::fromUtf8(declaredType));
 }
 
 namespace {
@@ -129,38 +150,45 @@ const QSet<QString>& charTypes()
 
 bool isOwnerPart(const Tokens& t, int idx)
 {
-    return idx < 0 || t[idx].name().compare(u"dbo", Qt::CaseInsensitive) == 0;
+    if (idx < 0)
+        return true;
+    const Token& part = t[idx];
+    if (part.kind == TokenKind::Identifier)
+        return part.is(u"dbo");
+    return part.name().compare(u"dbo", Qt::CaseInsensitive) == 0;
 }
 
 // db.dbo.t -> db.t, db..t -> db.t, [db].[dbo].[t] -> [db].[t]; in four-part
 // column references db.dbo.t.c and db..t.c only t.c stays.
 Tokens rewriteNames(Tokens t)
 {
-    // The tokens kept are moved down over the ones dropped, in place: most
-    // statements name their tables with an owner, and a copy of every token
+    // The tokens kept are moved down over the ones dropped as their bytes
+    // (a token is relocatable), a run at a time, in place: most statements
+    // name their tables with an owner, and a copy or a move of every token
     // for that cost more than the rest of their translation.
     const int n = int(t.size());
     Token* const at = t.data();
-    int kept = 0;
-    auto keep = [&](int k) {
-        if (kept != k)
-            at[kept] = std::move(at[k]);
-        ++kept;
+    int kept = 0;      // tokens in their final place
+    int unplaced = 0;  // the first token read but not yet moved down
+    auto drop = [&](int from, int to) {
+        if (kept != unplaced)
+            std::memmove(static_cast<void*>(at + kept), at + unplaced, size_t(from - unplaced) * sizeof(Token));
+        kept += from - unplaced;
+        for (int k = from; k < to; ++k)
+            at[k].~Token();
+        unplaced = to;
     };
-    // Whether the token before the one read is a dot, told before that
-    // token may have been moved.
+    // Whether the token before the one read is a dot.
     bool afterDot = false;
     for (int i = 0; i < n;) {
-        const bool chainStart = at[i].isName() && !afterDot;
-        if (!chainStart) {
-            afterDot = at[i].isPunct(u'.');
-            keep(i);
+        const Token& tok = at[i];
+        if (!tok.isName() || afterDot) {
+            afterDot = tok.isPunct(u'.');
             ++i;
             continue;
         }
         // Most names stand alone: nothing of a chain to look at.
         if (i + 1 == n || !at[i + 1].isPunct(u'.')) {
-            keep(i);
             ++i;
             continue;
         }
@@ -181,25 +209,23 @@ Tokens rewriteNames(Tokens t)
             parts.removeLast();
         const int end = parts.last() + 1;
         const int np = int(parts.size());
-        const bool ownerDropped = np == 3 && isOwnerPart(t, parts[1]) && parts[2] >= 0;
-        const bool tableAndColumn = np == 4 && isOwnerPart(t, parts[1]) && parts[2] >= 0 && parts[3] >= 0;
-        if (ownerDropped) {
-            const int table = parts[2];
-            keep(parts[0]);
-            at[kept++] = Token{TokenKind::Punct, QStringLiteral(".")};
-            keep(table);
-        } else if (tableAndColumn) {
-            for (int k = parts[2]; k < end; ++k)
-                keep(k);
-        } else {
-            for (int k = i; k < end; ++k)
-                keep(k);
+        if (np == 3 && isOwnerPart(t, parts[1]) && parts[2] >= 0) {
+            // The first dot stays, as the one between the database and the table.
+            drop(parts[0] + 2, parts[2]);
+        } else if (np == 4 && isOwnerPart(t, parts[1]) && parts[2] >= 0 && parts[3] >= 0) {
+            drop(i, parts[2]);
         }
         afterDot = false;  // a chain ends on a name
         i = end;
     }
-    if (kept < n)
-        t.erase(t.begin() + kept, t.end());
+    if (unplaced == 0)
+        return t;
+    drop(n, n);
+    // The slots past the last kept token were dropped or moved from: they
+    // are made empty tokens again, for the list to end before them.
+    for (int k = kept; k < n; ++k)
+        new (at + k) Token{TokenKind::Space, QString()};
+    t.resize(kept);
     return t;
 }
 
@@ -589,6 +615,24 @@ int columnChainEnd(const Tokens& t, int i, QStringList* parts)
     return j;
 }
 
+// The same chain read for its last two parts only (the token of each, -1
+// for none): a table's name and its schema, or a column's and its
+// qualifier, without a list of every part's name made for them.
+int chainLastParts(const Tokens& t, int i, int* last, int* beforeLast)
+{
+    if (i >= t.size() || !t[i].isName())
+        return -1;
+    *beforeLast = -1;
+    *last = i;
+    int j = i + 1;
+    while (j + 1 < t.size() && t[j].isPunct(u'.') && t[j + 1].isName()) {
+        *beforeLast = *last;
+        *last = j + 1;
+        j += 2;
+    }
+    return j;
+}
+
 Tokens rewriteOuterJoinTokens(const Tokens& t, JoinStyle style)
 {
     bool any = false;
@@ -823,23 +867,27 @@ bool endsTableItem(const Token& t)
     return std::any_of(std::begin(words), std::end(words), [&](QStringView w) { return t.is(w); });
 }
 
-QList<TableRef> collectTableRefs(const Tokens& t)
+// A statement names a few tables: their list is made without an allocation.
+using TableRefs = QVarLengthArray<TableRef, 4>;
+
+TableRefs collectTableRefs(const Tokens& t)
 {
-    QList<TableRef> refs;
+    TableRefs refs;
     for (int i = 0; i < t.size(); ++i) {
         const bool list = t[i].is(u"from");
         if (!(list || t[i].is(u"join") || t[i].is(u"into") || t[i].is(u"update")))
             continue;
         int j = nextSig(t, i);
         while (j < t.size()) {
-            QStringList parts;
-            const int end = columnChainEnd(t, j, &parts);
+            int table = -1;
+            int schema = -1;
+            const int end = chainLastParts(t, j, &table, &schema);
             if (end < 0)
                 break;
             TableRef ref;
-            ref.table = parts.last();
-            if (parts.size() >= 2)
-                ref.schema = parts[parts.size() - 2];
+            ref.table = t[table].name();
+            if (schema >= 0)
+                ref.schema = t[schema].name();
             int k = nextSig(t, end - 1);
             if (at(t, k, u"as"))
                 k = nextSig(t, k);
@@ -860,8 +908,8 @@ QList<TableRef> collectTableRefs(const Tokens& t)
 class DateColumns
 {
 public:
-    DateColumns(const Tokens& t, const ColumnsOf& columnsOf, const DeclaredTypeOf& typeOf)
-        : t_(t), columnsOf_(columnsOf), typeOf_(typeOf)
+    DateColumns(const Tokens& t, const ColumnsOf& columnsOf, const IsDateColumn& isDateColumn)
+        : t_(t), columnsOf_(columnsOf), isDateColumn_(isDateColumn)
     {
     }
 
@@ -874,9 +922,8 @@ public:
                 if (!match)
                     continue;
             }
-            if (typeOf_) {
-                const std::optional<QString> type = typeOf_(ref.schema, ref.table, column);
-                if (type && isDateType(*type))
+            if (isDateColumn_) {
+                if (declaredDate(ref, column))
                     return true;
             } else if (dateColumnsOf(ref).contains(column.toLower())) {
                 return true;
@@ -893,11 +940,25 @@ private:
     // looked for only when a column is compared with a value. What changes
     // the tokens meanwhile (a date literal brought to the stored form)
     // changes no table's name.
-    const QList<TableRef>& refs()
+    const TableRefs& refs()
     {
         if (!refs_)
             refs_ = collectTableRefs(t_);
         return *refs_;
+    }
+
+    // A statement compares one column with values more than once (a list
+    // of conditions, each half of a UNION over one table): each is looked up
+    // in the schema once. Names are matched as written, so that a name the
+    // store would take for another is never answered for it.
+    bool declaredDate(const TableRef& ref, const QString& column)
+    {
+        for (const Answer& a : answers_)
+            if (a.column == column && a.table == ref.table && a.schema == ref.schema)
+                return a.date;
+        const bool date = isDateColumn_(ref.schema, ref.table, column).value_or(false);
+        answers_.append({ref.schema, ref.table, column, date});
+        return date;
     }
 
     const QSet<QString>& dateColumnsOf(const TableRef& ref)
@@ -915,10 +976,18 @@ private:
     }
 
     const Tokens& t_;
-    std::optional<QList<TableRef>> refs_;
+    std::optional<TableRefs> refs_;
     const ColumnsOf& columnsOf_;
-    const DeclaredTypeOf& typeOf_;
+    const IsDateColumn& isDateColumn_;
     QHash<QString, QSet<QString>> cache_;
+    struct Answer
+    {
+        QString schema;
+        QString table;
+        QString column;
+        bool date;
+    };
+    QVarLengthArray<Answer, 4> answers_;
 };
 
 bool isComparison(const Token& t)
@@ -954,8 +1023,9 @@ bool columnEndingAt(const Tokens& t, int i, QString* qualifier, QString* column)
 
 bool columnStartingAt(const Tokens& t, int i, QString* qualifier, QString* column)
 {
-    QStringList parts;
-    const int end = columnChainEnd(t, i, &parts);
+    int last = -1;
+    int beforeLast = -1;
+    const int end = chainLastParts(t, i, &last, &beforeLast);
     if (end < 0)
         return false;
     const int after = nextSig(t, end - 1);
@@ -963,8 +1033,8 @@ bool columnStartingAt(const Tokens& t, int i, QString* qualifier, QString* colum
         && ((t[after].kind == TokenKind::Operator && !isComparison(t[after]))
             || t[after].isPunct(u'(')))
         return false;
-    *column = parts.last();
-    *qualifier = parts.size() >= 2 ? parts[parts.size() - 2] : QString();
+    *column = t[last].name();
+    *qualifier = beforeLast >= 0 ? t[beforeLast].name() : QString();
     return true;
 }
 
@@ -985,8 +1055,8 @@ bool loneValueBefore(const Tokens& t, int valueIdx)
 class DateNormaliser
 {
 public:
-    DateNormaliser(Tokens& t, const ColumnsOf& columnsOf, const DeclaredTypeOf& typeOf)
-        : t_(t), out_(t), dates_(t, columnsOf, typeOf)
+    DateNormaliser(Tokens& t, const ColumnsOf& columnsOf, const IsDateColumn& isDateColumn)
+        : t_(t), out_(t), dates_(t, columnsOf, isDateColumn)
     {
     }
 
@@ -1000,8 +1070,11 @@ public:
             else if (t_[i].is(u"insert"))
                 insert(i);
         }
-        std::sort(dateParams_.begin(), dateParams_.end());
-        dateParams_.erase(std::unique(dateParams_.begin(), dateParams_.end()), dateParams_.end());
+        // An empty list is left as it is: sorting it would make it room first.
+        if (dateParams_.size() > 1) {
+            std::sort(dateParams_.begin(), dateParams_.end());
+            dateParams_.erase(std::unique(dateParams_.begin(), dateParams_.end()), dateParams_.end());
+        }
         return dateParams_;
     }
 
@@ -1135,6 +1208,16 @@ struct Wanted
     bool dates = false;
 };
 
+// Whether a word can be the keyword that begins with the lower-case letter
+// given: most words of a keyword's length (from, select, order) are told
+// apart by their first letter, without the case-blind comparison called. A
+// letter beyond ASCII may fold to the keyword's: such a word is compared.
+bool mayBeKeyword(const Token& tok, char16_t first)
+{
+    const char16_t c = tok.text.front().unicode();
+    return c >= 0x80 || (c | 0x20) == first;
+}
+
 Wanted wantedFor(const Tokens& t)
 {
     Wanted w;
@@ -1142,18 +1225,18 @@ Wanted wantedFor(const Tokens& t)
         switch (tok.kind) {
         case TokenKind::Identifier:
             switch (tok.text.size()) {
-            case 3: w.top = w.top || tok.is(u"top"); break;
+            case 3: w.top = w.top || (mayBeKeyword(tok, u't') && tok.is(u"top")); break;
             case 4:
-                w.lockHints = w.lockHints || tok.is(u"with");
-                w.functions = w.functions || tok.is(u"left");
+                w.lockHints = w.lockHints || (mayBeKeyword(tok, u'w') && tok.is(u"with"));
+                w.functions = w.functions || (mayBeKeyword(tok, u'l') && tok.is(u"left"));
                 break;
             case 6:
-                w.functions = w.functions || tok.is(u"isnull");
-                w.dates = w.dates || tok.is(u"insert");
+                w.functions = w.functions || (mayBeKeyword(tok, u'i') && tok.is(u"isnull"));
+                w.dates = w.dates || (mayBeKeyword(tok, u'i') && tok.is(u"insert"));
                 break;
             case 7:
-                w.functions = w.functions || tok.is(u"convert");
-                w.dates = w.dates || tok.is(u"between");
+                w.functions = w.functions || (mayBeKeyword(tok, u'c') && tok.is(u"convert"));
+                w.dates = w.dates || (mayBeKeyword(tok, u'b') && tok.is(u"between"));
                 break;
             default: break;
             }
@@ -1174,7 +1257,7 @@ Wanted wantedFor(const Tokens& t)
 
 } // namespace
 
-Translation translate(const QString& sql, const ColumnsOf& columnsOf, const DeclaredTypeOf& typeOf)
+Translation translate(const QString& sql, const ColumnsOf& columnsOf, const IsDateColumn& isDateColumn)
 {
     Tokens t = SqlTokens::tokeniseBorrowing(sql);
     const Wanted wanted = wantedFor(t);
@@ -1196,7 +1279,7 @@ Translation translate(const QString& sql, const ColumnsOf& columnsOf, const Decl
         t = rewriteOuterJoinTokens(t, JoinStyle::Sqlite);
     Translation result;
     if (columnsOf && wanted.dates) {
-        DateNormaliser dates(t, columnsOf, typeOf);
+        DateNormaliser dates(t, columnsOf, isDateColumn);
         result.dateParameters = dates.run();
     }
     result.sql = join(t);

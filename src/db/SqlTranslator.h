@@ -20,11 +20,12 @@ struct Column
     QString declaredType;
 };
 using ColumnsOf = std::function<QList<Column>(const QString& schema, const QString& table)>;
-// One column's declared type; nullopt when the table has no such column. A
-// store that answers this without listing the table spares a statement's
-// first translation that list for the columns it compares with values.
-using DeclaredTypeOf =
-    std::function<std::optional<QString>(const QString& schema, const QString& table, const QString& column)>;
+// Whether one column's declared type holds dates; nullopt when the table
+// has no such column. A store that answers this without listing the table
+// spares a statement's first translation that list for the columns it
+// compares with values, and the type's text for each.
+using IsDateColumn =
+    std::function<std::optional<bool>(const QString& schema, const QString& table, const QString& column)>;
 
 struct Translation
 {
@@ -37,10 +38,10 @@ struct Translation
 // SQL Server text to SQLite text. Lock hints on a table ("with (updlock,
 // holdlock)") are dropped: a transaction on the store holds it whole.
 // columnsOf, when given, lets literals and parameters compared with or
-// written into DATETIME columns be normalised; typeOf, when given too,
+// written into DATETIME columns be normalised; isDateColumn, when given too,
 // answers for the compared columns in its place.
 // Raises AppError when a date literal for a date column cannot be converted.
-Translation translate(const QString& sql, const ColumnsOf& columnsOf = {}, const DeclaredTypeOf& typeOf = {});
+Translation translate(const QString& sql, const ColumnsOf& columnsOf = {}, const IsDateColumn& isDateColumn = {});
 
 enum class JoinStyle {
     // "from a, b left outer join c on ..." (SQLite joins a comma list left to right)
@@ -55,5 +56,7 @@ QString rewriteOuterJoins(const QString& sql, JoinStyle style);
 
 // Whether a declared column type holds date-times (DATETIME, DATE, SMALLDATETIME).
 bool isDateType(const QString& declaredType);
+// The same for a type as the store gives it, in UTF-8.
+bool isDateType(QByteArrayView declaredType);
 
 } // namespace SqlTranslator

@@ -715,9 +715,10 @@ SqlTranslator::Translation SqliteConnection::translate(const QString& sql, bool&
         return list;
     };
     // One compared column's type is a lookup in the schema SQLite holds,
-    // where the table's list would cost a statement of its own.
-    auto typeOf = [this, &complete](const QString& schema, const QString& table,
-                                    const QString& column) -> std::optional<QString> {
+    // where the table's list would cost a statement of its own; the type is
+    // read as SQLite keeps it, without a text of its own made for it.
+    auto isDateColumn = [this, &complete](const QString& schema, const QString& table,
+                                          const QString& column) -> std::optional<bool> {
         const NameBytes s(schema);
         const NameBytes t(table);
         const NameBytes c(column);
@@ -726,14 +727,14 @@ SqlTranslator::Translation SqliteConnection::translate(const QString& sql, bool&
         if (sqlite3_table_column_metadata(db_, inSchema, t.data(), c.data(), &type, nullptr, nullptr, nullptr,
                                           nullptr)
             == SQLITE_OK)
-            return QString::fromUtf8(type ? type : "");
+            return SqlTranslator::isDateType(QByteArrayView(type ? type : ""));
         if (sqlite3_table_column_metadata(db_, inSchema, t.data(), nullptr, nullptr, nullptr, nullptr, nullptr,
                                           nullptr)
             != SQLITE_OK)
             complete = false;
         return std::nullopt;
     };
-    return SqlTranslator::translate(sql, columns, typeOf);
+    return SqlTranslator::translate(sql, columns, isDateColumn);
 }
 
 SqliteConnection::Known SqliteConnection::translation(const QString& sql)

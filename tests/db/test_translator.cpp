@@ -85,6 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"names after a dot that ends no name, and chains of five parts",
                  "select (a).dbo.b, x.dbo.y.*, p..q., a.b.c.d.e, w.dbo.t.c from t",
                  "select (a).dbo.b, x.y.*, p.q., a.b.c.d.e, t.c from t"},
+        TextCase{"several owners dropped in one statement, each among others kept",
+                 "select db..t.c, x, [d].[DBO].[t].c, d.\"dbo\".t, e.own.t, [dbo].a from db.dbo.t, [d]..[t] where z.dbo.",
+                 "select t.c, x, [t].c, d.t, e.own.t, [dbo].a from db.t, [d].[t] where z.dbo."},
+        TextCase{"an owner dropped at the very end", "delete from x.dbo.t", "delete from x.t"},
         TextCase{"getdate stays a call", "and inf.Stop_date>getdate()", "and inf.Stop_date>getdate()"},
         TextCase{"isnull, with a numeric plus inside",
                  "select isnull(max(ItemNO)+1,1) as ItemNO from ordadm.dbo.SSQYFXKJYW",
@@ -157,6 +161,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "select * from t with (index(ix_t))"},
         TextCase{"inside a literal", "select 'with (updlock)' from t", "select 'with (updlock)' from t"}));
 
+// The words that call for a rewrite are found in any case.
+INSTANTIATE_TEST_SUITE_P(
+    KeywordsInAnyCase, Translation,
+    ::testing::Values(
+        TextCase{"upper case", "SELECT TOP 3 LEFT(a,2), ISNULL(b,0), CONVERT(INT, c) FROM t WITH (NOLOCK)",
+                 "SELECT substr(a,1,2), ifnull(b,0), CAST( c AS INTEGER) FROM t LIMIT 3"},
+        TextCase{"mixed case", "Select Top 1 Left(a,2), IsNull(b,0), Convert(Int, c) From t With (NoLock)",
+                 "Select substr(a,1,2), ifnull(b,0), CAST( c AS INTEGER) From t LIMIT 1"},
+        TextCase{"words of the same lengths and letters are no keywords",
+                 "select tip, wits, lift, isnil, insect, convect, betwixt, [top], [left](a,2) from t",
+                 "select tip, wits, lift, isnil, insect, convect, betwixt, [top], [left](a,2) from t"}));
+
 TEST(Translator, OuterJoinsForSqlServerKeepTheOnClauseInScope)
 {
     EXPECT_EQ(SqlTranslator::rewriteOuterJoins(
@@ -222,7 +238,13 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"insert without columns", "insert into orders values ('2024-3-1', '2024-3-1', ?, ?)",
                  "insert into orders values ('2024-3-1', '2024-03-01 00:00:00', ?, ?)", {0}},
         DateCase{"parameters in between", "select * from orders where patient_id = ? and stop_time not between ? and ?",
-                 "select * from orders where patient_id = ? and stop_time not between ? and ?", {1, 2}}));
+                 "select * from orders where patient_id = ? and stop_time not between ? and ?", {1, 2}},
+        DateCase{"BETWEEN its only condition", "SELECT * FROM orders WHERE start_time BETWEEN ? AND '2024-3-6'",
+                 "SELECT * FROM orders WHERE start_time BETWEEN ? AND '2024-03-06 00:00:00'", {0}},
+        DateCase{"INSERT of named columns", "INSERT INTO orders (start_time) VALUES (?)",
+                 "INSERT INTO orders (start_time) VALUES (?)", {0}},
+        DateCase{"Insert of every column", "Insert Into orders Values (?, '2024-3-1')",
+                 "Insert Into orders Values (?, '2024-03-01 00:00:00')", {}}));
 
 // Which declared types hold dates decides which values are brought to the
 // stored form: any case, the word anywhere in the type, and types beyond
@@ -245,6 +267,8 @@ TEST(Translator, DateTypesInAnyCase)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(SqlTranslator::isDateType(u8(c.type)), c.date);
+        // As the store gives it, in UTF-8.
+        EXPECT_EQ(SqlTranslator::isDateType(QByteArrayView(c.type)), c.date);
     }
 }
 
@@ -256,6 +280,50 @@ TEST(Translator, DateLiteralThatIsNoDateFailsAsOnTheServer)
     } catch (const AppError& e) {
         EXPECT_EQ(e.Number, ErrNo::SqlError);
         EXPECT_TRUE(e.Description.contains(u8("日期")));
+    }
+}
+
+// A store that answers whether one column holds dates (the embedded one) must
+// translate as one that lists the tables' columns: a column compared again in
+// the same statement, in another table, schema or alias, or written in another
+// case, is answered for its own table.
+TEST(Translator, ColumnTypesAnsweredAsTheTablesListThem)
+{
+    const auto columnsOf = [](const QString& schema, const QString& table) -> QList<SqlTranslator::Column> {
+        const QString name = schema.toLower() + u'.' + table.toLower();
+        if (name == u"a.t")
+            return {{u8("d"), u8("DATETIME")}, {u8("x"), u8("TEXT")}};
+        if (name == u"b.t")
+            return {{u8("d"), u8("TEXT")}, {u8("x"), u8("DATETIME")}};
+        if (name == u".u")
+            return {{u8("D"), u8("TEXT")}};
+        if (name == u".v")
+            return {{u8("d"), u8("DATETIME")}};
+        return {};
+    };
+    const auto isDateColumn = [&](const QString& schema, const QString& table,
+                                  const QString& column) -> std::optional<bool> {
+        for (const SqlTranslator::Column& c : columnsOf(schema, table))
+            if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+                return SqlTranslator::isDateType(c.declaredType);
+        return std::nullopt;
+    };
+    const char* statements[] = {
+        "select * from a.t p, b.t q where p.d = '2024-3-1' and q.d = '2024-3-1' and q.x = '2024-3-2' and p.x = 'x'",
+        "select * from b.t q, a.t p where q.d = 'abc' and p.d = '2024-3-1' and q.d = ? and p.d = ?",
+        "select d from b.t where d = '2024-3-1' union all select d from a.t where d = '2024-3-1'",
+        "select * from b.t where d = ? and x = ? union select * from b.t where D = ? and X = ?",
+        "select * from u, v where u.d = ? and v.d = ? and u.D = ? and V.D = ?",
+        "select * from v x, u where x.d = ? and u.d = ? and x.d between ? and '2024-3-3'",
+        "select * from a.t, b.t where t.d = ? and t.x = ?",
+        "update b.t set d = 'abc', x = '2024-3-1' where d = ? and x = ?",
+    };
+    for (const char* sql : statements) {
+        SCOPED_TRACE(sql);
+        const auto listed = SqlTranslator::translate(u8(sql), columnsOf);
+        const auto answered = SqlTranslator::translate(u8(sql), columnsOf, isDateColumn);
+        EXPECT_EQ(answered.sql, listed.sql);
+        EXPECT_EQ(answered.dateParameters, listed.dateParameters);
     }
 }
 
