@@ -117,7 +117,7 @@ public:
     explicit TokenSink(qsizetype capacity)
         : out_(QTypedArrayData<Token>::allocate(capacity))
     {
-        end_ = out_.data() + out_.constAllocatedCapacity();
+        end_ = out_.end() + out_.freeSpaceAtEnd();
     }
 
     void push(TokenKind kind, QString::DataPointer&& text)
@@ -136,7 +136,7 @@ private:
     Q_NEVER_INLINE void grow()
     {
         out_.reallocateAndGrow(QArrayData::GrowsAtEnd, out_.size + 16);
-        end_ = out_.data() + out_.constAllocatedCapacity();
+        end_ = out_.end() + out_.freeSpaceAtEnd();
     }
 
     QArrayDataPointer<Token> out_;
