@@ -23,7 +23,9 @@
 // the children read, so that one child can be run again by hand: under
 // callgrind (NUVAREL_BENCH_FAULTS; either side, so that the two calls'
 // instructions can be set side by side) or `perf record`
-// (NUVAREL_BENCH_PERF_CONTROL, see PerfWindow).
+// (NUVAREL_BENCH_PERF_CONTROL, see PerfWindow); bench/first-call-profile
+// does both for a row, many children of each side in turns, and splits
+// their time by the library that spent it.
 //
 // Tasks are measured as processes, to the window shown with what the task
 // shows: nuvarel's first start (the store created) to its main menu, and the
