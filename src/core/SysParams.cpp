@@ -580,39 +580,33 @@ void GetNurseStationParams(SysParam& R)
 
 void GetGlobalSwitches()
 {
-    struct Row {
-        const char* name;
-        bool* sw;
-    };
-    static const Row rows[] = {
-        {"医嘱打印显示病案号", &gPrintMrNo},
-        {"州医保智能处方审核接口", &gInsuranceAudit},
-    };
-    // Both rows in one statement, made once: start-up asks for them on every
-    // run. Each is found by its own key lookup (an "in" list would have SQLite
-    // build a table of the names on every call), and its row says which.
-    static const QString statement = [] {
-        QStringList lookups;
-        for (size_t i = 0; i < std::size(rows); ++i)
-            lookups << QStringLiteral("select ") + QString::number(i)
-                           + QStringLiteral(" as switch_no, parame_value from ") + ParamTable
-                           + QStringLiteral(" where parame_name='") + QString::fromUtf8(rows[i].name) + u'\'';
-        return lookups.join(QStringLiteral(" union all "));
-    }();
+    // The switch of each row, in the order of the statement's switch_no.
+    static bool* const switches[] = {&gPrintMrNo, &gInsuranceAudit};
+    // Both rows in one statement, a fixed text: start-up asks for them on
+    // every run, and a text put together in the process cost its first run a
+    // few thousand instructions. Each is found by its own key lookup (an "in"
+    // list would have SQLite build a table of the names on every call), and
+    // its row says which.
+    const QString statement = QStringLiteral(
+        "select 0 as switch_no, parame_value from hiscomm.dbo.global_parame_setup"
+        " where parame_name='医嘱打印显示病案号'"
+        " union all "
+        "select 1 as switch_no, parame_value from hiscomm.dbo.global_parame_setup"
+        " where parame_name='州医保智能处方审核接口'");
     try {
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("GetGlobalSwitches"));
         // The rows as they are read, without a set made of them; the
         // switches are set once all are read, so that a failed read sets
         // none, as a set that could not be made did.
-        std::optional<QVariant> values[std::size(rows)];
+        std::optional<QVariant> values[std::size(switches)];
         sql->EachRowOfSQLText(statement, {}, [](const QStringList&) {}, [&values](RowCells& cells) {
             const size_t i = size_t(cells.value(0).toLongLong());
-            if (i < std::size(rows) && !values[i])
+            if (i < std::size(switches) && !values[i])
                 values[i] = cells.value(1);
         });
-        for (size_t i = 0; i < std::size(rows); ++i) {
+        for (size_t i = 0; i < std::size(switches); ++i) {
             if (values[i] && usableValue(*values[i]))
-                *rows[i].sw = valueIsOne(*values[i]);
+                *switches[i] = valueIsOne(*values[i]);
         }
     } catch (...) {
         ShowError(currentError());
