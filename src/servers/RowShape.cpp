@@ -291,7 +291,20 @@ bool isAscii(QStringView text)
 
 }  // namespace
 
-Shape::Shape(std::initializer_list<Column> columns) : columns_(columns), kept_(std::make_unique<Kept>())
+namespace {
+
+QList<Column> movedOut(std::initializer_list<Shape::Written> written)
+{
+    QList<Column> columns;
+    columns.reserve(qsizetype(written.size()));
+    for (const Shape::Written& w : written)
+        columns.push_back(Column{w.name, std::move(w.value)});
+    return columns;
+}
+
+}  // namespace
+
+Shape::Shape(std::initializer_list<Written> columns) : columns_(movedOut(columns)), kept_(std::make_unique<Kept>())
 {
     for (const Column& c : columns_) {
         if (const auto* s = c.value.target<Sourced>())

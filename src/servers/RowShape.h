@@ -45,7 +45,16 @@ class ShapedRow;
 class Shape
 {
 public:
-    explicit Shape(std::initializer_list<Column> columns);
+    // A column as a shape is written. A list's elements are const, so the
+    // shape could only copy each function, an allocation for every column at
+    // a process's first use; the function is moved out of the list instead,
+    // which a list written in place (the only way a shape is made) allows.
+    struct Written
+    {
+        QString name;
+        mutable ValueFn value;
+    };
+    explicit Shape(std::initializer_list<Written> columns);
     ~Shape();
     const QList<Column>& columns() const { return columns_; }
     Recordset project(Recordset raw) const;
