@@ -260,23 +260,15 @@ Recordset project(Recordset raw, const QList<Column>& columns)
 // server's statement gives the same names every time (mostly the very same
 // list). A shaper never changes once made, so threads share it; the lock
 // guards only the list.
-struct Shape::Kept
+std::shared_ptr<const Shaper> Shape::Kept::keep(const QStringList& names, std::shared_ptr<const Shaper> shaper)
 {
-    std::mutex lock;
-    std::vector<std::pair<QStringList, std::shared_ptr<const Shaper>>> made;
-    // Whether every source the columns name is ASCII.
-    bool asciiSources = true;
-
-    std::shared_ptr<const Shaper> keep(const QStringList& names, std::shared_ptr<const Shaper> shaper)
-    {
-        const std::lock_guard<std::mutex> hold(lock);
-        // A statement's names vary only with a changed schema; a few are kept.
-        if (made.size() >= 4)
-            made.erase(made.begin());
-        made.emplace_back(names, shaper);
-        return shaper;
-    }
-};
+    const std::lock_guard<std::mutex> hold(lock);
+    // A statement's names vary only with a changed schema; a few are kept.
+    if (made.size() >= 4)
+        made.erase(made.begin());
+    made.emplace_back(names, shaper);
+    return shaper;
+}
 
 namespace {
 
@@ -304,13 +296,13 @@ QList<Column> movedOut(std::initializer_list<Shape::Written> written)
 
 }  // namespace
 
-Shape::Shape(std::initializer_list<Written> columns) : columns_(movedOut(columns)), kept_(std::make_unique<Kept>())
+Shape::Shape(std::initializer_list<Written> columns) : columns_(movedOut(columns))
 {
     for (const Column& c : columns_) {
         if (const auto* s = c.value.target<Sourced>())
-            kept_->asciiSources = kept_->asciiSources && isAscii(s->source);
+            kept_.asciiSources = kept_.asciiSources && isAscii(s->source);
         else if (const auto* d = c.value.target<Difference>())
-            kept_->asciiSources = kept_->asciiSources && isAscii(d->source) && isAscii(d->less);
+            kept_.asciiSources = kept_.asciiSources && isAscii(d->source) && isAscii(d->less);
     }
 }
 
@@ -320,26 +312,26 @@ std::shared_ptr<const Shaper> Shape::shaperFor(const Recordset& raw) const
 {
     const QStringList& names = raw.columnNames();
     {
-        const std::lock_guard<std::mutex> hold(kept_->lock);
-        for (const auto& [madeFor, shaper] : kept_->made)
+        const std::lock_guard<std::mutex> hold(kept_.lock);
+        for (const auto& [madeFor, shaper] : kept_.made)
             if (madeFor == names)
                 return shaper;
     }
-    return kept_->keep(names, std::make_shared<const Shaper>(raw, columns_));
+    return kept_.keep(names, std::make_shared<const Shaper>(raw, columns_));
 }
 
 std::shared_ptr<const Shaper> Shape::shaperFor(const QStringList& names) const
 {
     {
-        const std::lock_guard<std::mutex> hold(kept_->lock);
-        for (const auto& [madeFor, shaper] : kept_->made)
+        const std::lock_guard<std::mutex> hold(kept_.lock);
+        for (const auto& [madeFor, shaper] : kept_.made)
             if (madeFor == names)
                 return shaper;
     }
-    const bool ascii = kept_->asciiSources && std::all_of(names.cbegin(), names.cend(), isAscii);
+    const bool ascii = kept_.asciiSources && std::all_of(names.cbegin(), names.cend(), isAscii);
     if (!ascii)
         return shaperFor(Recordset(names, {}));
-    return kept_->keep(names, std::make_shared<const Shaper>(names, columns_));
+    return kept_.keep(names, std::make_shared<const Shaper>(names, columns_));
 }
 
 Recordset Shape::project(Recordset raw) const

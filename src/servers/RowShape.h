@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -69,8 +70,19 @@ private:
     std::shared_ptr<const Shaper> shaperFor(const Recordset& raw) const;
     std::shared_ptr<const Shaper> shaperFor(const QStringList& names) const;
     const QList<Column> columns_;
-    struct Kept;
-    std::unique_ptr<Kept> kept_;
+    // The shapers made, for the few lists of raw names met. Held in the
+    // shape rather than beside it: a shape is made at a process's first use
+    // of its server, where an allocation of its own cost that first call.
+    struct Kept
+    {
+        std::mutex lock;
+        std::vector<std::pair<QStringList, std::shared_ptr<const Shaper>>> made;
+        // Whether every source the columns name is ASCII.
+        bool asciiSources = true;
+
+        std::shared_ptr<const Shaper> keep(const QStringList& names, std::shared_ptr<const Shaper> shaper);
+    };
+    mutable Kept kept_;
 };
 
 // One row of a query as project would shape it, read field by field (in the
