@@ -321,13 +321,18 @@ std::optional<std::vector<std::optional<RowValue>>> firstValuesByName(SQLExcute&
         }
         return std::nullopt;
     };
-    std::vector<std::optional<RowValue>> found(N);
-    qsizetype nameColumn = -1;
-    qsizetype valueColumn = -1;
-    bool asSet = false;
+    // The reading's state in one place: each of the two functions below
+    // then holds a reference or two, which a std::function keeps without an
+    // allocation of its own.
+    struct Reading {
+        std::vector<std::optional<RowValue>> found = std::vector<std::optional<RowValue>>(N);
+        qsizetype nameColumn = -1;
+        qsizetype valueColumn = -1;
+        bool asSet = false;
+    } r;
     sql.EachRowOfSQLText(
         statement, {},
-        [&](const QStringList& names) {
+        [&r](const QStringList& names) {
             auto at = [&names](QLatin1String field) {
                 for (qsizetype i = 0; i < names.size(); ++i) {
                     if (names[i].compare(field, Qt::CaseInsensitive) == 0)
@@ -335,42 +340,42 @@ std::optional<std::vector<std::optional<RowValue>>> firstValuesByName(SQLExcute&
                 }
                 return qsizetype(-1);
             };
-            nameColumn = at(QLatin1String("parame_name"));
-            valueColumn = at(QLatin1String("parame_value"));
-            asSet = nameColumn < 0 || valueColumn < 0;
+            r.nameColumn = at(QLatin1String("parame_name"));
+            r.valueColumn = at(QLatin1String("parame_value"));
+            r.asSet = r.nameColumn < 0 || r.valueColumn < 0;
         },
-        [&](RowCells& cells) {
-            if (asSet)
+        [&r, &wanted](RowCells& cells) {
+            if (r.asSet)
                 return;
             std::optional<size_t> at;
-            if (QByteArrayView bytes; cells.utf8(int(nameColumn), bytes)) {
+            if (QByteArrayView bytes; cells.utf8(int(r.nameColumn), bytes)) {
                 at = wanted(bytes);
             } else {
                 QString name;
-                if (!cells.text(int(nameColumn), name)) {
-                    const QVariant v = cells.value(int(nameColumn));
+                if (!cells.text(int(r.nameColumn), name)) {
+                    const QVariant v = cells.value(int(r.nameColumn));
                     if (!v.isValid() || v.isNull())
                         return;
                     if (v.typeId() != QMetaType::QString) {
-                        asSet = true;
+                        r.asSet = true;
                         return;
                     }
                     name = v.toString();
                 }
                 at = wanted(name.toUtf8());
             }
-            if (!at || found[*at])
+            if (!at || r.found[*at])
                 return;
             // A value of one digit says it at once, with no text made of it.
-            if (QByteArrayView value; cells.utf8(int(valueColumn), value) && value.size() == 1 && value[0] >= '0'
+            if (QByteArrayView value; cells.utf8(int(r.valueColumn), value) && value.size() == 1 && value[0] >= '0'
                                       && value[0] <= '9')
-                found[*at] = RowValue(value[0] == '1');
+                r.found[*at] = RowValue(value[0] == '1');
             else
-                found[*at] = RowValue(cells.value(int(valueColumn)));
+                r.found[*at] = RowValue(cells.value(int(r.valueColumn)));
         });
-    if (asSet)
+    if (r.asSet)
         return std::nullopt;
-    return found;
+    return std::move(r.found);
 }
 
 }  // namespace
