@@ -119,8 +119,9 @@ RawQuery::Read BarePickList::read(RawQuery::Prepared& statements)
         for (size_t c = 0; c < 3; ++c) {
             // (The text asked for first: a NULL's bytes are then 0, an
             // empty text, as the program lists it.)
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, columns[c]));
-            texts.append(text, sqlite3_column_bytes(st, columns[c]));
+            sqlite3_value* v = sqlite3_column_value(st, columns[c]);
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            texts.append(text, sqlite3_value_bytes(v));
         }
     });
     texts.endResetModel();
