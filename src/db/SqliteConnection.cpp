@@ -369,30 +369,49 @@ bool isSchemaChange(sqlite3_stmt* st)
 
 // ---- opening --------------------------------------------------------------------------------
 
-size_t StatementKeys::hash(const void* data, size_t bytes, size_t seed) noexcept
+namespace {
+
+// A text's bytes hashed a word at a time: the statement tables' keys and
+// the rows' repeated texts alike.
+inline quint64 wordsHash(const char* p, size_t n, quint64 seed)
 {
     const auto mix = [](quint64 h, quint64 w) {
         h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
         return h ^ (h >> 29);
     };
-    const auto* p = static_cast<const char*>(data);
-    quint64 h = (quint64(bytes) ^ quint64(seed)) * 0x9E3779B97F4A7C15ULL;
-    size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
+    quint64 h = (quint64(n) ^ seed) * 0x9E3779B97F4A7C15ULL;
+    const size_t whole = n & ~size_t(7);
+    for (size_t i = 0; i < whole; i += 8) {
         quint64 w;
         std::memcpy(&w, p + i, 8);
         h = mix(h, w);
     }
-    if (i < bytes) {
-        quint64 w = 0;
-        if (bytes >= 8)
-            std::memcpy(&w, p + bytes - 8, 8);  // overlaps the last word read
-        else
-            std::memcpy(&w, p, bytes);
+    // The last bytes by whole loads: copying them one by one into a word
+    // and reading that back stalled the processor on every cell.
+    const size_t rest = n - whole;
+    if (rest > 0) {
+        quint64 w;
+        if (n >= 8) {
+            std::memcpy(&w, p + n - 8, 8);  // overlaps the last word read
+        } else if (rest >= 4) {
+            quint32 a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + rest - 4, 4);
+            w = (quint64(b) << 32) | a;
+        } else {
+            w = quint64(quint8(p[0])) | quint64(quint8(p[rest / 2])) << 8 | quint64(quint8(p[rest - 1])) << 16;
+        }
         h = mix(h, w);
     }
+    return h * 0xC4CEB9FE1A85EC53ULL;
+}
+
+}  // namespace
+
+size_t StatementKeys::hash(const void* data, size_t bytes, size_t seed) noexcept
+{
+    const quint64 h = wordsHash(static_cast<const char*>(data), bytes, quint64(seed));
     // A table takes the low bits: the high ones are folded into them.
-    h *= 0xC4CEB9FE1A85EC53ULL;
     return size_t(h ^ (h >> 32));
 }
 
@@ -931,40 +950,7 @@ struct SqliteConnection::Texts
     quint64 readings = 0;
     Slot* last = nullptr;  // the slot column() took its text from; null for `made`
 
-    static quint64 mix(quint64 h, quint64 w)
-    {
-        h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
-        return h ^ (h >> 29);
-    }
-
-    static quint64 hash(const char* p, int n)
-    {
-        quint64 h = quint64(n) * 0x9E3779B97F4A7C15ULL;
-        const int whole = n & ~7;
-        for (int i = 0; i < whole; i += 8) {
-            quint64 w;
-            std::memcpy(&w, p + i, 8);
-            h = mix(h, w);
-        }
-        // The last bytes by whole loads: copying them one by one into a
-        // word and reading that back stalled the processor on every cell.
-        const int rest = n - whole;
-        if (rest > 0) {
-            quint64 w;
-            if (n >= 8) {
-                std::memcpy(&w, p + n - 8, 8);  // overlaps the last word read
-            } else if (rest >= 4) {
-                quint32 a, b;
-                std::memcpy(&a, p, 4);
-                std::memcpy(&b, p + rest - 4, 4);
-                w = (quint64(b) << 32) | a;
-            } else {
-                w = quint64(quint8(p[0])) | quint64(quint8(p[rest / 2])) << 8 | quint64(quint8(p[rest - 1])) << 16;
-            }
-            h = mix(h, w);
-        }
-        return h * 0xC4CEB9FE1A85EC53ULL;
-    }
+    static quint64 hash(const char* p, int n) { return wordsHash(p, size_t(n), 0); }
 
     // The text of the bytes; found tells whether it was kept already. The
     // kept text itself, not a copy: the cell made of it is the one copy.
