@@ -129,6 +129,35 @@ TEST_F(OrderPrintWindowTest, BedLookupShowsThePatientAndAnEmptyBedClearsHim)
     EXPECT_EQ(w->PatientID, Demo::PatientYoung);
 }
 
+// The header of a patient looked up before the window shows, and of one
+// looked up while it is shown, reads and shows the same texts: what a box
+// draws is its display text.
+TEST_F(OrderPrintWindowTest, HeaderLookedUpBeforeOrAfterShowingShowsItsTexts)
+{
+    auto w = windowOfBed(QStringLiteral("01"));
+    const std::pair<const char*, QLineEdit*> boxes[] = {
+        {"mskBedNo", w->mskBedNo},     {"mskPatientID", w->mskPatientID}, {"txtName", w->txtName},
+        {"txtSex", w->txtSex},         {"txtAge", w->txtAge},             {"txtMrNo", w->txtMrNo},
+        {"mskPrepays", w->mskPrepays}, {"mskCharges", w->mskCharges},     {"mskValidMoney", w->mskValidMoney},
+        {"txtDept", w->txtDept},       {"txtDiagonis", w->txtDiagonis},   {"txtDoctor", w->txtDoctor}};
+    const auto expectShown = [&](const char* when) {
+        for (const auto& [name, box] : boxes) {
+            EXPECT_FALSE(box->text().isEmpty()) << when << ' ' << name;
+            EXPECT_EQ(box->displayText(), box->text()) << when << ' ' << name;
+        }
+    };
+    EXPECT_EQ(w->txtName->text(), QStringLiteral("王建华"));
+    w->show();
+    expectShown("looked up hidden");
+
+    w->setMskBedNoText(QStringLiteral("03"));
+    bool cancel = false;
+    w->mskBedNo_Validate(cancel);
+    EXPECT_EQ(w->PatientID, Demo::PatientYoung);
+    expectShown("looked up shown");
+    w->close();
+}
+
 TEST_F(OrderPrintWindowTest, QueryFillsTheGridAndContinuationUnticksThePrintedLines)
 {
     frmPrintOrder none;
