@@ -6,6 +6,7 @@
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
 #include "core/TextHelpers.h"
+#include "platform/BmpUtf8.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
@@ -244,10 +245,13 @@ void frmMiseList::LoadOrderMaster()
             most = std::max(most, texts.size());
             QChar* out = texts.data() + at;
             for (int c = 0; c < 3; ++c) {
-                // Numbers and input codes are plain ASCII, widened as they are.
+                // Well-formed text of the plane every name is written in
+                // is decoded where it stays; anything else (a malformed
+                // sequence, a leading byte-order mark) as the decoder reads
+                // it, which a short name would otherwise meet at each cell.
                 const QByteArrayView bytes = row[c];
-                if (std::all_of(bytes.begin(), bytes.end(), [](char b) { return uchar(b) < 0x80; }))
-                    out = std::transform(bytes.begin(), bytes.end(), out, [](char b) { return QChar(uchar(b)); });
+                if (char16_t* end = decodeBmpUtf8(bytes, reinterpret_cast<char16_t*>(out)))
+                    out = reinterpret_cast<QChar*>(end);
                 else
                     out = utf8.appendToBuffer(out, bytes);
                 ends.push_back(out - texts.constData());
