@@ -53,8 +53,8 @@ TEST_F(Templates, TemplateWithoutItsInputCodeStopsTheListThere)
 // A template's name and input code as stored bytes, well-formed or not: the
 // list shows each as the general UTF-8 decoding makes it (a leading
 // byte-order mark kept, a malformed sequence replaced), whichever way the
-// list decodes it.
-TEST_F(Templates, TemplateTextsOfAnyBytesListedAsTheirDecodingMakesThem)
+// list decodes it; and a name however long.
+TEST_F(Templates, TemplateTextsOfAnyBytesOrLengthListedAsTheirDecodingMakesThem)
 {
     const char* const bytes[] = {
         "41", "E6A8A1E69DBF", "C3A9", "DFBF", "E0A080", "EFBFBF", "EFBBBF41", "41EFBBBF42", "C0AF", "E08080",
@@ -73,6 +73,12 @@ TEST_F(Templates, TemplateTextsOfAnyBytesListedAsTheirDecodingMakesThem)
         const QString text = utf8.decode(QByteArray::fromHex(hex));
         expected.insert(no, text + QLatin1Char('|') + text);
     }
+    // A name longer than one packed grid row holds is listed whole.
+    const QString longName(70000, QChar(u'模'));
+    store->execute(QStringLiteral("insert into ordadm.mise_ord_master (MisOrdTempNo, mise_name, input_code, ward_code)"
+                                  " values ('999', ?, 'CM', ?)"),
+                   {longName, Demo::WardCode});
+    expected.insert(QStringLiteral("999"), longName + QStringLiteral("|CM"));
     list->LoadOrderMaster();
     QHash<QString, QString> listed;
     for (const QString& row : masterRows()) {
