@@ -217,19 +217,20 @@ void StockLines::addNumber(GridLines& lines, const QVariant& value)
     }
 }
 
+// Digits are written where the line keeps them (at most 20 of a 64-bit
+// number), without a copy on the way: a pharmacy's lines hold four numbers
+// and four amounts each.
 void StockLines::addNumber(GridLines& lines, double value)
 {
-    char16_t text[21];
     if (value == std::trunc(value) && std::fabs(value) < 1e15)
-        lines.add(QStringView(text, integerDigits(qint64(value), text)));
+        lines.cellWritten(size_t(integerDigits(qint64(value), lines.cellRoom(20))));
     else
         lines.add(numbers_.of({QMetaType::Double, bitsOf(value)}, [&] { return CStr(QVariant(value)); }));
 }
 
 void StockLines::addNumber(GridLines& lines, qlonglong value)
 {
-    char16_t text[21];
-    lines.add(QStringView(text, integerDigits(value, text)));
+    lines.cellWritten(size_t(integerDigits(value, lines.cellRoom(20))));
 }
 
 void StockLines::next(const Recordset& rs, GridLines& lines)
@@ -257,8 +258,14 @@ namespace {
 // An amount's text written straight into the line, without a string of its own.
 void addAmount(GridLines& lines, const Currency& amount)
 {
-    char16_t text[Currency::TextChars];
-    lines.add(QStringView(text, amount.toChars(text)));
+    lines.cellWritten(size_t(amount.toChars(lines.cellRoom(Currency::TextChars))));
+}
+
+// An empty cell, without the general copy.
+void addEmpty(GridLines& lines)
+{
+    lines.cellRoom(0);
+    lines.cellWritten(0);
 }
 
 } // namespace
@@ -339,11 +346,11 @@ void StockLines::make(const Fields& fields, GridLines& lines)
     const Currency retail = fields.price(fRetail);
 
     // The cells go into the line in the grid's order.
-    lines.add(QStringView());
+    addEmpty(lines);
     if (nameShown)
         lastName_.addTo(lines);
     else
-        lines.add(QStringView());
+        addEmpty(lines);
     addText(fMedicare);
     addText(fSpec);
     addText(fUnit);
@@ -351,7 +358,7 @@ void StockLines::make(const Fields& fields, GridLines& lines)
     if (packageSpecShown)
         lastPackageSpec_.addTo(lines);
     else
-        lines.add(QStringView());
+        addEmpty(lines);
     addText(fPackageUnit);
     addNumber(lines, quantityValue);
     addNumber(lines, fields.number(fPackSpec1));
@@ -386,10 +393,9 @@ void StockLines::make(const Fields& fields, GridLines& lines)
     if (const std::optional<quint64> digits = fields.day(fExpire, expireDate, expire)) {
         const quint64 day = *digits / 1000000;
         const int year = int(day / 10000), month = int(day / 100 % 100), dayOfMonth = int(day % 100);
-        char16_t text[10];
         if (year >= 1000) {
-            writeDay(year, month, dayOfMonth, text);
-            lines.add(QStringView(text, 10));
+            writeDay(year, month, dayOfMonth, lines.cellRoom(10));
+            lines.cellWritten(10);
         } else {
             lines.add(dayText(QDate(year, month, dayOfMonth)));
         }

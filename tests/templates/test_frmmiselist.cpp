@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringDecoder>
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -47,6 +48,47 @@ TEST_F(Templates, TemplateWithoutItsInputCodeStopsTheListThere)
     list->LoadOrderMaster();
     EXPECT_EQ(masterRows(), QStringList({u8("1|肺炎常规|FYCG"), u8("2|糖尿病常规|TNBCG")}));
     EXPECT_TRUE(oneCriticalBox(ui, "LoadOrderMaster", u8("模板的编号、名称或输入码为空")));
+}
+
+// A template's name and input code as stored bytes, well-formed or not: the
+// list shows each as the general UTF-8 decoding makes it (a leading
+// byte-order mark kept, a malformed sequence replaced), whichever way the
+// list decodes it; and a name however long.
+TEST_F(Templates, TemplateTextsOfAnyBytesOrLengthListedAsTheirDecodingMakesThem)
+{
+    const char* const bytes[] = {
+        "41", "E6A8A1E69DBF", "C3A9", "DFBF", "E0A080", "EFBFBF", "EFBBBF41", "41EFBBBF42", "C0AF", "E08080",
+        "EDA080", "F09F9880", "41E6A8", "8041", "61FF62", "E6A841",
+    };
+    QHash<QString, QString> expected;  // by template number: name|input code
+    int number = 901;
+    for (const char* hex : bytes) {
+        const QString no = QString::number(number++);
+        store->execute(QStringLiteral("insert into ordadm.mise_ord_master (MisOrdTempNo, mise_name, input_code,"
+                                      " ward_code) values (?, cast(X'%1' as text), cast(X'%1' as text), ?)")
+                           .arg(QLatin1String(hex)),
+                       {no, Demo::WardCode});
+        QStringDecoder utf8(QStringConverter::Utf8,
+                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        const QString text = utf8.decode(QByteArray::fromHex(hex));
+        expected.insert(no, text + QLatin1Char('|') + text);
+    }
+    // A name longer than one packed grid row holds is listed whole.
+    const QString longName(70000, QChar(u'模'));
+    store->execute(QStringLiteral("insert into ordadm.mise_ord_master (MisOrdTempNo, mise_name, input_code, ward_code)"
+                                  " values ('999', ?, 'CM', ?)"),
+                   {longName, Demo::WardCode});
+    expected.insert(QStringLiteral("999"), longName + QStringLiteral("|CM"));
+    list->LoadOrderMaster();
+    QHash<QString, QString> listed;
+    for (const QString& row : masterRows()) {
+        const qsizetype bar = row.indexOf(QLatin1Char('|'));
+        if (expected.contains(row.left(bar)))
+            listed.insert(row.left(bar), row.mid(bar + 1));
+    }
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        EXPECT_EQ(listed.value(it.key()), it.value()) << "template " << it.key().toStdString();
+    EXPECT_TRUE(ui.shown.empty());
 }
 
 TEST_F(Templates, ChosenTemplateListsItsOrdersEachMainOrderFollowedByItsSubOrders)

@@ -9,6 +9,7 @@
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
+#include "platform/GridLines.h"
 #include "platform/Keys.h"
 #include "platform/UiServices.h"
 #include "platform/UiValidate.h"
@@ -36,7 +37,6 @@
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
-#include <algorithm>
 
 using namespace TemplateList;
 
@@ -222,15 +222,11 @@ void frmMiseList::LoadOrderMaster()
     guarded([this] {
         auto masters = createOrRaise<MiseOrdMasterVC>(QStringLiteral("LoadOrderMaster"));
         WaitCursor wait;
-        // The rows' texts are read into one piece and each row written as
-        // views of it: the list keeps one string a row, and no set is made.
-        // A template without its number, name or input code stops the list
-        // there, as a nurse could not choose it.
-        QString texts;
-        std::vector<qsizetype> ends;  // where each row's three texts end in `texts`
-        texts.reserve(masterChars_);
-        ends.reserve(masterTexts_);
-        qsizetype most = 0;  // the room the texts asked for: a row's bytes before they are decoded
+        // Each row is written as a packed line as it is read, carved with
+        // the others from large blocks that the grid takes over: no set is
+        // made, nor a string a row. A template without its number, name or
+        // input code stops the list there, as a nurse could not choose it.
+        GridLines lines(3, GridLines::Repeats{-1, 0});
         bool stopped = false;
         QStringDecoder utf8(QStringConverter::Utf8,
                             QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
@@ -239,33 +235,31 @@ void frmMiseList::LoadOrderMaster()
                 stopped = true;
                 return;
             }
-            const qsizetype at = texts.size();
-            texts.resize(at + row[0].size() + row[1].size() + row[2].size());
-            most = std::max(most, texts.size());
-            QChar* out = texts.data() + at;
             for (int c = 0; c < 3; ++c) {
-                // Numbers and input codes are plain ASCII, widened as they are.
+                // Well-formed text of the plane every name is written in
+                // is decoded where it stays; anything else (a malformed
+                // sequence, a leading byte-order mark) as the decoder reads
+                // it, which a short name would otherwise meet at each cell.
                 const QByteArrayView bytes = row[c];
-                if (std::all_of(bytes.begin(), bytes.end(), [](char b) { return uchar(b) < 0x80; }))
-                    out = std::transform(bytes.begin(), bytes.end(), out, [](char b) { return QChar(uchar(b)); });
-                else
-                    out = utf8.appendToBuffer(out, bytes);
-                ends.push_back(out - texts.constData());
+                if (lines.addUtf8(bytes))
+                    continue;
+                char16_t* const room = lines.cellRoom(size_t(utf8.requiredSpace(bytes.size())));
+                const QChar* const end = utf8.appendToBuffer(reinterpret_cast<QChar*>(room), bytes);
+                lines.cellWritten(size_t(end - reinterpret_cast<const QChar*>(room)));
             }
-            texts.truncate(ends.back());
+            lines.endLine();
         });
-        masterChars_ = most;
-        masterTexts_ = ends.size();
-        const int rows = int(ends.size() / 3);
+        const int rows = int(lines.size());
         vsMaster->refillRows(1, rows, [&](int row) {
-            const size_t first = size_t(row - 1) * 3;
-            qsizetype from = first ? ends[first - 1] : 0;
-            QStringView cells[3];
-            for (size_t c = 0; c < 3; ++c) {
-                cells[c] = QStringView(texts).sliced(from, ends[first + c] - from);
-                from = ends[first + c];
+            const size_t i = size_t(row - 1);
+            if (PackedTexts line = lines.takeRow(i); !line.isNull()) {
+                vsMaster->setPackedRow(row, std::move(line));
+            } else {
+                QStringView cells[3];
+                QStringView view;
+                lines.take(i, cells, &view);
+                vsMaster->setRowTexts(row, cells, 3, view);
             }
-            vsMaster->setRowTexts(row, cells, 3);
         });
         if (stopped)
             throw AppError(94, QStringLiteral("LoadOrderMaster"), QStringLiteral("模板的编号、名称或输入码为空"));

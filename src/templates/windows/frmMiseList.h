@@ -122,10 +122,4 @@ private:
     bool isActive_ = false;
     qint16 pickedByName_ = 0;
     ValidateGuard* guard_ = nullptr;
-    // How much room the template list's last load took (its texts'
-    // characters and their count): a reload, after every save, makes room
-    // for as much at once, where growing row by row would copy what it read
-    // into new memory at each step.
-    qsizetype masterChars_ = 0;
-    size_t masterTexts_ = 0;
 };
