@@ -45,7 +45,11 @@ Recordset findFees(InpBillDetails& server, const QString& patientId, qint16 visi
 struct FeeGridLines
 {
     static constexpr int Cells = 11;
-    GridLines lines{Cells};
+    // A long bill's lines are carved one after the other from large blocks
+    // rather than allocated one by one (the grid keeps them so). None reads
+    // its texts through an earlier line of its item: comparing them cost
+    // each line more than the memory it spared.
+    GridLines lines{Cells, GridLines::Repeats{-1, 0}};
     Currency total;
 };
 

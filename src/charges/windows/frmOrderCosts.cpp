@@ -42,6 +42,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstring>
 
 using namespace ChargeSheet;
 
@@ -97,6 +98,13 @@ public:
     explicit LineWriter(GridLines& lines) : lines_(lines) {}
 
     void text(QStringView text) { lines_.add(text); }
+    // An empty cell, without a text to copy: a long stay's lines leave
+    // three of each empty.
+    void empty()
+    {
+        lines_.cellRoom(0);
+        lines_.cellWritten(0);
+    }
     // A text field of the line as Text gives it, decoded from the
     // statement's bytes where the connection handed them.
     void field(const TextField& f)
@@ -104,31 +112,32 @@ public:
         if (!f.asBytes || !lines_.addUtf8(f.bytes))
             lines_.add(f.text());
     }
-    // A cell's text as CStr gives it; Null empty.
-    void value(const QVariant& v)
+    // A number's text as CStr gives it: a whole one (the most quantities)
+    // as its digits.
+    void number(double d)
     {
-        if (v.isNull())
-            return lines_.add({});
-        switch (v.typeId()) {
-        case QMetaType::LongLong:
-            return whole(*static_cast<const qlonglong*>(v.constData()));
-        case QMetaType::Double: {
-            // A whole quantity reads as its digits, as CStr gives it.
-            const double d = *static_cast<const double*>(v.constData());
-            if (d == std::trunc(d) && std::abs(d) < 1e15)
-                return whole(qint64(d));
-            break;
-        }
-        default:
-            break;
-        }
-        lines_.add(CStr(v));
+        if (d == std::trunc(d) && std::abs(d) < 1e15)
+            return whole(qint64(d));
+        lines_.add(CStr(QVariant(d)));
     }
     void whole(qint64 value) { lines_.cellWritten(size_t(integerDigits(value, lines_.cellRoom(20)))); }
     void money(Currency amount)
     {
         char16_t* out = lines_.cellRoom(Currency::TextChars);
         lines_.cellWritten(size_t(amount.toChars(out)));
+    }
+    // The same amount again as its text was last written (`chars` of it,
+    // kept by the caller): a line shows its unit price twice.
+    void money(Currency amount, char16_t (&kept)[Currency::TextChars], int& chars)
+    {
+        char16_t* out = lines_.cellRoom(Currency::TextChars);
+        if (chars < 0) {
+            chars = amount.toChars(out);
+            std::memcpy(kept, out, size_t(chars) * sizeof(char16_t));
+        } else {
+            std::memcpy(out, kept, size_t(chars) * sizeof(char16_t));
+        }
+        lines_.cellWritten(size_t(chars));
     }
     // A charge time as the grid shows it, "YYYY-MM-DD HH:MM:SS"; a time the
     // store handed as the digits of its stored text is written from them.
@@ -857,15 +866,18 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
             TextField text[RedNo];
             for (const int f : {Class, Name, Spec, Unit, Performed, Ordered, Operator, ItemCode, InpClass, Rcpt})
                 text[f].read(line, f);
+            // The unit price shows twice: made once.
+            char16_t priceText[Currency::TextChars];
+            int priceChars = -1;
             cell.text(nameOf(classNames, text[Class]));   // ColClass
             cell.field(text[Name]);                       // ColItemName
             cell.field(text[Spec]);                       // ColSpec
             cell.field(text[Unit]);                       // ColUnits
             if (quantity != 0)                            // ColPrice
-                cell.money(price);
+                cell.money(price, priceText, priceChars);
             else
-                cell.text({});
-            cell.value(QVariant(quantity));               // ColQuantity
+                cell.empty();
+            cell.number(quantity);                        // ColQuantity
             cell.money(charged);                          // ColCharges
             cell.text(nameOf(performedNames, text[Performed]));  // ColPerformedName
             cell.text(nameOf(orderedNames, text[Ordered]));  // ColOrderedName
@@ -873,19 +885,19 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
             cell.time(digits, date);                      // ColTime
             cell.whole(itemNo);                           // ColItemNo
             cell.field(text[ItemCode]);                   // ColItemCode
-            cell.text({});                                // ColFeeCode
+            cell.empty();                                 // ColFeeCode
             if (quantity != 0)                            // ColBilledPrice
-                cell.money(price);
+                cell.money(price, priceText, priceChars);
             else
-                cell.text({});
+                cell.empty();
             cell.money(costs);                            // ColCosts
             cell.field(text[Ordered]);                    // ColOrderedBy
             cell.field(text[Performed]);                  // ColPerformedBy
             cell.field(text[Class]);                      // ColClassCode
-            cell.text({});                                // ColHandPriced
+            cell.empty();                                 // ColHandPriced
             cell.field(text[InpClass]);                   // ColInpClass
             cell.field(text[Rcpt]);                       // ColEntryMark
-            cell.text({});                                // ColUnused
+            cell.empty();                                 // ColUnused
             cell.whole(redNo);                            // ColRedNo
             lines.endLine(redNo != 0 || quantity < 0);
             total += charged;

@@ -383,7 +383,7 @@ void frmbrfbcx::cbQuery_Click()
         g.setRedraw(false);
         g.refillRows(1, int(lines.size()), [&](int row) {
             const size_t i = size_t(row - 1);
-            if (QString packed = lines.takePacked(i); !packed.isNull()) {
+            if (PackedTexts packed = lines.takeRow(i); !packed.isNull()) {
                 g.setPackedRow(row, std::move(packed));
                 return;
             }
