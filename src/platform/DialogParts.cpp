@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QWidget>
+
+#include <vector>
 
 namespace {
 
@@ -78,6 +81,46 @@ void setTabChain(std::initializer_list<QWidget*> widgets)
             QWidget::setTabOrder(previous, w);
         previous = w;
     }
+}
+
+namespace {
+
+// Watches its window for the first show, gives its boxes their echo back,
+// and goes.
+class EchoOnceShown : public QObject
+{
+public:
+    EchoOnceShown(QWidget* window, std::initializer_list<QLineEdit*> boxes) : QObject(window)
+    {
+        for (QLineEdit* box : boxes) {
+            box->setEchoMode(QLineEdit::NoEcho);
+            boxes_.emplace_back(box);
+        }
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            for (const QPointer<QLineEdit>& box : boxes_)
+                if (box)
+                    box->setEchoMode(QLineEdit::Normal);
+            boxes_.clear();
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::vector<QPointer<QLineEdit>> boxes_;
+};
+
+} // namespace
+
+void layOutTextsOnceShown(QWidget* window, std::initializer_list<QLineEdit*> boxes)
+{
+    new EchoOnceShown(window, boxes);
 }
 
 void enterMovesFocus(QWidget* form)

@@ -44,6 +44,14 @@ void setTabChain(std::initializer_list<QWidget*> widgets);
 // starts a new line, an open list picks its entry.
 void enterMovesFocus(QWidget* form);
 
+// A line edit lays its text out as the text is set, seen or not: the text
+// is shaped and its glyphs loaded, a patient's first Han texts from the font
+// file. A window that fills its header before it first shows (the
+// hand-over's texts, then the looked-up patient's) has `boxes` keep their
+// texts without echoing them until then, so that only the texts it shows
+// with are laid out, once. What a box holds (text()) is the same either way.
+void layOutTextsOnceShown(QWidget* window, std::initializer_list<QLineEdit*> boxes);
+
 // The text a box carries beside the one it shows, as the code of the name in
 // a picked box ("Tag"); empty when none was set.
 QString boxTag(const QObject* box);

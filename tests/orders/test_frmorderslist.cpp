@@ -156,6 +156,30 @@ TEST_F(OrdersListTest, BedLoadFillsHeaderMoneyAndGlobals)
     EXPECT_EQ(list->moneyStateColor(), toQColor(gSysParam.MoneyOkColor));
 }
 
+// A start fills the header before the window shows; once shown, every box
+// shows what it holds, and so does a later load.
+TEST_F(OrdersListTest, HeaderLoadedBeforeOrAfterShowingShowsItsTexts)
+{
+    const std::pair<const char*, QLineEdit*> boxes[] = {
+        {"mskBedNo", list->mskBedNo}, {"txtPatientId", list->txtPatientId}, {"txtName", list->txtName},
+        {"txtSex", list->txtSex},     {"txtAge", list->txtAge},             {"txtDiagonis", list->txtDiagonis},
+        {"txtbah", list->txtbah},     {"txtDoctor", list->txtDoctor},       {"txtChargeType", list->txtChargeType},
+        {"txtDept", list->txtDept}};
+    const auto expectShown = [&](const char* when) {
+        for (const auto& [name, box] : boxes) {
+            EXPECT_FALSE(box->text().isEmpty()) << when << ' ' << name;
+            EXPECT_EQ(box->displayText(), box->text()) << when << ' ' << name;
+        }
+    };
+    ASSERT_FALSE(loadBed(QStringLiteral("01")));
+    list->show();
+    expectShown("loaded hidden");
+    ASSERT_FALSE(loadBed(QStringLiteral("03")));
+    EXPECT_NE(list->patientId(), Demo::PatientAllOrders);
+    expectShown("loaded shown");
+    list->close();
+}
+
 // The order-sheet window of another subsystem, as the print button reaches it.
 class FakeOrderSheetWindow : public QWidget, public PrintOrderTarget
 {

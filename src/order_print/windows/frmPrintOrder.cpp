@@ -83,15 +83,8 @@ frmPrintOrder::frmPrintOrder(QWidget* parent) : QWidget(parent)
         shown->setReadOnly(true);
     for (QLineEdit* money : {mskPrepays, mskCharges, mskValidMoney})
         money->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // A line edit lays its text out as the text is set, seen or not: the
-    // text is shaped and its glyphs are loaded, a patient's first Han texts
-    // from the font file. The header is filled before the window first shows
-    // (the hand-over's texts, then the looked-up patient's), so until it
-    // shows its boxes keep their texts without echoing them, and only the
-    // texts it shows with are laid out, once. What a box holds (text()) is
-    // the same either way.
-    for (QLineEdit* box : headerBoxes())
-        box->setEchoMode(QLineEdit::NoEcho);
+    layOutTextsOnceShown(this, {mskBedNo, mskPatientID, txtName, txtSex, txtAge, txtMrNo, mskPrepays, mskCharges,
+                                mskValidMoney, txtDept, txtDiagonis, txtDoctor});
     auto* h = new QGridLayout(header);
     addLabelledRow(h, 0, 0, QStringLiteral("床号(&B):"), mskBedNo);
     addLabelledRow(h, 0, 2, QStringLiteral("病人ID(&I):"), mskPatientID);
@@ -232,15 +225,7 @@ frmPrintOrder::~frmPrintOrder() = default;
 void frmPrintOrder::showEvent(QShowEvent* event)
 {
     ensureLoaded();
-    for (QLineEdit* box : headerBoxes())
-        box->setEchoMode(QLineEdit::Normal);
     QWidget::showEvent(event);
-}
-
-std::array<QLineEdit*, 12> frmPrintOrder::headerBoxes() const
-{
-    return {mskBedNo,      mskPatientID, txtName,       txtSex,  txtAge,      txtMrNo,
-            mskPrepays,    mskCharges,   mskValidMoney, txtDept, txtDiagonis, txtDoctor};
 }
 
 void frmPrintOrder::ensureLoaded()

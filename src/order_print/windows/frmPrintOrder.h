@@ -139,8 +139,6 @@ private:
     void onChoiceChanged();
     void txtDYHS_Change();
     void showPatient(const LoadedPatient& patient);
-    // The patient header's boxes, the bed and patient id first.
-    std::array<QLineEdit*, 12> headerBoxes() const;
     void forgetPatient();
     int whose() const;
     int sheetType() const;

@@ -166,6 +166,10 @@ void frmOrdersList::buildControls()
     place(1, 2, QStringLiteral("病案号(&H):"), txtbah);
     place(1, 3, QStringLiteral("经治医生(&J):"), txtDoctor);
     place(1, 4, QStringLiteral("费别(&R)："), txtChargeType);
+    // A start with a bed or a patient fills the header before the window
+    // shows.
+    layOutTextsOnceShown(this, {mskBedNo, txtPatientId, txtName, txtSex, txtAge, txtDiagonis, txtbah, txtDoctor,
+                                txtChargeType, txtDept});
     root->addWidget(Frame1);
 
     // Money panel.
