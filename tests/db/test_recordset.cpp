@@ -729,6 +729,87 @@ TEST(PackedRecordset, WritingAValueLeavesACopyAsItWas)
     EXPECT_TRUE(packed.Fields(u8("amount")).IsNull());
 }
 
+// A field read by name row after row takes a shortcut to the row's values;
+// after every way a set can move, change or make another row's values, what
+// it reads is the row the set stands on, as the long way gives it.
+TEST(PackedRecordset, FieldsReadAfterEveryStepAreTheCurrentRowsValues)
+{
+    struct Step
+    {
+        const char* what;
+        std::function<void(Recordset& rs)> apply;
+    };
+    const QString nameField = u8("parame_name");
+    std::vector<Recordset> copies;  // copies that outlive their step
+    const std::vector<Step> steps = {
+        {"next", [](Recordset& rs) { rs.MoveNext(); }},
+        {"another row's values made", [](Recordset& rs) { (void)rs.rowValues(4); }},
+        {"next again", [](Recordset& rs) { rs.MoveNext(); }},
+        {"previous", [](Recordset& rs) { rs.MovePrevious(); }},
+        {"last", [](Recordset& rs) { rs.MoveLast(); }},
+        {"first", [](Recordset& rs) { rs.MoveFirst(); }},
+        {"position", [](Recordset& rs) { rs.setAbsolutePosition(4); }},
+        {"sorted", [](Recordset& rs) { rs.setSort(u8("id DESC")); }},
+        {"filtered", [](Recordset& rs) { rs.setFilter(u8("id <> 4")); }},
+        {"written", [&](Recordset& rs) { rs.Fields(nameField).setValue(u8("written")); }},
+        {"a copy written", [&](Recordset& rs) {
+             Recordset copy = rs;
+             copy.Fields(nameField).setValue(u8("written in the copy"));
+         }},
+        {"another row written", [&](Recordset& rs) {
+             rs.MoveNext();
+             rs.Fields(nameField).setValue(u8("below"));
+             rs.MovePrevious();
+         }},
+        {"set anew from a copy", [](Recordset& rs) {
+             Recordset copy = rs;
+             copy.MoveFirst();
+             rs = copy;
+         }},
+        {"written while a copy shares its rows", [&](Recordset& rs) {
+             copies.push_back(rs);
+             rs.Fields(nameField).setValue(u8("written again"));
+         }},
+        {"set anew by a move", [](Recordset& rs) {
+             Recordset other = packedCopy(parameters());
+             other.MoveLast();
+             rs = std::move(other);
+         }},
+        {"filter cleared", [](Recordset& rs) { rs.setFilter(QString()); }},
+    };
+    const QStringList names = {u8("id"), nameField, u8("input"), u8("amount")};
+    for (bool asBytes : {false, true}) {
+        SCOPED_TRACE(asBytes ? "packed" : "values");
+        Recordset rs = asBytes ? packedCopy(parameters()) : parameters();
+        Field held = rs.Fields(names[1]);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            // Read once before the step, so that a shortcut is there to go stale.
+            for (const QString& name : names)
+                (void)rs.Fields(name).Value();
+            (void)held.Value();
+            step.apply(rs);
+            held = rs.Fields(names[1]);
+            for (int twice = 0; twice < 2; ++twice) {
+                std::vector<QVariant> read;
+                for (const QString& name : names)
+                    read.push_back(rs.Fields(name).Value());
+                EXPECT_EQ(held.Value(), read[1]);
+                EXPECT_EQ(read, rs.currentRowValues());
+            }
+        }
+        rs.MoveLast();
+        (void)rs.Fields(names[0]).Value();
+        rs.MoveNext();
+        EXPECT_EQ(errorOf([&] { rs.Fields(names[0]).Value(); }), ErrNo::NoCurrentRecord);
+        rs.MoveFirst();
+        (void)rs.Fields(names[0]).Value();
+        rs.Close();
+        EXPECT_EQ(errorOf([&] { rs.Fields(names[0]); }), ErrNo::ObjectClosed);
+        EXPECT_EQ(errorOf([&] { held.Value(); }), ErrNo::ObjectClosed);
+    }
+}
+
 TEST(PackedRecordset, RowsTakenOneAtATimeInSortOrder)
 {
     for (bool asBytes : {false, true}) {
