@@ -1167,6 +1167,8 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
             if (aboveHeld[k] && last.size() == size_t(n) && std::memcmp(last.data(), p, size_t(n)) == 0) {
                 if (w.tag == PackedRows::Digits)
                     packer.digits(w.value);
+                else if (w.tag == PackedRows::ShortDateTime)
+                    packer.dateWord(w.value);
                 else
                     packer.otherIndex(std::uint32_t(w.value));
                 continue;
@@ -1178,11 +1180,14 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
                 packer.digits(*digits);
                 w = {PackedRows::Digits, *digits};
             } else {
-                if (const std::optional<QDateTime> d = localTimes_.stored(p, n))
-                    packer.other(QVariant(*d));
-                else
-                    packer.other(dateValue(p, n, localTimes_));
-                w = {PackedRows::Other, packer.lastOther()};
+                const std::optional<QDateTime> d = localTimes_.stored(p, n);
+                if (const quint64 word = d ? packer.dateTime(*d) : 0) {
+                    w = {PackedRows::ShortDateTime, word};
+                } else {
+                    if (!d)
+                        packer.other(dateValue(p, n, localTimes_));
+                    w = {PackedRows::Other, packer.lastOther()};
+                }
             }
         }
         packer.endRow();

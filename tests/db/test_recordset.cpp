@@ -1012,3 +1012,50 @@ TEST(PackedRecordset, StoreReadingIsTheSetOfItsValues)
             scribbles.emplace_back(16 * 1024, '\xff');
     }
 }
+
+// Date-times of every form a cell can hold, each after each other in one
+// column: a time Qt keeps in one word (local or UTC) and one it keeps apart
+// (an offset from UTC), an invalid one and the edges of the years, read row
+// by row over the row before, one row at a time and all at once.
+TEST(PackedRecordset, DateTimesOfEveryFormOverEachOther)
+{
+    const std::vector<QDateTime> forms = {
+        QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9)),
+        QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9), Qt::UTC),
+        QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9), Qt::OffsetFromUTC, 8 * 3600),
+        QDateTime(),
+        QDateTime(QDate(1, 1, 1), QTime(0, 0)),
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)),
+        QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC),
+    };
+    std::vector<QDateTime> column;
+    for (const QDateTime& a : forms)
+        for (const QDateTime& b : forms) {
+            column.push_back(a);
+            column.push_back(b);
+        }
+    Recordset rs = [&] {
+        // Packed from copies that are gone before the rows are read.
+        RowPacker packer(1);
+        for (const QDateTime& v : column) {
+            packer.value(QVariant(QDateTime(v)));
+            packer.endRow();
+        }
+        return Recordset::ofPacked({u8("d")}, packer.finish());
+    }();
+    std::vector<std::string> scribbles(64, std::string(64, '\xff'));
+    auto same = [](const QVariant& got, const QDateTime& want) {
+        const QDateTime t = got.toDateTime();
+        return got.typeId() == QMetaType::QDateTime && t.isValid() == want.isValid() && t == want
+               && t.timeSpec() == want.timeSpec() && (!want.isValid() || t.offsetFromUtc() == want.offsetFromUtc());
+    };
+    const QString d = u8("d");
+    for (size_t i = 0; !rs.Eof(); rs.MoveNext(), ++i)
+        EXPECT_TRUE(same(rs.Fields(d).Value(), column[i])) << "row " << i;
+    for (size_t i : {size_t(5), size_t(0), size_t(17), column.size() - 1})
+        EXPECT_TRUE(same(rs.rowValues(qint64(i))[0], column[i])) << "row " << i;
+    const std::vector<std::vector<QVariant>> all = rs.takeRows();
+    ASSERT_EQ(all.size(), column.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        EXPECT_TRUE(same(all[i][0], column[i])) << "taken row " << i;
+}
