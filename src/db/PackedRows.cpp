@@ -86,20 +86,25 @@ void textOver(QVariant& cell, Utf8Cell text)
     if (text.n > 0 && cell.isDetached() && cell.data_ptr().type() == QMetaType::fromType<QString>()) {
         auto& s = *static_cast<QString*>(const_cast<void*>(cell.constData()));
         if (s.isDetached() && s.capacity() >= text.n) {
-            s.resize(text.n);
-            QChar* begin = s.data();
+            // Written in place and its length set as QString::resize sets
+            // it (the characters, then the closing zero after them): the
+            // two calls into the library to size it cost as much as
+            // decoding a short name.
+            QString::DataPointer& d = s.data_ptr();
+            char16_t* const begin = d.data();
             // A list's names are Chinese or ASCII, which the general
             // decoder, made for any bytes, took twice as long over.
-            const char16_t* end = decodeBmpUtf8(QByteArrayView(text.p, text.n), reinterpret_cast<char16_t*>(begin));
+            const char16_t* end = decodeBmpUtf8(QByteArrayView(text.p, text.n), begin);
             if (!end) {
                 // As QString::fromUtf8 decodes (a leading byte-order mark
                 // dropped, a malformed sequence read as the replacement
                 // character).
                 QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-                s.truncate(utf8.appendToBuffer(begin, QByteArrayView(text.p, text.n)) - begin);
-            } else if (end - reinterpret_cast<char16_t*>(begin) < text.n) {
-                s.truncate(end - reinterpret_cast<char16_t*>(begin));
+                end = reinterpret_cast<const char16_t*>(
+                    utf8.appendToBuffer(reinterpret_cast<QChar*>(begin), QByteArrayView(text.p, text.n)));
             }
+            d.size = end - begin;
+            begin[d.size] = u'\0';
             return;
         }
     }
