@@ -1013,6 +1013,64 @@ TEST(PackedRecordset, StoreReadingIsTheSetOfItsValues)
     }
 }
 
+// A store's rows read with each text and time held against the row above's:
+// a cell that differs from the one above in a single byte, wherever that
+// byte is and whatever the text's length, is read as itself.
+TEST(PackedRecordset, CellsThatDifferFromTheRowAboveInOneByte)
+{
+    std::shared_ptr<SqliteConnection> db = SqliteConnection::openInMemory();
+    db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, s TEXT, d DATETIME)"));
+    std::vector<QString> texts;
+    for (int length : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 25, 63, 64, 65}) {
+        QByteArray base(length, 'a');
+        for (int i = 0; i < length; ++i)
+            base[i] = char('a' + i % 26);
+        for (int at = 0; at < length; ++at) {
+            QByteArray changed = base;
+            changed[at] = 'Z';
+            texts.push_back(QString::fromLatin1(base));
+            texts.push_back(QString::fromLatin1(changed));
+        }
+        texts.push_back(QString::fromLatin1(base));
+    }
+    // The same for characters of three bytes that differ in their last one.
+    texts.push_back(u8("检验项目"));
+    texts.push_back(u8("检验项盯"));
+    texts.push_back(u8("检验项目"));
+    const QDateTime base(QDate(2024, 3, 5), QTime(8, 5, 9));
+    const std::vector<QDateTime> steps = {base.addSecs(1),  base.addSecs(10),     base.addSecs(60),
+                                          base.addSecs(600), base.addSecs(3600),  base.addSecs(36000),
+                                          base.addDays(1),   base.addDays(10),    base.addMonths(1),
+                                          base.addYears(1),  base.addYears(10),   base.addYears(100)};
+    std::vector<QDateTime> times;
+    for (size_t i = 0; i < texts.size(); ++i)
+        times.push_back(i % 2 == 0 ? base : steps[(i / 2) % steps.size()]);
+    // Each row twice: a column whose cells repeat the row above half the
+    // time is held against it all along.
+    std::vector<QString> twiceTexts;
+    std::vector<QDateTime> twiceTimes;
+    for (size_t i = 0; i < texts.size(); ++i)
+        for (int k = 0; k < 2; ++k) {
+            twiceTexts.push_back(texts[i]);
+            twiceTimes.push_back(times[i]);
+        }
+    texts = twiceTexts;
+    times = twiceTimes;
+    for (size_t i = 0; i < texts.size(); ++i)
+        db->execute(u8("INSERT INTO ordadm.t VALUES (?, ?, ?)"), {qlonglong(i), texts[i], times[i]});
+    const QString n = u8("n"), s = u8("s"), d = u8("d");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Recordset rs = db->execute(u8("select n, s, d from ordadm.t order by n"));
+        ASSERT_EQ(rs.RecordCount(), qint64(texts.size()));
+        for (size_t i = 0; !rs.Eof(); rs.MoveNext(), ++i) {
+            ASSERT_EQ(rs.Fields(n).Lng(), qint32(i));
+            EXPECT_EQ(rs.Fields(s).Text(), texts[i]) << "row " << i;
+            EXPECT_EQ(rs.Fields(d).Value(), QVariant(times[i])) << "row " << i;
+        }
+    }
+}
+
 // Date-times of every form a cell can hold, each after each other in one
 // column: a time Qt keeps in one word (local or UTC) and one it keeps apart
 // (an offset from UTC), an invalid one and the edges of the years, read row
