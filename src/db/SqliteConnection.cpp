@@ -992,7 +992,7 @@ struct SqliteConnection::Texts
     {
         const quint64 h = hash(p, n);
         Slot& slot = table[size_t(h >> (64 - Bits))];
-        found = slot.bytes.size() == size_t(n) && std::memcmp(slot.bytes.data(), p, size_t(n)) == 0
+        found = slot.bytes.size() == size_t(n) && sameBytes(slot.bytes.data(), p, size_t(n))
                 && !slot.text.isNull();
         if (!found) {
             slot.bytes.assign(p, size_t(n));
@@ -1538,7 +1538,7 @@ private:
     QVariant dateCell(int column, const char* p, int bytes)
     {
         Above& above = above_[size_t(column)];
-        if (above.held && above.length == bytes && std::memcmp(above.bytes, p, size_t(bytes)) == 0)
+        if (above.held && above.length == bytes && sameBytes(above.bytes, p, size_t(bytes)))
             return above.date;
         QVariant date;
         const std::optional<quint64> digits = datesAsTexts_ ? c_.localTimes_.showsAsStored(p, bytes) : std::nullopt;
@@ -1568,7 +1568,7 @@ private:
         Above& above = above_[size_t(column)];
         if (above.held) {
             ++above.looked;
-            if (above.length == n && std::memcmp(above.bytes, p, size_t(n)) == 0) {
+            if (above.length == n && sameBytes(above.bytes, p, size_t(n))) {
                 ++above.found;
                 return above.text;
             }

@@ -1068,6 +1068,19 @@ TEST(PackedRecordset, CellsThatDifferFromTheRowAboveInOneByte)
             EXPECT_EQ(rs.Fields(s).Text(), texts[i]) << "row " << i;
             EXPECT_EQ(rs.Fields(d).Value(), QVariant(times[i])) << "row " << i;
         }
+        // The same rows read cell by cell, as a grid fills itself.
+        size_t i = 0;
+        db->eachRow(u8("select n, s, d from ordadm.t order by n"), {}, [](const QStringList&) {},
+                    [&](RowCells& cells) {
+                        ASSERT_LT(i, texts.size());
+                        QString text;
+                        QDateTime time;
+                        EXPECT_TRUE(cells.text(1, text) && text == texts[i]) << "row " << i;
+                        EXPECT_TRUE(cells.dateTime(2, time) && time == times[i]) << "row " << i;
+                        EXPECT_EQ(cells.value(2), QVariant(times[i])) << "row " << i;
+                        ++i;
+                    });
+        EXPECT_EQ(i, texts.size());
     }
 }
 
