@@ -35,6 +35,48 @@ struct Utf8Cell
     qsizetype n;
 };
 
+// A date-time kept as the word Qt keeps it in (RowPacker::dateTime).
+struct DateWord
+{
+    quint64 word;
+};
+
+static_assert(sizeof(QDateTime) == sizeof(quint64));
+
+quint64 wordOf(const QDateTime& v)
+{
+    quint64 word;
+    std::memcpy(&word, static_cast<const void*>(&v), sizeof word);
+    return word;
+}
+
+// Qt marks a date-time held whole in its word by the word's low bit; one
+// kept apart is a pointer, whose low bit is clear.
+bool isShortWord(quint64 word) { return (word & 1) != 0; }
+
+QDateTime dateTimeOf(DateWord w)
+{
+    // A default date-time is itself short: its word is written over with
+    // nothing to give back.
+    QDateTime v;
+    std::memcpy(static_cast<void*>(&v), &w.word, sizeof w.word);
+    return v;
+}
+
+// A date-time over the one the cell held, where that was short as well:
+// no value made and copied in.
+void dateTimeOver(QVariant& cell, DateWord w)
+{
+    if (cell.data_ptr().type() == QMetaType::fromType<QDateTime>() && cell.isDetached()) {
+        auto* held = static_cast<QDateTime*>(const_cast<void*>(cell.constData()));
+        if (isShortWord(wordOf(*held))) {
+            std::memcpy(static_cast<void*>(held), &w.word, sizeof w.word);
+            return;
+        }
+    }
+    cell.setValue(dateTimeOf(w));
+}
+
 // A text of its own over the text the cell held: a list's names or codes,
 // each its own row after row, are written into the room of the one before
 // where no one else holds that, instead of a text allocated (and the one
@@ -44,20 +86,25 @@ void textOver(QVariant& cell, Utf8Cell text)
     if (text.n > 0 && cell.isDetached() && cell.data_ptr().type() == QMetaType::fromType<QString>()) {
         auto& s = *static_cast<QString*>(const_cast<void*>(cell.constData()));
         if (s.isDetached() && s.capacity() >= text.n) {
-            s.resize(text.n);
-            QChar* begin = s.data();
+            // Written in place and its length set as QString::resize sets
+            // it (the characters, then the closing zero after them): the
+            // two calls into the library to size it cost as much as
+            // decoding a short name.
+            QString::DataPointer& d = s.data_ptr();
+            char16_t* const begin = d.data();
             // A list's names are Chinese or ASCII, which the general
             // decoder, made for any bytes, took twice as long over.
-            const char16_t* end = decodeBmpUtf8(QByteArrayView(text.p, text.n), reinterpret_cast<char16_t*>(begin));
+            const char16_t* end = decodeBmpUtf8(QByteArrayView(text.p, text.n), begin);
             if (!end) {
                 // As QString::fromUtf8 decodes (a leading byte-order mark
                 // dropped, a malformed sequence read as the replacement
                 // character).
                 QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-                s.truncate(utf8.appendToBuffer(begin, QByteArrayView(text.p, text.n)) - begin);
-            } else if (end - reinterpret_cast<char16_t*>(begin) < text.n) {
-                s.truncate(end - reinterpret_cast<char16_t*>(begin));
+                end = reinterpret_cast<const char16_t*>(
+                    utf8.appendToBuffer(reinterpret_cast<QChar*>(begin), QByteArrayView(text.p, text.n)));
             }
+            d.size = end - begin;
+            begin[d.size] = u'\0';
             return;
         }
     }
@@ -77,6 +124,7 @@ const char* PackedRows::skipCell(const char* p)
     case Real:
     case Money:
     case Digits:
+    case ShortDateTime:
         return p + 8;
     case SharedText:
     case Other:
@@ -140,6 +188,9 @@ inline const char* PackedRows::decodeCell(const char* p, Put&& put) const
     case Digits:
         put(DateText::StoredDigits{next<quint64>(p)});
         return p;
+    case ShortDateTime:
+        put(DateWord{next<quint64>(p)});
+        return p;
     case SharedText:
         put(texts_[next<std::uint32_t>(p)]);
         return p;
@@ -180,6 +231,8 @@ inline const char* PackedRows::decodeInto(const char* p, QVariant& cell) const
                 cell = QVariant();
         } else if constexpr (std::is_same_v<T, Utf8Cell>) {
             textOver(cell, v);
+        } else if constexpr (std::is_same_v<T, DateWord>) {
+            dateTimeOver(cell, v);
         } else if constexpr (std::is_same_v<T, QVariant>) {
             // A date-time, which most of these are, without a copy of the
             // value around it.
@@ -264,6 +317,8 @@ void PackedRows::decodeNew(size_t r, std::vector<QVariant>& out) const
                 out.emplace_back();
             else if constexpr (std::is_same_v<T, Utf8Cell>)
                 out.emplace_back(QString::fromUtf8(v.p, v.n));
+            else if constexpr (std::is_same_v<T, DateWord>)
+                out.emplace_back(dateTimeOf(v));
             else if constexpr (std::is_same_v<T, Currency> || std::is_same_v<T, DateText::StoredDigits>)
                 out.emplace_back(QMetaType::fromType<T>(), &v);
             else
@@ -331,6 +386,17 @@ void RowPacker::ownText(const QChar* p, qsizetype n)
     putBytes(PackedRows::OwnText, p, std::uint32_t(n), size_t(n) * 2);
 }
 
+quint64 RowPacker::dateTime(const QDateTime& v)
+{
+    const quint64 word = wordOf(v);
+    if (isShortWord(word)) {
+        dateWord(word);
+        return word;
+    }
+    other(QVariant(v));
+    return 0;
+}
+
 void RowPacker::other(const QVariant& v)
 {
     set_.others_.push_back(v);
@@ -350,6 +416,8 @@ void RowPacker::value(const QVariant& v)
         money(*static_cast<const Currency*>(v.constData()));
     else if (v.metaType() == QMetaType::fromType<DateText::StoredDigits>())
         digits(static_cast<const DateText::StoredDigits*>(v.constData())->digits);
+    else if (type == QMetaType::QDateTime)
+        dateTime(*static_cast<const QDateTime*>(v.constData()));
     else if (type == QMetaType::QString) {
         const auto* s = static_cast<const QString*>(v.constData());
         // A text that is shared already (a repeat) is kept once; one of

@@ -2,6 +2,7 @@
 
 #include "platform/Currency.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -43,6 +44,7 @@ public:
         Money32,
         SharedText16,
         ShortUtf8,
+        ShortDateTime,
     };
     // One-byte cells: a tag from OneByteText on is one of the set's first
     // 64 texts, from OneByteInteger on an integer from OneByteLow up.
@@ -154,6 +156,14 @@ public:
     // that is read once costs one conversion, as when it was made here.
     void ownUtf8(const char* p, int n);
     void other(const QVariant& v);
+    // A date-time as the one word Qt keeps it in, where that word is all
+    // of it (Qt's short form, which the store's local times have), handed
+    // back to write a repeat with dateWord; else kept as another value
+    // (lastOther), and 0 handed back.
+    // A thousand bill lines each with a time of its own made a thousand
+    // values kept apart, each read back through a copy.
+    quint64 dateTime(const QDateTime& v);
+    void dateWord(quint64 word) { putValue(PackedRows::ShortDateTime, word); }
     std::uint32_t lastOther() const { return std::uint32_t(set_.others_.size() - 1); }
     void otherIndex(std::uint32_t index) { putValue(PackedRows::Other, index); }
     // Any value, by its type.

@@ -212,7 +212,7 @@ struct NameIndex
     }
 };
 
-struct Recordset::Data
+struct Recordset::Data : RecordsetCursor
 {
     using Rows = std::vector<std::vector<QVariant>>;
 
@@ -239,13 +239,11 @@ struct Recordset::Data
     mutable std::vector<QVariant> made;
     mutable std::vector<std::uint64_t> madeKeys;
     mutable qint64 madeRow = -1;
-    bool open = true;
     QString filter;
     QString sort;
     std::optional<Criterion> criterion;
     std::vector<SortKey> sortKeys;
     std::vector<qint64> view;  // row numbers in sort order that pass the filter
-    qint64 pos = 0;            // into view; -1 is BOF, view.size() is EOF
 
     void buildIndex()
     {
@@ -256,21 +254,6 @@ struct Recordset::Data
         trailRow = -2;
         trailDone = false;
     }
-
-    // The names in the order the first row's reader asked for them, and
-    // where the next row's reader is in that order. A reader asks for the
-    // same names in the same order on every row, and comparing with the one
-    // expected (the same text, often the very same characters) is cheaper
-    // than hashing it.
-    struct Asked
-    {
-        QString name;
-        int column;
-    };
-    mutable std::vector<Asked> trail;
-    mutable size_t next = 0;
-    mutable qint64 trailRow = -2;  // the row the reader was last on
-    mutable bool trailDone = false;
 
     qint64 rowCount() const { return packed ? qint64(packed->size()) : qint64(rows->size()); }
 
@@ -286,6 +269,7 @@ struct Recordset::Data
     // Once a row, out of the way of the reading of each of its fields.
     [[gnu::noinline]] void makeRow(qint64 r) const
     {
+        cells = nullptr;
         packed->decodeOver(size_t(r), made, madeKeys);
         madeRow = r;
     }
@@ -437,6 +421,7 @@ struct Recordset::Data
                 return false;
             });
         }
+        cells = nullptr;
         view.clear();
         view.reserve(order.size());
         for (qint64 r : order)
@@ -446,11 +431,17 @@ struct Recordset::Data
     }
 };
 
-Recordset::Recordset() : d_(std::make_shared<Data>()) {}
+Recordset::Recordset() { setData(std::make_shared<Data>()); }
+
+void Recordset::setData(std::shared_ptr<Data> data)
+{
+    d_ = std::move(data);
+    cursor_ = d_.get();
+}
 
 Recordset::Recordset(QStringList columnNames, std::vector<std::vector<QVariant>> rows)
-    : d_(std::make_shared<Data>())
 {
+    setData(std::make_shared<Data>());
     d_->columns = std::move(columnNames);
     for (auto& row : rows)
         row.resize(size_t(d_->columns.size()));
@@ -472,21 +463,27 @@ Recordset Recordset::ofPacked(QStringList columnNames, PackedRows rows)
     return rs;
 }
 
-Recordset::Recordset(const Recordset& other) : d_(std::make_shared<Data>(*other.d_)) {}
+Recordset::Recordset(const Recordset& other) { setData(std::make_shared<Data>(*other.d_)); }
 
 Recordset& Recordset::operator=(const Recordset& other)
 {
     if (this != &other)
-        d_ = std::make_shared<Data>(*other.d_);
+        setData(std::make_shared<Data>(*other.d_));
     return *this;
 }
 
-Recordset::Recordset(Recordset&& other) : d_(std::exchange(other.d_, std::make_shared<Data>())) {}
+Recordset::Recordset(Recordset&& other)
+{
+    setData(std::move(other.d_));
+    other.setData(std::make_shared<Data>());
+}
 
 Recordset& Recordset::operator=(Recordset&& other)
 {
-    if (this != &other)
-        d_ = std::exchange(other.d_, std::make_shared<Data>());
+    if (this != &other) {
+        setData(std::move(other.d_));
+        other.setData(std::make_shared<Data>());
+    }
     return *this;
 }
 
@@ -494,6 +491,7 @@ Recordset::~Recordset() = default;
 
 void Recordset::detach()
 {
+    d_->cells = nullptr;
     d_->unpack();
     if (d_->rows.use_count() > 1)
         d_->rows = std::make_shared<Data::Rows>(*d_->rows);
@@ -506,6 +504,7 @@ void Recordset::Close()
     // Closing twice is harmless: callers close on every path, also after a
     // failure that may have closed it already.
     d_->open = false;
+    d_->cells = nullptr;
 }
 
 #define NV_REQUIRE_OPEN() \
@@ -536,12 +535,14 @@ void Recordset::MoveFirst()
 {
     NV_REQUIRE_OPEN();
     d_->pos = 0;
+    d_->cells = nullptr;
 }
 
 void Recordset::MoveLast()
 {
     NV_REQUIRE_OPEN();
     d_->pos = d_->view.empty() ? 0 : qint64(d_->view.size()) - 1;
+    d_->cells = nullptr;
 }
 
 void Recordset::MoveNext()
@@ -550,6 +551,7 @@ void Recordset::MoveNext()
     if (d_->pos >= qint64(d_->view.size()))
         raiseNoCurrentRecord();
     ++d_->pos;
+    d_->cells = nullptr;
 }
 
 void Recordset::MovePrevious()
@@ -558,6 +560,7 @@ void Recordset::MovePrevious()
     if (d_->pos < 0 || d_->view.empty())
         raiseNoCurrentRecord();
     --d_->pos;
+    d_->cells = nullptr;
 }
 
 qint64 Recordset::AbsolutePosition() const
@@ -574,6 +577,7 @@ void Recordset::setAbsolutePosition(qint64 position)
     if (position < 1 || position > qint64(d_->view.size()))
         raiseBadArgument();
     d_->pos = position - 1;
+    d_->cells = nullptr;
 }
 
 int Recordset::FieldCount() const
@@ -596,7 +600,7 @@ bool Recordset::HasField(const QString& name) const
     return d_->find(name) >= 0;
 }
 
-Field Recordset::Fields(const QString& name) const
+Field Recordset::fieldNamed(const QString& name) const
 {
     NV_REQUIRE_OPEN();
     const int c = d_->find(name);
@@ -718,7 +722,7 @@ std::vector<std::vector<QVariant>> Recordset::takeRows()
         Data::Rows out(d_->view.size());
         for (size_t i = 0; i < out.size(); ++i)
             d_->packed->decodeNew(size_t(d_->view[i]), out[i]);
-        d_ = std::make_shared<Data>();
+        setData(std::make_shared<Data>());
         return out;
     }
     Data::Rows& rows = *d_->rows;
@@ -739,7 +743,7 @@ std::vector<std::vector<QVariant>> Recordset::takeRows()
                 out.push_back(rows[size_t(r)]);
         }
     }
-    d_ = std::make_shared<Data>();
+    setData(std::make_shared<Data>());
     return out;
 }
 
@@ -754,7 +758,8 @@ TakenRows::TakenRows(Recordset& rs)
 {
     if (!rs.d_->open)
         raiseClosed();
-    d_ = std::exchange(rs.d_, std::make_shared<Recordset::Data>());
+    d_ = rs.d_;
+    rs.setData(std::make_shared<Recordset::Data>());
     alone_ = !d_->packed && d_->rows.use_count() == 1;
     // Blocks are given back only when the rows come in the order kept: a
     // sorted or filtered set can still want a row of a block behind.
@@ -804,6 +809,7 @@ const QVariant& Recordset::valueAt(int column) const
     const std::vector<QVariant>* row = d_->current();
     if (!row)
         raiseNoCurrentRecord();
+    d_->cells = row->data();
     return (*row)[size_t(column)];
 }
 
@@ -820,8 +826,6 @@ void Recordset::setValueAt(int column, const QVariant& value)
 
 QString Field::Name() const { return rs_->FieldName(column_); }
 
-const QVariant& Field::Value() const { return rs_->valueAt(column_); }
-
 void Field::setValue(const QVariant& value)
 {
     // The field belongs to a recordset the caller holds; values change in
@@ -831,7 +835,7 @@ void Field::setValue(const QVariant& value)
 
 bool Field::IsNull() const
 {
-    const QVariant& v = rs_->valueAt(column_);
+    const QVariant& v = Value();
     return !v.isValid() || v.isNull();
 }
 
@@ -883,13 +887,13 @@ bool Bool(const QVariant& v) { return CBool(notNull(v)); }
 
 }  // namespace FieldValue
 
-QString Field::Text() const { return FieldValue::Text(rs_->valueAt(column_)); }
-double Field::Dbl() const { return FieldValue::Dbl(rs_->valueAt(column_)); }
-qint32 Field::Lng() const { return FieldValue::Lng(rs_->valueAt(column_)); }
-qint16 Field::Int() const { return FieldValue::Int(rs_->valueAt(column_)); }
-Currency Field::Cur() const { return FieldValue::Cur(rs_->valueAt(column_)); }
-QDateTime Field::Date() const { return FieldValue::Date(rs_->valueAt(column_)); }
-bool Field::Bool() const { return FieldValue::Bool(rs_->valueAt(column_)); }
+QString Field::Text() const { return FieldValue::Text(Value()); }
+double Field::Dbl() const { return FieldValue::Dbl(Value()); }
+qint32 Field::Lng() const { return FieldValue::Lng(Value()); }
+qint16 Field::Int() const { return FieldValue::Int(Value()); }
+Currency Field::Cur() const { return FieldValue::Cur(Value()); }
+QDateTime Field::Date() const { return FieldValue::Date(Value()); }
+bool Field::Bool() const { return FieldValue::Bool(Value()); }
 
 void closeIfOpen(std::optional<Recordset>& rs)
 {

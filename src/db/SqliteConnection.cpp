@@ -406,6 +406,29 @@ inline quint64 wordsHash(const char* p, size_t n, quint64 seed)
     return h * 0xC4CEB9FE1A85EC53ULL;
 }
 
+// Whether n bytes at a and b are the same, by whole loads as wordsHash reads
+// them: a cell's text against the row above's, a few bytes long, for which
+// the library's comparison cost a call and its set-up.
+inline bool sameBytes(const char* a, const char* b, size_t n)
+{
+    const auto differ = [a, b](size_t at, auto word) {
+        decltype(word) x, y;
+        std::memcpy(&x, a + at, sizeof x);
+        std::memcpy(&y, b + at, sizeof y);
+        return x != y;
+    };
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (differ(i, quint64()))
+                return false;
+        return !differ(n - 8, quint64());  // overlaps the last word read
+    }
+    if (n >= 4)
+        return !differ(0, quint32()) && !differ(n - 4, quint32());
+    // One to three bytes: the first, the middle and the last are all of them.
+    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+}
+
 }  // namespace
 
 size_t StatementKeys::hash(const void* data, size_t bytes, size_t seed) noexcept
@@ -890,6 +913,17 @@ struct SqliteConnection::Shape
     QList<int> kept;
     QList<int> kinds;
     int prepared = -1;  // SQLite's re-preparation count the shape belongs to
+    // How each column's texts fared in the connection's table (Texts) over
+    // the statement's runs so far: a column whose texts do not repeat (a
+    // name, a code) goes on to be read without it from its next run's first
+    // row, not after another sixty-four lookups that miss and push
+    // repeating texts out of the table.
+    struct TextCounts
+    {
+        int looked = 0;
+        int found = 0;
+    };
+    std::vector<TextCounts> textCounts;
 };
 
 struct SqliteConnection::Kept
@@ -958,7 +992,7 @@ struct SqliteConnection::Texts
     {
         const quint64 h = hash(p, n);
         Slot& slot = table[size_t(h >> (64 - Bits))];
-        found = slot.bytes.size() == size_t(n) && std::memcmp(slot.bytes.data(), p, size_t(n)) == 0
+        found = slot.bytes.size() == size_t(n) && sameBytes(slot.bytes.data(), p, size_t(n))
                 && !slot.text.isNull();
         if (!found) {
             slot.bytes.assign(p, size_t(n));
@@ -970,11 +1004,7 @@ struct SqliteConnection::Texts
     }
 
     // How a column's texts fared in the table so far.
-    struct Counts
-    {
-        int looked = 0;
-        int found = 0;
-    };
+    using Counts = Shape::TextCounts;
 
     // The text of a column's cell: through the table while the column's
     // texts repeat, else made in `made`. A column whose texts do not repeat
@@ -989,6 +1019,11 @@ struct SqliteConnection::Texts
         }
         bool found = false;
         const QString& text = get(p, n, found);
+        // Halved now and then, so that a column read for ever still counts.
+        if (c.looked >= 1 << 20) {
+            c.looked /= 2;
+            c.found /= 2;
+        }
         ++c.looked;
         c.found += found;
         return text;
@@ -1067,7 +1102,20 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
     // texts while they mostly repeat the row above (a patient, a class, a
     // unit): that is found without the connection's table, whose slots,
     // spread over memory, each cost a miss of the processor's cache.
-    std::vector<std::string> above(width);
+    // A text is held only up to Texts::Longest bytes, in place: copying
+    // into a string of its own cost a call a cell.
+    struct Above
+    {
+        int length = 0;
+        char bytes[Texts::Longest];
+        bool same(const char* p, int n) const { return length == n && sameBytes(bytes, p, size_t(n)); }
+        void hold(const char* p, int n)
+        {
+            length = n;
+            std::memcpy(bytes, p, size_t(n));
+        }
+    };
+    std::vector<Above> above(width);
     std::vector<char> aboveHeld(width, 0);
     std::vector<Texts::Counts> aboveCounts(width);
     // How the cell above was written, to write a repeat the same way: a
@@ -1079,7 +1127,10 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
         quint64 value = 0;
     };
     std::vector<Written> written(width);
-    std::vector<Texts::Counts> counts(width);
+    // A narrowed shape is made anew for each run; a statement's own keeps
+    // its columns' counts from run to run.
+    std::vector<Texts::Counts>& counts = fieldsWanted_ ? narrowed.textCounts : described.textCounts;
+    counts.resize(width);
     QString made;
     RowPacker packer(width);
     const quint64 reading = ++texts_->readings;
@@ -1111,13 +1162,13 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
             }
             const char* p = utf8Text(v, storedUtf8_);
             const int n = sqlite3_value_bytes(v);
-            std::string& last = above[k];
+            Above& last = above[k];
             Written& w = written[k];
             if (kind != Kind::DateTime) {
                 Texts::Counts& again = aboveCounts[k];
                 if (aboveHeld[k]) {
                     ++again.looked;
-                    if (last.size() == size_t(n) && std::memcmp(last.data(), p, size_t(n)) == 0) {
+                    if (last.same(p, n)) {
                         ++again.found;
                         if (w.tag != PackedRows::SharedText) {
                             // Repeated: kept once from now on.
@@ -1136,7 +1187,7 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
                     const bool repeats = again.looked < 16 || again.found * 2 >= again.looked;
                     aboveHeld[k] = repeats && n <= Texts::Longest;
                     if (aboveHeld[k])
-                        last.assign(p, size_t(n));
+                        last.hold(p, n);
                     continue;
                 }
                 const QString& text = texts_->column(p, n, counts[k], made);
@@ -1161,28 +1212,34 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
                 const bool repeats = again.looked < 16 || again.found * 2 >= again.looked;
                 aboveHeld[k] = repeats && n <= Texts::Longest;
                 if (aboveHeld[k])
-                    last.assign(p, size_t(n));
+                    last.hold(p, n);
                 continue;
             }
-            if (aboveHeld[k] && last.size() == size_t(n) && std::memcmp(last.data(), p, size_t(n)) == 0) {
+            if (aboveHeld[k] && last.same(p, n)) {
                 if (w.tag == PackedRows::Digits)
                     packer.digits(w.value);
+                else if (w.tag == PackedRows::ShortDateTime)
+                    packer.dateWord(w.value);
                 else
                     packer.otherIndex(std::uint32_t(w.value));
                 continue;
             }
-            last.assign(p, size_t(n));
-            aboveHeld[k] = 1;
+            aboveHeld[k] = n <= Texts::Longest;
+            if (aboveHeld[k])
+                last.hold(p, n);
             const std::optional<quint64> digits = datesAsTexts ? localTimes_.showsAsStored(p, n) : std::nullopt;
             if (digits) {
                 packer.digits(*digits);
                 w = {PackedRows::Digits, *digits};
             } else {
-                if (const std::optional<QDateTime> d = localTimes_.stored(p, n))
-                    packer.other(QVariant(*d));
-                else
-                    packer.other(dateValue(p, n, localTimes_));
-                w = {PackedRows::Other, packer.lastOther()};
+                const std::optional<QDateTime> d = localTimes_.stored(p, n);
+                if (const quint64 word = d ? packer.dateTime(*d) : 0) {
+                    w = {PackedRows::ShortDateTime, word};
+                } else {
+                    if (!d)
+                        packer.other(dateValue(p, n, localTimes_));
+                    w = {PackedRows::Other, packer.lastOther()};
+                }
             }
         }
         packer.endRow();
@@ -1481,7 +1538,7 @@ private:
     QVariant dateCell(int column, const char* p, int bytes)
     {
         Above& above = above_[size_t(column)];
-        if (above.held && above.length == bytes && std::memcmp(above.bytes, p, size_t(bytes)) == 0)
+        if (above.held && above.length == bytes && sameBytes(above.bytes, p, size_t(bytes)))
             return above.date;
         QVariant date;
         const std::optional<quint64> digits = datesAsTexts_ ? c_.localTimes_.showsAsStored(p, bytes) : std::nullopt;
@@ -1511,7 +1568,7 @@ private:
         Above& above = above_[size_t(column)];
         if (above.held) {
             ++above.looked;
-            if (above.length == n && std::memcmp(above.bytes, p, size_t(n)) == 0) {
+            if (above.length == n && sameBytes(above.bytes, p, size_t(n))) {
                 ++above.found;
                 return above.text;
             }

@@ -729,6 +729,87 @@ TEST(PackedRecordset, WritingAValueLeavesACopyAsItWas)
     EXPECT_TRUE(packed.Fields(u8("amount")).IsNull());
 }
 
+// A field read by name row after row takes a shortcut to the row's values;
+// after every way a set can move, change or make another row's values, what
+// it reads is the row the set stands on, as the long way gives it.
+TEST(PackedRecordset, FieldsReadAfterEveryStepAreTheCurrentRowsValues)
+{
+    struct Step
+    {
+        const char* what;
+        std::function<void(Recordset& rs)> apply;
+    };
+    const QString nameField = u8("parame_name");
+    std::vector<Recordset> copies;  // copies that outlive their step
+    const std::vector<Step> steps = {
+        {"next", [](Recordset& rs) { rs.MoveNext(); }},
+        {"another row's values made", [](Recordset& rs) { (void)rs.rowValues(4); }},
+        {"next again", [](Recordset& rs) { rs.MoveNext(); }},
+        {"previous", [](Recordset& rs) { rs.MovePrevious(); }},
+        {"last", [](Recordset& rs) { rs.MoveLast(); }},
+        {"first", [](Recordset& rs) { rs.MoveFirst(); }},
+        {"position", [](Recordset& rs) { rs.setAbsolutePosition(4); }},
+        {"sorted", [](Recordset& rs) { rs.setSort(u8("id DESC")); }},
+        {"filtered", [](Recordset& rs) { rs.setFilter(u8("id <> 4")); }},
+        {"written", [&](Recordset& rs) { rs.Fields(nameField).setValue(u8("written")); }},
+        {"a copy written", [&](Recordset& rs) {
+             Recordset copy = rs;
+             copy.Fields(nameField).setValue(u8("written in the copy"));
+         }},
+        {"another row written", [&](Recordset& rs) {
+             rs.MoveNext();
+             rs.Fields(nameField).setValue(u8("below"));
+             rs.MovePrevious();
+         }},
+        {"set anew from a copy", [](Recordset& rs) {
+             Recordset copy = rs;
+             copy.MoveFirst();
+             rs = copy;
+         }},
+        {"written while a copy shares its rows", [&](Recordset& rs) {
+             copies.push_back(rs);
+             rs.Fields(nameField).setValue(u8("written again"));
+         }},
+        {"set anew by a move", [](Recordset& rs) {
+             Recordset other = packedCopy(parameters());
+             other.MoveLast();
+             rs = std::move(other);
+         }},
+        {"filter cleared", [](Recordset& rs) { rs.setFilter(QString()); }},
+    };
+    const QStringList names = {u8("id"), nameField, u8("input"), u8("amount")};
+    for (bool asBytes : {false, true}) {
+        SCOPED_TRACE(asBytes ? "packed" : "values");
+        Recordset rs = asBytes ? packedCopy(parameters()) : parameters();
+        Field held = rs.Fields(names[1]);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            // Read once before the step, so that a shortcut is there to go stale.
+            for (const QString& name : names)
+                (void)rs.Fields(name).Value();
+            (void)held.Value();
+            step.apply(rs);
+            held = rs.Fields(names[1]);
+            for (int twice = 0; twice < 2; ++twice) {
+                std::vector<QVariant> read;
+                for (const QString& name : names)
+                    read.push_back(rs.Fields(name).Value());
+                EXPECT_EQ(held.Value(), read[1]);
+                EXPECT_EQ(read, rs.currentRowValues());
+            }
+        }
+        rs.MoveLast();
+        (void)rs.Fields(names[0]).Value();
+        rs.MoveNext();
+        EXPECT_EQ(errorOf([&] { rs.Fields(names[0]).Value(); }), ErrNo::NoCurrentRecord);
+        rs.MoveFirst();
+        (void)rs.Fields(names[0]).Value();
+        rs.Close();
+        EXPECT_EQ(errorOf([&] { rs.Fields(names[0]); }), ErrNo::ObjectClosed);
+        EXPECT_EQ(errorOf([&] { held.Value(); }), ErrNo::ObjectClosed);
+    }
+}
+
 TEST(PackedRecordset, RowsTakenOneAtATimeInSortOrder)
 {
     for (bool asBytes : {false, true}) {
@@ -930,4 +1011,122 @@ TEST(PackedRecordset, StoreReadingIsTheSetOfItsValues)
         if (r % 16 == 0)
             scribbles.emplace_back(16 * 1024, '\xff');
     }
+}
+
+// A store's rows read with each text and time held against the row above's:
+// a cell that differs from the one above in a single byte, wherever that
+// byte is and whatever the text's length, is read as itself.
+TEST(PackedRecordset, CellsThatDifferFromTheRowAboveInOneByte)
+{
+    std::shared_ptr<SqliteConnection> db = SqliteConnection::openInMemory();
+    db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, s TEXT, d DATETIME)"));
+    std::vector<QString> texts;
+    for (int length : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 25, 63, 64, 65}) {
+        QByteArray base(length, 'a');
+        for (int i = 0; i < length; ++i)
+            base[i] = char('a' + i % 26);
+        for (int at = 0; at < length; ++at) {
+            QByteArray changed = base;
+            changed[at] = 'Z';
+            texts.push_back(QString::fromLatin1(base));
+            texts.push_back(QString::fromLatin1(changed));
+        }
+        texts.push_back(QString::fromLatin1(base));
+    }
+    // The same for characters of three bytes that differ in their last one.
+    texts.push_back(u8("检验项目"));
+    texts.push_back(u8("检验项盯"));
+    texts.push_back(u8("检验项目"));
+    const QDateTime base(QDate(2024, 3, 5), QTime(8, 5, 9));
+    const std::vector<QDateTime> steps = {base.addSecs(1),  base.addSecs(10),     base.addSecs(60),
+                                          base.addSecs(600), base.addSecs(3600),  base.addSecs(36000),
+                                          base.addDays(1),   base.addDays(10),    base.addMonths(1),
+                                          base.addYears(1),  base.addYears(10),   base.addYears(100)};
+    std::vector<QDateTime> times;
+    for (size_t i = 0; i < texts.size(); ++i)
+        times.push_back(i % 2 == 0 ? base : steps[(i / 2) % steps.size()]);
+    // Each row twice: a column whose cells repeat the row above half the
+    // time is held against it all along.
+    std::vector<QString> twiceTexts;
+    std::vector<QDateTime> twiceTimes;
+    for (size_t i = 0; i < texts.size(); ++i)
+        for (int k = 0; k < 2; ++k) {
+            twiceTexts.push_back(texts[i]);
+            twiceTimes.push_back(times[i]);
+        }
+    texts = twiceTexts;
+    times = twiceTimes;
+    for (size_t i = 0; i < texts.size(); ++i)
+        db->execute(u8("INSERT INTO ordadm.t VALUES (?, ?, ?)"), {qlonglong(i), texts[i], times[i]});
+    const QString n = u8("n"), s = u8("s"), d = u8("d");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Recordset rs = db->execute(u8("select n, s, d from ordadm.t order by n"));
+        ASSERT_EQ(rs.RecordCount(), qint64(texts.size()));
+        for (size_t i = 0; !rs.Eof(); rs.MoveNext(), ++i) {
+            ASSERT_EQ(rs.Fields(n).Lng(), qint32(i));
+            EXPECT_EQ(rs.Fields(s).Text(), texts[i]) << "row " << i;
+            EXPECT_EQ(rs.Fields(d).Value(), QVariant(times[i])) << "row " << i;
+        }
+        // The same rows read cell by cell, as a grid fills itself.
+        size_t i = 0;
+        db->eachRow(u8("select n, s, d from ordadm.t order by n"), {}, [](const QStringList&) {},
+                    [&](RowCells& cells) {
+                        ASSERT_LT(i, texts.size());
+                        QString text;
+                        QDateTime time;
+                        EXPECT_TRUE(cells.text(1, text) && text == texts[i]) << "row " << i;
+                        EXPECT_TRUE(cells.dateTime(2, time) && time == times[i]) << "row " << i;
+                        EXPECT_EQ(cells.value(2), QVariant(times[i])) << "row " << i;
+                        ++i;
+                    });
+        EXPECT_EQ(i, texts.size());
+    }
+}
+
+// Date-times of every form a cell can hold, each after each other in one
+// column: a time Qt keeps in one word (local or UTC) and one it keeps apart
+// (an offset from UTC), an invalid one and the edges of the years, read row
+// by row over the row before, one row at a time and all at once.
+TEST(PackedRecordset, DateTimesOfEveryFormOverEachOther)
+{
+    const std::vector<QDateTime> forms = {
+        QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9)),
+        QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9), Qt::UTC),
+        QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9), Qt::OffsetFromUTC, 8 * 3600),
+        QDateTime(),
+        QDateTime(QDate(1, 1, 1), QTime(0, 0)),
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)),
+        QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC),
+    };
+    std::vector<QDateTime> column;
+    for (const QDateTime& a : forms)
+        for (const QDateTime& b : forms) {
+            column.push_back(a);
+            column.push_back(b);
+        }
+    Recordset rs = [&] {
+        // Packed from copies that are gone before the rows are read.
+        RowPacker packer(1);
+        for (const QDateTime& v : column) {
+            packer.value(QVariant(QDateTime(v)));
+            packer.endRow();
+        }
+        return Recordset::ofPacked({u8("d")}, packer.finish());
+    }();
+    std::vector<std::string> scribbles(64, std::string(64, '\xff'));
+    auto same = [](const QVariant& got, const QDateTime& want) {
+        const QDateTime t = got.toDateTime();
+        return got.typeId() == QMetaType::QDateTime && t.isValid() == want.isValid() && t == want
+               && t.timeSpec() == want.timeSpec() && (!want.isValid() || t.offsetFromUtc() == want.offsetFromUtc());
+    };
+    const QString d = u8("d");
+    for (size_t i = 0; !rs.Eof(); rs.MoveNext(), ++i)
+        EXPECT_TRUE(same(rs.Fields(d).Value(), column[i])) << "row " << i;
+    for (size_t i : {size_t(5), size_t(0), size_t(17), column.size() - 1})
+        EXPECT_TRUE(same(rs.rowValues(qint64(i))[0], column[i])) << "row " << i;
+    const std::vector<std::vector<QVariant>> all = rs.takeRows();
+    ASSERT_EQ(all.size(), column.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        EXPECT_TRUE(same(all[i][0], column[i])) << "taken row " << i;
 }
