@@ -300,17 +300,11 @@ struct Recordset::Data : RecordsetCursor
     int find(const QString& name) const
     {
         // Mostly the very same text as on the row before (one list of names,
-        // or a literal's one copy): then no characters need comparing. The
-        // rest (a new row, another copy of the text) goes the longer way,
-        // so that this one, met for every field of every row, keeps to a
-        // few registers.
-        if (pos == trailRow && next < trail.size()) {
-            const Asked& asked = trail[next];
-            if (asked.name.data_ptr().data() == name.data_ptr().data() && asked.name.size() == name.size()) {
-                ++next;
-                return asked.column;
-            }
-        }
+        // or a literal's one copy). The rest (a new row, another copy of the
+        // text) goes the longer way, so that this one, met for every field
+        // of every row, keeps to a few registers.
+        if (const Asked* asked = expectedAsked(name))
+            return asked->column;
         return findOnward(name);
     }
 

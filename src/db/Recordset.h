@@ -65,18 +65,25 @@ struct RecordsetCursor
     // the long way finds them, and sets this again).
     mutable const QVariant* cells = nullptr;
 
-    // The column of the name the reader asks for next on this row, when it
-    // is the very text asked for there on the row before; -1 otherwise.
-    int expected(const QString& name) const
+    // The name the reader asks for next on this row, when it is the very
+    // text asked for there on the row before (then no characters need
+    // comparing), the reader moved on past it; null otherwise.
+    const Asked* expectedAsked(const QString& name) const
     {
         if (pos == trailRow && next < trail.size()) {
             const Asked& asked = trail[next];
             if (asked.name.data_ptr().data() == name.data_ptr().data() && asked.name.size() == name.size()) {
                 ++next;
-                return asked.column;
+                return &asked;
             }
         }
-        return -1;
+        return nullptr;
+    }
+    // Its column; -1 when it is not the one expected.
+    int expected(const QString& name) const
+    {
+        const Asked* asked = expectedAsked(name);
+        return asked ? asked->column : -1;
     }
 };
 
