@@ -1034,7 +1034,7 @@ void FlexGrid::setCellColor(int setting, int row1, int col1, int row2, int col2,
             continue;
         }
         for (int c = col1; c <= col2; ++c)
-            table.changeLook(table.cell(r, c), paint);
+            table.recolour(table.cell(r, c), setting == flexcpBackColor, color);
     }
     model_->cellsChanged(row1, col1, row2, col2);
 }

@@ -1380,6 +1380,70 @@ TEST(FlexGrid, PackedRowsColouredWholeOrInPart)
     EXPECT_EQ(grid.TextMatrix(1, 1), "b");
 }
 
+// Cells coloured one at a time, as a list colours its rows' markers: each
+// cell takes the colour given and keeps the rest of its look, whatever look
+// the cell before it had and whichever colour (fore or back) that one took.
+TEST(FlexGrid, CellsColouredOneByOneKeepTheirOwnLook)
+{
+    FlexGrid grid;
+    grid.setCols(3);
+    grid.setRows(4);
+    const QColor red(Qt::red), blue(Qt::blue), hsvRed = QColor::fromHsv(0, 255, 255), plainFore = grid.Cell(flexcpForeColor, 1, 0).value<QColor>(),
+                 plainBack = grid.Cell(flexcpBackColor, 1, 0).value<QColor>();
+    struct Look
+    {
+        QColor fore, back;
+        bool bold = false;
+        int alignment = flexAlignLeftCenter;
+    };
+    Look expected[4][3];
+    for (auto& row : expected)
+        for (Look& look : row)
+            look = {plainFore, plainBack, false, grid.Cell(flexcpAlignment, 1, 0).toInt()};
+    // Looks of their own before any colour.
+    grid.setCellFontBold(2, 0, 2, 0, true);
+    expected[2][0].bold = true;
+    grid.setCellAlignment(3, 0, 3, 0, flexAlignCenterCenter);
+    expected[3][0].alignment = flexAlignCenterCenter;
+    grid.setCellBackColor(1, 1, 1, 1, blue);
+    expected[1][1].back = blue;
+    struct Step
+    {
+        int row, col;
+        bool back;
+        QColor color;
+    };
+    const Step steps[] = {
+        {1, 0, false, red},     {2, 0, false, red},  // same colour, another look
+        {3, 0, false, red},     {1, 1, false, red},  // a cell with a back colour
+        {1, 2, true, red},                            // the same colour as back
+        {2, 1, false, red},     {2, 2, false, blue},  {3, 1, false, red},
+        {1, 0, false, hsvRed},  {2, 0, false, red},  // the same red, told apart
+        {1, 0, false, red},     {3, 2, true, blue},  {3, 0, true, blue},
+        {1, 1, false, plainFore}, {1, 1, false, red}, {1, 1, true, plainBack},
+    };
+    for (const Step& step : steps) {
+        if (step.back)
+            grid.setCellBackColor(step.row, step.col, step.row, step.col, step.color);
+        else
+            grid.setCellForeColor(step.row, step.col, step.row, step.col, step.color);
+        Look& look = expected[step.row][step.col];
+        (step.back ? look.back : look.fore) = step.color;
+        for (int r = 1; r < 4; ++r)
+            for (int c = 0; c < 3; ++c) {
+                const Look& want = expected[r][c];
+                SCOPED_TRACE(testing::Message() << "after (" << step.row << "," << step.col << ") cell " << r << ","
+                                                << c);
+                const QColor fore = grid.Cell(flexcpForeColor, r, c).value<QColor>();
+                const QColor back = grid.Cell(flexcpBackColor, r, c).value<QColor>();
+                EXPECT_TRUE(fore == want.fore) << qPrintable(fore.name());
+                EXPECT_TRUE(back == want.back) << qPrintable(back.name());
+                EXPECT_EQ(grid.Cell(flexcpFontBold, r, c).toBool(), want.bold);
+                EXPECT_EQ(grid.Cell(flexcpAlignment, r, c).toInt(), want.alignment);
+            }
+    }
+}
+
 // ---- picture for printing ------------------------------------------------------------------
 
 TEST(FlexGrid, PictureHoldsWhatIsShown)
