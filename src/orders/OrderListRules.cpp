@@ -436,8 +436,10 @@ void GridRowReader::readValues(Values& values, OrderGridRow& row)
                 return *text;
         return textAt(place);
     };
+    // Cells a grid took its texts from are null already.
     for (QString& cell : c)
-        cell = QString();
+        if (!cell.isNull())
+            cell = QString();
     c[ColSubNo] = numberAt(at.subNo);
     c[ColStatus] = numberAt(at.status);
     const bool main = Val(c[ColSubNo]) == 1;
