@@ -808,11 +808,12 @@ TEST_F(FlexGridWidget, TickCellsReadTheirTextAsANumberOrTrue)
     }
 }
 
-// A row written packed notes the ticked text of each column with boxes as
-// the row written cell by cell does, whichever columns have boxes: several,
-// one past the row's texts, one that has them no longer, one removed and
-// added again and given boxes after the row was written.
-TEST(FlexGrid, PackedRowsNoteTheTickedTextOfEachBoxColumn)
+// A row written packed, or whole from its texts, notes the ticked text of
+// each column with boxes as the row written cell by cell does, whichever
+// columns have boxes: several, one past the row's texts, one that has them
+// no longer, one removed and added again and given boxes after the row was
+// written.
+TEST(FlexGrid, RowsWrittenWholeNoteTheTickedTextOfEachBoxColumn)
 {
     struct Case
     {
@@ -834,7 +835,8 @@ TEST(FlexGrid, PackedRowsNoteTheTickedTextOfEachBoxColumn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto write = [&c](FlexGrid& grid, bool packed) {
+        enum How { ByCells, Packed, WholeRow };
+        auto write = [&c](FlexGrid& grid, How how) {
             grid.resize(600, 200);
             grid.setCols(4);
             grid.setRows(3);
@@ -850,7 +852,9 @@ TEST(FlexGrid, PackedRowsNoteTheTickedTextOfEachBoxColumn)
             std::vector<QString> texts;
             for (int col = 0; col < c.count; ++col)
                 texts.push_back(QString::fromLatin1(c.texts[col]));
-            if (packed) {
+            if (how == WholeRow) {
+                grid.setRowTexts(2, texts.data(), c.count);
+            } else if (how == Packed) {
                 const std::vector<QStringView> views(texts.begin(), texts.end());
                 std::optional<QString> row = packedRow(views.data(), c.count);
                 ASSERT_TRUE(row);
@@ -863,16 +867,17 @@ TEST(FlexGrid, PackedRowsNoteTheTickedTextOfEachBoxColumn)
                 grid.setColDataType(col, flexDTBoolean);
             grid.show();
         };
-        FlexGrid byCells, packed;
-        write(byCells, false);
-        write(packed, true);
+        FlexGrid byCells, packed, wholeRow;
+        write(byCells, ByCells);
+        write(packed, Packed);
+        write(wholeRow, WholeRow);
         // What a tick writes into an unticked box of each column.
         for (int col = 0; col < 4; ++col) {
             if (!c.ticks[col])
                 continue;
             SCOPED_TRACE(col);
             QStringList written;
-            for (FlexGrid* grid : {&byCells, &packed}) {
+            for (FlexGrid* grid : {&byCells, &packed, &wholeRow}) {
                 grid->setTextMatrix(1, col, "0");
                 grid->Select(1, col);
                 sendKey(grid, Qt::Key_Space, " ");
@@ -880,6 +885,7 @@ TEST(FlexGrid, PackedRowsNoteTheTickedTextOfEachBoxColumn)
             }
             EXPECT_EQ(written[0], QLatin1StringView(c.ticks[col]));
             EXPECT_EQ(written[1], written[0]);
+            EXPECT_EQ(written[2], written[0]);
         }
     }
 }
