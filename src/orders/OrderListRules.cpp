@@ -126,28 +126,19 @@ QDateTime timeOf(const QVariant& v)
     return v.isNull() ? QDateTime() : CDate(v);
 }
 
-// Texts of rows cut from shared allocations: the texts a row shares with no
+// Texts of one row cut from one allocation: the texts a row shares with no
 // other (its times, a main order's number) are thousands in a long stay's
-// list, and one allocation for many rows costs less than one a text, or one
-// a row, to make and to free. Each text is a QString of its own over its
-// part of a block, which Qt counts as shared among them and copies out of
-// before any change; a '\0' follows each part, as it follows any QString's
-// text. The first block is sized to the first row, each next one twice the
-// last up to a few pages, so that one row read alone takes no more.
+// list, and one allocation a row costs less than one a text, to make and to
+// free. Each text is a QString of its own over its part of the block, which
+// Qt counts as shared among them and copies out of before any change; a
+// '\0' follows each part, as it follows any QString's text.
 class RowBlock
 {
 public:
-    // Room for the characters of a row's texts and a '\0' after each, in
-    // the block at hand or a new one.
-    void reserve(qsizetype room)
+    // Room for the characters of the texts and a '\0' after each.
+    explicit RowBlock(qsizetype room)
+        : block_(room, Qt::Uninitialized), base_(reinterpret_cast<char16_t*>(block_.data()))
     {
-        if (!block_.isNull() && used_ + room <= block_.size())
-            return;
-        constexpr qsizetype Most = 4096;
-        const qsizetype size = std::max(room, std::min(block_.size() * 2, Most));
-        block_ = QString(size, Qt::Uninitialized);
-        base_ = reinterpret_cast<char16_t*>(block_.data());
-        used_ = 0;
     }
     // Where the next text is written.
     char16_t* next() const { return base_ + used_; }
@@ -167,7 +158,7 @@ public:
 
 private:
     QString block_;
-    char16_t* base_ = nullptr;
+    char16_t* base_;
     qsizetype used_ = 0;
 };
 
@@ -353,7 +344,6 @@ struct GridRowReader::Memos
     Memo doses{16};
     Memo billed{16};
     Memo orderNo{1};  // an order's sub-order rows follow its main row
-    RowBlock block;   // the rows' own texts
 };
 
 const QStringList& gridFields()
@@ -445,16 +435,16 @@ void GridRowReader::readValues(Values& values, OrderGridRow& row)
     const bool main = Val(c[ColSubNo]) == 1;
     const bool stopped = main && Val(c[ColStatus]) == double(StatusStopped);
     // The row's own texts, each with its '\0': its times (the stop time
-    // only of a stopped order) and its number, in room made for them.
-    RowBlock* block = nullptr;
+    // only of a stopped order) and its number. Sized to them: a long stay's
+    // list makes a block for each of its thousands of main orders.
+    std::optional<RowBlock> block;
     char16_t digits[20];
     int digitCount = -1;  // the number's, when it is a whole number
     if (main) {
         const QVariant& number = value(at.orderNo);
         if (number.typeId() == QMetaType::LongLong)
             digitCount = integerDigits(*static_cast<const qint64*>(number.constData()), digits);
-        memo.block.reserve((stopped ? 3 : 2) * 17 + (digitCount >= 0 ? digitCount + 1 : 0));
-        block = &memo.block;
+        block.emplace((stopped ? 3 : 2) * 17 + (digitCount >= 0 ? digitCount + 1 : 0));
         c[ColType] = numberAt(at.repeat);
         c[ColClass] = shownAt(at.orderClass);
         c[ColStart] = timeText(value(at.start), *block);

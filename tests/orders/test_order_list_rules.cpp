@@ -549,17 +549,17 @@ TEST(OrderListRules, MainOrderTimesAndNumbersAcrossStatuses)
     }
 }
 
-// The own texts of many main rows (times, numbers) read by one reader are
-// cut from blocks the rows share: every row, of each status and with numbers
-// of every length, kept past the reader, still reads as read alone, each
-// text terminated, and a text changed changes no other row's.
+// The own texts (times, numbers) of many main rows read by one reader, of
+// each status and with numbers of every length, kept past the reader, still
+// read as each row read alone, each text terminated, and a text changed
+// changes no other row's.
 TEST(OrderListRules, OwnTextsOfManyRowsStandAlone)
 {
     const QStringList names = gridFields();
     auto at = [&names](const char* field) { return size_t(names.indexOf(QString::fromLatin1(field))); };
     const qint64 numbers[] = {7, -1, 12345, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), 0};
     std::vector<std::vector<QVariant>> rows;
-    const int count = 600;  // some blocks' worth
+    const int count = 600;
     for (int i = 0; i < count; ++i) {
         std::vector<QVariant> v(size_t(names.size()));
         v[at("order_sub_no")] = qlonglong(1);
