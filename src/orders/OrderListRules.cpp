@@ -171,16 +171,39 @@ bool writeStoredTime(quint64 digits, char16_t* out)
     static const quint64 zeroDay = quint64(zero.year()) * 10000 + quint64(zero.month()) * 100 + quint64(zero.day());
     if (digits / 1000000 == zeroDay)
         return false;
-    // yyyymmddhhmm, the seconds dropped, as "YYYY-MM-DD HH:MM".
-    quint64 rest = digits / 100;
-    for (int i = 15; i >= 0; --i) {
-        if (i == 13 || i == 10 || i == 7 || i == 4) {
-            out[i] = i == 13 ? u':' : i == 10 ? u' ' : u'-';
-            continue;
+    // yyyymmddhhmm, the seconds dropped, as "YYYY-MM-DD HH:MM": taken apart
+    // by hundreds and written two digits at a time (a list writes two or
+    // three a row, and a digit at a time cost more than the rest of the row's
+    // time cells).
+    static constexpr auto pairs = [] {
+        std::array<char16_t, 200> p{};
+        for (int n = 0; n < 100; ++n) {
+            p[size_t(n) * 2] = char16_t(u'0' + n / 10);
+            p[size_t(n) * 2 + 1] = char16_t(u'0' + n % 10);
         }
-        out[i] = char16_t(u'0' + rest % 10);
-        rest /= 10;
-    }
+        return p;
+    }();
+    auto two = [&out](quint64 v, int at) {
+        out[at] = pairs[size_t(v) * 2];
+        out[at + 1] = pairs[size_t(v) * 2 + 1];
+    };
+    quint64 rest = digits / 100;
+    two(rest % 100, 14);
+    rest /= 100;
+    two(rest % 100, 11);
+    rest /= 100;
+    two(rest % 100, 8);
+    rest /= 100;
+    two(rest % 100, 5);
+    rest /= 100;
+    // (A year of more than four digits, which no stored text has, shows
+    // its last four.)
+    two(rest % 100, 2);
+    two(rest / 100 % 100, 0);
+    out[4] = u'-';
+    out[7] = u'-';
+    out[10] = u' ';
+    out[13] = u':';
     return true;
 }
 
@@ -403,8 +426,10 @@ void GridRowReader::readValues(Values& values, OrderGridRow& row)
                 return *text;
         return textAt(place);
     };
+    // Cells a grid took its texts from are null already.
     for (QString& cell : c)
-        cell = QString();
+        if (!cell.isNull())
+            cell = QString();
     c[ColSubNo] = numberAt(at.subNo);
     c[ColStatus] = numberAt(at.status);
     const bool main = Val(c[ColSubNo]) == 1;

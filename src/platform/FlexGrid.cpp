@@ -892,13 +892,16 @@ void FlexGrid::setRowTexts(int row, QString* texts, int count)
     checkCol(count - 1);
     const std::span<GridCell> cells = model_->table.cells(row);
     // Only tick-box columns note what is written into them: the other
-    // columns take their texts as they are.
-    const auto& columns = model_->columns;
-    for (int c = 0; c < count; ++c) {
-        if (columns[size_t(c)].dataType == flexDTBoolean)
-            writeText(row, c, cells[size_t(c)].text, std::move(texts[c]));
-        else
-            cells[size_t(c)].text = std::move(texts[c]);
+    // columns take their texts as they are, and a grid without tick boxes
+    // (most) looks at no column's type.
+    for (int c = 0; c < count; ++c)
+        cells[size_t(c)].text = std::move(texts[c]);
+    for (const int c : model_->tickColumns) {
+        if (c >= count || row < model_->fixedRows)
+            break;
+        const QString& text = cells[size_t(c)].text;
+        if (isTickedText(text))
+            model_->columns[size_t(c)].tickText = text.trimmed();
     }
     model_->cellsChanged(row, 0, row, count - 1);
     scheduleMerges();
@@ -1034,7 +1037,7 @@ void FlexGrid::setCellColor(int setting, int row1, int col1, int row2, int col2,
             continue;
         }
         for (int c = col1; c <= col2; ++c)
-            table.changeLook(table.cell(r, c), paint);
+            table.recolour(table.cell(r, c), setting == flexcpBackColor, color);
     }
     model_->cellsChanged(row1, col1, row2, col2);
 }

@@ -330,6 +330,22 @@ public:
         cell.look = lookNumber(changed);
     }
 
+    // Gives the cell its look with the fore (or back) colour `color`, as
+    // changeLook() painting that colour does. A list colours many cells of
+    // one look alike, row after row (a status marker): the look that gave is
+    // kept for the next such cell, so that the looks need not be compared.
+    void recolour(GridCell& cell, bool back, const QColor& color)
+    {
+        Recoloured& last = recoloured_[back ? 1 : 0];
+        if (last.known && last.from == cell.look && last.color == color) {
+            cell.look = last.to;
+            return;
+        }
+        const quint32 from = cell.look;
+        changeLook(cell, [&](CellLook& look) { (back ? look.backColor : look.foreColor) = color; });
+        last = {true, from, cell.look, color};
+    }
+
     // An empty row with one cell per column, placed before row `at`.
     GridRow& insertRow(int at);
     void removeRow(int at);
@@ -348,7 +364,18 @@ private:
     bool hasOneLook(const GridRow& row, quint32& look) const;
 
     int cols = 0;
+    // Only ever added to, so a look's number stays what it stands for.
     std::vector<CellLook> looks_{CellLook{}};
+    // The last fore and back colour given by recolour(): from which look to
+    // which, by what colour.
+    struct Recoloured
+    {
+        bool known = false;
+        quint32 from = 0;
+        quint32 to = 0;
+        QColor color;
+    };
+    Recoloured recoloured_[2];
     std::vector<GridRow> spare_;  // rows given up by setRowCount, for its next rows
     std::vector<QString> heldTexts_;  // texts of a row taken back, until it is written
 };

@@ -246,6 +246,39 @@ TEST_F(OrdersListTest, MoneyPanelColumnsShareItsWidthOnceShownAndResized)
     EXPECT_EQ(list->vsPatMoney->ColWidth(4), (pixelsToTwips(list->vsPatMoney->width()) - 400) / 7);
 }
 
+// Each load lays the money panel out again: after loads, with its columns
+// dragged to other widths in between, it is what a window that loads the
+// same bed at once shows, column by column and cell by cell.
+TEST_F(OrdersListTest, MoneyPanelLaidOutAgainAtEachLoad)
+{
+    loadBed(QStringLiteral("06"));
+    FlexGrid* panel = list->vsPatMoney;
+    for (const auto& [col, twips] : {std::pair{1, 700}, {3, 0}, {4, 3000}, {12, 90}})
+        panel->setColWidth(col, twips);
+    loadBed(QStringLiteral("01"));
+    const std::unique_ptr<frmOrdersList> fresh = firstDepartmentOrdersList();
+    fresh->mskBedNo->setText(QStringLiteral("01"));
+    bool cancel = false;
+    fresh->mskBedNo_Validate(cancel);
+    const FlexGrid* want = fresh->vsPatMoney;
+    ASSERT_EQ(panel->Rows(), want->Rows());
+    ASSERT_EQ(panel->Cols(), want->Cols());
+    EXPECT_EQ(panel->FixedCols(), want->FixedCols());
+    for (int c = 0; c < want->Cols(); ++c) {
+        SCOPED_TRACE(testing::Message() << "column " << c);
+        EXPECT_EQ(panel->ColWidth(c), want->ColWidth(c));
+        EXPECT_EQ(panel->ColFormat(c), want->ColFormat(c));
+        EXPECT_EQ(panel->ColAlignment(c), want->ColAlignment(c));
+        EXPECT_EQ(panel->ColHidden(c), want->ColHidden(c));
+        EXPECT_EQ(panel->ColComboList(c), want->ColComboList(c));
+        for (int r = 0; r < want->Rows(); ++r) {
+            EXPECT_EQ(panel->TextMatrix(r, c), want->TextMatrix(r, c)) << "row " << r;
+            for (int setting : {flexcpBackColor, flexcpForeColor, flexcpFontBold, flexcpAlignment})
+                EXPECT_EQ(panel->Cell(setting, r, c), want->Cell(setting, r, c)) << "row " << r << " setting " << setting;
+        }
+    }
+}
+
 TEST_F(OrdersListTest, ButtonFrameShowsTheMoneyState)
 {
     struct Case

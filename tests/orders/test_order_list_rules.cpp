@@ -6,6 +6,7 @@
 #include "support/Utf8.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <ctime>
 #include <limits>
 #include <optional>
@@ -545,6 +546,70 @@ TEST(OrderListRules, MainOrderTimesAndNumbersAcrossStatuses)
             }
         }
         rs.MoveNext();
+    }
+}
+
+// The own texts (times, numbers) of many main rows read by one reader, of
+// each status and with numbers of every length, kept past the reader, still
+// read as each row read alone, each text terminated, and a text changed
+// changes no other row's.
+TEST(OrderListRules, OwnTextsOfManyRowsStandAlone)
+{
+    const QStringList names = gridFields();
+    auto at = [&names](const char* field) { return size_t(names.indexOf(QString::fromLatin1(field))); };
+    const qint64 numbers[] = {7, -1, 12345, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), 0};
+    std::vector<std::vector<QVariant>> rows;
+    const int count = 600;
+    for (int i = 0; i < count; ++i) {
+        std::vector<QVariant> v(size_t(names.size()));
+        v[at("order_sub_no")] = qlonglong(1);
+        v[at("Repeat_Indicator")] = qlonglong(i % 2);
+        v[at("Order_CLass")] = u8("治疗");
+        v[at("order_status")] = qlonglong(1 + i % 4);
+        v[at("order_no")] = qlonglong(numbers[i % std::size(numbers)] + (i % 3 == 0 ? 0 : i));
+        v[at("start_time")] = QDateTime(QDate(2024, 1 + i % 12, 1 + i % 28), QTime(i % 24, i % 60));
+        v[at("stop_time")] = QDateTime(QDate(2025, 1 + i % 12, 1 + i % 28), QTime(23 - i % 24, 59 - i % 60));
+        v[at("Up_Time")] = QDateTime(QDate(2023, 12, 31), QTime(i % 24, 0));
+        rows.push_back(std::move(v));
+    }
+    Recordset rs(names, rows);
+    std::vector<OrderGridRow> kept;
+    {
+        GridRowReader reader(rs);
+        for (; !rs.Eof(); rs.MoveNext()) {
+            OrderGridRow row;
+            reader.read(rs, row);
+            kept.push_back(row);
+        }
+    }
+    std::vector<int> changed;
+    auto checkAll = [&] {
+        rs.MoveFirst();
+        for (int r = 0; r < count; ++r, rs.MoveNext()) {
+            if (std::find(changed.begin(), changed.end(), r) != changed.end())
+                continue;
+            const OrderGridRow alone = gridRowOf(rs);
+            for (int col : {ColStart, ColStop, ColOrderNo, ColSubmitted}) {
+                const QString& text = kept[size_t(r)].cells[size_t(col)];
+                ASSERT_EQ(text, alone.cells[size_t(col)]) << "row " << r << " column " << col;
+                if (!text.isEmpty()) {
+                    ASSERT_EQ(text.utf16()[text.size()], 0) << "row " << r << " column " << col;
+                }
+            }
+        }
+    };
+    checkAll();
+    for (const int r : {0, 1, count / 2, count - 1}) {
+        SCOPED_TRACE(testing::Message() << "row " << r << " changed");
+        OrderGridRow& row = kept[size_t(r)];
+        const QString before = row.cells[ColStart];
+        row.cells[ColStart].append(QStringLiteral("!"));
+        row.cells[ColOrderNo].replace(0, 1, QStringLiteral("#"));
+        EXPECT_EQ(row.cells[ColStart], before + QStringLiteral("!"));
+        changed.push_back(r);
+        checkAll();
+        row = OrderGridRow();
+        checkAll();
     }
 }
 

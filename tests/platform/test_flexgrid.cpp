@@ -808,11 +808,12 @@ TEST_F(FlexGridWidget, TickCellsReadTheirTextAsANumberOrTrue)
     }
 }
 
-// A row written packed notes the ticked text of each column with boxes as
-// the row written cell by cell does, whichever columns have boxes: several,
-// one past the row's texts, one that has them no longer, one removed and
-// added again and given boxes after the row was written.
-TEST(FlexGrid, PackedRowsNoteTheTickedTextOfEachBoxColumn)
+// A row written packed, or whole from its texts, notes the ticked text of
+// each column with boxes as the row written cell by cell does, whichever
+// columns have boxes: several, one past the row's texts, one that has them
+// no longer, one removed and added again and given boxes after the row was
+// written.
+TEST(FlexGrid, RowsWrittenWholeNoteTheTickedTextOfEachBoxColumn)
 {
     struct Case
     {
@@ -834,7 +835,8 @@ TEST(FlexGrid, PackedRowsNoteTheTickedTextOfEachBoxColumn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto write = [&c](FlexGrid& grid, bool packed) {
+        enum How { ByCells, Packed, WholeRow };
+        auto write = [&c](FlexGrid& grid, How how) {
             grid.resize(600, 200);
             grid.setCols(4);
             grid.setRows(3);
@@ -850,7 +852,9 @@ TEST(FlexGrid, PackedRowsNoteTheTickedTextOfEachBoxColumn)
             std::vector<QString> texts;
             for (int col = 0; col < c.count; ++col)
                 texts.push_back(QString::fromLatin1(c.texts[col]));
-            if (packed) {
+            if (how == WholeRow) {
+                grid.setRowTexts(2, texts.data(), c.count);
+            } else if (how == Packed) {
                 const std::vector<QStringView> views(texts.begin(), texts.end());
                 std::optional<QString> row = packedRow(views.data(), c.count);
                 ASSERT_TRUE(row);
@@ -863,16 +867,17 @@ TEST(FlexGrid, PackedRowsNoteTheTickedTextOfEachBoxColumn)
                 grid.setColDataType(col, flexDTBoolean);
             grid.show();
         };
-        FlexGrid byCells, packed;
-        write(byCells, false);
-        write(packed, true);
+        FlexGrid byCells, packed, wholeRow;
+        write(byCells, ByCells);
+        write(packed, Packed);
+        write(wholeRow, WholeRow);
         // What a tick writes into an unticked box of each column.
         for (int col = 0; col < 4; ++col) {
             if (!c.ticks[col])
                 continue;
             SCOPED_TRACE(col);
             QStringList written;
-            for (FlexGrid* grid : {&byCells, &packed}) {
+            for (FlexGrid* grid : {&byCells, &packed, &wholeRow}) {
                 grid->setTextMatrix(1, col, "0");
                 grid->Select(1, col);
                 sendKey(grid, Qt::Key_Space, " ");
@@ -880,6 +885,7 @@ TEST(FlexGrid, PackedRowsNoteTheTickedTextOfEachBoxColumn)
             }
             EXPECT_EQ(written[0], QLatin1StringView(c.ticks[col]));
             EXPECT_EQ(written[1], written[0]);
+            EXPECT_EQ(written[2], written[0]);
         }
     }
 }
@@ -1378,6 +1384,70 @@ TEST(FlexGrid, PackedRowsColouredWholeOrInPart)
     EXPECT_EQ(grid.Cell(flexcpBackColor, 1, 2).value<QColor>(), blue);
     EXPECT_EQ(grid.TextMatrix(1, 0), "a");
     EXPECT_EQ(grid.TextMatrix(1, 1), "b");
+}
+
+// Cells coloured one at a time, as a list colours its rows' markers: each
+// cell takes the colour given and keeps the rest of its look, whatever look
+// the cell before it had and whichever colour (fore or back) that one took.
+TEST(FlexGrid, CellsColouredOneByOneKeepTheirOwnLook)
+{
+    FlexGrid grid;
+    grid.setCols(3);
+    grid.setRows(4);
+    const QColor red(Qt::red), blue(Qt::blue), hsvRed = QColor::fromHsv(0, 255, 255), plainFore = grid.Cell(flexcpForeColor, 1, 0).value<QColor>(),
+                 plainBack = grid.Cell(flexcpBackColor, 1, 0).value<QColor>();
+    struct Look
+    {
+        QColor fore, back;
+        bool bold = false;
+        int alignment = flexAlignLeftCenter;
+    };
+    Look expected[4][3];
+    for (auto& row : expected)
+        for (Look& look : row)
+            look = {plainFore, plainBack, false, grid.Cell(flexcpAlignment, 1, 0).toInt()};
+    // Looks of their own before any colour.
+    grid.setCellFontBold(2, 0, 2, 0, true);
+    expected[2][0].bold = true;
+    grid.setCellAlignment(3, 0, 3, 0, flexAlignCenterCenter);
+    expected[3][0].alignment = flexAlignCenterCenter;
+    grid.setCellBackColor(1, 1, 1, 1, blue);
+    expected[1][1].back = blue;
+    struct Step
+    {
+        int row, col;
+        bool back;
+        QColor color;
+    };
+    const Step steps[] = {
+        {1, 0, false, red},     {2, 0, false, red},  // same colour, another look
+        {3, 0, false, red},     {1, 1, false, red},  // a cell with a back colour
+        {1, 2, true, red},                            // the same colour as back
+        {2, 1, false, red},     {2, 2, false, blue},  {3, 1, false, red},
+        {1, 0, false, hsvRed},  {2, 0, false, red},  // the same red, told apart
+        {1, 0, false, red},     {3, 2, true, blue},  {3, 0, true, blue},
+        {1, 1, false, plainFore}, {1, 1, false, red}, {1, 1, true, plainBack},
+    };
+    for (const Step& step : steps) {
+        if (step.back)
+            grid.setCellBackColor(step.row, step.col, step.row, step.col, step.color);
+        else
+            grid.setCellForeColor(step.row, step.col, step.row, step.col, step.color);
+        Look& look = expected[step.row][step.col];
+        (step.back ? look.back : look.fore) = step.color;
+        for (int r = 1; r < 4; ++r)
+            for (int c = 0; c < 3; ++c) {
+                const Look& want = expected[r][c];
+                SCOPED_TRACE(testing::Message() << "after (" << step.row << "," << step.col << ") cell " << r << ","
+                                                << c);
+                const QColor fore = grid.Cell(flexcpForeColor, r, c).value<QColor>();
+                const QColor back = grid.Cell(flexcpBackColor, r, c).value<QColor>();
+                EXPECT_TRUE(fore == want.fore) << qPrintable(fore.name());
+                EXPECT_TRUE(back == want.back) << qPrintable(back.name());
+                EXPECT_EQ(grid.Cell(flexcpFontBold, r, c).toBool(), want.bold);
+                EXPECT_EQ(grid.Cell(flexcpAlignment, r, c).toInt(), want.alignment);
+            }
+    }
 }
 
 // ---- picture for printing ------------------------------------------------------------------

@@ -398,7 +398,15 @@ void frmOrdersList::InitMoneyGrid()
         {.heading = "预计临时医嘱计价"}, {.width = 50}, {.heading = "预计新开医嘱计价"}, {.width = 50},
         {.heading = "预计剩余可用金"},
     };
-    setGridColumns(*g, columns);
+    // Laid out once: each load lays it out again only where the nurse may
+    // have changed it since, the widths (a column dragged wider).
+    if (mMoneyColumnsLaid) {
+        for (int c = 0; c < int(std::size(columns)); ++c)
+            g->setColWidth(c, columns[c].width);
+    } else {
+        setGridColumns(*g, columns);
+        mMoneyColumnsLaid = true;
+    }
     g->setFixedCols(0);
     g->setEditable(flexEDNone);
     g->setSelectionMode(flexSelectionByRow);

@@ -235,6 +235,8 @@ private:
     QColor mGridBackColor;
     // The button frame's colour while no patient's money state is shown.
     QColor mFrameBackColor;
+    // The money panel's columns have their headings and settings.
+    bool mMoneyColumnsLaid = false;
     QColor mMarkColor;
     std::unique_ptr<WardNotice> notice_;
     const QEvent* keyEventSeen_ = nullptr;
