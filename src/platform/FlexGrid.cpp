@@ -896,13 +896,7 @@ void FlexGrid::setRowTexts(int row, QString* texts, int count)
     // (most) looks at no column's type.
     for (int c = 0; c < count; ++c)
         cells[size_t(c)].text = std::move(texts[c]);
-    for (const int c : model_->tickColumns) {
-        if (c >= count || row < model_->fixedRows)
-            break;
-        const QString& text = cells[size_t(c)].text;
-        if (isTickedText(text))
-            model_->columns[size_t(c)].tickText = text.trimmed();
-    }
+    noteTicks(*model_, row, [&](int c) { return QStringView(cells[size_t(c)].text); }, count);
     model_->cellsChanged(row, 0, row, count - 1);
     scheduleMerges();
 }
