@@ -193,6 +193,13 @@ private:
                     m.fn = c.value(set());
             }
         }
+        // What a row read cell by cell asks of each field first.
+        sources_.reserve(made_.size());
+        for (const Made& m : made_) {
+            const bool quick = m.sourced && !m.at->missing_;
+            sources_.push_back(ShapedRow::FieldSource{quick ? m.at->index_ : -1,
+                                                      quick ? int(m.sourced->conversion) : -1});
+        }
         // A difference's amounts, for rows read cell by cell; made apart, so
         // that project still hands over the values only one column reads.
         for (qsizetype i = 0; i < columns.size(); ++i) {
@@ -211,6 +218,7 @@ private:
         std::optional<std::pair<Source, Source>> difference;
     };
     std::vector<Made> made_;
+    std::vector<ShapedRow::FieldSource> sources_;  // of made_, field by field
     // The sources made for each field of the raw set: a field that one
     // source alone reads can be handed to its column instead of copied.
     std::vector<int> reads_;
@@ -343,7 +351,7 @@ Recordset Shape::project(Recordset raw) const
 // ---- rows read cell by cell
 
 ShapedRow::ShapedRow(const Shaper& shaper, RowCells& cells, int rawFields)
-    : shaper_(shaper), cells_(cells), rawFields_(rawFields)
+    : shaper_(shaper), sources_(shaper.sources_.data()), cells_(cells), rawFields_(rawFields)
 {
 }
 
@@ -393,14 +401,10 @@ void ShapedRow::check()
     }
 }
 
-// The source field of a column that one of the conversions reads, when it
-// is that conversion and the field is there; else -1.
-int ShapedRow::sourceOf(int field, int conversion) const
+int ShapedRow::textSourceOf(int field) const
 {
-    const Shaper::Made& m = shaper_.made_[std::size_t(field)];
-    if (!m.sourced || int(m.sourced->conversion) != conversion || m.at->missing_)
-        return -1;
-    return m.at->index_;
+    const FieldSource& s = sources_[field];
+    return s.conversion == int(Conversion::Text) || s.conversion == int(Conversion::AsIs) ? s.source : -1;
 }
 
 QVariant ShapedRow::Value(int field) { return shaped(field); }
@@ -408,9 +412,7 @@ QVariant ShapedRow::Value(int field) { return shaped(field); }
 QString ShapedRow::Text(int field)
 {
     QString text;
-    int source = sourceOf(field, int(Conversion::Text));
-    if (source < 0)
-        source = sourceOf(field, int(Conversion::AsIs));
+    const int source = textSourceOf(field);
     if (source >= 0 && cells_.text(source, text))
         return text;
     return FieldValue::Text(shaped(field));
@@ -418,9 +420,7 @@ QString ShapedRow::Text(int field)
 
 bool ShapedRow::Utf8(int field, QByteArrayView& out)
 {
-    int source = sourceOf(field, int(Conversion::Text));
-    if (source < 0)
-        source = sourceOf(field, int(Conversion::AsIs));
+    const int source = textSourceOf(field);
     return source >= 0 && cells_.utf8(source, out);
 }
 
