@@ -197,8 +197,11 @@ private:
         sources_.reserve(made_.size());
         for (const Made& m : made_) {
             const bool quick = m.sourced && !m.at->missing_;
+            const bool readsText = quick && (m.sourced->conversion == Conversion::Text
+                                             || m.sourced->conversion == Conversion::AsIs);
             sources_.push_back(ShapedRow::FieldSource{quick ? m.at->index_ : -1,
-                                                      quick ? int(m.sourced->conversion) : -1});
+                                                      quick ? int(m.sourced->conversion) : -1,
+                                                      readsText ? m.at->index_ : -1});
         }
         // A difference's amounts, for rows read cell by cell; made apart, so
         // that project still hands over the values only one column reads.
@@ -401,27 +404,15 @@ void ShapedRow::check()
     }
 }
 
-int ShapedRow::textSourceOf(int field) const
-{
-    const FieldSource& s = sources_[field];
-    return s.conversion == int(Conversion::Text) || s.conversion == int(Conversion::AsIs) ? s.source : -1;
-}
-
 QVariant ShapedRow::Value(int field) { return shaped(field); }
 
 QString ShapedRow::Text(int field)
 {
     QString text;
-    const int source = textSourceOf(field);
+    const int source = sources_[field].textSource;
     if (source >= 0 && cells_.text(source, text))
         return text;
     return FieldValue::Text(shaped(field));
-}
-
-bool ShapedRow::Utf8(int field, QByteArrayView& out)
-{
-    const int source = textSourceOf(field);
-    return source >= 0 && cells_.utf8(source, out);
 }
 
 QDateTime ShapedRow::Date(int field)
