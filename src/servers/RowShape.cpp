@@ -4,6 +4,8 @@
 #include "platform/TextCollation.h"
 #include "platform/VbValue.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <limits>
 #include <mutex>
@@ -133,6 +135,9 @@ public:
     // one. A server's first statement of the process made its shaper so,
     // and the set's index of names cost more than the rest of the shaping.
     Shaper(const QStringList& asciiNames, const QList<Column>& columns) : Shaper(asciiNames, nullptr, columns) {}
+    // Rows read cell by cell point into its table of sources.
+    Shaper(const Shaper&) = delete;
+    Shaper& operator=(const Shaper&) = delete;
 
     QStringList names;
 
@@ -221,7 +226,10 @@ private:
         std::optional<std::pair<Source, Source>> difference;
     };
     std::vector<Made> made_;
-    std::vector<ShapedRow::FieldSource> sources_;  // of made_, field by field
+    // Of made_, field by field; held in the shaper itself for a server's
+    // usual count of columns, as a shaper made at a first call pays for
+    // every allocation of its own.
+    QVarLengthArray<ShapedRow::FieldSource, 16> sources_;
     // The sources made for each field of the raw set: a field that one
     // source alone reads can be handed to its column instead of copied.
     std::vector<int> reads_;
