@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <mutex>
@@ -1300,7 +1301,8 @@ struct SqliteConnection::Cells final : RowCells
 {
     Cells(SqliteConnection& c, sqlite3_stmt* st, const Shape& shape)
         : c_(c), st_(st), kept_(shape.kept.constData()), kinds_(shape.kinds.constData()),
-          above_(aboveFor(size_t(shape.kept.size()))), datesAsTexts_(DateText::StoredDateDigits::wanted())
+          above_(aboveFor(size_t(shape.kept.size()))), datesAsTexts_(DateText::StoredDateDigits::wanted()),
+          storedUtf8_(c.storedUtf8_)
     {
     }
 
@@ -1415,7 +1417,7 @@ struct SqliteConnection::Cells final : RowCells
                 if (!above.held || above.words.head != words.head || above.words.tail != words.tail)
                     continue;
                 if (above.words.time != words.time) {
-                    const std::optional<int> time = storedTime(p);
+                    const std::optional<int> time = storedTime(words.time);
                     if (!time)
                         break;  // no time: asked as a whole below
                     above.digits = above.digits / 1000000 * 1000000 + quint64(*time);
@@ -1440,11 +1442,14 @@ struct SqliteConnection::Cells final : RowCells
 
     bool utf8(int column, QByteArrayView& out) override
     {
-        sqlite3_value* v = textCell(column);
-        if (!v)
+        // textCell() by hand: asked for every text cell of a long list.
+        const Kind kind = Kind(kinds_[column]);
+        sqlite3_value* v = sqlite3_column_value(st_, kept_[column]);
+        if (sqlite3_value_type(v) != SQLITE_TEXT || kind == Kind::Money || kind == Kind::DateTime)
             return false;
         // The bytes text() makes its text of.
-        out = QByteArrayView(utf8Text(v, c_.storedUtf8_), sqlite3_value_bytes(v));
+        const char* p = utf8Text(v, storedUtf8_);
+        out = QByteArrayView(p, sqlite3_value_bytes(v));
         return true;
     }
 
@@ -1515,22 +1520,29 @@ private:
         return v;
     }
 
-    // hhmmss of a stored text's valid time ("yyyy-mm-dd hh:mm:ss").
-    static std::optional<int> storedTime(const char* p)
+    // hhmmss of a stored text's valid time ("yyyy-mm-dd hh:mm:ss"), of its
+    // bytes 11 to 18 as Digits::wordsOf loads them: checked and read as one
+    // word, for a column whose every row has a time of its own.
+    static std::optional<int> storedTime(quint64 time)
     {
-        if (p[13] != ':' || p[16] != ':')
+        static_assert(std::endian::native == std::endian::little, "bytes 11 to 18 lowest first");
+        constexpr quint64 colons = 0x00003a00003a0000;
+        constexpr quint64 colonBytes = 0x0000ff0000ff0000;
+        if ((time & colonBytes) != colons)
             return std::nullopt;
-        int v[3];
-        for (int i = 0; i < 3; ++i) {
-            const unsigned tens = unsigned(static_cast<unsigned char>(p[11 + 3 * i])) - '0';
-            const unsigned ones = unsigned(static_cast<unsigned char>(p[12 + 3 * i])) - '0';
-            if (tens > 9 || ones > 9)
-                return std::nullopt;
-            v[i] = int(tens * 10 + ones);
-        }
-        if (v[0] > 23 || v[1] > 59 || v[2] > 59)
+        // The six digits' bytes with the '0' bits flipped off: a digit's is
+        // then below 10, any other byte's 10 or more. Below 16 is checked
+        // first, so that adding 6 to find 10 or more carries into no other.
+        const quint64 t = (time & ~colonBytes) ^ 0x3030003030003030;
+        if ((t & 0xf0f000f0f000f0f0) != 0 || ((t + 0x0606000606000606) & 0x1010001010001010) != 0)
             return std::nullopt;
-        return v[0] * 10000 + v[1] * 100 + v[2];
+        const auto digit = [t](int byte) { return int((t >> (8 * byte)) & 0xff); };
+        const int h = digit(0) * 10 + digit(1);
+        const int m = digit(3) * 10 + digit(4);
+        const int sec = digit(6) * 10 + digit(7);
+        if (h > 23 || m > 59 || sec > 59)
+            return std::nullopt;
+        return h * 10000 + m * 100 + sec;
     }
 
     // A date column's stored text, as read() gives it: the same text as
@@ -1660,6 +1672,7 @@ private:
     std::vector<Digits> digits_;  // a date column's last two days, storedDigits()'s
     std::optional<QStringDecoder> utf8_;
     bool datesAsTexts_;
+    bool storedUtf8_;  // the connection's, read here with the cell's other facts
 };
 
 void SqliteConnection::eachRow(const QString& sql, const QVariantList& params,

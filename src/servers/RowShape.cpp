@@ -4,6 +4,8 @@
 #include "platform/TextCollation.h"
 #include "platform/VbValue.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <limits>
 #include <mutex>
@@ -133,6 +135,9 @@ public:
     // one. A server's first statement of the process made its shaper so,
     // and the set's index of names cost more than the rest of the shaping.
     Shaper(const QStringList& asciiNames, const QList<Column>& columns) : Shaper(asciiNames, nullptr, columns) {}
+    // Rows read cell by cell point into its table of sources.
+    Shaper(const Shaper&) = delete;
+    Shaper& operator=(const Shaper&) = delete;
 
     QStringList names;
 
@@ -193,6 +198,16 @@ private:
                     m.fn = c.value(set());
             }
         }
+        // What a row read cell by cell asks of each field first.
+        sources_.reserve(made_.size());
+        for (const Made& m : made_) {
+            const bool quick = m.sourced && !m.at->missing_;
+            const bool readsText = quick && (m.sourced->conversion == Conversion::Text
+                                             || m.sourced->conversion == Conversion::AsIs);
+            sources_.push_back(ShapedRow::FieldSource{quick ? m.at->index_ : -1,
+                                                      quick ? int(m.sourced->conversion) : -1,
+                                                      readsText ? m.at->index_ : -1});
+        }
         // A difference's amounts, for rows read cell by cell; made apart, so
         // that project still hands over the values only one column reads.
         for (qsizetype i = 0; i < columns.size(); ++i) {
@@ -211,6 +226,10 @@ private:
         std::optional<std::pair<Source, Source>> difference;
     };
     std::vector<Made> made_;
+    // Of made_, field by field; held in the shaper itself for a server's
+    // usual count of columns, as a shaper made at a first call pays for
+    // every allocation of its own.
+    QVarLengthArray<ShapedRow::FieldSource, 16> sources_;
     // The sources made for each field of the raw set: a field that one
     // source alone reads can be handed to its column instead of copied.
     std::vector<int> reads_;
@@ -343,7 +362,7 @@ Recordset Shape::project(Recordset raw) const
 // ---- rows read cell by cell
 
 ShapedRow::ShapedRow(const Shaper& shaper, RowCells& cells, int rawFields)
-    : shaper_(shaper), cells_(cells), rawFields_(rawFields)
+    : shaper_(shaper), sources_(shaper.sources_.data()), cells_(cells), rawFields_(rawFields)
 {
 }
 
@@ -393,35 +412,15 @@ void ShapedRow::check()
     }
 }
 
-// The source field of a column that one of the conversions reads, when it
-// is that conversion and the field is there; else -1.
-int ShapedRow::sourceOf(int field, int conversion) const
-{
-    const Shaper::Made& m = shaper_.made_[std::size_t(field)];
-    if (!m.sourced || int(m.sourced->conversion) != conversion || m.at->missing_)
-        return -1;
-    return m.at->index_;
-}
-
 QVariant ShapedRow::Value(int field) { return shaped(field); }
 
 QString ShapedRow::Text(int field)
 {
     QString text;
-    int source = sourceOf(field, int(Conversion::Text));
-    if (source < 0)
-        source = sourceOf(field, int(Conversion::AsIs));
+    const int source = sources_[field].textSource;
     if (source >= 0 && cells_.text(source, text))
         return text;
     return FieldValue::Text(shaped(field));
-}
-
-bool ShapedRow::Utf8(int field, QByteArrayView& out)
-{
-    int source = sourceOf(field, int(Conversion::Text));
-    if (source < 0)
-        source = sourceOf(field, int(Conversion::AsIs));
-    return source >= 0 && cells_.utf8(source, out);
 }
 
 QDateTime ShapedRow::Date(int field)

@@ -96,7 +96,11 @@ public:
     // The UTF-8 bytes of which Text would make the field's text, when the
     // connection hands them at once (valid until the next row); false,
     // leaving `out` as it was, when only Text gives it.
-    bool Utf8(int field, QByteArrayView& out);
+    bool Utf8(int field, QByteArrayView& out)
+    {
+        const int source = sources_[field].textSource;
+        return source >= 0 && cells_.utf8(source, out);
+    }
     qint16 Int(int field);
     qint32 Lng(int field);
     double Dbl(int field);
@@ -116,15 +120,29 @@ public:
 
 private:
     friend class Shape;
+    friend class Shaper;
     friend void eachRow(Connection&, const QString&, const QVariantList&, const QList<Column>&,
                         const std::function<void(const QStringList&)>&, const std::function<void(ShapedRow&)>&);
     ShapedRow(const Shaper& shaper, RowCells& cells, int rawFields);
-    int sourceOf(int field, int conversion) const;
+    // A field's source where it is one of the conversions, found once by
+    // its shaper: a reader asks it for every cell of every row.
+    struct FieldSource
+    {
+        int source;      // -1: a function of its own, or a source missing
+        int conversion;  // a Conversion
+        int textSource;  // source, where Text reads it (a text or an as-is column); else -1
+    };
+    int sourceOf(int field, int conversion) const
+    {
+        const FieldSource& s = sources_[field];
+        return s.conversion == conversion ? s.source : -1;
+    }
     QVariant shapeOne(int field);
     QVariant shaped(int field);
     const QVariant& rawValue(int field);
 
     const Shaper& shaper_;
+    const FieldSource* sources_;
     RowCells& cells_;
     int rawFields_;
     Row raw_;  // the raw row's values, made only for a column of a function of its own

@@ -619,7 +619,7 @@ TEST_F(Store, RowsReadAsUtf8AreTheTextsBytes)
 // every stored kind in every declared type, and
 // dates at midnight and around the changes to and from summer time, texts
 // and dates repeating the row above or its day, or the day of a row before
-// that; also for a list that asks
+// that, with times valid and not; also for a list that asks
 // for dates as their stored digits. A typed reader answers only with that
 // value; a text's view, where given, shows the text, and its bytes are
 // those of the text.
@@ -640,6 +640,11 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
                                   "'2024-03-05 09:30:00'", "'2024-03-31 02:30:00'", "'2024-03-05 09:30:00'",
                                   "'1899-12-30 12:00:00'", "'2024-03-06 09:30:00'", "'2024-03-05 10:00:00'",
                                   "'1899-12-30 13:00:00'", "'2024-03-05 10:61:00'", "'2024-03-05 10:00:00'",
+                                  // a kept day's times, each byte just off a digit or a colon
+                                  "'2024-03-05 09:3/:00'", "'2024-03-05 09:3::00'", "'2024-03-05 24:00:00'",
+                                  "'2024-03-05 23:59:60'", "'2024-03-05 23:59:59'", "'2024-03-05 09.30:00'",
+                                  "'2024-03-05 09:30;00'", "'2024-03-05 /9:30:00'", "'2024-03-05 1é:00:0'",
+                                  "'2024-03-05 00:00:00'", "'2024-03-05 19:09:0:'",
                                   "'张三'", "'张三'", "'abc'",
                                   // texts longer than the ones kept by their bytes, shorter and longer in turn
                                   "'药药药药药药药药药药药药药药药药药药药药药药药药药药药药药药'", "'护理护理护理护理护理护理护理护理护理护理护理护理'", "'长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱'", "''"};
