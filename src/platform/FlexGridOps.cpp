@@ -442,6 +442,26 @@ struct Group
     quint32 value = 0;  // the group column's text of its first row, by number
 };
 
+// A cell's text as GridTable::view gives it, in place: a long list's
+// subtotals read four cells of each of its rows.
+inline QStringView cellText(const GridRow& row, int col)
+{
+    if (const std::span<const GridCell> cells = row.cells(); !cells.empty())
+        return cells[size_t(col)].text;
+    return row.packed().text(col);
+}
+
+// The last plain decimal a total read, by where its text lies: a long
+// list's rows mostly read their quantity and amount through the row above
+// (the same characters at the same address), which is not read again.
+// Kept from group to group.
+struct LastRead
+{
+    const QChar* at = nullptr;
+    qsizetype size = 0;
+    Currency value;
+};
+
 struct Aggregate
 {
     Currency sum;
@@ -452,12 +472,17 @@ struct Aggregate
     double max = 0;
     double min = 0;
 
-    void add(QStringView view)
+    void add(QStringView view, LastRead& last)
     {
         ++rows;
+        if (view.data() == last.at && view.size() == last.size && last.at) {
+            addValue(last.value);
+            return;
+        }
         // Most cells hold a plain decimal ("12.5", "-2"): read at once.
         if (const std::optional<Currency> plain = plainDecimal(view)) {
-            addValue(plain->toDouble(), *plain);
+            last = {view.data(), view.size(), *plain};
+            addValue(*plain);
             return;
         }
         const QVariant text(view.toString());
@@ -473,16 +498,18 @@ struct Aggregate
         addNumber(value);
     }
 
-    void addValue(double value, Currency exact)
+    // A plain decimal's value, exact as amount and as double alike; the sum
+    // overflows where the amounts' own sum would.
+    void addValue(Currency exact)
     {
+        qint64 raw = 0;
         if (!sumOverflow) {
-            try {
-                sum += exact;
-            } catch (const AppError&) {
+            if (__builtin_add_overflow(sum.raw(), exact.raw(), &raw))
                 sumOverflow = true;
-            }
+            else
+                sum = Currency::fromRaw(raw);
         }
-        addNumber(value);
+        addNumber(exact.toDouble());
     }
 
     void addNumber(double value)
@@ -604,6 +631,8 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
         // The totals' texts, each where it stays, and which of them shows a sum.
         std::deque<QString> shown;
         std::unordered_map<qint64, quint32> sums;
+        std::optional<qint64> lastSum;  // the sum looked for last, and its text
+        quint32 lastShown = 0;
         // The caption's pattern split at each "%s", where the group's value goes.
         QStringList captionPieces;
         QString caption;
@@ -639,9 +668,14 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
             t.shown.emplace_back(agg.result(sub.function, sub.format));
             return quint32(t.shown.size() - 1);
         }
+        // Groups in a row often come to one sum (an item given once a day).
+        if (t.lastSum && *t.lastSum == agg.sum.raw())
+            return t.lastShown;
         const auto [known, added] = t.sums.try_emplace(agg.sum.raw(), quint32(t.shown.size()));
         if (added)
             t.shown.emplace_back(agg.result(sub.function, sub.format));
+        t.lastSum = agg.sum.raw();
+        t.lastShown = known->second;
         return known->second;
     };
     // The groups' values, each distinct text once (0: the empty one), as
@@ -703,11 +737,18 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
         current = Group();
         std::fill(running.begin(), running.end(), Aggregate());
     };
-    // The compared texts of the current group's first row and of the row at
-    // hand: each row's are read once, not again for its group's first row.
+    // The compared texts of the current group's first row, each compared
+    // as a row's is read. Rows that read their texts through one row have
+    // them at one address, equal without a look at their characters.
     const size_t compared = level >= 0 ? size_t(level - fromCol + 1) : 0;
     std::vector<QStringView> groupTexts(compared);
-    std::vector<QStringView> rowTexts(compared);
+    auto sameText = [](QStringView a, QStringView b) {
+        return a.size() == b.size() && (a.data() == b.data() || a == b);
+    };
+    std::vector<int> totalCols(totals.size());
+    for (size_t k = 0; k < totals.size(); ++k)
+        totalCols[k] = totals[k].request->totalOnCol;
+    std::vector<LastRead> lastRead(totals.size());
     const int firstRow = std::max(fixedRows, 0);
     for (int r = firstRow; r < table.rowCount(); ++r) {
         const GridRow& row = table.rows[size_t(r)];
@@ -717,17 +758,22 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
                 close();
             continue;
         }
-        for (size_t c = 0; c < compared; ++c)
-            rowTexts[c] = table.view(row, fromCol + int(c));
-        if (!open || rowTexts != groupTexts) {
+        bool starts = !open;
+        for (size_t c = 0; c < compared; ++c) {
+            const QStringView text = cellText(row, fromCol + int(c));
+            if (!starts && sameText(text, groupTexts[c]))
+                continue;
+            starts = true;
+            groupTexts[c] = text;
+        }
+        if (starts) {
             close();
             open = true;
-            groupTexts.swap(rowTexts);
             if (level >= 0)
                 current.value = valueNumber(groupTexts.back());
         }
         for (size_t k = 0; k < totals.size(); ++k)
-            running[k].add(table.view(row, totals[k].request->totalOnCol));
+            running[k].add(cellText(row, totalCols[k]), lastRead[k]);
         current.last = r;
     }
     close();

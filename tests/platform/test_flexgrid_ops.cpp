@@ -1038,3 +1038,92 @@ TEST(FlexGridOps, ColumnFormats)
                   QString::fromUtf8(tc.expected));
     }
 }
+
+// Subtotals over rows that read their repeated texts through the row above
+// (the same characters at one address, which the pass takes for known) come
+// out as over rows of cells, each text its own, for every kind of total:
+// repeats read again or not, blank, odd and huge amounts, groups of one row,
+// equal items under another class, and a table already subtotalled.
+TEST(FlexGridOps, SubtotalsOverTextsReadThroughMatchRowsOfCells)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList rows;          // class|item|spec|quantity|amount|ward
+        QStringList subtotalRows;  // of the sums, when given
+    };
+    const Case cases[] = {
+        {"repeats then one of another length",
+         {u"治疗|A|s|1|2.5|w"_s, u"治疗|A|s|1|2.5|w"_s, u"治疗|A|s|1|2.5|w"_s, u"治疗|A|s|10|2.50|w"_s,
+          u"治疗|B|s|1|2.5|w"_s},
+         {u"|A合计||13|10.00|"_s, u"|B合计||1|2.50|"_s}},
+        {"negative and fractional",
+         {u"治疗|A|s|-2|-3.10|w"_s, u"治疗|A|s|-2|-3.10|w"_s, u"治疗|A|s|0.5|0.0001|w"_s,
+          u"治疗|A|s|0.5|-0.0001|w"_s, u"治疗|B|s|-1|-0.5|w"_s, u"治疗|B|s|-1|-0.5|w"_s},
+         {u"|A合计||-3|-6.20|"_s, u"|B合计||-2|-1.00|"_s}},
+        {"blank and odd texts",
+         {u"治疗|A|s||abc|w"_s, u"治疗|A|s||abc|w"_s, u"治疗|A|s|2|1e3|w"_s, u"治疗|A|s| 3 |1,5|w"_s,
+          u"治疗|A|s|-|.|w"_s, u"治疗|A|s|1.|12％|w"_s},
+         {}},
+        {"groups of one row",
+         {u"治疗|A|s|1|1|w"_s, u"治疗|B|s|1|1|w"_s, u"治疗|A|s|1|1|w"_s, u"治疗|C|s|2|3|w"_s},
+         {u"|A合计||1|1.00|"_s, u"|B合计||1|1.00|"_s, u"|A合计||1|1.00|"_s, u"|C合计||2|3.00|"_s}},
+        {"the same item under another class",
+         {u"治疗|A|s|1|2|w"_s, u"治疗|A|s|1|2|w"_s, u"检查|A|s|1|2|w"_s, u"检查|A|s|1|2|w"_s},
+         {u"|A合计||2|4.00|"_s, u"|A合计||2|4.00|"_s}},
+        {"amounts past what a sum holds",
+         QStringList(12, u"治疗|A|s|99999999999999|99999999999999.9999|w"_s) << u"治疗|B|s|1|1|w"_s,
+         {}},
+    };
+    const SubtotalRequest sumsOf[] = {sumOf(1, 3, "###", u"%s合计"_s), sumOf(1, 4, "##0.00", u"%s合计"_s)};
+    auto alike = [](int function, int total) {
+        SubtotalRequest sub = sumOf(1, total, "0.00", u"%s"_s);
+        sub.function = function;
+        return sub;
+    };
+    const std::vector<std::vector<SubtotalRequest>> requestSets = {
+        {sumsOf[0], sumsOf[1]},
+        {alike(flexSTAverage, 3), alike(flexSTMax, 4)},
+        {alike(flexSTMin, 3), alike(flexSTCount, 4)},
+        {alike(flexSTMax, 3), alike(flexSTAverage, 4)},
+    };
+    int readThrough = 0;
+    for (const Case& tc : cases) {
+        for (size_t set = 0; set < requestSets.size(); ++set) {
+            for (bool twice : {false, true}) {
+                SCOPED_TRACE(tc.name);
+                SCOPED_TRACE(set);
+                SCOPED_TRACE(twice ? "subtotalled again" : "subtotalled once");
+                GridLines lines(6, GridLines::Repeats{1, 0b111111});
+                for (const QString& line : tc.rows) {
+                    for (const QString& text : line.split(u'|'))
+                        lines.add(text);
+                    lines.endLine();
+                }
+                GridTable byCells = makeTable(QStringList{u"h|h|h|h|h|h"_s} + tc.rows);
+                GridTable byLines = makeTable({u"h|h|h|h|h|h"_s});
+                for (size_t i = 0; i < lines.size(); ++i) {
+                    byLines.insertRow(byLines.rowCount());
+                    PackedTexts row = lines.takeRow(i);
+                    readThrough += row.layout().isEmpty();
+                    byLines.setPacked(byLines.rowCount() - 1, std::move(row));
+                }
+                ASSERT_EQ(rowTexts(byLines), rowTexts(byCells));
+                for (GridTable* table : {&byCells, &byLines}) {
+                    subtotals(*table, 1, 0, requestSets[set]);
+                    if (twice)
+                        subtotals(*table, 1, 0, requestSets[set]);
+                }
+                EXPECT_EQ(statesOf(byLines), statesOf(byCells));
+                if (set == 0 && !tc.subtotalRows.isEmpty()) {
+                    QStringList subtotalRows;
+                    for (int r = 0; r < byLines.rowCount(); ++r)
+                        if (byLines.rows[size_t(r)].subtotal)
+                            subtotalRows << rowTexts(byLines)[r];
+                    EXPECT_EQ(subtotalRows, tc.subtotalRows);
+                }
+            }
+        }
+    }
+    EXPECT_GT(readThrough, 0);  // else the rows read nothing through
+}
