@@ -1049,7 +1049,7 @@ TEST(FlexGridOps, SubtotalsOverTextsReadThroughMatchRowsOfCells)
     struct Case
     {
         const char* name;
-        QStringList rows;          // class|item|spec|quantity|amount|ward
+        QStringList rows;          // class|item|package size|quantity|amount|ward
         QStringList subtotalRows;  // of the sums, when given
     };
     const Case cases[] = {
