@@ -327,6 +327,110 @@ void PackedRows::decodeNew(size_t r, std::vector<QVariant>& out) const
     }
 }
 
+void PackedRows::view(size_t r, CellView* out) const
+{
+    const char* p = rowBytes(r);
+    for (size_t c = 0; c < width_; ++c) {
+        CellView& cell = out[c];
+        // An own text of UTF-16 characters is viewed where it lies: decodeCell
+        // makes a QString of it.
+        if (*p == char(OwnText)) {
+            const auto n = next<std::uint32_t>(++p);
+            cell.kind = CellView::Utf16;
+            cell.utf16 = reinterpret_cast<const char16_t*>(p);
+            cell.length = qsizetype(n);
+            p += size_t(n) * 2;
+            continue;
+        }
+        p = decodeCell(p, [&cell](auto&& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                cell.kind = CellView::Null;
+            } else if constexpr (std::is_same_v<T, qlonglong>) {
+                cell.kind = CellView::Integer;
+                cell.integer = v;
+            } else if constexpr (std::is_same_v<T, double>) {
+                cell.kind = CellView::Real;
+                cell.real = v;
+            } else if constexpr (std::is_same_v<T, Currency>) {
+                cell.kind = CellView::Money;
+                cell.money = v.raw();
+            } else if constexpr (std::is_same_v<T, DateText::StoredDigits>) {
+                cell.kind = CellView::Digits;
+                cell.digits = v.digits;
+            } else if constexpr (std::is_same_v<T, DateWord>) {
+                cell.kind = CellView::DateWord;
+                cell.word = v.word;
+            } else if constexpr (std::is_same_v<T, Utf8Cell>) {
+                cell.kind = CellView::Utf8;
+                cell.utf8 = v.p;
+                cell.length = v.n;
+            } else if constexpr (std::is_same_v<T, QVariant>) {
+                cell.kind = CellView::Other;
+                cell.other = &v;
+            } else if constexpr (std::is_same_v<T, QString> && std::is_lvalue_reference_v<decltype(v)>) {
+                cell.kind = CellView::Text;
+                cell.text = &v;
+            } else {
+                Q_UNREACHABLE();  // own texts are taken above
+            }
+        });
+    }
+}
+
+QVariant PackedRows::valueOf(const CellView& cell)
+{
+    switch (cell.kind) {
+    case CellView::Null:
+        return QVariant();
+    case CellView::Integer:
+        return QVariant(qlonglong(cell.integer));
+    case CellView::Real:
+        return QVariant(cell.real);
+    case CellView::Money:
+        return QVariant::fromValue(Currency::fromRaw(cell.money));
+    case CellView::Digits:
+        return QVariant::fromValue(DateText::StoredDigits{cell.digits});
+    case CellView::DateWord:
+        return QVariant(dateTimeOf(DateWord{cell.word}));
+    case CellView::Text:
+    case CellView::Utf8:
+    case CellView::Utf16:
+        return QVariant(textOf(cell));
+    case CellView::Other:
+        // As decode() holds it: a date-time as a value of its own.
+        if (cell.other->metaType() == QMetaType::fromType<QDateTime>())
+            return QVariant(*static_cast<const QDateTime*>(cell.other->constData()));
+        return *cell.other;
+    }
+    return QVariant();
+}
+
+QString PackedRows::textOf(const CellView& cell)
+{
+    switch (cell.kind) {
+    case CellView::Text:
+        return *cell.text;
+    case CellView::Utf16:
+        return QString(reinterpret_cast<const QChar*>(cell.utf16), cell.length);
+    case CellView::Utf8: {
+        if (cell.length == 0)
+            return QString::fromUtf8(cell.utf8, 0);
+        // As decode() makes it (textOver): the fast decoder where it
+        // reads the bytes, the general one as QString::fromUtf8 otherwise.
+        QString text(cell.length, Qt::Uninitialized);
+        char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+        if (const char16_t* end = decodeBmpUtf8(QByteArrayView(cell.utf8, cell.length), begin)) {
+            text.truncate(end - begin);
+            return text;
+        }
+        return QString::fromUtf8(cell.utf8, cell.length);
+    }
+    default:
+        return QString();
+    }
+}
+
 QVariant PackedRows::cell(size_t r, size_t c) const
 {
     const char* p = rowBytes(r);

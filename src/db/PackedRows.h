@@ -64,6 +64,35 @@ public:
     // Row r's values appended to `out`, a row that holds none yet.
     void decodeNew(size_t r, std::vector<QVariant>& out) const;
     QVariant cell(size_t r, size_t c) const;
+
+    // A cell as it is kept, for a reader that turns a row's cells into values
+    // of its own (a grid's texts): making a QVariant of every cell first, and
+    // reading it back, cost a long list more than the rest of its row.
+    struct CellView
+    {
+        enum Kind : std::uint8_t { Null, Integer, Real, Money, Digits, DateWord, Text, Utf8, Utf16, Other };
+        Kind kind = Null;
+        qsizetype length = 0;  // of Utf8 (bytes) and Utf16 (characters)
+        union {
+            qint64 integer;
+            double real;
+            qint64 money;         // Currency::raw
+            quint64 digits;       // DateText::StoredDigits
+            quint64 word;         // a date-time's one word
+            const QString* text;  // a text the set keeps
+            const char* utf8;
+            const char16_t* utf16;
+            const QVariant* other;
+        };
+        CellView() : integer(0) {}
+    };
+    // Row r's cells into `out` (width() of them). Texts and bytes are the
+    // set's own: they hold while the set does and row r's block is kept.
+    void view(size_t r, CellView* out) const;
+    // The value decode() makes of a cell.
+    static QVariant valueOf(const CellView& cell);
+    // The text a text cell (Text, Utf8, Utf16) holds, as decode() makes it.
+    static QString textOf(const CellView& cell);
     // Frees the blocks wholly before row r's: the rows in them are not to
     // be read again.
     void releaseBlocksBefore(size_t r);

@@ -768,17 +768,34 @@ TakenRows::~TakenRows() = default;
 
 size_t TakenRows::size() const { return d_->view.size(); }
 
-std::vector<QVariant>& TakenRows::next()
+bool TakenRows::packed() const { return bool(d_->packed); }
+
+size_t TakenRows::nextIndex()
 {
     if (at_ >= d_->view.size())
         raiseNoCurrentRecord();
     const size_t r = size_t(d_->view[at_++]);
+    // Rows taken in the order kept: the blocks behind are done with, and
+    // what the rows are made into takes their memory, not fresh pages.
+    if (ownPacked_)
+        ownPacked_->releaseBlocksBefore(r);
+    return r;
+}
+
+const PackedRows::CellView* TakenRows::nextCells()
+{
+    Q_ASSERT(d_->packed);
+    const size_t r = nextIndex();
+    cells_.resize(d_->packed->width());
+    d_->packed->view(r, cells_.data());
+    return cells_.data();
+}
+
+std::vector<QVariant>& TakenRows::next()
+{
+    const size_t r = nextIndex();
     if (d_->packed) {
         d_->packed->decode(r, row_);
-        // Rows taken in the order kept: the blocks behind are done with, and
-        // what the rows are made into takes their memory, not fresh pages.
-        if (ownPacked_)
-            ownPacked_->releaseBlocksBefore(r);
     } else if (alone_)
         row_ = std::move((*d_->rows)[r]);
     else

@@ -246,13 +246,22 @@ public:
     size_t size() const;
     // The next row; asked for after the last, it fails (3021).
     std::vector<QVariant>& next();
+    // Whether the rows are kept as bytes (Recordset::packed): then they are
+    // also handed over as kept, by nextCells.
+    bool packed() const;
+    // The next row's cells as the set keeps them (PackedRows::view), with no
+    // values made of them, for a packed set only; they hold until the next
+    // row is asked for. Asked for after the last, it fails (3021).
+    const PackedRows::CellView* nextCells();
 
 private:
+    size_t nextIndex();
     std::shared_ptr<Recordset::Data> d_;
     std::shared_ptr<PackedRows> ownPacked_;  // when no other set shares the rows
     bool alone_ = false;
     size_t at_ = 0;
     std::vector<QVariant> row_;
+    std::vector<PackedRows::CellView> cells_;
 };
 
 // Closes the set when there is one and it is still open; handlers call it on

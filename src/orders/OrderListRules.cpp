@@ -249,46 +249,74 @@ const QString* smallNumberText(qint64 number)
     return number >= 0 && number < Count ? &texts[size_t(number)] : nullptr;
 }
 
-// Texts made from up to two values of a row and a text, kept by those: the
-// values by their type and bits, so that only the very same values share a
-// text. Values of other types than numbers and null are not kept.
+// What a memo keeps a value by: its type and bits, so that only the very
+// same values share a text. Values of other types than numbers and null
+// have none, and are not kept.
+struct MemoKey
+{
+    int type = 0;
+    quint64 bits = 0;
+    bool operator==(const MemoKey&) const = default;
+};
+
+std::optional<MemoKey> keyOf(const QVariant& v)
+{
+    const int type = v.typeId();
+    MemoKey key{type, 0};
+    switch (type) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        return key;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        std::memcpy(&key.bits, v.constData(), sizeof(qint64));
+        return key;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        key.bits = *static_cast<const quint32*>(v.constData());
+        return key;
+    default:
+        if (type == qMetaTypeId<Currency>()) {
+            key.bits = quint64(static_cast<const Currency*>(v.constData())->raw());
+            return key;
+        }
+        return std::nullopt;
+    }
+}
+
+// The key of the value PackedRows::valueOf makes of the cell, without it.
+std::optional<MemoKey> keyOf(const PackedRows::CellView& cell)
+{
+    using View = PackedRows::CellView;
+    switch (cell.kind) {
+    case View::Null:
+        return MemoKey{QMetaType::UnknownType, 0};
+    case View::Integer:
+        return MemoKey{QMetaType::LongLong, quint64(cell.integer)};
+    case View::Real: {
+        MemoKey key{QMetaType::Double, 0};
+        std::memcpy(&key.bits, &cell.real, sizeof key.bits);
+        return key;
+    }
+    case View::Money:
+        return MemoKey{qMetaTypeId<Currency>(), quint64(cell.money)};
+    case View::Other:
+        return keyOf(*cell.other);
+    default:
+        return std::nullopt;
+    }
+}
+
+// Texts made from up to two values of a row and a text, kept by the values'
+// keys and the text.
 class Memo
 {
 public:
     explicit Memo(size_t kept) : kept_(kept) {}
 
     template <class Make>
-    QString text(const QVariant& a, const QVariant& b, const QString& s, Make make)
-    {
-        return text(keyOf(a), keyOf(b), s, make);
-    }
-    template <class Make>
-    QString text(const QVariant& a, const QString& s, Make make)
-    {
-        return text(keyOf(a), Key(), s, make);
-    }
-    template <class Make>
-    QString text(const QVariant& a, Make make)
-    {
-        return text(keyOf(a), Key(), QString(), make);
-    }
-
-private:
-    struct Key
-    {
-        int type = 0;
-        quint64 bits = 0;
-        bool operator==(const Key&) const = default;
-    };
-    struct Entry
-    {
-        Key a, b;
-        QString s;
-        QString text;
-    };
-
-    template <class Make>
-    QString text(const std::optional<Key>& ka, const std::optional<Key>& kb, const QString& s, Make make)
+    QString text(const std::optional<MemoKey>& ka, const std::optional<MemoKey>& kb, const QString& s, Make make)
     {
         if (!ka || !kb)
             return make();
@@ -306,35 +334,99 @@ private:
         return given.text;
     }
 
-    static std::optional<Key> keyOf(const QVariant& v)
+private:
+    struct Entry
     {
-        const int type = v.typeId();
-        Key key{type, 0};
-        switch (type) {
-        case QMetaType::UnknownType:
-        case QMetaType::Nullptr:
-            return key;
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-            std::memcpy(&key.bits, v.constData(), sizeof(qint64));
-            return key;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-            key.bits = *static_cast<const quint32*>(v.constData());
-            return key;
-        default:
-            if (type == qMetaTypeId<Currency>()) {
-                key.bits = quint64(static_cast<const Currency*>(v.constData())->raw());
-                return key;
-            }
-            return std::nullopt;
-        }
-    }
+        MemoKey a, b;
+        QString s;
+        QString text;
+    };
 
     size_t kept_;
     size_t next_ = 0;  // the entry a full memo gives up next
     std::vector<Entry> entries_;
+};
+
+// A row's cells as values (a set's row, or a row handed over by it).
+template <class Values>
+class ValueCells
+{
+public:
+    explicit ValueCells(Values& values) : values_(values) {}
+    const QVariant& value(int place) const { return values_[size_t(place)]; }
+    std::optional<MemoKey> key(int place) const { return keyOf(value(place)); }
+    bool integer(int place, qint64& out) const
+    {
+        const QVariant& v = value(place);
+        if (v.typeId() != QMetaType::LongLong)
+            return false;
+        out = *static_cast<const qint64*>(v.constData());
+        return true;
+    }
+    // A text shown as it is read, taken from values of the caller's own.
+    QString shown(int place) const
+    {
+        if constexpr (!std::is_const_v<Values>) {
+            QVariant& v = values_[size_t(place)];
+            if (v.typeId() == QMetaType::QString)
+                return std::move(*static_cast<QString*>(v.data()));
+        }
+        return textOrEmpty(value(place));
+    }
+    const QString& textIn(int place, QString& made) const { return textOrEmptyIn(value(place), made); }
+    QString time(int place, RowBlock& block) const { return timeText(value(place), block); }
+
+private:
+    Values& values_;
+};
+
+// A packed set's row as it is kept: each cell read as what it holds, and a
+// value made only where a rule takes one (a dose, an amount, an odd type).
+class ViewCells
+{
+public:
+    explicit ViewCells(const PackedRows::CellView* cells) : cells_(cells) {}
+    QVariant value(int place) const { return PackedRows::valueOf(cell(place)); }
+    std::optional<MemoKey> key(int place) const { return keyOf(cell(place)); }
+    bool integer(int place, qint64& out) const
+    {
+        const PackedRows::CellView& c = cell(place);
+        if (c.kind != PackedRows::CellView::Integer)
+            return false;
+        out = c.integer;
+        return true;
+    }
+    QString shown(int place) const
+    {
+        const PackedRows::CellView& c = cell(place);
+        if (isText(c))
+            return PackedRows::textOf(c);
+        return textOrEmpty(value(place));
+    }
+    const QString& textIn(int place, QString& made) const
+    {
+        const PackedRows::CellView& c = cell(place);
+        if (c.kind == PackedRows::CellView::Text)
+            return *c.text;
+        made = isText(c) ? PackedRows::textOf(c) : textOrEmpty(value(place));
+        return made;
+    }
+    QString time(int place, RowBlock& block) const
+    {
+        const PackedRows::CellView& c = cell(place);
+        if (c.kind == PackedRows::CellView::Digits)
+            return writeStoredTime(c.digits, block.next()) ? block.take(16) : QString();
+        return timeText(value(place), block);
+    }
+
+private:
+    const PackedRows::CellView& cell(int place) const { return cells_[size_t(place)]; }
+    static bool isText(const PackedRows::CellView& c)
+    {
+        return c.kind == PackedRows::CellView::Text || c.kind == PackedRows::CellView::Utf8
+               || c.kind == PackedRows::CellView::Utf16;
+    }
+    const PackedRows::CellView* cells_;
 };
 
 }  // namespace
@@ -394,37 +486,31 @@ GridRowReader::~GridRowReader() = default;
 void GridRowReader::read(const Recordset& rs, OrderGridRow& row)
 {
     // The row's values are read in place, one lookup of the row for all.
-    readValues(rs.currentRowValues(), row);
+    readCells(ValueCells(rs.currentRowValues()), row);
 }
 
 void GridRowReader::read(std::vector<QVariant>& values, OrderGridRow& row)
 {
-    readValues(values, row);
+    readCells(ValueCells(values), row);
 }
 
-template <class Values>
-void GridRowReader::readValues(Values& values, OrderGridRow& row)
+void GridRowReader::read(const PackedRows::CellView* cells, OrderGridRow& row)
+{
+    readCells(ViewCells(cells), row);
+}
+
+template <class Cells>
+void GridRowReader::readCells(const Cells& cells, OrderGridRow& row)
 {
     auto& c = row.cells;
     const OrderFieldPlaces& at = at_;
-    auto value = [&values](int place) -> const QVariant& { return values[size_t(place)]; };
-    auto textAt = [&value](int place) { return textOrEmpty(value(place)); };
-    // A text shown as it is read, taken from values of the caller's own.
-    auto shownAt = [&](int place) {
-        if constexpr (!std::is_const_v<Values>) {
-            QVariant& v = values[size_t(place)];
-            if (v.typeId() == QMetaType::QString)
-                return std::move(*static_cast<QString*>(v.data()));
-        }
-        return textAt(place);
-    };
     Memos& memo = *memos_;
     auto numberAt = [&](int place) {
-        const QVariant& v = value(place);
-        if (v.typeId() == QMetaType::LongLong)
-            if (const QString* text = smallNumberText(*static_cast<const qint64*>(v.constData())))
+        qint64 number = 0;
+        if (cells.integer(place, number))
+            if (const QString* text = smallNumberText(number))
                 return *text;
-        return textAt(place);
+        return textOrEmpty(cells.value(place));
     };
     // Cells a grid took its texts from are null already.
     for (QString& cell : c)
@@ -441,39 +527,40 @@ void GridRowReader::readValues(Values& values, OrderGridRow& row)
     char16_t digits[20];
     int digitCount = -1;  // the number's, when it is a whole number
     if (main) {
-        const QVariant& number = value(at.orderNo);
-        if (number.typeId() == QMetaType::LongLong)
-            digitCount = integerDigits(*static_cast<const qint64*>(number.constData()), digits);
+        qint64 number = 0;
+        if (cells.integer(at.orderNo, number))
+            digitCount = integerDigits(number, digits);
         block.emplace((stopped ? 3 : 2) * 17 + (digitCount >= 0 ? digitCount + 1 : 0));
         c[ColType] = numberAt(at.repeat);
-        c[ColClass] = shownAt(at.orderClass);
-        c[ColStart] = timeText(value(at.start), *block);
+        c[ColClass] = cells.shown(at.orderClass);
+        c[ColStart] = cells.time(at.start, *block);
     }
     // Texts only read here are read where they stand.
     QString made[3];
-    c[ColText] = orderTextCell(textOrEmptyIn(value(at.text), made[0]), textOrEmptyIn(value(at.freqDetail), made[1]));
-    const QString& unit = textOrEmptyIn(value(at.dosageUnit), made[2]);
-    c[ColDose] = memo.doses.text(value(at.dosage), unit, [&] { return doseCell(value(at.dosage), unit); });
-    c[ColOrderNo] = memo.orderNo.text(value(at.orderNo), [&] {
+    c[ColText] = orderTextCell(cells.textIn(at.text, made[0]), cells.textIn(at.freqDetail, made[1]));
+    const QString& unit = cells.textIn(at.dosageUnit, made[2]);
+    c[ColDose] = memo.doses.text(cells.key(at.dosage), MemoKey(), unit,
+                                 [&] { return doseCell(cells.value(at.dosage), unit); });
+    c[ColOrderNo] = memo.orderNo.text(cells.key(at.orderNo), MemoKey(), QString(), [&] {
         if (!block || digitCount < 0)
-            return textAt(at.orderNo);
+            return textOrEmpty(cells.value(at.orderNo));
         std::copy_n(digits, digitCount, block->next());
         return block->take(digitCount);
     });
-    c[ColAppNo] = shownAt(at.appNo);
-    c[ColBilled] = memo.billed.text(value(at.billingAttr), value(at.totalCosts), QString(), [&] {
-        return billedCell(value(at.billingAttr), value(at.totalCosts));
+    c[ColAppNo] = cells.shown(at.appNo);
+    c[ColBilled] = memo.billed.text(cells.key(at.billingAttr), cells.key(at.totalCosts), QString(), [&] {
+        return billedCell(cells.value(at.billingAttr), cells.value(at.totalCosts));
     });
     if (main) {
         c[ColMarker] = Marker;
-        c[ColRoute] = shownAt(at.route);
-        c[ColFrequency] = shownAt(at.frequency);
+        c[ColRoute] = cells.shown(at.route);
+        c[ColFrequency] = cells.shown(at.frequency);
         if (stopped) {
-            c[ColStop] = timeText(value(at.stop), *block);
-            c[ColStopNurse] = shownAt(at.stopNurse);
+            c[ColStop] = cells.time(at.stop, *block);
+            c[ColStopNurse] = cells.shown(at.stopNurse);
         }
-        c[ColSubmitted] = timeText(value(at.upTime), *block);
-        c[ColOrderedBy] = shownAt(at.orderedBy);
+        c[ColSubmitted] = cells.time(at.upTime, *block);
+        c[ColOrderedBy] = cells.shown(at.orderedBy);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/MoneyChecks.h"
 #include "core/SharedRecords.h"
+#include "db/PackedRows.h"
 #include "db/ReadLock.h"
 #include "platform/Currency.h"
 #include "platform/OleColor.h"
@@ -104,10 +105,12 @@ public:
     // The same of a row's values as the set held them (Recordset::takeEachRow),
     // for a set read once: the texts the row shows move out of `values`.
     void read(std::vector<QVariant>& values, OrderGridRow& row);
+    // The same of a packed set's row as it keeps it (TakenRows::nextCells).
+    void read(const PackedRows::CellView* cells, OrderGridRow& row);
 
 private:
-    template <class Values>
-    void readValues(Values& values, OrderGridRow& row);
+    template <class Cells>
+    void readCells(const Cells& cells, OrderGridRow& row);
     struct Memos;
     OrderFieldPlaces at_;
     std::unique_ptr<Memos> memos_;

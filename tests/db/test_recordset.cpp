@@ -655,15 +655,19 @@ TEST(PackedRecordset, ValuesAtTheEdgesOfTheirShortForms)
         return got == want;
     };
     std::vector<QVariant> row;
+    // The cells viewed as kept give the same values back.
+    std::vector<PackedRows::CellView> viewed(rows.width());
     for (size_t r = 0; r < rows.size(); ++r) {
         rows.decode(r, row);
+        rows.view(r, viewed.data());
         for (qsizetype c = 0; c < values.size(); ++c) {
             EXPECT_TRUE(exact(row[size_t(c)], values[c])) << "row " << r << " cell " << c;
             EXPECT_TRUE(exact(rows.cell(r, size_t(c)), values[c])) << "row " << r << " cell " << c << " alone";
+            EXPECT_TRUE(exact(PackedRows::valueOf(viewed[size_t(c)]), values[c])) << "row " << r << " cell " << c << " viewed";
         }
         for (qsizetype t = 0; t < texts.size(); ++t) {
             const size_t c = size_t(values.size() + t);
-            for (const QVariant& got : {row[c], rows.cell(r, c)}) {
+            for (const QVariant& got : {row[c], rows.cell(r, c), PackedRows::valueOf(viewed[c])}) {
                 EXPECT_EQ(got.isValid(), !texts[t].isNull()) << "text " << t;
                 if (!texts[t].isNull()) {
                     EXPECT_EQ(got.typeId(), QMetaType::QString);

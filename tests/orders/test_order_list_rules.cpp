@@ -1,6 +1,9 @@
 #include "orders/OrderListRules.h"
 
 #include "db/DateText.h"
+#include "db/PackedRows.h"
+#include "db/Recordset.h"
+#include "platform/AppError.h"
 #include "servers/SQLExcute.h"
 #include "support/DemoStoreTest.h"
 #include "support/Utf8.h"
@@ -9,7 +12,9 @@
 #include <algorithm>
 #include <ctime>
 #include <limits>
+#include <functional>
 #include <optional>
+#include <variant>
 
 using namespace OrderList;
 
@@ -707,6 +712,134 @@ TEST(OrderListRules, RowsReadInOneGoReadAsEachRowAlone)
     rs.MoveNext();
     reader.read(rs, read);
     EXPECT_EQ(read.cells, sub.cells);
+}
+
+// A set read from the store keeps its rows as bytes, and the list reads its
+// rows from those cells as kept, with no values made of them. Every cell
+// must show as the same row read as values shows it, or fail as that fails:
+// cells of every form the bytes take (short and long numbers, whole and
+// fractional reals, amounts, a date's digits and date-times, texts kept
+// once, past the first 64 and as their own UTF-8 or UTF-16, malformed
+// UTF-8, characters beyond the plane) and of types a column does not hold
+// (a number for a text, a text for a time), in rows that share one reader.
+TEST(OrderListRules, RowsReadAsKeptReadAsTheirValues)
+{
+    using Put = std::function<void(RowPacker&)>;
+    auto utf8 = [](QByteArray bytes) {
+        return Put([bytes](RowPacker& p) { p.ownUtf8(bytes.constData(), int(bytes.size())); });
+    };
+    auto utf16 = [](QString text) { return Put([text](RowPacker& p) { p.ownText(text.constData(), text.size()); }); };
+    auto shared = [](QString text) { return Put([text](RowPacker& p) { p.sharedText(text); }); };
+    auto integer = [](qint64 v) { return Put([v](RowPacker& p) { p.integer(v); }); };
+    auto real = [](double v) { return Put([v](RowPacker& p) { p.real(v); }); };
+    auto money = [](qint64 raw) { return Put([raw](RowPacker& p) { p.money(Currency::fromRaw(raw)); }); };
+    auto digits = [](quint64 v) { return Put([v](RowPacker& p) { p.digits(v); }); };
+    auto when = [](QDateTime v) { return Put([v](RowPacker& p) { p.value(QVariant(v)); }); };
+    auto other = [](QVariant v) { return Put([v](RowPacker& p) { p.other(v); }); };
+    const Put null = [](RowPacker& p) { p.null(); };
+    // Kept before the rows: the texts after them are named past one byte.
+    const int keptBefore = 70;
+    const Put pastFirst = [](RowPacker& p) { p.sharedIndex(keptBefore - 1); };
+
+    const std::vector<Put> texts = {
+        null, shared(u8("治疗")), shared(QString()), shared(QStringLiteral("")), pastFirst,
+        utf16(u8("静脉滴注 ")), utf8(u8("口服").toUtf8()), utf8(QByteArray()), utf8("\xff\xfe" "a"),
+        utf8("\xEF\xBB\xBF" "tid"), utf8("\xF0\x9F\x98\x80"), utf8(u8("护士").toUtf8().repeated(60)),
+        integer(42), real(0.5), money(25000), digits(20240305080759ULL), other(QVariant(true)),
+    };
+    const std::vector<Put> numbers = {
+        integer(1), null, integer(3), integer(0), integer(-16), integer(111), integer(112), integer(256),
+        integer(qint64(1) << 40), integer(std::numeric_limits<qint64>::min()), real(1.0), real(1.5),
+        real(-0.0), shared(QStringLiteral("1")), utf8(" 3 "), money(10000), integer(2), other(QVariant(1)),
+    };
+    const QDateTime start(QDate(2024, 3, 5), QTime(8, 7, 59));
+    const std::vector<Put> times = {
+        digits(20240305080759ULL), null, digits(18991230000000ULL), digits(123450101120000ULL),
+        when(start), when(dateZero()), when(QDateTime(QDate(2024, 3, 5), QTime(8, 7), Qt::OffsetFromUTC, 3600)),
+        utf8("2024-03-05 08:07"), integer(5), digits(20241231235959ULL),
+    };
+    const std::vector<Put> doses = {
+        integer(500), null, integer(0), integer(-1), real(0.5), real(1.0 / 3), real(500.0), real(1e300),
+        shared(QStringLiteral("2")), utf8("abc"), money(25000), real(0.5), integer(500),
+        // The bits of a real as an integer, and of an amount: told apart by type.
+        real(1.0), integer(0x3FF0000000000000LL), money(0x3FF0000000000000LL),
+    };
+    const std::vector<Put> costs = {
+        money(125000), null, money(std::numeric_limits<qint64>::max()), real(12.5), integer(3),
+        shared(QStringLiteral("x")), money(125000), money(-1),
+    };
+
+    const QStringList names = gridFields();
+    const OrderFieldPlaces at{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+    const int rowCount = 500;
+    auto packed = [&] {
+        RowPacker packer(size_t(names.size()));
+        for (int i = 0; i < keptBefore; ++i)
+            packer.keep(QStringLiteral("k%1").arg(i));
+        std::vector<Put> row(size_t(names.size()));
+        for (int r = 0; r < rowCount; ++r) {
+            auto pick = [r](const std::vector<Put>& from, int stride) { return from[size_t(r * stride + r / 11) % from.size()]; };
+            // Most rows a main order's, every third stopped, as a list's are.
+            row[size_t(at.subNo)] = r % 2 ? pick(numbers, 5) : integer(1);
+            row[size_t(at.status)] = r % 3 ? pick(numbers, 7) : integer(3);
+            row[size_t(at.repeat)] = pick(numbers, 3);
+            row[size_t(at.orderNo)] = r % 4 ? integer(r / 3) : pick(numbers, 11);
+            row[size_t(at.billingAttr)] = r % 5 ? integer(1 + r % 3) : pick(numbers, 13);
+            row[size_t(at.totalCosts)] = pick(costs, 3);
+            row[size_t(at.dosage)] = pick(doses, 7);
+            int stride = 1;
+            for (int place : {at.orderClass, at.freqDetail, at.text, at.dosageUnit, at.appNo, at.route, at.frequency,
+                              at.stopNurse, at.orderedBy})
+                row[size_t(place)] = pick(texts, stride += 2);
+            for (int place : {at.start, at.stop, at.upTime})
+                row[size_t(place)] = pick(times, stride += 2);
+            for (const Put& put : row)
+                put(packer);
+            packer.endRow();
+        }
+        return Recordset::ofPacked(names, packer.finish());
+    };
+
+    using Shown = std::variant<std::array<QString, ColumnCount>, qint32>;
+    auto shown = [](const std::function<void(OrderGridRow&)>& read) -> Shown {
+        OrderGridRow row;
+        try {
+            read(row);
+        } catch (const AppError& e) {
+            return e.Number;
+        }
+        return row.cells;
+    };
+    Recordset each = packed();
+    Recordset taken = packed();
+    GridRowReader reader(taken);
+    TakenRows rows(taken);
+    ASSERT_TRUE(rows.packed());
+    ASSERT_EQ(rows.size(), size_t(rowCount));
+    OrderGridRow read;  // one row for all, as the list reads into
+    int failed = 0;
+    for (int r = 0; r < rowCount; ++r, each.MoveNext()) {
+        const Shown alone = shown([&](OrderGridRow& row) { row = gridRowOf(each); });
+        const Shown asKept = shown([&](OrderGridRow& row) {
+            reader.read(rows.nextCells(), read);
+            row = read;
+        });
+        failed += alone.index() == 1;
+        ASSERT_EQ(asKept.index(), alone.index()) << "row " << r;
+        if (alone.index() == 1) {
+            EXPECT_EQ(std::get<1>(asKept), std::get<1>(alone)) << "row " << r;
+            continue;
+        }
+        for (int c = 0; c < ColumnCount; ++c) {
+            const QString& got = std::get<0>(asKept)[size_t(c)];
+            const QString& want = std::get<0>(alone)[size_t(c)];
+            EXPECT_EQ(got, want) << "row " << r << " column " << c;
+            EXPECT_EQ(got.isNull(), want.isNull()) << "row " << r << " column " << c;
+        }
+    }
+    // The table's odd cells fail some rows; most must read.
+    EXPECT_GT(failed, 0);
+    EXPECT_LT(failed, rowCount / 2);
 }
 
 }  // namespace

@@ -842,8 +842,12 @@ void frmOrdersList::FillOrderGrid(Recordset& orders)
             reader.emplace(orders);
         TakenRows rows(orders);
         OrderGridRow texts;
+        const bool packed = rows.packed();
         grdOrderList->refillRows(1, int(rows.size()), [&](int row) {
-            reader->read(rows.next(), texts);
+            if (packed)
+                reader->read(rows.nextCells(), texts);
+            else
+                reader->read(rows.next(), texts);
             writeRow(row, texts.cells);
         });
         grdOrderList->setRedraw(true);
