@@ -126,19 +126,31 @@ QDateTime timeOf(const QVariant& v)
     return v.isNull() ? QDateTime() : CDate(v);
 }
 
-// Texts of one row cut from one allocation: the texts a row shares with no
+// Texts of rows cut from one allocation: the texts a row shares with no
 // other (its times, a main order's number) are thousands in a long stay's
-// list, and one allocation a row costs less than one a text, to make and to
-// free. Each text is a QString of its own over its part of the block, which
-// Qt counts as shared among them and copies out of before any change; a
-// '\0' follows each part, as it follows any QString's text.
+// list, and one allocation for many rows costs less than one a row or a
+// text, to make and to free. Each text is a QString of its own over its part
+// of the block, which Qt counts as shared among them and copies out of
+// before any change; a '\0' follows each part, as it follows any QString's
+// text. A block lives as long as a text cut from it.
 class RowBlock
 {
 public:
-    // Room for the characters of the texts and a '\0' after each.
-    explicit RowBlock(qsizetype room)
-        : block_(room, Qt::Uninitialized), base_(reinterpret_cast<char16_t*>(block_.data()))
+    // Room for the characters of a row's texts and a '\0' after each: a
+    // new block when the one at hand has less.
+    void reserve(qsizetype room)
     {
+        if (used_ + room <= block_.size())
+            return;
+        // Doubled from a block of two rows' up to one under malloc's
+        // own-mapping threshold: a row read alone (an action's check) takes
+        // little, a list few blocks. A row that needs more (none does) gets
+        // a block of its own size.
+        constexpr qsizetype Largest = 4000;
+        const qsizetype size = std::max(room, std::min(Largest, std::max(2 * room, 2 * block_.size())));
+        block_ = QString(size, Qt::Uninitialized);
+        base_ = reinterpret_cast<char16_t*>(block_.data());
+        used_ = 0;
     }
     // Where the next text is written.
     char16_t* next() const { return base_ + used_; }
@@ -158,7 +170,7 @@ public:
 
 private:
     QString block_;
-    char16_t* base_;
+    char16_t* base_ = nullptr;
     qsizetype used_ = 0;
 };
 
@@ -436,6 +448,7 @@ struct GridRowReader::Memos
     Memo doses{16};
     Memo billed{16};
     Memo orderNo{1};  // an order's sub-order rows follow its main row
+    RowBlock texts;   // the rows' own texts
 };
 
 const QStringList& gridFields()
@@ -523,14 +536,15 @@ void GridRowReader::readCells(const Cells& cells, OrderGridRow& row)
     // The row's own texts, each with its '\0': its times (the stop time
     // only of a stopped order) and its number. Sized to them: a long stay's
     // list makes a block for each of its thousands of main orders.
-    std::optional<RowBlock> block;
+    RowBlock* block = nullptr;
     char16_t digits[20];
     int digitCount = -1;  // the number's, when it is a whole number
     if (main) {
         qint64 number = 0;
         if (cells.integer(at.orderNo, number))
             digitCount = integerDigits(number, digits);
-        block.emplace((stopped ? 3 : 2) * 17 + (digitCount >= 0 ? digitCount + 1 : 0));
+        block = &memo.texts;
+        block->reserve((stopped ? 3 : 2) * 17 + (digitCount >= 0 ? digitCount + 1 : 0));
         c[ColType] = numberAt(at.repeat);
         c[ColClass] = cells.shown(at.orderClass);
         c[ColStart] = cells.time(at.start, *block);
