@@ -93,6 +93,9 @@ QString gridTime(const QDateTime& time)
 
 QString orderTextCell(const QString& orderText, const QString& freqDetail)
 {
+    // Most orders have no detail: nothing to trim.
+    if (freqDetail.isEmpty())
+        return orderText;
     const QString detail = Trim(freqDetail);
     if (detail.isEmpty())
         return orderText;
@@ -181,7 +184,8 @@ bool writeStoredTime(quint64 digits, char16_t* out)
 {
     static const QDate zero = dateZero().date();
     static const quint64 zeroDay = quint64(zero.year()) * 10000 + quint64(zero.month()) * 100 + quint64(zero.day());
-    if (digits / 1000000 == zeroDay)
+    const quint64 day = digits / 1000000;
+    if (day == zeroDay)
         return false;
     // yyyymmddhhmm, the seconds dropped, as "YYYY-MM-DD HH:MM": taken apart
     // by hundreds and written two digits at a time (a list writes two or
@@ -195,23 +199,22 @@ bool writeStoredTime(quint64 digits, char16_t* out)
         }
         return p;
     }();
-    auto two = [&out](quint64 v, int at) {
+    auto two = [&out](quint32 v, int at) {
         out[at] = pairs[size_t(v) * 2];
         out[at + 1] = pairs[size_t(v) * 2 + 1];
     };
-    quint64 rest = digits / 100;
-    two(rest % 100, 14);
-    rest /= 100;
-    two(rest % 100, 11);
-    rest /= 100;
-    two(rest % 100, 8);
-    rest /= 100;
-    two(rest % 100, 5);
-    rest /= 100;
-    // (A year of more than four digits, which no stored text has, shows
-    // its last four.)
-    two(rest % 100, 2);
-    two(rest / 100 % 100, 0);
+    // The day's part apart from the clock's, each then taken apart in 32
+    // bits. (A year of more than four digits, which no stored text has,
+    // shows its last four.)
+    const auto year = quint32(day / 10000 % 10000);
+    const auto monthDay = quint32(day % 10000);
+    const auto clock = quint32(digits - day * 1000000) / 100;  // hhmm
+    two(year / 100, 0);
+    two(year % 100, 2);
+    two(monthDay / 100, 5);
+    two(monthDay % 100, 8);
+    two(clock / 100, 11);
+    two(clock % 100, 14);
     out[4] = u'-';
     out[7] = u'-';
     out[10] = u' ';
@@ -244,21 +247,22 @@ QString timeText(const QVariant& v, RowBlock& block)
 const QString* smallNumberText(qint64 number)
 {
     constexpr int Count = 256;
-    static const std::array<char16_t, Count * 4> digits = [] {
-        std::array<char16_t, Count * 4> d{};
-        for (int n = 0; n < Count; ++n)
-            integerDigits(n, &d[size_t(n) * 4]);  // the rest of each slot stays '\0'
-        return d;
-    }();
-    static const std::array<QString, Count> texts = [] {
-        std::array<QString, Count> t;
-        for (int n = 0; n < Count; ++n) {
-            const char16_t* at = &digits[size_t(n) * 4];
-            t[size_t(n)] = QString::fromRawData(reinterpret_cast<const QChar*>(at), n < 10 ? 1 : n < 100 ? 2 : 3);
+    // Digits and texts made together: one guard to pass a call, not two.
+    struct Numbers
+    {
+        std::array<char16_t, Count * 4> digits{};
+        std::array<QString, Count> texts;
+        Numbers()
+        {
+            for (int n = 0; n < Count; ++n) {
+                char16_t* at = &digits[size_t(n) * 4];
+                integerDigits(n, at);  // the rest of each slot stays '\0'
+                texts[size_t(n)] = QString::fromRawData(reinterpret_cast<const QChar*>(at), n < 10 ? 1 : n < 100 ? 2 : 3);
+            }
         }
-        return t;
-    }();
-    return number >= 0 && number < Count ? &texts[size_t(number)] : nullptr;
+    };
+    static const Numbers numbers;
+    return number >= 0 && number < Count ? &numbers.texts[size_t(number)] : nullptr;
 }
 
 // What a memo keeps a value by: its type and bits, so that only the very
