@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <ctime>
 #include <utility>
 
@@ -259,24 +260,62 @@ struct StoredParts
     quint64 digits() const { return quint64(dayDigits()) * 1000000 + quint64(hour * 10000 + minute * 100 + second); }
 };
 
+// The form's 19 bytes read as three words, "YYYY-MM-", "DD HH:MM" and
+// (from byte 11) "HH:MM:SS", each tested whole: a list reads thousands of
+// date cells, and a byte at a time cost more than the rest of each.
+// Byte i of a word is its bits 8i to 8i + 7.
+constexpr quint64 wordMask(std::initializer_list<int> bytes)
+{
+    quint64 m = 0;
+    for (int i : bytes)
+        m |= quint64(0xFF) << (8 * i);
+    return m;
+}
+
+constexpr quint64 Ones = 0x0101010101010101ULL;
+
+// A word's digit bytes (`digits`) are '0' to '9' and its other bytes the
+// separators `separators` holds there.
+bool formed(quint64 w, quint64 digits, quint64 separators)
+{
+    const quint64 high = digits & (0xF0 * Ones);
+    return (w & ~digits) == separators && (w & high) == (0x30 * Ones & high)
+           && ((w + 0x06 * Ones) & high) == (0x30 * Ones & high);
+}
+
 bool storedParts(const char* p, int bytes, StoredParts& out)
 {
-    if (bytes != StoredLength || p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':')
+    if (bytes != StoredLength)
         return false;
-    unsigned bad = 0;
-    const auto digit = [p, &bad](int i) {
-        const unsigned v = unsigned(static_cast<unsigned char>(p[i])) - '0';
-        bad |= unsigned(v > 9);
-        return int(v);
+    quint64 a, b, c;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, p + 8, sizeof b);
+    std::memcpy(&c, p + 11, sizeof c);
+    constexpr quint64 digitsA = wordMask({0, 1, 2, 3, 5, 6});
+    constexpr quint64 digitsB = wordMask({0, 1, 3, 4, 6, 7});
+    constexpr quint64 digitsC = wordMask({0, 1, 3, 4, 6, 7});
+    constexpr quint64 sepA = (quint64('-') << 32) | (quint64('-') << 56);
+    constexpr quint64 sepB = (quint64(' ') << 16) | (quint64(':') << 40);
+    constexpr quint64 sepC = (quint64(':') << 16) | (quint64(':') << 40);
+    if (!formed(a, digitsA, sepA) || !formed(b, digitsB, sepB) || !formed(c, digitsC, sepC))
+        return false;
+    // Each byte the digit's value, then each byte ten times its digit and
+    // the next (at most 99: no byte spills into the next).
+    const auto pairs = [](quint64 w, quint64 digits) {
+        w = (w & digits) - (0x30 * Ones & digits);
+        return w * 10 + (w >> 8);
     };
-    const auto two = [&digit](int i) { return digit(i) * 10 + digit(i + 1); };
-    out.year = two(0) * 100 + two(2);
-    out.month = two(5);
-    out.day = two(8);
-    out.hour = two(11);
-    out.minute = two(14);
-    out.second = two(17);
-    return bad == 0;
+    a = pairs(a, digitsA);
+    b = pairs(b, digitsB);
+    c = pairs(c, digitsC);
+    const auto two = [](quint64 w, int at) { return int((w >> (8 * at)) & 0xFF); };
+    out.year = two(a, 0) * 100 + two(a, 2);
+    out.month = two(a, 5);
+    out.day = two(b, 0);
+    out.hour = two(c, 0);
+    out.minute = two(c, 3);
+    out.second = two(c, 6);
+    return true;
 }
 
 }  // namespace
