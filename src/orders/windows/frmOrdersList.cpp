@@ -836,7 +836,9 @@ void frmOrdersList::FillOrderGrid(Recordset& orders)
         // The set is read once: its rows are taken over one at a time, each
         // made into the one row that serves them all, and the texts the grid
         // shows move out of it into the grid. No row of values outlives its
-        // grid row, so a first load touches few new pages for them.
+        // grid row, so a first load touches few new pages for them. A set
+        // read from the store hands its cells over as it keeps them: no
+        // values are made of them for the row to be read back from.
         std::optional<GridRowReader> reader;
         if (!orders.Eof())
             reader.emplace(orders);
