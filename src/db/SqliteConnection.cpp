@@ -972,9 +972,14 @@ struct SqliteConnection::Texts
     // repeat are worth a slot (see read()).
     static constexpr int Bits = 8;
     static constexpr int Longest = 64;
+    // A slot holds its text's bytes in place: a first reading meets nearly
+    // every text new, and a copy of its bytes into a string of their own
+    // (a name of six Chinese characters is past the string's inner room)
+    // cost an allocation a text.
     struct Slot
     {
-        std::string bytes;
+        int length = 0;
+        char bytes[Longest];
         QString text;
         // The reading whose set keeps the text already, and its number
         // there: a text met again in that reading costs the number.
@@ -987,16 +992,18 @@ struct SqliteConnection::Texts
 
     static quint64 hash(const char* p, int n) { return wordsHash(p, size_t(n), 0); }
 
-    // The text of the bytes; found tells whether it was kept already. The
-    // kept text itself, not a copy: the cell made of it is the one copy.
+    // The text of the bytes (at most Longest of them); found tells whether
+    // it was kept already. The kept text itself, not a copy: the cell made
+    // of it is the one copy.
     const QString& get(const char* p, int n, bool& found)
     {
+        Q_ASSERT(n >= 0 && n <= Longest);
         const quint64 h = hash(p, n);
         Slot& slot = table[size_t(h >> (64 - Bits))];
-        found = slot.bytes.size() == size_t(n) && sameBytes(slot.bytes.data(), p, size_t(n))
-                && !slot.text.isNull();
+        found = slot.length == n && sameBytes(slot.bytes, p, size_t(n)) && !slot.text.isNull();
         if (!found) {
-            slot.bytes.assign(p, size_t(n));
+            slot.length = n;
+            std::memcpy(slot.bytes, p, size_t(n));
             slot.text = LastingTexts::process().text(p, n, h);
             slot.keptBy = 0;
         }
