@@ -287,6 +287,46 @@ public:
         table.setRowCount(rows, added);
     }
 
+    // The rows from `first` on written anew, `rows` rows in all, the table
+    // changing as setRowCount(first) and addRows(rows, added) change it. The
+    // views keep the rows that stay (told they changed) and hear only of
+    // the rows dropped or added at the end: a list reloaded with about as
+    // many rows is not laid out again. `emptied` runs once the table holds
+    // its first `first` rows alone, before any row is written.
+    void refillKeeping(int first, int rows, const std::function<void(int row)>& added,
+                       const std::function<void()>& emptied)
+    {
+        if (rows < table.rowCount())
+            setRowCount(rows);
+        const int kept = table.rowCount();  // the rows the views have
+        table.setRowCount(first);
+        emptied();
+        const bool wasHeld = held;
+        held = true;
+        auto tell = qScopeGuard([&] {
+            held = wasHeld;
+            changedWhileHeld = changedWhileHeld || kept > first;
+            if (!held && changedWhileHeld) {
+                changedWhileHeld = false;
+                allChanged();
+            }
+        });
+        const auto grow = [&](const std::function<void(int row)>& write) {
+            if (rows <= kept)
+                return;
+            beginInsertRows(QModelIndex(), kept, rows - 1);
+            auto inserted = qScopeGuard([&] { endInsertRows(); });
+            table.setRowCount(rows, write);
+        };
+        try {
+            table.setRowCount(kept, added);
+        } catch (...) {
+            grow({});
+            throw;
+        }
+        grow(added);
+    }
+
     void setColCount(int cols)
     {
         const int old = table.colCount();
@@ -771,12 +811,44 @@ void FlexGrid::refillRows(int first, int count, const std::function<void(int row
 {
     if (count < 0)
         badIndex("Rows");
-    setRows(first);
     auto settle = qScopeGuard([this] {
         clampPosition();
         scheduleMerges();
     });
+    if (refillsInPlace(first)) {
+        if (editor_ && editRow_ >= first)
+            cancelEdit();
+        // The rows that stay show as rows just added do.
+        const int kept = std::min(Rows(), first + count);
+        if (rowsShaped_) {
+            const int defaultHeight = verticalHeader()->defaultSectionSize();
+            for (int r = first; r < kept; ++r) {
+                if (!isRowHidden(r) && rowHeight(r) == defaultHeight)
+                    continue;
+                QTableView::setRowHidden(r, false);
+                QTableView::setRowHeight(r, defaultHeight);
+                mirrorSection(Qt::Vertical, r);
+            }
+        }
+        model_->refillKeeping(first, first + count, write, [this] { clampPosition(); });
+        return;
+    }
+    setRows(first);
     model_->addRows(first + count, write);
+}
+
+// Whether a refill from row `first` on may leave the views the rows that
+// stay and still leave them as dropping and adding the rows again would.
+// Otherwise the rows are dropped, as setRows drops them: fewer fixed rows,
+// merged cells (the view's spans over the rows dropped go with them), or
+// the view's own current cell (focus only ever puts it on the first row
+// shown) on a row that would be dropped.
+bool FlexGrid::refillsInPlace(int first) const
+{
+    if (first < model_->fixedRows || first >= Rows() || hasSpans_)
+        return false;
+    const QModelIndex current = currentIndex();
+    return !current.isValid() || current.row() < first;
 }
 
 void FlexGrid::reserveRows(int rows)

@@ -97,8 +97,10 @@ public:
     // to `write(row)` to fill in turn (setRowTexts, cell settings of that row
     // alone). The same as writing the rows after setRows, but a window
     // refilling thousands of rows goes over each row's cells once. The views
-    // hear of the writes after the rows are added. When `write` throws, the
-    // rows after are left empty and the exception goes on.
+    // keep the rows that stay, and hear of those changed and of the rows
+    // dropped or added at the end (the writes after the rows are in): a list
+    // reloaded is not laid out anew. When `write` throws, the rows after are
+    // left empty and the exception goes on.
     void refillRows(int first, int count, const std::function<void(int row)>& write);
     // Room for `rows` rows in all, kept until the grid needs more: a window
     // that subtotals thousands of rows it has just filled names the most it
@@ -340,6 +342,7 @@ private:
     void toggleTick(int row, int col);
     bool editorKey(QKeyEvent* event);
 
+    bool refillsInPlace(int first) const;
     void resetModel(const std::function<void()>& change);
     void applyLayout();
     void scheduleMerges();

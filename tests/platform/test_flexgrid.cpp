@@ -1226,27 +1226,45 @@ TEST(FlexGrid, RefilledRowsReadAsRowsWrittenAfterSetRows)
     }
 }
 
-// Views hear of the refilled rows, and, with the grid drawn, of what the
-// writes changed, after the rows are in.
+// Views keep the rows that stay, hear of the rows dropped or added at the
+// end and, with the grid drawn, of what the writes changed, after the rows
+// are in.
 TEST(FlexGrid, RefillTellsTheViewsOfTheRowsThenOfTheirTexts)
 {
-    FlexGrid grid;
-    grid.setCols(2);
-    grid.setRows(5);
-    std::vector<QString> heard;
-    QObject::connect(grid.model(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
-        heard.push_back(u"rows %1-%2"_s.arg(first).arg(last));
-    });
-    QObject::connect(grid.model(), &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex& to) {
-        heard.push_back(u"data %1-%2 %3"_s.arg(from.row()).arg(to.row()).arg(grid.model()->index(to.row(), 0).data().toString()));
-    });
-    grid.refillRows(1, 3, [&grid](int r) {
-        QString texts[] = {u"t%1"_s.arg(r), u"x"_s};
-        grid.setRowTexts(r, texts, 2);
-    });
-    ASSERT_EQ(heard.size(), 2u);
-    EXPECT_EQ(heard[0], u"rows 1-3"_s);
-    EXPECT_EQ(heard[1], u"data 0-3 t3"_s);
+    struct Case
+    {
+        const char* name;
+        int before;
+        int count;
+        std::vector<QString> heard;
+    };
+    const Case cases[] = {
+        {"as many rows", 4, 3, {u"data 0-3 t3"_s}},
+        {"fewer rows", 5, 3, {u"dropped 4-4"_s, u"data 0-3 t3"_s}},
+        {"more rows", 3, 5, {u"rows 3-5"_s, u"data 0-5 t5"_s}},
+        {"none before", 1, 3, {u"rows 1-3"_s, u"data 0-3 t3"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlexGrid grid;
+        grid.setCols(2);
+        grid.setRows(c.before);
+        std::vector<QString> heard;
+        QObject::connect(grid.model(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+            heard.push_back(u"rows %1-%2"_s.arg(first).arg(last));
+        });
+        QObject::connect(grid.model(), &QAbstractItemModel::rowsRemoved, [&](const QModelIndex&, int first, int last) {
+            heard.push_back(u"dropped %1-%2"_s.arg(first).arg(last));
+        });
+        QObject::connect(grid.model(), &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex& to) {
+            heard.push_back(u"data %1-%2 %3"_s.arg(from.row()).arg(to.row()).arg(grid.model()->index(to.row(), 0).data().toString()));
+        });
+        grid.refillRows(1, c.count, [&grid](int r) {
+            QString texts[] = {u"t%1"_s.arg(r), u"x"_s};
+            grid.setRowTexts(r, texts, 2);
+        });
+        EXPECT_EQ(heard, c.heard);
+    }
 }
 
 TEST(FlexGrid, RowWrittenAtOnceIsTheRowWrittenCellByCell)
