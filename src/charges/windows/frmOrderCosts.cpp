@@ -827,8 +827,9 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
     CodeNames classNames(GetPriceClassName);
     CodeNames performedNames(GetDeptName);
     CodeNames orderedNames(GetDeptName);
+    LastCodeName className(classNames), performedName(performedNames), orderedName(orderedNames);
     // A code's name found by its bytes where the line hands them.
-    auto nameOf = [](CodeNames& names, const TextField& f) -> const QString& {
+    auto nameOf = [](LastCodeName& names, const TextField& f) -> const QString& {
         return f.asBytes ? names.of(f.bytes) : names.of(f.text());
     };
     // Each line written where the grid's packed row is made, cell by cell
@@ -859,7 +860,7 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
             const TextField cls(line, Class), name(line, Name), spec(line, Spec), unit(line, Unit),
                 performed(line, Performed), ordered(line, Ordered), op(line, Operator), itemCode(line, ItemCode),
                 inpClass(line, InpClass), rcpt(line, Rcpt);
-            cell.text(nameOf(classNames, cls));               // ColClass
+            cell.text(nameOf(className, cls));               // ColClass
             cell.field(name);                                 // ColItemName
             cell.field(spec);                                 // ColSpec
             cell.field(unit);                                 // ColUnits
@@ -869,8 +870,8 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
                 cell.empty();
             cell.number(quantity);                            // ColQuantity
             cell.money(charged);                              // ColCharges
-            cell.text(nameOf(performedNames, performed));     // ColPerformedName
-            cell.text(nameOf(orderedNames, ordered));         // ColOrderedName
+            cell.text(nameOf(performedName, performed));     // ColPerformedName
+            cell.text(nameOf(orderedName, ordered));         // ColOrderedName
             cell.field(op);                                   // ColOperator
             cell.time(digits, date);                          // ColTime
             cell.whole(itemNo);                               // ColItemNo
