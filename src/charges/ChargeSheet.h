@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/CodeNames.h"
 #include "platform/AppError.h"
 #include "platform/Currency.h"
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -170,5 +173,61 @@ void redReverseCharge(const LoadedPatient& patient, qint32 itemNo, const QString
 QString headerPad(const QString& text);
 // The patient line under the list's title.
 QString chargeListPatientLine(const QString& patientId, const QString& name, const QString& classText);
+
+// A code's name as its CodeNames gives it. A long stay's lines mostly
+// repeat the class and departments of the line before: a code of the same
+// bytes as the last one asked for has its name at once. The names are only
+// ever asked for through it, so the last name given stays valid (see
+// CodeNames) until it asks again.
+class LastCodeName
+{
+public:
+    explicit LastCodeName(CodeNames& names) : names_(names) {}
+
+    const QString& of(const QString& code)
+    {
+        last_ = nullptr;
+        return names_.of(code);
+    }
+    const QString& of(QByteArrayView utf8)
+    {
+        const size_t size = size_t(utf8.size());
+        if (last_ && size == size_ && sameBytes(utf8.data(), size))
+            return *last_;
+        const QString& name = names_.of(utf8);
+        last_ = size <= sizeof bytes_ ? &name : nullptr;
+        if (last_) {
+            size_ = size;
+            if (size > 0)
+                std::memcpy(bytes_, utf8.data(), size);
+        }
+        return name;
+    }
+
+private:
+    // Whether `size` bytes (at most 16) are the last code's: a few loads, the
+    // last overlapping the first, rather than a call a line.
+    bool sameBytes(const char* at, size_t size) const
+    {
+        auto same = [&]<class Word>(Word, size_t from) {
+            Word x, y;
+            std::memcpy(&x, at + from, sizeof x);
+            std::memcpy(&y, bytes_ + from, sizeof y);
+            return x == y;
+        };
+        if (size >= 8)
+            return same(quint64(), 0) && same(quint64(), size - 8);
+        if (size >= 4)
+            return same(quint32(), 0) && same(quint32(), size - 4);
+        if (size >= 2)
+            return same(quint16(), 0) && same(quint16(), size - 2);
+        return size == 0 || *at == bytes_[0];
+    }
+
+    CodeNames& names_;
+    const QString* last_ = nullptr;  // the last code's name, when its bytes are kept
+    size_t size_ = 0;
+    char bytes_[16] = {};
+};
 
 }  // namespace ChargeSheet

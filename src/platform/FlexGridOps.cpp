@@ -749,6 +749,13 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
     for (size_t k = 0; k < totals.size(); ++k)
         totalCols[k] = totals[k].request->totalOnCol;
     std::vector<LastRead> lastRead(totals.size());
+    // The columns each row is read for, the compared ones first: a packed
+    // row gives them in one step.
+    std::vector<int> readCols(compared + totals.size());
+    for (size_t c = 0; c < compared; ++c)
+        readCols[c] = fromCol + int(c);
+    std::copy(totalCols.begin(), totalCols.end(), readCols.begin() + qsizetype(compared));
+    std::vector<QStringView> read(readCols.size());
     const int firstRow = std::max(fixedRows, 0);
     for (int r = firstRow; r < table.rowCount(); ++r) {
         const GridRow& row = table.rows[size_t(r)];
@@ -758,9 +765,14 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
                 close();
             continue;
         }
+        if (row.cells().empty())
+            row.packed().texts(readCols.data(), int(readCols.size()), read.data());
+        else
+            for (size_t i = 0; i < readCols.size(); ++i)
+                read[i] = cellText(row, readCols[i]);
         bool starts = !open;
         for (size_t c = 0; c < compared; ++c) {
-            const QStringView text = cellText(row, fromCol + int(c));
+            const QStringView text = read[c];
             if (!starts && sameText(text, groupTexts[c]))
                 continue;
             starts = true;
@@ -773,7 +785,7 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
                 current.value = valueNumber(groupTexts.back());
         }
         for (size_t k = 0; k < totals.size(); ++k)
-            running[k].add(cellText(row, totalCols[k]), lastRead[k]);
+            running[k].add(read[compared + k], lastRead[k]);
         current.last = r;
     }
     close();

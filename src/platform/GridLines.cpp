@@ -1,6 +1,6 @@
 #include "platform/GridLines.h"
 
-#include "platform/BmpUtf8.h"
+#include "platform/VbValue.h"
 
 #include <QHashFunctions>
 
@@ -100,14 +100,9 @@ void GridLines::grow(size_t most)
     line_.resize(std::max(line_.size() * 2, used_ + most));
 }
 
-bool GridLines::addUtf8(QByteArrayView bytes)
+void GridLines::addDigits(qint64 value)
 {
-    char16_t* const start = cellRoom(size_t(bytes.size()));
-    const char16_t* const end = decodeBmpUtf8(bytes, start);
-    if (!end)
-        return false;
-    cellWritten(size_t(end - start));
-    return true;
+    cellWritten(size_t(integerDigits(value, cellRoom(20))));
 }
 
 void GridLines::endLine(bool marked)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/BmpUtf8.h"
+#include "platform/Currency.h"
 #include "platform/PackedTexts.h"
 
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
+#include <cstring>
 #include <map>
 #include <optional>
 #include <vector>
@@ -68,7 +71,41 @@ public:
     // decoded in place; false, with nothing written, for anything else (a
     // malformed sequence, a character beyond it, a leading byte-order mark),
     // which the caller then adds as its general reading makes the text.
-    bool addUtf8(QByteArrayView bytes);
+    // Inline: a long list adds ten fields a line, of a few characters each,
+    // where a call cost about as much as the decoding.
+    bool addUtf8(QByteArrayView bytes)
+    {
+        char16_t* const start = cellRoom(size_t(bytes.size()));
+        const char16_t* const end = decodeBmpUtf8(bytes, start);
+        if (!end)
+            return false;
+        cellWritten(size_t(end - start));
+        return true;
+    }
+    // The next cell as a whole number's digits, as integerDigits writes
+    // them. Most of a bill's are a single digit (a count, the mark of a line
+    // not reversed), written at once.
+    void addWhole(qint64 value)
+    {
+        if (quint64(value) < 10) {
+            *cellRoom(1) = char16_t(u'0' + value);
+            return cellWritten(1);
+        }
+        addDigits(value);
+    }
+    // The next cell as an amount's text (Currency::toChars). A bill's line
+    // mostly shows one amount as its price, costs and charges, and the lines
+    // of a run the same: the last amount's text is written again as it is.
+    void addMoney(Currency amount)
+    {
+        char16_t* out = cellRoom(Currency::TextChars);
+        if (moneyChars_ < 0 || amount.raw() != money_) {
+            money_ = amount.raw();
+            moneyChars_ = amount.toChars(moneyText_);
+        }
+        std::memcpy(out, moneyText_, sizeof moneyText_);
+        cellWritten(size_t(moneyChars_));
+    }
     // Ends the line: the cells not written are empty. `marked` is the
     // caller's own note of the line (a line shown red).
     void endLine(bool marked = false);
@@ -97,6 +134,7 @@ public:
 
 private:
     void grow(size_t most);
+    void addDigits(qint64 value);
     // A line laid out, carved with its repeats kept once.
     PackedTexts made(QStringView layout, unsigned total);
     // The same read through `base` (its texts laid out in `baseLayout`)
@@ -105,6 +143,10 @@ private:
 
     int cols_;
     int written_ = 0;              // cells of the line being written
+    // The last amount addMoney() wrote, and its text (none yet: -1).
+    qint64 money_ = 0;
+    int moneyChars_ = -1;
+    char16_t moneyText_[Currency::TextChars] = {};
     // The line being written: its count, its ends, its texts (the first
     // `used_` characters of a buffer that grows to the longest line).
     std::vector<char16_t> line_;

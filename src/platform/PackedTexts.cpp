@@ -89,13 +89,8 @@ PackedTexts PackedTexts::copied(QStringView layout)
     return row;
 }
 
-QStringView PackedTexts::text(int col) const
+inline QStringView PackedTexts::carvedText(const char16_t* p, int col)
 {
-    if (!isCarved())  // a string's block, the most common
-        return p_ && col >= 0 ? plainText(Data::dataStart(data(), alignof(Data::AlignmentDummy)), col) : QStringView();
-    if (col < 0)
-        return {};
-    const char16_t* p = chars();
     // A base row may itself read through a row kept whole (see
     // Carver::canReadThrough): at most two steps.
     while (p[0] & kReadsThrough) {
@@ -120,6 +115,26 @@ QStringView PackedTexts::text(int col) const
         return QStringView(ends + (n - bitsSet(through)) + start, end - start);
     }
     return plainText(p, col);
+}
+
+QStringView PackedTexts::text(int col) const
+{
+    if (!isCarved())  // a string's block, the most common
+        return p_ && col >= 0 ? plainText(Data::dataStart(data(), alignof(Data::AlignmentDummy)), col) : QStringView();
+    return col < 0 ? QStringView() : carvedText(chars(), col);
+}
+
+void PackedTexts::texts(const int* cols, int n, QStringView* out) const
+{
+    if (!isCarved()) {
+        const char16_t* const p = p_ ? Data::dataStart(data(), alignof(Data::AlignmentDummy)) : nullptr;
+        for (int i = 0; i < n; ++i)
+            out[i] = p && cols[i] >= 0 ? plainText(p, cols[i]) : QStringView();
+        return;
+    }
+    const char16_t* const p = chars();
+    for (int i = 0; i < n; ++i)
+        out[i] = cols[i] < 0 ? QStringView() : carvedText(p, cols[i]);
 }
 
 QString PackedTexts::plainString() const&

@@ -60,6 +60,9 @@ public:
     int count() const { return p_ ? chars()[0] & (isCarved() ? kCountBits : 0xFFFF) : 0; }
     // Text `col` (empty past the last).
     QStringView text(int col) const;
+    // The texts of `n` columns at once, as text() gives each: a pass over
+    // a long list reads a few columns of each of its rows.
+    void texts(const int* cols, int n, QStringView* out) const;
     // The texts laid out as packedRow() lays them out; empty for a row that
     // reads some of them through another (Carver::carveOver).
     QStringView layout() const
@@ -133,6 +136,8 @@ private:
     struct Block;
 
     bool isCarved() const { return (p_ & kCarved) != 0; }
+    // Text `col` (not negative) of the carved row whose count is at `p`.
+    static QStringView carvedText(const char16_t* p, int col);
     // The bits set in a row's mask, counted in a few steps: the build does
     // not assume the machine's own count, and std::popcount is then a call
     // for every text read through another row.

@@ -80,3 +80,29 @@ TEST(ChargeSheetRules, ChargeListHeaderPads)
 }
 
 }  // namespace
+
+// A code asked again by its bytes has the name it had, and any other code
+// its own, whatever the code before it: the same code, one of the same
+// length differing in its first, a middle or its last byte (at every length
+// the bytes are compared in), an empty one, one longer than any kept,
+// multi-byte ones, and a code asked as text between.
+TEST(LastCodeNames, EachCodeHasItsOwnName)
+{
+    CodeNames names([](const QString& code) { return code.isEmpty() ? QString() : u8("名") + code; });
+    LastCodeName last(names);
+    const std::vector<std::string> codes = {
+        "C", "C", "D", "", "", "C", "CC", "CD", "DD", "DDD", "DDE", "EDD", "FDD", "0301", "0301", "0302", "1301",
+        "03010", "03011", "13011", "13010", "0301020", "0301021", "1301021", "1301020", "A1234567", "A1234568",
+        "B1234568",
+        "A1234567X", "A1234567Y", "A1235567Y", "B1235567Y", "0301030103010301", "0301030103010302",
+        "1301030103010302", "0301030113010302", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPR", "ABCDEFGHIJKLMNOPR",
+        "检", "查", "检验科", "检验料", "text:0302", "0302", "0302", "text:0303", "0303",
+    };
+    for (const std::string& code : codes) {
+        SCOPED_TRACE(code);
+        const bool asText = code.rfind("text:", 0) == 0;
+        const QByteArray bytes = QByteArray::fromStdString(asText ? code.substr(5) : code);
+        const QString& name = asText ? last.of(QString::fromUtf8(bytes)) : last.of(QByteArrayView(bytes));
+        EXPECT_EQ(name, bytes.isEmpty() ? QString() : u8("名") + QString::fromUtf8(bytes));
+    }
+}

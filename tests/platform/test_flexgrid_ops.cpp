@@ -1127,3 +1127,54 @@ TEST(FlexGridOps, SubtotalsOverTextsReadThroughMatchRowsOfCells)
     }
     EXPECT_GT(readThrough, 0);  // else the rows read nothing through
 }
+
+// A row's texts read several at once are those read one by one, for every
+// kind of row: none, a string's, carved whole, carved reading through
+// another row, and one too long to carve; the columns asked for in any
+// order, repeated, negative or past the row's last.
+TEST(FlexGridOps, PackedTextsReadSeveralAtOnceAsOneByOne)
+{
+    const int cols = 6;
+    GridLines lines(cols, GridLines::Repeats{1, 0b111111});
+    std::vector<QStringList> written;
+    for (int i = 0; i < 40; ++i) {
+        const QString item = QStringLiteral("项目%1").arg(i / 4 % 3);
+        if (i % 13 == 12)
+            written.push_back({u"治疗"_s, item, QString(9000, u'宽'), u"1"_s});  // too long to carve
+        else if (i % 11 == 10)
+            written.push_back({});  // no texts
+        else
+            written.push_back({u"治疗"_s, item, i % 5 == 0 ? u"0.25g"_s : QString(), QString::number(i % 4),
+                               QString::number(i), u"内科"_s});
+        for (const QString& text : written.back())
+            lines.add(text);
+        lines.endLine();
+    }
+    std::vector<PackedTexts> rows;
+    for (size_t i = 0; i < lines.size(); ++i)
+        rows.push_back(lines.takeRow(i));
+    rows.emplace_back(packedRow(std::vector<QStringView>{u"plain", u"", u"row"}.data(), 3).value());
+    const std::vector<std::vector<int>> asked = {
+        {0, 1, 3, 4}, {4, 3, 1, 0}, {-1, 0, -7}, {5, 6, 40}, {1, 1, 2, 2}, {0, 1, 2, 3, 4, 5}, {},
+    };
+    int readThrough = 0, whole = 0, none = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const PackedTexts& row = rows[r];
+        readThrough += row.carved() && row.layout().isEmpty();
+        whole += !row.layout().isEmpty();
+        none += row.isNull();
+        for (const std::vector<int>& colList : asked) {
+            SCOPED_TRACE(testing::Message() << "row " << r << ", " << colList.size() << " columns");
+            std::vector<QStringView> got(colList.size(), u"unset");
+            row.texts(colList.data(), int(colList.size()), got.data());
+            for (size_t k = 0; k < colList.size(); ++k) {
+                EXPECT_EQ(got[k], row.text(colList[k])) << colList[k];
+                EXPECT_EQ(got[k].isNull(), row.text(colList[k]).isNull()) << colList[k];
+            }
+        }
+    }
+    // Else the rows lack a kind the test is for.
+    EXPECT_GT(readThrough, 0);
+    EXPECT_GT(whole, 0);
+    EXPECT_GT(none, 0);
+}

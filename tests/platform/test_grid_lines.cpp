@@ -1,4 +1,5 @@
 #include "platform/GridLines.h"
+#include "platform/VbValue.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <limits>
+#include <variant>
 
 using namespace Qt::StringLiterals;
 
@@ -321,6 +324,57 @@ TEST(GridLines, LinesPassedOverOrLookedAtFirstKeepTheirTexts)
             SCOPED_TRACE(i);
             for (int c = 0; c < cols; ++c)
                 EXPECT_EQ(row.text(c).toString(), expected(i, c)) << c;
+        }
+    }
+}
+
+// Whole numbers and amounts written in place read as their texts made the
+// slow way, wherever the one written before was the same amount, another
+// with the same digits, the same amount of the other sign, a whole number,
+// or a cell past the line's last; the extremes and single digits included.
+TEST(GridLines, NumbersAndAmountsWrittenInPlaceReadAsTheirTexts)
+{
+    using Cell = std::variant<qint64, Currency>;
+    const qint64 most = std::numeric_limits<qint64>::max(), least = std::numeric_limits<qint64>::min();
+    const std::vector<std::vector<Cell>> written = {
+        {qint64(0), Currency(), Currency()},
+        {qint64(9), Currency::fromRaw(125000), Currency::fromRaw(125000)},
+        {qint64(10), Currency::fromRaw(-125000), Currency::fromRaw(125000), Currency::fromRaw(1)},  // one too many
+        {qint64(-1), Currency::fromRaw(1), Currency::fromRaw(1)},
+        {qint64(-9), Currency::fromRaw(-1), Currency::fromRaw(10)},
+        {qint64(99), Currency::fromRaw(100000), Currency::fromRaw(10000)},
+        {qint64(100), Currency::fromRaw(125001), Currency::fromRaw(125001)},
+        {most, Currency::fromRaw(most), Currency::fromRaw(least)},
+        {least, Currency::fromRaw(least), Currency::fromRaw(most)},
+        {qint64(7), Currency(), Currency::fromRaw(70000)},
+        {qint64(7), Currency::fromRaw(70000), Currency()},
+    };
+    auto slowText = [](const Cell& cell) {
+        if (const qint64* whole = std::get_if<qint64>(&cell)) {
+            char16_t digits[20];
+            return QString(reinterpret_cast<const QChar*>(digits), integerDigits(*whole, digits));
+        }
+        return std::get<Currency>(cell).toString();
+    };
+    const int cols = 3;
+    for (bool repeats : {false, true}) {
+        SCOPED_TRACE(repeats ? "repeats kept once" : "each line whole");
+        GridLines lines(cols, repeats ? std::optional(GridLines::Repeats{1, ~quint32(0)}) : std::nullopt);
+        for (const std::vector<Cell>& line : written) {
+            for (const Cell& cell : line) {
+                if (const qint64* whole = std::get_if<qint64>(&cell))
+                    lines.addWhole(*whole);
+                else
+                    lines.addMoney(std::get<Currency>(cell));
+            }
+            lines.endLine();
+        }
+        QStringView cells[cols];
+        for (size_t i = 0; i < written.size(); ++i) {
+            SCOPED_TRACE(i);
+            lines.take(i, cells);
+            for (int c = 0; c < cols; ++c)
+                EXPECT_EQ(cells[c].toString(), slowText(written[i][size_t(c)])) << c;
         }
     }
 }

@@ -75,18 +75,13 @@ Currency amountOf(const QString& text)
 // statement's row when the connection hands them so, otherwise its text.
 struct TextField
 {
-    RowShape::ShapedRow* line = nullptr;
-    int field = 0;
-    bool asBytes = false;
-    QByteArrayView bytes;
-
-    void read(RowShape::ShapedRow& row, int f)
-    {
-        line = &row;
-        field = f;
-        asBytes = row.Utf8(f, bytes);
-    }
+    TextField(RowShape::ShapedRow& row, int f) : line(&row), field(f), asBytes(row.Utf8(f, bytes)) {}
     QString text() const { return line->Text(field); }
+
+    RowShape::ShapedRow* line;
+    int field;
+    QByteArrayView bytes;
+    bool asBytes;
 };
 
 // A detail list's line is written cell by cell where the grid's packed row
@@ -120,39 +115,36 @@ public:
             return whole(qint64(d));
         lines_.add(CStr(QVariant(d)));
     }
-    void whole(qint64 value) { lines_.cellWritten(size_t(integerDigits(value, lines_.cellRoom(20)))); }
-    void money(Currency amount)
-    {
-        char16_t* out = lines_.cellRoom(Currency::TextChars);
-        lines_.cellWritten(size_t(amount.toChars(out)));
-    }
-    // The same amount again as its text was last written (`chars` of it,
-    // kept by the caller): a line shows its unit price twice.
-    void money(Currency amount, char16_t (&kept)[Currency::TextChars], int& chars)
-    {
-        char16_t* out = lines_.cellRoom(Currency::TextChars);
-        if (chars < 0) {
-            chars = amount.toChars(out);
-            std::memcpy(kept, out, size_t(chars) * sizeof(char16_t));
-        } else {
-            std::memcpy(out, kept, size_t(chars) * sizeof(char16_t));
-        }
-        lines_.cellWritten(size_t(chars));
-    }
+    void whole(qint64 value) { lines_.addWhole(value); }
+    void money(Currency amount) { lines_.addMoney(amount); }
     // A charge time as the grid shows it, "YYYY-MM-DD HH:MM:SS"; a time the
     // store handed as the digits of its stored text is written from them.
     void time(const std::optional<quint64>& digits, const QDateTime& date)
     {
         if (!digits)
             return lines_.add(date.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-        // A long stay writes a hundred thousand of these where they stay.
-        if (DateText::write(DateText::StoredDigits{*digits}, lines_.cellRoom(DateText::StoredLength)))
+        // A long stay writes a hundred thousand of these where they stay,
+        // the lines of one order billed at once the same time.
+        char16_t* out = lines_.cellRoom(DateText::StoredLength);
+        if (timeWritten_ && *digits == time_) {
+            std::memcpy(out, timeText_, sizeof timeText_);
             return lines_.cellWritten(DateText::StoredLength);
+        }
+        if (DateText::write(DateText::StoredDigits{*digits}, out)) {
+            std::memcpy(timeText_, out, sizeof timeText_);
+            time_ = *digits;
+            timeWritten_ = true;
+            return lines_.cellWritten(DateText::StoredLength);
+        }
         lines_.add(DateText::format(DateText::StoredDigits{*digits}));
     }
 
 private:
     GridLines& lines_;
+    // The last time written from its digits, and its text.
+    bool timeWritten_ = false;
+    quint64 time_ = 0;
+    char16_t timeText_[DateText::StoredLength] = {};
 };
 
 }  // namespace
@@ -835,8 +827,9 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
     CodeNames classNames(GetPriceClassName);
     CodeNames performedNames(GetDeptName);
     CodeNames orderedNames(GetDeptName);
+    LastCodeName className(classNames), performedName(performedNames), orderedName(orderedNames);
     // A code's name found by its bytes where the line hands them.
-    auto nameOf = [](CodeNames& names, const TextField& f) -> const QString& {
+    auto nameOf = [](LastCodeName& names, const TextField& f) -> const QString& {
         return f.asBytes ? names.of(f.bytes) : names.of(f.text());
     };
     // Each line written where the grid's packed row is made, cell by cell
@@ -863,42 +856,40 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
             const qint32 itemNo = line.Lng(ItemNo);
             const qint32 redNo = line.Lng(RedNo);
             const Currency price = quantity != 0 ? costs / quantity : Currency();
-            TextField text[RedNo];
-            for (const int f : {Class, Name, Spec, Unit, Performed, Ordered, Operator, ItemCode, InpClass, Rcpt})
-                text[f].read(line, f);
-            // The unit price shows twice: made once.
-            char16_t priceText[Currency::TextChars];
-            int priceChars = -1;
-            cell.text(nameOf(classNames, text[Class]));   // ColClass
-            cell.field(text[Name]);                       // ColItemName
-            cell.field(text[Spec]);                       // ColSpec
-            cell.field(text[Unit]);                       // ColUnits
-            if (quantity != 0)                            // ColPrice
-                cell.money(price, priceText, priceChars);
+            // Read once each, in the order of the line's fields.
+            const TextField cls(line, Class), name(line, Name), spec(line, Spec), unit(line, Unit),
+                performed(line, Performed), ordered(line, Ordered), op(line, Operator), itemCode(line, ItemCode),
+                inpClass(line, InpClass), rcpt(line, Rcpt);
+            cell.text(nameOf(className, cls));               // ColClass
+            cell.field(name);                                 // ColItemName
+            cell.field(spec);                                 // ColSpec
+            cell.field(unit);                                 // ColUnits
+            if (quantity != 0)                                // ColPrice
+                cell.money(price);
             else
                 cell.empty();
-            cell.number(quantity);                        // ColQuantity
-            cell.money(charged);                          // ColCharges
-            cell.text(nameOf(performedNames, text[Performed]));  // ColPerformedName
-            cell.text(nameOf(orderedNames, text[Ordered]));  // ColOrderedName
-            cell.field(text[Operator]);                   // ColOperator
-            cell.time(digits, date);                      // ColTime
-            cell.whole(itemNo);                           // ColItemNo
-            cell.field(text[ItemCode]);                   // ColItemCode
-            cell.empty();                                 // ColFeeCode
-            if (quantity != 0)                            // ColBilledPrice
-                cell.money(price, priceText, priceChars);
+            cell.number(quantity);                            // ColQuantity
+            cell.money(charged);                              // ColCharges
+            cell.text(nameOf(performedName, performed));     // ColPerformedName
+            cell.text(nameOf(orderedName, ordered));         // ColOrderedName
+            cell.field(op);                                   // ColOperator
+            cell.time(digits, date);                          // ColTime
+            cell.whole(itemNo);                               // ColItemNo
+            cell.field(itemCode);                             // ColItemCode
+            cell.empty();                                     // ColFeeCode
+            if (quantity != 0)                                // ColBilledPrice
+                cell.money(price);
             else
                 cell.empty();
-            cell.money(costs);                            // ColCosts
-            cell.field(text[Ordered]);                    // ColOrderedBy
-            cell.field(text[Performed]);                  // ColPerformedBy
-            cell.field(text[Class]);                      // ColClassCode
-            cell.empty();                                 // ColHandPriced
-            cell.field(text[InpClass]);                   // ColInpClass
-            cell.field(text[Rcpt]);                       // ColEntryMark
-            cell.empty();                                 // ColUnused
-            cell.whole(redNo);                            // ColRedNo
+            cell.money(costs);                                // ColCosts
+            cell.field(ordered);                              // ColOrderedBy
+            cell.field(performed);                            // ColPerformedBy
+            cell.field(cls);                                  // ColClassCode
+            cell.empty();                                     // ColHandPriced
+            cell.field(inpClass);                             // ColInpClass
+            cell.field(rcpt);                                 // ColEntryMark
+            cell.empty();                                     // ColUnused
+            cell.whole(redNo);                                // ColRedNo
             lines.endLine(redNo != 0 || quantity < 0);
             total += charged;
         });
