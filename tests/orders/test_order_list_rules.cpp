@@ -4,6 +4,7 @@
 #include "db/PackedRows.h"
 #include "db/Recordset.h"
 #include "platform/AppError.h"
+#include "platform/VbValue.h"
 #include "servers/SQLExcute.h"
 #include "support/DemoStoreTest.h"
 #include "support/Utf8.h"
