@@ -822,7 +822,7 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
 {
     // A long stay lists a hundred thousand lines: they come one at a time,
     // read by position, and a class's or department's name is looked up once.
-    enum { Class, Name, Spec, Unit, Amount, Costs, Charges, Performed, Ordered, Operator, Time, ItemNo, ItemCode,
+    enum { Class, Name, PackageSize, Unit, Amount, Costs, Charges, Performed, Ordered, Operator, Time, ItemNo, ItemCode,
            InpClass, Rcpt, RedNo };
     CodeNames classNames(GetPriceClassName);
     CodeNames performedNames(GetDeptName);
@@ -857,12 +857,12 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
             const qint32 redNo = line.Lng(RedNo);
             const Currency price = quantity != 0 ? costs / quantity : Currency();
             // Read once each, in the order of the line's fields.
-            const TextField cls(line, Class), name(line, Name), spec(line, Spec), unit(line, Unit),
+            const TextField cls(line, Class), name(line, Name), size(line, PackageSize), unit(line, Unit),
                 performed(line, Performed), ordered(line, Ordered), op(line, Operator), itemCode(line, ItemCode),
                 inpClass(line, InpClass), rcpt(line, Rcpt);
             cell.text(nameOf(className, cls));               // ColClass
             cell.field(name);                                 // ColItemName
-            cell.field(spec);                                 // ColSpec
+            cell.field(size);                                 // the package size
             cell.field(unit);                                 // ColUnits
             if (quantity != 0)                                // ColPrice
                 cell.money(price);
