@@ -258,6 +258,31 @@ TEST_F(CriticalValuesTest, UnreachableLaboratoryDatabaseNamesTheFileAndServer)
     EXPECT_EQ(w->VsfCharge->Rows(), 4);
 }
 
+// The window keeps the embedded store's connection between queries: a
+// query after another still shows what the store holds by then, and a login
+// file changed in between is the one the next query goes by.
+TEST_F(CriticalValuesTest, LaboratoryQueryAgainFollowsTheStoreAndTheLoginFile)
+{
+    query(true);
+    ASSERT_EQ(column(13), QStringList({"6.8", "45", "1.9", "25.6"})) << ui->texts().join('|').toStdString();
+    store->execute("update lab_db.ut_check_result set test_value2 = '7.3' where ybh = 'SH0001' and item_code = 'K'");
+    store->execute("delete from lab_db.ut_check_result where item_code = 'HGB'");
+    query(true);
+    EXPECT_EQ(column(13), QStringList({"7.3", "1.9", "25.6"}));
+
+    writeLoginIni("SQLS=(EMBEDDED)\nSQLDB=nolab\n");
+    query(true);
+    ASSERT_EQ(ui->shown.size(), 2u);
+    EXPECT_TRUE(ui->shown[0].text.startsWith("不期望的错误: "));
+    EXPECT_EQ(w->VsfCharge->Rows(), 1);
+
+    ui->clear();
+    writeLoginIni("SQLS=(EMBEDDED)\nSQLDB=lab_db\n");
+    query(true);
+    EXPECT_TRUE(ui->shown.empty()) << ui->texts().join('|').toStdString();
+    EXPECT_EQ(column(11), QStringList({"K", "GLU", "GLU"}));
+}
+
 TEST_F(CriticalValuesTest, DepartmentTypedWithoutItsCodeIsRefused)
 {
     query(false, "内科一");
