@@ -252,7 +252,12 @@ QStringList LabLines::next(const Recordset& rs)
     auto text = [&](LabField f) { return Trim(fields_.text(f)); };
     auto limit = [&](LabField f) {
         const QVariant& v = fields_.value(f);
-        return v.isNull() ? QString() : Format(v, QStringLiteral("#0.00"));
+        if (v.isNull())
+            return QString();
+        const auto format = [&] { return Format(v, QStringLiteral("#0.00")); };
+        if (v.typeId() == QMetaType::Double)
+            return limits_.of(bitsOf(*static_cast<const double*>(v.constData())), format);
+        return format();
     };
     const QString dept = text(lDept);
     if (dept != lastDept_) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pharmacy/RowFields.h"
+#include "platform/SharedTexts.h"
 
 #include <QDate>
 #include <QString>
@@ -70,6 +71,9 @@ private:
     RowFields fields_;
     std::optional<QString> lastDept_;  // a department's samples often follow each other
     QString lastDeptName_;
+    // A month's results meet a handful of warning ranges: the text of each
+    // limit is made once, by the bits of its number.
+    SharedTexts<quint64> limits_;
 };
 
 } // namespace CriticalValues

@@ -64,6 +64,31 @@ Currency Currency::fromInteger(qint64 units)
     return fromRaw(raw);
 }
 
+namespace {
+
+// "00" to "99", two digits at a time: an amount's text takes half the
+// divisions a digit at a time takes.
+struct DigitPairs
+{
+    char16_t chars[200];
+    constexpr DigitPairs() : chars()
+    {
+        for (int i = 0; i < 100; ++i) {
+            chars[2 * i] = char16_t(u'0' + i / 10);
+            chars[2 * i + 1] = char16_t(u'0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs kDigitPairs;
+
+inline void putPair(char16_t* at, unsigned two)
+{
+    at[0] = kDigitPairs.chars[2 * two];
+    at[1] = kDigitPairs.chars[2 * two + 1];
+}
+
+} // namespace
+
 int Currency::toChars(char16_t* out) const
 {
     // Whole units and ten-thousandths straight from the count (its magnitude
@@ -71,25 +96,34 @@ int Currency::toChars(char16_t* out) const
     // caller's buffer: lists write thousands of amounts.
     const bool negative = raw_ < 0;
     const quint64 magnitude = negative ? 0 - quint64(raw_) : quint64(raw_);
-    char16_t digits[20];
-    int n = 0;
-    for (quint64 whole = magnitude / 10000; n == 0 || whole != 0; whole /= 10)
-        digits[n++] = char16_t(u'0' + whole % 10);
+    quint64 whole = magnitude / 10000;
+    const unsigned frac = unsigned(magnitude % 10000);
     int length = 0;
     if (negative)
         out[length++] = u'-';
-    while (n > 0)
-        out[length++] = digits[--n];
-    quint64 frac = magnitude % 10000;
+    int digits = 1;
+    for (quint64 rest = whole; rest >= 10; rest /= 10)
+        ++digits;
+    length += digits;
+    char16_t* at = out + length;
+    for (; whole >= 100; whole /= 100) {
+        at -= 2;
+        putPair(at, unsigned(whole % 100));
+    }
+    if (whole >= 10)
+        putPair(at - 2, unsigned(whole));
+    else
+        at[-1] = char16_t(u'0' + whole);
     if (frac == 0)
         return length;
-    int places = 4;
-    for (; frac % 10 == 0; frac /= 10)
-        --places;
     out[length++] = u'.';
-    for (int i = places - 1; i >= 0; --i, frac /= 10)
-        out[length + i] = char16_t(u'0' + frac % 10);
-    return length + places;
+    // Four places less the trailing zeros.
+    const unsigned high = frac / 100, low = frac % 100;
+    putPair(out + length, high);
+    if (low == 0)
+        return length + (high % 10 == 0 ? 1 : 2);
+    putPair(out + length + 2, low);
+    return length + (low % 10 == 0 ? 3 : 4);
 }
 
 QString Currency::toString() const

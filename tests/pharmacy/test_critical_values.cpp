@@ -258,6 +258,63 @@ TEST_F(CriticalValuesTest, UnreachableLaboratoryDatabaseNamesTheFileAndServer)
     EXPECT_EQ(w->VsfCharge->Rows(), 4);
 }
 
+// The limits of a warning range show as Format writes each value, however
+// often a value comes again, next to its neighbours or after others: at the
+// rounding edges of two places, of either sign, -0 beside 0, large, tiny,
+// whole numbers and texts of numbers beside the number of the same value.
+TEST_F(CriticalValuesTest, WarningLimitsShowAsFormatWritesThem)
+{
+    const QStringList names = {"Test_Date", "Patient_Kind", "Patient_Code", "Name", "Age", "sex", "require_bm",
+                               "bed_no", "require_doctor", "date_report", "Item_Code", "Item_Name", "testvalue",
+                               "fcjg", "text_range", "text_danwei", "number_1", "number_2", "reporter", "reader",
+                               "read_time"};
+    const QVariant limits[] = {2.675, 2.675, 2.665, -2.675, 0.005, 0.015, -0.005, 0.0, -0.0, 0.0, 1e15, 123456789.125,
+                               4.9e-324, 1e-7, qlonglong(3), QStringLiteral("3"), 3.0, QVariant(), 2.675, -0.0,
+                               QStringLiteral(" 7.005 "), 99.995, 99.995, 0.125, 0.135};
+    std::vector<std::vector<QVariant>> rows;
+    for (size_t i = 0; i < std::size(limits); ++i) {
+        std::vector<QVariant> row(size_t(names.size()), QVariant(QStringLiteral("x")));
+        row[16] = limits[i];
+        row[17] = limits[(i + 5) % std::size(limits)];
+        rows.push_back(row);
+    }
+    Recordset rs(names, rows);
+    CriticalValues::LabLines lines;
+    for (size_t i = 0; i < rows.size(); ++i, rs.MoveNext()) {
+        const QStringList cells = lines.next(rs);
+        for (int at : {16, 17}) {
+            const QVariant& v = rows[i][size_t(at)];
+            SCOPED_TRACE(QStringLiteral("line %1 field %2: %3").arg(i).arg(at).arg(v.toString()).toStdString());
+            EXPECT_EQ(cells[at], v.isNull() ? QString() : Format(v, QStringLiteral("#0.00")));
+        }
+    }
+}
+
+// The window keeps the embedded store's connection between queries: a
+// query after another still shows what the store holds by then, and a login
+// file changed in between is the one the next query goes by.
+TEST_F(CriticalValuesTest, LaboratoryQueryAgainFollowsTheStoreAndTheLoginFile)
+{
+    query(true);
+    ASSERT_EQ(column(13), QStringList({"6.8", "45", "1.9", "25.6"})) << ui->texts().join('|').toStdString();
+    store->execute("update lab_db.ut_check_result set test_value2 = '7.3' where ybh = 'SH0001' and item_code = 'K'");
+    store->execute("delete from lab_db.ut_check_result where item_code = 'HGB'");
+    query(true);
+    EXPECT_EQ(column(13), QStringList({"7.3", "1.9", "25.6"}));
+
+    writeLoginIni("SQLS=(EMBEDDED)\nSQLDB=nolab\n");
+    query(true);
+    ASSERT_EQ(ui->shown.size(), 2u);
+    EXPECT_TRUE(ui->shown[0].text.startsWith("不期望的错误: "));
+    EXPECT_EQ(w->VsfCharge->Rows(), 1);
+
+    ui->clear();
+    writeLoginIni("SQLS=(EMBEDDED)\nSQLDB=lab_db\n");
+    query(true);
+    EXPECT_TRUE(ui->shown.empty()) << ui->texts().join('|').toStdString();
+    EXPECT_EQ(column(11), QStringList({"K", "GLU", "GLU"}));
+}
+
 TEST_F(CriticalValuesTest, DepartmentTypedWithoutItsCodeIsRefused)
 {
     query(false, "内科一");

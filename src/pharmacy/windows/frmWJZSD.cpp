@@ -5,6 +5,7 @@
 #include "core/SharedWindow.h"
 #include "db/Connection.h"
 #include "db/DateText.h"
+#include "db/SqliteConnection.h"
 #include "pharmacy/CriticalValues.h"
 #include "pharmacy/windows/PharmacyWidgets.h"
 #include "platform/AppPaths.h"
@@ -202,7 +203,7 @@ void frmWJZSD::QueryLabResults()
 {
     WaitCursor wait;
     const CV::Statement s = CV::labStatement(dtStartDate->date(), dtEndDate->date(), CV::deptCodeOf(Comdept->currentText()));
-    SqlConnectionHandle lab = OpenSqlConnection();
+    SqlConnectionHandle lab = labConnection();
     if (!lab.isOpen()) {
         // The box of the connection said what failed; this one says where
         // it is set, and the window stays as it is for another try.
@@ -212,9 +213,50 @@ void frmWJZSD::QueryLabResults()
                vbCritical, windowTitle());
         return;
     }
-    Recordset rs = lab.connection->execute(s.sql, s.params);
+    Recordset rs;
+    try {
+        rs = lab.connection->execute(s.sql, s.params);
+    } catch (...) {
+        // The next query starts from a new connection.
+        lab_.close();
+        throw;
+    }
     CV::LabLines lines;
     fillLines(*VsfCharge, rs, lines);
+}
+
+namespace {
+
+// The login values and the store folder a direct connection is opened for.
+QStringList labConnectionKey()
+{
+    const auto* store = dynamic_cast<const SqliteConnection*>(&Database::connection());
+    return {gSqlServer, gSqlDatabase, gSqlUser, gSqlPassword, store ? store->folder() : QString()};
+}
+
+} // namespace
+
+SqlConnectionHandle frmWJZSD::labConnection()
+{
+    // The embedded store's connection is kept while the window is open: a
+    // new one would read every file's schema and each page of a month's
+    // results from the files again on every query. A server's connection is
+    // opened anew each time, as a server may drop one left idle while the
+    // window stays open.
+    if (lab_.isOpen()) {
+        // The file is read again as opening reads it: values changed there
+        // reach the next query.
+        ReadLoginIni();
+        if (labConnectionKey() == labOpenedFor_)
+            return lab_;
+        lab_.close();
+    }
+    SqlConnectionHandle opened = OpenSqlConnection();
+    if (opened.isOpen() && gSqlServer == embeddedSqlServerName()) {
+        lab_ = opened;
+        labOpenedFor_ = labConnectionKey();
+    }
+    return opened;
 }
 
 QString frmWJZSD::CmdExport_Click()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/LoginIni.h"
+
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class FlexGrid;
@@ -43,4 +46,11 @@ public:
     QString CmdExport_Click();
     // Where the workbooks go; tests point it elsewhere.
     QString exportFolder;
+
+private:
+    // The direct connection of the last laboratory query while it reaches
+    // the embedded store, with what it was opened for.
+    SqlConnectionHandle lab_;
+    QStringList labOpenedFor_;
+    SqlConnectionHandle labConnection();
 };
