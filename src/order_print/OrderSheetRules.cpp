@@ -107,6 +107,17 @@ DayTime dayTimeOfDigits(quint64 d)
     return t;
 }
 
+// A date cell's parts kept with its stored digits: a sheet's lines mostly
+// repeat the stop time of the line before (the zero date of an order not
+// stopped, the lines of one order), whose parts are then not worked out
+// again.
+struct DayTimeByDigits
+{
+    bool held = false;
+    quint64 digits = 0;
+    DayTime time;
+};
+
 DayTime dayTimeOf(const QVariant& v)
 {
     if (v.metaType() == QMetaType::fromType<DateText::StoredDigits>())
@@ -333,6 +344,8 @@ struct GridLines::Made
     // text, a day no table holds, a value that is no text): the line's views
     // show them until the next line is written.
     std::array<QString, GridColumns> own;
+    // The order's text where a line adds to it.
+    std::vector<char16_t> textRoom;
     // A line's fields read as texts where they were not texts, or read
     // from a row being read.
     std::array<QString, FieldCountOfLine> asText;
@@ -352,6 +365,8 @@ struct GridLines::Made
         writeTwo(p + 3, b);
         return QStringView(p, 5);
     }
+    // The stop time of the line before, by its stored digits.
+    DayTimeByDigits lastStop;
     // The lines of one order mostly follow each other with the same stop
     // time; another is written into the room of the one before, which the
     // line before no longer needs once it is packed.
@@ -465,6 +480,7 @@ struct SetRow
     const QVariant& value(int f) { return values[size_t(column[f])]; }
     QStringView text(int f) { return textOrEmptyIn(value(f), asText[size_t(f)]); }
     DayTime dayTime(int f) { return dayTimeOf(value(f)); }
+    DayTime dayTime(int f, DayTimeByDigits&) { return dayTime(f); }
     // A whole or floating number's type and bits; false for any other value.
     bool numberBits(int f, int& type, quint64& bits)
     {
@@ -543,6 +559,18 @@ struct ReadRow
         if (cells.storedDigits(column[f], digits))
             return dayTimeOfDigits(digits);
         return dayTimeOf(value(f));
+    }
+    DayTime dayTime(int f, DayTimeByDigits& last)
+    {
+        quint64 digits = 0;
+        if (!cells.storedDigits(column[f], digits))
+            return dayTimeOf(value(f));
+        if (!last.held || last.digits != digits) {
+            last.held = true;
+            last.digits = digits;
+            last.time = dayTimeOfDigits(digits);
+        }
+        return last.time;
     }
     // As SetRow's, read without a value made of the cell: a line's dose is
     // mostly the one before, whose text is made already.
@@ -654,7 +682,7 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
         const QVariant& statusValue = row.value(Status);
         status = statusValue.isNull() ? 0 : statusValue.toInt();
     }
-    const DayTime stop = row.dayTime(Stop);
+    const DayTime stop = row.dayTime(Stop, made.lastStop);
     const QStringView doctor = text(Doctor);
 
     // The order's text, with what a line adds to it only where it adds something.
@@ -673,31 +701,43 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
         const QStringView duration = withDuration ? text(Duration) : QStringView();
         const QStringView durationUnits = withDuration ? text(DurationUnits) : QStringView();
         // Written into the room of the text a line before made, which no
-        // view shows any more.
-        QString& t = made.own[ColText];
-        t.resize(0);
-        t.reserve(orderText.size() + (status == 4 ? 10 + doctor.size() : 0) +
-                  duration.size() + durationUnits.size() + 2 + shownDetail.size() + 2);
+        // view shows any more: a sixth of a long stay's lines are made so,
+        // and the room, once grown, is never asked for again.
+        static constexpr QStringView cancelled = u"(取消 ";
+        const size_t size = size_t(orderText.size() +
+                                   (status == 4 ? cancelled.size() + cancelledOn.size() + 1 + doctor.size() + 1 : 0) +
+                                   (withDuration ? 2 + duration.size() + durationUnits.size() : 0) +
+                                   (shownDetail.isEmpty() ? 0 : 2 + shownDetail.size()));
+        std::vector<char16_t>& room = made.textRoom;
+        if (room.size() < size)
+            room.resize(size);
+        char16_t* p = room.data();
+        const auto put = [&p](QStringView text) {
+            if (!text.isEmpty())
+                std::memcpy(p, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+            p += text.size();
+        };
         if (status == 4) {
-            t += u"(取消 ";
-            t += cancelledOn;
-            t += u' ';
-            t += doctor;
-            t += u')';
+            put(cancelled);
+            put(cancelledOn);
+            *p++ = u' ';
+            put(doctor);
+            *p++ = u')';
         }
-        t += orderText;
+        put(orderText);
         if (withDuration) {
-            t += u'(';
-            t += duration;
-            t += durationUnits;
-            t += u')';
+            *p++ = u'(';
+            put(duration);
+            put(durationUnits);
+            *p++ = u')';
         }
         if (!shownDetail.isEmpty()) {
-            t += u'【';
-            t += shownDetail;
-            t += u'】';
+            *p++ = u'【';
+            put(shownDetail);
+            *p++ = u'】';
         }
-        line[ColText] = t;
+        Q_ASSERT(size_t(p - room.data()) == size);
+        line[ColText] = QStringView(room.data(), qsizetype(size));
     } else {
         line[ColText] = orderText;
     }
@@ -739,7 +779,11 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
             t.text = text(OrderNo).toString();
     }
     const QStringView orderNo = made.orderNoTexts[made.lastOrderNoAt].view();
-    if (!previousOrderNo || !sameText(*previousOrderNo, orderNo)) {
+    // The line before of the same order shows the very characters written here.
+    const bool sameOrder = previousOrderNo && ((previousOrderNo->utf16() == orderNo.utf16() &&
+                                                previousOrderNo->size() == orderNo.size()) ||
+                                               sameText(*previousOrderNo, orderNo));
+    if (!sameOrder) {
         const DayTime start = row.dayTime(Start);
         line[ColDate] = made.dayMonth(start, ColDate);
         line[ColTime] = made.hourMinute(start, ColTime);
