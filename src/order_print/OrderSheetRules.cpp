@@ -667,7 +667,7 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
 {
     using namespace LineFields;
     Made& made = *made_;
-    auto text = [&](int f) { return row.text(f); };
+    auto text = [&](int f) __attribute__((always_inline)) { return row.text(f); };
     auto number = [&](int f) {
         if (const std::optional<qint64> n = row.integer(f))
             return double(*n);
@@ -816,8 +816,7 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
         row.shownByBytes(Frequency, made.shownFrequencies, frequency, shownFrequency);
         line[ColFrequency] = frequency;
     } else {
-        for (int c : {ColDate, ColTime, ColRoute, ColFrequency})
-            line[c] = QStringView();
+        line[ColDate] = line[ColTime] = line[ColRoute] = line[ColFrequency] = QStringView();
     }
     line[ColDoctor] = doctor;
     line[ColNurse] = text(Nurse);
@@ -827,8 +826,7 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
         line[ColStopDoctor] = text(StopDoctor);
         line[ColStopNurse] = text(StopNurse);
     } else {
-        for (int c : {ColStopDate, ColStopTime, ColStopDoctor, ColStopNurse})
-            line[c] = QStringView();
+        line[ColStopDate] = line[ColStopTime] = line[ColStopDoctor] = line[ColStopNurse] = QStringView();
     }
     line[ColOrderNo] = orderNo;
     for (const auto& [column, field] : {std::pair{ColSubNo, SubNo}, std::pair{ColStatus, Status}}) {
