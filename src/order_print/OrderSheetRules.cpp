@@ -215,32 +215,45 @@ struct TextsByBytes
     static constexpr size_t Longest = 30;
     struct Entry
     {
+        bool held = false;
         quint8 size = 0;
         char bytes[Longest];
         QString text;
     };
-    std::array<Entry, 8> entries;
-    size_t used = 0;
-    size_t newest = 0;
+    // Two texts to a set, the set told by the length and the last byte: a
+    // text is then looked for in two places rather than along all of them,
+    // and texts that take turns mostly fall into sets of their own.
+    static constexpr size_t Sets = 8;
+    std::array<std::array<Entry, 2>, Sets> sets;
+    std::array<quint8, Sets> older{};
 
-    // The newest first: the lines of an order repeat it.
+    static size_t setOf(QByteArrayView bytes)
+    {
+        const size_t n = size_t(bytes.size());
+        return (n + (n > 0 ? size_t(quint8(bytes[qsizetype(n - 1)])) : 0)) % Sets;
+    }
+    static bool holds(const Entry& e, QByteArrayView bytes)
+    {
+        return e.held && e.size == size_t(bytes.size()) && sameBytes(e.bytes, bytes.data(), e.size);
+    }
     const QString* find(QByteArrayView bytes) const
     {
-        for (size_t k = 0; k < used; ++k) {
-            const Entry& e = entries[(newest + entries.size() - k) % entries.size()];
-            if (e.size == size_t(bytes.size()) && sameBytes(e.bytes, bytes.data(), e.size))
-                return &e.text;
-        }
+        const std::array<Entry, 2>& set = sets[setOf(bytes)];
+        if (holds(set[0], bytes))
+            return &set[0].text;
+        if (holds(set[1], bytes))
+            return &set[1].text;
         return nullptr;
     }
-    // Kept in place of the oldest; none longer than Longest bytes.
+    // Kept in place of the older of its set; none longer than Longest bytes.
     QStringView note(QByteArrayView bytes, QStringView text)
     {
         if (size_t(bytes.size()) > Longest)
             return text;
-        newest = (newest + 1) % entries.size();
-        used = std::min(used + 1, entries.size());
-        Entry& e = entries[newest];
+        const size_t s = setOf(bytes);
+        Entry& e = sets[s][older[s]];
+        older[s] = quint8(1 - older[s]);
+        e.held = true;
         e.size = quint8(bytes.size());
         if (e.size > 0)
             std::memcpy(e.bytes, bytes.data(), e.size);
