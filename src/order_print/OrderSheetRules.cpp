@@ -107,6 +107,17 @@ DayTime dayTimeOfDigits(quint64 d)
     return t;
 }
 
+// A date cell's parts kept with its stored digits: a sheet's lines mostly
+// repeat the stop time of the line before (the zero date of an order not
+// stopped, the lines of one order), whose parts are then not worked out
+// again.
+struct DayTimeByDigits
+{
+    bool held = false;
+    quint64 digits = 0;
+    DayTime time;
+};
+
 DayTime dayTimeOf(const QVariant& v)
 {
     if (v.metaType() == QMetaType::fromType<DateText::StoredDigits>())
@@ -204,32 +215,45 @@ struct TextsByBytes
     static constexpr size_t Longest = 30;
     struct Entry
     {
+        bool held = false;
         quint8 size = 0;
         char bytes[Longest];
         QString text;
     };
-    std::array<Entry, 8> entries;
-    size_t used = 0;
-    size_t newest = 0;
+    // Two texts to a set, the set told by the length and the last byte: a
+    // text is then looked for in two places rather than along all of them,
+    // and texts that take turns mostly fall into sets of their own.
+    static constexpr size_t Sets = 8;
+    std::array<std::array<Entry, 2>, Sets> sets;
+    std::array<quint8, Sets> older{};
 
-    // The newest first: the lines of an order repeat it.
+    static size_t setOf(QByteArrayView bytes)
+    {
+        const size_t n = size_t(bytes.size());
+        return (n + (n > 0 ? size_t(quint8(bytes[qsizetype(n - 1)])) : 0)) % Sets;
+    }
+    static bool holds(const Entry& e, QByteArrayView bytes)
+    {
+        return e.held && e.size == size_t(bytes.size()) && sameBytes(e.bytes, bytes.data(), e.size);
+    }
     const QString* find(QByteArrayView bytes) const
     {
-        for (size_t k = 0; k < used; ++k) {
-            const Entry& e = entries[(newest + entries.size() - k) % entries.size()];
-            if (e.size == size_t(bytes.size()) && sameBytes(e.bytes, bytes.data(), e.size))
-                return &e.text;
-        }
+        const std::array<Entry, 2>& set = sets[setOf(bytes)];
+        if (holds(set[0], bytes))
+            return &set[0].text;
+        if (holds(set[1], bytes))
+            return &set[1].text;
         return nullptr;
     }
-    // Kept in place of the oldest; none longer than Longest bytes.
+    // Kept in place of the older of its set; none longer than Longest bytes.
     QStringView note(QByteArrayView bytes, QStringView text)
     {
         if (size_t(bytes.size()) > Longest)
             return text;
-        newest = (newest + 1) % entries.size();
-        used = std::min(used + 1, entries.size());
-        Entry& e = entries[newest];
+        const size_t s = setOf(bytes);
+        Entry& e = sets[s][older[s]];
+        older[s] = quint8(1 - older[s]);
+        e.held = true;
         e.size = quint8(bytes.size());
         if (e.size > 0)
             std::memcpy(e.bytes, bytes.data(), e.size);
@@ -333,6 +357,8 @@ struct GridLines::Made
     // text, a day no table holds, a value that is no text): the line's views
     // show them until the next line is written.
     std::array<QString, GridColumns> own;
+    // The order's text where a line adds to it.
+    std::vector<char16_t> textRoom;
     // A line's fields read as texts where they were not texts, or read
     // from a row being read.
     std::array<QString, FieldCountOfLine> asText;
@@ -352,6 +378,53 @@ struct GridLines::Made
         writeTwo(p + 3, b);
         return QStringView(p, 5);
     }
+    // The order's text with what a line adds to it (a cancellation, the
+    // days of a repeating drug, the frequency detail), written into the
+    // room of the text a line before made, which no view shows any more: a
+    // sixth of a long stay's lines are made so, and the room, once grown,
+    // is not asked for again. Out of the line's own code, which every line
+    // runs.
+    [[gnu::noinline]] QStringView orderText(QStringView text, const QStringView* cancelledOn, QStringView doctor,
+                                            std::array<QStringView, 2> duration, bool withDuration,
+                                            QStringView detail)
+    {
+        static constexpr QStringView cancelled = u"(取消 ";
+        const size_t size =
+            size_t(text.size() + (cancelledOn ? cancelled.size() + cancelledOn->size() + 1 + doctor.size() + 1 : 0) +
+                   (withDuration ? 2 + duration[0].size() + duration[1].size() : 0) +
+                   (detail.isEmpty() ? 0 : 2 + detail.size()));
+        if (textRoom.size() < size)
+            textRoom.resize(size);
+        char16_t* p = textRoom.data();
+        const auto put = [&p](QStringView part) {
+            if (!part.isEmpty())
+                std::memcpy(p, part.utf16(), size_t(part.size()) * sizeof(char16_t));
+            p += part.size();
+        };
+        if (cancelledOn) {
+            put(cancelled);
+            put(*cancelledOn);
+            *p++ = u' ';
+            put(doctor);
+            *p++ = u')';
+        }
+        put(text);
+        if (withDuration) {
+            *p++ = u'(';
+            put(duration[0]);
+            put(duration[1]);
+            *p++ = u')';
+        }
+        if (!detail.isEmpty()) {
+            *p++ = u'【';
+            put(detail);
+            *p++ = u'】';
+        }
+        Q_ASSERT(size_t(p - textRoom.data()) == size);
+        return QStringView(textRoom.data(), qsizetype(size));
+    }
+    // The stop time of the line before, by its stored digits.
+    DayTimeByDigits lastStop;
     // The lines of one order mostly follow each other with the same stop
     // time; another is written into the room of the one before, which the
     // line before no longer needs once it is packed.
@@ -366,8 +439,9 @@ struct GridLines::Made
         }
         return lastStopAt;
     }
-    // A route or frequency as shown (made once a text).
-    QStringView shown(Shown& table, Recent<Shown::value_type>& recent, QStringView given,
+    // A route or frequency as shown (made once a text). Asked only where
+    // the texts by bytes had none, so kept out of the line's own code.
+    [[gnu::noinline]] QStringView shown(Shown& table, Recent<Shown::value_type>& recent, QStringView given,
                       QString (*make)(const QString& given))
     {
         const Shown::value_type* entry =
@@ -406,9 +480,13 @@ struct GridLines::Made
         if (!n || *n < 0 || *n >= qint64(smallNumbers.size()))
             return nullptr;
         QString& text = smallNumbers[size_t(*n)];
-        if (text.isNull())
-            text = textOrEmpty(QVariant(qlonglong(*n)));
+        if (text.isNull()) [[unlikely]]
+            makeSmallNumber(text, *n);
         return &text;
+    }
+    [[gnu::noinline, gnu::cold]] static void makeSmallNumber(QString& text, qint64 n)
+    {
+        text = textOrEmpty(QVariant(qlonglong(n)));
     }
 };
 
@@ -465,6 +543,7 @@ struct SetRow
     const QVariant& value(int f) { return values[size_t(column[f])]; }
     QStringView text(int f) { return textOrEmptyIn(value(f), asText[size_t(f)]); }
     DayTime dayTime(int f) { return dayTimeOf(value(f)); }
+    DayTime dayTime(int f, DayTimeByDigits&) { return dayTime(f); }
     // A whole or floating number's type and bits; false for any other value.
     bool numberBits(int f, int& type, quint64& bits)
     {
@@ -507,6 +586,20 @@ struct ReadRow
     const std::array<std::unique_ptr<TextsByBytes>, 19>& byBytes;
 
     QVariant value(int f) { return cells.value(column[f]); }
+    // The rare cells that are none of the kinds read below are read out of
+    // the line's own code: the reading of every row runs through it, and a
+    // line's code that fits the processor's cache beside the store's own
+    // is read from there.
+    [[gnu::noinline, gnu::cold]] DayTime dayTimeOfValue(int f) { return dayTimeOf(value(f)); }
+    [[gnu::noinline, gnu::cold]] bool numberBitsOfValue(int f, int& type, quint64& bits)
+    {
+        const QVariant v = value(f);
+        if (v.typeId() != QMetaType::LongLong && v.typeId() != QMetaType::Double)
+            return false;
+        type = v.typeId();
+        std::memcpy(&bits, v.constData(), sizeof bits);
+        return true;
+    }
     // A view of the row's own text where it has one, valid while the line
     // is written: each field is read once a line. A line reads half a
     // dozen texts and as many numbers, so the common way of each is kept
@@ -530,7 +623,7 @@ struct ReadRow
             return view;
         return madeText(f);
     }
-    [[gnu::noinline]] QStringView madeText(int f)
+    [[gnu::noinline, gnu::cold]] QStringView madeText(int f)
     {
         QString& t = asText[size_t(f)];
         if (!cells.text(column[f], t))
@@ -542,7 +635,19 @@ struct ReadRow
         quint64 digits = 0;
         if (cells.storedDigits(column[f], digits))
             return dayTimeOfDigits(digits);
-        return dayTimeOf(value(f));
+        return dayTimeOfValue(f);
+    }
+    DayTime dayTime(int f, DayTimeByDigits& last)
+    {
+        quint64 digits = 0;
+        if (!cells.storedDigits(column[f], digits)) [[unlikely]]
+            return dayTimeOfValue(f);
+        if (!last.held || last.digits != digits) {
+            last.held = true;
+            last.digits = digits;
+            last.time = dayTimeOfDigits(digits);
+        }
+        return last.time;
     }
     // As SetRow's, read without a value made of the cell: a line's dose is
     // mostly the one before, whose text is made already.
@@ -560,12 +665,7 @@ struct ReadRow
             bits = std::bit_cast<quint64>(n);
             return true;
         }
-        const QVariant v = value(f);
-        if (v.typeId() != QMetaType::LongLong && v.typeId() != QMetaType::Double)
-            return false;
-        type = v.typeId();
-        std::memcpy(&bits, v.constData(), sizeof bits);
-        return true;
+        return numberBitsOfValue(f, type, bits);
     }
     bool givenText(int f, QStringView& out)
     {
@@ -584,7 +684,7 @@ struct ReadRow
             return n;
         return integerOfValue(f);
     }
-    [[gnu::noinline]] std::optional<qint64> integerOfValue(int f)
+    [[gnu::noinline, gnu::cold]] std::optional<qint64> integerOfValue(int f)
     {
         const QVariant v = value(f);
         if (v.typeId() != QMetaType::LongLong)
@@ -640,21 +740,27 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
     using namespace LineFields;
     Made& made = *made_;
     auto text = [&](int f) { return row.text(f); };
+    // What every line runs is kept together; the rare ways (a cell of
+    // another kind, a text or value met for the first time) are called out
+    // of it: the reading of a long sheet runs the store's code and this
+    // one row by row, and both then stay in the processor's code cache.
     auto number = [&](int f) {
-        if (const std::optional<qint64> n = row.integer(f))
+        if (const std::optional<qint64> n = row.integer(f)) [[likely]]
             return double(*n);
-        return row.value(f).toDouble();
+        return [&]() __attribute__((noinline, cold)) { return row.value(f).toDouble(); }();
     };
 
     int status = 0;
     const std::optional<qint64> statusNumber = row.integer(Status);
-    if (statusNumber) {
+    if (statusNumber) [[likely]] {
         status = int(*statusNumber);
     } else {
-        const QVariant& statusValue = row.value(Status);
-        status = statusValue.isNull() ? 0 : statusValue.toInt();
+        status = [&]() __attribute__((noinline, cold)) {
+            const QVariant statusValue = row.value(Status);
+            return statusValue.isNull() ? 0 : statusValue.toInt();
+        }();
     }
-    const DayTime stop = row.dayTime(Stop);
+    const DayTime stop = row.dayTime(Stop, made.lastStop);
     const QStringView doctor = text(Doctor);
 
     // The order's text, with what a line adds to it only where it adds something.
@@ -668,36 +774,13 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
     // Most orders have no frequency detail.
     const QStringView freqDetail = row.emptyText(FreqDetail) ? QStringView() : text(FreqDetail);
     const QStringView shownDetail = TrimView(freqDetail);
-    if (status == 4 || withDuration || !shownDetail.isEmpty()) {
-        const QStringView cancelledOn = status == 4 ? made.dayMonth(stop, ColStopDate) : QStringView();
+    if (status == 4 || withDuration || !shownDetail.isEmpty()) [[unlikely]] {
+        const bool cancelled = status == 4;
+        const QStringView cancelledOn = cancelled ? made.dayMonth(stop, ColStopDate) : QStringView();
         const QStringView duration = withDuration ? text(Duration) : QStringView();
         const QStringView durationUnits = withDuration ? text(DurationUnits) : QStringView();
-        // Written into the room of the text a line before made, which no
-        // view shows any more.
-        QString& t = made.own[ColText];
-        t.resize(0);
-        t.reserve(orderText.size() + (status == 4 ? 10 + doctor.size() : 0) +
-                  duration.size() + durationUnits.size() + 2 + shownDetail.size() + 2);
-        if (status == 4) {
-            t += u"(取消 ";
-            t += cancelledOn;
-            t += u' ';
-            t += doctor;
-            t += u')';
-        }
-        t += orderText;
-        if (withDuration) {
-            t += u'(';
-            t += duration;
-            t += durationUnits;
-            t += u')';
-        }
-        if (!shownDetail.isEmpty()) {
-            t += u'【';
-            t += shownDetail;
-            t += u'】';
-        }
-        line[ColText] = t;
+        line[ColText] = made.orderText(orderText, cancelled ? &cancelledOn : nullptr, doctor, {duration, durationUnits},
+                                       withDuration, shownDetail);
     } else {
         line[ColText] = orderText;
     }
@@ -709,19 +792,24 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
         const Made::DoseView key{doseType, bits, unit};
         const Made::Doses::value_type* entry = made.recentDoses.find(
             [&key](const Made::Doses::value_type& e) { return Made::DoseEqual()(e.first, key); });
-        if (!entry) {
-            auto found = made.doses.find(key);
-            if (found == made.doses.end()) {
-                const QVariant dosage = doseType == QMetaType::LongLong ? QVariant(std::bit_cast<qlonglong>(bits))
-                                                                        : QVariant(std::bit_cast<double>(bits));
-                found = made.doses.emplace(Made::DoseKey{key.type, bits, unit.toString()}, doseText(dosage, unit)).first;
-            }
-            entry = &*found;
-            made.recentDoses.note(entry);
+        if (!entry) [[unlikely]] {
+            entry = [&]() __attribute__((noinline, cold)) {
+                auto found = made.doses.find(key);
+                if (found == made.doses.end()) {
+                    const QVariant dosage = doseType == QMetaType::LongLong ? QVariant(std::bit_cast<qlonglong>(bits))
+                                                                            : QVariant(std::bit_cast<double>(bits));
+                    found = made.doses.emplace(Made::DoseKey{key.type, bits, unit.toString()}, doseText(dosage, unit))
+                                .first;
+                }
+                made.recentDoses.note(&*found);
+                return &*found;
+            }();
         }
         line[ColDose] = entry->second;
     } else {
-        line[ColDose] = made.own[ColDose] = doseText(row.value(Dosage), unit);
+        line[ColDose] = [&]() __attribute__((noinline, cold)) -> QStringView {
+            return made.own[ColDose] = doseText(row.value(Dosage), unit);
+        }();
     }
 
     // The lines of one order follow each other: its number's text is made once.
@@ -736,16 +824,20 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
         if (orderNumber)
             t.size = integerDigits(*orderNumber, t.digits.data());
         else
-            t.text = text(OrderNo).toString();
+            [&]() __attribute__((noinline, cold)) { t.text = text(OrderNo).toString(); }();
     }
     const QStringView orderNo = made.orderNoTexts[made.lastOrderNoAt].view();
-    if (!previousOrderNo || !sameText(*previousOrderNo, orderNo)) {
+    // The line before of the same order shows the very characters written here.
+    const bool sameOrder = previousOrderNo && ((previousOrderNo->utf16() == orderNo.utf16() &&
+                                                previousOrderNo->size() == orderNo.size()) ||
+                                               sameText(*previousOrderNo, orderNo));
+    if (!sameOrder) {
         const DayTime start = row.dayTime(Start);
         line[ColDate] = made.dayMonth(start, ColDate);
         line[ColTime] = made.hourMinute(start, ColTime);
         // A route given as text is shown as it is; only a number is formatted.
         QStringView route;
-        const auto shownRoute = [&row, &made](QStringView& out) {
+        const auto shownRoute = [&row, &made](QStringView& out) __attribute__((noinline, cold)) {
             QStringView given;
             if (!row.givenText(Route, given))
                 return false;
@@ -758,9 +850,11 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
         if (row.shownByBytes(Route, made.shownRoutes, route, shownRoute)) {
             line[ColRoute] = route;
         } else {
-            line[ColRoute] = made.own[ColRoute] = Format(row.value(Route), QStringLiteral("0.##"));
+            line[ColRoute] = [&]() __attribute__((noinline, cold)) -> QStringView {
+                return made.own[ColRoute] = Format(row.value(Route), QStringLiteral("0.##"));
+            }();
         }
-        const auto shownFrequency = [&text, &made](QStringView& out) {
+        const auto shownFrequency = [&text, &made](QStringView& out) __attribute__((noinline, cold)) {
             const QStringView frequency = text(Frequency);
             out = frequency.isEmpty() ? QStringView()
                                       : made.shown(made.frequencies, made.recentFrequencies, frequency, [](const QString& f) {
@@ -772,8 +866,7 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
         row.shownByBytes(Frequency, made.shownFrequencies, frequency, shownFrequency);
         line[ColFrequency] = frequency;
     } else {
-        for (int c : {ColDate, ColTime, ColRoute, ColFrequency})
-            line[c] = QStringView();
+        line[ColDate] = line[ColTime] = line[ColRoute] = line[ColFrequency] = QStringView();
     }
     line[ColDoctor] = doctor;
     line[ColNurse] = text(Nurse);
@@ -783,8 +876,7 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
         line[ColStopDoctor] = text(StopDoctor);
         line[ColStopNurse] = text(StopNurse);
     } else {
-        for (int c : {ColStopDate, ColStopTime, ColStopDoctor, ColStopNurse})
-            line[c] = QStringView();
+        line[ColStopDate] = line[ColStopTime] = line[ColStopDoctor] = line[ColStopNurse] = QStringView();
     }
     line[ColOrderNo] = orderNo;
     for (const auto& [column, field] : {std::pair{ColSubNo, SubNo}, std::pair{ColStatus, Status}}) {
