@@ -769,13 +769,13 @@ FlexGrid::~FlexGrid()
 
 void FlexGrid::checkRow(int row) const
 {
-    if (row < 0 || row >= Rows())
+    if (row < 0 || row >= model_->table.rowCount())
         badIndex("Row");
 }
 
 void FlexGrid::checkCol(int col) const
 {
-    if (col < 0 || col >= Cols())
+    if (col < 0 || col >= model_->table.colCount())
         badIndex("Col");
 }
 

@@ -319,10 +319,14 @@ protected:
 private:
     friend class FlexGridDelegate;
 
-    void checkCell(int row, int col) const;
-    void checkRow(int row) const;
-    void checkRange(int& row1, int& col1, int& row2, int& col2) const;
-    void checkCol(int col) const;
+    // Inline (defined in FlexGrid.cpp, the one file that calls them): a
+    // function of the grid's own, built position-independent, is called,
+    // never inlined, and a list's writes check their cells tens of
+    // thousands of times.
+    inline void checkCell(int row, int col) const;
+    inline void checkRow(int row) const;
+    inline void checkRange(int& row1, int& col1, int& row2, int& col2) const;
+    inline void checkCol(int col) const;
     void writeText(int row, int col, QString text);
     void writeText(int row, int col, QString& cell, QString&& text);  // cell: the text of (row, col)
     void setCellColor(int setting, int row1, int col1, int row2, int col2, const QColor& color);

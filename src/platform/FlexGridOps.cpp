@@ -133,9 +133,13 @@ void GridTable::setRowCount(int count, const std::function<void(int row)>& added
     const size_t wanted = size_t(count);
     // Rows given up are kept for the rows added next: a window refills its
     // grid with thousands of rows at each load, and their cells need not be
-    // freed and allocated anew. A packed row has no cells to keep.
+    // freed and allocated anew. A packed row has no cells to keep. Whether
+    // a row has them is read from the row alone: a list of thousands of rows
+    // given up at once would otherwise wait for each row's block to come
+    // from memory, only to find what the row's own word says. A block of no
+    // cells kept as well is given its cells when it is taken back.
     while (rows.size() > wanted) {
-        if (rows.back().hasCells())
+        if (rows.back().hasBlock())
             spare_.push_back(std::move(rows.back()));
         rows.pop_back();
     }

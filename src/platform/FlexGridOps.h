@@ -142,6 +142,9 @@ public:
 
     // The row's cells: none while the row is packed.
     bool hasCells() const { return hasBlock_ && block_->count > 0; }
+    // Whether the row has a block (cells, or settings spilled into one),
+    // read from the row alone: its block is not touched.
+    bool hasBlock() const { return hasBlock_; }
     std::span<GridCell> cells()
     {
         return hasBlock_ ? std::span<GridCell>(block_->cells(), size_t(block_->count)) : std::span<GridCell>();

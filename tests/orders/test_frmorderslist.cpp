@@ -1487,4 +1487,73 @@ TEST_F(OrdersListTest, F2OpensTheTemplateImportOverTheListsPatient)
     delete fake;
 }
 
+// A load writes its rows over those the grid has from the load before (the
+// view keeps the rows that stay): whatever the list showed, the grid then
+// reads and looks as a window that never loaded anyone shows the same load.
+TEST_F(OrdersListTest, ALoadOverAnotherShowsAsAFirstLoad)
+{
+    auto shownRows = [](FlexGrid& g) {
+        QStringList out;
+        out << QStringLiteral("rows %1, at row %2").arg(g.Rows()).arg(g.Row());
+        for (int r = 0; r < g.Rows(); ++r) {
+            out << QStringLiteral("row %1: status %2, hidden %3").arg(r).arg(g.RowStatus(r)).arg(g.RowHidden(r));
+            for (int c = 0; c < g.Cols(); ++c)
+                out << QStringLiteral("%1,%2 \"%3\" %4 %5 %6")
+                           .arg(r)
+                           .arg(c)
+                           .arg(g.TextMatrix(r, c))
+                           .arg(g.Cell(flexcpForeColor, r, c).value<QColor>().name(QColor::HexArgb))
+                           .arg(g.Cell(flexcpBackColor, r, c).value<QColor>().name(QColor::HexArgb))
+                           .arg(g.Cell(flexcpFontBold, r, c).toBool());
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        QString bed;
+    };
+    const Case cases[] = {
+        {"the same bed again", [this] { loadBed(QStringLiteral("01")); }, QStringLiteral("01")},
+        {"over a shorter list", [this] { loadBed(QStringLiteral("03")); }, QStringLiteral("01")},
+        {"over a longer list", [this] { loadBed(QStringLiteral("01")); }, QStringLiteral("03")},
+        {"over rows marked, coloured, bold and hidden",
+         [this] {
+             loadBed(QStringLiteral("01"));
+             const int last = grid()->Rows() - 1;
+             grid()->setCellBackColor(1, 0, last, ColumnCount - 1, QColor(255, 255, 128));
+             grid()->setCellForeColor(1, 0, last, ColumnCount - 1, Qt::red);
+             grid()->setCellFontBold(2, 0, 2, ColumnCount - 1, true);
+             grid()->setRowHidden(3, true);
+             grid()->setRowStatus(4, 7);
+         },
+         QStringLiteral("01")},
+        {"with a row of the list picked",
+         [this] {
+             loadBed(QStringLiteral("01"));
+             grid()->Select(3, 2);
+         },
+         QStringLiteral("03")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        list = firstDepartmentOrdersList();
+        c.before();
+        list->close();  // forgets the last bed, so that the same bed loads again
+        loadBed(c.bed);
+        const QStringList reloaded = shownRows(*grid());
+        list = firstDepartmentOrdersList();
+        loadBed(c.bed);
+        const QStringList first = shownRows(*grid());
+        ASSERT_GT(first.size(), 2);
+        for (qsizetype i = 0; i < std::max(first.size(), reloaded.size()); ++i) {
+            const QString a = i < reloaded.size() ? reloaded[i] : QString();
+            const QString b = i < first.size() ? first[i] : QString();
+            ASSERT_EQ(a, b);
+        }
+    }
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+
 }  // namespace

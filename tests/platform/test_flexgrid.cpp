@@ -165,6 +165,15 @@ TEST(FlexGrid, AccessOutsideTheGridRaises)
         {"ColWidth", [&] { grid.setColWidth(3, 100); }},
         {"RowStatus", [&] { grid.RowStatus(-1); }},
         {"Cell range", [&] { grid.setCell(flexcpBackColor, 0, 0, 2, 1, QColor(Qt::red)); }},
+        {"row written whole, past the last row", [&] {
+             QString texts[] = {u"a"_s, u"b"_s};
+             grid.setRowTexts(2, texts, 2);
+         }},
+        {"row written whole, past the last column", [&] {
+             QString texts[] = {u"a"_s, u"b"_s, u"c"_s};
+             grid.setRowTexts(1, texts, 3);
+         }},
+        {"cell colour, past the last column", [&] { grid.setCellForeColor(1, 2, 1, 2, Qt::red); }},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);

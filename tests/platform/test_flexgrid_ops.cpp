@@ -1178,3 +1178,93 @@ TEST(FlexGridOps, PackedTextsReadSeveralAtOnceAsOneByOne)
     EXPECT_GT(whole, 0);
     EXPECT_GT(none, 0);
 }
+
+// Rows given up are kept for the next rows, whatever they held: cells,
+// packed texts, or packed texts with settings that spilled into a block of
+// no cells. Taken back and written, each must read as a row a table that
+// never held it makes and writes.
+TEST(FlexGridOps, RowsGivenUpAndTakenBackReadAsNewRows)
+{
+    constexpr int Cols = 3;
+    enum Kind { Cells, Packed, PackedSpilledStatus, PackedSpilledHeight, PackedSpilledLevel, CellsSpilled };
+    const Kind kinds[] = {Cells, Packed, PackedSpilledStatus, PackedSpilledHeight, PackedSpilledLevel, CellsSpilled};
+    GridTable reused;
+    reused.setColCount(Cols);
+    for (int round = 0; round < 2; ++round)
+        for (const Kind kind : kinds) {
+            reused.insertRow(reused.rowCount());
+            const int r = reused.rowCount() - 1;
+            const QStringView texts[] = {u"旧", u"old", u"7"};
+            if (kind == Cells || kind == CellsSpilled) {
+                for (int c = 0; c < Cols; ++c)
+                    reused.cell(r, c).text = texts[c].toString();
+                reused.changeLook(reused.cell(r, 1), [](CellLook& look) { look.foreColor = Qt::red; });
+            } else {
+                reused.packRow(r, texts, Cols);
+                reused.changeRowLook(reused.rows[size_t(r)], [](CellLook& look) { look.backColor = Qt::blue; });
+            }
+            GridRow& kept = reused.rows[size_t(r)];
+            if (kind == PackedSpilledStatus || kind == CellsSpilled)
+                kept.setStatus(9);
+            if (kind == PackedSpilledHeight)
+                kept.setHeightTwips(480);
+            if (kind == PackedSpilledLevel)
+                kept.setSubtotalLevel(1 << 25);
+            kept.hidden = true;
+            kept.subtotal = true;
+        }
+    // Among the rows given up are blocks of no cells, else the test misses
+    // its point.
+    ASSERT_TRUE(std::any_of(reused.rows.begin(), reused.rows.end(),
+                            [](const GridRow& r) { return r.hasBlock() && !r.hasCells(); }));
+
+    const auto write = [](GridTable& t) {
+        return [&t](int r) {
+            if (r % 3 == 0)
+                return;  // left as made
+            if (r % 3 == 1) {
+                t.cell(r, 0).text = u"新%1"_s.arg(r);
+                t.changeLook(t.cell(r, 2), [](CellLook& look) { look.bold = true; });
+                return;
+            }
+            const QString number = QString::number(r);
+            const QStringView texts[] = {u"packed", number};
+            t.packRow(r, texts, 2);
+        };
+    };
+    for (const int count : {1, 5, 12, 20}) {
+        SCOPED_TRACE(count);
+        reused.setRowCount(1);
+        reused.setRowCount(count, write(reused));
+        GridTable fresh;
+        fresh.setColCount(Cols);
+        fresh.setRowCount(count, write(fresh));
+        ASSERT_EQ(reused.rowCount(), count);
+        for (int r = 1; r < count; ++r) {
+            SCOPED_TRACE(r);
+            const GridRow& a = reused.rows[size_t(r)];
+            const GridRow& b = fresh.rows[size_t(r)];
+            EXPECT_EQ(a.status(), b.status());
+            EXPECT_EQ(a.heightTwips(), b.heightTwips());
+            EXPECT_EQ(a.subtotalLevel(), b.subtotalLevel());
+            EXPECT_EQ(a.hidden, b.hidden);
+            EXPECT_EQ(a.subtotal, b.subtotal);
+            for (int c = 0; c < Cols; ++c) {
+                EXPECT_EQ(reused.text(r, c), fresh.text(r, c)) << c;
+                EXPECT_EQ(reused.text(r, c).isNull(), fresh.text(r, c).isNull()) << c;
+                EXPECT_TRUE(reused.look(r, c) == fresh.look(r, c)) << c;
+            }
+        }
+        // Rows given up again, each kind as the rows of the next round.
+        reused.setRowCount(1);
+        for (int i = 0; i < int(std::size(kinds)); ++i) {
+            GridRow& row = reused.insertRow(reused.rowCount());
+            const QStringView texts[] = {u"x", u"y", u"z"};
+            reused.packRow(reused.rowCount() - 1, texts, Cols);
+            if (i % 2)
+                row.setStatus(5);
+            else
+                row.setHeightTwips(300);
+        }
+    }
+}

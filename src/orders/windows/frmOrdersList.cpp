@@ -829,9 +829,14 @@ void frmOrdersList::ShowEditButtons(bool flag)
 void frmOrdersList::FillOrderGrid(Recordset& orders)
 {
     std::optional<WaitCursor> wait;
+    // The grid is not emptied first: the refill writes its rows over those
+    // it has, and the views keep the rows that stay, where an emptied grid
+    // would have them drop every row and lay out as many again. A fill that
+    // fails before its refill empties the grid all the same: rows left from
+    // the last load would pass for this one's.
+    bool refilling = false;
     try {
         wait.emplace();
-        grdOrderList->setRows(1);
         grdOrderList->setRedraw(false);
         // The set is read once: its rows are taken over one at a time, each
         // made into the one row that serves them all, and the texts the grid
@@ -845,6 +850,7 @@ void frmOrdersList::FillOrderGrid(Recordset& orders)
         TakenRows rows(orders);
         OrderGridRow texts;
         const bool packed = rows.packed();
+        refilling = true;
         grdOrderList->refillRows(1, int(rows.size()), [&](int row) {
             if (packed)
                 reader->read(rows.nextCells(), texts);
@@ -854,6 +860,8 @@ void frmOrdersList::FillOrderGrid(Recordset& orders)
         });
         grdOrderList->setRedraw(true);
     } catch (...) {
+        if (!refilling)
+            grdOrderList->setRows(1);
         grdOrderList->setRedraw(true);
         wait.reset();
         ShowError(currentError());
