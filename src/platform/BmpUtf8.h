@@ -8,7 +8,7 @@
 // malformed sequence, a character beyond the plane, a leading byte-order
 // mark), which the caller then makes as its general reading makes the text.
 // Inline: a long list decodes a million cells.
-inline char16_t* decodeBmpUtf8(QByteArrayView bytes, char16_t* out)
+Q_ALWAYS_INLINE char16_t* decodeBmpUtf8(QByteArrayView bytes, char16_t* out)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = p + bytes.size();

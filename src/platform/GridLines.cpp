@@ -68,6 +68,25 @@ quint32 sameSizes(const char16_t* ends, const char16_t* otherEnds, int n)
     return n >= 32 ? same : same & ((quint32(1) << n) - 1);
 }
 
+// A line's ends (none past kPackedChars) as the packed row's characters.
+// Every line of a long list lays out its two dozen, so eight go at a time
+// where the machine can: each less 0x8000 fits a signed half-word exactly.
+void packEnds(const unsigned* ends, int n, char16_t* out)
+{
+    int c = 0;
+#if defined(__SSE2__)
+    const __m128i bias = _mm_set1_epi32(0x8000);
+    for (; c + 8 <= n; c += 8) {
+        const __m128i low = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + c)), bias);
+        const __m128i high = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + c + 4)), bias);
+        const __m128i packed = _mm_xor_si128(_mm_packs_epi32(low, high), _mm_set1_epi16(short(0x8000)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), packed);
+    }
+#endif
+    for (; c < n; ++c)
+        out[c] = char16_t(ends[c]);
+}
+
 }  // namespace
 
 GridLines::GridLines(int cols, std::optional<Repeats> repeats)
@@ -84,6 +103,7 @@ GridLines::GridLines(int cols, std::optional<Repeats> repeats)
             repeats_->columns |= quint32(1) << repeats_->key;
     }
     line_.resize(1 + size_t(cols_) + 256);
+    used_ = 1 + size_t(cols_);
 }
 
 void GridLines::add(QStringView text)
@@ -120,8 +140,7 @@ void GridLines::endLine(bool marked)
             mark |= TooLong;
         } else if (total > 0) {  // all empty: no row
             line_[0] = char16_t(cols_);
-            for (int c = 0; c < cols_; ++c)
-                line_[1 + size_t(c)] = char16_t(ends_[size_t(c)]);
+            packEnds(ends_.data(), cols_, line_.data() + 1);
             const QStringView layout(line_.data(), qsizetype(used_));
             row = repeats_ ? made(layout, total) : PackedTexts::copied(layout);
         }
@@ -142,6 +161,7 @@ void GridLines::endLine(bool marked)
     }
     marks_.push_back(mark);
     written_ = 0;
+    used_ = 1 + size_t(cols_);
 }
 
 GridLines::~GridLines()

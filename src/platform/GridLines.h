@@ -49,17 +49,13 @@ public:
     // written. A list that makes its texts (digits, decoded bytes) writes
     // them where they stay.
     // Both inline: a long list writes a million cells.
-    char16_t* cellRoom(size_t most)
+    Q_ALWAYS_INLINE char16_t* cellRoom(size_t most)
     {
-        // Room for the count and the ends before the texts, written when
-        // the line ends.
-        if (written_ == 0)
-            used_ = 1 + size_t(cols_);
         if (used_ + most > line_.size())
             grow(most);
         return line_.data() + used_;
     }
-    void cellWritten(size_t size)
+    Q_ALWAYS_INLINE void cellWritten(size_t size)
     {
         if (written_ >= cols_)
             return;
@@ -73,7 +69,7 @@ public:
     // which the caller then adds as its general reading makes the text.
     // Inline: a long list adds ten fields a line, of a few characters each,
     // where a call cost about as much as the decoding.
-    bool addUtf8(QByteArrayView bytes)
+    Q_ALWAYS_INLINE bool addUtf8(QByteArrayView bytes)
     {
         char16_t* const start = cellRoom(size_t(bytes.size()));
         const char16_t* const end = decodeBmpUtf8(bytes, start);
@@ -96,7 +92,7 @@ public:
     // The next cell as an amount's text (Currency::toChars). A bill's line
     // mostly shows one amount as its price, costs and charges, and the lines
     // of a run the same: the last amount's text is written again as it is.
-    void addMoney(Currency amount)
+    Q_ALWAYS_INLINE void addMoney(Currency amount)
     {
         char16_t* out = cellRoom(Currency::TextChars);
         if (moneyChars_ < 0 || amount.raw() != money_) {
@@ -148,7 +144,8 @@ private:
     int moneyChars_ = -1;
     char16_t moneyText_[Currency::TextChars] = {};
     // The line being written: its count, its ends, its texts (the first
-    // `used_` characters of a buffer that grows to the longest line).
+    // `used_` characters of a buffer that grows to the longest line). Room
+    // for the count and the ends comes first, written when the line ends.
     std::vector<char16_t> line_;
     size_t used_ = 0;
     std::vector<unsigned> ends_;   // where each of its texts ends

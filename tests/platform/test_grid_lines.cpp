@@ -378,3 +378,61 @@ TEST(GridLines, NumbersAndAmountsWrittenInPlaceReadAsTheirTexts)
         }
     }
 }
+
+// A line's texts end where they were written up to the most a packed row
+// holds, at any count of columns (a few, a whole number of eight, one or
+// more past it): ends across half of the most, at it exactly, empty texts
+// between, lines of short texts.
+TEST(GridLines, LinesUpToTheMostPackedKeepWhereEachTextEnds)
+{
+    for (const int cols : {1, 2, 7, 8, 9, 16, 23, 24, 25, 33}) {
+        SCOPED_TRACE(cols);
+        std::vector<std::vector<int>> sizes;
+        std::vector<int> wide(size_t(cols), 0);
+        wide[0] = 0x7FFF;
+        if (cols > 1)
+            wide[1] = 1;  // ends at 0x8000
+        for (int c = 2; c < cols - 1; ++c)
+            wide[size_t(c)] = c % 3;
+        int total = 0;
+        for (int size : wide)
+            total += size;
+        wide[size_t(cols - 1)] += 0xFFFF - total;  // the last ends at the most
+        sizes.push_back(wide);
+        std::vector<int> small(static_cast<size_t>(cols));
+        for (int c = 0; c < cols; ++c)
+            small[size_t(c)] = (c * 5 + 1) % 4;
+        sizes.push_back(small);
+        std::vector<int> lastOnly(size_t(cols), 0);
+        lastOnly.back() = 0x8001;
+        sizes.push_back(lastOnly);
+        for (bool repeats : {false, true}) {
+            SCOPED_TRACE(repeats ? "repeats kept once" : "each line whole");
+            GridLines lines(cols, repeats ? std::optional(GridLines::Repeats{0, ~quint32(0)}) : std::nullopt);
+            std::vector<QStringList> written;
+            for (size_t i = 0; i < sizes.size(); ++i) {
+                QStringList texts;
+                for (int c = 0; c < cols; ++c)
+                    texts << QString(sizes[i][size_t(c)], QChar(u'a' + (c + int(i)) % 26));
+                for (const QString& text : texts)
+                    lines.add(text);
+                lines.endLine();
+                written.push_back(texts);
+            }
+            std::vector<QStringView> cells(static_cast<size_t>(cols));
+            for (size_t i = 0; i < written.size(); ++i) {
+                SCOPED_TRACE(i);
+                // Taken as cells or as the packed row, in turn.
+                if ((i + size_t(cols)) % 2 == 0) {
+                    lines.take(i, cells.data());
+                    for (int c = 0; c < cols; ++c)
+                        EXPECT_EQ(cells[size_t(c)], written[i][c]) << c;
+                } else {
+                    const PackedTexts row = lines.takeRow(i);
+                    for (int c = 0; c < cols; ++c)
+                        EXPECT_EQ(row.text(c), written[i][c]) << c;
+                }
+            }
+        }
+    }
+}

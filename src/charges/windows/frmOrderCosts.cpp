@@ -101,11 +101,13 @@ public:
         lines_.cellWritten(0);
     }
     // A text field of the line as Text gives it, decoded from the
-    // statement's bytes where the connection handed them.
-    void field(const TextField& f)
+    // statement's bytes where the connection handed them. Written in the
+    // line's own code: ten fields a line of a few characters each, where a
+    // call cost more than the decoding.
+    Q_ALWAYS_INLINE void field(const TextField& f)
     {
-        if (!f.asBytes || !lines_.addUtf8(f.bytes))
-            lines_.add(f.text());
+        if (!f.asBytes || !lines_.addUtf8(f.bytes)) [[unlikely]]
+            addText(f);
     }
     // A number's text as CStr gives it: a whole one (the most quantities)
     // as its digits.
@@ -116,7 +118,7 @@ public:
         lines_.add(CStr(QVariant(d)));
     }
     void whole(qint64 value) { lines_.addWhole(value); }
-    void money(Currency amount) { lines_.addMoney(amount); }
+    Q_ALWAYS_INLINE void money(Currency amount) { lines_.addMoney(amount); }
     // A charge time as the grid shows it, "YYYY-MM-DD HH:MM:SS"; a time the
     // store handed as the digits of its stored text is written from them.
     void time(const std::optional<quint64>& digits, const QDateTime& date)
@@ -140,6 +142,8 @@ public:
     }
 
 private:
+    Q_DECL_COLD_FUNCTION Q_NEVER_INLINE void addText(const TextField& f) { lines_.add(f.text()); }
+
     GridLines& lines_;
     // The last time written from its digits, and its text.
     bool timeWritten_ = false;
