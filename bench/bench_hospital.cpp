@@ -12,7 +12,8 @@
 // (BarePickList.h); a row that reads files beside the store (the settings
 // file) has its raw side read them too, with plain system calls
 // (RawFiles.h). The figures of the last run of every benchmark are
-// printed as tables at the end (medians of the iterations).
+// printed as tables at the end (medians of the iterations; a ratio is the
+// median of the ratios of the turns, see pairedRatio).
 //
 // A nurse meets every path as the first call in a new process: every row is
 // also measured so, this program starting itself once per sample with the
@@ -173,6 +174,24 @@ QString duration(double s)
 QString ratio(double now, double yardstick)
 {
     return now > 0 && yardstick > 0 ? QStringLiteral("%1x").arg(now / yardstick, 0, 'f', 1) : QStringLiteral("-");
+}
+
+// The median of the ratios of samples taken in turns (a program's call and
+// its yardstick's right after it): a burst of load from elsewhere on the
+// machine slows both of a turn alike, where the ratio of the two medians can
+// set one side's slow turns against the other side's fast ones. 0: no pair.
+double pairedRatio(const std::vector<double>& now, const std::vector<double>& yardstick)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < now.size() && i < yardstick.size(); ++i)
+        if (now[i] > 0 && yardstick[i] > 0)
+            ratios.push_back(now[i] / yardstick[i]);
+    return median(std::move(ratios));
+}
+
+QString ratio(double r)
+{
+    return r > 0 ? QStringLiteral("%1x").arg(r, 0, 'f', 1) : QStringLiteral("-");
 }
 
 QString megabytes(double kb)
@@ -365,6 +384,9 @@ struct Figures {
     double rawEachCall = 0; // prepared anew on every call, every column read
     double first = 0;       // the first call in a new process, median of the processes
     double rawFirst = 0;
+    // Medians of the ratios of each turn (pairedRatio): warm, first call, and
+    // against the statements alone (rawRead) warm and first.
+    double ratioNow = 0, ratioFirst = 0, ratioRead = 0, ratioReadFirst = 0;
     double list = -1;    // the pick list's part of `now` (pinyin), seconds
     qint64 rows = -1;    // rows the function gave (-1: not a row count)
     qint64 rawRows = -1;
@@ -469,8 +491,8 @@ QString summaryText(const DemoScale& scale)
                                                          : QString::number(f.rows);
         text += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 |\n")
                     .arg(QString::fromStdString(f.shownPath()), duration(f.now), duration(f.raw),
-                         ratio(f.now, f.raw), duration(f.rawEachCall), duration(f.first), duration(f.rawFirst),
-                         ratio(f.first, f.rawFirst), f.list >= 0 ? duration(f.list) : QStringLiteral("-"), rows);
+                         ratio(f.ratioNow), duration(f.rawEachCall), duration(f.first), duration(f.rawFirst),
+                         ratio(f.ratioFirst), f.list >= 0 ? duration(f.list) : QStringLiteral("-"), rows);
     }
     // The rows that write PDF, or read files beside the store, have a raw
     // side of more than statements: the statements' own figures stay in view.
@@ -478,8 +500,8 @@ QString summaryText(const DemoScale& scale)
         return QStringLiteral("\n%1: its raw side is its statements prepared once (%2, first call %3; ratios to them "
                               "%4 and %5) and ")
             .arg(QString::fromStdString(f.shownPath()), duration(f.rawRead),
-                 f.rawReadFirst >= 0 ? duration(f.rawReadFirst) : QStringLiteral("-"), ratio(f.now, f.rawRead),
-                 ratio(f.first, f.rawReadFirst));
+                 f.rawReadFirst >= 0 ? duration(f.rawReadFirst) : QStringLiteral("-"), ratio(f.ratioRead),
+                 ratio(f.ratioReadFirst));
     };
     for (const Figures& f : gFigures)
         if (!f.pages.empty())
@@ -505,9 +527,9 @@ QString summaryText(const DemoScale& scale)
                 "model, kept hidden for its window) until painted, then hidden. Their statements alone:\n\n"
                 "| path | statements, prepared once | ratio | first call | ratio |\n|---|---|---|---|---|\n");
         text += QStringLiteral("| %1 | %2 | %3 | %4 | %5 |\n")
-                    .arg(QString::fromStdString(f.shownPath()), duration(f.rawRead), ratio(f.now, f.rawRead),
+                    .arg(QString::fromStdString(f.shownPath()), duration(f.rawRead), ratio(f.ratioRead),
                          f.rawReadFirst >= 0 ? duration(f.rawReadFirst) : QStringLiteral("-"),
-                         ratio(f.first, f.rawReadFirst));
+                         ratio(f.ratioReadFirst));
     }
     if (!gTasks.empty()) {
         text += QStringLiteral("\n| task | screen | now | yardstick | ratio | peak memory | yardstick's | ratio |\n"
@@ -1561,6 +1583,7 @@ void measure(benchmark::State& state, const Row& row)
     f.now = median(now);
     f.raw = median(raw);
     f.rawEachCall = median(rawEachCall);
+    f.ratioNow = pairedRatio(now, raw);
     f.list = call.list ? median(listed) : -1;
     f.rows = rows;
     f.rawRows = rows >= 0 ? read.rows : -1;
@@ -1568,13 +1591,14 @@ void measure(benchmark::State& state, const Row& row)
     f.statements = statements;
     if (!pages.empty() || bare || !files.empty()) {
         f.rawRead = median(rawRead);
+        f.ratioRead = pairedRatio(now, rawRead);
         f.files = call.files ? call.files() : QStringList();
         f.pages = std::move(pages);
         f.pickList = bare ? gPickers.lastTitle : QString();
         state.counters["raw_read_ms"] = f.rawRead * 1e3;
     }
     state.counters["raw_ms"] = f.raw * 1e3;
-    state.counters["ratio"] = f.raw > 0 ? f.now / f.raw : 0;
+    state.counters["ratio"] = f.ratioNow;
     state.counters["statements"] = double(statements.size());
     if (rows >= 0)
         state.counters["rows"] = double(rows);
@@ -1876,8 +1900,11 @@ void measureFirstCalls()
             }
         f.first = median(program);
         f.rawFirst = median(raw);
-        if (!rawRead.empty())
+        f.ratioFirst = pairedRatio(program, raw);
+        if (!rawRead.empty()) {
             f.rawReadFirst = median(rawRead);
+            f.ratioReadFirst = pairedRatio(program, rawRead);
+        }
         std::fprintf(stderr, "first call, %s: %s, raw %s\n", f.path.c_str(), qPrintable(duration(f.first)),
                      qPrintable(duration(f.rawFirst)));
     }
@@ -1888,7 +1915,8 @@ void measureFirstCalls()
 // The figures a row's line carries after its path, in this order.
 constexpr double Figures::* kFigureNumbers[] = {&Figures::now,     &Figures::raw,      &Figures::rawEachCall,
                                                 &Figures::first,   &Figures::rawFirst, &Figures::list,
-                                                &Figures::rawRead, &Figures::rawReadFirst};
+                                                &Figures::rawRead, &Figures::rawReadFirst, &Figures::ratioNow,
+                                                &Figures::ratioFirst, &Figures::ratioRead, &Figures::ratioReadFirst};
 
 // The figures of the rows, a line each, for the run that started this
 // process (the rows with a pick list, run on X).
