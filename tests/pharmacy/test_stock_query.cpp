@@ -2,6 +2,7 @@
 #include "pharmacy/windows/frmQueryStock.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
+#include "platform/FlexGridOps.h"
 #include "platform/OleColor.h"
 #include "platform/PrintSurface.h"
 #include "platform/VbValue.h"
@@ -11,10 +12,15 @@
 #include "PharmacyTest.h"
 #include "support/ShownModally.h"
 
+#include <QBrush>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 
+#include <functional>
 #include <limits>
 
 namespace {
@@ -473,6 +479,134 @@ TEST_F(StockQueryTest, ReportShowsTheGridUnderThePharmacysHeading)
     EXPECT_EQ(texts.filter("打印：").size(), 1);
     // The heading row takes its colour back once the report is closed.
     EXPECT_EQ(w.vsDetail->Cell(6, 0, 1).value<QColor>(), toQColor(0x8000000F));
+}
+
+// A query writes its lines over the rows the grid shows from whatever it
+// showed before, its merged names and package sizes taken off and made
+// again: the grid must then read and look exactly as a window that never
+// showed anything shows the same query, down to what the view is handed
+// for each cell and the cells it merges.
+TEST_F(StockQueryTest, AQueryOverAnotherShowsAsAFirstQuery)
+{
+    // A drug of three lines (its name merged over them, one package size
+    // over two), one of them in short supply.
+    store->execute("update phamstorenew.pham_stock_table set supply_ind = 1 where storage = '1101'"
+                   " and batch_no = 'B230415'");
+    // A cell's colour as the view is handed it: none, a colour or a brush.
+    auto colour = [](const QVariant& v) {
+        if (!v.isValid())
+            return QStringLiteral("none");
+        return (v.typeId() == QMetaType::QBrush ? v.value<QBrush>().color() : v.value<QColor>()).name(QColor::HexArgb);
+    };
+    auto shown = [&colour](frmQueryStock& window) {
+        FlexGrid& g = *window.vsDetail;
+        // The merges as the event loop makes them after a fill.
+        QCoreApplication::processEvents();
+        g.refreshMerges();
+        const QTableView& view = g;
+        const QAbstractItemModel& model = *g.model();
+        QStringList out;
+        // The column picked stays the user's, as it did when the grid was
+        // emptied before a query: only the rows are compared.
+        out << QStringLiteral("rows %1, cols %2, view rows %3, at row %4 to %5, merging %6")
+                   .arg(g.Rows())
+                   .arg(g.Cols())
+                   .arg(model.rowCount())
+                   .arg(g.Row())
+                   .arg(g.RowSel())
+                   .arg(g.MergeCells())
+            << window.LblRetailTotal->text() << window.LblPurchaseTotal->text();
+        for (int r = 0; r < g.Rows(); ++r) {
+            out << QStringLiteral("row %1: status %2, hidden %3/%4, height %5/%6")
+                       .arg(r)
+                       .arg(g.RowStatus(r))
+                       .arg(g.RowHidden(r))
+                       .arg(view.isRowHidden(r))
+                       .arg(g.RowHeight(r))
+                       .arg(view.rowHeight(r));
+            for (int c = 0; c < g.Cols(); ++c) {
+                const QModelIndex at = model.index(r, c);
+                out << QStringLiteral("%1,%2 \"%3\" \"%4\" %5 %6 %7 %8 span %9")
+                           .arg(r)
+                           .arg(c)
+                           .arg(g.TextMatrix(r, c), at.data(Qt::DisplayRole).toString())
+                           .arg(colour(at.data(Qt::ForegroundRole)), colour(at.data(Qt::BackgroundRole)))
+                           .arg(at.data(Qt::FontRole).value<QFont>().bold())
+                           .arg(at.data(Qt::TextAlignmentRole).toInt())
+                           .arg(QStringLiteral("%1x%2").arg(view.rowSpan(r, c)).arg(view.columnSpan(r, c)));
+            }
+        }
+        return out;
+    };
+    auto query = [](frmQueryStock& window, const char* drug) {
+        setBoxTag(window.txtPhamName, QString::fromLatin1(drug));
+        window.cmdQuery_Click();
+        QCoreApplication::processEvents();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(frmQueryStock&)> before;  // what the window showed before the query
+        const char* drug;                            // the query compared: a drug's code, or every drug
+    };
+    const Case cases[] = {
+        {"the same query again", [&](frmQueryStock& x) { query(x, ""); }, ""},
+        {"every drug over one drug's lines", [&](frmQueryStock& x) { query(x, "Y0001"); }, ""},
+        {"one drug's lines over every drug", [&](frmQueryStock& x) { query(x, ""); }, "Y0001"},
+        {"every drug over nothing found", [&](frmQueryStock& x) { query(x, "Y9999"); }, ""},
+        {"nothing found over every drug", [&](frmQueryStock& x) { query(x, ""); }, "Y9999"},
+        {"over lines coloured, bold, hidden, taller and marked",
+         [&](frmQueryStock& x) {
+             query(x, "");
+             FlexGrid& g = *x.vsDetail;
+             g.setCellBackColor(1, 0, 2, 10, QColor(255, 255, 128));
+             g.setCellForeColor(2, 0, 4, StockLines::Cols - 1, Qt::blue);
+             g.setCellFontBold(3, 1, 3, 6, true);
+             g.setRowHidden(2, true);
+             g.setRowHeight(3, 600);
+             g.setRowStatus(4, 7);
+         },
+         ""},
+        {"with a line of the list picked",
+         [&](frmQueryStock& x) {
+             query(x, "");
+             x.vsDetail->Select(3, 2);
+         },
+         "Y0001"},
+        {"over the lines of a set", [&](frmQueryStock& x) {
+             PhamStock server;
+             Recordset rs = server.QueryPhamStockTable("1101", "Y0003", QString(), QString(), QString());
+             x.FillStockGrid(rs);
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList again;
+        {
+            frmQueryStock x;
+            x.show();
+            x.TxtPhamDept->setText(QStringLiteral("西药房"));
+            setBoxTag(x.TxtPhamDept, QStringLiteral("1101"));
+            c.before(x);
+            shown(x);  // its merges made
+            query(x, c.drug);
+            again = shown(x);
+        }
+        frmQueryStock fresh;
+        fresh.show();
+        fresh.TxtPhamDept->setText(QStringLiteral("西药房"));
+        setBoxTag(fresh.TxtPhamDept, QStringLiteral("1101"));
+        query(fresh, c.drug);
+        const QStringList first = shown(fresh);
+        ASSERT_GT(first.size(), 3);
+        // A drug's lines still merge its name and package size.
+        EXPECT_EQ(fresh.vsDetail->MergeCells(), flexMergeFree);
+        for (qsizetype i = 0; i < std::max(first.size(), again.size()); ++i)
+            ASSERT_EQ((i < again.size() ? again[i] : QString()).toStdString(),
+                      (i < first.size() ? first[i] : QString()).toStdString())
+                << i;
+    }
+    EXPECT_TRUE(ui->shown.empty()) << ui->texts().join('|').toStdString();
 }
 
 } // namespace

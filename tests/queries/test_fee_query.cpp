@@ -7,6 +7,7 @@
 #include "QueriesSupport.h"
 #include "db/Recordset.h"
 #include "platform/FlexGrid.h"
+#include "platform/FlexGridOps.h"
 #include "platform/PrintSurface.h"
 #include "platform/UiServices.h"
 #include "servers/InpBillDetails.h"
@@ -18,14 +19,19 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QAction>
+#include <QBrush>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -492,6 +498,140 @@ TEST_F(FeeDocuments, UnknownDocumentDrawsNothing)
     EXPECT_FALSE(p.vsPrint().IsDocOpen());
     EXPECT_LE(p.vsPrint().PageCount(), 1);
     EXPECT_TRUE(p.vsPrint().pages().empty() || p.vsPrint().page(1).texts().isEmpty());
+}
+
+// A query writes its lines over the rows the grid shows from whatever it
+// showed before (the views keep the rows that stay): the grid must then read
+// and look exactly as a window that never showed anything shows the same
+// query, down to what the view is handed for each cell.
+TEST_F(FeeQueryWindow, AQueryOverAnotherShowsAsAFirstQuery)
+{
+    UiRecorder ui;
+    const QString longName = QString(70000, QChar(0x836F));
+    auto setName = [this](const QString& name) {
+        store->execute(QStringLiteral("update inpbill.dbo.inp_bill_detail set item_name = ?"
+                                      " where patient_id = 'P0001' and item_no = 2"),
+                       {name});
+    };
+    // A cell's colour as the view is handed it: none, a colour or a brush.
+    auto colour = [](const QVariant& v) {
+        if (!v.isValid())
+            return QStringLiteral("none");
+        return (v.typeId() == QMetaType::QBrush ? v.value<QBrush>().color() : v.value<QColor>()).name(QColor::HexArgb);
+    };
+    auto shown = [&colour](frmbrfbcx& window) {
+        FlexGrid& g = *window.grdCosts;
+        const QTableView& view = g;
+        const QAbstractItemModel& model = *g.model();
+        QStringList out;
+        // The column picked stays the nurse's, as it did when the grid was
+        // emptied before a query: only the rows are compared.
+        out << QStringLiteral("rows %1, cols %2, view rows %3, at row %4 to %5")
+                   .arg(g.Rows())
+                   .arg(g.Cols())
+                   .arg(model.rowCount())
+                   .arg(g.Row())
+                   .arg(g.RowSel())
+               << window.lbCosts->text();
+        for (int r = 0; r < g.Rows(); ++r) {
+            out << QStringLiteral("row %1: status %2, subtotal %3, hidden %4/%5, height %6/%7")
+                       .arg(r)
+                       .arg(g.RowStatus(r))
+                       .arg(g.IsSubtotal(r))
+                       .arg(g.RowHidden(r))
+                       .arg(view.isRowHidden(r))
+                       .arg(g.RowHeight(r))
+                       .arg(view.rowHeight(r));
+            for (int c = 0; c < g.Cols(); ++c) {
+                const QModelIndex at = model.index(r, c);
+                out << QStringLiteral("%1,%2 \"%3\" \"%4\" %5 %6 %7 %8")
+                           .arg(r)
+                           .arg(c)
+                           .arg(g.TextMatrix(r, c), at.data(Qt::DisplayRole).toString())
+                           .arg(colour(at.data(Qt::ForegroundRole)), colour(at.data(Qt::BackgroundRole)))
+                           .arg(at.data(Qt::FontRole).value<QFont>().bold())
+                           .arg(at.data(Qt::TextAlignmentRole).toInt());
+            }
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(frmbrfbcx&)> before;  // what the window showed before the query
+        QDate from, to;
+        QString name;  // of line 2 in the query compared
+    };
+    const QString usual = QStringLiteral("血常规");
+    const QDate march2(2024, 3, 2), march4(2024, 3, 4);
+    auto query = [](frmbrfbcx& window, QDate from, QDate to) {
+        window.dtStartDate->setDate(from);
+        window.dtEndDate->setDate(to);
+        window.cbQuery_Click();
+        QCoreApplication::processEvents();
+    };
+    const Case cases[] = {
+        {"the same query again", [&](frmbrfbcx& x) { query(x, kMarch1, kMarch3); }, kMarch1, kMarch3, usual},
+        {"over a longer list", [&](frmbrfbcx& x) { query(x, kMarch1, march4); }, kMarch1, march2, usual},
+        {"over a shorter list", [&](frmbrfbcx& x) { query(x, march2, march2); }, kMarch1, march4, usual},
+        {"over nothing found", [&](frmbrfbcx& x) { query(x, QDate(2024, 2, 1), QDate(2024, 2, 1)); }, kMarch1,
+         march4, usual},
+        {"nothing found over a list", [&](frmbrfbcx& x) { query(x, kMarch1, march4); }, QDate(2024, 2, 1),
+         QDate(2024, 2, 1), usual},
+        {"over rows coloured, bold, hidden, taller and marked",
+         [&](frmbrfbcx& x) {
+             query(x, kMarch1, march4);
+             FlexGrid& g = *x.grdCosts;
+             g.setCellBackColor(1, 0, 2, 10, QColor(255, 255, 128));
+             g.setCellForeColor(2, 0, 4, 19, Qt::red);
+             g.setCellFontBold(3, 1, 3, 6, true);
+             g.setRowHidden(2, true);
+             g.setRowHeight(3, 600);
+             g.setRowStatus(4, 7);
+         },
+         kMarch1, march4, usual},
+        {"over subtotals",
+         [&](frmbrfbcx& x) {
+             query(x, kMarch1, march4);
+             x.grdCosts->Subtotal(flexSTSum, 0, 6);
+         },
+         kMarch1, kMarch3, usual},
+        {"over the class totals", [&](frmbrfbcx& x) { x.cbSave_Click(); }, kMarch1, kMarch3, usual},
+        {"with a line of the list picked",
+         [&](frmbrfbcx& x) {
+             query(x, kMarch1, march4);
+             x.grdCosts->Select(3, 2);
+         },
+         kMarch1, kMarch3, usual},
+        {"over a line too long to pack",
+         [&](frmbrfbcx& x) {
+             setName(longName);
+             query(x, kMarch1, march4);
+         },
+         kMarch1, march4, usual},
+        {"a line too long to pack over packed ones", [&](frmbrfbcx& x) { query(x, kMarch1, march4); }, kMarch1,
+         march4, longName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setName(usual);
+        w = std::make_unique<frmbrfbcx>();
+        w->show();
+        ASSERT_TRUE(lookUp(QStringLiteral("01")));
+        c.before(*w);
+        setName(c.name);
+        query(*w, c.from, c.to);
+        const QStringList again = shown(*w);
+        w = std::make_unique<frmbrfbcx>();
+        w->show();
+        ASSERT_TRUE(lookUp(QStringLiteral("01")));
+        query(*w, c.from, c.to);
+        const QStringList first = shown(*w);
+        ASSERT_GT(first.size(), 2);
+        for (qsizetype i = 0; i < std::max(first.size(), again.size()); ++i)
+            ASSERT_EQ(i < again.size() ? again[i] : QString(), i < first.size() ? first[i] : QString()) << i;
+    }
+    setName(usual);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 
 }  // namespace

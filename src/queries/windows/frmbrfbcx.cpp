@@ -379,8 +379,10 @@ void frmbrfbcx::cbQuery_Click()
         // line's packed texts over as its row.
         GridLines& lines = fees.lines;
         FlexGrid& g = *grdCosts;
-        g.setRows(1);
         g.setRedraw(false);
+        // Written over the rows the grid shows, not into an emptied grid:
+        // the views keep the rows that stay instead of dropping every row
+        // and laying out as many again.
         g.refillRows(1, int(lines.size()), [&](int row) {
             const size_t i = size_t(row - 1);
             if (PackedTexts packed = lines.takeRow(i); !packed.isNull()) {
