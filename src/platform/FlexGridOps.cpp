@@ -252,13 +252,10 @@ void GridTable::pack(GridRow& r, const QStringView* texts, int count, QStringVie
     r.setPacked(PackedTexts(std::move(*packed)));
 }
 
-void GridTable::setPacked(int row, PackedTexts&& packed)
+void GridTable::setPackedInto(GridRow& r, PackedTexts&& packed)
 {
-    GridRow& r = rows[size_t(row)];
-    // A row just added (a list refilled) has no block, so no cells to look
-    // at: its look is the row's own.
-    quint32 look = r.look;
-    if (packed.count() > cols || (r.hasBlock() && !hasOneLook(r, look))) {
+    quint32 look = 0;
+    if (packed.count() > cols || !hasOneLook(r, look)) {
         const PackedTexts held = std::move(packed);
         std::vector<QStringView> texts;
         for (int c = 0; c < held.count(); ++c)
