@@ -93,17 +93,18 @@ struct DayTime
 
 DayTime dayTimeOfDigits(quint64 d)
 {
+    // The day and the time of day split once, each then taken apart in 32
+    // bits: a long stay's sheet takes thousands of dates apart.
+    const quint64 day = d / 1000000;
+    const quint32 time = quint32(d - day * 1000000);
+    const quint32 monthDay = quint32(day % 10000);
     DayTime t;
-    t.second = int(d % 100);
-    d /= 100;
-    t.minute = int(d % 100);
-    d /= 100;
-    t.hour = int(d % 100);
-    d /= 100;
-    t.day = int(d % 100);
-    d /= 100;
-    t.month = int(d % 100);
-    t.year = int(d / 100);
+    t.second = int(time % 100);
+    t.minute = int(time / 100 % 100);
+    t.hour = int(time / 10000);
+    t.day = int(monthDay % 100);
+    t.month = int(monthDay / 100);
+    t.year = int(day / 10000);
     return t;
 }
 

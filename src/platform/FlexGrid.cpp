@@ -943,10 +943,15 @@ void noteTicks(FlexGridModel& model, int row, TextOf textOf, int count)
             break;
         ColumnInfo& info = model.columns[size_t(c)];
         const QStringView text = textOf(c);
+        // The tick noted already, written again (every line of a long list
+        // ticked alike): it is a ticked text, trimmed, so nothing changes.
+        const QStringView noted = info.tickText;
+        if (!noted.isEmpty() && text.size() == noted.size() &&
+            std::equal(text.begin(), text.end(), noted.begin(), [](QChar a, QChar b) { return a == b; }))
+            continue;
         if (isTickedText(text)) {
-            // Mostly the tick noted already, told in place.
+            // Another spelling of the tick noted, told in place.
             const QStringView tick = text.trimmed();
-            const QStringView noted = info.tickText;
             if (noted.size() != tick.size() || !std::equal(tick.begin(), tick.end(), noted.begin(),
                                                            [](QChar a, QChar b) { return a == b; }))
                 info.tickText = tick.toString();

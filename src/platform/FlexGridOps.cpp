@@ -252,9 +252,8 @@ void GridTable::pack(GridRow& r, const QStringView* texts, int count, QStringVie
     r.setPacked(PackedTexts(std::move(*packed)));
 }
 
-void GridTable::setPacked(int row, PackedTexts&& packed)
+void GridTable::setPackedInto(GridRow& r, PackedTexts&& packed)
 {
-    GridRow& r = rows[size_t(row)];
     quint32 look = 0;
     if (packed.count() > cols || !hasOneLook(r, look)) {
         const PackedTexts held = std::move(packed);

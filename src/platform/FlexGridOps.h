@@ -314,8 +314,17 @@ public:
     void pack(GridRow& row, const QStringView* texts, int count, QStringView ready = {});
     // Writes a row's texts packed by packedRow() (or by GridLines), taken
     // over as they are where the row can keep them so, otherwise as
-    // packRow() writes them.
-    void setPacked(int row, PackedTexts&& packed);
+    // packRow() writes them. A row without a block (a row just added) keeps
+    // them at once, in its writer's own code: a refill writes thousands.
+    void setPacked(int row, PackedTexts&& packed)
+    {
+        GridRow& r = rows[size_t(row)];
+        if (!r.hasBlock() && packed.count() <= cols) [[likely]] {
+            r.setPacked(std::move(packed));
+            return;
+        }
+        setPackedInto(r, std::move(packed));
+    }
     // Gives a packed row the look changed by `change(CellLook&)`.
     template <class Change>
     void changeRowLook(GridRow& row, Change&& change)
@@ -363,6 +372,7 @@ public:
 
 private:
     quint32 lookNumber(const CellLook& look);
+    void setPackedInto(GridRow& row, PackedTexts&& packed);
     void unpack(GridRow& row) const;
     bool hasOneLook(const GridRow& row, quint32& look) const;
 

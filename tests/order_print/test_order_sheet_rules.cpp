@@ -419,4 +419,39 @@ TEST_F(OrderSheetStoreTest, ProceduresGiveTheSheetsOrdersAndThePrintedLines)
     EXPECT_EQ(printedLineCount(none, 100), 0);
 }
 
+// A date handed over as the digits of its stored text shows as the same
+// date-time given whole: its day, month, hour and minute in every place a
+// line shows a date, for the first and last of each part and the digits
+// around each ten.
+TEST(OrderGridLine, DatesAsStoredDigitsShowAsTheirDateTimes)
+{
+    const char* const dates[] = {"1899-12-30 00:00:00", "2024-01-01 00:00:00", "2024-02-29 09:09:09",
+                                 "2024-03-10 10:10:10", "2024-09-19 19:19:59", "2024-10-20 20:20:00",
+                                 "2024-11-30 23:59:58", "2024-12-31 23:59:59", "9999-12-31 23:59:59",
+                                 "0001-01-01 00:00:00"};
+    for (const char* start : dates) {
+        for (const char* stop : {dates[0], dates[7], start}) {
+            SCOPED_TRACE(std::string(start) + " to " + stop);
+            auto whole = [](const char* text) {
+                const QDateTime t = QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                EXPECT_TRUE(t.isValid());
+                return QVariant(t);
+            };
+            auto digits = [](const char* text) {
+                QString d = QString::fromLatin1(text);
+                d.remove(u'-').remove(u' ').remove(u':');
+                return QVariant::fromValue(DateText::StoredDigits{d.toULongLong()});
+            };
+            for (int status : {3, 4}) {
+                const QStringList asDigits = lineOf(orderRow({{"order_status", status}, {"start_time", digits(start)},
+                                                              {"stop_time", digits(stop)}}));
+                const QStringList asWhole = lineOf(orderRow({{"order_status", status}, {"start_time", whole(start)},
+                                                             {"stop_time", whole(stop)}}));
+                EXPECT_EQ(asDigits, asWhole);
+                EXPECT_EQ(asDigits[ColDate], QString::fromLatin1(start + 8, 2) + u'/' + QString::fromLatin1(start + 5, 2));
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -1511,3 +1511,69 @@ TEST(FlexGrid, PictureHoldsWhatIsShown)
     EXPECT_EQ(pic.cells[1][0].rowSpan, 2);
     EXPECT_TRUE(pic.cells[2][0].covered);
 }
+
+// Rows written one after the other, packed (a string's row or one carved
+// from a block) or cell by cell, leave the same tick text noted for the
+// box column: the text a tick then writes. A row packed with the tick
+// already noted is told apart from one with another spelling of a tick, an
+// untick or no tick at all.
+TEST(FlexGrid, RowsWrittenInTurnNoteTheLastTickedTextWhateverItsRows)
+{
+    struct Case
+    {
+        std::vector<const char*> ticks;  // column 0 of rows 1, 2, ...
+        const char* written;             // what a tick then writes
+    };
+    const Case cases[] = {
+        {{"-1", "-1", "-1"}, "-1"},
+        {{"-1", "+1"}, "+1"},
+        {{"-1", "+1", "-1"}, "-1"},
+        {{"-1", " -1", "-1 "}, "-1"},
+        {{"-1", "0", "", "x"}, "-1"},
+        {{"True", "true"}, "true"},
+        {{"1", "0", "True", " 1 "}, "1"},
+        {{"5", "5 ", "05"}, "05"},
+        {{"", "0"}, "-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.ticks));
+        enum How { ByCells, Packed, Carved };
+        const int n = int(c.ticks.size());
+        PackedTexts::Carver carver;
+        auto write = [&](FlexGrid& grid, How how) {
+            grid.resize(600, 200);
+            grid.setCols(2);
+            grid.setRows(n + 2);
+            grid.setEditable(flexEDKbdMouse);
+            grid.setColDataType(0, flexDTBoolean);
+            for (int r = 1; r <= n; ++r) {
+                const QString texts[] = {QString::fromLatin1(c.ticks[size_t(r - 1)]), QStringLiteral("医嘱")};
+                const QStringView views[] = {texts[0], texts[1]};
+                if (how == ByCells) {
+                    grid.setTextMatrix(r, 0, texts[0]);
+                    grid.setTextMatrix(r, 1, texts[1]);
+                } else if (how == Packed) {
+                    std::optional<QString> row = packedRow(views, 2);
+                    ASSERT_TRUE(row);
+                    grid.setPackedRow(r, std::move(*row));
+                } else {
+                    grid.setPackedRow(r, carver.carve(views, 2, size_t(texts[0].size() + texts[1].size())));
+                }
+            }
+            grid.show();
+        };
+        FlexGrid byCells, packed, carved;
+        write(byCells, ByCells);
+        write(packed, Packed);
+        write(carved, Carved);
+        for (FlexGrid* grid : {&byCells, &packed, &carved}) {
+            grid->setTextMatrix(n + 1, 0, "0");
+            grid->Select(n + 1, 0);
+            sendKey(grid, Qt::Key_Space, " ");
+            EXPECT_EQ(grid->TextMatrix(n + 1, 0).toStdString(), c.written)
+                << (grid == &byCells ? "cell by cell" : grid == &packed ? "packed" : "carved");
+            for (int r = 1; r <= n; ++r)
+                EXPECT_EQ(grid->TextMatrix(r, 0).toStdString(), c.ticks[size_t(r - 1)]);
+        }
+    }
+}

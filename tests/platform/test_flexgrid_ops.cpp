@@ -1268,3 +1268,56 @@ TEST(FlexGridOps, RowsGivenUpAndTakenBackReadAsNewRows)
         }
     }
 }
+
+// A row taken over packed reads as the same texts packed into it from the
+// texts themselves, whatever the row held: nothing (a row just added), a
+// look of its own, cells of one look or of several, settings kept in a
+// block; and whatever the packed row holds: no texts, fewer than the
+// columns, as many, more (those past the last column dropped, also once
+// columns are added).
+TEST(FlexGridOps, RowsTakenOverPackedReadAsTheirTextsPacked)
+{
+    constexpr int Cols = 3;
+    const std::vector<std::vector<QStringView>> rows = {
+        {}, {u"甲"}, {u"a", u"", u"c"}, {u"a", u"b", u"c", u"d", u"长期"}};
+    enum Kind { Added, Looked, OneLookCells, CellsOfTwoLooks, Status, Height };
+    for (const Kind kind : {Added, Looked, OneLookCells, CellsOfTwoLooks, Status, Height}) {
+        for (const std::vector<QStringView>& texts : rows) {
+            SCOPED_TRACE(::testing::Message() << "kind " << kind << ", " << texts.size() << " texts");
+            GridTable taken, packed;
+            for (GridTable* t : {&taken, &packed}) {
+                t->setColCount(Cols);
+                t->setRowCount(2);
+                GridRow& row = t->rows[1];
+                if (kind == Looked)
+                    t->changeRowLook(row, [](CellLook& look) { look.backColor = Qt::blue; });
+                if (kind == OneLookCells || kind == CellsOfTwoLooks) {
+                    for (int c = 0; c < Cols; ++c)
+                        t->cell(1, c).text = u"旧"_s;
+                    if (kind == CellsOfTwoLooks)
+                        t->changeLook(t->cell(1, 1), [](CellLook& look) { look.bold = true; });
+                }
+                if (kind == Status)
+                    row.setStatus(9);
+                if (kind == Height)
+                    row.setHeightTwips(480);
+            }
+            const int n = int(texts.size());
+            std::optional<QString> made = packedRow(texts.data(), n);
+            ASSERT_TRUE(made);
+            taken.setPacked(1, PackedTexts(std::move(*made)));
+            packed.packRow(1, texts.data(), n);
+            for (const int cols : {Cols, Cols + 2}) {
+                taken.setColCount(cols);
+                packed.setColCount(cols);
+                for (int c = 0; c < cols; ++c) {
+                    EXPECT_EQ(taken.text(1, c), packed.text(1, c)) << c;
+                    EXPECT_TRUE(taken.look(1, c) == packed.look(1, c)) << c;
+                }
+            }
+            EXPECT_EQ(taken.rows[1].status(), packed.rows[1].status());
+            EXPECT_EQ(taken.rows[1].heightTwips(), packed.rows[1].heightTwips());
+            EXPECT_EQ(taken.rows[1].hasCells(), packed.rows[1].hasCells());
+        }
+    }
+}
