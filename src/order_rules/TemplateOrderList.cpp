@@ -193,7 +193,7 @@ struct ToLine {
         }
         // The dose's number, made once a load, then its unit's stored text.
         if (QByteArrayView unit; row.utf8(unitColumn, unit)) {
-            const QString& number = doses(dose, QString());
+            const QString& number = doses.number(dose);
             char16_t* const start = lines.cellRoom(size_t(number.size() + unit.size()));
             std::memcpy(start, number.constData(), size_t(number.size()) * sizeof(char16_t));
             if (const char16_t* end = decodeBmpUtf8(unit, start + number.size())) {
@@ -351,6 +351,16 @@ const QString& DoseTexts::operator()(double dose, const QString& unit)
         return made_[count_++].text;
     }
     return last_;
+}
+
+const QString& DoseTexts::number(double dose)
+{
+    // Asked for every dose of a list, whose unit is written after it: the
+    // doses alone are told apart by their number.
+    for (size_t i = 0; i < count_; ++i)
+        if (made_[i].dose == dose && made_[i].unit.isEmpty())
+            return made_[i].text;
+    return (*this)(dose, QString());
 }
 
 qint16 numberCell(const QString& text)

@@ -63,6 +63,8 @@ class DoseTexts
 public:
     // Valid until the next call.
     const QString& operator()(double dose, const QString& unit);
+    // The same without a unit: the dose's number alone.
+    const QString& number(double dose);
 
 private:
     struct Made {
