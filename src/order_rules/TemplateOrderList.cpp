@@ -285,8 +285,9 @@ RowReader::RowReader(const QStringList& names)
     std::copy(std::begin(at_), std::end(at_), knownAt);
 }
 
+// Inline into the two writers, each a row's one call.
 template <class Out>
-void RowReader::write(RowCells& row, Out& out, const QString& first)
+Q_ALWAYS_INLINE void RowReader::write(RowCells& row, Out& out, const QString& first)
 {
     NumberCell sub;
     sub.read(row, at_[SubNo]);
@@ -351,16 +352,6 @@ const QString& DoseTexts::operator()(double dose, const QString& unit)
         return made_[count_++].text;
     }
     return last_;
-}
-
-const QString& DoseTexts::number(double dose)
-{
-    // Asked for every dose of a list, whose unit is written after it: the
-    // doses alone are told apart by their number.
-    for (size_t i = 0; i < count_; ++i)
-        if (made_[i].dose == dose && made_[i].unit.isEmpty())
-            return made_[i].text;
-    return (*this)(dose, QString());
 }
 
 qint16 numberCell(const QString& text)
