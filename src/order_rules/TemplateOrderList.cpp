@@ -167,12 +167,14 @@ QString cellText(RowCells& row, int column)
 struct ToLine {
     GridLines& lines;
     void add(QStringView text) { lines.add(text); }
-    void addEmpty()
+    // Inline: a row has six empty cells.
+    Q_ALWAYS_INLINE void addEmpty()
     {
         lines.cellRoom(0);
         lines.cellWritten(0);
     }
-    void addCell(RowCells& row, int column)
+    // Inline, as the rest of a row's writing: a row has two to five of them.
+    Q_ALWAYS_INLINE void addCell(RowCells& row, int column)
     {
         // A stored text is decoded where the line keeps it, without a text
         // of its own made on the way (nor looked up among the texts met).
@@ -191,7 +193,7 @@ struct ToLine {
         }
         // The dose's number, made once a load, then its unit's stored text.
         if (QByteArrayView unit; row.utf8(unitColumn, unit)) {
-            const QString& number = doses(dose, QString());
+            const QString& number = doses.number(dose);
             char16_t* const start = lines.cellRoom(size_t(number.size() + unit.size()));
             std::memcpy(start, number.constData(), size_t(number.size()) * sizeof(char16_t));
             if (const char16_t* end = decodeBmpUtf8(unit, start + number.size())) {
@@ -201,12 +203,28 @@ struct ToLine {
         }
         lines.add(doses(dose, cellText(row, unitColumn)));
     }
-    void addNumber(const RowReader::NumberCell& cell)
+    Q_ALWAYS_INLINE void addNumber(const RowReader::NumberCell& cell)
     {
-        if (cell.whole)
-            lines.cellWritten(size_t(integerDigits(cell.number, lines.cellRoom(20))));
-        else
+        if (!cell.whole) {
             lines.add(cell.shown);
+            return;
+        }
+        // A type, an order's number and its sub-order's are mostly of one or
+        // two digits, written here without a call for them.
+        if (quint64(cell.number) < 100) {
+            char16_t* const out = lines.cellRoom(2);
+            const int n = int(cell.number);
+            if (n < 10) {
+                out[0] = char16_t(u'0' + n);
+                lines.cellWritten(1);
+            } else {
+                out[0] = char16_t(u'0' + n / 10);
+                out[1] = char16_t(u'0' + n % 10);
+                lines.cellWritten(2);
+            }
+            return;
+        }
+        lines.cellWritten(size_t(integerDigits(cell.number, lines.cellRoom(20))));
     }
     void end() { lines.endLine(); }
 };
@@ -235,7 +253,8 @@ struct ToTexts {
 
 }  // namespace
 
-void RowReader::NumberCell::read(RowCells& row, int column)
+// Inline: a row reads two or three of them.
+Q_ALWAYS_INLINE void RowReader::NumberCell::read(RowCells& row, int column)
 {
     whole = row.integer(column, number);
     if (!whole)
@@ -266,8 +285,9 @@ RowReader::RowReader(const QStringList& names)
     std::copy(std::begin(at_), std::end(at_), knownAt);
 }
 
+// Inline into the two writers, each a row's one call.
 template <class Out>
-void RowReader::write(RowCells& row, Out& out, const QString& first)
+Q_ALWAYS_INLINE void RowReader::write(RowCells& row, Out& out, const QString& first)
 {
     NumberCell sub;
     sub.read(row, at_[SubNo]);

@@ -63,6 +63,16 @@ class DoseTexts
 public:
     // Valid until the next call.
     const QString& operator()(double dose, const QString& unit);
+    // The same without a unit: the dose's number alone. Inline: asked for
+    // every dose of a list, whose unit is written after it, the doses alone
+    // told apart by their number.
+    const QString& number(double dose)
+    {
+        for (size_t i = 0; i < count_; ++i)
+            if (made_[i].dose == dose && made_[i].unit.isEmpty())
+                return made_[i].text;
+        return (*this)(dose, QString());
+    }
 
 private:
     struct Made {

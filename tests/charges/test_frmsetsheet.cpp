@@ -2,11 +2,13 @@
 
 #include "ChargeTemplateStore.h"
 #include "core/ChargeEntryGrid.h"
+#include "core/PriceClasses.h"
 #include "platform/AppPaths.h"
 #include "platform/FlexGrid.h"
 #include "platform/PrintSurface.h"
 #include "platform/TaggedList.h"
 #include "platform/UiServices.h"
+#include "platform/VbValue.h"
 #include "printing/FrmPrintPre.h"
 #include "servers/PickerServices.h"
 #include "support/GoldenPages.h"
@@ -22,6 +24,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
+#include <limits>
 
 namespace {
 
@@ -601,6 +606,155 @@ TEST_F(TemplateSheetTest, PrintShowsTheTemplateOnThePreviewWithTheNumberColumn)
     ShownModally<FrmPrintPre> none;
     sheet->cmdPrint_Click();
     EXPECT_FALSE(none.shown);
+}
+
+// A template shown writes its rows over those the grid has from the one
+// before (the view keeps the rows that stay): whatever the grid showed, it
+// then reads and looks as a window that opens on the same template shows it.
+// A template that cannot be read leaves what was shown as it was.
+TEST_F(TemplateSheetTest, ATemplateShownOverAnotherShowsAsWhenTheWindowOpensOnIt)
+{
+    auto shown = [this] {
+        FlexGrid& g = grid();
+        QStringList out;
+        for (int box : {NameBox, DeptBox, InputBox})
+            out << sheet->txtLab[box]->text() + u'|' + sheet->tag(box);
+        // The column picked stays picked, as it always did.
+        out << QStringLiteral("rows %1, at row %2").arg(g.Rows()).arg(g.Row());
+        for (int r = 0; r < g.Rows(); ++r) {
+            // As the grid tells it and as its view shows it.
+            out << QStringLiteral("row %1: status %2, hidden %3 %4, height %5 %6")
+                       .arg(r)
+                       .arg(g.RowStatus(r))
+                       .arg(g.RowHidden(r))
+                       .arg(g.isRowHidden(r))
+                       .arg(g.RowHeight(r))
+                       .arg(g.rowHeight(r));
+            for (int c = 0; c < g.Cols(); ++c)
+                out << QStringLiteral("%1,%2 \"%3\" %4 %5 %6")
+                           .arg(r)
+                           .arg(c)
+                           .arg(g.TextMatrix(r, c))
+                           .arg(g.Cell(flexcpForeColor, r, c).value<QColor>().name(QColor::HexArgb))
+                           .arg(g.Cell(flexcpBackColor, r, c).value<QColor>().name(QColor::HexArgb))
+                           .arg(g.Cell(flexcpFontBold, r, c).toBool());
+        }
+        return out;
+    };
+    // Template 90's items made as many as `items`, each a priced treatment.
+    auto itemsOf90 = [this](int items) {
+        store->execute(QStringLiteral("delete from hiscomm.templet_detail where templeno = '90'"));
+        for (int i = 1; i <= items; ++i)
+            store->execute(QStringLiteral("insert into hiscomm.templet_detail (templeno, item_no, item_class,"
+                                          " item_code, item_name, item_spec, item_unit, amount, price, performed)"
+                                          " values ('90', ?, 'E', ?, ?, ?, ?, ?, ?, '0301')"),
+                           {i, treatCode, treatName, treatSpec, treatUnit, i, treatPrice.toDouble()});
+    };
+    const int firstItems = int(storedItems("1").size());
+    ASSERT_GE(firstItems, 2);
+    const QStringList first = shown();
+    ASSERT_EQ(first.size(), 3 + 1 + (1 + firstItems) * (1 + grid().Cols()));
+
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        {"over a shorter template", [&] { itemsOf90(1); }},
+        {"over a longer template", [&] { itemsOf90(firstItems + 5); }},
+        {"over a template without items", [&] { itemsOf90(0); }},
+        {"over rows coloured, bold, hidden, marked and of their own height",
+         [&] {
+             itemsOf90(firstItems + 2);
+             sheet->tvTreeView_NodeClick(2);
+             const int last = grid().Rows() - 1;
+             grid().setCellBackColor(1, 0, last, grid().Cols() - 1, QColor(255, 255, 128));
+             grid().setCellForeColor(1, 0, last, grid().Cols() - 1, Qt::red);
+             grid().setCellFontBold(2, 0, 2, grid().Cols() - 1, true);
+             grid().setRowHidden(1, true);
+             grid().setRowHeight(2, 600);
+             grid().setRowStatus(last, 7);
+         }},
+        {"with a cell of the grid picked",
+         [&] {
+             itemsOf90(firstItems + 2);
+             sheet->tvTreeView_NodeClick(2);
+             grid().Select(2, Amount);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        click(2);
+        EXPECT_EQ(sheet->CurTempleNo, QStringLiteral("90"));
+        click(0);
+        const QStringList again = shown();
+        for (qsizetype i = 0; i < std::max(first.size(), again.size()); ++i)
+            ASSERT_EQ((i < again.size() ? again[i] : QString()).toStdString(),
+                      (i < first.size() ? first[i] : QString()).toStdString());
+        open();
+    }
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+
+    // An item number that is no number: the template cannot be read, and
+    // the grid and header still show the template shown before it.
+    itemsOf90(3);
+    store->execute(QStringLiteral("update hiscomm.templet_detail set item_no = 'x' where templeno = '90'"
+                                  " and item_no = 2"));
+    click(2);
+    EXPECT_EQ(ui.shown.size(), 1u);
+    const QStringList kept = shown();
+    for (qsizetype i = 0; i < std::max(first.size(), kept.size()); ++i)
+        ASSERT_EQ((i < kept.size() ? kept[i] : QString()).toStdString(),
+                  (i < first.size() ? first[i] : QString()).toStdString());
+}
+
+// An item's amount as the grid shows it is CStr of the amount read, whole
+// or not, large or small, also past the digits a whole number shows whole;
+// each row shows its own class's name, in runs of a class or not, and none
+// for a class the price classes lack.
+TEST_F(TemplateSheetTest, AmountsShowAsCStrOfTheAmountReadAndEachRowItsClassName)
+{
+    const QString classes[] = {QStringLiteral("E"), QStringLiteral("Z"), QStringLiteral("Z"), QStringLiteral("E"),
+                               QStringLiteral("#")};
+    store->execute(QStringLiteral("delete from hiscomm.templet_detail where templeno = '90'"));
+    const double amounts[] = {0,
+                              -0.0,
+                              1,
+                              -1,
+                              9,
+                              10,
+                              99,
+                              100,
+                              12345678,
+                              -2147483649.0,
+                              999999999999999.0,
+                              -999999999999999.0,
+                              1e15,
+                              1e15 + 2,
+                              -1e15,
+                              1e20,
+                              0.5,
+                              -2.5,
+                              1.0 / 3,
+                              1e-7,
+                              123456.789,
+                              99999999999999.9,
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity()};
+    for (size_t i = 0; i < std::size(amounts); ++i)
+        store->execute(QStringLiteral("insert into hiscomm.templet_detail (templeno, item_no, item_class,"
+                                      " item_code, item_name, item_spec, item_unit, amount, price, performed)"
+                                      " values ('90', ?, ?, ?, ?, '', '', ?, 1, '0301')"),
+                       {int(i) + 1, classes[i % std::size(classes)], treatCode, treatName, amounts[i]});
+    click(2);
+    ASSERT_EQ(grid().Rows(), 1 + int(std::size(amounts)));
+    for (size_t i = 0; i < std::size(amounts); ++i) {
+        EXPECT_EQ(cell(int(i) + 1, Amount), CStr(QVariant(amounts[i]))) << amounts[i];
+        EXPECT_EQ(cell(int(i) + 1, No), QString::number(i + 1));
+        EXPECT_EQ(cell(int(i) + 1, Class), chargeClassName(gPriceClasses, classes[i % std::size(classes)])) << i;
+    }
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
 #include "support/Utf8.h"
+#include "order_rules/windows/TemplateOrderGrid.h"
 #include "templates/windows/frmMiseAdd.h"
 
 #include <QApplication>
@@ -560,6 +561,69 @@ TEST_F(Templates, KeysMoveOnChooseAClassAndReachTheOrderGrid)
     EXPECT_NE(QApplication::focusWidget(), focused);
     list->cmdExit->click();
     EXPECT_FALSE(list->isVisible());
+}
+
+// A list only shown writes each row as one packed line, from the stored
+// bytes and numbers as they are read; a ticked list (the template import's)
+// makes its cells as texts the general way. Both show every cell alike,
+// whatever the store holds: numbers of any size or sign, numbers stored as
+// texts or fractions, Null, blank, numbers in text columns, multi-byte,
+// invalid and beyond-the-plane UTF-8, a leading byte-order mark, a text
+// longer than a packed line holds.
+TEST_F(Templates, ShownAndTickedListsShowEveryStoredCellAlike)
+{
+    const char* const rows[][9] = {
+        // order_no, order_sub_no, repeat_indicator, order_class, order_text, dosage, dosage_unit,
+        // administration, frequency: each as the statement's value
+        {"0", "1", "0", "'药品'", "'甲'", "250", "'ml'", "'静脉滴注'", "'bid'"},
+        {"0", "2", "1", "'药品'", "'乙'", "0.5", "'g'", "'静脉滴注'", "'bid'"},
+        {"9", "1", "1", "''", "''", "1", "''", "''", "''"},
+        {"10", "1", "100", "null", "null", "null", "null", "null", "null"},
+        {"99", "1", "-1", "'123'", "'456'", "1.5", "'7'", "'8'", "'9'"},
+        {"100", "1", "10", "cast(X'C3A9' as text)", "cast(X'F09F9880' as text)", "2",
+         "cast(X'EFBBBF41' as text)", "cast(X'C3' as text)", "cast(X'8041' as text)"},
+        {"101", "0", "2", "cast(X'EFBBBF41' as text)", "cast(X'E6A8' as text)", "0.0001", "cast(X'C3' as text)",
+         "'口服'", "'tid'"},
+        {"32767", "1", "null", "'护理'", "replace(hex(zeroblob(35000)), '00', '模')", "3", "'次'",
+         "replace(hex(zeroblob(35000)), '00', 'q')", "'qd'"},
+        {"-1", "1", "0", "'护理'", "'负号'", "1", "'次'", "'外用'", "'qd'"},
+        {"-100", "-5", "9", "'护理'", "'负子号'", "1", "'次'", "'外用'", "'qd'"},
+        {"'x1'", "1", "'L'", "'化验'", "'文字号'", "1", "'次'", "'外用'", "'st'"},
+        {"2.5", "1.5", "0.5", "'化验'", "'小数号'", "1", "'次'", "'外用'", "'st'"},
+        {"4294967296", "1", "12345678901", "'化验'", "'大号'", "1", "'次'", "'外用'", "'st'"},
+        {"12", "''", "1", "'化验'", "'空子号'", "1", "'次'", "'外用'", "'st'"},
+        {"13", "'a'", "1", "'化验'", "'文字子号'", "1", "'次'", "'外用'", "'st'"},
+        {"14", "1", "'1'", "'化验'", "'文字类型'", "1", "'次'", "'外用'", "'st'"},
+    };
+    for (const auto& r : rows)
+        store->execute(QStringLiteral("insert into ordadm.miseOrders (MisOrdTempNo, order_no, order_sub_no,"
+                                      " repeat_indicator, order_class, order_text, dosage, dosage_unit,"
+                                      " administration, frequency) values ('77', %1, %2, %3, %4, %5, %6, %7, %8, %9)")
+                           .arg(u8(r[0]), u8(r[1]), u8(r[2]), u8(r[3]), u8(r[4]), u8(r[5]), u8(r[6]), u8(r[7]),
+                                u8(r[8])));
+    FlexGrid shown;
+    FlexGrid ticked;
+    TemplateList::layOutOrderGrid(shown, false);
+    TemplateList::layOutOrderGrid(ticked, true);
+    TemplateList::loadOrderGrid(shown, QStringLiteral("77"), 2, u8("全部"), false);
+    TemplateList::loadOrderGrid(ticked, QStringLiteral("77"), 2, u8("全部"), true);
+    ASSERT_EQ(shown.Rows(), 1 + int(std::size(rows)));
+    ASSERT_EQ(ticked.Rows(), shown.Rows());
+    QStringList numbers;
+    for (int r = 1; r < shown.Rows(); ++r) {
+        EXPECT_EQ(shown.TextMatrix(r, 0), QString()) << r;
+        EXPECT_EQ(ticked.TextMatrix(r, 0), QStringLiteral("False")) << r;
+        for (int c = 1; c < TemplateList::ColumnCount; ++c)
+            EXPECT_EQ(shown.TextMatrix(r, c).toStdString(), ticked.TextMatrix(r, c).toStdString())
+                << "row " << r << ", column " << c;
+        numbers << shown.TextMatrix(r, TemplateList::ColType) + u'/' + shown.TextMatrix(r, TemplateList::ColOrderNo)
+                       + u'/' + shown.TextMatrix(r, TemplateList::ColSubNo);
+    }
+    // The numbers themselves, in the list's order (numbers before texts).
+    EXPECT_EQ(numbers.join(u' ').toStdString(),
+              "/-100/-5 0/-1/1 0/0/1 /0/2 /2.5/1.5 1/9/1 100/10/1 /12/ /13/a 1/14/1 -1/99/1 10/100/1 /101/0 "
+              "/32767/1 12345678901/4294967296/1 L/x1/1");
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 
 }  // namespace

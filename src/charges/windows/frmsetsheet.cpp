@@ -37,6 +37,8 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <cmath>
+
 namespace {
 
 const QString kSetupSource = QStringLiteral("模板设置");
@@ -61,6 +63,35 @@ double amountAsDouble(Currency amount)
         return amount.toDouble();
     return CDbl(QVariant::fromValue(amount));
 }
+
+// An item's number or amount as CStr writes it, kept with its row until the
+// grid has copied it: a whole number (every number, most amounts) as its
+// digits, without a text of its own nor the general number formatting.
+class ShownNumber
+{
+public:
+    void setWhole(qint64 value) { length_ = integerDigits(value, digits_); }
+    void setAmount(double amount)
+    {
+        // Below 10^15 every whole double is exact and all its digits are
+        // significant: CStr writes its integer's digits.
+        if (amount == std::trunc(amount) && std::fabs(amount) < 1e15) {
+            setWhole(qint64(amount));
+        } else {
+            other_ = CStr(QVariant(amount));
+            length_ = -1;
+        }
+    }
+    QStringView text() const
+    {
+        return length_ < 0 ? QStringView(other_) : QStringView(digits_, length_);
+    }
+
+private:
+    char16_t digits_[20];
+    int length_ = 0;
+    QString other_;
+};
 
 // Steps a handler takes each on its own: a failing one is passed over.
 template <class Step>
@@ -297,8 +328,8 @@ void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
         // read fails as the reading of the set did.
         auto readAs = std::make_unique<TemplateState>(TemplateState{name, dept, input, {}});
         struct Shown {
-            QString no;
-            QString amount;
+            ShownNumber no;
+            ShownNumber amount;
             Currency price;
         };
         std::vector<Shown> shown;
@@ -306,13 +337,13 @@ void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
             TemplateItem item;
             Shown& line = shown.emplace_back();
             item.itemClass = row.Text(ItemField::Class);
-            line.no = CStr(QVariant(qlonglong(row.Lng(ItemField::No))));
+            line.no.setWhole(row.Lng(ItemField::No));
             item.itemName = row.Text(ItemField::Name);
             item.itemCode = row.Text(ItemField::Code);
             item.itemSpec = row.Text(ItemField::Spec);
             item.itemUnit = row.Text(ItemField::Unit);
             const double amount = row.Dbl(ItemField::Amount);
-            line.amount = CStr(QVariant(amount));
+            line.amount.setAmount(amount);
             item.amount = float(amount);
             line.price = row.Cur(ItemField::Price);
             item.price = float(amountAsDouble(line.price));
@@ -323,20 +354,31 @@ void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
         // items shows empty, so a save never stores another's items under it.
         showHeader(name, no, dept, input);
         FlexGrid& g = *vfgLabItems;
-        // A template's items are mostly performed by a few departments.
+        // A template's items are mostly performed by a few departments, and
+        // follow one another by class.
         QHash<QString, QString> deptNames;
-        g.setRows(1);
+        QString classCode, className;
+        bool classNamed = false;
+        // The grid is not emptied first: the refill writes its rows over
+        // those it has, and the views keep the rows that stay, where an
+        // emptied grid would have them drop every row and lay out as many
+        // again. A template that could not be read left the grid as it was
+        // above.
         g.refillRows(1, int(shown.size()), [&](int r) {
             const TemplateItem& item = readAs->items[size_t(r - 1)];
             const Shown& line = shown[size_t(r - 1)];
             auto dept = deptNames.find(item.performed);
             if (dept == deptNames.end())
                 dept = deptNames.insert(item.performed, GetDeptName(item.performed));
-            const QString className = chargeClassName(gPriceClasses, item.itemClass);
+            if (!classNamed || item.itemClass != classCode) {
+                classCode = item.itemClass;
+                className = chargeClassName(gPriceClasses, classCode);
+                classNamed = true;
+            }
             const QString priceText = templatePriceText(line.price);
             // The row is kept as one string, not a string a cell.
             QStringView texts[11];
-            texts[TemplateCol::No] = line.no;
+            texts[TemplateCol::No] = line.no.text();
             texts[TemplateCol::ClassName] = className;
             texts[TemplateCol::ItemName] = item.itemName;
             texts[TemplateCol::Spec] = item.itemSpec;
@@ -344,7 +386,7 @@ void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
             texts[TemplateCol::Unit] = item.itemUnit;
             texts[TemplateCol::ClassCode] = item.itemClass;
             texts[TemplateCol::Price] = priceText;
-            texts[TemplateCol::Amount] = line.amount;
+            texts[TemplateCol::Amount] = line.amount.text();
             texts[TemplateCol::Dept] = *dept;
             texts[TemplateCol::DeptCode] = item.performed;
             g.setRowTexts(r, texts, 11);
