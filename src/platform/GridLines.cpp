@@ -115,15 +115,6 @@ void GridLines::restartLine()
     endsStop_ = ends_.data() + cols_;
 }
 
-void GridLines::add(QStringView text)
-{
-    const size_t size = size_t(text.size());
-    char16_t* out = cellRoom(size);
-    if (size > 0)
-        std::memcpy(out, text.utf16(), size * sizeof(char16_t));
-    cellWritten(size);
-}
-
 void GridLines::grow(size_t most)
 {
     const size_t used = this->used();

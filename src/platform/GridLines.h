@@ -42,8 +42,33 @@ public:
     ~GridLines();
 
     // The next cell of the line being written, from column 0 on; cells
-    // beyond the last column are not kept.
-    void add(QStringView text);
+    // beyond the last column are not kept. Inline, a short text copied in
+    // two overlapping moves: a long list adds a few names a line, of two
+    // or three characters, where a call and a copy of any length cost more
+    // than the copy.
+    Q_ALWAYS_INLINE void add(QStringView text)
+    {
+        const size_t size = size_t(text.size());
+        char16_t* const out = cellRoom(size);
+        const char16_t* const from = text.utf16();
+        auto move = [out, from]<class Word>(Word, size_t at) {
+            Word w;
+            std::memcpy(&w, from + at, sizeof w);
+            std::memcpy(out + at, &w, sizeof w);
+        };
+        if (size >= 4 && size <= 8) {
+            move(quint64(), 0);
+            move(quint64(), size - 4);
+        } else if (size >= 2 && size < 4) {
+            move(quint32(), 0);
+            move(quint32(), size - 2);
+        } else if (size == 1) {
+            *out = *from;
+        } else if (size > 8) {
+            std::memcpy(out, from, size * sizeof(char16_t));
+        }
+        cellWritten(size);
+    }
     // The same with the text written in place: room for at most `most`
     // characters of the next cell, then cellWritten() with how many were
     // written. A list that makes its texts (digits, decoded bytes) writes
