@@ -103,21 +103,25 @@ GridLines::GridLines(int cols, std::optional<Repeats> repeats)
             repeats_->columns |= quint32(1) << repeats_->key;
     }
     line_.resize(1 + size_t(cols_) + 256);
-    used_ = 1 + size_t(cols_);
+    restartLine();
 }
 
-void GridLines::add(QStringView text)
+void GridLines::restartLine()
 {
-    const size_t size = size_t(text.size());
-    char16_t* out = cellRoom(size);
-    if (size > 0)
-        std::memcpy(out, text.utf16(), size * sizeof(char16_t));
-    cellWritten(size);
+    texts_ = line_.data() + 1 + cols_;
+    at_ = texts_;
+    limit_ = line_.data() + line_.size();
+    nextEnd_ = ends_.data();
+    endsStop_ = ends_.data() + cols_;
 }
 
 void GridLines::grow(size_t most)
 {
-    line_.resize(std::max(line_.size() * 2, used_ + most));
+    const size_t used = this->used();
+    line_.resize(std::max(line_.size() * 2, used + most));
+    texts_ = line_.data() + 1 + cols_;
+    at_ = line_.data() + used;
+    limit_ = line_.data() + line_.size();
 }
 
 void GridLines::addDigits(qint64 value)
@@ -127,7 +131,7 @@ void GridLines::addDigits(qint64 value)
 
 void GridLines::endLine(bool marked)
 {
-    while (written_ < cols_)
+    while (nextEnd_ != endsStop_)
         add(QStringView());
     PackedTexts row;
     char mark = marked ? Marked : 0;
@@ -135,13 +139,13 @@ void GridLines::endLine(bool marked)
         const unsigned total = ends_.back();
         if (total > kPackedChars) {
             longLines_.emplace(size(), LongLine{QString(reinterpret_cast<const QChar*>(line_.data() + 1 + cols_),
-                                                        qsizetype(used_ - 1 - size_t(cols_))),
+                                                        qsizetype(at_ - texts_)),
                                                 ends_});
             mark |= TooLong;
         } else if (total > 0) {  // all empty: no row
             line_[0] = char16_t(cols_);
             packEnds(ends_.data(), cols_, line_.data() + 1);
-            const QStringView layout(line_.data(), qsizetype(used_));
+            const QStringView layout(line_.data(), qsizetype(used()));
             row = repeats_ ? made(layout, total) : PackedTexts::copied(layout);
         }
     }
@@ -160,8 +164,7 @@ void GridLines::endLine(bool marked)
         ++owned_;
     }
     marks_.push_back(mark);
-    written_ = 0;
-    used_ = 1 + size_t(cols_);
+    restartLine();
 }
 
 GridLines::~GridLines()

@@ -42,26 +42,52 @@ public:
     ~GridLines();
 
     // The next cell of the line being written, from column 0 on; cells
-    // beyond the last column are not kept.
-    void add(QStringView text);
+    // beyond the last column are not kept. Inline, a short text copied in
+    // two overlapping moves: a long list adds a few names a line, of two
+    // or three characters, where a call and a copy of any length cost more
+    // than the copy.
+    Q_ALWAYS_INLINE void add(QStringView text)
+    {
+        const size_t size = size_t(text.size());
+        char16_t* const out = cellRoom(size);
+        const char16_t* const from = text.utf16();
+        auto move = [out, from]<class Word>(Word, size_t at) {
+            Word w;
+            std::memcpy(&w, from + at, sizeof w);
+            std::memcpy(out + at, &w, sizeof w);
+        };
+        if (size >= 4 && size <= 8) {
+            move(quint64(), 0);
+            move(quint64(), size - 4);
+        } else if (size >= 2 && size < 4) {
+            move(quint32(), 0);
+            move(quint32(), size - 2);
+        } else if (size == 1) {
+            *out = *from;
+        } else if (size > 8) {
+            std::memcpy(out, from, size * sizeof(char16_t));
+        }
+        cellWritten(size);
+    }
     // The same with the text written in place: room for at most `most`
     // characters of the next cell, then cellWritten() with how many were
     // written. A list that makes its texts (digits, decoded bytes) writes
     // them where they stay.
     // Both inline: a long list writes a million cells.
+    // Both work on pointers into the line, not on counts: a count kept in
+    // the list is read again after each character stored.
     Q_ALWAYS_INLINE char16_t* cellRoom(size_t most)
     {
-        if (used_ + most > line_.size())
+        if (size_t(limit_ - at_) < most) [[unlikely]]
             grow(most);
-        return line_.data() + used_;
+        return at_;
     }
     Q_ALWAYS_INLINE void cellWritten(size_t size)
     {
-        if (written_ >= cols_)
+        if (nextEnd_ == endsStop_) [[unlikely]]
             return;
-        used_ += size;
-        ends_[size_t(written_)] = unsigned(used_ - 1 - size_t(cols_));
-        ++written_;
+        at_ += size;
+        *nextEnd_++ = unsigned(at_ - texts_);
     }
     // The next cell from well-formed UTF-8 of the Basic Multilingual Plane,
     // decoded in place; false, with nothing written, for anything else (a
@@ -138,17 +164,25 @@ private:
     PackedTexts madeOver(const PackedTexts& base, QStringView baseLayout, QStringView layout, unsigned total);
 
     int cols_;
-    int written_ = 0;              // cells of the line being written
     // The last amount addMoney() wrote, and its text (none yet: -1).
     qint64 money_ = 0;
     int moneyChars_ = -1;
     char16_t moneyText_[Currency::TextChars] = {};
     // The line being written: its count, its ends, its texts (the first
-    // `used_` characters of a buffer that grows to the longest line). Room
+    // characters up to `at_` of a buffer that grows to the longest line). Room
     // for the count and the ends comes first, written when the line ends.
     std::vector<char16_t> line_;
-    size_t used_ = 0;
     std::vector<unsigned> ends_;   // where each of its texts ends
+    // Where the next character goes, the end of the buffer, and where the
+    // line's texts start; the next cell's end, and past the last column's.
+    char16_t* at_ = nullptr;
+    char16_t* limit_ = nullptr;
+    char16_t* texts_ = nullptr;
+    unsigned* nextEnd_ = nullptr;
+    unsigned* endsStop_ = nullptr;
+    size_t used() const { return size_t(at_ - line_.data()); }
+    // Empties the line being written.
+    void restartLine();
     // With repeats kept once: the block lines are carved from, and the line
     // whose texts the next lines are compared with (kept whole, or reading
     // through one kept whole), its texts laid out.

@@ -432,11 +432,8 @@ QDateTime ShapedRow::Date(int field)
     return FieldValue::Date(shaped(field));
 }
 
-double ShapedRow::Dbl(int field)
+double ShapedRow::dblRead(int field, int source)
 {
-    const int source = sourceOf(field, int(Conversion::Number));
-    if (double d = 0; source >= 0 && cells_.real(source, d))
-        return d;
     if (source >= 0) {
         const QVariant v = cells_.value(source);
         if (v.typeId() == QMetaType::Double)
@@ -482,20 +479,16 @@ qint16 ShapedRow::Int(int field)
     return FieldValue::Int(shaped(field));
 }
 
-qint32 ShapedRow::Lng(int field)
+qint32 ShapedRow::lngShaped(int field)
 {
-    qlonglong n = 0;
-    const int source = sourceOf(field, int(Conversion::Integer));
-    if (source >= 0 && cells_.integer(source, n) && n >= std::numeric_limits<qint32>::min()
-        && n <= std::numeric_limits<qint32>::max())
-        return qint32(n);
+    static_assert(kInteger == int(Conversion::Integer) && kNumber == int(Conversion::Number)
+                  && kMoney == int(Conversion::Money));
     return FieldValue::Lng(shaped(field));
 }
 
-Currency ShapedRow::Cur(int field)
+Currency ShapedRow::curRead(int field)
 {
     const Shaper::Made& m = shaper_.made_[std::size_t(field)];
-    Currency amount;
     if (m.difference) {
         // Both amounts at hand: the difference as the column makes it.
         const auto& [source, less] = *m.difference;
@@ -516,10 +509,6 @@ Currency ShapedRow::Cur(int field)
                 // It fails as the column fails, found in its turn.
             }
         }
-    } else {
-        const int source = sourceOf(field, int(Conversion::Money));
-        if (source >= 0 && cells_.money(source, amount))
-            return amount;
     }
     return FieldValue::Cur(shaped(field));
 }

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -102,9 +103,33 @@ public:
         return source >= 0 && cells_.utf8(source, out);
     }
     qint16 Int(int field);
-    qint32 Lng(int field);
-    double Dbl(int field);
-    Currency Cur(int field);
+    // The three number readers take a cell the connection hands at once in
+    // the caller's own code (a long list reads a few hundred thousand);
+    // anything else goes the general way.
+    qint32 Lng(int field)
+    {
+        const int source = sourceOf(field, kInteger);
+        if (qlonglong n = 0; source >= 0 && cells_.integer(source, n) && n >= std::numeric_limits<qint32>::min()
+                             && n <= std::numeric_limits<qint32>::max())
+            return qint32(n);
+        return lngShaped(field);
+    }
+    double Dbl(int field)
+    {
+        const int source = sourceOf(field, kNumber);
+        if (double d = 0; source >= 0 && cells_.real(source, d))
+            return d;
+        return dblRead(field, source);
+    }
+    Currency Cur(int field)
+    {
+        // A difference of two amounts has no source of its own: it goes the
+        // general way.
+        const int source = sourceOf(field, kMoney);
+        if (Currency amount; source >= 0 && cells_.money(source, amount))
+            return amount;
+        return curRead(field);
+    }
     QDateTime Date(int field);
     // For a caller that only shows a date-time (under
     // DateText::StoredDateDigits): its digits when the connection handed the
@@ -137,6 +162,12 @@ private:
         const FieldSource& s = sources_[field];
         return s.conversion == conversion ? s.source : -1;
     }
+    // The conversions the inline readers look for (checked against the
+    // shaper's own where it keeps them).
+    static constexpr int kInteger = 2, kNumber = 3, kMoney = 4;
+    qint32 lngShaped(int field);
+    double dblRead(int field, int source);
+    Currency curRead(int field);
     QVariant shapeOne(int field);
     QVariant shaped(int field);
     const QVariant& rawValue(int field);

@@ -537,4 +537,58 @@ TEST_F(ShapedRows, ShapingFailsWhereProjectFailsWithItsError)
     }
 }
 
+
+// Whole numbers, numbers and amounts read cell by cell (the readers' quick
+// way where the store hands the cell at once) give what the projected set's
+// fields give, over values stored in columns of every declared kind: Null,
+// blank and non-numeric text, whole numbers at and past 32 and 53 bits,
+// negative zero, huge and tiny reals, halves, a number as text and bytes.
+// A value its conversion fails on fails the set, and every reader of it
+// with the same error, as the shaping's.
+TEST_F(ShapedRows, WholeNumbersNumbersAndAmountsOfHostileCellsGiveWhatTheSetGives)
+{
+    const char* values[] = {
+        "NULL", "''", "'abc'", "' 12 '", "'12abc'", "2147483647", "2147483648", "-2147483648", "-2147483649",
+        "9007199254740993", "9223372036854775807", "-9223372036854775808", "-0.0", "0.0", "1e300", "1e-300",
+        "4.9e-324", "2.5", "-2.5", "0.5", "'1e3'", "'-7'", "X'3132'", "922337203685477.5807", "1e16",
+    };
+    QList<Column> shape;
+    for (const char* col : {"i", "r", "m", "t", "u"}) {
+        const QString c = QString::fromLatin1(col);
+        shape.append({"L" + c, integer(c)});
+        shape.append({"D" + c, number(c)});
+        shape.append({"C" + c, money(c, Currency(-9999))});
+    }
+    const QString query = u8("select i, r, m, t, u from ordadm.dbo.h");
+    int failed = 0;
+    for (const char* v : values) {
+        SetUp();
+        db->execute(u8("CREATE TABLE ordadm.h (i INTEGER, r REAL, m MONEY, t TEXT, u)"));
+        const QByteArray sql = QByteArray("INSERT INTO ordadm.h VALUES (") + v + ", " + v + ", " + v + ", " + v + ", "
+                               + v + ")";
+        ASSERT_EQ(sqlite3_exec(db->handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << v;
+        for (const Column& column : shape) {
+            const QList<Column> one{column};
+            std::vector<Read> expected;
+            try {
+                Recordset rs = project(db->execute(query), one);
+                for (const Reader& r : readers())
+                    expected.push_back(readOf([&] { return r.field(rs.Fields(0)); }));
+            } catch (const AppError& e) {
+                ++failed;
+                expected.assign(readers().size(), Read{QVariant(), e.Number, true});
+            }
+            for (int run = 0; run < 2; ++run) {
+                const std::vector<Read> got = readCellByCell(one, query);
+                ASSERT_EQ(got.size(), expected.size());
+                for (size_t k = 0; k < expected.size(); ++k)
+                    EXPECT_TRUE(got[k] == expected[k]) << "run " << run << ", " << v << " as "
+                                                       << column.name.toStdString() << " read by "
+                                                       << readers()[k].name;
+            }
+        }
+    }
+    EXPECT_GT(failed, 0);  // else no value fails a conversion
+}
+
 }  // namespace
