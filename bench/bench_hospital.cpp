@@ -1905,8 +1905,8 @@ void measureFirstCalls()
             f.rawReadFirst = median(rawRead);
             f.ratioReadFirst = pairedRatio(program, rawRead);
         }
-        std::fprintf(stderr, "first call, %s: %s, raw %s\n", f.path.c_str(), qPrintable(duration(f.first)),
-                     qPrintable(duration(f.rawFirst)));
+        std::fprintf(stderr, "first call, %s: %s, raw %s, ratio %.3f\n", f.path.c_str(), qPrintable(duration(f.first)),
+                     qPrintable(duration(f.rawFirst)), f.ratioFirst);
     }
 }
 
