@@ -12,6 +12,7 @@
 #include "printing/FrmPrintPre.h"
 #include "servers/PickerServices.h"
 #include "support/GoldenPages.h"
+#include "support/GridShown.h"
 #include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
@@ -619,27 +620,7 @@ TEST_F(TemplateSheetTest, ATemplateShownOverAnotherShowsAsWhenTheWindowOpensOnIt
         QStringList out;
         for (int box : {NameBox, DeptBox, InputBox})
             out << sheet->txtLab[box]->text() + u'|' + sheet->tag(box);
-        // The column picked stays picked, as it always did.
-        out << QStringLiteral("rows %1, at row %2").arg(g.Rows()).arg(g.Row());
-        for (int r = 0; r < g.Rows(); ++r) {
-            // As the grid tells it and as its view shows it.
-            out << QStringLiteral("row %1: status %2, hidden %3 %4, height %5 %6")
-                       .arg(r)
-                       .arg(g.RowStatus(r))
-                       .arg(g.RowHidden(r))
-                       .arg(g.isRowHidden(r))
-                       .arg(g.RowHeight(r))
-                       .arg(g.rowHeight(r));
-            for (int c = 0; c < g.Cols(); ++c)
-                out << QStringLiteral("%1,%2 \"%3\" %4 %5 %6")
-                           .arg(r)
-                           .arg(c)
-                           .arg(g.TextMatrix(r, c))
-                           .arg(g.Cell(flexcpForeColor, r, c).value<QColor>().name(QColor::HexArgb))
-                           .arg(g.Cell(flexcpBackColor, r, c).value<QColor>().name(QColor::HexArgb))
-                           .arg(g.Cell(flexcpFontBold, r, c).toBool());
-        }
-        return out;
+        return out << shownGridRows(g);
     };
     // Template 90's items made as many as `items`, each a priced treatment.
     auto itemsOf90 = [this](int items) {

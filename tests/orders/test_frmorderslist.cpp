@@ -22,6 +22,7 @@
 #include "OrdersListSupport.h"
 #include "support/DemoStoreTest.h"
 #include "support/DialogChecks.h"
+#include "support/GridShown.h"
 #include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
@@ -1492,22 +1493,6 @@ TEST_F(OrdersListTest, F2OpensTheTemplateImportOverTheListsPatient)
 // reads and looks as a window that never loaded anyone shows the same load.
 TEST_F(OrdersListTest, ALoadOverAnotherShowsAsAFirstLoad)
 {
-    auto shownRows = [](FlexGrid& g) {
-        QStringList out;
-        out << QStringLiteral("rows %1, at row %2").arg(g.Rows()).arg(g.Row());
-        for (int r = 0; r < g.Rows(); ++r) {
-            out << QStringLiteral("row %1: status %2, hidden %3").arg(r).arg(g.RowStatus(r)).arg(g.RowHidden(r));
-            for (int c = 0; c < g.Cols(); ++c)
-                out << QStringLiteral("%1,%2 \"%3\" %4 %5 %6")
-                           .arg(r)
-                           .arg(c)
-                           .arg(g.TextMatrix(r, c))
-                           .arg(g.Cell(flexcpForeColor, r, c).value<QColor>().name(QColor::HexArgb))
-                           .arg(g.Cell(flexcpBackColor, r, c).value<QColor>().name(QColor::HexArgb))
-                           .arg(g.Cell(flexcpFontBold, r, c).toBool());
-        }
-        return out;
-    };
     struct Case {
         const char* what;
         std::function<void()> before;
@@ -1541,10 +1526,10 @@ TEST_F(OrdersListTest, ALoadOverAnotherShowsAsAFirstLoad)
         c.before();
         list->close();  // forgets the last bed, so that the same bed loads again
         loadBed(c.bed);
-        const QStringList reloaded = shownRows(*grid());
+        const QStringList reloaded = shownGridRows(*grid());
         list = firstDepartmentOrdersList();
         loadBed(c.bed);
-        const QStringList first = shownRows(*grid());
+        const QStringList first = shownGridRows(*grid());
         ASSERT_GT(first.size(), 2);
         for (qsizetype i = 0; i < std::max(first.size(), reloaded.size()); ++i) {
             const QString a = i < reloaded.size() ? reloaded[i] : QString();

@@ -10,6 +10,7 @@
 #include "servers/PhamStock.h"
 
 #include "PharmacyTest.h"
+#include "support/GridShown.h"
 #include "support/ShownModally.h"
 
 #include <QBrush>
@@ -492,51 +493,12 @@ TEST_F(StockQueryTest, AQueryOverAnotherShowsAsAFirstQuery)
     // over two), one of them in short supply.
     store->execute("update phamstorenew.pham_stock_table set supply_ind = 1 where storage = '1101'"
                    " and batch_no = 'B230415'");
-    // A cell's colour as the view is handed it: none, a colour or a brush.
-    auto colour = [](const QVariant& v) {
-        if (!v.isValid())
-            return QStringLiteral("none");
-        return (v.typeId() == QMetaType::QBrush ? v.value<QBrush>().color() : v.value<QColor>()).name(QColor::HexArgb);
-    };
-    auto shown = [&colour](frmQueryStock& window) {
+    auto shown = [](frmQueryStock& window) {
         FlexGrid& g = *window.vsDetail;
         // The merges as the event loop makes them after a fill.
         QCoreApplication::processEvents();
         g.refreshMerges();
-        const QTableView& view = g;
-        const QAbstractItemModel& model = *g.model();
-        QStringList out;
-        // The column picked stays the user's, as it did when the grid was
-        // emptied before a query: only the rows are compared.
-        out << QStringLiteral("rows %1, cols %2, view rows %3, at row %4 to %5, merging %6")
-                   .arg(g.Rows())
-                   .arg(g.Cols())
-                   .arg(model.rowCount())
-                   .arg(g.Row())
-                   .arg(g.RowSel())
-                   .arg(g.MergeCells())
-            << window.LblRetailTotal->text() << window.LblPurchaseTotal->text();
-        for (int r = 0; r < g.Rows(); ++r) {
-            out << QStringLiteral("row %1: status %2, hidden %3/%4, height %5/%6")
-                       .arg(r)
-                       .arg(g.RowStatus(r))
-                       .arg(g.RowHidden(r))
-                       .arg(view.isRowHidden(r))
-                       .arg(g.RowHeight(r))
-                       .arg(view.rowHeight(r));
-            for (int c = 0; c < g.Cols(); ++c) {
-                const QModelIndex at = model.index(r, c);
-                out << QStringLiteral("%1,%2 \"%3\" \"%4\" %5 %6 %7 %8 span %9")
-                           .arg(r)
-                           .arg(c)
-                           .arg(g.TextMatrix(r, c), at.data(Qt::DisplayRole).toString())
-                           .arg(colour(at.data(Qt::ForegroundRole)), colour(at.data(Qt::BackgroundRole)))
-                           .arg(at.data(Qt::FontRole).value<QFont>().bold())
-                           .arg(at.data(Qt::TextAlignmentRole).toInt())
-                           .arg(QStringLiteral("%1x%2").arg(view.rowSpan(r, c)).arg(view.columnSpan(r, c)));
-            }
-        }
-        return out;
+        return shownGridRows(g) << window.LblRetailTotal->text() << window.LblPurchaseTotal->text();
     };
     auto query = [](frmQueryStock& window, const char* drug) {
         setBoxTag(window.txtPhamName, QString::fromLatin1(drug));

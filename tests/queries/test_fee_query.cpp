@@ -12,6 +12,7 @@
 #include "platform/UiServices.h"
 #include "servers/InpBillDetails.h"
 #include "support/GoldenPages.h"
+#include "support/GridShown.h"
 #include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
@@ -513,48 +514,7 @@ TEST_F(FeeQueryWindow, AQueryOverAnotherShowsAsAFirstQuery)
                                       " where patient_id = 'P0001' and item_no = 2"),
                        {name});
     };
-    // A cell's colour as the view is handed it: none, a colour or a brush.
-    auto colour = [](const QVariant& v) {
-        if (!v.isValid())
-            return QStringLiteral("none");
-        return (v.typeId() == QMetaType::QBrush ? v.value<QBrush>().color() : v.value<QColor>()).name(QColor::HexArgb);
-    };
-    auto shown = [&colour](frmbrfbcx& window) {
-        FlexGrid& g = *window.grdCosts;
-        const QTableView& view = g;
-        const QAbstractItemModel& model = *g.model();
-        QStringList out;
-        // The column picked stays the nurse's, as it did when the grid was
-        // emptied before a query: only the rows are compared.
-        out << QStringLiteral("rows %1, cols %2, view rows %3, at row %4 to %5")
-                   .arg(g.Rows())
-                   .arg(g.Cols())
-                   .arg(model.rowCount())
-                   .arg(g.Row())
-                   .arg(g.RowSel())
-               << window.lbCosts->text();
-        for (int r = 0; r < g.Rows(); ++r) {
-            out << QStringLiteral("row %1: status %2, subtotal %3, hidden %4/%5, height %6/%7")
-                       .arg(r)
-                       .arg(g.RowStatus(r))
-                       .arg(g.IsSubtotal(r))
-                       .arg(g.RowHidden(r))
-                       .arg(view.isRowHidden(r))
-                       .arg(g.RowHeight(r))
-                       .arg(view.rowHeight(r));
-            for (int c = 0; c < g.Cols(); ++c) {
-                const QModelIndex at = model.index(r, c);
-                out << QStringLiteral("%1,%2 \"%3\" \"%4\" %5 %6 %7 %8")
-                           .arg(r)
-                           .arg(c)
-                           .arg(g.TextMatrix(r, c), at.data(Qt::DisplayRole).toString())
-                           .arg(colour(at.data(Qt::ForegroundRole)), colour(at.data(Qt::BackgroundRole)))
-                           .arg(at.data(Qt::FontRole).value<QFont>().bold())
-                           .arg(at.data(Qt::TextAlignmentRole).toInt());
-            }
-        }
-        return out;
-    };
+    auto shown = [](frmbrfbcx& window) { return shownGridRows(*window.grdCosts) << window.lbCosts->text(); };
     struct Case {
         const char* what;
         std::function<void(frmbrfbcx&)> before;  // what the window showed before the query
