@@ -815,6 +815,10 @@ void FlexGrid::refillRows(int first, int count, const std::function<void(int row
         clampPosition();
         scheduleMerges();
     });
+    // Merged cells are made again over the new rows in any case: taken off
+    // first, the rows that stay are kept, not dropped with their spans.
+    if (first >= model_->fixedRows && first < Rows())
+        takeOffSpans();
     if (refillsInPlace(first)) {
         if (editor_ && editRow_ >= first)
             cancelEdit();
@@ -840,9 +844,9 @@ void FlexGrid::refillRows(int first, int count, const std::function<void(int row
 // Whether a refill from row `first` on may leave the views the rows that
 // stay and still leave them as dropping and adding the rows again would.
 // Otherwise the rows are dropped, as setRows drops them: fewer fixed rows,
-// merged cells (the view's spans over the rows dropped go with them), or
-// the view's own current cell (focus only ever puts it on the first row
-// shown) on a row that would be dropped.
+// merged cells still spanning (the view's spans over the rows dropped go
+// with them), or the view's own current cell (focus only ever puts it on
+// the first row shown) on a row that would be dropped.
 bool FlexGrid::refillsInPlace(int first) const
 {
     if (first < model_->fixedRows || first >= Rows() || hasSpans_)
@@ -1754,15 +1758,20 @@ void FlexGrid::refreshMerges()
         applyMerges();
 }
 
+void FlexGrid::takeOffSpans()
+{
+    if (!hasSpans_)
+        return;
+    clearSpans();
+    for (QTableView* view : {frozenTop_, frozenLeft_, frozenCorner_})
+        view->clearSpans();
+    hasSpans_ = false;
+}
+
 void FlexGrid::applyMerges()
 {
     mergesPending_ = false;
-    if (hasSpans_) {
-        clearSpans();
-        for (QTableView* view : {frozenTop_, frozenLeft_, frozenCorner_})
-            view->clearSpans();
-    }
-    hasSpans_ = false;
+    takeOffSpans();
     if (mergeCells_ == flexMergeNever)
         return;
     spans_ = mergeSpans(mergeLayout(), [this](int r, int c) { return displayText(r, c); });

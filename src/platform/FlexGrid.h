@@ -351,6 +351,8 @@ private:
     void applyLayout();
     void scheduleMerges();
     void applyMerges();
+    // The views' spans of merged cells taken off (made again by applyMerges).
+    void takeOffSpans();
     MergeLayout mergeLayout() const;
     QTableView* makeFrozenView(QAbstractItemModel* cells);
     void mirrorSection(Qt::Orientation orientation, int section);

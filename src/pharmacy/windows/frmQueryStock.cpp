@@ -12,7 +12,6 @@
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
-#include "platform/FlexGridOps.h"
 #include "platform/GridLines.h"
 #include "platform/OleColor.h"
 #include "platform/PrintSurface.h"
@@ -34,7 +33,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -243,13 +241,7 @@ void frmQueryStock::cmdQuery_Click()
             [&](RowShape::ShapedRow& row) { lines.next(row, read); });
         // Written over the rows the grid shows, not into an emptied grid:
         // the views keep the rows that stay instead of dropping every row
-        // and laying out as many again. The grid drops them all the same
-        // while its cells are merged, so the merges are taken off first;
-        // they are made again over the new lines, as after any fill.
-        const int merged = vsDetail->MergeCells();
-        vsDetail->setMergeCells(flexMergeNever);
-        vsDetail->refreshMerges();
-        auto remerge = qScopeGuard([&] { vsDetail->setMergeCells(merged); });
+        // and laying out as many again.
         vsDetail->refillRows(1, int(read.size()), [&](int row) { writeLine(row, read, size_t(row - 1)); });
         showTotals(lines);
     });
