@@ -205,26 +205,10 @@ struct ToLine {
     }
     Q_ALWAYS_INLINE void addNumber(const RowReader::NumberCell& cell)
     {
-        if (!cell.whole) {
+        if (cell.whole)
+            lines.addWhole(cell.number);
+        else
             lines.add(cell.shown);
-            return;
-        }
-        // A type, an order's number and its sub-order's are mostly of one or
-        // two digits, written here without a call for them.
-        if (quint64(cell.number) < 100) {
-            char16_t* const out = lines.cellRoom(2);
-            const int n = int(cell.number);
-            if (n < 10) {
-                out[0] = char16_t(u'0' + n);
-                lines.cellWritten(1);
-            } else {
-                out[0] = char16_t(u'0' + n / 10);
-                out[1] = char16_t(u'0' + n % 10);
-                lines.cellWritten(2);
-            }
-            return;
-        }
-        lines.cellWritten(size_t(integerDigits(cell.number, lines.cellRoom(20))));
     }
     void end() { lines.endLine(); }
 };

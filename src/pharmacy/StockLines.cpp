@@ -223,14 +223,14 @@ void StockLines::addNumber(GridLines& lines, const QVariant& value)
 void StockLines::addNumber(GridLines& lines, double value)
 {
     if (value == std::trunc(value) && std::fabs(value) < 1e15)
-        lines.cellWritten(size_t(integerDigits(qint64(value), lines.cellRoom(20))));
+        lines.addWhole(qint64(value));
     else
         lines.add(numbers_.of({QMetaType::Double, bitsOf(value)}, [&] { return CStr(QVariant(value)); }));
 }
 
 void StockLines::addNumber(GridLines& lines, qlonglong value)
 {
-    lines.cellWritten(size_t(integerDigits(value, lines.cellRoom(20))));
+    lines.addWhole(value);
 }
 
 void StockLines::next(const Recordset& rs, GridLines& lines)

@@ -105,13 +105,20 @@ public:
         return true;
     }
     // The next cell as a whole number's digits, as integerDigits writes
-    // them. Most of a bill's are a single digit (a count, the mark of a line
-    // not reversed), written at once.
+    // them. Most are of one or two digits (a bill's counts and the mark of
+    // a line not reversed, an order's type, number and sub-number), written
+    // at once.
     void addWhole(qint64 value)
     {
         if (quint64(value) < 10) {
             *cellRoom(1) = char16_t(u'0' + value);
             return cellWritten(1);
+        }
+        if (quint64(value) < 100) {
+            char16_t* const out = cellRoom(2);
+            out[0] = char16_t(u'0' + value / 10);
+            out[1] = char16_t(u'0' + value % 10);
+            return cellWritten(2);
         }
         addDigits(value);
     }
