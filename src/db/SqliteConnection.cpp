@@ -432,8 +432,9 @@ inline bool sameBytes(const char* a, const char* b, size_t n)
 
 // hhmmss of a stored text's valid time ("yyyy-mm-dd hh:mm:ss"), of its
 // bytes 11 to 18 as Digits::wordsOf loads them: checked and read as one
-// word, for a column whose every row has a time of its own.
-std::optional<int> storedTime(quint64 time)
+// word, for a column whose every row has a time of its own. Kept in its
+// readers' own code: a call a cell cost more than the check.
+[[gnu::always_inline]] inline std::optional<int> storedTime(quint64 time)
 {
     static_assert(std::endian::native == std::endian::little, "bytes 11 to 18 lowest first");
     constexpr quint64 colons = 0x00003a00003a0000;
