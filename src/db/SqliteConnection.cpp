@@ -461,8 +461,9 @@ inline bool sameBytes(const char* a, const char* b, size_t n)
 // only its time is read. A list's times mostly fall on the day of the row
 // above (an order's start and submission), and taking the whole text apart
 // again cost more than the rest of the cell. Nothing where the day differs
-// or the time is not one: then the whole text is to be read.
-std::optional<quint64> sameDayDigits(const char* p, int n, const char* above, quint64 aboveDigits)
+// or the time is not one: then the whole text is to be read. Out of the
+// way of the set's other cells, which the reading of every set goes through.
+[[gnu::noinline]] std::optional<quint64> sameDayDigits(const char* p, int n, const char* above, quint64 aboveDigits)
 {
     static_assert(DateText::StoredLength == 19);
     if (n != DateText::StoredLength || !sameBytes(p, above, 11))  // "yyyy-mm-dd "
