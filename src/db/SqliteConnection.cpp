@@ -1579,7 +1579,6 @@ private:
         return v;
     }
 
-
     // A date column's stored text, as read() gives it: the same text as
     // the row above's (a billing time) shares the value read from it.
     QVariant dateCell(int column, const char* p, int bytes)
