@@ -430,6 +430,52 @@ inline bool sameBytes(const char* a, const char* b, size_t n)
     return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
 }
 
+// hhmmss of a stored text's valid time ("yyyy-mm-dd hh:mm:ss"), of its
+// bytes 11 to 18 as Digits::wordsOf loads them: checked and read as one
+// word, for a column whose every row has a time of its own. Kept in its
+// readers' own code: a call a cell cost more than the check.
+[[gnu::always_inline]] inline std::optional<int> storedTime(quint64 time)
+{
+    static_assert(std::endian::native == std::endian::little, "bytes 11 to 18 lowest first");
+    constexpr quint64 colons = 0x00003a00003a0000;
+    constexpr quint64 colonBytes = 0x0000ff0000ff0000;
+    if ((time & colonBytes) != colons)
+        return std::nullopt;
+    // The six digits' bytes with the '0' bits flipped off: a digit's is
+    // then below 10, any other byte's 10 or more. Below 16 is checked
+    // first, so that adding 6 to find 10 or more carries into no other.
+    const quint64 t = (time & ~colonBytes) ^ 0x3030003030003030;
+    if ((t & 0xf0f000f0f000f0f0) != 0 || ((t + 0x0606000606000606) & 0x1010001010001010) != 0)
+        return std::nullopt;
+    const auto digit = [t](int byte) { return int((t >> (8 * byte)) & 0xff); };
+    const int h = digit(0) * 10 + digit(1);
+    const int m = digit(3) * 10 + digit(4);
+    const int sec = digit(6) * 10 + digit(7);
+    if (h > 23 || m > 59 || sec > 59)
+        return std::nullopt;
+    return h * 10000 + m * 100 + sec;
+}
+
+// The stored digits of a date text whose day is that of `above`, a text of
+// StoredLength bytes that showed as stored with the digits `aboveDigits`:
+// only its time is read. A list's times mostly fall on the day of the row
+// above (an order's start and submission), and taking the whole text apart
+// again cost more than the rest of the cell. Nothing where the day differs
+// or the time is not one: then the whole text is to be read. Out of the
+// way of the set's other cells, which the reading of every set goes through.
+[[gnu::noinline]] std::optional<quint64> sameDayDigits(const char* p, int n, const char* above, quint64 aboveDigits)
+{
+    static_assert(DateText::StoredLength == 19);
+    if (n != DateText::StoredLength || !sameBytes(p, above, 11))  // "yyyy-mm-dd "
+        return std::nullopt;
+    quint64 time;
+    std::memcpy(&time, p + 11, 8);
+    const std::optional<int> t = storedTime(time);
+    if (!t)
+        return std::nullopt;
+    return aboveDigits / 1000000 * 1000000 + quint64(*t);
+}
+
 }  // namespace
 
 size_t StatementKeys::hash(const void* data, size_t bytes, size_t seed) noexcept
@@ -1232,10 +1278,16 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
                     packer.otherIndex(std::uint32_t(w.value));
                 continue;
             }
+            std::optional<quint64> digits;
+            if (datesAsTexts) {
+                if (aboveHeld[k] && w.tag == PackedRows::Digits && last.length == n)
+                    digits = sameDayDigits(p, n, last.bytes, w.value);
+                if (!digits)
+                    digits = localTimes_.showsAsStored(p, n);
+            }
             aboveHeld[k] = n <= Texts::Longest;
             if (aboveHeld[k])
                 last.hold(p, n);
-            const std::optional<quint64> digits = datesAsTexts ? localTimes_.showsAsStored(p, n) : std::nullopt;
             if (digits) {
                 packer.digits(*digits);
                 w = {PackedRows::Digits, *digits};
@@ -1525,31 +1577,6 @@ private:
         sqlite3_value* v = sqlite3_column_value(st_, kept_[column]);
         type = sqlite3_value_type(v);
         return v;
-    }
-
-    // hhmmss of a stored text's valid time ("yyyy-mm-dd hh:mm:ss"), of its
-    // bytes 11 to 18 as Digits::wordsOf loads them: checked and read as one
-    // word, for a column whose every row has a time of its own.
-    static std::optional<int> storedTime(quint64 time)
-    {
-        static_assert(std::endian::native == std::endian::little, "bytes 11 to 18 lowest first");
-        constexpr quint64 colons = 0x00003a00003a0000;
-        constexpr quint64 colonBytes = 0x0000ff0000ff0000;
-        if ((time & colonBytes) != colons)
-            return std::nullopt;
-        // The six digits' bytes with the '0' bits flipped off: a digit's is
-        // then below 10, any other byte's 10 or more. Below 16 is checked
-        // first, so that adding 6 to find 10 or more carries into no other.
-        const quint64 t = (time & ~colonBytes) ^ 0x3030003030003030;
-        if ((t & 0xf0f000f0f000f0f0) != 0 || ((t + 0x0606000606000606) & 0x1010001010001010) != 0)
-            return std::nullopt;
-        const auto digit = [t](int byte) { return int((t >> (8 * byte)) & 0xff); };
-        const int h = digit(0) * 10 + digit(1);
-        const int m = digit(3) * 10 + digit(4);
-        const int sec = digit(6) * 10 + digit(7);
-        if (h > 23 || m > 59 || sec > 59)
-            return std::nullopt;
-        return h * 10000 + m * 100 + sec;
     }
 
     // A date column's stored text, as read() gives it: the same text as

@@ -216,13 +216,19 @@ void forecastLines(const QString& patientId, qint16 visitId, Add&& add)
         {patientId, int(visitId)}, [](const QStringList&) {},
         [&](RowCells& cells) {
             const ForecastKey key{whole(cells, OrderNo), whole(cells, SubNo)};
-            const QVariant amount = cells.value(Amount);
+            // A quantity stored as a finite number is the one the general
+            // reading gives, without a value made of it.
+            double amount = 0;
+            const bool counted = cells.real(Amount, amount) && std::isfinite(amount);
+            const QVariant amountValue = counted ? QVariant() : cells.value(Amount);
             Currency price;
             const bool priced = cells.money(Price, price);  // an amount, never null
             const QVariant priceValue = priced ? QVariant() : cells.value(Price);
-            if (amount.isNull() || !amount.isValid() || (!priced && (priceValue.isNull() || !priceValue.isValid())))
+            if ((!counted && (amountValue.isNull() || !amountValue.isValid()))
+                || (!priced && (priceValue.isNull() || !priceValue.isValid())))
                 return;
-            const Currency charge = (priced ? price : FieldValue::Cur(priceValue)) * quantity(amount);
+            const Currency charge =
+                (priced ? price : FieldValue::Cur(priceValue)) * (counted ? amount : quantity(amountValue));
             Currency Forecast::*part = &Forecast::yl;
             if (whole(cells, Status) == 1)
                 part = &Forecast::yx;

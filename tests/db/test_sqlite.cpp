@@ -1901,4 +1901,60 @@ TEST(StatementKeys, HashEveryByteAndNoneAfter)
     EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
 }
 
+// A list that shows its dates as stored reads a time on the day of the row
+// above without taking the whole text apart again: each cell must still be
+// what the whole text gives, the stored digits exactly where the text shows
+// as stored, otherwise the date-time or value read without them. Times
+// follow one another on a day, each just off a digit or a colon or out of
+// range, on a day of a change of the clocks, with texts of other lengths,
+// multi-byte and not texts at all between them.
+TEST_F(Store, DatesOnTheDayAboveReadAsTheWholeTextGives)
+{
+    ZoneForTest zone;
+    zone.set("Europe/Berlin");
+    db->execute(u8("CREATE TABLE ordadm.days (n INTEGER, d DATETIME)"));
+    const char* const stored[] = {
+        "'2024-03-05 08:00:00'", "'2024-03-05 08:00:01'", "'2024-03-05 23:59:59'", "'2024-03-05 00:00:00'",
+        "'2024-03-05 24:00:00'", "'2024-03-05 08:00:00'", "'2024-03-05 23:60:00'", "'2024-03-05 08:00:00'",
+        "'2024-03-05 23:59:60'", "'2024-03-05 08:00:00'", "'2024-03-05 0/:00:00'", "'2024-03-05 08:00:00'",
+        "'2024-03-05 08::0:00'", "'2024-03-05 08:00:00'", "'2024-03-05 08:00;00'", "'2024-03-05 08:00:00'",
+        "'2024-03-05 08:00:0:'", "'2024-03-05 08:00:00'", "'2024-03-05 08.00:00'", "'2024-03-05 08:00:00'",
+        "'2024-03-05T08:00:01'", "'2024-03-05 08:00:02'", "'2024-03-05 8:00:03'", "'2024-03-05 08:00:04'",
+        "'2024-03-05 08:00:05 '", "'2024-03-05 08:00:06'", "'2024-03-05 é:00:00'", "'2024-03-05 08:00:07'",
+        "'2024-03-05 08:00:07'", "NULL", "'2024-03-05 08:00:08'", "''", "'2024-03-05 08:00:09'", "42",
+        "'2024-03-05 08:00:10'", "'2024-03-06 08:00:10'", "'2024-03-05 08:00:10'", "'2024-03-15 08:00:10'",
+        "'2024-03-31 01:00:00'", "'2024-03-31 03:00:00'", "'2024-03-31 04:00:00'", "'2024-02-30 10:00:00'",
+        "'2024-02-30 10:00:01'", "'1899-12-30 00:00:00'", "'1899-12-30 10:00:00'", "'9999-12-31 23:59:59'",
+        "'9999-12-31 00:00:00'", "'2024-03-05 08:00:11'"};
+    for (int i = 0; i < int(std::size(stored)); ++i) {
+        const QByteArray sql = "INSERT INTO ordadm.days VALUES (" + QByteArray::number(i) + ", " + stored[i] + ")";
+        ASSERT_EQ(sqlite3_exec(db->handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << stored[i];
+    }
+    const QString sql = u8("select d from ordadm.dbo.days order by n");
+    const Recordset asDates = db->execute(sql);
+    std::optional<DateText::StoredDateDigits> asStored;
+    asStored.emplace();
+    const Recordset asDigits = db->execute(sql);
+    asStored.reset();
+    ASSERT_EQ(asDigits.rowCountUnfiltered(), qint64(std::size(stored)));
+    DateText::LocalTimes whole;
+    for (int r = 0; r < int(std::size(stored)); ++r) {
+        SCOPED_TRACE(stored[r]);
+        QByteArray text = stored[r];
+        const bool quoted = text.startsWith('\'');
+        text = quoted ? text.mid(1, text.size() - 2) : QByteArray();
+        const std::optional<quint64> digits =
+            quoted ? whole.showsAsStored(text.constData(), int(text.size())) : std::nullopt;
+        const QVariant got = asDigits.rowValues(r)[0];
+        if (digits) {
+            ASSERT_EQ(got.metaType(), QMetaType::fromType<DateText::StoredDigits>());
+            EXPECT_EQ(got.value<DateText::StoredDigits>().digits, *digits);
+        } else {
+            const QVariant want = asDates.rowValues(r)[0];
+            EXPECT_EQ(got.metaType(), want.metaType());
+            EXPECT_EQ(got, want);
+        }
+    }
+}
+
 } // namespace

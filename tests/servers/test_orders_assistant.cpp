@@ -3,6 +3,9 @@
 #include "platform/VbValue.h"
 #include "servers/OrdersAssistant.h"
 
+#include <sqlite3.h>
+#include <optional>
+
 namespace {
 
 class OrdersAssistantTest : public DemoStoreTest
@@ -325,6 +328,46 @@ TEST_F(ForecastTest, DemoPatientWithOrdersHasAForecastBelowItsMoney)
     Recordset money = assistant->GetPatWithIdNew(patient, 1);
     ASSERT_FALSE(money.Eof());
     EXPECT_LT(s.yc + s.yl + s.yx, money.Fields("Valid_Money").Cur());
+}
+
+// A charge line's amount as the store may hold it: the forecast charges
+// what reading the amount as a field gives (price times the amount as a
+// number), or fails where that reading fails; a line whose amount is null
+// or not a value brings nothing.
+TEST_F(ForecastTest, AmountsAreReadAsTheirFieldsGiveThem)
+{
+    const char* const amounts[] = {"2",        "2.5",   "-1.5",     "0",   "'3'",  "' 4.25 '", "'1e2'",
+                                   "9007199254740993",  "-0.0",     "1e-5", "NULL", "X'01'",    "''",
+                                   "'abc'",    "9e999", "-9e999",   "'七'", "123456.78901"};
+    for (const char* amount : amounts) {
+        SCOPED_TRACE(amount);
+        store->execute(QStringLiteral("delete from ordadm.order_costs where patient_id = ?"), {patient});
+        store->execute(QStringLiteral("delete from ordadm.orders where patient_id = ?"), {patient});
+        addOrder(1, 1, 0, 1, 1, {{1, 0.75}});
+        const QByteArray set = "update ordadm.order_costs set amount = " + QByteArray(amount)
+                               + " where patient_id = '" + patient.toLatin1() + "'";
+        ASSERT_EQ(sqlite3_exec(store->handle(), set.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        // The slow way: the line read as a set, its fields converted.
+        Recordset line = store->execute(
+            QStringLiteral("select amount, price from ordadm.dbo.order_costs where patient_id = ?"), {patient});
+        ASSERT_FALSE(line.Eof());
+        std::optional<Currency> want;
+        bool fails = false;
+        if (!line.Fields("amount").Value().isNull()) {
+            try {
+                want = line.Fields("price").Cur() * line.Fields("amount").Dbl();
+            } catch (const AppError&) {
+                fails = true;
+            }
+        }
+        if (fails) {
+            EXPECT_THROW(assistant->GetForcastTotals(patient, 1), AppError);
+            continue;
+        }
+        const OrdersAssistant::Forecast f = assistant->GetForcastTotals(patient, 1);
+        EXPECT_EQ(f.yx, want.value_or(Currency(0)));
+        EXPECT_EQ(assistant->GetForcastMoney(patient, 1).RecordCount(), want ? 1 : 0);
+    }
 }
 
 }  // namespace
