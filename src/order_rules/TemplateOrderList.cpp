@@ -195,20 +195,24 @@ struct ToLine {
         if (QByteArrayView unit; row.utf8(unitColumn, unit)) {
             const QString& number = doses.number(dose);
             char16_t* const start = lines.cellRoom(size_t(number.size() + unit.size()));
-            std::memcpy(start, number.constData(), size_t(number.size()) * sizeof(char16_t));
-            if (const char16_t* end = decodeBmpUtf8(unit, start + number.size())) {
+            // A few digits: copied here rather than by a call.
+            const QChar* digits = number.constData();
+            char16_t* at = start;
+            for (qsizetype i = 0, n = number.size(); i < n; ++i)
+                *at++ = digits[i].unicode();
+            if (const char16_t* end = decodeBmpUtf8(unit, at)) {
                 lines.cellWritten(size_t(end - start));
                 return;
             }
         }
         lines.add(doses(dose, cellText(row, unitColumn)));
     }
-    Q_ALWAYS_INLINE void addNumber(const RowReader::NumberCell& cell)
+    Q_ALWAYS_INLINE void addNumber(RowCells& row, int column, std::optional<qlonglong> whole)
     {
-        if (cell.whole)
-            lines.addWhole(cell.number);
+        if (whole)
+            lines.addWhole(*whole);
         else
-            lines.add(cell.shown);
+            lines.add(cellText(row, column));
     }
     void end() { lines.endLine(); }
 };
@@ -223,10 +227,10 @@ struct ToTexts {
     {
         add(doses(dose, cellText(row, unitColumn)));
     }
-    void addNumber(const RowReader::NumberCell& cell)
+    void addNumber(RowCells& row, int column, std::optional<qlonglong> whole)
     {
         QString made;
-        texts.cells[at++] = cell.whole ? wholeText(cell.number, made) : cell.shown;
+        texts.cells[at++] = whole ? wholeText(*whole, made) : cellText(row, column);
     }
     void end()
     {
@@ -237,12 +241,13 @@ struct ToTexts {
 
 }  // namespace
 
-// Inline: a row reads two or three of them.
-Q_ALWAYS_INLINE void RowReader::NumberCell::read(RowCells& row, int column)
+// A number cell's whole number, if it holds one; its text is otherwise made
+// only where it is written. Inline: a row reads two or three of them.
+Q_ALWAYS_INLINE std::optional<qlonglong> wholeNumber(RowCells& row, int column)
 {
-    whole = row.integer(column, number);
-    if (!whole)
-        shown = cellText(row, column);
+    if (qlonglong n = 0; row.integer(column, n))
+        return n;
+    return std::nullopt;
 }
 
 RowReader::RowReader(const QStringList& names)
@@ -273,17 +278,14 @@ RowReader::RowReader(const QStringList& names)
 template <class Out>
 Q_ALWAYS_INLINE void RowReader::write(RowCells& row, Out& out, const QString& first)
 {
-    NumberCell sub;
-    sub.read(row, at_[SubNo]);
-    const bool main = sub.whole ? sub.number == 1 : isMainOrder(row.value(at_[SubNo]));
+    const std::optional<qlonglong> sub = wholeNumber(row, at_[SubNo]);
+    const bool main = sub ? *sub == 1 : isMainOrder(row.value(at_[SubNo]));
     if (first.isEmpty())
         out.addEmpty();
     else
         out.add(first);
     if (main) {
-        NumberCell type;
-        type.read(row, at_[Type]);
-        out.addNumber(type);
+        out.addNumber(row, at_[Type], wholeNumber(row, at_[Type]));
         out.addCell(row, at_[Class]);
     } else {
         out.addEmpty();
@@ -305,10 +307,8 @@ Q_ALWAYS_INLINE void RowReader::write(RowCells& row, Out& out, const QString& fi
         out.addEmpty();
         out.addEmpty();
     }
-    NumberCell orderNo;
-    orderNo.read(row, at_[OrderNo]);
-    out.addNumber(orderNo);
-    out.addNumber(sub);
+    out.addNumber(row, at_[OrderNo], wholeNumber(row, at_[OrderNo]));
+    out.addNumber(row, at_[SubNo], sub);
     out.end();
 }
 
