@@ -69,12 +69,19 @@ Q_ALWAYS_INLINE T load(const unsigned char* p)
     return qFromLittleEndian(v);
 }
 
+// The character of the low three bytes of `w`, taken to be a three-byte
+// sequence.
+Q_ALWAYS_INLINE std::uint32_t threeBytes(std::uint64_t w)
+{
+    return std::uint32_t((w & 0x0F) << 12 | (w >> 2 & 0xFC0) | (w >> 16 & 0x3F));
+}
+
 // The character of a three-byte sequence in the low bytes of `w`, or 0
 // where it is not one between the two-byte characters and the surrogates
 // (so no overlong form, no surrogate, no byte-order mark).
 Q_ALWAYS_INLINE std::uint32_t usualThreeBytes(std::uint64_t w)
 {
-    const auto c = std::uint32_t((w & 0x0F) << 12 | (w >> 2 & 0xFC0) | (w >> 16 & 0x3F));
+    const std::uint32_t c = threeBytes(w);
     return (w & 0xC0C0F0) == 0x8080E0 && c - 0x800 < 0xD800 - 0x800 ? c : 0;
 }
 
@@ -136,14 +143,17 @@ Q_ALWAYS_INLINE char16_t* decodeBmpUtf8(QByteArrayView bytes, char16_t* out)
         }
         if (left >= 6) {
             const std::uint64_t w = load<std::uint32_t>(p) | std::uint64_t(load<std::uint16_t>(p + 4)) << 32;
-            if (const std::uint32_t c = usualThreeBytes(w)) {
-                if (const std::uint32_t d = usualThreeBytes(w >> 24)) {
+            if ((w & 0xC0C0F0C0C0F0u) == 0x8080E08080E0u) {
+                const std::uint32_t c = threeBytes(w), d = threeBytes(w >> 24);
+                if (c - 0x800 < 0xD800 - 0x800 && d - 0x800 < 0xD800 - 0x800) {
                     out[0] = char16_t(c);
                     out[1] = char16_t(d);
                     out += 2;
                     p += 6;
                     continue;
                 }
+            }
+            if (const std::uint32_t c = usualThreeBytes(w)) {
                 *out++ = char16_t(c);
                 p += 3;
                 continue;
