@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QtEndian>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -77,12 +78,15 @@ Q_ALWAYS_INLINE std::uint32_t threeBytes(std::uint64_t w)
 }
 
 // The character of a three-byte sequence in the low bytes of `w`, or 0
-// where it is not one between the two-byte characters and the surrogates
-// (so no overlong form, no surrogate, no byte-order mark).
+// where it is not one above the two-byte characters, nor a surrogate, nor
+// the byte-order mark (which only the bytewise reading tells from a mark
+// inside a text). Full-width signs lie above the surrogates.
 Q_ALWAYS_INLINE std::uint32_t usualThreeBytes(std::uint64_t w)
 {
     const std::uint32_t c = threeBytes(w);
-    return (w & 0xC0C0F0) == 0x8080E0 && c - 0x800 < 0xD800 - 0x800 ? c : 0;
+    if ((w & 0xC0C0F0) != 0x8080E0)
+        return 0;
+    return c - 0x800 < 0xD800 - 0x800 || (c >= 0xE000 && c != 0xFEFF) ? c : 0;
 }
 
 // `n` (4 or 8) ASCII bytes widened; the count of them before the first
@@ -144,7 +148,9 @@ Q_ALWAYS_INLINE char16_t* decodeBmpUtf8(QByteArrayView bytes, char16_t* out)
         if (left >= 6) {
             const std::uint64_t w = load<std::uint32_t>(p) | std::uint64_t(load<std::uint16_t>(p + 4)) << 32;
             if ((w & 0xC0C0F0C0C0F0u) == 0x8080E08080E0u) {
-                const std::uint32_t c = threeBytes(w), d = threeBytes(w >> 24);
+                // Both characters at once, the second 24 bits above the first.
+                const std::uint64_t both = (w & 0x0F00000Fu) << 12 | (w >> 2 & 0xFC0000FC0u) | (w >> 16 & 0x3F00003Fu);
+                const auto c = std::uint32_t(both & 0xFFFF), d = std::uint32_t(both >> 24);
                 if (c - 0x800 < 0xD800 - 0x800 && d - 0x800 < 0xD800 - 0x800) {
                     out[0] = char16_t(c);
                     out[1] = char16_t(d);
@@ -165,7 +171,13 @@ Q_ALWAYS_INLINE char16_t* decodeBmpUtf8(QByteArrayView bytes, char16_t* out)
                 continue;
             }
         }
-        return decodeBmpUtf8Bytewise(QByteArrayView(p, left), out, start);
+        // One sequence the bytewise way (a two-byte character, a byte-order
+        // mark, or what it declines), then on as before.
+        const std::ptrdiff_t size = std::min<std::ptrdiff_t>(*p >= 0xE0 ? 3 : 2, left);
+        out = decodeBmpUtf8Bytewise(QByteArrayView(p, size), out, start);
+        if (!out)
+            return nullptr;
+        p += size;
     }
     return out;
 }

@@ -113,11 +113,11 @@ TEST(BmpUtf8, WideReadingIsTheBytewiseReading)
         QByteArray("\xC2\x80"), QByteArray("\xDF\xBF"), QByteArray("\xC3\xA9"), QByteArray("\xC0\xAF"),
         QByteArray("\xC1\xBF"),
         // three bytes: the usual, both ends of each range, overlong,
-        // surrogates, a byte-order mark
+        // surrogates, a byte-order mark, a full-width sign
         QByteArray("\xE4\xB8\xAD"), QByteArray("\xE9\xBE\xA5"), QByteArray("\xE0\xA0\x80"),
         QByteArray("\xE0\x9F\xBF"), QByteArray("\xE0\x80\x80"), QByteArray("\xE1\x80\x80"),
         QByteArray("\xED\x9F\xBF"), QByteArray("\xED\xA0\x80"), QByteArray("\xED\xBF\xBF"),
-        QByteArray("\xEE\x80\x80"), QByteArray("\xEF\xBB\xBF"), QByteArray("\xEF\xBF\xBF"),
+        QByteArray("\xEE\x80\x80"), QByteArray("\xEF\xBB\xBF"), QByteArray("\xEF\xBC\x88"), QByteArray("\xEF\xBF\xBF"),
         // four bytes and leads beyond them
         QByteArray("\xF0\x9F\x98\x80"), QByteArray("\xF4\x8F\xBF\xBF"), QByteArray("\xF0\x8F\xBF\xBF"),
         QByteArray("\xF5\x80\x80\x80"), QByteArray("\xF8\x88\x80\x80\x80"), QByteArray("\xFE"), QByteArray("\xFF"),
