@@ -18,9 +18,9 @@
 // stay: the end of what was written, or nullptr for anything else (a
 // malformed sequence, a character beyond the plane, a leading byte-order
 // mark), which the caller then makes as its general reading makes the text.
-// A byte at a time: what decodeBmpUtf8 must give on any bytes, and how it
-// finishes a text's last few bytes.
-// Inline: a long list decodes a million cells.
+// A byte at a time, `start` being where the text's first character goes:
+// what decodeBmpUtf8 must give on any bytes, and how it reads a sequence its
+// quick ways leave. Inline: a long list decodes a million cells.
 Q_ALWAYS_INLINE char16_t* decodeBmpUtf8Bytewise(QByteArrayView bytes, char16_t* out, char16_t* start)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -121,9 +121,9 @@ Q_ALWAYS_INLINE int widenAscii(const unsigned char* p, char16_t* out)
 // ASCII is cut short by a wider character, the characters written past it
 // are written over by what follows; that stays inside the room, as every
 // character read takes at least a byte. Anything rarer (a two-byte
-// character, a lead byte starting a form the bytewise reading declines, a
-// sequence cut by the end) has the rest of the text read the bytewise way,
-// which then decides it.
+// character, a byte-order mark, a lead byte starting a form the bytewise
+// reading declines, a sequence cut by the end) is read alone the bytewise
+// way, which then decides it.
 Q_ALWAYS_INLINE char16_t* decodeBmpUtf8(QByteArrayView bytes, char16_t* out)
 {
     using namespace BmpUtf8Detail;
