@@ -195,20 +195,24 @@ struct ToLine {
         if (QByteArrayView unit; row.utf8(unitColumn, unit)) {
             const QString& number = doses.number(dose);
             char16_t* const start = lines.cellRoom(size_t(number.size() + unit.size()));
-            std::memcpy(start, number.constData(), size_t(number.size()) * sizeof(char16_t));
-            if (const char16_t* end = decodeBmpUtf8(unit, start + number.size())) {
+            // A few digits: copied here rather than by a call.
+            const QChar* digits = number.constData();
+            char16_t* at = start;
+            for (qsizetype i = 0, n = number.size(); i < n; ++i)
+                *at++ = digits[i].unicode();
+            if (const char16_t* end = decodeBmpUtf8(unit, at)) {
                 lines.cellWritten(size_t(end - start));
                 return;
             }
         }
         lines.add(doses(dose, cellText(row, unitColumn)));
     }
-    Q_ALWAYS_INLINE void addNumber(const RowReader::NumberCell& cell)
+    Q_ALWAYS_INLINE void addNumber(RowCells& row, int column, std::optional<qlonglong> whole)
     {
-        if (cell.whole)
-            lines.addWhole(cell.number);
+        if (whole)
+            lines.addWhole(*whole);
         else
-            lines.add(cell.shown);
+            lines.add(cellText(row, column));
     }
     void end() { lines.endLine(); }
 };
@@ -223,10 +227,10 @@ struct ToTexts {
     {
         add(doses(dose, cellText(row, unitColumn)));
     }
-    void addNumber(const RowReader::NumberCell& cell)
+    void addNumber(RowCells& row, int column, std::optional<qlonglong> whole)
     {
         QString made;
-        texts.cells[at++] = cell.whole ? wholeText(cell.number, made) : cell.shown;
+        texts.cells[at++] = whole ? wholeText(*whole, made) : cellText(row, column);
     }
     void end()
     {
@@ -235,22 +239,31 @@ struct ToTexts {
     }
 };
 
-}  // namespace
-
-// Inline: a row reads two or three of them.
-Q_ALWAYS_INLINE void RowReader::NumberCell::read(RowCells& row, int column)
+// A number cell's whole number, if it holds one; its text is otherwise made
+// only where it is written. Inline: a row reads two or three of them.
+Q_ALWAYS_INLINE std::optional<qlonglong> wholeNumber(RowCells& row, int column)
 {
-    whole = row.integer(column, number);
-    if (!whole)
-        shown = cellText(row, column);
+    if (qlonglong n = 0; row.integer(column, n))
+        return n;
+    return std::nullopt;
 }
+
+}  // namespace
 
 RowReader::RowReader(const QStringList& names)
 {
     // The list reads the same statement's rows on every load: the fields'
-    // places are found once for its columns.
-    static QStringList knownNames;
-    static int knownAt[std::extent_v<decltype(at_)>];
+    // places are found once for its columns. Kept among the thread's own
+    // data, which the thread wrote as it started: a static of its own may
+    // lie on a page no one has written yet, and a first write to a page
+    // costs the process a fault, a first list's slowest step.
+    struct Known {
+        QStringList names;
+        int at[std::extent_v<decltype(at_)>];
+    };
+    thread_local Known known;
+    QStringList& knownNames = known.names;
+    int(&knownAt)[std::extent_v<decltype(at_)>] = known.at;
     if (!knownNames.isEmpty() && names == knownNames) {
         std::copy(std::begin(knownAt), std::end(knownAt), at_);
         return;
@@ -273,17 +286,14 @@ RowReader::RowReader(const QStringList& names)
 template <class Out>
 Q_ALWAYS_INLINE void RowReader::write(RowCells& row, Out& out, const QString& first)
 {
-    NumberCell sub;
-    sub.read(row, at_[SubNo]);
-    const bool main = sub.whole ? sub.number == 1 : isMainOrder(row.value(at_[SubNo]));
+    const std::optional<qlonglong> sub = wholeNumber(row, at_[SubNo]);
+    const bool main = sub ? *sub == 1 : isMainOrder(row.value(at_[SubNo]));
     if (first.isEmpty())
         out.addEmpty();
     else
         out.add(first);
     if (main) {
-        NumberCell type;
-        type.read(row, at_[Type]);
-        out.addNumber(type);
+        out.addNumber(row, at_[Type], wholeNumber(row, at_[Type]));
         out.addCell(row, at_[Class]);
     } else {
         out.addEmpty();
@@ -305,10 +315,8 @@ Q_ALWAYS_INLINE void RowReader::write(RowCells& row, Out& out, const QString& fi
         out.addEmpty();
         out.addEmpty();
     }
-    NumberCell orderNo;
-    orderNo.read(row, at_[OrderNo]);
-    out.addNumber(orderNo);
-    out.addNumber(sub);
+    out.addNumber(row, at_[OrderNo], wholeNumber(row, at_[OrderNo]));
+    out.addNumber(row, at_[SubNo], sub);
     out.end();
 }
 

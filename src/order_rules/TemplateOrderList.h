@@ -106,14 +106,6 @@ public:
     // Writes the row's cells into `texts`, `first` in column 0.
     void writeTexts(RowCells& row, RowTexts& texts, const QString& first);
 
-    // A number cell: the whole number it holds, or else its text.
-    struct NumberCell {
-        bool whole = false;
-        qlonglong number = 0;
-        QString shown;
-        void read(RowCells& row, int column);
-    };
-
 private:
     template <class Out>
     void write(RowCells& row, Out& out, const QString& first);
