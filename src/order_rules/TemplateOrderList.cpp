@@ -253,17 +253,9 @@ Q_ALWAYS_INLINE std::optional<qlonglong> wholeNumber(RowCells& row, int column)
 RowReader::RowReader(const QStringList& names)
 {
     // The list reads the same statement's rows on every load: the fields'
-    // places are found once for its columns. Kept among the thread's own
-    // data, which the thread wrote as it started: a static of its own may
-    // lie on a page no one has written yet, and a first write to a page
-    // costs the process a fault, a first list's slowest step.
-    struct Known {
-        QStringList names;
-        int at[std::extent_v<decltype(at_)>];
-    };
-    thread_local Known known;
-    QStringList& knownNames = known.names;
-    int(&knownAt)[std::extent_v<decltype(at_)>] = known.at;
+    // places are found once for its columns.
+    static QStringList knownNames;
+    static int knownAt[std::extent_v<decltype(at_)>];
     if (!knownNames.isEmpty() && names == knownNames) {
         std::copy(std::begin(knownAt), std::end(knownAt), at_);
         return;

@@ -1,10 +1,12 @@
 #include "platform/MemoryUse.h"
 
+#include <link.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -50,6 +52,7 @@ void readHotCodeAhead()
 void* mapAndGiveBack(void* block)
 {
     readHotCodeAhead();
+    writeStaticDataAhead();
     char* const start = static_cast<char*>(block);
     const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
     // A write rather than a read: a read would map the one shared zero page
@@ -112,6 +115,45 @@ std::size_t readPagesAhead(const void* first, const void* last)
     for (std::uintptr_t at = begin; at < end; at += page, ++read)
         (void)*reinterpret_cast<const volatile char*>(at);
     return read;
+}
+
+std::size_t writeStaticDataAhead()
+{
+#ifdef MADV_POPULATE_WRITE
+    struct Range {
+        std::uintptr_t begin = 0, end = 0, relroEnd = 0;
+    } range;
+    // The program's own segments come first; its libraries' are theirs.
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            auto* r = static_cast<Range*>(out);
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& h = info->dlpi_phdr[i];
+                const std::uintptr_t from = info->dlpi_addr + h.p_vaddr;
+                if (h.p_type == PT_GNU_RELRO)
+                    r->relroEnd = std::max(r->relroEnd, from + h.p_memsz);
+                else if (h.p_type == PT_LOAD && (h.p_flags & PF_W) && h.p_memsz > 0) {
+                    r->begin = r->begin ? std::min(r->begin, from) : from;
+                    r->end = std::max(r->end, from + h.p_memsz);
+                }
+            }
+            return 1;
+        },
+        &range);
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    // What is read-only once relocated is left alone: it cannot be written.
+    const std::uintptr_t begin = (std::max(range.begin, range.relroEnd) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (range.end + page - 1) & ~(page - 1);
+    if (end <= begin)
+        return 0;
+    // The kernel takes each page's fault as a write would, and writes
+    // nothing: another thread writing the same data meanwhile is unharmed.
+    if (madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) != 0)
+        return 0;
+    return end - begin;
+#else
+    return 0;
+#endif
 }
 
 bool heapMappingAhead()

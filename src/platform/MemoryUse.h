@@ -31,6 +31,14 @@ bool heapMappingAhead();
 // it starts, or before, is none) and gives the number of pages read.
 std::size_t readPagesAhead(const void* first, const void* last);
 
+// After the hot code, that thread maps the program's own writable data
+// (its statics, those set at start and those left zero) as a write would:
+// a static's page written first by a nurse's first call costs that call a
+// fault, as a fresh heap page does. The part the program's relocation made
+// read-only is left alone. Gives the bytes mapped so, 0 where the kernel
+// cannot.
+std::size_t writeStaticDataAhead();
+
 // Hands the memory freed so far back to the system, in every arena: for a
 // one-off job (the first start's building of the store) whose memory the
 // program will not want again.

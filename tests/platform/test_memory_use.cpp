@@ -116,4 +116,58 @@ TEST(MemoryUse, ReadsThePagesOfARangeAndNoMore)
     munmap(mapped, 5 * page);
 }
 
+// Statics of this test program: one set at start, one left zero. The test
+// runs in a child started anew, whose statics no earlier test has written.
+constexpr std::size_t kStaticBytes = 64 * 1024;
+unsigned char gSetStatic[kStaticBytes] = {1, 2, 3};
+unsigned char gZeroStatic[kStaticBytes];
+
+[[noreturn]] void writeEveryStaticPageAfterMappingThem()
+{
+    if (writeStaticDataAhead() < 2 * kStaticBytes)
+        std::_Exit(2);
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    rusage before{};
+    getrusage(RUSAGE_THREAD, &before);
+    for (std::size_t at = 0; at < kStaticBytes; at += page) {
+        gSetStatic[at] ^= 0xF0;
+        gZeroStatic[at] = 1;
+    }
+    rusage after{};
+    getrusage(RUSAGE_THREAD, &after);
+    for (std::size_t at = 0; at < kStaticBytes; ++at) {
+        const unsigned char set = at < 3 ? static_cast<unsigned char>(at + 1) : 0;
+        if (gSetStatic[at] != (at % page == 0 ? static_cast<unsigned char>(set ^ 0xF0) : set))
+            std::_Exit(3);
+        if (gZeroStatic[at] != (at % page == 0 ? 1 : 0))
+            std::_Exit(4);
+    }
+    std::_Exit(after.ru_minflt == before.ru_minflt ? 0 : 5);
+}
+
+bool kernelMapsAheadForWriting()
+{
+#ifdef MADV_POPULATE_WRITE
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (probe == MAP_FAILED)
+        return false;
+    const bool can = madvise(probe, page, MADV_POPULATE_WRITE) == 0;
+    munmap(probe, page);
+    return can;
+#else
+    return false;
+#endif
+}
+
+// The program's statics mapped ahead keep their values, and a first write
+// to any of their pages then costs no fault.
+TEST(MemoryUse, StaticDataMappedAheadKeepsItsValuesAndWritesWithoutFaults)
+{
+    if (!kernelMapsAheadForWriting())
+        GTEST_SKIP() << "this kernel cannot map pages ahead for writing";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(writeEveryStaticPageAfterMappingThem(), testing::ExitedWithCode(0), "");
+}
+
 } // namespace
