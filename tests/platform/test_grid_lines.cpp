@@ -173,6 +173,36 @@ TEST(GridLines, LinesKeepingRepeatsOnceGiveTheirTextsAsWritten)
         cases.push_back(c);
     }
     {
+        // Texts as long as the base's that differ in one character, or in
+        // two texts of a run, at every place: first and last characters,
+        // across the eight-character steps a run is searched in, in texts
+        // of one character, beside empty texts, and in a run shorter than
+        // a step.
+        Case c{"one or two characters changed anywhere in a run", {}, true};
+        const QStringList base = {u"西药费"_s, u"阿莫西林胶囊"_s, u"0.25g×24粒"_s, u"盒"_s, QString(),
+                                  u"x"_s, QString(), u"内科一病区"_s, u"2024-03-01 08:00:00"_s, u"12.50"_s};
+        c.lines.push_back(base);
+        for (int col = 0; col < base.size(); ++col) {
+            for (int at = 0; at < base[col].size(); ++at) {
+                QStringList line = base;
+                line[col][at] = u'#';
+                c.lines.push_back(line);
+                // With a later text changed too, at its first or last character.
+                for (int other = col + 1; other < base.size(); ++other) {
+                    if (base[other].isEmpty() || other == 1)
+                        continue;
+                    for (const qsizetype changed : {qsizetype(0), base[other].size() - 1}) {
+                        QStringList both = line;
+                        both[other][changed] = u'#';
+                        c.lines.push_back(both);
+                    }
+                }
+                c.lines.push_back(base);
+            }
+        }
+        cases.push_back(c);
+    }
+    {
         Case c{"empty cells either side", {}, true};
         QStringList full = billLine(1, u"阿莫西林胶囊"_s);
         QStringList gaps = full;
