@@ -775,26 +775,131 @@ TEST_F(ChargeSheetWindow, DetailRowsShowStoredTextsAsTheSetReadsThem)
     EXPECT_EQ(shown, expected);
 }
 
+// A long stay's lines show each as stored, whichever lines come before
+// and after it: kinds of lines taking turns over more lines than are
+// written at once (empty fields, a quantity in parts, a reversal, a time
+// stored in another form, texts the fast decoding does not take, codes
+// whose names change from line to line).
+TEST_F(ChargeSheetWindow, ALongStayShowsEveryLineAsStored)
+{
+    const QVariant visit = scalar("select visit_id from inpadm.pats_in_hospital where patient_id = ?",
+                                  {Demo::PatientJikun});
+    struct Kind
+    {
+        // SQL expressions of item_class, item_name, item_spec, unit, amount,
+        // costs, charges, performed_by, billing_time, item_code, inp_class,
+        // rcpt_no, item_red_no
+        const char* values;
+        // class name|price|quantity|charges|performed|time|item code|billed price|costs|
+        // class code|inp class|entry mark|red no (the name, size and unit are
+        // checked as the set reads them)
+        const char* shown;
+        bool red;
+    };
+    const Kind kinds[] = {
+        {"'C', '床位费', null, '日', 1.5, 45, 45, :dept, '2023-06-01 08:00:00', 'C01', '1', null, null",
+         "检验|30|1.5|45|内科一|2023-06-01 08:00:00|C01|30|45|C|1||0", false},
+        {"null, '空行 Amoxicillin 0.25g×24', '支', null, null, null, null, :dept, '2023-06-01 08:30:00', null, null,"
+         " 'R9', null",
+         "||0|0|内科一|2023-06-01 08:30:00|||0|||R9|0", false},
+        {"'C', '冲红行', null, '日', -2, -10, -9.5, :dept, '2023-06-01 09:30:00', 'C01', '1', null, 40001",
+         "检验|5|-2|-9.5|内科一|2023-06-01 09:30:00|C01|5|-10|C|1||40001", true},
+        {"'C', '晚到行', null, '日', 3, 0.3, 0.3, :dept, '2023/06/01 10:05', 'C01', '1', null, null",
+         "检验|0.1|3|0.3|内科一|2023-06-01 10:05:00|C01|0.1|0.3|C|1||0", false},
+        {"'C', '𝄞乐谱😀', 'x😀', '日', 1, 30, 30, null, '2023-06-01 11:00:00', 'C01', '1', null, null",
+         "检验|30|1|30||2023-06-01 11:00:00|C01|30|30|C|1||0", false},
+        {"'Z', char(65279) + 'ab', cast(X'C0AF' as text), cast(X'61FF62E4B8' as text), 2, 4, 4, :dept,"
+         " '2023-06-01 12:00:00', '', '', null, null",
+         "其他|2|2|4|内科一|2023-06-01 12:00:00||2|4|Z|||0", false},
+    };
+    // More lines than a few batches, the kinds in turn.
+    const int count = 1300;
+    for (int i = 0; i < count; ++i) {
+        QString values = QString::fromUtf8(kinds[i % std::size(kinds)].values);
+        values.replace(QStringLiteral(":dept"), QStringLiteral("'%1'").arg(Demo::Dept1));
+        store->execute(QStringLiteral("insert into inpbill.inp_bill_detail (patient_id, visit_id, item_no,"
+                                      " item_class, item_name, item_spec, unit, amount, costs, charges,"
+                                      " performed_by, billing_time, item_code, inp_class, rcpt_no, item_red_no,"
+                                      " ordered_by) values (?, ?, ?, %1, ?)")
+                           .arg(values),
+                       {Demo::PatientJikun, visit, 50001 + i, Demo::Dept1});
+    }
+    // One line's size too long to hand over as bytes.
+    store->execute(QStringLiteral("update inpbill.inp_bill_detail set item_spec = ? where item_no = 50701"),
+                   {QString(22000, u'规')});
+    // The name, size and unit of each line as the store's set reads them,
+    // and the lines in the list's order.
+    std::map<int, QString> texts;
+    std::vector<int> order;
+    Recordset set = store->execute(QStringLiteral("select item_no, item_name, item_spec, unit"
+                                                  " from inpbill.inp_bill_detail where patient_id = ?"
+                                                  " and item_no > 50000 order by billing_time, item_no"),
+                                   {Demo::PatientJikun});
+    for (; !set.Eof(); set.MoveNext()) {
+        order.push_back(set.Fields(QStringLiteral("item_no")).Value().toInt());
+        QStringList cells;
+        for (const char* f : {"item_name", "item_spec", "unit"}) {
+            const QVariant v = set.Fields(QString::fromLatin1(f)).Value();
+            cells << (v.isNull() ? QString() : CStr(v));
+        }
+        texts[set.Fields(QStringLiteral("item_no")).Value().toInt()] = cells.join(u'|');
+    }
+    ASSERT_EQ(texts.size(), size_t(count));
+    load(kBedJikun);
+    sheet->dtStartDate->setDate(QDate(2023, 6, 1));
+    sheet->dtEndDate->setDate(QDate(2023, 6, 1));
+    sheet->cbQuery_Click();
+    std::vector<int> shown;
+    for (int r = 1; r < grid->Rows(); ++r) {
+        if (grid->IsSubtotal(r))
+            continue;
+        const int itemNo = cell(r, ColItemNo).toInt();
+        SCOPED_TRACE(itemNo);
+        ASSERT_TRUE(texts.count(itemNo));
+        shown.push_back(itemNo);
+        const Kind& kind = kinds[(itemNo - 50001) % std::size(kinds)];
+        EXPECT_EQ(QStringList({cell(r, ColItemName), cell(r, ColSpec), cell(r, ColUnits)}).join(u'|'), texts[itemNo]);
+        QStringList cells;
+        for (int c : {ColClass, ColPrice, ColQuantity, ColCharges, ColPerformedName, ColTime, ColItemCode,
+                      ColBilledPrice, ColCosts, ColClassCode, ColInpClass, ColEntryMark, ColRedNo})
+            cells << cell(r, c);
+        EXPECT_EQ(cells.join(u'|').toStdString(), std::string(kind.shown));
+        EXPECT_EQ(grid->Cell(flexcpForeColor, r, 0).value<QColor>() == QColor(255, 0, 0), kind.red);
+    }
+    EXPECT_EQ(shown, order);
+}
+
 // A line the list cannot read (an amount that is no number) fails the
 // query: the nurse is told, and the list stays empty rather than show the
-// lines before it.
+// lines before it, also where a long stay's lines before it were written
+// already.
 TEST_F(ChargeSheetWindow, DetailQueryFailsWholeOnAnUnreadableLine)
 {
     const QVariant visit = scalar("select visit_id from inpadm.pats_in_hospital where patient_id = ?",
                                   {Demo::PatientJikun});
-    for (const auto& [itemNo, costs] : {std::pair{40001, QVariant(45)}, std::pair{40002, QVariant("4x5")}})
-        store->execute(QStringLiteral("insert into inpbill.inp_bill_detail (patient_id, visit_id, item_no,"
-                                      " item_name, amount, costs, charges, billing_time)"
-                                      " values (?, ?, ?, 'x', 1, ?, 45, '2023-06-01 08:00:00')"),
-                       {Demo::PatientJikun, visit, itemNo, costs});
-    load(kBedJikun);
-    sheet->dtStartDate->setDate(QDate(2023, 6, 1));
-    sheet->dtEndDate->setDate(QDate(2023, 6, 1));
-    ui.clear();
-    sheet->cbQuery_Click();
-    EXPECT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(grid->Rows(), 1);
-    EXPECT_EQ(sheet->costsTotal(), Currency());
+    struct Case
+    {
+        int lines;
+        int unreadable;  // the line whose amount is no number, from 0
+    };
+    for (const Case& c : {Case{2, 1}, Case{1300, 1200}}) {
+        SCOPED_TRACE(c.lines);
+        store->execute(QStringLiteral("delete from inpbill.inp_bill_detail where patient_id = ? and item_no > 40000"),
+                       {Demo::PatientJikun});
+        for (int i = 0; i < c.lines; ++i)
+            store->execute(QStringLiteral("insert into inpbill.inp_bill_detail (patient_id, visit_id, item_no,"
+                                          " item_name, amount, costs, charges, billing_time)"
+                                          " values (?, ?, ?, 'x', 1, ?, 45, '2023-06-01 08:00:00')"),
+                           {Demo::PatientJikun, visit, 40001 + i, i == c.unreadable ? QVariant("4x5") : QVariant(45)});
+        load(kBedJikun);
+        sheet->dtStartDate->setDate(QDate(2023, 6, 1));
+        sheet->dtEndDate->setDate(QDate(2023, 6, 1));
+        ui.clear();
+        sheet->cbQuery_Click();
+        EXPECT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(grid->Rows(), 1);
+        EXPECT_EQ(sheet->costsTotal(), Currency());
+    }
 }
 
 // ---- deleting and reversing -----------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
 #include "platform/GridLines.h"
+#include "platform/HandOver.h"
 #include "platform/PrintSurface.h"
 #include "platform/UiServices.h"
 #include "platform/UiValidate.h"
@@ -71,19 +72,6 @@ Currency amountOf(const QString& text)
     return Currency::fromDouble(Val(text));
 }
 
-// A text field of a line, read once: its UTF-8 bytes straight from the
-// statement's row when the connection hands them so, otherwise its text.
-struct TextField
-{
-    TextField(RowShape::ShapedRow& row, int f) : line(&row), field(f), asBytes(row.Utf8(f, bytes)) {}
-    QString text() const { return line->Text(field); }
-
-    RowShape::ShapedRow* line;
-    int field;
-    QByteArrayView bytes;
-    bool asBytes;
-};
-
 // A detail list's line is written cell by cell where the grid's packed row
 // is made (GridLines): a long stay lists a hundred thousand lines, which
 // would otherwise make a string of each of their cells, and copy each again.
@@ -100,49 +88,39 @@ public:
         lines_.cellRoom(0);
         lines_.cellWritten(0);
     }
-    // A text field of the line as Text gives it, decoded from the
-    // statement's bytes where the connection handed them. Written in the
-    // line's own code: ten fields a line of a few characters each, where a
-    // call cost more than the decoding.
-    Q_ALWAYS_INLINE void field(const TextField& f)
+    // A text field of the line as the connection's text of its UTF-8
+    // bytes gives it (QString::fromUtf8). Written in the line's own code:
+    // ten fields a line of a few characters each, where a call cost more
+    // than the decoding.
+    Q_ALWAYS_INLINE void utf8(QByteArrayView bytes)
     {
-        if (!f.asBytes || !lines_.addUtf8(f.bytes)) [[unlikely]]
-            addText(f);
-    }
-    // A number's text as CStr gives it: a whole one (the most quantities)
-    // as its digits.
-    void number(double d)
-    {
-        if (d == std::trunc(d) && std::abs(d) < 1e15)
-            return whole(qint64(d));
-        lines_.add(CStr(QVariant(d)));
+        if (!lines_.addUtf8(bytes)) [[unlikely]]
+            addDecoded(bytes);
     }
     void whole(qint64 value) { lines_.addWhole(value); }
     Q_ALWAYS_INLINE void money(Currency amount) { lines_.addMoney(amount); }
-    // A charge time as the grid shows it, "YYYY-MM-DD HH:MM:SS"; a time the
-    // store handed as the digits of its stored text is written from them.
-    void time(const std::optional<quint64>& digits, const QDateTime& date)
+    // A charge time the store handed as the digits of its stored text, as
+    // the grid shows it, "YYYY-MM-DD HH:MM:SS".
+    void time(quint64 digits)
     {
-        if (!digits)
-            return lines_.add(date.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
         // A long stay writes a hundred thousand of these where they stay,
         // the lines of one order billed at once the same time.
         char16_t* out = lines_.cellRoom(DateText::StoredLength);
-        if (timeWritten_ && *digits == time_) {
+        if (timeWritten_ && digits == time_) {
             std::memcpy(out, timeText_, sizeof timeText_);
             return lines_.cellWritten(DateText::StoredLength);
         }
-        if (DateText::write(DateText::StoredDigits{*digits}, out)) {
+        if (DateText::write(DateText::StoredDigits{digits}, out)) {
             std::memcpy(timeText_, out, sizeof timeText_);
-            time_ = *digits;
+            time_ = digits;
             timeWritten_ = true;
             return lines_.cellWritten(DateText::StoredLength);
         }
-        lines_.add(DateText::format(DateText::StoredDigits{*digits}));
+        lines_.add(DateText::format(DateText::StoredDigits{digits}));
     }
 
 private:
-    Q_DECL_COLD_FUNCTION Q_NEVER_INLINE void addText(const TextField& f) { lines_.add(f.text()); }
+    Q_DECL_COLD_FUNCTION Q_NEVER_INLINE void addDecoded(QByteArrayView bytes) { lines_.add(QString::fromUtf8(bytes)); }
 
     GridLines& lines_;
     // The last time written from its digits, and its text.
@@ -150,6 +128,224 @@ private:
     quint64 time_ = 0;
     char16_t timeText_[DateText::StoredLength] = {};
 };
+
+// A detail line as read: what may fail (its numbers, the price, a name
+// looked up) is read and worked out while the statement's row is at hand;
+// its texts are kept as the row's bytes, written into the line's cells
+// later, on the lines' own thread (HandOver). Kept small: every byte of it
+// goes from one thread's cache to the other's.
+struct ReadCostLine
+{
+    enum Name { ClassName, PerformedName, OrderedName, NameCount };
+    // The text fields in the order they are read, each kept where the one
+    // before it ends in its batch's bytes.
+    enum Text { ClassCode, ItemName, Size, Unit, Performed, Ordered, Operator, ItemCode, InpClass, Rcpt, TextCount };
+    // A field's size where the connection gave a text, not bytes (or bytes
+    // of such a size): the batch's next text; and where its bytes are the
+    // same as the line before's in the batch, which most lines' fields are.
+    static constexpr quint8 kAsText = 0xFF;
+    static constexpr quint8 kSame = 0xFE;
+
+    double quantity;
+    Currency price;  // where the quantity is not 0
+    Currency charged;
+    Currency costs;
+    quint64 digits;        // the time, where `timeText` is -1
+    qint32 timeText;       // else the batch's time text
+    qint32 quantityText;   // -1: the quantity is whole; else the batch's text
+    qint32 itemNo;
+    qint32 redNo;
+    quint16 names[NameCount];  // the batch's names
+    quint8 sizes[TextCount];
+};
+
+// Whether `size` bytes are the same: a few short codes and names a line,
+// compared in two overlapping loads rather than a call each.
+Q_ALWAYS_INLINE bool sameShortBytes(const char* a, const char* b, size_t size)
+{
+    auto same = [a, b]<class Word>(Word, size_t at) {
+        Word x, y;
+        std::memcpy(&x, a + at, sizeof x);
+        std::memcpy(&y, b + at, sizeof y);
+        return x == y;
+    };
+    if (size >= 8 && size <= 16)
+        return same(quint64(), 0) && same(quint64(), size - 8);
+    if (size >= 4 && size < 8)
+        return same(quint32(), 0) && same(quint32(), size - 4);
+    if (size >= 2 && size < 4)
+        return same(quint16(), 0) && same(quint16(), size - 2);
+    if (size == 1)
+        return *a == *b;
+    return size == 0 || std::memcmp(a, b, size) == 0;
+}
+
+// Lines read, handed over together: every byte of it goes from one
+// thread's cache to the other's, so a field the line before showed alike
+// is not kept again. A name is kept once for the lines in a row that show
+// it (mostly all of a batch's), by the text itself: a name kept holds its
+// characters, which no other name can then take the place of.
+struct CostBatch
+{
+    static constexpr size_t kLines = 512;
+
+    std::vector<ReadCostLine> lines;
+    std::vector<char> bytes;  // the first `used` are the fields'
+    size_t used = 0;
+    std::vector<QString> texts;           // fields the connection gave as texts
+    std::vector<QString> quantityTexts;   // quantities not whole, as shown
+    std::vector<QString> timeTexts;       // times not handed as their digits, as shown
+    std::vector<QString> names;
+    quint16 lastName[ReadCostLine::NameCount] = {};
+    // Each field's bytes of the last line that kept them, if any.
+    struct Kept
+    {
+        quint32 at = 0;
+        quint32 size = 0;
+        bool held = false;
+    } kept[ReadCostLine::TextCount];
+
+    void clear()
+    {
+        lines.clear();
+        used = 0;
+        texts.clear();
+        quantityTexts.clear();
+        timeTexts.clear();
+        names.clear();
+        std::fill(std::begin(lastName), std::end(lastName), 0);
+        std::fill(std::begin(kept), std::end(kept), Kept());
+    }
+
+    quint16 keepName(int which, const QString& name)
+    {
+        if (lastName[which] < names.size()) {
+            const QString& last = names[lastName[which]];
+            if (last.constData() == name.constData() && last.size() == name.size())
+                return lastName[which];
+        }
+        names.push_back(name);
+        return lastName[which] = quint16(names.size() - 1);
+    }
+
+    // A field's bytes after the line's others, or none where they are the
+    // line before's.
+    Q_ALWAYS_INLINE quint8 keepBytes(int field, QByteArrayView utf8)
+    {
+        const size_t n = size_t(utf8.size());
+        Kept& k = kept[field];
+        if (n >= ReadCostLine::kSame) [[unlikely]]
+            return keepText(field, QString::fromUtf8(utf8));
+        if (k.held && k.size == n && sameShortBytes(bytes.data() + k.at, utf8.data(), n))
+            return ReadCostLine::kSame;
+        if (bytes.size() - used < n) [[unlikely]]
+            bytes.resize(std::max(bytes.size() * 2, used + n + 4096));
+        char* const out = bytes.data() + used;
+        const char* const from = utf8.data();
+        auto move = [out, from]<class Word>(Word, size_t at) {
+            Word w;
+            std::memcpy(&w, from + at, sizeof w);
+            std::memcpy(out + at, &w, sizeof w);
+        };
+        if (n >= 8 && n <= 16) {
+            move(quint64(), 0);
+            move(quint64(), n - 8);
+        } else if (n >= 4 && n < 8) {
+            move(quint32(), 0);
+            move(quint32(), n - 4);
+        } else if (n >= 2 && n < 4) {
+            move(quint16(), 0);
+            move(quint16(), n - 2);
+        } else if (n == 1) {
+            *out = *from;
+        } else if (n > 16) {
+            std::memcpy(out, from, n);
+        }
+        k = {quint32(used), quint32(n), true};
+        used += n;
+        return quint8(n);
+    }
+
+    quint8 keepText(int field, const QString& text)
+    {
+        kept[field].held = false;
+        texts.push_back(text);
+        return ReadCostLine::kAsText;
+    }
+};
+
+// A line's fields, each its bytes or its text.
+struct CostFields
+{
+    QByteArrayView utf8;
+    const QString* text = nullptr;
+};
+
+// A line's cells in the grid's columns, from the first. `bytes` and `texts`
+// are where the line's fields start in the batch's bytes and texts; both
+// move past them. `fields` holds the line before's, which a field the same
+// as its is read as.
+
+void writeCostLine(const CostBatch& batch, const ReadCostLine& line, size_t& bytes, size_t& texts,
+                   CostFields (&fields)[ReadCostLine::TextCount], LineWriter& cell, GridLines& lines)
+{
+    using L = ReadCostLine;
+    for (int k = 0; k < L::TextCount; ++k) {
+        const quint8 size = line.sizes[k];
+        if (size == L::kSame) [[likely]]
+            continue;
+        if (size == L::kAsText) {
+            fields[k] = {{}, &batch.texts[texts++]};
+        } else {
+            fields[k] = {QByteArrayView(batch.bytes.data() + bytes, size), nullptr};
+            bytes += size;
+        }
+    }
+    auto text = [&](L::Text which) {
+        const CostFields& f = fields[which];
+        if (f.text) [[unlikely]]
+            cell.text(*f.text);
+        else
+            cell.utf8(f.utf8);
+    };
+    auto price = [&] {
+        if (line.quantity != 0)
+            cell.money(line.price);
+        else
+            cell.empty();
+    };
+    cell.text(batch.names[line.names[L::ClassName]]);      // ColClass
+    text(L::ItemName);                                      // ColItemName
+    text(L::Size);                                          // the package size
+    text(L::Unit);                                          // ColUnits
+    price();                                                // ColPrice
+    if (line.quantityText < 0)                              // ColQuantity
+        cell.whole(qint64(line.quantity));
+    else
+        cell.text(batch.quantityTexts[size_t(line.quantityText)]);
+    cell.money(line.charged);                               // ColCharges
+    cell.text(batch.names[line.names[L::PerformedName]]);  // ColPerformedName
+    cell.text(batch.names[line.names[L::OrderedName]]);    // ColOrderedName
+    text(L::Operator);                                      // ColOperator
+    if (line.timeText < 0)                                  // ColTime
+        cell.time(line.digits);
+    else
+        cell.text(batch.timeTexts[size_t(line.timeText)]);
+    cell.whole(line.itemNo);                                // ColItemNo
+    text(L::ItemCode);                                      // ColItemCode
+    cell.empty();                                           // ColFeeCode
+    price();                                                // ColBilledPrice
+    cell.money(line.costs);                                 // ColCosts
+    text(L::Ordered);                                       // ColOrderedBy
+    text(L::Performed);                                     // ColPerformedBy
+    text(L::ClassCode);                                     // ColClassCode
+    cell.empty();                                           // ColHandPriced
+    text(L::InpClass);                                      // ColInpClass
+    text(L::Rcpt);                                          // ColEntryMark
+    cell.empty();                                           // ColUnused
+    cell.whole(line.redNo);                                 // ColRedNo
+    lines.endLine(line.redNo != 0 || line.quantity < 0);
+}
 
 }  // namespace
 
@@ -820,6 +1016,16 @@ constexpr quint32 repeatingCostColumns()
     return ((quint32(1) << CostColumns) - 1) & ~(quint32(1) << ColItemNo);
 }
 
+// A detail list's lines and their writer, apart from any other memory.
+struct alignas(64) CostLinesWritten
+{
+    CostLinesWritten() : lines(CostColumns, GridLines::Repeats{ColItemName, repeatingCostColumns()}), cell(lines) {}
+
+    GridLines lines;
+    LineWriter cell;
+    char apart[64] = {};
+};
+
 }  // namespace
 
 void frmOrderCosts::FillCostDetails(const BillQuery& query)
@@ -832,72 +1038,101 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
     CodeNames performedNames(GetDeptName);
     CodeNames orderedNames(GetDeptName);
     LastCodeName className(classNames), performedName(performedNames), orderedName(orderedNames);
-    // A code's name found by its bytes where the line hands them.
-    auto nameOf = [](LastCodeName& names, const TextField& f) -> const QString& {
-        return f.asBytes ? names.of(f.bytes) : names.of(f.text());
-    };
     // Each line written where the grid's packed row is made, cell by cell
     // from the first column: the grid takes the rows over once every line
     // is read (it must know how many rows it gets before it takes the
     // first). A line shown red is marked.
     // Most lines repeat the item, names and codes of the line above, which
     // they keep once.
-    GridLines lines(CostColumns, GridLines::Repeats{ColItemName, repeatingCostColumns()});
-    LineWriter cell(lines);
+    // The lines are written on a thread of their own, batch by batch, while
+    // the statement reads on: a long stay's list then takes about as long as
+    // reading its rows. That thread makes them, in memory of its own: memory
+    // it writes a line beside memory the reading writes a line would make
+    // each wait for the other's cache.
+    std::unique_ptr<CostLinesWritten> written;
+    auto writeBatch = [&written](CostBatch& batch) {
+        if (!written)
+            written = std::make_unique<CostLinesWritten>();
+        size_t bytes = 0, text = 0;
+        CostFields fields[ReadCostLine::TextCount];
+        for (const ReadCostLine& line : batch.lines)
+            writeCostLine(batch, line, bytes, text, fields, written->cell, written->lines);
+    };
+    // Declared after the lines, so that a reading that fails stops that
+    // thread before the lines go; a list of less than a batch starts none.
+    HandOver<CostBatch> handOver(writeBatch);
+    CostBatch batch;
+    batch.lines.reserve(CostBatch::kLines);
     Currency total;
     {
         // The list only shows its times, so they may come as the store's
         // own texts (no time-zone conversion a line).
         const DateText::StoredDateDigits asStored;
-        eachBillDetail(patient_, query, [&](RowShape::ShapedRow& line) {
+        eachBillDetail(patient_, query, [&](RowShape::ShapedRow& row) {
+            using L = ReadCostLine;
             // The numbers first, in the order a failing one is met in; the
             // texts never fail.
-            const double quantity = line.Dbl(Amount);
-            const Currency costs = line.Cur(Costs);
-            const Currency charged = line.Cur(Charges);
+            L& line = batch.lines.emplace_back();
+            line.quantity = row.Dbl(Amount);
+            line.costs = row.Cur(Costs);
+            line.charged = row.Cur(Charges);
             QDateTime date;
-            const std::optional<quint64> digits = line.DateOrDigits(Time, date);
-            const qint32 itemNo = line.Lng(ItemNo);
-            const qint32 redNo = line.Lng(RedNo);
-            const Currency price = quantity != 0 ? costs / quantity : Currency();
-            // Read once each, in the order of the line's fields.
-            const TextField cls(line, Class), name(line, Name), size(line, PackageSize), unit(line, Unit),
-                performed(line, Performed), ordered(line, Ordered), op(line, Operator), itemCode(line, ItemCode),
-                inpClass(line, InpClass), rcpt(line, Rcpt);
-            cell.text(nameOf(className, cls));               // ColClass
-            cell.field(name);                                 // ColItemName
-            cell.field(size);                                 // the package size
-            cell.field(unit);                                 // ColUnits
-            if (quantity != 0)                                // ColPrice
-                cell.money(price);
-            else
-                cell.empty();
-            cell.number(quantity);                            // ColQuantity
-            cell.money(charged);                              // ColCharges
-            cell.text(nameOf(performedName, performed));     // ColPerformedName
-            cell.text(nameOf(orderedName, ordered));         // ColOrderedName
-            cell.field(op);                                   // ColOperator
-            cell.time(digits, date);                          // ColTime
-            cell.whole(itemNo);                               // ColItemNo
-            cell.field(itemCode);                             // ColItemCode
-            cell.empty();                                     // ColFeeCode
-            if (quantity != 0)                                // ColBilledPrice
-                cell.money(price);
-            else
-                cell.empty();
-            cell.money(costs);                                // ColCosts
-            cell.field(ordered);                              // ColOrderedBy
-            cell.field(performed);                            // ColPerformedBy
-            cell.field(cls);                                  // ColClassCode
-            cell.empty();                                     // ColHandPriced
-            cell.field(inpClass);                             // ColInpClass
-            cell.field(rcpt);                                 // ColEntryMark
-            cell.empty();                                     // ColUnused
-            cell.whole(redNo);                                // ColRedNo
-            lines.endLine(redNo != 0 || quantity < 0);
-            total += charged;
+            const std::optional<quint64> digits = row.DateOrDigits(Time, date);
+            line.digits = digits.value_or(0);
+            line.timeText = -1;
+            if (!digits) {
+                batch.timeTexts.push_back(date.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+                line.timeText = qint32(batch.timeTexts.size() - 1);
+            }
+            line.itemNo = row.Lng(ItemNo);
+            line.redNo = row.Lng(RedNo);
+            line.price = line.quantity != 0 ? line.costs / line.quantity : Currency();
+            // A whole quantity (the most) is written as its digits, any
+            // other as CStr gives it.
+            line.quantityText = -1;
+            if (!(line.quantity == std::trunc(line.quantity) && std::abs(line.quantity) < 1e15)) {
+                batch.quantityTexts.push_back(CStr(QVariant(line.quantity)));
+                line.quantityText = qint32(batch.quantityTexts.size() - 1);
+            }
+            // Read once each, in the order of the line's fields, and kept
+            // at once: a field's bytes last until the next is read.
+            QByteArrayView bytes;
+            auto keep = [&](L::Text k, int field) __attribute__((always_inline)) {
+                line.sizes[k] = row.Utf8(field, bytes) ? batch.keepBytes(k, bytes) : batch.keepText(k, row.Text(field));
+            };
+            auto keepNamed = [&](L::Text k, int field, LastCodeName& names, L::Name name) {
+                if (row.Utf8(field, bytes)) {
+                    line.names[name] = batch.keepName(name, names.of(bytes));
+                    line.sizes[k] = batch.keepBytes(k, bytes);
+                } else {
+                    const QString text = row.Text(field);
+                    line.names[name] = batch.keepName(name, names.of(text));
+                    line.sizes[k] = batch.keepText(k, text);
+                }
+            };
+            keepNamed(L::ClassCode, Class, className, L::ClassName);
+            keep(L::ItemName, Name);
+            keep(L::Size, PackageSize);
+            keep(L::Unit, Unit);
+            keepNamed(L::Performed, Performed, performedName, L::PerformedName);
+            keepNamed(L::Ordered, Ordered, orderedName, L::OrderedName);
+            keep(L::Operator, Operator);
+            keep(L::ItemCode, ItemCode);
+            keep(L::InpClass, InpClass);
+            keep(L::Rcpt, Rcpt);
+            total += line.charged;
+            if (batch.lines.size() == CostBatch::kLines) {
+                handOver.hand(std::move(batch));
+                batch = handOver.spare().value_or(CostBatch());
+                batch.clear();
+                batch.lines.reserve(CostBatch::kLines);
+            }
         });
     }
+    // Every batch handed over written, then the last one here.
+    handOver.finish();
+    writeBatch(batch);
+    GridLines& lines = written->lines;
     grdCosts->setRows(1);
     costsTotal_ = total;
     // Each line may end a run of its item, which gets a subtotal row below.
