@@ -3,6 +3,7 @@
 #include "core/CodeNames.h"
 #include "platform/AppError.h"
 #include "platform/Currency.h"
+#include "platform/ShortBytes.h"
 
 #include <QByteArrayView>
 #include <QDate>
@@ -192,7 +193,7 @@ public:
     const QString& of(QByteArrayView utf8)
     {
         const size_t size = size_t(utf8.size());
-        if (last_ && size == size_ && sameBytes(utf8.data(), size))
+        if (last_ && size == size_ && sameBytes(utf8.data(), bytes_, size))
             return *last_;
         const QString& name = names_.of(utf8);
         last_ = size <= sizeof bytes_ ? &name : nullptr;
@@ -205,25 +206,6 @@ public:
     }
 
 private:
-    // Whether `size` bytes (at most 16) are the last code's: a few loads, the
-    // last overlapping the first, rather than a call a line.
-    bool sameBytes(const char* at, size_t size) const
-    {
-        auto same = [&]<class Word>(Word, size_t from) {
-            Word x, y;
-            std::memcpy(&x, at + from, sizeof x);
-            std::memcpy(&y, bytes_ + from, sizeof y);
-            return x == y;
-        };
-        if (size >= 8)
-            return same(quint64(), 0) && same(quint64(), size - 8);
-        if (size >= 4)
-            return same(quint32(), 0) && same(quint32(), size - 4);
-        if (size >= 2)
-            return same(quint16(), 0) && same(quint16(), size - 2);
-        return size == 0 || *at == bytes_[0];
-    }
-
     CodeNames& names_;
     const QString* last_ = nullptr;  // the last code's name, when its bytes are kept
     size_t size_ = 0;

@@ -5,6 +5,7 @@
 #include "db/HisText.h"
 #include "db/LastingTexts.h"
 #include "platform/AppPaths.h"
+#include "platform/ShortBytes.h"
 #include "platform/TextCollation.h"
 
 #include <QDir>
@@ -405,29 +406,6 @@ inline quint64 wordsHash(const char* p, size_t n, quint64 seed)
         h = mix(h, w);
     }
     return h * 0xC4CEB9FE1A85EC53ULL;
-}
-
-// Whether n bytes at a and b are the same, by whole loads as wordsHash reads
-// them: a cell's text against the row above's, a few bytes long, for which
-// the library's comparison cost a call and its set-up.
-inline bool sameBytes(const char* a, const char* b, size_t n)
-{
-    const auto differ = [a, b](size_t at, auto word) {
-        decltype(word) x, y;
-        std::memcpy(&x, a + at, sizeof x);
-        std::memcpy(&y, b + at, sizeof y);
-        return x != y;
-    };
-    if (n >= 8) {
-        for (size_t i = 0; i + 8 < n; i += 8)
-            if (differ(i, quint64()))
-                return false;
-        return !differ(n - 8, quint64());  // overlaps the last word read
-    }
-    if (n >= 4)
-        return !differ(0, quint32()) && !differ(n - 4, quint32());
-    // One to three bytes: the first, the middle and the last are all of them.
-    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
 }
 
 // hhmmss of a stored text's valid time ("yyyy-mm-dd hh:mm:ss"), of its

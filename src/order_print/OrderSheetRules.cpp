@@ -8,6 +8,7 @@
 #include "db/Recordset.h"
 #include "platform/AppError.h"
 #include "platform/Currency.h"
+#include "platform/ShortBytes.h"
 #include "platform/SettingsStore.h"
 #include "platform/VbValue.h"
 #include "platform/Workbook.h"
@@ -166,30 +167,6 @@ void writeDayMonthTime(char16_t* p, const DayTime& t)
     writeTwo(p + 6, t.hour);
     p[8] = u':';
     writeTwo(p + 9, t.minute);
-}
-
-// Whether the n bytes at a and b (a few dozen at most) are the same,
-// compared a word at a time without a call: a line asks this of half a
-// dozen fields.
-inline bool sameBytes(const char* a, const char* b, size_t n)
-{
-    const auto word = []<class Word>(Word, const char* p) {
-        Word w;
-        std::memcpy(&w, p, sizeof w);
-        return w;
-    };
-    if (n >= 8) {
-        for (size_t i = 0; i + 8 < n; i += 8)
-            if (word(quint64(), a + i) != word(quint64(), b + i))
-                return false;
-        return word(quint64(), a + n - 8) == word(quint64(), b + n - 8);
-    }
-    if (n >= 4)
-        return word(quint32(), a) == word(quint32(), b) && word(quint32(), a + n - 4) == word(quint32(), b + n - 4);
-    for (size_t i = 0; i < n; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
 }
 
 // Whether two short texts (a unit, an order number) are the same, in the

@@ -3,6 +3,7 @@
 #include "platform/BmpUtf8.h"
 #include "platform/Currency.h"
 #include "platform/PackedTexts.h"
+#include "platform/ShortBytes.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -49,24 +50,7 @@ public:
     Q_ALWAYS_INLINE void add(QStringView text)
     {
         const size_t size = size_t(text.size());
-        char16_t* const out = cellRoom(size);
-        const char16_t* const from = text.utf16();
-        auto move = [out, from]<class Word>(Word, size_t at) {
-            Word w;
-            std::memcpy(&w, from + at, sizeof w);
-            std::memcpy(out + at, &w, sizeof w);
-        };
-        if (size >= 4 && size <= 8) {
-            move(quint64(), 0);
-            move(quint64(), size - 4);
-        } else if (size >= 2 && size < 4) {
-            move(quint32(), 0);
-            move(quint32(), size - 2);
-        } else if (size == 1) {
-            *out = *from;
-        } else if (size > 8) {
-            std::memcpy(out, from, size * sizeof(char16_t));
-        }
+        copyBytes(cellRoom(size), text.utf16(), size * sizeof(char16_t));
         cellWritten(size);
     }
     // The same with the text written in place: room for at most `most`

@@ -19,6 +19,7 @@
 #include "platform/GridLines.h"
 #include "platform/HandOver.h"
 #include "platform/PrintSurface.h"
+#include "platform/ShortBytes.h"
 #include "platform/UiServices.h"
 #include "platform/UiValidate.h"
 #include "platform/VbValue.h"
@@ -159,27 +160,6 @@ struct ReadCostLine
     quint8 sizes[TextCount];
 };
 
-// Whether `size` bytes are the same: a few short codes and names a line,
-// compared in two overlapping loads rather than a call each.
-Q_ALWAYS_INLINE bool sameShortBytes(const char* a, const char* b, size_t size)
-{
-    auto same = [a, b]<class Word>(Word, size_t at) {
-        Word x, y;
-        std::memcpy(&x, a + at, sizeof x);
-        std::memcpy(&y, b + at, sizeof y);
-        return x == y;
-    };
-    if (size >= 8 && size <= 16)
-        return same(quint64(), 0) && same(quint64(), size - 8);
-    if (size >= 4 && size < 8)
-        return same(quint32(), 0) && same(quint32(), size - 4);
-    if (size >= 2 && size < 4)
-        return same(quint16(), 0) && same(quint16(), size - 2);
-    if (size == 1)
-        return *a == *b;
-    return size == 0 || std::memcmp(a, b, size) == 0;
-}
-
 // Lines read, handed over together: every byte of it goes from one
 // thread's cache to the other's, so a field the line before showed alike
 // is not kept again. A name is kept once for the lines in a row that show
@@ -236,31 +216,11 @@ struct CostBatch
         Kept& k = kept[field];
         if (n >= ReadCostLine::kSame) [[unlikely]]
             return keepText(field, QString::fromUtf8(utf8));
-        if (k.held && k.size == n && sameShortBytes(bytes.data() + k.at, utf8.data(), n))
+        if (k.held && k.size == n && sameBytes(bytes.data() + k.at, utf8.data(), n))
             return ReadCostLine::kSame;
         if (bytes.size() - used < n) [[unlikely]]
             bytes.resize(std::max(bytes.size() * 2, used + n + 4096));
-        char* const out = bytes.data() + used;
-        const char* const from = utf8.data();
-        auto move = [out, from]<class Word>(Word, size_t at) {
-            Word w;
-            std::memcpy(&w, from + at, sizeof w);
-            std::memcpy(out + at, &w, sizeof w);
-        };
-        if (n >= 8 && n <= 16) {
-            move(quint64(), 0);
-            move(quint64(), n - 8);
-        } else if (n >= 4 && n < 8) {
-            move(quint32(), 0);
-            move(quint32(), n - 4);
-        } else if (n >= 2 && n < 4) {
-            move(quint16(), 0);
-            move(quint16(), n - 2);
-        } else if (n == 1) {
-            *out = *from;
-        } else if (n > 16) {
-            std::memcpy(out, from, n);
-        }
+        copyBytes(bytes.data() + used, utf8.data(), n);
         k = {quint32(used), quint32(n), true};
         used += n;
         return quint8(n);
