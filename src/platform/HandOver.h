@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -17,7 +18,8 @@
 // texts are made meanwhile rather than after each line.
 //
 // The second thread starts with the first batch handed: a list that never
-// fills a batch makes its lines on the reading thread alone (see finish()).
+// fills a batch makes its lines on the reading thread alone (see finish()),
+// as every list does where no thread can be started.
 // What `use` touches is the second thread's until finish() returns, and it
 // must not show anything or read the store. A failure of `use` stops the
 // work: the next hand() or finish() throws it on the reading thread, so a
@@ -41,8 +43,24 @@ public:
     void hand(Batch&& batch)
     {
         std::unique_lock lock(mutex_);
-        if (!thread_.joinable())
-            thread_ = std::thread([this] { work(); });
+        if (alone_) {
+            // No second thread could be had: the batch is used here, as a
+            // list of one batch is, rather than the list failing.
+            lock.unlock();
+            use_(batch);
+            lock.lock();
+            spares_.push_back(std::move(batch));
+            return;
+        }
+        if (!thread_.joinable()) {
+            try {
+                thread_ = std::thread([this] { work(); });
+            } catch (const std::system_error&) {
+                alone_ = true;
+                lock.unlock();
+                return hand(std::move(batch));
+            }
+        }
         changed_.wait(lock, [this] { return failure_ || waiting_.size() < mostWaiting_; });
         throwFailure();
         waiting_.push_back(std::move(batch));
@@ -131,5 +149,6 @@ private:
     std::exception_ptr failure_;
     bool done_ = false;
     bool stopped_ = false;
+    bool alone_ = false;  // the second thread could not be started
     std::thread thread_;
 };

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <fstream>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -116,4 +120,37 @@ TEST(HandOver, LetGoOfMidwayStopsTheUse)
     EXPECT_EQ(used, atGoing);
     EXPECT_EQ(usedAfter, 0);
     EXPECT_LT(atGoing, 4);
+}
+
+// Where no second thread can be had (here: no room left for its stack),
+// every batch is used on the reading thread, in order, rather than the
+// list failing.
+TEST(HandOver, WithoutASecondThreadTheReaderUsesTheBatches)
+{
+    const auto child = [] {
+        std::ifstream statm("/proc/self/statm");
+        unsigned long pages = 0;
+        statm >> pages;
+        const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 2 * 1024 * 1024;
+        const rlimit limit{room, room};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            std::_Exit(2);
+        std::vector<int> used;
+        int elsewhere = 0;
+        const std::thread::id reader = std::this_thread::get_id();
+        HandOver<Batch> handOver([&](Batch& b) {
+            elsewhere += std::this_thread::get_id() != reader;
+            used.insert(used.end(), b.begin(), b.end());
+        });
+        for (int i = 0; i < 5; ++i)
+            handOver.hand(batchOf(i * 3, 3));
+        handOver.finish();
+        std::_Exit(used == batchOf(0, 15) && elsewhere == 0 ? 0 : 1);
+    };
+    // In a process of its own from the start: one forked from this one
+    // would find the stacks of threads that ended here kept for reuse.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
