@@ -83,13 +83,7 @@ public:
     // reading thread's again: the last batch, never handed, is used there.
     void finish()
     {
-        {
-            std::unique_lock lock(mutex_);
-            done_ = true;
-            changed_.notify_all();
-        }
-        if (thread_.joinable())
-            thread_.join();
+        end(done_);
         throwFailure();
     }
 
@@ -122,11 +116,15 @@ private:
         }
     }
 
-    void stop()
+    void stop() { end(stopped_); }
+
+    // Tells the second thread to end (`done_`: once the batches waiting are
+    // used; `stopped_`: with the batch at hand) and waits until it has.
+    void end(bool& how)
     {
         {
             std::lock_guard lock(mutex_);
-            stopped_ = true;
+            how = true;
             changed_.notify_all();
         }
         if (thread_.joinable())
