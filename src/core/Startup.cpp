@@ -41,22 +41,29 @@ void settleDemoWorkstation()
 {
     if (!demoStoreBuilt.exchange(false))
         return;
+    struct DeptSetting {
+        const char16_t* section;
+        const char16_t* codeKey;
+        const char16_t* nameKey;
+        const QString& demoCode;
+        QString& code;
+        QString& name;
+    };
+    const DeptSetting settings[] = {
+        {u"Setting", u"WestCode", u"WestName", Demo::WestPharmacy, gSysParam.WestCode, gSysParam.WestName},
+        {u"病区", u"Ward_Code", u"Ward_Name", Demo::WardCode, gSysParam.Ward_Code, gSysParam.Ward_Name},
+    };
     const QString app = programTitle();
-    if (Trim(gSysParam.WestCode).isEmpty()) {
-        const QString name = GetDeptName(Demo::WestPharmacy);
-        SaveSetting(app, QStringLiteral("Setting"), QStringLiteral("WestCode"), Demo::WestPharmacy);
-        SaveSetting(app, QStringLiteral("Setting"), QStringLiteral("WestName"), name);
-        gSysParam.WestCode = Demo::WestPharmacy;
-        gSysParam.WestName = name;
+    for (const DeptSetting& s : settings) {
+        if (!Trim(s.code).isEmpty())
+            continue;
+        const QString name = GetDeptName(s.demoCode);
+        SaveSetting(app, QString::fromUtf16(s.section), QString::fromUtf16(s.codeKey), s.demoCode);
+        SaveSetting(app, QString::fromUtf16(s.section), QString::fromUtf16(s.nameKey), name);
+        s.code = s.demoCode;
+        s.name = name;
     }
-    if (Trim(gSysParam.Ward_Code).isEmpty()) {
-        const QString name = GetDeptName(Demo::WardCode);
-        SaveSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Code"), Demo::WardCode);
-        SaveSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Name"), name);
-        gSysParam.Ward_Code = Demo::WardCode;
-        gSysParam.Ward_Name = name;
-        GetWardDeptLists(gSysParam.Ward_Code, gSysParam.WardDeptList, gSysParam.WardDeptLiteral);
-    }
+    GetWardDeptLists(gSysParam.Ward_Code, gSysParam.WardDeptList, gSysParam.WardDeptLiteral);
 }
 
 // The one command line on which the main program asks for the self-update.

@@ -1,26 +1,16 @@
-#include "core/Dictionaries.h"
-#include "core/SharedRecords.h"
-#include "core/SysParams.h"
-#include "db/Connection.h"
-#include "db/DemoHospital.h"
-#include "db/Schema.h"
+#include "TemplatesSupport.h"
+
 #include "db/SqliteConnection.h"
-#include "platform/FlexGrid.h"
-#include "platform/UiServices.h"
-#include "servers/CreateObject.h"
 #include "support/KeyPresses.h"
 #include "support/Utf8.h"
 #include "support/Workstations.h"
-#include "templates/windows/frmMiseList.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -59,12 +49,7 @@ TEST(TemplateWorkstationChild, RenamesTheTemplateItShows)
     const int me = workstationIndex();
     ensureServersRegistered();
     Database::install(SqliteConnection::open(folder));
-    resetSharedRecords();
-    GetSysParam(gSysParam);
-    gSysParam.Ward_Code = Demo::WardCode;
-    gSysParam.Ward_Name = Demo::WardName;
-    loadStartupDictionaries();
-    LoadFreqAndAdministration();
+    loadTemplateWorkstation();
     UiRecorder ui;
     {
         frmMiseList list;
@@ -77,13 +62,7 @@ TEST(TemplateWorkstationChild, RenamesTheTemplateItShows)
         QTest::mouseClick(list.cmdMUpdate, Qt::LeftButton);
         ASSERT_EQ(list.EditState(), u8("编辑"));
 
-        writeFile(QDir(folder).filePath(QStringLiteral("shown-%1").arg(me)));
-        QElapsedTimer waited;
-        waited.start();
-        while (!QFile::exists(QDir(folder).filePath(QStringLiteral("shown-%1").arg(1 - me)))) {
-            ASSERT_LT(waited.elapsed(), 30000) << "the other workstation never began renaming";
-            QThread::msleep(2);
-        }
+        ASSERT_TRUE(meetTheOtherWorkstation(folder, QStringLiteral("renaming")));
 
         QWidget* typing = QApplication::focusWidget();
         ASSERT_EQ(typing, list.txtName);
@@ -108,11 +87,7 @@ TEST(TemplateTwoWorkstations, BothRenameOneTemplate)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ensureServersRegistered();
-    {
-        auto store = SqliteConnection::open(dir.path());
-        Schema::create(*store);
-        buildDemoHospital(*store, QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
-    }
+    buildSharedDemoStore(dir.path());
 
     runWorkstations<2>("TemplateWorkstationChild.*", kStoreVariable, dir.path());
 
