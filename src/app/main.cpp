@@ -1,5 +1,6 @@
 #include "app/UnattendedProbe.h"
 #include "app/Wiring.h"
+#include "core/CommandLine.h"
 #include "core/ErrorReporter.h"
 #include "core/Startup.h"
 #include "core/WindowRegistry.h"
@@ -134,11 +135,13 @@ int main(int argc, char** argv)
         installFontSubstitutions();
         installInterfaceFont();
 
-        // The main program passes one command line; the arguments joined by
-        // single blanks give it back as it was written.
-        QStringList args = QApplication::arguments();
-        args.removeFirst();
-        const int rc = runStartup(args.join(QLatin1Char(' ')));
+        // The main program passes one command line, which Qt's own options
+        // have been taken out of by now; read from the bytes, since it may
+        // come in GBK.
+        QList<QByteArray> args;
+        for (int i = 1; i < argc; ++i)
+            args << QByteArray(argv[i]);
+        const int rc = runStartup(commandLineFromArguments(args));
         if (rc != 0)
             return rc;
         if (unattended)

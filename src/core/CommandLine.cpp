@@ -1,6 +1,7 @@
 #include "core/CommandLine.h"
 
 #include "platform/AppError.h"
+#include "platform/CodePage.h"
 #include "platform/ShownText.h"
 #include "platform/VbValue.h"
 
@@ -18,6 +19,14 @@ namespace {
 }
 
 } // namespace
+
+QString commandLineFromArguments(const QList<QByteArray>& arguments)
+{
+    const QByteArray line = arguments.join(' ');
+    if (std::optional<QString> text = fromUtf8Exact(line))
+        return *text;
+    return fromAnsi(line);
+}
 
 QString CommandLineRest::takeField(const QString& what) const
 {

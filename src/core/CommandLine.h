@@ -1,6 +1,14 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+
+// The command line from the program's arguments (its own name left out),
+// joined by single blanks, which gives back the line as the main program
+// wrote it. The main program may write it in GBK: a line that is not valid
+// UTF-8 is read as GBK.
+QString commandLineFromArguments(const QList<QByteArray>& arguments);
 
 // The command line the hospital's main program passes is a list of fields,
 // each ended by a comma: department code, function title, then the title's own

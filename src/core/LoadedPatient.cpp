@@ -58,9 +58,24 @@ std::optional<LoadedPatient> patientById(OrdersAssistant& assistant, const QStri
     return loadedPatientOf(visitId ? assistant.GetPatWithIdNew(id, *visitId) : assistant.GetPatWithId(id));
 }
 
+bool wardSetOrTold(const QString& title)
+{
+    if (!Trim(gSysParam.Ward_Code).isEmpty())
+        return true;
+    MsgBox(QStringLiteral("本工作站没有设置病区，不能按床号查找病人。"
+                          "请在主菜单“医生站查询”→“系统设置”中选择病区，确认后再输入床号。"),
+           vbExclamation, title);
+    return false;
+}
+
 std::optional<LoadedPatient> findWardPatient(PatientBy by, const QString& text, bool tellEmptyBed,
                                              const AppError& noServer)
 {
+    if (by == PatientBy::Bed && Trim(gSysParam.Ward_Code).isEmpty()) {
+        if (tellEmptyBed)
+            wardSetOrTold(programTitle());
+        return std::nullopt;
+    }
     WaitCursor wait;
     std::unique_ptr<OrdersAssistant> assistant =
         CreateObjectAs<OrdersAssistant>(QString::fromLatin1(OrdersAssistant::ProgId));

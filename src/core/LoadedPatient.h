@@ -61,9 +61,16 @@ std::optional<LoadedPatient> patientByBed(OrdersAssistant& assistant, const QStr
 std::optional<LoadedPatient> patientById(OrdersAssistant& assistant, const QString& patientId,
                                          std::optional<qint16> visitId = std::nullopt);
 
+// Beds are looked up in the workstation's ward (gSysParam.Ward_Code). A
+// workstation without one can find no bed: false, after telling the nurse so
+// and where the ward is set, in a box titled `title`, instead of letting a
+// lookup call an occupied bed empty.
+bool wardSetOrTold(const QString& title);
+
 // A window's lookup of the patient in a bed of the current ward, or of an id,
 // on the order server under a wait cursor. None found: nullopt, after
-// "空床,请重新输入床号" with the normal pointer back when tellEmptyBed.
+// "空床,请重新输入床号" with the normal pointer back when tellEmptyBed; a bed
+// on a workstation without a ward is told so instead (wardSetOrTold).
 // noServer is raised when the server cannot be created (each window words
 // it its own way); other failures of the server raise as they are.
 enum class PatientBy { Bed, Id };

@@ -33,19 +33,37 @@ namespace {
 
 std::atomic<bool> demoStoreBuilt{false};
 
-// A workstation set up before (or by hand) keeps its pharmacy; only an empty
-// one takes the demo's, and only on the start that built the store, so a
-// pharmacy the nurse cleared later stays cleared.
+// A workstation set up before (or by hand) keeps its pharmacy and its ward;
+// only an empty one takes the demo's, and only on the start that built the
+// store, so a pharmacy or ward the nurse cleared later stays cleared. Without
+// the ward the main menu's windows could find no bed of the demo.
 void settleDemoWorkstation()
 {
-    if (!demoStoreBuilt.exchange(false) || !Trim(gSysParam.WestCode).isEmpty())
+    if (!demoStoreBuilt.exchange(false))
         return;
-    const QString name = GetDeptName(Demo::WestPharmacy);
+    struct DeptSetting {
+        const char16_t* section;
+        const char16_t* codeKey;
+        const char16_t* nameKey;
+        const QString& demoCode;
+        QString& code;
+        QString& name;
+    };
+    const DeptSetting settings[] = {
+        {u"Setting", u"WestCode", u"WestName", Demo::WestPharmacy, gSysParam.WestCode, gSysParam.WestName},
+        {u"病区", u"Ward_Code", u"Ward_Name", Demo::WardCode, gSysParam.Ward_Code, gSysParam.Ward_Name},
+    };
     const QString app = programTitle();
-    SaveSetting(app, QStringLiteral("Setting"), QStringLiteral("WestCode"), Demo::WestPharmacy);
-    SaveSetting(app, QStringLiteral("Setting"), QStringLiteral("WestName"), name);
-    gSysParam.WestCode = Demo::WestPharmacy;
-    gSysParam.WestName = name;
+    for (const DeptSetting& s : settings) {
+        if (!Trim(s.code).isEmpty())
+            continue;
+        const QString name = GetDeptName(s.demoCode);
+        SaveSetting(app, QString::fromUtf16(s.section), QString::fromUtf16(s.codeKey), s.demoCode);
+        SaveSetting(app, QString::fromUtf16(s.section), QString::fromUtf16(s.nameKey), name);
+        s.code = s.demoCode;
+        s.name = name;
+    }
+    GetWardDeptLists(gSysParam.Ward_Code, gSysParam.WardDeptList, gSysParam.WardDeptLiteral);
 }
 
 // The one command line on which the main program asks for the self-update.
@@ -171,7 +189,7 @@ void chargeSheet(CommandLineRest& rest)
     const WindowFactory* factory = windowOf(WindowId::frmOrderCosts);
     if (!factory)
         return;
-    LoadCurrentUser(gLaunch.CostOperator, gLaunch.DeptCode);
+    LoadCommandLineUser(gLaunch.CostOperator, gLaunch.DeptCode);
     QWidget* window = factory->sharedInstance();
     validateBed(startupTarget<BedValidatingTarget>(window, "frmOrderCosts"), gLaunch.BedNo);
     window->show();
@@ -183,7 +201,7 @@ void singlePatientOrders(CommandLineRest& rest)
     const WindowFactory* factory = windowOf(WindowId::frmOrdersList);
     if (!factory)
         return;
-    LoadCurrentUser(gLaunch.Operator, gLaunch.DeptCode);
+    LoadCommandLineUser(gLaunch.Operator, gLaunch.DeptCode);
     if (gLaunch.PatientId.isEmpty()) {
         factory->sharedInstance()->show();
         return;
@@ -212,7 +230,7 @@ void wardOrders(CommandLineRest& rest)
     const WindowFactory* factory = windowOf(WindowId::frmOrdersList);
     if (!factory)
         return;
-    LoadCurrentUser(gLaunch.Operator, gLaunch.DeptCode);
+    LoadCommandLineUser(gLaunch.Operator, gLaunch.DeptCode);
     guarded(LoadFreqAndAdministration);
     QWidget* window = factory->sharedInstance();
     auto& list = startupTarget<OrdersListTarget>(window, "frmOrdersList");
@@ -232,7 +250,7 @@ void clinicPrescription(CommandLineRest& rest)
     const WindowFactory* factory = windowOf(WindowId::frmSetClinicPresc);
     if (!factory)
         return;
-    LoadCurrentUser(gLaunch.Operator, gLaunch.DeptCode);
+    LoadCommandLineUser(gLaunch.Operator, gLaunch.DeptCode);
     guarded(LoadFreqAndAdministration);
     QWidget* window = factory->sharedInstance();
     auto& presc = startupTarget<ClinicPrescTarget>(window, "frmSetClinicPresc");
@@ -285,6 +303,11 @@ void dispatch(const QString& commandLine)
             return;
         }
     }
+    // The program ends without a window, as for every title it does not
+    // know; IT staff find why in the log. The self-update's line has done
+    // its work already.
+    if (commandLine != kSelfUpdateCommandLine)
+        WriteLog(QStringLiteral("功能标题\"%1\"不是本程序的功能，未打开窗口").arg(shownText(gLaunch.FuncTitle, 40)));
 }
 
 enum class Loaded { Yes, Failed, EndProgram };

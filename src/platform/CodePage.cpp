@@ -1,5 +1,6 @@
 #include "platform/CodePage.h"
 
+#include <QStringDecoder>
 #include <QStringView>
 
 #include <algorithm>
@@ -132,6 +133,15 @@ std::optional<QString> fromAnsiExact(const QByteArray& bytes)
     if (replaced)
         return std::nullopt;
     return QString::fromUtf8(utf8);
+}
+
+std::optional<QString> fromUtf8Exact(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
 }
 
 std::optional<QByteArray> toAnsiExact(const QString& text)

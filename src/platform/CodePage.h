@@ -18,6 +18,10 @@ QString fromAnsi(const QByteArray& bytes);
 // when the text holds a character that does not come back from GBK as it was.
 std::optional<QString> fromAnsiExact(const QByteArray& bytes);
 std::optional<QByteArray> toAnsiExact(const QString& text);
+// Text from a source that writes UTF-8 or GBK (a settings file copied from
+// elsewhere, the command line the main program hands over): nullopt unless
+// the bytes are valid UTF-8 throughout.
+std::optional<QString> fromUtf8Exact(const QByteArray& bytes);
 // Length of the text in GBK bytes: ASCII one byte, Chinese characters two.
 qint64 ansiLength(const QString& text);
 // The longest start of the text that fits the given number of GBK bytes,

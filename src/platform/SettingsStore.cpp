@@ -11,7 +11,6 @@
 #include <QMutex>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QStringDecoder>
 #include <QStringList>
 
 #include <algorithm>
@@ -500,9 +499,7 @@ private:
         bom_ = bytes.startsWith(kBom);
         if (bom_)
             bytes.remove(0, kBom.size());
-        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        QString text = utf8.decode(bytes);
-        if (!utf8.hasError()) {
+        if (std::optional<QString> text = fromUtf8Exact(bytes)) {
             encoding_ = Encoding::Utf8;
             return text;
         }

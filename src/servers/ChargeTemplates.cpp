@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "platform/AppError.h"
 #include "platform/Currency.h"
+#include "servers/AsRead.h"
 #include "servers/RowShape.h"
 
 using namespace RowShape;
@@ -51,6 +52,12 @@ bool sameItems(const TemplateItems& a, const TemplateItems& b)
             return false;
     }
     return true;
+}
+
+bool sameState(const TemplateState& a, const TemplateState& b)
+{
+    return a.name == b.name && a.makeDept == b.makeDept && a.inputCode == b.inputCode
+        && sameItems(a.items, b.items);
 }
 
 }  // namespace
@@ -174,19 +181,16 @@ QString TempleRules::Add(const QString& templeNo, const QString& name, const QSt
                                   " (templeno, name, make_dept, input_code, ward_code) values (?, ?, ?, ?, ?)"),
                    {no, name, deptCode, inputCode, wardOfNewTemplate(db, deptCode, wardCode)});
     } else {
+        const AsReadRefusal refusal{
+            rulesSource(), QStringLiteral("模板%1已不存在(可能已被其他工作站删除)，未保存").arg(no),
+            QStringLiteral("模板%1已被其他工作站修改，未保存；请重新打开该模板再修改").arg(no)};
         Recordset stored = db.execute(
             QStringLiteral("select templeno from hiscomm.dbo.templet_master where templeno = ?"), {no});
         if (stored.Eof())
-            throw AppError(-1, rulesSource(),
-                           QStringLiteral("模板%1已不存在(可能已被其他工作站删除)，未保存").arg(no));
+            throw AppError(-1, refusal.source, refusal.gone);
         no = stored.Fields("templeno").Text();
-        if (readAs) {
-            const std::optional<TemplateState> now = storedState(db, no);
-            if (!now || now->name != readAs->name || now->makeDept != readAs->makeDept
-                || now->inputCode != readAs->inputCode || !sameItems(now->items, readAs->items))
-                throw AppError(-1, rulesSource(),
-                               QStringLiteral("模板%1已被其他工作站修改，未保存；请重新打开该模板再修改").arg(no));
-        }
+        if (readAs)
+            refuseUnlessAsRead(storedState(db, no), *readAs, sameState, refusal);
         db.execute(QStringLiteral("update hiscomm.dbo.templet_master set name = ?, make_dept = ?, input_code = ?"
                                   " where templeno = ?"),
                    {name, deptCode, inputCode, no});

@@ -1,9 +1,11 @@
 #include "servers/OrdersRule.h"
 
 #include "db/Connection.h"
+#include "db/ReadLock.h"
 #include "platform/AppError.h"
 #include "platform/NumericText.h"
 #include "platform/VbValue.h"
+#include "servers/AsRead.h"
 #include "servers/OrderStates.h"
 
 QString OrdersRule::progId() const { return QString::fromLatin1(ProgId); }
@@ -286,8 +288,19 @@ void OrdersRule::DeleteOrder(const QString& patientId, qint16 visitId, qint16 or
 
 // ---- order templates --------------------------------------------------------
 
+namespace {
+
+// Stored texts may come back with the blanks of a fixed-width column.
+bool sameHeader(const MiseTemplateHeader& a, const MiseTemplateHeader& b)
+{
+    return a.name.trimmed() == b.name.trimmed() && a.inputCode.trimmed() == b.inputCode.trimmed();
+}
+
+}  // namespace
+
 QString OrdersRule::MiseOrderMasterAdd(const QString& name, const QString& wardCode, const QString& inputCode,
-                                       const QString& templateNo)
+                                       const QString& templateNo,
+                                       const std::optional<MiseTemplateHeader>& shownAs)
 {
     if (name.trimmed().isEmpty())
         refuse(QStringLiteral("模板名不能为空"));
@@ -312,11 +325,25 @@ QString OrdersRule::MiseOrderMasterAdd(const QString& name, const QString& wardC
                                   " ward_code) values (?,?,?,?)"),
                    {number, name, inputCode, wardCode});
     } else {
-        Recordset found = db.execute(QStringLiteral("select ward_code from ordadm.dbo.mise_ord_master"
-                                                    " where MisOrdTempNo = ?"),
+        Recordset found = db.execute(QStringLiteral("select ward_code, mise_name, input_code"
+                                                    " from ordadm.dbo.mise_ord_master")
+                                         + tableHint(ReadLock::UntilCommit)
+                                         + QStringLiteral(" where MisOrdTempNo = ?"),
                                      {number});
-        if (found.Eof() || found.Fields(0).Text().trimmed() != wardCode.trimmed())
+        std::optional<MiseTemplateHeader> now;
+        if (!found.Eof() && found.Fields(0).Text().trimmed() == wardCode.trimmed())
+            now = MiseTemplateHeader{found.Fields(1).Text().trimmed(), found.Fields(2).Text().trimmed()};
+        if (shownAs) {
+            const QString shown = shownAs->name.trimmed();
+            const QString renamed = now && now->name != shown
+                ? QStringLiteral("已被其他工作站改名为“%1”").arg(now->name)
+                : QStringLiteral("已被其他工作站修改");
+            refuseUnlessAsRead(now, *shownAs, sameHeader,
+                               {source(), QStringLiteral("模板“%1”已不存在(可能已被其他工作站删除)，未保存").arg(shown),
+                                QStringLiteral("模板“%1”%2，未保存；请重新选择该模板再修改").arg(shown, renamed)});
+        } else if (!now) {
             refuse(QStringLiteral("模板%1不存在或已被他人删除").arg(number));
+        }
         db.execute(QStringLiteral("update ordadm.dbo.mise_ord_master set mise_name = ?, input_code = ?"
                                   " where MisOrdTempNo = ?"),
                    {name, inputCode, number});

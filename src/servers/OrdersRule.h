@@ -7,6 +7,14 @@
 #include <QString>
 #include <QVector>
 
+#include <optional>
+
+// A ward's order template as a workstation showed it in its list.
+struct MiseTemplateHeader {
+    QString name;
+    QString inputCode;
+};
+
 // Quillan.OrdersRule: stores the patient's orders.
 class OrdersRule : public ServerObject
 {
@@ -64,9 +72,12 @@ public:
     // Creates the ward's template `name` (templateNo "") and returns its new
     // number, or renames the template templateNo and returns that number.
     // Refused (-1): no name, no ward, or a template to rename that is not
-    // there (or not the ward's).
+    // there (or not the ward's). Given `shownAs`, a template renamed (or its
+    // input code changed) at another workstation since it was shown is
+    // refused too, and nothing is stored.
     QString MiseOrderMasterAdd(const QString& name, const QString& wardCode, const QString& inputCode,
-                               const QString& templateNo);
+                               const QString& templateNo,
+                               const std::optional<MiseTemplateHeader>& shownAs = std::nullopt);
 
     // orderNo 0: the whole template with all its orders and their charge
     // lines. Otherwise that template order with its charge lines, a main

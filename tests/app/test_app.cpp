@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -63,7 +64,21 @@ protected:
             env.insert(name, value);
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(root.path());
-        process.start(program, arguments);
+        if (byteArgument) {
+            // A QStringList argument would be written as UTF-8: the bytes go
+            // through printf, as octal escapes, to the program's argv.
+            QString format;
+            for (const char c : *byteArgument) {
+                const uchar b = uchar(c);
+                format += b >= 0x20 && b < 0x7f && b != '\\' && b != '%'
+                              ? QString(QChar(b))
+                              : QStringLiteral("\\%1").arg(uint(b), 3, 8, QLatin1Char('0'));
+            }
+            process.start(QStringLiteral("/bin/sh"),
+                          {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf \"$1\")\""), program, format});
+        } else {
+            process.start(program, arguments);
+        }
         ASSERT_TRUE(process.waitForStarted(10000));
     }
 
@@ -139,6 +154,8 @@ protected:
     }
 
     std::vector<std::pair<QString, QString>> extraEnvironment;
+    // Set: the program is started with this one argument, byte for byte.
+    std::optional<QByteArray> byteArgument;
     QTemporaryDir root{QStringLiteral(NV_TEST_BINARY_DIR "/workstation-XXXXXX")};
     QString program;
     QProcess process;
@@ -150,13 +167,35 @@ TEST_F(NuvarelProcess, UnknownTitleBuildsTheStoreLoadsEverythingAndEndsWithoutAW
     EXPECT_EQ(run({QStringLiteral("0301,没有这个功能,")}), 0) << errors.toStdString();
     EXPECT_TRUE(QFile::exists(storeFile()));
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
-    EXPECT_TRUE(log().isEmpty()) << log().toStdString();
-    // The new workstation's drug orders look in the demo's pharmacy.
+    EXPECT_EQ(log(), QStringLiteral("\"功能标题\"没有这个功能\"不是本程序的功能，未打开窗口\"\r\n"));
+    // The new workstation's drug orders look in the demo's pharmacy, and its
+    // main menu's windows find beds in the demo's ward.
     setSettingsFolderForTests(root.filePath(QStringLiteral("config/Nuvarel")));
     EXPECT_EQ(GetSetting(QStringLiteral("Nuvarel"), QStringLiteral("setting"), QStringLiteral("WestCode")),
               QStringLiteral("1101"));
     EXPECT_EQ(GetSetting(QStringLiteral("Nuvarel"), QStringLiteral("setting"), QStringLiteral("WestName")),
               QStringLiteral("西药房"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Nuvarel"), QStringLiteral("病区"), QStringLiteral("Ward_Code")),
+              QStringLiteral("0300"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Nuvarel"), QStringLiteral("病区"), QStringLiteral("Ward_Name")),
+              QStringLiteral("内科病区"));
+}
+
+// The main program may hand the command line in GBK: its title opens its
+// window as in UTF-8, and a GBK title that matches nothing is logged in its
+// own characters.
+TEST_F(NuvarelProcess, CommandLineInGbkIsReadAsGbk)
+{
+    byteArgument = QByteArray("0301,\xC3\xBB\xD3\xD0\xD5\xE2\xB8\xF6\xB9\xA6\xC4\xDC,");  // 没有这个功能
+    EXPECT_EQ(run({}), 0) << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+    EXPECT_EQ(log(), QStringLiteral("\"功能标题\"没有这个功能\"不是本程序的功能，未打开窗口\"\r\n"));
+
+    byteArgument = QByteArray("0301,\xD2\xBD\xD6\xF6\xC4\xA3\xB0\xE5,");  // 医嘱模板
+    const QStringList shown = shownWindow({}, QString());
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 医嘱模板"))) << errors.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("vsMaster row 2: 2|糖尿病常规|TNBCG"))) << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
 }
 
 TEST_F(NuvarelProcess, FieldWithoutItsCommaEndsWithAnErrorCodeAndALogLine)
@@ -204,6 +243,8 @@ TEST_F(NuvarelProcess, FirstStartToTheMenuBuildsTheStoreBehindItAndLoadsAsBefore
     setSettingsFolderForTests(root.filePath(QStringLiteral("config/Nuvarel")));
     EXPECT_EQ(GetSetting(QStringLiteral("Nuvarel"), QStringLiteral("setting"), QStringLiteral("WestCode")),
               QStringLiteral("1101"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Nuvarel"), QStringLiteral("病区"), QStringLiteral("Ward_Code")),
+              QStringLiteral("0300"));
     process.kill();
     process.waitForFinished(5000);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -127,4 +128,32 @@ TEST(CommandLine, RefusedLineIsShownCutAndEscaped)
     }
 }
 
-} // namespace
+// The main program hands the command line in UTF-8 or in GBK; the arguments
+// are joined by single blanks and the whole line is read as UTF-8 when it is
+// valid UTF-8, else as GBK.
+TEST(CommandLine, ArgumentsAreReadAsUtf8OrElseAsGbk)
+{
+    const struct {
+        const char* what;
+        std::vector<QByteArray> arguments;
+        const char* line;  // UTF-8
+    } cases[] = {
+        {"none", {}, ""},
+        {"ASCII", {"0301,", "x,"}, "0301, x,"},
+        {"UTF-8", {"0301,计价单,05,周敏,"}, "0301,计价单,05,周敏,"},
+        {"GBK", {"0301,\xBC\xC6\xBC\xDB\xB5\xA5,05,\xD6\xDC\xC3\xF4,"}, "0301,计价单,05,周敏,"},
+        {"GBK over two arguments", {"0301,\xD2\xBD\xD6\xF6", "\xC4\xA3\xB0\xE5,"}, "0301,医嘱 模板,"},
+        // One argument that is no UTF-8 makes the whole line GBK.
+        {"GBK title, ASCII rest", {"0301,\xD2\xBD\xD6\xF6\xC4\xA3\xB0\xE5,", "05,"}, "0301,医嘱模板, 05,"},
+        // Bytes neither form holds come through as replacement characters,
+        // one each, never as a title that matches.
+        {"neither", {"0301,\xFF\xD2\xBD,"}, "0301,\xEF\xBF\xBD医,"},
+        {"cut-off GBK character", {"0301,\xD2\xBD\xD6,"}, "0301,医\xEF\xBF\xBD,"},
+    };
+    for (const auto& c : cases) {
+        const QList<QByteArray> arguments(c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(commandLineFromArguments(arguments), QString::fromUtf8(c.line)) << c.what;
+    }
+}
+
+}  // namespace

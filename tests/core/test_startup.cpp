@@ -1,4 +1,6 @@
 #include "core/BedPatients.h"
+#include "core/CurrentUser.h"
+#include "core/LoadedPatient.h"
 #include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
 #include "core/FrmMain.h"
@@ -297,20 +299,70 @@ INSTANTIATE_TEST_SUITE_P(
                      "instance;mskBedNo=05;mskBedNo_Validate(05,true);show", "05", "", "", "", "周敏", "", "周敏"}),
     [](const ::testing::TestParamInfo<DispatchCase>& info) { return std::string(info.param.name); });
 
+// The nurse sees nothing; the log names each title that matched nothing, as
+// it was given (blanks and all), one line a start.
 TEST_F(StartupTest, UnknownOrBlankSurroundedTitleLoadsEverythingAndOpensNothing)
 {
     registerAllFakes();
-    for (const char* line : {"0301,没有这个功能,", "0301, 计价单 ,05,周敏,", "0301,计价单 ,05,周敏,",
-                             // The self-update line with a blank after it is no self-update.
-                             "ExeRefresh,程序更新, "}) {
+    const struct {
+        const char* line;
+        const char* logged;
+    } cases[] = {
+        {"0301,没有这个功能,", "功能标题\"没有这个功能\"不是本程序的功能，未打开窗口"},
+        {"0301, 计价单 ,05,周敏,", "功能标题\" 计价单 \"不是本程序的功能，未打开窗口"},
+        {"0301,计价单 ,05,周敏,", "功能标题\"计价单 \"不是本程序的功能，未打开窗口"},
+        // The self-update line with a blank after it is no self-update.
+        {"ExeRefresh,程序更新, ", "功能标题\"程序更新\"不是本程序的功能，未打开窗口"},
+    };
+    QStringList expected;
+    for (const auto& c : cases) {
         resetDictionaries();
-        EXPECT_EQ(runStartup(QString::fromUtf8(line)), 0) << line;
-        EXPECT_FALSE(anyFakeTouched()) << line;
-        EXPECT_FALSE(anyWindowVisible()) << line;
-        EXPECT_TRUE(gDepts.isSized()) << line;
-        EXPECT_TRUE(gChargeTypes.isSized()) << line;
+        EXPECT_EQ(runStartup(QString::fromUtf8(c.line)), 0) << c.line;
+        EXPECT_FALSE(anyFakeTouched()) << c.line;
+        EXPECT_FALSE(anyWindowVisible()) << c.line;
+        EXPECT_TRUE(gDepts.isSized()) << c.line;
+        EXPECT_TRUE(gChargeTypes.isSized()) << c.line;
+        expected << QStringLiteral("\"") + QString::fromUtf8(c.logged) + QStringLiteral("\"");
     }
     EXPECT_TRUE(ui.shown.empty()) << ui.texts().join(u'|').toStdString();
+    QFile log(logFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fromAnsi(log.readAll()), expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+// The hospital's main program signs the nurse in and names her on the
+// command line. A name the staff list does not hold is told at start, once,
+// and works without rights; the window opens as for anyone.
+TEST_F(StartupTest, OperatorNotInTheStaffListIsToldOnceAndHasNoRights)
+{
+    registerAllFakes();
+    const struct {
+        const char* line;
+        WindowId window;
+    } cases[] = {
+        {"0301,计价单,05,无此人,", WindowId::frmOrderCosts},
+        {"0301,单病人医嘱,无此人,P001,3,", WindowId::frmOrdersList},
+        {"0301,病人医嘱,无此人,05,", WindowId::frmOrdersList},
+        {"0301,处方,无此人,P001,3,", WindowId::frmSetClinicPresc},
+    };
+    const QString told = QStringLiteral("操作员“无此人”不在本院职工名单中，本次打开的窗口没有任何操作权限。"
+                                        "请从医院主程序以职工名单中的姓名登录，或请信息科把该操作员加入职工名单。");
+    for (const auto& c : cases) {
+        ui.clear();
+        // A user of an earlier start keeps nothing.
+        LoadCurrentUser(Demo::OperatorName, Demo::Dept1);
+        ASSERT_TRUE(hasRight(QLatin1Char('H')));
+        windows.at(c.window)->hide();
+        ASSERT_EQ(runStartup(QString::fromUtf8(c.line)), 0) << c.line;
+        ASSERT_EQ(ui.shown.size(), 1u) << c.line;
+        EXPECT_EQ(ui.shown[0].text, told);
+        EXPECT_EQ(ui.shown[0].icon, vbExclamation);
+        EXPECT_EQ(ui.shown[0].title, QStringLiteral("Nuvarel"));
+        EXPECT_TRUE(gUser.UserName.isEmpty()) << c.line;
+        EXPECT_FALSE(hasRight(QLatin1Char('H'))) << c.line;
+        EXPECT_FALSE(hasRight(QLatin1Char('F'))) << c.line;
+        EXPECT_TRUE(windows.at(c.window)->isVisible()) << c.line;
+    }
 }
 
 // The nurse sees nothing; IT staff find why in the log, one line a start.
@@ -409,39 +461,89 @@ TEST_F(StartupTest, SettingsAndDictionariesAreLoadedBeforeTheWindowAndTheCommand
     EXPECT_TRUE(w->isVisible());
 }
 
-// The start that built the demo store gives an empty workstation the demo's
-// pharmacy; a pharmacy set already, or a later start, leaves the settings be.
-TEST_F(StartupTest, FirstStartOnTheDemoStoreSetsThePharmacyWhenNoneIsSet)
+// The start that built the demo store gives an empty workstation (a fresh
+// settings folder) the demo's pharmacy and ward, so that the main menu's
+// windows find the demo's beds; a pharmacy or ward set already, or a later
+// start, leaves the settings be.
+TEST_F(StartupTest, FirstStartOnTheDemoStoreSetsPharmacyAndWardWhenNoneIsSet)
 {
     const QString app = QStringLiteral("Nuvarel");
+    struct Setting {
+        const char* section;
+        const char* codeKey;
+        const char* nameKey;
+    };
+    const Setting pharmacy{"setting", "WestCode", "WestName"};
+    const Setting ward{"病区", "Ward_Code", "Ward_Name"};
     struct Case {
         const char* what;
         bool built;
-        const char* before;  // nullptr: no setting
-        const char* code;
-        const char* name;
+        const char* pharmacyBefore;  // nullptr: no setting
+        const char* wardBefore;
+        const char* pharmacyAfter;   // code|name
+        const char* wardAfter;
     } cases[] = {
-        {"empty workstation, store just built", true, nullptr, "1101", "西药房"},
-        {"pharmacy chosen before", true, "1102", "1102", "中药房"},
-        {"store built by an earlier start", false, nullptr, "", ""},
+        {"empty workstation, store just built", true, nullptr, nullptr, "1101|西药房", "0300|内科病区"},
+        {"pharmacy chosen before", true, "1102|中药房", nullptr, "1102|中药房", "0300|内科病区"},
+        {"ward chosen before", true, nullptr, "0400|外科病区", "1101|西药房", "0400|外科病区"},
+        {"store built by an earlier start", false, nullptr, nullptr, "|", "|"},
+    };
+    auto stored = [&](const Setting& s) {
+        return GetSetting(app, QString::fromUtf8(s.section), QString::fromUtf8(s.codeKey)) + QLatin1Char('|')
+               + GetSetting(app, QString::fromUtf8(s.section), QString::fromUtf8(s.nameKey));
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DeleteSetting(app, QStringLiteral("setting"));
-        if (c.before) {
-            SaveSetting(app, QStringLiteral("setting"), QStringLiteral("WestCode"), QString::fromUtf8(c.before));
-            SaveSetting(app, QStringLiteral("setting"), QStringLiteral("WestName"), QStringLiteral("中药房"));
+        for (const auto& [s, before] : {std::pair{pharmacy, c.pharmacyBefore}, std::pair{ward, c.wardBefore}}) {
+            DeleteSetting(app, QString::fromUtf8(s.section));
+            if (before) {
+                const QStringList v = QString::fromUtf8(before).split(QLatin1Char('|'));
+                SaveSetting(app, QString::fromUtf8(s.section), QString::fromUtf8(s.codeKey), v[0]);
+                SaveSetting(app, QString::fromUtf8(s.section), QString::fromUtf8(s.nameKey), v[1]);
+            }
         }
         if (c.built)
             noteDemoStoreBuilt();
         resetDictionaries();
-        ASSERT_EQ(runStartup(QStringLiteral("0301,没有这个功能,")), 0);
-        EXPECT_EQ(GetSetting(app, QStringLiteral("setting"), QStringLiteral("WestCode")), QString::fromUtf8(c.code));
-        EXPECT_EQ(GetSetting(app, QStringLiteral("setting"), QStringLiteral("WestName")), QString::fromUtf8(c.name));
-        EXPECT_EQ(gSysParam.WestCode, QString::fromUtf8(c.code));
-        EXPECT_EQ(gSysParam.WestName, QString::fromUtf8(c.name));
+        // The main menu: the workstation's own ward, no command line's.
+        ASSERT_EQ(runStartup(QString()), 0);
+        FrmMain::sharedInstance()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(stored(pharmacy), QString::fromUtf8(c.pharmacyAfter));
+        EXPECT_EQ(stored(ward), QString::fromUtf8(c.wardAfter));
+        EXPECT_EQ(gSysParam.WestCode + QLatin1Char('|') + gSysParam.WestName, QString::fromUtf8(c.pharmacyAfter));
+        EXPECT_EQ(gSysParam.Ward_Code + QLatin1Char('|') + gSysParam.Ward_Name, QString::fromUtf8(c.wardAfter));
     }
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+// On a fresh workstation the first start's main menu finds an occupied bed
+// of the demo; a workstation without a ward is told so and where to set it,
+// never that the bed is empty.
+TEST_F(StartupTest, FreshWorkstationsMenuFindsTheDemosBeds)
+{
+    const AppError noServer(-1, QStringLiteral("test"), QStringLiteral("no server"));
+    noteDemoStoreBuilt();
+    ASSERT_EQ(runStartup(QString()), 0);
+    FrmMain::sharedInstance()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::optional<LoadedPatient> found = findWardPatient(PatientBy::Bed, QStringLiteral("01"), true, noServer);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->patientId, Demo::PatientAllOrders);
+    EXPECT_TRUE(ui.shown.empty()) << ui.texts().join(u'|').toStdString();
+
+    const QString told = QStringLiteral("本工作站没有设置病区，不能按床号查找病人。"
+                                        "请在主菜单“医生站查询”→“系统设置”中选择病区，确认后再输入床号。");
+    gSysParam.Ward_Code.clear();
+    for (bool tell : {true, false}) {
+        ui.clear();
+        EXPECT_FALSE(findWardPatient(PatientBy::Bed, QStringLiteral("01"), tell, noServer)) << tell;
+        EXPECT_EQ(ui.texts(), tell ? QStringList{told} : QStringList()) << tell;
+    }
+    // A patient id needs no ward.
+    ui.clear();
+    EXPECT_TRUE(findWardPatient(PatientBy::Id, Demo::PatientAllOrders, true, noServer));
+    EXPECT_TRUE(ui.shown.empty());
 }
 
 TEST_F(StartupTest, DepartmentWithoutAWardIsItsOwnWard)

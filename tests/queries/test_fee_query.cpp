@@ -17,6 +17,7 @@
 #include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QAction>
@@ -307,6 +308,33 @@ TEST_F(FeeQueryWindow, EmptyBedKeepsTheFocusAndUnloadsThePatient)
     EXPECT_FALSE(w->patient().isLoaded());
     // The header still shows the patient before.
     EXPECT_EQ(w->txtName->text(), QStringLiteral("王建华"));
+}
+
+// A workstation whose settings name no ward finds no bed: the nurse typing
+// an occupied bed is told that the ward is missing and where it is set, not
+// that the bed is empty. A patient id needs no ward.
+TEST_F(FeeQueryWindow, BedOnAWorkstationWithoutAWardSaysWhereToSetTheWard)
+{
+    UiRecorder ui;
+    gSysParam.Ward_Code.clear();
+    w->show();
+    w->activateWindow();
+    w->Option1->setChecked(true);
+    w->mskBedNo->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->mskBedNo->hasFocus(); }, 1000));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("01"));
+    pressKey(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("本工作站没有设置病区，不能按床号查找病人。"
+                                               "请在主菜单“医生站查询”→“系统设置”中选择病区，确认后再输入床号。"));
+    EXPECT_EQ(ui.shown[0].title, QStringLiteral("病人费用明细查询"));
+    EXPECT_FALSE(w->patient().isLoaded());
+    EXPECT_TRUE(w->mskBedNo->hasFocus());
+
+    ui.clear();
+    ASSERT_TRUE(lookUp(Demo::PatientAllOrders, true));
+    EXPECT_EQ(w->txtName->text(), QStringLiteral("王建华"));
+    EXPECT_TRUE(ui.shown.empty());
 }
 
 TEST_F(FeeQueryWindow, ReversedDaysAreRefusedWhereTheyAreEntered)

@@ -347,4 +347,57 @@ TEST_F(OrdersRuleTest, FailureAfterTheOrderRowLeavesNothingHalfStored)
     EXPECT_EQ(l.Fields("item_code").Text(), QStringLiteral("Y0003"));
 }
 
+// A template renamed at one workstation while another shows it: the other's
+// rename, handed the template as it showed it, is refused inside its
+// transaction with what happened, and the store keeps the first rename.
+TEST_F(OrdersRuleTest, TemplateRenameOnlyWhileStoredAsShown)
+{
+    const QString ward = Demo::WardCode;
+    const MiseTemplateHeader shown{QStringLiteral("糖尿病常规"), QStringLiteral("TNBCG")};
+    const struct {
+        const char* what;
+        const char* meanwhile;  // done at another workstation after template 2 was shown
+        const char* refusal;    // empty: the rename is stored
+    } cases[] = {
+        {"unchanged", "", ""},
+        {"renamed elsewhere", "update ordadm.mise_ord_master set mise_name = '糖尿病饮食', input_code = 'TNBYS'",
+         "模板“糖尿病常规”已被其他工作站改名为“糖尿病饮食”，未保存；请重新选择该模板再修改"},
+        {"input code changed elsewhere", "update ordadm.mise_ord_master set input_code = 'TNB'",
+         "模板“糖尿病常规”已被其他工作站修改，未保存；请重新选择该模板再修改"},
+        {"deleted elsewhere", "delete from ordadm.mise_ord_master",
+         "模板“糖尿病常规”已不存在(可能已被其他工作站删除)，未保存"},
+        {"moved to another ward", "update ordadm.mise_ord_master set ward_code = '9999'",
+         "模板“糖尿病常规”已不存在(可能已被其他工作站删除)，未保存"},
+    };
+    auto stored = [&] {
+        Recordset rs = store->execute("select mise_name, input_code from ordadm.mise_ord_master"
+                                      " where MisOrdTempNo = '2'");
+        return rs.Eof() ? QString() : rs.Fields(0).Text() + QLatin1Char('|') + rs.Fields(1).Text();
+    };
+    for (const auto& c : cases) {
+        store->execute("update ordadm.mise_ord_master set mise_name = '糖尿病常规', input_code = 'TNBCG',"
+                       " ward_code = ? where MisOrdTempNo = '2'",
+                       {ward});
+        if (scalar("select count(*) from ordadm.mise_ord_master where MisOrdTempNo = '2'").toInt() == 0)
+            store->execute("insert into ordadm.mise_ord_master (MisOrdTempNo, mise_name, input_code, ward_code)"
+                           " values ('2', '糖尿病常规', 'TNBCG', ?)",
+                           {ward});
+        if (*c.meanwhile)
+            store->execute(QString::fromUtf8(c.meanwhile) + QStringLiteral(" where MisOrdTempNo = '2'"));
+        const QString before = stored();
+        QString refused;
+        try {
+            EXPECT_EQ(rule->MiseOrderMasterAdd(QStringLiteral("糖尿病护理"), ward, QStringLiteral("TNBHL"), "2", shown),
+                      "2")
+                << c.what;
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.Number, -1) << c.what;
+            refused = e.Description;
+        }
+        EXPECT_EQ(refused, QString::fromUtf8(c.refusal)) << c.what;
+        EXPECT_FALSE(store->inTransaction()) << c.what;
+        EXPECT_EQ(stored(), *c.refusal ? before : QStringLiteral("糖尿病护理|TNBHL")) << c.what;
+    }
+}
+
 }  // namespace

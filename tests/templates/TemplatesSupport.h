@@ -13,6 +13,19 @@
 
 #include <memory>
 
+// What start-up loads before it opens the template list for the demo's
+// ward, on the store installed.
+inline void loadTemplateWorkstation()
+{
+    resetSharedRecords();
+    GetSysParam(gSysParam);
+    // The workstation's ward, as its settings name it.
+    gSysParam.Ward_Code = Demo::WardCode;
+    gSysParam.Ward_Name = Demo::WardName;
+    loadStartupDictionaries();
+    LoadFreqAndAdministration();
+}
+
 // The template list on the demo hospital, as start-up opens it for the
 // demo's ward (templates 1, 2 and 12).
 class TemplateListTest : public DemoStoreTest
@@ -21,13 +34,7 @@ protected:
     void SetUp() override
     {
         DemoStoreTest::SetUp();
-        resetSharedRecords();
-        GetSysParam(gSysParam);
-        // The workstation's ward, as its settings name it.
-        gSysParam.Ward_Code = Demo::WardCode;
-        gSysParam.Ward_Name = Demo::WardName;
-        loadStartupDictionaries();
-        LoadFreqAndAdministration();
+        loadTemplateWorkstation();
         list = std::make_unique<frmMiseList>();
         ui.clear();
     }

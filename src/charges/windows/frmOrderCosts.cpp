@@ -8,6 +8,7 @@
 #include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
 #include "core/FeeRate.h"
+#include "core/LoadedPatient.h"
 #include "core/MoneyChecks.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
@@ -618,6 +619,10 @@ void frmOrderCosts::mskBedNo_Validate(bool& cancel)
     if (bed == LastBedNo)
         return;
     const QString previousBed = LastBedNo;
+    if (!wardSetOrTold(kTitle)) {
+        cancel = true;
+        return;
+    }
     LastBedNo = bed;
     WaitCursor wait;
     guarded([&] {

@@ -2,6 +2,7 @@
 
 #include "core/ComboShortcuts.h"
 #include "core/ErrorReporter.h"
+#include "core/LoadedPatient.h"
 #include "core/PickCode.h"
 #include "core/SharedRecords.h"
 #include "orders/PatientCondition.h"
@@ -169,6 +170,11 @@ void frmChgPatCond::validateBedNo(bool& cancel)
 {
     if (mskBedNo->text().trimmed().isEmpty())
         return;
+    if (!wardSetOrTold(windowTitle())) {
+        forgetPatient();
+        cancel = true;
+        return;
+    }
     guarded([&] {
         WaitCursor wait;
         const std::optional<PatientCondition> patient = conditionPatientByBed(gSysParam.Ward_Code, mskBedNo->text());

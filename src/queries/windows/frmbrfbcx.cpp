@@ -2,6 +2,7 @@
 
 #include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
+#include "core/LoadedPatient.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
 #include "db/Recordset.h"
@@ -314,6 +315,11 @@ void frmbrfbcx::mskBedNo_Validate(bool& cancel)
 {
     if (mskBedNo->text().isEmpty())
         return;
+    if (Option1->isChecked() && !wardSetOrTold(windowTitle())) {
+        patient_ = LoadedPatient();
+        cancel = true;
+        return;
+    }
     WaitCursor wait;
     try {
         auto assistant = createOrRaise<OrdersAssistant>(QStringLiteral("mskBedNo_Validate"), kFeeQueryWindow);

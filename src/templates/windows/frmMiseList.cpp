@@ -386,6 +386,8 @@ void frmMiseList::cmdMUpdate_Click()
 {
     if (templateNo().isEmpty())
         return;
+    shownName_ = txtName->text().trimmed();
+    shownInput_ = TxtInput->text().trimmed();
     enterEditState(StateRename, cmdMUpdate);
 }
 
@@ -430,7 +432,22 @@ void frmMiseList::cmdMSave_Click()
             vsMaster->setRowSel(r);
         } else if (editState_ == StateRename) {
             const QString number = templateNo().trimmed();
-            const QString answer = rule->MiseOrderMasterAdd(name, ward, input, number).trimmed();
+            QString answer;
+            try {
+                answer = rule->MiseOrderMasterAdd(name, ward, input, number,
+                                                  MiseTemplateHeader{shownName_, shownInput_})
+                             .trimmed();
+            } catch (...) {
+                // A template changed elsewhere is shown as stored now, so
+                // that the nurse renames what is there rather than what she
+                // saw before; one gone stays in the renaming, to be cancelled.
+                const AppError refused = currentError();
+                wait.restore();
+                if (!showStoredTemplate(number))
+                    throw;
+                ShowError(refused);
+                return;
+            }
             wait.restore();
             if (answer != number) {
                 MsgBox(QStringLiteral("修改尚未成功！"), vbInformation, gMsgTitle);
@@ -448,6 +465,21 @@ void frmMiseList::cmdMSave_Click()
         if (!templateNo().isEmpty())
             LoadTemplateOrders(2);
     }
+}
+
+bool frmMiseList::showStoredTemplate(const QString& number)
+{
+    auto masters = createOrRaise<MiseOrdMasterVC>(QStringLiteral("cmdMSave_Click"));
+    Recordset stored = masters->FindR(QVariant(number));
+    if (stored.Eof())
+        return false;
+    txtName->setText(stored.Fields("MiseOrdTemName").Text());
+    TxtInput->setText(stored.Fields("Input").Text());
+    if (const int r = masterRow(number)) {
+        vsMaster->setTextMatrix(r, 1, txtName->text());
+        vsMaster->setTextMatrix(r, 2, TxtInput->text());
+    }
+    return true;
 }
 
 void frmMiseList::cmdMDelete_Click()

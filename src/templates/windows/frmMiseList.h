@@ -108,6 +108,9 @@ private:
     std::optional<int> selectedType() const;
     // The row of vsMaster that lists a template number; 0 when none does.
     int masterRow(const QString& number) const;
+    // Shows the template as stored now, after a rename was refused because
+    // another workstation changed it; false when it is stored no more.
+    bool showStoredTemplate(const QString& number);
     // Whether the template order of the list's selected row is still stored.
     bool selectedOrderStored();
     // The order and sub number of a list row.
@@ -119,6 +122,10 @@ private:
     QHBoxLayout* masterButtons_ = nullptr;
     QString editState_;
     QString nameOnFocus_;
+    // The template's name and input code as shown when its renaming began:
+    // the save stores the new ones only while the store still holds these.
+    QString shownName_;
+    QString shownInput_;
     bool isActive_ = false;
     qint16 pickedByName_ = 0;
     ValidateGuard* guard_ = nullptr;
