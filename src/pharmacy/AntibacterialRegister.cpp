@@ -7,7 +7,10 @@
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
+#include "servers/OrderStates.h"
 #include "servers/SQLExcute.h"
+
+#include <algorithm>
 
 namespace AntibacterialRegister {
 
@@ -18,8 +21,6 @@ const QString kSource = QStringLiteral("抗菌药物登记");
 // The columns the window writes, in the order of the statements below.
 constexpr Col kWritten[] = {Name, BedNo, Operation, Start, Stop, DrugName, Dose, Frequency, SutureTime,
                             SuturePerson, Healing, Remark, DrugCode};
-
-bool isDateColumn(int col) { return col == Start || col == Stop || col == SutureTime; }
 
 // A suture time left empty is the database's base date, as the hospital's
 // other programs store it; it reads back as an empty cell. Made at first
@@ -92,6 +93,27 @@ std::optional<Row> storedNow(SQLExcute& sql, const Row& row, const QString& dept
 QString dateTimeText(const QDateTime& value)
 {
     return value.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+bool isDateColumn(int col) { return col == Start || col == Stop || col == SutureTime; }
+
+std::optional<QString> typedDateTime(const QString& text)
+{
+    const QString typed = Trim(text);
+    if (typed.isEmpty())
+        return std::nullopt;
+    // Digits alone: the date, then the time to the minute.
+    const bool digitsOnly = std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isDigit(); });
+    if (digitsOnly && typed.size() == 12) {
+        const QDateTime at = QDateTime::fromString(typed, QStringLiteral("yyyyMMddHHmm"));
+        if (!at.isValid())
+            return std::nullopt;
+        return dateTimeText(at);
+    }
+    const std::optional<QDateTime> at = DateText::parse(typed);
+    if (!at)
+        return std::nullopt;
+    return dateTimeText(*at);
 }
 
 bool isNew(const Row& row)
@@ -188,6 +210,14 @@ std::optional<Refusal> refusal(const std::vector<Row>& rows)
             if (failed)
                 return Refusal{int(i), c.col, QStringLiteral("第%1%2").arg(i + 1).arg(QString::fromUtf8(failed))};
         }
+        // A course cannot stop before it starts: the stored entry would
+        // say the drug was given for less than no time.
+        const QDateTime start = *DateText::parse(Trim(rows[i].value(Start)));
+        const QDateTime stop = *DateText::parse(Trim(rows[i].value(Stop)));
+        if (OrderStates::stopsBeforeStart(stop, start))
+            return Refusal{int(i), Stop,
+                           QStringLiteral("第%1行，").arg(i + 1)
+                               + OrderStates::stopBeforeStartMessage(stop, start, Trim(rows[i].value(DrugName)))};
     }
     return std::nullopt;
 }

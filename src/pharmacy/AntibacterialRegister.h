@@ -29,6 +29,11 @@ using Row = QStringList;
 
 // The date-time columns as the grid shows and the print-out prints them.
 QString dateTimeText(const QDateTime& value);
+// A time typed into a date column, with or without separators
+// ("2026-12-14 08:00", "2026/12/14 8:00", "202612140800"), in the form the
+// grid shows; nullopt for a text that names no time.
+std::optional<QString> typedDateTime(const QString& text);
+bool isDateColumn(int col);
 
 struct Filter
 {
@@ -46,7 +51,8 @@ bool isNew(const Row& row);
 
 // The first row that may not be saved: its index, the column at fault and
 // the text the window tells ("第3行，请输入抗菌药物名称！"); nullopt when every
-// row may be.
+// row may be. A stop before the start is refused as the order windows
+// refuse one, naming both times.
 struct Refusal
 {
     int row = 0;  // index into the rows

@@ -108,6 +108,21 @@ QString defaultFormat(const QString& text, const QString& pattern)
     return formatCellText(text, pattern);
 }
 
+// The width a drop-down list needs to show every entry whole, in each of
+// its columns.
+int listWidth(QComboBox& box)
+{
+    QAbstractItemView* view = box.view();
+    int width = 0;
+    if (auto* table = qobject_cast<QTableView*>(view)) {
+        for (int c = 0; c < box.model()->columnCount(); ++c)
+            width += table->columnWidth(c);
+    } else {
+        width = view->sizeHintForColumn(0);
+    }
+    return width + 2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width();
+}
+
 } // namespace
 
 // ---- model -------------------------------------------------------------------
@@ -1928,11 +1943,17 @@ bool FlexGrid::beginEdit(int row, int col, const QString* typed)
         }
         box->setModelColumn(0);
         box->setEditable(info.combo.editable);
+        // The list drops down as wide as its entries, however narrow the
+        // column: a name cut in the list cannot be told from another.
+        box->view()->setMinimumWidth(listWidth(*box));
+        // The keys come to the box, also when it takes typed text: its text
+        // box stands behind it (the box is its focus proxy) and is handed
+        // each key directly, past any filter on it.
+        keyTarget = box;
         if (info.combo.editable) {
             box->setInsertPolicy(QComboBox::NoInsert);
             box->setCurrentIndex(box->findText(initial));
             box->setEditText(initial);
-            keyTarget = box->lineEdit();
         } else {
             int i = -1;
             for (int k = 0; k < int(info.combo.entries.size()) && i < 0; ++k) {
@@ -1940,7 +1961,6 @@ bool FlexGrid::beginEdit(int row, int col, const QString* typed)
                     i = k;
             }
             box->setCurrentIndex(i >= 0 ? i : box->findText(initial));
-            keyTarget = box;
         }
         comboEditor_ = box;
         editor = box;
@@ -2142,6 +2162,10 @@ bool FlexGrid::eventFilter(QObject* watched, QEvent* event)
             break;
         QWidget* next = QApplication::focusWidget();
         if (next && (next == editor || editor->isAncestorOf(next)))
+            break;
+        // The list dropped down is a window of its own that takes the
+        // focus while the nurse picks from it: the edit goes on.
+        if (next && comboEditor_ && next->window() == comboEditor_->view()->window())
             break;
         commitEdit();
         break;

@@ -122,14 +122,9 @@ protected:
         if (grid->isEditing())
             pressKey(editorKeys(), Qt::Key_Escape);
     }
-    // Where the open editor takes its keys: the class list's text box.
-    QWidget* editorKeys() const
-    {
-        QWidget* editor = grid->editorWidget();
-        if (auto* box = qobject_cast<QComboBox*>(editor); box && box->lineEdit())
-            return box->lineEdit();
-        return editor;
-    }
+    // Where the open editor takes its keys: the editor itself, the class
+    // list too (its text box stands behind it).
+    QWidget* editorKeys() const { return grid->editorWidget(); }
 
     // A new row of 检验/血常规 with the quantity typed; its row.
     int addBloodTest(const QString& quantity)
@@ -335,6 +330,74 @@ TEST_F(ChargeSheetWindow, EntryRulesAndTheRunningTotal)
     sheet->MoveToNextCostCell();
     EXPECT_EQ(grid->Row(), 2);
     EXPECT_EQ(grid->Col(), ColClass);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+// A charge entered as a nurse enters it: keys to the widget with the focus,
+// Enter (or keypad Enter) from cell to cell along the row. The class list
+// takes a typed number or a pick from its list.
+TEST_F(ChargeSheetWindow, AChargeIsEnteredWithTheKeyboardAlone)
+{
+    QApplication::setActiveWindow(sheet.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    load(kBedAllOrders);
+    const auto focused = [] { return QApplication::focusWidget(); };
+    struct Case {
+        const char* name;
+        Qt::Key enter;
+        Qt::KeyboardModifiers modifiers;
+        bool pickFromList;
+    };
+    const Case cases[] = {
+        {"Enter", Qt::Key_Return, Qt::NoModifier, false},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, false},
+        {"class picked from the list", Qt::Key_Return, Qt::NoModifier, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto enter = [&] { QTest::keyClick(focused(), c.enter, c.modifiers); };
+        sheet->cbAdd->click();
+        const int row = grid->Rows() - 1;
+        ASSERT_EQ(focused(), grid);
+        if (c.pickFromList) {
+            QTest::keyClick(focused(), Qt::Key_F2);
+            auto* box = qobject_cast<QComboBox*>(grid->editorWidget());
+            ASSERT_NE(box, nullptr);
+            box->showPopup();
+            ASSERT_TRUE(box->view()->isVisible());
+            box->view()->setCurrentIndex(box->model()->index(2, 0));
+            QTest::keyClick(box->view(), Qt::Key_Return);
+            ASSERT_FALSE(box->view()->isVisible());
+            ASSERT_TRUE(grid->isEditing());
+        } else {
+            QTest::keyClick(focused(), Qt::Key_3);
+        }
+        enter();
+        EXPECT_FALSE(grid->isEditing());
+        EXPECT_EQ(cell(row, ColClass), u8("检验"));
+        EXPECT_EQ(cell(row, ColClassCode), "C");
+        EXPECT_EQ(grid->Col(), ColItemName);
+
+        typeToFocus(QStringLiteral("xcg"));
+        enter();
+        EXPECT_EQ(cell(row, ColItemName), u8("血常规"));
+        EXPECT_EQ(cell(row, ColClass), u8("检验"));
+        EXPECT_EQ(grid->Col(), ColPrice);
+        enter();
+        EXPECT_EQ(grid->Col(), ColQuantity);
+        QTest::keyClick(focused(), Qt::Key_2);
+        enter();
+        EXPECT_EQ(cell(row, ColQuantity), "2");
+        EXPECT_EQ(cell(row, ColCharges), "40");
+        // On along the row to its time, and from there to the first cell.
+        while (grid->Col() != ColTime && grid->Col() != ColClass)
+            enter();
+        EXPECT_EQ(grid->Col(), ColTime);
+        enter();
+        EXPECT_EQ(grid->Row(), row);
+        EXPECT_EQ(grid->Col(), ColClass);
+        EXPECT_EQ(focused(), grid);
+    }
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 

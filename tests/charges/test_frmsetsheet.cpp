@@ -81,13 +81,13 @@ protected:
             return false;
         QWidget* widget = grid().editorWidget();
         // The class cell opens its drop-down list, which takes typed text.
-        if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit())
-            widget = combo->lineEdit();
-        auto* editor = qobject_cast<QLineEdit*>(widget);
-        if (!editor)
+        if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->isEditable())
+            combo->setEditText(text);
+        else if (auto* editor = qobject_cast<QLineEdit*>(widget))
+            editor->setText(text);
+        else
             return false;
-        editor->setText(text);
-        pressKey(editor, Qt::Key_Return);
+        pressKey(widget, Qt::Key_Return);
         return !grid().isEditing();
     }
 
@@ -557,6 +557,50 @@ TEST_F(TemplateSheetTest, RowsAreInsertedDeletedAndDroppedByTheirKeys)
     EXPECT_EQ(grid().Rows(), 3);
 }
 
+// An item row entered as a nurse enters it: Insert on the last row, then
+// keys to the widget with the focus, Enter from cell to cell.
+TEST_F(TemplateSheetTest, ARowIsInsertedAndFilledWithTheKeyboardAlone)
+{
+    click(2);
+    sheet->mnuEditLab_Click();
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const int rows = grid().Rows();
+    grid().setFocus();
+    grid().Select(rows - 1, Class);
+    QTest::keyClick(focused(), Qt::Key_Insert);
+    ASSERT_EQ(grid().Rows(), rows + 1);
+    const int row = rows;
+    EXPECT_EQ(grid().Row(), row);   // the new row, not the one above
+    EXPECT_EQ(grid().Col(), Class);
+    EXPECT_EQ(sheet->FocusRow, row);
+    const QString aboveClass = cell(row - 1, Class);
+
+    QTest::keyClick(focused(), Qt::Key_3);
+    QTest::keyClick(focused(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FALSE(grid().isEditing());
+    EXPECT_EQ(cell(row, Class), u8("检验"));
+    EXPECT_EQ(cell(row, ClassCode), QStringLiteral("C"));
+    EXPECT_EQ(cell(row - 1, Class), aboveClass);
+    EXPECT_EQ(grid().Col(), Name);
+    typeToFocus(QStringLiteral("xcg"));
+    QTest::keyClick(focused(), Qt::Key_Return);
+    EXPECT_EQ(cell(row, Name), u8("血常规"));
+    EXPECT_EQ(cell(row, Class), u8("检验"));
+    EXPECT_EQ(grid().Col(), Amount);
+    QTest::keyClick(focused(), Qt::Key_2);
+    QTest::keyClick(focused(), Qt::Key_Return);
+    EXPECT_EQ(cell(row, Amount), QStringLiteral("2"));
+    EXPECT_EQ(grid().Col(), Dept);
+    // Tab on the grid moves on as Enter does: past the last row a new one,
+    // its class cell current.
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(grid().Rows(), rows + 2);
+    EXPECT_EQ(grid().Row(), row + 1);
+    EXPECT_EQ(grid().Col(), Class);
+    EXPECT_EQ(focused(), &grid());
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
 TEST_F(TemplateSheetTest, EnterMovesThroughTheRowAndPastTheLastRowAddsOne)
 {
     click(2);
@@ -570,7 +614,7 @@ TEST_F(TemplateSheetTest, EnterMovesThroughTheRowAndPastTheLastRowAddsOne)
         {1, Class, 1, Name, 4},
         {1, Unit, 1, Unit, 4},
         {1, Amount, 1, Dept, 4},
-        {1, Dept, 2, No, 4},
+        {1, Dept, 2, Class, 4},
         {3, Dept, 4, Class, 5},
     };
     for (const Case& c : cases) {

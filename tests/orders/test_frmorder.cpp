@@ -1100,6 +1100,35 @@ TEST_F(OrderEditorGrid, RefusedQuantityShowsWhatWillBeStoredWithTheReason)
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 
+// A line entered with keys as the keyboard sends them, to the widget with
+// the focus: the class digit and keypad Enter close the class cell and go
+// on to the item, whose typed code and Enter fill the line.
+TEST_F(OrderEditorGrid, ALineIsEnteredWithTheKeyboardAlone)
+{
+    frmOrder& e = orderWithTwoLines();
+    QApplication::setActiveWindow(&e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    FlexGrid* g = e.grdOrderCosts;
+    const ChargeClasses classes = loadChargeClasses();
+    std::size_t nursing = 0;
+    while (nursing < classes.size() && classes[nursing].ClassCode != QLatin1String("H"))
+        ++nursing;
+    ASSERT_LT(nursing, 9u);
+    g->setFocus();
+    g->Select(2, CostClassName);
+    const auto focused = [] { return QApplication::focusWidget(); };
+    QTest::keyClick(focused(), char('1' + nursing));
+    QTest::keyClick(focused(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FALSE(g->isEditing());
+    EXPECT_EQ(g->TextMatrix(2, CostClassCode), "H");
+    EXPECT_EQ(g->Col(), CostItemName);
+    typeToFocus(QStringLiteral("TJHL"));
+    QTest::keyClick(focused(), Qt::Key_Return);
+    EXPECT_FALSE(g->isEditing());
+    EXPECT_EQ(g->TextMatrix(2, CostItemName), u8("特级护理"));
+    EXPECT_EQ(focused(), g);
+}
+
 TEST_F(OrderEditorGrid, ItemTypedIntoALineAndEscOnAnEmptyLine)
 {
     frmOrder& e = orderWithTwoLines();

@@ -7,12 +7,14 @@
 
 #include "PharmacyTest.h"
 #include "support/GoldenPages.h"
+#include "support/KeyPresses.h"
 #include "support/ShownModally.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 namespace {
 
@@ -71,8 +73,11 @@ TEST(RegisterChecks, FirstRowAndCheckThatFailSaysWhat)
         {AR::SutureTime, "明天", "第2行，拆线时间输入错误！"},
         {AR::SutureTime, "", nullptr},
         {AR::Dose, "", nullptr},
-        // The stop is not compared with the start.
-        {AR::Stop, "2024-03-01 08:00", nullptr},
+        // A stop before the start is refused naming both; at the start it is
+        // a course of no time, which may be.
+        {AR::Stop, "2024-03-04 07:59",
+         "第2行，停止时间2024-03-04 07:59早于医嘱“头孢曲松钠”的开始时间2024-03-04 08:00，不能停止"},
+        {AR::Stop, "2024-03-04 08:00", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message ? c.message : c.text);
@@ -85,6 +90,32 @@ TEST(RegisterChecks, FirstRowAndCheckThatFailSaysWhat)
         EXPECT_EQ(refused->col, c.message ? c.col : int(AR::PatientId));
     }
     EXPECT_FALSE(AR::refusal({}).has_value());
+}
+
+TEST(RegisterChecks, TimesAreTakenAsTypedAndShownInOneForm)
+{
+    const struct {
+        const char* typed;
+        const char* shown;  // nullptr: no time
+    } cases[] = {
+        {"2026-12-14 08:00", "2026-12-14 08:00"},
+        {"2026/12/14 8:05", "2026-12-14 08:05"},
+        {"2026-1-5 8:00", "2026-01-05 08:00"},
+        {" 202612140800 ", "2026-12-14 08:00"},
+        {"20261214", "2026-12-14 00:00"},
+        {"202613140800", nullptr},
+        {"2026-12-14 25:00", nullptr},
+        {"明天", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::optional<QString> shown = AR::typedDateTime(QString::fromUtf8(c.typed));
+        if (c.shown)
+            EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+        else
+            EXPECT_FALSE(shown.has_value());
+    }
 }
 
 TEST_F(RegisterTest, ItemNumbersCountOnFromTheVisitsHighest)
@@ -183,7 +214,9 @@ TEST_F(RegisterTest, QueryListsTheDepartmentsEntriesStartedBetweenTwoMidnights)
     std::vector<AR::Row> rows = {newRow(), newRow(), newRow("P0002", "1")};
     rows[0][AR::Start] = "2024-03-04 00:00";
     rows[1][AR::Start] = "2024-03-06 00:01";
+    rows[1][AR::Stop] = "2024-03-07 08:00";
     rows[2][AR::Start] = "2024-03-05 12:00";
+    rows[2][AR::Stop] = "2024-03-06 08:00";
     AR::save(rows, "0301", snapshots);
     std::vector<AR::Row> elsewhere = {newRow()};
     AR::save(elsewhere, "0302", snapshots);
@@ -315,6 +348,77 @@ TEST_F(RegisterWindowTest, SaveQueryDeleteAndClear)
     w->cmdClear_Click();
     EXPECT_EQ(ui->lastText(), "有未保存的数据，是否清屏？");
     EXPECT_EQ(w->grdOrderList->Rows(), 3);
+}
+
+// Times typed into the grid as a nurse types them, keys to the widget with
+// the focus: with separators or without, shown in one form; a stop before
+// the start is refused at the save, naming both times.
+TEST_F(RegisterWindowTest, TimesAreTypedAsPeopleWriteThem)
+{
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    loadBed("01");
+    w->txtDiagonis->setText("阑尾切除术");
+    w->CmdNew_Click();
+    FlexGrid& grid = *w->grdOrderList;
+    const auto typeCell = [&](int col, const QString& text) {
+        grid.setFocus();
+        grid.Select(1, col);
+        typeToFocus(text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(grid.isEditing());
+    };
+    typeCell(AR::Start, "2026-12-14 08:00");
+    EXPECT_EQ(cell(1, AR::Start), "2026-12-14 08:00");
+    EXPECT_EQ(grid.displayText(1, AR::Start), "2026-12-14 08:00");
+    typeCell(AR::Stop, "202612130800");
+    EXPECT_EQ(cell(1, AR::Stop), "2026-12-13 08:00");
+    typeCell(AR::SutureTime, "2026-12-20 9:30");
+    EXPECT_EQ(cell(1, AR::SutureTime), "2026-12-20 09:30");
+    typeCell(AR::DrugName, "x");
+    // The healing cell's list takes typed text and its Enter as any cell.
+    typeCell(AR::Healing, "n");
+    EXPECT_EQ(cell(1, AR::Healing), "n");
+
+    ui->clear();
+    w->cmdSave_Click();
+    EXPECT_EQ(ui->lastText(), "第1行，停止时间2026-12-13 08:00早于医嘱“x”的开始时间2026-12-14 08:00，不能停止");
+    EXPECT_EQ(grid.Col(), int(AR::Stop));
+    EXPECT_TRUE(itemNumbers().isEmpty());
+
+    typeCell(AR::Stop, "2026-12-15 08:00");
+    w->cmdSave_Click();
+    EXPECT_EQ(ui->lastText(), "数据保存成功！");
+    const std::vector<AR::Row> rows = listed();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][AR::Start], "2026-12-14 08:00");
+    EXPECT_EQ(rows[0][AR::Stop], "2026-12-15 08:00");
+}
+
+// 查询 keeps the operation typed, and shows the patient's when none is.
+TEST_F(RegisterWindowTest, QueryKeepsTheOperationBox)
+{
+    loadBed("01");
+    w->txtDiagonis->setText("阑尾切除术");
+    w->CmdNew_Click();
+    fillRequired(1);
+    w->cmdSave_Click();
+    w->txtDiagonis->setText("胆囊切除术");
+    w->cmdQuery_Click();
+    EXPECT_EQ(w->txtDiagonis->text(), "胆囊切除术");
+    EXPECT_EQ(cell(1, AR::Operation), "阑尾切除术");
+
+    w->cmdClear_Click();
+    loadBed("01");
+    w->cmdQuery_Click();
+    EXPECT_EQ(w->txtDiagonis->text(), "阑尾切除术");
+}
+
+TEST_F(RegisterWindowTest, GridIsInTheWindowsFont)
+{
+    EXPECT_EQ(w->grdOrderList->font(), w->font());
+    EXPECT_EQ(w->grdOrderList->font(), w->mskBedNo->font());
 }
 
 class PickerTest : public RegisterWindowTest

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -29,13 +30,11 @@ void sendKey(QWidget* target, int key, const QString& text = QString(),
     QApplication::sendEvent(target, &release);
 }
 
-// Where the keys of the open cell editor go.
+// Where the keys of the open cell editor go: the editor, which has the
+// focus (a list that takes typed text has it, not its text box).
 QWidget* editTarget(const FlexGrid& grid)
 {
-    QWidget* editor = grid.editorWidget();
-    if (auto* box = qobject_cast<QComboBox*>(editor); box && box->isEditable())
-        return box->lineEdit();
-    return editor;
+    return grid.editorWidget();
 }
 
 void typeInto(QWidget* target, const QString& text)
@@ -721,6 +720,63 @@ TEST_F(FlexGridWidget, ComboEditorOffersTheListEntries)
     // A typed class number stays as typed for the window's check to read.
     sendKey(&grid, Qt::Key_2, "2");
     EXPECT_EQ(grid.EditText(), "2");
+}
+
+// Keys as the keyboard sends them, to the widget with the focus: a list
+// that takes typed text is closed by Enter, keypad Enter and Tab like any
+// cell, so that what is typed next goes to the next cell.
+TEST_F(FlexGridWidget, TypedListCellIsLeftByItsKeys)
+{
+    QApplication::setActiveWindow(&grid);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+    grid.setColComboList(0, u"|#1;西药\t1|#2;中药\t2"_s);
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    for (const Case& c : {Case{Qt::Key_Return, Qt::NoModifier}, Case{Qt::Key_Enter, Qt::KeypadModifier},
+                          Case{Qt::Key_Tab, Qt::NoModifier}}) {
+        SCOPED_TRACE(c.key);
+        log.clear();
+        grid.setFocus();
+        grid.Select(1, 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_2);
+        ASSERT_TRUE(grid.isEditing());
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+        EXPECT_FALSE(grid.isEditing());
+        EXPECT_EQ(grid.TextMatrix(1, 0), "2");
+        EXPECT_EQ(log.filter("After"), QStringList({"After 1,0 2"}));
+        EXPECT_EQ(QApplication::focusWidget(), &grid);
+        // The next key opens the cell anew rather than adding to the last.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+        EXPECT_EQ(grid.EditText(), "x");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+}
+
+// A list wider than its column drops down with its entries whole.
+TEST_F(FlexGridWidget, ListDropsDownAsWideAsItsEntries)
+{
+    grid.setColWidth(0, 750);  // 50 pixels
+    grid.setColComboList(0, u"|#1;西药\t1|#2;中成药\t2|#3;卫生材料和一次性用品\t3"_s);
+    grid.setCol(0);
+    sendKey(&grid, Qt::Key_F2);
+    auto* box = qobject_cast<QComboBox*>(grid.editorWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(grid.ColWidth(0), 750);
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    ASSERT_TRUE(view->isVisible());
+    for (int r = 0; r < box->count(); ++r) {
+        for (int c = 0; c < box->model()->columnCount(); ++c) {
+            const QModelIndex at = box->model()->index(r, c);
+            const QRect cell = view->visualRect(at);
+            const int needed = view->fontMetrics().horizontalAdvance(at.data().toString());
+            EXPECT_GE(cell.width(), needed) << r << "," << c;
+            EXPECT_TRUE(view->viewport()->rect().contains(cell)) << r << "," << c;
+        }
+    }
+    box->hidePopup();
 }
 
 TEST_F(FlexGridWidget, PickOnlyListStoresTheEntryValue)

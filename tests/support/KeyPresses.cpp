@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <QWidget>
 
 QString typedText(int key)
@@ -25,4 +26,10 @@ void pressKey(QWidget* target, int key, const QString& text)
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(target, &release);
+}
+
+void typeToFocus(const QString& text)
+{
+    for (QChar ch : text)
+        QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
 }

@@ -11,3 +11,7 @@ QString typedText(int key);
 // Key press and release as the user's keyboard sends them to the widget.
 void pressKey(QWidget* target, int key, const QString& text);
 inline void pressKey(QWidget* target, int key) { pressKey(target, key, typedText(key)); }
+
+// Types each character as a key to the widget that has the focus when it is
+// pressed: the first may open an editor that takes the rest.
+void typeToFocus(const QString& text);

@@ -759,11 +759,10 @@ void frmsetsheet::addItemRow(bool moveCursor)
             g.AddItem(QString(), below);
             g.setRow(below);
         } else {
+            // The new last row is the one to fill: left on the row above,
+            // what the nurse types next would change that row.
             g.AddItem(QString(), g.Rows());
-            // On the heading row (an empty template) the new row is the
-            // one to fill.
-            if (g.Row() < 1)
-                g.setRow(g.Rows() - 1);
+            g.setRow(g.Rows() - 1);
         }
     });
     passOver([&] { g.setTextMatrix(g.Row(), TemplateCol::No, QString::number(g.Row())); });
@@ -812,9 +811,11 @@ void frmsetsheet::MoveToNextItemCell()
     const int c = g.Col();
     const int r = g.Row();
     if (c >= TemplateCol::Dept) {
+        // The next row's class, the first cell the nurse types into (the
+        // number before it is hidden and never opens).
         if (r < g.Rows() - 1) {
             g.setRow(r + 1);
-            g.setCol(0);
+            g.setCol(TemplateCol::ClassName);
         } else {
             g.setRows(g.Rows() + 1);
             g.setRow(g.Rows() - 1);

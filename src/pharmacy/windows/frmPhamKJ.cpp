@@ -31,7 +31,6 @@ namespace AR = AntibacterialRegister;
 namespace {
 
 constexpr const char* kDateFormat = "YYYY-MM-DD HH:MM";
-constexpr const char* kDateMask = "####-##-## ##:##";
 constexpr GridColumn kRegisterColumns[] = {
     {.heading = "序号", .width = 600},
     {.heading = "床号", .width = 800},
@@ -93,11 +92,9 @@ frmPhamKJ::frmPhamKJ(QWidget* parent) : QWidget(parent)
     cmdSave = namedControl<QPushButton>(Frame1, "cmdSave", QStringLiteral("保存(&S)"));
     cmdPrint = namedControl<QPushButton>(Frame1, "cmdPrint", QStringLiteral("打印(&F)"));
     cmdClear = namedControl<QPushButton>(Frame1, "cmdClear", QStringLiteral("清屏(&C)"));
+    // The grid in the window's own font, as its boxes and buttons.
     grdOrderList = new FlexGrid(this);
     grdOrderList->setObjectName(QStringLiteral("grdOrderList"));
-    QFont gridFont(QStringLiteral("宋体"));
-    gridFont.setPointSizeF(12);
-    grdOrderList->setFont(gridFont);
 
     auto* g = new QGridLayout(Frame1);
     addLabelledRow(g, 0, 0, QStringLiteral("床号:"), mskBedNo);
@@ -148,6 +145,15 @@ frmPhamKJ::frmPhamKJ(QWidget* parent) : QWidget(parent)
         if (col <= AR::PatientId || col >= AR::DrugCode)
             cancel = true;
     });
+    // A time is typed as people write it, with separators or without, and
+    // shown in the grid's one form; a text that names no time stays as
+    // typed for the save to name.
+    connect(grdOrderList, &FlexGrid::ValidateEdit, this, [this](int, int col, bool&) {
+        if (!AR::isDateColumn(col))
+            return;
+        if (const std::optional<QString> time = AR::typedDateTime(grdOrderList->EditText()))
+            grdOrderList->setEditText(*time);
+    });
 
     guarded([this] { InitRegisterGrid(); });
 }
@@ -164,8 +170,8 @@ void frmPhamKJ::InitRegisterGrid()
     grdOrderList->setSelectionMode(1);
     grdOrderList->setHighLight(1);
     grdOrderList->setCellAlignment(0, 0, 0, AR::Remark, flexAlignCenterCenter);
-    for (int col : {AR::Start, AR::Stop, AR::SutureTime})
-        grdOrderList->setColEditMask(col, QString::fromLatin1(kDateMask));
+    // No edit mask on the time columns: a mask takes the separators people
+    // type as digits' places and garbles the time.
 }
 
 void frmPhamKJ::FillRegisterGrid(const std::vector<AR::Row>& rows)
@@ -240,6 +246,10 @@ void frmPhamKJ::cmdQuery_Click()
         for (const AR::Row& row : rows)
             snapshots_.insert(AR::keyOf(row), row);
         FillRegisterGrid(rows);
+        // The patient's operation, as the rows show it, for the rows the
+        // nurse adds next; one typed is kept.
+        if (patientLoaded() && txtDiagonis->text().isEmpty() && !rows.empty())
+            txtDiagonis->setText(rows.back().value(AR::Operation));
     });
 }
 
