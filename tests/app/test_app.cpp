@@ -14,6 +14,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstring>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -96,25 +98,32 @@ protected:
     QString storeFolder() const { return root.filePath(QStringLiteral("data/Nuvarel/store")); }
     QString storeFile() const { return storeFolder() + QStringLiteral("/hiscomm.db"); }
 
-    // Rows of the demo's price list in the store, or -1 when it cannot be read.
-    int priceItems() const
+    // The first column of the first row a query gives on one of the store's
+    // databases, or -1 when it cannot be read. Texts compare exactly here:
+    // the queries name the texts the program stored.
+    int storeNumber(const QString& database, const char* sql) const
     {
         sqlite3* db = nullptr;
-        int count = -1;
-        if (sqlite3_open_v2(QFile::encodeName(storeFile()).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
-            == SQLITE_OK) {
-            // The store's text collation; a count does not compare texts.
+        int number = -1;
+        const QString file = storeFolder() + QLatin1Char('/') + database + QStringLiteral(".db");
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
             sqlite3_create_collation(db, "HISTEXT", SQLITE_UTF8, nullptr,
-                                     [](void*, int, const void*, int, const void*) { return 0; });
+                                     [](void*, int n1, const void* a, int n2, const void* b) {
+                                         const int n = std::min(n1, n2);
+                                         const int c = std::memcmp(a, b, size_t(n));
+                                         return c != 0 ? c : n1 - n2;
+                                     });
             sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT count(*) FROM price_list", -1, &st, nullptr) == SQLITE_OK
-                && sqlite3_step(st) == SQLITE_ROW)
-                count = sqlite3_column_int(st, 0);
+            if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                number = sqlite3_column_int(st, 0);
             sqlite3_finalize(st);
         }
         sqlite3_close(db);
-        return count;
+        return number;
     }
+
+    // Rows of the demo's price list in the store, or -1 when it cannot be read.
+    int priceItems() const { return storeNumber(QStringLiteral("hiscomm"), "SELECT count(*) FROM price_list"); }
 
     QStringList buildFolders() const
     {
@@ -725,6 +734,54 @@ TEST_F(NuvarelProcess, ChargeSheetTitleLoadsTheBedsPatient)
     EXPECT_TRUE(shown.contains(QStringLiteral("cmbItemClass items: 全部|西药|中成药|检验|检查|治疗|手术|护理|膳食|其他")))
         << errors.toStdString();
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
+// Each title started on a fresh workstation (new settings, a freshly built
+// demo store) and driven as the nurse drives it, by key presses and clicks,
+// stores the change its window is for: nothing but that start loaded what
+// the window fills its lists from. The template and order editors' route
+// and frequency lists were empty on such starts, so no drug order could be
+// saved.
+TEST_F(NuvarelProcess, EachTitleStoresAChangeTypedOnAFreshWorkstation)
+{
+    // The order editors' common walk: a long-term (1) drug (1) order of
+    // penicillin (QMS, the first strength the picker offers) of 80 per dose,
+    // given by drip (route 1) twice a day (frequency 2), saved.
+    const QString drugOrder = QStringLiteral(
+        "key:Return,key:1,key:Return,key:1,click:txtOrder,type:QMS,key:Return,key:Return,"
+        "click:txtDosage,type:80,key:Return,key:1,key:Return,key:2,key:Return,click:cbSave");
+    const struct {
+        const char* title;
+        QStringList commandLine;
+        QString steps;
+        const char* database;
+        const char* stored;  // counts the rows that hold the change
+    } cases[] = {
+        {"医嘱模板: a drug order added to the first template",
+         {QStringLiteral("0301,医嘱模板,")},
+         QStringLiteral("click:vsMaster=1/1,click:CmdAdd,") + drugOrder,
+         "ordadm",
+         "SELECT count(*) FROM miseOrders WHERE MisOrdTempNo = '1' AND order_text = '青霉素' AND dosage = 80 "
+         "AND administration = '静脉滴注' AND frequency = 'bid' AND repeat_indicator = 0"},
+        {"单病人医嘱 opened without a patient: the patient typed, then a drug order",
+         {QStringLiteral("0301,单病人医嘱,周敏,")},
+         QStringLiteral("pick:Comdept=0301|内科一,click:txtPatientId,type:P0001,key:Return,click:cbNew,") + drugOrder,
+         "ordadm",
+         "SELECT count(*) FROM orders WHERE patient_id = 'P0001' AND order_text = '青霉素' AND dosage = 80 "
+         "AND administration = '静脉滴注' AND frequency = 'bid'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        for (const char* sub : {"config", "data"}) {
+            ASSERT_TRUE(QDir(root.filePath(QString::fromLatin1(sub))).removeRecursively());
+            ASSERT_TRUE(QDir(root.path()).mkpath(QString::fromLatin1(sub)));
+        }
+        const QStringList shown = shownWindow(c.commandLine, c.steps);
+        ASSERT_TRUE(shown.contains(QStringLiteral("shown."))) << errors.toStdString();
+        EXPECT_EQ(storeNumber(QString::fromLatin1(c.database), c.stored), 1) << errors.toStdString();
+        process.kill();
+        process.waitForFinished(5000);
+    }
 }
 
 // scripts/run in a copy of the tree whose installing, building and program
