@@ -11,7 +11,9 @@
 #include <QAction>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QKeySequence>
 #include <QAbstractItemView>
 #include <QLineEdit>
@@ -44,6 +46,9 @@ QList<QWidget*> shownWindows()
 // the last window shown.
 QWidget* keyTarget()
 {
+    // An open pop-up menu takes the keys while it is open.
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup;
     QWidget* modal = QApplication::activeModalWidget();
     QWidget* focus = QApplication::focusWidget();
     if (focus && (!modal || modal->isAncestorOf(focus)))
@@ -93,6 +98,33 @@ int keyOfCharacter(QChar c)
     return 0;
 }
 
+// Alt with a letter reaches the control whose caption underlines it, as the
+// display's shortcut handling does for a key it delivers: a button is
+// pressed, a label's box gets the focus. True when a caption has it.
+bool pressMnemonic(const QKeyCombination& key)
+{
+    if (key.keyboardModifiers() != Qt::AltModifier || key.key() < Qt::Key_0 || key.key() > Qt::Key_Z)
+        return false;
+    QWidget* target = keyTarget();
+    if (!target)
+        return false;
+    const QString mnemonic = QLatin1Char('&') + QChar(key.key());
+    const auto hasIt = [&mnemonic](const QString& caption) { return caption.contains(mnemonic, Qt::CaseInsensitive); };
+    QWidget* window = target->window();
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->isEnabled() && hasIt(b->text())) {
+            b->setFocus(Qt::ShortcutFocusReason);
+            b->click();
+            return true;
+        }
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->isVisible() && label->buddy() && hasIt(label->text())) {
+            label->buddy()->setFocus(Qt::ShortcutFocusReason);
+            return true;
+        }
+    return false;
+}
+
 // A key ("key:F2") is pressed where the focus is, as the nurse presses it; a
 // key that writes a character writes it.
 void pressKey(const QString& keyName)
@@ -101,6 +133,8 @@ void pressKey(const QString& keyName)
     if (sequence.isEmpty())
         return;
     const QKeyCombination key = sequence[0];
+    if (pressMnemonic(key))
+        return;
     QString text;
     if (key.keyboardModifiers() == Qt::NoModifier && key.key() < Qt::Key_Escape)
         text = QChar(key.key()).toLower();
@@ -132,14 +166,15 @@ Control* shownControl(const QString& name)
     return nullptr;
 }
 
-// A press and release of the left button at a point of a control, as the
-// nurse clicks it (the press also gives the control the focus).
-void mouseClick(QWidget* target, QPoint at)
+// A press and release of a mouse button at a point of a control, as the
+// nurse clicks it (the press also gives the control the focus); the right
+// button then asks for the control's context menu, as a display does.
+void mouseClick(QWidget* target, QPoint at, Qt::MouseButton button)
 {
     const QPointF local(at);
     const QPointF global(target->mapToGlobal(at));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
     QPointer<QWidget> guard(target);
     activateWindowOf(target);
     // The focus goes where a click puts it (Qt gives it so only to a click
@@ -154,25 +189,29 @@ void mouseClick(QWidget* target, QPoint at)
     QApplication::sendEvent(target, &press);
     if (guard)
         QApplication::sendEvent(target, &release);
+    if (guard && button == Qt::RightButton) {
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, global.toPoint());
+        QApplication::sendEvent(target, &menu);
+    }
 }
 
-// "click:<control>" clicks the middle of a control; "click:<grid>=<row>/<col>"
-// clicks a grid's cell.
-void clickWithMouse(const QString& what)
+// "<control>" is the middle of a control, "<view>=<row>/<col>" a cell of a
+// grid or a row of a list or tree (its top-level rows).
+void clickWithMouse(const QString& what, Qt::MouseButton button)
 {
     const qsizetype equals = what.indexOf(QLatin1Char('='));
     if (equals < 0) {
         if (QWidget* control = shownControl<QWidget>(what))
-            mouseClick(control, control->rect().center());
+            mouseClick(control, control->rect().center(), button);
         return;
     }
-    auto* grid = shownControl<FlexGrid>(what.left(equals));
+    auto* view = shownControl<QAbstractItemView>(what.left(equals));
     const QStringList cell = what.mid(equals + 1).split(QLatin1Char('/'));
-    if (!grid || cell.size() != 2)
+    if (!view || cell.size() != 2)
         return;
-    const QModelIndex index = grid->model()->index(cell[0].toInt(), cell[1].toInt());
-    static_cast<QAbstractItemView*>(grid)->scrollTo(index);
-    mouseClick(grid->viewport(), grid->visualRect(index).center());
+    const QModelIndex index = view->model()->index(cell[0].toInt(), cell[1].toInt());
+    view->scrollTo(index);
+    mouseClick(view->viewport(), view->visualRect(index).center(), button);
 }
 
 // A shown window's own name stands for its close box, so that a scripted run
@@ -190,7 +229,11 @@ void clickNamed(const QString& name)
         return;
     }
     if (wanted.startsWith(QLatin1String("click:"))) {
-        clickWithMouse(wanted.mid(6));
+        clickWithMouse(wanted.mid(6), Qt::LeftButton);
+        return;
+    }
+    if (wanted.startsWith(QLatin1String("rclick:"))) {
+        clickWithMouse(wanted.mid(7), Qt::RightButton);
         return;
     }
     if (wanted.startsWith(QLatin1String("pick:"))) {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <signal.h>
 #include <sqlite3.h>
@@ -741,7 +742,10 @@ TEST_F(NuvarelProcess, ChargeSheetTitleLoadsTheBedsPatient)
 // stores the change its window is for: nothing but that start loaded what
 // the window fills its lists from. The template and order editors' route
 // and frequency lists were empty on such starts, so no drug order could be
-// saved.
+// saved. The titles whose windows only query or print (病人费用明细查询,
+// 病人费用清单打印, 科室医生工作量统计, 药品库存查询, 处方打印, 检验危机值查询
+// and 处方, whose editing buttons do nothing) are shown with their data by
+// the tests above.
 TEST_F(NuvarelProcess, EachTitleStoresAChangeTypedOnAFreshWorkstation)
 {
     // The order editors' common walk: a long-term (1) drug (1) order of
@@ -750,25 +754,70 @@ TEST_F(NuvarelProcess, EachTitleStoresAChangeTypedOnAFreshWorkstation)
     const QString drugOrder = QStringLiteral(
         "key:Return,key:1,key:Return,key:1,click:txtOrder,type:QMS,key:Return,key:Return,"
         "click:txtDosage,type:80,key:Return,key:1,key:Return,key:2,key:Return,click:cbSave");
+    const QString templateDrugOrder = QStringLiteral("click:vsMaster=1/1,click:CmdAdd,") + drugOrder;
+    const char* templateOrderStored =
+        "SELECT count(*) FROM miseOrders WHERE MisOrdTempNo = '1' AND order_text = '青霉素' AND dosage = 80 "
+        "AND administration = '静脉滴注' AND frequency = 'bid' AND repeat_indicator = 0";
+    const char* patientOrderStored =
+        "SELECT count(*) FROM orders WHERE patient_id = 'P0001' AND order_text = '青霉素' AND dosage = 80 "
+        "AND administration = '静脉滴注' AND frequency = 'bid'";
+    // The register's course: from yesterday 08:00 to today 08:00, typed as
+    // bare digits.
+    const QDate today = QDate::currentDate();
+    const QDate yesterday = today.addDays(-1);
+    auto inStore = [this](const char* database, const char* query) {
+        return [this, database, query] { return storeNumber(QString::fromLatin1(database), query) == 1; };
+    };
+    auto inSettings = [this](const char* section, const char* key, const char* value) {
+        return [this, section, key, value] {
+            setSettingsFolderForTests(root.filePath(QStringLiteral("config/Nuvarel")));
+            return GetSetting(QStringLiteral("Nuvarel"), QString::fromUtf8(section), QString::fromUtf8(key))
+                == QString::fromUtf8(value);
+        };
+    };
     const struct {
         const char* title;
         QStringList commandLine;
         QString steps;
-        const char* database;
-        const char* stored;  // counts the rows that hold the change
+        std::function<bool()> stored;
     } cases[] = {
-        {"医嘱模板: a drug order added to the first template",
-         {QStringLiteral("0301,医嘱模板,")},
-         QStringLiteral("click:vsMaster=1/1,click:CmdAdd,") + drugOrder,
-         "ordadm",
-         "SELECT count(*) FROM miseOrders WHERE MisOrdTempNo = '1' AND order_text = '青霉素' AND dosage = 80 "
-         "AND administration = '静脉滴注' AND frequency = 'bid' AND repeat_indicator = 0"},
+        {"医嘱模板: a drug order added to the first template", {QStringLiteral("0301,医嘱模板,")},
+         templateDrugOrder, inStore("ordadm", templateOrderStored)},
         {"单病人医嘱 opened without a patient: the patient typed, then a drug order",
          {QStringLiteral("0301,单病人医嘱,周敏,")},
          QStringLiteral("pick:Comdept=0301|内科一,click:txtPatientId,type:P0001,key:Return,click:cbNew,") + drugOrder,
-         "ordadm",
-         "SELECT count(*) FROM orders WHERE patient_id = 'P0001' AND order_text = '青霉素' AND dosage = 80 "
-         "AND administration = '静脉滴注' AND frequency = 'bid'"},
+         inStore("ordadm", patientOrderStored)},
+        {"病人医嘱: a drug order for the bed's patient", {QStringLiteral("0301,病人医嘱,周敏,01,")},
+         QStringLiteral("click:cbNew,") + drugOrder, inStore("ordadm", patientOrderStored)},
+        // The class is committed by the click into 项目名称: Enter does not
+        // leave the class cell yet.
+        {"计价单: two blood counts charged", {QStringLiteral("0301,计价单,01,周敏,")},
+         QStringLiteral("click:cbAdd,type:3,click:grdCosts=1/1,type:xcg,key:Return,click:grdCosts=1/5,type:2,"
+                        "key:Return,click:cbSave"),
+         inStore("inpbill", "SELECT count(*) FROM inp_bill_detail WHERE patient_id = 'P0001' AND item_code = 'C0001' "
+                            "AND amount = 2 AND operator_no = '周敏'")},
+        {"计价单模板: the infusion set's amount changed to 3", {QStringLiteral("0301,计价单模板,")},
+         QStringLiteral("click:tvTreeView=0/0,rclick:tvTreeView=0/0,key:Down,key:Down,key:Return,"
+                        "click:vfgLabItems=2/8,type:3,key:Return,key:Alt+S"),
+         inStore("hiscomm", "SELECT count(*) FROM templet_detail WHERE templeno = '1' AND item_code = 'E0007' "
+                            "AND amount = 3")},
+        {"预防性使用抗菌药物登记: an entry for bed 02", {QStringLiteral("0302,预防性使用抗菌药物登记,")},
+         QStringLiteral("click:mskBedNo,type:02,key:Return,click:txtDiagonis,type:阑尾切除术,click:CmdNew,"
+                        "click:grdOrderList=1/5,type:%1,key:Return,click:grdOrderList=1/6,type:%2,"
+                        "key:Return,click:grdOrderList=1/7,type:头孢曲松钠,key:Return,click:cmdSave")
+             .arg(yesterday.toString(QStringLiteral("yyyyMMdd0800")), today.toString(QStringLiteral("yyyyMMdd0800"))),
+         inStore("ordadm", "SELECT count(*) FROM SSQYFXKJYW WHERE PatientID = 'P0002' AND Surger = '阑尾切除术' "
+                           "AND PhamName = '头孢曲松钠' AND DeptCode = '0302'")},
+        {"病人医嘱打印: the sheets set to leave out the nurse's name", {QStringLiteral("0301,病人医嘱打印,01,")},
+         QStringLiteral("click:chkNotPrintNurse"), inSettings("医嘱打印设置", "不打印护士签名", "1")},
+        // The main menu on a fresh workstation: the ward set in 系统设置
+        // first (its windows look beds and templates up in it), then a
+        // template order; and the order-sheet start window's paper.
+        {"main menu: 系统设置's ward, then 医嘱模板's drug order", {},
+         QStringLiteral("mnuSysSet,key:Alt+W,key:Down,key:Alt+O,numMiseList,") + templateDrugOrder,
+         inStore("ordadm", templateOrderStored)},
+        {"main menu: 病人医嘱打印 set to A4", {}, QStringLiteral("mnuOrderPrint,click:Option4,click:cmdSave"),
+         inSettings("医嘱打印设置", "打印方式", "1")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -778,7 +827,7 @@ TEST_F(NuvarelProcess, EachTitleStoresAChangeTypedOnAFreshWorkstation)
         }
         const QStringList shown = shownWindow(c.commandLine, c.steps);
         ASSERT_TRUE(shown.contains(QStringLiteral("shown."))) << errors.toStdString();
-        EXPECT_EQ(storeNumber(QString::fromLatin1(c.database), c.stored), 1) << errors.toStdString();
+        EXPECT_TRUE(c.stored()) << errors.toStdString();
         process.kill();
         process.waitForFinished(5000);
     }
