@@ -26,8 +26,10 @@ protected:
         // The workstation's ward, as its settings name it.
         gSysParam.Ward_Code = Demo::WardCode;
         gSysParam.Ward_Name = Demo::WardName;
+        // What the title's start loads, and no more: the template editor
+        // reads its route and frequency lists itself.
+        resetDictionaries();
         loadStartupDictionaries();
-        LoadFreqAndAdministration();
         list = std::make_unique<frmMiseList>();
         ui.clear();
     }
