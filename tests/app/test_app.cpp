@@ -126,6 +126,16 @@ protected:
     // Rows of the demo's price list in the store, or -1 when it cannot be read.
     int priceItems() const { return storeNumber(QStringLiteral("hiscomm"), "SELECT count(*) FROM price_list"); }
 
+    // Empty settings and data folders again, as a workstation never started.
+    bool freshWorkstation()
+    {
+        for (const char* sub : {"config", "data"})
+            if (!QDir(root.filePath(QString::fromLatin1(sub))).removeRecursively()
+                || !QDir(root.path()).mkpath(QString::fromLatin1(sub)))
+                return false;
+        return true;
+    }
+
     QStringList buildFolders() const
     {
         return QDir(storeFolder())
@@ -821,13 +831,41 @@ TEST_F(NuvarelProcess, EachTitleStoresAChangeTypedOnAFreshWorkstation)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        for (const char* sub : {"config", "data"}) {
-            ASSERT_TRUE(QDir(root.filePath(QString::fromLatin1(sub))).removeRecursively());
-            ASSERT_TRUE(QDir(root.path()).mkpath(QString::fromLatin1(sub)));
-        }
+        ASSERT_TRUE(freshWorkstation());
         const QStringList shown = shownWindow(c.commandLine, c.steps);
         ASSERT_TRUE(shown.contains(QStringLiteral("shown."))) << errors.toStdString();
         EXPECT_TRUE(c.stored()) << errors.toStdString();
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+// The titles whose windows only look things up show what the nurse types
+// on a fresh workstation: the patient of a typed bed, a drug's stock in a
+// typed pharmacy.
+TEST_F(NuvarelProcess, QueryTitlesShowWhatIsTypedOnAFreshWorkstation)
+{
+    const struct {
+        const char* title;
+        const char* commandLine;
+        const char* steps;
+        const char* shows;  // the start of a line of the listing
+    } cases[] = {
+        {"病人费用明细查询: the bed's patient", "0301,病人费用明细查询,", "click:mskBedNo,type:01,key:Return",
+         "txtPatientId=P0001"},
+        {"处方打印: the bed's patient, queried", "0301,处方打印,", "click:mskBedNo,type:01,key:Return,key:Alt+Q",
+         "txtName=王建华"},
+        {"药品库存查询: penicillin in the west pharmacy", "0301,药品库存查询,",
+         "click:TxtPhamDept,type:XYF,key:Return,click:txtPhamName,type:QMS,key:Return,key:Alt+Q",
+         "vsDetail row 1: |青霉素|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ASSERT_TRUE(freshWorkstation());
+        const QStringList shown = shownWindow({QString::fromUtf8(c.commandLine)}, QString::fromUtf8(c.steps));
+        const QString line = QString::fromUtf8(c.shows);
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&line](const QString& l) { return l.startsWith(line); }))
+            << errors.toStdString();
         process.kill();
         process.waitForFinished(5000);
     }
