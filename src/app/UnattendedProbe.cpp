@@ -11,13 +11,21 @@
 #include <QAction>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QKeySequence>
+#include <QAbstractItemView>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -32,24 +40,178 @@ QList<QWidget*> shownWindows()
     return windows;
 }
 
-// A key ("key:F2") is pressed where the focus is, as the nurse presses it.
+// Where a key goes: the focused control, as the nurse's keyboard reaches it.
+// Without an active window (a display that activates none) it is the
+// control that would have the focus in the modal window on top, or else in
+// the last window shown.
+QWidget* keyTarget()
+{
+    // An open pop-up menu takes the keys while it is open.
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup;
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (!modal || modal->isAncestorOf(focus)))
+        return focus;
+    QWidget* window = modal ? modal : (shownWindows().isEmpty() ? nullptr : shownWindows().last());
+    if (!window)
+        return nullptr;
+    return window->focusWidget() ? window->focusWidget() : window->nextInFocusChain();
+}
+
+// A window the nurse types into or clicks is the active one. A display
+// activates a window shown a moment ago in its own time (offscreen, later
+// than the next step may come): activated here at once, as the key or the
+// click would find it.
+void activateWindowOf(QWidget* target)
+{
+    QWidget* window = target->window();
+    if (QApplication::activeWindow() != window)
+        QApplication::setActiveWindow(window);
+}
+
+void sendKey(int key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    QWidget* target = keyTarget();
+    if (!target)
+        return;
+    activateWindowOf(target);
+    target = keyTarget();
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(target, &press);
+    // The press may have moved the focus or closed the window.
+    if (QWidget* after = keyTarget())
+        QApplication::sendEvent(after, &release);
+}
+
+// The key code a character's key has: digits and letters their own, others
+// none (as an input method hands over a Chinese character).
+int keyOfCharacter(QChar c)
+{
+    if (c >= u'0' && c <= u'9')
+        return Qt::Key_0 + (c.unicode() - u'0');
+    if (c.toUpper() >= u'A' && c.toUpper() <= u'Z')
+        return Qt::Key_A + (c.toUpper().unicode() - u'A');
+    if (c == u' ' || c == u'-' || c == u':' || c == u'.')
+        return c.unicode();
+    return 0;
+}
+
+// Alt with a letter reaches the control whose caption underlines it, as the
+// display's shortcut handling does for a key it delivers: a button is
+// pressed, a label's box gets the focus. True when a caption has it.
+bool pressMnemonic(const QKeyCombination& key)
+{
+    if (key.keyboardModifiers() != Qt::AltModifier || key.key() < Qt::Key_0 || key.key() > Qt::Key_Z)
+        return false;
+    QWidget* target = keyTarget();
+    if (!target)
+        return false;
+    const QString mnemonic = QLatin1Char('&') + QChar(key.key());
+    const auto hasIt = [&mnemonic](const QString& caption) { return caption.contains(mnemonic, Qt::CaseInsensitive); };
+    QWidget* window = target->window();
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->isEnabled() && hasIt(b->text())) {
+            b->setFocus(Qt::ShortcutFocusReason);
+            b->click();
+            return true;
+        }
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->isVisible() && label->buddy() && hasIt(label->text())) {
+            label->buddy()->setFocus(Qt::ShortcutFocusReason);
+            return true;
+        }
+    return false;
+}
+
+// A key ("key:F2") is pressed where the focus is, as the nurse presses it; a
+// key that writes a character writes it.
 void pressKey(const QString& keyName)
 {
     const QKeySequence sequence = QKeySequence::fromString(keyName);
-    // Without an active window (a display that activates none) the key goes
-    // to the control that would have the focus in the last window shown.
-    QWidget* target = QApplication::focusWidget();
-    if (!target && !shownWindows().isEmpty()) {
-        QWidget* window = shownWindows().last();
-        target = window->focusWidget() ? window->focusWidget() : window->nextInFocusChain();
-    }
-    if (sequence.isEmpty() || !target)
+    if (sequence.isEmpty())
         return;
     const QKeyCombination key = sequence[0];
-    QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
-    QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers());
+    if (pressMnemonic(key))
+        return;
+    QString text;
+    if (key.keyboardModifiers() == Qt::NoModifier && key.key() < Qt::Key_Escape)
+        text = QChar(key.key()).toLower();
+    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)
+        text = QStringLiteral("\r");
+    sendKey(key.key(), key.keyboardModifiers(), text);
+}
+
+// "type:<text>": each character typed as a key press where the focus is.
+void typeText(const QString& text)
+{
+    for (QChar c : text)
+        sendKey(keyOfCharacter(c), Qt::NoModifier, QString(c));
+}
+
+// A named control of the shown windows, the modal window on top first.
+template <class Control>
+Control* shownControl(const QString& name)
+{
+    QList<QWidget*> windows = shownWindows();
+    if (QWidget* modal = QApplication::activeModalWidget())
+        windows.prepend(modal);
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (auto* c = (*it)->findChild<Control*>(name); c && c->isVisible())
+            return c;
+    for (QWidget* window : windows)
+        if (auto* c = window->findChild<Control*>(name))
+            return c;
+    return nullptr;
+}
+
+// A press and release of a mouse button at a point of a control, as the
+// nurse clicks it (the press also gives the control the focus); the right
+// button then asks for the control's context menu, as a display does.
+void mouseClick(QWidget* target, QPoint at, Qt::MouseButton button)
+{
+    const QPointF local(at);
+    const QPointF global(target->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
+    QPointer<QWidget> guard(target);
+    activateWindowOf(target);
+    // The focus goes where a click puts it (Qt gives it so only to a click
+    // that comes from the display).
+    for (QWidget* w = target; w && !w->isWindow(); w = w->parentWidget())
+        if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+            w->setFocus(Qt::MouseFocusReason);
+            break;
+        }
+    if (!guard)
+        return;
     QApplication::sendEvent(target, &press);
-    QApplication::sendEvent(target, &release);
+    if (guard)
+        QApplication::sendEvent(target, &release);
+    if (guard && button == Qt::RightButton) {
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, global.toPoint());
+        QApplication::sendEvent(target, &menu);
+    }
+}
+
+// "<control>" is the middle of a control, "<view>=<row>/<col>" a cell of a
+// grid or a row of a list or tree (its top-level rows).
+void clickWithMouse(const QString& what, Qt::MouseButton button)
+{
+    const qsizetype equals = what.indexOf(QLatin1Char('='));
+    if (equals < 0) {
+        if (QWidget* control = shownControl<QWidget>(what))
+            mouseClick(control, control->rect().center(), button);
+        return;
+    }
+    auto* view = shownControl<QAbstractItemView>(what.left(equals));
+    const QStringList cell = what.mid(equals + 1).split(QLatin1Char('/'));
+    if (!view || cell.size() != 2)
+        return;
+    const QModelIndex index = view->model()->index(cell[0].toInt(), cell[1].toInt());
+    view->scrollTo(index);
+    mouseClick(view->viewport(), view->visualRect(index).center(), button);
 }
 
 // A shown window's own name stands for its close box, so that a scripted run
@@ -60,6 +222,18 @@ void clickNamed(const QString& name)
     const QString wanted = name.trimmed();
     if (wanted.startsWith(QLatin1String("key:"))) {
         pressKey(wanted.mid(4));
+        return;
+    }
+    if (wanted.startsWith(QLatin1String("type:"))) {
+        typeText(name.mid(name.indexOf(QLatin1Char(':')) + 1));
+        return;
+    }
+    if (wanted.startsWith(QLatin1String("click:"))) {
+        clickWithMouse(wanted.mid(6), Qt::LeftButton);
+        return;
+    }
+    if (wanted.startsWith(QLatin1String("rclick:"))) {
+        clickWithMouse(wanted.mid(7), Qt::RightButton);
         return;
     }
     if (wanted.startsWith(QLatin1String("pick:"))) {
@@ -128,6 +302,9 @@ void writeShown()
     for (QWidget* window : shownWindows())
         for (const QString& line : shownWindowLines(window))
             std::fprintf(stderr, "%s\n", shownText(line).toLocal8Bit().constData());
+    // Where the next key would go: what the nurse types next lands there.
+    if (QWidget* focus = keyTarget())
+        std::fprintf(stderr, "focus: %s\n", shownText(focus->objectName()).toLocal8Bit().constData());
     std::fprintf(stderr, "shown.\n");
     std::fflush(stderr);
 }
@@ -188,22 +365,41 @@ QStringList shownWindowLines(QWidget* window)
     return lines;
 }
 
+namespace {
+
+// The steps run one after the other, each a moment after the one before, so
+// that what a step started (a focus change, a window's own deferred work)
+// has happened before the next: the next is set going before a step runs,
+// since a step that opens a modal window returns only when it closes, and
+// what follows then runs in that window's loop.
+void runSteps(std::shared_ptr<const std::vector<std::function<void()>>> steps, size_t next)
+{
+    if (next >= steps->size())
+        return;
+    QTimer::singleShot(next == 0 ? 0 : 50, qApp, [steps, next] {
+        runSteps(steps, next + 1);
+        (*steps)[next]();
+    });
+}
+
+}  // namespace
+
 void runUnattendedProbe(bool (*startupDone)())
 {
-    // The clicks and the listing run one after the other from the event
-    // loop: a click that opens a modal window returns only when it closes,
-    // so what follows it runs in that window's loop and lists it too.
+    // Every step first sees start-up's loading done, as a nurse's first pick
+    // does; the listing comes after the clicks and keys.
+    auto steps = std::make_shared<std::vector<std::function<void()>>>();
     const QStringList clicks =
         qEnvironmentVariable("NUVAREL_UNATTENDED_CLICK").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    // Both see start-up's loading done, as a nurse's first pick does.
     for (const QString& name : clicks)
-        QTimer::singleShot(0, qApp, [name, startupDone] {
+        steps->push_back([name, startupDone] {
             if (startupDone())
                 clickNamed(name);
         });
     if (qEnvironmentVariable("NUVAREL_UNATTENDED_SHOW") == QLatin1String("1"))
-        QTimer::singleShot(0, qApp, [startupDone] {
+        steps->push_back([startupDone] {
             if (startupDone())
                 writeShown();
         });
+    runSteps(steps, 0);
 }

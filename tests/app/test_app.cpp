@@ -14,6 +14,9 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <signal.h>
 #include <sqlite3.h>
@@ -111,24 +114,41 @@ protected:
     QString storeFolder() const { return root.filePath(QStringLiteral("data/Nuvarel/store")); }
     QString storeFile() const { return storeFolder() + QStringLiteral("/hiscomm.db"); }
 
-    // Rows of the demo's price list in the store, or -1 when it cannot be read.
-    int priceItems() const
+    // The first column of the first row a query gives on one of the store's
+    // databases, or -1 when it cannot be read. Texts compare exactly here:
+    // the queries name the texts the program stored.
+    int storeNumber(const QString& database, const char* sql) const
     {
         sqlite3* db = nullptr;
-        int count = -1;
-        if (sqlite3_open_v2(QFile::encodeName(storeFile()).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
-            == SQLITE_OK) {
-            // The store's text collation; a count does not compare texts.
+        int number = -1;
+        const QString file = storeFolder() + QLatin1Char('/') + database + QStringLiteral(".db");
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
             sqlite3_create_collation(db, "HISTEXT", SQLITE_UTF8, nullptr,
-                                     [](void*, int, const void*, int, const void*) { return 0; });
+                                     [](void*, int n1, const void* a, int n2, const void* b) {
+                                         const int n = std::min(n1, n2);
+                                         const int c = std::memcmp(a, b, size_t(n));
+                                         return c != 0 ? c : n1 - n2;
+                                     });
             sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT count(*) FROM price_list", -1, &st, nullptr) == SQLITE_OK
-                && sqlite3_step(st) == SQLITE_ROW)
-                count = sqlite3_column_int(st, 0);
+            if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                number = sqlite3_column_int(st, 0);
             sqlite3_finalize(st);
         }
         sqlite3_close(db);
-        return count;
+        return number;
+    }
+
+    // Rows of the demo's price list in the store, or -1 when it cannot be read.
+    int priceItems() const { return storeNumber(QStringLiteral("hiscomm"), "SELECT count(*) FROM price_list"); }
+
+    // Empty settings and data folders again, as a workstation never started.
+    bool freshWorkstation()
+    {
+        for (const char* sub : {"config", "data"})
+            if (!QDir(root.filePath(QString::fromLatin1(sub))).removeRecursively()
+                || !QDir(root.path()).mkpath(QString::fromLatin1(sub)))
+                return false;
+        return true;
     }
 
     QStringList buildFolders() const
@@ -766,6 +786,130 @@ TEST_F(NuvarelProcess, ChargeSheetTitleLoadsTheBedsPatient)
     EXPECT_TRUE(shown.contains(QStringLiteral("cmbItemClass items: 全部|西药|中成药|检验|检查|治疗|手术|护理|膳食|其他")))
         << errors.toStdString();
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
+// Each title started on a fresh workstation (new settings, a freshly built
+// demo store) and driven as the nurse drives it, by key presses and clicks,
+// stores the change its window is for: nothing but that start loaded what
+// the window fills its lists from. The template and order editors' route
+// and frequency lists were empty on such starts, so no drug order could be
+// saved. The titles whose windows only query or print (病人费用明细查询,
+// 病人费用清单打印, 科室医生工作量统计, 药品库存查询, 处方打印, 检验危机值查询
+// and 处方, whose editing buttons do nothing) are shown with their data by
+// the tests above.
+TEST_F(NuvarelProcess, EachTitleStoresAChangeTypedOnAFreshWorkstation)
+{
+    // The order editors' common walk: a long-term (1) drug (1) order of
+    // penicillin (QMS, the first strength the picker offers) of 80 per dose,
+    // given by drip (route 1) twice a day (frequency 2), saved.
+    const QString drugOrder = QStringLiteral(
+        "key:Return,key:1,key:Return,key:1,click:txtOrder,type:QMS,key:Return,key:Return,"
+        "click:txtDosage,type:80,key:Return,key:1,key:Return,key:2,key:Return,click:cbSave");
+    const QString templateDrugOrder = QStringLiteral("click:vsMaster=1/1,click:CmdAdd,") + drugOrder;
+    const char* templateOrderStored =
+        "SELECT count(*) FROM miseOrders WHERE MisOrdTempNo = '1' AND order_text = '青霉素' AND dosage = 80 "
+        "AND administration = '静脉滴注' AND frequency = 'bid' AND repeat_indicator = 0";
+    const char* patientOrderStored =
+        "SELECT count(*) FROM orders WHERE patient_id = 'P0001' AND order_text = '青霉素' AND dosage = 80 "
+        "AND administration = '静脉滴注' AND frequency = 'bid'";
+    // The register's course: from yesterday 08:00 to today 08:00, typed as
+    // bare digits.
+    const QDate today = QDate::currentDate();
+    const QDate yesterday = today.addDays(-1);
+    auto inStore = [this](const char* database, const char* query) {
+        return [this, database, query] { return storeNumber(QString::fromLatin1(database), query) == 1; };
+    };
+    auto inSettings = [this](const char* section, const char* key, const char* value) {
+        return [this, section, key, value] {
+            setSettingsFolderForTests(root.filePath(QStringLiteral("config/Nuvarel")));
+            return GetSetting(QStringLiteral("Nuvarel"), QString::fromUtf8(section), QString::fromUtf8(key))
+                == QString::fromUtf8(value);
+        };
+    };
+    const struct {
+        const char* title;
+        QStringList commandLine;
+        QString steps;
+        std::function<bool()> stored;
+    } cases[] = {
+        {"医嘱模板: a drug order added to the first template", {QStringLiteral("0301,医嘱模板,")},
+         templateDrugOrder, inStore("ordadm", templateOrderStored)},
+        {"单病人医嘱 opened without a patient: the patient typed, then a drug order",
+         {QStringLiteral("0301,单病人医嘱,周敏,")},
+         QStringLiteral("pick:Comdept=0301|内科一,click:txtPatientId,type:P0001,key:Return,click:cbNew,") + drugOrder,
+         inStore("ordadm", patientOrderStored)},
+        {"病人医嘱: a drug order for the bed's patient", {QStringLiteral("0301,病人医嘱,周敏,01,")},
+         QStringLiteral("click:cbNew,") + drugOrder, inStore("ordadm", patientOrderStored)},
+        // The class is committed by the click into 项目名称: Enter does not
+        // leave the class cell yet.
+        {"计价单: two blood counts charged", {QStringLiteral("0301,计价单,01,周敏,")},
+         QStringLiteral("click:cbAdd,type:3,click:grdCosts=1/1,type:xcg,key:Return,click:grdCosts=1/5,type:2,"
+                        "key:Return,click:cbSave"),
+         inStore("inpbill", "SELECT count(*) FROM inp_bill_detail WHERE patient_id = 'P0001' AND item_code = 'C0001' "
+                            "AND amount = 2 AND operator_no = '周敏'")},
+        {"计价单模板: the infusion set's amount changed to 3", {QStringLiteral("0301,计价单模板,")},
+         QStringLiteral("click:tvTreeView=0/0,rclick:tvTreeView=0/0,key:Down,key:Down,key:Return,"
+                        "click:vfgLabItems=2/8,type:3,key:Return,key:Alt+S"),
+         inStore("hiscomm", "SELECT count(*) FROM templet_detail WHERE templeno = '1' AND item_code = 'E0007' "
+                            "AND amount = 3")},
+        {"预防性使用抗菌药物登记: an entry for bed 02", {QStringLiteral("0302,预防性使用抗菌药物登记,")},
+         QStringLiteral("click:mskBedNo,type:02,key:Return,click:txtDiagonis,type:阑尾切除术,click:CmdNew,"
+                        "click:grdOrderList=1/5,type:%1,key:Return,click:grdOrderList=1/6,type:%2,"
+                        "key:Return,click:grdOrderList=1/7,type:头孢曲松钠,key:Return,click:cmdSave")
+             .arg(yesterday.toString(QStringLiteral("yyyyMMdd0800")), today.toString(QStringLiteral("yyyyMMdd0800"))),
+         inStore("ordadm", "SELECT count(*) FROM SSQYFXKJYW WHERE PatientID = 'P0002' AND Surger = '阑尾切除术' "
+                           "AND PhamName = '头孢曲松钠' AND DeptCode = '0302'")},
+        {"病人医嘱打印: the sheets set to leave out the nurse's name", {QStringLiteral("0301,病人医嘱打印,01,")},
+         QStringLiteral("click:chkNotPrintNurse"), inSettings("医嘱打印设置", "不打印护士签名", "1")},
+        // The main menu on a fresh workstation: the ward set in 系统设置
+        // first (its windows look beds and templates up in it), then a
+        // template order; and the order-sheet start window's paper.
+        {"main menu: 系统设置's ward, then 医嘱模板's drug order", {},
+         QStringLiteral("mnuSysSet,key:Alt+W,key:Down,key:Alt+O,numMiseList,") + templateDrugOrder,
+         inStore("ordadm", templateOrderStored)},
+        {"main menu: 病人医嘱打印 set to A4", {}, QStringLiteral("mnuOrderPrint,click:Option4,click:cmdSave"),
+         inSettings("医嘱打印设置", "打印方式", "1")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ASSERT_TRUE(freshWorkstation());
+        const QStringList shown = shownWindow(c.commandLine, c.steps);
+        ASSERT_TRUE(shown.contains(QStringLiteral("shown."))) << errors.toStdString();
+        EXPECT_TRUE(c.stored()) << errors.toStdString();
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+// The titles whose windows only look things up show what the nurse types
+// on a fresh workstation: the patient of a typed bed, a drug's stock in a
+// typed pharmacy.
+TEST_F(NuvarelProcess, QueryTitlesShowWhatIsTypedOnAFreshWorkstation)
+{
+    const struct {
+        const char* title;
+        const char* commandLine;
+        const char* steps;
+        const char* shows;  // the start of a line of the listing
+    } cases[] = {
+        {"病人费用明细查询: the bed's patient", "0301,病人费用明细查询,", "click:mskBedNo,type:01,key:Return",
+         "txtPatientId=P0001"},
+        {"处方打印: the bed's patient, queried", "0301,处方打印,", "click:mskBedNo,type:01,key:Return,key:Alt+Q",
+         "txtName=王建华"},
+        {"药品库存查询: penicillin in the west pharmacy", "0301,药品库存查询,",
+         "click:TxtPhamDept,type:XYF,key:Return,click:txtPhamName,type:QMS,key:Return,key:Alt+Q",
+         "vsDetail row 1: |青霉素|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ASSERT_TRUE(freshWorkstation());
+        const QStringList shown = shownWindow({QString::fromUtf8(c.commandLine)}, QString::fromUtf8(c.steps));
+        const QString line = QString::fromUtf8(c.shows);
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&line](const QString& l) { return l.startsWith(line); }))
+            << errors.toStdString();
+        process.kill();
+        process.waitForFinished(5000);
+    }
 }
 
 // scripts/run in a copy of the tree whose installing, building and program

@@ -22,8 +22,10 @@ inline void loadTemplateWorkstation()
     // The workstation's ward, as its settings name it.
     gSysParam.Ward_Code = Demo::WardCode;
     gSysParam.Ward_Name = Demo::WardName;
+    // What the title's start loads, and no more: the template editor
+    // reads its route and frequency lists itself.
+    resetDictionaries();
     loadStartupDictionaries();
-    LoadFreqAndAdministration();
 }
 
 // The template list on the demo hospital, as start-up opens it for the

@@ -213,6 +213,12 @@ void OrderEditorForm::loadOrderLists()
         for (; !rs.Eof(); rs.MoveNext())
             CmbClass->addItem(rs.Fields("order_class_Name").Text());
         rs.Close();
+        // The template editors read the frequencies and routes each time one
+        // loads. The order editor uses those its title's start loaded, and
+        // reads them itself where that start did not (the order list opened
+        // without a patient).
+        if (editor_ != OrderEditor::Order || !gFreqTable.isSized() || !gAdminTable.isSized())
+            LoadFreqAndAdministration();
         cmbFrequency->clear();
         if (gFreqTable.isSized())
             for (int i = gFreqTable.lowerBound(); i <= gFreqTable.upperBound(); ++i)
