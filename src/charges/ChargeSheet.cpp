@@ -49,9 +49,10 @@ std::optional<QString> costRowFault(const CostRowTexts& row, bool mayEnterNonPos
 
 RowAmounts rowAmounts(double price, double quantity, double feeRate)
 {
-    const Currency unit = Currency::fromDouble(price);
-    const float q = float(quantity);
-    return {billAmount(unit, q), billAmount(unit, q, feeRate)};
+    // The quantity as the line goes to the account: sent as a single and
+    // stored to four places, which the account charges it by too.
+    const Currency costs = billAmount(Currency::fromDouble(price), BillQuantity::of(float(quantity)));
+    return {costs, chargedAmount(costs, feeRate)};
 }
 
 QString totalCaption(Currency total)

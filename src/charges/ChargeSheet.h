@@ -76,9 +76,10 @@ struct CostRowTexts
 // passes only for a user with the right "F"; a price must be above 0.
 std::optional<QString> costRowFault(const CostRowTexts& row, bool mayEnterNonPositive);
 
-// A row's amounts at a unit price and a quantity: the receivable (应收,
-// price × quantity) and the charged amount with the fee rate (实收), each
-// rounded to the cent once, by billAmount.
+// A row's amounts at a unit price and a quantity, as the billing server
+// stores them: the receivable (应收, price × quantity to the cent) and the
+// charged amount (实收, the receivable at the fee rate, to the cent). The
+// quantity counts to four places, as the line is stored.
 struct RowAmounts
 {
     Currency costs;

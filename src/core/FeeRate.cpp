@@ -6,6 +6,7 @@
 #include "platform/VbValue.h"
 #include "servers/ChargePriceSchedule.h"
 #include "servers/CreateObject.h"
+#include "servers/FeeRateRule.h"
 #include "servers/SQLExcute.h"
 
 #include <optional>
@@ -35,31 +36,11 @@ std::optional<qint32> readChargePriceIndicator(const QString& chargeType)
             {Trim(chargeType)})};
         if (row.rs.Eof())
             return 100;
-        return CLng(Val(row.rs.Fields("charge_price_indicator").Text()));
+        return percentageOf(row.rs.Fields("charge_price_indicator").Text());
     } catch (...) {
         ShowError(currentError());
         return std::nullopt;
     }
-}
-
-// The rate from the charge type's percentage: "0.00" of percentage / 100.
-void applyIndicatorRule(const QString& chargeType)
-{
-    const std::optional<qint32> indicator = readChargePriceIndicator(chargeType);
-    // A percentage that could not be read must not price the item at 0.
-    if (!indicator || *indicator > 100 || *indicator < 0) {
-        gFeeRate = 1;
-        return;
-    }
-    gFeeRate = CDbl(Format(double(*indicator) / 100.0, QStringLiteral("0.00")));
-}
-
-// The coefficient as the decimal it was stored as: 0.9 stays 0.9 rather than
-// becoming the nearest single-precision value 0.899999976…, which would lose
-// cents on large amounts.
-double coefficientAsDouble(float coeff)
-{
-    return QString::number(coeff, 'g', 7).toDouble();
 }
 
 }  // namespace
@@ -116,27 +97,12 @@ float GetCoeff(const QString& chargeType, const QString& itemClass)
 
 void CalcFeeRate(const QString& chargeType, const QString& itemClass, const QString& itemCode)
 {
-    const qint16 mask = GetFeeTypeMask(itemClass, itemCode);
-    if (chargeType == QStringLiteral("新合") || mask != 0) {
-        gFeeRate = 1;
-        return;
-    }
-    switch (GetFeeRateSource()) {
-    case 0:
-        applyIndicatorRule(chargeType);
-        break;
-    case 1:
-        gFeeRate = coefficientAsDouble(GetCoeff(chargeType, itemClass));
-        break;
-    case 2: {
-        const float coeff = GetCoeff(chargeType, itemClass);
-        if (coeff < 1)
-            gFeeRate = coefficientAsDouble(coeff);
-        else
-            applyIndicatorRule(chargeType);
-        break;
-    }
-    default:
-        break;
-    }
+    FeeRateSettings settings;
+    settings.feeTypeMask = [&] { return GetFeeTypeMask(itemClass, itemCode); };
+    settings.rateSource = [] { return GetFeeRateSource(); };
+    settings.percentage = [&] { return readChargePriceIndicator(chargeType); };
+    settings.coefficient = [&] { return GetCoeff(chargeType, itemClass); };
+    // A source the rule does not know leaves the rate as it was.
+    if (const std::optional<double> rate = feeRateBy(chargeType, settings))
+        gFeeRate = *rate;
 }

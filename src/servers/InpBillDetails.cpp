@@ -22,7 +22,7 @@ LinesQuery linesQuery(const QString& patientId, qint16 visitId, const QDateTime&
 {
     LinesQuery q{QStringLiteral(
                      "select item_class, item_name, item_spec, unit, amount, costs, charges, performed_by, ordered_by,"
-                     " operator_no, billing_time, item_no, item_code, inp_class, rcpt_no, item_red_no"
+                     " operator_no, billing_time, item_no, item_code, inp_class, rcpt_no, item_red_no, price"
                      " from inpbill.dbo.inp_bill_detail"
                      " where patient_id = ? and visit_id = ? and billing_time >= ? and billing_time <= ?"),
                  {patientId, visitId, start, end}};
@@ -53,6 +53,7 @@ const QList<Column>& lineColumns()
         {"inp_class", text("inp_class")},
         {"Rcpt_No", text("rcpt_no")},
         {"Item_Red_No", integer("item_red_no")},
+        {"Price", money("price")},
     };
     return columns;
 }

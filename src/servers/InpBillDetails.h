@@ -26,7 +26,8 @@ public:
     // an empty code finds the lines stored without a class. Fields:
     // item_class, Item_Name, Item_Spec, Unit, Amount, costs, Charges,
     // performed_by, Ordered_by, Operator_No, Billing_Time, Item_No,
-    // Item_Code, inp_class, Rcpt_No, Item_Red_No.
+    // Item_Code, inp_class, Rcpt_No, Item_Red_No, Price (the unit price the
+    // line was billed at; 0 for a line stored without one).
     Recordset Finds(const QString& patientId, const qint16& visitId, const QDateTime& start, const QDateTime& end);
     Recordset Finds(const QString& patientId, const qint16& visitId, const QDateTime& start, const QDateTime& end,
                     const QString& classCode);

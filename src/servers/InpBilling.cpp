@@ -3,18 +3,64 @@
 #include "db/Connection.h"
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
+#include "servers/FeeRateRule.h"
 
 #include <cmath>
+#include <limits>
 
-Currency billAmount(Currency price, float quantity, double rate)
+namespace {
+
+[[noreturn]] void raiseOverflow(const char* source)
 {
-    // In hundredths of a cent's hundredth (the raw unit) first, then to the
-    // cent: the quantity is a single, so both sides compute from the same value.
-    const double raw = double(price.raw()) * double(quantity) * rate;
-    if (!std::isfinite(raw))
-        throw AppError(6, QStringLiteral("billAmount"), QStringLiteral("溢出"));
-    const double cents = std::round(raw / 100.0);
-    return Currency::fromRaw(qint64(cents) * 100);
+    throw AppError(6, QString::fromLatin1(source), QStringLiteral("溢出"));
+}
+
+}  // namespace
+
+BillQuantity BillQuantity::of(float sent)
+{
+    return ofStored(double(sent));
+}
+
+BillQuantity BillQuantity::ofStored(double stored)
+{
+    const double scaled = std::round(stored * 10000.0);
+    if (!std::isfinite(scaled) || std::abs(scaled) > 9e15)
+        raiseOverflow("BillQuantity");
+    BillQuantity q;
+    q.tenThousandths_ = qint64(scaled);
+    return q;
+}
+
+QString BillQuantity::toString() const
+{
+    // The same four places as money, written the same way.
+    return Currency::fromRaw(tenThousandths_).toString();
+}
+
+Currency billAmount(Currency price, BillQuantity quantity, double rate)
+{
+    // The rate as the decimal of up to seven places that the hospital's
+    // percentages and coefficients are; the product then in units of 10^-15
+    // yuan (price and quantity in ten-thousandths each), exact.
+    const double scaledRate = std::round(rate * 1e7);
+    if (!std::isfinite(scaledRate) || std::abs(scaledRate) > 1e15)
+        raiseOverflow("billAmount");
+    __int128 product = 0;
+    if (__builtin_mul_overflow(__int128(price.raw()), __int128(quantity.tenThousandths()), &product)
+        || __builtin_mul_overflow(product, __int128(qint64(scaledRate)), &product))
+        raiseOverflow("billAmount");
+    constexpr __int128 perCent = __int128(10'000'000'000'000LL);
+    const __int128 magnitude = product < 0 ? -product : product;
+    const __int128 cents = (magnitude + perCent / 2) / perCent;
+    if (cents > __int128(std::numeric_limits<qint64>::max() / 100))
+        raiseOverflow("billAmount");
+    return Currency::fromRaw((product < 0 ? -qint64(cents) : qint64(cents)) * 100);
+}
+
+Currency chargedAmount(Currency costs, double feeRate)
+{
+    return billAmount(costs, BillQuantity::ofStored(1), feeRate);
 }
 
 QString InpBillBus::progId() const { return QString::fromLatin1(ProgId); }
@@ -73,11 +119,12 @@ struct StoredLine
     Currency charges;
     qint32 redNo = 0;
     QString operatorNo;
+    QString receiptNo;  // set once the line is settled
 };
 
 std::optional<StoredLine> storedLine(Connection& c, const QString& patientId, qint16 visitId, qint32 itemNo)
 {
-    Recordset rs = c.execute(QStringLiteral("select amount, charges, item_red_no, operator_no"
+    Recordset rs = c.execute(QStringLiteral("select amount, charges, item_red_no, operator_no, rcpt_no"
                                             " from inpbill.dbo.inp_bill_detail"
                                             " where patient_id = ? and visit_id = ? and item_no = ?"),
                              {patientId, int(visitId), itemNo});
@@ -88,6 +135,7 @@ std::optional<StoredLine> storedLine(Connection& c, const QString& patientId, qi
     line.charges = CCur(rs.Fields(1).Value());
     line.redNo = rs.Fields(2).Value().toInt();
     line.operatorNo = rs.Fields(3).Value().toString();
+    line.receiptNo = rs.Fields(4).Value().toString().trimmed();
     return line;
 }
 
@@ -98,8 +146,8 @@ bool isDrugClass(const QString& itemClass)
 
 // A drug is charged at the retail price of the pharmacy batch it is
 // dispensed from: the price of a usable batch that gives this amount, if any.
-std::optional<Currency> batchPriceOf(Connection& c, const QString& code, const QString& itemSize, float amount,
-                                     Currency costs)
+std::optional<Currency> batchPriceOf(Connection& c, const QString& code, const QString& itemSize,
+                                     BillQuantity quantity, Currency costs)
 {
     Recordset rs = c.execute(QStringLiteral("select distinct retail_price from phamstorenew.dbo.pham_stock_table"
                                             " where pham_code = ? and pham_spec = ? and supply_ind = 0"
@@ -107,10 +155,48 @@ std::optional<Currency> batchPriceOf(Connection& c, const QString& code, const Q
                              {code, itemSize});
     for (; !rs.Eof(); rs.MoveNext()) {
         const Currency price = CCur(rs.Fields(0).Value());
-        if (billAmount(price, amount) == costs)
+        if (billAmount(price, quantity) == costs)
             return price;
     }
     return std::nullopt;
+}
+
+// The patient's fee rate for an item, from the settings the charge sheet
+// prices its rows by, read on the account's own connection.
+double feeRateOf(Connection& c, const QString& patientId, qint16 visitId, const QString& itemClass,
+                 const QString& itemCode)
+{
+    Recordset patient = c.execute(QStringLiteral("select charge_type from inpadm.dbo.pats_in_hospital"
+                                                 " where patient_id = ? and visit_id = ?"),
+                                  {patientId, int(visitId)});
+    const QString chargeType = patient.Eof() || patient.Fields(0).IsNull() ? QString() : patient.Fields(0).Text();
+    FeeRateSettings settings;
+    settings.feeTypeMask = [&]() -> qint16 {
+        Recordset rs = c.execute(QStringLiteral("select fee_type_mask from hiscomm.dbo.price_list"
+                                                " where item_class = ? and item_code = ?"),
+                                 {itemClass.trimmed(), itemCode});
+        return rs.Eof() || rs.Fields(0).IsNull() ? 0 : rs.Fields(0).Int();
+    };
+    settings.rateSource = [&]() -> qint16 {
+        Recordset rs = c.execute(QStringLiteral("select parame_value from hiscomm.dbo.global_parame_setup"
+                                                " where parame_name = ?"),
+                                 {QStringLiteral("住院病人费率来源")});
+        return rs.Eof() ? 1 : rs.Fields(0).Int();
+    };
+    settings.percentage = [&]() -> std::optional<qint32> {
+        Recordset rs = c.execute(QStringLiteral("select charge_price_indicator from hiscomm.dbo.charge_type_dict"
+                                                " where charge_type_name = ?"),
+                                 {chargeType.trimmed()});
+        return rs.Eof() ? 100 : percentageOf(rs.Fields(0).Text());
+    };
+    settings.coefficient = [&]() -> float {
+        Recordset rs = c.execute(QStringLiteral("select price_coeff from hiscomm.dbo.charge_price_schedule"
+                                                " where charge_type = ? and item_class = ?"),
+                                 {chargeType.trimmed(), itemClass.trimmed()});
+        return rs.Eof() || rs.Fields(0).IsNull() ? 1.0f : float(rs.Fields(0).Dbl());
+    };
+    // Where the hospital names no rate source the rule knows, the list price.
+    return feeRateBy(chargeType, settings).value_or(1.0);
 }
 
 QDateTime now()
@@ -195,6 +281,10 @@ Recordset redOrderCostBill(Connection& c, const QVariantList& args)
     const std::optional<StoredLine> line = storedLine(c, patientId, visitId, itemNo);
     if (!line)
         refuse(kRedBill, QStringLiteral("病人%1没有序号为%2的计价项目").arg(patientId).arg(itemNo));
+    // A reversal line is linked to the line it cancels as that one is to it:
+    // it is refused as what it is, not as reversed.
+    if (line->redNo != 0 && line->amount < 0)
+        refuse(kRedBill, QStringLiteral("序号为%1的计价项目是冲红记录，不能冲红").arg(itemNo));
     if (line->redNo != 0)
         refuse(kRedBill, QStringLiteral("序号为%1的计价项目已冲红").arg(itemNo));
     if (line->amount <= 0)
@@ -220,19 +310,20 @@ Recordset redOrderCostBill(Connection& c, const QVariantList& args)
 qint32 InpBillBus::AddPatsBill(const QString& patientId, qint16& visitId, qint16, qint16, const QString& itemClass,
                                const QString& itemName, const QString& itemCode, const QString& itemSpec,
                                float amount, const QString& units, const QString& orderedBy,
-                               const QString& performedBy, Currency costs, Currency charges,
+                               const QString& performedBy, Currency costs, Currency,
                                const QString& operatorName)
 {
     const char* source = ProgId;
     if (!std::isfinite(amount))
         refuse(source, QStringLiteral("AddPatsBill: 数量无效"));
+    const BillQuantity quantity = BillQuantity::of(amount);
     Connection& c = Database::connection();
     // One writer at a time from here to the commit: the item number and the
     // account total are read and written as one step, so two workstations
     // charging one patient both get their lines and a total that counts both.
     Transaction t(c);
     requireOpenVisit(c, source, patientId, visitId);
-    if (amount <= 0 && !operatorHasRight(c, operatorName, QLatin1Char('F')))
+    if (quantity.tenThousandths() <= 0 && !operatorHasRight(c, operatorName, QLatin1Char('F')))
         refuse(source, QStringLiteral("AddPatsBill: 数量必须大于零（“%1”没有录入非正数量的权限）").arg(operatorName));
 
     Recordset item = c.execute(QStringLiteral("select price, class_on_inp_rcpt from hiscomm.dbo.price_list"
@@ -246,23 +337,29 @@ qint32 InpBillBus::AddPatsBill(const QString& patientId, qint16& visitId, qint16
     const QString inpClass = item.Fields(1).Value().toString();
     Currency price = listPrice;
     if (listPrice != Currency()) {
-        if (costs != billAmount(listPrice, amount)) {
+        if (costs != billAmount(listPrice, quantity)) {
             const std::optional<Currency> batch = isDrugClass(itemClass)
-                                                      ? batchPriceOf(c, itemCode, itemSpec, amount, costs)
+                                                      ? batchPriceOf(c, itemCode, itemSpec, quantity, costs)
                                                       : std::nullopt;
             if (!batch)
                 refuse(source, QStringLiteral("AddPatsBill: 项目%1的金额%2与价表单价%3×数量不符")
                                    .arg(itemCode, costs.toString(), listPrice.toString()));
             price = *batch;
         }
-    } else if (amount != 0) {
-        price = costs / double(amount);
+    } else if (quantity.tenThousandths() != 0) {
+        // Priced by hand: the amount as sent, for a price above 0.
+        price = costs / quantity.toDouble();
+        if (price <= Currency())
+            refuse(source, QStringLiteral("AddPatsBill: 手工划价项目%1的单价必须大于零").arg(itemCode));
+    } else if (costs != Currency()) {
+        refuse(source, QStringLiteral("AddPatsBill: 项目%1数量为零，金额必须为零").arg(itemCode));
     }
+    const Currency charges = chargedAmount(costs, feeRateOf(c, patientId, visitId, itemClass, itemCode));
 
     const qint32 itemNo = nextItemNo(c, patientId, visitId);
     c.execute(QString::fromLatin1(kInsertLine) + QStringLiteral(
                   " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', 0, 0, 0, ?)"),
-              {patientId, int(visitId), itemNo, itemClass, itemName, itemCode, itemSpec, double(amount), units,
+              {patientId, int(visitId), itemNo, itemClass, itemName, itemCode, itemSpec, quantity.toDouble(), units,
                orderedBy, performedBy, QVariant::fromValue(costs), QVariant::fromValue(charges),
                operatorName, now(), inpClass, QVariant::fromValue(price)});
     addToAccount(c, patientId, visitId, charges);
@@ -280,6 +377,10 @@ void InpAcctRule::DeletePatsBill(const QString& patientId, qint16& visitId, qint
     const std::optional<StoredLine> line = storedLine(c, patientId, visitId, itemNo);
     if (!line)
         refuse(source, QStringLiteral("DeletePatsBill: 病人%1没有序号为%2的计价项目").arg(patientId).arg(itemNo));
+    if (!line->receiptNo.isEmpty())
+        refuse(source, QStringLiteral("DeletePatsBill: 序号为%1的计价项目已结算(收据号%2)，不能删除")
+                           .arg(itemNo)
+                           .arg(line->receiptNo));
     if (line->redNo != 0)
         refuse(source, QStringLiteral("DeletePatsBill: 序号为%1的计价项目已冲红，不能删除").arg(itemNo));
     if (line->operatorNo.trimmed() != operatorName.trimmed()

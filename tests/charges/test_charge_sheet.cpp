@@ -47,6 +47,25 @@ TEST(ChargeSheetRules, RowAmountsWithTheFeeRate)
     }
 }
 
+// After a save: the rows sent and the rows the balance check kept back,
+// each counted apart.
+TEST(ChargeSheetRules, SaveSummaryCountsSavedAndRefusedRows)
+{
+    struct Case { int saved; std::vector<int> refused; const char* text; };
+    const Case cases[] = {
+        {2, {}, "保存成功!共保存2行"},
+        {1, {2, 3}, "保存成功!共保存1行，2行因可用金额不足未保存(已标红)"},
+        {3, {4}, "保存成功!共保存3行，1行因可用金额不足未保存(已标红)"},
+        {0, {1, 2, 3}, "没有保存任何计价行，3行因可用金额不足未保存(已标红)"},
+    };
+    for (const Case& c : cases) {
+        SaveOutcome outcome;
+        outcome.saved = c.saved;
+        outcome.refused = c.refused;
+        EXPECT_EQ(saveSummary(outcome), u8(c.text)) << c.saved;
+    }
+}
+
 TEST(ChargeSheetRules, TotalCaptions)
 {
     EXPECT_EQ(totalCaption(Currency::fromDouble(1234.5)), u8("共计:1,234.50元"));

@@ -137,6 +137,40 @@ protected:
         return row;
     }
 
+    // A new row of the item of that class and input code, the quantity typed.
+    int addItem(const QString& classCode, const QString& inputCode, const QString& quantity)
+    {
+        sheet->cbAdd_Click();
+        const int row = grid->Rows() - 1;
+        int number = 0;
+        for (size_t i = 0; i < gPriceClasses.size() && !number; ++i)
+            if (gPriceClasses[i].ClassCode == classCode)
+                number = int(i) + 1;
+        EXPECT_GT(number, 0) << classCode.toStdString();
+        EXPECT_TRUE(type(row, ColClass, QString::number(number)));
+        EXPECT_TRUE(type(row, ColItemName, inputCode));
+        EXPECT_TRUE(type(row, ColQuantity, quantity));
+        return row;
+    }
+    // Today's lines of the loaded patient in the detail list.
+    void listToday()
+    {
+        sheet->chkZh->setChecked(false);
+        sheet->chkZh_Click();
+        sheet->dtStartDate->setDate(QDate::currentDate());
+        sheet->dtEndDate->setDate(QDate::currentDate());
+        sheet->cmbItemClass->setCurrentIndex(-1);
+        sheet->cbQuery_Click();
+    }
+    // The listed row of a bill line; 0 when it is not listed.
+    int listedRow(qint32 itemNo) const
+    {
+        for (int r = 1; r < grid->Rows(); ++r)
+            if (!grid->IsSubtotal(r) && cell(r, ColItemNo).toInt() == itemNo)
+                return r;
+        return 0;
+    }
+
     int billLines(const QString& patientId)
     {
         return scalar("select count(*) from inpbill.inp_bill_detail where patient_id = ?", {patientId}).toInt();
@@ -413,6 +447,40 @@ TEST_F(ChargeSheetWindow, FeeRatedAmounts)
     EXPECT_EQ(sheet->costsTotal(), Currency(51));
 }
 
+// The account charges a saved row what the sheet showed in its 金额, by
+// whichever rate source the hospital uses: the two work it out by one rule.
+TEST_F(ChargeSheetWindow, SavedChargesAreWhatTheSheetShowed)
+{
+    store->execute(QStringLiteral("update inpadm.pats_in_hospital set charge_type = ? where patient_id = ?"),
+                   {u8("公费"), Demo::PatientJikun});
+    struct Case { const char* source; const char* classCode; const char* input; const char* quantity; const char* charges; };
+    const Case cases[] = {
+        {"0", "C", "XCG", "3", "51"},        // 85 % of 60
+        {"1", "C", "XCG", "3", "48"},        // the schedule's 0.8
+        {"2", "C", "XCG", "3", "48"},        // 0.8, being below 1
+        {"1", "E", "JMSY", "1.5", "9"},      // no schedule row: 1
+        {"0", "Z", "CWF", "2", "60"},        // exempt by its mask
+        {"0", "H", "EJHL", "0.333", "3.4"},  // 85 % of 4.00
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " " + c.input);
+        store->execute(QStringLiteral("update hiscomm.global_parame_setup set parame_value = ?"
+                                      " where parame_name = ?"),
+                       {QString::fromLatin1(c.source), u8("住院病人费率来源")});
+        loadWithMoney(Currency(100000));
+        grid->setRows(1);
+        const int row = addItem(c.classCode, c.input, c.quantity);
+        EXPECT_EQ(cell(row, ColCharges), c.charges);
+        ui.clear();
+        sheet->cbSave_Click();
+        ASSERT_FALSE(cell(row, ColItemNo).isEmpty()) << ui.texts().join('/').toStdString();
+        EXPECT_EQ(CCur(scalar("select charges from inpbill.inp_bill_detail where patient_id = ? and item_no = ?",
+                              {Demo::PatientJikun, cell(row, ColItemNo).toInt()}))
+                      .toString(),
+                  c.charges);
+    }
+}
+
 // The Delete key drops an unsaved row and its amount; a saved row, a
 // subtotal row and the header stay.
 TEST_F(ChargeSheetWindow, DeleteKeyOnUnsavedRowsOnly)
@@ -552,22 +620,25 @@ TEST_F(ChargeSheetWindow, FailureHalfWayLeavesEachRowStoredOnceOrNot)
 // A row the balance check refuses turns red and stays unsent; the others go.
 TEST_F(ChargeSheetWindow, RowRefusedByTheBalanceCheckTurnsRed)
 {
-    // Together the rows fit the money; after the first, what is left is
+    // Together the rows fit the money; after the first two, what is left is
     // below the warning amount.
     gSysParam.Alert_Limit = Currency(25);
     gSysParam.Stop_Limit = Currency(0);
-    patientWithValidMoney(Demo::PatientJikun, Currency(60));
+    patientWithValidMoney(Demo::PatientJikun, Currency(80));
     load(kBedJikun);
-    addBloodTest("2");   // 40: leaves 20
+    addBloodTest("2");   // 40: leaves 40
+    addBloodTest("1");   // 20: leaves 20
     addBloodTest("1");
     ui.clear();
     sheet->cbSave_Click();
     ASSERT_EQ(ui.shown.size(), 2u) << ui.texts().join('/').toStdString();
     EXPECT_TRUE(ui.shown[0].text.contains(u8("警告金额,计价单不能录入")));
-    EXPECT_EQ(ui.shown[1].text, u8("保存成功!共保存1行，1行因可用金额不足未保存(已标红)"));
+    // The rows saved and the rows kept back, each counted as they are.
+    EXPECT_EQ(ui.shown[1].text, u8("保存成功!共保存2行，1行因可用金额不足未保存(已标红)"));
     EXPECT_FALSE(cell(1, ColItemNo).isEmpty());
-    EXPECT_TRUE(cell(2, ColItemNo).isEmpty());
-    EXPECT_EQ(grid->Cell(flexcpBackColor, 2, 0).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_FALSE(cell(2, ColItemNo).isEmpty());
+    EXPECT_TRUE(cell(3, ColItemNo).isEmpty());
+    EXPECT_EQ(grid->Cell(flexcpBackColor, 3, 0).value<QColor>(), QColor(255, 0, 0));
 }
 
 // The template import: the ticked items of a template land below the
@@ -1005,6 +1076,35 @@ TEST_F(ChargeSheetWindow, DeletingUnsavedAndSavedRows)
     EXPECT_EQ(billLines(Demo::PatientJikun), stored - 1);
 }
 
+// A listed line with a receipt has been settled: 删除 says so and leaves
+// it, without asking the account to give its money back.
+TEST_F(ChargeSheetWindow, ReceiptedRowIsNotDeleted)
+{
+    loadWithMoney(Currency(1000));
+    addBloodTest("2");
+    sheet->cbSave_Click();
+    const qint32 itemNo = cell(1, ColItemNo).toInt();
+    store->execute(QStringLiteral("update inpbill.inp_bill_detail set rcpt_no = 'ZY000123'"
+                                  " where patient_id = ? and item_no = ?"),
+                   {Demo::PatientJikun, itemNo});
+    const int stored = billLines(Demo::PatientJikun);
+    listToday();
+    const int row = listedRow(itemNo);
+    ASSERT_GT(row, 0);
+    const Currency total = sheet->costsTotal();
+    const int rows = grid->Rows();
+    grid->setRow(row);
+    ui.clear();
+    sheet->cbDelete_Click();
+    ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join('/').toStdString();
+    EXPECT_EQ(ui.shown[0].text, u8("此项目已结算(收据号ZY000123)，不能删除！"));
+    EXPECT_EQ(ui.shown[0].icon, vbExclamation);
+    EXPECT_EQ(ui.shown[0].title, u8("计价单"));
+    EXPECT_EQ(grid->Rows(), rows);
+    EXPECT_EQ(sheet->costsTotal(), total);
+    EXPECT_EQ(billLines(Demo::PatientJikun), stored);
+}
+
 TEST_F(ChargeSheetWindow, RedReversalOnceWithItsQuestionAndRight)
 {
     loadWithMoney(Currency(1000));
@@ -1043,6 +1143,102 @@ TEST_F(ChargeSheetWindow, RedReversalOnceWithItsQuestionAndRight)
     EXPECT_EQ(ui.lastText(), u8("此项目已冲红！"));
     EXPECT_EQ(billLines(Demo::PatientJikun), stored + 1);
     EXPECT_EQ(sheet->costsTotal(), total - Currency(40));
+
+    // Listed again, the reversal line names the line it cancels: it is
+    // refused as a reversal, not as reversed.
+    const qint32 reversed = cell(1, ColItemNo).toInt();
+    listToday();
+    int reversal = 0;
+    for (int r = 1; r < grid->Rows(); ++r)
+        if (!grid->IsSubtotal(r) && cell(r, ColRedNo).toInt() == reversed)
+            reversal = r;
+    ASSERT_GT(reversal, 0);
+    EXPECT_LT(Val(cell(reversal, ColQuantity)), 0);
+    grid->setRow(reversal);
+    ui.clear();
+    ui.queueAnswer(vbOK);
+    sheet->cmdReSave_Click();
+    ASSERT_EQ(ui.shown.size(), 2u) << ui.texts().join('/').toStdString();
+    EXPECT_EQ(ui.shown[1].text, u8("此项目是冲红记录，不能冲红！"));
+    EXPECT_EQ(ui.shown[1].title, u8("计价单"));
+    EXPECT_EQ(billLines(Demo::PatientJikun), stored + 1);
+}
+
+// A saved row whose quantity, made whole, is not above 0 is not reversed,
+// and nothing is said; one of 0.6 is.
+TEST_F(ChargeSheetWindow, NoReversalOfAQuantityOfZero)
+{
+    struct Case { const char* quantity; bool reversed; };
+    for (const Case& c : {Case{"0", false}, Case{"0.5", false}, Case{"0.6", true}}) {
+        SCOPED_TRACE(c.quantity);
+        loadWithMoney(Currency(1000));
+        grid->setRows(1);
+        addBloodTest(c.quantity);   // 周敏 holds "F": a quantity of 0 is hers to enter
+        ui.clear();
+        sheet->cbSave_Click();
+        ASSERT_FALSE(cell(1, ColItemNo).isEmpty()) << ui.texts().join('/').toStdString();
+        const int stored = billLines(Demo::PatientJikun);
+        grid->setRow(1);
+        ui.clear();
+        ui.queueAnswer(vbOK);
+        sheet->cmdReSave_Click();
+        EXPECT_EQ(ui.texts(), QStringList{u8("确定要冲红此计价单项目？")});
+        EXPECT_EQ(billLines(Demo::PatientJikun), stored + (c.reversed ? 1 : 0));
+    }
+}
+
+// 二级护理 (12.00 a day) × 0.333, three times: each line is listed with the
+// quantity typed, the list price and its 4.00; the class summary sums the
+// quantities as typed, and the charge list prints them so.
+TEST_F(ChargeSheetWindow, FractionalQuantitiesListedAsTyped)
+{
+    loadWithMoney(Currency(1000));
+    store->execute(QStringLiteral("delete from inpbill.inp_bill_detail where patient_id = ? and item_class = 'H'"),
+                   {Demo::PatientJikun});
+    for (int i = 0; i < 3; ++i)
+        addItem("H", "EJHL", "0.333");
+    EXPECT_EQ(cell(1, ColCharges), "4");
+    ui.clear();
+    sheet->cbSave_Click();
+    ASSERT_EQ(ui.texts(), QStringList{u8("保存成功!共保存3行")});
+
+    listToday();
+    int listed = 0;
+    for (int r = 1; r < grid->Rows(); ++r) {
+        if (grid->IsSubtotal(r) || cell(r, ColClassCode) != "H")
+            continue;
+        ++listed;
+        EXPECT_EQ(cell(r, ColQuantity), "0.333") << r;
+        EXPECT_EQ(cell(r, ColPrice), "12") << r;
+        EXPECT_EQ(cell(r, ColBilledPrice), "12") << r;
+        EXPECT_EQ(cell(r, ColCharges), "4") << r;
+    }
+    EXPECT_EQ(listed, 3);
+
+    sheet->chkZh->setChecked(true);
+    sheet->chkZh_Click();
+    sheet->cbQuery_Click();
+    FlexGrid* sum = sheet->vsGrid;
+    int row = 0;
+    for (int r = 1; r < sum->Rows(); ++r)
+        if (!sum->IsSubtotal(r) && sum->TextMatrix(r, SumName) == u8("二级护理"))
+            row = r;
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(sum->TextMatrix(row, SumQuantity), "0.999");
+    EXPECT_EQ(sum->TextMatrix(row, SumPrice), "12");
+    EXPECT_EQ(sum->TextMatrix(row, SumCharges), "12");
+
+    // Printed as listed: only the nursing line, to read it alone.
+    for (int r = 1; r < sum->Rows(); ++r)
+        if (!sum->IsSubtotal(r))
+            sum->setTextMatrix(r, SumPrint, r == row ? "1" : "0");
+    QString pages;
+    {
+        ShownModally<FrmPrintPre> preview([&](FrmPrintPre* p) { pages = goldenText(p->vsPrint().pages()); });
+        sheet->cmdPrint_Click();
+    }
+    EXPECT_TRUE(pages.contains("0.999")) << pages.toStdString();
+    EXPECT_FALSE(pages.contains("0.99900")) << pages.toStdString();
 }
 
 // ---- another patient --------------------------------------------------------------------

@@ -25,7 +25,7 @@ public:
     {
         InpBillBus bus;
         qint16 visit = 1;
-        const Currency c = costs.value_or(billAmount(Currency(20), quantity));
+        const Currency c = costs.value_or(billAmount(Currency(20), BillQuantity::of(quantity)));
         return bus.AddPatsBill(patient, visit, 0, 0, "C", u8("血常规"), "C0001", "/", quantity, u8("次"),
                                Demo::Dept1, "1201", c, c, nurse);
     }
@@ -54,23 +54,38 @@ public:
     }
 };
 
-// One cent, once: halves away from zero, and the single-precision quantity
-// both sides compute from.
+// One cent, once: halves away from zero, from the quantity to four places
+// that the single sent stands for.
 TEST_F(InpBillingTest, BillAmountRoundsToTheCentOnce)
 {
     struct Case { double price; float quantity; double rate; const char* expected; };
     const Case cases[] = {
         {20, 2, 1, "40"},
         {1.11, 1.5f, 1, "1.67"},     // 1.665
-        {0.05, 0.3f, 1, "0.02"},     // 0.015 from the single 0.3
+        {0.05, 0.3f, 1, "0.02"},     // 0.015 exactly
+        {0.15, 0.1f, 1, "0.02"},     // 0.015 exactly, where the widened single gives less
         {12, 1, 0.85, "10.2"},
         {3.33, 3, 0.85, "8.49"},     // 8.4915
+        {0.7, 1.5f, 0.95, "1"},      // 0.9975
+        {12, 0.333f, 1, "4"},        // 3.996
         {10, -2, 1, "-20"},
+        {1.11, -1.5f, 1, "-1.67"},
         {7.5, 0, 1, "0"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(billAmount(Currency::fromDouble(c.price), c.quantity, c.rate).toString(), c.expected)
+        EXPECT_EQ(billAmount(Currency::fromDouble(c.price), BillQuantity::of(c.quantity), c.rate).toString(),
+                  c.expected)
             << c.price << " x " << c.quantity << " x " << c.rate;
+}
+
+// A single-precision quantity stands for the decimal typed: to four places.
+TEST_F(InpBillingTest, QuantityToFourPlaces)
+{
+    struct Case { float sent; const char* kept; };
+    const Case cases[] = {{0.333f, "0.333"}, {0.33333f, "0.3333"}, {2.5f, "2.5"}, {-1.1f, "-1.1"}, {3, "3"},
+                          {0.00004f, "0"}, {123.4567f, "123.4567"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(BillQuantity::of(c.sent).toString(), c.kept) << c.sent;
 }
 
 // A stored line is listed as it was sent, and the account moves with it.
@@ -133,16 +148,108 @@ TEST_F(InpBillingTest, RefusedLinesStoreNothing)
     EXPECT_GT(addBloodTest(Demo::PatientAllOrders, -1, kNurseHF), 0);
 }
 
-// An item priced 0 takes the price the nurse typed.
+// The charged amount is the server's: the receivable at the patient's fee
+// rate, whatever the client sent with it. A 自费 patient pays the list price,
+// a 公费 one 85 % of it; the account moves by what was stored.
+TEST_F(InpBillingTest, ChargedAmountIsTheServersOwn)
+{
+    store->execute(QStringLiteral("update inpadm.pats_in_hospital set charge_type = ? where patient_id = ?"),
+                   {u8("公费"), Demo::PatientJikun});
+    struct Case { QString patient; const char* sent; const char* stored; };
+    const Case cases[] = {
+        {Demo::PatientAllOrders, "0.01", "36"},
+        {Demo::PatientAllOrders, "500", "36"},
+        {Demo::PatientAllOrders, "36", "36"},
+        {Demo::PatientJikun, "0.01", "30.6"},
+        {Demo::PatientJikun, "500", "30.6"},
+        {Demo::PatientJikun, "36", "30.6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sent) + " for " + c.patient.toStdString());
+        const Currency before = totalCharges(c.patient);
+        InpBillBus bus;
+        qint16 visit = 1;
+        // 血常规 × 1.8: 36.00 receivable.
+        const qint32 no = bus.AddPatsBill(c.patient, visit, 0, 0, "C", u8("血常规"), "C0001", "/", 1.8f, u8("次"),
+                                          Demo::Dept1, "", Currency(36), Currency::fromString(c.sent), kNurseHF);
+        const Currency stored = CCur(scalar("select charges from inpbill.inp_bill_detail"
+                                            " where patient_id = ? and item_no = ?",
+                                            {c.patient, no}));
+        EXPECT_EQ(stored.toString(), c.stored);
+        EXPECT_EQ(totalCharges(c.patient), before + stored);
+    }
+}
+
+// Only an item the price list prices at 0 takes the amount the nurse typed,
+// and only for a price above 0; it is charged at the fee rate like any other.
 TEST_F(InpBillingTest, HandPricedItemTakesTheClientPrice)
 {
+    store->execute(QStringLiteral("update inpadm.pats_in_hospital set charge_type = ? where patient_id = ?"),
+                   {u8("公费"), Demo::PatientAllOrders});
     InpBillBus bus;
     qint16 visit = 1;
-    const qint32 no = bus.AddPatsBill(Demo::PatientAllOrders, visit, 0, 0, "E", u8("特殊材料"), "E0008", "/", 2,
-                                      u8("件"), Demo::Dept1, "", Currency(37), Currency(37), kNurseHF);
+    auto add = [&](float quantity, Currency costs) {
+        return bus.AddPatsBill(Demo::PatientAllOrders, visit, 0, 0, "E", u8("特殊材料"), "E0008", "/", quantity,
+                               u8("件"), Demo::Dept1, "", costs, costs, kNurseHF);
+    };
+    const qint32 no = add(2, Currency(37));
     EXPECT_EQ(CCur(scalar("select price from inpbill.inp_bill_detail where patient_id = ? and item_no = ?",
                           {Demo::PatientAllOrders, no})),
               Currency::fromDouble(18.5));
+    EXPECT_EQ(CCur(scalar("select charges from inpbill.inp_bill_detail where patient_id = ? and item_no = ?",
+                          {Demo::PatientAllOrders, no})),
+              Currency::fromDouble(31.45));
+
+    const int before = lines(Demo::PatientAllOrders);
+    EXPECT_TRUE(refusal([&] { add(2, Currency()); }).contains(u8("单价必须大于零")));
+    EXPECT_TRUE(refusal([&] { add(2, Currency(-5)); }).contains(u8("单价必须大于零")));
+    EXPECT_TRUE(refusal([&] { add(0, Currency(5)); }).contains(u8("金额必须为零")));
+    EXPECT_EQ(lines(Demo::PatientAllOrders), before);
+}
+
+// 二级护理 (12.00 a day) × 0.333: the line keeps 0.333 and 4.00, lists its
+// price as 12, and sums as the decimals typed; the amount the sheet works
+// out from the same single is the one the server takes.
+TEST_F(InpBillingTest, FractionalQuantityStoredAsTyped)
+{
+    const QString p = Demo::PatientAllOrders;
+    store->execute(QStringLiteral("delete from inpbill.inp_bill_detail where patient_id = ? and item_class = 'H'"),
+                   {p});
+    InpBillBus bus;
+    qint16 visit = 1;
+    auto add = [&](float quantity) {
+        const Currency costs = billAmount(Currency(12), BillQuantity::of(quantity));
+        return bus.AddPatsBill(p, visit, 0, 0, "H", u8("二级护理"), "H0003", "/", quantity, u8("日"), Demo::Dept1, "",
+                               costs, costs, kNurseHF);
+    };
+    const qint32 no = add(0.333f);
+    for (int i = 0; i < 9; ++i)
+        add(0.333f);
+    Recordset line = store->execute(QStringLiteral("select amount, costs, price, cast(amount as text)"
+                                                   " from inpbill.inp_bill_detail where patient_id = ? and item_no = ?"),
+                                    {p, no});
+    ASSERT_FALSE(line.Eof());
+    EXPECT_EQ(line.Fields(0).Value().toDouble(), 0.333);
+    EXPECT_EQ(line.Fields(3).Text(), "0.333");
+    EXPECT_EQ(CCur(line.Fields(1).Value()), Currency(4));
+    EXPECT_EQ(CCur(line.Fields(2).Value()), Currency(12));
+
+    InpBillDetails details;
+    const QDateTime from = QDateTime::currentDateTime().addSecs(-60), to = QDateTime::currentDateTime().addSecs(60);
+    Recordset listed = details.Finds(p, visit, from, to, QStringLiteral("H"));
+    ASSERT_EQ(listed.RecordCount(), 10);
+    EXPECT_EQ(CCur(listed.Fields("Price").Value()), Currency(12));
+    SQLExcute sql;
+    Recordset summary = sql.ExecuteProcedure(QStringLiteral("inpbill.dbo.up_QueryHZCost"),
+                                             {p, 1, QStringLiteral("H"), from, to});
+    ASSERT_EQ(summary.RecordCount(), 1);
+    EXPECT_EQ(CStr(summary.Fields("Amount").Value()), "3.33");
+
+    // More places than the account keeps: the line and its amount at four.
+    const qint32 fine = add(0.33337f);
+    EXPECT_EQ(scalar("select cast(amount as text) from inpbill.inp_bill_detail where patient_id = ? and item_no = ?",
+                     {p, fine}).toString(),
+              "0.3334");
 }
 
 // A drug comes at its list price or at the retail price of a usable batch
@@ -166,8 +273,8 @@ TEST_F(InpBillingTest, DrugAtTheRetailPriceOfABatch)
         return bus.AddPatsBill(Demo::PatientAllOrders, visit, 0, 0, "A", drug.Fields(3).Text(), code, itemSize, 2,
                                units, Demo::Dept1, "1101", costs, costs, kNurseHF);
     };
-    EXPECT_GT(add(billAmount(batch, 2)), 0);
-    EXPECT_TRUE(refusal([&] { add(billAmount(batch, 2) + Currency(1)); }).contains(u8("不符")));
+    EXPECT_GT(add(billAmount(batch, BillQuantity::of(2))), 0);
+    EXPECT_TRUE(refusal([&] { add(billAmount(batch, BillQuantity::of(2)) + Currency(1)); }).contains(u8("不符")));
 }
 
 TEST_F(InpBillingTest, DeleteByTheOperatorWhoEnteredIt)
@@ -189,6 +296,30 @@ TEST_F(InpBillingTest, DeleteByTheOperatorWhoEnteredIt)
     EXPECT_EQ(totalCharges(p), total - Currency(40));
     EXPECT_EQ(totalCharges(p), lineCharges(p));
     EXPECT_FALSE(refusal([&] { rule.DeletePatsBill(p, visit, no, kNurseHF); }).isEmpty());
+}
+
+// A line settled part-way through the stay has a receipt: its money has been
+// accounted for, and deleting it would hand it back. Refused for the nurse who
+// entered it and for one with the delete right alike.
+TEST_F(InpBillingTest, ReceiptedLineIsNotDeleted)
+{
+    const QString p = Demo::PatientAllOrders;
+    const qint32 no = addBloodTest(p, 2, kNurseHF);
+    store->execute(QStringLiteral("update inpbill.inp_bill_detail set rcpt_no = 'ZY000123'"
+                                  " where patient_id = ? and item_no = ?"),
+                   {p, no});
+    store->execute(QStringLiteral("update hiscomm.staff_dict set rights = 'DHF' where name = ?"), {kNurseH});
+    const Currency total = totalCharges(p);
+    const int before = lines(p);
+    InpAcctRule rule;
+    qint16 visit = 1;
+    for (const QString& nurse : {kNurseHF, kNurseH}) {
+        const QString said = refusal([&] { rule.DeletePatsBill(p, visit, no, nurse); });
+        EXPECT_TRUE(said.contains(u8("已结算"))) << said.toStdString();
+        EXPECT_TRUE(said.contains("ZY000123")) << said.toStdString();
+    }
+    EXPECT_EQ(lines(p), before);
+    EXPECT_EQ(totalCharges(p), total);
 }
 
 // Red reversal, by the batch text the sheet's older callers send and by bound
@@ -221,11 +352,32 @@ TEST_F(InpBillingTest, RedReversalOnceWithTheRight)
                   .toDouble(), -2.0);
 
     EXPECT_TRUE(reverse(kNurseH).contains(u8("已冲红")));
-    EXPECT_FALSE(refusal([&] {
-                     sql.ExecuteProcedure(QStringLiteral("inpbill.dbo.Up_RedOrderCostBill"),
-                                          {p, 1, QString::number(redNo), kNurseH});
-                 }).isEmpty());
+    // The reversal line is refused as what it is, not as reversed.
+    const QString onReversal = refusal([&] {
+        sql.ExecuteProcedure(QStringLiteral("inpbill.dbo.Up_RedOrderCostBill"), {p, 1, QString::number(redNo), kNurseH});
+    });
+    EXPECT_TRUE(onReversal.contains(u8("冲红记录"))) << onReversal.toStdString();
+    EXPECT_FALSE(onReversal.contains(u8("已冲红"))) << onReversal.toStdString();
     EXPECT_EQ(totalCharges(p), total - Currency(40));
+}
+
+// A line of quantity 0 (or below) has nothing to reverse.
+TEST_F(InpBillingTest, NoReversalOfAQuantityOfZeroOrBelow)
+{
+    const QString p = Demo::PatientAllOrders;
+    SQLExcute sql;
+    for (float quantity : {0.0f, -1.0f}) {
+        SCOPED_TRACE(quantity);
+        const qint32 no = addBloodTest(p, quantity, kNurseHF);
+        const int before = lines(p);
+        const Currency total = totalCharges(p);
+        const QString said = refusal([&] {
+            sql.ExecuteProcedure(QStringLiteral("inpbill.dbo.Up_RedOrderCostBill"), {p, 1, QString::number(no), kNurseH});
+        });
+        EXPECT_TRUE(said.contains(u8("不大于零"))) << said.toStdString();
+        EXPECT_EQ(lines(p), before);
+        EXPECT_EQ(totalCharges(p), total);
+    }
 }
 
 // The class summary: one row per item, its amounts summed, a reversed pair

@@ -998,7 +998,7 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
     // A long stay lists a hundred thousand lines: they come one at a time,
     // read by position, and a class's or department's name is looked up once.
     enum { Class, Name, PackageSize, Unit, Amount, Costs, Charges, Performed, Ordered, Operator, Time, ItemNo, ItemCode,
-           InpClass, Rcpt, RedNo };
+           InpClass, Rcpt, RedNo, Price };
     CodeNames classNames(GetPriceClassName);
     CodeNames performedNames(GetDeptName);
     CodeNames orderedNames(GetDeptName);
@@ -1051,12 +1051,16 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
             }
             line.itemNo = row.Lng(ItemNo);
             line.redNo = row.Lng(RedNo);
-            line.price = line.quantity != 0 ? line.costs / line.quantity : Currency();
+            // The price the line was billed at; a line stored without one
+            // shows its amount over its quantity.
+            line.price = row.Cur(Price);
+            if (line.price == Currency() && line.quantity != 0)
+                line.price = line.costs / line.quantity;
             // A whole quantity (the most) is written as its digits, any
-            // other as CStr gives it.
+            // other to the four places the account keeps.
             line.quantityText = -1;
             if (!(line.quantity == std::trunc(line.quantity) && std::abs(line.quantity) < 1e15)) {
-                batch.quantityTexts.push_back(CStr(QVariant(line.quantity)));
+                batch.quantityTexts.push_back(BillQuantity::ofStored(line.quantity).toString());
                 line.quantityText = qint32(batch.quantityTexts.size() - 1);
             }
             // Read once each, in the order of the line's fields, and kept
@@ -1145,7 +1149,9 @@ void frmOrderCosts::FillCostSummary(Recordset& rs)
         cells[SumName] = text(f("Item_Name"));
         cells[SumUnits] = text(f("Unit"));
         cells[SumPrice] = moneyText(f("Price"));
-        cells[SumQuantity] = text(f("Amount"));
+        const QVariant quantity = f("Amount");
+        cells[SumQuantity] =
+            quantity.isNull() ? QString() : BillQuantity::ofStored(FieldValue::Dbl(quantity)).toString();
         cells[SumCosts] = moneyText(f("costs"));
         const QVariant charges = f("Charges");
         cells[SumCharges] = moneyText(charges);
@@ -1192,6 +1198,13 @@ void frmOrderCosts::cbDelete_Click()
                 MsgBox(QStringLiteral("不能删除他人录入的计价单"), vbExclamation, kTitle);
                 return;
             }
+            // A settled line (one with a receipt) is the billing office's:
+            // its money has been accounted for and is not given back here.
+            const QString receipt = receiptOf(row);
+            if (!itemNo.isEmpty() && !receipt.isEmpty()) {
+                MsgBox(QStringLiteral("此项目已结算(收据号%1)，不能删除！").arg(receipt), vbExclamation, kTitle);
+                return;
+            }
             if (!itemNo.isEmpty()) {
                 qint16 visit = patient_.visitId;
                 rule->DeletePatsBill(patient_.patientId, visit, CLng(Val(itemNo)), gUser.UserName);
@@ -1211,6 +1224,14 @@ void frmOrderCosts::cbDelete_Click()
     });
 }
 
+QString frmOrderCosts::receiptOf(int row) const
+{
+    // Column 21 holds the receipt number on a listed row and the entry mark
+    // 0 on a row entered here.
+    const QString mark = Trim(grdCosts->TextMatrix(row, ColEntryMark));
+    return mark == QStringLiteral("0") ? QString() : mark;
+}
+
 void frmOrderCosts::cmdReSave_Click()
 {
     if (MsgBox(QStringLiteral("确定要冲红此计价单项目？"), vbOKCancel + vbQuestion, kTitle) == vbCancel)
@@ -1223,6 +1244,12 @@ void frmOrderCosts::cmdReSave_Click()
         if (!hasRight(QLatin1Char('H'))) {
             if (!itemNo.isEmpty())
                 MsgBox(QStringLiteral("您没有权限冲红计价单项目！"), vbQuestion, kTitle);
+            return;
+        }
+        // A reversal line carries the number of the line it cancels, as
+        // that line carries its: it is not reversible, and was never reversed.
+        if (wholeOf(grdCosts->TextMatrix(row, ColRedNo)) != 0 && Val(grdCosts->TextMatrix(row, ColQuantity)) < 0) {
+            MsgBox(QStringLiteral("此项目是冲红记录，不能冲红！"), vbQuestion, kTitle);
             return;
         }
         if (wholeOf(grdCosts->TextMatrix(row, ColRedNo)) != 0) {

@@ -113,6 +113,9 @@ private:
     bool hasUnsavedRows() const;
     // A row entered here and not saved yet (typed or imported).
     bool isEnteredRow(int row) const;
+    // The receipt number of a listed row once its line is settled; empty
+    // for a line not settled and for a row entered here.
+    QString receiptOf(int row) const;
     Currency enteredAmount() const;
     void clearSheet();
     void paintRow(int row, const QColor& color, bool back);
