@@ -98,7 +98,7 @@ protected:
         p.diagnosis = u8("肺炎");
         p.doctorInCharge = u8("王医生");
         p.deptCode = Demo::Dept1;
-        window.header = {TemplateNo, p, QStringLiteral("2024-03-05 08:30"), u8("李医生"), {}};
+        window.header = {TemplateNo, p, QStringLiteral("2024-03-05 08:30"), u8("李医生")};
         ui.clear();
     }
     void TearDown() override
