@@ -173,6 +173,13 @@ ChargeSources ChargeSources::fromServers(ChargeClasses classes)
     return s;
 }
 
+std::optional<Currency> listedLinePrice(const PriceListEntry& price, const std::function<double()>& feeRate)
+{
+    if (price.Price == Currency())
+        return std::nullopt;
+    return price.Price * feeRate();
+}
+
 LinkedChargeRules LinkedChargeRules::of(OrderEditor editor)
 {
     LinkedChargeRules r;
@@ -251,15 +258,16 @@ LinkedChargeResult addLinkedChargeLines(OrderDraft& draft, const std::vector<Lin
         if (!price)
             continue;
         ChargeLine line = priceLine(className, *price, link);
-        if (price->Price == Currency()) {
+        const auto billed = listedLinePrice(*price, [&] {
+            return rules.applyFeeRate ? sources.feeRate(draft.chargeType, link.classCode, link.code) : 1.0;
+        });
+        if (!billed) {
             // A price of 0 is a placeholder in the price list: bill 1 until
             // the nurse puts in the right one, which the mark allows.
             line[CostPrice] = QStringLiteral("1");
             line[CostPriceEditable] = QStringLiteral("1");
         } else {
-            const double rate =
-                rules.applyFeeRate ? sources.feeRate(draft.chargeType, link.classCode, link.code) : 1.0;
-            line[CostPrice] = priceText(price->Price * rate);
+            line[CostPrice] = priceText(*billed);
         }
         line[CostBaseQuantity] = CStr(link.amount);
         draft.lines.push_back(line);

@@ -89,6 +89,12 @@ struct ChargeSources {
     static ChargeSources fromServers(ChargeClasses classes);
 };
 
+// The unit price a price-list item's line is billed at: the list price times
+// the fee rate (feeRate asked only then); nullopt for a list price of 0, a
+// placeholder the item is priced by hand in place of. The order editor's
+// lines and the import run's lines are priced by it.
+std::optional<Currency> listedLinePrice(const PriceListEntry& price, const std::function<double()>& feeRate);
+
 // How the editors take the lines linked to a clinic item.
 struct LinkedChargeRules {
     // The order editor already holds the drug's own line in row 1 (from the

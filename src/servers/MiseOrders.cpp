@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "servers/OrdersVC.h"
 #include "servers/RowShape.h"
+#include "platform/VbValue.h"
 
 using namespace RowShape;
 
@@ -25,6 +26,21 @@ Recordset masters(Recordset raw)
                                        {"MiseOrdTemName", text("mise_name")},
                                        {"Input", text("input_code")},
                                    });
+}
+
+// A number as number() and integer() give it, but Null where the template
+// gives none.
+ValueFn numberOrNull(const char* source)
+{
+    return fromSource(QString::fromLatin1(source), [](const QVariant& v) {
+        return v.isValid() && !v.isNull() ? QVariant(CDbl(v)) : QVariant();
+    });
+}
+ValueFn wholeOrNull(const char* source)
+{
+    return fromSource(QString::fromLatin1(source), [](const QVariant& v) {
+        return v.isValid() && !v.isNull() ? QVariant(qlonglong(CLng(v))) : QVariant();
+    });
 }
 
 }  // namespace
@@ -80,27 +96,30 @@ Recordset MiseOrdorsVc::Find(const QString& templateNo, qint16 orderNo, qint16 o
         QStringLiteral("select * from ordadm.dbo.miseOrders") + tableHint(lock)
             + QStringLiteral(" where MisOrdTempNo = ? and order_no = ? and order_sub_no = ?"),
         {templateNo, int(orderNo), int(orderSubNo)});
+    // A number the template leaves without a value stays Null: a caller
+    // that enters the order must see that nothing was given, not a 0 that
+    // reads as a dose or a duration.
     return project(std::move(raw), {
                                        {"ordNo", integer("order_no")},
                                        {"OrdSubNo", integer("order_sub_no")},
                                        {"ordcls", text("order_class")},
-                                       {"RepIn", integer("repeat_indicator")},
+                                       {"RepIn", wholeOrNull("repeat_indicator")},
                                        {"perbydept", text("performed_by")},
                                        {"OrdTxt", text("order_text")},
                                        {"OrdCode", text("order_code")},
                                        {"FreqDetail", text("freq_detail")},
-                                       {"BillingAttr", integer("billing_attr")},
-                                       {"Dosage", number("dosage")},
+                                       {"BillingAttr", wholeOrNull("billing_attr")},
+                                       {"Dosage", numberOrNull("dosage")},
                                        {"DosageUnits", text("dosage_unit")},
                                        {"AdmStr", text("administration")},
-                                       {"Duration", integer("duration")},
+                                       {"Duration", wholeOrNull("duration")},
                                        {"DuraUnits", text("duration_units")},
                                        {"Frequency", text("frequency")},
-                                       {"freqCounter", integer("freq_counter")},
-                                       {"FreqInteval", integer("freq_interval")},
+                                       {"freqCounter", wholeOrNull("freq_counter")},
+                                       {"FreqInteval", wholeOrNull("freq_interval")},
                                        {"FreqIntUnits", text("freq_interval_units")},
                                        {"PerfSch", text("perform_schedule")},
-                                       {"DosePerUnit", number("dose_per_unit")},
+                                       {"DosePerUnit", numberOrNull("dose_per_unit")},
                                    });
 }
 

@@ -42,7 +42,9 @@ public:
     QString progId() const override;
 
     // Empty when the template order is not (or no longer) stored. A writer's
-    // check reads it UntilCommit.
+    // check reads it UntilCommit. The numbers RepIn, BillingAttr, Dosage,
+    // Duration, freqCounter, FreqInteval and DosePerUnit come as stored,
+    // Null where the template gives none.
     Recordset Find(const QString& templateNo, qint16 orderNo, qint16 orderSubNo,
                    ReadLock lock = ReadLock::None);
 };

@@ -1,13 +1,14 @@
 #include "template_import/ImportRun.h"
 
 #include "core/ErrorReporter.h"
-#include "core/FeeRate.h"
 #include "core/TextHelpers.h"
 #include "db/Connection.h"
 #include "db/ReadLock.h"
 #include "db/Recordset.h"
+#include "order_rules/ChargeLines.h"
 #include "order_rules/OrderQuantities.h"
 #include "order_rules/OrderSave.h"
+#include "platform/UiServices.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
 #include "servers/MiseOrders.h"
@@ -64,6 +65,11 @@ public:
     QString trimmed(const char* field) const { return Trim(text((*this)[field])); }
     QString raw(const char* field) const { return text((*this)[field]); }
     QString orderText() const { return raw("OrdTxt"); }
+    bool given(const char* field) const
+    {
+        const QVariant& v = (*this)[field];
+        return v.isValid() && !v.isNull();
+    }
     int row() const { return row_; }
 
     [[noreturn]] void refuse(const QString& reason) const
@@ -128,6 +134,8 @@ ChargeLinesOfRow chargeLines(Servers& s, const TemplateRecord& order, const RunC
                              qint16 subNo)
 {
     ChargeLinesOfRow out;
+    // The price list and fee rates as the order editor reads them.
+    const ChargeSources prices = ChargeSources::fromServers({});
     Recordset lines = s.costs->FindR(Trim(c.templateNo), orderNo, subNo);
     const QString cls = order.trimmed("ordcls");
     if (!isOneOf(cls, {"手术", "病理", "放射", "理疗"}) && lines.Eof())
@@ -173,18 +181,16 @@ ChargeLinesOfRow chargeLines(Servers& s, const TemplateRecord& order, const RunC
                 Trim(orderCode), Trim(field("ItemSpec")), GetCodeName(order.trimmed("perbydept")), qint16(asked));
             if (answerRows.Eof())
                 order.refuseWhole(QStringLiteral("第%1行药品［%2］无库存!").arg(order.row()).arg(order.orderText()));
-            const DispenseAnswer answer = dispenseAnswer(answerRows);
-            if (answer.undivide && !longTerm && answer.dispAmount != in.lineAmount)
+            in.answer = dispenseAnswer(answerRows);
+            if (in.answer.undivide && !longTerm && in.answer.dispAmount != in.lineAmount)
                 order.refuseWhole(QStringLiteral("第%1行药品［%2］剂量不为整包装!").arg(order.row()).arg(order.orderText()));
-            if (answer.undivide && longTerm)
+            if (in.answer.undivide && longTerm)
                 order.refuse(QStringLiteral("不可拆分长期的计价属性应为不计价！"));
-            in.dispAmount = answer.dispAmount;
-            in.answerPrice = answer.price.toDouble();
-            in.purchasePrice = answer.purchasePrice.toDouble();
+        } else {
+            in.listed = prices.priceItem(Trim(itemClass), Trim(field("ItemCode")), Trim(field("ItemSpec")));
         }
         const LinePriced priced = priceLine(in, c.chargeType, [&] {
-            CalcFeeRate(c.chargeType, Trim(itemClass), field("ItemCode"));
-            return gFeeRate;
+            return prices.feeRate(c.chargeType, Trim(itemClass), field("ItemCode"));
         });
         out.array(1, j) = itemClass;
         out.array(2, j) = field("ItemCode");
@@ -199,15 +205,65 @@ ChargeLinesOfRow chargeLines(Servers& s, const TemplateRecord& order, const RunC
     return out;
 }
 
+std::vector<PastImport> importsRead(SQLExcute& sql, const QString& patientId, qint16 visitId,
+                                    const QString& templateNo, ReadLock lock)
+{
+    Recordset rs = sql.ExecuteSQLText(
+        QStringLiteral("select order_no, order_sub_no, new_order_no, new_order_sub_no, import_time"
+                       " from ordadm.dbo.template_imports")
+            + tableHint(lock)
+            + QStringLiteral(" where patient_id = ? and visit_id = ? and MisOrdTempNo = ?"
+                             " order by import_time, new_order_no, new_order_sub_no"),
+        {Trim(patientId), int(visitId), Trim(templateNo)});
+    std::vector<PastImport> out;
+    for (; !rs.Eof(); rs.MoveNext())
+        out.push_back({qint16(rs.Fields(0).Lng()), qint16(rs.Fields(1).Lng()), rs.Fields(2).Lng(), rs.Fields(3).Lng(),
+                       rs.Fields(4).Date()});
+    return out;
+}
+
 }  // namespace
 
-ImportedElsewhere::ImportedElsewhere() : AppError(-1, QStringLiteral("enterImportedOrder"), importedElsewhereMessage())
+ImportedMeanwhile::ImportedMeanwhile(const PastImport& latest)
+    : AppError(-1, QStringLiteral("enterImportedOrder"),
+               QStringLiteral("这条模板医嘱刚于%1为该病人导入为医嘱%2，未再次导入。")
+                   .arg(latest.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                   .arg(latest.orderNo))
 {
 }
 
-QString importedElsewhereMessage()
+std::vector<PastImport> pastImports(const QString& patientId, qint16 visitId, const QString& templateNo)
 {
-    return QStringLiteral("这条模板医嘱已由其他工作站为该病人导入。");
+    auto sql = createOrRaise<SQLExcute>(QStringLiteral("pastImports"));
+    return importsRead(*sql, patientId, visitId, templateNo, ReadLock::None);
+}
+
+std::vector<PastImport> importsOf(const std::vector<PastImport>& all, qint16 templateOrderNo, qint16 templateSubNo)
+{
+    std::vector<PastImport> out;
+    for (const PastImport& p : all)
+        if (p.templateOrderNo == templateOrderNo && p.templateSubNo == templateSubNo)
+            out.push_back(p);
+    return out;
+}
+
+QString importedBeforeQuestion(const std::vector<ImportedBefore>& orders)
+{
+    QString text = QStringLiteral("以下医嘱已为该病人本次住院导入过：") + Crlf;
+    for (const ImportedBefore& o : orders) {
+        QStringList times;
+        for (const PastImport& p : o.imports)
+            times << QStringLiteral("%1导入为医嘱%2")
+                         .arg(p.when.toString(QStringLiteral("yyyy-MM-dd HH:mm")))
+                         .arg(p.orderNo);
+        text += o.label + QStringLiteral("：") + times.join(QStringLiteral("，")) + Crlf;
+    }
+    return text + QStringLiteral("再次导入将重复下达这些医嘱。是否再次导入？");
+}
+
+int importedBeforeButtons()
+{
+    return vbYesNo | vbQuestion | vbDefaultButton2;
 }
 
 std::optional<StoredOrderNumbers> enterImportedOrder(OrdersRule& rule, const EnterOrderArguments& a,
@@ -219,16 +275,11 @@ std::optional<StoredOrderNumbers> enterImportedOrder(OrdersRule& rule, const Ent
     // finds the first.
     Transaction tx(Database::connection());
     auto sql = createOrRaise<SQLExcute>(QStringLiteral("enterImportedOrder"));
-    if (note.chosenAt.isValid()) {
-        Recordset rs = sql->ExecuteSQLText(
-            QStringLiteral("select count(*) as n from ordadm.dbo.template_imports")
-                + tableHint(ReadLock::UntilCommit)
-                + QStringLiteral(" where patient_id = ? and visit_id = ? and MisOrdTempNo = ? and order_no = ?"
-                                 " and order_sub_no = ? and import_time >= ?"),
-            {a.patientId, int(a.visitId), Trim(note.templateNo), int(note.orderNo), int(note.subNo), note.chosenAt});
-        if (rs.Fields(0).Lng() > 0)
-            throw ImportedElsewhere();
-    }
+    const std::vector<PastImport> now =
+        importsOf(importsRead(*sql, a.patientId, a.visitId, note.templateNo, ReadLock::UntilCommit), note.orderNo,
+                  note.subNo);
+    if (int(now.size()) > note.knownImports)
+        throw ImportedMeanwhile(now.back());
     const std::optional<StoredOrderNumbers> stored = enterOrder(rule, a);
     if (!stored)
         return std::nullopt;
@@ -239,12 +290,6 @@ std::optional<StoredOrderNumbers> enterImportedOrder(OrdersRule& rule, const Ent
                          int(note.orderNo), int(note.subNo)});
     tx.commit();
     return stored;
-}
-
-QDateTime storeNow()
-{
-    auto sql = createOrRaise<SQLExcute>(QStringLiteral("storeNow"));
-    return sql->ExecuteSQLText(QStringLiteral("select getdate() as now")).Fields(0).Date();
 }
 
 QString rowMessage(int row, const QString& orderText, const QString& reason)
@@ -271,17 +316,15 @@ QString enteredRowsNote(const std::vector<EnteredOrder>& entered)
 
 LinePriced priceLine(const LineInput& line, const QString& chargeType, const std::function<double()>& feeRate)
 {
-    const bool jikun = chargeType == QStringLiteral("济困");
-    if (line.drugLine && line.longTerm && line.ownDrug) {
-        const double price = line.answerPrice == 0 ? 1.0 : (jikun ? line.purchasePrice : line.answerPrice);
-        return {price, line.dispAmount};
-    }
-    if (line.drugLine && !line.longTerm) {
-        const double price = line.linePrice == 0 ? 1.0 : (jikun ? line.purchasePrice : line.linePrice);
-        return {price, line.lineAmount};
-    }
-    if (line.drugLine)  // another drug's line on a long-term order: its own values
-        return {line.linePrice == 0 ? 1.0 : line.linePrice, line.lineAmount};
+    const auto orOne = [](double price) { return price == 0 ? 1.0 : price; };
+    if (line.drugLine && line.ownDrug)
+        return {orOne(drugLinePrice(line.answer, chargeType).toDouble()),
+                line.longTerm ? line.answer.dispAmount : line.lineAmount};
+    if (line.drugLine)  // another drug's line: the pharmacy was not asked for it
+        return {orOne(line.linePrice), line.lineAmount};
+    if (line.listed)
+        if (const auto billed = listedLinePrice(*line.listed, feeRate))
+            return {orOne(billed->toDouble()), line.lineAmount};
     return {line.linePrice == 0 ? 1.0 : line.linePrice * feeRate(), line.lineAmount};
 }
 
@@ -338,7 +381,9 @@ RunResult runImport(const RunContext& c, const std::vector<RunRow>& rows, const 
             const std::optional<QDateTime> start = startTimeOf(c.startTimeText);
             if (!start)
                 order.refuse(QStringLiteral("开始时间(YYYY-MM-DD HH:MM:SS)不正确。"));
-            if (cls == Drug && !IsNumeric(order["Dosage"]))
+            // A drug order gives a dose: none, or none above 0, is no order
+            // to give (the import editor refuses it the same way).
+            if (cls == Drug && (!IsNumeric(order["Dosage"]) || !(float(CDbl(order["Dosage"])) > 0)))
                 order.refuse(QStringLiteral("药品剂量不正确。"));
             if (cls == Drug && order.raw("AdmStr").isEmpty())
                 order.refuse(QStringLiteral("药品的给药途径不正确。"));
@@ -367,16 +412,22 @@ RunResult runImport(const RunContext& c, const std::vector<RunRow>& rows, const 
             a.orderClass = cls;
             a.itemCode = order.trimmed("OrdCode");
             a.orderText = Trim(orderText);
-            a.dosage = float(order.number("Dosage", QStringLiteral("剂量")));
+            // Another class's order goes without a dose, as the editor sends it.
+            a.dosage = cls == Drug || order.given("Dosage") ? float(order.number("Dosage", QStringLiteral("剂量"))) : 0;
             a.dosageUnit = order.trimmed("DosageUnits");
             a.administration = order.trimmed("AdmStr");
             a.startTime = *start;
             a.frequency = order.trimmed("Frequency");
             a.duration = order.whole(order.leading("Duration", QStringLiteral("持续时间")), QStringLiteral("持续时间"));
             a.durationUnits = order.trimmed("DuraUnits");
-            a.freqCounter = order.whole(order.number("freqCounter", QStringLiteral("执行次数")), QStringLiteral("执行次数"));
-            a.freqInterval =
-                order.whole(order.number("FreqInteval", QStringLiteral("执行间隔")), QStringLiteral("执行间隔"));
+            // The frequency was judged above where the order needs one; where
+            // it needs none, a counter or interval left without a value is none.
+            a.freqCounter = order.given("freqCounter")
+                ? order.whole(order.number("freqCounter", QStringLiteral("执行次数")), QStringLiteral("执行次数"))
+                : qint16(0);
+            a.freqInterval = order.given("FreqInteval")
+                ? order.whole(order.number("FreqInteval", QStringLiteral("执行间隔")), QStringLiteral("执行间隔"))
+                : qint16(0);
             a.freqIntervalUnit = order.trimmed("FreqIntUnits");
             a.freqDetail = order.trimmed("FreqDetail");
             a.performSchedule = order.trimmed("PerfSch");
@@ -389,12 +440,14 @@ RunResult runImport(const RunContext& c, const std::vector<RunRow>& rows, const 
             a.performedBy = order.trimmed("perbydept");
             a.orderNo = mainOrderNo;
             a.orderSubNo = 0;
-            a.dosePerUnit = float(order.leading("DosePerUnit", QStringLiteral("单位剂量")));
+            a.dosePerUnit = cls == Drug || order.given("DosePerUnit")
+                ? float(order.leading("DosePerUnit", QStringLiteral("单位剂量")))
+                : 0;
 
             std::optional<StoredOrderNumbers> stored;
             try {
-                stored = enterImportedOrder(*s.rule, a, {c.templateNo, orderNo, subNo, c.chosenAt});
-            } catch (const ImportedElsewhere& e) {
+                stored = enterImportedOrder(*s.rule, a, {c.templateNo, orderNo, subNo, r.knownImports});
+            } catch (const ImportedMeanwhile& e) {
                 order.refuse(e.Description);
             }
             if (!stored)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "order_rules/OrderQuantities.h"
 #include "order_rules/OrderSave.h"
+#include "servers/ItemRecords.h"
 #include "platform/AppError.h"
 
 #include <QDateTime>
@@ -22,6 +24,9 @@ struct RunRow {
     bool ticked = false;
     QString orderNoCell;
     QString subNoCell;
+    // How many imports of the row's template order the store held for the
+    // visit when the nurse chose to enter it (again).
+    int knownImports = 0;
 };
 
 // What the import window holds for the run.
@@ -33,10 +38,6 @@ struct RunContext {
     QString chargeType;
     QString enterDoctor;
     QString startTimeText;
-    // When the window chose the template, by the store's clock: a template
-    // order another workstation imported for the patient since then is not
-    // entered again.
-    QDateTime chosenAt;
 };
 
 // A template order the order server accepted.
@@ -60,37 +61,63 @@ struct RunResult {
 using ShowEntered = std::function<bool(const EnteredOrder&)>;
 
 // The rows from top to bottom: a row already recorded as imported is passed
-// over, so a second run of the same rows enters nothing. A refused row adds
+// over, so a second run of the same rows enters nothing (the window asks
+// beforehand about rows the store holds as imported, and records those the
+// nurse does not want entered again). A refused row adds
 // its message and the run goes on; a failure numbered -1 too; any other
 // failure ends the run (stoppedBy), and what was entered stays.
 RunResult runImport(const RunContext& context, const std::vector<RunRow>& rows, const ShowEntered& show);
 
-// The store's clock (the time the import record is written by).
-QDateTime storeNow();
+// One import of a template order into the patient's visit, as the store
+// records it: the template order and the order it became.
+struct PastImport {
+    qint16 templateOrderNo = 0;
+    qint16 templateSubNo = 0;
+    qint32 orderNo = 0;
+    qint32 subNo = 0;
+    QDateTime when;
+};
+// The store's record of what was imported from the template for the
+// patient's visit, by any workstation and any earlier opening, oldest first.
+std::vector<PastImport> pastImports(const QString& patientId, qint16 visitId, const QString& templateNo);
+// Those of one template order.
+std::vector<PastImport> importsOf(const std::vector<PastImport>& all, qint16 templateOrderNo, qint16 templateSubNo);
 
-// Which template order an entry imports, and since when the importing
-// window holds its template (by the store's clock; invalid: no check).
+// Ticked template orders the store already holds as imported for the visit,
+// named as the nurse knows them ("第2行(…)" in the list, the order text in
+// the editor).
+struct ImportedBefore {
+    QString label;
+    std::vector<PastImport> imports;
+};
+// The question before any of them is entered again (answered Yes or No,
+// No by default).
+QString importedBeforeQuestion(const std::vector<ImportedBefore>& orders);
+int importedBeforeButtons();
+
+// Which template order an entry imports, and how many imports of it for the
+// patient's visit the nurse knew of when she chose to enter it.
 struct TemplateOrderNote {
     QString templateNo;
     qint16 orderNo = 0;
     qint16 subNo = 0;
-    QDateTime chosenAt;
+    int knownImports = 0;
 };
 
-// A template order another workstation imported for the patient since the
-// template was chosen here: nothing was entered.
-class ImportedElsewhere : public AppError
+// The template order was imported for the patient's visit after the nurse
+// was shown what was imported (by another workstation, or another opening of
+// the window): nothing was entered.
+class ImportedMeanwhile : public AppError
 {
 public:
-    ImportedElsewhere();
+    explicit ImportedMeanwhile(const PastImport& latest);
 };
-QString importedElsewhereMessage();
 
 // Enters a template order as the patient's order (args as the order server
 // takes them) and notes it in the store's record of imports, in one
 // transaction; nullopt when the server stored nothing. Raises
-// ImportedElsewhere, entering nothing, when another workstation imported it
-// for the patient since note.chosenAt.
+// ImportedMeanwhile, entering nothing, when the store holds more imports of
+// it for the visit than note.knownImports.
 std::optional<StoredOrderNumbers> enterImportedOrder(OrdersRule& rule, const EnterOrderArguments& args,
                                                      const TemplateOrderNote& note);
 
@@ -108,19 +135,22 @@ struct LineInput {
     bool drugLine = false;    // a drug order's line of class A or B
     bool longTerm = false;
     bool ownDrug = false;     // the line's item code is the order's
-    double linePrice = 0;
+    double linePrice = 0;     // as the template stores them
     double lineAmount = 0;
-    // The pharmacy's answer (drug lines only).
-    double dispAmount = 0;
-    double answerPrice = 0;
-    double purchasePrice = 0;
+    DispenseAnswer answer;    // the pharmacy's (drug lines only)
+    // Any other line: its item's price-list row now; nullopt when the list
+    // no longer holds it.
+    std::optional<PriceListEntry> listed;
 };
 struct LinePriced {
     double price = 0;
     double quantity = 0;
 };
-// Drug lines at the pharmacy's price (the purchase price for "济困"), other
-// lines at their price times the fee rate; a price of 0 is sent as 1.
+// Priced as the order editor prices the same lines: the order's own drug at
+// the pharmacy's price now (the purchase price for "济困"), another line at
+// its list price now times the fee rate. A line the list prices by hand (or
+// no longer lists) keeps the template's price times the fee rate, and
+// another drug's line its template price. A price of 0 is sent as 1.
 // feeRate is asked only for a line that needs it.
 LinePriced priceLine(const LineInput& line, const QString& chargeType, const std::function<double()>& feeRate);
 

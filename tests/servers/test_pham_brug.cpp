@@ -50,4 +50,26 @@ TEST_F(PhamBrugTest, DispensesWhatTheDepartmentsUsableStockCovers)
     EXPECT_EQ(undivided.Fields("undivide").Text(), "true");
 }
 
+// A drug that may not be split is dispensed and charged in whole packages
+// of its batch (10 a box), and the stock must cover the packages.
+TEST_F(PhamBrugTest, ADrugThatMayNotBeSplitIsDispensedInWholePackages)
+{
+    store->execute("update phamstorenew.pham_stock_table set undivide = 'true' where pham_code = 'Y0001'"
+                   " and pham_spec = '80万U'");
+    struct Case {
+        qint16 units;
+        double dispensed;  // 0: not in stock
+    } cases[] = {{1, 10}, {3, 10}, {10, 10}, {11, 20}, {795, 800}, {800, 800}, {801, 0}};
+    PhamBrug brug;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.units);
+        Recordset rs = brug.ClinicGetDispensePham("Y0001", u8("80万U"), Demo::WestPharmacy, c.units);
+        ASSERT_EQ(rs.Eof(), c.dispensed == 0);
+        if (c.dispensed == 0)
+            continue;
+        EXPECT_EQ(rs.Fields("undivide").Text(), "true");
+        EXPECT_DOUBLE_EQ(rs.Fields("DispAmount").Dbl(), c.dispensed);
+    }
+}
+
 }  // namespace

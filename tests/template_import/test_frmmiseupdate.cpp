@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 namespace {
@@ -98,7 +99,7 @@ protected:
         p.diagnosis = u8("肺炎");
         p.doctorInCharge = u8("王医生");
         p.deptCode = Demo::Dept1;
-        window.header = {TemplateNo, p, QStringLiteral("2024-03-05 08:30"), u8("李医生"), {}};
+        window.header = {TemplateNo, p, QStringLiteral("2024-03-05 08:30"), u8("李医生")};
         ui.clear();
     }
     void TearDown() override
@@ -357,6 +358,48 @@ TEST_F(ImportEditorTest, TickingSubOrderCopiesTheImportedMainOrder)
     EXPECT_FALSE(e.cmbType->isEnabled());
     EXPECT_FALSE(e.txtEnterDoctor->isEnabled());
     EXPECT_TRUE(e.txtDosage->isEnabled());
+}
+
+// An order the store holds as imported for the visit (the import window
+// closed since) is saved again only when the nurse says so; No is the
+// default.
+TEST_F(ImportEditorTest, AnOrderImportedBeforeIsSavedAgainOnlyOnYes)
+{
+    const int before = patientOrders();
+    openAt(2, 1);
+    importShown();
+    ASSERT_EQ(patientOrders(), before + 1);
+    for (const std::optional<int> answer : {std::optional<int>(), std::optional<int>(vbNo), std::optional<int>(vbYes)}) {
+        resetImportedOrders();  // the window closed and opened again
+        openAt(2, 1);
+        ui.clear();
+        if (answer)
+            ui.queueAnswer(*answer);
+        importShown();
+        ASSERT_GE(ui.shown.size(), 1u);
+        EXPECT_TRUE(ui.shown[0].text.startsWith(u8("以下医嘱已为该病人本次住院导入过：\r\n0.9%氯化钠注射液 250ml："))) << ui.shown[0].text.toStdString();
+        EXPECT_EQ(ui.shown[0].defaultButton, vbDefaultButton2);
+        EXPECT_EQ(patientOrders(), before + (answer == vbYes ? 2 : 1));
+    }
+}
+
+// A drug order the template gives no dose above 0 is refused here as the
+// import run refuses it.
+TEST_F(ImportEditorTest, ADrugOrderWithoutADoseAboveZeroIsRefused)
+{
+    const int before = patientOrders();
+    for (const QVariant& dose : {QVariant(), QVariant(0), QVariant(-250)}) {
+        SCOPED_TRACE(dose.toString().toStdString());
+        store->execute(QStringLiteral("update ordadm.miseOrders set dosage = ? where MisOrdTempNo = '1'"
+                                      " and order_no = 2 and order_sub_no = 1"),
+                       {dose});
+        openAt(2, 1);
+        ui.clear();
+        importShown();
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.lastText(), u8("请输入正确的药品剂量"));
+        EXPECT_EQ(patientOrders(), before);
+    }
 }
 
 TEST_F(ImportEditorTest, ARefusedSaveEntersAndRecordsNothing)

@@ -4,8 +4,10 @@
 #include "template_import/ImportRun.h"
 #include "template_import/ImportedOrders.h"
 #include "core/TextHelpers.h"
+#include "platform/VbValue.h"
 
 #include <QPushButton>
+#include <QTest>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -119,28 +121,101 @@ TEST_F(TemplateImportTest, ASecondRunOfTheSameRowsEntersNothing)
     EXPECT_EQ(newOrders(before), entered);
 }
 
-// Another workstation that chose the same template for the same patient
-// before this one imported from it enters none of the orders imported here
-// since, and says so; the others it enters.
-TEST_F(TemplateImportTest, AnotherWorkstationDoesNotEnterWhatThisOneImportedSinceItChoseTheTemplate)
+// What the store holds as imported for the visit (a run cut short, the
+// window closed and opened again) is asked about before it is entered again:
+// No, the default, enters only the rest, the sub-order under the order its
+// main order became before; Yes enters them all again.
+TEST_F(TemplateImportTest, OrdersImportedBeforeForTheVisitAreAskedAboutBeforeTheyAreEnteredAgain)
+{
+    struct Case {
+        const char* what;
+        std::optional<int> answer;  // none: the box's default button
+        int newNumbers;             // order numbers the second import gives
+        bool subOrderUnderTheFirst; // the sub-order went under the first run's main order
+    } cases[] = {{"default", std::nullopt, 2, true}, {"No", vbNo, 2, true}, {"Yes", vbYes, 4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store->execute(QStringLiteral("delete from ordadm.template_imports"), {});
+        const int n = lastOrderNo();
+        // The first run stopped after the first two orders (the main order
+        // of the infusion, without its sub-order); the program ended.
+        window->openFor(handOver(), &rows, nullptr);
+        choose(QStringLiteral("肺炎常规"));
+        window->show();
+        clickTick(1);
+        clickTick(2);
+        window->flxOrderList->setTextMatrix(3, 0, QStringLiteral("False"));
+        QTest::mouseClick(window->cmdDaoRu, Qt::LeftButton);
+        ASSERT_EQ(lastOrderNo(), n + 2);
+        const int salineNo = n + 2;
+        window->close();
+        resetImportedOrders();  // what a program ended part-way leaves
+        ui.clear();
+
+        window->openFor(handOver(), &rows, nullptr);
+        choose(QStringLiteral("肺炎常规"));
+        window->show();
+        ASSERT_EQ(listed().size(), 5);  // the list itself offers all again
+        QTest::mouseClick(window->cmdSelect, Qt::LeftButton);
+        if (c.answer)
+            ui.queueAnswer(*c.answer);
+        QTest::mouseClick(window->cmdDaoRu, Qt::LeftButton);
+
+        ASSERT_EQ(ui.shown.size(), 1u) << shownTexts().join(QLatin1Char(0x0a)).toStdString();
+        const QString when = scalar(QStringLiteral("select import_time from ordadm.template_imports"
+                                                   " where new_order_no = ?"),
+                                    {salineNo})
+                                 .toDateTime()
+                                 .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        EXPECT_EQ(ui.shown[0].text,
+                  QStringLiteral("以下医嘱已为该病人本次住院导入过：\r\n"
+                                 "第1行(二级护理)：%1导入为医嘱%2\r\n"
+                                 "第2行(0.9%氯化钠注射液 250ml)：%1导入为医嘱%3\r\n"
+                                 "再次导入将重复下达这些医嘱。是否再次导入？")
+                      .arg(when)
+                      .arg(n + 1)
+                      .arg(salineNo));
+        EXPECT_EQ(ui.shown[0].icon, vbQuestion);
+        EXPECT_EQ(ui.shown[0].defaultButton, vbDefaultButton2);
+        EXPECT_EQ(lastOrderNo(), n + 2 + c.newNumbers);
+        const int subOrders = scalar(QStringLiteral("select count(*) from ordadm.orders where patient_id = 'P0001'"
+                                                    " and visit_id = 1 and order_no = ? and order_sub_no = 2"),
+                                     {salineNo})
+                                  .toInt();
+        // Not entered again: the sub-order goes under the order its main
+        // order became in the first run, and nothing is listed any more.
+        EXPECT_EQ(subOrders, c.subOrderUnderTheFirst ? 1 : 0);
+        EXPECT_TRUE(listed().isEmpty());
+        window->close();
+        resetImportedOrders();  // what a program ended part-way leaves
+    }
+}
+
+// A template order imported for the visit after the nurse was shown what
+// was imported (another workstation, at the same time) is not entered, and
+// the row says what happened, not who did it.
+TEST_F(TemplateImportTest, AnOrderImportedMeanwhileIsNotEnteredAndTheRowSaysWhen)
 {
     choose(QStringLiteral("肺炎常规"));
-    RunContext other = templateOneContext();
-    other.enterDoctor = QStringLiteral("李明");
-    other.chosenAt = storeNow();
     const std::vector<RunRow> all = allRowsTicked();
     clickTick(2);
     clickTick(3);
     window->cmdDaoRu_Click();
     const int before = lastOrderNo();
+    ASSERT_TRUE(ui.shown.empty());
 
     resetImportedOrders();  // the other workstation's own record is its own
-    const RunResult result = runImport(other, all, [](const EnteredOrder&) { return true; });
+    const RunResult result = runImport(templateOneContext(), all, [](const EnteredOrder&) { return true; });
 
-    const QString elsewhere = QStringLiteral("这条模板医嘱已由其他工作站为该病人导入。");
-    // Its sub-order then has no main order imported on that workstation.
+    const QString when = scalar(QStringLiteral("select import_time from ordadm.template_imports where new_order_no = ?"
+                                               " and new_order_sub_no = 1"),
+                                {before})
+                             .toDateTime()
+                             .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     EXPECT_EQ(result.messages,
-              rowMessage(2, Saline, elsewhere) + QStringLiteral("第3行：子医嘱的主医嘱还没导入。\r\n"));
+              rowMessage(2, Saline, QStringLiteral("这条模板医嘱刚于%1为该病人导入为医嘱%2，未再次导入。").arg(when).arg(before))
+                  + QStringLiteral("第3行：子医嘱的主医嘱还没导入。\r\n"));
+    EXPECT_FALSE(result.messages.contains(QStringLiteral("工作站")));
     EXPECT_EQ(newOrders(before), QStringList({QStringLiteral("%1|1|护理|二级护理|0|1").arg(before + 1),
                                               QStringLiteral("%1|1|化验|血常规|1|1").arg(before + 2),
                                               QStringLiteral("%1|1|检查|胸部正位片|1|1").arg(before + 3)}));
@@ -163,7 +238,7 @@ TEST_F(ImportCasesTest, RowChecksCollectTheirMessagesInOneBoxAndThePassingRowsAr
     addOrder(10, 1, 3, 1, {}, false);                                              // billed, no lines
     addOrder(11, 1, 1, 1);
     setLine(11, 1, "item_spec", QString());
-    addOrder(12, 1, 1, 1, {{"duration", QVariant()}});                             // passes with none
+    addOrder(12, 1, 1, 1, {{"duration", QVariant()}});                             // no duration given
     addOrder(13, 1, 2, 1);
     addOrder(13, 2, 2, 2);                                                         // main order not ticked
     addOrder(14, 1, 2, 1, {{"administration", QString()}});
@@ -186,6 +261,7 @@ TEST_F(ImportCasesTest, RowChecksCollectTheirMessagesInOneBoxAndThePassingRowsAr
                   + line(9, Nursing, "非药品的计价属性不能为自带药!")
                   + line(10, BloodCount, "计价方式为正常计价,而对应计价项目为空!")
                   + line(11, Nursing, "行计价项目中规格为空")
+                  + line(12, Nursing, "模板医嘱的持续时间没有值。")
                   + QStringLiteral("第14行：子医嘱的主医嘱没有选定。\r\n")
                   + line(15, Saline, "药品的给药途径不正确。")
                   + QStringLiteral("第16行：子医嘱的主医嘱还没导入。\r\n"));
@@ -193,12 +269,141 @@ TEST_F(ImportCasesTest, RowChecksCollectTheirMessagesInOneBoxAndThePassingRowsAr
     const int n = before;
     EXPECT_EQ(newOrders(before), QStringList({QStringLiteral("%1|1|护理|二级护理|0|1").arg(n + 1),
                                               QStringLiteral("%1|1|检查|胸部正位片|0|1").arg(n + 2),
-                                              QStringLiteral("%1|1|护理|二级护理|0|1").arg(n + 3),
-                                              QStringLiteral("%1|1|护理|不收费的护理|0|0").arg(n + 4)}));
+                                              QStringLiteral("%1|1|护理|不收费的护理|0|0").arg(n + 3)}));
     // The list offers again what was not entered, all types and classes.
-    EXPECT_EQ(window->flxOrderList->Rows(), 18 - 4);
+    EXPECT_EQ(window->flxOrderList->Rows(), 18 - 3);
     EXPECT_EQ(window->CmbClass->currentIndex(), -1);
     EXPECT_TRUE(window->optTypeAll->isChecked());
+}
+
+// A drug order without a dose above 0 is refused as the import editor
+// refuses it; an order of another class goes without one.
+TEST_F(ImportCasesTest, ADrugOrderWithoutADoseAboveZeroIsRefused)
+{
+    addOrder(1, 1, 2, 1, {{"dosage", QVariant()}});
+    addOrder(2, 1, 2, 1, {{"dosage", 0}});
+    addOrder(3, 1, 2, 1, {{"dosage", -250}});
+    addOrder(4, 1, 1, 1, {{"dosage", QVariant()}, {"dose_per_unit", QVariant()}});  // nursing
+    reopen();
+    window->cmdSelect_Click();
+    const int before = lastOrderNo();
+
+    window->cmdDaoRu_Click();
+
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, line(1, Saline, "药品剂量不正确。") + line(2, Saline, "药品剂量不正确。")
+                                    + line(3, Saline, "药品剂量不正确。"));
+    EXPECT_EQ(newOrders(before), QStringList({QStringLiteral("%1|1|护理|二级护理|0|1").arg(before + 1)}));
+}
+
+// A drug that may not be split leaves the pharmacy in whole packages (30
+// bottles of saline): a temporary order of another amount is refused, a
+// long-term one must not be billed.
+TEST_F(ImportCasesTest, ADrugThatMayNotBeSplitIsDispensedInWholePackages)
+{
+    store->execute(QStringLiteral("update phamstorenew.pham_stock_table set undivide = 'true'"
+                                  " where pham_code = 'Y0003' and pham_spec = '250ml'"));
+    addOrder(1, 1, 2, 1, {{"repeat_indicator", 1}});
+    addOrder(2, 1, 2, 1, {{"repeat_indicator", 1}});
+    addOrder(3, 1, 2, 1);
+    for (const auto& [no, amount] : {std::pair{1, 2}, std::pair{2, 30}, std::pair{3, 30}})
+        store->execute(QStringLiteral("update ordadm.mise_order_costs set amount = ? where MisOrdTempNo = '99'"
+                                      " and order_no = ? and item_code = 'Y0003'"),
+                       {amount, no});
+    reopen();
+    window->cmdSelect_Click();
+    const int before = lastOrderNo();
+
+    window->cmdDaoRu_Click();
+
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("第1行药品［0.9%氯化钠注射液 250ml］剂量不为整包装!\r\n")
+                                    + line(3, Saline, "不可拆分长期的计价属性应为不计价！"));
+    EXPECT_EQ(newOrders(before), QStringList({QStringLiteral("%1|1|药品|0.9%氯化钠注射液 250ml|1|3").arg(before + 1)}));
+}
+
+// The charge lines of an imported order are priced as the order editor
+// prices them: the drug at the pharmacy's price now (2.80, not the
+// template's 3.00), the infusion at the list's price now.
+TEST_F(ImportCasesTest, ImportedChargeLinesArePricedAsTheOrderEditorPricesThem)
+{
+    addOrder(1, 1, 2, 1, {{"repeat_indicator", 1}});
+    addOrder(2, 1, 2, 1);
+    store->execute(QStringLiteral("update ordadm.mise_order_costs set price = 3 where MisOrdTempNo = '99'"
+                                  " and item_code = 'Y0003'"));
+    store->execute(QStringLiteral("update ordadm.mise_order_costs set price = 99 where MisOrdTempNo = '99'"
+                                  " and item_code = 'E0001'"));
+    const double infusion =
+        CDbl(scalar(QStringLiteral("select price from hiscomm.price_list where item_code = 'E0001'")));
+    reopen();
+    window->cmdSelect_Click();
+    const int before = lastOrderNo();
+
+    window->cmdDaoRu_Click();
+
+    ASSERT_TRUE(ui.shown.empty()) << shownTexts().join(QLatin1Char(0x0a)).toStdString();
+    for (int no : {before + 1, before + 2}) {
+        SCOPED_TRACE(no);
+        const auto price = [&](const char* item) {
+            return CDbl(scalar(QStringLiteral("select price from ordadm.order_costs where patient_id = 'P0001'"
+                                              " and visit_id = 1 and order_no = ? and item_code = ?"),
+                               {no, QString::fromLatin1(item)}));
+        };
+        EXPECT_DOUBLE_EQ(price("Y0003"), 2.8);
+        EXPECT_DOUBLE_EQ(price("E0001"), infusion);
+    }
+}
+
+// What the template holds goes where it belongs: the perform schedule and
+// the doctor's note each into its own field; a normally billed radiology
+// order goes in without charge lines, an examination does not.
+TEST_F(ImportCasesTest, FieldsAndChargeLinesOfImportedOrdersAreTheTemplates)
+{
+    addOrder(1, 1, 1, 1, {{"perform_schedule", QStringLiteral("08:00")}, {"freq_detail", QStringLiteral("饭后")}});
+    addOrder(2, 1, 4, 1, {{"order_class", QStringLiteral("放射")}}, false);
+    addOrder(3, 1, 4, 1, {}, false);
+    reopen();
+    window->cmdSelect_Click();
+    const int before = lastOrderNo();
+
+    window->cmdDaoRu_Click();
+
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, line(3, QStringLiteral("胸部正位片"), "计价方式为正常计价,而对应计价项目为空!"));
+    EXPECT_EQ(newOrders(before), QStringList({QStringLiteral("%1|1|护理|二级护理|0|1").arg(before + 1),
+                                              QStringLiteral("%1|1|放射|胸部正位片|1|0").arg(before + 2)}));
+    Recordset nursing = store->execute(QStringLiteral("select perform_schedule, freq_detail from ordadm.orders"
+                                                      " where patient_id = 'P0001' and visit_id = 1 and order_no = ?"),
+                                       {before + 1});
+    EXPECT_EQ(nursing.Fields("perform_schedule").Text(), QStringLiteral("08:00"));
+    EXPECT_EQ(nursing.Fields("freq_detail").Text(), QStringLiteral("饭后"));
+}
+
+// A sub-order ticked without its main order (unticked, or another order's
+// main order ticked) is not entered.
+TEST_F(TemplateImportTest, ASubOrderTickedWithoutItsMainOrderIsNotEntered)
+{
+    choose(QStringLiteral("肺炎常规"));
+    const std::vector<RunRow> all = allRowsTicked();
+    std::vector<RunRow> subAlone = all;
+    for (RunRow& r : subAlone)
+        r.ticked = r.orderNoCell == QStringLiteral("2") && r.subNoCell == QStringLiteral("2");
+    std::vector<RunRow> otherMain = subAlone;
+    otherMain[0].ticked = true;  // order 1's main order
+    const int before = lastOrderNo();
+
+    const RunResult alone = runImport(templateOneContext(), subAlone, [](const EnteredOrder&) { return true; });
+    EXPECT_EQ(alone.messages, QStringLiteral("第3行：子医嘱的主医嘱没有选定。\r\n"));
+    EXPECT_EQ(newOrders(before), QStringList());
+    const RunResult other = runImport(templateOneContext(), otherMain, [](const EnteredOrder&) { return true; });
+    EXPECT_EQ(other.messages, QStringLiteral("第3行：子医嘱的主医嘱没有选定。\r\n"));
+    EXPECT_EQ(newOrders(before), QStringList({QStringLiteral("%1|1|护理|二级护理|0|1").arg(before + 1)}));
+
+    // In the window a click cannot tick it alone.
+    resetImportedOrders();
+    window->optTypeAll_Click();
+    clickTick(3);
+    EXPECT_EQ(ticks(), QStringList(5, QStringLiteral("-")));
 }
 
 // The checks before the run: a box, the focus back, and nothing looked at.
@@ -286,8 +491,10 @@ TEST_F(TemplateImportTest, AnOrderTheListCannotShowIsRecordedAndToldAsSavedNotSh
     EXPECT_EQ(window->flxOrderList->Rows(), 5);
 }
 
-// The price and quantity of a charge line by its kind; a price of 0 is sent
-// as 1, and the fee rate is asked only for a line that is priced by it.
+// The price and quantity of a charge line by its kind, as the order editor
+// prices the same lines: the pharmacy's price now and the list's price now,
+// not the template's. A price of 0 is sent as 1, and the fee rate is asked
+// only for a line that is priced by it.
 TEST(ImportLinePrice, ByTheKindOfLineAndTheChargeType)
 {
     struct Case {
@@ -298,27 +505,37 @@ TEST(ImportLinePrice, ByTheKindOfLineAndTheChargeType)
         double quantity;
         bool rateAsked;
     };
+    DispenseAnswer answer;
+    answer.inStock = true;
+    answer.dispAmount = 4;
+    answer.price = Currency::fromDouble(2.8);
+    answer.purchasePrice = Currency::fromDouble(2.5);
     LineInput ownLong{.drugLine = true, .longTerm = true, .ownDrug = true, .linePrice = 3, .lineAmount = 2,
-                      .dispAmount = 4, .answerPrice = 5, .purchasePrice = 4.5};
+                      .answer = answer, .listed = std::nullopt};
     LineInput otherLong = ownLong;
     otherLong.ownDrug = false;
     LineInput temporary = ownLong;
     temporary.longTerm = false;
     LineInput zeroAnswer = ownLong;
-    zeroAnswer.answerPrice = 0;
-    LineInput zeroTemporary = temporary;
-    zeroTemporary.linePrice = 0;
-    LineInput other{.linePrice = 10, .lineAmount = 3};
-    LineInput zeroOther{.linePrice = 0, .lineAmount = 3};
+    zeroAnswer.answer.price = Currency();
+    zeroAnswer.answer.purchasePrice = Currency();
+    PriceListEntry listed;
+    listed.Price = Currency::fromDouble(20);
+    PriceListEntry handPriced;
+    LineInput other{.linePrice = 25, .lineAmount = 3, .answer = {}, .listed = listed};
+    LineInput unlisted{.linePrice = 10, .lineAmount = 3, .answer = {}, .listed = std::nullopt};
+    LineInput byHand{.linePrice = 10, .lineAmount = 3, .answer = {}, .listed = handPriced};
+    LineInput zeroOther{.linePrice = 0, .lineAmount = 3, .answer = {}, .listed = std::nullopt};
     const Case cases[] = {
-        {"own drug, long-term", ownLong, "自费", 5, 4, false},
-        {"own drug, long-term, 济困", ownLong, "济困", 4.5, 4, false},
-        {"own drug, long-term, no pharmacy price", zeroAnswer, "济困", 1, 4, false},
-        {"another drug's line, long-term", otherLong, "济困", 3, 2, false},
-        {"drug, temporary", temporary, "自费", 3, 2, false},
-        {"drug, temporary, 济困", temporary, "济困", 4.5, 2, false},
-        {"drug, temporary, no price", zeroTemporary, "济困", 1, 2, false},
-        {"other line", other, "自费", 8, 3, true},
+        {"own drug, long-term", ownLong, "自费", 2.8, 4, false},
+        {"own drug, long-term, 济困", ownLong, "济困", 2.5, 4, false},
+        {"own drug, no pharmacy price", zeroAnswer, "济困", 1, 4, false},
+        {"another drug's line", otherLong, "济困", 3, 2, false},
+        {"own drug, temporary", temporary, "自费", 2.8, 2, false},
+        {"own drug, temporary, 济困", temporary, "济困", 2.5, 2, false},
+        {"listed line", other, "自费", 16, 3, true},
+        {"line no longer listed", unlisted, "自费", 8, 3, true},
+        {"line priced by hand", byHand, "自费", 8, 3, true},
         {"other line, no price", zeroOther, "自费", 1, 3, false},
     };
     for (const Case& c : cases) {

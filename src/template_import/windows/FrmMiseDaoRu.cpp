@@ -302,9 +302,6 @@ void FrmMiseDaoRu::comMBMC_Click()
     if (index < 0 || comMBMC->itemText(index) == lastTemplateName_)
         return;
     lastTemplateName_ = comMBMC->itemText(index);
-    // From now on what another workstation imports of it is not entered here.
-    chosenAt_ = QDateTime();
-    skipOnError([this] { chosenAt_ = storeNow(); });
     setBoxTag(txtName, comMBCode->itemText(index));
     txtName->setText(lastTemplateName_);
     // The record belongs to one template: another template's orders are all
@@ -441,7 +438,6 @@ bool FrmMiseDaoRu::GetOrder(frmMiseUpdate& frm)
     header.patient = patient_;
     header.startTimeText = mskStartTime->text();
     header.enterDoctor = txtEnterDoctor->text();
-    header.chosenAt = chosenAt_;
     return frm.loadTemplateOrder(header);
 }
 
@@ -493,11 +489,12 @@ void FrmMiseDaoRu::cmdDaoRu_Click()
     context.chargeType = ChargeType;
     context.enterDoctor = txtEnterDoctor->text();
     context.startTimeText = mskStartTime->text();
-    context.chosenAt = chosenAt_;
     std::vector<RunRow> rows;
     for (int r = 1; r < flxOrderList->Rows(); ++r)
         rows.push_back({flxOrderList->isCellTicked(r, 0), flxOrderList->TextMatrix(r, ColOrderNo),
                         flxOrderList->TextMatrix(r, ColSubNo)});
+    if (!askAboutImportedBefore(rows))
+        return;
 
     const ShowEntered show = [this](const EnteredOrder& entered) {
         // An order list that has gone (its window closed) shows nothing.
@@ -527,6 +524,45 @@ void FrmMiseDaoRu::cmdDaoRu_Click()
         MsgBox(result.messages, vbInformation, gMsgTitle);
     reloadAll();
     CmdUpdate->setEnabled(true);
+}
+
+bool FrmMiseDaoRu::askAboutImportedBefore(std::vector<RunRow>& rows)
+{
+    // What the store holds as imported for the visit, by this window before
+    // it was closed, a run that was cut short, or another workstation.
+    std::vector<PastImport> past;
+    if (!guarded([&] {
+            WaitCursor wait;
+            past = pastImports(patient_.patientId, patient_.visitId, templateNo());
+        }))
+        return false;
+    std::vector<ImportedBefore> before;
+    std::vector<PastImport> latest;  // of each order asked about
+    for (size_t i = 0; i < rows.size(); ++i) {
+        RunRow& row = rows[i];
+        const qint16 orderNo = cellNumber(row.orderNoCell);
+        const qint16 subNo = cellNumber(row.subNoCell);
+        if (!row.ticked || isImportedOrderNo(orderNo, subNo))
+            continue;
+        const std::vector<PastImport> imports = importsOf(past, orderNo, subNo);
+        if (imports.empty())
+            continue;
+        const int gridRow = int(i) + 1;
+        before.push_back({QStringLiteral("第%1行(%2)").arg(gridRow).arg(flxOrderList->TextMatrix(gridRow, ColText)),
+                          imports});
+        row.knownImports = int(imports.size());
+        latest.push_back(imports.back());
+    }
+    if (before.empty())
+        return true;
+    if (MsgBox(importedBeforeQuestion(before), importedBeforeButtons(), gMsgTitle) == vbYes)
+        return true;
+    // Not entered again: they count as imported from here on, so the run
+    // passes them over, their sub-orders go under the orders they became,
+    // and the list leaves them out.
+    for (const PastImport& p : latest)
+        recordImported(templateNo(), p.templateOrderNo, p.templateSubNo, p.orderNo, p.subNo);
+    return true;
 }
 
 void FrmMiseDaoRu::cmdExit_Click()

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class FlexGrid;
 class ImportOrderOpener;
@@ -21,6 +22,9 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class ValidateGuard;
+namespace TemplateImport {
+struct RunRow;
+}
 
 // "医嘱模板": the ward's order templates offered for the patient of the
 // order list. The nurse chooses a template, narrows its orders by type and
@@ -130,6 +134,11 @@ private:
     // Whether the ordering doctor and the start time allow an import; else
     // the nurse is told and the focus goes to the box.
     bool doctorAndStartTimeRight();
+    // Asks, before the run, whether ticked rows the store already holds as
+    // imported for the visit are entered again (No by default); those the
+    // nurse does not want again are recorded as imported. False when the
+    // store could not be read (reported).
+    bool askAboutImportedBefore(std::vector<TemplateImport::RunRow>& rows);
     // After a run: every type and class listed again.
     void reloadAll();
     friend class FrmMiseDaoRuOpener;
@@ -143,7 +152,6 @@ private:
     OrderRowsTarget* rows_ = nullptr;
     QPointer<FlexGrid> rowsGrid_;
     QString lastTemplateName_;
-    QDateTime chosenAt_;
     QString doctorOnFocus_;
     ValidateGuard* guard_ = nullptr;
 };

@@ -152,7 +152,6 @@ bool frmMiseUpdate::loadTemplateOrder(const ImportOrderHeader& header)
         isActive = false;
         key_ = key;
         patient_ = header.patient;
-        chosenAt_ = header.chosenAt;
         txtBedNo->setText(patient_.bedNo);
         txtName->setText(patient_.name);
         txtSex->setText(patient_.sex);
@@ -276,13 +275,23 @@ OrderEditorForm::SaveOutcome frmMiseUpdate::storeOrder(const OrderDraft& d, cons
     // The order is the patient's department's, as the order list loaded him.
     const QString patientDept = patient_.deptCode.isEmpty() ? gPatDeptCode : patient_.deptCode;
     const EnterOrderTarget target{Trim(patientDept), Orderno, 0};
-    // Entered as the import run enters it: not when another workstation
-    // imported it for the patient since the template was chosen.
+    // As the import window does before a run: an order the store already
+    // holds as imported for the visit is entered again only when the nurse
+    // says so.
+    const std::vector<TemplateImport::PastImport> past = TemplateImport::importsOf(
+        TemplateImport::pastImports(PatientID, qint16(VisitID), key_.templateNo), key_.orderNo, key_.subNo);
+    if (!past.empty()) {
+        wait.restore();
+        if (MsgBox(TemplateImport::importedBeforeQuestion({{Trim(txtOrder->text()), past}}),
+                   TemplateImport::importedBeforeButtons(), gMsgTitle)
+            != vbYes)
+            return SaveOutcome::Stopped;
+    }
     std::optional<StoredOrderNumbers> numbers;
     try {
         numbers = TemplateImport::enterImportedOrder(*rule, enterOrderArguments(d, checked, target),
-                                                     {key_.templateNo, key_.orderNo, key_.subNo, chosenAt_});
-    } catch (const TemplateImport::ImportedElsewhere& e) {
+                                                     {key_.templateNo, key_.orderNo, key_.subNo, int(past.size())});
+    } catch (const TemplateImport::ImportedMeanwhile& e) {
         wait.restore();
         MsgBox(e.Description, vbInformation, gMsgTitle);
         return SaveOutcome::Stopped;

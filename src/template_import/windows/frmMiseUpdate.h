@@ -15,7 +15,6 @@ struct ImportOrderHeader {
     LoadedPatient patient;
     QString startTimeText;  // the import's start time
     QString enterDoctor;    // the import's ordering doctor
-    QDateTime chosenAt;     // when the window chose the template (the store's clock)
 };
 
 // The template import window as the editor reaches back to it.
@@ -112,5 +111,4 @@ private:
     void buildControls();
     TemplateOrderKey key_;
     LoadedPatient patient_;
-    QDateTime chosenAt_;
 };
