@@ -43,6 +43,17 @@ protected:
         return sum;
     }
 
+    // Every fee of the period (病人费用台帐) by the price list's classes,
+    // with nothing told.
+    void queryAllFeesByPriceClass()
+    {
+        UiRecorder ui;
+        w->cboCountClass->setCurrentIndex(w->cboCountClass->findText(QStringLiteral("按价表类别")));
+        w->OptAllMoney->click();
+        w->cmdQuery_Click();
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    }
+
     std::unique_ptr<frmQryMoneyDep> w;
 };
 
@@ -61,11 +72,7 @@ TEST_F(WorkloadWindow, OpensOnTheLaunchDepartmentAndTheFirstFamily)
 
 TEST_F(WorkloadWindow, QueryShowsTheTableAndItsGrandTotalAddsUp)
 {
-    UiRecorder ui;
-    w->cboCountClass->setCurrentIndex(w->cboCountClass->findText(QStringLiteral("按价表类别")));
-    w->OptAllMoney->click();
-    w->cmdQuery_Click();
-    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    queryAllFeesByPriceClass();
     const FlexGrid& g = *w->grdDetail;
     const WorkloadTable& t = w->table();
     ASSERT_GT(g.Rows(), 4);
@@ -106,11 +113,7 @@ TEST_F(WorkloadWindow, TodaysPeriodIncludesItsFirstAndLastSecond)
                         l.at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
     w = std::make_unique<frmQryMoneyDep>();
     EXPECT_EQ(w->DTPEnd->dateTime(), QDateTime(today, QTime(23, 59, 59)));
-    UiRecorder ui;
-    w->cboCountClass->setCurrentIndex(w->cboCountClass->findText(QStringLiteral("按价表类别")));
-    w->OptAllMoney->click();
-    w->cmdQuery_Click();
-    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    queryAllFeesByPriceClass();
     const FlexGrid& g = *w->grdDetail;
     ASSERT_GT(g.Rows(), 3);
     EXPECT_EQ(g.TextMatrix(g.Rows() - 1, 1), QStringLiteral("总计"));
