@@ -126,7 +126,7 @@ void frmPhamStock::FillGrid()
                 vsPham->setTextMatrix(row, c, fieldText(Adors, kStockFields[c]));
         vsPham->setTextMatrix(row, 2, phamName.isEmpty() ? fieldText(Adors, "pham_name") : phamName);
         vsPham->setTextMatrix(row, kExpireCol,
-                              Format(Adors.Fields(QStringLiteral("Expire_date")).Value(),
+                              storedDateText(Adors.Fields(QStringLiteral("Expire_date")).Value(),
                                      QStringLiteral("yyyy-mm-dd")));
         const QVariant factoryValue = Adors.Fields(QStringLiteral("factory")).Value();
         vsPham->setTextMatrix(row, 23, textOrEmpty(factoryValue));
@@ -178,7 +178,10 @@ void frmPhamStock::choose()
         packUsable = float(number(18));
         usable = float(number(19));
         batchNo = text(20);
-        expireDate = CDate(text(kExpireCol));
+        // A line without an expiry day shows none; the choice then carries
+        // the date zero, as the store keeps "none".
+        const QString expire = text(kExpireCol);
+        expireDate = Trim(expire).isEmpty() ? dateZero() : CDate(expire);
         factoryId = text(22);
         factory = text(23);
         location = text(24);

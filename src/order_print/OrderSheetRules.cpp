@@ -34,20 +34,25 @@ QString field(const Recordset& rows, const char* name)
     return textOrEmpty(rows.Fields(QString::fromLatin1(name)).Value());
 }
 
+// A date the store holds none of (an order not stopped) shows as nothing.
 QString dayMonth(const QDateTime& t)
 {
+    if (isNoDate(t))
+        return QString();
     return t.toString(QStringLiteral("dd")) + QStringLiteral("/") + t.toString(QStringLiteral("MM"));
 }
 
 QString hourMinute(const QDateTime& t)
 {
+    if (isNoDate(t))
+        return QString();
     return t.toString(QStringLiteral("HH:mm"));
 }
 
 QDateTime dateField(const Recordset& rows, const char* name)
 {
     const QVariant v = rows.Fields(QString::fromLatin1(name)).Value();
-    return v.isNull() || !v.isValid() ? dateZero() : CDate(v);
+    return isNoDate(v) ? dateZero() : CDate(v);
 }
 
 // A dose: nothing for none or 0; whole and larger doses as their number,
@@ -90,6 +95,8 @@ namespace {
 struct DayTime
 {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    // The zero date the store keeps for "none": shown as nothing.
+    bool none() const { return isNoDay(year, month, day); }
 };
 
 DayTime dayTimeOfDigits(quint64 d)
@@ -124,7 +131,7 @@ DayTime dayTimeOf(const QVariant& v)
 {
     if (v.metaType() == QMetaType::fromType<DateText::StoredDigits>())
         return dayTimeOfDigits(static_cast<const DateText::StoredDigits*>(v.constData())->digits);
-    const QDateTime dt = v.isNull() || !v.isValid() ? dateZero() : CDate(v);
+    const QDateTime dt = isNoDate(v) ? dateZero() : CDate(v);
     const QDate date = dt.date();
     const QTime time = dt.time();
     return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
@@ -345,8 +352,14 @@ struct GridLines::Made
     // before no longer needs once it is packed: as cheap as finding it in a
     // table, and no table of every day and time to make on a first query.
     std::array<std::array<char16_t, 5>, GridColumns> pairs{};
-    QStringView dayMonth(const DayTime& t, int column) { return pair(t.day, u'/', t.month, column); }
-    QStringView hourMinute(const DayTime& t, int column) { return pair(t.hour, u':', t.minute, column); }
+    QStringView dayMonth(const DayTime& t, int column)
+    {
+        return t.none() ? QStringView() : pair(t.day, u'/', t.month, column);
+    }
+    QStringView hourMinute(const DayTime& t, int column)
+    {
+        return t.none() ? QStringView() : pair(t.hour, u':', t.minute, column);
+    }
     // "ab?cd" of two numbers of two digits and the character between them.
     QStringView pair(int a, char16_t between, int b, int column)
     {
@@ -408,6 +421,8 @@ struct GridLines::Made
     // line before no longer needs once it is packed.
     QStringView stopAt(const DayTime& t)
     {
+        if (t.none())
+            return QStringView();
         const std::array<int, 4> key{t.day, t.month, t.hour, t.minute};
         if (lastStopAt.isNull() || key != lastStopKey) {
             lastStopKey = key;
@@ -1148,7 +1163,7 @@ int fillExportSheet(WorkbookSheet& sheet, Recordset& rows, int type, const Expor
             sheet.setText(r, 4, dose);
             sheet.setText(r, 5, field(rows, "Administration"));
             sheet.setText(r, 6, field(rows, "Doctor"));
-            sheet.setText(r, 7, dayMonth(stop) + Space(2) + hourMinute(stop));
+            sheet.setText(r, 7, isNoDate(stop) ? QString() : dayMonth(stop) + Space(2) + hourMinute(stop));
             sheet.setText(r, 8, field(rows, "stop_doctor"));
         }
     }

@@ -132,7 +132,7 @@ Row rowOf(const Recordset& rs, int number)
     auto text = [&](const char* name) { return fieldTextOrEmpty(rs, QString::fromLatin1(name)); };
     auto when = [&](const char* name) {
         const QVariant v = rs.Fields(QString::fromLatin1(name)).Value();
-        if (v.isNull())
+        if (isNoDate(v))
             return QString();
         const QDateTime at = CDate(v);
         return at.date() == baseDate().date() ? QString() : dateTimeText(at);

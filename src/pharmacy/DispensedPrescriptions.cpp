@@ -9,7 +9,7 @@ namespace {
 
 QString dayOf(const QString& text)
 {
-    return text.isEmpty() ? QString() : Format(text, QStringLiteral("YYYY-MM-DD"));
+    return storedDateText(text, QStringLiteral("YYYY-MM-DD"));
 }
 
 // The prescription a line belongs to: its number, or its date when it has

@@ -393,7 +393,9 @@ void StockLines::make(const Fields& fields, GridLines& lines)
     if (const std::optional<quint64> digits = fields.day(fExpire, expireDate, expire)) {
         const quint64 day = *digits / 1000000;
         const int year = int(day / 10000), month = int(day / 100 % 100), dayOfMonth = int(day % 100);
-        if (year >= 1000) {
+        if (isNoDay(year, month, dayOfMonth)) {
+            lines.add(QString());
+        } else if (year >= 1000) {
             writeDay(year, month, dayOfMonth, lines.cellRoom(10));
             lines.cellWritten(10);
         } else {
@@ -401,9 +403,9 @@ void StockLines::make(const Fields& fields, GridLines& lines)
         }
     } else if (!expire) {
         const QDate day = expireDate.date();
-        lines.add(days_.of(day.toJulianDay(), [&] { return dayText(day); }));
+        lines.add(days_.of(day.toJulianDay(), [&] { return isNoDate(expireDate) ? QString() : dayText(day); }));
     } else {
-        lines.add(Format(*expire, QStringLiteral("yyyy-mm-dd")));
+        lines.add(storedDateText(*expire, QStringLiteral("yyyy-mm-dd")));
     }
     addText(fLocation);
     lines.add(firm.id);

@@ -752,6 +752,40 @@ QDateTime dateZero()
     return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
 }
 
+bool isNoDay(int year, int month, int day)
+{
+    return year == 1899 && month == 12 && day == 30;
+}
+
+bool isNoDate(const QVariant& value)
+{
+    if (isNull(value))
+        return true;
+    QDateTime dt;
+    if (isDateType(value)) {
+        dt = dateTimeOf(value);
+        if (!dt.isValid())
+            return true;
+    } else if (isText(value)) {
+        const QString text = value.toString();
+        if (Trim(text).isEmpty())
+            return true;
+        // A text that is no date is not a missing one: it is shown, or
+        // refused, as it stands.
+        if (auto parsed = parseDateText(text))
+            dt = *parsed;
+    }
+    if (!dt.isValid())
+        return false;
+    const QDate d = dt.date();
+    return isNoDay(d.year(), d.month(), d.day());
+}
+
+QString storedDateText(const QVariant& value, const QString& pattern)
+{
+    return isNoDate(value) ? QString() : Format(value, pattern);
+}
+
 double toOADate(const QDateTime& value)
 {
     if (!value.isValid())

@@ -79,6 +79,15 @@ QString Str(double value);
 
 // 1899-12-30 00:00:00: day 0 of the day-count form of dates.
 QDateTime dateZero();
+// A stored date that holds no date: Null, an empty or blank text, a null
+// date-time, or any time on the zero date's day, which the store and
+// its servers write for "none" (an order not stopped, a drug without an
+// expiry day). Lists, print-outs and exports show such a date as nothing.
+bool isNoDate(const QVariant& value);
+bool isNoDay(int year, int month, int day);
+// Format of a stored date: empty text where it holds no date.
+QString storedDateText(const QVariant& value, const QString& pattern);
+
 // Day count since dateZero with the time as the fraction; before the zero date
 // the whole days are negative and the fraction still counts forward
 // (-1.25 is 1899-12-29 06:00). An invalid QDateTime gives 0.

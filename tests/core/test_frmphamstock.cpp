@@ -125,7 +125,8 @@ TEST_F(PhamStockTest, OrderEntryLayoutShowsSixColumns)
     EXPECT_EQ(grid->TextMatrix(0, 9), QStringLiteral("进货价"));
 }
 
-Recordset stockLines()
+// The first line's expiry day may be given.
+Recordset stockLines(const QVariant& firstExpire = QDateTime(QDate(2026, 2, 28), QTime(0, 0)))
 {
     return Recordset(
         {"pham_name", "pham_spec", "Pham_Unit", "batch_time", "Package_Spec", "Package_Unit", "Package_Amount",
@@ -133,7 +134,7 @@ Recordset stockLines()
          "Pack_Spec2", "Pack_Unit2", "pack_level", "packUsable", "usable", "Batch_no", "Expire_date", "firm_ID",
          "factory", "location", "pr_rate", "Quantity"},
         {{"青霉素", "80万U", "支", "2023-01", "80万U*10支", "盒", 10, 60.5, 7.48, 0.748, 8.6, 0.86, 10, "支", 1,
-          "盒", 2, 60, 600, "B230101", QDateTime(QDate(2026, 2, 28), QTime(0, 0)), "F001", QVariant(), "A-01",
+          "盒", 2, 60, 600, "B230101", firstExpire, "F001", QVariant(), "A-01",
           15, 610},
          {"青霉素钠", "160万U", "支", "2023-02", "160万U*10支", "盒", 40000, 30, 13.2, 1.32, 15.2, 1.52, 10, "支", 1,
           "盒", 2, 30, 300, "B230102", QDateTime(QDate(2027, 3, 28), QTime(0, 0)), "F002", "国药", "B-02", 15,
@@ -192,6 +193,26 @@ TEST_F(PhamStockTest, StockLayoutFillsEveryColumnAndAChoiceReadsThemBack)
         EXPECT_EQ(picker.location, QStringLiteral("B-02"));
         EXPECT_DOUBLE_EQ(picker.prRate, 15);
         EXPECT_FLOAT_EQ(picker.Quantity, 300);
+    }
+}
+
+// A batch without an expiry day (Null, or the date zero the store keeps
+// for none) shows no day, never one of 1899, and can still be chosen: the
+// choice carries the date zero.
+TEST_F(PhamStockTest, ABatchWithoutAnExpiryDayShowsNoneAndCanBeChosen)
+{
+    for (const QVariant& expire : {QVariant(), QVariant(QDateTime(QDate(1899, 12, 30), QTime(0, 0))),
+                                   QVariant(QStringLiteral("1899-12-30 09:00:00"))}) {
+        SCOPED_TRACE(expire.toString().toStdString());
+        frmPhamStock picker;
+        picker.Adors = stockLines(expire);
+        picker.FillGrid();
+        EXPECT_EQ(picker.vsPham->TextMatrix(1, 21), QString());
+        picker.show();
+        pressEnter(picker.vsPham);
+        EXPECT_TRUE(picker.isOk);
+        EXPECT_EQ(picker.expireDate, QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+        EXPECT_TRUE(ui.shown.empty());
     }
 }
 

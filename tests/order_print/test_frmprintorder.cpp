@@ -417,6 +417,49 @@ TEST_F(OrderPrintWindowTest, PrintHandsTheTickedLinesToThePreview)
     EXPECT_EQ(ui.lastText(), QStringLiteral("没有选择要打印的医嘱!"));
 }
 
+// The A4 temporary sheet with 打印转抄栏 and 转抄医嘱打印执行时间 ticked: an
+// order done at a known time shows that time in the transcription column;
+// one the store holds no stop time for (its date zero) shows none, on the
+// grid and on the page.
+TEST_F(OrderPrintWindowTest, TemporarySheetShowsATranscriptionTimeOnlyWhereThereIsOne)
+{
+    const QString patient = Demo::PatientAllOrders;
+    store->execute(QStringLiteral("update ordadm.orders set stop_time = '1899-12-30 00:00:00'"
+                                  " where patient_id = ? and repeat_indicator = 1"),
+                   {patient});
+    store->execute(QStringLiteral("update ordadm.orders set stop_time = '2024-03-05 10:40:00'"
+                                  " where patient_id = ? and repeat_indicator = 1 and order_no ="
+                                  " (select min(order_no) from ordadm.orders where patient_id = ? and repeat_indicator = 1)"),
+                   {patient, patient});
+    auto w = windowOfBed(QStringLiteral("01"));
+    w->optA4->click();
+    w->chkZSSJ->click();
+    w->chkZCZXSJ->click();
+    ASSERT_EQ(gSysParam.PrintCopyColumn, 1);
+    ASSERT_EQ(gSysParam.CopyExecTime, 1);
+    w->Option1[1]->click();
+    w->cmdQuery_Click();
+    ASSERT_GE(lines(*w), 2);
+    int known = 0;
+    for (int r = 1; r <= lines(*w); ++r) {
+        const QString at = w->grdOrderList->TextMatrix(r, OrderSheet::ColStopAt);
+        EXPECT_TRUE(at.isEmpty() || at == QStringLiteral("05/03 10:40")) << r << " " << at.toStdString();
+        known += at.isEmpty() ? 0 : 1;
+    }
+    EXPECT_GE(known, 1);
+
+    QStringList page;
+    ShownModally<FrmPrintPre> preview([&](FrmPrintPre* p) {
+        for (int n = 1; n <= p->vsPrint().PageCount(); ++n)
+            page += p->vsPrint().page(n).texts();
+    });
+    w->cmdPrint_Click();
+    ASSERT_TRUE(preview.shown) << ui.lastText().toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("05/03 10:40")));
+    for (const QString& text : page)
+        EXPECT_FALSE(text.contains(QStringLiteral("30/12 00:00"))) << text.toStdString();
+}
+
 // The legal record: a confirmed print-out records the lines that went onto
 // the paper, and the next continuation starts after them.
 TEST_F(OrderPrintWindowTest, ConfirmedPrintOutMovesTheNextContinuationOn)

@@ -68,7 +68,8 @@ TEST(OrderGridLine, FillsTheColumnsTheHandOffReads)
     EXPECT_EQ(first[ColStopDate], QString());
     EXPECT_EQ(first[ColOrderNo], QStringLiteral("7"));
     EXPECT_EQ(first[ColSubNo], QStringLiteral("1"));
-    EXPECT_EQ(first[ColStopAt], QStringLiteral("30/12 00:00"));
+    // An order not stopped has no stop time: the store's date zero shows as nothing.
+    EXPECT_EQ(first[ColStopAt], QString());
 
     // A later line of the same order carries no date, time, route or frequency.
     const QStringList second = lineOf(orderRow({{"order_sub_no", 2}}), QVariant(7));
@@ -113,6 +114,17 @@ TEST(OrderGridLine, TextDoseAndStopColumnsFollowTheOrder)
         {"stopped: stop time", {{"order_status", 3}, {"stop_time", at("2024-03-06 07:30")}}, ColStopTime,
          QStringLiteral("07:30")},
         {"stopped: stop nurse", {{"order_status", 3}}, ColStopNurse, QStringLiteral("刘娟")},
+        // Column 17 carries the stop time of every line; none where the
+        // store holds none (Null or its date zero, at any time of day).
+        {"stop time as text", {{"stop_time", at("2024-03-06 07:30")}}, ColStopAt, QStringLiteral("06/03 07:30")},
+        {"stop time zero", {{"stop_time", at("1899-12-30 00:00")}}, ColStopAt, QString()},
+        {"stop time zero with a time", {{"stop_time", at("1899-12-30 10:15")}}, ColStopAt, QString()},
+        {"stop time null", {{"stop_time", QVariant()}}, ColStopAt, QString()},
+        {"stop time blank text", {{"stop_time", QStringLiteral(" ")}}, ColStopAt, QString()},
+        {"stopped without a stop time", {{"order_status", 3}, {"stop_time", QVariant()}}, ColStopDate, QString()},
+        {"stopped without a stop time: no hour", {{"order_status", 3}, {"stop_time", QVariant()}}, ColStopTime,
+         QString()},
+        {"start time null", {{"start_time", QVariant()}}, ColDate, QString()},
         {"running: no stop doctor", {}, ColStopDoctor, QString()},
         // Sub numbers and statuses as the store hands them over, the
         // common ones and those past them.
@@ -278,6 +290,10 @@ TEST(OrderSheetHandOff, EntriesFollowTheSheetAndTheSwitches)
     SysParam all;
     all.LongExecTime = all.TempExecTime = all.CopyExecTime = 1;
     all.NoDoctorSign = all.NoNurseSign = all.NoCopyNurse = 1;
+    SysParam copyTime, copyColumn, execTime;
+    copyTime.CopyExecTime = 1;
+    copyColumn.PrintCopyColumn = 1;
+    execTime.TempExecTime = 1;
     struct Case {
         const char* name;
         Sheet sheet;
@@ -292,6 +308,15 @@ TEST(OrderSheetHandOff, EntriesFollowTheSheetAndTheSwitches)
          {"c13", "2", "c1", "c2", "医嘱", "c4 c5", "", "", "", "", "", "", ""}},
         {"temporary with times, no signatures", Sheet::Temporary, all,
          {"c13", "1", "c1", "c2", "医嘱", "c4 c5", "", "c17", "", "c9 c10", "", "", ""}, {}},
+        // Entry 7 (the transcription time, column 17) answers to
+        // 转抄医嘱打印执行时间 alone: neither 打印转抄栏, which only gives the
+        // A4 sheet room for it, nor 临时医嘱打印执行时间 puts it there.
+        {"temporary, transcription time alone", Sheet::Temporary, copyTime,
+         {"c13", "1", "c1", "c2", "医嘱", "c4 c5", "c7", "c17", "c8", "", "c8", "", ""}, {}},
+        {"temporary, transcription column alone", Sheet::Temporary, copyColumn,
+         {"c13", "1", "c1", "c2", "医嘱", "c4 c5", "c7", "", "c8", "", "c8", "", ""}, {}},
+        {"temporary, execution time alone", Sheet::Temporary, execTime,
+         {"c13", "1", "c1", "c2", "医嘱", "c4 c5", "c7", "", "c8", "c9 c10", "c8", "", ""}, {}},
         {"surgery ignores sub-orders", Sheet::Surgery, none,
          {"c13", "1", "c1", "c2", "医嘱", "c4 c5", "c7", "", "c8", "", "", "", ""},
          {"c13", "2", "c1", "c2", "医嘱", "c4 c5", "c7", "", "c8", "", "", "", ""}},
@@ -306,6 +331,52 @@ TEST(OrderSheetHandOff, EntriesFollowTheSheetAndTheSwitches)
         }
     }
     EXPECT_EQ(handOff({gridOf(false, "1")}, Sheet::LongTerm, none).firstTicked, 0);
+}
+
+// The export's order rows: the stop columns of the long-term sheet, the
+// stop time of the temporary sheet, each with a stop time, without one (the
+// store's date zero, Null) and stopped at a known time.
+TEST(OrderSheetExport, StopColumnsOfBothSheets)
+{
+    const QStringList fields{"order_sub_no", "start_time", "order_text", "freq_detail", "Administration", "Frequency",
+                             "Dosage", "dosage_unit", "Doctor", "nurse", "stop_time", "stop_doctor", "stop_nurse"};
+    auto row = [](QVariant stop, QVariant stopDoctor, QVariant stopNurse) {
+        return std::vector<QVariant>{1, at("2024-03-05 08:05"), QStringLiteral("头孢曲松钠 1g"), QString(),
+                                     QStringLiteral("静滴"), QStringLiteral("bid"), 2, QStringLiteral("g"),
+                                     QStringLiteral("张建国"), QStringLiteral("周敏"), stop, stopDoctor, stopNurse};
+    };
+    struct Case
+    {
+        const char* name;
+        int type;
+        std::vector<QVariant> row;
+        std::map<int, QString> cells;  // column of worksheet row 7: text
+    };
+    const QVariant none;
+    const std::vector<Case> cases{
+        {"long-term stopped", 0, row(at("2024-03-06 07:30"), QStringLiteral("李明"), QStringLiteral("刘娟")),
+         {{8, "06/03"}, {9, "07:30"}, {10, "李明"}, {11, "刘娟"}}},
+        {"long-term running", 0, row(at("1899-12-30 00:00"), none, none), {{8, ""}, {9, ""}, {10, ""}, {11, ""}}},
+        {"long-term stop nurse alone", 0, row(at("2024-03-06 07:30"), QStringLiteral("李明"), QStringLiteral("王芳")),
+         {{10, "李明"}, {11, "王芳"}}},
+        {"long-term null start", 0, [&] { auto r = row(none, none, none); r[1] = none; return r; }(),
+         {{1, ""}, {2, ""}}},
+        {"temporary done", 1, row(at("2024-03-05 10:40"), QStringLiteral("李明"), none),
+         {{1, "05/03"}, {2, "08:05"}, {7, "05/03  10:40"}, {8, "李明"}}},
+        {"temporary without a stop time", 1, row(at("1899-12-30 00:00"), none, none), {{7, ""}, {8, ""}}},
+        {"temporary with a null stop time", 1, row(none, none, none), {{7, ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recordset rs(fields, {c.row});
+        WorkbookSheet sheet;
+        ASSERT_EQ(fillExportSheet(sheet, rs, c.type, ExportPatient{}, QString()), 1);
+        for (const auto& [col, text] : c.cells) {
+            const auto cell = sheet.cells().find({7, col});
+            const QString written = cell == sheet.cells().end() ? QString() : std::get<QString>(cell->second);
+            EXPECT_EQ(written, text) << col;
+        }
+    }
 }
 
 TEST(OrderSheetCalls, TextsOfTheProcedures)
@@ -448,7 +519,11 @@ TEST(OrderGridLine, DatesAsStoredDigitsShowAsTheirDateTimes)
                 const QStringList asWhole = lineOf(orderRow({{"order_status", status}, {"start_time", whole(start)},
                                                              {"stop_time", whole(stop)}}));
                 EXPECT_EQ(asDigits, asWhole);
-                EXPECT_EQ(asDigits[ColDate], QString::fromLatin1(start + 8, 2) + u'/' + QString::fromLatin1(start + 5, 2));
+                // The date zero is no date: it shows as nothing.
+                const bool none = QLatin1String(start).startsWith(QLatin1String("1899-12-30"));
+                EXPECT_EQ(asDigits[ColDate], none ? QString()
+                                                  : QString::fromLatin1(start + 8, 2) + u'/' +
+                                                        QString::fromLatin1(start + 5, 2));
             }
         }
     }

@@ -110,6 +110,24 @@ TEST(DispensedPrescriptionRules, WesternBodyTrimsFormatsMoneyAndDropsTheTime)
     EXPECT_EQ(body[1], QStringList({"", "合计", "", "", "", "2", "1,234.50", "", ""}));
 }
 
+// A prescription's date prints as its day; one the store holds none of
+// (empty, or the date zero as a list shows it) prints as nothing.
+TEST(DispensedPrescriptionRules, DatesPrintAsTheirDayOrNothing)
+{
+    const struct
+    {
+        const char* stored;
+        const char* printed;
+    } cases[] = {{"2024-03-05 10:00:00", "2024-03-05"}, {"2024-03-05", "2024-03-05"}, {"", ""},
+                 {"00:00:00", ""}, {"1899-12-30", ""}, {"1899-12-30 08:00:00", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const QStringList drug = line("1", c.stored, "阿莫西林胶囊");
+        EXPECT_EQ(westernBody({drug}).at(0).at(0), c.printed);
+        EXPECT_EQ(chineseBodies({drug}).at(0).at(0).at(5), QStringLiteral("日期:") + c.printed);
+    }
+}
+
 TEST(DispensedPrescriptionRules, PageHeadKeepsItsLabelsWithoutAPatient)
 {
     EXPECT_EQ(pageHead("", "", ""), "住院号：     姓名：       科室：");

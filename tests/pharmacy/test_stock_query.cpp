@@ -244,7 +244,8 @@ TEST_F(StockQueryTest, QueryShowsTheLinesOfTheServersSetAndAFailedLineLeavesTheG
 // where their texts change, and not where only their bytes do (Null
 // beside an empty text, two malformed sequences read alike, a text beside
 // itself after a byte-order mark). Expiry days
-// show as the set's date-times do, stored with a time or without, or Null.
+// show as the set's date-times do, stored with a time or without; none
+// shows where the stock holds none (Null, the date zero).
 TEST_F(StockQueryTest, StoredTextsShowAsTheSetReadsThemAndRepeatsByTheirText)
 {
     struct Line
@@ -259,9 +260,9 @@ TEST_F(StockQueryTest, StoredTextsShowAsTheSetReadsThemAndRepeatsByTheirText)
         const char* expireShown;
     };
     const Line lines[] = {
-        {"T0", nullptr, "'ab'", "'x'", "null", "", "ab", "1899-12-30"},
-        {"T0", nullptr, "char(65279) + 'ab'", "'y'", "null", "", "", "1899-12-30"},
-        {"T1", nullptr, "'10'", "'ABCDEFGHIJKLMNOPQRST-0123456789'", "null", "", "10", "1899-12-30"},
+        {"T0", nullptr, "'ab'", "'x'", "null", "", "ab", ""},
+        {"T0", nullptr, "char(65279) + 'ab'", "'y'", "'1899-12-30 00:00:00'", "", "", ""},
+        {"T1", nullptr, "'10'", "'ABCDEFGHIJKLMNOPQRST-0123456789'", "'1899-12-30 08:30:00'", "", "10", ""},
         {"T1", nullptr, "'10'", "'床位费（单人间）'", "'2027-05-01'", "", "", "2027-05-01"},
         {"T2", "''", "''", "'𝄞乐谱😀'", "'2027-05-01 08:30:00'", "", "", "2027-05-01"},
         {"T3", "'头孢𠀀'", "cast(X'C0AF' as text)", "cast(X'EDA080' as text)", "'2027-05-01 23:59:59'", "头孢𠀀",
@@ -307,6 +308,43 @@ TEST_F(StockQueryTest, StoredTextsShowAsTheSetReadsThemAndRepeatsByTheirText)
     EXPECT_EQ(queried[10][22], QString::fromUtf8("\xEF\xBB\xBF" "ab"));
 
     expectSetShows("1199", queried);
+}
+
+// Each price column shows its own price by the package, the purchase, trade
+// and retail prices told apart; the expiry day shows, or nothing where the
+// stock holds none (Null, the date zero at any time of day), never a day of
+// 1899 that would make the drug look long expired. The query's lines and
+// the server's set show alike.
+TEST_F(StockQueryTest, PriceColumnsAndTheExpiryDayOfALine)
+{
+    struct Case
+    {
+        const char* expire;  // an SQL expression
+        const char* shown;
+    };
+    const Case cases[] = {{"'2027-05-01 00:00:00'", "2027-05-01"},
+                          {"'2027-05-01 08:30:00'", "2027-05-01"},
+                          {"null", ""},
+                          {"'1899-12-30 00:00:00'", ""},
+                          {"'1899-12-30 12:00:00'", ""}};
+    setBoxTag(w.TxtPhamDept, "1199");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expire);
+        store->execute("delete from phamstorenew.pham_stock_table where storage = '1199'");
+        store->execute(QStringLiteral("insert into phamstorenew.pham_stock_table (storage, pham_code, pham_spec,"
+                                      " package_spec, firm_id, batch_no, quantity, package_amount, purchase_price,"
+                                      " trade_price, retail_price, expire_date)"
+                                      " values ('1199', 'N0', '1g', '1g*10', 'F001', 'B1', 250, 10, 0.4, 0.45, 0.5, %1)")
+                           .arg(QString::fromLatin1(c.expire)));
+        w.cmdQuery_Click();
+        ASSERT_TRUE(ui->shown.empty()) << ui->texts().join('|').toStdString();
+        ASSERT_EQ(w.vsDetail->Rows(), 2);
+        EXPECT_EQ(w.vsDetail->displayText(1, 15), "4.00");
+        EXPECT_EQ(w.vsDetail->TextMatrix(1, 16), "4.5");  // a hidden column, unformatted
+        EXPECT_EQ(w.vsDetail->displayText(1, 17), "5.00");
+        EXPECT_EQ(w.vsDetail->TextMatrix(1, 21), QString::fromLatin1(c.shown));
+        expectSetShows("1199", shownLines());
+    }
 }
 
 // The numbers of the lines show as the server's set reads them, whatever

@@ -472,6 +472,38 @@ TEST(Dates, TextOfDigitsIsCStrOfTheDateTime)
     EXPECT_EQ(dateTextDigits(9991231120000, text), -1);
 }
 
+// A stored date shows as nothing where the store holds none: Null, an empty
+// or blank text, or the date zero at any time of its day; any other day,
+// the day after the zero date included, shows by the pattern.
+TEST(Dates, StoredDatesWithoutADayShowAsNothing)
+{
+    const struct
+    {
+        QVariant value;
+        const char* shown;  // by "yyyy-mm-dd hh:nn"
+    } cases[] = {
+        {QVariant(), ""},
+        {QString(), ""},
+        {QStringLiteral("  "), ""},
+        {at(1899, 12, 30), ""},
+        {at(1899, 12, 30, 10, 15), ""},
+        {QStringLiteral("1899-12-30 00:00:00"), ""},
+        {QStringLiteral("00:00:00"), ""},
+        {QDateTime(), ""},
+        {at(1899, 12, 31), "1899-12-31 00:00"},
+        {at(1753, 1, 1), "1753-01-01 00:00"},
+        {at(2024, 3, 5, 8, 5), "2024-03-05 08:05"},
+        {QStringLiteral("2024-03-05 08:05:09"), "2024-03-05 08:05"},
+        {QDate(2024, 3, 5), "2024-03-05 00:00"},
+        {QStringLiteral("明天"), "明天"},  // no date, but not a missing one
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        EXPECT_EQ(storedDateText(c.value, QStringLiteral("yyyy-mm-dd hh:nn")), QString::fromUtf8(c.shown));
+        EXPECT_EQ(isNoDate(c.value), *c.shown == 0);
+    }
+}
+
 TEST(Dates, DayCountArithmetic)
 {
     EXPECT_EQ(dateZero(), at(1899, 12, 30));

@@ -43,6 +43,17 @@ protected:
         return sum;
     }
 
+    // Every fee of the period (病人费用台帐) by the price list's classes,
+    // with nothing told.
+    void queryAllFeesByPriceClass()
+    {
+        UiRecorder ui;
+        w->cboCountClass->setCurrentIndex(w->cboCountClass->findText(QStringLiteral("按价表类别")));
+        w->OptAllMoney->click();
+        w->cmdQuery_Click();
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    }
+
     std::unique_ptr<frmQryMoneyDep> w;
 };
 
@@ -61,11 +72,7 @@ TEST_F(WorkloadWindow, OpensOnTheLaunchDepartmentAndTheFirstFamily)
 
 TEST_F(WorkloadWindow, QueryShowsTheTableAndItsGrandTotalAddsUp)
 {
-    UiRecorder ui;
-    w->cboCountClass->setCurrentIndex(w->cboCountClass->findText(QStringLiteral("按价表类别")));
-    w->OptAllMoney->click();
-    w->cmdQuery_Click();
-    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    queryAllFeesByPriceClass();
     const FlexGrid& g = *w->grdDetail;
     const WorkloadTable& t = w->table();
     ASSERT_GT(g.Rows(), 4);
@@ -77,6 +84,40 @@ TEST_F(WorkloadWindow, QueryShowsTheTableAndItsGrandTotalAddsUp)
     EXPECT_EQ(g.TextMatrix(g.Rows() - 1, 1), QStringLiteral("总计"));
     EXPECT_EQ(cellAmount(g.TextMatrix(g.Rows() - 1, t.subtotalCol())), storedCharges(QStringLiteral("0301")));
     EXPECT_TRUE(g.displayText(g.Rows() - 1, 3).contains(QLatin1Char('.')));
+}
+
+// The window opens on today, its period ending on the day's last second:
+// a line billed at 23:59:59 counts, as does one at 00:00:00; the days either
+// side do not.
+TEST_F(WorkloadWindow, TodaysPeriodIncludesItsFirstAndLastSecond)
+{
+    const QDate today = QDate::currentDate();
+    store->execute(QStringLiteral("delete from inpbill.dbo.inp_bill_detail where billing_time >= ? and billing_time < ?"),
+                   {QDateTime(today.addDays(-1), QTime(0, 0)), QDateTime(today.addDays(2), QTime(0, 0))});
+    const struct
+    {
+        QDateTime at;
+        const char* charges;
+    } lines[] = {{QDateTime(today, QTime(0, 0, 0)), "1"},
+                 {QDateTime(today, QTime(23, 59, 59)), "20"},
+                 {QDateTime(today.addDays(-1), QTime(23, 59, 59)), "300"},
+                 {QDateTime(today.addDays(1), QTime(0, 0, 0)), "4000"}};
+    int item = 100;
+    for (const auto& l : lines)
+        store->execute(QStringLiteral("insert into inpbill.dbo.inp_bill_detail (item_no, item_class, item_name, amount,"
+                                      " costs, charges, billing_time, inp_class, performed_by, patient_id, visit_id,"
+                                      " ordered_by, operator_no, rcpt_no, item_red_no, order_no, order_sub_no)"
+                                      " values (?, 'A', '青霉素', 1, ?, ?, ?, '01', '1101', 'P0001', 1, '0301', 'N001',"
+                                      " '', 0, 0, 0)"),
+                       {++item, QString::fromLatin1(l.charges), QString::fromLatin1(l.charges),
+                        l.at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+    w = std::make_unique<frmQryMoneyDep>();
+    EXPECT_EQ(w->DTPEnd->dateTime(), QDateTime(today, QTime(23, 59, 59)));
+    queryAllFeesByPriceClass();
+    const FlexGrid& g = *w->grdDetail;
+    ASSERT_GT(g.Rows(), 3);
+    EXPECT_EQ(g.TextMatrix(g.Rows() - 1, 1), QStringLiteral("总计"));
+    EXPECT_EQ(cellAmount(g.TextMatrix(g.Rows() - 1, w->table().subtotalCol())), Currency::fromInteger(21));
 }
 
 TEST_F(WorkloadWindow, WithoutDepartmentTheWholeHospitalIsAskedForOnce)

@@ -227,7 +227,7 @@ void frmPrescPrint::cmdQuary_Click()
             for (int c = 0; c < DP::Cols; ++c) {
                 const QVariant value = rs.Fields(QString::fromLatin1(kFields[c])).Value();
                 // A line without a value shows an empty cell; the list goes on.
-                if (value.isNull())
+                if (value.isNull() || (c == DP::PrescDate && isNoDate(value)))
                     continue;
                 vsDetail->setTextMatrix(row, c, c == DP::Charges ? Format(value, QStringLiteral("##0.00")) : CStr(value));
             }
