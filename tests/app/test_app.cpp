@@ -861,11 +861,11 @@ TEST_F(NuvarelProcess, EachTitleStoresAChangeTypedOnAFreshWorkstation)
                            "AND PhamName = '头孢曲松钠' AND DeptCode = '0302'")},
         {"病人医嘱打印: the sheets set to leave out the nurse's name", {QStringLiteral("0301,病人医嘱打印,01,")},
          QStringLiteral("click:chkNotPrintNurse"), inSettings("医嘱打印设置", "不打印护士签名", "1")},
-        // The main menu on a fresh workstation: the ward set in 系统设置
-        // first (its windows look beds and templates up in it), then a
+        // The main menu on a fresh workstation, whose first start set the
+        // demo's ward (its windows look beds and templates up in it): a
         // template order; and the order-sheet start window's paper.
-        {"main menu: 系统设置's ward, then 医嘱模板's drug order", {},
-         QStringLiteral("mnuSysSet,key:Alt+W,key:Down,key:Alt+O,numMiseList,") + templateDrugOrder,
+        {"main menu: 医嘱模板's drug order in the demo's ward", {},
+         QStringLiteral("numMiseList,") + templateDrugOrder,
          inStore("ordadm", templateOrderStored)},
         {"main menu: 病人医嘱打印 set to A4", {}, QStringLiteral("mnuOrderPrint,click:Option4,click:cmdSave"),
          inSettings("医嘱打印设置", "打印方式", "1")},
