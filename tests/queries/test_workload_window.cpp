@@ -8,6 +8,7 @@
 #include "platform/Workbook.h"
 #include "printing/FrmPrintPre.h"
 #include "servers/SQLExcute.h"
+#include "support/GridShown.h"
 #include "support/ShownModally.h"
 #include "support/WorkbookOnDisk.h"
 
@@ -234,3 +235,17 @@ TEST_F(WorkloadWindow, ExportWritesEveryCellButTheCodeColumn)
 }
 
 }  // namespace
+
+// Long class titles (and their 应收/实收 sub-titles) are never cut at the
+// window's size, whichever amounts are asked for.
+TEST_F(WorkloadWindow, ColumnTitlesFitTheirColumns)
+{
+    UiRecorder ui;
+    w->cboCountClass->setCurrentIndex(w->cboCountClass->findText(QStringLiteral("按价表类别")));
+    for (QRadioButton* amounts : {w->OptAllMoney, w->OptSelfMoney}) {
+        amounts->click();
+        w->cmdQuery_Click();
+        const bool both = w->table().kinds() == FeeKinds::Both;
+        EXPECT_TRUE(cellsFitTheirColumns(*w->grdDetail, both ? 1 : 0));
+    }
+}
