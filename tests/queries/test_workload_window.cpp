@@ -3,6 +3,7 @@
 #include "QtPrinting.h"
 #include "QueriesSupport.h"
 #include "platform/FlexGrid.h"
+#include "platform/Fonts.h"
 #include "platform/PrintSurface.h"
 #include "platform/UiServices.h"
 #include "platform/Workbook.h"
@@ -12,6 +13,7 @@
 #include "support/ShownModally.h"
 #include "support/WorkbookOnDisk.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -241,6 +243,11 @@ TEST_F(WorkloadWindow, ExportWritesEveryCellButTheCodeColumn)
 TEST_F(WorkloadWindow, ColumnTitlesFitTheirColumns)
 {
     UiRecorder ui;
+    // In the faces the program draws with.
+    const QFont before = QApplication::font();
+    installFontSubstitutions();
+    installInterfaceFont();
+    w = std::make_unique<frmQryMoneyDep>();
     w->cboCountClass->setCurrentIndex(w->cboCountClass->findText(QStringLiteral("按价表类别")));
     for (QRadioButton* amounts : {w->OptAllMoney, w->OptSelfMoney}) {
         amounts->click();
@@ -248,4 +255,6 @@ TEST_F(WorkloadWindow, ColumnTitlesFitTheirColumns)
         const bool both = w->table().kinds() == FeeKinds::Both;
         EXPECT_TRUE(cellsFitTheirColumns(*w->grdDetail, both ? 1 : 0));
     }
+    w.reset();
+    QApplication::setFont(before);
 }

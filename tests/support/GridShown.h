@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QStringList>
+#include <QStyle>
 #include <QHeaderView>
 #include <QTableView>
 #include <QVariant>
@@ -64,7 +65,8 @@ inline QStringList shownGridRows(FlexGrid& g)
 }
 
 // Every shown column of the grid is at least as wide, on screen, as the text
-// of its cell in `row` (a heading row) with the font it is drawn in.
+// of its cell in `row` (a heading row) with the font it is drawn in, and the
+// margins the view keeps on either side of a cell's text.
 inline ::testing::AssertionResult cellsFitTheirColumns(FlexGrid& g, int row)
 {
     const QAbstractItemModel& model = *g.model();
@@ -75,7 +77,9 @@ inline ::testing::AssertionResult cellsFitTheirColumns(FlexGrid& g, int row)
         const QModelIndex cell = model.index(row, c);
         const QVariant font = model.data(cell, Qt::FontRole);
         const QString text = model.data(cell, Qt::DisplayRole).toString();
-        const int needed = QFontMetrics(font.isValid() ? font.value<QFont>() : g.font()).horizontalAdvance(text);
+        const int margins = 2 * (g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1);
+        const int needed =
+            QFontMetrics(font.isValid() ? font.value<QFont>() : g.font()).horizontalAdvance(text) + margins;
         if (view.horizontalHeader()->sectionSize(c) < needed)
             return ::testing::AssertionFailure() << "column " << c << " \"" << text.toStdString() << "\" needs "
                                                  << needed << " px, has " << view.horizontalHeader()->sectionSize(c);
