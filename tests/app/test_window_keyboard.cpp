@@ -197,24 +197,33 @@ struct FirstBox
 {
     const char* name;
     std::function<QWidget*()> open;
-    const char* box;
+    std::function<QLineEdit*(QWidget*)> box;
 };
+
+template <class T, QLineEdit* T::*box>
+FirstBox firstBox(const char* name)
+{
+    return {name, [] { return new T; }, [](QWidget* w) { return static_cast<T*>(w)->*box; }};
+}
 
 TEST_F(WindowKeyboardTest, TypingRightAfterOpeningLandsInTheFirstBox)
 {
     const FirstBox cases[] = {
-        {"frmbrfbcxNew", [] { return new frmbrfbcxNew; }, "mskBedNo"},
-        {"frmbrfbcx", [] { return new frmbrfbcx; }, "mskBedNo"},
-        {"frmPrescPrint", [] { return new frmPrescPrint; }, "mskBedNo"},
-        {"frmOrderCosts", [] { return new frmOrderCosts; }, "mskBedNo"},
+        {"frmbrfbcxNew", [] { return new frmbrfbcxNew; },
+         [](QWidget* w) { return static_cast<frmbrfbcx*>(w)->mskBedNo; }},
+        firstBox<frmbrfbcx, &frmbrfbcx::mskBedNo>("frmbrfbcx"),
+        firstBox<frmPrescPrint, &frmPrescPrint::mskBedNo>("frmPrescPrint"),
+        firstBox<frmOrderCosts, &frmOrderCosts::mskBedNo>("frmOrderCosts"),
+        firstBox<frmPhamKJ, &frmPhamKJ::mskBedNo>("frmPhamKJ"),
+        firstBox<FrmOrderPrint, &FrmOrderPrint::mskBedNo>("FrmOrderPrint"),
+        firstBox<frmSetClinicPresc, &frmSetClinicPresc::txtBedNo>("frmSetClinicPresc"),
     };
     for (const FirstBox& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<QWidget> window(c.open());
         showActive(window.get());
         typeToFocus(QStringLiteral("12"));
-        auto* box = window->findChild<QLineEdit*>(QString::fromLatin1(c.box));
-        ASSERT_NE(box, nullptr);
+        QLineEdit* box = c.box(window.get());
         EXPECT_EQ(QApplication::focusWidget(), box);
         EXPECT_EQ(box->text().trimmed(), QStringLiteral("12"));
     }

@@ -124,6 +124,8 @@ FrmOrderPrint::FrmOrderPrint(QWidget* parent) : QWidget(parent)
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
 
     Form_Load();
+    // The nurse starts with the bed number.
+    mskBedNo->setFocus(Qt::OtherFocusReason);
 }
 
 FrmOrderPrint::~FrmOrderPrint() = default;
