@@ -2,6 +2,7 @@
 
 #include "platform/FlexGridOps.h"
 
+#include <initializer_list>
 #include <span>
 
 class FlexGrid;
@@ -23,3 +24,8 @@ struct GridColumn
 // entry: what the entry leaves out goes back to the grid's default. The
 // grid needs its heading row.
 void setGridColumns(FlexGrid& grid, std::span<const GridColumn> columns);
+
+// Columns whose shown text the given rows' cells do not fit are widened on
+// screen until it fits, so no heading (or cell) is cut at the window's size;
+// wider columns keep their width. Hidden columns are left alone.
+void widenColumnsToFit(FlexGrid& grid, std::initializer_list<int> rows);

@@ -1,9 +1,9 @@
 #include "printing/frmPrintPage.h"
 
+#include "platform/DialogParts.h"
 #include "platform/Twips.h"
 #include "platform/UiValidate.h"
 #include "platform/VbValue.h"
-#include "platform/DialogParts.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,14 +34,16 @@ frmPrintPage::frmPrintPage(QWidget* parent) : QDialog(parent)
     txtStartPage = new QLineEdit(this);
     OptAll = new QRadioButton(QStringLiteral("全部"), this);
     lblAllPage = new QLabel(this);
-    Label1 = new QLabel(QStringLiteral("从:"), this);
-    Label2 = new QLabel(QStringLiteral("至"), this);
+    Label1 = buddyLabel(QStringLiteral("从(&F):"), txtStartPage, this);
+    Label2 = buddyLabel(QStringLiteral("至(&T)"), txtEndPage, this);
 
+    // The labels start further left than the boxes' own measures would put
+    // them, so that their Alt letters fit before the boxes.
     place(OptAll, 150, 30, 795, 195);
     place(lblAllPage, 1260, 30, 900, 195);
-    place(Label1, 420, 390, 300, 195);
-    place(txtStartPage, 900, 345, 570, 330);
-    place(Label2, 1545, 390, 195, 195);
+    place(Label1, 150, 390, 720, 195);
+    place(txtStartPage, 870, 345, 540, 330);
+    place(Label2, 1440, 390, 465, 195);
     place(txtEndPage, 1920, 345, 570, 330);
     place(cmdOK, 555, 765, 945, 330);
     place(cmdCancel, 1770, 765, 945, 330);

@@ -704,7 +704,8 @@ TEST_F(NuvarelProcess, DrugStockTitleOpensTheStockQuery)
     EXPECT_TRUE(shown.contains(QStringLiteral("window: 库存查询"))) << errors.toStdString();
     EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^vsDetail row 0: .*药品名称.*包装规格.*库存数量"))).size(), 1)
         << errors.toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("TxtPhamDept="))) << errors.toStdString();
+    // The demo workstation's 西药房 is the pharmacy it opens on.
+    EXPECT_TRUE(shown.contains(QStringLiteral("TxtPhamDept=西药房"))) << errors.toStdString();
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
 }
 

@@ -28,6 +28,8 @@
 #include "support/ShownModally.h"
 #include "support/Utf8.h"
 
+#include <QBrush>
+#include <QFontMetrics>
 #include <QApplication>
 #include <QTest>
 #include <QComboBox>
@@ -589,6 +591,23 @@ TEST_F(OrdersListTest, ALoadListsThePatientsOrdersUnderTheFiltersShown)
             EXPECT_FALSE(grid()->TextMatrix(r, ColText).isEmpty()) << r;
     }
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+// Every status dot shows against its column (a new order's is white), and
+// the route column holds its longest route whole.
+TEST_F(OrdersListTest, StatusDotsStandOutAndRoutesAreWhole)
+{
+    loadBed(QStringLiteral("01"));
+    list->optTypeAll->click();
+    const QFontMetrics metrics(grid()->font());
+    EXPECT_GE(grid()->columnWidth(ColRoute), metrics.horizontalAdvance(u8("静脉滴注")));
+    const QAbstractItemModel& model = *grid()->model();
+    const QVariant face = model.data(model.index(1, ColMarker), Qt::BackgroundRole);
+    const QColor back = face.typeId() == QMetaType::QBrush ? face.value<QBrush>().color() : face.value<QColor>();
+    for (OleColor dot : {gSysParam.NewOrderColor, gSysParam.LongOrderColor, gSysParam.TempExecColor,
+                         gSysParam.TempStopColor, gSysParam.CancelledColor})
+        EXPECT_GE(std::abs(toQColor(dot).lightness() - back.lightness()), 30)
+            << toQColor(dot).name().toStdString() << " on " << back.name().toStdString();
 }
 
 TEST_F(OrdersListTest, RowsCarryTheirMarkersAndColours)

@@ -6,6 +6,7 @@
 #include "platform/VbValue.h"
 
 #include "PharmacyTest.h"
+#include "support/GridShown.h"
 #include "support/WorkbookOnDisk.h"
 
 #include <QComboBox>
@@ -354,3 +355,13 @@ TEST_F(CriticalValuesTest, ExportWritesEveryCellWithIdsAndDatesAsText)
 }
 
 } // namespace
+
+// Neither layout's headings are cut at the window's size.
+TEST_F(CriticalValuesTest, HeadingsFitTheirColumns)
+{
+    for (bool lab : {false, true}) {
+        (lab ? w->OptJY : w->OptJC)->setChecked(true);
+        w->SetGridLayout();
+        EXPECT_TRUE(cellsFitTheirColumns(*w->VsfCharge, 0)) << (lab ? "laboratory" : "examinations");
+    }
+}

@@ -1,3 +1,4 @@
+#include "db/DemoHospital.h"
 #include "pharmacy/StockLines.h"
 #include "pharmacy/windows/frmQueryStock.h"
 #include "platform/DialogParts.h"
@@ -13,6 +14,7 @@
 #include "support/GridShown.h"
 #include "support/ShownModally.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTest>
 
 #include <functional>
 #include <limits>
@@ -31,12 +34,14 @@ const QStringList kStockFields = {
     "Quantity", "Pack_spec1", "Pack_unit1", "Pack_Spec2", "Pack_Unit2", "Package_Amount", "Purchase_price",
     "trade_price", "Retail_Price", "pr_rate", "firm_ID", "Batch_no", "Expire_date", "location", "supply_Ind"};
 
-// A stock line as the stock server gives it.
+// A stock line as the stock server gives it; it expires long after today
+// unless told otherwise.
 std::vector<QVariant> stockLine(const QString& name, const QString& packageSpec, QVariant quantity,
-                                QVariant packageAmount, double purchase, double retail, int supplyInd = 0)
+                                QVariant packageAmount, double purchase, double retail, int supplyInd = 0,
+                                QDate expires = QDate(2099, 3, 28))
 {
     return {name, "甲", "1g", "支", "202301", packageSpec, "盒", quantity, 1, "支", 1, "盒", packageAmount,
-            purchase, purchase, retail, 15, "F001", "B1", QDateTime(QDate(2026, 3, 28), QTime()), "A-01",
+            purchase, purchase, retail, 15, "F001", "B1", QDateTime(expires, QTime()), "A-01",
             supplyInd};
 }
 
@@ -86,7 +91,7 @@ TEST_F(StockQueryTest, LinesShowPackagesPackagePricesAndAddUpStockValues)
     EXPECT_EQ(w.vsDetail->displayText(1, 15), "4.00");
     EXPECT_EQ(w.vsDetail->TextMatrix(1, 18), "15%");
     EXPECT_EQ(w.vsDetail->TextMatrix(1, 19), "国药控股医药有限公司");
-    EXPECT_EQ(w.vsDetail->TextMatrix(1, 21), "2026-03-28");
+    EXPECT_EQ(w.vsDetail->TextMatrix(1, 21), "2099-03-28");
     EXPECT_EQ(w.vsDetail->TextMatrix(1, 24), "100");
     EXPECT_EQ(w.LblRetailTotal->text(), "零售金额合计: 125.00");
     EXPECT_EQ(w.LblPurchaseTotal->text(), "进价金额合计 100.00");
@@ -106,6 +111,46 @@ TEST_F(StockQueryTest, NameShowsOnceAPackageSizeWhereItChangesAndShortSupplyIsRe
         const QColor expected = row == 3 ? QColor(255, 0, 0) : QColor(0, 0, 0);
         for (int col : {1, 5, 14, 22})
             EXPECT_EQ(w.vsDetail->Cell(7, row, col).value<QColor>(), expected) << col;
+    }
+}
+
+// A drug past its expiry day stands out: its line red, its expiry day bold.
+// One that expires today may still be handed out.
+TEST_F(StockQueryTest, ExpiredDrugsAreRedWithTheirExpiryBold)
+{
+    const QDate today = QDate::currentDate();
+    fill({stockLine("头孢", "1g*10支", 10, 10, 1, 1, 0, today.addDays(-1)),
+          stockLine("青霉素", "1g*10支", 10, 10, 1, 1, 0, today),
+          stockLine("阿莫西林", "1g*10支", 10, 10, 1, 1, 0, today.addYears(1))});
+    const struct
+    {
+        int row;
+        QColor colour;
+        bool bold;
+    } lines[] = {{1, QColor(255, 0, 0), true}, {2, QColor(0, 0, 0), false}, {3, QColor(0, 0, 0), false}};
+    for (const auto& l : lines) {
+        SCOPED_TRACE(l.row);
+        for (int col : {1, 5, 21})
+            EXPECT_EQ(w.vsDetail->Cell(7, l.row, col).value<QColor>(), l.colour) << col;
+        EXPECT_EQ(w.vsDetail->Cell(flexcpFontBold, l.row, 21).toBool(), l.bold);
+    }
+}
+
+// A workstation with its 西药房 set opens on that pharmacy, the drug box
+// taking what the nurse types; one without asks for the pharmacy first.
+TEST_F(StockQueryTest, OpensOnTheWorkstationsPharmacy)
+{
+    for (const bool set : {true, false}) {
+        SCOPED_TRACE(set);
+        gSysParam.WestCode = set ? Demo::WestPharmacy : QString();
+        gSysParam.WestName = set ? QStringLiteral("西药房") : QString();
+        frmQueryStock opened;
+        opened.show();
+        opened.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&opened));
+        EXPECT_EQ(opened.TxtPhamDept->text(), gSysParam.WestName);
+        EXPECT_EQ(boxTag(opened.TxtPhamDept), gSysParam.WestCode);
+        EXPECT_EQ(QApplication::focusWidget(), set ? opened.txtPhamName : opened.TxtPhamDept);
     }
 }
 

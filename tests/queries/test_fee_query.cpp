@@ -270,6 +270,27 @@ TEST_F(FeeQueryWindow, EnterInTheBedBoxLoadsThePatient)
     EXPECT_FALSE(w->mskBedNo->hasFocus());
 }
 
+// Typed straight after opening, the bed lands in the bed box, Enter loads
+// the patient and the header shows him in the boxes' own text colour (it
+// only shows: read-only, not disabled and greyed).
+TEST_F(FeeQueryWindow, OpensReadyForTheBedAndShowsTheHeaderLegibly)
+{
+    UiRecorder ui;
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    typeToFocus(QStringLiteral("01"));
+    EXPECT_EQ(w->mskBedNo->text(), QStringLiteral("01"));
+    pressKey(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->patient().isLoaded(); }, 1000));
+    for (QLineEdit* box : {w->txtName, w->txtSex, w->txtAge, w->txtPatientId, w->txtDiagonis, w->txtDoctor,
+                           w->mskPrepays, w->mskCharges, w->mskValidMoney}) {
+        EXPECT_TRUE(box->isEnabled()) << box->objectName().toStdString();
+        EXPECT_TRUE(box->isReadOnly()) << box->objectName().toStdString();
+    }
+    EXPECT_EQ(w->txtName->text(), QStringLiteral("王建华"));
+}
+
 TEST_F(FeeQueryWindow, ClassTotalsAddTheVariantsSum)
 {
     const struct {

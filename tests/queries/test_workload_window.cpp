@@ -3,14 +3,17 @@
 #include "QtPrinting.h"
 #include "QueriesSupport.h"
 #include "platform/FlexGrid.h"
+#include "platform/Fonts.h"
 #include "platform/PrintSurface.h"
 #include "platform/UiServices.h"
 #include "platform/Workbook.h"
 #include "printing/FrmPrintPre.h"
 #include "servers/SQLExcute.h"
+#include "support/GridShown.h"
 #include "support/ShownModally.h"
 #include "support/WorkbookOnDisk.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -275,3 +278,24 @@ TEST_F(WorkloadWindow, ExportWritesEveryCellButTheCodeColumn)
 }
 
 }  // namespace
+
+// Long class titles (and their 应收/实收 sub-titles) are never cut at the
+// window's size, whichever amounts are asked for.
+TEST_F(WorkloadWindow, ColumnTitlesFitTheirColumns)
+{
+    UiRecorder ui;
+    // In the faces the program draws with.
+    const QFont before = QApplication::font();
+    installFontSubstitutions();
+    installInterfaceFont();
+    w = std::make_unique<frmQryMoneyDep>();
+    w->cboCountClass->setCurrentIndex(w->cboCountClass->findText(QStringLiteral("按价表类别")));
+    for (QRadioButton* amounts : {w->OptAllMoney, w->OptSelfMoney}) {
+        amounts->click();
+        w->cmdQuery_Click();
+        const bool both = w->table().kinds() == FeeKinds::Both;
+        EXPECT_TRUE(cellsFitTheirColumns(*w->grdDetail, both ? 1 : 0));
+    }
+    w.reset();
+    QApplication::setFont(before);
+}

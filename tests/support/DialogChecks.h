@@ -58,6 +58,9 @@ inline QString captionOf(const QWidget* w)
 inline ::testing::AssertionResult collectMnemonics(QWidget* window, QMap<QKeySequence, Mnemonic>& out)
 {
     for (QLabel* label : window->findChildren<QLabel*>()) {
+        // A label the window does not show names nothing the nurse sees.
+        if (window->isVisible() && !label->isVisibleTo(window))
+            continue;
         if (!label->buddy()) {
             // A caption that ends in a colon names the box beside it.
             if (label->text().endsWith(QLatin1Char(':')) || label->text().endsWith(QChar(0xFF1A)))
@@ -114,7 +117,8 @@ inline ::testing::AssertionResult labelsHaveOwnMnemonics(QWidget* window)
 // one of the groups given (never with a button, a group box or a box outside
 // the group): Qt moves on to the next of them at each press, so pressing the
 // letter again and again must reach every one of them. The window must be
-// shown and active, with every named box enabled.
+// shown and active; a box its state disables need not be reached, but its
+// letter still counts.
 inline ::testing::AssertionResult labelsReachTheirBoxes(QWidget* window,
                                                        const QList<QList<QWidget*>>& mayShare = {})
 {
@@ -147,7 +151,7 @@ inline ::testing::AssertionResult labelsReachTheirBoxes(QWidget* window,
                     reached.insert(t);
         }
         for (qsizetype i = 0; i < m.targets.size(); ++i)
-            if (!reached.contains(m.targets[i]))
+            if (!reached.contains(m.targets[i]) && m.targets[i]->isEnabled())
                 return ::testing::AssertionFailure() << key.toString().toStdString() << " of "
                                                      << m.captions[i].toStdString() << " never reaches "
                                                      << m.targets[i]->objectName().toStdString();

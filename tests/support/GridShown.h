@@ -11,9 +11,14 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QStringList>
+#include <QStyle>
+#include <QHeaderView>
 #include <QTableView>
 #include <QVariant>
+
+#include <gtest/gtest.h>
 
 // A cell's colour as the view is handed it: none, a colour or a brush.
 inline QString shownColour(const QVariant& v)
@@ -57,4 +62,27 @@ inline QStringList shownGridRows(FlexGrid& g)
         }
     }
     return out;
+}
+
+// Every shown column of the grid is at least as wide, on screen, as the text
+// of its cell in `row` (a heading row) with the font it is drawn in, and the
+// margins the view keeps on either side of a cell's text.
+inline ::testing::AssertionResult cellsFitTheirColumns(FlexGrid& g, int row)
+{
+    const QAbstractItemModel& model = *g.model();
+    const QTableView& view = g;
+    for (int c = 0; c < g.Cols(); ++c) {
+        if (g.ColHidden(c))
+            continue;
+        const QModelIndex cell = model.index(row, c);
+        const QVariant font = model.data(cell, Qt::FontRole);
+        const QString text = model.data(cell, Qt::DisplayRole).toString();
+        const int margins = 2 * (g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1);
+        const int needed =
+            QFontMetrics(font.isValid() ? font.value<QFont>() : g.font()).horizontalAdvance(text) + margins;
+        if (view.horizontalHeader()->sectionSize(c) < needed)
+            return ::testing::AssertionFailure() << "column " << c << " \"" << text.toStdString() << "\" needs "
+                                                 << needed << " px, has " << view.horizontalHeader()->sectionSize(c);
+    }
+    return ::testing::AssertionSuccess();
 }

@@ -3,6 +3,7 @@
 #include "charges/ChargeTemplateRules.h"
 #include "core/ErrorReporter.h"
 #include "core/SharedRecords.h"
+#include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/TaggedList.h"
 #include "platform/Twips.h"
@@ -27,8 +28,6 @@ ChargeTemplateWindow::ChargeTemplateWindow(const QString& caption, int gridTop, 
 
     tbToolBar = new QToolBar(this);
     picTitles = new QWidget(this);
-    lblTitle[0] = new QLabel(QStringLiteral(" 模板名称:"), picTitles);
-    lblTitle[1] = new QLabel(QStringLiteral(" 明细项目:"), picTitles);
     tvTreeView = new TaggedList(this);
     tvTreeView->setObjectName(QStringLiteral("tvTreeView"));
     tvTreeView->setHeaderHidden(true);
@@ -44,6 +43,10 @@ ChargeTemplateWindow::ChargeTemplateWindow(const QString& caption, int gridTop, 
     picSplitter->hide();
     picLab = new QWidget(this);
     vfgLabItems = new FlexGrid(picLab);
+    // Each pane's title names it: its Alt letter goes to the template list or
+    // to the item grid.
+    lblTitle[0] = buddyLabel(QStringLiteral(" 模板名称(&M):"), tvTreeView, picTitles);
+    lblTitle[1] = buddyLabel(QStringLiteral(" 明细项目(&I):"), vfgLabItems, picTitles);
     vfgLabItems->setObjectName(QStringLiteral("vfgLabItems"));
 
     place(tbToolBar, 0, 0, 10155, 420);

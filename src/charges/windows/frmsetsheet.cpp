@@ -108,7 +108,7 @@ void passOver(Step&& step)
 frmsetsheet::frmsetsheet(QWidget* parent) : ChargeTemplateWindow(QStringLiteral("计价单模板设置"), 1590, parent)
 {
     setFont(QFont(QStringLiteral("宋体"), 9));
-    const char* labels[3] = {"  科室名称:", "  输 入 码:", "  模板名称:"};
+    const char* labels[3] = {"  科室名称(&K):", "  输 入 码(&R):", "  模板名称(&N):"};
     const int tops[3] = {390, 765, 15};
     for (int i = 0; i < 3; ++i) {
         txtLab[i] = new QLineEdit(picLab);

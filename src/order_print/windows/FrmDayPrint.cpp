@@ -72,7 +72,7 @@ FrmDayPrint::FrmDayPrint(QWidget* parent) : QWidget(parent)
     OptPat = option(QStringLiteral("病人ID"), "OptPat", Frame1);
     TxtBed = namedLineEdit(Frame1, "TxtBed");
     TxtBed->setAccessibleName(QStringLiteral("床号或病人ID"));
-    Label2 = new QLabel(QStringLiteral("输入床号、病人ID号  以\"，\"分开:如 3，6"), Frame1);
+    Label2 = new QLabel(QStringLiteral("输入床号、病人ID号(&B)  以\"，\"分开:如 3，6"), Frame1);
     Label2->setObjectName(QStringLiteral("Label2"));
     QFont hint(QStringLiteral("宋体"));
     hint.setPointSizeF(10.5);

@@ -81,15 +81,15 @@ FrmOrderPrint::FrmOrderPrint(QWidget* parent) : QWidget(parent)
         money->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* h = new QGridLayout(header);
     h->addWidget(choice, 0, 0, 3, 1);
-    addLabelledRow(h, 0, 1, QStringLiteral("姓名:"), txtName);
-    addLabelledRow(h, 0, 3, QStringLiteral("性别:"), txtSex);
-    addLabelledRow(h, 0, 5, QStringLiteral("年龄:"), txtAge);
-    addLabelledRow(h, 0, 7, QStringLiteral("病人ID:"), txtPatientId);
-    addLabelledRow(h, 1, 1, QStringLiteral("诊断:"), txtDiagonis, 5);
-    addLabelledRow(h, 1, 7, QStringLiteral("经治医生:"), txtDoctor);
-    addLabelledRow(h, 2, 1, QStringLiteral("交押金:"), mskPrepays);
-    addLabelledRow(h, 2, 3, QStringLiteral("支出金额:"), mskCharges, 3);
-    addLabelledRow(h, 2, 7, QStringLiteral("可用金额:"), mskValidMoney);
+    addLabelledRow(h, 0, 1, QStringLiteral("姓名(&N):"), txtName);
+    addLabelledRow(h, 0, 3, QStringLiteral("性别(&E):"), txtSex);
+    addLabelledRow(h, 0, 5, QStringLiteral("年龄(&A):"), txtAge);
+    addLabelledRow(h, 0, 7, QStringLiteral("病人ID(&D):"), txtPatientId);
+    addLabelledRow(h, 1, 1, QStringLiteral("诊断(&G):"), txtDiagonis, 5);
+    addLabelledRow(h, 1, 7, QStringLiteral("经治医生(&Y):"), txtDoctor);
+    addLabelledRow(h, 2, 1, QStringLiteral("交押金(&J):"), mskPrepays);
+    addLabelledRow(h, 2, 3, QStringLiteral("支出金额(&Z):"), mskCharges, 3);
+    addLabelledRow(h, 2, 7, QStringLiteral("可用金额(&K):"), mskValidMoney);
 
     auto* settings = new QGroupBox(QStringLiteral("医嘱打印设置"), this);
     Option4 = namedControl<QRadioButton>(settings, "Option4", QStringLiteral("A4空打"));
@@ -124,6 +124,8 @@ FrmOrderPrint::FrmOrderPrint(QWidget* parent) : QWidget(parent)
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
 
     Form_Load();
+    // The nurse starts with the bed number.
+    mskBedNo->setFocus(Qt::OtherFocusReason);
 }
 
 FrmOrderPrint::~FrmOrderPrint() = default;

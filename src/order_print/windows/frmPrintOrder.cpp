@@ -88,16 +88,16 @@ frmPrintOrder::frmPrintOrder(QWidget* parent) : QWidget(parent)
     auto* h = new QGridLayout(header);
     addLabelledRow(h, 0, 0, QStringLiteral("床号(&B):"), mskBedNo);
     addLabelledRow(h, 0, 2, QStringLiteral("病人ID(&I):"), mskPatientID);
-    addLabelledRow(h, 0, 4, QStringLiteral("姓名:"), txtName);
-    addLabelledRow(h, 0, 6, QStringLiteral("性别:"), txtSex);
-    addLabelledRow(h, 0, 8, QStringLiteral("年龄:"), txtAge);
-    addLabelledRow(h, 1, 0, QStringLiteral("病案号:"), txtMrNo);
-    addLabelledRow(h, 1, 2, QStringLiteral("押金:"), mskPrepays);
-    addLabelledRow(h, 1, 4, QStringLiteral("支出金额:"), mskCharges);
-    addLabelledRow(h, 1, 6, QStringLiteral("可用金额:"), mskValidMoney);
-    addLabelledRow(h, 1, 8, QStringLiteral("所在科室:"), txtDept);
-    addLabelledRow(h, 2, 0, QStringLiteral("诊断:"), txtDiagonis, 5);
-    addLabelledRow(h, 2, 6, QStringLiteral("经治医生:"), txtDoctor, 3);
+    addLabelledRow(h, 0, 4, QStringLiteral("姓名(&N):"), txtName);
+    addLabelledRow(h, 0, 6, QStringLiteral("性别(&E):"), txtSex);
+    addLabelledRow(h, 0, 8, QStringLiteral("年龄(&A):"), txtAge);
+    addLabelledRow(h, 1, 0, QStringLiteral("病案号(&M):"), txtMrNo);
+    addLabelledRow(h, 1, 2, QStringLiteral("押金(&J):"), mskPrepays);
+    addLabelledRow(h, 1, 4, QStringLiteral("支出金额(&Z):"), mskCharges);
+    addLabelledRow(h, 1, 6, QStringLiteral("可用金额(&K):"), mskValidMoney);
+    addLabelledRow(h, 1, 8, QStringLiteral("所在科室(&T):"), txtDept);
+    addLabelledRow(h, 2, 0, QStringLiteral("诊断(&G):"), txtDiagonis, 5);
+    addLabelledRow(h, 2, 6, QStringLiteral("经治医生(&Y):"), txtDoctor, 3);
 
     // ---- print settings ----
     Frame10 = new QGroupBox(QStringLiteral("打印设置"), this);

@@ -39,12 +39,14 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -60,6 +62,7 @@ namespace {
 const QColor InputBackColor(255, 255, 192);
 const QColor MoneyPanelBackColor(192, 192, 255);
 const QColor NegativeMoneyColor(255, 0, 0);
+const QColor MarkerColumnFace(0xD4, 0xD0, 0xC8);
 
 // Shown, not typed: read-only keeps the text legible (a disabled box greys it
 // out) and lets it be selected and copied; Tab still passes it by.
@@ -376,6 +379,13 @@ void frmOrdersList::InitOrderGrid()
         static_assert(std::size(columns) == ColumnCount);
         setGridColumns(*g, columns);
         g->setFixedCols(1);
+        // The status dots are drawn in their colours on the fixed column: a
+        // new order's is white, so the column is the classic darker button
+        // face, against which white, yellow and the others all show.
+        QPalette fixedFace = g->palette();
+        fixedFace.setColor(QPalette::Button, MarkerColumnFace);
+        g->setPalette(fixedFace);
+        fitRouteColumn(*g);
         g->setEditable(flexEDNone);
         g->setSelectionMode(flexSelectionByRow);
         g->setHighLight(flexHighlightAlways);
@@ -384,6 +394,21 @@ void frmOrdersList::InitOrderGrid()
     } catch (...) {
         ShowError(currentError());
     }
+}
+
+// The route column is as wide as the longest route of the dictionary
+// ("静脉滴注"), where its own width would cut it.
+void frmOrdersList::fitRouteColumn(FlexGrid& g)
+{
+    if (!gAdminTable.isSized())
+        return;
+    const QFontMetrics metrics(g.font());
+    int widest = 0;
+    for (int e = gAdminTable.lowerBound(); e <= gAdminTable.upperBound(); ++e)
+        widest = std::max(widest, metrics.horizontalAdvance(gAdminTable.at(1, e).toString()));
+    const int needed = widest + metrics.horizontalAdvance(QLatin1Char(' ')) * 2;
+    if (g.columnWidth(ColRoute) < needed)
+        g.setColWidth(ColRoute, pixelsToTwips(needed));
 }
 
 void frmOrdersList::InitMoneyGrid()

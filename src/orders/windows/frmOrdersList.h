@@ -176,6 +176,7 @@ private:
     void Form_Load();
     void LoadWardDepts();
     void InitOrderGrid();
+    void fitRouteColumn(FlexGrid& g);
     void InitMoneyGrid();
     // Each value column (width − 400) / 7 twips of the panel's width.
     void sizeMoneyColumns();

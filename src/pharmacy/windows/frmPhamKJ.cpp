@@ -97,16 +97,16 @@ frmPhamKJ::frmPhamKJ(QWidget* parent) : QWidget(parent)
     grdOrderList->setObjectName(QStringLiteral("grdOrderList"));
 
     auto* g = new QGridLayout(Frame1);
-    addLabelledRow(g, 0, 0, QStringLiteral("床号:"), mskBedNo);
-    addLabelledRow(g, 0, 2, QStringLiteral("病人ID:"), mskPatientID);
-    addLabelledRow(g, 0, 4, QStringLiteral("姓名:"), txtName);
-    addLabelledRow(g, 0, 6, QStringLiteral("科室："), txtDept);
-    addLabelledRow(g, 1, 0, QStringLiteral("性别:"), txtSex);
-    addLabelledRow(g, 1, 2, QStringLiteral("年龄:"), txtAge);
-    addLabelledRow(g, 1, 4, QStringLiteral("手术:"), txtDiagonis, 3);
+    addLabelledRow(g, 0, 0, QStringLiteral("床号(&B):"), mskBedNo);
+    addLabelledRow(g, 0, 2, QStringLiteral("病人ID(&I):"), mskPatientID);
+    addLabelledRow(g, 0, 4, QStringLiteral("姓名(&N):"), txtName);
+    addLabelledRow(g, 0, 6, QStringLiteral("科室(&K)："), txtDept);
+    addLabelledRow(g, 1, 0, QStringLiteral("性别(&G):"), txtSex);
+    addLabelledRow(g, 1, 2, QStringLiteral("年龄(&L):"), txtAge);
+    addLabelledRow(g, 1, 4, QStringLiteral("手术(&O):"), txtDiagonis, 3);
     g->addWidget(chkDate, 2, 0, 1, 2);
     g->addWidget(dtStartDate, 2, 2, 1, 2);
-    addLabelledRow(g, 2, 4, QStringLiteral("至"), dtEndDate);
+    addLabelledRow(g, 2, 4, QStringLiteral("至(&E)"), dtEndDate);
     g->addWidget(cmdQuery, 2, 6);
     g->addWidget(cmdDR, 0, 8);
     g->addWidget(CmdNew, 0, 9);

@@ -75,6 +75,10 @@ frmPrescPrint::frmPrescPrint(QWidget* parent) : QWidget(parent)
     txtSex = displayBox(Frame2, "txtSex");
     Label14 = new QLabel(Frame2);
     Label14->setObjectName(QStringLiteral("Label14"));
+    // The charge type shows in a box like the other patient fields, and its
+    // caption's Alt letter (or a click) reaches it, to select and copy.
+    Label14->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    Label14->setTextInteractionFlags(Qt::TextSelectableByMouse);
     txtPassDept = displayBox(Frame2, "txtPassDept");
     txtDoctor = displayBox(Frame2, "txtDoctor");
     dtStartDate = namedDateBox(Frame2, "dtStartDate");
@@ -91,15 +95,15 @@ frmPrescPrint::frmPrescPrint(QWidget* parent) : QWidget(parent)
     vsDetail->setObjectName(QStringLiteral("vsDetail"));
 
     auto* g = new QGridLayout(Frame2);
-    addLabelledRow(g, 0, 0, QStringLiteral("床号:"), mskBedNo);
-    addLabelledRow(g, 0, 2, QStringLiteral("姓名:"), txtName);
-    addLabelledRow(g, 0, 4, QStringLiteral("性别:"), txtSex);
-    addLabelledRow(g, 0, 6, QStringLiteral("费别:"), Label14);
-    addLabelledRow(g, 1, 0, QStringLiteral("病人ID:"), mskPatientID);
-    addLabelledRow(g, 1, 2, QStringLiteral("经转科室:"), txtPassDept, 3);
-    addLabelledRow(g, 1, 6, QStringLiteral("经治医生:"), txtDoctor);
-    addLabelledRow(g, 2, 0, QStringLiteral("取药日期:"), dtStartDate);
-    addLabelledRow(g, 2, 2, QStringLiteral("至"), dtEndDate);
+    addLabelledRow(g, 0, 0, QStringLiteral("床号(&B):"), mskBedNo);
+    addLabelledRow(g, 0, 2, QStringLiteral("姓名(&N):"), txtName);
+    addLabelledRow(g, 0, 4, QStringLiteral("性别(&S):"), txtSex);
+    addLabelledRow(g, 0, 6, QStringLiteral("费别(&F):"), Label14);
+    addLabelledRow(g, 1, 0, QStringLiteral("病人ID(&I):"), mskPatientID);
+    addLabelledRow(g, 1, 2, QStringLiteral("经转科室(&D):"), txtPassDept, 3);
+    addLabelledRow(g, 1, 6, QStringLiteral("经治医生(&Y):"), txtDoctor);
+    addLabelledRow(g, 2, 0, QStringLiteral("取药日期(&T):"), dtStartDate);
+    addLabelledRow(g, 2, 2, QStringLiteral("至(&E)"), dtEndDate);
     g->addWidget(OptZY, 2, 4);
     g->addWidget(OptXY, 2, 5);
     g->addWidget(chkCFQ, 2, 6);
@@ -129,6 +133,8 @@ frmPrescPrint::frmPrescPrint(QWidget* parent) : QWidget(parent)
 
     Init();
     ClearALL();
+    // The nurse starts with the bed number, whatever Tab walks first.
+    mskBedNo->setFocus(Qt::OtherFocusReason);
 }
 
 frmPrescPrint::~frmPrescPrint() = default;

@@ -61,6 +61,15 @@ constexpr GridColumn kStockColumns[] = {
     kHidden,
 };
 static_assert(std::size(kStockColumns) == StockLines::Cols);
+constexpr int ExpiryCol = 21;
+
+// An expiry day shown (yyyy-mm-dd) that lies before today; a line without
+// one has not expired.
+bool expired(const QString& shown)
+{
+    const QDate day = QDate::fromString(shown.trimmed(), QStringLiteral("yyyy-MM-dd"));
+    return day.isValid() && day < QDate::currentDate();
+}
 
 // System colours of the heading row while it is printed and after.
 constexpr OleColor kHighlightText = 0x8000000E;
@@ -100,10 +109,10 @@ frmQueryStock::frmQueryStock(QWidget* parent) : QWidget(parent)
     LblPurchaseTotal->setObjectName(QStringLiteral("LblPurchaseTotal"));
 
     auto* boxes = new QGridLayout;
-    addLabelledRow(boxes, 0, 0, QStringLiteral("药房:"), TxtPhamDept);
-    addLabelledRow(boxes, 0, 2, QStringLiteral("药品名称:"), txtPhamName);
-    addLabelledRow(boxes, 1, 0, QStringLiteral("规格:"), cobPhamSpec);
-    addLabelledRow(boxes, 1, 2, QStringLiteral("剂型:"), cmbForm);
+    addLabelledRow(boxes, 0, 0, QStringLiteral("药房(&Y):"), TxtPhamDept);
+    addLabelledRow(boxes, 0, 2, QStringLiteral("药品名称(&N):"), txtPhamName);
+    addLabelledRow(boxes, 1, 0, QStringLiteral("规格(&G):"), cobPhamSpec);
+    addLabelledRow(boxes, 1, 2, QStringLiteral("剂型(&J):"), cmbForm);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {cmdQuery, cmdPrint, cmdClear, cmdExit})
         buttons->addWidget(b);
@@ -137,6 +146,16 @@ frmQueryStock::frmQueryStock(QWidget* parent) : QWidget(parent)
         InitStockGrid();
         cobPhamSpec->clear();
     });
+    // The workstation's pharmacy is the one a nurse asks about; she goes
+    // straight on to the drug, or names the pharmacy where none is set.
+    if (!Trim(gSysParam.WestCode).isEmpty()) {
+        TxtPhamDept->setText(gSysParam.WestName);
+        setBoxTag(TxtPhamDept, Trim(gSysParam.WestCode));
+        deptOnEntry_ = Trim(TxtPhamDept->text());
+        txtPhamName->setFocus(Qt::OtherFocusReason);
+    } else {
+        TxtPhamDept->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 frmQueryStock::~frmQueryStock() = default;
@@ -275,6 +294,12 @@ void frmQueryStock::writeLine(int row, GridLines& lines, size_t line)
     // New rows are black; only lines in short supply are coloured.
     if (lines.marked(line))
         vsDetail->setCellForeColor(row, 0, row, StockLines::Cols - 1, QColor(255, 0, 0));
+    // A drug past its expiry day must not be handed out: its line is red and
+    // its expiry day bold, so it stands out from the others.
+    if (expired(vsDetail->TextMatrix(row, ExpiryCol))) {
+        vsDetail->setCellForeColor(row, 0, row, StockLines::Cols - 1, QColor(255, 0, 0));
+        vsDetail->setCellFontBold(row, ExpiryCol, row, ExpiryCol, true);
+    }
 }
 
 void frmQueryStock::showTotals(const StockLines& lines)

@@ -31,6 +31,8 @@ QLabel* shownLabel(QWidget* parent, const char* name)
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setMinimumWidth(twipsToPixels(1200));
+    // Its caption's Alt letter (or a click) reaches it, to select and copy.
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
 
@@ -58,15 +60,15 @@ frmSetClinicPresc::frmSetClinicPresc(QWidget* parent) : QWidget(parent)
     lblUsable = shownLabel(header, "lblUsable");
     lblCharge = shownLabel(header, "lblCharge");
     auto* g = new QGridLayout(header);
-    addLabelledRow(g, 0, 0, QStringLiteral("床号"), txtBedNo);
-    addLabelledRow(g, 0, 2, QStringLiteral("病人ID"), lblPatientId);
-    addLabelledRow(g, 0, 4, QStringLiteral("姓名"), lblName);
-    addLabelledRow(g, 0, 6, QStringLiteral("性别"), lblSex);
-    addLabelledRow(g, 0, 8, QStringLiteral("年龄"), lblAge);
-    addLabelledRow(g, 1, 0, QStringLiteral("开方医生"), txtDoctor);
-    addLabelledRow(g, 1, 2, QStringLiteral("诊断"), CobDiag, 3);
-    addLabelledRow(g, 1, 6, QStringLiteral("可用金额"), lblUsable);
-    addLabelledRow(g, 1, 8, QStringLiteral("支出金额"), lblCharge);
+    addLabelledRow(g, 0, 0, QStringLiteral("床号(&B)"), txtBedNo);
+    addLabelledRow(g, 0, 2, QStringLiteral("病人ID(&I)"), lblPatientId);
+    addLabelledRow(g, 0, 4, QStringLiteral("姓名(&N)"), lblName);
+    addLabelledRow(g, 0, 6, QStringLiteral("性别(&S)"), lblSex);
+    addLabelledRow(g, 0, 8, QStringLiteral("年龄(&A)"), lblAge);
+    addLabelledRow(g, 1, 0, QStringLiteral("开方医生(&Y)"), txtDoctor);
+    addLabelledRow(g, 1, 2, QStringLiteral("诊断(&D)"), CobDiag, 3);
+    addLabelledRow(g, 1, 6, QStringLiteral("可用金额(&K)"), lblUsable);
+    addLabelledRow(g, 1, 8, QStringLiteral("支出金额(&Z)"), lblCharge);
 
     SSTab1 = new QTabWidget(this);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));

@@ -11,6 +11,7 @@
 #include "platform/AppPaths.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
+#include "platform/FlexGridColumns.h"
 #include "platform/GridLines.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
@@ -68,9 +69,9 @@ frmWJZSD::frmWJZSD(QWidget* parent) : QWidget(parent)
     auto* g = new QGridLayout(Frame1);
     g->addWidget(OptJC, 0, 0);
     g->addWidget(OptJY, 0, 1);
-    addLabelledRow(g, 0, 2, QStringLiteral("查询时间:"), dtStartDate);
-    addLabelledRow(g, 0, 4, QStringLiteral("至"), dtEndDate);
-    addLabelledRow(g, 0, 6, QStringLiteral("科室:"), Comdept);
+    addLabelledRow(g, 0, 2, QStringLiteral("查询时间(&T):"), dtStartDate);
+    addLabelledRow(g, 0, 4, QStringLiteral("至(&N)"), dtEndDate);
+    addLabelledRow(g, 0, 6, QStringLiteral("科室(&K):"), Comdept);
     g->addWidget(cmdQuery, 0, 8);
     g->addWidget(CmdExport, 0, 9);
     g->addWidget(cmdExit, 0, 10);
@@ -124,6 +125,7 @@ void frmWJZSD::SetGridLayout()
     const int widths[][2] = {{0, 600}, {1, 1100}, {5, 600}, {6, 600}, {10, 1100}};
     for (const auto& [col, width] : widths)
         VsfCharge->setColWidth(col, width);
+    widenColumnsToFit(*VsfCharge, {0});
     VsfCharge->setEditable(0);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/AppPaths.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
+#include "platform/FlexGridColumns.h"
 #include "platform/OleColor.h"
 #include "platform/PrintSurface.h"
 #include "platform/UiServices.h"
@@ -101,11 +102,11 @@ void frmQryMoneyDep::buildControls()
     grdDetail = new FlexGrid(this);
 
     auto* form = new QGridLayout;
-    addLabelledRow(form, 0, 0, QStringLiteral("时间区间:"), DTPStart);
-    addLabelledRow(form, 0, 2, QStringLiteral("至"), DTPEnd);
-    addLabelledRow(form, 0, 4, QStringLiteral("科室:"), txtDept);
-    addLabelledRow(form, 1, 0, QStringLiteral("统计类型:"), cboCountClass);
-    addLabelledRow(form, 1, 2, QStringLiteral("费别:"), CobClassName);
+    addLabelledRow(form, 0, 0, QStringLiteral("时间区间(&T):"), DTPStart);
+    addLabelledRow(form, 0, 2, QStringLiteral("至(&E)"), DTPEnd);
+    addLabelledRow(form, 0, 4, QStringLiteral("科室(&K):"), txtDept);
+    addLabelledRow(form, 1, 0, QStringLiteral("统计类型(&L):"), cboCountClass);
+    addLabelledRow(form, 1, 2, QStringLiteral("费别(&F):"), CobClassName);
     form->addWidget(sideBox, 1, 4, 1, 2);
     auto* options = new QHBoxLayout;
     options->addWidget(feeBox);
@@ -231,6 +232,9 @@ void frmQryMoneyDep::showTable(bool finished)
         g.setColHidden(c, c == 0);
     }
     g.setColWidth(WorkloadTable::ColDoctor, both ? 1400 : 1200);
+    // A class title longer than its column widens it: a merged title over a
+    // 应收/实收 pair has the pair's room, the sub-titles row is each column's.
+    widenColumnsToFit(g, {both ? 1 : 0});
     g.setCellAlignment(0, 0, 1, t.cols() - 1, flexAlignCenterCenter);
     g.setRowHidden(1, !both);
     g.setRowHidden(2, false);

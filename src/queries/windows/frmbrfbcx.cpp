@@ -42,11 +42,15 @@ QString moneyBox(Currency amount)
     return Format(QVariant::fromValue(amount), QStringLiteral("###,###,##0.00"));
 }
 
+// A header box only shows: it cannot be typed into and Tab passes it by,
+// but its text reads as the others' do (not greyed) and a click or its Alt
+// letter reaches it to copy it.
 QLineEdit* readOnlyBox(QWidget* parent, const char* name)
 {
     auto* box = new QLineEdit(parent);
     box->setObjectName(QString::fromLatin1(name));
-    box->setEnabled(false);
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::ClickFocus);
     return box;
 }
 
@@ -76,6 +80,8 @@ frmbrfbcx::frmbrfbcx(Variant variant, QWidget* parent) : QWidget(parent), varian
     }
     buildControls();
     Form_Load();
+    // The nurse types the bed number first.
+    mskBedNo->setFocus(Qt::OtherFocusReason);
 }
 
 frmbrfbcx::~frmbrfbcx() = default;
@@ -109,15 +115,15 @@ void frmbrfbcx::buildControls()
         header->addWidget(label, row, col);
         header->addWidget(box, row, col + 1, 1, span);
     };
-    place(0, 0, QStringLiteral("姓名:"), txtName);
-    place(0, 2, QStringLiteral("性别:"), txtSex);
-    place(0, 4, QStringLiteral("年龄:"), txtAge);
-    place(0, 6, QStringLiteral("病人ID:"), txtPatientId);
-    place(1, 0, QStringLiteral("诊断:"), txtDiagonis, 5);
-    place(1, 6, QStringLiteral("经治医生:"), txtDoctor);
-    place(2, 0, QStringLiteral("交押金:"), mskPrepays);
-    place(2, 2, QStringLiteral("支出金额:"), mskCharges, 3);
-    place(2, 6, QStringLiteral("可用金额:"), mskValidMoney);
+    place(0, 0, QStringLiteral("姓名(&N):"), txtName);
+    place(0, 2, QStringLiteral("性别(&S):"), txtSex);
+    place(0, 4, QStringLiteral("年龄(&A):"), txtAge);
+    place(0, 6, QStringLiteral("病人ID(&I):"), txtPatientId);
+    place(1, 0, QStringLiteral("诊断(&D):"), txtDiagonis, 5);
+    place(1, 6, QStringLiteral("经治医生(&Y):"), txtDoctor);
+    place(2, 0, QStringLiteral("交押金(&J):"), mskPrepays);
+    place(2, 2, QStringLiteral("支出金额(&Z):"), mskCharges, 3);
+    place(2, 6, QStringLiteral("可用金额(&K):"), mskValidMoney);
     auto* band1 = new QHBoxLayout(Frame1);
     band1->addWidget(Frame3);
     band1->addLayout(header, 1);
@@ -135,11 +141,11 @@ void frmbrfbcx::buildControls()
     cbQuery = new QPushButton(QStringLiteral("查询[&Q]"), Frame2);
     lbCosts = new QLabel(QStringLiteral("共计:元"), Frame2);
     auto* band2 = new QHBoxLayout(Frame2);
-    auto* l5 = new QLabel(QStringLiteral("查询时间:"), Frame2);
+    auto* l5 = new QLabel(QStringLiteral("查询时间(&T):"), Frame2);
     l5->setBuddy(dtStartDate);
-    auto* l6 = new QLabel(QStringLiteral("至"), Frame2);
+    auto* l6 = new QLabel(QStringLiteral("至(&E)"), Frame2);
     l6->setBuddy(dtEndDate);
-    auto* l7 = new QLabel(QStringLiteral("查询类别:"), Frame2);
+    auto* l7 = new QLabel(QStringLiteral("查询类别(&G):"), Frame2);
     l7->setBuddy(cmbItemClass);
     band2->addWidget(l5);
     band2->addWidget(dtStartDate);

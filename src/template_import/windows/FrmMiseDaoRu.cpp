@@ -117,10 +117,10 @@ void FrmMiseDaoRu::buildControls()
         const char* caption;
     };
     const HeaderBox headers[] = {
-        {&txtPatientId, "txtPatientId", "病人ID:"}, {&txtBedNo, "txtBedNo", "床号:"},
-        {&txtPname, "txtPname", "姓名:"},           {&txtSex, "txtSex", "性别:"},
-        {&txtAge, "txtAge", "年龄:"},               {&txtDoctor, "txtDoctor", "经治医生:"},
-        {&txtDiagonis, "txtDiagonis", "诊断:"},
+        {&txtPatientId, "txtPatientId", "病人ID(&I):"}, {&txtBedNo, "txtBedNo", "床号(&B):"},
+        {&txtPname, "txtPname", "姓名(&N):"},           {&txtSex, "txtSex", "性别(&G):"},
+        {&txtAge, "txtAge", "年龄(&E):"},               {&txtDoctor, "txtDoctor", "经治医生(&D):"},
+        {&txtDiagonis, "txtDiagonis", "诊断(&Z):"},
     };
     int column = 0;
     for (const HeaderBox& h : headers) {
@@ -152,10 +152,10 @@ void FrmMiseDaoRu::buildControls()
     txtName = namedLineEdit(frameTemplate, "txtName");
     txtName->hide();
     setBoxTag(txtName, QString());
-    addLabelledRow(tpl, 0, 0, QStringLiteral("模板名称:"), comMBMC);
-    addLabelledRow(tpl, 0, 2, QStringLiteral("起始时间:"), mskStartTime);
-    addLabelledRow(tpl, 1, 0, QStringLiteral("下医嘱医生:"), txtEnterDoctor);
-    addLabelledRow(tpl, 1, 2, QStringLiteral("使用单位:"), txtDept);
+    addLabelledRow(tpl, 0, 0, QStringLiteral("模板名称(&M):"), comMBMC);
+    addLabelledRow(tpl, 0, 2, QStringLiteral("起始时间(&T):"), mskStartTime);
+    addLabelledRow(tpl, 1, 0, QStringLiteral("下医嘱医生(&Y):"), txtEnterDoctor);
+    addLabelledRow(tpl, 1, 2, QStringLiteral("使用单位(&W):"), txtDept);
     middle->addWidget(frameTemplate, 3);
 
     frameFilter = new QGroupBox(this);
@@ -172,7 +172,7 @@ void FrmMiseDaoRu::buildControls()
     filters->addWidget(optTypeAll, 0, 0);
     filters->addWidget(optTypePermanent, 0, 1);
     filters->addWidget(optTempoary, 0, 2);
-    filters->addWidget(buddyLabel(QStringLiteral("类别:"), CmbClass, frameFilter), 1, 0);
+    filters->addWidget(buddyLabel(QStringLiteral("类别(&L):"), CmbClass, frameFilter), 1, 0);
     filters->addWidget(CmbClass, 1, 1, 1, 2);
     middle->addWidget(frameFilter, 2);
 

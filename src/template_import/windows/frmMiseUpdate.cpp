@@ -53,12 +53,12 @@ void frmMiseUpdate::buildControls()
     createOrderControls();
     auto* root = new QVBoxLayout(this);
 
-    Frame1 = createPatientFrame({QStringLiteral("床号:"), QStringLiteral("姓名:"), QStringLiteral("性别:"),
-                                 QStringLiteral("年龄:"), QStringLiteral("诊断:"), QStringLiteral("经治医生:")},
+    Frame1 = createPatientFrame({QStringLiteral("床号(&B):"), QStringLiteral("姓名(&B):"), QStringLiteral("性别(&B):"),
+                                 QStringLiteral("年龄(&B):"), QStringLiteral("诊断(&B):"), QStringLiteral("经治医生(&B):")},
                                 {&txtBedNo, &txtName, &txtSex, &txtAge, &txtDiagonis, &txtDoctor});
     root->addWidget(Frame1);
 
-    QGridLayout* order = layOutTemplateOrderFields(QStringLiteral("执行科室："));
+    QGridLayout* order = layOutTemplateOrderFields(QStringLiteral("执行科室(&K)："));
     mskStopTime = namedLineEdit(frameOrder, "mskStopTime");
     txtStopDoctor = namedLineEdit(frameOrder, "txtStopDoctor");
     txtNurse = namedLineEdit(frameOrder, "txtNurse");
@@ -68,10 +68,10 @@ void frmMiseUpdate::buildControls()
         b->setReadOnly(true);
         b->setFocusPolicy(Qt::ClickFocus);
     }
-    addLabelledRow(order, 1, 2, QStringLiteral("下医嘱医生:"), txtEnterDoctor);
-    addLabelledRow(order, 8, 0, QStringLiteral("停医嘱时间:"), mskStopTime);
-    addLabelledRow(order, 8, 2, QStringLiteral("停医嘱医生:"), txtStopDoctor);
-    addLabelledRow(order, 9, 0, QStringLiteral("护士:"), txtNurse);
+    addLabelledRow(order, 1, 2, QStringLiteral("下医嘱医生(&Y):"), txtEnterDoctor);
+    addLabelledRow(order, 8, 0, QStringLiteral("停医嘱时间(&T):"), mskStopTime);
+    addLabelledRow(order, 8, 2, QStringLiteral("停医嘱医生(&Y):"), txtStopDoctor);
+    addLabelledRow(order, 9, 0, QStringLiteral("护士(&H):"), txtNurse);
     root->addWidget(frameOrder);
 
     auto* gridRow = new QHBoxLayout;

@@ -68,13 +68,13 @@ void frmMiseAdd::buildControls()
     txtDept = headBox("txtDept");
     setBoxTag(txtName, QString());
     txtEnterDoctor->setParent(Frame1);
-    addLabelledRow(head, 0, 0, QStringLiteral("模板名(&A)"), txtName);
+    addLabelledRow(head, 0, 0, QStringLiteral("模板名(&Z)"), txtName);
     addLabelledRow(head, 0, 2, QStringLiteral("输入法(&B)"), TxtInput);
-    addLabelledRow(head, 1, 0, QStringLiteral("使用单位:"), txtDept);
-    addLabelledRow(head, 1, 2, QStringLiteral("下医嘱医生:"), txtEnterDoctor);
+    addLabelledRow(head, 1, 0, QStringLiteral("使用单位(&V):"), txtDept);
+    addLabelledRow(head, 1, 2, QStringLiteral("下医嘱医生(&Y):"), txtEnterDoctor);
     left->addWidget(Frame1);
 
-    layOutTemplateOrderFields(QStringLiteral("执行科室:"));
+    layOutTemplateOrderFields(QStringLiteral("执行科室(&K):"));
     left->addWidget(frameOrder);
 
     auto* gridRow = new QHBoxLayout;

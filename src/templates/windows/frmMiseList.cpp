@@ -108,7 +108,7 @@ void frmMiseList::buildControls()
     head->addWidget(txtName, 0, 1, 1, 3);
     head->addWidget(buddyLabel(QStringLiteral("输入法(&B)"), TxtInput, Frame1), 1, 0);
     head->addWidget(TxtInput, 1, 1);
-    head->addWidget(buddyLabel(QStringLiteral("使用单位:"), txtDept, Frame1), 1, 2);
+    head->addWidget(buddyLabel(QStringLiteral("使用单位(&W):"), txtDept, Frame1), 1, 2);
     head->addWidget(txtDept, 1, 3);
     masterButtons_ = new QHBoxLayout;
     cmdMAdd = button(Frame1, QStringLiteral("增加(&J)"), "cmdMAdd");
@@ -139,7 +139,7 @@ void frmMiseList::buildControls()
     optTypeAll->setChecked(true);
     for (QRadioButton* o : {optTypeAll, optTypePermanent, optTempoary})
         types->addWidget(o);
-    filters->addWidget(buddyLabel(QStringLiteral("类别:"), CmbClass, frameButton));
+    filters->addWidget(buddyLabel(QStringLiteral("类别(&L):"), CmbClass, frameButton));
     filters->addWidget(CmbClass);
     filters->addWidget(Frame2, 1);
     orders->addLayout(filters);
