@@ -883,8 +883,7 @@ TEST_F(NuvarelProcess, EachTitleStoresAChangeTypedOnAFreshWorkstation)
 }
 
 // The titles whose windows only look things up show what the nurse types
-// on a fresh workstation: the patient of a typed bed, a drug's stock in a
-// typed pharmacy.
+// on a fresh workstation: the patient of a typed bed, a typed drug's stock.
 TEST_F(NuvarelProcess, QueryTitlesShowWhatIsTypedOnAFreshWorkstation)
 {
     const struct {
@@ -897,8 +896,10 @@ TEST_F(NuvarelProcess, QueryTitlesShowWhatIsTypedOnAFreshWorkstation)
          "txtPatientId=P0001"},
         {"处方打印: the bed's patient, queried", "0301,处方打印,", "click:mskBedNo,type:01,key:Return,key:Alt+Q",
          "txtName=王建华"},
-        {"药品库存查询: penicillin in the west pharmacy", "0301,药品库存查询,",
-         "click:TxtPhamDept,type:XYF,key:Return,click:txtPhamName,type:QMS,key:Return,key:Alt+Q",
+        // The stock query opens on the workstation's own pharmacy, with the
+        // focus in the drug's name.
+        {"药品库存查询: penicillin in the workstation's west pharmacy", "0301,药品库存查询,",
+         "type:QMS,key:Return,key:Alt+Q",
          "vsDetail row 1: |青霉素|"},
     };
     for (const auto& c : cases) {
