@@ -220,7 +220,7 @@ void ExamLines::next(RowCells& cells, GridLines& lines)
             addDigits(*digits);
             return;
         }
-        lines.add(isDateType(v) && isNoDate(v) ? QString() : textOrEmpty(v));
+        lines.add(v.typeId() != QMetaType::QString && isNoDate(v) ? QString() : textOrEmpty(v));
     };
     for (ExamField f : {eReportDate, ePatientId, eBed, eName, eSex})
         add(f);
