@@ -330,6 +330,22 @@ TEST_F(OrderSheetTest, SurgerySheetOnA4IsTheAnaesthesiaSheet)
     EXPECT_TRUE(matchesGolden(pages, QStringLiteral("surgery_sheet_a4")));
 }
 
+// The 16K surgery sheet of the operated patient's order line, as the
+// printing window hands it.
+std::unique_ptr<FrmPrintPre> surgerySheet16K(const Line& line)
+{
+    auto w = std::make_unique<FrmPrintPre>();
+    w->G_form = QStringLiteral("OrderSSPrint");
+    w->P_ls_brId = Demo::PatientYoung;
+    w->p_ls_visitid = 1;
+    w->p_ls_xm = QStringLiteral("张志强");
+    w->G_content = VariantArray2D(0, 12, 0, 1);
+    for (int c = 0; c <= 12; ++c)
+        w->G_content(c, 0) = line.value(c);
+    w->vsPrint();
+    return w;
+}
+
 TEST_F(OrderSheetTest, SixteenKSurgerySheetPrintsTheChargedItemsOfTheHandedOrders)
 {
     gSysParam.PrintMode = 2;
@@ -342,18 +358,7 @@ TEST_F(OrderSheetTest, SixteenKSurgerySheetPrintsTheChargedItemsOfTheHandedOrder
     std::vector<Line> lines{{orderNo.toString(), QStringLiteral("1"), QStringLiteral("03/03"), QStringLiteral("09:30"),
                              QStringLiteral("阑尾切除术"), QString(), QString(), QString(), QString(), QString(),
                              QString(), QString(), QString()}};
-    auto build = [&] {
-        auto w = std::make_unique<FrmPrintPre>();
-        w->G_form = QStringLiteral("OrderSSPrint");
-        w->P_ls_brId = Demo::PatientYoung;
-        w->p_ls_visitid = 1;
-        w->p_ls_xm = QStringLiteral("张志强");
-        w->G_content = VariantArray2D(0, 12, 0, 1);
-        for (int c = 0; c <= 12; ++c)
-            w->G_content(c, 0) = lines[0].value(c);
-        w->vsPrint();
-        return w;
-    };
+    auto build = [&] { return surgerySheet16K(lines[0]); };
     auto w = build();
     ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     const auto& pages = w->vsPrint().pages();
@@ -393,16 +398,8 @@ TEST_F(OrderSheetTest, SixteenKSurgeryItemWithoutABillingTimePrintsNone)
         store->execute(QStringLiteral("update inpbill.dbo.inp_bill_detail set billing_time = ?"
                                       " where patient_id = ? and visit_id = 1 and order_no = ?"),
                        {none, Demo::PatientYoung, orderNo});
-        auto w = std::make_unique<FrmPrintPre>();
-        w->G_form = QStringLiteral("OrderSSPrint");
-        w->P_ls_brId = Demo::PatientYoung;
-        w->p_ls_visitid = 1;
-        w->p_ls_xm = QStringLiteral("张志强");
-        w->G_content = VariantArray2D(0, 12, 0, 1);
-        const QStringList line{orderNo.toString(), QStringLiteral("1"), QStringLiteral("03/03"),
-                               QStringLiteral("09:30"), QStringLiteral("阑尾切除术")};
-        for (int c = 0; c <= 12; ++c)
-            w->G_content(c, 0) = line.value(c);
+        auto w = surgerySheet16K({orderNo.toString(), QStringLiteral("1"), QStringLiteral("03/03"),
+                                  QStringLiteral("09:30"), QStringLiteral("阑尾切除术")});
         const auto& pages = w->vsPrint().pages();
         ASSERT_EQ(pages.size(), 1u);
         const QString printed = goldenText(pages);
