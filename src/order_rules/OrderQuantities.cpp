@@ -297,6 +297,12 @@ SaveQuantityStep saveQuantityStep(const OrderDraft& draft, OrderEditor editor)
     if (!draft.hasLines())
         return SaveQuantityStep::None;
     if (isDrugOrderClass(draft.orderClass) && !draft.selfBrought) {
+        // The import editor's drug line comes from the template, at the
+        // template's price, unless the nurse typed the dose again: its save
+        // asks the pharmacy, so the order is charged today's price as the
+        // order editor's would be.
+        if (editor == OrderEditor::Import)
+            return SaveQuantityStep::DrugLineQuantity;
         if (draft.billingIndex == BillingNormal || editor == OrderEditor::Template)
             return SaveQuantityStep::None;
         return SaveQuantityStep::DrugLineQuantity;

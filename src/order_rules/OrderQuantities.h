@@ -185,6 +185,7 @@ std::optional<qint32> durationEntry(const QString& text, qint32 current);
 // scaling of every line (with the dose per unit set to 0) for the rest,
 // self-brought drugs included. The template editor dispenses only for
 // normally charged orders, so its other drug orders save their lines as they
-// stand instead of never saving.
+// stand instead of never saving. The import editor dispenses every drug
+// order it saves: its lines were loaded at the template's prices.
 enum class SaveQuantityStep { None, DrugLineQuantity, DailyQuantities };
 SaveQuantityStep saveQuantityStep(const OrderDraft& draft, OrderEditor editor);

@@ -193,6 +193,8 @@ void ExamLines::next(RowCells& cells, GridLines& lines)
         return std::nullopt;
     };
     auto addDigits = [&](quint64 digits) {
+        if (isNoDateDigits(digits))
+            return lines.add(QStringView());
         char16_t written[19];
         const int n = dateTextDigits(digits, written);
         lines.add(n >= 0 ? QStringView(written, n) : QStringView(textOrEmpty(dateTimeOf(digits))));
@@ -218,7 +220,7 @@ void ExamLines::next(RowCells& cells, GridLines& lines)
             addDigits(*digits);
             return;
         }
-        lines.add(textOrEmpty(v));
+        lines.add(v.typeId() != QMetaType::QString && isNoDate(v) ? QString() : textOrEmpty(v));
     };
     for (ExamField f : {eReportDate, ePatientId, eBed, eName, eSex})
         add(f);
@@ -231,7 +233,7 @@ void ExamLines::next(RowCells& cells, GridLines& lines)
     }
     std::optional<int> born;
     if (birthDigits) {
-        if (*birthDigits / 1000000 != 18991230)
+        if (!isNoDateDigits(*birthDigits))
             born = int(*birthDigits / 10000000000ULL);
     } else if (!birth.isNull()) {
         const QDate day = CDate(birth).date();
@@ -250,6 +252,8 @@ QStringList LabLines::next(const Recordset& rs)
 {
     fields_.read(rs);
     auto text = [&](LabField f) { return Trim(fields_.text(f)); };
+    // A date the store holds none of (the zero date) shows as nothing.
+    auto date = [&](LabField f) { return isNoDate(fields_.value(f)) ? QString() : text(f); };
     auto limit = [&](LabField f) {
         const QVariant& v = fields_.value(f);
         if (v.isNull())
@@ -264,7 +268,7 @@ QStringList LabLines::next(const Recordset& rs)
         lastDept_ = dept;
         lastDeptName_ = GetDeptName(dept);
     }
-    return {text(lTestDate),
+    return {date(lTestDate),
             text(lKind) == QLatin1String("8") ? QStringLiteral("住院急诊") : QStringLiteral("住院"),
             text(lPatient),
             text(lName),
@@ -273,7 +277,7 @@ QStringList LabLines::next(const Recordset& rs)
             lastDeptName_,
             text(lBed),
             text(lDoctor),
-            text(lReported),
+            date(lReported),
             text(lItem),
             text(lItemName),
             text(lValue),
@@ -284,7 +288,7 @@ QStringList LabLines::next(const Recordset& rs)
             limit(lHigh),
             text(lReporter),
             text(lReader),
-            text(lReadTime)};
+            date(lReadTime)};
 }
 
 } // namespace CriticalValues

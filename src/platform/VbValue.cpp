@@ -757,6 +757,11 @@ bool isNoDay(int year, int month, int day)
     return year == 1899 && month == 12 && day == 30;
 }
 
+bool isNoDateDigits(quint64 digits)
+{
+    return isNoDay(int(digits / 10000000000ULL), int(digits / 100000000 % 100), int(digits / 1000000 % 100));
+}
+
 bool isNoDate(const QVariant& value)
 {
     if (isNull(value))

@@ -85,6 +85,8 @@ QDateTime dateZero();
 // expiry day). Lists, print-outs and exports show such a date as nothing.
 bool isNoDate(const QVariant& value);
 bool isNoDay(int year, int month, int day);
+// The same of a date held as the digits yyyymmddhhmmss of its stored text.
+bool isNoDateDigits(quint64 digits);
 // Format of a stored date: empty text where it holds no date.
 QString storedDateText(const QVariant& value, const QString& pattern);
 

@@ -642,12 +642,17 @@ void SheetBuilder::buildSurgerySheet16K()
                     try {
                         drawStep([&] { font(p.FontName(), 8, false, taLeftMiddle); });
                         const QVariant orderNo = rows.Fields("order_no").Value();
-                        const QDateTime billed = CDate(rows.Fields("Billing_Time").Value());
+                        // A line without a billing time prints none, not the zero date.
+                        const QVariant billedAt = rows.Fields("Billing_Time").Value();
+                        const bool notBilled = isNoDate(billedAt);
+                        const QDateTime billed = notBilled ? QDateTime() : CDate(billedAt);
                         if (CLng(orderNo) != w.P_ls_OrderNo) {
                             w.P_ls_OrderNo = CInt(orderNo);
-                            textAt(510, QStringLiteral(" ") + billed.toString(QStringLiteral("dd")) +
-                                            QStringLiteral("/") + billed.toString(QStringLiteral("MM")));
-                            textAt(1100, billed.toString(QStringLiteral("HH:mm")));
+                            textAt(510, QStringLiteral(" ") + (notBilled ? QString()
+                                                                         : billed.toString(QStringLiteral("dd")) +
+                                                                               QStringLiteral("/") +
+                                                                               billed.toString(QStringLiteral("MM"))));
+                            textAt(1100, notBilled ? QString() : billed.toString(QStringLiteral("HH:mm")));
                         }
                         textAt(1700, Left(Trim(textOrEmpty(rows.Fields("Item_Name").Value())), 60));
                         const QString amount = Trim(textOrEmpty(rows.Fields("Amount").Value()));
@@ -662,7 +667,7 @@ void SheetBuilder::buildSurgerySheet16K()
                             textAt(7250, Left(Trim(textOrEmpty(rows.Fields("Doctor").Value())), 12));
                             if (w.P_ls_OrderNurse == 0)
                                 textAt(9400, Left(Trim(textOrEmpty(rows.Fields("nurse").Value())), 12));
-                            if (billed > dateZero())
+                            if (!notBilled && billed > dateZero())
                                 textAt(8200, QStringLiteral("  ") + billed.toString(QStringLiteral("dd/MM HH:mm")));
                         }
                     } catch (...) {

@@ -8,9 +8,8 @@
 #include "platform/SharedTexts.h"
 #include "platform/VbValue.h"
 #include "servers/InpBillDetails.h"
+#include "servers/InpBilling.h"
 #include "servers/RowShape.h"
-
-#include <QLocale>
 
 #include <algorithm>
 
@@ -24,16 +23,11 @@ QString fieldText(const Recordset& rs, const char* name)
     return f.IsNull() ? QString() : f.Text();
 }
 
+// A quantity to the four places the account keeps, without trailing zeros:
+// a line stored in single precision (0.333000004291534) shows as typed.
 QString amountText(double amount)
 {
-    return QString::number(amount, 'g', QLocale::FloatingPointShortest);
-}
-
-// A unit price: the money over the quantity, or the money itself for a
-// quantity of 0.
-Currency unitPrice(Currency money, double amount)
-{
-    return amount == 0 ? money : money / amount;
+    return BillQuantity::ofStored(amount).toString();
 }
 
 }  // namespace
@@ -70,7 +64,7 @@ FeeGridLines feeGridLines(InpBillDetails& server, const QString& patientId, qint
     QString lastTimeText;
     const DateText::StoredDateDigits asStored;
     // Finds' fields by position.
-    enum { ItemClass, Name, Size, Unit, Amount, Costs, Charges, PerformedBy, OrderedBy, Operator, Time };
+    enum { ItemClass, Name, Size, Unit, Amount, Costs, Charges, PerformedBy, OrderedBy, Operator, Time, Price = 16 };
     FeeGridLines made;
     GridLines& lines = made.lines;
     // A text field decoded from the statement's bytes where the connection
@@ -93,11 +87,12 @@ FeeGridLines feeGridLines(InpBillDetails& server, const QString& patientId, qint
         const double amount = row.Dbl(Amount);
         const Currency costs = row.Cur(Costs);
         const Currency charges = row.Cur(Charges);
+        const Currency price = billedUnitPrice(row.Cur(Price), costs, amount);
         name(classes, row, ItemClass);
         text(row, Name);
         text(row, Size);
         text(row, Unit);
-        money(unitPrice(costs, amount));
+        money(price);
         lines.add(amounts.of(bitsOf(amount), [&] { return amountText(amount); }));
         money(charges);
         name(depts, row, PerformedBy);
@@ -160,7 +155,10 @@ ItemisedBody itemisedBody(Recordset& rs)
     for (; !rs.Eof(); rs.MoveNext()) {
         const double amount = rs.Fields(QStringLiteral("Amount")).Dbl();
         const Currency charges = rs.Fields(QStringLiteral("Charges")).Cur();
-        const QString price = amount == 0 ? QStringLiteral("0") : money2(unitPrice(charges, amount));
+        // A line stored without a price and without a quantity prints 0.
+        const Currency stored = rs.Fields(QStringLiteral("Price")).Cur();
+        const QString price =
+            stored == Currency() && amount == 0 ? QStringLiteral("0") : money2(billedUnitPrice(stored, charges, amount));
         lines.push_back({fieldText(rs, "item_class"),
                          {QString(), fieldText(rs, "Item_Name"), fieldText(rs, "Item_Spec"), fieldText(rs, "Unit"),
                           amountText(amount), price, money2(charges),

@@ -37,7 +37,8 @@ Recordset findFees(InpBillDetails& server, const QString& patientId, qint16 visi
 // The query grid's lines, one per bill line, each with the visible cells:
 // 类别, 项目名称, 规格, 单位, 单价, 数量, 金额, 执行科室, 申请科室, 划价员,
 // 计价时间. Prices and amounts as plain number text (the grid's column
-// formats show them), the price costs/amount or costs when the amount is 0.
+// formats show them), the price the one the line was billed at
+// (billedUnitPrice), quantities to the account's four places.
 // The lines are written where the grid's packed rows are made: a long bill
 // lists a hundred thousand lines, which would otherwise make a string of
 // each of their cells and then the grid's cells of them. `total` is the sum
@@ -77,7 +78,8 @@ QString plainMoney(Currency amount);
 // class code (stable, so each class keeps the server's order), the class name
 // on the first row of each class only, then an empty row and the total row
 // ("合 计" and the total with two decimals). Columns: 类别, 项目名称, 规格,
-// 单位, 数量, 金额 (unit price), 小计, 计价时间. The total is summed exactly.
+// 单位, 数量, 金额 (the unit price the line was billed at), 小计, 计价时间.
+// The total is summed exactly.
 struct ItemisedBody
 {
     std::vector<QStringList> rows;

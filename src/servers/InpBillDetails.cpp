@@ -7,6 +7,13 @@
 
 using namespace RowShape;
 
+Currency billedUnitPrice(Currency price, Currency money, double quantity)
+{
+    if (price != Currency())
+        return price;
+    return quantity == 0 ? money : money / quantity;
+}
+
 QString InpBillDetails::progId() const { return QString::fromLatin1(ProgId); }
 
 namespace {

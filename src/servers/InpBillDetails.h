@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Recordset.h"
+#include "platform/Currency.h"
 #include "servers/ServerObject.h"
 
 #include <QDateTime>
@@ -11,6 +12,12 @@
 namespace RowShape {
 class ShapedRow;
 }
+
+// The unit price a bill line shows: the price it was billed at; for a line
+// stored without one, its money over its quantity (the money itself for a
+// quantity of 0). Never a quotient where the price is known: an amount
+// rounded to the cent over a fractional quantity is not the price charged.
+Currency billedUnitPrice(Currency price, Currency money, double quantity);
 
 // RambletVC.InpBillDetails: a patient's bill lines and their totals per
 // in-patient fee class, over a range of billing times.

@@ -379,6 +379,7 @@ TEST(SaveQuantityStep, ByClassBillingAndEditor)
         {"药品", false, BillingNormal, OrderEditor::Order, SaveQuantityStep::None},
         {"药品", false, BillingNone, OrderEditor::Order, SaveQuantityStep::DrugLineQuantity},
         {"药品", false, BillingNone, OrderEditor::Import, SaveQuantityStep::DrugLineQuantity},
+        {"药品", false, BillingNormal, OrderEditor::Import, SaveQuantityStep::DrugLineQuantity},
         {"药品", false, BillingNone, OrderEditor::Template, SaveQuantityStep::None},
         {"药品", true, BillingSelfBrought, OrderEditor::Order, SaveQuantityStep::DailyQuantities},
         {"护理", false, BillingNormal, OrderEditor::Order, SaveQuantityStep::DailyQuantities},

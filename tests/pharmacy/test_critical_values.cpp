@@ -244,6 +244,20 @@ TEST_F(CriticalValuesTest, LaboratoryValuesInsideAWarningRangeWithGapsShownEmpty
     EXPECT_EQ(column(11), QStringList({"GLU"}));
 }
 
+// A report or read time the laboratory stored as the zero date (its "none")
+// shows empty, not as 1899-12-30; the other dates of the line still show.
+TEST_F(CriticalValuesTest, LaboratoryTimesStoredAsTheZeroDateShowEmpty)
+{
+    store->execute("update lab_db.UT_Check_Patient set date_report = '1899-12-30 00:00:00'");
+    store->execute("update lab_db.ut_system_message set read_time = '1899-12-30 00:00:00'");
+    query(true);
+    ASSERT_EQ(column(11).size(), 4) << ui->texts().join('|').toStdString();
+    for (int c : {10, 21})
+        EXPECT_EQ(column(c), QStringList(4)) << c;
+    for (const QString& tested : column(1))
+        EXPECT_TRUE(tested.startsWith(QStringLiteral("2024-03-0"))) << tested.toStdString();
+}
+
 TEST_F(CriticalValuesTest, UnreachableLaboratoryDatabaseNamesTheFileAndServer)
 {
     writeLoginIni("SQLS=(EMBEDDED)\nSQLDB=nolab\n");

@@ -330,6 +330,22 @@ TEST_F(OrderSheetTest, SurgerySheetOnA4IsTheAnaesthesiaSheet)
     EXPECT_TRUE(matchesGolden(pages, QStringLiteral("surgery_sheet_a4")));
 }
 
+// The 16K surgery sheet of the operated patient's order line, as the
+// printing window hands it.
+std::unique_ptr<FrmPrintPre> surgerySheet16K(const Line& line)
+{
+    auto w = std::make_unique<FrmPrintPre>();
+    w->G_form = QStringLiteral("OrderSSPrint");
+    w->P_ls_brId = Demo::PatientYoung;
+    w->p_ls_visitid = 1;
+    w->p_ls_xm = QStringLiteral("张志强");
+    w->G_content = VariantArray2D(0, 12, 0, 1);
+    for (int c = 0; c <= 12; ++c)
+        w->G_content(c, 0) = line.value(c);
+    w->vsPrint();
+    return w;
+}
+
 TEST_F(OrderSheetTest, SixteenKSurgerySheetPrintsTheChargedItemsOfTheHandedOrders)
 {
     gSysParam.PrintMode = 2;
@@ -342,18 +358,7 @@ TEST_F(OrderSheetTest, SixteenKSurgerySheetPrintsTheChargedItemsOfTheHandedOrder
     std::vector<Line> lines{{orderNo.toString(), QStringLiteral("1"), QStringLiteral("03/03"), QStringLiteral("09:30"),
                              QStringLiteral("阑尾切除术"), QString(), QString(), QString(), QString(), QString(),
                              QString(), QString(), QString()}};
-    auto build = [&] {
-        auto w = std::make_unique<FrmPrintPre>();
-        w->G_form = QStringLiteral("OrderSSPrint");
-        w->P_ls_brId = Demo::PatientYoung;
-        w->p_ls_visitid = 1;
-        w->p_ls_xm = QStringLiteral("张志强");
-        w->G_content = VariantArray2D(0, 12, 0, 1);
-        for (int c = 0; c <= 12; ++c)
-            w->G_content(c, 0) = lines[0].value(c);
-        w->vsPrint();
-        return w;
-    };
+    auto build = [&] { return surgerySheet16K(lines[0]); };
     auto w = build();
     ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     const auto& pages = w->vsPrint().pages();
@@ -376,6 +381,32 @@ TEST_F(OrderSheetTest, SixteenKSurgerySheetPrintsTheChargedItemsOfTheHandedOrder
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("无医嘱可打！"));
     EXPECT_EQ(ui.shown[0].title, QStringLiteral("医嘱打印"));
     EXPECT_FALSE(empty->vsPrint().IsDocOpen());
+}
+
+// A charged item without a billing time (Null, or the zero date the store
+// writes for none) prints no date or time: not "30/12 00:00".
+TEST_F(OrderSheetTest, SixteenKSurgeryItemWithoutABillingTimePrintsNone)
+{
+    gSysParam.PrintMode = 2;
+    gSwOrderPrint = true;
+    const QVariant orderNo = scalar(QStringLiteral("select order_no from ordadm.orders where patient_id = ?"
+                                                   " and order_class = '手术'"),
+                                    {Demo::PatientYoung});
+    ASSERT_TRUE(orderNo.isValid());
+    for (const QVariant& none : {QVariant(QStringLiteral("1899-12-30 00:00:00")), QVariant()}) {
+        SCOPED_TRACE(none.toString().toStdString());
+        store->execute(QStringLiteral("update inpbill.dbo.inp_bill_detail set billing_time = ?"
+                                      " where patient_id = ? and visit_id = 1 and order_no = ?"),
+                       {none, Demo::PatientYoung, orderNo});
+        auto w = surgerySheet16K({orderNo.toString(), QStringLiteral("1"), QStringLiteral("03/03"),
+                                  QStringLiteral("09:30"), QStringLiteral("阑尾切除术")});
+        const auto& pages = w->vsPrint().pages();
+        ASSERT_EQ(pages.size(), 1u);
+        const QString printed = goldenText(pages);
+        EXPECT_FALSE(printed.contains(QStringLiteral("30/12"))) << printed.toStdString();
+        EXPECT_FALSE(printed.contains(QStringLiteral("00:00"))) << printed.toStdString();
+        EXPECT_FALSE(printed.contains(QStringLiteral("1899"))) << printed.toStdString();
+    }
 }
 
 TEST_F(OrderSheetTest, SixteenKSurgeryRowThatCannotPrintIsToldOnceAndPassedOver)

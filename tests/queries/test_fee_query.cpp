@@ -175,6 +175,48 @@ TEST_F(FeeServer, GridLinesShowEachValueAsItsCell)
     }
 }
 
+// A line shows the price it was billed at and its quantity as typed: not
+// the amount rounded to the cent over the quantity, nor the single-precision
+// noise of a quantity stored before the account kept four places. The grid
+// and the printed list alike.
+TEST_F(FeeServer, LinesShowTheBilledPriceAndTheQuantityAsTyped)
+{
+    const struct {
+        const char* no;
+        const char* amount;
+        const char* price;
+        const char* costs;
+        const char* charges;
+        const char* gridPrice;
+        const char* gridAmount;
+        const char* printed;  // 数量|金额|小计
+    } lines[] = {
+        {"21", "0.333000004291534", "36", "11.99", "11.99", "36", "0.333", "0.333|36.00|11.99"},
+        {"22", "1.5", "12.01", "18.02", "9.01", "12.01", "1.5", "1.5|12.01|9.01"},
+        {"23", "-0.333000004291534", "36", "-11.99", "-11.99", "36", "-0.333", "-0.333|36.00|-11.99"},
+        // Stored without a price: the amount over the quantity, as before.
+        {"24", "4", "0", "10", "10", "2.5", "4", "4|2.50|10.00"},
+    };
+    for (const auto& l : lines)
+        store->execute(QStringLiteral("insert into inpbill.dbo.inp_bill_detail (item_no, item_class, item_name,"
+                                      " amount, price, costs, charges, billing_time, patient_id, visit_id)"
+                                      " values (?, 'I', '换药', ?, ?, ?, ?, '2024-03-10 08:00:00', 'P0001', 1)"),
+                       {QString::fromLatin1(l.no), QString::fromLatin1(l.amount), QString::fromLatin1(l.price),
+                        QString::fromLatin1(l.costs), QString::fromLatin1(l.charges)});
+    InpBillDetails server;
+    const FeeRange day = wholeDays(QDate(2024, 3, 10), QDate(2024, 3, 10));
+    const std::vector<QStringList> grid = cellsOf(feeGridLines(server, QStringLiteral("P0001"), 1, day, std::nullopt));
+    Recordset rs = findFees(server, QStringLiteral("P0001"), 1, day, std::nullopt);
+    const ItemisedBody body = itemisedBody(rs);
+    ASSERT_EQ(grid.size(), std::size(lines));
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        SCOPED_TRACE(lines[i].no);
+        EXPECT_EQ(grid[i][4], QString::fromLatin1(lines[i].gridPrice));
+        EXPECT_EQ(grid[i][5], QString::fromLatin1(lines[i].gridAmount));
+        EXPECT_EQ(body.rows[i].mid(4, 3).join(u'|'), QString::fromLatin1(lines[i].printed));
+    }
+}
+
 class FeeQueryWindow : public QueriesStoreTest
 {
 protected:

@@ -8,6 +8,7 @@
 #include "order_rules/OrderDraft.h"
 #include "platform/FlexGrid.h"
 #include "platform/UiServices.h"
+#include "platform/VbValue.h"
 #include "servers/PickerServices.h"
 #include "support/DemoStoreTest.h"
 #include "support/KeyPresses.h"
@@ -385,6 +386,24 @@ TEST_F(ImportEditorTest, AnOrderImportedBeforeIsSavedAgainOnlyOnYes)
 
 // A drug order the template gives no dose above 0 is refused here as the
 // import run refuses it.
+// A drug order saved as loaded, its dose untouched, is charged what the
+// order editor would charge for it: the pharmacy's price now (2.80), not
+// the price the template stored (3.00).
+TEST_F(ImportEditorTest, TheDrugIsChargedThePharmacysPriceNotTheTemplates)
+{
+    store->execute(QStringLiteral("update ordadm.mise_order_costs set price = 3 where MisOrdTempNo = '1'"
+                                  " and order_no = 2 and order_sub_no = 1 and item_code = 'Y0003'"));
+    openAt(2, 1);
+    ui.clear();
+    importShown();
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    const QVariant price =
+        scalar(QStringLiteral("select price from ordadm.order_costs where patient_id = ? and visit_id = 1"
+                              " and order_no = ? and order_sub_no = 1 and item_code = 'Y0003'"),
+               {Patient, editor->Orderno});
+    EXPECT_DOUBLE_EQ(CDbl(price), 2.8);
+}
+
 TEST_F(ImportEditorTest, ADrugOrderWithoutADoseAboveZeroIsRefused)
 {
     const int before = patientOrders();

@@ -26,6 +26,7 @@
 #include "platform/VbValue.h"
 #include "printing/FrmPrintPre.h"
 #include "servers/CreateObject.h"
+#include "servers/InpBillDetails.h"
 #include "servers/InpBilling.h"
 #include "servers/ItemRecords.h"
 #include "servers/OrdersAssistant.h"
@@ -1051,11 +1052,7 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
             }
             line.itemNo = row.Lng(ItemNo);
             line.redNo = row.Lng(RedNo);
-            // The price the line was billed at; a line stored without one
-            // shows its amount over its quantity.
-            line.price = row.Cur(Price);
-            if (line.price == Currency() && line.quantity != 0)
-                line.price = line.costs / line.quantity;
+            line.price = billedUnitPrice(row.Cur(Price), line.costs, line.quantity);
             // A whole quantity (the most) is written as its digits, any
             // other to the four places the account keeps.
             line.quantityText = -1;
