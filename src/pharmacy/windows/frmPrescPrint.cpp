@@ -301,6 +301,6 @@ void frmPrescPrint::cmdPrint_Click()
         preview.exec();
     } catch (...) {
         const AppError error = currentError();
-        MsgBox(error.Description, vbCritical, error.Source);
+        MsgBox(error.Description, vbCritical, errorBoxTitle(error));
     }
 }
