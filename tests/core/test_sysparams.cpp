@@ -381,7 +381,7 @@ TEST_F(SysParamsTest, HospitalConfiguration)
     gSysParam.PrintLines = 7;
     ServerTestHooks::setNotCreatable("Tarvello.HospitalConfige", true);
     GetSysParam(gSysParam);
-    ASSERT_TRUE(oneCriticalBox(ui, "GetSysParam", "不能创建对象 Tarvello.HospitalConfige!"));
+    ASSERT_TRUE(oneCriticalBox(ui, programTitle(), "不能创建对象 Tarvello.HospitalConfige!"));
     EXPECT_TRUE(logText().contains("错误Source:GetSysParam")) << logText().toStdString();
     EXPECT_EQ(gSysParam.PrintLines, 7);
     EXPECT_EQ(gSysParam.MoneyAlertColor, 0u);
