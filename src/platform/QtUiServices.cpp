@@ -65,8 +65,12 @@ private:
         const QRect screen = (parentWidget() ? parentWidget()->screen() : this->screen())->availableGeometry();
         const int wanted = std::min(fontMetrics().horizontalAdvance(windowTitle()) + titleBarDecoration,
                                     screen.width());
-        if (width() < wanted)
+        if (width() < wanted) {
             setFixedWidth(wanted);
+            // As QMessageBox does after its own sizing: the new width is no
+            // reason to lay the box out again.
+            QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
+        }
         QRect frame(QPoint(), frameGeometry().size());
         frame.moveCenter(parentWidget() ? parentWidget()->window()->frameGeometry().center() : screen.center());
         // Inside the screen: a window partly off it keeps its box on it.
