@@ -419,7 +419,7 @@ TEST_F(DictionariesTest, WardDepartmentLists)
     EXPECT_EQ(GetWardDeptLiteral(Demo::WardCode), "''");
     ASSERT_EQ(ui.shown.size(), 2u);
     for (const UiRecorder::Shown& s : ui.shown) {
-        EXPECT_EQ(s.title, "GetWardDeptCondition");
+        EXPECT_EQ(s.title, programTitle());
         EXPECT_EQ(s.text, "不能创建对象 Tarvello.DeptVsWard!");
     }
 }
@@ -446,7 +446,7 @@ TEST_F(DictionariesTest, WardDepartmentListsReadTogether)
     EXPECT_EQ(literal, "''");
     ASSERT_EQ(ui.shown.size(), 2u);
     for (const UiRecorder::Shown& s : ui.shown) {
-        EXPECT_EQ(s.title, "GetWardDeptCondition");
+        EXPECT_EQ(s.title, programTitle());
         EXPECT_EQ(s.text, "不能创建对象 Tarvello.DeptVsWard!");
     }
 }

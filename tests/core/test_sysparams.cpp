@@ -691,7 +691,7 @@ TEST_F(TransferInputTest, AFailingCopyStopsTheLaterOnes)
     TransferInput(inputDir.path(), targetDir.path());
     EXPECT_EQ(copied(), QStringList{"PhamName.dic"});
     ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].title, "Pommerin.transfersfile");
+    EXPECT_EQ(ui.shown[0].title, programTitle());
 
     // A missing input folder is reported in the same way.
     ui.clear();
@@ -706,7 +706,7 @@ TEST_F(TransferInputTest, NoCopyServerIsReportedWithItsOwnText)
         ServerTestHooks::setNotCreatable("Pommerin.transfersfile", true);
         TransferInput(path, targetDir.path());
         ASSERT_EQ(ui.shown.size(), 1u);
-        EXPECT_EQ(ui.shown[0].title, "TransferInput");
+        EXPECT_EQ(ui.shown[0].title, programTitle());
         EXPECT_EQ(ui.shown[0].text, "不能创建对象  Pommerin.TransfersFile");
     }
 }

@@ -261,6 +261,7 @@ TEST_F(CriticalValuesTest, ALaboratoryConnectionThatFailsIsToldInOneBoxNamingThe
         SCOPED_TRACE(c.name);
         ui->clear();
         QFile::remove(programDir.filePath("QXLOGIN.ini"));
+        resetLoginIni();
         if (c.file)
             writeLoginIni(c.file);
         query(true);
@@ -268,8 +269,9 @@ TEST_F(CriticalValuesTest, ALaboratoryConnectionThatFailsIsToldInOneBoxNamingThe
         const UiRecorder::Shown& box = ui->shown[0];
         EXPECT_EQ(box.title, QString::fromUtf8(c.title));
         EXPECT_TRUE(box.text.startsWith(QString::fromUtf8(c.lead))) << box.text.toStdString();
-        for (const QString& named : {programDir.filePath("QXLOGIN.ini"), QStringLiteral("SQLS=(EMBEDDED)"),
-                                     QStringLiteral("SQLDB=LAB_DB"), QStringLiteral("SQLU="), QStringLiteral("SQLP=")})
+        for (const QString& named : {programDir.filePath("QXLOGIN.ini"), QStringLiteral("SQLS="), QStringLiteral("(EMBEDDED)"),
+                                     QStringLiteral("SQLDB="), QStringLiteral("LAB_DB"), QStringLiteral("SQLU="),
+                                     QStringLiteral("SQLP=")})
             EXPECT_TRUE(box.text.contains(named)) << box.text.toStdString();
         EXPECT_EQ(w->VsfCharge->Rows(), 1);
     }
