@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QVariant>
 
+#include <algorithm>
 #include <exception>
 #include <fcntl.h>
 #include <unistd.h>
@@ -58,10 +59,10 @@ void report(const AppError& error, const std::optional<QString>& caption)
     // Copies first: the message box must show what was raised, whatever the
     // log write does.
     const QString description = error.Description;
-    const QString source = error.Source;
+    const QString title = errorBoxTitle(error);
     WriteLog(buildLogLine(error, caption));
     if (!told)
-        MsgBox(description, vbOKOnly | vbCritical, source);
+        MsgBox(description, vbOKOnly | vbCritical, title);
 }
 
 } // namespace
@@ -95,6 +96,13 @@ bool toldAlready(const AppError& error)
         return true;
     once.told.insert(key);
     return false;
+}
+
+QString errorBoxTitle(const AppError& error)
+{
+    const bool caption = std::any_of(error.Source.cbegin(), error.Source.cend(),
+                                     [](QChar c) { return c.script() == QChar::Script_Han; });
+    return caption ? error.Source : programTitle();
 }
 
 void ShowError(const AppError& error)

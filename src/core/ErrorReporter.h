@@ -8,12 +8,20 @@
 class QDateTime;
 class QVariant;
 
-// The one error reporter: a line in the program's log, then a critical message
-// box with the error's description, titled with its source. The failed
-// operation stops; the window stays open.
+// The one error reporter: a line in the program's log (with the error's
+// source and number, which IT staff read there), then a critical message box
+// with the error's description, titled by errorBoxTitle. The failed operation
+// stops; the window stays open.
 void ShowError(const AppError& error);
 // With a caption: the caption replaces the description in the log line only.
 void ShowError(const AppError& error, const QVariant& caption);
+
+// The title of a box that tells an error: its source where that is a window's
+// caption (the windows raise their own failures under their Chinese titles),
+// else the program title. A server's programmatic name, a stored procedure or
+// a part of the program ("Quillan.OrdersRule", "Up_RedOrderCostBill",
+// "Common") means nothing to the nurse reading the box.
+QString errorBoxTitle(const AppError& error);
 
 // While one lives, a failure already told is not told again: start-up's
 // loaders all read the same store, and a damaged file would be told by each

@@ -102,6 +102,22 @@ QString withoutSecrets(QString text)
 
 } // namespace
 
+namespace {
+
+// Where the laboratory connection is set and what to write there: the one
+// box a missing or wrong file gives tells IT staff all they need.
+QString loginIniHowTo()
+{
+    return QStringLiteral("检验数据库的连接写在 %1 或 %2 中，每行一项：\n"
+                          "SQLS=数据库服务器（本机演示库写 %3）\n"
+                          "SQLDB=数据库（演示库写 LAB_DB）\n"
+                          "SQLU=登录名\n"
+                          "SQLP=密码")
+        .arg(loginIniInProgramFolder(), systemLoginIniPath(), embeddedSqlServerName());
+}
+
+} // namespace
+
 QString systemLoginIniPath()
 {
     return systemPathOverride().isEmpty() ? QStringLiteral("/etc/QXLOGIN.ini") : systemPathOverride();
@@ -125,20 +141,21 @@ void resetLoginIni()
         global->clear();
 }
 
-void ReadLoginIni()
+bool ReadLoginIni()
 {
     try {
         QString path = loginIniInProgramFolder();
         if (!QFileInfo(path).isFile()) {
             path = systemLoginIniPath();
             if (!QFileInfo(path).isFile()) {
-                MsgBox(QStringLiteral("没有找到配置文件"), vbOKOnly | vbCritical, QStringLiteral("配置文件错误"));
-                return;
+                MsgBox(QStringLiteral("没有找到配置文件") + QStringLiteral("\n\n") + loginIniHowTo(),
+                       vbOKOnly | vbCritical, QStringLiteral("配置文件错误"));
+                return false;
             }
         }
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            return;
+            return true;
         // A file saved by an editor that marks UTF-8 (Notepad does) is UTF-8;
         // read as GBK, its mark would glue onto the first key.
         const bool utf8 = file.peek(kUtf8Bom.size()) == kUtf8Bom;
@@ -150,7 +167,7 @@ void ReadLoginIni()
         while (!file.atEnd()) {
             const QByteArray bytes = file.readLine();
             if (bytes.isEmpty() && file.error() != QFileDevice::NoError)
-                return;
+                return true;
             const QString line = utf8 ? QString::fromUtf8(bytes) : fromAnsi(bytes);
             const qsizetype equals = line.indexOf(QLatin1Char('='));
             if (equals < 0)
@@ -161,6 +178,7 @@ void ReadLoginIni()
     } catch (...) {
         // A file the program cannot read leaves the values read so far.
     }
+    return true;
 }
 
 QString sqlConnectionString()
@@ -188,7 +206,10 @@ SqlConnectionHandle OpenSqlConnection()
 {
     SqlConnectionHandle handle;
     try {
-        ReadLoginIni();
+        // A missing file was told with what to write in it; a second box
+        // for the connection it leaves unset would only repeat it.
+        if (!ReadLoginIni())
+            return handle;
         if (gSqlServer.isEmpty())
             // FreeTDS would fall back to a default server of its own; the
             // file simply names none.
@@ -202,7 +223,12 @@ SqlConnectionHandle OpenSqlConnection()
         handle.connection.reset();
         const QString description = withoutSecrets(currentError().Description);
         try {
-            MsgBox(QStringLiteral("不期望的错误: ") + description, vbOKOnly, QString());
+            MsgBox(QStringLiteral("不期望的错误: ") + description + QStringLiteral("\n\n")
+                       + QStringLiteral("请检查配置文件 %1（服务器: %2，数据库: %3）。")
+                             .arg(loginIniPath(), gSqlServer.isEmpty() ? QStringLiteral("未设置") : gSqlServer,
+                                  gSqlDatabase)
+                       + QLatin1Char('\n') + loginIniHowTo(),
+                   vbOKOnly, QString());
         } catch (...) {
         }
     }

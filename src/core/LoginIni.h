@@ -25,9 +25,10 @@ extern QString gSqlUser;      // SQLU: its login
 extern QString gSqlPassword;  // SQLP: its password
 
 // Fills the globals from the file. Found in neither place: a critical message
-// box "没有找到配置文件" (title "配置文件错误") and nothing changes. An
-// unreadable file leaves the globals as they were.
-void ReadLoginIni();
+// box "没有找到配置文件" (title "配置文件错误") that names both places and
+// the keys to write, nothing changes and the answer is false. An unreadable
+// file leaves the globals as they were.
+bool ReadLoginIni();
 
 // SQLS value that names the embedded store instead of a SQL Server: the
 // direct connection then opens the embedded store's database named by SQLDB
@@ -49,9 +50,10 @@ public:
 // Reads the file again, then opens the connection it names: ODBC through
 // FreeTDS to gSqlServer (host, "host,port" or "host\instance"), or the
 // embedded store for the reserved server name; statements time out after
-// 30 seconds. Any failure shows "不期望的错误: " and the error's description
-// (never the password) in an OK-only box with the program title and returns a
-// handle that is not open.
+// 30 seconds. Every failure is told in one box, and the handle is not open:
+// a missing file by ReadLoginIni's box; any other failure by "不期望的错误: ",
+// the error's description (never the password) and where the connection is
+// set, in an OK-only box with the program title.
 SqlConnectionHandle OpenSqlConnection();
 
 // The ODBC connection string of the current globals. Every value is

@@ -146,7 +146,7 @@ void frmCode::GetItems2()
     } catch (...) {
         const AppError error = currentError();
         unsetCursor();
-        MsgBox(error.Description, vbOKOnly, error.Source);
+        MsgBox(error.Description, vbOKOnly, errorBoxTitle(error));
     }
 }
 

@@ -193,6 +193,6 @@ void frmPhamStock::choose()
         const AppError error = currentError();
         isOk = false;
         unsetCursor();
-        MsgBox(error.Description, vbOKOnly, error.Source);
+        MsgBox(error.Description, vbOKOnly, errorBoxTitle(error));
     }
 }

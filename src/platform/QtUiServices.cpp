@@ -12,16 +12,73 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int iconMask = 0x70;
 
+// The window the nurse works in: the active one, else (the window manager
+// has handed the focus elsewhere for a moment) a shown window of the program,
+// so that a box never lands on the screen's middle away from its window.
 QWidget* dialogParent()
 {
-    return QApplication::activeWindow();
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (w->isVisible() && !w->isMinimized() && (type == Qt::Window || type == Qt::Dialog))
+            return w;
+    }
+    return nullptr;
 }
+
+// Room the window manager takes beside a title (its icon and buttons): a box
+// narrower than its title plus this shows the title cut to "医…".
+constexpr int titleBarDecoration = 160;
+
+// A message box sized to its title as well as its text, and centred on its
+// window, inside the screen. QMessageBox sizes itself on every show and
+// layout pass, so the width is set after its own.
+class PlacedMessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        const bool done = QMessageBox::event(e);
+        if (e->type() == QEvent::Show || e->type() == QEvent::LayoutRequest)
+            fitTitleAndPlace();
+        return done;
+    }
+
+private:
+    void fitTitleAndPlace()
+    {
+        const QRect screen = (parentWidget() ? parentWidget()->screen() : this->screen())->availableGeometry();
+        const int wanted = std::min(fontMetrics().horizontalAdvance(windowTitle()) + titleBarDecoration,
+                                    screen.width());
+        if (width() < wanted) {
+            setFixedWidth(wanted);
+            // As QMessageBox does after its own sizing: the new width is no
+            // reason to lay the box out again.
+            QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
+        }
+        QRect frame(QPoint(), frameGeometry().size());
+        frame.moveCenter(parentWidget() ? parentWidget()->window()->frameGeometry().center() : screen.center());
+        // Inside the screen: a window partly off it keeps its box on it.
+        frame.moveLeft(std::clamp(frame.left(), screen.left(), std::max(screen.left(), screen.right() - frame.width() + 1)));
+        frame.moveTop(std::clamp(frame.top(), screen.top(), std::max(screen.top(), screen.bottom() - frame.height() + 1)));
+        move(frame.topLeft());
+    }
+};
 
 QMessageBox::StandardButton standardButton(int answer)
 {
@@ -77,8 +134,8 @@ class QtUiServices final : public UiServices
 public:
     int msgBox(const QString& prompt, int buttons, const QString& title) override
     {
-        QMessageBox box(messageIcon(buttons), msgBoxTitle(title), prompt, QMessageBox::NoButton,
-                        dialogParent());
+        PlacedMessageBox box(messageIcon(buttons), msgBoxTitle(title), prompt, QMessageBox::NoButton,
+                             dialogParent());
         const std::vector<int> answers = msgBoxAnswers(buttons);
         // Captions come from Qt's Chinese translation, installed at start.
         for (int answer : answers)

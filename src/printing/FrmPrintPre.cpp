@@ -534,7 +534,7 @@ void FrmPrintPre::mnuPrintPage_Click()
     } catch (...) {
         dialog.reset();
         const AppError e = currentError();
-        MsgBox(e.Description, vbOKOnly, e.Source);
+        MsgBox(e.Description, vbOKOnly, errorBoxTitle(e));
     }
 }
 

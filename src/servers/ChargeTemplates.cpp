@@ -181,9 +181,12 @@ QString TempleRules::Add(const QString& templeNo, const QString& name, const QSt
                                   " (templeno, name, make_dept, input_code, ward_code) values (?, ?, ?, ?, ?)"),
                    {no, name, deptCode, inputCode, wardOfNewTemplate(db, deptCode, wardCode)});
     } else {
+        // The nurse knows the template by the name she opened it under, not
+        // by its number.
+        const QString shownName = readAs ? readAs->name : name;
         const AsReadRefusal refusal{
-            rulesSource(), QStringLiteral("模板%1已不存在(可能已被其他工作站删除)，未保存").arg(no),
-            QStringLiteral("模板%1已被其他工作站修改，未保存；请重新打开该模板再修改").arg(no)};
+            rulesSource(), QStringLiteral("模板“%1”已不存在(可能已被其他工作站删除)，未保存").arg(shownName),
+            QStringLiteral("模板“%1”已被其他工作站修改，未保存；请重新打开该模板再修改").arg(shownName)};
         Recordset stored = db.execute(
             QStringLiteral("select templeno from hiscomm.dbo.templet_master where templeno = ?"), {no});
         if (stored.Eof())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AppError.h"
 #include "servers/ServerObject.h"
 
 #include <QString>
@@ -71,6 +72,17 @@ template <class T>
     std::unique_ptr<T> object = CreateObjectAs<T>(progId);
     if (!object)
         raiseNotCreatable(procedureName, progId, source);
+    return object;
+}
+
+// As createOrRaise, for the windows whose error reads otherwise ("不能创建对象
+// Quillan.OrdersRule", with no procedure's name): the whole description given.
+template <class T>
+inline std::unique_ptr<T> createOrRaiseWith(const QString& description, const QString& source)
+{
+    std::unique_ptr<T> object = CreateObjectAs<T>(QString::fromLatin1(T::ProgId));
+    if (!object)
+        throw AppError(ErrNo::NotCreatable, source.isEmpty() ? programTitle() : source, description);
     return object;
 }
 

@@ -279,8 +279,10 @@ Recordset redOrderCostBill(Connection& c, const QVariantList& args)
         refuse(kRedBill, QStringLiteral("“%1”没有冲红计价单项目的权限").arg(operatorName));
     requireOpenVisit(c, kRedBill, patientId, visitId);
     const std::optional<StoredLine> line = storedLine(c, patientId, visitId, itemNo);
+    // The nurse reverses a line she sees: one that is not stored any more
+    // was taken away from another workstation since her sheet was read.
     if (!line)
-        refuse(kRedBill, QStringLiteral("病人%1没有序号为%2的计价项目").arg(patientId).arg(itemNo));
+        refuse(kRedBill, QStringLiteral("该计价项目已被其他工作站删除，未冲红；请重新查询计价单"));
     // A reversal line is linked to the line it cancels as that one is to it:
     // it is refused as what it is, not as reversed.
     if (line->redNo != 0 && line->amount < 0)
@@ -376,7 +378,7 @@ void InpAcctRule::DeletePatsBill(const QString& patientId, qint16& visitId, qint
     requireOpenVisit(c, source, patientId, visitId);
     const std::optional<StoredLine> line = storedLine(c, patientId, visitId, itemNo);
     if (!line)
-        refuse(source, QStringLiteral("DeletePatsBill: 病人%1没有序号为%2的计价项目").arg(patientId).arg(itemNo));
+        refuse(source, QStringLiteral("该计价项目已被其他工作站删除；请重新查询计价单"));
     if (!line->receiptNo.isEmpty())
         refuse(source, QStringLiteral("DeletePatsBill: 序号为%1的计价项目已结算(收据号%2)，不能删除")
                            .arg(itemNo)

@@ -1241,6 +1241,37 @@ TEST_F(ChargeSheetWindow, FractionalQuantitiesListedAsTyped)
     EXPECT_FALSE(pages.contains("0.99900")) << pages.toStdString();
 }
 
+// A line another workstation took away meanwhile: the box says so, under the
+// program's title, not the server's or the stored procedure's name.
+TEST_F(ChargeSheetWindow, ALineDeletedElsewhereIsToldSoOnReversalAndDeletion)
+{
+    const struct {
+        const char* name;
+        void (frmOrderCosts::*press)();
+    } cases[] = {{"冲红", &frmOrderCosts::cmdReSave_Click}, {"删除", &frmOrderCosts::cbDelete_Click}};
+    gUser.Rights = QStringLiteral("H");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadWithMoney(Currency(1000));
+        addBloodTest("2");
+        sheet->cbSave_Click();
+        grid->setRow(1);
+        const QString itemNo = cell(1, ColItemNo);
+        ASSERT_FALSE(itemNo.isEmpty());
+        store->execute(QStringLiteral("delete from inpbill.inp_bill_detail where patient_id = ? and item_no = ?"),
+                       {Demo::PatientJikun, itemNo.toInt()});
+        ui.clear();
+        ui.queueAnswer(vbOK);
+        (sheet.get()->*c.press)();
+        ASSERT_FALSE(ui.shown.empty());
+        const UiRecorder::Shown& box = ui.shown.back();
+        EXPECT_EQ(box.icon, vbCritical);
+        EXPECT_EQ(box.title, programTitle());
+        EXPECT_TRUE(box.text.contains(u8("已被其他工作站删除"))) << box.text.toStdString();
+        EXPECT_FALSE(box.text.contains(itemNo)) << box.text.toStdString();
+    }
+}
+
 // ---- another patient --------------------------------------------------------------------
 
 TEST_F(ChargeSheetWindow, AnotherPatientClearsTheSheetAfterAsking)

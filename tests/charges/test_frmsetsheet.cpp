@@ -290,10 +290,15 @@ TEST_F(TemplateSheetTest, ASaveNeverOverwritesWhatAnotherWorkstationChanged)
     // Meanwhile another workstation changes the template.
     store->execute(QStringLiteral("update hiscomm.templet_detail set amount = 7 where templeno = '90' and item_no = 1"));
     const QStringList theirs = storedItems("90");
+    const QString shownName = sheet->txtLab[NameBox]->text();
     sheet->CmdSave_Click();
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].icon, vbCritical);
     EXPECT_TRUE(ui.shown[0].text.contains(u8("已被其他工作站修改"))) << ui.shown[0].text.toStdString();
+    // The template as the nurse knows it, under the program's title.
+    EXPECT_TRUE(ui.shown[0].text.contains(shownName)) << ui.shown[0].text.toStdString();
+    EXPECT_FALSE(ui.shown[0].text.contains(QStringLiteral("90"))) << ui.shown[0].text.toStdString();
+    EXPECT_EQ(ui.shown[0].title, programTitle());
     EXPECT_EQ(storedItems("90"), theirs);
     EXPECT_EQ(sheet->EditMode, QStringLiteral("Editting"));
 

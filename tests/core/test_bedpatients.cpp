@@ -183,7 +183,7 @@ TEST_F(BedPatientsTest, FailuresAreReportedAndLeaveTheBlankEntry)
         QString text;  // empty: any text
     };
     const std::vector<Case> cases = {
-        {"server missing", [] { ServerTestHooks::setNotCreatable("Quillan.OrdersAssistant", true); }, "Global",
+        {"server missing", [] { ServerTestHooks::setNotCreatable("Quillan.OrdersAssistant", true); }, programTitle(),
          "GetPatWithBed 不能创建对象 Quillan.OrdersAssistant"},
         {"query failing", [this] { store->execute("drop table inpadm.dbo.bed_rec"); }, QString(), QString()},
     };

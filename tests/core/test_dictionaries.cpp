@@ -1,11 +1,14 @@
 #include "support/DemoStoreTest.h"
 
 #include "core/Dictionaries.h"
+#include "core/ErrorReporter.h"
 #include "core/SharedRecords.h"
 #include "platform/AppPaths.h"
+#include "platform/CodePage.h"
 #include "platform/UiServices.h"
 #include "support/MessageBoxes.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -304,7 +307,12 @@ TEST_F(DictionariesTest, ALoaderWhoseServerIsMissingReportsAndTheNextStillLoads)
         ServerTestHooks::setNotCreatable(c.progId, true);
         c.load();
         ServerTestHooks::setNotCreatable(c.progId, false);
-        ASSERT_TRUE(oneCriticalBox(ui, c.source, c.description));
+        // The module stays in the log line; the nurse reads the program title.
+        ASSERT_TRUE(oneCriticalBox(ui, programTitle(), c.description));
+        QFile log(logFilePath());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(fromAnsi(log.readAll()).trimmed().split(QLatin1Char('\n')).last().startsWith(
+            QStringLiteral("\"错误Source:") + c.source + QLatin1Char(' ')));
         EXPECT_FALSE(c.loaded());
         // Start-up goes on, and the next load finds the server again.
         c.load();
@@ -411,7 +419,7 @@ TEST_F(DictionariesTest, WardDepartmentLists)
     EXPECT_EQ(GetWardDeptLiteral(Demo::WardCode), "''");
     ASSERT_EQ(ui.shown.size(), 2u);
     for (const UiRecorder::Shown& s : ui.shown) {
-        EXPECT_EQ(s.title, "GetWardDeptCondition");
+        EXPECT_EQ(s.title, programTitle());
         EXPECT_EQ(s.text, "不能创建对象 Tarvello.DeptVsWard!");
     }
 }
@@ -438,7 +446,7 @@ TEST_F(DictionariesTest, WardDepartmentListsReadTogether)
     EXPECT_EQ(literal, "''");
     ASSERT_EQ(ui.shown.size(), 2u);
     for (const UiRecorder::Shown& s : ui.shown) {
-        EXPECT_EQ(s.title, "GetWardDeptCondition");
+        EXPECT_EQ(s.title, programTitle());
         EXPECT_EQ(s.text, "不能创建对象 Tarvello.DeptVsWard!");
     }
 }
@@ -463,7 +471,7 @@ TEST_F(DictionariesTest, WardOfADepartment)
     // A failed lookup never fails towards the caller: the department stands in.
     ServerTestHooks::setNotCreatable("Tarvello.DeptVsWard", true);
     EXPECT_EQ(GetWardByDept(Demo::Dept1), Demo::Dept1);
-    ASSERT_TRUE(oneCriticalBox(ui, "GetWardDeptCondition", "不能创建对象 Tarvello.DeptVsWard!"));
+    ASSERT_TRUE(oneCriticalBox(ui, programTitle(), "不能创建对象 Tarvello.DeptVsWard!"));
 }
 
 }  // namespace

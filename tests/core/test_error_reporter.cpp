@@ -71,11 +71,43 @@ TEST_F(ErrorReporterTest, WritesTheExactLineAndShowsTheDescription)
         expectedFile += QStringLiteral("\"错误Source:") + c.error.Source
             + QStringLiteral(" 时间:2009-03-05 14:07:09错误号:") + c.expectedTail + QStringLiteral("\"\r\n");
 
-        ASSERT_TRUE(oneCriticalBox(ui, c.error.Source, c.error.Description));
+        ASSERT_TRUE(oneCriticalBox(ui, programTitle(), c.error.Description));
         EXPECT_EQ(ui.shown[0].buttons, vbOKOnly);
     }
     // The file is in the ANSI code page, one quoted line per error, CRLF.
     EXPECT_EQ(logBytes(programDir.path()), toAnsi(expectedFile));
+}
+
+// The nurse reads the box: a window's caption titles it, a server's or a
+// procedure's name does not (it stays in the log line for IT staff).
+TEST_F(ErrorReporterTest, TitlesTheBoxWithAWindowsCaptionNeverAnInternalName)
+{
+    const struct {
+        const char* source;
+        const char* title;
+    } cases[] = {
+        {"Wyncote.TempleRules", "Nuvarel"},
+        {"Up_RedOrderCostBill", "Nuvarel"},
+        {"Quillan.OrdersRule", "Nuvarel"},
+        {"inpbill.dbo.Up_RedOrderCostBill", "Nuvarel"},
+        {"ODBC", "Nuvarel"},
+        {"Common", "Nuvarel"},
+        {"", "Nuvarel"},
+        {"计价单", "计价单"},
+        {"病人明细费用查询", "病人明细费用查询"},
+        {"医瞩模板编辑 cbSave_Click", "医瞩模板编辑 cbSave_Click"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        ui.clear();
+        const AppError error(-1, QString::fromUtf8(c.source), QStringLiteral("说明"));
+        ShowError(error);
+        ASSERT_TRUE(oneCriticalBox(ui, QString::fromUtf8(c.title), QStringLiteral("说明")));
+        EXPECT_EQ(errorBoxTitle(error), QString::fromUtf8(c.title));
+        EXPECT_TRUE(fromAnsi(logBytes(programDir.path()))
+                        .endsWith(QStringLiteral("错误Source:") + QString::fromUtf8(c.source)
+                                  + QStringLiteral(" 时间:2009-03-05 14:07:09错误号:-1 错误描述:说明\"\r\n")));
+    }
 }
 
 TEST_F(ErrorReporterTest, UnwritableProgramFolderLogsInTheUserDataFolder)

@@ -5,6 +5,7 @@
 #include "core/WindowRegistry.h"
 #include "core/frmSysSet.h"
 #include "platform/AppPaths.h"
+#include "platform/CodePage.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
 
@@ -251,12 +252,16 @@ TEST_F(FrmMainTest, FailuresOfTheOpeningAreReportedAndTheMenuStaysUsable)
         registerWindow(WindowId::frmQryMoneyDep, WindowFactory{c.factory, c.factory});
         FrmMain main;
         main.mnuDoctor->trigger();
-        ASSERT_TRUE(oneCriticalBox(ui, c.expectedSource, c.expectedText));
+        ASSERT_TRUE(oneCriticalBox(ui, programTitle(), c.expectedText));
     }
-    // Each report also went to the log.
+    // Each report also went to the log, with the error's source.
     QFile log(logFilePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_EQ(log.readAll().count("\r\n"), 3);
+    const QStringList lines = fromAnsi(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("\"错误Source:") + cases[i].expectedSource + QLatin1Char(' ')))
+            << lines[i].toStdString();
 }
 
 TEST_F(FrmMainTest, ProceduresOutsideTheMenuOpenNewWindows)

@@ -148,7 +148,9 @@ TEST_F(LoginIniTest, MissingInBothPlacesTellsAndKeepsTheValues)
 {
     gSqlServer = QStringLiteral("KEPT");
     ReadLoginIni();
-    ASSERT_TRUE(oneCriticalBox(ui, QStringLiteral("配置文件错误"), QStringLiteral("没有找到配置文件")));
+    ASSERT_TRUE(oneCriticalBox(ui, QStringLiteral("配置文件错误")));
+    EXPECT_TRUE(ui.shown[0].text.startsWith(QStringLiteral("没有找到配置文件\n")));
+    EXPECT_TRUE(ui.shown[0].text.contains(etcDir.filePath(QStringLiteral("QXLOGIN.ini"))));
     EXPECT_EQ(ui.shown[0].buttons, vbOKOnly);
     EXPECT_EQ(gSqlServer, QStringLiteral("KEPT"));
 }
@@ -210,13 +212,12 @@ TEST_F(LoginIniTest, FailedConnectionTellsWithoutThePasswordAndIsNotOpen)
     EXPECT_FALSE(QFile::exists(programDir.filePath(QStringLiteral("Nuvarel.log"))));
 }
 
-TEST_F(LoginIniTest, NoFileMeansNoServerAndTwoMessages)
+TEST_F(LoginIniTest, NoFileIsToldOnceAndNoConnectionOpens)
 {
     SqlConnectionHandle handle = OpenSqlConnection();
     EXPECT_FALSE(handle.isOpen());
-    ASSERT_EQ(ui.shown.size(), 2u);
-    EXPECT_EQ(ui.shown[0].text, QStringLiteral("没有找到配置文件"));
-    EXPECT_TRUE(ui.shown[1].text.startsWith(QStringLiteral("不期望的错误: ")));
+    ASSERT_TRUE(oneCriticalBox(ui, QStringLiteral("配置文件错误")));
+    EXPECT_TRUE(ui.shown[0].text.startsWith(QStringLiteral("没有找到配置文件")));
 }
 
 class EmbeddedLab : public LoginIniTest

@@ -94,7 +94,7 @@ TEST_F(MoneyChecksTest, AFailedBalanceIsReportedAndIsZero)
         QString text;
     };
     const std::vector<Case> cases = {
-        {"server missing", [] { ServerTestHooks::setNotCreatable("Quillan.OrdersAssistant", true); }, 1, "Common",
+        {"server missing", [] { ServerTestHooks::setNotCreatable("Quillan.OrdersAssistant", true); }, 1, programTitle(),
          "Money_stop 不能创建对象Quillan.OrdersAssistant"},
         {"a visit not in hospital", [] {}, 9, QString(), QString()},
     };

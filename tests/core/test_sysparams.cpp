@@ -381,7 +381,7 @@ TEST_F(SysParamsTest, HospitalConfiguration)
     gSysParam.PrintLines = 7;
     ServerTestHooks::setNotCreatable("Tarvello.HospitalConfige", true);
     GetSysParam(gSysParam);
-    ASSERT_TRUE(oneCriticalBox(ui, "GetSysParam", "不能创建对象 Tarvello.HospitalConfige!"));
+    ASSERT_TRUE(oneCriticalBox(ui, programTitle(), "不能创建对象 Tarvello.HospitalConfige!"));
     EXPECT_TRUE(logText().contains("错误Source:GetSysParam")) << logText().toStdString();
     EXPECT_EQ(gSysParam.PrintLines, 7);
     EXPECT_EQ(gSysParam.MoneyAlertColor, 0u);
@@ -691,7 +691,7 @@ TEST_F(TransferInputTest, AFailingCopyStopsTheLaterOnes)
     TransferInput(inputDir.path(), targetDir.path());
     EXPECT_EQ(copied(), QStringList{"PhamName.dic"});
     ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].title, "Pommerin.transfersfile");
+    EXPECT_EQ(ui.shown[0].title, programTitle());
 
     // A missing input folder is reported in the same way.
     ui.clear();
@@ -706,7 +706,7 @@ TEST_F(TransferInputTest, NoCopyServerIsReportedWithItsOwnText)
         ServerTestHooks::setNotCreatable("Pommerin.transfersfile", true);
         TransferInput(path, targetDir.path());
         ASSERT_EQ(ui.shown.size(), 1u);
-        EXPECT_EQ(ui.shown[0].title, "TransferInput");
+        EXPECT_EQ(ui.shown[0].title, programTitle());
         EXPECT_EQ(ui.shown[0].text, "不能创建对象  Pommerin.TransfersFile");
     }
 }

@@ -415,7 +415,7 @@ TEST_F(ChgPatCondTest, NoSuccessWithoutAConfirmedUpdate)
          [this] {
              store->execute(QStringLiteral("delete from inpadm.dbo.pats_in_hospital where patient_id = 'P0001'"));
          },
-         "Kessaly.InpAdtRule", ""},
+         "Nuvarel", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

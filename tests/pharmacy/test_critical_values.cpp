@@ -258,15 +258,38 @@ TEST_F(CriticalValuesTest, LaboratoryTimesStoredAsTheZeroDateShowEmpty)
         EXPECT_TRUE(tested.startsWith(QStringLiteral("2024-03-0"))) << tested.toStdString();
 }
 
-TEST_F(CriticalValuesTest, UnreachableLaboratoryDatabaseNamesTheFileAndServer)
+// One failure, one box: it says what failed, names the file and what to
+// write in it.
+TEST_F(CriticalValuesTest, ALaboratoryConnectionThatFailsIsToldInOneBoxNamingTheFile)
 {
-    writeLoginIni("SQLS=(EMBEDDED)\nSQLDB=nolab\n");
-    query(true);
-    ASSERT_EQ(ui->shown.size(), 2u);
-    EXPECT_TRUE(ui->shown[0].text.startsWith("不期望的错误: "));
-    EXPECT_TRUE(ui->shown[1].text.contains("QXLOGIN.ini"));
-    EXPECT_TRUE(ui->shown[1].text.contains("(EMBEDDED)"));
-    EXPECT_EQ(w->VsfCharge->Rows(), 1);
+    const struct {
+        const char* name;
+        const char* file;  // nullptr: no login file at all
+        const char* title;
+        const char* lead;
+    } cases[] = {
+        {"no file", nullptr, "配置文件错误", "没有找到配置文件"},
+        {"unknown database", "SQLS=(EMBEDDED)\nSQLDB=nolab\n", "Nuvarel", "不期望的错误: "},
+        {"no server", "SQLDB=lab_db\n", "Nuvarel", "不期望的错误: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui->clear();
+        QFile::remove(programDir.filePath("QXLOGIN.ini"));
+        resetLoginIni();
+        if (c.file)
+            writeLoginIni(c.file);
+        query(true);
+        ASSERT_EQ(ui->shown.size(), 1u) << ui->texts().join('|').toStdString();
+        const UiRecorder::Shown& box = ui->shown[0];
+        EXPECT_EQ(box.title, QString::fromUtf8(c.title));
+        EXPECT_TRUE(box.text.startsWith(QString::fromUtf8(c.lead))) << box.text.toStdString();
+        for (const QString& named : {programDir.filePath("QXLOGIN.ini"), QStringLiteral("SQLS="), QStringLiteral("(EMBEDDED)"),
+                                     QStringLiteral("SQLDB="), QStringLiteral("LAB_DB"), QStringLiteral("SQLU="),
+                                     QStringLiteral("SQLP=")})
+            EXPECT_TRUE(box.text.contains(named)) << box.text.toStdString();
+        EXPECT_EQ(w->VsfCharge->Rows(), 1);
+    }
     // The window is still of use: the examinations come as before.
     ui->clear();
     query(false);
@@ -319,7 +342,7 @@ TEST_F(CriticalValuesTest, LaboratoryQueryAgainFollowsTheStoreAndTheLoginFile)
 
     writeLoginIni("SQLS=(EMBEDDED)\nSQLDB=nolab\n");
     query(true);
-    ASSERT_EQ(ui->shown.size(), 2u);
+    ASSERT_EQ(ui->shown.size(), 1u);
     EXPECT_TRUE(ui->shown[0].text.startsWith("不期望的错误: "));
     EXPECT_EQ(w->VsfCharge->Rows(), 1);
 

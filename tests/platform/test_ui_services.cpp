@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -260,6 +262,56 @@ TEST(QtMessageBoxTest, EnterTakesTheDefaultButtonAndEscapeIsHeldBackWithoutCance
     EXPECT_EQ(MsgBox(QStringLiteral("打印机未就绪"), vbAbortRetryIgnore + vbDefaultButton2, QStringLiteral("打印")),
               vbRetry);
     EXPECT_TRUE(driver.shown);
+}
+
+// A box sits on the window it is about, whole, and wide enough for its
+// title: also when that window has lost the focus for a moment, and when the
+// window is far from the screen's middle.
+TEST(QtMessageBoxTest, SitsCentredOnItsWindowAndFitsItsTitle)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* name;
+        QRect window;
+        bool active;
+    } cases[] = {
+        {"active, top left", QRect(screen.topLeft() + QPoint(10, 10), QSize(700, 500)), true},
+        {"not active, top left", QRect(screen.topLeft() + QPoint(10, 10), QSize(700, 500)), false},
+        {"active, bottom right", QRect(screen.bottomRight() - QPoint(650, 450), QSize(640, 440)), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("计价单"));
+        window.setGeometry(c.window);
+        window.show();
+        if (c.active) {
+            QApplication::setActiveWindow(&window);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 2000));
+        } else {
+            QApplication::setActiveWindow(nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; }, 2000));
+        }
+        QRect box;
+        QWidget* parent = nullptr;
+        int titleWidth = 0;
+        ShownModally<QMessageBox> driver([&](QMessageBox* shown) {
+            QTest::qWait(20);
+            box = shown->frameGeometry();
+            parent = shown->parentWidget();
+            titleWidth = shown->fontMetrics().horizontalAdvance(shown->windowTitle());
+            shown->accept();
+        });
+        MsgBox(QStringLiteral("已被其他工作站删除"), vbCritical, QStringLiteral("医嘱模板维护与选择"));
+        ASSERT_TRUE(driver.shown);
+        EXPECT_EQ(parent, &window);
+        const QRect frame = window.frameGeometry();
+        EXPECT_LE(std::abs(box.center().x() - frame.center().x()), 2) << box.x() << "," << box.y();
+        EXPECT_LE(std::abs(box.center().y() - frame.center().y()), 2) << box.x() << "," << box.y();
+        EXPECT_TRUE(frame.contains(box));
+        // The window manager's icon and buttons take their room beside it.
+        EXPECT_GE(box.width(), titleWidth + 120);
+    }
 }
 
 TEST(QtInputBoxTest, CancelGivesNothingAndOkTheText)

@@ -590,7 +590,7 @@ TEST_F(PreviewPrintTest, OrderServerThatCannotBeCreatedStopsPrinting)
     PrintTest::printToPdf(w, pdf);
     w.mnuPrint_Click();
     EXPECT_FALSE(QFile::exists(pdf));
-    ASSERT_TRUE(oneCriticalBox(ui, QStringLiteral("FrmPrintPre"), QStringLiteral("mnuPrint_Click 不能创建对象 Quillan.OrdersAssistant")));
+    ASSERT_TRUE(oneCriticalBox(ui, programTitle(), QStringLiteral("mnuPrint_Click 不能创建对象 Quillan.OrdersAssistant")));
 }
 
 TEST_F(PreviewPrintTest, ExportedPdfCarriesTheChineseTextAndOverlay)

@@ -2,6 +2,7 @@
 
 #include "platform/Keys.h"
 #include "support/KeyPresses.h"
+#include "support/MessageBoxes.h"
 #include "support/ShownModally.h"
 #include "template_import/windows/frmMiseUpdate.h"
 #include "template_import/ImportedOrders.h"
@@ -86,6 +87,18 @@ TEST(TickRules, ASubOrderIsTickedOnlyWithItsMainOrderAndGoesWithIt)
 
 // The grid's tick column by click and Space: only a click on column 0
 // changes a tick, Space acts on the selected row whatever the column.
+// The template server cannot be created: the box reads as the window words
+// it; the window's procedure goes to the log line, not to the title.
+TEST_F(TemplateImportTest, TemplateServerThatCannotBeCreatedIsToldInTheWindowsWords)
+{
+    ServerTestHooks::setNotCreatable(QStringLiteral("DunmorrowVC.MiseOrdMasterVC"), true);
+    ui.clear();
+    FrmMiseDaoRu opened;
+    opened.openFor(handOver(), &rows, nullptr);
+    EXPECT_TRUE(oneCriticalBox(ui, programTitle(), QStringLiteral("不能创建对象DunmorrowVC.MiseOrdMasterVC")))
+        << ui.texts().join(u'|').toStdString();
+}
+
 TEST_F(TemplateImportTest, ClickOnTheTickColumnAndSpaceTickByTheRules)
 {
     choose(QStringLiteral("肺炎常规"));

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace TemplateList;
 
 namespace {
@@ -208,6 +210,56 @@ TEST_F(TemplateEditorTest, PreviousAndNextWalkTheListAndStopAtItsEnds)
     e.cbPrev_Click();
     EXPECT_EQ(e.txtOrder->text(), u8("血常规"));
     EXPECT_TRUE(e.isActive);
+}
+
+// A server that cannot be created: each box reads as the template windows
+// word it, under the window's caption or the program title.
+TEST_F(TemplateEditorTest, ServersThatCannotBeCreatedAreToldInTheWindowsOwnWords)
+{
+    const auto typeItemUnchecked = [this] {
+        frmMiseAdd& e = openNew();
+        pick(e.CmbClass, "护理");
+        e.txtOrder_GotFocus();
+        e.txtOrder->setText(QStringLiteral("TJHL"));
+        bool cancel = false;
+        e.txtOrder_Validate(cancel);
+    };
+    const struct {
+        const char* progId;
+        bool atSave;  // the server goes only for the save itself
+        std::function<void()> act;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {"DunmorrowVC.MiseOrdMasterVC", false, [this] { list->LoadOrderMaster(); }, "Nuvarel",
+         "不能创建对象DunmorrowVC.MiseOrdMasterVC"},
+        {"Pommerin.LocalClinicNameInput", false, typeItemUnchecked, "模板新增",
+         "不能创建对象 Pommerin.LocalClinicNameInput"},
+        {"Tarvello.ClinicItem", false, typeItemUnchecked, "模板新增", "不能创建对象 Tarvello.clinicitem"},
+        {"Quillan.OrdersRule", true,
+         [this] {
+             frmMiseAdd& e = openNew();
+             pick(e.CmbClass, "护理");
+             pick(e.cmbType, "长期");
+             typeItem("TJHL");
+             typeDepartment("NKY");
+             pick(e.cmbFrequency, "bid");
+             ui.clear();
+             ServerTestHooks::setNotCreatable(QStringLiteral("Quillan.OrdersRule"), true);
+             e.cbSave_Click();
+         },
+         "医瞩模板编辑 cbSave_Click", "不能创建对象 Quillan.OrdersRule"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.progId);
+        ServerTestHooks::reset();
+        ui.clear();
+        if (!c.atSave)
+            ServerTestHooks::setNotCreatable(QString::fromLatin1(c.progId), true);
+        c.act();
+        EXPECT_TRUE(oneCriticalBox(ui, u8(c.title), u8(c.text))) << ui.texts().join(u'|').toStdString();
+        editor.reset();
+    }
 }
 
 TEST_F(TemplateEditorTest, NewOrderIsStoredWithItsLinesAndAppendedToTheList)

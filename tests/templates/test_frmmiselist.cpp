@@ -48,7 +48,7 @@ TEST_F(Templates, TemplateWithoutItsInputCodeStopsTheListThere)
                    {u8("无码模板"), Demo::WardCode});
     list->LoadOrderMaster();
     EXPECT_EQ(masterRows(), QStringList({u8("1|肺炎常规|FYCG"), u8("2|糖尿病常规|TNBCG")}));
-    EXPECT_TRUE(oneCriticalBox(ui, "LoadOrderMaster", u8("模板的编号、名称或输入码为空")));
+    EXPECT_TRUE(oneCriticalBox(ui, "Nuvarel", u8("模板的编号、名称或输入码为空")));
 }
 
 // A template's name and input code as stored bytes, well-formed or not: the

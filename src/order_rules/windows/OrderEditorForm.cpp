@@ -803,8 +803,12 @@ void OrderEditorForm::txtOrder_Validate(bool& cancel)
         const QString cls = CmbClass->currentText();
         if (chooseDrug(cls, t, wait))
             return;
-        const QString source = editor_ == OrderEditor::Template ? QStringLiteral("模板新增") : QString();
-        auto finder = createOrRaise<LocalClinicNameInput>(QStringLiteral("txtOrder_Validate"), source);
+        // The template editor words its failures as its own window does.
+        const bool templateEditor = editor_ == OrderEditor::Template;
+        const QString templateSource = QStringLiteral("模板新增");
+        auto finder = templateEditor ? createOrRaiseWith<LocalClinicNameInput>(
+                                           QStringLiteral("不能创建对象 Pommerin.LocalClinicNameInput"), templateSource)
+                                     : createOrRaise<LocalClinicNameInput>(QStringLiteral("txtOrder_Validate"));
         wait.restore();
         if (!finder->FindByPym(classLetter(), t, programFolder(), gSysParam.PriceInputPath)) {
             if (isFreeTextClass(cls, editor_)) {
@@ -829,7 +833,9 @@ void OrderEditorForm::txtOrder_Validate(bool& cancel)
         setBoxTag(txtOrder, ItemCode);
         oldText_ = txtOrder->text();
 
-        auto items = createOrRaise<ClinicItem>(QStringLiteral("txtOrder_Validate"), source);
+        auto items = templateEditor ? createOrRaiseWith<ClinicItem>(QStringLiteral("不能创建对象 Tarvello.clinicitem"),
+                                                                    templateSource)
+                                    : createOrRaise<ClinicItem>(QStringLiteral("txtOrder_Validate"));
         Recordset rs = items->Find(Trim(ItemCode), QVariant(), classLetter());
         const QVariant own = rs.Eof() ? QVariant() : rs[QStringLiteral("performed_by")];
         rs.Close();

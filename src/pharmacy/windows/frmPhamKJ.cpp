@@ -384,6 +384,6 @@ void frmPhamKJ::cmdPrint_Click()
         preview.exec();
     } catch (...) {
         const AppError error = currentError();
-        MsgBox(error.Description, vbCritical, error.Source);
+        MsgBox(error.Description, vbCritical, errorBoxTitle(error));
     }
 }

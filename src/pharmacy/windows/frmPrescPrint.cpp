@@ -307,6 +307,6 @@ void frmPrescPrint::cmdPrint_Click()
         preview.exec();
     } catch (...) {
         const AppError error = currentError();
-        MsgBox(error.Description, vbCritical, error.Source);
+        MsgBox(error.Description, vbCritical, errorBoxTitle(error));
     }
 }

@@ -206,15 +206,10 @@ void frmWJZSD::QueryLabResults()
     WaitCursor wait;
     const CV::Statement s = CV::labStatement(dtStartDate->date(), dtEndDate->date(), CV::deptCodeOf(Comdept->currentText()));
     SqlConnectionHandle lab = labConnection();
-    if (!lab.isOpen()) {
-        // The box of the connection said what failed; this one says where
-        // it is set, and the window stays as it is for another try.
-        wait.restore();
-        MsgBox(QStringLiteral("无法连接检验数据库(服务器: %1，数据库: %2)，请检查配置文件 %3 中的 SQLS、SQLDB、SQLU、SQLP")
-                   .arg(gSqlServer.isEmpty() ? QStringLiteral("未设置") : gSqlServer, gSqlDatabase, loginIniPath()),
-               vbCritical, windowTitle());
+    // Opening told what failed and where the connection is set; the window
+    // stays as it is for another try.
+    if (!lab.isOpen())
         return;
-    }
     Recordset rs;
     try {
         rs = lab.connection->execute(s.sql, s.params);

@@ -188,7 +188,7 @@ void frmQryMoneyDep::IntGrid()
         ClassList = loadClassList(loadedFamily_);
     } catch (...) {
         const AppError e = currentError();
-        MsgBox(e.Description, vbOKOnly, e.Source);
+        MsgBox(e.Description, vbOKOnly, errorBoxTitle(e));
     }
 }
 

@@ -276,7 +276,7 @@ void FrmMiseDaoRu::LoadOrderMaster()
 {
     guarded([this] {
         auto masters =
-            createOrRaise<MiseOrdMasterVC>(QStringLiteral("LoadOrderMaster"), QStringLiteral("FrmMiseDaoRu LoadOrderMaster"));
+            createOrRaise<MiseOrdMasterVC>(QString(), QStringLiteral("FrmMiseDaoRu LoadOrderMaster"));
         WaitCursor wait;
         Recordset rs = masters->FindByWardR(Trim(gSysParam.Ward_Code));
         comMBMC->clear();

@@ -198,7 +198,8 @@ OrderEditorForm::SaveOutcome frmMiseAdd::storeOrder(const OrderDraft& d, const C
                                                     const StoredOrderStamp* asLoaded, WaitCursor&,
                                                     StoredOrderNumbers& stored)
 {
-    auto rule = createOrRaise<OrdersRule>(QStringLiteral("cbSave_Click"), QStringLiteral("医瞩模板编辑 cbSave_Click"));
+    auto rule = createOrRaiseWith<OrdersRule>(QStringLiteral("不能创建对象 Quillan.OrdersRule"),
+                                              QStringLiteral("医瞩模板编辑 cbSave_Click"));
     TemplateOrderTarget target;
     target.templateName = txtName->text();
     target.wardCode = gSysParam.Ward_Code;

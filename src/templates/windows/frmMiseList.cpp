@@ -45,8 +45,8 @@ namespace {
 const QString StateAdd = QStringLiteral("新增");
 const QString StateRename = QStringLiteral("编辑");
 
-// The order panel tells its own failures in a box titled with their source,
-// without a log line.
+// The order panel tells its own failures in a box of its own, without a log
+// line.
 template <class Work>
 bool listGuarded(Work&& work)
 {
@@ -55,7 +55,7 @@ bool listGuarded(Work&& work)
         return true;
     } catch (...) {
         const AppError e = currentError();
-        MsgBox(e.Description, vbCritical, e.Source);
+        MsgBox(e.Description, vbCritical, errorBoxTitle(e));
         return false;
     }
 }
@@ -220,7 +220,7 @@ void frmMiseList::InitOrderGrid()
 void frmMiseList::LoadOrderMaster()
 {
     guarded([this] {
-        auto masters = createOrRaise<MiseOrdMasterVC>(QStringLiteral("LoadOrderMaster"));
+        auto masters = createOrRaise<MiseOrdMasterVC>(QString());
         WaitCursor wait;
         // Each row is written as a packed line as it is read, carved with
         // the others from large blocks that the grid takes over: no set is
