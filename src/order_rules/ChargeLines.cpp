@@ -180,6 +180,21 @@ std::optional<Currency> listedLinePrice(const PriceListEntry& price, const std::
     return price.Price * feeRate();
 }
 
+void priceListedLines(OrderDraft& draft, const ChargeSources& sources)
+{
+    for (ChargeLine& line : draft.lines) {
+        const QString classCode = Trim(line[CostClassCode]);
+        const QString code = Trim(line[CostItemCode]);
+        if (classCode.isEmpty() || code.isEmpty() || isDrugChargeClass(classCode) || line.isRouteLine())
+            continue;
+        const auto price = sources.priceItem(classCode, code, Trim(line[CostItemSpec]));
+        if (!price)
+            continue;
+        if (const auto billed = listedLinePrice(*price, [&] { return sources.feeRate(draft.chargeType, classCode, code); }))
+            line[CostPrice] = priceText(*billed);
+    }
+}
+
 LinkedChargeRules LinkedChargeRules::of(OrderEditor editor)
 {
     LinkedChargeRules r;

@@ -92,8 +92,15 @@ struct ChargeSources {
 // The unit price a price-list item's line is billed at: the list price times
 // the fee rate (feeRate asked only then); nullopt for a list price of 0, a
 // placeholder the item is priced by hand in place of. The order editor's
-// lines and the import run's lines are priced by it.
+// lines, the import run's and the import editor's at save are priced by it.
 std::optional<Currency> listedLinePrice(const PriceListEntry& price, const std::function<double()>& feeRate);
+
+// Lines taken over from elsewhere (a template's stored lines) priced as
+// lines chosen now are: a price-list item's line at listedLinePrice with
+// the fee rate of the order's charge type. Drug lines (the pharmacy prices
+// them), route lines (priced when the route was chosen), lines the list no
+// longer holds and lines it leaves to hand pricing keep their price.
+void priceListedLines(OrderDraft& draft, const ChargeSources& sources);
 
 // How the editors take the lines linked to a clinic item.
 struct LinkedChargeRules {

@@ -209,6 +209,29 @@ TEST_F(FeeListPrint, DetailTotalsAddUpToTheCentOnEveryPage)
     }
 }
 
+// The admission day in the patient's heading: a stored "none" (the zero day,
+// at any time, or no date at all) prints as nothing, not as 1899-12-30.
+TEST_F(FeeListPrint, DetailHeadingAdmissionDay)
+{
+    const struct { const char* name; QDateTime admitted; const char* printed; } cases[] = {
+        {"admitted", QDateTime(QDate(2024, 2, 27), QTime(9, 30)), "入院日期：2024-02-27"},
+        {"zero day", dateZero(), "入院日期："},
+        {"zero day with a time", dateZero().addSecs(8 * 3600), "入院日期："},
+        {"no date", QDateTime(), "入院日期："},
+    };
+    for (const auto& c : cases) {
+        FeeListPatient p = patient("01", "P0001", "王建华");
+        p.AdmissionTime = c.admitted;
+        FrmPrintPre preview;
+        DrawDetailList(preview, {p}, items({{"P0001", "01", "维生素C", 3, "片", "0.335", "1.005"}}), oneDay, printedAt);
+        QStringList printed;
+        for (const PrintOp& op : preview.vsPrint().pages().at(0).ops)
+            if (op.kind == PrintOp::Text && op.text.startsWith(QStringLiteral("入院日期：")))
+                printed << op.text;
+        EXPECT_EQ(printed.join(QLatin1Char('|')).toStdString(), c.printed) << c.name;
+    }
+}
+
 // A new page repeats the headings and, on its first item, the class name.
 TEST_F(FeeListPrint, DetailPageBreakRepeatsHeadingsAndClassName)
 {

@@ -339,6 +339,37 @@ TEST_F(LinkedCharges, ARouteNeverTakesTheItemsOrTheNursesLines)
     }
 }
 
+// Lines taken over from a template are priced as lines chosen now: the
+// list's price times the fee rate; the others keep the price they carry.
+TEST_F(LinkedCharges, TakenOverLinesTakeTodaysListPriceAtTheRate)
+{
+    const struct { const char* what; const char* classCode; const char* code; const char* spec; bool route;
+                   const char* expected; } cases[] = {
+        {"listed", "E ", "T1", "", false, "7.5"},
+        {"listed with its 规格", "M", "C1", "10ml", false, "1.2"},
+        {"left to hand pricing", "E", "T2", "", false, "4"},
+        {"no longer listed", "E", "T9", "", false, "4"},
+        {"drug line", "A", "Y1", "", false, "4"},  // priced by the pharmacy
+        {"route line", "E", "T1", "", true, "4"},
+    };
+    store.price("A|Y1|", "青霉素", "2");
+    store.rate = 1.5;
+    draft.chargeType = u8("公费");
+    draft.lines.clear();
+    for (const auto& c : cases) {
+        ChargeLine line = lineOf(c.classCode, "1");
+        line[CostItemCode] = c.code;
+        line[CostItemSpec] = c.spec;
+        line[CostPrice] = "4";
+        if (c.route)
+            line[CostRouteMark] = "ADMINITEM";
+        draft.lines.push_back(line);
+    }
+    priceListedLines(draft, store.sources());
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(draft.lines[i][CostPrice], cases[i].expected) << cases[i].what;
+}
+
 // Choosing a route empties the chosen frequency, which scales its lines when
 // chosen again: the order editor when the route brought lines, the template
 // editors whenever a route is chosen.

@@ -404,6 +404,37 @@ TEST_F(ImportEditorTest, TheDrugIsChargedThePharmacysPriceNotTheTemplates)
     EXPECT_DOUBLE_EQ(CDbl(price), 2.8);
 }
 
+// The order's other lines are charged as the order editor charges them:
+// the price list's price now times the patient's fee rate (公费 pays 85%),
+// not the template's stored price; a line the list leaves to hand pricing
+// keeps the price it was given.
+TEST_F(ImportEditorTest, OtherLinesAreChargedTodaysListPriceAtThePatientsRate)
+{
+    const struct { const char* code; double stored; double listed; double charged; } cases[] = {
+        {"E0001", 9, 7, 5.95},
+        {"E0007", 4, 0, 4},
+    };
+    for (const auto& c : cases) {
+        store->execute(QStringLiteral("update ordadm.mise_order_costs set price = ? where MisOrdTempNo = '1'"
+                                      " and order_no = 2 and order_sub_no = 1 and item_code = ?"),
+                       {c.stored, QString::fromUtf8(c.code)});
+        store->execute(QStringLiteral("update hiscomm.price_list set price = ? where item_code = ?"),
+                       {c.listed, QString::fromUtf8(c.code)});
+    }
+    window.header.patient.chargeType = u8("公费");
+    openAt(2, 1);
+    ui.clear();
+    importShown();
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    for (const auto& c : cases) {
+        const QVariant price =
+            scalar(QStringLiteral("select price from ordadm.order_costs where patient_id = ? and visit_id = 1"
+                                  " and order_no = ? and order_sub_no = 1 and item_code = ?"),
+                   {Patient, editor->Orderno, QString::fromUtf8(c.code)});
+        EXPECT_DOUBLE_EQ(CDbl(price), c.charged) << c.code;
+    }
+}
+
 TEST_F(ImportEditorTest, ADrugOrderWithoutADoseAboveZeroIsRefused)
 {
     const int before = patientOrders();

@@ -1032,6 +1032,12 @@ bool OrderEditorForm::checkForSave(OrderDraft& d, CheckedOrder& checked, WaitCur
         showLines(d.lines);
         break;
     }
+    if (editor_ == OrderEditor::Import) {
+        // A template's lines carry the prices of the day it was made; the
+        // patient is charged today's, as for the order typed in afresh.
+        priceListedLines(d, chargeSources());
+        showLines(d.lines);
+    }
     return true;
 }
 
