@@ -343,7 +343,7 @@ TEST_F(LinkedCharges, ARouteNeverTakesTheItemsOrTheNursesLines)
 // list's price times the fee rate; the others keep the price they carry.
 TEST_F(LinkedCharges, TakenOverLinesTakeTodaysListPriceAtTheRate)
 {
-    const struct { const char* what; const char* classCode; const char* code; const char* spec; bool route;
+    const struct { const char* what; const char* classCode; const char* code; const char* itemSpec; bool route;
                    const char* expected; } cases[] = {
         {"listed", "E ", "T1", "", false, "7.5"},
         {"listed with its 规格", "M", "C1", "10ml", false, "1.2"},
@@ -359,7 +359,7 @@ TEST_F(LinkedCharges, TakenOverLinesTakeTodaysListPriceAtTheRate)
     for (const auto& c : cases) {
         ChargeLine line = lineOf(c.classCode, "1");
         line[CostItemCode] = c.code;
-        line[CostItemSpec] = c.spec;
+        line[CostItemSpec] = c.itemSpec;
         line[CostPrice] = "4";
         if (c.route)
             line[CostRouteMark] = "ADMINITEM";
