@@ -69,6 +69,13 @@ std::vector<Line> longTermSheet(int n)
 class OrderSheetTest : public DemoStoreTest
 {
 protected:
+    // The demo's operated patient's surgery order.
+    QVariant operatedPatientsSurgery()
+    {
+        return scalar(QStringLiteral("select order_no from ordadm.orders where patient_id = ? and order_class = '手术'"),
+                      {Demo::PatientYoung});
+    }
+
     void SetUp() override
     {
         DemoStoreTest::SetUp();
@@ -351,9 +358,7 @@ TEST_F(OrderSheetTest, SixteenKSurgerySheetPrintsTheChargedItemsOfTheHandedOrder
     gSysParam.PrintMode = 2;
     gSwOrderPrint = true;
     // The operated patient's appendectomy, as the printing window hands it.
-    const QVariant orderNo = scalar(QStringLiteral("select order_no from ordadm.orders where patient_id = ?"
-                                                   " and order_class = '手术'"),
-                                    {Demo::PatientYoung});
+    const QVariant orderNo = operatedPatientsSurgery();
     ASSERT_TRUE(orderNo.isValid());
     std::vector<Line> lines{{orderNo.toString(), QStringLiteral("1"), QStringLiteral("03/03"), QStringLiteral("09:30"),
                              QStringLiteral("阑尾切除术"), QString(), QString(), QString(), QString(), QString(),
@@ -389,9 +394,7 @@ TEST_F(OrderSheetTest, SixteenKSurgeryItemWithoutABillingTimePrintsNone)
 {
     gSysParam.PrintMode = 2;
     gSwOrderPrint = true;
-    const QVariant orderNo = scalar(QStringLiteral("select order_no from ordadm.orders where patient_id = ?"
-                                                   " and order_class = '手术'"),
-                                    {Demo::PatientYoung});
+    const QVariant orderNo = operatedPatientsSurgery();
     ASSERT_TRUE(orderNo.isValid());
     for (const QVariant& none : {QVariant(QStringLiteral("1899-12-30 00:00:00")), QVariant()}) {
         SCOPED_TRACE(none.toString().toStdString());
