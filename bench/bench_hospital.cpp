@@ -449,7 +449,7 @@ void keepIn(std::vector<F>& all, F f, const std::function<bool(const F&)>& same)
     all.push_back(std::move(f));
 }
 
-// The tables of the run as Markdown, ready for the README: a line that says
+// The tables of the run as Markdown, ready for bench/README.md: a line that says
 // what ran where (the store, the cores, the load when the run started and at
 // its end, how long it took), the paths, the tasks.
 QString summaryText(const DemoScale& scale)

@@ -1,7 +1,7 @@
 # How a Nuvarel folder becomes archives and a test program.
 
 # Rules apart from windows: these archives must not link Qt Widgets, directly
-# or through what they link (README, Layout). Checked once every target of
+# or through what they link (docs/DEVELOPING.md, Layout). Checked once every target of
 # the project exists, so a link added later in the configure counts too.
 function(nv_require_no_widgets target)
   set(pending ${target})

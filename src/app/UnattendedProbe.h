@@ -14,7 +14,7 @@ class QWidget;
 // for start-up's loading and says whether it succeeded.
 void runUnattendedProbe(bool (*startupDone)());
 
-// The listing of one window, one line each (the README's "Unattended runs"
+// The listing of one window, one line each (docs/DEVELOPING.md, "Unattended runs",
 // gives the forms): title, boxes, combo boxes, grids, trees, report lists and
 // print preview pages, by the controls' object names. Controls without a
 // name are Qt's own parts of other controls and are left out.
