@@ -293,17 +293,19 @@ DatabaseState& state()
     return s;
 }
 
+QString connectionSetting()
+{
+    return GetSetting(QStringLiteral("Nuvarel"), QStringLiteral("数据库"), QStringLiteral("连接")).trimmed();
+}
+
 // Opens what the setting names; a new embedded store gets its first data
 // from creator.
 std::shared_ptr<Connection> openWith(const std::function<void(Connection&)>& creator)
 {
-    const QString setting =
-        GetSetting(QStringLiteral("Nuvarel"), QStringLiteral("数据库"), QStringLiteral("连接"))
-            .trimmed();
+    const QString setting = connectionSetting();
     if (setting.startsWith(QStringLiteral("odbc:"), Qt::CaseInsensitive))
         return OdbcConnection::open(setting.mid(5));
-    const QString folder =
-        setting.isEmpty() ? QDir(userDataFolder()).filePath(QStringLiteral("store")) : setting;
+    const QString folder = Database::configuredStoreFolder();
     // What a newer program added (tables, columns, indexes) reaches a store
     // made before it, once: the store's version says when it is due.
     return StoreFolder::open(folder, creator, {Schema::isOlder, Schema::upgrade});
@@ -312,6 +314,14 @@ std::shared_ptr<Connection> openWith(const std::function<void(Connection&)>& cre
 } // namespace
 
 namespace Database {
+
+QString configuredStoreFolder()
+{
+    const QString setting = connectionSetting();
+    if (setting.startsWith(QStringLiteral("odbc:"), Qt::CaseInsensitive))
+        return QString();
+    return setting.isEmpty() ? QDir(userDataFolder()).filePath(QStringLiteral("store")) : setting;
+}
 
 std::shared_ptr<Connection> openConfigured()
 {

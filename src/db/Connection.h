@@ -175,6 +175,9 @@ bool isOpen();
 void setStoreCreator(std::function<void(Connection&)> creator);
 // Opens what the setting names, without installing it.
 std::shared_ptr<Connection> openConfigured();
+// The embedded store's folder the setting names (the user's data folder's
+// "store" when it names none); empty when it names an ODBC source.
+QString configuredStoreFolder();
 // Starts opening what the setting names on a thread of its own (building the
 // embedded store first when it has none), for a program that has other work
 // to do meanwhile; the next connection() waits for it and installs it, or

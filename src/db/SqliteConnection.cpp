@@ -482,6 +482,58 @@ QStringList SqliteConnection::storeFileNames()
     return files;
 }
 
+namespace {
+
+// The store's collation and the functions its statements call: every
+// connection to a store file has them, or its indexes cannot be read.
+void registerStoreFunctions(sqlite3* raw)
+{
+    sqlite3_create_collation_v2(raw, "HISTEXT", SQLITE_UTF8, nullptr, hisTextCollation, nullptr);
+    sqlite3_create_function_v2(raw, "getdate", 0, SQLITE_UTF8, nullptr, getdateFunction, nullptr,
+                               nullptr, nullptr);
+    for (int argc : {2, 3})
+        sqlite3_create_function_v2(raw, "like", argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   likeFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(raw, "histext_starts", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               findFunction<false>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(raw, "histext_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               findFunction<true>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(raw, "histext_lookup", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               lookupFunction, nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+QStringList SqliteConnection::checkFile(const QString& path)
+{
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    auto error = [&] { return raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory"); };
+    if (rc != SQLITE_OK) {
+        const QString message = error();
+        sqlite3_close_v2(raw);
+        return {message};
+    }
+    registerStoreFunctions(raw);
+    QStringList problems;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &st, nullptr) != SQLITE_OK) {
+        problems << error();
+    } else {
+        int step = SQLITE_ROW;
+        while ((step = sqlite3_step(st)) == SQLITE_ROW) {
+            const QString line = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            if (line != QLatin1String("ok"))
+                problems << line;
+        }
+        if (step != SQLITE_DONE)
+            problems << error();
+        sqlite3_finalize(st);
+    }
+    sqlite3_close_v2(raw);
+    return problems;
+}
+
 SqliteConnection::SqliteConnection(sqlite3* db, QString folder)
     : db_(db), folder_(std::move(folder)), texts_(std::make_unique<Texts>())
 {
@@ -529,18 +581,7 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openAt(const QString& mainPa
     std::shared_ptr<SqliteConnection> c(new SqliteConnection(raw, folder));
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, 5000);
-    sqlite3_create_collation_v2(raw, "HISTEXT", SQLITE_UTF8, nullptr, hisTextCollation, nullptr);
-    sqlite3_create_function_v2(raw, "getdate", 0, SQLITE_UTF8, nullptr, getdateFunction, nullptr,
-                               nullptr, nullptr);
-    for (int argc : {2, 3})
-        sqlite3_create_function_v2(raw, "like", argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                   likeFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(raw, "histext_starts", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               findFunction<false>, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(raw, "histext_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               findFunction<true>, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(raw, "histext_lookup", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               lookupFunction, nullptr, nullptr, nullptr);
+    registerStoreFunctions(raw);
     c->exec("PRAGMA foreign_keys = OFF");
     {
         sqlite3_stmt* st = nullptr;

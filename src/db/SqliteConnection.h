@@ -76,6 +76,11 @@ public:
     static const QStringList& databaseNames();
     // Every file a store folder may hold (databases and their journals).
     static QStringList storeFileNames();
+    // What SQLite's integrity check finds wrong in one database file of a
+    // store, read only, with the store's own collation (which a plain
+    // sqlite3 shell lacks, so its check stops at the first index); empty
+    // when nothing is. A file that cannot be opened or read gives the error.
+    static QStringList checkFile(const QString& path);
 
     ~SqliteConnection() override;
     SqliteConnection(const SqliteConnection&) = delete;
