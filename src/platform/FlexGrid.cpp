@@ -1,6 +1,7 @@
 #include "platform/FlexGrid.h"
 
 #include "platform/AppError.h"
+#include "platform/GridRowSource.h"
 #include "platform/Keys.h"
 #include "platform/Twips.h"
 #include "platform/VbValue.h"
@@ -216,7 +217,7 @@ public:
             return shownText(r, c);
         case Qt::CheckStateRole:
             if (isTickCell(r, c))
-                return isTickedText(table.view(r, c)) ? Qt::Checked : Qt::Unchecked;
+                return isTickedText(table.text(r, c)) ? Qt::Checked : Qt::Unchecked;
             return QVariant();
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(toQtAlignment(effectiveAlignment(r, c)));
@@ -868,6 +869,25 @@ bool FlexGrid::refillsInPlace(int first) const
         return false;
     const QModelIndex current = currentIndex();
     return !current.isValid() || current.row() < first;
+}
+
+void FlexGrid::setRowSource(int first, std::shared_ptr<const GridRowSource> source)
+{
+    if (first < 0)
+        badIndex("Rows");
+    GridTable& table = model_->table;
+    for (int r = 0; r < std::min(first, Rows()); ++r)
+        if (table.rows[size_t(r)].source >= 0)
+            table.cells(r);
+    const int count = source ? source->rowCount() : 0;
+    table.setRowSource(std::move(source));
+    refillRows(first, count, [&table, first](int row) { table.showSourceRow(row, row - first); });
+}
+
+int FlexGrid::sourceRow(int row) const
+{
+    checkRow(row);
+    return model_->table.rows[size_t(row)].source;
 }
 
 void FlexGrid::reserveRows(int rows)
@@ -1616,6 +1636,7 @@ void FlexGrid::Clear()
     cancelEdit();
     for (GridRow& row : model_->table.rows) {
         row.setPacked(PackedTexts());
+        row.source = -1;
         row.look = 0;
         for (GridCell& cell : row.cells())
             cell = GridCell();
@@ -1834,7 +1855,7 @@ QString FlexGrid::displayText(int row, int col) const
 bool FlexGrid::isCellTicked(int row, int col) const
 {
     checkCell(row, col);
-    return isTickedText(model_->table.view(row, col));
+    return isTickedText(model_->table.text(row, col));
 }
 
 // ---- editing ------------------------------------------------------------------------------------
@@ -2061,7 +2082,7 @@ void FlexGrid::toggleTick(int row, int col)
     if (cancel || !model_->table.contains(row, col))
         return;
     const ColumnInfo& info = model_->columns[size_t(col)];
-    const QString newText = isTickedText(model_->table.view(row, col))
+    const QString newText = isTickedText(model_->table.text(row, col))
         ? QStringLiteral("0")
         : (info.tickText.isEmpty() ? QStringLiteral("-1") : info.tickText);
     // The new value is what EditText reads while ValidateEdit runs.
@@ -2341,7 +2362,7 @@ FlexGridPicture FlexGrid::picture() const
             cell.backColor = model_->backColor(r, c);
             cell.bold = model_->table.look(r, c).bold;
             if (model_->isTickCell(r, c))
-                cell.check = isTickedText(model_->table.view(r, c)) ? 1 : 0;
+                cell.check = isTickedText(model_->table.text(r, c)) ? 1 : 0;
         }
     }
 

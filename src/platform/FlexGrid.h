@@ -13,6 +13,7 @@
 #include <vector>
 
 class FlexGridModel;
+class GridRowSource;
 class QComboBox;
 class QLineEdit;
 
@@ -102,6 +103,17 @@ public:
     // reloaded is not laid out anew. When `write` throws, the rows after are
     // left empty and the exception goes on.
     void refillRows(int first, int count, const std::function<void(int row)>& write);
+    // The rows from `first` on become the source's rows, one grid row each
+    // in the source's order (GridRowSource.h): the grid then has first +
+    // source->rowCount() rows, and asks the source for a cell's text and a
+    // row's look when it shows, prints or reads them. The views keep the
+    // rows that stay, as refillRows. A row before `first` that showed the
+    // last source's row gets cells with its texts.
+    void setRowSource(int first, std::shared_ptr<const GridRowSource> source);
+    // The source row a grid row shows (rows move with sorting and subtotal
+    // rows); -1 for a row of cells: a heading, a row added, or a row
+    // written into since.
+    int sourceRow(int row) const;
     // Room for `rows` rows in all, kept until the grid needs more: a window
     // that subtotals thousands of rows it has just filled names the most it
     // may come to, and the subtotal rows join them where they stand rather

@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/Currency.h"
+#include "platform/GridRowSource.h"
 #include "platform/VbValue.h"
 
 #include <QVariant>
@@ -20,8 +21,7 @@
 
 // ---- rows -------------------------------------------------------------------
 
-static_assert(sizeof(GridRowFlags) == 8 && sizeof(GridRow) <= 16,
-              "a grid keeps one row record a line");
+static_assert(sizeof(GridRow) <= 24, "a grid keeps one small row record a line");
 
 GridRow::Block* GridRow::makeBlock(int count, const Block* head)
 {
@@ -210,6 +210,12 @@ void GridTable::unpack(GridRow& row) const
             cell.look = row.look;
         row.look = 0;
     }
+    if (row.source >= 0) {
+        const int shown = std::exchange(row.source, -1);
+        for (int c = 0; c < cols; ++c)
+            cells[size_t(c)].text = source_->cellText(shown, c);
+        return;
+    }
     const PackedTexts& packed = row.packed();
     if (packed.isNull())
         return;
@@ -229,6 +235,7 @@ bool GridTable::hasOneLook(const GridRow& r, quint32& look) const
 
 void GridTable::pack(GridRow& r, const QStringView* texts, int count, QStringView ready)
 {
+    r.source = -1;
     count = std::min(count, cols);
     quint32 look = 0;
     std::optional<QString> packed;
@@ -254,6 +261,7 @@ void GridTable::pack(GridRow& r, const QStringView* texts, int count, QStringVie
 
 void GridTable::setPackedInto(GridRow& r, PackedTexts&& packed)
 {
+    r.source = -1;
     quint32 look = 0;
     if (packed.count() > cols || !hasOneLook(r, look)) {
         const PackedTexts held = std::move(packed);
@@ -266,6 +274,28 @@ void GridTable::setPackedInto(GridRow& r, PackedTexts&& packed)
     r.resizeCells(0);
     r.look = look;
     r.setPacked(std::move(packed));
+}
+
+QString GridTable::sourceText(const GridRow& row, int col) const
+{
+    return source_->cellText(row.source, col);
+}
+
+void GridTable::showSourceRow(int row, int sourceRow)
+{
+    GridRow& r = rows[size_t(row)];
+    r.resizeCells(0);
+    r.setPacked(PackedTexts());
+    r.source = sourceRow;
+    r.look = lookNumber(source_->rowLook(sourceRow));
+    r.subtotal = source_->isSubtotal(sourceRow);
+}
+
+void GridTable::makeSourceRowsCells()
+{
+    for (GridRow& row : rows)
+        if (row.source >= 0)
+            unpack(row);
 }
 
 quint32 GridTable::lookNumber(const CellLook& look)
@@ -614,6 +644,9 @@ void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector
     }
     if (sub.function == flexSTNone)
         return;
+    // Totals of cell texts: a list of typed rows sums its own, and rows it
+    // showed are read here as the cells they showed.
+    table.makeSourceRowsCells();
     const int level = sub.groupOnCol < 0 ? -1 : sub.groupOnCol;
     for (const SubtotalRequest& s : requests)
         if (level >= table.colCount() || s.totalOnCol < 0 || s.totalOnCol >= table.colCount())

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <span>
@@ -60,6 +61,8 @@ enum : int {
 
 // ---- the table ----------------------------------------------------------
 
+class GridRowSource;
+
 // How a cell is drawn beyond its text. Few cells have a look of their own
 // and few looks exist, so a cell names its look in its table's list.
 struct CellLook
@@ -83,11 +86,14 @@ struct GridCell
 // a committed edit of one of its cells by the user marks it edited.
 enum : int { flexRowWritten = 1, flexRowEdited = 2 };
 
-// A row's look and flags, copied whole as one eight-byte value when the row
-// is moved or copied: sorting and subtotals move rows by the ten thousand.
+// A row's look and flags, copied whole when the row is moved or copied:
+// sorting and subtotals move rows by the ten thousand.
 struct GridRowFlags
 {
-    quint32 look = 0;              // a packed row's look, in GridTable's looks
+    quint32 look = 0;              // a packed or source row's look, in GridTable's looks
+    // The row of the table's source this row shows (GridRowSource.h), while
+    // it has no cells; -1 for a row of its own texts.
+    qint32 source = -1;
     bool hidden : 1 = false;
     bool merge : 1 = false;        // MergeRow
     bool subtotal : 1 = false;     // a row that Subtotal added
@@ -279,14 +285,28 @@ public:
     }
 
     // A cell's text without making a string of it: valid until the row is
-    // changed.
+    // changed. Not for a row showing a source row, whose texts are made
+    // when asked for (text()).
     QStringView view(int row, int col) const { return view(rows[size_t(row)], col); }
     QStringView view(const GridRow& row, int col) const;
     QString text(int row, int col) const
     {
         const GridRow& r = rows[size_t(row)];
-        return r.hasCells() ? r.cells()[size_t(col)].text : view(row, col).toString();
+        if (r.hasCells())
+            return r.cells()[size_t(col)].text;
+        if (r.source >= 0)
+            return sourceText(r, col);
+        return view(row, col).toString();
     }
+    // The typed rows that rows with a `source` show.
+    const std::shared_ptr<const GridRowSource>& rowSource() const { return source_; }
+    void setRowSource(std::shared_ptr<const GridRowSource> source) { source_ = std::move(source); }
+    // Makes `row` show the source's row `sourceRow`: no texts or cells of
+    // its own, the source's look and subtotal mark.
+    void showSourceRow(int row, int sourceRow);
+    // Gives every row showing a source row its cells, holding the texts it
+    // showed (the subtotals over cell texts read cells and packed rows).
+    void makeSourceRowsCells();
     void setText(int row, int col, const QString& value) { cell(row, col).text = value; }
     // A cell to change (a packed row gets its cells first).
     GridCell& cell(int row, int col) { return cells(row)[size_t(col)]; }
@@ -319,6 +339,7 @@ public:
     void setPacked(int row, PackedTexts&& packed)
     {
         GridRow& r = rows[size_t(row)];
+        r.source = -1;
         if (!r.hasBlock() && packed.count() <= cols) [[likely]] {
             r.setPacked(std::move(packed));
             return;
@@ -372,6 +393,7 @@ public:
 
 private:
     quint32 lookNumber(const CellLook& look);
+    QString sourceText(const GridRow& row, int col) const;
     void setPackedInto(GridRow& row, PackedTexts&& packed);
     void unpack(GridRow& row) const;
     bool hasOneLook(const GridRow& row, quint32& look) const;
@@ -391,6 +413,7 @@ private:
     Recoloured recoloured_[2];
     std::vector<GridRow> spare_;  // rows given up by setRowCount, for its next rows
     std::vector<QString> heldTexts_;  // texts of a row taken back, until it is written
+    std::shared_ptr<const GridRowSource> source_;
 };
 
 // ---- values and formats --------------------------------------------------

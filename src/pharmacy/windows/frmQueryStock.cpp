@@ -12,7 +12,7 @@
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
-#include "platform/GridLines.h"
+#include "platform/GridRowSource.h"
 #include "platform/OleColor.h"
 #include "platform/PrintSurface.h"
 #include "platform/Twips.h"
@@ -61,15 +61,6 @@ constexpr GridColumn kStockColumns[] = {
     kHidden,
 };
 static_assert(std::size(kStockColumns) == StockLines::Cols);
-constexpr int ExpiryCol = 21;
-
-// An expiry day shown (yyyy-mm-dd) that lies before today; a line without
-// one has not expired.
-bool expired(const QString& shown)
-{
-    const QDate day = QDate::fromString(shown.trimmed(), QStringLiteral("yyyy-MM-dd"));
-    return day.isValid() && day < QDate::currentDate();
-}
 
 // System colours of the heading row while it is printed and after.
 constexpr OleColor kHighlightText = 0x8000000E;
@@ -246,60 +237,44 @@ void frmQueryStock::cmdQuery_Click()
             return;
         }
         std::unique_ptr<PhamStock> stock = createOrRaise<PhamStock>(QStringLiteral("cmdQuery_Click"));
-        // The lines are made as the server reads them, without a set of its
-        // rows kept; the grid is refilled once they are all read, so that a
-        // line the server fails on leaves the grid as it was.
+        // The lines are made as the server reads them; the grid shows them
+        // once they are all read, so that a line the server fails on leaves
+        // the grid as it was.
         StockLines lines;
-        GridLines read(StockLines::Cols);
-        // The lines only show their expiry days: the store may hand them as
-        // the digits of their stored text, without a time zone's reckoning.
-        const DateText::StoredDateDigits asStored;
         stock->eachStockLine(
             pharmacy, Trim(boxTag(txtPhamName)), Trim(cobPhamSpec->currentText()), Trim(cmbForm->currentText()),
             [&](const QStringList& names) { lines.fieldsOf(names); },
-            [&](RowShape::ShapedRow& row) { lines.next(row, read); });
-        // Written over the rows the grid shows, not into an emptied grid:
-        // the views keep the rows that stay instead of dropping every row
-        // and laying out as many again.
-        vsDetail->refillRows(1, int(read.size()), [&](int row) { writeLine(row, read, size_t(row - 1)); });
-        showTotals(lines);
+            [&](RowShape::ShapedRow& row) { lines.add(row); });
+        showLines(lines);
     });
 }
 
 void frmQueryStock::FillStockGrid(Recordset& rs)
 {
-    vsDetail->setRows(1);
     StockLines lines;
-    const int count = int(rs.RecordCount());
-    vsDetail->refillRows(1, count, [&](int row) {
-        GridLines line(StockLines::Cols);
-        lines.next(rs, line);
-        rs.MoveNext();
-        writeLine(row, line, 0);
-    });
-    showTotals(lines);
+    for (; !rs.Eof(); rs.MoveNext())
+        lines.add(rs);
+    showLines(lines);
 }
 
-void frmQueryStock::writeLine(int row, GridLines& lines, size_t line)
+void frmQueryStock::showLines(StockLines& lines)
 {
-    // The grid takes the line's packed texts over as they are.
-    if (QString packed = lines.takePacked(line); !packed.isNull()) {
-        vsDetail->setPackedRow(row, std::move(packed));
-    } else {
-        QStringView cells[StockLines::Cols];
-        QStringView view;
-        lines.take(line, cells, &view);
-        vsDetail->setRowTexts(row, cells, StockLines::Cols, view);
-    }
-    // New rows are black; only lines in short supply are coloured.
-    if (lines.marked(line))
-        vsDetail->setCellForeColor(row, 0, row, StockLines::Cols - 1, QColor(255, 0, 0));
-    // A drug past its expiry day must not be handed out: its line is red and
-    // its expiry day bold, so it stands out from the others.
-    if (expired(vsDetail->TextMatrix(row, ExpiryCol))) {
-        vsDetail->setCellForeColor(row, 0, row, StockLines::Cols - 1, QColor(255, 0, 0));
-        vsDetail->setCellFontBold(row, ExpiryCol, row, ExpiryCol, true);
-    }
+    showTotals(lines);
+    // New rows are black; lines in short supply are red, and so is a drug
+    // past its expiry day, which must not be handed out.
+    const QDate today = QDate::currentDate();
+    auto look = [today](const StockLine& line) {
+        CellLook look;
+        if (line.shortSupply || line.expired(today))
+            look.foreColor = QColor(255, 0, 0);
+        return look;
+    };
+    auto source = std::make_shared<TypedRows<StockLine>>(lines.takeLines(), &StockLines::cellText, look);
+    vsDetail->setRowSource(1, source);
+    // Its expiry day is bold, so that it stands out from the others.
+    for (int row = 1; row < vsDetail->Rows(); ++row)
+        if (source->at(row - 1).expired(today))
+            vsDetail->setCellFontBold(row, StockLines::ExpiryCol, row, StockLines::ExpiryCol, true);
 }
 
 void frmQueryStock::showTotals(const StockLines& lines)

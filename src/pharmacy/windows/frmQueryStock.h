@@ -6,7 +6,6 @@
 #include <QWidget>
 
 class FlexGrid;
-class GridLines;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -52,7 +51,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void writeLine(int row, GridLines& lines, size_t line);
+    void showLines(StockLines& lines);
     void showTotals(const StockLines& lines);
 
     ValidateGuard* guard_ = nullptr;

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/FlexGridOps.h"
+
+#include <QString>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+// Rows a list hands its grid as records of its own (amounts as Currency,
+// times as stored, codes and names as shared strings) rather than as cell
+// texts. The grid keeps no text of such a row: a cell's text is made when
+// the view paints it, when TextMatrix reads it, or when a print-out or an
+// export asks for it. The list's rules and saves read the records, never a
+// cell's text parsed back, and the list sums its totals from them.
+//
+// FlexGrid::setRowSource shows a source's rows; a row the program or the
+// nurse then writes into becomes ordinary cells, holding the texts it
+// showed.
+class GridRowSource
+{
+public:
+    virtual ~GridRowSource() = default;
+
+    virtual int rowCount() const = 0;
+    // The text of a cell as a cell would hold it: the column's format and
+    // drop-down list apply to it as to any cell's text.
+    virtual QString cellText(int row, int col) const = 0;
+    // How the whole row is drawn beyond its texts.
+    virtual CellLook rowLook(int row) const
+    {
+        (void)row;
+        return {};
+    }
+    // Whether the row is a total the list made of its other rows: the grid
+    // takes it as one of its subtotal rows (IsSubtotal, flexSTClear).
+    virtual bool isSubtotal(int row) const
+    {
+        (void)row;
+        return false;
+    }
+};
+
+// The one way a list hands its grid typed rows: its records in a vector and
+// a function that makes a cell's text of a record, with its look and its
+// subtotal mark where the list has them.
+template <class Row>
+class TypedRows final : public GridRowSource
+{
+public:
+    using Text = std::function<QString(const Row& row, int col)>;
+    using Look = std::function<CellLook(const Row& row)>;
+    using Mark = std::function<bool(const Row& row)>;
+
+    TypedRows(std::vector<Row> rows, Text text, Look look = {}, Mark subtotal = {})
+        : rows_(std::move(rows)), text_(std::move(text)), look_(std::move(look)), subtotal_(std::move(subtotal))
+    {
+    }
+
+    const std::vector<Row>& rows() const { return rows_; }
+    const Row& at(int row) const { return rows_.at(size_t(row)); }
+
+    int rowCount() const override { return int(rows_.size()); }
+    QString cellText(int row, int col) const override { return text_(rows_[size_t(row)], col); }
+    CellLook rowLook(int row) const override { return look_ ? look_(rows_[size_t(row)]) : CellLook(); }
+    bool isSubtotal(int row) const override { return subtotal_ && subtotal_(rows_[size_t(row)]); }
+
+private:
+    std::vector<Row> rows_;
+    Text text_;
+    Look look_;
+    Mark subtotal_;
+};

@@ -1,0 +1,193 @@
+#include "platform/Currency.h"
+#include "platform/FlexGrid.h"
+#include "platform/GridRowSource.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// A list of typed rows shown through a grid: texts made when they are asked
+// for, rows that move with sorting, the list's own totals as subtotal rows,
+// and a row written into turned into cells without touching the others.
+
+namespace {
+
+struct Line
+{
+    QString item;
+    Currency amount;
+    int quantity = 0;
+    bool total = false;
+    bool red = false;
+};
+
+enum { ColItem, ColQuantity, ColAmount };
+
+// The lines with a count of the texts asked for, by row.
+struct CountedLines
+{
+    std::shared_ptr<TypedRows<Line>> rows;
+    std::shared_ptr<std::vector<int>> asked;
+};
+
+CountedLines countedLines(std::vector<Line> lines)
+{
+    auto asked = std::make_shared<std::vector<int>>();
+    auto rows = std::make_shared<TypedRows<Line>>(
+        std::move(lines),
+        [asked](const Line& line, int col) {
+            asked->push_back(col);
+            switch (col) {
+            case ColItem: return line.total ? line.item + u"合计"_s : line.item;
+            case ColQuantity: return QString::number(line.quantity);
+            case ColAmount: return line.amount.toString();
+            default: return QString();
+            }
+        },
+        [](const Line& line) {
+            CellLook look;
+            if (line.red)
+                look.foreColor = QColor(255, 0, 0);
+            if (line.total)
+                look.backColor = QColor(192, 255, 255);
+            return look;
+        },
+        [](const Line& line) { return line.total; });
+    return {rows, asked};
+}
+
+std::vector<Line> sampleLines()
+{
+    return {
+        {u"青霉素"_s, Currency::fromDouble(12.5), 2},
+        {u"青霉素"_s, Currency::fromDouble(6.25), 1, false, true},
+        {u"青霉素"_s, Currency::fromDouble(18.75), 3, true},
+        {u"床位费"_s, Currency::fromDouble(30), 1},
+    };
+}
+
+void prepare(FlexGrid& grid)
+{
+    grid.resize(500, 300);
+    grid.setFormatString(u"<项目|>数量|>金额"_s);
+    grid.setColFormat(ColAmount, u"0.00"_s);
+}
+
+QStringList column(const FlexGrid& grid, int col)
+{
+    QStringList texts;
+    for (int r = 0; r < grid.Rows(); ++r)
+        texts << grid.TextMatrix(r, col);
+    return texts;
+}
+
+}  // namespace
+
+TEST(FlexGridRowSource, RowsShowTheirTextsWhenAskedAndNotBefore)
+{
+    FlexGrid grid;
+    prepare(grid);
+    const CountedLines lines = countedLines(sampleLines());
+    grid.setRowSource(1, lines.rows);
+    EXPECT_TRUE(lines.asked->empty()) << "no text is made before one is asked for";
+    ASSERT_EQ(grid.Rows(), 5);
+    EXPECT_EQ(grid.TextMatrix(0, ColItem), u"项目"_s);
+    EXPECT_EQ(column(grid, ColItem), (QStringList{u"项目"_s, u"青霉素"_s, u"青霉素"_s, u"青霉素合计"_s, u"床位费"_s}));
+    EXPECT_EQ(grid.TextMatrix(1, ColAmount), u"12.5"_s) << "TextMatrix gives the text as a cell holds it";
+    EXPECT_EQ(grid.displayText(1, ColAmount), u"12.50"_s) << "the column's format applies as to a cell";
+    EXPECT_EQ(grid.model()->index(4, ColAmount).data().toString(), u"30.00"_s);
+    EXPECT_EQ(grid.Cell(flexcpForeColor, 2, ColItem).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_EQ(grid.Cell(flexcpBackColor, 3, ColAmount).value<QColor>(), QColor(192, 255, 255));
+    EXPECT_FALSE(grid.IsSubtotal(2));
+    EXPECT_TRUE(grid.IsSubtotal(3));
+    EXPECT_EQ(grid.sourceRow(0), -1);
+    EXPECT_EQ(grid.sourceRow(4), 3);
+
+    const FlexGridPicture pic = grid.picture();
+    ASSERT_EQ(pic.cells.size(), 5u);
+    EXPECT_EQ(pic.cells[3][ColItem].text, u"青霉素合计"_s);
+    EXPECT_EQ(pic.cells[2][ColAmount].text, u"6.25"_s);
+    EXPECT_EQ(pic.cells[2][ColAmount].foreColor, QColor(255, 0, 0));
+
+    // A reload of fewer rows, and rows emptied, show nothing of the old list.
+    grid.setRowSource(1, countedLines({{u"换药"_s, Currency::fromDouble(5), 1}}).rows);
+    EXPECT_EQ(column(grid, ColItem), (QStringList{u"项目"_s, u"换药"_s}));
+    EXPECT_FALSE(grid.IsSubtotal(1));
+    EXPECT_EQ(grid.Cell(flexcpForeColor, 1, ColItem).value<QColor>(), grid.palette().color(QPalette::Text));
+    grid.Clear();
+    EXPECT_EQ(grid.TextMatrix(1, ColItem), QString());
+    EXPECT_EQ(grid.sourceRow(1), -1);
+}
+
+TEST(FlexGridRowSource, SortingMovesRowsAndSubtotalsAreTheLists)
+{
+    FlexGrid grid;
+    prepare(grid);
+    grid.setRowSource(1, countedLines(sampleLines()).rows);
+    grid.Select(1, ColQuantity, 1, ColQuantity);
+    grid.setSort(flexSortNumericDescending);
+    EXPECT_EQ(column(grid, ColQuantity), (QStringList{u"数量"_s, u"3"_s, u"2"_s, u"1"_s, u"1"_s}));
+    EXPECT_EQ(grid.sourceRow(1), 2);
+    EXPECT_TRUE(grid.IsSubtotal(1)) << "the mark moves with its row";
+    EXPECT_EQ(grid.Cell(flexcpForeColor, 3, ColItem).value<QColor>(), QColor(255, 0, 0));
+
+    grid.Subtotal(flexSTClear);
+    EXPECT_EQ(column(grid, ColItem), (QStringList{u"项目"_s, u"青霉素"_s, u"青霉素"_s, u"床位费"_s}));
+
+    // Totals the grid makes itself over shown rows read the texts they show.
+    grid.Subtotal(flexSTSum, -1, ColAmount, u"0.00"_s);
+    ASSERT_EQ(grid.Rows(), 5);
+    EXPECT_TRUE(grid.IsSubtotal(4));
+    EXPECT_EQ(grid.TextMatrix(4, ColAmount), u"48.75"_s);
+    EXPECT_EQ(grid.TextMatrix(1, ColItem), u"青霉素"_s);
+}
+
+TEST(FlexGridRowSource, ARowWrittenIntoBecomesCellsAndTheOthersStay)
+{
+    FlexGrid grid;
+    prepare(grid);
+    const CountedLines lines = countedLines(sampleLines());
+    grid.setRowSource(1, lines.rows);
+
+    grid.setTextMatrix(2, ColQuantity, u"4"_s);
+    EXPECT_EQ(grid.sourceRow(2), -1);
+    EXPECT_EQ(grid.sourceRow(1), 0);
+    lines.asked->clear();
+    EXPECT_EQ(grid.TextMatrix(2, ColItem), u"青霉素"_s) << "the row keeps what it showed";
+    EXPECT_EQ(grid.TextMatrix(2, ColQuantity), u"4"_s);
+    EXPECT_EQ(grid.TextMatrix(2, ColAmount), u"6.25"_s);
+    EXPECT_TRUE(lines.asked->empty()) << "a row of cells no longer asks its list";
+    EXPECT_EQ(grid.Cell(flexcpForeColor, 2, ColAmount).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_EQ(lines.rows->at(1).quantity, 1) << "the list's row is the list's";
+
+    // The nurse's edit by keys turns its row into cells as well.
+    grid.setEditable(flexEDKbdMouse);
+    grid.show();
+    QApplication::setActiveWindow(&grid);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+    grid.setFocus();
+    grid.Select(4, ColQuantity);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    ASSERT_TRUE(grid.isEditing());
+    QWidget* editor = QApplication::focusWidget();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, u"7"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_FALSE(grid.isEditing());
+    EXPECT_EQ(grid.TextMatrix(4, ColQuantity), u"7"_s);
+    EXPECT_EQ(grid.TextMatrix(4, ColItem), u"床位费"_s);
+    EXPECT_EQ(grid.sourceRow(4), -1);
+    EXPECT_EQ(grid.RowStatus(4), flexRowEdited);
+    EXPECT_EQ(grid.sourceRow(3), 2);
+
+    // Rows before a new list's first that showed the last list keep their texts.
+    grid.setRowSource(2, countedLines({{u"换药"_s, Currency::fromDouble(5), 1}}).rows);
+    EXPECT_EQ(column(grid, ColItem), (QStringList{u"项目"_s, u"青霉素"_s, u"换药"_s}));
+    EXPECT_EQ(grid.sourceRow(1), -1);
+}
