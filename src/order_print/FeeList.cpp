@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
-#include <string>
 
 namespace FeeList {
 
@@ -316,172 +314,35 @@ public:
 
     void next(RowCells& row)
     {
-        QStringView id;
-        QString idText;
-        if (!row.textView(at_[0], id)) {
-            idText = cellText(row, at_[0]);
-            id = idText;
+        QString id = cellText(row, at_[0]);
+        if (!patient_ || id != lastId_) {
+            patient_ = &lines_.patients_[id.trimmed()];
+            lastId_ = std::move(id);
         }
-        if (!run_ || id != lastId_) {
-            lastId_ = id.toString();
-            startRun(id.trimmed().toString());
-        }
-        Line& line = append();
-        line.inpClass = text(row, at_[1], 0);
-        line.name = text(row, at_[2], 1);
-        line.amount = quantity(row, at_[3]);
-        line.unit = text(row, at_[4], 2);
-        line.price = moneyOrZero(row, at_[5]);
-        line.charges = toCents(moneyOrZero(row, at_[6]));
-        ++lines_.runs_[size_t(*run_)].end;
+        ItemLine& line = patient_->emplace_back();
+        line.inpClass = cellText(row, at_[1]);
+        line.Name = cellText(row, at_[2]);
+        line.Amount = quantityText(row, at_[3]);
+        line.Unit = cellText(row, at_[4]);
+        line.Price = moneyOrZero(row, at_[5]);
+        line.Charges = toCents(moneyOrZero(row, at_[6]));
     }
 
     ItemLines take() { return std::move(lines_); }
 
 private:
-    // The patient's lines go on from here: his last run again when no other
-    // patient's lines came between, else a run of his own.
-    void startRun(QString trimmedId)
+    // The quantity as the row gives it: an amount by its plain decimals.
+    static QString quantityText(RowCells& row, int column)
     {
-        Patient& p = lines_.patients_[std::move(trimmedId)];
-        if (p.lastRun >= 0 && lines_.runs_[size_t(p.lastRun)].end == lines_.count_) {
-            run_ = p.lastRun;
-            return;
-        }
-        const qsizetype at = qsizetype(lines_.runs_.size());
-        lines_.runs_.push_back({lines_.count_, lines_.count_, -1});
-        if (p.lastRun >= 0)
-            lines_.runs_[size_t(p.lastRun)].next = at;
-        else
-            p.firstRun = at;
-        p.lastRun = at;
-        run_ = at;
+        if (Currency amount; row.money(column, amount))
+            return CStr(QVariant::fromValue(amount));
+        return CStr(row.value(column));
     }
-
-    Line& append()
-    {
-        // Blocks of their full size at once, filled in place: only the
-        // pages written are touched, and no line is moved as the list grows.
-        if (lines_.count_ % BlockLines == 0)
-            lines_.blocks_.emplace_back().reserve(BlockLines);
-        ++lines_.count_;
-        return lines_.blocks_.back().emplace_back();
-    }
-
-    quint32 add(QString text)
-    {
-        lines_.texts_.push_back(std::move(text));
-        return quint32(lines_.texts_.size() - 1);
-    }
-
-    // A text cell's number in the table. A cell the connection hands as
-    // its bytes is found by them, and made only the first time; another is
-    // made as the row gives it, once for each run of the same text.
-    quint32 text(RowCells& row, int column, int slot)
-    {
-        QByteArrayView bytes;
-        if (!row.utf8(column, bytes)) {
-            QString made = cellText(row, column);
-            quint32& last = lastMade_[size_t(slot)];
-            if (last == NoText || lines_.texts_[last] != made)
-                last = add(std::move(made));
-            return last;
-        }
-        // A class or a unit mostly repeats the line above's: found again
-        // without its hash.
-        quint32& above = above_[size_t(slot)];
-        if (above != NoSlot) {
-            const Slot& s = slots_[above];
-            if (s.length == quint32(bytes.size())
-                && std::memcmp(bytesOf_.data() + s.offset, bytes.data(), size_t(s.length)) == 0)
-                return s.text;
-        }
-        if ((known_ + 1) * 2 > slots_.size())
-            grow();
-        const quint64 h = qHash(bytes, 0);
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
-            Slot& s = slots_[i];
-            if (s.text == NoText) {
-                s = {h, quint32(bytesOf_.size()), quint32(bytes.size()),
-                     add(QString::fromUtf8(bytes))};
-                bytesOf_.append(bytes.data(), size_t(bytes.size()));
-                ++known_;
-                above = quint32(i);
-                return s.text;
-            }
-            if (s.hash == h && s.length == quint32(bytes.size())
-                && std::memcmp(bytesOf_.data() + s.offset, bytes.data(), size_t(s.length)) == 0) {
-                above = quint32(i);
-                return s.text;
-            }
-        }
-    }
-
-    void grow()
-    {
-        // The slots move.
-        above_.fill(NoSlot);
-        std::vector<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
-        old.swap(slots_);
-        const size_t mask = slots_.size() - 1;
-        for (const Slot& s : old) {
-            if (s.text == NoText)
-                continue;
-            size_t i = size_t(s.hash) & mask;
-            while (slots_[i].text != NoText)
-                i = (i + 1) & mask;
-            slots_[i] = s;
-        }
-    }
-
-    // The quantities of a list repeat (1, 2, 0.5 …): the text of each is kept
-    // in a small table and made again only when another quantity took its place.
-    quint32 quantity(RowCells& row, int column)
-    {
-        Currency amount;
-        if (!row.money(column, amount)) {
-            const QVariant v = row.value(column);
-            if (v.metaType() != QMetaType::fromType<Currency>())
-                return add(CStr(v));
-            amount = *static_cast<const Currency*>(v.constData());
-        }
-        const qint64 raw = amount.raw();
-        Quantity& q = quantities_[(quint64(raw) * 0x9E3779B97F4A7C15ULL) >> (64 - QuantityBits)];
-        if (q.text == NoText || q.raw != raw) {
-            q.raw = raw;
-            q.text = add(CStr(QVariant::fromValue(amount)));
-        }
-        return q.text;
-    }
-
-    static constexpr quint32 NoText = ~quint32(0);
-    static constexpr quint32 NoSlot = ~quint32(0);
-    // A text found by its bytes, which are kept in bytesOf_.
-    struct Slot
-    {
-        quint64 hash = 0;
-        quint32 offset = 0;
-        quint32 length = 0;
-        quint32 text = NoText;
-    };
-    static constexpr int QuantityBits = 6;
-    struct Quantity
-    {
-        qint64 raw = 0;
-        quint32 text = NoText;
-    };
 
     std::array<int, 7> at_{};
     ItemLines lines_;
     QString lastId_;
-    std::optional<qsizetype> run_;
-    std::vector<Slot> slots_;  // open addressing; size a power of two
-    size_t known_ = 0;
-    std::string bytesOf_;
-    std::array<quint32, 3> lastMade_{NoText, NoText, NoText};
-    std::array<quint32, 3> above_{NoSlot, NoSlot, NoSlot};  // a column's last slot
-    std::array<Quantity, size_t(1) << QuantityBits> quantities_{};
+    std::vector<ItemLine>* patient_ = nullptr;
 };
 
 ClassSums classSumsByPatient(Recordset& rows)
@@ -531,26 +392,15 @@ std::vector<ClassSum> GetClassSums(const ClassSums& all, const QString& patientI
 QStringList ItemLines::ids() const
 {
     QStringList ids;
-    for (const auto& [id, patient] : patients_)
+    for (const auto& [id, lines] : patients_)
         ids << id;
     return ids;
 }
 
 std::vector<ItemLine> ItemLines::linesOf(const QString& trimmedId) const
 {
-    std::vector<ItemLine> lines;
     const auto found = patients_.find(trimmedId);
-    if (found == patients_.end())
-        return lines;
-    for (qsizetype r = found->second.firstRun; r >= 0; r = runs_[size_t(r)].next) {
-        const Run& run = runs_[size_t(r)];
-        lines.reserve(lines.size() + (run.end - run.begin));
-        for (size_t i = run.begin; i < run.end; ++i) {
-            const Line& l = line(i);
-            lines.push_back({texts_[l.inpClass], texts_[l.name], texts_[l.amount], texts_[l.unit], l.price, l.charges});
-        }
-    }
-    return lines;
+    return found == patients_.end() ? std::vector<ItemLine>() : found->second;
 }
 
 std::vector<ItemLine> GetDetailItems(const ItemLines& all, const QString& patientId)

@@ -107,12 +107,7 @@ QString detailProcedure(const std::optional<QVariant>& settingValue, bool examTi
 // The setting row's value; nullopt when there is no row. Failures raise.
 std::optional<QVariant> readDetailSetting();
 
-// The item lines of a list's patients, by patient id (trimmed). A ward's
-// week is tens of thousands of lines, and their memory touched for the
-// first time cost more than reading them: a line is kept as the numbers of
-// its texts in one table of the texts met (a class, a name, a unit repeat
-// all over the ward) beside its amounts, in blocks that fill up and are
-// never moved. The windows take a patient's lines out as ItemLine.
+// The item lines of a list's patients, by patient id (trimmed).
 class ItemLines
 {
 public:
@@ -127,29 +122,7 @@ public:
     class Reader;
 
 private:
-    struct Line
-    {
-        quint32 inpClass, name, amount, unit;  // in texts_
-        Currency price, charges;
-    };
-    static constexpr std::size_t BlockLines = 2048;
-    // A patient's lines that came one after another; his next run, or -1.
-    struct Run
-    {
-        std::size_t begin = 0, end = 0;
-        qsizetype next = -1;
-    };
-    struct Patient
-    {
-        qsizetype firstRun = -1, lastRun = -1;
-    };
-    const Line& line(std::size_t i) const { return blocks_[i / BlockLines][i % BlockLines]; }
-
-    std::vector<std::vector<Line>> blocks_;
-    std::size_t count_ = 0;
-    std::vector<Run> runs_;
-    std::map<QString, Patient> patients_;
-    std::vector<QString> texts_;
+    std::map<QString, std::vector<ItemLine>> patients_;
 };
 
 // A patient's class sums and item lines from one query's rows, by patient id

@@ -2,10 +2,8 @@
 
 #include "core/Dictionaries.h"
 #include "db/Connection.h"
-#include "db/DateText.h"
 #include "db/Recordset.h"
 #include "platform/AppError.h"
-#include "platform/GridLines.h"
 #include "platform/VbValue.h"
 #include "servers/RowShape.h"
 
@@ -162,133 +160,127 @@ void ExamLines::fieldsOf(const QStringList& names)
     at_ = RowShape::fieldPositions(names, kExamFields);
 }
 
-namespace {
-
-// The digits of a date cell the store handed as its stored text (see
-// DateText::StoredDateDigits), or nullopt for any other value.
-std::optional<quint64> storedDigits(const QVariant& v)
+void ExamLines::add(RowCells& cells)
 {
-    if (v.metaType() != QMetaType::fromType<DateText::StoredDigits>())
-        return std::nullopt;
-    return static_cast<const DateText::StoredDigits*>(v.constData())->digits;
+    auto value = [&](ExamField f) { return cells.value(at_[size_t(f)]); };
+    auto text = [&](ExamField f) { return textOrEmpty(value(f)); };
+    ExamReport report;
+    report.number = int(rows_.size()) + 1;
+    report.reportDate = value(eReportDate);
+    report.patientId = text(ePatientId);
+    report.bed = text(eBed);
+    report.name = text(eName);
+    report.sex = text(eSex);
+    // Ages by calendar year, as of this year.
+    const QVariant birth = value(eBirth);
+    if (!birth.isNull() && !isNoDate(birth))
+        report.age = year_ - CDate(birth).date().year();
+    report.subClass = text(eSubClass);
+    report.para = text(ePara);
+    report.reporter = text(eReporter);
+    report.receiver = text(eReceiver);
+    report.memo = text(eMemo);
+    rows_.push_back(std::move(report));
 }
 
-// A date-time of the digits of its stored text, as the store gives it.
-QDateTime dateTimeOf(quint64 d)
+namespace {
+
+// A stored time as the lists show it; none (the zero date) as nothing.
+QString timeText(const QVariant& v)
 {
-    return QDateTime(QDate(int(d / 10000000000ULL), int(d / 100000000 % 100), int(d / 1000000 % 100)),
-                     QTime(int(d / 10000 % 100), int(d / 100 % 100), int(d % 100)));
+    return v.typeId() != QMetaType::QString && isNoDate(v) ? QString() : textOrEmpty(v);
 }
 
 } // namespace
 
-void ExamLines::next(RowCells& cells, GridLines& lines)
+QString ExamLines::cellText(const ExamReport& report, int col)
 {
-    auto value = [&](ExamField f) { return cells.value(at_[size_t(f)]); };
-    // A date the store hands as its stored digits: read so, without a value
-    // made of the cell.
-    auto digitsOf = [&](ExamField f) -> std::optional<quint64> {
-        if (quint64 digits = 0; cells.storedDigits(at_[size_t(f)], digits))
-            return digits;
-        return std::nullopt;
-    };
-    auto addDigits = [&](quint64 digits) {
-        if (isNoDateDigits(digits))
-            return lines.add(QStringView());
-        char16_t written[19];
-        const int n = dateTextDigits(digits, written);
-        lines.add(n >= 0 ? QStringView(written, n) : QStringView(textOrEmpty(dateTimeOf(digits))));
-    };
-    auto add = [&](ExamField f) {
-        const int at = at_[size_t(f)];
-        // A text goes into the line decoded from the cell's bytes where
-        // they are at hand: a month's reports are thousands of names and
-        // codes, each of which would otherwise be made a string first.
-        if (QByteArrayView bytes; cells.utf8(at, bytes) && lines.addUtf8(bytes))
-            return;
-        if (const std::optional<quint64> digits = digitsOf(f)) {
-            addDigits(*digits);
-            return;
-        }
-        QString text;
-        if (cells.text(at, text)) {
-            lines.add(text);
-            return;
-        }
-        const QVariant v = value(f);
-        if (const std::optional<quint64> digits = storedDigits(v)) {
-            addDigits(*digits);
-            return;
-        }
-        lines.add(v.typeId() != QMetaType::QString && isNoDate(v) ? QString() : textOrEmpty(v));
-    };
-    for (ExamField f : {eReportDate, ePatientId, eBed, eName, eSex})
-        add(f);
-    // Ages by calendar year, as of this year.
-    std::optional<quint64> birthDigits = digitsOf(eBirth);
-    QVariant birth;
-    if (!birthDigits) {
-        birth = value(eBirth);
-        birthDigits = storedDigits(birth);
+    switch (col) {
+    case 0: return QString::number(report.number);
+    case 1: return timeText(report.reportDate);
+    case 2: return report.patientId;
+    case 3: return report.bed;
+    case 4: return report.name;
+    case 5: return report.sex;
+    case 6: return report.age ? QString::number(*report.age) : QString();
+    case 7: return report.subClass;
+    case 8: return report.para;
+    case 9: return report.reporter;
+    case 10: return report.receiver;
+    // The memo stands under 通知医师时间; the columns after are left to
+    // be written on the printed list.
+    case 11: return report.memo;
+    default: return QString();
     }
-    std::optional<int> born;
-    if (birthDigits) {
-        if (!isNoDateDigits(*birthDigits))
-            born = int(*birthDigits / 10000000000ULL);
-    } else if (!birth.isNull()) {
-        const QDate day = CDate(birth).date();
-        if (day != QDate(1899, 12, 30))
-            born = day.year();
-    }
-    char16_t age[20];
-    lines.add(born ? QStringView(age, integerDigits(year_ - *born, age)) : QStringView());
-    for (ExamField f : {eSubClass, ePara, eReporter, eReceiver, eMemo})
-        add(f);
 }
 
-LabLines::LabLines() : fields_(kLabFields) {}
-
-QStringList LabLines::next(const Recordset& rs)
+void LabLines::add(const Recordset& rs)
 {
-    fields_.read(rs);
-    auto text = [&](LabField f) { return Trim(fields_.text(f)); };
-    // A date the store holds none of (the zero date) shows as nothing.
-    auto date = [&](LabField f) { return isNoDate(fields_.value(f)) ? QString() : text(f); };
-    auto limit = [&](LabField f) {
-        const QVariant& v = fields_.value(f);
-        if (v.isNull())
-            return QString();
-        const auto format = [&] { return Format(v, QStringLiteral("#0.00")); };
-        if (v.typeId() == QMetaType::Double)
-            return limits_.of(bitsOf(*static_cast<const double*>(v.constData())), format);
-        return format();
-    };
+    if (!fields_)
+        fields_ = std::make_unique<RowFields>(kLabFields);
+    fields_->read(rs);
+    auto value = [&](LabField f) { return fields_->value(f); };
+    auto text = [&](LabField f) { return Trim(fields_->text(f)); };
+    LabResult r;
+    r.number = int(rows_.size()) + 1;
+    r.testDate = value(lTestDate);
+    r.emergency = text(lKind) == QLatin1String("8");
+    r.patient = text(lPatient);
+    r.name = text(lName);
+    r.age = text(lAge);
+    r.male = text(lSex) == QLatin1String("1");
     const QString dept = text(lDept);
-    if (dept != lastDept_) {
-        lastDept_ = dept;
-        lastDeptName_ = GetDeptName(dept);
+    auto name = deptNames_.constFind(dept);
+    if (name == deptNames_.cend())
+        name = deptNames_.insert(dept, GetDeptName(dept));
+    r.deptName = *name;
+    r.bed = text(lBed);
+    r.doctor = text(lDoctor);
+    r.reported = value(lReported);
+    r.item = text(lItem);
+    r.itemName = text(lItemName);
+    r.value = text(lValue);
+    r.again = text(lAgain);
+    r.range = text(lRange);
+    r.unit = text(lUnit);
+    r.low = value(lLow);
+    r.high = value(lHigh);
+    r.reporter = text(lReporter);
+    r.reader = text(lReader);
+    r.readTime = value(lReadTime);
+    rows_.push_back(std::move(r));
+}
+
+QString LabLines::cellText(const LabResult& r, int col)
+{
+    // A date the store holds none of (the zero date) shows as nothing.
+    auto date = [](const QVariant& v) { return isNoDate(v) ? QString() : Trim(textOrEmpty(v)); };
+    auto limit = [](const QVariant& v) { return v.isNull() ? QString() : Format(v, QStringLiteral("#0.00")); };
+    switch (col) {
+    case 0: return QString::number(r.number);
+    case 1: return date(r.testDate);
+    case 2: return r.emergency ? QStringLiteral("住院急诊") : QStringLiteral("住院");
+    case 3: return r.patient;
+    case 4: return r.name;
+    case 5: return r.age;
+    case 6: return r.male ? QStringLiteral("男") : QStringLiteral("女");
+    case 7: return r.deptName;
+    case 8: return r.bed;
+    case 9: return r.doctor;
+    case 10: return date(r.reported);
+    case 11: return r.item;
+    case 12: return r.itemName;
+    case 13: return r.value;
+    case 14: return r.again;
+    case 15: return r.range;
+    case 16: return r.unit;
+    case 17: return limit(r.low);
+    case 18: return limit(r.high);
+    case 19: return r.reporter;
+    case 20: return r.reader;
+    case 21: return date(r.readTime);
+    default: return QString();
     }
-    return {date(lTestDate),
-            text(lKind) == QLatin1String("8") ? QStringLiteral("住院急诊") : QStringLiteral("住院"),
-            text(lPatient),
-            text(lName),
-            text(lAge),
-            text(lSex) == QLatin1String("1") ? QStringLiteral("男") : QStringLiteral("女"),
-            lastDeptName_,
-            text(lBed),
-            text(lDoctor),
-            date(lReported),
-            text(lItem),
-            text(lItemName),
-            text(lValue),
-            text(lAgain),
-            text(lRange),
-            text(lUnit),
-            limit(lLow),
-            limit(lHigh),
-            text(lReporter),
-            text(lReader),
-            date(lReadTime)};
 }
 
 } // namespace CriticalValues

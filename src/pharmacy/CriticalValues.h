@@ -1,17 +1,17 @@
 #pragma once
 
 #include "pharmacy/RowFields.h"
-#include "platform/SharedTexts.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QHash>
 #include <QVariantList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
-class GridLines;
 class Recordset;
 class RowCells;
 
@@ -42,9 +42,27 @@ QStringList examHeadings();  // 16 columns
 const QStringList& examFields();
 QStringList labHeadings();   // 22 columns
 
-// Columns 1 … of a record (the row a set stands on, or one handed over as
-// it is read), for line number 1 … in column 0 (the caller's); ages as of
-// today. One reader serves the rows of one statement.
+// One examination report as the list shows it; ages as of the year the
+// query ran.
+struct ExamReport
+{
+    int number = 0;        // the line's number, from 1
+    QVariant reportDate;   // as stored
+    QString patientId;
+    QString bed;
+    QString name;
+    QString sex;
+    std::optional<int> age;
+    QString subClass;
+    QString para;
+    QString reporter;
+    QString receiver;
+    QString memo;
+};
+
+// The reports of the examination statement, read as its rows are handed
+// over (SQLExcute::EachRowOfSQLText). A field without a value gives an
+// empty cell and the list goes on.
 class ExamLines
 {
 public:
@@ -52,28 +70,61 @@ public:
     // The statement's field names, before the first row: a field the lines
     // read that is missing raises what reading it by name raises.
     void fieldsOf(const QStringList& names);
-    // The cells of a row handed over as it is read (SQLExcute::
-    // EachRowOfSQLText), added to the line being written in `lines`.
-    void next(RowCells& cells, GridLines& lines);
+    void add(RowCells& cells);
+
+    std::vector<ExamReport> takeRows() { return std::move(rows_); }
+    // Column 0 is the line's number.
+    static QString cellText(const ExamReport& report, int col);
 
 private:
     int year_;  // today's
     std::vector<int> at_;  // where each field read sits in the row
+    std::vector<ExamReport> rows_;
+};
+
+// One laboratory result inside its warning range as the list shows it.
+struct LabResult
+{
+    int number = 0;
+    QVariant testDate;     // as stored
+    bool emergency = false;  // 住院急诊 rather than 住院
+    QString patient;
+    QString name;
+    QString age;
+    bool male = false;
+    QString deptName;
+    QString bed;
+    QString doctor;
+    QVariant reported;
+    QString item;
+    QString itemName;
+    QString value;
+    QString again;
+    QString range;
+    QString unit;
+    QVariant low;          // the warning range's ends, as stored
+    QVariant high;
+    QString reporter;
+    QString reader;
+    QVariant readTime;
 };
 
 class LabLines
 {
 public:
-    LabLines();
-    QStringList next(const Recordset& rs);
+    // The result of the row the set stands on.
+    void add(const Recordset& rs);
+
+    std::vector<LabResult> takeRows() { return std::move(rows_); }
+    // Column 0 is the line's number.
+    static QString cellText(const LabResult& result, int col);
 
 private:
-    RowFields fields_;
-    std::optional<QString> lastDept_;  // a department's samples often follow each other
-    QString lastDeptName_;
-    // A month's results meet a handful of warning ranges: the text of each
-    // limit is made once, by the bits of its number.
-    SharedTexts<quint64> limits_;
+    std::unique_ptr<RowFields> fields_;
+    std::vector<LabResult> rows_;
+    // A ward's results come from a handful of departments: each name is
+    // asked of the dictionary once a query.
+    QHash<QString, QString> deptNames_;
 };
 
 } // namespace CriticalValues

@@ -318,12 +318,16 @@ TEST_F(CriticalValuesTest, WarningLimitsShowAsFormatWritesThem)
     }
     Recordset rs(names, rows);
     CriticalValues::LabLines lines;
-    for (size_t i = 0; i < rows.size(); ++i, rs.MoveNext()) {
-        const QStringList cells = lines.next(rs);
+    for (; !rs.Eof(); rs.MoveNext())
+        lines.add(rs);
+    const std::vector<CriticalValues::LabResult> read = lines.takeRows();
+    ASSERT_EQ(read.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
         for (int at : {16, 17}) {
             const QVariant& v = rows[i][size_t(at)];
             SCOPED_TRACE(QStringLiteral("line %1 field %2: %3").arg(i).arg(at).arg(v.toString()).toStdString());
-            EXPECT_EQ(cells[at], v.isNull() ? QString() : Format(v, QStringLiteral("#0.00")));
+            EXPECT_EQ(CriticalValues::LabLines::cellText(read[i], at + 1),
+                      v.isNull() ? QString() : Format(v, QStringLiteral("#0.00")));
         }
     }
 }

@@ -4,7 +4,6 @@
 #include "core/LoginIni.h"
 #include "core/SharedWindow.h"
 #include "db/Connection.h"
-#include "db/DateText.h"
 #include "db/SqliteConnection.h"
 #include "pharmacy/CriticalValues.h"
 #include "pharmacy/windows/PharmacyWidgets.h"
@@ -12,7 +11,7 @@
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
-#include "platform/GridLines.h"
+#include "platform/GridRowSource.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
@@ -33,7 +32,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <functional>
 #include <vector>
 
 namespace CV = CriticalValues;
@@ -140,65 +138,18 @@ void frmWJZSD::cmdQuery_Click()
     });
 }
 
-namespace {
-
-// One grid line per record, `next` giving each record's cells in turn: its
-// number, then the cells.
-void fillLines(FlexGrid& grid, int count, const std::function<QStringList()>& next)
-{
-    const int cols = grid.Cols();
-    QStringList cells;
-    grid.refillRows(1, count, [&](int row) {
-        cells = next();
-        cells.prepend(QString::number(row));
-        cells.resize(cols);
-        grid.setRowTexts(row, cells.data(), cols);
-    });
-}
-
-template <class Lines>
-void fillLines(FlexGrid& grid, Recordset& rs, Lines& lines)
-{
-    fillLines(grid, int(rs.RecordCount()), [&] {
-        QStringList cells = lines.next(rs);
-        rs.MoveNext();
-        return cells;
-    });
-}
-
-} // namespace
-
 void frmWJZSD::QueryExamReports()
 {
     WaitCursor wait;
     const CV::Statement s = CV::examStatement(dtStartDate->date(), dtEndDate->date(), CV::deptCodeOf(Comdept->currentText()));
     std::unique_ptr<SQLExcute> sql = createOrRaise<SQLExcute>(QStringLiteral("QueryExamReports"));
-    // The lines are made as the rows are read, of the few fields they show,
-    // and go to the grid once every row is read.
+    // The reports are kept as read, of the few fields they show, and go to
+    // the grid once every row is read.
     CV::ExamLines lines(QDate::currentDate());
-    GridLines read(VsfCharge->Cols());
-    // The lines only show their dates: the store may hand them as the digits
-    // of their stored text, without a time zone's reckoning a date.
-    const DateText::StoredDateDigits asStored;
     sql->EachRowOfSQLText(
         s.sql, s.params, [&](const QStringList& names) { lines.fieldsOf(names); },
-        [&](RowCells& cells) {
-            char16_t number[20];
-            read.add(QStringView(number, integerDigits(qint64(read.size() + 1), number)));
-            lines.next(cells, read);
-            read.endLine();
-        });
-    std::vector<QStringView> cells(size_t(read.cols()));
-    VsfCharge->refillRows(1, int(read.size()), [&](int row) {
-        // The grid takes the line's packed texts over as they are.
-        if (QString packed = read.takePacked(size_t(row - 1)); !packed.isNull()) {
-            VsfCharge->setPackedRow(row, std::move(packed));
-            return;
-        }
-        QStringView view;
-        read.take(size_t(row - 1), cells.data(), &view);
-        VsfCharge->setRowTexts(row, cells.data(), read.cols(), view);
-    });
+        [&](RowCells& cells) { lines.add(cells); });
+    VsfCharge->setRowSource(1, std::make_shared<TypedRows<CV::ExamReport>>(lines.takeRows(), &CV::ExamLines::cellText));
 }
 
 void frmWJZSD::QueryLabResults()
@@ -219,7 +170,9 @@ void frmWJZSD::QueryLabResults()
         throw;
     }
     CV::LabLines lines;
-    fillLines(*VsfCharge, rs, lines);
+    for (; !rs.Eof(); rs.MoveNext())
+        lines.add(rs);
+    VsfCharge->setRowSource(1, std::make_shared<TypedRows<CV::LabResult>>(lines.takeRows(), &CV::LabLines::cellText));
 }
 
 namespace {
