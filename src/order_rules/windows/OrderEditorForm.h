@@ -175,10 +175,14 @@ protected:
     // the caption as its own text; a control without a caption stands in
     // `column` itself.
     struct FieldPlace {
-        QWidget* box = nullptr;
-        int row = 0;
-        int column = 0;
-        int span = 1;
+        FieldPlace(QWidget* box, int row, int column, int span = 1, QString caption = QString())
+            : box(box), row(row), column(column), span(span), caption(std::move(caption))
+        {
+        }
+        QWidget* box;
+        int row;
+        int column;
+        int span;
         QString caption;
     };
     // The order fields of the editors that work from a template order (the
