@@ -4,9 +4,6 @@
 #include "charges/windows/frmMbXz.h"
 #include "charges/windows/frmOrderCosts.h"
 #include "charges/windows/frmsetsheet.h"
-#include "core/Dictionaries.h"
-#include "core/SharedRecords.h"
-#include "core/SysParams.h"
 #include "core/frmCode.h"
 #include "core/frmPhamStock.h"
 #include "core/frmSpec.h"
@@ -34,7 +31,7 @@
 #include "templates/windows/frmMiseAdd.h"
 #include "templates/windows/frmMiseList.h"
 
-#include "support/DemoStoreTest.h"
+#include "support/WardWorkstation.h"
 #include "support/DialogChecks.h"
 #include "support/KeyPresses.h"
 
@@ -49,26 +46,9 @@
 
 namespace {
 
-// What start-up has loaded for a workstation of the demo ward.
-class WindowKeyboardTest : public DemoStoreTest
+class WindowKeyboardTest : public WardWorkstationTest
 {
 protected:
-    void SetUp() override
-    {
-        DemoStoreTest::SetUp();
-        resetSharedRecords();
-        GetSysParam(gSysParam);
-        loadStartupDictionaries();
-        gSysParam.Ward_Code = Demo::WardCode;
-        gLaunch.DeptCode = Demo::Dept1;
-        gLaunch.Operator = Demo::OperatorName;
-    }
-    void TearDown() override
-    {
-        resetSharedRecords();
-        DemoStoreTest::TearDown();
-    }
-
     // The window shown and active, as the nurse gets it.
     static void showActive(QWidget* window)
     {

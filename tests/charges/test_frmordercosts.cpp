@@ -14,7 +14,7 @@
 #include "platform/VbValue.h"
 #include "printing/FrmPrintPre.h"
 #include "servers/PickerServices.h"
-#include "support/DemoStoreTest.h"
+#include "support/WardWorkstation.h"
 #include "support/FailingConnection.h"
 #include "support/GoldenPages.h"
 #include "support/KeyPresses.h"
@@ -45,21 +45,16 @@ const QString kBedBelowStop = QStringLiteral("06");
 const QString kBedSettled = QStringLiteral("08");
 const QString kBedJikun = QStringLiteral("09");
 
-class ChargeSheetWindow : public DemoStoreTest
+class ChargeSheetWindow : public WardWorkstationTest
 {
 protected:
     void SetUp() override
     {
-        DemoStoreTest::SetUp();
         ASSERT_TRUE(programDir.isValid());
         setProgramFolderForTests(programDir.path());
-        resetSharedRecords();
-        GetSysParam(gSysParam);
-        loadStartupDictionaries();
+        WardWorkstationTest::SetUp();
         gSysParam.Alert_Limit = Currency(Demo::AlertLimit);
         gSysParam.Stop_Limit = Currency(Demo::StopLimit);
-        gSysParam.Ward_Code = Demo::WardCode;
-        gLaunch.DeptCode = Demo::Dept1;
         gLaunch.CostOperator = Demo::OperatorName;
         LoadCurrentUser(Demo::OperatorName, Demo::Dept1);
         sheet = std::make_unique<frmOrderCosts>();
@@ -70,9 +65,8 @@ protected:
     void TearDown() override
     {
         sheet.reset();
-        resetSharedRecords();
         setProgramFolderForTests(QString());
-        DemoStoreTest::TearDown();
+        WardWorkstationTest::TearDown();
     }
 
     bool load(const QString& bed)

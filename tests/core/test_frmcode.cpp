@@ -7,12 +7,12 @@
 #include "servers/PickerServices.h"
 #include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
+#include "support/MouseClicks.h"
 #include "support/ShownModally.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -23,22 +23,6 @@ namespace {
 
 const QString Doctor = QStringLiteral("医生");
 const QString Nurse = QStringLiteral("护士");
-
-void doubleClickRow(ReportList* list, int index)
-{
-    const QRect r = list->visualItemRect(list->item(index));
-    ASSERT_TRUE(r.isValid());
-    const QPointF at = r.center();
-    const QPointF global = list->viewport()->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(list->viewport(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(list->viewport(), &release);
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(list->viewport(), &dbl);
-    QMouseEvent release2(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(list->viewport(), &release2);
-}
 
 // The four columns of every row of the list.
 std::vector<QStringList> listRows(const ReportList* list)
@@ -244,7 +228,7 @@ TEST_F(CodePickerTest, KeysAndDoubleClickChooseOrLeave)
          },
          true, false, {"ZL", "赵六", "0302"}},
         {"a double-click acts as Enter on the clicked row",
-         [](frmCode& p) { doubleClickRow(p.lvListView, 2); }, true, false, {"ZL", "赵六", "0302"}},
+         [](frmCode& p) { doubleClickCell(p.lvListView, 1, 0); }, true, false, {"ZL", "赵六", "0302"}},
         {"Esc leaves without a choice", [](frmCode& p) { pressKey(p.lvListView, Qt::Key_Escape); }, false,
          false, {"", "", ""}},
         {"the close box leaves without a choice", [](frmCode& p) { p.close(); }, false, false, {"", "", ""}},

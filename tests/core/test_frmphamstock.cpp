@@ -10,11 +10,11 @@
 #include "../support/DemoStoreTest.h"
 #include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
+#include "support/MouseClicks.h"
 #include "support/ShownModally.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -25,22 +25,6 @@ namespace {
 const QString SqlServer = QString::fromLatin1(SQLExcute::ProgId);
 
 void pressEnter(QWidget* target) { pressKey(target, Qt::Key_Return, QStringLiteral("\r")); }
-
-void doubleClickCell(FlexGrid* grid, int row, int col)
-{
-    const QRect r = grid->visualRect(grid->model()->index(row, col));
-    ASSERT_TRUE(r.isValid());
-    const QPointF at = r.center();
-    const QPointF global = grid->viewport()->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(grid->viewport(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(grid->viewport(), &release);
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(grid->viewport(), &dbl);
-    QMouseEvent release2(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(grid->viewport(), &release2);
-}
 
 // The texts of the shown cells of a grid row, left to right.
 QStringList shownRow(const FlexGrid* grid, int row)

@@ -2,10 +2,10 @@
 #include "core/QtPickers.h"
 #include "servers/PickerServices.h"
 #include "support/KeyPresses.h"
+#include "support/MouseClicks.h"
 #include "support/ShownModally.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -58,16 +58,7 @@ TEST(PinyinChoiceDialogTest, ADoubleClickTakesTheRow)
 {
     PinyinChoiceDialog dialog("选择药品", entries({{"Y0003", "氯化钠", "LHN", {}}, {"Y0002", "罗氏芬", "LSF", {}}}));
     showDialog(dialog);
-    const QModelIndex second = dialog.lvwItems->model()->index(1, 0);
-    const QPointF at = dialog.lvwItems->visualRect(second).center();
-    QWidget* viewport = dialog.lvwItems->viewport();
-    const QPointF global = viewport->mapToGlobal(at);
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                              QEvent::MouseButtonRelease}) {
-        const bool down = type != QEvent::MouseButtonRelease;
-        QMouseEvent event(type, at, global, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &event);
-    }
+    doubleClickCell(dialog.lvwItems, 1, 0);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.chosenRow(), 1);
 }

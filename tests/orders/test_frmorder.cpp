@@ -53,7 +53,7 @@ protected:
         Base::SetUp();
         if constexpr (std::is_same_v<Base, InsuranceTest>)
             buildDemoHospital(*this->store, QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
-        loadOrdersListStartup();
+        loadWardWorkstation();
         LoadFreqAndAdministration();
         list = firstDepartmentOrdersList();
         ui.clear();

@@ -20,7 +20,7 @@
 #include "servers/CreateObject.h"
 #include "servers/SQLExcute.h"
 #include "OrdersListSupport.h"
-#include "support/DemoStoreTest.h"
+#include "support/WardWorkstation.h"
 #include "support/DialogChecks.h"
 #include "support/GridShown.h"
 #include "support/KeyPresses.h"
@@ -50,13 +50,15 @@ using namespace OrderList;
 
 namespace {
 
-class OrdersListTest : public DemoStoreTest
+class OrdersListTest : public WardWorkstationTest
 {
 protected:
     void SetUp() override
     {
-        DemoStoreTest::SetUp();
-        loadOrdersListStartup();
+        WardWorkstationTest::SetUp();
+        // The route and frequency lists, as start-up loads them before it
+        // opens the order list.
+        LoadFreqAndAdministration();
         gSysParam.Alert_Limit = Currency(Demo::AlertLimit);
         gSysParam.Stop_Limit = Currency(Demo::StopLimit);
         list = firstDepartmentOrdersList();
@@ -65,8 +67,7 @@ protected:
     void TearDown() override
     {
         list.reset();
-        resetSharedRecords();
-        DemoStoreTest::TearDown();
+        WardWorkstationTest::TearDown();
     }
 
     bool loadBed(const QString& bed)

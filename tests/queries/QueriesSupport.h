@@ -1,11 +1,8 @@
 #pragma once
 
 #include "core/BedPatients.h"
-#include "core/Dictionaries.h"
-#include "core/SharedRecords.h"
-#include "core/SysParams.h"
 #include "db/DemoHospital.h"
-#include "support/DemoStoreTest.h"
+#include "support/WardWorkstation.h"
 
 // The demo store as start-up leaves it for the query windows (the ward, the
 // launch department, the dictionaries), with the demo's first patient's bill
@@ -14,18 +11,13 @@
 //   2 化验 血常规 1 次, 25 / 25, 2024-03-02 10:00:00, fee class 03
 //   3 西药 维生素C amount 0, 3 / 3, 2024-03-03 23:59:59, fee class 01
 //   4 西药 葡萄糖 1 瓶, 10 / 9.5, 2024-03-04 00:00:00, fee class 01
-class QueriesStoreTest : public DemoStoreTest
+class QueriesStoreTest : public WardWorkstationTest
 {
 protected:
     void SetUp() override
     {
-        DemoStoreTest::SetUp();
-        resetSharedRecords();
+        WardWorkstationTest::SetUp();
         resetBedPatients();
-        GetSysParam(gSysParam);
-        loadStartupDictionaries();
-        gSysParam.Ward_Code = Demo::WardCode;
-        gLaunch.DeptCode = Demo::Dept1;
         store->execute(QStringLiteral("delete from inpbill.dbo.inp_bill_detail where patient_id = 'P0001'"));
         const char* lines[][11] = {
             {"1", "A", "青霉素", "80万U", "2", "支", "20", "18", "2024-03-01 08:05:09", "01", "1101"},
@@ -49,6 +41,6 @@ protected:
     void TearDown() override
     {
         resetBedPatients();
-        DemoStoreTest::TearDown();
+        WardWorkstationTest::TearDown();
     }
 };

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "core/Dictionaries.h"
-#include "core/SharedRecords.h"
-#include "core/SysParams.h"
 #include "core/interfaces/OrdersWindows.h"
 #include "db/DemoHospital.h"
 #include "order_rules/TemplateOrderList.h"
 #include "platform/FlexGrid.h"
 #include "platform/UiServices.h"
 #include "servers/PickerServices.h"
-#include "support/DemoStoreTest.h"
+#include "support/WardWorkstation.h"
 #include "template_import/ImportRun.h"
 #include "template_import/windows/FrmMiseDaoRu.h"
 
@@ -36,17 +34,12 @@ public:
 
 // The import window on the demo hospital, opened for the ward's first
 // patient (王建华, bed 01) as the order list opens it.
-class TemplateImportTest : public DemoStoreTest
+class TemplateImportTest : public WardWorkstationTest
 {
 protected:
     void SetUp() override
     {
-        DemoStoreTest::SetUp();
-        resetSharedRecords();
-        GetSysParam(gSysParam);
-        gSysParam.Ward_Code = Demo::WardCode;
-        gSysParam.Ward_Name = Demo::WardName;
-        loadStartupDictionaries();
+        WardWorkstationTest::SetUp();
         // The editor's route and frequency lists, as the order list loads them.
         LoadFreqAndAdministration();
         window = std::make_unique<FrmMiseDaoRu>();
@@ -56,8 +49,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        resetSharedRecords();
-        DemoStoreTest::TearDown();
+        WardWorkstationTest::TearDown();
     }
 
     static TemplateImportHandOver handOver()

@@ -2,7 +2,6 @@
 #include "core/Dictionaries.h"
 #include "core/ItemLookups.h"
 #include "core/SharedRecords.h"
-#include "core/SysParams.h"
 #include "core/interfaces/OrdersWindows.h"
 #include "db/DemoHospital.h"
 #include "order_rules/OrderDraft.h"
@@ -10,7 +9,7 @@
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
 #include "servers/PickerServices.h"
-#include "support/DemoStoreTest.h"
+#include "support/WardWorkstation.h"
 #include "support/KeyPresses.h"
 #include "support/Utf8.h"
 #include "template_import/ImportOrderEditor.h"
@@ -64,17 +63,12 @@ public:
     int showChangedOrder(const SavedOrderKey&) override { return -1; }
 };
 
-class ImportEditorTest : public DemoStoreTest
+class ImportEditorTest : public WardWorkstationTest
 {
 protected:
     void SetUp() override
     {
-        DemoStoreTest::SetUp();
-        resetSharedRecords();
-        GetSysParam(gSysParam);
-        gSysParam.Ward_Code = Demo::WardCode;
-        gSysParam.Ward_Name = Demo::WardName;
-        loadStartupDictionaries();
+        WardWorkstationTest::SetUp();
         LoadFreqAndAdministration();
         gPatDeptCode = Demo::Dept1;
 
@@ -106,8 +100,7 @@ protected:
     void TearDown() override
     {
         editor.reset();
-        resetSharedRecords();
-        DemoStoreTest::TearDown();
+        WardWorkstationTest::TearDown();
     }
 
     Recordset run(const QString& sql) { return store->execute(sql, {}); }

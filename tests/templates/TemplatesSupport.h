@@ -1,50 +1,29 @@
 #pragma once
 
-#include "core/Dictionaries.h"
-#include "core/SharedRecords.h"
-#include "core/SysParams.h"
-#include "db/DemoHospital.h"
 #include "platform/FlexGrid.h"
 #include "platform/UiServices.h"
 #include "servers/PickerServices.h"
-#include "support/DemoStoreTest.h"
+#include "support/WardWorkstation.h"
 #include "order_rules/TemplateOrderList.h"
 #include "templates/windows/frmMiseList.h"
 
 #include <memory>
 
-// What start-up loads before it opens the template list for the demo's
-// ward, on the store installed.
-inline void loadTemplateWorkstation()
-{
-    resetSharedRecords();
-    GetSysParam(gSysParam);
-    // The workstation's ward, as its settings name it.
-    gSysParam.Ward_Code = Demo::WardCode;
-    gSysParam.Ward_Name = Demo::WardName;
-    // What the title's start loads, and no more: the template editor
-    // reads its route and frequency lists itself.
-    resetDictionaries();
-    loadStartupDictionaries();
-}
-
 // The template list on the demo hospital, as start-up opens it for the
 // demo's ward (templates 1, 2 and 12).
-class TemplateListTest : public DemoStoreTest
+class TemplateListTest : public WardWorkstationTest
 {
 protected:
     void SetUp() override
     {
-        DemoStoreTest::SetUp();
-        loadTemplateWorkstation();
+        WardWorkstationTest::SetUp();
         list = std::make_unique<frmMiseList>();
         ui.clear();
     }
     void TearDown() override
     {
         list.reset();
-        resetSharedRecords();
-        DemoStoreTest::TearDown();
+        WardWorkstationTest::TearDown();
     }
 
     // A click on the template list's row.

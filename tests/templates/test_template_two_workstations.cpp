@@ -49,7 +49,7 @@ TEST(TemplateWorkstationChild, RenamesTheTemplateItShows)
     const int me = workstationIndex();
     ensureServersRegistered();
     Database::install(SqliteConnection::open(folder));
-    loadTemplateWorkstation();
+    loadWardWorkstation();
     UiRecorder ui;
     {
         frmMiseList list;

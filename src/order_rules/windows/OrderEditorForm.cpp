@@ -30,11 +30,13 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -124,9 +126,11 @@ void OrderEditorForm::createOrderControls()
     cbDelete = button(QStringLiteral("[&D]删除"), "cbDelete");
 }
 
-QGroupBox* OrderEditorForm::createPatientFrame(const QStringList& captions, const std::array<QLineEdit**, 6>& boxes)
+QGroupBox* OrderEditorForm::createPatientFrame(const std::array<QLineEdit**, 6>& boxes)
 {
     static const char* const names[] = {"txtBedNo", "txtName", "txtSex", "txtAge", "txtDiagonis", "txtDoctor"};
+    static const char16_t* const captions[] = {u"床号(&B):", u"姓名(&B):", u"性别(&B):",
+                                               u"年龄(&B):", u"诊断(&B):", u"经治医生(&B):"};
     // (row, column, span) of each box's caption.
     static const int places[][3] = {{0, 0, 1}, {0, 2, 1}, {0, 4, 1}, {0, 6, 1}, {1, 0, 5}, {1, 6, 1}};
     auto* frame = new QGroupBox(QStringLiteral("病人"), this);
@@ -135,10 +139,18 @@ QGroupBox* OrderEditorForm::createPatientFrame(const QStringList& captions, cons
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         auto* box = namedLineEdit(frame, names[i]);
         box->setReadOnly(true);
-        addLabelledRow(grid, places[i][0], places[i][1], captions.value(qsizetype(i)), box, places[i][2]);
+        addLabelledRow(grid, places[i][0], places[i][1], QString::fromUtf16(captions[i]), box, places[i][2]);
         *boxes[i] = box;
     }
     return frame;
+}
+
+void OrderEditorForm::createStopFields()
+{
+    mskStopTime = namedLineEdit(frameOrder, "mskStopTime");
+    txtStopDoctor = namedLineEdit(frameOrder, "txtStopDoctor");
+    txtNurse = namedLineEdit(frameOrder, "txtNurse");
+    mskStopTime->setMaxLength(16);
 }
 
 void OrderEditorForm::wireOrderControls()
@@ -270,6 +282,9 @@ OrderControls OrderEditorForm::controls() const
     c.mskStartTime = mskStartTime;
     c.txtDuration = txtDuration;
     c.cmbDurationUnits = cmbDurationUnits;
+    c.mskStopTime = mskStopTime;
+    c.txtStopDoctor = txtStopDoctor;
+    c.txtNurse = txtNurse;
     c.grdOrderCosts = grdOrderCosts;
     return c;
 }
@@ -354,28 +369,125 @@ void OrderEditorForm::ShowPageArrows(int n)
     ImgLeft->setVisible(n == 2 || n == 3);
 }
 
-QGridLayout* OrderEditorForm::layOutTemplateOrderFields(const QString& performByCaption)
+std::vector<OrderEditorForm::FieldPlace> OrderEditorForm::templateOrderFields(const QString& performByCaption) const
 {
+    return {
+        {chkSubOrder, 0, 0, 1, QStringLiteral("子医嘱")},
+        {cmbType, 0, 1},
+        {CmbClass, 0, 3},
+        {mskStartTime, 1, 0},
+        {txtOrder, 2, 0, 3},
+        {cmbBillAttr, 3, 0},
+        {chkZdy, 3, 2, 1, QStringLiteral("自带药")},
+        {txtPerformBy, 4, 0, 1, performByCaption},
+        {txtDosage, 4, 2},
+        {cmbDosageUnit, 4, 4},
+        {cmbAdministration, 5, 0},
+        {cmbFrequency, 5, 2},
+        {txtPerformSchedule, 6, 0},
+        {txtOthers, 6, 2},
+        {txtDuration, 7, 0},
+        {cmbDurationUnits, 7, 2},
+    };
+}
+
+namespace {
+
+// The captions of the order's controls, by the names every editor gives
+// them.
+QString orderFieldCaption(const QWidget* box)
+{
+    static const std::pair<const char*, const char16_t*> captions[] = {
+        {"cmbType", u"长/临(&L):"},
+        {"CmbClass", u"类别(&G):"},
+        {"mskStartTime", u"起始时间(&T):"},
+        {"txtOrder", u"医嘱内容(&O):"},
+        {"cmbBillAttr", u"计价属性(&J):"},
+        {"txtPerformBy", u"执行科室(&K)："},
+        {"txtDosage", u"药品剂量(&U):"},
+        {"cmbAdministration", u"途径(&W):"},
+        {"cmbFrequency", u"执行频率(&Q):"},
+        {"txtPerformSchedule", u"护士执行时间(&H):"},
+        {"txtOthers", u"医生说明(&M):"},
+        {"txtDuration", u"持续时间(&R):"},
+        {"txtEnterDoctor", u"下医嘱医生(&Y):"},
+        {"txtOrderDept", u"下医嘱科室(&K):"},
+        {"mskStopTime", u"停医嘱时间(&T):"},
+        {"txtStopDoctor", u"停医嘱医生(&Y):"},
+        {"txtNurse", u"护士(&H):"},
+    };
+    for (const auto& [name, caption] : captions) {
+        if (box->objectName() == QLatin1String(name))
+            return QString::fromUtf16(caption);
+    }
+    return QString();
+}
+
+}  // namespace
+
+void OrderEditorForm::layOutEditor(const EditorLayout& layout)
+{
+    QBoxLayout* root = nullptr;
+    QBoxLayout* column = nullptr;
+    if (layout.buttonsBeside) {
+        root = new QHBoxLayout(this);
+        column = new QVBoxLayout;
+        root->addLayout(column, 1);
+    } else {
+        root = column = new QVBoxLayout(this);
+    }
+    column->addWidget(layout.header);
+
     auto* order = new QGridLayout(frameOrder);
-    chkSubOrder->setText(QStringLiteral("子医嘱"));
-    chkZdy->setText(QStringLiteral("自带药"));
-    order->addWidget(chkSubOrder, 0, 0);
-    addLabelledRow(order, 0, 1, QStringLiteral("长/临(&L):"), cmbType);
-    addLabelledRow(order, 0, 3, QStringLiteral("类别(&G):"), CmbClass);
-    addLabelledRow(order, 1, 0, QStringLiteral("起始时间(&T):"), mskStartTime);
-    addLabelledRow(order, 2, 0, QStringLiteral("医嘱内容(&O):"), txtOrder, 3);
-    addLabelledRow(order, 3, 0, QStringLiteral("计价属性(&J):"), cmbBillAttr);
-    order->addWidget(chkZdy, 3, 2);
-    addLabelledRow(order, 4, 0, performByCaption, txtPerformBy);
-    addLabelledRow(order, 4, 2, QStringLiteral("药品剂量(&U):"), txtDosage);
-    order->addWidget(cmbDosageUnit, 4, 4);
-    addLabelledRow(order, 5, 0, QStringLiteral("途径(&W):"), cmbAdministration);
-    addLabelledRow(order, 5, 2, QStringLiteral("执行频率(&Q):"), cmbFrequency);
-    addLabelledRow(order, 6, 0, QStringLiteral("护士执行时间(&H):"), txtPerformSchedule);
-    addLabelledRow(order, 6, 2, QStringLiteral("医生说明(&M):"), txtOthers);
-    addLabelledRow(order, 7, 0, QStringLiteral("持续时间(&R):"), txtDuration);
-    order->addWidget(cmbDurationUnits, 7, 2);
-    return order;
+    for (const FieldPlace& place : layout.fields) {
+        const QString caption = place.caption.isEmpty() ? orderFieldCaption(place.box) : place.caption;
+        if (auto* check = qobject_cast<QCheckBox*>(place.box)) {
+            if (!caption.isEmpty())
+                check->setText(caption);
+            order->addWidget(check, place.row, place.column, 1, place.span);
+        } else if (caption.isEmpty()) {
+            order->addWidget(place.box, place.row, place.column, 1, place.span);
+        } else {
+            addLabelledRow(order, place.row, place.column, caption, place.box, place.span);
+        }
+    }
+    column->addWidget(frameOrder);
+
+    if (layout.besideLines.isEmpty()) {
+        column->addWidget(grdOrderCosts, 1);
+    } else {
+        auto* linesRow = new QHBoxLayout;
+        linesRow->addWidget(grdOrderCosts, 1);
+        auto* beside = new QVBoxLayout;
+        for (QWidget* w : layout.besideLines)
+            beside->addWidget(w);
+        beside->addStretch();
+        linesRow->addLayout(beside);
+        column->addLayout(linesRow, 1);
+    }
+
+    auto* hint = new QHBoxLayout(Frame2);
+    if (layout.pageArrows)
+        hint->addWidget(ImgLeft);
+    hint->addWidget(labHint1, 1);
+    if (layout.pageArrows)
+        hint->addWidget(ImgRight);
+    column->addWidget(Frame2);
+
+    QBoxLayout* buttons = layout.buttonsBeside ? static_cast<QBoxLayout*>(new QVBoxLayout) : new QHBoxLayout;
+    for (QPushButton* b : layout.buttons)
+        buttons->addWidget(b);
+    if (layout.buttonsBeside) {
+        buttons->addStretch();
+        root->addLayout(buttons);
+    } else {
+        column->addLayout(buttons);
+    }
+
+    for (qsizetype i = 1; i < layout.tabOrder.size(); ++i)
+        setTabOrder(layout.tabOrder[i - 1], layout.tabOrder[i]);
+
+    wireOrderControls();
 }
 
 void OrderEditorForm::enterTemplateEditMode()

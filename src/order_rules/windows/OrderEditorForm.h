@@ -8,20 +8,20 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QList>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 
 #include <array>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class ChargeEntryGrid;
 class FlexGrid;
 class OrderCostGrid;
 class QCheckBox;
 class QComboBox;
-class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -36,10 +36,11 @@ struct OrderControls;
 // What the order editors have in common: the order's controls and public
 // variables as they are named in each editor, the field rules of the order
 // rules wired to them, the charge-line grid, the keys and hints, the modes'
-// buttons, browsing the opener's list, and the checks and quantities before
-// a save. Each editor lays the controls out and adds what is its own (the
-// patient, the template header, the save and its write-back), saying where
-// it differs through the hooks below.
+// buttons, the window's layout, browsing the opener's list, and the checks
+// and quantities before a save. Each editor adds what is its own (the
+// patient, the template header, the save and its write-back), says where
+// the controls stand (layOutEditor), and where it differs through the hooks
+// below.
 class OrderEditorForm : public QDialog
 {
     Q_OBJECT
@@ -65,6 +66,11 @@ public:
     QLineEdit* txtEnterDoctor = nullptr;  // the doctor's code in its "Tag"
     QLineEdit* txtDuration = nullptr;
     QComboBox* cmbDurationUnits = nullptr;
+    // The stop (time and doctor) and the nurse, in the editors that enter a
+    // patient's order (createStopFields); none in the others.
+    QLineEdit* mskStopTime = nullptr;
+    QLineEdit* txtStopDoctor = nullptr;
+    QLineEdit* txtNurse = nullptr;
     FlexGrid* grdOrderCosts = nullptr;
     // The charge lines' entry in grdOrderCosts (its edit and key events).
     ChargeEntryGrid* costEntry = nullptr;
@@ -154,21 +160,50 @@ protected:
     OrderEditorForm(OrderEditor editor, QWidget* parent);
 
     // Makes the shared controls (children of the window; the order's boxes
-    // in frameOrder) for the editor to lay out, then wires them once laid
-    // out: checks on leaving, handlers, the charge grid and the window's
-    // view of every key and focus change.
+    // in frameOrder) for the editor to lay out with its own.
     void createOrderControls();
-    void wireOrderControls();
     // The patient frame "病人" of the editors that enter a patient's order:
     // bed, name, sex, age, diagnosis and doctor in charge, read-only boxes
-    // named txtBedNo, txtName, txtSex, txtAge, txtDiagonis and txtDoctor,
-    // under the six captions given in that order.
-    QGroupBox* createPatientFrame(const QStringList& captions, const std::array<QLineEdit**, 6>& boxes);
+    // named txtBedNo, txtName, txtSex, txtAge, txtDiagonis and txtDoctor.
+    QGroupBox* createPatientFrame(const std::array<QLineEdit**, 6>& boxes);
+    // The stop's and the nurse's boxes in frameOrder.
+    void createStopFields();
+
+    // A control's place in frameOrder's grid. A caption stands in `column`
+    // and the control after it; an order control named as the shared form
+    // names it has its caption without one being given. A check box shows
+    // the caption as its own text; a control without a caption stands in
+    // `column` itself.
+    struct FieldPlace {
+        FieldPlace(QWidget* box, int row, int column, int span = 1, QString caption = QString())
+            : box(box), row(row), column(column), span(span), caption(std::move(caption))
+        {
+        }
+        QWidget* box;
+        int row;
+        int column;
+        int span;
+        QString caption;
+    };
     // The order fields of the editors that work from a template order (the
     // template editor and the import editor lay them out alike), rows 0 to
-    // 7 of frameOrder's grid, which it returns; 执行科室's caption is each
-    // editor's own.
-    QGridLayout* layOutTemplateOrderFields(const QString& performByCaption);
+    // 7; 执行科室's caption is each editor's own.
+    std::vector<FieldPlace> templateOrderFields(const QString& performByCaption) const;
+    // How an editor arranges the window around the order's fields.
+    struct EditorLayout {
+        QWidget* header = nullptr;           // above the order: the patient or the template
+        std::vector<FieldPlace> fields;      // frameOrder's grid
+        QList<QWidget*> besideLines;         // a column right of the charge lines, if any
+        bool pageArrows = false;             // the hint between the paged lists' arrows
+        QList<QPushButton*> buttons;         // in their order
+        bool buttonsBeside = false;          // a column right of the window, not a row under it
+        QList<QWidget*> tabOrder;
+    };
+    // Lays the window out: the header, the order's fields, the charge lines,
+    // the hint and the buttons, one under the other; then the tab order, and
+    // the controls wired: checks on leaving, handlers, the charge grid and
+    // the window's view of every key and focus change.
+    void layOutEditor(const EditorLayout& layout);
     // Fills the lists: classes, frequencies, duration units, types, billings
     // and routes, none chosen; the charge classes and the grid's layout.
     void loadOrderLists();
@@ -289,6 +324,7 @@ protected:
     };
 
 private:
+    void wireOrderControls();
     void formKeyDown(int keyCode, int shift);
     void focusIn(QWidget* widget);
     void focusOut(QWidget* widget);

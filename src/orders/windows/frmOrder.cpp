@@ -22,13 +22,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <utility>
 
@@ -53,88 +50,54 @@ frmOrder::~frmOrder() = default;
 void frmOrder::buildControls()
 {
     createOrderControls();
-    auto* root = new QVBoxLayout(this);
-
-    auto add = [](QGridLayout* grid, const QString& label, QWidget* w, int row, int col, int span = 1) {
-        if (!label.isEmpty()) {
-            auto* l = new QLabel(label, w->parentWidget());
-            l->setBuddy(w);
-            grid->addWidget(l, row, col);
-        }
-        grid->addWidget(w, row, col + 1, 1, span);
-    };
-
-    Frame1 = createPatientFrame({QStringLiteral("床号(&B):"), QStringLiteral("姓名(&B):"), QStringLiteral("性别(&B):"),
-                                 QStringLiteral("年龄(&B):"), QStringLiteral("诊断(&B):"),
-                                 QStringLiteral("经治医生(&B):")},
-                                {&txtBedNo, &txtName, &txtSex, &txtAge, &txtDiagonis, &txtDoctor});
-    root->addWidget(Frame1);
-
-    auto* order = new QGridLayout(frameOrder);
-    chkSubOrder->setText(QStringLiteral("子医嘱(&Z)"));
-    chkZdy->setText(QStringLiteral("自带药(&V)"));
+    Frame1 = createPatientFrame({&txtBedNo, &txtName, &txtSex, &txtAge, &txtDiagonis, &txtDoctor});
     LabMediCareClass = new QLabel(frameOrder);
     chkXZF = namedControl<QCheckBox>(frameOrder, "chkXZF", QStringLiteral("医保自费用药(&F)"));
-    mskStopTime = namedLineEdit(frameOrder, "mskStopTime");
-    txtStopDoctor = namedLineEdit(frameOrder, "txtStopDoctor");
-    txtNurse = namedLineEdit(frameOrder, "txtNurse");
+    createStopFields();
     txtOrderDept = namedLineEdit(frameOrder, "txtOrderDept");
-    mskStopTime->setMaxLength(16);
     // Never reached with Tab.
     txtStopDoctor->setFocusPolicy(Qt::ClickFocus);
     txtNurse->setFocusPolicy(Qt::ClickFocus);
 
-    order->addWidget(chkSubOrder, 0, 0);
-    add(order, QStringLiteral("长/临(&L):"), cmbType, 0, 1);
-    add(order, QStringLiteral("类别(&G):"), CmbClass, 0, 3);
-    add(order, QStringLiteral("医嘱内容(&O):"), txtOrder, 1, 0, 3);
-    order->addWidget(LabMediCareClass, 1, 4, 1, 2);
-    order->addWidget(chkZdy, 2, 0);
-    order->addWidget(chkXZF, 2, 1);
-    add(order, QStringLiteral("药品剂量(&U):"), txtDosage, 2, 2);
-    order->addWidget(cmbDosageUnit, 2, 4);
-    add(order, QStringLiteral("执行科室(&K)："), txtPerformBy, 3, 0);
-    add(order, QStringLiteral("途径(&W):"), cmbAdministration, 3, 2);
-    add(order, QStringLiteral("执行频率(&Q):"), cmbFrequency, 4, 0);
-    add(order, QStringLiteral("护士执行时间(&H):"), txtPerformSchedule, 4, 2);
-    add(order, QStringLiteral("计价属性(&J):"), cmbBillAttr, 5, 0);
-    add(order, QStringLiteral("医生说明(&M):"), txtOthers, 5, 2);
-    add(order, QStringLiteral("下医嘱医生(&Y):"), txtEnterDoctor, 6, 0);
-    add(order, QStringLiteral("下医嘱科室(&K):"), txtOrderDept, 6, 2);
-    add(order, QStringLiteral("起始时间(&T):"), mskStartTime, 7, 0);
-    add(order, QStringLiteral("持续时间(&R):"), txtDuration, 7, 2);
-    order->addWidget(cmbDurationUnits, 7, 4);
-    add(order, QStringLiteral("停医嘱时间(&T):"), mskStopTime, 8, 0);
-    add(order, QStringLiteral("停医嘱医生(&Y):"), txtStopDoctor, 8, 2);
-    add(order, QStringLiteral("护士(&H):"), txtNurse, 9, 0);
-    root->addWidget(frameOrder);
-
-    root->addWidget(grdOrderCosts, 1);
-
-    auto* hint = new QHBoxLayout(Frame2);
-    hint->addWidget(ImgLeft);
-    hint->addWidget(labHint1, 1);
-    hint->addWidget(ImgRight);
-    root->addWidget(Frame2);
-
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {cbSave, cbInsert, cbPrev, cbNext, CbCancel, cbEdit, cbExit, cbAdd, cbDelete})
-        buttons->addWidget(b);
-    root->addLayout(buttons);
-
+    EditorLayout layout;
+    layout.header = Frame1;
+    layout.fields = {
+        {chkSubOrder, 0, 0, 1, QStringLiteral("子医嘱(&Z)")},
+        {cmbType, 0, 1},
+        {CmbClass, 0, 3},
+        {txtOrder, 1, 0, 3},
+        {LabMediCareClass, 1, 4, 2},
+        {chkZdy, 2, 0, 1, QStringLiteral("自带药(&V)")},
+        {chkXZF, 2, 1},
+        {txtDosage, 2, 2},
+        {cmbDosageUnit, 2, 4},
+        {txtPerformBy, 3, 0},
+        {cmbAdministration, 3, 2},
+        {cmbFrequency, 4, 0},
+        {txtPerformSchedule, 4, 2},
+        {cmbBillAttr, 5, 0},
+        {txtOthers, 5, 2},
+        {txtEnterDoctor, 6, 0},
+        {txtOrderDept, 6, 2},
+        {mskStartTime, 7, 0},
+        {txtDuration, 7, 2},
+        {cmbDurationUnits, 7, 4},
+        {mskStopTime, 8, 0},
+        {txtStopDoctor, 8, 2},
+        {txtNurse, 9, 0},
+    };
+    layout.pageArrows = true;
+    layout.buttons = {cbSave, cbInsert, cbPrev, cbNext, CbCancel, cbEdit, cbExit, cbAdd, cbDelete};
     // The tab order of the window's design: the order fields, save and new,
     // the times, the grid, the other buttons, then the boxes that are rarely
     // typed into.
-    const QList<QWidget*> tabs = {chkSubOrder, cmbType, CmbClass, txtOrder, chkZdy, chkXZF, txtDosage,
-                                  txtPerformBy, cmbAdministration, cmbFrequency, txtPerformSchedule,
-                                  cmbBillAttr, txtOthers, txtEnterDoctor, cbSave, cbInsert, mskStartTime,
-                                  txtDuration, cmbDurationUnits, grdOrderCosts, cbPrev, cbNext, CbCancel,
-                                  cbEdit, cbExit, cbAdd, cbDelete, txtBedNo, txtName, txtSex, txtAge,
-                                  txtDiagonis, txtDoctor, mskStopTime, cmbDosageUnit, txtOrderDept};
-    for (qsizetype i = 1; i < tabs.size(); ++i)
-        setTabOrder(tabs[i - 1], tabs[i]);
-
-    wireOrderControls();
+    layout.tabOrder = {chkSubOrder, cmbType, CmbClass, txtOrder, chkZdy, chkXZF, txtDosage,
+                       txtPerformBy, cmbAdministration, cmbFrequency, txtPerformSchedule,
+                       cmbBillAttr, txtOthers, txtEnterDoctor, cbSave, cbInsert, mskStartTime,
+                       txtDuration, cmbDurationUnits, grdOrderCosts, cbPrev, cbNext, CbCancel,
+                       cbEdit, cbExit, cbAdd, cbDelete, txtBedNo, txtName, txtSex, txtAge,
+                       txtDiagonis, txtDoctor, mskStopTime, cmbDosageUnit, txtOrderDept};
+    layOutEditor(layout);
     // A billing the nurse chooses herself is hers, whatever a miss set.
     connect(cmbBillAttr, &QComboBox::currentIndexChanged, this, [this] {
         if (filling_ == 0)
@@ -153,9 +116,6 @@ OrderControls frmOrder::controls() const
 {
     OrderControls c = OrderEditorForm::controls();
     c.chkXZF = chkXZF;
-    c.mskStopTime = mskStopTime;
-    c.txtStopDoctor = txtStopDoctor;
-    c.txtNurse = txtNurse;
     c.txtOrderDept = txtOrderDept;
     return c;
 }

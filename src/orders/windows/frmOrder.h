@@ -38,9 +38,6 @@ public:
     QLineEdit* txtDoctor = nullptr;
     QLabel* LabMediCareClass = nullptr;
     QCheckBox* chkXZF = nullptr;
-    QLineEdit* mskStopTime = nullptr;
-    QLineEdit* txtStopDoctor = nullptr;
-    QLineEdit* txtNurse = nullptr;
     QLineEdit* txtOrderDept = nullptr;
 
     // ---- public members of its own ----

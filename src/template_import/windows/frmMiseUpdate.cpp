@@ -20,13 +20,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -51,74 +48,36 @@ frmMiseUpdate::~frmMiseUpdate() = default;
 void frmMiseUpdate::buildControls()
 {
     createOrderControls();
-    auto* root = new QVBoxLayout(this);
-
-    Frame1 = createPatientFrame({QStringLiteral("床号(&B):"), QStringLiteral("姓名(&B):"), QStringLiteral("性别(&B):"),
-                                 QStringLiteral("年龄(&B):"), QStringLiteral("诊断(&B):"), QStringLiteral("经治医生(&B):")},
-                                {&txtBedNo, &txtName, &txtSex, &txtAge, &txtDiagonis, &txtDoctor});
-    root->addWidget(Frame1);
-
-    QGridLayout* order = layOutTemplateOrderFields(QStringLiteral("执行科室(&K)："));
-    mskStopTime = namedLineEdit(frameOrder, "mskStopTime");
-    txtStopDoctor = namedLineEdit(frameOrder, "txtStopDoctor");
-    txtNurse = namedLineEdit(frameOrder, "txtNurse");
-    mskStopTime->setMaxLength(16);
+    Frame1 = createPatientFrame({&txtBedNo, &txtName, &txtSex, &txtAge, &txtDiagonis, &txtDoctor});
+    createStopFields();
     // Only ever written by the editor itself.
     for (QLineEdit* b : {mskStopTime, txtStopDoctor, txtNurse}) {
         b->setReadOnly(true);
         b->setFocusPolicy(Qt::ClickFocus);
     }
-    addLabelledRow(order, 1, 2, QStringLiteral("下医嘱医生(&Y):"), txtEnterDoctor);
-    addLabelledRow(order, 8, 0, QStringLiteral("停医嘱时间(&T):"), mskStopTime);
-    addLabelledRow(order, 8, 2, QStringLiteral("停医嘱医生(&Y):"), txtStopDoctor);
-    addLabelledRow(order, 9, 0, QStringLiteral("护士(&H):"), txtNurse);
-    root->addWidget(frameOrder);
-
-    auto* gridRow = new QHBoxLayout;
-    gridRow->addWidget(grdOrderCosts, 1);
-    auto* gridButtons = new QVBoxLayout;
-    gridButtons->addWidget(cbAdd);
-    gridButtons->addWidget(cbDelete);
     lblCosts = new QLabel(this);
     lblCosts->setObjectName(QStringLiteral("lblCosts"));
-    gridButtons->addWidget(lblCosts);
-    gridButtons->addStretch();
-    gridRow->addLayout(gridButtons);
-    root->addLayout(gridRow, 1);
 
-    auto* hint = new QHBoxLayout(Frame2);
-    hint->addWidget(ImgLeft);
-    hint->addWidget(labHint1, 1);
-    hint->addWidget(ImgRight);
-    root->addWidget(Frame2);
-
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {cbPrev, cbNext, cbInsert, cbEdit, cbSave, CbCancel, cbExit})
-        buttons->addWidget(b);
-    root->addLayout(buttons);
-
-    const QList<QWidget*> tabs = {chkSubOrder,  cmbType,      CmbClass,          mskStartTime,  txtEnterDoctor,
-                                  txtOrder,     cmbBillAttr,  chkZdy,            txtPerformBy,  txtDosage,
-                                  cmbAdministration, cmbFrequency, txtPerformSchedule, txtOthers, txtDuration,
-                                  cmbDurationUnits, cbSave,   grdOrderCosts,     cbAdd,         cbDelete,
-                                  cbPrev,       cbNext,       cbInsert,          cbEdit,        CbCancel,
-                                  cbExit,       cmbDosageUnit};
-    for (qsizetype i = 1; i < tabs.size(); ++i)
-        setTabOrder(tabs[i - 1], tabs[i]);
-
-    wireOrderControls();
+    EditorLayout layout;
+    layout.header = Frame1;
+    layout.fields = templateOrderFields(QStringLiteral("执行科室(&K)："));
+    layout.fields.insert(layout.fields.end(), {{txtEnterDoctor, 1, 2},
+                                               {mskStopTime, 8, 0},
+                                               {txtStopDoctor, 8, 2},
+                                               {txtNurse, 9, 0}});
+    layout.besideLines = {cbAdd, cbDelete, lblCosts};
+    layout.pageArrows = true;
+    layout.buttons = {cbPrev, cbNext, cbInsert, cbEdit, cbSave, CbCancel, cbExit};
+    layout.tabOrder = {chkSubOrder,  cmbType,      CmbClass,          mskStartTime,  txtEnterDoctor,
+                       txtOrder,     cmbBillAttr,  chkZdy,            txtPerformBy,  txtDosage,
+                       cmbAdministration, cmbFrequency, txtPerformSchedule, txtOthers, txtDuration,
+                       cmbDurationUnits, cbSave,   grdOrderCosts,     cbAdd,         cbDelete,
+                       cbPrev,       cbNext,       cbInsert,          cbEdit,        CbCancel,
+                       cbExit,       cmbDosageUnit};
+    layOutEditor(layout);
 }
 
 // ---- the order and the controls ---------------------------------------------
-
-OrderControls frmMiseUpdate::controls() const
-{
-    OrderControls c = OrderEditorForm::controls();
-    c.mskStopTime = mskStopTime;
-    c.txtStopDoctor = txtStopDoctor;
-    c.txtNurse = txtNurse;
-    return c;
-}
 
 void frmMiseUpdate::completeDraft(OrderDraft& d) const
 {

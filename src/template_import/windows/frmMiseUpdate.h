@@ -60,9 +60,6 @@ public:
     QLineEdit* txtAge = nullptr;
     QLineEdit* txtDiagonis = nullptr;
     QLineEdit* txtDoctor = nullptr;
-    QLineEdit* mskStopTime = nullptr;
-    QLineEdit* txtStopDoctor = nullptr;
-    QLineEdit* txtNurse = nullptr;
     QLabel* lblCosts = nullptr;
 
     // ---- public members of its own ----
@@ -89,7 +86,6 @@ public:
     TemplateOrderKey loadedKey() const { return key_; }
 
 protected:
-    OrderControls controls() const override;
     void completeDraft(OrderDraft& d) const override;
     void loadSelected() override;
     bool pagedLists() const override { return true; }

@@ -22,11 +22,9 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -49,10 +47,6 @@ frmMiseAdd::~frmMiseAdd() = default;
 void frmMiseAdd::buildControls()
 {
     createOrderControls();
-    auto* root = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    root->addLayout(left, 1);
-
 
     // The ordering doctor belongs to the template, in its header.
     Frame1 = new QGroupBox(this);
@@ -72,40 +66,20 @@ void frmMiseAdd::buildControls()
     addLabelledRow(head, 0, 2, QStringLiteral("输入法(&B)"), TxtInput);
     addLabelledRow(head, 1, 0, QStringLiteral("使用单位(&V):"), txtDept);
     addLabelledRow(head, 1, 2, QStringLiteral("下医嘱医生(&Y):"), txtEnterDoctor);
-    left->addWidget(Frame1);
 
-    layOutTemplateOrderFields(QStringLiteral("执行科室(&K):"));
-    left->addWidget(frameOrder);
-
-    auto* gridRow = new QHBoxLayout;
-    gridRow->addWidget(grdOrderCosts, 1);
-    auto* gridButtons = new QVBoxLayout;
-    gridButtons->addWidget(cbAdd);
-    gridButtons->addWidget(cbDelete);
-    gridButtons->addStretch();
-    gridRow->addLayout(gridButtons);
-    left->addLayout(gridRow, 1);
-
-    auto* hint = new QHBoxLayout(Frame2);
-    hint->addWidget(labHint1, 1);
-    left->addWidget(Frame2);
-
-    auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {cbPrev, cbNext, cbSave, CbCancel, cbEdit, cbInsert, cbExit})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    root->addLayout(buttons);
-
-    const QList<QWidget*> tabs = {chkSubOrder, cmbType,  CmbClass,  mskStartTime,       txtOrder,     cmbBillAttr,
-                                  txtPerformBy, txtDosage, cmbAdministration, cmbFrequency, txtPerformSchedule,
-                                  txtOthers,   cmbDurationUnits, txtDuration, cbSave,       grdOrderCosts,
-                                  cbEdit,      chkZdy,   CbCancel,  cbInsert,           cbPrev,       cbNext,
-                                  cbAdd,       cbDelete, cbExit,    cmbDosageUnit,      txtDept,      TxtInput,
-                                  txtName,     txtEnterDoctor};
-    for (qsizetype i = 1; i < tabs.size(); ++i)
-        setTabOrder(tabs[i - 1], tabs[i]);
-
-    wireOrderControls();
+    EditorLayout layout;
+    layout.header = Frame1;
+    layout.fields = templateOrderFields(QStringLiteral("执行科室(&K):"));
+    layout.besideLines = {cbAdd, cbDelete};
+    layout.buttons = {cbPrev, cbNext, cbSave, CbCancel, cbEdit, cbInsert, cbExit};
+    layout.buttonsBeside = true;
+    layout.tabOrder = {chkSubOrder, cmbType,  CmbClass,  mskStartTime,       txtOrder,     cmbBillAttr,
+                       txtPerformBy, txtDosage, cmbAdministration, cmbFrequency, txtPerformSchedule,
+                       txtOthers,   cmbDurationUnits, txtDuration, cbSave,       grdOrderCosts,
+                       cbEdit,      chkZdy,   CbCancel,  cbInsert,           cbPrev,       cbNext,
+                       cbAdd,       cbDelete, cbExit,    cmbDosageUnit,      txtDept,      TxtInput,
+                       txtName,     txtEnterDoctor};
+    layOutEditor(layout);
 }
 
 // ---- the order and the controls ---------------------------------------------
