@@ -61,12 +61,6 @@ QString totalCaption(Currency total)
            + QStringLiteral("元");
 }
 
-QString editedTotalCaption(Currency total)
-{
-    return QStringLiteral("共计") + Format(QVariant::fromValue(total), QStringLiteral("###,##0.##"))
-           + QStringLiteral("元");
-}
-
 BillQuery billQuery(const QDate& startDate, const QDate& endDate, const QString& classText,
                     const QString& classCode)
 {

@@ -87,11 +87,9 @@ struct RowAmounts
 };
 RowAmounts rowAmounts(double price, double quantity, double feeRate);
 
-// The listed total as the label shows it after a query, a deletion or a
-// reversal: "共计:1,234.50元".
+// The listed total as the label shows it, after a query and an edit alike:
+// "共计:1,234.50元".
 QString totalCaption(Currency total);
-// As the cell editing shows it: "共计20.元" for a whole total.
-QString editedTotalCaption(Currency total);
 
 // ---- the bill queries -------------------------------------------------------------------
 

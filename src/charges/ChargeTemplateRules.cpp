@@ -45,36 +45,26 @@ QString classDropDownList(const std::vector<PriceClass>& classes)
     return list;
 }
 
-QString templatePriceText(Currency price)
+QString templateMoneyText(Currency amount)
 {
-    // An amount's four decimals are exact: rounded to two, half away from
-    // zero, as Format rounds the same decimals read from its double. Format
-    // itself, with its pattern read anew for each of a template's rows, is
-    // left the amounts whose double has more digits than an amount's 15.
-    const qint64 raw = price.raw();
-    if (raw < 0 || raw >= 1'000'000'000'000'000)
-        return Format(CDbl(QVariant::fromValue(price)), QStringLiteral("###.##"));
-    const qint64 cents = (raw + 50) / 100;
-    char16_t text[24];
-    int n = sizeof text / sizeof *text;
-    const int fraction = int(cents % 100);
-    if (fraction % 10)
-        text[--n] = char16_t(u'0' + fraction % 10);
-    if (fraction)
-        text[--n] = char16_t(u'0' + fraction / 10);
-    text[--n] = u'.';
-    for (qint64 whole = cents / 100; whole > 0; whole /= 10)
-        text[--n] = char16_t(u'0' + whole % 10);
-    return QString(reinterpret_cast<const QChar*>(text + n), qsizetype(sizeof text / sizeof *text) - n);
+    return Format(QVariant::fromValue(amount), QStringLiteral("0.00"));
 }
 
-TemplateItems templateItemsOf(int rows, const std::function<QString(int row, int col)>& cell)
+TemplateItems templateItemsOf(int rows, const std::function<QString(int row, int col)>& cell,
+                              QStringList* notStored)
 {
     TemplateItems items;
     for (int r = 1; r < rows; ++r) {
         const double amount = Val(cell(r, TemplateCol::Amount));
-        if (!(amount > 0) || Trim(cell(r, TemplateCol::Code)).isEmpty())
+        if (Trim(cell(r, TemplateCol::Code)).isEmpty())
             continue;
+        if (!(amount > 0)) {
+            if (notStored)
+                notStored->append(QStringLiteral("第%1行 %2: 数量不大于0")
+                                      .arg(r)
+                                      .arg(Trim(cell(r, TemplateCol::ItemName))));
+            continue;
+        }
         TemplateItem item;
         item.itemClass = cell(r, TemplateCol::ClassCode);
         item.itemCode = cell(r, TemplateCol::Code);

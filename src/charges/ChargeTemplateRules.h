@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,14 +29,18 @@ void SplitTemplateTag(QString& templeNo, QString& makeDept, QString& inputCode, 
 // class picked from it reaches the cell as its position in the table.
 QString classDropDownList(const std::vector<PriceClass>& classes);
 
-// A template's unit price as the maintenance grid shows it ("###.##": 12.5,
-// .5, a whole 12 as "12.", 0 as ".").
-QString templatePriceText(Currency price);
+// A template's money as the item grids show it: two decimals ("12.50",
+// "6.00", "0.00").
+QString templateMoneyText(Currency amount);
 
 // The items a save hands to the rules server: every row 1..rows-1 whose
 // amount (its leading number) is above 0 and that names an item code, in
-// row order. `cell(row, col)` reads the maintenance grid's columns.
-TemplateItems templateItemsOf(int rows, const std::function<QString(int row, int col)>& cell);
+// row order. `cell(row, col)` reads the maintenance grid's columns. A row
+// that names an item and is left out for its amount goes to `notStored`, as
+// the line that tells the nurse so ("第2行 拆线: 数量不大于0"); a blank row
+// is no item and is not told.
+TemplateItems templateItemsOf(int rows, const std::function<QString(int row, int col)>& cell,
+                              QStringList* notStored = nullptr);
 
 // The maintenance grid's columns.
 namespace TemplateCol {

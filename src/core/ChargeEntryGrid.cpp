@@ -12,6 +12,13 @@
 const QString ChargeEntryGrid::PickHint = QStringLiteral("请直接输入价表项目的名称或拼音字头码");
 const QString ChargeEntryGrid::QuantityHint = QStringLiteral("请输入数量");
 
+QString quantityRefusedHint(const QString& kept, bool nonPositiveAllowed)
+{
+    return (nonPositiveAllowed ? QStringLiteral("数量必须是数字，本行仍按原数量%1计")
+                               : QStringLiteral("数量必须是大于0的数字，本行仍按原数量%1计"))
+        .arg(kept.isEmpty() ? QStringLiteral("(空)") : kept);
+}
+
 ChargeEntryGrid::ChargeEntryGrid(FlexGrid* grid, ChargeEntryOptions options, ChargeEntryOwner owner)
     : QObject(grid), grid_(grid), options_(options), owner_(std::move(owner))
 {

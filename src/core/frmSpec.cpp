@@ -143,8 +143,9 @@ RowTexts readRow(const QString& kind, const Recordset& rs)
         r.cell[7] = text(rs, "Price");
         r.storedPriceColumn = 8;
         r.storedPrice = rs.Fields(QStringLiteral("Price")).Cur();
-        r.cell[8] = Format(QVariant::fromValue(r.storedPrice), QStringLiteral("#.##"));
-        r.cell[9] = Format(rs.Fields(QStringLiteral("Amount")).Value(), QStringLiteral("#.##"));
+        // Money with its two decimals; a stock of 0 as 0, not as nothing.
+        r.cell[8] = Format(QVariant::fromValue(r.storedPrice), QStringLiteral("0.00"));
+        r.cell[9] = Format(rs.Fields(QStringLiteral("Amount")).Value(), QStringLiteral("0.##"));
         drugDetails(rs, r);
         r.cell[27] = text(rs, "medicare_class") + QLatin1Char('|') + text(rs, "QT_class");
     } else if (kind == QLatin1String("MATERIALBASICINFO")) {

@@ -72,11 +72,6 @@ TypedQuantity typedQuantity(const ChargeLine& line, int row, const QString& type
     return TypedQuantity::Take;
 }
 
-QString quantityRefusedHint(const QString& kept)
-{
-    return QStringLiteral("数量必须是大于0的数字，本行仍按原数量%1计").arg(kept.isEmpty() ? QStringLiteral("(空)") : kept);
-}
-
 void putPickedItem(ChargeLine& line, const QString& classCode, const PriceItemInfo& item)
 {
     line[CostItemName] = item.ItemName;

@@ -38,8 +38,6 @@ enum class TypedQuantity {
 };
 TypedQuantity typedQuantity(const ChargeLine& line, int row, const QString& typed,
                             const QString& oldText);
-// The hint for a refused quantity: why, and the quantity the line keeps.
-QString quantityRefusedHint(const QString& kept);
 
 // A price item picked by hand into a line (the item cell's choice): name,
 // 规格, unit, code, class and price; a zero price marks the price editable.

@@ -110,7 +110,7 @@ struct OrderDraft {
     QString startTimeText;     // "YYYY-MM-DD HH:MM"
     QString durationText;
     QString durationUnits;
-    QString stopTimeText;      // "0000-00-00 00:00" when none
+    QString stopTimeText;      // empty when none
     QString stopDoctor;
     QString nurse;
     QString orderDeptName;
@@ -142,7 +142,8 @@ void clearOrderFields(OrderDraft& draft, const QDateTime& now, const QString& nu
 
 // Text of a time box: "YYYY-MM-DD HH:MM".
 QString timeBoxText(const QDateTime& time);
-inline const QString StopTimeNone = QStringLiteral("0000-00-00 00:00");
+// An unset stop time shows as an empty box, not as a time of zeros.
+inline const QString StopTimeNone;
 
 // The stop-time box holds nothing typed: empty, or only the mask's zeros.
 bool stopTimeIsEmpty(const QString& text);

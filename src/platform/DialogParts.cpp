@@ -9,6 +9,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QWidget>
 
 #include <vector>
@@ -126,6 +128,21 @@ void layOutTextsOnceShown(QWidget* window, std::initializer_list<QLineEdit*> box
 void enterMovesFocus(QWidget* form)
 {
     new EnterMovesFocus(form);
+}
+
+void showWholeText(QLineEdit* box, const QString& text)
+{
+    box->setText(text);
+    box->setCursorPosition(0);
+    // The width the text needs, with the box's margins and frame as its own
+    // size hint counts them (2 pixels of margin a side, and the cursor).
+    const QMargins margins = box->textMargins() + box->contentsMargins();
+    const int needed = box->fontMetrics().horizontalAdvance(text) + 2 * 2 + 1 + margins.left() + margins.right();
+    QStyleOptionFrame frame;
+    frame.initFrom(box);
+    frame.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, box) : 0;
+    box->setMinimumWidth(
+        box->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(needed, box->height()), box).width());
 }
 
 QString boxTag(const QObject* box)

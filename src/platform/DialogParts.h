@@ -52,6 +52,10 @@ void enterMovesFocus(QWidget* form);
 // with are laid out, once. What a box holds (text()) is the same either way.
 void layOutTextsOnceShown(QWidget* window, std::initializer_list<QLineEdit*> boxes);
 
+// Sets a display-only box's text and keeps the box at least as wide as the
+// text: a number scrolled in its box would hide digits at one end.
+void showWholeText(QLineEdit* box, const QString& text);
+
 // The text a box carries beside the one it shows, as the code of the name in
 // a picked box ("Tag"); empty when none was set.
 QString boxTag(const QObject* box);

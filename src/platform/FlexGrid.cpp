@@ -540,6 +540,31 @@ public:
         QStyledItemDelegate::paint(painter, opt, index);
     }
 
+    // The text of a cell of `size` as painted.
+    QString paintedText(const QModelIndex& index, QSize size) const
+    {
+        QStyleOptionViewItem opt;
+        opt.initFrom(grid_);
+        opt.rect = QRect(QPoint(0, 0), size);
+        initStyleOption(&opt, index);
+        return opt.text;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        // The cells draw their text unelided: a number wider than its cell
+        // would lose digits at one end and read as another number.
+        const QStyle* style = option->widget ? option->widget->style() : grid_->style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, option, option->widget) + 1;
+        const int room = option->rect.width() - 2 * margin;
+        if (option->fontMetrics.horizontalAdvance(option->text) <= room || !IsNumeric(QVariant(option->text)))
+            return;
+        const int hashWidth = std::max(1, option->fontMetrics.horizontalAdvance(QLatin1Char('#')));
+        option->text = QString(std::max(1, room / hashWidth), QLatin1Char('#'));
+    }
+
 private:
     FlexGrid* grid_;
 };
@@ -1850,6 +1875,13 @@ QString FlexGrid::displayText(int row, int col) const
 {
     checkCell(row, col);
     return model_->shownText(row, col);
+}
+
+QString FlexGrid::paintedText(int row, int col) const
+{
+    checkCell(row, col);
+    const auto* delegate = static_cast<const FlexGridDelegate*>(itemDelegate());
+    return delegate->paintedText(model_->index(row, col), QSize(columnWidth(col), rowHeight(row)));
 }
 
 bool FlexGrid::isCellTicked(int row, int col) const

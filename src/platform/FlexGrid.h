@@ -295,6 +295,10 @@ public:
 
     // The text a cell shows (list text, column format; empty for tick boxes).
     QString displayText(int row, int col) const;
+    // The text a cell is painted with at its column's width: a number too
+    // wide for the cell is painted as "###" (cut, it would read as another
+    // number); any other text as displayText gives it.
+    QString paintedText(int row, int col) const;
 
 signals:
     // cancel true: the cell stays closed.

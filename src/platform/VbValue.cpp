@@ -439,7 +439,10 @@ QString formatNumber(const DecimalNumber& number, const QString& pattern)
         size_t kept = fixed.fracPart.size();
         while (kept > 0 && !fracForced[kept - 1] && fixed.fracPart[kept - 1] == '0')
             --kept;
-        out += QLatin1Char('.');
+        // A point with no digit after it reads as a number cut short
+        // ("3.", "共计40.元"): it is shown only before a digit.
+        if (kept > 0)
+            out += QLatin1Char('.');
         size_t fracIndex = 0;
         for (QChar c : fracPattern) {
             if (isDigitPlace(c)) {

@@ -113,8 +113,8 @@ QDateTime CDate(const QVariant& value);
 // The value as text by a display pattern; an empty pattern gives CStr.
 //
 // Number patterns: '0' a digit always shown, '#' a digit shown only when
-// significant, '.' the decimal point (always shown when in the pattern, so
-// Format(0, "#.##") is "." and Format(1, "0.###") is "1."), ',' between
+// significant, '.' the decimal point (shown only when a digit follows it, so
+// Format(0, "#.##") is "" and Format(1, "0.###") is "1"), ',' between
 // digit places groups thousands; every other character is shown as it is
 // ("##岁", "##0.00％"). Digits beyond the places before the point are all
 // shown. Rounding is to the nearest, halves away from zero, on the decimal

@@ -71,8 +71,7 @@ TEST(ChargeSheetRules, TotalCaptions)
     EXPECT_EQ(totalCaption(Currency::fromDouble(1234.5)), u8("共计:1,234.50元"));
     EXPECT_EQ(totalCaption(Currency()), u8("共计:0.00元"));
     EXPECT_EQ(totalCaption(Currency::fromDouble(87.5)), u8("共计:87.50元"));
-    EXPECT_EQ(editedTotalCaption(Currency(20)), u8("共计20.元"));
-    EXPECT_EQ(editedTotalCaption(Currency::fromDouble(1234.5)), u8("共计1,234.5元"));
+    EXPECT_EQ(totalCaption(Currency(20)), u8("共计:20.00元"));
 }
 
 TEST(ChargeSheetRules, QueryRangeAndClass)

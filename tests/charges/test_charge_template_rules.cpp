@@ -44,24 +44,20 @@ TEST(TemplateTag, SplitsNumberDepartmentAndAnInputCodeThatMayHoldBars)
     EXPECT_EQ(makeTemplateTag("12", "", "换药"), u8("12||换药"));
 }
 
-// The maintenance grid's price text is Format's "###.##" of the amount's
-// double: halves of a cent round away from zero, a whole amount keeps its
-// point, nothing is left of a zero but the point.
-TEST(TemplatePrice, ShownAsFormatShowsTheAmount)
+// The item grids show money with two decimals: no point left alone, no
+// cent dropped.
+TEST(TemplateMoney, ShownWithTwoDecimals)
 {
-    const qint64 raws[] = {0,      1,      49,     50,     51,          150,         250,         5000,
-                           10000,  10050,  26750,  125000, 999950,      123456789,   999999999999949,
-                           999999999999950, 1000000000000000, 12345678901234567, -50, -125000};
-    for (qint64 raw : raws) {
-        const Currency price = Currency::fromRaw(raw);
-        EXPECT_EQ(templatePriceText(price), Format(CDbl(QVariant::fromValue(price)), QStringLiteral("###.##")))
-            << raw;
-    }
-    EXPECT_EQ(templatePriceText(Currency::fromRaw(125000)), QStringLiteral("12.5"));
-    EXPECT_EQ(templatePriceText(Currency::fromRaw(5000)), QStringLiteral(".5"));
-    EXPECT_EQ(templatePriceText(Currency::fromRaw(50)), QStringLiteral(".01"));
-    EXPECT_EQ(templatePriceText(Currency(12)), QStringLiteral("12."));
-    EXPECT_EQ(templatePriceText(Currency()), QStringLiteral("."));
+    const struct {
+        qint64 raw;
+        const char* shown;
+    } cases[] = {
+        {0, "0.00"},           {50, "0.01"},       {49, "0.00"},   {5000, "0.50"},
+        {35000, "3.50"},       {60000, "6.00"},    {125000, "12.50"}, {999950, "100.00"},
+        {12345678901234567, "1234567890123.46"}, {-125000, "-12.50"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(templateMoneyText(Currency::fromRaw(c.raw)), QString::fromUtf8(c.shown)) << c.raw;
 }
 
 TEST(TemplateItems, OnlyRowsWithAnItemAndAnAmountAboveZeroAreStored)
@@ -77,9 +73,13 @@ TEST(TemplateItems, OnlyRowsWithAnItemAndAnAmountAboveZeroAreStored)
     };
     const QHash<int, int> field{{TemplateCol::ClassCode, 0}, {TemplateCol::Code, 1}, {TemplateCol::ItemName, 2},
                                 {TemplateCol::Amount, 3}, {TemplateCol::Price, 4}};
+    QStringList notStored;
     const TemplateItems items = templateItemsOf(int(rows.size()), [&](int r, int c) {
         return field.contains(c) ? rows[size_t(r)][field[c]] : QString();
-    });
+    }, &notStored);
+    // Rows that name an item and were left out are told, with the reason;
+    // the blank row 3 is no item.
+    EXPECT_EQ(notStored, (QStringList{u8("第2行 拆线: 数量不大于0"), u8("第4行 血常规: 数量不大于0")}));
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].itemCode, QStringLiteral("E001"));
     EXPECT_FLOAT_EQ(items[0].amount, 3.0f);

@@ -2,6 +2,7 @@
 
 #include "charges/ChargeSheet.h"
 #include "charges/windows/frmMbXz.h"
+#include "core/ChargeEntryGrid.h"
 #include "core/CurrentUser.h"
 #include "core/Dictionaries.h"
 #include "core/SharedRecords.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
@@ -313,7 +315,7 @@ TEST_F(ChargeSheetWindow, EntryRulesAndTheRunningTotal)
     EXPECT_TRUE(type(1, ColQuantity, "2"));
     EXPECT_EQ(cell(1, ColCharges), "40");
     EXPECT_EQ(cell(1, ColCosts), "40");
-    EXPECT_EQ(sheet->lbCosts->text(), u8("共计40.元"));
+    EXPECT_EQ(sheet->lbCosts->text(), u8("共计:40.00元"));   // money with its two decimals
     EXPECT_TRUE(type(1, ColQuantity, "3"));
     EXPECT_EQ(sheet->costsTotal(), Currency(60));
     EXPECT_EQ(grid->RowStatus(1), flexRowEdited);
@@ -427,6 +429,66 @@ TEST_F(ChargeSheetWindow, AChargeIsEnteredWithTheKeyboardAlone)
         EXPECT_EQ(focused(), grid);
     }
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+// A quantity typed with keys and refused keeps the editor open on the
+// quantity the row keeps, and the hint line says why; one taken clears it.
+TEST_F(ChargeSheetWindow, RefusedQuantityIsToldInTheHintLine)
+{
+    QApplication::setActiveWindow(sheet.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    load(kBedAllOrders);
+    const int row = addBloodTest("2");
+    const auto focused = [] { return QApplication::focusWidget(); };
+    struct Case {
+        const char* typed;
+        const char* rights;
+        bool taken;
+        bool nonPositiveAllowed;
+    };
+    const Case cases[] = {
+        {"-2", "H", false, false}, {"0", "H", false, false}, {"abc", "H", false, false},
+        {"abc", "HF", false, true}, {"-2", "HF", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " with " + c.rights);
+        gUser.Rights = QString::fromLatin1(c.rights);
+        grid->setFocus();
+        grid->Select(row, ColQuantity);
+        const QString kept = cell(row, ColQuantity);
+        typeToFocus(QString::fromLatin1(c.typed));
+        ASSERT_TRUE(grid->isEditing());
+        QTest::keyClick(focused(), Qt::Key_Return);
+        EXPECT_EQ(grid->isEditing(), !c.taken);
+        if (c.taken) {
+            EXPECT_EQ(cell(row, ColQuantity), QString::fromLatin1(c.typed));
+            EXPECT_TRUE(sheet->labHint->text().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(grid->EditText(), kept);
+        EXPECT_EQ(sheet->labHint->text(), quantityRefusedHint(kept, c.nonPositiveAllowed));
+        QTest::keyClick(focused(), Qt::Key_Escape);
+        EXPECT_EQ(cell(row, ColQuantity), kept);
+    }
+    EXPECT_EQ(sheet->labHint->text(), QString());
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+// A number too wide for its cell is never painted with digits cut off: a
+// huge quantity's 金额 shows the overflow mark until the column is wide
+// enough for the whole number. Money is shown with two decimals.
+TEST_F(ChargeSheetWindow, ANumberTooWideForItsCellIsMarkedNotCut)
+{
+    load(kBedAllOrders);
+    const int row = addBloodTest("999999999");
+    EXPECT_EQ(grid->displayText(row, ColCharges), "20000000000.00");   // the quantity goes as a single
+    const QString painted = grid->paintedText(row, ColCharges);
+    EXPECT_FALSE(painted.isEmpty());
+    EXPECT_EQ(painted, QString(painted.size(), QLatin1Char('#')));
+    grid->setColWidth(ColCharges, 4000);
+    EXPECT_EQ(grid->paintedText(row, ColCharges), "20000000000.00");
+    EXPECT_EQ(grid->paintedText(row, ColPrice), "20.00");
+    EXPECT_EQ(sheet->lbCosts->text(), u8("共计:20,000,000,000.00元"));
 }
 
 // A 公费 patient pays 85 %: 金额 carries the rate, 病人费用 does not.
@@ -1293,6 +1355,144 @@ TEST_F(ChargeSheetWindow, AnotherPatientClearsTheSheetAfterAsking)
     load(kBedAllOrders);
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     EXPECT_EQ(sheet->PatientID(), Demo::PatientAllOrders);
+}
+
+// 退出 (its Alt letter, the button, the window's close box) with typed rows
+// asks first, No being the default; a row only added and left blank holds
+// nothing to lose.
+TEST_F(ChargeSheetWindow, ExitAsksBeforeDroppingTypedRows)
+{
+    struct Way {
+        const char* name;
+        void (*exit)(frmOrderCosts&);
+    };
+    const Way ways[] = {
+        {"Alt+X",
+         [](frmOrderCosts& w) {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::AltModifier);
+             // An access key presses its button a moment later, as a click.
+             QSignalSpy clicked(w.cbExit, &QPushButton::clicked);
+             clicked.wait(1000);
+         }},
+        {"退出", [](frmOrderCosts& w) { w.cbExit->click(); }},
+        {"the close box", [](frmOrderCosts& w) { w.close(); }},
+    };
+    load(kBedAllOrders);
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        sheet->show();
+        QApplication::setActiveWindow(sheet.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+        grid->setRows(1);
+        addBloodTest("2");
+        ui.clear();
+        ui.queueAnswer(vbNo);
+        way.exit(*sheet);
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].text, u8("还有未保存的计价行，退出将放弃这些行，是否继续？"));
+        EXPECT_EQ(ui.shown[0].defaultButton, vbDefaultButton2);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(grid->Rows(), 2);
+
+        ui.clear();
+        ui.queueAnswer(vbYes);
+        way.exit(*sheet);
+        EXPECT_EQ(ui.shown.size(), 1u);
+        EXPECT_FALSE(sheet->isVisible());
+    }
+    // Only a blank row: no question.
+    sheet->show();
+    grid->setRows(1);
+    sheet->cbAdd_Click();
+    ui.clear();
+    sheet->cbExit->click();
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_FALSE(sheet->isVisible());
+}
+
+// An empty bed entered after a patient: nothing of that patient stays on the
+// sheet (header, money, rows, total); his typed rows go only when the nurse
+// agrees, and otherwise the sheet stays with him.
+TEST_F(ChargeSheetWindow, AnEmptyBedClearsThePatientShownBefore)
+{
+    const auto header = [this] {
+        QStringList texts;
+        for (QLineEdit* box : {sheet->txtName, sheet->txtSex, sheet->txtAge, sheet->txtPatientId, sheet->txtDiagonis,
+                               sheet->txtInDate, sheet->txtDoctor, sheet->mskPrepays, sheet->mskCharges,
+                               sheet->mskValidMoney})
+            texts << box->text();
+        return texts;
+    };
+    load(kBedAllOrders);
+    const QStringList shown = header();
+    ASSERT_FALSE(shown.first().isEmpty());
+    addBloodTest("2");
+
+    ui.clear();
+    ui.queueAnswer(vbOK);
+    ui.queueAnswer(vbNo);
+    EXPECT_FALSE(load(Demo::EmptyBed));
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[0].text, u8("空床,请重新输入床号"));
+    EXPECT_EQ(ui.shown[1].text, u8("还有未保存的计价行，换病人将放弃这些行，是否继续？"));
+    EXPECT_EQ(sheet->PatientID(), Demo::PatientAllOrders);
+    EXPECT_EQ(sheet->mskBedNo->text(), kBedAllOrders);
+    EXPECT_EQ(header(), shown);
+    EXPECT_EQ(grid->Rows(), 2);
+    EXPECT_TRUE(sheet->cbSave->isEnabled());
+
+    for (const bool typedRows : {true, false}) {
+        SCOPED_TRACE(typedRows ? "typed rows dropped" : "nothing typed");
+        load(kBedAllOrders);
+        if (!typedRows)
+            grid->setRows(1);
+        ui.clear();
+        ui.queueAnswer(vbOK);
+        ui.queueAnswer(vbYes);
+        EXPECT_TRUE(load(Demo::EmptyBed));
+        EXPECT_EQ(ui.shown.size(), typedRows ? 2u : 1u);
+        EXPECT_EQ(sheet->PatientID(), QString());
+        EXPECT_EQ(header(), QStringList(shown.size(), QString()));
+        EXPECT_EQ(grid->Rows(), 1);
+        EXPECT_EQ(sheet->costsTotal(), Currency());
+        EXPECT_EQ(sheet->lbCosts->text(), u8("共计:元"));
+        EXPECT_FALSE(sheet->cbAdd->isEnabled());
+        EXPECT_FALSE(sheet->cbSave->isEnabled());
+        // The same patient again is loaded anew.
+        ui.clear();
+        load(kBedAllOrders);
+        EXPECT_EQ(header(), shown);
+        addBloodTest("2");
+    }
+}
+
+// After a save the header's money is the account's: the saved rows are in
+// 支出金额 and out of 可用金额.
+TEST_F(ChargeSheetWindow, SaveRefreshesTheHeadersMoney)
+{
+    loadWithMoney(Currency(1000));
+    const Currency charges = Currency::fromString(sheet->mskCharges->text().remove(u','));
+    EXPECT_EQ(sheet->mskValidMoney->text(), "1,000.00");
+    addBloodTest("2");
+    ui.clear();
+    sheet->cbSave_Click();
+    ASSERT_EQ(ui.lastText(), u8("保存成功!共保存1行"));
+    EXPECT_EQ(sheet->mskCharges->text(), Format(QVariant::fromValue(charges + Currency(40)), "###,###,##0.00"));
+    EXPECT_EQ(sheet->mskValidMoney->text(), "960.00");
+    EXPECT_EQ(sheet->patient().validMoney, Currency(960));
+}
+
+// A money box is at least as wide as the number it shows.
+TEST_F(ChargeSheetWindow, MoneyBoxesShowTheirWholeNumber)
+{
+    store->execute(QStringLiteral("update inpadm.pats_in_hospital set prepayments = ? where patient_id = ?"),
+                   {QVariant::fromValue(Currency::fromString("123456789012.34")), Demo::PatientAllOrders});
+    load(kBedAllOrders);
+    QLineEdit* box = sheet->mskPrepays;
+    EXPECT_EQ(box->text(), "123,456,789,012.34");
+    QApplication::processEvents();
+    EXPECT_GT(box->width(), box->fontMetrics().horizontalAdvance(box->text()));
+    EXPECT_EQ(box->cursorPosition(), 0);
 }
 
 // ---- the charge list --------------------------------------------------------------------

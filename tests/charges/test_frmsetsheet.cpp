@@ -143,7 +143,7 @@ TEST_F(TemplateSheetTest, OpensWithTheWardsTemplatesAndTheFirstSelectedAndShown)
     EXPECT_EQ(cell(1, Code), treatCode);
     EXPECT_EQ(cell(1, Amount), QStringLiteral("2"));
     EXPECT_EQ(cell(1, Dept), u8("内科一"));
-    EXPECT_EQ(cell(3, Price), QStringLiteral("."));  // a price of 0 as the grid shows it
+    EXPECT_EQ(cell(3, Price), QStringLiteral("0.00"));  // money with two decimals
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 
     // A node is an item of one column whose text the tree shows and edits;
@@ -224,7 +224,9 @@ TEST_F(TemplateSheetTest, ItemNumbersAndAmountsShowAsTheirValues)
     }
     sheet->mnuEditLab_Click();
     sheet->CmdSave_Click();
-    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    // The row of no amount is left out, and said so.
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.lastText(), u8("模板已保存，以下行未存入模板:\n第1行 ") + treatName + u8(": 数量不大于0"));
 }
 
 TEST_F(TemplateSheetTest, TemplateWithoutItemsShowsItsOwnHeaderAndAnEmptyGrid)
@@ -244,14 +246,17 @@ TEST_F(TemplateSheetTest, AddingSavesANewTemplateWithItsQualifyingRowsInTheWard)
     EXPECT_TRUE(sheet->cmdSave->isVisible());
     EXPECT_EQ(sheet->tag(DeptBox), QStringLiteral("0300"));
     EXPECT_EQ(sheet->CurTempleNo, QString());
-    // Rows without an amount or without an item are not stored.
+    // Rows without an amount or without an item are not stored; an item
+    // left out is told, by its row and why.
     grid().setRows(4);
     grid().setTextMatrix(2, Code, QStringLiteral("C0001"));
+    grid().setTextMatrix(2, Name, u8("血常规"));
     grid().setTextMatrix(2, Amount, QStringLiteral("0"));
     grid().setTextMatrix(3, Amount, QStringLiteral("2"));
 
     sheet->CmdSave_Click();
-    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.lastText(), u8("模板已保存，以下行未存入模板:\n第2行 血常规: 数量不大于0"));
     EXPECT_EQ(storedTemplates().last(), u8("91|换药"));
     EXPECT_EQ(storedItems("91"), QStringList{QStringLiteral("E|") + treatCode + u8("|") + treatName
                                              + QStringLiteral("|3|12.5|0301")});
@@ -273,8 +278,10 @@ TEST_F(TemplateSheetTest, EditingReplacesOnlyTheShownTemplatesItems)
     grid().setTextMatrix(1, Amount, QStringLiteral("5"));
     grid().setTextMatrix(3, Amount, QString());
     sheet->txtLab[NameBox]->setText(u8("测试模板二"));
+    const QString emptied = cell(3, Name);
     sheet->CmdSave_Click();
-    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.lastText(), u8("模板已保存，以下行未存入模板:\n第3行 ") + emptied + u8(": 数量不大于0"));
     const QStringList items = storedItems("90");
     ASSERT_EQ(items.size(), 2);
     EXPECT_TRUE(items[0].contains(QStringLiteral("|5|"))) << items[0].toStdString();
@@ -462,7 +469,7 @@ TEST_F(TemplateSheetTest, ClassIsTakenByNumberOrNameAndARowAlwaysEndsWithOne)
         EXPECT_EQ(cell(1, ClassCode), QString::fromLatin1(c.classCode));
         EXPECT_EQ(cell(1, Code), c.rowKept ? treatCode : QString());
         if (!c.rowKept) {
-            EXPECT_EQ(cell(1, Price), QStringLiteral("0"));
+            EXPECT_EQ(cell(1, Price), QStringLiteral("0.00"));
             EXPECT_EQ(cell(1, Amount), QStringLiteral("1"));
         }
     }
@@ -486,7 +493,7 @@ TEST_F(TemplateSheetTest, ItemByPinyinFillsTheRowAndANameWithoutClassEmptiesIt)
     EXPECT_EQ(cell(1, Name), u8("血常规"));
     EXPECT_EQ(cell(1, Code), QStringLiteral("C0001"));
     EXPECT_EQ(cell(1, Unit), u8("次"));
-    EXPECT_EQ(cell(1, Price), QStringLiteral("20"));
+    EXPECT_EQ(cell(1, Price), QStringLiteral("20.00"));
     EXPECT_EQ(grid().Col(), Amount);
     EXPECT_TRUE(type(1, Amount, QStringLiteral("2")));
     EXPECT_EQ(grid().Col(), Dept);

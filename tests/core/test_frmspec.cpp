@@ -246,10 +246,16 @@ TEST_F(FrmSpecTest, StockRowPickCarriesPackageAmountAndExactPrice)
     fields << "Package_Spec" << "Package_Unit" << "Price" << "Amount";
     std::vector<QVariant> row = drugRow("80万U", 80);
     row.insert(row.end(), {"80万U*10支", "盒", money("8.6789"), 12.5});
-    load("PHAMSTOCKINFO", rowsOf(fields, {row}));
+    std::vector<QVariant> whole = drugRow("160万U", 160);
+    whole.insert(whole.end(), {"160万U*10支", "盒", money("6"), 0.0});
+
+    load("PHAMSTOCKINFO", rowsOf(fields, {row, whole}));
     EXPECT_EQ(cell(1, 5), QStringLiteral("青霉素"));
     EXPECT_EQ(cell(1, 8), QStringLiteral("8.68"));
     EXPECT_EQ(cell(1, 9), QStringLiteral("12.5"));
+    // A whole price keeps its two decimals; an empty stock reads 0.
+    EXPECT_EQ(cell(2, 8), QStringLiteral("6.00"));
+    EXPECT_EQ(cell(2, 9), QStringLiteral("0"));
     dialog.pham.StorageName = "kept";
     key(Qt::Key_Return);
     ASSERT_TRUE(dialog.mb_Ok);

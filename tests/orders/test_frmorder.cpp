@@ -287,7 +287,7 @@ TEST_F(OrderEditorTest, ModesSwitchTheFrameTheGridAndTheButtons)
     EXPECT_EQ(e.grdOrderCosts->Rows(), 1);
     EXPECT_EQ(e.txtEnterDoctor->text(), Demo::OperatorName);
     EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNormal);
-    EXPECT_EQ(e.mskStopTime->text(), StopTimeNone);
+    EXPECT_EQ(e.mskStopTime->text(), QString());   // no stop time: an empty box
     EXPECT_TRUE(e.chkSubOrder->isEnabled());
     e.CbCancel_Click();
     EXPECT_EQ(e.txtOrder->text(), cell(row, ColText));
@@ -851,6 +851,12 @@ TEST_F(OrderEditorItems, DrugDoseFrequencyAndRouteSetTheLines)
     choose(e.cmbFrequency, "bid");
     EXPECT_EQ(e.txtPerformSchedule->text(), "08-20");
     EXPECT_EQ(column(e, CostQuantity), (QStringList{"4", "2", "2"}));
+    // As the grid shows them: whole quantities without a trailing point,
+    // prices with at least two decimals.
+    for (int r = 1; r < e.grdOrderCosts->Rows(); ++r) {
+        EXPECT_EQ(e.grdOrderCosts->displayText(r, CostQuantity), e.grdOrderCosts->TextMatrix(r, CostQuantity)) << r;
+        EXPECT_GE(e.grdOrderCosts->displayText(r, CostPrice).section(u'.', 1).size(), 2) << r;
+    }
     // Another route replaces only the route's lines.
     choose(e.cmbAdministration, "口服");
     EXPECT_EQ(column(e, CostItemCode), QStringList{Demo::DrugAntibacterial});

@@ -1325,7 +1325,7 @@ TEST_F(OrderActionsTest, GetOrderHandsTheSelectedOrderToTheEditor)
             EXPECT_EQ(o.stopTimeText, grid()->TextMatrix(r, ColStop));
         } else {
             EXPECT_TRUE(o.stopDoctor.isEmpty());
-            EXPECT_EQ(o.stopTimeText, QStringLiteral("0000-00-00 00:00"));
+            EXPECT_EQ(o.stopTimeText, QString());
         }
         EXPECT_EQ(o.orderDeptName, GetDeptName(Demo::Dept1));
         EXPECT_EQ(editor.patient, Demo::PatientAllOrders);

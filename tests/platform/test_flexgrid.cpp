@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -333,6 +334,48 @@ TEST(FlexGrid, ColumnFormatChangesOnlyTheDisplay)
     EXPECT_EQ(grid.displayText(1, 1), "1,234.50");
     EXPECT_EQ(grid.displayText(0, 1), u"金额"_s);  // headings are not formatted
     EXPECT_DOUBLE_EQ(grid.ValueMatrix(1, 1), 1234.5);
+}
+
+// A cell's text is drawn unelided: a number wider than its cell would lose
+// digits at one end and read as another number, so it is painted as the
+// overflow mark; other texts and numbers that fit are painted as shown.
+TEST(FlexGrid, NumbersTooWideForTheirCellArePaintedAsTheOverflowMark)
+{
+    FlexGrid grid;
+    grid.setCols(2);
+    grid.setRows(2);
+    const QFontMetrics metrics(grid.font());
+    struct Case {
+        const char* text;
+        const char* format;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"1234567890123.5", "###0.00", true},
+        {"-98765432109876", "", true},
+        {"12.5", "###0.00", false},
+        {"一段比列宽得多的说明文字一段比列宽得多的说明文字", "", false},
+        {"2024-03-05 08:00:00", "", false},
+    };
+    grid.setColWidth(1, 900);   // 60 pixels
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        grid.setColFormat(1, QString::fromLatin1(c.format));
+        grid.setTextMatrix(1, 1, QString::fromUtf8(c.text));
+        const QString painted = grid.paintedText(1, 1);
+        if (c.marked) {
+            EXPECT_FALSE(painted.isEmpty());
+            EXPECT_EQ(painted, QString(painted.size(), QLatin1Char('#')));
+            EXPECT_LE(metrics.horizontalAdvance(painted), grid.columnWidth(1));
+        } else {
+            EXPECT_EQ(painted, grid.displayText(1, 1));
+        }
+    }
+    // Wide enough, the whole number.
+    grid.setColFormat(1, "###0.00");
+    grid.setTextMatrix(1, 1, "1234567890123.5");
+    grid.setColWidth(1, 6000);
+    EXPECT_EQ(grid.paintedText(1, 1), "1234567890123.50");
 }
 
 TEST(FlexGrid, CellPropertiesOverRanges)

@@ -193,7 +193,7 @@ TEST_F(ImportEditorTest, LoadsTheTemplateOrderForThePatientWithTheImportsChoices
     // template's.
     EXPECT_EQ(e.mskStartTime->text(), "2024-03-05 08:30");
     EXPECT_EQ(e.txtEnterDoctor->text(), u8("李医生"));
-    EXPECT_EQ(e.mskStopTime->text(), "0000-00-00 00:00");
+    EXPECT_EQ(e.mskStopTime->text(), QString());
     EXPECT_EQ(e.CmbClass->currentText(), u8("药品"));
     EXPECT_EQ(e.cmbType->currentText(), u8("长期"));
     EXPECT_EQ(e.txtOrder->text(), u8("0.9%氯化钠注射液 250ml"));

@@ -120,7 +120,7 @@ void frmMbXz::SetLabItemList(const QString&, const QString& key)
             g.setTextMatrix(r, PickCol::Code, rs.Fields("Item_Code").Text());
             g.setTextMatrix(r, PickCol::Spec, rs.Fields("Item_Spec").Text());
             g.setTextMatrix(r, PickCol::Unit, rs.Fields("Item_Unit").Text());
-            g.setTextMatrix(r, PickCol::Total, (price * amount).toString());
+            g.setTextMatrix(r, PickCol::Total, templateMoneyText(price * amount));
             g.setTextMatrix(r, PickCol::Amount, CStr(rs.Fields("Amount").Value()));
             g.setTextMatrix(r, PickCol::ClassCode, rs.Fields("item_class").Text());
             g.setTextMatrix(r, PickCol::DeptCode, rs.Fields("performed").Text());

@@ -35,6 +35,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -403,6 +404,9 @@ void frmOrderCosts::buildControls()
     vsGrid->hide();
     root->addWidget(grdCosts, 1);
     root->addWidget(vsGrid, 1);
+    labHint = new QLabel(this);
+    labHint->setObjectName(QStringLiteral("labHint"));
+    root->addWidget(labHint);
 
     auto* buttons = new QHBoxLayout;
     auto button = [this, buttons](const QString& caption, const char* name) {
@@ -431,6 +435,8 @@ void frmOrderCosts::buildControls()
     connect(cbQuery, &QPushButton::clicked, this, [this] { cbQuery_Click(); });
     connect(chkZh, &QCheckBox::clicked, this, [this] { chkZh_Click(); });
     connect(vsGrid, &FlexGrid::BeforeEdit, this, [this](int r, int c, bool& cancel) { vsGrid_BeforeEdit(r, c, cancel); });
+    // A refusal's hint belongs to the cell it was typed into.
+    connect(grdCosts, &FlexGrid::RowColChange, labHint, &QLabel::clear);
     cmbItemClass->installEventFilter(this);
     // Enter moves on as Tab does (the grid keeps its own Enter), so a bed
     // typed and confirmed loads its patient.
@@ -470,7 +476,7 @@ void frmOrderCosts::buildEntry()
 
     ChargeEntryOwner owner;
     owner.cellEditable = [this](int row, int col) { return cellEditable(row, col); };
-    owner.quantityTyped = [this](int, QString& typed, const QString&) { return quantityTyped(typed); };
+    owner.quantityTyped = [this](int row, QString& typed, const QString&) { return quantityTyped(row, typed); };
     owner.quantityTaken = [this](int row) { quantityTaken(row); };
     owner.itemPicked = [this](int row, const QString& classCode, const PriceItemInfo& item) {
         itemPicked(row, classCode, item);
@@ -596,12 +602,25 @@ void frmOrderCosts::setMskBedNoText(const QString& text)
     mskBedNo->setText(text);
 }
 
-bool frmOrderCosts::hasUnsavedRows() const
+bool frmOrderCosts::hasTypedRows() const
 {
+    // A row added and left blank holds nothing to lose.
     for (int r = 1; r < grdCosts->Rows(); ++r)
-        if (isEnteredRow(r))
+        if (isEnteredRow(r)
+            && !(grdCosts->TextMatrix(r, ColClassCode).isEmpty() && grdCosts->TextMatrix(r, ColItemCode).isEmpty()
+                 && Trim(grdCosts->TextMatrix(r, ColQuantity)).isEmpty()))
             return true;
     return false;
+}
+
+bool frmOrderCosts::mayDropTypedRows(const QString& action)
+{
+    if (!hasTypedRows())
+        return true;
+    // No is the default: Enter pressed by habit keeps the rows.
+    return MsgBox(QStringLiteral("还有未保存的计价行，%1将放弃这些行，是否继续？").arg(action),
+                  vbYesNo + vbQuestion + vbDefaultButton2, kTitle)
+           == vbYes;
 }
 
 void frmOrderCosts::clearSheet()
@@ -610,6 +629,39 @@ void frmOrderCosts::clearSheet()
     vsGrid->setRows(1);
     costsTotal_ = Currency();
     lbCosts->setText(QStringLiteral("共计:元"));
+    labHint->clear();
+}
+
+void frmOrderCosts::dropPatient()
+{
+    patient_ = LoadedPatient();
+    shownPatientId_.clear();
+    shownVisitId_ = 0;
+    for (QLineEdit* box : {txtName, txtSex, txtAge, txtPatientId, txtDiagonis, txtInDate, txtDoctor, mskPrepays,
+                           mskCharges, mskValidMoney})
+        box->clear();
+    clearSheet();
+}
+
+void frmOrderCosts::showMoney(const LoadedPatient& money)
+{
+    showWholeText(mskPrepays, Format(QVariant::fromValue(money.prepayments), kMoneyFormat));
+    showWholeText(mskCharges, Format(QVariant::fromValue(money.totalCharges), kMoneyFormat));
+    showWholeText(mskValidMoney, Format(QVariant::fromValue(money.validMoney), kMoneyFormat));
+}
+
+void frmOrderCosts::refreshMoney()
+{
+    guarded([this] {
+        auto assistant = createOrRaise<OrdersAssistant>(QStringLiteral("cbSave_Click"), kTitle);
+        const std::optional<LoadedPatient> now = patientById(*assistant, patient_.patientId, patient_.visitId);
+        if (!now)
+            return;
+        patient_.prepayments = now->prepayments;
+        patient_.totalCharges = now->totalCharges;
+        patient_.validMoney = now->validMoney;
+        showMoney(patient_);
+    });
 }
 
 void frmOrderCosts::mskBedNo_Validate(bool& cancel)
@@ -625,6 +677,11 @@ void frmOrderCosts::mskBedNo_Validate(bool& cancel)
         return;
     }
     LastBedNo = bed;
+    // The sheet stays with the patient whose typed rows it holds.
+    const auto keepPatient = [&] {
+        LastBedNo = previousBed;
+        mskBedNo->setText(previousBed);
+    };
     WaitCursor wait;
     guarded([&] {
         auto assistant = CreateObjectAs<OrdersAssistant>(QString::fromLatin1(OrdersAssistant::ProgId));
@@ -634,22 +691,19 @@ void frmOrderCosts::mskBedNo_Validate(bool& cancel)
         if (!found) {
             wait.restore();
             MsgBox(QStringLiteral("空床,请重新输入床号"), vbCritical, QStringLiteral("错误"));
-            patient_ = LoadedPatient();
+            if (!mayDropTypedRows(QStringLiteral("换病人")))
+                return keepPatient();
+            // Nothing of the patient shown before stays under an empty bed.
+            dropPatient();
             cancel = true;
             EnableCostEntry(false);
             return;
         }
         const bool otherPatient = found->patientId != shownPatientId_ || found->visitId != shownVisitId_;
-        if (otherPatient && hasUnsavedRows()) {
+        if (otherPatient && hasTypedRows()) {
             wait.restore();
-            if (MsgBox(QStringLiteral("还有未保存的计价行，换病人将放弃这些行，是否继续？"),
-                       vbYesNo + vbQuestion + vbDefaultButton2, kTitle)
-                != vbYes) {
-                // The sheet stays with the patient whose rows it holds.
-                LastBedNo = previousBed;
-                mskBedNo->setText(previousBed);
-                return;
-            }
+            if (!mayDropTypedRows(QStringLiteral("换病人")))
+                return keepPatient();
         }
         cmbItemClass->setCurrentIndex(-1);
         patient_ = std::move(*found);
@@ -665,9 +719,7 @@ void frmOrderCosts::mskBedNo_Validate(bool& cancel)
         txtDiagonis->setText(patient_.diagnosis);
         txtInDate->setText(patient_.admissionTime.toString(QStringLiteral("yyyy-MM-dd hh:mm")));
         txtDoctor->setText(patient_.doctorInCharge);
-        mskPrepays->setText(Format(QVariant::fromValue(patient_.prepayments), kMoneyFormat));
-        mskCharges->setText(Format(QVariant::fromValue(patient_.totalCharges), kMoneyFormat));
-        mskValidMoney->setText(Format(QVariant::fromValue(patient_.validMoney), kMoneyFormat));
+        showMoney(patient_);
         const QVariant& settled = patient_.settledIndicator;
         EnableCostEntry(!(settled.isNull() || CInt(settled) == 1));
         if (!CheckChargeBalance(patient_.patientId, patient_.visitId, bed, QString())) {
@@ -703,11 +755,15 @@ bool frmOrderCosts::cellEditable(int row, int col)
     return true;
 }
 
-bool frmOrderCosts::quantityTyped(QString& typed)
+bool frmOrderCosts::quantityTyped(int row, const QString& typed)
 {
-    if (!IsNumeric(typed))
-        return false;
-    return hasRight(QLatin1Char('F')) || Val(typed) > 0;
+    const bool nonPositiveAllowed = hasRight(QLatin1Char('F'));
+    if (IsNumeric(typed) && (nonPositiveAllowed || Val(typed) > 0)) {
+        labHint->clear();
+        return true;
+    }
+    labHint->setText(quantityRefusedHint(grdCosts->TextMatrix(row, ColQuantity), nonPositiveAllowed));
+    return false;
 }
 
 void frmOrderCosts::setRowAmounts(int row)
@@ -719,9 +775,9 @@ void frmOrderCosts::setRowAmounts(int row)
     grdCosts->setTextMatrix(row, ColCosts, a.costs.toString());
 }
 
-void frmOrderCosts::showTotal(bool asEdited)
+void frmOrderCosts::showTotal()
 {
-    lbCosts->setText(asEdited ? editedTotalCaption(costsTotal_) : totalCaption(costsTotal_));
+    lbCosts->setText(totalCaption(costsTotal_));
 }
 
 void frmOrderCosts::quantityTaken(int row)
@@ -731,7 +787,7 @@ void frmOrderCosts::quantityTaken(int row)
         setRowAmounts(row);
         costsTotal_ += amountOf(grdCosts->TextMatrix(row, ColCharges));
         oldAmount_ = Currency();
-        showTotal(true);
+        showTotal();
     });
 }
 
@@ -760,7 +816,7 @@ void frmOrderCosts::itemPicked(int row, const QString&, const PriceItemInfo& ite
     const Currency after = amountOf(grdCosts->TextMatrix(row, ColCharges));
     if (after != before) {
         costsTotal_ += after - before;
-        showTotal(true);
+        showTotal();
     }
 }
 
@@ -771,7 +827,7 @@ void frmOrderCosts::dropRowAmount(int row)
         return;
     costsTotal_ -= amountOf(amount);
     grdCosts->setTextMatrix(row, ColCharges, QString());
-    showTotal(true);
+    showTotal();
 }
 
 void frmOrderCosts::classChanged(int row)
@@ -799,7 +855,7 @@ void frmOrderCosts::deleteKey()
         return;
     if (!grdCosts->TextMatrix(row, ColCharges).isEmpty())
         costsTotal_ -= amountOf(grdCosts->TextMatrix(row, ColCharges));
-    showTotal(false);
+    showTotal();
     grdCosts->RemoveItem(row);
 }
 
@@ -896,6 +952,9 @@ void frmOrderCosts::cbSave_Click()
                                                 });
     for (int row : outcome.refused)
         paintRow(row, kRed, true);
+    // The header shows the account as the saved rows left it.
+    if (outcome.saved > 0)
+        refreshMoney();
     wait.restore();
     if (outcome.failure) {
         AppError told = *outcome.failure;
@@ -946,7 +1005,7 @@ void frmOrderCosts::CmdExport_Click()
         const Currency after = enteredAmount();
         if (after != before) {
             costsTotal_ += after - before;
-            showTotal(true);
+            showTotal();
         }
     });
 }
@@ -1129,7 +1188,7 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
     amounts.totalOnCol = ColCharges;
     amounts.format = QStringLiteral("##0.00");
     grdCosts->Subtotal({quantities, amounts});
-    showTotal(false);
+    showTotal();
 }
 
 void frmOrderCosts::FillCostSummary(Recordset& rs)
@@ -1165,7 +1224,7 @@ void frmOrderCosts::FillCostSummary(Recordset& rs)
                      QStringLiteral("%s合计"));
     vsGrid->Subtotal(flexSTSum, SumClass, SumCharges, QStringLiteral("##0.00"), kLightCyan, QColor(), false,
                      QStringLiteral("%s合计"));
-    showTotal(false);
+    showTotal();
 }
 
 void frmOrderCosts::chkZh_Click()
@@ -1216,7 +1275,7 @@ void frmOrderCosts::cbDelete_Click()
         }
         if (!grdCosts->TextMatrix(row, ColCharges).isEmpty())
             costsTotal_ -= amountOf(grdCosts->TextMatrix(row, ColCharges));
-        showTotal(false);
+        showTotal();
         grdCosts->RemoveItem(row);
     });
 }
@@ -1258,7 +1317,7 @@ void frmOrderCosts::cmdReSave_Click()
         redReverseCharge(patient_, qint32(wholeOf(itemNo)), gUser.UserName);
         if (!grdCosts->TextMatrix(row, ColCharges).isEmpty())
             costsTotal_ -= amountOf(grdCosts->TextMatrix(row, ColCharges));
-        showTotal(false);
+        showTotal();
         paintRow(row, kRed, false);
         // Marked at once, so the same row is not reversed a second time.
         grdCosts->setTextMatrix(row, ColRedNo, QStringLiteral("1"));
@@ -1324,4 +1383,12 @@ void frmOrderCosts::cmdPrint_Click()
 void frmOrderCosts::cbExit_Click()
 {
     close();
+}
+
+void frmOrderCosts::closeEvent(QCloseEvent* event)
+{
+    if (mayDropTypedRows(QStringLiteral("退出")))
+        event->accept();
+    else
+        event->ignore();
 }

@@ -53,6 +53,8 @@ public:
     QCheckBox* chkZh = nullptr;
     QPushButton* cbQuery = nullptr;
     QLabel* lbCosts = nullptr;
+    // Under the grid: why a typed cell was refused.
+    QLabel* labHint = nullptr;
     FlexGrid* grdCosts = nullptr;
     FlexGrid* vsGrid = nullptr;
     QPushButton* cbAdd = nullptr;
@@ -92,13 +94,16 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Rows typed and not saved are dropped only when the nurse says so.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
     void buildEntry();
     void Form_Load();
     bool cellEditable(int row, int col);
-    bool quantityTyped(QString& typed);
+    // A typed quantity; a refused one is told in the hint line.
+    bool quantityTyped(int row, const QString& typed);
     void quantityTaken(int row);
     void itemPicked(int row, const QString& classCode, const struct PriceItemInfo& item);
     void classChanged(int row);
@@ -107,10 +112,19 @@ private:
     // Takes the row's amount (金额) off the running total and empties it.
     void dropRowAmount(int row);
     void setRowAmounts(int row);
-    void showTotal(bool asEdited);
+    void showTotal();
+    void showMoney(const LoadedPatient& money);
+    // The money of the loaded patient's account as it stands now.
+    void refreshMoney();
+    // Header, money, rows and total of a patient no longer shown.
+    void dropPatient();
     void FillCostDetails(const ChargeSheet::BillQuery& query);
     void FillCostSummary(Recordset& rs);
-    bool hasUnsavedRows() const;
+    // Rows the nurse typed or imported and has not saved.
+    bool hasTypedRows() const;
+    // True when no such row is left, or the nurse agrees to drop them for
+    // `action` ("换病人", "退出").
+    bool mayDropTypedRows(const QString& action);
     // A row entered here and not saved yet (typed or imported).
     bool isEnteredRow(int row) const;
     // The receipt number of a listed row once its line is settled; empty

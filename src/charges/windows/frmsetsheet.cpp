@@ -227,7 +227,7 @@ frmsetsheet::frmsetsheet(QWidget* parent) : ChargeTemplateWindow(QStringLiteral(
         g.setTextMatrix(row, TemplateCol::ItemName, item.ItemName);
         g.setTextMatrix(row, TemplateCol::Spec, item.ItemSpec);
         g.setTextMatrix(row, TemplateCol::ClassCode, classCode);
-        g.setTextMatrix(row, TemplateCol::Price, Str(item.Price.toDouble()).trimmed());
+        g.setTextMatrix(row, TemplateCol::Price, templateMoneyText(item.Price));
         g.setTextMatrix(row, TemplateCol::Unit, item.Units);
     };
     owner.clearLine = [this](int row) { ClearItemRow(row); };
@@ -375,7 +375,7 @@ void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
                 className = chargeClassName(gPriceClasses, classCode);
                 classNamed = true;
             }
-            const QString priceText = templatePriceText(line.price);
+            const QString priceText = templateMoneyText(line.price);
             // The row is kept as one string, not a string a cell.
             QStringView texts[11];
             texts[TemplateCol::No] = line.no.text();
@@ -506,8 +506,9 @@ void frmsetsheet::CmdSave_Click()
         if (!rules)
             throw AppError(-1, kSetupSource, QStringLiteral("CmdSave_Click 不能创建对象 wyncote.TempleRules"));
         const FlexGrid& g = *vfgLabItems;
+        QStringList notStored;
         const TemplateItems items =
-            templateItemsOf(g.Rows(), [&g](int r, int c) { return g.TextMatrix(r, c); });
+            templateItemsOf(g.Rows(), [&g](int r, int c) { return g.TextMatrix(r, c); }, &notStored);
         std::optional<TemplateState> readAs;
         if (!Trim(CurTempleNo).isEmpty() && readAs_)
             readAs = *readAs_;
@@ -524,6 +525,9 @@ void frmsetsheet::CmdSave_Click()
             SetLabItemList(tvTreeView->text(node), tvTreeView->tag(node));
             LastTempleNo = saved;
         }
+        if (!notStored.isEmpty())
+            MsgBox(QStringLiteral("模板已保存，以下行未存入模板:\n") + notStored.join(u'\n'), vbInformation,
+                   QStringLiteral("提示"));
     });
 }
 
@@ -711,7 +715,7 @@ void frmsetsheet::ClearItemRow(int row)
     for (int c : {TemplateCol::ItemName, TemplateCol::Code, TemplateCol::Spec, TemplateCol::Unit, TemplateCol::Dept,
                   TemplateCol::DeptCode})
         g.setTextMatrix(row, c, QString());
-    g.setTextMatrix(row, TemplateCol::Price, QStringLiteral("0"));
+    g.setTextMatrix(row, TemplateCol::Price, templateMoneyText(Currency()));
     g.setTextMatrix(row, TemplateCol::Amount, QStringLiteral("1"));
 }
 
