@@ -7,6 +7,8 @@
 #include "servers/InpBilling.h"
 #include "servers/RowShape.h"
 
+#include <cmath>
+
 QString billTimeText(const BillLine& line)
 {
     if (line.timeDigits != 0)
@@ -16,7 +18,12 @@ QString billTimeText(const BillLine& line)
 
 QString billQuantityText(const BillLine& line)
 {
-    return BillQuantity::ofStored(line.quantity).toString();
+    // A whole quantity (the most) as its digits, however large; any other
+    // to the four places the account keeps.
+    const double q = line.quantity;
+    if (q == std::trunc(q) && std::abs(q) < 1e15)
+        return QString::number(qint64(q));
+    return BillQuantity::ofStored(q).toString();
 }
 
 std::vector<BillLine> readBillLines(InpBillDetails& server, const QString& patientId, qint16 visitId,
