@@ -1,6 +1,7 @@
 #include "RawQuery.h"
 
 #include <QFile>
+#include <QVariant>
 
 #include <sqlite3.h>
 
@@ -247,6 +248,33 @@ Read Prepared::runNamed(const std::function<void(sqlite3_stmt*, const std::vecto
 {
     return step([this, &row](size_t n, sqlite3_stmt* st) { row(st, statements_[n].columns); },
                [this](size_t n) { return statements_[n].named; });
+}
+
+Read Prepared::runKept()
+{
+    std::vector<QVariant> kept;
+    const Read read = step(
+        [this, &kept](size_t n, sqlite3_stmt* st) {
+            for (int c : statements_[n].columns) {
+                sqlite3_value* v = sqlite3_column_value(st, c);
+                switch (sqlite3_value_type(v)) {
+                case SQLITE_INTEGER: kept.emplace_back(qint64(sqlite3_value_int64(v))); break;
+                case SQLITE_FLOAT: kept.emplace_back(sqlite3_value_double(v)); break;
+                case SQLITE_TEXT:
+                    kept.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                                        sqlite3_value_bytes(v)));
+                    break;
+                case SQLITE_BLOB:
+                    kept.emplace_back(QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+                    break;
+                default: kept.emplace_back(); break;
+                }
+            }
+        },
+        [](size_t) { return true; });
+    Read counted = read;
+    counted.checksum += kept.size();
+    return counted;
 }
 
 Read Prepared::step(const std::function<void(size_t, sqlite3_stmt*)>& row, const std::function<bool(size_t)>& takes)

@@ -59,6 +59,10 @@ public:
     // whose result has every one of `columns` go to row(st, those columns'
     // indexes in the order named).
     Read runNamed(const std::function<void(sqlite3_stmt*, const std::vector<int>&)>& row);
+    // Steps every statement as run() does, keeping each row's values in one
+    // plain vector (a text as its QString, a number as it is, a Null as
+    // none), as a list that keeps the rows it read before showing them.
+    Read runKept();
 
     size_t size() const { return statements_.size(); }
     const std::vector<int>& columnsOf(size_t i) const { return statements_[i].columns; }

@@ -678,7 +678,17 @@ struct Row {
     // The raw side reads of each statement only the rows the call stepped
     // (a pick list painted before its rows are all read).
     bool asStepped = false;
+    // The raw side keeps the rows it read in a plain vector, as a list
+    // shown from the rows it read does.
+    bool keptRows = false;
 };
+
+// The raw side of a row: its statements prepared once, their rows read (or
+// kept, for a list).
+RawQuery::Read rawRun(RawQuery::Prepared& prepared, const Row& row)
+{
+    return row.keptRows ? prepared.runKept() : prepared.run();
+}
 
 // The store a row reads, installed as the program's store while it runs.
 class RowStore
@@ -1398,13 +1408,13 @@ const std::vector<Row>& rows()
              orderSheetQuery, {}},
             {"BillLinesWhole", "a patient's whole bill", [] { return billLines(0); }, {}},
             {"FeeDetailWhole", "fee detail query: a patient's whole bill in the grid",
-             [] { return feeDetailWhole(middlePatient()); }, {}},
+             [] { return feeDetailWhole(middlePatient()); }, {}, false, false, {}, false, true},
             {"FeeDetailLongBill", "fee detail query: 100,000 bill lines of a patient in the grid",
-             [] { return feeDetailWhole(QStringLiteral("P0001")); }, {}, false, true},
+             [] { return feeDetailWhole(QStringLiteral("P0001")); }, {}, false, true, {}, false, true},
             {"WorkloadMonth", "workload table: a department's month (statistics, receipts, table)", workloadMonth, {}},
             {"PriceItemByCode", "price item by code", priceItemByCode, {}},
             {"ChargeSheetDetails", "charge sheet: 100,000 bill lines, details with subtotals",
-             [] { return chargeSheetQuery(false); }, {}, false, true},
+             [] { return chargeSheetQuery(false); }, {}, false, true, {}, false, true},
             {"ChargeSheetSummary", "charge sheet: 100,000 bill lines, class summary",
              [] { return chargeSheetQuery(true); }, {}, false, true},
             {"ChargeSheetSave", "charge sheet: saving 20 typed rows (each checked, sent, stored)", chargeSheetSave,
@@ -1514,7 +1524,7 @@ void measure(benchmark::State& state, const Row& row)
         }
     }
     RawQuery::Prepared prepared(db, statements, row.columns);
-    prepared.run();
+    rawRun(prepared, row);
     // A call that writes PDF: the raw side draws its pages too, into a file
     // of its own.
     RawPdf::Pages pages;
@@ -1558,7 +1568,7 @@ void measure(benchmark::State& state, const Row& row)
         const auto t0 = Clock::now();
         rows = call.run();
         const auto t1 = Clock::now();
-        read = bare ? bare->read(prepared) : prepared.run();
+        read = bare ? bare->read(prepared) : rawRun(prepared, row);
         const auto t2 = Clock::now();
         if (!pages.empty())
             RawPdf::write(pages, rawPdf);
@@ -1820,7 +1830,7 @@ int runFirstCall(const QString& rowName, const QString& side, const QString& sta
             CALLGRIND_START_INSTRUMENTATION;
         perf.open();
         RawQuery::Prepared prepared(store.handle(), statements, row->columns);
-        benchmark::DoNotOptimize((bare ? bare->read(prepared) : prepared.run()).checksum);
+        benchmark::DoNotOptimize((bare ? bare->read(prepared) : rawRun(prepared, *row)).checksum);
         perf.close();
         if (counted)
             CALLGRIND_DUMP_STATS_AT("first call");

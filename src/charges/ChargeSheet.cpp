@@ -1,6 +1,7 @@
 #include "charges/ChargeSheet.h"
 
 #include "core/LoadedPatient.h"
+#include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
 #include "core/MoneyChecks.h"
 #include "db/Recordset.h"
@@ -85,11 +86,163 @@ std::unique_ptr<InpBillDetails> billDetailsServer()
 
 }  // namespace
 
-void eachBillDetail(const LoadedPatient& patient, const BillQuery& query,
-                    const std::function<void(RowShape::ShapedRow& line)>& line)
+std::vector<BillLine> billDetails(const LoadedPatient& patient, const BillQuery& query)
 {
-    billDetailsServer()->eachFind(patient.patientId.trimmed(), patient.visitId, query.start, query.end,
-                                  query.itemClass, line);
+    return readBillLines(*billDetailsServer(), patient.patientId.trimmed(), patient.visitId, query.start, query.end,
+                         query.itemClass);
+}
+
+CostDetails costDetails(std::vector<BillLine> lines)
+{
+    CostDetails details;
+    details.rows.reserve(lines.size() * 2);
+    // A run is of lines that show the same class and item, as the nurse
+    // sees them one under the other.
+    auto sameRun = [](const BillLine& a, const BillLine& b) {
+        return a.className == b.className && a.itemName == b.itemName;
+    };
+    CostRow total;
+    auto closeRun = [&] {
+        if (total.itemTotal)
+            details.rows.push_back(std::move(total));
+        total = CostRow();
+    };
+    for (BillLine& line : lines) {
+        if (total.itemTotal && !sameRun(total.line, line))
+            closeRun();
+        if (!total.itemTotal) {
+            total.itemTotal = true;
+            total.line.className = line.className;
+            total.line.itemName = line.itemName;
+        }
+        total.quantitySum += Currency::fromRaw(BillQuantity::ofStored(line.quantity).tenThousandths());
+        total.line.charges += line.charges;
+        details.total += line.charges;
+        details.rows.push_back({std::move(line), false, Currency()});
+    }
+    closeRun();
+    return details;
+}
+
+QString costCellText(const CostRow& row, int col)
+{
+    const BillLine& l = row.line;
+    if (row.itemTotal) {
+        switch (col) {
+        case ColItemName: return l.itemName + QStringLiteral("合计");
+        case ColQuantity: return Format(QVariant::fromValue(row.quantitySum), QStringLiteral("###"));
+        case ColCharges: return Format(QVariant::fromValue(l.charges), QStringLiteral("##0.00"));
+        default: return QString();
+        }
+    }
+    switch (col) {
+    case ColClass: return l.className;
+    case ColItemName: return l.itemName;
+    case ColSpec: return l.itemSpec;
+    case ColUnits: return l.units;
+    case ColPrice:
+    case ColBilledPrice: return l.quantity != 0 ? l.price.toString() : QString();
+    case ColQuantity: return billQuantityText(l);
+    case ColCharges: return l.charges.toString();
+    case ColPerformedName: return l.performedName;
+    case ColOrderedName: return l.orderedName;
+    case ColOperator: return l.operatorName;
+    case ColTime: return billTimeText(l);
+    case ColItemNo: return QString::number(l.itemNo);
+    case ColItemCode: return l.itemCode;
+    case ColCosts: return l.costs.toString();
+    case ColOrderedBy: return l.orderedBy;
+    case ColPerformedBy: return l.performedBy;
+    case ColClassCode: return l.classCode;
+    case ColInpClass: return l.inpClass;
+    case ColEntryMark: return l.rcptNo;
+    case ColRedNo: return QString::number(l.redNo);
+    default: return QString();
+    }
+}
+
+bool isRedLine(const CostRow& row)
+{
+    return !row.itemTotal && (row.line.redNo != 0 || row.line.quantity < 0);
+}
+
+ClassSummary classSummary(Recordset& rs)
+{
+    ClassSummary summary;
+    auto text = [&rs](const char* name) {
+        const Field f = rs.Fields(QString::fromLatin1(name));
+        return f.IsNull() ? QString() : f.Text();
+    };
+    auto money = [&rs](const char* name) -> std::optional<Currency> {
+        const Field f = rs.Fields(QString::fromLatin1(name));
+        return f.IsNull() ? std::nullopt : std::optional<Currency>(f.Cur());
+    };
+    SummaryRow total;
+    auto closeRun = [&] {
+        if (total.classTotal)
+            summary.rows.push_back(std::move(total));
+        total = SummaryRow();
+    };
+    for (; !rs.Eof(); rs.MoveNext()) {
+        SummaryRow row;
+        row.className = GetPriceClassName(text("item_class"));
+        row.itemName = text("Item_Name");
+        row.itemSpec = text("Item_Spec");
+        row.units = text("Unit");
+        row.price = money("Price");
+        if (const Field quantity = rs.Fields(QStringLiteral("Amount")); !quantity.IsNull())
+            row.quantity = quantity.Dbl();
+        row.costs = money("costs");
+        row.charges = money("Charges");
+        row.performedName = GetDeptName(text("performed_by"));
+        if (const Field time = rs.Fields(QStringLiteral("Billing_Time")); !time.IsNull())
+            row.time = time.Date();
+        if (total.classTotal && total.className != row.className)
+            closeRun();
+        if (!total.classTotal) {
+            total.classTotal = true;
+            total.className = row.className;
+            total.costs = Currency();
+            total.charges = Currency();
+        }
+        // An item without an amount counts nothing towards its class.
+        *total.costs += row.costs.value_or(Currency());
+        *total.charges += row.charges.value_or(Currency());
+        summary.total += row.charges.value_or(Currency());
+        summary.rows.push_back(std::move(row));
+    }
+    closeRun();
+    return summary;
+}
+
+QString summaryCellText(const SummaryRow& row, int col)
+{
+    auto money = [](const std::optional<Currency>& amount) { return amount ? amount->toString() : QString(); };
+    auto total = [](const std::optional<Currency>& amount) {
+        return Format(QVariant::fromValue(amount.value_or(Currency())), QStringLiteral("##0.00"));
+    };
+    if (row.classTotal) {
+        switch (col) {
+        case SumClass: return row.className + QStringLiteral("合计");
+        case SumCosts: return total(row.costs);
+        case SumCharges: return total(row.charges);
+        default: return QString();
+        }
+    }
+    switch (col) {
+    case SumPrint: return QStringLiteral("1");
+    case SumClass: return row.className;
+    case SumName: return row.itemName;
+    case SumSpec: return row.itemSpec;
+    case SumQuantity: return row.quantity ? BillQuantity::ofStored(*row.quantity).toString() : QString();
+    case SumUnits: return row.units;
+    case SumPrice: return money(row.price);
+    case SumCosts: return money(row.costs);
+    case SumCharges: return money(row.charges);
+    case SumPerformed: return row.performedName;
+    case SumTime: return row.time.isValid() ? row.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString();
+    default: return QString();
+    }
 }
 
 Recordset queryClassSummary(const LoadedPatient& patient, const BillQuery& query)

@@ -1,24 +1,18 @@
 #pragma once
 
-#include "core/CodeNames.h"
+#include "core/BillLines.h"
 #include "platform/AppError.h"
 #include "platform/Currency.h"
-#include "platform/ShortBytes.h"
 
-#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <vector>
 
 class Recordset;
 struct LoadedPatient;
-namespace RowShape {
-class ShapedRow;
-}
 
 // The charge sheet's rules apart from its window: what a charge row must
 // hold, what it comes to, the bill queries, sending rows to the account,
@@ -104,12 +98,61 @@ struct BillQuery
 BillQuery billQuery(const QDate& startDate, const QDate& endDate, const QString& classText,
                     const QString& classCode);
 
-// The visit's bill lines of the range (RambletVC.InpBillDetails.Finds),
-// handed over one at a time, shaped as Finds shapes them (fields by position
-// in Finds' order): the detail list turns a long stay's hundred thousand
-// lines into its rows without a set of them between.
-void eachBillDetail(const LoadedPatient& patient, const BillQuery& query,
-                    const std::function<void(RowShape::ShapedRow& line)>& line);
+// The visit's bill lines of the range (RambletVC.InpBillDetails.Finds).
+std::vector<BillLine> billDetails(const LoadedPatient& patient, const BillQuery& query);
+
+// ---- the detail list and the class summary ----------------------------------------------
+
+// A row of the detail list: a bill line as listed, or the total of a run of
+// lines of one class and item, which follows the run.
+struct CostRow
+{
+    BillLine line;           // a total: the item's name and the run's charges
+    bool itemTotal = false;
+    Currency quantitySum;    // a total's quantities, to the account's four places
+};
+// The lines with a total after each run, and the lines' charges in all.
+struct CostDetails
+{
+    std::vector<CostRow> rows;
+    Currency total;
+};
+CostDetails costDetails(std::vector<BillLine> lines);
+// A cell of a detail row as the grid holds it, by the sheet's columns: a
+// line's amounts as plain decimals (its price empty for a quantity of 0),
+// its numbers and codes; a total's "<item>合计", its quantity ("###") and
+// charges ("##0.00").
+QString costCellText(const CostRow& row, int col);
+// Shown red: a reversal, a reversed line and a negative quantity.
+bool isRedLine(const CostRow& row);
+
+// A row of the class summary: an item of a class over the range, or the
+// total of a run of one class's items, which follows the run.
+struct SummaryRow
+{
+    QString className;
+    QString itemName;
+    QString itemSpec;
+    QString units;
+    std::optional<double> quantity;
+    std::optional<Currency> price;
+    std::optional<Currency> costs;    // a total: the run's
+    std::optional<Currency> charges;  // a total: the run's
+    QString performedName;
+    QDateTime time;
+    bool classTotal = false;
+};
+struct ClassSummary
+{
+    std::vector<SummaryRow> rows;
+    Currency total;                   // of the items' charges
+};
+// The summary set's items in order, each class's run followed by its total.
+ClassSummary classSummary(Recordset& rs);
+// A cell of a summary row by the summary grid's columns; an item's print
+// mark is "1".
+QString summaryCellText(const SummaryRow& row, int col);
+
 // The class summary of the range (up_QueryHZCost), its dates bound as values.
 Recordset queryClassSummary(const LoadedPatient& patient, const BillQuery& query);
 
@@ -173,42 +216,5 @@ void redReverseCharge(const LoadedPatient& patient, qint32 itemNo, const QString
 QString headerPad(const QString& text);
 // The patient line under the list's title.
 QString chargeListPatientLine(const QString& patientId, const QString& name, const QString& classText);
-
-// A code's name as its CodeNames gives it. A long stay's lines mostly
-// repeat the class and departments of the line before: a code of the same
-// bytes as the last one asked for has its name at once. The names are only
-// ever asked for through it, so the last name given stays valid (see
-// CodeNames) until it asks again.
-class LastCodeName
-{
-public:
-    explicit LastCodeName(CodeNames& names) : names_(names) {}
-
-    const QString& of(const QString& code)
-    {
-        last_ = nullptr;
-        return names_.of(code);
-    }
-    const QString& of(QByteArrayView utf8)
-    {
-        const size_t size = size_t(utf8.size());
-        if (last_ && size == size_ && sameBytes(utf8.data(), bytes_, size))
-            return *last_;
-        const QString& name = names_.of(utf8);
-        last_ = size <= sizeof bytes_ ? &name : nullptr;
-        if (last_) {
-            size_ = size;
-            if (size > 0)
-                std::memcpy(bytes_, utf8.data(), size);
-        }
-        return name;
-    }
-
-private:
-    CodeNames& names_;
-    const QString* last_ = nullptr;  // the last code's name, when its bytes are kept
-    size_t size_ = 0;
-    char bytes_[16] = {};
-};
 
 }  // namespace ChargeSheet

@@ -901,9 +901,12 @@ void FlexGrid::setRowSource(int first, std::shared_ptr<const GridRowSource> sour
     if (first < 0)
         badIndex("Rows");
     GridTable& table = model_->table;
-    for (int r = 0; r < std::min(first, Rows()); ++r)
-        if (table.rows[size_t(r)].source >= 0)
+    for (int r = 0; r < std::min(first, Rows()); ++r) {
+        if (table.rows[size_t(r)].source >= 0) {
             table.cells(r);
+            table.rows[size_t(r)].source = -1;
+        }
+    }
     const int count = source ? source->rowCount() : 0;
     table.setRowSource(std::move(source));
     refillRows(first, count, [&table, first](int row) { table.showSourceRow(row, row - first); });
@@ -912,7 +915,25 @@ void FlexGrid::setRowSource(int first, std::shared_ptr<const GridRowSource> sour
 int FlexGrid::sourceRow(int row) const
 {
     checkRow(row);
+    const GridRow& r = model_->table.rows[size_t(row)];
+    return r.hasCells() ? -1 : r.source;
+}
+
+int FlexGrid::originRow(int row) const
+{
+    checkRow(row);
     return model_->table.rows[size_t(row)].source;
+}
+
+void FlexGrid::sourceRowChanged(int row)
+{
+    const int shown = sourceRow(row);
+    if (shown < 0)
+        return;
+    model_->table.showSourceRow(row, shown);
+    if (Cols() > 0)
+        model_->cellsChanged(row, 0, row, Cols() - 1);
+    scheduleMerges();
 }
 
 void FlexGrid::reserveRows(int rows)

@@ -114,6 +114,13 @@ public:
     // rows); -1 for a row of cells: a heading, a row added, or a row
     // written into since.
     int sourceRow(int row) const;
+    // The source row a grid row came from, also once written into (its
+    // cells then hold what the nurse or the program wrote); -1 for a row
+    // the source never gave.
+    int originRow(int row) const;
+    // The source's row shown at grid row `row` was changed by its list: the
+    // row shows it anew (texts, look and subtotal mark).
+    void sourceRowChanged(int row);
     // Room for `rows` rows in all, kept until the grid needs more: a window
     // that subtotals thousands of rows it has just filled names the most it
     // may come to, and the subtotal rows join them where they stand rather

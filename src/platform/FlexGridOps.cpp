@@ -211,9 +211,8 @@ void GridTable::unpack(GridRow& row) const
         row.look = 0;
     }
     if (row.source >= 0) {
-        const int shown = std::exchange(row.source, -1);
         for (int c = 0; c < cols; ++c)
-            cells[size_t(c)].text = source_->cellText(shown, c);
+            cells[size_t(c)].text = source_->cellText(row.source, c);
         return;
     }
     const PackedTexts& packed = row.packed();
@@ -294,7 +293,7 @@ void GridTable::showSourceRow(int row, int sourceRow)
 void GridTable::makeSourceRowsCells()
 {
     for (GridRow& row : rows)
-        if (row.source >= 0)
+        if (row.source >= 0 && !row.hasCells())
             unpack(row);
 }
 

@@ -92,7 +92,8 @@ struct GridRowFlags
 {
     quint32 look = 0;              // a packed or source row's look, in GridTable's looks
     // The row of the table's source this row shows (GridRowSource.h), while
-    // it has no cells; -1 for a row of its own texts.
+    // it has no cells, or came from, once written into; -1 for a row of its
+    // own texts.
     qint32 source = -1;
     bool hidden : 1 = false;
     bool merge : 1 = false;        // MergeRow

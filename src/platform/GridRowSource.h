@@ -60,6 +60,8 @@ public:
 
     const std::vector<Row>& rows() const { return rows_; }
     const Row& at(int row) const { return rows_.at(size_t(row)); }
+    // A row to change; the grid is told of it by FlexGrid::sourceRowChanged.
+    Row& at(int row) { return rows_.at(size_t(row)); }
 
     int rowCount() const override { return int(rows_.size()); }
     QString cellText(int row, int col) const override { return text_(rows_[size_t(row)], col); }

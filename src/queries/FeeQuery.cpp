@@ -1,15 +1,12 @@
 #include "queries/FeeQuery.h"
 
-#include "core/CodeNames.h"
 #include "core/Dictionaries.h"
 #include "db/DateText.h"
 #include "db/Recordset.h"
 #include "platform/AppError.h"
-#include "platform/SharedTexts.h"
 #include "platform/VbValue.h"
 #include "servers/InpBillDetails.h"
 #include "servers/InpBilling.h"
-#include "servers/RowShape.h"
 
 #include <algorithm>
 
@@ -49,71 +46,31 @@ Recordset findFees(InpBillDetails& server, const QString& patientId, qint16 visi
     return server.Finds(patientId, visitId, range.start, range.end);
 }
 
-FeeGridLines feeGridLines(InpBillDetails& server, const QString& patientId, qint16 visitId, const FeeRange& range,
-                          const std::optional<QString>& classCode)
+QString feeCellText(const BillLine& line, int col)
 {
-    // The performing and ordering departments share their names.
-    CodeNames classes(GetPriceClassName), depts(GetDeptName);
-    SharedTexts<quint64> amounts;
-    // The lines come in billing order, so a billing time mostly repeats the
-    // line above. The grid only shows the times: a first reading of the
-    // bill hands them as the digits of their stored text, without a time
-    // zone's reckoning a time.
-    QDateTime lastTime;
-    std::optional<quint64> lastDigits;
-    QString lastTimeText;
-    const DateText::StoredDateDigits asStored;
-    // Finds' fields by position.
-    enum { ItemClass, Name, Size, Unit, Amount, Costs, Charges, PerformedBy, OrderedBy, Operator, Time, Price = 16 };
-    FeeGridLines made;
-    GridLines& lines = made.lines;
-    // A text field decoded from the statement's bytes where the connection
-    // hands them; a code's name found by them.
-    auto text = [&lines](RowShape::ShapedRow& row, int field) {
-        QByteArrayView bytes;
-        if (!row.Utf8(field, bytes) || !lines.addUtf8(bytes))
-            lines.add(row.Text(field));
-    };
-    auto name = [&lines](CodeNames& names, RowShape::ShapedRow& row, int field) {
-        QByteArrayView bytes;
-        lines.add(row.Utf8(field, bytes) ? names.of(bytes) : names.of(row.Text(field)));
-    };
-    auto money = [&lines](Currency amount) {
-        lines.cellWritten(size_t(amount.toChars(lines.cellRoom(Currency::TextChars))));
-    };
-    server.eachFind(patientId, visitId, range.start, range.end, classCode, [&](RowShape::ShapedRow& row) {
-        // The numbers first, in the order a failing one is met in; then the
-        // cells in order.
-        const double amount = row.Dbl(Amount);
-        const Currency costs = row.Cur(Costs);
-        const Currency charges = row.Cur(Charges);
-        const Currency price = billedUnitPrice(row.Cur(Price), costs, amount);
-        name(classes, row, ItemClass);
-        text(row, Name);
-        text(row, Size);
-        text(row, Unit);
-        money(price);
-        lines.add(amounts.of(bitsOf(amount), [&] { return amountText(amount); }));
-        money(charges);
-        name(depts, row, PerformedBy);
-        name(depts, row, OrderedBy);
-        text(row, Operator);
-        QDateTime time;
-        const std::optional<quint64> digits = row.DateOrDigits(Time, time);
-        if (digits && DateText::write(DateText::StoredDigits{*digits}, lines.cellRoom(DateText::StoredLength))) {
-            lines.cellWritten(DateText::StoredLength);
-        } else {
-            if (lastTimeText.isNull() || digits != lastDigits || (!digits && time != lastTime)) {
-                lastTimeText = digits ? DateText::format(DateText::StoredDigits{*digits}) : DateText::format(time);
-                lastDigits = digits;
-                lastTime = time;
-            }
-            lines.add(lastTimeText);
-        }
-        lines.endLine();
-        made.total += charges;
-    });
-    return made;
+    switch (col) {
+    case 0: return line.className;
+    case 1: return line.itemName;
+    case 2: return line.itemSpec;
+    case 3: return line.units;
+    case 4: return line.price.toString();
+    case 5: return billQuantityText(line);
+    case 6: return line.charges.toString();
+    case 7: return line.performedName;
+    case 8: return line.orderedName;
+    case 9: return line.operatorName;
+    case 10: return billTimeText(line);
+    default: return QString();
+    }
+}
+
+FeeLines feeLines(InpBillDetails& server, const QString& patientId, qint16 visitId, const FeeRange& range,
+                  const std::optional<QString>& classCode)
+{
+    FeeLines fees{readBillLines(server, patientId, visitId, range.start, range.end, classCode), Currency()};
+    for (const BillLine& line : fees.lines)
+        fees.total += line.charges;
+    return fees;
 }
 
 std::vector<ClassTotal> classTotals(Recordset& rs, const QString& sumField)

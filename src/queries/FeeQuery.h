@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Currency.h"
-#include "platform/GridLines.h"
+#include "core/BillLines.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -34,30 +34,25 @@ FeeRange wholeDays(const QDate& first, const QDate& last);
 Recordset findFees(InpBillDetails& server, const QString& patientId, qint16 visitId, const FeeRange& range,
                    const std::optional<QString>& classCode);
 
-// The query grid's lines, one per bill line, each with the visible cells:
-// 类别, 项目名称, 规格, 单位, 单价, 数量, 金额, 执行科室, 申请科室, 划价员,
-// 计价时间. Prices and amounts as plain number text (the grid's column
-// formats show them), the price the one the line was billed at
-// (billedUnitPrice), quantities to the account's four places.
-// The lines are written where the grid's packed rows are made: a long bill
-// lists a hundred thousand lines, which would otherwise make a string of
-// each of their cells and then the grid's cells of them. `total` is the sum
-// of the lines' charges.
-struct FeeGridLines
+// The query grid's lines, one per bill line, read once; the cells a line
+// shows are made when the grid asks for them (feeCellText). `total` is the
+// sum of the lines' charges.
+struct FeeLines
 {
-    static constexpr int Cells = 11;
-    // A long bill's lines are carved one after the other from large blocks
-    // rather than allocated one by one (the grid keeps them so). None reads
-    // its texts through an earlier line of its item: comparing them cost
-    // each line more than the memory it spared.
-    GridLines lines{Cells, GridLines::Repeats{-1, 0}};
+    std::vector<BillLine> lines;
     Currency total;
 };
+// The visible cells: 类别, 项目名称, 规格, 单位, 单价, 数量, 金额, 执行科室,
+// 申请科室, 划价员, 计价时间. Prices and amounts as plain number text (the
+// grid's column formats show them), the price the one the line was billed
+// at (billedUnitPrice), quantities to the account's four places; the
+// hidden columns after them are empty.
+enum : int { FeeCells = 11 };
+QString feeCellText(const BillLine& line, int col);
 
-// The range's lines as grid lines, each class and department code named once
-// (a patient's lines carry a handful of them). Failures of the server raise.
-FeeGridLines feeGridLines(InpBillDetails& server, const QString& patientId, qint16 visitId, const FeeRange& range,
-                          const std::optional<QString>& classCode);
+// The range's lines. Failures of the server raise.
+FeeLines feeLines(InpBillDetails& server, const QString& patientId, qint16 visitId, const FeeRange& range,
+                  const std::optional<QString>& classCode);
 
 // One row per in-patient fee class of FindTotal, with the sum of the field
 // given (sumcosts or sumcharges), in the order delivered; and their total.

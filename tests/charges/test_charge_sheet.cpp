@@ -99,28 +99,40 @@ TEST(ChargeSheetRules, ChargeListHeaderPads)
 
 }  // namespace
 
-// A code asked again by its bytes has the name it had, and any other code
-// its own, whatever the code before it: the same code, one of the same
-// length differing in its first, a middle or its last byte (at every length
-// the bytes are compared in), an empty one, one longer than any kept,
-// multi-byte ones, and a code asked as text between.
-TEST(LastCodeNames, EachCodeHasItsOwnName)
+// Each run of lines of one class and item is followed by its total; a
+// line of another class or item, or the same item after another, starts a
+// new run. Totals are of the lines' own amounts and quantities.
+TEST(ChargeSheetRules, DetailRowsFollowEachRunWithItsTotal)
 {
-    CodeNames names([](const QString& code) { return code.isEmpty() ? QString() : u8("名") + code; });
-    LastCodeName last(names);
-    const std::vector<std::string> codes = {
-        "C", "C", "D", "", "", "C", "CC", "CD", "DD", "DDD", "DDE", "EDD", "FDD", "0301", "0301", "0302", "1301",
-        "03010", "03011", "13011", "13010", "0301020", "0301021", "1301021", "1301020", "A1234567", "A1234568",
-        "B1234568",
-        "A1234567X", "A1234567Y", "A1235567Y", "B1235567Y", "0301030103010301", "0301030103010302",
-        "1301030103010302", "0301030113010302", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPR", "ABCDEFGHIJKLMNOPR",
-        "检", "查", "检验科", "检验料", "text:0302", "0302", "0302", "text:0303", "0303",
+    auto line = [](const char* cls, const char* item, double quantity, const char* charges, qint32 redNo = 0) {
+        BillLine l;
+        l.className = u8(cls);
+        l.itemName = u8(item);
+        l.quantity = quantity;
+        l.charges = Currency::fromString(QString::fromLatin1(charges));
+        l.costs = l.charges;
+        l.price = Currency(5);
+        l.redNo = redNo;
+        l.itemNo = 7;
+        return l;
     };
-    for (const std::string& code : codes) {
-        SCOPED_TRACE(code);
-        const bool asText = code.rfind("text:", 0) == 0;
-        const QByteArray bytes = QByteArray::fromStdString(asText ? code.substr(5) : code);
-        const QString& name = asText ? last.of(QString::fromUtf8(bytes)) : last.of(QByteArrayView(bytes));
-        EXPECT_EQ(name, bytes.isEmpty() ? QString() : u8("名") + QString::fromUtf8(bytes));
-    }
+    const CostDetails details = costDetails({line("西药", "青霉素", 2, "12.5"), line("西药", "青霉素", 0.333, "6.25", 9),
+                                             line("检验", "青霉素", 1, "10"), line("西药", "青霉素", -1, "-1.05"),
+                                             line("西药", "维生素C", 0, "0")});
+    // item name|price|quantity|charges|item no|red, per row
+    const QStringList expected{
+        u8("青霉素|5|2|12.5|7|"),       u8("青霉素|5|0.333|6.25|7|red"), u8("青霉素合计||2|18.75||total"),
+        u8("青霉素|5|1|10|7|"),         u8("青霉素合计||1|10.00||total"), u8("青霉素|5|-1|-1.05|7|red"),
+        u8("青霉素合计||-1|-1.05||total"), u8("维生素C||0|0|7|"),        u8("维生素C合计|||0.00||total"),
+    };
+    QStringList shown;
+    for (const CostRow& row : details.rows)
+        shown << QStringList{costCellText(row, ColItemName), costCellText(row, ColPrice),
+                             costCellText(row, ColQuantity), costCellText(row, ColCharges),
+                             costCellText(row, ColItemNo),
+                             row.itemTotal ? QStringLiteral("total") : isRedLine(row) ? QStringLiteral("red") : QString()}
+                     .join(u'|');
+    EXPECT_EQ(shown.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+    EXPECT_EQ(details.total, Currency::fromString(QStringLiteral("27.7")));
+    EXPECT_EQ(costCellText(details.rows[2], ColClass), QString()) << "a total shows only its own cells";
 }

@@ -36,6 +36,7 @@
 #include <QApplication>
 
 #include <memory>
+#include <string>
 
 using namespace ChargeSheet;
 
@@ -910,18 +911,22 @@ TEST_F(ChargeSheetWindow, DetailRowsShowEachLineAsStored)
 
 // The texts of a line show as the store's set reads them, whatever their
 // bytes: plain and long ASCII, two-, three- and four-byte characters, a
-// leading byte-order mark, a malformed sequence, a number in a text column
-// and Null.
+// leading byte-order mark, a malformed sequence, a number in a text column,
+// Null, and fields of exactly 254 bytes after fields of other lengths.
 TEST_F(ChargeSheetWindow, DetailRowsShowStoredTextsAsTheSetReadsThem)
 {
     const QVariant visit = scalar("select visit_id from inpadm.pats_in_hospital where patient_id = ?",
                                   {Demo::PatientJikun});
     struct Text
     {
-        const char* name;   // item_name: an SQL expression
-        const char* size;   // item_spec: the size or strength
-        const char* code;   // item_code
+        std::string name;   // item_name: an SQL expression
+        std::string size;   // item_spec: the size or strength
+        std::string code;   // item_code
     };
+    auto quoted = [](const std::string& text) { return "'" + text + "'"; };
+    std::string twoByte;  // 254 bytes of two-byte characters
+    for (int i = 0; i < 127; ++i)
+        twoByte += "é";
     const Text texts[] = {
         {"'ABCDEFGHIJKLMNOPQRST-0123456789'", "'12345678'", "'C0000001'"},
         {"'床位费（单人间）'", "'Ø5mm×10支'", "'é'"},
@@ -929,6 +934,8 @@ TEST_F(ChargeSheetWindow, DetailRowsShowStoredTextsAsTheSetReadsThem)
         {"char(65279) + 'ab'", "'a' + char(65279)", "''"},
         {"cast(X'61FF62E4B8' as text)", "cast(X'C0AF' as text)", "cast(X'EDA080' as text)"},
         {"null", "null", "null"},
+        {quoted(std::string(254, 'N')), quoted(twoByte), quoted(std::string(254, 'C'))},
+        {quoted(std::string(253, 'N')), quoted(std::string(254, 'S')), quoted(std::string(255, 'C'))},
     };
     int itemNo = 40001;
     for (const Text& t : texts)
@@ -937,7 +944,8 @@ TEST_F(ChargeSheetWindow, DetailRowsShowStoredTextsAsTheSetReadsThem)
                                       " performed_by, ordered_by, billing_time, item_code)"
                                       " values (?, ?, ?, 'C', %1, %2, %2, 1, 1, 1, ?, ?, '2023-06-01 08:00:00',"
                                       " %3)")
-                           .arg(QString::fromUtf8(t.name), QString::fromUtf8(t.size), QString::fromUtf8(t.code)),
+                           .arg(QString::fromStdString(t.name), QString::fromStdString(t.size),
+                                QString::fromStdString(t.code)),
                        {Demo::PatientJikun, visit, itemNo++, Demo::Dept1, Demo::Dept1});
     Recordset set = store->execute(QStringLiteral("select item_name, item_spec, unit, item_code"
                                                   " from inpbill.inp_bill_detail where patient_id = ?"
@@ -1218,6 +1226,27 @@ TEST_F(ChargeSheetWindow, RedReversalOnceWithItsQuestionAndRight)
     EXPECT_EQ(ui.shown[1].text, u8("此项目是冲红记录，不能冲红！"));
     EXPECT_EQ(ui.shown[1].title, u8("计价单"));
     EXPECT_EQ(billLines(Demo::PatientJikun), stored + 1);
+
+    // A listed line reversed is marked at once as well: red, and refused
+    // the second time.
+    int listed = 0;
+    for (int r = 1; r < grid->Rows(); ++r)
+        if (!grid->IsSubtotal(r) && cell(r, ColRedNo).toInt() == 0 && Val(cell(r, ColQuantity)) > 0)
+            listed = r;
+    ASSERT_GT(listed, 0);
+    const Currency listedTotal = sheet->costsTotal();
+    const Currency listedCharges = Currency::fromString(cell(listed, ColCharges));
+    grid->setRow(listed);
+    for (const char* told : {"", "此项目已冲红！"}) {
+        ui.clear();
+        ui.queueAnswer(vbOK);
+        sheet->cmdReSave_Click();
+        EXPECT_EQ(ui.lastText(), *told ? u8(told) : u8("确定要冲红此计价单项目？"));
+        EXPECT_EQ(billLines(Demo::PatientJikun), stored + 2);
+        EXPECT_EQ(sheet->costsTotal(), listedTotal - listedCharges);
+        EXPECT_EQ(grid->Cell(flexcpForeColor, listed, 0).value<QColor>(), QColor(255, 0, 0));
+        EXPECT_EQ(cell(listed, ColRedNo), QStringLiteral("1"));
+    }
 }
 
 // A saved row whose quantity, made whole, is not above 0 is not reversed,

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -157,6 +158,7 @@ TEST(FlexGridRowSource, ARowWrittenIntoBecomesCellsAndTheOthersStay)
 
     grid.setTextMatrix(2, ColQuantity, u"4"_s);
     EXPECT_EQ(grid.sourceRow(2), -1);
+    EXPECT_EQ(grid.originRow(2), 1) << "the row still tells which of the list's rows it was";
     EXPECT_EQ(grid.sourceRow(1), 0);
     lines.asked->clear();
     EXPECT_EQ(grid.TextMatrix(2, ColItem), u"青霉素"_s) << "the row keeps what it showed";
@@ -190,4 +192,22 @@ TEST(FlexGridRowSource, ARowWrittenIntoBecomesCellsAndTheOthersStay)
     grid.setRowSource(2, countedLines({{u"换药"_s, Currency::fromDouble(5), 1}}).rows);
     EXPECT_EQ(column(grid, ColItem), (QStringList{u"项目"_s, u"青霉素"_s, u"换药"_s}));
     EXPECT_EQ(grid.sourceRow(1), -1);
+    EXPECT_EQ(grid.originRow(1), -1);
+}
+
+TEST(FlexGridRowSource, ARowChangedByItsListShowsItAnew)
+{
+    FlexGrid grid;
+    prepare(grid);
+    const CountedLines lines = countedLines(sampleLines());
+    grid.setRowSource(1, lines.rows);
+    Line& line = lines.rows->at(grid.sourceRow(1));
+    line.quantity = 5;
+    line.red = true;
+    QSignalSpy changed(grid.model(), &QAbstractItemModel::dataChanged);
+    grid.sourceRowChanged(1);
+    EXPECT_FALSE(changed.isEmpty()) << "the views hear of it";
+    EXPECT_EQ(grid.TextMatrix(1, ColQuantity), u"5"_s);
+    EXPECT_EQ(grid.Cell(flexcpForeColor, 1, ColAmount).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_EQ(grid.sourceRow(1), 0);
 }

@@ -49,20 +49,18 @@ QStringList itemNames(Recordset rs)
 }
 
 // The cells of each grid line, in order.
-std::vector<QStringList> cellsOf(FeeGridLines fees)
+std::vector<QStringList> cellsOf(const FeeLines& fees)
 {
     std::vector<QStringList> shown;
-    for (size_t i = 0; i < fees.lines.size(); ++i) {
-        QStringView cells[FeeGridLines::Cells];
-        fees.lines.take(i, cells);
+    for (const BillLine& fee : fees.lines) {
         QStringList& line = shown.emplace_back();
-        for (const QStringView cell : cells)
-            line << cell.toString();
+        for (int c = 0; c < FeeCells; ++c)
+            line << feeCellText(fee, c);
     }
     return shown;
 }
 
-QStringList shownCells(FeeGridLines lines)
+QStringList shownCells(FeeLines lines)
 {
     QStringList shown;
     for (const QStringList& cells : cellsOf(std::move(lines)))
@@ -118,7 +116,7 @@ TEST_F(FeeServer, GridLinesOfRepeatedValuesShowEachLinesOwn)
     InpBillDetails server;
     for (int reading = 1; reading <= 2; ++reading) {
         SCOPED_TRACE(reading);
-        FeeGridLines lines = feeGridLines(server, QStringLiteral("P0001"), 1,
+        FeeLines lines = feeLines(server, QStringLiteral("P0001"), 1,
                                           wholeDays(kMarch1, QDate(2024, 3, 2)), std::nullopt);
         QStringList shown;
         for (const QStringList& cells : cellsOf(std::move(lines)))
@@ -169,7 +167,7 @@ TEST_F(FeeServer, GridLinesShowEachValueAsItsCell)
     InpBillDetails server;
     for (int reading = 1; reading <= 2; ++reading) {
         SCOPED_TRACE(reading);
-        EXPECT_EQ(shownCells(feeGridLines(server, QStringLiteral("P0001"), 1,
+        EXPECT_EQ(shownCells(feeLines(server, QStringLiteral("P0001"), 1,
                                           wholeDays(QDate(2024, 3, 10), QDate(2024, 3, 10)), std::nullopt)),
                   expected);
     }
@@ -205,7 +203,7 @@ TEST_F(FeeServer, LinesShowTheBilledPriceAndTheQuantityAsTyped)
                         QString::fromLatin1(l.costs), QString::fromLatin1(l.charges)});
     InpBillDetails server;
     const FeeRange day = wholeDays(QDate(2024, 3, 10), QDate(2024, 3, 10));
-    const std::vector<QStringList> grid = cellsOf(feeGridLines(server, QStringLiteral("P0001"), 1, day, std::nullopt));
+    const std::vector<QStringList> grid = cellsOf(feeLines(server, QStringLiteral("P0001"), 1, day, std::nullopt));
     Recordset rs = findFees(server, QStringLiteral("P0001"), 1, day, std::nullopt);
     const ItemisedBody body = itemisedBody(rs);
     ASSERT_EQ(grid.size(), std::size(lines));

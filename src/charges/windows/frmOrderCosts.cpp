@@ -3,7 +3,6 @@
 #include "charges/ChargeSheet.h"
 #include "charges/windows/frmMbXz.h"
 #include "core/ChargeEntryGrid.h"
-#include "core/CodeNames.h"
 #include "core/CurrentUser.h"
 #include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
@@ -12,15 +11,12 @@
 #include "core/MoneyChecks.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
-#include "db/DateText.h"
 #include "db/Recordset.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
-#include "platform/GridLines.h"
-#include "platform/HandOver.h"
+#include "platform/GridRowSource.h"
 #include "platform/PrintSurface.h"
-#include "platform/ShortBytes.h"
 #include "platform/UiServices.h"
 #include "platform/UiValidate.h"
 #include "platform/VbValue.h"
@@ -30,7 +26,6 @@
 #include "servers/InpBilling.h"
 #include "servers/ItemRecords.h"
 #include "servers/OrdersAssistant.h"
-#include "servers/RowShape.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,7 +42,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <cstring>
 
 using namespace ChargeSheet;
 
@@ -57,12 +51,6 @@ const QString kTitle = QStringLiteral("计价单");
 const QString kMoneyFormat = QStringLiteral("###,###,##0.00");
 const QColor kRed(255, 0, 0);
 const QColor kLightCyan(192, 255, 255);
-
-// Where a detail list's amounts and a saved row come from, cell by cell.
-QString moneyText(const QVariant& v)
-{
-    return v.isNull() ? QString() : CCur(v).toString();
-}
 
 // A cell read as a number made whole (halves to the even neighbour).
 qint64 wholeOf(const QString& text)
@@ -76,238 +64,15 @@ Currency amountOf(const QString& text)
     return Currency::fromDouble(Val(text));
 }
 
-// A detail list's line is written cell by cell where the grid's packed row
-// is made (GridLines): a long stay lists a hundred thousand lines, which
-// would otherwise make a string of each of their cells, and copy each again.
-class LineWriter
+// A list's total rows are shaded; a line reversed or reversing shows red.
+CellLook rowLook(bool total, bool red)
 {
-public:
-    explicit LineWriter(GridLines& lines) : lines_(lines) {}
-
-    void text(QStringView text) { lines_.add(text); }
-    // An empty cell, without a text to copy: a long stay's lines leave
-    // three of each empty.
-    void empty()
-    {
-        lines_.cellRoom(0);
-        lines_.cellWritten(0);
-    }
-    // A text field of the line as the connection's text of its UTF-8
-    // bytes gives it (QString::fromUtf8). Written in the line's own code:
-    // ten fields a line of a few characters each, where a call cost more
-    // than the decoding.
-    Q_ALWAYS_INLINE void utf8(QByteArrayView bytes)
-    {
-        if (!lines_.addUtf8(bytes)) [[unlikely]]
-            addDecoded(bytes);
-    }
-    void whole(qint64 value) { lines_.addWhole(value); }
-    Q_ALWAYS_INLINE void money(Currency amount) { lines_.addMoney(amount); }
-    // A charge time the store handed as the digits of its stored text, as
-    // the grid shows it, "YYYY-MM-DD HH:MM:SS".
-    void time(quint64 digits)
-    {
-        // A long stay writes a hundred thousand of these where they stay,
-        // the lines of one order billed at once the same time.
-        char16_t* out = lines_.cellRoom(DateText::StoredLength);
-        if (timeWritten_ && digits == time_) {
-            std::memcpy(out, timeText_, sizeof timeText_);
-            return lines_.cellWritten(DateText::StoredLength);
-        }
-        if (DateText::write(DateText::StoredDigits{digits}, out)) {
-            std::memcpy(timeText_, out, sizeof timeText_);
-            time_ = digits;
-            timeWritten_ = true;
-            return lines_.cellWritten(DateText::StoredLength);
-        }
-        lines_.add(DateText::format(DateText::StoredDigits{digits}));
-    }
-
-private:
-    Q_DECL_COLD_FUNCTION Q_NEVER_INLINE void addDecoded(QByteArrayView bytes) { lines_.add(QString::fromUtf8(bytes)); }
-
-    GridLines& lines_;
-    // The last time written from its digits, and its text.
-    bool timeWritten_ = false;
-    quint64 time_ = 0;
-    char16_t timeText_[DateText::StoredLength] = {};
-};
-
-// A detail line as read: what may fail (its numbers, the price, a name
-// looked up) is read and worked out while the statement's row is at hand;
-// its texts are kept as the row's bytes, written into the line's cells
-// later, on the lines' own thread (HandOver). Kept small: every byte of it
-// goes from one thread's cache to the other's.
-struct ReadCostLine
-{
-    enum Name { ClassName, PerformedName, OrderedName, NameCount };
-    // The text fields in the order they are read, each kept where the one
-    // before it ends in its batch's bytes.
-    enum Text { ClassCode, ItemName, Size, Unit, Performed, Ordered, Operator, ItemCode, InpClass, Rcpt, TextCount };
-    // A field's size where the connection gave a text, not bytes (or bytes
-    // of such a size): the batch's next text; and where its bytes are the
-    // same as the line before's in the batch, which most lines' fields are.
-    static constexpr quint8 kAsText = 0xFF;
-    static constexpr quint8 kSame = 0xFE;
-
-    double quantity;
-    Currency price;  // where the quantity is not 0
-    Currency charged;
-    Currency costs;
-    quint64 digits;        // the time, where `timeText` is -1
-    qint32 timeText;       // else the batch's time text
-    qint32 quantityText;   // -1: the quantity is whole; else the batch's text
-    qint32 itemNo;
-    qint32 redNo;
-    quint16 names[NameCount];  // the batch's names
-    quint8 sizes[TextCount];
-};
-
-// Lines read, handed over together: every byte of it goes from one
-// thread's cache to the other's, so a field the line before showed alike
-// is not kept again. A name is kept once for the lines in a row that show
-// it (mostly all of a batch's), by the text itself: a name kept holds its
-// characters, which no other name can then take the place of.
-struct CostBatch
-{
-    static constexpr size_t kLines = 512;
-
-    std::vector<ReadCostLine> lines;
-    std::vector<char> bytes;  // the first `used` are the fields'
-    size_t used = 0;
-    std::vector<QString> texts;           // fields the connection gave as texts
-    std::vector<QString> quantityTexts;   // quantities not whole, as shown
-    std::vector<QString> timeTexts;       // times not handed as their digits, as shown
-    std::vector<QString> names;
-    quint16 lastName[ReadCostLine::NameCount] = {};
-    // Each field's bytes of the last line that kept them, if any.
-    struct Kept
-    {
-        quint32 at = 0;
-        quint32 size = 0;
-        bool held = false;
-    } kept[ReadCostLine::TextCount];
-
-    void clear()
-    {
-        lines.clear();
-        used = 0;
-        texts.clear();
-        quantityTexts.clear();
-        timeTexts.clear();
-        names.clear();
-        std::fill(std::begin(lastName), std::end(lastName), 0);
-        std::fill(std::begin(kept), std::end(kept), Kept());
-    }
-
-    quint16 keepName(int which, const QString& name)
-    {
-        if (lastName[which] < names.size()) {
-            const QString& last = names[lastName[which]];
-            if (last.constData() == name.constData() && last.size() == name.size())
-                return lastName[which];
-        }
-        names.push_back(name);
-        return lastName[which] = quint16(names.size() - 1);
-    }
-
-    // A field's bytes after the line's others, or none where they are the
-    // line before's.
-    Q_ALWAYS_INLINE quint8 keepBytes(int field, QByteArrayView utf8)
-    {
-        const size_t n = size_t(utf8.size());
-        Kept& k = kept[field];
-        if (n >= ReadCostLine::kSame) [[unlikely]]
-            return keepText(field, QString::fromUtf8(utf8));
-        if (k.held && k.size == n && sameBytes(bytes.data() + k.at, utf8.data(), n))
-            return ReadCostLine::kSame;
-        if (bytes.size() - used < n) [[unlikely]]
-            bytes.resize(std::max(bytes.size() * 2, used + n + 4096));
-        copyBytes(bytes.data() + used, utf8.data(), n);
-        k = {quint32(used), quint32(n), true};
-        used += n;
-        return quint8(n);
-    }
-
-    quint8 keepText(int field, const QString& text)
-    {
-        kept[field].held = false;
-        texts.push_back(text);
-        return ReadCostLine::kAsText;
-    }
-};
-
-// A line's fields, each its bytes or its text.
-struct CostFields
-{
-    QByteArrayView utf8;
-    const QString* text = nullptr;
-};
-
-// A line's cells in the grid's columns, from the first. `bytes` and `texts`
-// are where the line's fields start in the batch's bytes and texts; both
-// move past them. `fields` holds the line before's, which a field the same
-// as its is read as.
-
-void writeCostLine(const CostBatch& batch, const ReadCostLine& line, size_t& bytes, size_t& texts,
-                   CostFields (&fields)[ReadCostLine::TextCount], LineWriter& cell, GridLines& lines)
-{
-    using L = ReadCostLine;
-    for (int k = 0; k < L::TextCount; ++k) {
-        const quint8 size = line.sizes[k];
-        if (size == L::kSame) [[likely]]
-            continue;
-        if (size == L::kAsText) {
-            fields[k] = {{}, &batch.texts[texts++]};
-        } else {
-            fields[k] = {QByteArrayView(batch.bytes.data() + bytes, size), nullptr};
-            bytes += size;
-        }
-    }
-    auto text = [&](L::Text which) {
-        const CostFields& f = fields[which];
-        if (f.text) [[unlikely]]
-            cell.text(*f.text);
-        else
-            cell.utf8(f.utf8);
-    };
-    auto price = [&] {
-        if (line.quantity != 0)
-            cell.money(line.price);
-        else
-            cell.empty();
-    };
-    cell.text(batch.names[line.names[L::ClassName]]);      // ColClass
-    text(L::ItemName);                                      // ColItemName
-    text(L::Size);                                          // the package size
-    text(L::Unit);                                          // ColUnits
-    price();                                                // ColPrice
-    if (line.quantityText < 0)                              // ColQuantity
-        cell.whole(qint64(line.quantity));
-    else
-        cell.text(batch.quantityTexts[size_t(line.quantityText)]);
-    cell.money(line.charged);                               // ColCharges
-    cell.text(batch.names[line.names[L::PerformedName]]);  // ColPerformedName
-    cell.text(batch.names[line.names[L::OrderedName]]);    // ColOrderedName
-    text(L::Operator);                                      // ColOperator
-    if (line.timeText < 0)                                  // ColTime
-        cell.time(line.digits);
-    else
-        cell.text(batch.timeTexts[size_t(line.timeText)]);
-    cell.whole(line.itemNo);                                // ColItemNo
-    text(L::ItemCode);                                      // ColItemCode
-    cell.empty();                                           // ColFeeCode
-    price();                                                // ColBilledPrice
-    cell.money(line.costs);                                 // ColCosts
-    text(L::Ordered);                                       // ColOrderedBy
-    text(L::Performed);                                     // ColPerformedBy
-    text(L::ClassCode);                                     // ColClassCode
-    cell.empty();                                           // ColHandPriced
-    text(L::InpClass);                                      // ColInpClass
-    text(L::Rcpt);                                          // ColEntryMark
-    cell.empty();                                           // ColUnused
-    cell.whole(line.redNo);                                 // ColRedNo
-    lines.endLine(line.redNo != 0 || line.quantity < 0);
+    CellLook look;
+    if (total)
+        look.backColor = kLightCyan;
+    else if (red)
+        look.foreColor = kRed;
+    return look;
 }
 
 }  // namespace
@@ -734,6 +499,9 @@ void frmOrderCosts::mskBedNo_Validate(bool& cancel)
 
 bool frmOrderCosts::cellEditable(int row, int col)
 {
+    // A listed line, and its item's total, are the account's.
+    if (grdCosts->originRow(row) >= 0)
+        return false;
     const QString itemNo = grdCosts->TextMatrix(row, ColItemNo);
     if (Val(itemNo) != 0)
         return false;
@@ -850,7 +618,7 @@ void frmOrderCosts::MoveToNextCostCell()
 void frmOrderCosts::deleteKey()
 {
     const int row = grdCosts->RowSel();
-    if (row < 1 || row >= grdCosts->Rows() || grdCosts->IsSubtotal(row)
+    if (row < 1 || row >= grdCosts->Rows() || grdCosts->IsSubtotal(row) || grdCosts->originRow(row) >= 0
         || !grdCosts->TextMatrix(row, ColItemNo).isEmpty())
         return;
     if (!grdCosts->TextMatrix(row, ColCharges).isEmpty())
@@ -978,7 +746,8 @@ Currency frmOrderCosts::enteredAmount() const
 
 bool frmOrderCosts::isEnteredRow(int row) const
 {
-    return !grdCosts->IsSubtotal(row) && Trim(grdCosts->TextMatrix(row, ColItemNo)).isEmpty()
+    return grdCosts->originRow(row) < 0 && !grdCosts->IsSubtotal(row)
+           && Trim(grdCosts->TextMatrix(row, ColItemNo)).isEmpty()
            && grdCosts->TextMatrix(row, ColEntryMark) == QStringLiteral("0");
 }
 
@@ -1031,199 +800,34 @@ void frmOrderCosts::cbQuery_Click()
     });
 }
 
-namespace {
-
-// The detail list's columns that may repeat down an item's run: all but
-// the line's number (those left empty repeat at no cost). Lines of one
-// order billed at once share their time and amounts too.
-constexpr quint32 repeatingCostColumns()
-{
-    return ((quint32(1) << CostColumns) - 1) & ~(quint32(1) << ColItemNo);
-}
-
-// A detail list's lines and their writer, apart from any other memory.
-struct alignas(64) CostLinesWritten
-{
-    CostLinesWritten() : lines(CostColumns, GridLines::Repeats{ColItemName, repeatingCostColumns()}), cell(lines) {}
-
-    GridLines lines;
-    LineWriter cell;
-    char apart[64] = {};
-};
-
-}  // namespace
-
 void frmOrderCosts::FillCostDetails(const BillQuery& query)
 {
-    // A long stay lists a hundred thousand lines: they come one at a time,
-    // read by position, and a class's or department's name is looked up once.
-    enum { Class, Name, PackageSize, Unit, Amount, Costs, Charges, Performed, Ordered, Operator, Time, ItemNo, ItemCode,
-           InpClass, Rcpt, RedNo, Price };
-    CodeNames classNames(GetPriceClassName);
-    CodeNames performedNames(GetDeptName);
-    CodeNames orderedNames(GetDeptName);
-    LastCodeName className(classNames), performedName(performedNames), orderedName(orderedNames);
-    // Each line written where the grid's packed row is made, cell by cell
-    // from the first column: the grid takes the rows over once every line
-    // is read (it must know how many rows it gets before it takes the
-    // first). A line shown red is marked.
-    // Most lines repeat the item, names and codes of the line above, which
-    // they keep once.
-    // The lines are written on a thread of their own, batch by batch, while
-    // the statement reads on: a long stay's list then takes about as long as
-    // reading its rows. That thread makes them, in memory of its own: memory
-    // it writes a line beside memory the reading writes a line would make
-    // each wait for the other's cache.
-    std::unique_ptr<CostLinesWritten> written;
-    auto writeBatch = [&written](CostBatch& batch) {
-        if (!written)
-            written = std::make_unique<CostLinesWritten>();
-        size_t bytes = 0, text = 0;
-        CostFields fields[ReadCostLine::TextCount];
-        for (const ReadCostLine& line : batch.lines)
-            writeCostLine(batch, line, bytes, text, fields, written->cell, written->lines);
-    };
-    // Declared after the lines, so that a reading that fails stops that
-    // thread before the lines go; a list of less than a batch starts none.
-    HandOver<CostBatch> handOver(writeBatch);
-    CostBatch batch;
-    batch.lines.reserve(CostBatch::kLines);
-    Currency total;
-    {
-        // The list only shows its times, so they may come as the store's
-        // own texts (no time-zone conversion a line).
-        const DateText::StoredDateDigits asStored;
-        eachBillDetail(patient_, query, [&](RowShape::ShapedRow& row) {
-            using L = ReadCostLine;
-            // The numbers first, in the order a failing one is met in; the
-            // texts never fail.
-            L& line = batch.lines.emplace_back();
-            line.quantity = row.Dbl(Amount);
-            line.costs = row.Cur(Costs);
-            line.charged = row.Cur(Charges);
-            QDateTime date;
-            const std::optional<quint64> digits = row.DateOrDigits(Time, date);
-            line.digits = digits.value_or(0);
-            line.timeText = -1;
-            if (!digits) {
-                batch.timeTexts.push_back(date.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-                line.timeText = qint32(batch.timeTexts.size() - 1);
-            }
-            line.itemNo = row.Lng(ItemNo);
-            line.redNo = row.Lng(RedNo);
-            line.price = billedUnitPrice(row.Cur(Price), line.costs, line.quantity);
-            // A whole quantity (the most) is written as its digits, any
-            // other to the four places the account keeps.
-            line.quantityText = -1;
-            if (!(line.quantity == std::trunc(line.quantity) && std::abs(line.quantity) < 1e15)) {
-                batch.quantityTexts.push_back(BillQuantity::ofStored(line.quantity).toString());
-                line.quantityText = qint32(batch.quantityTexts.size() - 1);
-            }
-            // Read once each, in the order of the line's fields, and kept
-            // at once: a field's bytes last until the next is read.
-            QByteArrayView bytes;
-            auto keep = [&](L::Text k, int field) __attribute__((always_inline)) {
-                line.sizes[k] = row.Utf8(field, bytes) ? batch.keepBytes(k, bytes) : batch.keepText(k, row.Text(field));
-            };
-            auto keepNamed = [&](L::Text k, int field, LastCodeName& names, L::Name name) {
-                if (row.Utf8(field, bytes)) {
-                    line.names[name] = batch.keepName(name, names.of(bytes));
-                    line.sizes[k] = batch.keepBytes(k, bytes);
-                } else {
-                    const QString text = row.Text(field);
-                    line.names[name] = batch.keepName(name, names.of(text));
-                    line.sizes[k] = batch.keepText(k, text);
-                }
-            };
-            keepNamed(L::ClassCode, Class, className, L::ClassName);
-            keep(L::ItemName, Name);
-            keep(L::Size, PackageSize);
-            keep(L::Unit, Unit);
-            keepNamed(L::Performed, Performed, performedName, L::PerformedName);
-            keepNamed(L::Ordered, Ordered, orderedName, L::OrderedName);
-            keep(L::Operator, Operator);
-            keep(L::ItemCode, ItemCode);
-            keep(L::InpClass, InpClass);
-            keep(L::Rcpt, Rcpt);
-            total += line.charged;
-            if (batch.lines.size() == CostBatch::kLines) {
-                handOver.hand(std::move(batch));
-                batch = handOver.spare().value_or(CostBatch());
-                batch.clear();
-                batch.lines.reserve(CostBatch::kLines);
-            }
-        });
-    }
-    // Every batch handed over written, then the last one here.
-    handOver.finish();
-    writeBatch(batch);
-    GridLines& lines = written->lines;
-    grdCosts->setRows(1);
-    costsTotal_ = total;
-    // Each line may end a run of its item, which gets a subtotal row below.
-    grdCosts->reserveRows(1 + 2 * int(lines.size()));
-    grdCosts->refillRows(1, int(lines.size()), [&](int row) {
-        const size_t i = size_t(row - 1);
-        if (PackedTexts packed = lines.takeRow(i); !packed.isNull()) {
-            grdCosts->setPackedRow(row, std::move(packed));
-            return;
-        }
-        QStringView cells[CostColumns];
-        QStringView view;
-        lines.take(i, cells, &view);
-        grdCosts->setRowTexts(row, cells, CostColumns, view);
-    });
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (lines.marked(i))
-            paintRow(int(i) + 1, kRed, false);
-    grdCosts->setSubtotalPosition(flexSTBelow);
-    // The quantity and amount of each run of one item, in one pass.
-    SubtotalRequest quantities;
-    quantities.groupOnCol = ColItemName;
-    quantities.totalOnCol = ColQuantity;
-    quantities.format = QStringLiteral("###");
-    quantities.backColor = kLightCyan;
-    quantities.caption = QStringLiteral("%s合计");
-    SubtotalRequest amounts = quantities;
-    amounts.totalOnCol = ColCharges;
-    amounts.format = QStringLiteral("##0.00");
-    grdCosts->Subtotal({quantities, amounts});
+    // The lines are read whole, then shown: a query that fails leaves the
+    // list as it was. Each run of one item is followed by its total.
+    CostDetails details = costDetails(billDetails(patient_, query));
+    costsTotal_ = details.total;
+    costRows_ = std::make_shared<TypedRows<CostRow>>(
+        std::move(details.rows), costCellText,
+        [](const CostRow& row) { return rowLook(row.itemTotal, isRedLine(row)); },
+        [](const CostRow& row) { return row.itemTotal; });
+    grdCosts->setRowSource(1, costRows_);
     showTotal();
+}
+
+CostRow* frmOrderCosts::listedRow(int row)
+{
+    const int listed = grdCosts->originRow(row);
+    return listed >= 0 && costRows_ ? &costRows_->at(listed) : nullptr;
 }
 
 void frmOrderCosts::FillCostSummary(Recordset& rs)
 {
-    vsGrid->setRows(1);
-    costsTotal_ = Currency();
-    auto f = [&rs](const char* name) { return rs.Fields(QString::fromLatin1(name)).Value(); };
-    auto text = [](const QVariant& v) { return v.isNull() ? QString() : CStr(v); };
-    vsGrid->refillRows(1, rs.RecordCount(), [&](int row) {
-        QString cells[SummaryColumns];
-        cells[SumPrint] = QStringLiteral("1");
-        cells[SumClass] = GetPriceClassName(text(f("item_class")));
-        cells[SumSpec] = text(f("Item_Spec"));
-        cells[SumName] = text(f("Item_Name"));
-        cells[SumUnits] = text(f("Unit"));
-        cells[SumPrice] = moneyText(f("Price"));
-        const QVariant quantity = f("Amount");
-        cells[SumQuantity] =
-            quantity.isNull() ? QString() : BillQuantity::ofStored(FieldValue::Dbl(quantity)).toString();
-        cells[SumCosts] = moneyText(f("costs"));
-        const QVariant charges = f("Charges");
-        cells[SumCharges] = moneyText(charges);
-        cells[SumPerformed] = GetDeptName(text(f("performed_by")));
-        const QVariant time = f("Billing_Time");
-        cells[SumTime] = time.isNull() ? QString() : CDate(time).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        vsGrid->setRowTexts(row, cells, SummaryColumns);
-        if (!charges.isNull())
-            costsTotal_ += CCur(charges);
-        rs.MoveNext();
-    });
-    vsGrid->setSubtotalPosition(flexSTBelow);
-    vsGrid->Subtotal(flexSTSum, SumClass, SumCosts, QStringLiteral("##0.00"), kLightCyan, QColor(), false,
-                     QStringLiteral("%s合计"));
-    vsGrid->Subtotal(flexSTSum, SumClass, SumCharges, QStringLiteral("##0.00"), kLightCyan, QColor(), false,
-                     QStringLiteral("%s合计"));
+    ClassSummary summary = classSummary(rs);
+    costsTotal_ = summary.total;
+    summaryRows_ = std::make_shared<TypedRows<SummaryRow>>(
+        std::move(summary.rows), summaryCellText, [](const SummaryRow& row) { return rowLook(row.classTotal, false); },
+        [](const SummaryRow& row) { return row.classTotal; });
+    vsGrid->setRowSource(1, summaryRows_);
     showTotal();
 }
 
@@ -1238,6 +842,30 @@ void frmOrderCosts::chkZh_Click()
 
 // ---- deleting and reversing -------------------------------------------------------------
 
+frmOrderCosts::SheetLine frmOrderCosts::sheetLine(int row)
+{
+    // Column 21 holds the receipt number of a listed line and the entry
+    // mark 0 on a row entered here.
+    auto receipt = [](const QString& mark) {
+        const QString trimmed = Trim(mark);
+        return trimmed == QStringLiteral("0") ? QString() : trimmed;
+    };
+    if (const CostRow* listed = listedRow(row)) {
+        const BillLine& l = listed->line;
+        return {true, l.itemNo, l.operatorName, receipt(l.rcptNo), l.charges, l.redNo, l.quantity};
+    }
+    // A row entered here holds what the nurse entered and what its save
+    // wrote back (its item number).
+    const QString itemNo = grdCosts->TextMatrix(row, ColItemNo);
+    return {!itemNo.isEmpty(),
+            qint32(wholeOf(itemNo)),
+            grdCosts->TextMatrix(row, ColOperator),
+            receipt(grdCosts->TextMatrix(row, ColEntryMark)),
+            amountOf(grdCosts->TextMatrix(row, ColCharges)),
+            qint32(wholeOf(grdCosts->TextMatrix(row, ColRedNo))),
+            Val(grdCosts->TextMatrix(row, ColQuantity))};
+}
+
 void frmOrderCosts::cbDelete_Click()
 {
     guarded([&] {
@@ -1247,45 +875,34 @@ void frmOrderCosts::cbDelete_Click()
         const int row = grdCosts->RowSel();
         if (row < 1 || row >= grdCosts->Rows() || grdCosts->IsSubtotal(row))
             return;
-        const QString itemNo = grdCosts->TextMatrix(row, ColItemNo);
+        const SheetLine line = sheetLine(row);
         if (gSysParam.CostSheetOn) {
-            if (Trim(grdCosts->TextMatrix(row, ColOperator)) != Trim(gLaunch.CostOperator)
-                && !hasRight(QLatin1Char('D'))) {
+            if (Trim(line.operatorName) != Trim(gLaunch.CostOperator) && !hasRight(QLatin1Char('D'))) {
                 MsgBox(QStringLiteral("不能删除他人录入的计价单"), vbExclamation, kTitle);
                 return;
             }
             // A settled line (one with a receipt) is the billing office's:
             // its money has been accounted for and is not given back here.
-            const QString receipt = receiptOf(row);
-            if (!itemNo.isEmpty() && !receipt.isEmpty()) {
-                MsgBox(QStringLiteral("此项目已结算(收据号%1)，不能删除！").arg(receipt), vbExclamation, kTitle);
+            if (line.saved && !line.receipt.isEmpty()) {
+                MsgBox(QStringLiteral("此项目已结算(收据号%1)，不能删除！").arg(line.receipt), vbExclamation, kTitle);
                 return;
             }
-            if (!itemNo.isEmpty()) {
+            if (line.saved) {
                 qint16 visit = patient_.visitId;
-                rule->DeletePatsBill(patient_.patientId, visit, CLng(Val(itemNo)), gUser.UserName);
+                rule->DeletePatsBill(patient_.patientId, visit, line.itemNo, gUser.UserName);
             }
         } else {
-            if (!itemNo.isEmpty()) {
+            if (line.saved) {
                 MsgBox(QStringLiteral("当前设置为：不能删除计价单项目！"), vbExclamation, kTitle);
                 return;
             }
-            if (grdCosts->TextMatrix(row, ColOperator).isEmpty())
+            if (line.operatorName.isEmpty())
                 return;
         }
-        if (!grdCosts->TextMatrix(row, ColCharges).isEmpty())
-            costsTotal_ -= amountOf(grdCosts->TextMatrix(row, ColCharges));
+        costsTotal_ -= line.charges;
         showTotal();
         grdCosts->RemoveItem(row);
     });
-}
-
-QString frmOrderCosts::receiptOf(int row) const
-{
-    // Column 21 holds the receipt number on a listed row and the entry mark
-    // 0 on a row entered here.
-    const QString mark = Trim(grdCosts->TextMatrix(row, ColEntryMark));
-    return mark == QStringLiteral("0") ? QString() : mark;
 }
 
 void frmOrderCosts::cmdReSave_Click()
@@ -1296,31 +913,35 @@ void frmOrderCosts::cmdReSave_Click()
         const int row = grdCosts->RowSel();
         if (row < 1 || row >= grdCosts->Rows() || grdCosts->IsSubtotal(row))
             return;
-        const QString itemNo = grdCosts->TextMatrix(row, ColItemNo);
+        const SheetLine line = sheetLine(row);
         if (!hasRight(QLatin1Char('H'))) {
-            if (!itemNo.isEmpty())
+            if (line.saved)
                 MsgBox(QStringLiteral("您没有权限冲红计价单项目！"), vbQuestion, kTitle);
             return;
         }
         // A reversal line carries the number of the line it cancels, as
         // that line carries its: it is not reversible, and was never reversed.
-        if (wholeOf(grdCosts->TextMatrix(row, ColRedNo)) != 0 && Val(grdCosts->TextMatrix(row, ColQuantity)) < 0) {
+        if (line.redNo != 0 && line.quantity < 0) {
             MsgBox(QStringLiteral("此项目是冲红记录，不能冲红！"), vbQuestion, kTitle);
             return;
         }
-        if (wholeOf(grdCosts->TextMatrix(row, ColRedNo)) != 0) {
+        if (line.redNo != 0) {
             MsgBox(QStringLiteral("此项目已冲红！"), vbQuestion, kTitle);
             return;
         }
-        if (itemNo.isEmpty() || wholeOf(grdCosts->TextMatrix(row, ColQuantity)) <= 0)
+        if (!line.saved || std::nearbyint(line.quantity) <= 0)
             return;
-        redReverseCharge(patient_, qint32(wholeOf(itemNo)), gUser.UserName);
-        if (!grdCosts->TextMatrix(row, ColCharges).isEmpty())
-            costsTotal_ -= amountOf(grdCosts->TextMatrix(row, ColCharges));
+        redReverseCharge(patient_, line.itemNo, gUser.UserName);
+        costsTotal_ -= line.charges;
         showTotal();
-        paintRow(row, kRed, false);
         // Marked at once, so the same row is not reversed a second time.
-        grdCosts->setTextMatrix(row, ColRedNo, QStringLiteral("1"));
+        if (CostRow* listed = listedRow(row)) {
+            listed->line.redNo = 1;
+            grdCosts->sourceRowChanged(row);
+        } else {
+            paintRow(row, kRed, false);
+            grdCosts->setTextMatrix(row, ColRedNo, QStringLiteral("1"));
+        }
     });
 }
 
@@ -1343,7 +964,8 @@ void frmOrderCosts::cmdPrint_Click()
             for (int col : {SumClass, SumName, SumSpec, SumQuantity, SumUnits, SumPrice, SumCharges, SumPerformed,
                             SumTime})
                 body[size_t(k)][c++] = vsGrid->TextMatrix(r, col);
-            total += Currency::fromDouble(Val(vsGrid->TextMatrix(r, SumCharges)));
+            if (const int item = vsGrid->originRow(r); item >= 0)
+                total += summaryRows_->at(item).charges.value_or(Currency());
             ++k;
         }
         body[size_t(k)][0] = QStringLiteral("合计");

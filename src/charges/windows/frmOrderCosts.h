@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class ChargeEntryGrid;
 class FlexGrid;
 class QCheckBox;
@@ -15,8 +17,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class Recordset;
+template <class Row>
+class TypedRows;
 namespace ChargeSheet {
 struct BillQuery;
+struct CostRow;
+struct SummaryRow;
 }
 
 // The charge sheet: one in-patient by bed number, his header and money, the
@@ -127,14 +133,28 @@ private:
     bool mayDropTypedRows(const QString& action);
     // A row entered here and not saved yet (typed or imported).
     bool isEnteredRow(int row) const;
-    // The receipt number of a listed row once its line is settled; empty
-    // for a line not settled and for a row entered here.
-    QString receiptOf(int row) const;
+    // The listed line a row of the details shows; nullptr for a row
+    // entered here.
+    ChargeSheet::CostRow* listedRow(int row);
+    // What deleting and reversing read of a row.
+    struct SheetLine
+    {
+        bool saved = false;        // has its item number
+        qint32 itemNo = 0;
+        QString operatorName;
+        QString receipt;           // of a settled line; empty otherwise
+        Currency charges;
+        qint32 redNo = 0;
+        double quantity = 0;
+    };
+    SheetLine sheetLine(int row);
     Currency enteredAmount() const;
     void clearSheet();
     void paintRow(int row, const QColor& color, bool back);
 
     ChargeEntryGrid* entry_ = nullptr;
+    std::shared_ptr<TypedRows<ChargeSheet::CostRow>> costRows_;
+    std::shared_ptr<TypedRows<ChargeSheet::SummaryRow>> summaryRows_;
     LoadedPatient patient_;
     // The patient whose charges the grids show (kept over an empty bed).
     QString shownPatientId_;

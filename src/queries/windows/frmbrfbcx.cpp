@@ -8,6 +8,7 @@
 #include "db/Recordset.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
+#include "platform/GridRowSource.h"
 #include "platform/UiServices.h"
 #include "platform/UiValidate.h"
 #include "platform/VbValue.h"
@@ -385,33 +386,16 @@ void frmbrfbcx::cbQuery_Click()
     WaitCursor wait;
     try {
         auto server = createOrRaise<InpBillDetails>(QStringLiteral("cbQuery_Click"), kFeeQueryWindow);
-        FeeGridLines fees = feeGridLines(*server, patient_.patientId, patient_.visitId, *range, chosenClassCode());
+        FeeLines fees = feeLines(*server, patient_.patientId, patient_.visitId, *range, chosenClassCode());
         // FillCostGrid: the lines are read whole before the grid shows them,
-        // and the total is of exactly the rows shown. The grid takes each
-        // line's packed texts over as its row.
-        GridLines& lines = fees.lines;
-        FlexGrid& g = *grdCosts;
-        g.setRedraw(false);
-        // Written over the rows the grid shows, not into an emptied grid:
-        // the views keep the rows that stay instead of dropping every row
-        // and laying out as many again.
-        g.refillRows(1, int(lines.size()), [&](int row) {
-            const size_t i = size_t(row - 1);
-            if (PackedTexts packed = lines.takeRow(i); !packed.isNull()) {
-                g.setPackedRow(row, std::move(packed));
-                return;
-            }
-            QStringView cells[FeeGridLines::Cells];
-            QStringView view;
-            lines.take(i, cells, &view);
-            g.setRowTexts(row, cells, FeeGridLines::Cells, view);
-        });
-        g.setRedraw(true);
+        // and the total is of exactly the rows shown. The grid asks the lines
+        // for the texts it shows.
+        const Currency total = fees.total;
+        grdCosts->setRowSource(1, std::make_shared<TypedRows<BillLine>>(std::move(fees.lines), feeCellText));
         lbCosts->setText(QStringLiteral("共计:")
-                         + Format(QVariant::fromValue(fees.total), QStringLiteral("##,###,##0.00"))
+                         + Format(QVariant::fromValue(total), QStringLiteral("##,###,##0.00"))
                          + QStringLiteral("元"));
     } catch (...) {
-        grdCosts->setRedraw(true);
         wait.restore();
         ShowError(currentError());
     }
