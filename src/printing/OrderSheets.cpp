@@ -26,9 +26,9 @@ const QString FontSong = QStringLiteral("宋体");
 const QString FontHei = QStringLiteral("黑体");
 
 // The printed columns of each sheet, as the x where each ends; the last ends
-// at the right margin. The frame's rules stand at these ends (but where two
-// columns share one ruled cell) and the table's columns are cut to them, so
-// that every cell lies between its rules. The widths hold a sheet's longest
+// at the right margin. The frame's rules stand at these ends (except where
+// two columns share one ruled cell) and the table's columns are cut to them,
+// so that every cell lies between its rules. The widths hold a sheet's longest
 // real texts: a date or time in its five characters, a three-character name,
 // a route with its frequency, a transcription or execution time "dd/MM hh:mm".
 struct SheetColumns
