@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QRadioButton>
