@@ -1,5 +1,7 @@
 #include "core/OrderSheetPaper.h"
 
+#include <algorithm>
+
 namespace {
 
 // Twips. An order line is 0.3 inch high. On A4 (16838 high) the table starts
@@ -16,4 +18,9 @@ qint16 orderSheetLineCapacity(qint16 printMode)
     if (printMode == 1)
         return qint16((16838 - 1200 - 2900 - FirstLine) / RowHeight);
     return qint16((14740 - 500 - 1500 - 2450 - FirstLine) / RowHeight);
+}
+
+qint16 defaultOrderSheetLines(qint16 printMode)
+{
+    return std::min<qint16>(28, orderSheetLineCapacity(printMode));
 }

@@ -2,6 +2,7 @@
 
 #include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
+#include "core/OrderSheetPaper.h"
 #include "db/HisText.h"
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
@@ -420,9 +421,10 @@ void GetSysParam(SysParam& R)
         static constexpr NumberSetting<qint32> wardInt32s[] = {
             {u"执行单打印设置", u"打印行数", 16, &SysParam::ExecSheetLines},
         };
+        static constexpr NumberSetting<qint16> paperSetting[] = {
+            {print, u"打印方式", DefaultOrderSheetPaper, &SysParam::PrintMode},
+        };
         static constexpr NumberSetting<qint16> wardInt16s[] = {
-            {print, u"打印方式", 0, &SysParam::PrintMode},
-            {print, u"打印行数", 28, &SysParam::PrintLines},
             {print, u"长期医嘱打横线", 0, &SysParam::LongRule},
             {print, u"临时医嘱打横线", 0, &SysParam::TempRule},
             {print, u"长期医嘱打印执行时间", 0, &SysParam::LongExecTime},
@@ -438,6 +440,12 @@ void GetSysParam(SysParam& R)
             {u"病区", u"Ward_Name", {}, &SysParam::Ward_Name},
         };
         readNumbers<qint32>(settings, R, wardInt32s, toInt32);
+        readNumbers<qint16>(settings, R, paperSetting, toInt16);
+        // Without a stored number of lines, the default is one the paper holds.
+        const NumberSetting<qint16> linesSetting[] = {
+            {print, u"打印行数", defaultOrderSheetLines(R.PrintMode), &SysParam::PrintLines},
+        };
+        readNumbers<qint16>(settings, R, linesSetting, toInt16);
         readNumbers<qint16>(settings, R, wardInt16s, toInt16);
         readTexts(settings, R, wardTexts);
 

@@ -19,6 +19,7 @@
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -161,6 +162,54 @@ struct EmBand {
         return (bandMiddle - inkMiddle) - qtBaseline;
     }
 };
+
+// A table cell's wrapped text, its lines one em apart as the flow's are
+// (the substitute faces' own line boxes are taller), each line's ideographs
+// centred in its em band and the lines placed in the box by the alignment.
+// What does not fit the box is cut at its edge, as a cell's text always was.
+void drawWrapped(QPainter& painter, const QRectF& box, Qt::Alignment align, const QString& text,
+                 const EmBand& band)
+{
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QChar(QChar::LineSeparator));
+    shown.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+    shown.replace(QLatin1Char('\r'), QChar(QChar::LineSeparator));
+    QTextLayout layout(shown, painter.font(), painter.device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(box.width());
+        line.setPosition(QPointF(0, 0));
+        ++lines;
+    }
+    layout.endLayout();
+    const double height = lines * band.em;
+    double top = box.top();
+    if (align & Qt::AlignVCenter)
+        top = box.center().y() - height / 2;
+    else if (align & Qt::AlignBottom)
+        top = box.bottom() - height;
+    const bool overflows = height > box.height();
+    if (overflows) {
+        painter.save();
+        painter.setClipRect(box, Qt::IntersectClip);
+    }
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        double x = box.left();
+        if (align & Qt::AlignHCenter)
+            x += (box.width() - line.naturalTextWidth()) / 2;
+        else if (align & Qt::AlignRight)
+            x += box.width() - line.naturalTextWidth();
+        const double baseline = top + i * band.em + band.em / 2 - band.inkMiddle;
+        line.draw(&painter, QPointF(x - line.x(), baseline - line.ascent()));
+    }
+    if (overflows)
+        painter.restore();
+}
 
 QStringList splitLines(const QString& text)
 {
@@ -316,6 +365,11 @@ struct LineState {
 };
 
 } // namespace
+
+QFont printFace(const PrintFont& font)
+{
+    return qfontFor(font);
+}
 
 QStringList PrintPage::texts() const
 {
@@ -1336,11 +1390,12 @@ void PrintSurface::renderPage(QPainter& painter, int page, double scale) const
             }
             painter.setPen(op.color.isValid() ? op.color : QColor(Qt::black));
             int flags = int(qtAlign(op.align));
-            if (op.table < 0) {
-                flags |= Qt::TextDontClip;
-            } else if (op.wrap) {
-                flags |= Qt::TextWordWrap;
+            if (op.wrap) {
+                drawWrapped(painter, QRectF(op.box), qtAlign(op.align), op.text, fonts[current].band);
+                break;
             }
+            if (op.table < 0)
+                flags |= Qt::TextDontClip;
             QRectF box(op.box);
             if (!op.wrap && !op.text.contains(QLatin1Char('\n')) && !op.text.contains(QLatin1Char('\r')))
                 box.translate(0, fonts[current].band.shift(flags, box));

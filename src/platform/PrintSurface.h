@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class QFont;
 class QPainter;
 class QPrinter;
 class FlexGrid;
@@ -71,6 +72,10 @@ struct PrintFont
 
     bool operator==(const PrintFont&) const = default;
 };
+
+// The installed face an output of that font is measured and drawn in, sized
+// one pixel per twip: its metrics read straight in page units.
+QFont printFace(const PrintFont& font);
 
 // One drawing operation of a page. Texts carry their box: the text is drawn
 // in it with the alignment code; lines run from (x1, y1) to (x2, y2).

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -24,17 +25,68 @@ const QString SheetKindSurgery = QStringLiteral("OrderSSPrint");
 const QString FontSong = QStringLiteral("宋体");
 const QString FontHei = QStringLiteral("黑体");
 
-// Column formats of the sheets' tables.
-const QString FmtA4Long = QStringLiteral(
-    "0|0|<+0.42in|+<0.42in|<+2.3in|>+0.66in|>+0.86in|>+0.55in|+0.45<in|+0.42<in|+0.42<in|+0.55<in|+0.52<in;");
-const QString FmtA4TempCopy =
-    QStringLiteral("0|0|<+0.42in|+<0.42in|+2.5<in|+1<in|+0.60<in|+0.73<in|+0.60<in|+0.73<in|+0.58<in;");
-const QString FmtA4Temp = QStringLiteral("0|0|<+0.42in|+<0.42in|+3<in|+1.31<in|+0.75<in|0|0|+0.82<in|+0.85<in;");
-const QString Fmt16KLong = QStringLiteral(
-    "0|0|<+0.42in|+<0.42in|<+1.7in|>+0.62in|>+1.1in|>+0.6in|+0.45<in|+0.42<in|+0.42<in|+0.45<in|+0.5<in;");
-const QString Fmt16KTemp = QStringLiteral("0|0|<+0.42in|+<0.42in|+2.7<in|+1.15<in|+0.74<in|0|0|+0.75<in|+0.86<in;");
-const QString FmtSurgery =
-    QStringLiteral("0|0|<+0.4in|+<0.4in|+3<in|+1<in|+0.66<in|+0.74<in|+0.65<in|+0.73<in;");
+// The printed columns of each sheet, as the x where each ends; the last ends
+// at the right margin. The frame's rules stand at these ends (except where
+// two columns share one ruled cell) and the table's columns are cut to them,
+// so that every cell lies between its rules. The widths hold a sheet's longest
+// real texts: a date or time in its five characters, a three-character name,
+// a route with its frequency, a transcription or execution time "dd/MM hh:mm".
+struct SheetColumns
+{
+    // Marks of each of the table's columns 2 … (the first two, order and sub
+    // number, are hidden); nullptr hides the column.
+    std::vector<const char*> marks;
+    std::vector<int> ends;
+    // The end of the order text on temporary and surgery sheets, which
+    // shares its ruled cell with the dose and route: no rule there.
+    bool textSharesCell = false;
+
+    // The x of the column rules, left to right.
+    std::vector<int> rules() const
+    {
+        std::vector<int> out;
+        for (size_t i = 0; i < ends.size(); ++i)
+            if (!(textSharesCell && i == 2))
+                out.push_back(ends[i]);
+        return out;
+    }
+};
+
+const SheetColumns ColumnsA4Long{{"<+", "+<", "<+", ">+", ">+", ">+", "+<", "+<", "+<", "+<", "+<"},
+                                 {1080, 1680, 5050, 5950, 7200, 8000, 8700, 9300, 9900, 10650}};
+const SheetColumns ColumnsA4TempCopy{{"<+", "+<", "+<", "+<", "+<", "+<", "+<", "+<", "+<"},
+                                     {1080, 1680, 5000, 6400, 7200, 8400, 9150, 10350},
+                                     true};
+const SheetColumns ColumnsA4Temp{{"<+", "+<", "+<", "+<", "+<", nullptr, nullptr, "+<", "+<"},
+                                 {1080, 1680, 6030, 7900, 9000, 10200},
+                                 true};
+const SheetColumns Columns16KLong{{"<+", "+<", "<+", ">+", ">+", ">+", "+<", "+<", "+<", "+<", "+<"},
+                                  {1090, 1690, 4100, 5000, 6550, 7250, 7950, 8550, 9150, 9880}};
+const SheetColumns Columns16KTemp{{"<+", "+<", "+<", "+<", "+<", nullptr, nullptr, "+<", "+<"},
+                                  {1090, 1690, 5500, 7200, 8200, 9400},
+                                  true};
+const SheetColumns ColumnsSurgery{{"<+", "+<", "+<", "+<", "+<", "+<", "+<", "+<"},
+                                  {1050, 1630, 5970, 7400, 8400, 9400, 10400},
+                                  true};
+
+// The table format of a sheet's columns between the margins, widths in twips.
+QString tableFormat(const SheetColumns& columns, int left, int right)
+{
+    QStringList entries{QStringLiteral("0"), QStringLiteral("0")};
+    int x = left;
+    size_t shown = 0;
+    for (const char* marks : columns.marks) {
+        if (!marks) {
+            entries << QStringLiteral("0");
+            continue;
+        }
+        const int end = shown < columns.ends.size() ? columns.ends[shown] : right;
+        ++shown;
+        entries << QString::fromLatin1(marks) + QString::number(end - x);
+        x = end;
+    }
+    return entries.join(QLatin1Char('|')) + QLatin1Char(';');
+}
 
 // One drawing step of a header or footer: a step the control refuses is
 // skipped and the next one drawn.
@@ -110,26 +162,29 @@ private:
     }
 
     struct OneGroupA4 {
-        int startEnd;
-        std::vector<int> columns, split;
+        const SheetColumns& columns;
         double spacer, size;
         QString group;
         std::vector<std::pair<int, const char*>> titles;
     };
     void oneGroupFrameA4(const OneGroupA4& frame);
     // The long-term sheet's box: rules at the top, under the group titles and
-    // under the column titles; columns through both title rows, and columns
-    // of the groups from under the group titles, all down to bottom.
-    void longTermRules(std::array<int, 3> rows, int bottom, std::initializer_list<int> columns,
-                       std::initializer_list<int> groupColumns)
+    // under the column titles; the borders and the rules between groups
+    // (`spans`) through both title rows, the other column rules from under
+    // the group titles, all down to bottom.
+    void longTermRules(std::array<int, 3> rows, int bottom, const SheetColumns& columns,
+                       std::initializer_list<int> spans)
     {
         drawStep([&] {
             for (int y : rows)
                 p.DrawLine(ml(), y, mr(), y);
-            for (int x : columns)
+            for (int x : {ml(), mr()})
                 vertical(x, rows[0], bottom);
-            for (int x : groupColumns)
-                vertical(x, rows[1], bottom);
+            for (int x : spans)
+                vertical(x, rows[0], bottom);
+            for (int x : columns.rules())
+                if (std::find(spans.begin(), spans.end(), x) == spans.end())
+                    vertical(x, rows[1], bottom);
         });
     }
     // The column titles of a long-term sheet, written from the frame's top:
@@ -171,7 +226,7 @@ private:
     void drawA4SurgeryHeader();
     void drawA4PageFooter(int page);
     void titleBlock16K(const QString& title, const QString& wardLabel);
-    void oneGroupFrame16K(int orderX, int timeX);
+    void oneGroupFrame16K(int timeX, int orderX, int underStartEnd, const std::vector<int>& signatures);
     void draw16KSheetHeader();
     void draw16KSurgeryHeader();
     void draw16KPageFooter(int page);
@@ -195,22 +250,21 @@ private:
 // ---- A4 headers and footer ---------------------------------------------------
 
 // The frame of the A4 temporary and anaesthesia sheets: one group of columns
-// under 开始 (its rule ends at startEnd), the order column and the signature
-// and time columns, some split below the titles.
+// under 开始 (date and time, divided under its rule), the order column and
+// the signature and time columns.
 void SheetBuilder::oneGroupFrameA4(const OneGroupA4& f)
 {
     const int L = ml(), R = mr(), bottom = p.PageHeight() - 1200;
+    const std::vector<int> rules = f.columns.rules();
     drawStep([&] {
         p.DrawLine(L, 2300, R, 2300);
-        p.DrawLine(L, 2700, f.startEnd, 2700);
+        p.DrawLine(L, 2700, rules[1], 2700);
         p.DrawLine(L, 3050, R, 3050);
         vertical(L, 2300, bottom);
         vertical(R, 2300, bottom);
-        vertical(1050, 2700, bottom);
-        for (int x : f.columns)
-            vertical(x, 2300, bottom);
-        for (int x : f.split)
-            vertical(x, 3050, bottom);
+        vertical(rules[0], 2700, bottom);
+        for (size_t i = 1; i < rules.size(); ++i)
+            vertical(rules[i], 2300, bottom);
     });
     drawStep([&] {
         titlesFrom(2300);
@@ -248,20 +302,18 @@ void SheetBuilder::drawA4SheetHeader()
             p.setFontSize(10);
             p.setFontBold(false);
         });
-        const int L = ml(), R = mr(), bottom = p.PageHeight() - 1200;
+        const int bottom = p.PageHeight() - 1200;
         if (longTerm()) {
-            longTermRules({2300, 2700, 3100}, bottom, {L, R, 1680, 7200, 8700},
-                          {1080, 5050, 5950, 8000, 9250, 9800, 10600});
+            longTermRules({2300, 2700, 3100}, bottom, ColumnsA4Long, {1680, 7200, 8700});
             longTermTitles({2300, 6, 9, 9800, QStringLiteral("停  止"), {},
                             {{5300, "剂量"}, {6300, "用  法"}, {7400, "医生"}, {8200, "护士"}, {8800, "日/月"},
-                             {9300, "时间"}, {10000, "医生"}, {10800, "护士"}}});
+                             {9400, "时间"}, {10000, "医生"}, {10800, "护士"}}});
         } else if (gSysParam.PrintCopyColumn == 1) {
-            oneGroupFrameA4({1680, {1680, 6700, 7600, 8650, 9550, 10600}, {8130, 10050}, 6, 9,
-                             QStringLiteral("临 时 医 嘱"),
-                             {{6800, "医师签名"}, {7800, "转抄时间"}, {8800, "转抄者"}, {9800, "执行时间"},
-                              {10800, "执行者"}}});
+            oneGroupFrameA4({ColumnsA4TempCopy, 6, 9, QStringLiteral("临 时 医 嘱"),
+                             {{6440, "医师签名"}, {7440, "转抄时间"}, {8505, "转抄者"}, {9390, "执行时间"},
+                              {10600, "执行者"}}});
         } else {
-            oneGroupFrameA4({1680, {1680, 7900, 9000, 10200}, {}, 6, 9, QStringLiteral("临 时 医 嘱"),
+            oneGroupFrameA4({ColumnsA4Temp, 6, 9, QStringLiteral("临 时 医 嘱"),
                              {{8100, "医师签名"}, {9200, "执行时间"}, {10300, "执行者签名"}}});
         }
         drawStep([&] {
@@ -284,7 +336,7 @@ void SheetBuilder::drawA4SurgeryHeader()
             p.setFontSize(10);
             p.setFontBold(false);
         });
-        oneGroupFrameA4({1630, {1630, 7400, 8400, 9400, 10400}, {8900, 10900}, 4, 8, QStringLiteral("麻 醉 医 嘱"),
+        oneGroupFrameA4({ColumnsSurgery, 4, 8, QStringLiteral("麻 醉 医 嘱"),
                          {{7600, "医师签名"}, {8600, "执行时间"}, {9600, "转抄护士"}, {10600, "转抄时间"}}});
         drawStep([&] {
             p.setFontSize(10);
@@ -329,16 +381,20 @@ void SheetBuilder::titleBlock16K(const QString& title, const QString& wardLabel)
 }
 
 // The frame of the 16K temporary and surgery sheets: one group of columns
-// under 开始, the order column and three signature columns, each over both
-// title rows.
-void SheetBuilder::oneGroupFrame16K(int orderX, int timeX)
+// under 开始 (date and time, divided at timeX), the order column from orderX
+// and three signature columns from the first of `signatures`, each over both
+// title rows. The rule under 开始 ends at underStartEnd.
+void SheetBuilder::oneGroupFrame16K(int timeX, int orderX, int underStartEnd, const std::vector<int>& signatures)
 {
     const int L = ml(), R = mr(), B = p.PageHeight() - p.MarginBottom() - 1500;
+    std::vector<int> columns{L, orderX};
+    columns.insert(columns.end(), signatures.begin(), signatures.end());
+    columns.push_back(R);
     drawStep([&] {
         p.DrawLine(L, 1800, R, 1800);
-        p.DrawLine(L, 2200, 1570, 2200);
+        p.DrawLine(L, 2200, underStartEnd, 2200);
         p.DrawLine(L, 2600, R, 2600);
-        for (int x : {L, orderX, 7200, 8300, 9300, R})
+        for (int x : columns)
             vertical(x, 1800, B);
         vertical(timeX, 2200, B);
     });
@@ -369,14 +425,15 @@ void SheetBuilder::draw16KSheetHeader()
         titleBlock16K(lng ? QStringLiteral("长期医嘱单") : QStringLiteral("临时医嘱单"),
                       lng ? QStringLiteral("病区：") : QStringLiteral("  病区："));
         if (lng) {
-            const int L = ml(), R = mr(), B = p.PageHeight() - p.MarginBottom() - 1500;
-            longTermRules({1800, 2200, 2600}, B, {L, 1610, 6550, 8100, R}, {1090, 4100, 5000, 7450, 8680, 9200, 9900});
-            longTermTitles({1800, 4, 8, 8000, Space(10) + QStringLiteral("停  止"),
-                            {Space(3) + QStringLiteral("剂量") + Space(6), Space(3) + QStringLiteral("用  法") + Space(6)},
-                            {{6800, "医生"}, {7600, "护士"}, {8200, "日月"}, {8800, "时间"}, {9400, "医生"},
-                             {10000, "护士"}}});
+            const int B = p.PageHeight() - p.MarginBottom() - 1500;
+            longTermRules({1800, 2200, 2600}, B, Columns16KLong, {1690, 6550, 7950});
+            longTermTitles({1800, 4, 8, 8000, Space(10) + QStringLiteral("停  止"), {},
+                            {{4390, "剂量"}, {5530, "用  法"}, {6740, "医生"}, {7440, "护士"}, {8090, "日月"},
+                             {8690, "时间"}, {9355, "医生"}, {10085, "护士"}}});
         } else {
-            oneGroupFrame16K(1610, 1090);
+            const std::vector<int> rules = Columns16KTemp.rules();
+            // Its rule under 开始 stops short of the order column's.
+            oneGroupFrame16K(rules[0], rules[1], rules[1] - 40, {rules.begin() + 2, rules.end()});
         }
         drawStep([&] { p.setCurrentY(2450); });
     }
@@ -386,7 +443,7 @@ void SheetBuilder::draw16KSheetHeader()
 void SheetBuilder::draw16KSurgeryHeader()
 {
     titleBlock16K(QStringLiteral("手术医嘱单"), QStringLiteral("  病区："));
-    oneGroupFrame16K(1570, 1070);
+    oneGroupFrame16K(1070, 1570, 1570, {7200, 8300, 9300});
     drawStep([&] {
         p.Paragraph();
         p.Paragraph();
@@ -539,10 +596,10 @@ void SheetBuilder::runPages(bool surgery)
 void SheetBuilder::buildOrderSheet()
 {
     const bool temp = !longTerm();
-    if (a4())
-        w.G_fmt = temp ? (gSysParam.PrintCopyColumn == 1 ? FmtA4TempCopy : FmtA4Temp) : FmtA4Long;
-    else
-        w.G_fmt = temp ? Fmt16KTemp : Fmt16KLong;
+    const SheetColumns& columns = a4() ? (temp ? (gSysParam.PrintCopyColumn == 1 ? ColumnsA4TempCopy : ColumnsA4Temp)
+                                               : ColumnsA4Long)
+                                       : (temp ? Columns16KTemp : Columns16KLong);
+    w.G_fmt = tableFormat(columns, ml(), mr());
     // More lines than a page holds above its footer would run through the
     // footer (16K) or break the page inside the table (A4): a setting stored
     // before lines per page were checked prints as many as fit.
@@ -557,7 +614,7 @@ void SheetBuilder::buildOrderSheet()
 
 void SheetBuilder::buildSurgerySheet()
 {
-    w.G_fmt = FmtSurgery;
+    w.G_fmt = tableFormat(ColumnsSurgery, ml(), mr());
     // Its lines are lower than the order sheets': what fits there fits here.
     pageLines = std::min<int>(w.PageLines, orderSheetLineCapacity(gSysParam.PrintMode));
     try {

@@ -114,7 +114,8 @@ TEST_F(SysParamsTest, EmptyRegistryGivesEveryDefault)
         {"Stop_Limit", R.Stop_Limit.toString(), "100"},
         {"Hospital", R.Hospital, Demo::Hospital},
         {"ExecSheetLines", R.ExecSheetLines, 16},
-        {"PrintMode", R.PrintMode, 0},
+        // A4, whose page holds the 28 lines (16K's would not).
+        {"PrintMode", R.PrintMode, 1},
         {"PrintLines", R.PrintLines, 28},
         {"LongRule", R.LongRule, 0},
         {"TempRule", R.TempRule, 0},
@@ -314,7 +315,7 @@ TEST_F(SysParamsTest, AValueThatDoesNotConvertTakesItsDefaultAndLoadingGoesOn)
     };
     const std::vector<Case> cases = {
         {"医嘱打印设置", "打印行数", "abc", [] { return gSysParam.PrintLines; }, 28},
-        {"医嘱打印设置", "打印方式", "", [] { return gSysParam.PrintMode; }, 0},
+        {"医嘱打印设置", "打印方式", "", [] { return gSysParam.PrintMode; }, 1},
         {"医嘱打印设置", "打印转抄栏", "40000", [] { return gSysParam.PrintCopyColumn; }, 0},  // past 16 bits
         {"执行单打印设置", "打印行数", "十六", [] { return gSysParam.ExecSheetLines; }, 16},
         {"输液登记卡", "每页行数", "3e10", [] { return gSysParam.RegCardLines; }, 33},  // past 32 bits

@@ -3,6 +3,7 @@
 #include "support/WorkbookOnDisk.h"
 
 #include "core/SharedRecords.h"
+#include "core/SysParams.h"
 #include "db/Connection.h"
 #include "db/DateText.h"
 #include "order_print/OrderSheetRules.h"
@@ -20,14 +21,17 @@
 #include "servers/RegistryGroups.h"
 #include "servers/SQLExcute.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -625,6 +629,57 @@ TEST_F(OrderPrintWindowTest, ExportFillsTheSheetsTemplateForTheShownPatient)
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].kind, UiRecorder::Shown::Message);
     EXPECT_TRUE(ui.lastText().contains(QStringLiteral("模板"))) << ui.lastText().toStdString();
+}
+
+// A workstation that has stored no paper, or only the paper: start-up's
+// defaults pass the start window's own check when saved as they stand, and
+// the printing window opened from it shows the same paper and lines.
+TEST_F(OrderPrintWindowTest, StartWindowsDefaultsAreAcceptedAndThePrintingWindowAgrees)
+{
+    struct Case {
+        const char* name;
+        const char* storedPaper;   // nullptr: none stored
+        bool a4;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {"fresh workstation", nullptr, true, "28"},
+        {"16K paper stored without lines", "2", false, "23"},
+    };
+    for (const Case& c : cases) {
+        DeleteSetting(QStringLiteral("Nuvarel"), Section);
+        if (c.storedPaper)
+            SaveSetting(QStringLiteral("Nuvarel"), Section, QStringLiteral("打印方式"), QString::fromUtf8(c.storedPaper));
+        GetSysParam(gSysParam);
+        ui.clear();
+        FrmOrderPrint w;
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w)) << c.name;
+        EXPECT_EQ(w.Option4->isChecked(), c.a4) << c.name;
+        EXPECT_EQ(w.Option3->isChecked(), !c.a4) << c.name;
+        EXPECT_EQ(w.Text4->text(), QString::fromUtf8(c.lines)) << c.name;
+
+        QTest::mouseClick(w.cmdSave, Qt::LeftButton);
+        EXPECT_TRUE(ui.shown.empty()) << c.name << ": " << ui.lastText().toStdString();
+        EXPECT_EQ(stored("打印方式"), QString::number(c.a4 ? 1 : 2)) << c.name;
+        EXPECT_EQ(stored("打印行数"), QString::fromUtf8(c.lines)) << c.name;
+
+        // 医嘱打印; the patient is chosen by id, so the bed is asked.
+        ui.queueInput(QStringLiteral("01"));
+        QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
+        frmPrintOrder* printing = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<frmPrintOrder*>(top); found && found->isVisible())
+                printing = found;
+        ASSERT_NE(printing, nullptr) << c.name;
+        printing->ensureLoaded();
+        EXPECT_EQ(printing->optA4->isChecked(), c.a4) << c.name;
+        EXPECT_EQ(printing->optK16->isChecked(), !c.a4) << c.name;
+        EXPECT_EQ(printing->txtDYHS->text(), QString::fromUtf8(c.lines)) << c.name;
+        printing->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(OrderPrintWindowTest, StartWindowKeepsPaperAndLinesAndOpensThePrintingWindow)

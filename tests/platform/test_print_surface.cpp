@@ -757,6 +757,55 @@ TEST(PrintSurfaceOutput, GlyphsStayInTheLineTheLayoutGaveThem)
     }
 }
 
+// A cell's text that wraps is drawn with its lines one em apart, as the flow's
+// lines are: two lines of a 9-point drug name fit a 0.3-inch row whole, as
+// on the order sheets, where the substitute faces' own taller lines pushed
+// the first line out of the row and cut it.
+TEST(PrintSurfaceOutput, WrappedCellLinesAreOneEmApartInsideTheirRow)
+{
+    A4Surface a;
+    PrintSurface& s = a.s;
+    s.StartDoc();
+    s.setFontName(u"宋体"_s);
+    s.setCurrentY(1000);
+    s.StartTable();
+    s.AddTable(u"<+2000"_s, QString(), TableRows{{u"注射用头孢哌酮钠舒巴坦钠加入生理盐水静滴"_s}});
+    s.setTableCell(tcFontSize, 9);
+    s.setTableCell(tcAlign, 1, 0, 1, 0, taLeftBottom);
+    s.setTableCell(tcRowHeight, 0, 0, 1, 0, u"0.3in"_s);
+    s.setTableBorder(tbNone);
+    s.EndTable();
+    s.EndDoc();
+    const PrintOp cell = textOps(s.page(1)).at(0);
+    ASSERT_TRUE(cell.wrap);
+    const double scale = 0.5;
+    QImage img(int(s.PageWidth() * scale) + 1, int(3000 * scale), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter painter(&img);
+        s.renderPage(painter, 1, scale);
+    }
+    // Ink rows of each line's em band, and where the ink begins and ends.
+    const int em = 180, boxBottom = cell.box.top() + cell.box.height();
+    int top = img.height(), bottom = -1;
+    int inkOf[2] = {0, 0};
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 160) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                const double twipY = y / scale;
+                if (twipY >= boxBottom - 2 * em && twipY < boxBottom)
+                    ++inkOf[twipY < boxBottom - em ? 0 : 1];
+            }
+    ASSERT_GE(bottom, 0);
+    EXPECT_GE(top, (boxBottom - 2 * em) * scale - 1);
+    EXPECT_LE(bottom, boxBottom * scale + 1);
+    // Both lines are drawn whole: about as much ink in each.
+    EXPECT_GT(inkOf[0], inkOf[1] / 2) << inkOf[0] << " " << inkOf[1];
+    EXPECT_GT(inkOf[1], inkOf[0] / 2) << inkOf[0] << " " << inkOf[1];
+}
+
 // The same text in faces that take turns on a page: each is placed by its
 // own width and drawn in its own face and line band, as it is when written
 // alone on a page (a width or a face of the text before must not carry over).

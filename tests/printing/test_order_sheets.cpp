@@ -9,6 +9,9 @@
 #include "printing/ModPrintSet.h"
 #include "printing/OrderSheets.h"
 
+#include <QFontMetricsF>
+#include <QTextLayout>
+
 namespace {
 
 // A printer whose forms already hold the 16K sheet, so the sheets' paper is
@@ -64,6 +67,92 @@ std::vector<Line> longTermSheet(int n)
         lines.push_back(longTermLine(order, sub ? 2 : 1, QStringLiteral("医嘱内容%1").arg(i)));
     }
     return lines;
+}
+
+// Where a printed text's ink lies, measured with the face the surface draws
+// it in. A table cell's text is laid out in its box as the surface wraps it,
+// its lines one em apart; a text of the flow starts at its box, and its
+// blanks carry no ink.
+struct Ink
+{
+    double left = 0, right = 0;
+    int lines = 0;
+    double height = 0;
+};
+
+Ink inkOf(const PrintOp& op)
+{
+    const QFont face = printFace(op.font);
+    const QFontMetricsF fm(face);
+    Ink ink;
+    if (op.table < 0) {
+        const QString trimmed = op.text.trimmed();
+        ink.left = op.box.left() + fm.horizontalAdvance(op.text.left(op.text.indexOf(trimmed)));
+        ink.right = ink.left + fm.horizontalAdvance(trimmed);
+        ink.lines = 1;
+        ink.height = op.box.height();
+        return ink;
+    }
+    QTextLayout layout(op.text, face);
+    QTextOption option;
+    option.setWrapMode(op.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double widest = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(op.box.width());
+        widest = std::max(widest, line.naturalTextWidth());
+        ink.height += op.font.size * 20;
+        ++ink.lines;
+    }
+    layout.endLayout();
+    switch (op.align % 3) {
+    case 1: ink.left = op.box.left() + (op.box.width() - widest) / 2; break;
+    case 2: ink.left = op.box.left() + op.box.width() - widest; break;
+    default: ink.left = op.box.left(); break;
+    }
+    ink.right = ink.left + widest;
+    return ink;
+}
+
+// What on a page crosses the sheet's ruling: a text whose ink reaches a
+// rule (or comes closer to it than a rule's own clearance), a table cell
+// whose column a rule runs through, a cell text that wraps where its column
+// holds one line (more than `linesOfColumn4` in the order text) or that is
+// taller than its row.
+QStringList textsCrossingRules(const PrintPage& page, int linesOfColumn4)
+{
+    constexpr double clearance = 30;   // twips, about half a millimetre
+    QStringList faults;
+    for (const PrintOp& op : page.ops) {
+        if (op.kind != PrintOp::Text || op.text.trimmed().isEmpty())
+            continue;
+        const Ink ink = inkOf(op);
+        const QString what = QStringLiteral("\"%1\" at %2,%3").arg(op.text).arg(op.box.left()).arg(op.box.top());
+        const double middle = op.box.center().y();
+        if (op.table >= 0) {
+            if (ink.lines > (op.col == 4 ? linesOfColumn4 : 1))
+                faults << what + QStringLiteral(" takes %1 lines").arg(ink.lines);
+            if (ink.height > op.box.height())
+                faults << what + QStringLiteral(" is taller than its row");
+        }
+        for (const PrintOp& rule : page.ops) {
+            if (rule.kind != PrintOp::Line || rule.table >= 0)
+                continue;
+            if (rule.x1 == rule.x2 && std::min(rule.y1, rule.y2) < middle && middle < std::max(rule.y1, rule.y2)) {
+                const int x = rule.x1;
+                if (x > ink.left - clearance && x < ink.right + clearance)
+                    faults << what + QStringLiteral(" meets the rule at x %1").arg(x);
+                else if (op.table >= 0 && x > op.box.left() && x < op.box.right())
+                    faults << what + QStringLiteral(": its column is crossed by the rule at x %1").arg(x);
+            } else if (rule.y1 == rule.y2 && std::min(rule.x1, rule.x2) < ink.right &&
+                       ink.left < std::max(rule.x1, rule.x2) && rule.y1 > op.box.top() &&
+                       rule.y1 < op.box.bottom()) {
+                faults << what + QStringLiteral(" meets the rule at y %1").arg(rule.y1);
+            }
+        }
+    }
+    return faults;
 }
 
 class OrderSheetTest : public DemoStoreTest
@@ -351,6 +440,75 @@ std::unique_ptr<FrmPrintPre> surgerySheet16K(const Line& line)
         w->G_content(c, 0) = line.value(c);
     w->vsPrint();
     return w;
+}
+
+// Every text of every sheet stays inside its column's rules: long but real
+// values in every column (three-character names, times such as 08:02, a
+// drug name the order column wraps), and the headings.
+TEST_F(OrderSheetTest, EveryTextStaysInsideItsColumnsRules)
+{
+    gSysParam.PrintLines = 3;
+    gSwOrderPrint = true;
+    const QString drug = QStringLiteral("0.9%氯化钠注射液 + 注射用头孢曲松钠");
+    const QString nurse = QStringLiteral("钱护士");
+    const QString doctor = QStringLiteral("欧阳明");
+    const Line longTerm{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("12/11"), QStringLiteral("08:02"),
+                        drug, QStringLiteral("250ml"), QStringLiteral("静脉滴注q12h"), doctor, nurse,
+                        QStringLiteral("28/12"), QStringLiteral("18:48"), doctor, nurse};
+    const Line longTermSub{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("12/11"), QStringLiteral("08:02"),
+                           QStringLiteral("注射用头孢哌酮钠舒巴坦钠"), QStringLiteral("1000mg"), QString(), QString(),
+                           QString(), QString(), QString(), QString(), QString()};
+    const Line temporary{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("12/11"), QStringLiteral("08:02"),
+                         drug, QStringLiteral("250ml 静脉滴注"), doctor, QStringLiteral("12/11 08:20"), nurse,
+                         QStringLiteral("28/12 18:48"), nurse, QString(), QString()};
+    const Line surgery{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("12/11"), QStringLiteral("08:02"),
+                       QStringLiteral("腹腔镜下阑尾切除术"), QStringLiteral("1次 硬膜外麻醉"), doctor,
+                       QStringLiteral("12/11 08:20"), nurse, QStringLiteral("28/12 18:48"), QString(), QString(),
+                       QString()};
+    struct Case {
+        const char* name;
+        const char* kind;
+        qint16 mode, type, copyColumn;
+        std::vector<Line> lines;
+    };
+    const std::vector<Case> cases{
+        {"A4 long-term", "OrderPrintNew", 1, 0, 0, {longTerm, longTermSub}},
+        {"16K long-term", "OrderPrintNew", 2, 0, 0, {longTerm, longTermSub}},
+        {"A4 temporary", "OrderPrintNew", 1, 1, 0, {temporary}},
+        {"A4 temporary with copy columns", "OrderPrintNew", 1, 1, 1, {temporary}},
+        {"16K temporary", "OrderPrintNew", 2, 1, 0, {temporary}},
+        {"A4 anaesthesia", "OrderSSPrint", 1, 1, 0, {surgery}},
+    };
+    for (const Case& c : cases) {
+        gSysParam.PrintMode = c.mode;
+        gSysParam.PrintCopyColumn = c.copyColumn;
+        auto w = sheet(c.lines, QString::fromLatin1(c.kind), c.type);
+        const auto& pages = w->vsPrint().pages();
+        ASSERT_FALSE(pages.empty()) << c.name;
+        EXPECT_GE(int(pages[0].texts().count(nurse)), 1) << c.name;
+        const QStringList faults = textsCrossingRules(pages[0], 2);
+        EXPECT_TRUE(faults.isEmpty()) << c.name << ":\n" << faults.join(u'\n').toStdString();
+    }
+
+    // The 16K surgery sheet prints the charged items of the operation.
+    gSysParam.PrintMode = 2;
+    const QVariant orderNo = operatedPatientsSurgery();
+    ASSERT_TRUE(orderNo.isValid());
+    store->execute(QStringLiteral("update inpbill.dbo.inp_bill_detail set item_name = ?, item_spec = ?, unit = ?,"
+                                  " amount = 12, charges = 1234.5, billing_time = '2024-12-28 18:48:00'"
+                                  " where patient_id = ? and visit_id = 1 and order_no = ?"),
+                   {QStringLiteral("一次性使用腹腔镜穿刺器(12mm)"), QStringLiteral("10ml"), QStringLiteral("支"),
+                    Demo::PatientYoung, orderNo});
+    store->execute(QStringLiteral("update ordadm.dbo.orders set doctor = ?, nurse = ?"
+                                  " where patient_id = ? and visit_id = 1 and order_no = ?"),
+                   {doctor, nurse, Demo::PatientYoung, orderNo});
+    auto w = surgerySheet16K({orderNo.toString(), QStringLiteral("1"), QStringLiteral("12/11"),
+                              QStringLiteral("08:02"), QStringLiteral("阑尾切除术")});
+    const auto& pages = w->vsPrint().pages();
+    ASSERT_FALSE(pages.empty());
+    EXPECT_GE(int(pages[0].texts().count(nurse)), 1) << pages[0].texts().join(u'|').toStdString();
+    const QStringList faults = textsCrossingRules(pages[0], 1);
+    EXPECT_TRUE(faults.isEmpty()) << "16K surgery:\n" << faults.join(u'\n').toStdString();
 }
 
 TEST_F(OrderSheetTest, SixteenKSurgerySheetPrintsTheChargedItemsOfTheHandedOrders)

@@ -2,6 +2,7 @@
 
 #include "core/ErrorReporter.h"
 #include "core/LoadedPatient.h"
+#include "core/OrderSheetPaper.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
 #include "db/DateText.h"
@@ -255,11 +256,14 @@ void frmPrintOrder::Form_Load()
 
 void frmPrintOrder::loadSettings()
 {
-    // The window's own default paper is A4; what it shows is written back,
-    // so the start window and the preview see the same.
+    // Paper and lines default as at start-up (the paper is read first); what
+    // the window shows is written back, so the start window and the preview
+    // see the same.
     for (const OrderSheet::Setting& s : OrderSheet::printSettings()) {
         const QString key = QString::fromUtf8(s.key);
-        const qint16 fallback = key == QStringLiteral("打印方式") ? 1 : key == QStringLiteral("打印行数") ? 28 : 0;
+        const qint16 fallback = s.field == &SysParam::PrintMode    ? DefaultOrderSheetPaper
+                                : s.field == &SysParam::PrintLines ? defaultOrderSheetLines(gSysParam.PrintMode)
+                                                                   : 0;
         gSysParam.*(s.field) = OrderSheet::storedSetting(key, fallback);
     }
     const bool a4 = gSysParam.PrintMode == 1;
