@@ -217,6 +217,7 @@ TEST_F(WindowKeyboardTest, TypingRightAfterOpeningLandsInTheFirstBox)
         firstBox<frmPhamKJ, &frmPhamKJ::mskBedNo>("frmPhamKJ"),
         firstBox<FrmOrderPrint, &FrmOrderPrint::mskBedNo>("FrmOrderPrint"),
         firstBox<frmSetClinicPresc, &frmSetClinicPresc::txtBedNo>("frmSetClinicPresc"),
+        firstBox<frmOrdersList, &frmOrdersList::mskBedNo>("frmOrdersList"),
     };
     for (const FirstBox& c : cases) {
         SCOPED_TRACE(c.name);
