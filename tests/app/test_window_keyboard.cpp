@@ -24,6 +24,7 @@
 #include "pharmacy/windows/frmQueryStock.h"
 #include "pharmacy/windows/frmSetClinicPresc.h"
 #include "pharmacy/windows/frmWJZSD.h"
+#include "platform/FlexGrid.h"
 #include "platform/UiServices.h"
 #include "printing/frmPrintPage.h"
 #include "queries/windows/frmBrMxFyPrint.h"
@@ -36,7 +37,9 @@
 
 #include "support/DemoStoreTest.h"
 #include "support/DialogChecks.h"
+#include "support/GridShown.h"
 #include "support/KeyPresses.h"
+#include "support/ProgramFonts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -218,6 +221,7 @@ TEST_F(WindowKeyboardTest, TypingRightAfterOpeningLandsInTheFirstBox)
         firstBox<FrmOrderPrint, &FrmOrderPrint::mskBedNo>("FrmOrderPrint"),
         firstBox<frmSetClinicPresc, &frmSetClinicPresc::txtBedNo>("frmSetClinicPresc"),
         firstBox<frmOrdersList, &frmOrdersList::mskBedNo>("frmOrdersList"),
+        firstBox<frmMiseList, &frmMiseList::txtName>("frmMiseList"),
     };
     for (const FirstBox& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,6 +231,25 @@ TEST_F(WindowKeyboardTest, TypingRightAfterOpeningLandsInTheFirstBox)
         QLineEdit* box = c.box(window.get());
         EXPECT_EQ(QApplication::focusWidget(), box);
         EXPECT_EQ(box->text().trimmed(), QStringLiteral("12"));
+    }
+}
+
+// No heading of a grid is cut when its window opens at its own size, in
+// the faces the program draws with.
+TEST_F(WindowKeyboardTest, EveryGridsHeadingsAreWholeWhereItsWindowOpens)
+{
+    const ProgramFonts fonts;
+    for (const WindowCase& c : everyWindow()) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> window(c.open());
+        showActive(window.get());
+        for (FlexGrid* grid : window->findChildren<FlexGrid*>()) {
+            if (!grid->isVisible())
+                continue;
+            for (int row = 0; row < std::min(grid->FixedRows(), grid->Rows()); ++row)
+                EXPECT_TRUE(cellsFitTheirColumns(*grid, row))
+                    << grid->objectName().toStdString() << ", row " << row;
+        }
     }
 }
 
