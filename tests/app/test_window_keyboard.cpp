@@ -5,6 +5,7 @@
 #include "charges/windows/frmOrderCosts.h"
 #include "charges/windows/frmsetsheet.h"
 #include "core/Dictionaries.h"
+#include "core/FrmMain.h"
 #include "core/SharedRecords.h"
 #include "core/SysParams.h"
 #include "core/frmCode.h"
@@ -26,6 +27,7 @@
 #include "pharmacy/windows/frmWJZSD.h"
 #include "platform/FlexGrid.h"
 #include "platform/UiServices.h"
+#include "printing/FrmPrintPre.h"
 #include "printing/frmPrintPage.h"
 #include "queries/windows/frmBrMxFyPrint.h"
 #include "queries/windows/frmQryMoneyDep.h"
@@ -121,10 +123,20 @@ QWidget* templateEditorWithAClass()
     return editor;
 }
 
+// The order list's titles choose the login department before it shows.
+QWidget* ordersListAsItsTitlesOpenIt()
+{
+    auto* list = new frmOrdersList;
+    list->selectDeptItem(gLaunch.DeptCode + QLatin1Char('|') + GetDeptName(gLaunch.DeptCode));
+    return list;
+}
+
 // Every window and dialog a nurse opens, by its class.
 const std::vector<WindowCase>& everyWindow()
 {
     static const std::vector<WindowCase> windows = {
+        windowCase<FrmMain>("FrmMain"),
+        windowCase<FrmPrintPre>("FrmPrintPre"),
         windowCase<frmSysSet>("frmSysSet"),
         windowCase<frmCode>("frmCode"),
         windowCase<frmSpec>("frmSpec"),
@@ -220,7 +232,8 @@ TEST_F(WindowKeyboardTest, TypingRightAfterOpeningLandsInTheFirstBox)
         firstBox<frmPhamKJ, &frmPhamKJ::mskBedNo>("frmPhamKJ"),
         firstBox<FrmOrderPrint, &FrmOrderPrint::mskBedNo>("FrmOrderPrint"),
         firstBox<frmSetClinicPresc, &frmSetClinicPresc::txtBedNo>("frmSetClinicPresc"),
-        firstBox<frmOrdersList, &frmOrdersList::mskBedNo>("frmOrdersList"),
+        {"frmOrdersList", ordersListAsItsTitlesOpenIt,
+         [](QWidget* w) { return static_cast<frmOrdersList*>(w)->mskBedNo; }},
         firstBox<frmMiseList, &frmMiseList::txtName>("frmMiseList"),
     };
     for (const FirstBox& c : cases) {

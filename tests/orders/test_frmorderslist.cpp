@@ -805,6 +805,25 @@ TEST_F(OrdersListTest, BedTypedWhereTheListOpensAndEnterLoadItsPatient)
     }
 }
 
+// Without a department (单病人医嘱 started without a patient) a bed would
+// find nobody: the list opens in the department box, from which a pick and
+// Enter lead on to the bed.
+TEST_F(OrdersListTest, WithoutADepartmentTheListOpensInTheDepartmentBox)
+{
+    frmOrdersList bare;
+    bare.show();
+    QApplication::setActiveWindow(&bare);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bare));
+    EXPECT_EQ(QApplication::focusWidget(), bare.Comdept);
+    pressKey(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(bare.Comdept->currentText(), Demo::Dept1 + u'|' + GetDeptName(Demo::Dept1));
+    pressKey(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), bare.mskBedNo);
+    typeToFocus(QStringLiteral("01"));
+    pressKey(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(bare.txtName->text(), u8("王建华"));
+}
+
 // A bed typed and then left by closing the window, or by 退出, is not looked
 // up: no patient and no box come up as the window goes.
 TEST_F(OrdersListTest, LeavingWithABedTypedLooksNobodyUp)

@@ -306,7 +306,18 @@ void frmOrdersList::Form_Load()
     mFrameBackColor = frameButton->palette().color(QPalette::Window);
     mMarkColor = QColor(255, 255, 128);
     skipOnError([this] { lookUpOperator(); });
-    mskBedNo->setFocus(Qt::OtherFocusReason);
+    focusFirstBox();
+}
+
+// Where the nurse types first: the bed, which is looked up in the chosen
+// department's ward; without a department the bed would find nobody, so
+// the department comes first.
+void frmOrdersList::focusFirstBox()
+{
+    if (Comdept->currentIndex() < 0)
+        Comdept->setFocus(Qt::OtherFocusReason);
+    else
+        mskBedNo->setFocus(Qt::OtherFocusReason);
 }
 
 void frmOrdersList::LoadWardDepts()
@@ -1453,7 +1464,11 @@ void frmOrdersList::setCmbVerifyOneCaption(const QString& caption) { cmbVerifyOn
 void frmOrdersList::setCbVerifyCaption(const QString& caption) { cbVerify->setText(caption); }
 void frmOrdersList::setCbStopVisible(bool visible) { cbStop->setVisible(visible); }
 void frmOrdersList::setCbStopAllVisible(bool visible) { cbStopAll->setVisible(visible); }
-void frmOrdersList::selectDeptItem(const QString& text) { SelectComboText(Comdept, text); }
+void frmOrdersList::selectDeptItem(const QString& text)
+{
+    SelectComboText(Comdept, text);
+    focusFirstBox();
+}
 void frmOrdersList::setTxtPatientIdText(const QString& text) { txtPatientId->setText(text); }
 void frmOrdersList::setCaption(const QString& caption) { setWindowTitle(caption); }
 
