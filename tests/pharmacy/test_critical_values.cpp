@@ -405,7 +405,7 @@ TEST_F(CriticalValuesTest, HeadingsFitTheirColumns)
             (lab ? w->OptJY : w->OptJC)->setChecked(true);
             w->SetGridLayout();
             EXPECT_TRUE(cellsFitTheirColumns(*w->VsfCharge, 0))
-                << pointSize << " pt, " << (lab ? "laboratory" : "examinations");
+                << w->VsfCharge->font().pointSize() << " pt, " << (lab ? "laboratory" : "examinations");
         }
     }
 }

@@ -281,7 +281,8 @@ TEST_F(WorkloadWindow, ExportWritesEveryCellButTheCodeColumn)
 
 // Long class titles (and their 应收/实收 sub-titles) are never cut at the
 // window's size, in the faces the program draws with, in the desktop's size
-// and in a larger one, whichever class family and fees are asked for.
+// and in a larger one, whichever class family, fees and amounts are asked
+// for.
 TEST_F(WorkloadWindow, ColumnTitlesFitTheirColumns)
 {
     UiRecorder ui;
@@ -292,21 +293,24 @@ TEST_F(WorkloadWindow, ColumnTitlesFitTheirColumns)
         const ProgramFonts fonts(pointSize);
         w = std::make_unique<frmQryMoneyDep>();
         w->show();
-        w->OptAllMoney->click();
-        for (int family = 0; family < w->cboCountClass->count(); ++family) {
-            w->cboCountClass->setCurrentIndex(family);
-            for (const auto& f : fees) {
-                SCOPED_TRACE(QStringLiteral("%1 pt, %2%3%4")
-                                 .arg(pointSize)
-                                 .arg(w->cboCountClass->currentText(), f.costs ? QStringLiteral(" 应收") : QString(),
-                                      f.charges ? QStringLiteral(" 实收") : QString())
-                                 .toStdString());
-                w->ChkCost->setChecked(f.costs);
-                w->chkCharge->setChecked(f.charges);
-                w->cmdQuery_Click();
-                ASSERT_GT(w->grdDetail->Cols(), 4);
-                for (int row = 0; row <= (f.costs && f.charges ? 1 : 0); ++row)
-                    EXPECT_TRUE(cellsFitTheirColumns(*w->grdDetail, row)) << "row " << row;
+        for (QRadioButton* amounts : {w->OptAllMoney, w->OptSelfMoney}) {
+            amounts->click();
+            for (int family = 0; family < w->cboCountClass->count(); ++family) {
+                w->cboCountClass->setCurrentIndex(family);
+                for (const auto& f : fees) {
+                    SCOPED_TRACE(QStringLiteral("%1 pt, %2, %3%4%5")
+                                     .arg(w->grdDetail->font().pointSize())
+                                     .arg(amounts->text(), w->cboCountClass->currentText(),
+                                          f.costs ? QStringLiteral(" 应收") : QString(),
+                                          f.charges ? QStringLiteral(" 实收") : QString())
+                                     .toStdString());
+                    w->ChkCost->setChecked(f.costs);
+                    w->chkCharge->setChecked(f.charges);
+                    w->cmdQuery_Click();
+                    ASSERT_GT(w->grdDetail->Cols(), 4);
+                    for (int row = 0; row <= (f.costs && f.charges ? 1 : 0); ++row)
+                        EXPECT_TRUE(cellsFitTheirColumns(*w->grdDetail, row)) << "row " << row;
+                }
             }
         }
         w.reset();
