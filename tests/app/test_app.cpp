@@ -882,8 +882,9 @@ TEST_F(NuvarelProcess, EachTitleStoresAChangeTypedOnAFreshWorkstation)
     }
 }
 
-// The titles whose windows only look things up show what the nurse types
-// on a fresh workstation: the patient of a typed bed, a typed drug's stock.
+// The titles whose windows start with a lookup show what the nurse types
+// where the window opens, on a fresh workstation: the patient of a typed
+// bed, a typed drug's stock.
 TEST_F(NuvarelProcess, QueryTitlesShowWhatIsTypedOnAFreshWorkstation)
 {
     const struct {
@@ -896,6 +897,8 @@ TEST_F(NuvarelProcess, QueryTitlesShowWhatIsTypedOnAFreshWorkstation)
          "txtPatientId=P0001"},
         {"处方打印: the bed's patient, queried", "0301,处方打印,", "click:mskBedNo,type:01,key:Return,key:Alt+Q",
          "txtName=王建华"},
+        // Opened without a bed, the order list has the focus in its bed box.
+        {"病人医嘱: the bed's patient", "0301,病人医嘱,周敏,,", "type:01,key:Return", "txtName=王建华"},
         // The stock query opens on the workstation's own pharmacy, with the
         // focus in the drug's name.
         {"药品库存查询: penicillin in the workstation's west pharmacy", "0301,药品库存查询,",

@@ -4,6 +4,10 @@
 #include "charges/windows/frmMbXz.h"
 #include "charges/windows/frmOrderCosts.h"
 #include "charges/windows/frmsetsheet.h"
+#include "core/Dictionaries.h"
+#include "core/FrmMain.h"
+#include "core/SharedRecords.h"
+#include "core/SysParams.h"
 #include "core/frmCode.h"
 #include "core/frmPhamStock.h"
 #include "core/frmSpec.h"
@@ -21,7 +25,9 @@
 #include "pharmacy/windows/frmQueryStock.h"
 #include "pharmacy/windows/frmSetClinicPresc.h"
 #include "pharmacy/windows/frmWJZSD.h"
+#include "platform/FlexGrid.h"
 #include "platform/UiServices.h"
+#include "printing/FrmPrintPre.h"
 #include "printing/frmPrintPage.h"
 #include "queries/windows/frmBrMxFyPrint.h"
 #include "queries/windows/frmQryMoneyDep.h"
@@ -33,7 +39,9 @@
 
 #include "support/WardWorkstation.h"
 #include "support/DialogChecks.h"
+#include "support/GridShown.h"
 #include "support/KeyPresses.h"
+#include "support/ProgramFonts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -98,10 +106,20 @@ QWidget* templateEditorWithAClass()
     return editor;
 }
 
+// The order list's titles choose the login department before it shows.
+QWidget* ordersListAsItsTitlesOpenIt()
+{
+    auto* list = new frmOrdersList;
+    list->selectDeptItem(gLaunch.DeptCode + QLatin1Char('|') + GetDeptName(gLaunch.DeptCode));
+    return list;
+}
+
 // Every window and dialog a nurse opens, by its class.
 const std::vector<WindowCase>& everyWindow()
 {
     static const std::vector<WindowCase> windows = {
+        windowCase<FrmMain>("FrmMain"),
+        windowCase<FrmPrintPre>("FrmPrintPre"),
         windowCase<frmSysSet>("frmSysSet"),
         windowCase<frmCode>("frmCode"),
         windowCase<frmSpec>("frmSpec"),
@@ -197,6 +215,9 @@ TEST_F(WindowKeyboardTest, TypingRightAfterOpeningLandsInTheFirstBox)
         firstBox<frmPhamKJ, &frmPhamKJ::mskBedNo>("frmPhamKJ"),
         firstBox<FrmOrderPrint, &FrmOrderPrint::mskBedNo>("FrmOrderPrint"),
         firstBox<frmSetClinicPresc, &frmSetClinicPresc::txtBedNo>("frmSetClinicPresc"),
+        {"frmOrdersList", ordersListAsItsTitlesOpenIt,
+         [](QWidget* w) { return static_cast<frmOrdersList*>(w)->mskBedNo; }},
+        firstBox<frmMiseList, &frmMiseList::txtName>("frmMiseList"),
     };
     for (const FirstBox& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,6 +227,25 @@ TEST_F(WindowKeyboardTest, TypingRightAfterOpeningLandsInTheFirstBox)
         QLineEdit* box = c.box(window.get());
         EXPECT_EQ(QApplication::focusWidget(), box);
         EXPECT_EQ(box->text().trimmed(), QStringLiteral("12"));
+    }
+}
+
+// No heading of a grid is cut when its window opens at its own size, in
+// the faces the program draws with.
+TEST_F(WindowKeyboardTest, EveryGridsHeadingsAreWholeWhereItsWindowOpens)
+{
+    const ProgramFonts fonts;
+    for (const WindowCase& c : everyWindow()) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> window(c.open());
+        showActive(window.get());
+        for (FlexGrid* grid : window->findChildren<FlexGrid*>()) {
+            if (!grid->isVisible())
+                continue;
+            for (int row = 0; row < std::min(grid->FixedRows(), grid->Rows()); ++row)
+                EXPECT_TRUE(cellsFitTheirColumns(*grid, row))
+                    << grid->objectName().toStdString() << ", row " << row;
+        }
     }
 }
 

@@ -773,6 +773,80 @@ TEST_F(OrdersListTest, EnterMovesToTheNextControl)
     EXPECT_NE(QApplication::focusWidget(), list->txtPatientId);
 }
 
+// The list opens with the focus in its bed box: a bed typed there and Enter
+// load the bed's patient and move on; an empty bed is told and keeps the
+// focus for another bed.
+TEST_F(OrdersListTest, BedTypedWhereTheListOpensAndEnterLoadItsPatient)
+{
+    const struct {
+        QString bed;
+        QString name;
+        QString box;  // none when empty
+        bool staysInTheBox;
+    } cases[] = {
+        {QStringLiteral("01"), u8("王建华"), QString(), false},
+        {Demo::EmptyBed, QString(), u8("空床,请重新输入床号"), true},
+    };
+    list->show();
+    QApplication::setActiveWindow(list.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
+    EXPECT_EQ(QApplication::focusWidget(), list->mskBedNo);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bed.toStdString());
+        // Back from where the last bed left it, the bed before selected to
+        // be typed over.
+        if (QApplication::focusWidget() != list->mskBedNo)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::AltModifier);
+        ui.clear();
+        typeToFocus(c.bed);
+        pressKey(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(list->txtName->text(), c.name);
+        EXPECT_EQ(ui.texts(), c.box.isEmpty() ? QStringList() : QStringList{c.box});
+        EXPECT_EQ(QApplication::focusWidget() == list->mskBedNo, c.staysInTheBox);
+    }
+}
+
+// Without a department (单病人医嘱 started without a patient) a bed would
+// find nobody: the list opens in the department box, from which a pick and
+// Enter lead on to the bed.
+TEST_F(OrdersListTest, WithoutADepartmentTheListOpensInTheDepartmentBox)
+{
+    frmOrdersList bare;
+    bare.show();
+    QApplication::setActiveWindow(&bare);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bare));
+    EXPECT_EQ(QApplication::focusWidget(), bare.Comdept);
+    pressKey(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(bare.Comdept->currentText(), Demo::Dept1 + u'|' + GetDeptName(Demo::Dept1));
+    pressKey(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), bare.mskBedNo);
+    typeToFocus(QStringLiteral("01"));
+    pressKey(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(bare.txtName->text(), u8("王建华"));
+}
+
+// A bed typed and then left by closing the window, or by 退出, is not looked
+// up: no patient and no box come up as the window goes.
+TEST_F(OrdersListTest, LeavingWithABedTypedLooksNobodyUp)
+{
+    for (bool byExit : {false, true}) {
+        SCOPED_TRACE(byExit ? "退出" : "closed");
+        list->show();
+        QApplication::setActiveWindow(list.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
+        ASSERT_EQ(QApplication::focusWidget(), list->mskBedNo);
+        typeToFocus(QStringLiteral("01"));
+        if (byExit)
+            QTest::mouseClick(list->cbExit, Qt::LeftButton);
+        else
+            list->close();
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_TRUE(list->txtName->text().isEmpty());
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        list->mskBedNo->clear();
+    }
+}
+
 // Every box of the header and the class filter is reached from the keyboard
 // by its label's own letter; the buttons keep theirs.
 TEST_F(OrdersListTest, EveryLabelReachesItsBoxByItsOwnLetter)

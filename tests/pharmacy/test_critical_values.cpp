@@ -7,6 +7,7 @@
 
 #include "PharmacyTest.h"
 #include "support/GridShown.h"
+#include "support/ProgramFonts.h"
 #include "support/WorkbookOnDisk.h"
 
 #include <QComboBox>
@@ -397,12 +398,18 @@ TEST_F(CriticalValuesTest, ExportWritesEveryCellWithIdsAndDatesAsText)
 
 } // namespace
 
-// Neither layout's headings are cut at the window's size.
+// Neither layout's headings are cut at the window's size, in the faces the
+// program draws with, in the desktop's size and in a larger one.
 TEST_F(CriticalValuesTest, HeadingsFitTheirColumns)
 {
-    for (bool lab : {false, true}) {
-        (lab ? w->OptJY : w->OptJC)->setChecked(true);
-        w->SetGridLayout();
-        EXPECT_TRUE(cellsFitTheirColumns(*w->VsfCharge, 0)) << (lab ? "laboratory" : "examinations");
+    w->show();
+    for (int pointSize : {0, 12}) {
+        const ProgramFonts fonts(pointSize);
+        for (bool lab : {false, true}) {
+            (lab ? w->OptJY : w->OptJC)->setChecked(true);
+            w->SetGridLayout();
+            EXPECT_TRUE(cellsFitTheirColumns(*w->VsfCharge, 0))
+                << w->VsfCharge->font().pointSize() << " pt, " << (lab ? "laboratory" : "examinations");
+        }
     }
 }

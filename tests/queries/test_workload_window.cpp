@@ -3,13 +3,13 @@
 #include "QtPrinting.h"
 #include "QueriesSupport.h"
 #include "platform/FlexGrid.h"
-#include "platform/Fonts.h"
 #include "platform/PrintSurface.h"
 #include "platform/UiServices.h"
 #include "platform/Workbook.h"
 #include "printing/FrmPrintPre.h"
 #include "servers/SQLExcute.h"
 #include "support/GridShown.h"
+#include "support/ProgramFonts.h"
 #include "support/ShownModally.h"
 #include "support/WorkbookOnDisk.h"
 
@@ -280,22 +280,39 @@ TEST_F(WorkloadWindow, ExportWritesEveryCellButTheCodeColumn)
 }  // namespace
 
 // Long class titles (and their 应收/实收 sub-titles) are never cut at the
-// window's size, whichever amounts are asked for.
+// window's size, in the faces the program draws with, in the desktop's size
+// and in a larger one, whichever class family, fees and amounts are asked
+// for.
 TEST_F(WorkloadWindow, ColumnTitlesFitTheirColumns)
 {
     UiRecorder ui;
-    // In the faces the program draws with.
-    const QFont before = QApplication::font();
-    installFontSubstitutions();
-    installInterfaceFont();
-    w = std::make_unique<frmQryMoneyDep>();
-    w->cboCountClass->setCurrentIndex(w->cboCountClass->findText(QStringLiteral("按价表类别")));
-    for (QRadioButton* amounts : {w->OptAllMoney, w->OptSelfMoney}) {
-        amounts->click();
-        w->cmdQuery_Click();
-        const bool both = w->table().kinds() == FeeKinds::Both;
-        EXPECT_TRUE(cellsFitTheirColumns(*w->grdDetail, both ? 1 : 0));
+    const struct {
+        bool costs, charges;
+    } fees[] = {{true, false}, {false, true}, {true, true}};
+    for (int pointSize : {0, 12}) {
+        const ProgramFonts fonts(pointSize);
+        w = std::make_unique<frmQryMoneyDep>();
+        w->show();
+        for (QRadioButton* amounts : {w->OptAllMoney, w->OptSelfMoney}) {
+            amounts->click();
+            for (int family = 0; family < w->cboCountClass->count(); ++family) {
+                w->cboCountClass->setCurrentIndex(family);
+                for (const auto& f : fees) {
+                    SCOPED_TRACE(QStringLiteral("%1 pt, %2, %3%4%5")
+                                     .arg(w->grdDetail->font().pointSize())
+                                     .arg(amounts->text(), w->cboCountClass->currentText(),
+                                          f.costs ? QStringLiteral(" 应收") : QString(),
+                                          f.charges ? QStringLiteral(" 实收") : QString())
+                                     .toStdString());
+                    w->ChkCost->setChecked(f.costs);
+                    w->chkCharge->setChecked(f.charges);
+                    w->cmdQuery_Click();
+                    ASSERT_GT(w->grdDetail->Cols(), 4);
+                    for (int row = 0; row <= (f.costs && f.charges ? 1 : 0); ++row)
+                        EXPECT_TRUE(cellsFitTheirColumns(*w->grdDetail, row)) << "row " << row;
+                }
+            }
+        }
+        w.reset();
     }
-    w.reset();
-    QApplication::setFont(before);
 }

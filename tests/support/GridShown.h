@@ -64,25 +64,30 @@ inline QStringList shownGridRows(FlexGrid& g)
     return out;
 }
 
-// Every shown column of the grid is at least as wide, on screen, as the text
-// of its cell in `row` (a heading row) with the font it is drawn in, and the
-// margins the view keeps on either side of a cell's text.
+// Every cell of `row` (a heading row) has room, on screen, for its text in
+// the font it is drawn in, between the margins the view keeps on either side
+// of a cell's text and the grid line: a merged cell has the room of the
+// columns it spans; a column of no width is not shown, so nothing is cut.
 inline ::testing::AssertionResult cellsFitTheirColumns(FlexGrid& g, int row)
 {
     const QAbstractItemModel& model = *g.model();
     const QTableView& view = g;
+    const int margins = 2 * (g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1);
+    const int gridLine = view.showGrid() ? 1 : 0;
     for (int c = 0; c < g.Cols(); ++c) {
         if (g.ColHidden(c))
             continue;
         const QModelIndex cell = model.index(row, c);
-        const QVariant font = model.data(cell, Qt::FontRole);
         const QString text = model.data(cell, Qt::DisplayRole).toString();
-        const int margins = 2 * (g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1);
+        const int width = view.visualRect(cell).width();
+        if (text.isEmpty() || width <= 0)
+            continue;
+        const QVariant font = model.data(cell, Qt::FontRole);
         const int needed =
-            QFontMetrics(font.isValid() ? font.value<QFont>() : g.font()).horizontalAdvance(text) + margins;
-        if (view.horizontalHeader()->sectionSize(c) < needed)
+            QFontMetrics(font.isValid() ? font.value<QFont>() : g.font()).horizontalAdvance(text) + margins + gridLine;
+        if (width < needed)
             return ::testing::AssertionFailure() << "column " << c << " \"" << text.toStdString() << "\" needs "
-                                                 << needed << " px, has " << view.horizontalHeader()->sectionSize(c);
+                                                 << needed << " px, has " << width;
     }
     return ::testing::AssertionSuccess();
 }

@@ -11,10 +11,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringDecoder>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -36,6 +40,55 @@ TEST_F(Templates, OpensWithTheWardsTemplatesAndNoneChosen)
     EXPECT_TRUE(list->cmdMAdd->isEnabled());
     EXPECT_FALSE(list->cmdMSave->isEnabled());
     EXPECT_TRUE(ui.shown.empty());
+}
+
+// Where a frame's caption is drawn: a group box's own title, or the label
+// in the frame that reads it.
+QRect captionRect(QGroupBox& frame, const QString& caption)
+{
+    if (!frame.title().isEmpty()) {
+        QStyleOptionGroupBox option;
+        option.initFrom(&frame);
+        option.text = frame.title();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        return frame.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &frame);
+    }
+    for (QLabel* label : frame.findChildren<QLabel*>())
+        if (label->text() == caption)
+            return QRect(label->mapTo(&frame, QPoint(0, 0)), label->size());
+    return {};
+}
+
+// The frame's top line as drawn: the first row of its picture in which
+// nearly every pixel differs from the background; -1 without one.
+int drawnTopLine(QWidget& frame)
+{
+    const QImage picture = frame.grab().toImage();
+    const QColor background = frame.palette().color(frame.backgroundRole());
+    for (int y = 0; y < picture.height(); ++y) {
+        int drawn = 0;
+        for (int x = 0; x < picture.width(); ++x)
+            drawn += picture.pixelColor(x, y) != background;
+        if (drawn * 10 >= picture.width() * 9)
+            return y;
+    }
+    return -1;
+}
+
+// The type options' caption is drawn inside their frame, below its top
+// line, at the window's own size, as soon as a template is chosen.
+TEST_F(Templates, TypeOptionsCaptionStandsInsideItsFrame)
+{
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    choose(1);
+    QGroupBox& frame = *list->Frame2;
+    const QRect caption = captionRect(frame, u8("长期/临时"));
+    ASSERT_FALSE(caption.isEmpty());
+    EXPECT_TRUE(frame.rect().contains(caption));
+    const int topLine = drawnTopLine(frame);
+    ASSERT_GE(topLine, 0);
+    EXPECT_LT(topLine, caption.top());
 }
 
 // A template a nurse could not choose (no input code) stops the list there:
@@ -627,3 +680,4 @@ TEST_F(Templates, ShownAndTickedListsShowEveryStoredCellAlike)
 }
 
 }  // namespace
+

@@ -27,6 +27,7 @@
 #include "platform/Keys.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
+#include "platform/UiValidate.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
 #include "servers/OrdersAssistant.h"
@@ -256,18 +257,14 @@ void frmOrdersList::buildControls()
     SbOrderList->setObjectName(QStringLiteral("SbOrderList"));
     root->addWidget(SbOrderList);
 
-    connect(mskBedNo, &QLineEdit::editingFinished, this, [this] {
-        bool cancel = false;
-        mskBedNo_Validate(cancel);
-        if (cancel)
-            mskBedNo->setFocus();
-    });
-    connect(txtPatientId, &QLineEdit::editingFinished, this, [this] {
-        bool cancel = false;
-        txtPatientId_Validate(cancel);
-        if (cancel)
-            txtPatientId->setFocus();
-    });
+    // The patient is looked up when the focus moves on from the box to
+    // another control, not whenever the box loses it: hiding, closing or
+    // destroying the window with the focus there looks nobody up, and 退出
+    // leaves without a lookup.
+    auto* guard = new ValidateGuard(this);
+    guard->add(mskBedNo, [this](bool& cancel) { mskBedNo_Validate(cancel); });
+    guard->add(txtPatientId, [this](bool& cancel) { txtPatientId_Validate(cancel); });
+    ValidateGuard::setCausesValidation(cbExit, false);
     connect(optTypeAll, &QRadioButton::clicked, this, [this] { skipOnError([this] { LoadOrders(2); }); });
     connect(optTypePermanent, &QRadioButton::clicked, this, [this] { skipOnError([this] { LoadOrders(); }); });
     connect(optTempoary, &QRadioButton::clicked, this, [this] { skipOnError([this] { LoadOrders(1); }); });
@@ -309,6 +306,18 @@ void frmOrdersList::Form_Load()
     mFrameBackColor = frameButton->palette().color(QPalette::Window);
     mMarkColor = QColor(255, 255, 128);
     skipOnError([this] { lookUpOperator(); });
+    focusFirstBox();
+}
+
+// Where the nurse types first: the bed, which is looked up in the chosen
+// department's ward; without a department the bed would find nobody, so
+// the department comes first.
+void frmOrdersList::focusFirstBox()
+{
+    if (Comdept->currentIndex() < 0)
+        Comdept->setFocus(Qt::OtherFocusReason);
+    else
+        mskBedNo->setFocus(Qt::OtherFocusReason);
 }
 
 void frmOrdersList::LoadWardDepts()
@@ -1455,7 +1464,11 @@ void frmOrdersList::setCmbVerifyOneCaption(const QString& caption) { cmbVerifyOn
 void frmOrdersList::setCbVerifyCaption(const QString& caption) { cbVerify->setText(caption); }
 void frmOrdersList::setCbStopVisible(bool visible) { cbStop->setVisible(visible); }
 void frmOrdersList::setCbStopAllVisible(bool visible) { cbStopAll->setVisible(visible); }
-void frmOrdersList::selectDeptItem(const QString& text) { SelectComboText(Comdept, text); }
+void frmOrdersList::selectDeptItem(const QString& text)
+{
+    SelectComboText(Comdept, text);
+    focusFirstBox();
+}
 void frmOrdersList::setTxtPatientIdText(const QString& text) { txtPatientId->setText(text); }
 void frmOrdersList::setCaption(const QString& caption) { setWindowTitle(caption); }
 

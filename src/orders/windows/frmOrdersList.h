@@ -182,6 +182,7 @@ private:
     void sizeMoneyColumns();
     void loadOrderClasses();
     void lookUpOperator();
+    void focusFirstBox();
     void watchKeys();
     void formKeyDown(int keyCode);
     void reloadBySelectedType();

@@ -166,6 +166,8 @@ void frmPhamKJ::InitRegisterGrid()
     grdOrderList->setFixedRows(1);
     grdOrderList->setFixedCols(0);
     setGridColumns(*grdOrderList, kRegisterColumns);
+    // "切口愈合情况" is wider than its column's 800 twips.
+    widenColumnsToFit(*grdOrderList, {0});
     grdOrderList->setEditable(1);
     grdOrderList->setSelectionMode(1);
     grdOrderList->setHighLight(1);

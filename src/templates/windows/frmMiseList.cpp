@@ -130,9 +130,13 @@ void frmMiseList::buildControls()
     auto* filters = new QHBoxLayout;
     CmbClass = new QComboBox(frameButton);
     CmbClass->setObjectName(QStringLiteral("CmbClass"));
-    Frame2 = new QGroupBox(QStringLiteral("长期/临时"), frameButton);
+    // The caption stands inside the frame, before its options: as a group
+    // box's own title the style drew it above the frame's line, apart from
+    // the options it names.
+    Frame2 = new QGroupBox(frameButton);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     auto* types = new QHBoxLayout(Frame2);
+    types->addWidget(new QLabel(QStringLiteral("长期/临时"), Frame2));
     optTypeAll = namedControl<QRadioButton>(Frame2, "optTypeAll", QStringLiteral("全部"));
     optTypePermanent = namedControl<QRadioButton>(Frame2, "optTypePermanent", QStringLiteral("长期"));
     optTempoary = namedControl<QRadioButton>(Frame2, "optTempoary", QStringLiteral("临时"));
