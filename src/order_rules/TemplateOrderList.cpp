@@ -187,6 +187,10 @@ QString cellText(const TemplateLine& line, int col)
         return textOrEmpty(line.type);
     case ColClass:
         return line.orderClass;
+    case ColStart:
+        return line.start;
+    case ColDoseUnit:
+        return line.shownUnit;
     case ColText:
         return line.text;
     case ColDose:

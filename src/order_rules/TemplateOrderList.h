@@ -67,6 +67,10 @@ struct TemplateLine {
     QString doseUnit;
     QString administration;
     QString frequency;
+    // The start and the unit of its own column, as the template editor
+    // writes a row it stored; a list read leaves them empty.
+    QString start;
+    QString shownUnit;
 };
 
 // The text of a line's cell; column 0 (the tick column) is empty.

@@ -519,7 +519,7 @@ void frmMiseList::ClearTemplate()
     txtName->clear();
     setBoxTag(txtName, QString());
     TxtInput->clear();
-    grdOrderList->setRows(1);
+    clearOrderRows();
     isActive_ = true;
 }
 
@@ -551,7 +551,48 @@ void frmMiseList::LoadTemplateOrders(std::optional<int> type)
 {
     if (!isActive_)
         return;
-    listGuarded([&] { loadOrderGrid(*grdOrderList, templateNo(), type, CmbClass->currentText(), false); });
+    listGuarded([&] {
+        lines_.clear();
+        lines_ = loadOrderGrid(*grdOrderList, templateNo(), type, CmbClass->currentText(), false)->rows();
+    });
+}
+
+std::span<const TemplateLine> frmMiseList::lines() const
+{
+    return std::span<const TemplateLine>(lines_).first(
+        std::min(lines_.size(), size_t(std::max(grdOrderList->Rows() - 1, 0))));
+}
+
+const TemplateLine& frmMiseList::line(int row) const
+{
+    static const TemplateLine none;
+    return row >= 1 && size_t(row) <= lines().size() ? lines_[size_t(row - 1)] : none;
+}
+
+void frmMiseList::clearOrderRows()
+{
+    grdOrderList->setRows(1);
+    lines_.clear();
+}
+
+void frmMiseList::removeOrderRow(int row)
+{
+    if (row >= 1 && size_t(row) <= lines_.size())
+        lines_.erase(lines_.begin() + (row - 1));
+    grdOrderList->RemoveItem(row);
+}
+
+void frmMiseList::showStoredLine(int row, TemplateLine stored, bool added)
+{
+    if (added) {
+        lines_.resize(lines().size());
+        lines_.insert(lines_.begin() + (row - 1), std::move(stored));
+        grdOrderList->AddItem(QString(), row);
+    } else {
+        lines_[size_t(row - 1)] = std::move(stored);
+    }
+    for (int c = 1; c < ColumnCount; ++c)
+        grdOrderList->setTextMatrix(row, c, cellText(line(row), c));
 }
 
 void frmMiseList::optTypeAll_Click() { LoadTemplateOrders(2); }
@@ -561,7 +602,7 @@ void frmMiseList::CmbClass_Click() { LoadTemplateOrders(selectedType()); }
 
 std::pair<qint16, qint16> frmMiseList::rowNumbers(int row) const
 {
-    return {numberCell(grdOrderList->TextMatrix(row, ColOrderNo)), numberCell(grdOrderList->TextMatrix(row, ColSubNo))};
+    return {lineNumber(line(row).orderNo), lineNumber(line(row).subNo)};
 }
 
 bool frmMiseList::selectedOrderStored()
@@ -609,7 +650,7 @@ void frmMiseList::CmdUpdate_Click()
     listGuarded([this] {
         if (!selectedOrderStored()) {
             MsgBox(QStringLiteral("该条医嘱不存在或已被他人删除"), vbCritical, gMsgTitle);
-            grdOrderList->RemoveItem(grdOrderList->RowSel());
+            removeOrderRow(grdOrderList->RowSel());
             return;
         }
         std::unique_ptr<frmMiseAdd> editor(newEditor());
@@ -649,10 +690,9 @@ void frmMiseList::cmdDelete_Click()
         const auto [orderNo, subNo] = rowNumbers(row);
         auto rule = createOrRaise<OrdersRule>(QStringLiteral("cmdDelete_Click"));
         rule->MiseOrderTempleDelete(templateNo().trimmed(), orderNo, subNo);
-        const int n = rowsToRemove(row, grdOrderList->Rows(),
-                                   [this](int r) { return grdOrderList->TextMatrix(r, ColClass); });
+        const int n = rowsToRemove(row, grdOrderList->Rows(), [this](int r) { return line(r).orderClass; });
         for (int i = 0; i < n; ++i)
-            grdOrderList->RemoveItem(row);
+            removeOrderRow(row);
     });
 }
 

@@ -3,7 +3,11 @@
 #include <QString>
 #include <QWidget>
 
+#include "order_rules/TemplateOrderList.h"
+
 #include <optional>
+#include <span>
+#include <vector>
 
 class FlexGrid;
 class QComboBox;
@@ -91,6 +95,13 @@ public:
     // temporary only (1), every order (2).
     void LoadTemplateOrders(std::optional<int> type);
 
+    // The template order a row of the order list shows; an empty line for a
+    // row without one.
+    const TemplateList::TemplateLine& line(int row) const;
+    // A row the editor stored: a new row at `row` (added), or the row's line
+    // changed; its cells are written from the line.
+    void showStoredLine(int row, TemplateList::TemplateLine stored, bool added);
+
     // Opens the editor modally; tests replace it to drive the editor while
     // it is "shown".
     static void showEditorModally(frmMiseAdd& editor);
@@ -116,6 +127,9 @@ private:
     // The order and sub number of a list row.
     std::pair<qint16, qint16> rowNumbers(int row) const;
     frmMiseAdd* newEditor();
+    std::span<const TemplateList::TemplateLine> lines() const;
+    void clearOrderRows();
+    void removeOrderRow(int row);
 
     // The template panel's buttons, where 取消(&N) stands in for the button
     // that began an entry.
@@ -127,6 +141,9 @@ private:
     QString shownName_;
     QString shownInput_;
     bool isActive_ = false;
+    // The lines of the order list's rows, row 1 on: the grid shows the lines
+    // of a load from a copy of its own until a row is written.
+    std::vector<TemplateList::TemplateLine> lines_;
     qint16 pickedByName_ = 0;
     ValidateGuard* guard_ = nullptr;
 };
