@@ -24,7 +24,7 @@
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
-#include "platform/GridRowSource.h"
+#include "platform/ListedRows.h"
 #include "platform/Keys.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
@@ -219,6 +219,7 @@ void frmOrdersList::buildControls()
     optStatusAll->setChecked(true);
 
     grdOrderList = new FlexGrid(this);
+    lines_ = std::make_unique<ListedRows<OrderLine>>(*grdOrderList, &OrderList::cellText);
     grdOrderList->setObjectName(QStringLiteral("grdOrderList"));
     root->addWidget(grdOrderList, 1);
 
@@ -480,19 +481,12 @@ void frmOrdersList::showMoneyState(MoneyState state)
 
 std::span<const OrderLine> frmOrdersList::lines() const
 {
-    return std::span<const OrderLine>(lines_).first(std::min(lines_.size(), size_t(std::max(grdOrderList->Rows() - 1, 0))));
+    return lines_->rows();
 }
 
 const OrderLine& frmOrdersList::line(int row) const
 {
-    static const OrderLine none;
-    return row >= 1 && size_t(row) <= lines().size() ? lines_[size_t(row - 1)] : none;
-}
-
-void frmOrdersList::clearOrderRows()
-{
-    grdOrderList->setRows(1);
-    lines_.clear();
+    return lines_->at(row);
 }
 
 QColor frmOrdersList::moneyStateColor() const
@@ -615,7 +609,7 @@ void frmOrdersList::clearPatientView()
 {
     // As a list that never loaded anyone shows them: left under another
     // header, they would pass for that patient's.
-    clearOrderRows();
+    lines_->clear();
     vsPatMoney->setRows(1);
     InitMoneyGrid();
     QPalette frame = frameButton->palette();
@@ -790,7 +784,7 @@ void frmOrdersList::cbModify_Click()
                                         qint16(line(r).subNo));
         if (found.Eof()) {
             MsgBox(QStringLiteral("该条医嘱不存在或已被他人删除"), vbCritical, gMsgTitle);
-            removeOrderRow(r);
+            lines_->remove(r);
             return;
         }
         if (CInt(found.Fields(QStringLiteral("OrdStateS")).Value()) != StatusNew) {
@@ -854,21 +848,20 @@ void frmOrdersList::ShowEditButtons(bool flag)
 void frmOrdersList::FillOrderGrid(SQLExcute& sql, const BoundSql& query)
 {
     std::optional<WaitCursor> wait;
+    std::vector<OrderLine> read;
     try {
         wait.emplace();
-        lines_ = readOrderLines(sql, query);
+        read = readOrderLines(sql, query);
     } catch (...) {
         // Rows left from the last load would pass for this one's.
-        clearOrderRows();
+        lines_->clear();
         wait.reset();
         ShowError(currentError());
         return;
     }
-    // The grid keeps the lines as read and makes a cell's text when it
-    // shows it; the rows written since (an action's, an order stored) get
-    // cells of their own, and their lines here are changed with them. The
-    // grid is not emptied first: the views keep the rows that stay.
-    grdOrderList->setRowSource(1, std::make_shared<TypedRows<OrderLine>>(lines_, &OrderList::cellText));
+    // The grid makes a cell's text of a line when it shows it. It is not
+    // emptied first: the views keep the rows that stay.
+    lines_->show(std::move(read));
     // A main order's marker is coloured by its status.
     for (int row = 1; row < grdOrderList->Rows(); ++row)
         paintMarker(row);
@@ -876,9 +869,7 @@ void frmOrdersList::FillOrderGrid(SQLExcute& sql, const BoundSql& query)
 
 void frmOrdersList::showLine(int row)
 {
-    const OrderLine& shown = line(row);
-    for (int c = 0; c < ColumnCount; ++c)
-        grdOrderList->setTextMatrix(row, c, cellText(shown, c));
+    lines_->write(row);
     paintMarker(row);
 }
 
@@ -889,13 +880,6 @@ void frmOrdersList::paintMarker(int row)
         return;
     if (const auto color = markerColor(gSysParam, shown))
         grdOrderList->setCellForeColor(row, ColMarker, row, ColMarker, toQColor(*color));
-}
-
-void frmOrdersList::removeOrderRow(int row)
-{
-    if (row >= 1 && size_t(row) <= lines_.size())
-        lines_.erase(lines_.begin() + (row - 1));
-    grdOrderList->RemoveItem(row);
 }
 
 void frmOrdersList::LoadOrders(std::optional<int> orderType)
@@ -1001,7 +985,8 @@ int frmOrdersList::showAddedOrder(const SavedOrderKey& order)
     if (!stored)
         return -1;
     const int row = stored->isMainOrder() ? grdOrderList->Rows() : subOrderRow(stored->orderNo);
-    insertOrderRow(row, std::move(*stored));
+    lines_->insert(row, std::move(*stored));
+    paintMarker(row);
     return row;
 }
 
@@ -1016,10 +1001,10 @@ int frmOrdersList::showChangedOrder(const SavedOrderKey& order)
         std::optional<OrderLine> stored = storedOrderLine(order);
         if (!stored) {
             for (int n = deleteSpan(lines(), r - 1); n > 0; --n)
-                removeOrderRow(r);
+                lines_->remove(r);
             return -1;
         }
-        lines_[size_t(r - 1)] = std::move(*stored);
+        lines_->change(r) = std::move(*stored);
         showLine(r);
         return r;
     }
@@ -1042,17 +1027,6 @@ int frmOrdersList::subOrderRow(qint32 orderNo) const
         if (shown[size_t(r - 1)].orderNo == orderNo)
             after = r;
     return after < 0 ? grdOrderList->Rows() : after + 1;
-}
-
-void frmOrdersList::insertOrderRow(int row, OrderLine added)
-{
-    lines_.resize(lines().size());
-    lines_.insert(lines_.begin() + (row - 1), std::move(added));
-    if (row == grdOrderList->Rows())
-        grdOrderList->setRows(row + 1);
-    else
-        grdOrderList->AddItem(QString(), row);
-    showLine(row);
 }
 
 // ---- the order actions -----------------------------------------------------------------------
@@ -1220,7 +1194,7 @@ void frmOrdersList::cmbVerifyOne_Click()
             return;
         const ListTime now = listTime(QDateTime::currentDateTime());
         for (const StatusChange& change : verifyChanges(lines(), 1, orderNo)) {
-            OrderLine& changed = lines_[size_t(change.row - 1)];
+            OrderLine& changed = lines_->change(change.row);
             changed.status = change.status;
             if (change.mainRow)
                 changed.start = now;
@@ -1279,7 +1253,7 @@ void frmOrdersList::CbCancel_Click()
             return;
         wait.reset();
         MsgBox(QStringLiteral("作废成功!"), vbInformation, gMsgTitle);
-        OrderLine& cancelled = lines_[size_t(r - 1)];
+        OrderLine& cancelled = lines_->change(r);
         cancelled.status = StatusCancelled;
         cancelled.stop = listTime(QDateTime::currentDateTime());
         showLine(r);
@@ -1312,7 +1286,7 @@ void frmOrdersList::cbDelete_Click()
                           [&] { rule->DeleteOrder(Trim(mPatient.patientId), mPatient.visitId, orderNo, subNo); }))
             return;
         for (int n = deleteSpan(lines(), r - 1); n > 0; --n)
-            removeOrderRow(r);
+            lines_->remove(r);
         wait.reset();
         RefreshForecastMoney(mPatient.patientId, mPatient.visitId);
     } catch (...) {
@@ -1323,7 +1297,7 @@ void frmOrdersList::cbDelete_Click()
 
 void frmOrdersList::markStopped(int row, const QDateTime& stopTime)
 {
-    OrderLine& stopped = lines_[size_t(row - 1)];
+    OrderLine& stopped = lines_->change(row);
     stopped.status = StatusStopped;
     stopped.stop = listTime(stopTime);
     stopped.stopNurse = Trim(gUser.UserName);

@@ -17,6 +17,8 @@
 #include <vector>
 
 class FlexGrid;
+template <class Row>
+class ListedRows;
 class OrderEditorTarget;
 class frmOrder;
 class QComboBox;
@@ -199,10 +201,6 @@ private:
     // again), its marker coloured.
     void showLine(int row);
     void paintMarker(int row);
-    void clearOrderRows();
-    void removeOrderRow(int row);
-    // A new row at `row` showing `added`.
-    void insertOrderRow(int row, OrderList::OrderLine added);
     // Where a sub-order of the order goes: after the last row of that order,
     // at the end when none is listed.
     int subOrderRow(qint32 orderNo) const;
@@ -252,9 +250,8 @@ private:
     // The money panel's columns have their headings and settings.
     bool mMoneyColumnsLaid = false;
     QColor mMarkColor;
-    // The lines of the grid's rows, row 1 on: the grid shows the lines of a
-    // load from a copy of its own until a row is written.
-    std::vector<OrderList::OrderLine> lines_;
+    // The lines of the grid's rows, row 1 on.
+    std::unique_ptr<ListedRows<OrderList::OrderLine>> lines_;
     std::unique_ptr<WardNotice> notice_;
     const QEvent* keyEventSeen_ = nullptr;
     QPointer<QWidget> keyReceiver_;

@@ -11,6 +11,7 @@
 #include "platform/FlexGridColumns.h"
 #include "platform/GridLines.h"
 #include "platform/Keys.h"
+#include "platform/ListedRows.h"
 #include "platform/UiServices.h"
 #include "platform/UiValidate.h"
 #include "platform/VbValue.h"
@@ -144,6 +145,7 @@ void frmMiseList::buildControls()
     filters->addWidget(Frame2, 1);
     orders->addLayout(filters);
     grdOrderList = new FlexGrid(frameButton);
+    lines_ = std::make_unique<ListedRows<TemplateLine>>(*grdOrderList, &TemplateList::cellText);
     grdOrderList->setObjectName(QStringLiteral("grdOrderList"));
     orders->addWidget(grdOrderList, 1);
     auto* orderButtons = new QHBoxLayout;
@@ -519,7 +521,7 @@ void frmMiseList::ClearTemplate()
     txtName->clear();
     setBoxTag(txtName, QString());
     TxtInput->clear();
-    clearOrderRows();
+    lines_->clear();
     isActive_ = true;
 }
 
@@ -552,47 +554,24 @@ void frmMiseList::LoadTemplateOrders(std::optional<int> type)
     if (!isActive_)
         return;
     listGuarded([&] {
-        lines_.clear();
-        lines_ = loadOrderGrid(*grdOrderList, templateNo(), type, CmbClass->currentText(), false)->rows();
+        lines_->keep({});
+        lines_->keep(loadOrderGrid(*grdOrderList, templateNo(), type, CmbClass->currentText(), false)->rows());
     });
-}
-
-std::span<const TemplateLine> frmMiseList::lines() const
-{
-    return std::span<const TemplateLine>(lines_).first(
-        std::min(lines_.size(), size_t(std::max(grdOrderList->Rows() - 1, 0))));
 }
 
 const TemplateLine& frmMiseList::line(int row) const
 {
-    static const TemplateLine none;
-    return row >= 1 && size_t(row) <= lines().size() ? lines_[size_t(row - 1)] : none;
-}
-
-void frmMiseList::clearOrderRows()
-{
-    grdOrderList->setRows(1);
-    lines_.clear();
-}
-
-void frmMiseList::removeOrderRow(int row)
-{
-    if (row >= 1 && size_t(row) <= lines_.size())
-        lines_.erase(lines_.begin() + (row - 1));
-    grdOrderList->RemoveItem(row);
+    return lines_->at(row);
 }
 
 void frmMiseList::showStoredLine(int row, TemplateLine stored, bool added)
 {
     if (added) {
-        lines_.resize(lines().size());
-        lines_.insert(lines_.begin() + (row - 1), std::move(stored));
-        grdOrderList->AddItem(QString(), row);
-    } else {
-        lines_[size_t(row - 1)] = std::move(stored);
+        lines_->insert(row, std::move(stored));
+        return;
     }
-    for (int c = 1; c < ColumnCount; ++c)
-        grdOrderList->setTextMatrix(row, c, cellText(line(row), c));
+    lines_->change(row) = std::move(stored);
+    lines_->write(row);
 }
 
 void frmMiseList::optTypeAll_Click() { LoadTemplateOrders(2); }
@@ -650,7 +629,7 @@ void frmMiseList::CmdUpdate_Click()
     listGuarded([this] {
         if (!selectedOrderStored()) {
             MsgBox(QStringLiteral("该条医嘱不存在或已被他人删除"), vbCritical, gMsgTitle);
-            removeOrderRow(grdOrderList->RowSel());
+            lines_->remove(grdOrderList->RowSel());
             return;
         }
         std::unique_ptr<frmMiseAdd> editor(newEditor());
@@ -692,7 +671,7 @@ void frmMiseList::cmdDelete_Click()
         rule->MiseOrderTempleDelete(templateNo().trimmed(), orderNo, subNo);
         const int n = rowsToRemove(row, grdOrderList->Rows(), [this](int r) { return line(r).orderClass; });
         for (int i = 0; i < n; ++i)
-            removeOrderRow(row);
+            lines_->remove(row);
     });
 }
 

@@ -5,11 +5,12 @@
 
 #include "order_rules/TemplateOrderList.h"
 
+#include <memory>
 #include <optional>
-#include <span>
-#include <vector>
 
 class FlexGrid;
+template <class Row>
+class ListedRows;
 class QComboBox;
 class QGroupBox;
 class QHBoxLayout;
@@ -127,9 +128,6 @@ private:
     // The order and sub number of a list row.
     std::pair<qint16, qint16> rowNumbers(int row) const;
     frmMiseAdd* newEditor();
-    std::span<const TemplateList::TemplateLine> lines() const;
-    void clearOrderRows();
-    void removeOrderRow(int row);
 
     // The template panel's buttons, where 取消(&N) stands in for the button
     // that began an entry.
@@ -141,9 +139,8 @@ private:
     QString shownName_;
     QString shownInput_;
     bool isActive_ = false;
-    // The lines of the order list's rows, row 1 on: the grid shows the lines
-    // of a load from a copy of its own until a row is written.
-    std::vector<TemplateList::TemplateLine> lines_;
+    // The lines of the order list's rows, row 1 on.
+    std::unique_ptr<ListedRows<TemplateList::TemplateLine>> lines_;
     qint16 pickedByName_ = 0;
     ValidateGuard* guard_ = nullptr;
 };
