@@ -73,12 +73,8 @@ QString gridTime(ListTime time)
     if (time == 0 || day == zeroDayDigits())
         return QString();
     const quint64 clock = time % DayDigits / 100;  // hhmm, the seconds dropped
-    return QStringLiteral("%1-%2-%3 %4:%5")
-        .arg(day / 10000, 4, 10, QLatin1Char('0'))
-        .arg(day / 100 % 100, 2, 10, QLatin1Char('0'))
-        .arg(day % 100, 2, 10, QLatin1Char('0'))
-        .arg(clock / 100, 2, 10, QLatin1Char('0'))
-        .arg(clock % 100, 2, 10, QLatin1Char('0'));
+    return QString::asprintf("%04llu-%02llu-%02llu %02llu:%02llu", day / 10000, day / 100 % 100, day % 100,
+                             clock / 100, clock % 100);
 }
 
 QString gridTime(const QDateTime& time)

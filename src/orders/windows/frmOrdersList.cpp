@@ -861,10 +861,12 @@ void frmOrdersList::FillOrderGrid(SQLExcute& sql, const BoundSql& query)
     }
     // The grid makes a cell's text of a line when it shows it. It is not
     // emptied first: the views keep the rows that stay.
+    grdOrderList->setRedraw(false);
     lines_->show(std::move(read));
     // A main order's marker is coloured by its status.
     for (int row = 1; row < grdOrderList->Rows(); ++row)
         paintMarker(row);
+    grdOrderList->setRedraw(true);
 }
 
 void frmOrdersList::showLine(int row)
