@@ -2,18 +2,17 @@
 
 #include "db/Connection.h"
 #include "platform/AppError.h"
-#include "platform/BmpUtf8.h"
 #include "platform/FlexGridColumns.h"
-#include "platform/GridLines.h"
 #include "platform/TextCollation.h"
 #include "platform/VbValue.h"
+#include "servers/CreateObject.h"
+#include "servers/SQLExcute.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
+#include <exception>
 #include <iterator>
-#include <type_traits>
 
 namespace TemplateList {
 
@@ -127,215 +126,112 @@ const QStringList& gridFields()
 
 namespace {
 
-enum Field { SubNo, Type, Class, Administration, Frequency, Text, Dose, DoseUnit, OrderNo };
+enum Field { SubNo, Type, Class, Administration, Frequency, Text, Dose, DoseUnit, OrderNo, FieldCount };
 
 bool isMainOrder(const QVariant& sub)
 {
     return !sub.isNull() && sub.toInt() == 1;
 }
 
-// A whole number's text. The few numbers a template's orders carry (order
-// and sub numbers, the type) are each made once, when first met, so that the
-// first list a process shows makes no more of them than it shows.
-const QString& wholeText(qlonglong n, QString& made)
-{
-    static QString known[256];
-    if (n < 0 || n >= qlonglong(std::size(known))) {
-        made = QString::number(n);
-        return made;
-    }
-    QString& text = known[n];
-    if (text.isNull())
-        text = QString::number(n);
-    return text;
-}
-
-// A cell as the list shows it: texts and whole numbers read straight, any
-// other value as its text; Null as empty.
-QString cellText(RowCells& row, int column)
+// A text cell as the list shows it: any other value as its text; Null as
+// empty.
+QString textOf(RowCells& row, int column)
 {
     QString text;
     if (row.text(column, text))
         return text;
-    if (qlonglong n = 0; row.integer(column, n))
-        return wholeText(n, text);
     return textOrEmpty(row.value(column));
 }
 
-// Where a row's cells go as they are made, from column 0 on: a line of
-// GridLines, copied in as the line is written, or the row's own texts.
-struct ToLine {
-    GridLines& lines;
-    void add(QStringView text) { lines.add(text); }
-    // Inline: a row has six empty cells.
-    Q_ALWAYS_INLINE void addEmpty()
-    {
-        lines.cellRoom(0);
-        lines.cellWritten(0);
-    }
-    // Inline, as the rest of a row's writing: a row has two to five of them.
-    Q_ALWAYS_INLINE void addCell(RowCells& row, int column)
-    {
-        // A stored text is decoded where the line keeps it, without a text
-        // of its own made on the way (nor looked up among the texts met).
-        if (QByteArrayView bytes; row.utf8(column, bytes) && lines.addUtf8(bytes))
-            return;
-        if (QStringView text; row.textView(column, text))
-            lines.add(text);
-        else
-            lines.add(cellText(row, column));
-    }
-    void addDose(DoseTexts& doses, double dose, RowCells& row, int unitColumn)
-    {
-        if (!(dose > 0)) {
-            addEmpty();
-            return;
-        }
-        // The dose's number, made once a load, then its unit's stored text.
-        if (QByteArrayView unit; row.utf8(unitColumn, unit)) {
-            const QString& number = doses.number(dose);
-            char16_t* const start = lines.cellRoom(size_t(number.size() + unit.size()));
-            // A few digits: copied here rather than by a call.
-            const QChar* digits = number.constData();
-            char16_t* at = start;
-            for (qsizetype i = 0, n = number.size(); i < n; ++i)
-                *at++ = digits[i].unicode();
-            if (const char16_t* end = decodeBmpUtf8(unit, at)) {
-                lines.cellWritten(size_t(end - start));
-                return;
-            }
-        }
-        lines.add(doses(dose, cellText(row, unitColumn)));
-    }
-    Q_ALWAYS_INLINE void addNumber(RowCells& row, int column, std::optional<qlonglong> whole)
-    {
-        if (whole)
-            lines.addWhole(*whole);
-        else
-            lines.add(cellText(row, column));
-    }
-    void end() { lines.endLine(); }
-};
-
-struct ToTexts {
-    RowTexts& texts;
-    int at = 0;
-    void add(const QString& text) { texts.cells[at++] = text; }
-    void addEmpty() { texts.cells[at++].clear(); }
-    void addCell(RowCells& row, int column) { texts.cells[at++] = cellText(row, column); }
-    void addDose(DoseTexts& doses, double dose, RowCells& row, int unitColumn)
-    {
-        add(doses(dose, cellText(row, unitColumn)));
-    }
-    void addNumber(RowCells& row, int column, std::optional<qlonglong> whole)
-    {
-        QString made;
-        texts.cells[at++] = whole ? wholeText(*whole, made) : cellText(row, column);
-    }
-    void end()
-    {
-        while (at < ColumnCount)
-            addEmpty();
-    }
-};
-
-// A number cell's whole number, if it holds one; its text is otherwise made
-// only where it is written. Inline: a row reads two or three of them.
-Q_ALWAYS_INLINE std::optional<qlonglong> wholeNumber(RowCells& row, int column)
+// Where the list's fields stand among the statement's names.
+std::array<int, FieldCount> placesOf(const QStringList& names)
 {
-    if (qlonglong n = 0; row.integer(column, n))
-        return n;
-    return std::nullopt;
+    std::array<int, FieldCount> at{};
+    const QStringList& fields = gridFields();
+    for (int f = 0; f < FieldCount; ++f) {
+        const auto found = std::find_if(names.cbegin(), names.cend(),
+                                        [&](const QString& name) { return sameIgnoringCase(name, fields[f]); });
+        if (found == names.cend())
+            throw AppError(3265, QStringLiteral("frmMiseList"), QStringLiteral("没有字段 %1").arg(fields[f]));
+        at[size_t(f)] = int(found - names.cbegin());
+    }
+    return at;
+}
+
+TemplateLine lineOf(RowCells& row, const std::array<int, FieldCount>& at)
+{
+    TemplateLine line;
+    line.orderNo = row.value(at[OrderNo]);
+    line.subNo = row.value(at[SubNo]);
+    if (isMainOrder(line.subNo)) {
+        line.type = row.value(at[Type]);
+        line.orderClass = textOf(row, at[Class]);
+        line.administration = textOf(row, at[Administration]);
+        line.frequency = textOf(row, at[Frequency]);
+    }
+    line.text = textOf(row, at[Text]);
+    if (!row.real(at[Dose], line.dose)) {
+        const QVariant dose = row.value(at[Dose]);
+        line.dose = dose.isNull() ? 0.0 : CDbl(dose);
+    }
+    line.doseUnit = textOf(row, at[DoseUnit]);
+    return line;
 }
 
 }  // namespace
 
-RowReader::RowReader(const QStringList& names)
+QString cellText(const TemplateLine& line, int col)
 {
-    // The list reads the same statement's rows on every load: the fields'
-    // places are found once for its columns.
-    static QStringList knownNames;
-    static int knownAt[std::extent_v<decltype(at_)>];
-    if (!knownNames.isEmpty() && names == knownNames) {
-        std::copy(std::begin(knownAt), std::end(knownAt), at_);
-        return;
+    switch (col) {
+    case ColType:
+        return textOrEmpty(line.type);
+    case ColClass:
+        return line.orderClass;
+    case ColStart:
+        return line.start;
+    case ColDoseUnit:
+        return line.shownUnit;
+    case ColText:
+        return line.text;
+    case ColDose:
+        return doseText(line.dose, line.doseUnit);
+    case ColAdministration:
+        return line.administration;
+    case ColFrequency:
+        return line.frequency;
+    case ColOrderNo:
+        return textOrEmpty(line.orderNo);
+    case ColSubNo:
+        return textOrEmpty(line.subNo);
+    default:
+        return QString();
     }
-    const QStringList& fields = gridFields();
-    for (int f = 0; f < int(std::size(at_)); ++f) {
-        // As the connection matches its own names: a first list then meets
-        // no comparing the process has not done already.
-        const auto at = std::find_if(names.cbegin(), names.cend(),
-                                     [&](const QString& name) { return sameIgnoringCase(name, fields[f]); });
-        at_[f] = at == names.cend() ? -1 : int(at - names.cbegin());
-        if (at_[f] < 0)
-            throw AppError(3265, QStringLiteral("frmMiseList"), QStringLiteral("没有字段 %1").arg(fields[f]));
-    }
-    knownNames = names;
-    std::copy(std::begin(at_), std::end(at_), knownAt);
 }
 
-// Inline into the two writers, each a row's one call.
-template <class Out>
-Q_ALWAYS_INLINE void RowReader::write(RowCells& row, Out& out, const QString& first)
+void readLines(const Query& query, const std::function<bool(qint16, qint16)>& leaveOut,
+               std::vector<TemplateLine>& lines, int& rows)
 {
-    const std::optional<qlonglong> sub = wholeNumber(row, at_[SubNo]);
-    const bool main = sub ? *sub == 1 : isMainOrder(row.value(at_[SubNo]));
-    if (first.isEmpty())
-        out.addEmpty();
-    else
-        out.add(first);
-    if (main) {
-        out.addNumber(row, at_[Type], wholeNumber(row, at_[Type]));
-        out.addCell(row, at_[Class]);
-    } else {
-        out.addEmpty();
-        out.addEmpty();
-    }
-    out.addEmpty();  // ColStart
-    out.addCell(row, at_[Text]);
-    double d = 0;
-    if (!row.real(at_[Dose], d)) {
-        const QVariant dose = row.value(at_[Dose]);
-        d = dose.isNull() ? 0.0 : CDbl(dose);
-    }
-    out.addDose(dose_, d, row, at_[DoseUnit]);
-    out.addEmpty();  // ColDoseUnit
-    if (main) {
-        out.addCell(row, at_[Administration]);
-        out.addCell(row, at_[Frequency]);
-    } else {
-        out.addEmpty();
-        out.addEmpty();
-    }
-    out.addNumber(row, at_[OrderNo], wholeNumber(row, at_[OrderNo]));
-    out.addNumber(row, at_[SubNo], sub);
-    out.end();
-}
-
-void RowReader::writeLine(RowCells& row, GridLines& lines, const QString& first)
-{
-    ToLine out{lines};
-    write(row, out, first);
-}
-
-void RowReader::writeTexts(RowCells& row, RowTexts& texts, const QString& first)
-{
-    ToTexts out{texts};
-    write(row, out, first);
-}
-
-const QString& DoseTexts::operator()(double dose, const QString& unit)
-{
-    // A template's orders mostly repeat a few doses: each made once a load.
-    for (size_t i = 0; i < count_; ++i)
-        if (made_[i].dose == dose && made_[i].unit == unit)
-            return made_[i].text;
-    last_ = doseText(dose, unit);
-    if (count_ < made_.size()) {
-        made_[count_] = {dose, unit, last_};
-        return made_[count_++].text;
-    }
-    return last_;
+    auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadTemplateOrders"));
+    std::array<int, FieldCount> at{};
+    std::exception_ptr failure;
+    rows = 0;
+    sql->EachRowOfSQLText(
+        query.sql, query.params, [&](const QStringList& names) { at = placesOf(names); },
+        [&](RowCells& row) {
+            ++rows;
+            if (failure)
+                return;
+            try {
+                TemplateLine line = lineOf(row, at);
+                if (leaveOut && leaveOut(lineNumber(line.orderNo), lineNumber(line.subNo)))
+                    return;
+                lines.push_back(std::move(line));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 qint16 numberCell(const QString& text)
@@ -344,6 +240,11 @@ qint16 numberCell(const QString& text)
     if (v < -32768 || v > 32767)
         throw AppError(ErrNo::Overflow, QStringLiteral("frmMiseList"), QStringLiteral("医嘱号超出范围(%1)").arg(text));
     return qint16(v);
+}
+
+qint16 lineNumber(const QVariant& number)
+{
+    return numberCell(textOrEmpty(number));
 }
 
 int rowsToRemove(int row, int rows, const std::function<QString(int row)>& classCell)

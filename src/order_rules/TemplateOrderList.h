@@ -5,14 +5,11 @@
 #include <QVariant>
 #include <QVariantList>
 
-#include <array>
 #include <functional>
 #include <optional>
 #include <span>
 #include <vector>
 
-class GridLines;
-class RowCells;
 struct GridColumn;
 
 // The rules of the template order list: which template orders it reads, how
@@ -57,66 +54,40 @@ QString doseText(double dose, const QString& unit);
 // The fields of the query's rows that a list row is made of.
 const QStringList& gridFields();
 
-// doseText() of the doses met so far, each made once.
-class DoseTexts
-{
-public:
-    // Valid until the next call.
-    const QString& operator()(double dose, const QString& unit);
-    // The same without a unit: the dose's number alone. Inline: asked for
-    // every dose of a list, whose unit is written after it, the doses alone
-    // told apart by their number.
-    const QString& number(double dose)
-    {
-        for (size_t i = 0; i < count_; ++i)
-            if (made_[i].dose == dose && made_[i].unit.isEmpty())
-                return made_[i].text;
-        return (*this)(dose, QString());
-    }
-
-private:
-    struct Made {
-        double dose = 0;
-        QString unit;
-        QString text;
-    };
-    // A template's doses are few: room for the first of them, which a
-    // first list fills without growing anything.
-    std::array<Made, 32> made_;
-    size_t count_ = 0;
-    QString last_;  // a text not kept among the made
+// One template order as the list read it. The numbers are the store's
+// values (a whole number as a rule, but the list shows whatever a row
+// holds); a sub-order's row has no type, class, route or frequency.
+struct TemplateLine {
+    QVariant orderNo;
+    QVariant subNo;
+    QVariant type;
+    QString orderClass;
+    QString text;
+    double dose = 0;
+    QString doseUnit;
+    QString administration;
+    QString frequency;
+    // The start and the unit of its own column, as the template editor
+    // writes a row it stored; a list read leaves them empty.
+    QString start;
+    QString shownUnit;
 };
 
-// A list row's cells as texts of their own, for a grid whose rows get
-// cells anyway (ticked rows): the texts the row shares with the rows above
-// it are shared, not copied.
-struct RowTexts {
-    QString cells[ColumnCount];
-};
+// The text of a line's cell; column 0 (the tick column) is empty.
+QString cellText(const TemplateLine& line, int col);
 
-// List rows from the query's rows as they are read: the fields are found
-// once among the statement's names, then each row's cells written (columns
-// by Column; cells the list does not write are empty).
-class RowReader
-{
-public:
-    explicit RowReader(const QStringList& names);
-    // Writes the row as the next line of `lines`, `first` in column 0.
-    void writeLine(RowCells& row, GridLines& lines, const QString& first);
-    // Writes the row's cells into `texts`, `first` in column 0.
-    void writeTexts(RowCells& row, RowTexts& texts, const QString& first);
-
-private:
-    template <class Out>
-    void write(RowCells& row, Out& out, const QString& first);
-
-    int at_[9];
-    DoseTexts dose_;
-};
+// The list's lines of the query's rows, read as they come. `leaveOut`
+// (order, sub) drops an order's line. A line that fails (an order number
+// out of range for leaveOut) stops the read: `lines` keeps those before it
+// and the failure goes on, with `rows` counting the query's rows read.
+void readLines(const Query& query, const std::function<bool(qint16 orderNo, qint16 subNo)>& leaveOut,
+               std::vector<TemplateLine>& lines, int& rows);
 
 // A list cell's order or sub number: its leading number, to the nearest
 // whole number, in 16 bits (error 6 past them).
 qint16 numberCell(const QString& text);
+// The same of a line's number as the store gave it.
+qint16 lineNumber(const QVariant& number);
 
 // The rows a main order's deletion takes from the list: the row itself and
 // the sub-order rows (empty class cell) right after it; a sub-order's row

@@ -2,22 +2,22 @@
 
 #include "core/MoneyChecks.h"
 #include "core/SharedRecords.h"
-#include "db/PackedRows.h"
 #include "db/ReadLock.h"
 #include "platform/Currency.h"
 #include "platform/OleColor.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <QVariantList>
 
-#include <array>
-#include <functional>
-#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
-class Recordset;
+class SQLExcute;
 
 // The rules of the order list that are not widget work: the queries, the
 // cell texts of a grid row, the status and money colours, and what each
@@ -51,22 +51,59 @@ enum Status : int { StatusNew = 1, StatusExecuting = 2, StatusStopped = 3, Statu
 
 inline const QString Marker = QStringLiteral("\u25CF");
 
-// One row of the order grid: its 18 cell texts. A main order's marker is
-// coloured by markerColor().
-struct OrderGridRow
+// A date-time as the list keeps it: the digits yyyymmddhhmmss of its local
+// date and time (as the store keeps its texts); 0 for none, which also
+// stands for the store's date zero (a temporary order finished on
+// verification has no stop time).
+using ListTime = quint64;
+ListTime listTime(const QDateTime& time);
+// "YYYY-MM-DD HH:MM"; empty for none.
+QString gridTime(ListTime time);
+QString gridTime(const QDateTime& time);
+// The local date-time a grid time shows, to the minute; invalid for none.
+QDateTime shownTime(ListTime time);
+
+// One row of the order grid: an order as it was read, with what the row
+// shows. A sub-order's row shows no marker, type, class, start, route,
+// frequency, submission or department, and only a stopped main order shows
+// its stop: those fields are empty on the others. The list's actions change
+// a row's status and times here before the row shows them.
+struct OrderLine
 {
-    std::array<QString, ColumnCount> cells;
-    bool isMainOrder() const;
+    qint32 orderNo = 0;
+    qint32 subNo = 0;
+    std::optional<int> type;    // 0 long-term, 1 temporary
+    std::optional<int> status;  // Status
+    QString orderClass;         // empty on sub-order rows
+    ListTime start = 0;
+    QString orderText;
+    QString freqDetail;
+    QVariant dosage;            // as the store gives it
+    QString dosageUnit;
+    QString route;
+    QString frequency;
+    ListTime stop = 0;
+    QString appNo;
+    QVariant billingAttr;
+    QVariant totalCosts;
+    QString stopNurse;
+    ListTime submitted = 0;
+    QString orderedBy;
+
+    // The row of a main order, as the rules that act on an order's rows tell
+    // it: by its class cell.
+    bool isMainOrder() const { return !orderClass.isEmpty(); }
+    int statusValue() const { return status.value_or(0); }
 };
+
+// The text of a row's cell.
+QString cellText(const OrderLine& line, int col);
 
 // The colour of a main order's marker by its status and the text of its type
 // cell ("0" long-term). A status outside 1 to 4 has no colour of its own:
 // the marker then keeps the grid's text colour.
 std::optional<OleColor> statusColor(const SysParam& params, int status, const QString& typeCell);
-std::optional<OleColor> markerColor(const SysParam& params, const OrderGridRow& row);
-
-// Date-times of the grid: "YYYY-MM-DD HH:MM"; empty for the date zero.
-QString gridTime(const QDateTime& time);
+std::optional<OleColor> markerColor(const SysParam& params, const OrderLine& line);
 
 // Column 4: the order text, with the frequency detail in 【】 behind it.
 QString orderTextCell(const QString& orderText, const QString& freqDetail);
@@ -75,46 +112,8 @@ QString doseCell(const QVariant& dosage, const QString& dosageUnit);
 // Column 14: the amount billed, or 自带药 / 不计价 by the billing attribute.
 QString billedCell(const QVariant& billingAttr, const QVariant& totalCosts);
 
-// Where the fields the grid shows stand in an orders row set, found once
-// for all its rows.
-struct OrderFieldPlaces
-{
-    int subNo, repeat, orderClass, start, freqDetail, text, dosage, dosageUnit, orderNo, status, appNo,
-        billingAttr, totalCosts, route, frequency, stop, stopNurse, upTime, orderedBy;
-    static OrderFieldPlaces of(const Recordset& orders);
-};
-
 // The fields of an orders row the grid shows: a list asks for these alone.
 const QStringList& gridFields();
-
-// The grid row of the current record of an orders row set (the fields of
-// ordadm.dbo.orders under the names the list reads).
-OrderGridRow gridRowOf(const Recordset& orders);
-
-// The grid rows of one orders row set, record by record. A long stay's list
-// is thousands of rows of a few distinct doses and amounts, and the sub-order
-// rows of an order repeat its number: such texts are made once and shared by
-// the rows that show them, as gridRowOf would make each.
-class GridRowReader
-{
-public:
-    explicit GridRowReader(const Recordset& orders);
-    ~GridRowReader();
-    // The row of the current record into `row`: every cell is written.
-    void read(const Recordset& orders, OrderGridRow& row);
-    // The same of a row's values as the set held them (Recordset::takeEachRow),
-    // for a set read once: the texts the row shows move out of `values`.
-    void read(std::vector<QVariant>& values, OrderGridRow& row);
-    // The same of a packed set's row as it keeps it (TakenRows::nextCells).
-    void read(const PackedRows::CellView* cells, OrderGridRow& row);
-
-private:
-    template <class Cells>
-    void readCells(const Cells& cells, OrderGridRow& row);
-    struct Memos;
-    OrderFieldPlaces at_;
-    std::unique_ptr<Memos> memos_;
-};
 
 // A statement with its values bound to the '?' markers, so that no patient
 // id or class text ever becomes SQL.
@@ -123,6 +122,12 @@ struct BoundSql
     QString text;
     QVariantList params;
 };
+
+// The rows of an orders statement as the list shows them, read from the
+// store as they come (the fields of ordadm.dbo.orders under the names the
+// list reads). A row the list cannot show (a time that is no date) fails
+// the read.
+std::vector<OrderLine> readOrderLines(SQLExcute& sql, const BoundSql& query);
 
 enum class TypeFilter { LongTerm, Temporary, Both };
 // The order type of the type options: LoadOrders without argument is
@@ -154,16 +159,6 @@ QString moneyText(Currency amount);
 
 // ---- what the actions change ----
 
-// The cells of a grid row the actions read.
-struct RowKey
-{
-    QString type;
-    QString orderClass;
-    QString orderNo;
-    QString subNo;
-    QString status;
-};
-
 // The rows the own-department test lets an action touch: the ordering
 // department (trimmed) equals the login department exactly.
 bool ownDepartment(const QString& orderedByCell, const QString& deptCode);
@@ -177,23 +172,23 @@ struct StatusChange
     int status;
     bool mainRow;
 };
-std::vector<StatusChange> verifyChanges(const std::vector<RowKey>& rows, int firstRow, double orderNo);
+std::vector<StatusChange> verifyChanges(std::span<const OrderLine> rows, int firstRow, double orderNo);
 
 // Stop all: the long-term executing main orders.
-std::vector<int> stopAllRows(const std::vector<RowKey>& rows, int firstRow);
+std::vector<int> stopAllRows(std::span<const OrderLine> rows, int firstRow);
 
 // Delete: how many rows go from the selected one: a sub-order row alone; a
 // main order with the sub-order rows that follow it.
-int deleteSpan(const std::vector<RowKey>& rows, int selectedIndex);
+int deleteSpan(std::span<const OrderLine> rows, int selectedIndex);
 
 // ---- orders changed by another workstation ----
 
 // The rows an action on the order orderNo/subNo writes: a main order's
 // (sub-number 1) with every row of its sub-orders, a sub-order's alone.
-std::vector<int> actedRows(const std::vector<RowKey>& rows, int firstRow, double orderNo, double subNo);
+std::vector<int> actedRows(std::span<const OrderLine> rows, int firstRow, double orderNo, double subNo);
 
 // Whether a shown row still shows its order as the store holds it; `stored`
-// is the row the list's own reader makes of the order read now. A new order
+// is the line the list's own reader makes of the order read now. A new order
 // is the one another workstation may still change: its status and every
 // cell of its content count (type, class, start, text, dose, route,
 // frequency, billing, ordering department). Past new only the status counts
@@ -201,6 +196,6 @@ std::vector<int> actedRows(const std::vector<RowKey>& rows, int firstRow, double
 // written by the list itself after an action, and so is the status of the
 // sub-order rows, where it is the list's guess (it marks the rows it acted
 // on, while the servers change each sub-order by its own state).
-bool showsAsStored(const OrderGridRow& shown, const OrderGridRow& stored);
+bool showsAsStored(const OrderLine& shown, const OrderLine& stored);
 
 }  // namespace OrderList

@@ -649,17 +649,15 @@ TEST_F(OrdersListTest, RefillsLeaveNothingOfTheRowsBefore)
         SCOPED_TRACE(what);
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("test"));
         const BoundSql q = ordersQuery(Demo::PatientAllOrders, 1, TypeFilter::Both, status, list->CmbClass->currentText());
-        Recordset rs = sql->ExecuteSQLText(q.text, q.params, gridFields());
-        ASSERT_GT(rs.RecordCount(), 0);
-        ASSERT_EQ(grid()->Rows() - 1, rs.RecordCount());
-        for (int r = 1; !rs.Eof(); rs.MoveNext(), ++r) {
-            const OrderGridRow row = gridRowOf(rs);
-            const auto colour = row.isMainOrder()
-                                    ? statusColor(gSysParam, row.cells[ColStatus].toInt(), row.cells[ColType])
-                                    : std::nullopt;
+        const std::vector<OrderLine> lines = readOrderLines(*sql, q);
+        ASSERT_GT(lines.size(), 0u);
+        ASSERT_EQ(grid()->Rows() - 1, int(lines.size()));
+        for (int r = 1; r < grid()->Rows(); ++r) {
+            const OrderLine& row = lines[size_t(r - 1)];
+            const auto colour = row.isMainOrder() ? markerColor(gSysParam, row) : std::nullopt;
             for (int c = 0; c < ColumnCount; ++c) {
                 SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
-                EXPECT_EQ(grid()->TextMatrix(r, c), row.cells[size_t(c)]);
+                EXPECT_EQ(grid()->TextMatrix(r, c), cellText(row, c));
                 const bool fixed = c < grid()->FixedCols();
                 const QPalette& plain = grid()->palette();
                 EXPECT_EQ(grid()->Cell(flexcpBackColor, r, c).value<QColor>(),
@@ -698,14 +696,18 @@ TEST_F(OrdersListTest, ALongListShowsEachOrderAsItsRecordShowsIt)
     list->optTypeAll->click();
     auto sql = createOrRaise<SQLExcute>(QStringLiteral("test"));
     const BoundSql q = ordersQuery(Demo::PatientAllOrders, 1, TypeFilter::Both, std::nullopt, list->CmbClass->currentText());
-    Recordset rs = sql->ExecuteSQLText(q.text, q.params, gridFields());
+    Recordset rs = sql->ExecuteSQLText(q.text, q.params);
+    const std::vector<OrderLine> lines = readOrderLines(*sql, q);
     ASSERT_GE(orders(Demo::PatientAllOrders), 300);
     ASSERT_EQ(grid()->Rows() - 1, orders(Demo::PatientAllOrders));
     ASSERT_EQ(grid()->Rows() - 1, rs.RecordCount());
+    ASSERT_EQ(grid()->Rows() - 1, int(lines.size()));
     for (int r = 1; !rs.Eof(); rs.MoveNext(), ++r) {
-        const OrderGridRow row = gridRowOf(rs);
+        // The row of its record, and the line of it the list reads.
+        ASSERT_EQ(grid()->TextMatrix(r, ColOrderNo), rs.Fields(QStringLiteral("order_no")).Text()) << "row " << r;
+        ASSERT_EQ(grid()->TextMatrix(r, ColSubNo), rs.Fields(QStringLiteral("order_sub_no")).Text()) << "row " << r;
         for (int c = 0; c < ColumnCount; ++c)
-            ASSERT_EQ(grid()->TextMatrix(r, c), row.cells[size_t(c)]) << "row " << r << " column " << c;
+            ASSERT_EQ(grid()->TextMatrix(r, c), cellText(lines[size_t(r - 1)], c)) << "row " << r << " column " << c;
     }
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
@@ -891,7 +893,18 @@ TEST_F(OrdersListTest, OrdersHandedBackByTheirNumbersShowAsTheLoadShowsThem)
     const SavedOrderKey subKey = keyOf(lastSub);
 
     // Added: a sub-order goes back after its group, a main order at the end.
-    grid()->RemoveItem(lastSub);
+    // The sub-order is stored after a load that did not list it.
+    const int listed = grid()->Rows();
+    auto moveSub = [&](int from, int to) {
+        store->execute(QStringLiteral("update ordadm.orders set visit_id = ? where patient_id = ? and visit_id = ?"
+                                      " and order_no = ? and order_sub_no = ?"),
+                       {to, list->patientId(), from, subKey.orderNo, subKey.subNo});
+    };
+    moveSub(1, 99);
+    list->optTypePermanent->click();
+    list->optTypeAll->click();
+    ASSERT_EQ(grid()->Rows(), listed - 1);
+    moveSub(99, 1);
     EXPECT_EQ(list->showAddedOrder(subKey), lastSub);
     EXPECT_EQ(rowTexts(lastSub), subTexts);
     const int rows = grid()->Rows();

@@ -1,7 +1,6 @@
 #include "orders/OrderListRules.h"
 
 #include "db/DateText.h"
-#include "db/PackedRows.h"
 #include "db/Recordset.h"
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
@@ -15,7 +14,7 @@
 #include <limits>
 #include <functional>
 #include <optional>
-#include <variant>
+#include <tuple>
 
 using namespace OrderList;
 
@@ -117,26 +116,32 @@ TEST(OrderListRules, CellTexts)
     EXPECT_EQ(moneyText(Currency(-120)), QStringLiteral("-120.00"));
 }
 
-RowKey key(const char* type, const char* cls, const char* no, const char* sub, const char* status)
+OrderLine key(std::optional<int> type, const char* cls, qint32 no, qint32 sub, int status)
 {
-    return {u8(type), u8(cls), u8(no), u8(sub), u8(status)};
+    OrderLine line;
+    line.type = type;
+    line.orderClass = u8(cls);
+    line.orderNo = no;
+    line.subNo = sub;
+    line.status = status;
+    return line;
 }
 
 // Rows 1..: a long-term main order 3 with two sub-orders, a temporary order
 // 4, a long-term order 5 executing, a new order 6, order 7 as the last main
 // order with one sub-order at the end of the grid.
-std::vector<RowKey> sampleRows()
+std::vector<OrderLine> sampleRows()
 {
     return {
-        key("0", "药品", "3", "1", "1"), key("", "", "3", "2", "1"),   key("", "", "3", "3", "1"),
-        key("1", "化验", "4", "1", "1"), key("0", "护理", "5", "1", "2"), key("1", "药品", "6", "1", "2"),
-        key("0", "药品", "7", "1", "2"), key("", "", "7", "2", "2"),
+        key(0, "药品", 3, 1, 1), key({}, "", 3, 2, 1),   key({}, "", 3, 3, 1),
+        key(1, "化验", 4, 1, 1), key(0, "护理", 5, 1, 2), key(1, "药品", 6, 1, 2),
+        key(0, "药品", 7, 1, 2), key({}, "", 7, 2, 2),
     };
 }
 
 TEST(OrderListRules, DeleteTakesAMainOrderWithItsSubOrders)
 {
-    const std::vector<RowKey> rows = sampleRows();
+    const std::vector<OrderLine> rows = sampleRows();
     struct Case
     {
         int index;
@@ -149,7 +154,7 @@ TEST(OrderListRules, DeleteTakesAMainOrderWithItsSubOrders)
 
 TEST(OrderListRules, VerifyFinishesTemporaryMainOrdersAtOnce)
 {
-    const std::vector<RowKey> rows = sampleRows();
+    const std::vector<OrderLine> rows = sampleRows();
     const std::vector<StatusChange> long3 = verifyChanges(rows, 1, 3);
     ASSERT_EQ(long3.size(), 3u);
     EXPECT_EQ(long3[0].row, 1);
@@ -173,67 +178,129 @@ TEST(OrderListRules, StopAllMarksLongTermExecutingMainOrdersOnly)
 
 TEST(OrderListRules, AnActionWritesTheWholeOrderOrTheSubOrderAlone)
 {
-    const std::vector<RowKey> rows = sampleRows();
+    const std::vector<OrderLine> rows = sampleRows();
     EXPECT_EQ(actedRows(rows, 1, 3, 1), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(actedRows(rows, 1, 3, 2), (std::vector<int>{2}));
     EXPECT_EQ(actedRows(rows, 1, 7, 1), (std::vector<int>{7, 8}));
     EXPECT_TRUE(actedRows(rows, 1, 99, 1).empty());
 }
 
+// A row's cells made of its line: a main order's marker, type, times and
+// billing; a sub-order's row without what only its main order shows.
+TEST(OrderListRules, ARowShowsItsLine)
+{
+    OrderLine main = key(0, "药品", 12, 1, StatusStopped);
+    main.start = 20240305080759ULL;
+    main.stop = 20240306091000ULL;
+    main.submitted = 20240305075900ULL;
+    main.orderText = u8(" 阿莫西林 ");
+    main.freqDetail = u8(" 饭后服 ");
+    main.dosage = 0.5;
+    main.dosageUnit = QStringLiteral("g");
+    main.billingAttr = 1;
+    main.totalCosts = QVariant::fromValue(Currency::fromString(QStringLiteral("12.5")));
+    main.route = u8("口服");
+    main.stopNurse = u8("刘娟");
+    main.orderedBy = QStringLiteral("0301");
+    OrderLine sub = key({}, "", 12, 2, StatusStopped);
+    sub.dosage = qlonglong(500);
+    sub.dosageUnit = QStringLiteral("mg");
+    sub.billingAttr = 2;
+    struct Case
+    {
+        const OrderLine& line;
+        Column column;
+        QString text;
+    };
+    const Case cases[] = {
+        {main, ColMarker, Marker},
+        {main, ColType, QStringLiteral("0")},
+        {main, ColStart, QStringLiteral("2024-03-05 08:07")},
+        {main, ColText, u8("阿莫西林【饭后服】")},
+        {main, ColDose, QStringLiteral("0.5g")},
+        {main, ColStop, QStringLiteral("2024-03-06 09:10")},
+        {main, ColOrderNo, QStringLiteral("12")},
+        {main, ColSubNo, QStringLiteral("1")},
+        {main, ColStatus, QStringLiteral("3")},
+        {main, ColBilled, QStringLiteral("12.5")},
+        {main, ColSubmitted, QStringLiteral("2024-03-05 07:59")},
+        {main, ColDoseUnit, QString()},
+        {sub, ColMarker, QString()},
+        {sub, ColType, QString()},
+        {sub, ColStart, QString()},
+        {sub, ColDose, QStringLiteral("500mg")},
+        {sub, ColSubNo, QStringLiteral("2")},
+        {sub, ColBilled, u8("自带药")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cellText(c.line, c.column), c.text) << "sub " << c.line.subNo << " column " << c.column;
+    EXPECT_EQ(markerColor(colours(), main), rgbColor(255, 0, 0));
+    // The stop dialog's start: the minute the row shows.
+    EXPECT_EQ(shownTime(main.start), QDateTime(QDate(2024, 3, 5), QTime(8, 7)));
+    EXPECT_FALSE(shownTime(0).isValid());
+    EXPECT_EQ(listTime(QDateTime(QDate(2024, 3, 5), QTime(8, 7, 59))), 20240305080759ULL);
+    EXPECT_EQ(listTime(dateZero()), 0u);
+}
+
 // A shown row against the same order read now: what another workstation may
 // have changed counts, what the list itself writes after an action does not.
 TEST(OrderListRules, ARowShowsItsOrderAsStoredUnlessChangedElsewhere)
 {
-    OrderGridRow newMain;
-    for (const auto& [column, text] : std::initializer_list<std::pair<Column, const char*>>{
-             {ColType, "0"}, {ColClass, "药品"}, {ColStart, "2024-03-05 09:30"}, {ColText, "硝苯地平片 10mg"},
-             {ColDose, "20mg"}, {ColDoseUnit, "mg"}, {ColRoute, "口服"}, {ColFrequency, "tid"}, {ColOrderNo, "5"},
-             {ColSubNo, "1"}, {ColStatus, "1"}, {ColBilled, "0.50"}, {ColOrderedBy, "0301"}})
-        newMain.cells[column] = u8(text);
-    newMain.cells[ColMarker] = Marker;
-    OrderGridRow newSub = newMain;
-    newSub.cells[ColMarker].clear();
-    newSub.cells[ColClass].clear();
-    newSub.cells[ColSubNo] = QStringLiteral("2");
-    OrderGridRow executingMain = newMain;
-    executingMain.cells[ColStatus] = QStringLiteral("2");
-    OrderGridRow executingSub = newSub;
-    executingSub.cells[ColStatus] = QStringLiteral("2");
+    OrderLine newMain = key(0, "药品", 5, 1, StatusNew);
+    newMain.start = 20240305093000ULL;
+    newMain.orderText = u8("硝苯地平片 10mg");
+    newMain.dosage = 20.0;
+    newMain.dosageUnit = QStringLiteral("mg");
+    newMain.route = u8("口服");
+    newMain.frequency = QStringLiteral("tid");
+    newMain.billingAttr = 1;
+    newMain.totalCosts = 0.5;
+    newMain.orderedBy = QStringLiteral("0301");
+    OrderLine newSub = newMain;
+    newSub.orderClass.clear();
+    newSub.subNo = 2;
+    OrderLine executingMain = newMain;
+    executingMain.status = StatusExecuting;
+    OrderLine executingSub = newSub;
+    executingSub.status = StatusExecuting;
 
+    using Change = std::function<void(OrderLine&)>;
     struct Case
     {
         const char* what;
-        const OrderGridRow& shown;
-        Column column;  // the stored row differs in this cell
-        const char* stored;
+        const OrderLine& shown;
+        Change change;  // how the stored line differs
         bool same;
     };
     const Case cases[] = {
-        {"new order unchanged", newMain, ColDose, "20mg", true},
-        {"dose changed", newMain, ColDose, "30mg", false},
-        {"dose unit changed", newMain, ColDoseUnit, "g", false},
-        {"type changed", newMain, ColType, "1", false},
-        {"start changed", newMain, ColStart, "2024-03-05 10:00", false},
-        {"text changed", newMain, ColText, "硝苯地平片 20mg", false},
-        {"route changed", newMain, ColRoute, "舌下含服", false},
-        {"frequency changed", newMain, ColFrequency, "bid", false},
-        {"billing changed", newMain, ColBilled, "自带药", false},
-        {"department changed", newMain, ColOrderedBy, "0302", false},
-        {"verified elsewhere", newMain, ColStatus, "2", false},
-        {"sub-order's dose changed", newSub, ColDose, "30mg", false},
-        {"sub-order verified elsewhere", newSub, ColStatus, "2", false},
-        {"stopped elsewhere", executingMain, ColStatus, "3", false},
+        {"new order unchanged", newMain, [](OrderLine&) {}, true},
+        {"same dose read as a whole number", newMain, [](OrderLine& l) { l.dosage = qlonglong(20); }, true},
+        {"dose changed", newMain, [](OrderLine& l) { l.dosage = 30.0; }, false},
+        {"dose unit changed", newMain, [](OrderLine& l) { l.dosageUnit = QStringLiteral("g"); }, false},
+        {"type changed", newMain, [](OrderLine& l) { l.type = 1; }, false},
+        {"start changed", newMain, [](OrderLine& l) { l.start = 20240305100000ULL; }, false},
+        {"start changed within its minute", newMain, [](OrderLine& l) { l.start = 20240305093059ULL; }, true},
+        {"text changed", newMain, [](OrderLine& l) { l.orderText = u8("硝苯地平片 20mg"); }, false},
+        {"route changed", newMain, [](OrderLine& l) { l.route = u8("舌下含服"); }, false},
+        {"frequency changed", newMain, [](OrderLine& l) { l.frequency = QStringLiteral("bid"); }, false},
+        {"billing changed", newMain, [](OrderLine& l) { l.billingAttr = 2; }, false},
+        {"department changed", newMain, [](OrderLine& l) { l.orderedBy = QStringLiteral("0302"); }, false},
+        {"verified elsewhere", newMain, [](OrderLine& l) { l.status = StatusExecuting; }, false},
+        {"sub-order's dose changed", newSub, [](OrderLine& l) { l.dosage = 30.0; }, false},
+        {"sub-order verified elsewhere", newSub, [](OrderLine& l) { l.status = StatusExecuting; }, false},
+        {"stopped elsewhere", executingMain, [](OrderLine& l) { l.status = StatusStopped; }, false},
         // The list writes these itself: the verification time from its own
         // clock, the stop of a stop, and the sub-orders' status as it guessed it.
-        {"verified here a minute apart", executingMain, ColStart, "2024-03-05 10:01", true},
-        {"stop time written here", executingMain, ColStop, "2024-03-05 14:07", true},
-        {"stop nurse written here", executingMain, ColStopNurse, "王护士", true},
-        {"sub-order stopped with its main order", executingSub, ColStatus, "3", true},
-        {"submission time of a new order", newMain, ColSubmitted, "2024-03-05 09:31", true},
+        {"verified here a minute apart", executingMain, [](OrderLine& l) { l.start = 20240305100100ULL; }, true},
+        {"stop time written here", executingMain, [](OrderLine& l) { l.stop = 20240305140700ULL; }, true},
+        {"stop nurse written here", executingMain, [](OrderLine& l) { l.stopNurse = u8("王护士"); }, true},
+        {"sub-order stopped with its main order", executingSub, [](OrderLine& l) { l.status = StatusStopped; },
+         true},
+        {"submission time of a new order", newMain, [](OrderLine& l) { l.submitted = 20240305093100ULL; }, true},
     };
     for (const Case& c : cases) {
-        OrderGridRow stored = c.shown;
-        stored.cells[c.column] = u8(c.stored);
+        OrderLine stored = c.shown;
+        c.change(stored);
         EXPECT_EQ(showsAsStored(c.shown, stored), c.same) << c.what;
     }
 }
@@ -340,40 +407,48 @@ TEST_F(OrderQueries, OperatorOfTheLoginDepartment)
 
 TEST_F(OrderQueries, GridRowsOfMainAndSubOrders)
 {
-    Recordset rs = run(ordersQuery(QStringLiteral("P0001"), 1, TypeFilter::Both, std::nullopt, QString()));
+    const BoundSql q = ordersQuery(QStringLiteral("P0001"), 1, TypeFilter::Both, std::nullopt, QString());
+    Recordset rs = run(q);
+    SQLExcute sql;
+    const std::vector<OrderLine> lines = readOrderLines(sql, q);
+    ASSERT_EQ(qint64(lines.size()), rs.RecordCount());
     bool sawMain = false, sawSub = false, sawStopped = false;
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const OrderGridRow row = gridRowOf(rs);
-        const auto& c = row.cells;
+    for (const OrderLine& line : lines) {
+        auto c = [&line](int col) { return cellText(line, col); };
         const bool main = rs.Fields(QStringLiteral("order_sub_no")).Value().toInt() == 1;
-        EXPECT_EQ(row.isMainOrder(), main);
+        EXPECT_EQ(line.isMainOrder(), main);
+        EXPECT_EQ(c(ColOrderNo), rs.Fields(QStringLiteral("order_no")).Text());
+        EXPECT_EQ(c(ColSubNo), rs.Fields(QStringLiteral("order_sub_no")).Text());
+        EXPECT_EQ(c(ColStatus), rs.Fields(QStringLiteral("order_status")).Text());
         if (main) {
             sawMain = true;
-            EXPECT_EQ(c[ColMarker], Marker);
-            EXPECT_EQ(c[ColStart].size(), 16) << c[ColStart].toStdString();
-            EXPECT_FALSE(c[ColOrderedBy].isEmpty());
-            if (c[ColStatus] == QLatin1String("3")) {
+            EXPECT_EQ(c(ColMarker), Marker);
+            EXPECT_EQ(c(ColClass), rs.Fields(QStringLiteral("order_class")).Text());
+            EXPECT_EQ(c(ColStart), gridTime(rs.Fields(QStringLiteral("start_time")).Value().toDateTime()));
+            EXPECT_EQ(c(ColStart).size(), 16) << c(ColStart).toStdString();
+            EXPECT_FALSE(c(ColOrderedBy).isEmpty());
+            if (c(ColStatus) == QLatin1String("3")) {
                 sawStopped = true;
                 // Temporary orders are finished on verification, without a stop time.
-                EXPECT_EQ(c[ColStop].size(), c[ColType] == QLatin1String("0") ? 16 : 0);
+                EXPECT_EQ(c(ColStop).size(), c(ColType) == QLatin1String("0") ? 16 : 0);
             } else {
-                EXPECT_TRUE(c[ColStop].isEmpty());
+                EXPECT_TRUE(c(ColStop).isEmpty());
             }
         } else {
             sawSub = true;
             for (int col : {ColMarker, ColType, ColClass, ColStart, ColRoute, ColFrequency, ColStop, ColStopNurse,
                             ColSubmitted, ColOrderedBy})
-                EXPECT_TRUE(c[size_t(col)].isEmpty()) << "column " << col;
-            EXPECT_FALSE(c[ColText].isEmpty());
-            EXPECT_FALSE(c[ColDose].isEmpty());
+                EXPECT_TRUE(c(col).isEmpty()) << "column " << col;
+            EXPECT_FALSE(c(ColText).isEmpty());
+            EXPECT_FALSE(c(ColDose).isEmpty());
         }
-        EXPECT_FALSE(c[ColOrderNo].isEmpty());
-        EXPECT_FALSE(c[ColBilled].isEmpty());
+        EXPECT_FALSE(c(ColBilled).isEmpty());
+        rs.MoveNext();
     }
     EXPECT_TRUE(sawMain && sawSub && sawStopped);
 }
 
-// The list may read its dates as the digits of their stored texts; its cells must
+// The list reads its dates as the digits of their stored texts; its cells must
 // come out as from the date-times, here and in a zone that changes its
 // clocks (a gap, a repeated hour, either side of them), for the date zero
 // that shows nothing, and at a day's first and last second.
@@ -406,35 +481,27 @@ TEST_F(OrderQueries, GridTimesReadAsStoredTextsShowAsDateTimes)
             qputenv("TZ", zone);
         tzset();
         const BoundSql q = ordersQuery(QStringLiteral("P0001"), 1, TypeFilter::Both, std::nullopt, QString());
-        auto cellsOf = [&](bool asStored) {
-            std::optional<DateText::StoredDateDigits> stored;
-            if (asStored)
-                stored.emplace();
-            Recordset rs = sql.ExecuteSQLText(q.text, q.params, gridFields());
-            std::vector<OrderGridRow> rows;
-            int texts = 0;
-            for (; !rs.Eof(); rs.MoveNext()) {
-                texts += rs.Fields(QStringLiteral("start_time")).Value().metaType()
-                         == QMetaType::fromType<DateText::StoredDigits>();
-                // A time in the gap of a change of the clocks is no date-time:
-                // the row fails either way, and an empty row stands for that.
+        const std::vector<OrderLine> lines = readOrderLines(sql, q);
+        Recordset rs = run(q);
+        ASSERT_EQ(qint64(lines.size()), rs.RecordCount());
+        int compared = 0;
+        for (size_t r = 0; r < lines.size(); ++r, rs.MoveNext()) {
+            if (!lines[r].isMainOrder())
+                continue;
+            for (auto [col, field] : {std::pair{ColStart, "start_time"}, std::pair{ColStop, "stop_time"},
+                                      std::pair{ColSubmitted, "up_time"}}) {
+                // A time in the gap of a change of the clocks is no date-time.
+                QString asDateTime;
                 try {
-                    rows.push_back(gridRowOf(rs));
+                    asDateTime = gridTime(CDate(rs.Fields(QString::fromLatin1(field)).Value()));
                 } catch (const AppError&) {
-                    rows.emplace_back();
+                    continue;
                 }
+                EXPECT_EQ(cellText(lines[r], col), asDateTime) << "row " << r << " column " << col;
+                ++compared;
             }
-            EXPECT_EQ(texts > 0, asStored);
-            return rows;
-        };
-        const std::vector<OrderGridRow> asDateTimes = cellsOf(false), asTexts = cellsOf(true);
-        ASSERT_EQ(asTexts.size(), asDateTimes.size());
-        for (size_t r = 0; r < asTexts.size(); ++r)
-            for (int c : {ColStart, ColStop, ColSubmitted}) {
-                EXPECT_EQ(asTexts[r].cells[size_t(c)], asDateTimes[r].cells[size_t(c)])
-                    << "row " << r << " column " << c;
-                EXPECT_EQ(asTexts[r].cells[size_t(c)].isNull(), asDateTimes[r].cells[size_t(c)].isNull());
-            }
+        }
+        EXPECT_GT(compared, 0);
     }
     if (hadZone)
         qputenv("TZ", zoneBefore);
@@ -443,404 +510,31 @@ TEST_F(OrderQueries, GridTimesReadAsStoredTextsShowAsDateTimes)
     tzset();
 }
 
-// A main row's own texts (its times, its order number) share one block of
-// memory; each must still behave as a text of its own: changed without
-// touching the others, kept after the row and the reader are gone, and
-// terminated where a C API reads it.
-TEST(OrderListRules, TextsOfARowStandAlone)
+// Texts shown as the store gives them: characters beyond the plane, a
+// byte-order mark, malformed UTF-8 (as execute() reads each).
+TEST_F(OrderQueries, LinesShowTheStoredTextsAsRead)
 {
-    QStringList names = gridFields();
-    std::vector<QVariant> v(size_t(names.size()));
-    auto set = [&](const char* field, const QVariant& value) { v[size_t(names.indexOf(QString::fromLatin1(field)))] = value; };
-    set("order_sub_no", qlonglong(1));
-    set("Order_CLass", u8("药品"));
-    set("order_status", qlonglong(3));
-    set("Repeat_Indicator", qlonglong(0));
-    set("order_no", qlonglong(-1234));
-    set("start_time", QDateTime(QDate(2024, 3, 5), QTime(8, 7)));
-    set("stop_time", QDateTime(QDate(2024, 3, 6), QTime(9, 10)));
-    set("Up_Time", QDateTime(QDate(10000, 1, 2), QTime(3, 4)));
-    QString start, stop, number, submitted;
-    {
-        Recordset rs(names, {v});
-        GridRowReader reader(rs);
-        OrderGridRow row;
-        reader.read(rs, row);
-        start = row.cells[ColStart];
-        stop = row.cells[ColStop];
-        number = row.cells[ColOrderNo];
-        submitted = row.cells[ColSubmitted];
+    SQLExcute sql;
+    const BoundSql q = ordersQuery(QStringLiteral("P0001"), 1, TypeFilter::Both, std::nullopt, QString());
+    const qlonglong first = run(q).Fields(QStringLiteral("order_no")).Value().toLongLong();
+    auto setText = [&](const QString& valueSql, const QVariantList& params) {
+        sql.ExecuteSQLText(QStringLiteral("update ordadm.dbo.orders set order_text = ") + valueSql +
+                               QStringLiteral(" where patient_id = 'P0001' and visit_id = 1 and order_no = ?"
+                                              " and order_sub_no = 1"),
+                           params + QVariantList{first});
+    };
+    for (const auto& [what, valueSql, params] :
+         {std::tuple{"four-byte UTF-8", QStringLiteral("?"), QVariantList{u8("青霉素\U0001F600")}},
+          std::tuple{"byte-order mark", QStringLiteral("?"), QVariantList{QStringLiteral("\uFEFFtid")}},
+          std::tuple{"malformed UTF-8", QStringLiteral("cast(x'ff6162fe' as text)"), QVariantList{}}}) {
+        SCOPED_TRACE(what);
+        setText(valueSql, params);
+        const std::vector<OrderLine> lines = readOrderLines(sql, q);
+        ASSERT_FALSE(lines.empty());
+        const QString stored = run(q).Fields(QStringLiteral("order_text")).Text();
+        EXPECT_FALSE(stored.isEmpty());
+        EXPECT_EQ(cellText(lines.front(), ColText), stored);
     }
-    EXPECT_EQ(start, QStringLiteral("2024-03-05 08:07"));
-    EXPECT_EQ(stop, QStringLiteral("2024-03-06 09:10"));
-    EXPECT_EQ(number, QStringLiteral("-1234"));
-    EXPECT_EQ(submitted, gridTime(QDateTime(QDate(10000, 1, 2), QTime(3, 4))));
-    for (const QString* text : {&start, &stop, &number})
-        EXPECT_EQ(text->utf16()[text->size()], 0) << text->toStdString();
-    QString changed = start;
-    changed += QStringLiteral(" 起");
-    stop.append(QStringLiteral("!"));
-    number.replace(0, 1, QStringLiteral("#"));
-    EXPECT_EQ(changed, u8("2024-03-05 08:07 起"));
-    EXPECT_EQ(start, QStringLiteral("2024-03-05 08:07"));
-    EXPECT_EQ(stop, QStringLiteral("2024-03-06 09:10!"));
-    EXPECT_EQ(number, QStringLiteral("#1234"));
-    start.clear();
-    EXPECT_EQ(stop, QStringLiteral("2024-03-06 09:10!"));
-}
-
-// A main order's times and number are cut from one piece of the row's,
-// sized to what the row shows: the stop time only on a stopped order, the
-// number by its digits. Every status, with a stop time stored or not, and
-// numbers of one digit up to the longest there are, read one after the
-// other and each alone, show each text whole and terminated.
-TEST(OrderListRules, MainOrderTimesAndNumbersAcrossStatuses)
-{
-    const QStringList names = gridFields();
-    auto at = [&names](const char* field) { return size_t(names.indexOf(QString::fromLatin1(field))); };
-    const QDateTime start(QDate(2024, 3, 5), QTime(8, 7));
-    const QDateTime stop(QDate(2024, 3, 6), QTime(9, 10));
-    const QDateTime submitted(QDate(2024, 3, 5), QTime(7, 59));
-    struct Case
-    {
-        qint64 status;
-        qint64 orderNo;
-        bool stopStored;
-        const char* shownStop;
-    };
-    const Case cases[] = {
-        {1, 7, false, ""},
-        {1, 7, true, ""},
-        {2, 2147483647, true, ""},
-        {3, 12, true, "2024-03-06 09:10"},
-        {3, std::numeric_limits<qint64>::min(), true, "2024-03-06 09:10"},
-        {3, 5, false, ""},
-        {4, std::numeric_limits<qint64>::max(), true, ""},
-        {9, -1, true, ""},
-    };
-    std::vector<std::vector<QVariant>> rows;
-    for (const Case& c : cases) {
-        std::vector<QVariant> v(size_t(names.size()));
-        v[at("order_sub_no")] = qlonglong(1);
-        v[at("Repeat_Indicator")] = qlonglong(0);
-        v[at("Order_CLass")] = u8("治疗");
-        v[at("order_status")] = qlonglong(c.status);
-        v[at("order_no")] = qlonglong(c.orderNo);
-        v[at("start_time")] = start;
-        if (c.stopStored)
-            v[at("stop_time")] = stop;
-        v[at("Up_Time")] = submitted;
-        v[at("Order_Text")] = u8("换药");
-        rows.push_back(std::move(v));
-    }
-    Recordset rs(names, rows);
-    GridRowReader reader(rs);
-    OrderGridRow read;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "status " << c.status << ", order " << c.orderNo);
-        reader.read(rs, read);
-        const OrderGridRow alone = gridRowOf(rs);
-        EXPECT_EQ(read.cells, alone.cells);
-        EXPECT_EQ(read.cells[ColStart], QStringLiteral("2024-03-05 08:07"));
-        EXPECT_EQ(read.cells[ColStop], QString::fromLatin1(c.shownStop));
-        EXPECT_EQ(read.cells[ColOrderNo], QString::number(c.orderNo));
-        EXPECT_EQ(read.cells[ColSubmitted], QStringLiteral("2024-03-05 07:59"));
-        for (int col : {ColStart, ColStop, ColOrderNo, ColSubmitted}) {
-            const QString& text = read.cells[size_t(col)];
-            if (!text.isEmpty()) {
-                EXPECT_EQ(text.utf16()[text.size()], 0) << "column " << col;
-            }
-        }
-        rs.MoveNext();
-    }
-}
-
-// The own texts (times, numbers) of many main rows read by one reader, of
-// each status and with numbers of every length, kept past the reader, still
-// read as each row read alone, each text terminated, and a text changed
-// changes no other row's.
-TEST(OrderListRules, OwnTextsOfManyRowsStandAlone)
-{
-    const QStringList names = gridFields();
-    auto at = [&names](const char* field) { return size_t(names.indexOf(QString::fromLatin1(field))); };
-    const qint64 numbers[] = {7, -1, 12345, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), 0};
-    std::vector<std::vector<QVariant>> rows;
-    const int count = 600;
-    for (int i = 0; i < count; ++i) {
-        std::vector<QVariant> v(size_t(names.size()));
-        v[at("order_sub_no")] = qlonglong(1);
-        v[at("Repeat_Indicator")] = qlonglong(i % 2);
-        v[at("Order_CLass")] = u8("治疗");
-        v[at("order_status")] = qlonglong(1 + i % 4);
-        v[at("order_no")] = qlonglong(numbers[i % std::size(numbers)] + (i % 3 == 0 ? 0 : i));
-        v[at("start_time")] = QDateTime(QDate(2024, 1 + i % 12, 1 + i % 28), QTime(i % 24, i % 60));
-        v[at("stop_time")] = QDateTime(QDate(2025, 1 + i % 12, 1 + i % 28), QTime(23 - i % 24, 59 - i % 60));
-        v[at("Up_Time")] = QDateTime(QDate(2023, 12, 31), QTime(i % 24, 0));
-        rows.push_back(std::move(v));
-    }
-    Recordset rs(names, rows);
-    std::vector<OrderGridRow> kept;
-    {
-        GridRowReader reader(rs);
-        for (; !rs.Eof(); rs.MoveNext()) {
-            OrderGridRow row;
-            reader.read(rs, row);
-            kept.push_back(row);
-        }
-    }
-    std::vector<int> changed;
-    auto checkAll = [&] {
-        rs.MoveFirst();
-        for (int r = 0; r < count; ++r, rs.MoveNext()) {
-            if (std::find(changed.begin(), changed.end(), r) != changed.end())
-                continue;
-            const OrderGridRow alone = gridRowOf(rs);
-            for (int col : {ColStart, ColStop, ColOrderNo, ColSubmitted}) {
-                const QString& text = kept[size_t(r)].cells[size_t(col)];
-                ASSERT_EQ(text, alone.cells[size_t(col)]) << "row " << r << " column " << col;
-                if (!text.isEmpty()) {
-                    ASSERT_EQ(text.utf16()[text.size()], 0) << "row " << r << " column " << col;
-                }
-            }
-        }
-    };
-    checkAll();
-    for (const int r : {0, 1, count / 2, count - 1}) {
-        SCOPED_TRACE(testing::Message() << "row " << r << " changed");
-        OrderGridRow& row = kept[size_t(r)];
-        const QString before = row.cells[ColStart];
-        row.cells[ColStart].append(QStringLiteral("!"));
-        row.cells[ColOrderNo].replace(0, 1, QStringLiteral("#"));
-        EXPECT_EQ(row.cells[ColStart], before + QStringLiteral("!"));
-        changed.push_back(r);
-        checkAll();
-        row = OrderGridRow();
-        checkAll();
-    }
-}
-
-// A reader kept over a whole set shares the texts of repeated values; each
-// row must still read as a reader of that row alone reads it. The rows mix
-// what may look alike and is not: a dose of the same value as an integer and
-// as a real, the same dose in other units, the same amount under other billing
-// attributes, more distinct doses than are kept, an order number on its
-// sub-order rows and the next order's.
-TEST(OrderListRules, RowsReadInOneGoReadAsEachRowAlone)
-{
-    const QStringList names = gridFields();
-    auto at = [&names](const char* field) { return int(names.indexOf(QString::fromLatin1(field))); };
-    const QDateTime start(QDate(2024, 3, 5), QTime(8, 7, 59));
-    std::vector<std::vector<QVariant>> rows;
-    auto add = [&](int orderNo, int subNo, const QVariant& dosage, const char* unit, const QVariant& attr,
-                   const QVariant& costs) {
-        std::vector<QVariant> v(size_t(names.size()));
-        v[size_t(at("order_sub_no"))] = qlonglong(subNo);
-        v[size_t(at("Repeat_Indicator"))] = qlonglong(orderNo % 2);
-        v[size_t(at("Order_CLass"))] = u8("药品");
-        v[size_t(at("start_time"))] = start.addSecs(orderNo * 60);
-        v[size_t(at("freq_detail"))] = QString();
-        v[size_t(at("Order_Text"))] = u8("青霉素");
-        v[size_t(at("Dosage"))] = dosage;
-        v[size_t(at("dosage_unit"))] = u8(unit);
-        v[size_t(at("order_no"))] = qlonglong(orderNo);
-        v[size_t(at("order_status"))] = qlonglong(3);
-        v[size_t(at("app_No"))] = QString();
-        v[size_t(at("billing_attr"))] = attr;
-        v[size_t(at("Total_Costs"))] = costs;
-        v[size_t(at("Administration"))] = u8("口服");
-        v[size_t(at("Frequency"))] = QStringLiteral("tid");
-        v[size_t(at("stop_time"))] = start.addDays(1);
-        v[size_t(at("stop_nurse"))] = u8("刘娟");
-        v[size_t(at("Up_Time"))] = start;
-        v[size_t(at("Ordered_by"))] = Demo::Dept1;
-        rows.push_back(std::move(v));
-    };
-    const QVariant money = QVariant::fromValue(Currency::fromString(QStringLiteral("12.5")));
-    add(300, 1, qlonglong(500), "ml", 1, money);
-    add(300, 2, 500.0, "ml", 2, money);
-    add(300, 3, qlonglong(500), "mg", 3, money);
-    add(301, 1, 0.5, "ml", 1, QVariant::fromValue(Currency::fromString(QStringLiteral("0.5"))));
-    add(302, 1, QVariant(), "ml", QVariant(), QVariant());
-    add(302, 2, u8("2"), "ml", 1, 12.5);
-    for (int i = 0; i < 40; ++i)
-        add(303 + i, 1, 1.0 + (i % 20) / 4.0, "ml", 1, QVariant::fromValue(Currency(i % 20)));
-    add(400, 1, qlonglong(500), "ml", 1, money);
-
-    Recordset rs(names, rows);
-    GridRowReader reader(rs);
-    OrderGridRow read;
-    int n = 0;
-    for (; !rs.Eof(); rs.MoveNext(), ++n) {
-        reader.read(rs, read);
-        const OrderGridRow alone = gridRowOf(rs);
-        for (int c = 0; c < ColumnCount; ++c) {
-            EXPECT_EQ(read.cells[size_t(c)], alone.cells[size_t(c)]) << "row " << n << " column " << c;
-            EXPECT_EQ(read.cells[size_t(c)].isNull(), alone.cells[size_t(c)].isNull()) << "row " << n << " column " << c;
-        }
-        if (n == 1) {
-            EXPECT_EQ(read.cells[ColDose], u8("500ml"));
-        }
-        if (n == 2) {
-            EXPECT_EQ(read.cells[ColBilled], u8("不计价"));
-        }
-    }
-    EXPECT_EQ(n, int(rows.size()));
-    // Rows taken over from the set, their texts moved out, read the same.
-    {
-        Recordset again(names, rows);
-        GridRowReader taker(again);
-        std::vector<std::vector<QVariant>> taken = again.takeRows();
-        ASSERT_EQ(taken.size(), rows.size());
-        rs.MoveFirst();
-        for (size_t i = 0; i < taken.size(); ++i, rs.MoveNext()) {
-            taker.read(taken[i], read);
-            EXPECT_EQ(read.cells, gridRowOf(rs).cells) << "row " << i;
-        }
-    }
-    // Against the cell rules themselves.
-    rs.MoveFirst();
-    reader.read(rs, read);
-    EXPECT_EQ(read.cells[ColStart], gridTime(start.addSecs(300 * 60)));
-    EXPECT_EQ(read.cells[ColStop], gridTime(start.addDays(1)));
-    EXPECT_EQ(read.cells[ColSubmitted], QStringLiteral("2024-03-05 08:07"));
-    EXPECT_EQ(read.cells[ColOrderNo], QStringLiteral("300"));
-    // A row read into cells that hold another row's texts leaves none of them.
-    rs.MoveFirst();
-    rs.MoveNext();
-    OrderGridRow sub = gridRowOf(rs);
-    rs.MoveFirst();
-    reader.read(rs, read);
-    rs.MoveNext();
-    reader.read(rs, read);
-    EXPECT_EQ(read.cells, sub.cells);
-}
-
-// A set read from the store keeps its rows as bytes, and the list reads its
-// rows from those cells as kept, with no values made of them. Every cell
-// must show as the same row read as values shows it, or fail as that fails:
-// cells of every form the bytes take (short and long numbers, whole and
-// fractional reals, amounts, a date's digits and date-times, texts kept
-// once, past the first 64 and as their own UTF-8 or UTF-16, malformed
-// UTF-8, characters beyond the plane) and of types a column does not hold
-// (a number for a text, a text for a time), in rows that share one reader.
-TEST(OrderListRules, RowsReadAsKeptReadAsTheirValues)
-{
-    using Put = std::function<void(RowPacker&)>;
-    auto utf8 = [](QByteArray bytes) {
-        return Put([bytes](RowPacker& p) { p.ownUtf8(bytes.constData(), int(bytes.size())); });
-    };
-    auto utf16 = [](QString text) { return Put([text](RowPacker& p) { p.ownText(text.constData(), text.size()); }); };
-    auto shared = [](QString text) { return Put([text](RowPacker& p) { p.sharedText(text); }); };
-    auto integer = [](qint64 v) { return Put([v](RowPacker& p) { p.integer(v); }); };
-    auto real = [](double v) { return Put([v](RowPacker& p) { p.real(v); }); };
-    auto money = [](qint64 raw) { return Put([raw](RowPacker& p) { p.money(Currency::fromRaw(raw)); }); };
-    auto digits = [](quint64 v) { return Put([v](RowPacker& p) { p.digits(v); }); };
-    auto when = [](QDateTime v) { return Put([v](RowPacker& p) { p.value(QVariant(v)); }); };
-    auto other = [](QVariant v) { return Put([v](RowPacker& p) { p.other(v); }); };
-    const Put null = [](RowPacker& p) { p.null(); };
-    // Kept before the rows: the texts after them are named past one byte.
-    const int keptBefore = 70;
-    const Put pastFirst = [](RowPacker& p) { p.sharedIndex(keptBefore - 1); };
-
-    const std::vector<Put> texts = {
-        null, shared(u8("治疗")), shared(QString()), shared(QStringLiteral("")), pastFirst,
-        utf16(u8("静脉滴注 ")), utf8(u8("口服").toUtf8()), utf8(QByteArray()), utf8("\xff\xfe" "a"),
-        utf8("\xEF\xBB\xBF" "tid"), utf8("\xF0\x9F\x98\x80"), utf8(u8("护士").toUtf8().repeated(60)),
-        integer(42), real(0.5), money(25000), digits(20240305080759ULL), other(QVariant(true)),
-    };
-    const std::vector<Put> numbers = {
-        integer(1), null, integer(3), integer(0), integer(-16), integer(111), integer(112), integer(256),
-        integer(qint64(1) << 40), integer(std::numeric_limits<qint64>::min()), real(1.0), real(1.5),
-        real(-0.0), shared(QStringLiteral("1")), utf8(" 3 "), money(10000), integer(2), other(QVariant(1)),
-    };
-    const QDateTime start(QDate(2024, 3, 5), QTime(8, 7, 59));
-    const std::vector<Put> times = {
-        digits(20240305080759ULL), null, digits(18991230000000ULL), digits(123450101120000ULL),
-        when(start), when(dateZero()), when(QDateTime(QDate(2024, 3, 5), QTime(8, 7), Qt::OffsetFromUTC, 3600)),
-        utf8("2024-03-05 08:07"), integer(5), digits(20241231235959ULL),
-    };
-    const std::vector<Put> doses = {
-        integer(500), null, integer(0), integer(-1), real(0.5), real(1.0 / 3), real(500.0), real(1e300),
-        shared(QStringLiteral("2")), utf8("abc"), money(25000), real(0.5), integer(500),
-        // The bits of a real as an integer, and of an amount: told apart by type.
-        real(1.0), integer(0x3FF0000000000000LL), money(0x3FF0000000000000LL),
-    };
-    const std::vector<Put> costs = {
-        money(125000), null, money(std::numeric_limits<qint64>::max()), real(12.5), integer(3),
-        shared(QStringLiteral("x")), money(125000), money(-1),
-    };
-
-    const QStringList names = gridFields();
-    const OrderFieldPlaces at{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
-    const int rowCount = 500;
-    auto packed = [&] {
-        RowPacker packer(size_t(names.size()));
-        for (int i = 0; i < keptBefore; ++i)
-            packer.keep(QStringLiteral("k%1").arg(i));
-        std::vector<Put> row(size_t(names.size()));
-        for (int r = 0; r < rowCount; ++r) {
-            auto pick = [r](const std::vector<Put>& from, int stride) { return from[size_t(r * stride + r / 11) % from.size()]; };
-            // Most rows a main order's, every third stopped, as a list's are.
-            row[size_t(at.subNo)] = r % 2 ? pick(numbers, 5) : integer(1);
-            row[size_t(at.status)] = r % 3 ? pick(numbers, 7) : integer(3);
-            row[size_t(at.repeat)] = pick(numbers, 3);
-            row[size_t(at.orderNo)] = r % 4 ? integer(r / 3) : pick(numbers, 11);
-            row[size_t(at.billingAttr)] = r % 5 ? integer(1 + r % 3) : pick(numbers, 13);
-            row[size_t(at.totalCosts)] = pick(costs, 3);
-            row[size_t(at.dosage)] = pick(doses, 7);
-            int stride = 1;
-            for (int place : {at.orderClass, at.freqDetail, at.text, at.dosageUnit, at.appNo, at.route, at.frequency,
-                              at.stopNurse, at.orderedBy})
-                row[size_t(place)] = pick(texts, stride += 2);
-            for (int place : {at.start, at.stop, at.upTime})
-                row[size_t(place)] = pick(times, stride += 2);
-            for (const Put& put : row)
-                put(packer);
-            packer.endRow();
-        }
-        return Recordset::ofPacked(names, packer.finish());
-    };
-
-    using Shown = std::variant<std::array<QString, ColumnCount>, qint32>;
-    auto shown = [](const std::function<void(OrderGridRow&)>& read) -> Shown {
-        OrderGridRow row;
-        try {
-            read(row);
-        } catch (const AppError& e) {
-            return e.Number;
-        }
-        return row.cells;
-    };
-    Recordset each = packed();
-    Recordset taken = packed();
-    GridRowReader reader(taken);
-    TakenRows rows(taken);
-    ASSERT_TRUE(rows.packed());
-    ASSERT_EQ(rows.size(), size_t(rowCount));
-    OrderGridRow read;  // one row for all, as the list reads into
-    int failed = 0;
-    for (int r = 0; r < rowCount; ++r, each.MoveNext()) {
-        const Shown alone = shown([&](OrderGridRow& row) { row = gridRowOf(each); });
-        const Shown asKept = shown([&](OrderGridRow& row) {
-            reader.read(rows.nextCells(), read);
-            row = read;
-        });
-        failed += alone.index() == 1;
-        ASSERT_EQ(asKept.index(), alone.index()) << "row " << r;
-        if (alone.index() == 1) {
-            EXPECT_EQ(std::get<1>(asKept), std::get<1>(alone)) << "row " << r;
-            continue;
-        }
-        for (int c = 0; c < ColumnCount; ++c) {
-            const QString& got = std::get<0>(asKept)[size_t(c)];
-            const QString& want = std::get<0>(alone)[size_t(c)];
-            EXPECT_EQ(got, want) << "row " << r << " column " << c;
-            EXPECT_EQ(got.isNull(), want.isNull()) << "row " << r << " column " << c;
-        }
-    }
-    // The table's odd cells fail some rows; most must read.
-    EXPECT_GT(failed, 0);
-    EXPECT_LT(failed, rowCount / 2);
 }
 
 }  // namespace

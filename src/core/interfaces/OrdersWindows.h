@@ -2,6 +2,8 @@
 
 #include "core/interfaces/BedValidatingTarget.h"
 
+#include <optional>
+
 // The single-patient order list.
 class OrdersListTarget : public virtual BedValidatingTarget
 {
@@ -32,6 +34,17 @@ struct SavedOrderKey
     qint32 subNo = 0;
 };
 
+// What an order editor reads of a listed order's row: its numbers, its
+// status and its class as the row shows them (the class empty on a
+// sub-order's row).
+struct ListedOrder
+{
+    qint32 orderNo = 0;
+    qint32 subNo = 0;
+    QString status;
+    QString orderClass;
+};
+
 // The order list as the windows that store orders reach it (the order
 // editor's save, the template import). They hand over the stored order's
 // numbers, and the list reads the order's row with the same loader that
@@ -49,4 +62,10 @@ public:
     // longer holds it (its row then goes, a main order's with the rows of its
     // sub-orders, which go with it).
     virtual int showChangedOrder(const SavedOrderKey& order) = 0;
+    // The order a row of the list shows; nothing for a row without one.
+    virtual std::optional<ListedOrder> listedOrder(int row) const
+    {
+        (void)row;
+        return std::nullopt;
+    }
 };

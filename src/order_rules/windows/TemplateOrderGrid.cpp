@@ -5,7 +5,7 @@
 #include "order_rules/TemplateOrderList.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
-#include "platform/GridLines.h"
+#include "platform/GridRowSource.h"
 #include "platform/Keys.h"
 #include "platform/UiServices.h"
 #include "servers/CreateObject.h"
@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 
 #include <exception>
+#include <memory>
 #include <vector>
 
 namespace TemplateList {
@@ -34,76 +35,34 @@ void layOutOrderGrid(FlexGrid& grid, bool ticks)
     grid.setCellAlignment(0, 0, 0, ColOrderNo, flexAlignCenterCenter);
 }
 
-void loadOrderGrid(FlexGrid& grid, const QString& templateNo, std::optional<int> type, const QString& classText,
-                   bool ticks, const std::function<bool(qint16, qint16)>& leaveOut)
+std::shared_ptr<const TypedRows<TemplateLine>> loadOrderGrid(FlexGrid& grid, const QString& templateNo,
+                                                             std::optional<int> type, const QString& classText,
+                                                             bool ticks,
+                                                             const std::function<bool(qint16, qint16)>& leaveOut)
 {
-    const Query q = ordersQuery(templateNo, type, classText);
-    auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadTemplateOrders"));
-    // The rows are made as they are read; no set is kept. A failure while a
-    // row is made leaves the rows before it listed and as many empty rows as
-    // the template has orders from it on.
-    std::optional<RowReader> reader;
-    std::exception_ptr failure;
+    std::vector<TemplateLine> lines;
     int orders = 0;
-    // A list only shown keeps each row as one packed line the grid takes
-    // over. Ticked rows get cells when they are ticked, and a row may be
-    // left out once it is made: those rows are made as cells.
-    const bool packed = !ticks && !leaveOut;
-    std::optional<GridLines> lines;
-    std::vector<RowTexts> listed;
-    if (packed) {
-        // The lines are carved one after the other from large blocks, not
-        // allocated one by one, and the grid keeps them so. None reads its
-        // texts through another line (no key column, none compared): a
-        // main order and its sub-orders share few texts, and looking for
-        // an earlier line of the same order text cost each line more than
-        // the copy it spared.
-        lines.emplace(ColumnCount, GridLines::Repeats{-1, 0});
-    } else {
-        listed.reserve(128);  // a long template's rows are not moved as the list grows
+    std::exception_ptr failure;
+    try {
+        readLines(ordersQuery(templateNo, type, classText), leaveOut, lines, orders);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    const QString first = ticks ? QStringLiteral("False") : QString();
-    RowTexts texts;
-    sql->EachRowOfSQLText(
-        q.sql, q.params, [&](const QStringList& names) { reader.emplace(names); },
-        [&](RowCells& row) {
-            ++orders;
-            if (failure)
-                return;
-            try {
-                if (packed) {
-                    reader->writeLine(row, *lines, first);
-                    return;
-                }
-                reader->writeTexts(row, texts, first);
-                if (leaveOut
-                    && leaveOut(numberCell(texts.cells[ColOrderNo]), numberCell(texts.cells[ColSubNo])))
-                    return;
-            } catch (...) {
-                failure = std::current_exception();
-                return;
-            }
-            listed.push_back(std::move(texts));
-        });
-    const size_t made = packed ? lines->size() : listed.size();
     WaitCursor wait;
-    grid.refillRows(1, failure ? orders : int(made), [&](int row) {
-        if (size_t(row) > made)
-            return;
-        const size_t i = size_t(row - 1);
-        if (!packed) {
-            grid.setRowTexts(row, listed[i].cells, ColumnCount);
-        } else if (PackedTexts line = lines->takeRow(i); !line.isNull()) {
-            grid.setPackedRow(row, std::move(line));
-        } else {
-            QStringView cells[ColumnCount];
-            QStringView view;
-            lines->take(i, cells, &view);
-            grid.setRowTexts(row, cells, ColumnCount, view);
-        }
-    });
-    if (failure)
+    // The grid makes a cell's text of a line when it shows it; a row ticked
+    // or written since gets cells of its own. Every row starts unticked.
+    auto shown = std::make_shared<TypedRows<TemplateLine>>(
+        std::move(lines), [ticks](const TemplateLine& line, int col) {
+            return col == 0 && ticks ? QStringLiteral("False") : cellText(line, col);
+        });
+    grid.setRowSource(1, shown);
+    // A failure while a line is read leaves the lines before it listed and
+    // as many empty rows as the template has orders from it on.
+    if (failure) {
+        grid.setRows(1 + orders);
         std::rethrow_exception(failure);
+    }
+    return shown;
 }
 
 void fillClassList(QComboBox& list)

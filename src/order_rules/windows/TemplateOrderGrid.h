@@ -1,8 +1,12 @@
 #pragma once
 
+#include "order_rules/TemplateOrderList.h"
+#include "platform/GridRowSource.h"
+
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class FlexGrid;
@@ -21,9 +25,11 @@ void layOutOrderGrid(FlexGrid& grid, bool ticks);
 // The template's orders of the type (ordersQuery) and class, read into the
 // grid from its first order row, a main order's sub-orders after it. An
 // order for which leaveOut(order, sub) is true is not listed; with ticks
-// every row starts unticked ("False").
-void loadOrderGrid(FlexGrid& grid, const QString& templateNo, std::optional<int> type, const QString& classText,
-                   bool ticks, const std::function<bool(qint16 orderNo, qint16 subNo)>& leaveOut = {});
+// every row starts unticked ("False"). Answers the lines the grid shows,
+// grid row r showing line r - 1 while no row is added or removed.
+std::shared_ptr<const TypedRows<TemplateLine>> loadOrderGrid(
+    FlexGrid& grid, const QString& templateNo, std::optional<int> type, const QString& classText, bool ticks,
+    const std::function<bool(qint16 orderNo, qint16 subNo)>& leaveOut = {});
 
 // "全部" and the order classes of Tarvello.OrderClass, "全部" chosen.
 void fillClassList(QComboBox& list);

@@ -219,20 +219,27 @@ void frmOrder::loadSelected()
         GetOrder(*this);
 }
 
+std::optional<ListedOrder> frmOrder::listed(int row) const
+{
+    return rowsTarget && row >= 1 ? rowsTarget->listedOrder(row) : std::nullopt;
+}
+
 QString frmOrder::listStatusCell(int row) const
 {
-    return row >= 1 ? grdList->TextMatrix(row, OrderList::ColStatus) : QString();
+    const auto order = listed(row);
+    return order ? order->status : QString();
 }
 
 QString frmOrder::listClassCell(int row) const
 {
-    return row >= 1 ? grdList->TextMatrix(row, OrderList::ColClass) : QString();
+    const auto order = listed(row);
+    return order ? order->orderClass : QString();
 }
 
 std::pair<qint32, qint32> frmOrder::listNumbers(int row) const
 {
-    return {qint32(Val(grdList->TextMatrix(row, OrderList::ColOrderNo))),
-            qint32(Val(grdList->TextMatrix(row, OrderList::ColSubNo)))};
+    const auto order = listed(row);
+    return order ? std::pair{order->orderNo, order->subNo} : std::pair<qint32, qint32>{0, 0};
 }
 
 Recordset frmOrder::findMainOrder(qint32 orderNo)
@@ -246,8 +253,7 @@ Recordset frmOrder::findMainOrder(qint32 orderNo)
 void frmOrder::cbEdit_Click()
 {
     if (grdList) {
-        const int row = grdList->RowSel();
-        if (grdList->TextMatrix(row, OrderList::ColStatus) != QLatin1String("1")) {
+        if (listStatusCell(grdList->RowSel()) != QLatin1String("1")) {
             MsgBox(QStringLiteral("只能修改新增的医嘱，操作失败!"), vbCritical, QStringLiteral("错误"));
             return;
         }

@@ -65,6 +65,8 @@ protected:
     void completeDraft(OrderDraft& d) const override;
     void fieldsCleared() override;
     void loadSelected() override;
+    // The list's order of a row, as the list reads it.
+    std::optional<ListedOrder> listed(int row) const;
     QString listStatusCell(int row) const override;
     QString listClassCell(int row) const override;
     std::pair<qint32, qint32> listNumbers(int row) const override;

@@ -24,6 +24,7 @@
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
+#include "platform/ListedRows.h"
 #include "platform/Keys.h"
 #include "platform/Twips.h"
 #include "platform/UiServices.h"
@@ -53,6 +54,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -98,14 +100,6 @@ void skipOnError(Work&& work)
         work();
     } catch (...) {
     }
-}
-
-// The grid only shows the orders' dates, so they may come as the texts the
-// store keeps (no time-zone conversion a cell for a long stay's list).
-Recordset gridRows(SQLExcute& sql, const BoundSql& q)
-{
-    const DateText::StoredDateDigits asStored;
-    return sql.ExecuteSQLText(q.text, q.params, gridFields());
 }
 
 }  // namespace
@@ -226,6 +220,7 @@ void frmOrdersList::buildControls()
     optStatusAll->setChecked(true);
 
     grdOrderList = new FlexGrid(this);
+    lines_ = std::make_unique<ListedRows<OrderLine>>(*grdOrderList, &OrderList::cellText);
     grdOrderList->setObjectName(QStringLiteral("grdOrderList"));
     root->addWidget(grdOrderList, 1);
 
@@ -493,14 +488,14 @@ void frmOrdersList::showMoneyState(MoneyState state)
     frameButton->setPalette(p);
 }
 
-std::vector<RowKey> frmOrdersList::rowKeys() const
+std::span<const OrderLine> frmOrdersList::lines() const
 {
-    std::vector<RowKey> rows;
-    for (int i = 1; i < grdOrderList->Rows(); ++i)
-        rows.push_back({grdOrderList->TextMatrix(i, ColType), grdOrderList->TextMatrix(i, ColClass),
-                        grdOrderList->TextMatrix(i, ColOrderNo), grdOrderList->TextMatrix(i, ColSubNo),
-                        grdOrderList->TextMatrix(i, ColStatus)});
-    return rows;
+    return lines_->rows();
+}
+
+const OrderLine& frmOrdersList::line(int row) const
+{
+    return lines_->at(row);
 }
 
 QColor frmOrdersList::moneyStateColor() const
@@ -623,7 +618,7 @@ void frmOrdersList::clearPatientView()
 {
     // As a list that never loaded anyone shows them: left under another
     // header, they would pass for that patient's.
-    grdOrderList->setRows(1);
+    lines_->clear();
     vsPatMoney->setRows(1);
     InitMoneyGrid();
     QPalette frame = frameButton->palette();
@@ -717,10 +712,9 @@ bool frmOrdersList::GetOrder(OrderEditorTarget& frm)
     std::optional<WaitCursor> wait;
     try {
         wait.emplace();
-        const int r = grdOrderList->RowSel();
+        const OrderLine& selected = line(grdOrderList->RowSel());
         const auto order = OrderEditorLink::readOrder(Trim(mPatient.patientId), mPatient.visitId,
-                                                      CInt(grdOrderList->TextMatrix(r, ColOrderNo)),
-                                                      CInt(grdOrderList->TextMatrix(r, ColSubNo)));
+                                                      qint16(selected.orderNo), qint16(selected.subNo));
         if (!order)
             return false;
         frm.setIsActive(false);
@@ -795,11 +789,11 @@ void frmOrdersList::cbModify_Click()
         // The status as stored now: another workstation may have verified
         // or deleted the order since the grid was filled.
         auto orders = createOrRaise<OrdersVC>(QStringLiteral("cbModify_Click"));
-        Recordset found = orders->FindR(Trim(mPatient.patientId), mPatient.visitId, CInt(grdOrderList->TextMatrix(r, ColOrderNo)),
-                                        CInt(grdOrderList->TextMatrix(r, ColSubNo)));
+        Recordset found = orders->FindR(Trim(mPatient.patientId), mPatient.visitId, qint16(line(r).orderNo),
+                                        qint16(line(r).subNo));
         if (found.Eof()) {
             MsgBox(QStringLiteral("该条医嘱不存在或已被他人删除"), vbCritical, gMsgTitle);
-            grdOrderList->RemoveItem(r);
+            lines_->remove(r);
             return;
         }
         if (CInt(found.Fields(QStringLiteral("OrdStateS")).Value()) != StatusNew) {
@@ -825,8 +819,8 @@ void frmOrdersList::grdOrderList_DblClick()
     try {
         wait.emplace();
         auto orders = createOrRaise<OrdersVC>(QStringLiteral("grdOrderList_DblClick"));
-        Recordset found = orders->FindR(Trim(mPatient.patientId), mPatient.visitId, CInt(grdOrderList->TextMatrix(r, ColOrderNo)),
-                                        CInt(grdOrderList->TextMatrix(r, ColSubNo)));
+        Recordset found = orders->FindR(Trim(mPatient.patientId), mPatient.visitId, qint16(line(r).orderNo),
+                                        qint16(line(r).subNo));
         if (found.Eof())
             return;
         std::unique_ptr<frmOrder> editor = newEditor();
@@ -860,71 +854,42 @@ void frmOrdersList::ShowEditButtons(bool flag)
 
 // ---- the grid ------------------------------------------------------------------------------
 
-void frmOrdersList::FillOrderGrid(Recordset& orders)
+void frmOrdersList::FillOrderGrid(SQLExcute& sql, const BoundSql& query)
 {
     std::optional<WaitCursor> wait;
-    // The grid is not emptied first: the refill writes its rows over those
-    // it has, and the views keep the rows that stay, where an emptied grid
-    // would have them drop every row and lay out as many again. A fill that
-    // fails before its refill empties the grid all the same: rows left from
-    // the last load would pass for this one's.
-    bool refilling = false;
+    std::vector<OrderLine> read;
     try {
         wait.emplace();
-        grdOrderList->setRedraw(false);
-        // The set is read once: its rows are taken over one at a time, each
-        // made into the one row that serves them all, and the texts the grid
-        // shows move out of it into the grid. No row of values outlives its
-        // grid row, so a first load touches few new pages for them. A set
-        // read from the store hands its cells over as it keeps them: no
-        // values are made of them for the row to be read back from.
-        std::optional<GridRowReader> reader;
-        if (!orders.Eof())
-            reader.emplace(orders);
-        TakenRows rows(orders);
-        OrderGridRow texts;
-        const bool packed = rows.packed();
-        refilling = true;
-        grdOrderList->refillRows(1, int(rows.size()), [&](int row) {
-            if (packed)
-                reader->read(rows.nextCells(), texts);
-            else
-                reader->read(rows.next(), texts);
-            writeRow(row, texts.cells);
-        });
-        grdOrderList->setRedraw(true);
+        read = readOrderLines(sql, query);
     } catch (...) {
-        if (!refilling)
-            grdOrderList->setRows(1);
-        grdOrderList->setRedraw(true);
+        // Rows left from the last load would pass for this one's.
+        lines_->clear();
         wait.reset();
         ShowError(currentError());
+        return;
     }
+    // The grid makes a cell's text of a line when it shows it. It is not
+    // emptied first: the views keep the rows that stay.
+    grdOrderList->setRedraw(false);
+    lines_->show(std::move(read));
+    // A main order's marker is coloured by its status.
+    for (int row = 1; row < grdOrderList->Rows(); ++row)
+        paintMarker(row);
+    grdOrderList->setRedraw(true);
 }
 
-// Rows are written into new rows only, whose cells are all empty. The
-// texts move into the grid (a list writes tens of thousands): `cells` is
-// left empty. A main order's row gets its marker, coloured by its status.
-void frmOrdersList::writeRow(int row, Cells& cells)
+void frmOrdersList::showLine(int row)
 {
-    const bool main = !cells[ColClass].isEmpty();
-    std::optional<OleColor> color;
-    if (main) {
-        if (cells[ColMarker] != Marker)
-            cells[ColMarker] = Marker;
-        color = statusColor(gSysParam, int(Val(cells[ColStatus])), cells[ColType]);
-    }
-    grdOrderList->setRowTexts(row, cells.data(), ColumnCount);
-    if (color)
-        grdOrderList->setCellForeColor(row, ColMarker, row, ColMarker, toQColor(*color));
+    lines_->write(row);
+    paintMarker(row);
 }
 
-void frmOrdersList::paintMarker(int row, int status)
+void frmOrdersList::paintMarker(int row)
 {
-    // A row just written mostly carries its marker already.
-    if (grdOrderList->TextMatrix(row, ColMarker) != Marker)
-        grdOrderList->setTextMatrix(row, ColMarker, Marker);
-    if (const auto color = statusColor(gSysParam, status, grdOrderList->TextMatrix(row, ColType)))
+    const OrderLine& shown = line(row);
+    if (!shown.isMainOrder())
+        return;
+    if (const auto color = markerColor(gSysParam, shown))
         grdOrderList->setCellForeColor(row, ColMarker, row, ColMarker, toQColor(*color));
 }
 
@@ -944,8 +909,7 @@ void frmOrdersList::LoadOrders(std::optional<int> orderType)
     try {
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadOrders"));
         const BoundSql q = ordersQuery(mPatient.patientId, mPatient.visitId, typeFilterOf(orderType), status, CmbClass->currentText());
-        Recordset rs = gridRows(*sql, q);
-        FillOrderGrid(rs);
+        FillOrderGrid(*sql, q);
     } catch (...) {
         ShowError(currentError());
     }
@@ -956,8 +920,7 @@ void frmOrdersList::LoadTodayOrders()
     try {
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("LoadTodayOrders"));
         const BoundSql q = todayOrdersQuery(mPatient.patientId, mPatient.visitId, QDate::currentDate());
-        Recordset rs = gridRows(*sql, q);
-        FillOrderGrid(rs);
+        FillOrderGrid(*sql, q);
     } catch (...) {
         ShowError(currentError());
     }
@@ -972,8 +935,7 @@ void frmOrdersList::ShowReturnedDrugOrders()
         if (!sql)
             throw AppError(ErrNo::NotCreatable, QStringLiteral("家庭档案"), QStringLiteral("不能创建对象Tarvello.SqlExcute"));
         const BoundSql q = returnedDrugOrdersQuery(mPatient.patientId, mPatient.visitId);
-        Recordset rs = gridRows(*sql, q);
-        FillOrderGrid(rs);
+        FillOrderGrid(*sql, q);
     } catch (...) {
         wait.reset();
         ShowError(currentError());
@@ -1000,7 +962,7 @@ void frmOrdersList::gridClicked()
 {
     skipOnError([this] {
         const int r = grdOrderList->Row();
-        if (r < 1 || Val(grdOrderList->TextMatrix(r, ColStatus)) != double(StatusNew))
+        if (r < 1 || line(r).statusValue() != StatusNew)
             return;
         const QColor current = grdOrderList->Cell(flexcpBackColor, r, grdOrderList->Col()).value<QColor>();
         grdOrderList->setCellBackColor(r, ColType, r, ColBilled, current == mMarkColor ? mGridBackColor : mMarkColor);
@@ -1015,71 +977,67 @@ bool frmOrdersList::listsPatientOf(const SavedOrderKey& order) const
            order.visitId == mPatient.visitId;
 }
 
-std::optional<OrderGridRow> frmOrdersList::storedOrderRow(const SavedOrderKey& order, ReadLock lock)
+std::optional<OrderLine> frmOrdersList::storedOrderLine(const SavedOrderKey& order, ReadLock lock)
 {
     // Only the loaded patient's orders have a place in the grid.
     if (!listsPatientOf(order))
         return std::nullopt;
     auto sql = createOrRaise<SQLExcute>(QStringLiteral("storedOrderRow"));
-    const BoundSql q = oneOrderQuery(mPatient.patientId, mPatient.visitId, order.orderNo, order.subNo, lock);
-    Recordset rs = sql->ExecuteSQLText(q.text, q.params, gridFields());
-    if (rs.Eof())
+    std::vector<OrderLine> read =
+        readOrderLines(*sql, oneOrderQuery(mPatient.patientId, mPatient.visitId, order.orderNo, order.subNo, lock));
+    if (read.empty())
         return std::nullopt;
-    return gridRowOf(rs);
+    return std::move(read.front());
 }
 
 int frmOrdersList::showAddedOrder(const SavedOrderKey& order)
 {
-    std::optional<OrderGridRow> row = storedOrderRow(order);
-    if (!row)
+    std::optional<OrderLine> stored = storedOrderLine(order);
+    if (!stored)
         return -1;
-    return row->isMainOrder() ? appendOrderRow(row->cells) : insertSubOrderRow(row->cells);
+    const int row = stored->isMainOrder() ? grdOrderList->Rows() : subOrderRow(stored->orderNo);
+    lines_->insert(row, std::move(*stored));
+    paintMarker(row);
+    return row;
 }
 
 int frmOrdersList::showChangedOrder(const SavedOrderKey& order)
 {
     if (!listsPatientOf(order))
         return -1;
-    for (int r = 1; r < grdOrderList->Rows(); ++r) {
-        if (Val(grdOrderList->TextMatrix(r, ColOrderNo)) != order.orderNo ||
-            Val(grdOrderList->TextMatrix(r, ColSubNo)) != order.subNo)
+    const std::span<const OrderLine> shown = lines();
+    for (int r = 1; r <= int(shown.size()); ++r) {
+        if (shown[size_t(r - 1)].orderNo != order.orderNo || shown[size_t(r - 1)].subNo != order.subNo)
             continue;
-        std::optional<OrderGridRow> row = storedOrderRow(order);
-        if (!row) {
-            for (int n = deleteSpan(rowKeys(), r - 1); n > 0; --n)
-                grdOrderList->RemoveItem(r);
+        std::optional<OrderLine> stored = storedOrderLine(order);
+        if (!stored) {
+            for (int n = deleteSpan(lines(), r - 1); n > 0; --n)
+                lines_->remove(r);
             return -1;
         }
-        for (int c = 0; c < ColumnCount; ++c)
-            grdOrderList->setTextMatrix(r, c, row->cells[size_t(c)]);
-        if (row->isMainOrder())
-            paintMarker(r, int(Val(row->cells[ColStatus])));
+        lines_->change(r) = std::move(*stored);
+        showLine(r);
         return r;
     }
     return -1;
 }
 
-int frmOrdersList::appendOrderRow(Cells& cells)
+std::optional<ListedOrder> frmOrdersList::listedOrder(int row) const
 {
-    const int row = grdOrderList->Rows();
-    grdOrderList->setRows(row + 1);
-    writeRow(row, cells);
-    return row;
+    if (row < 1 || size_t(row) > lines().size())
+        return std::nullopt;
+    const OrderLine& shown = line(row);
+    return ListedOrder{shown.orderNo, shown.subNo, cellText(shown, ColStatus), shown.orderClass};
 }
 
-int frmOrdersList::insertSubOrderRow(Cells& cells)
+int frmOrdersList::subOrderRow(qint32 orderNo) const
 {
-    const double orderNo = Val(cells[ColOrderNo]);
+    const std::span<const OrderLine> shown = lines();
     int after = -1;
-    for (int r = 1; r < grdOrderList->Rows(); ++r)
-        if (Val(grdOrderList->TextMatrix(r, ColOrderNo)) == orderNo)
+    for (int r = 1; r <= int(shown.size()); ++r)
+        if (shown[size_t(r - 1)].orderNo == orderNo)
             after = r;
-    if (after < 0 || after == grdOrderList->Rows() - 1)
-        return appendOrderRow(cells);
-    const int row = after + 1;
-    grdOrderList->AddItem(QString(), row);
-    writeRow(row, cells);
-    return row;
+    return after < 0 ? grdOrderList->Rows() : after + 1;
 }
 
 // ---- the order actions -----------------------------------------------------------------------
@@ -1114,7 +1072,7 @@ QString frmOrdersList::actingUser()
 
 bool frmOrdersList::refuseOtherDepartment(int row, const QString& text, const QString& caption)
 {
-    if (ownDepartment(grdOrderList->TextMatrix(row, ColOrderedBy), gLaunch.DeptCode))
+    if (ownDepartment(line(row).orderedBy, gLaunch.DeptCode))
         return false;
     MsgBox(text, vbCritical, caption);
     return true;
@@ -1141,31 +1099,27 @@ bool frmOrdersList::passMoneyGate(bool askAtWarning)
 
 SavedOrderKey frmOrdersList::rowOrderKey(int row) const
 {
-    return {mPatient.patientId, mPatient.visitId, qint32(Val(grdOrderList->TextMatrix(row, ColOrderNo))),
-            qint32(Val(grdOrderList->TextMatrix(row, ColSubNo)))};
+    return {mPatient.patientId, mPatient.visitId, line(row).orderNo, line(row).subNo};
 }
 
 std::optional<bool> frmOrdersList::changedSinceShown(const std::vector<int>& rows)
 {
     // A list of returned drugs shows an order once per bill line: each
     // order is read once.
-    std::map<std::pair<qint32, qint32>, std::optional<OrderGridRow>> stored;
+    std::map<std::pair<qint32, qint32>, std::optional<OrderLine>> stored;
     bool changed = false;
     bool anyStored = false;
     for (int r : rows) {
         const SavedOrderKey key = rowOrderKey(r);
         auto it = stored.find({key.orderNo, key.subNo});
         if (it == stored.end())
-            it = stored.emplace(std::pair{key.orderNo, key.subNo}, storedOrderRow(key, ReadLock::UntilCommit)).first;
+            it = stored.emplace(std::pair{key.orderNo, key.subNo}, storedOrderLine(key, ReadLock::UntilCommit)).first;
         if (!it->second) {
             changed = true;
             continue;
         }
         anyStored = true;
-        OrderGridRow shown;
-        for (int c = 0; c < ColumnCount; ++c)
-            shown.cells[size_t(c)] = grdOrderList->TextMatrix(r, c);
-        if (!showsAsStored(shown, *it->second))
+        if (!showsAsStored(line(r), *it->second))
             changed = true;
     }
     if (!changed)
@@ -1204,10 +1158,10 @@ bool frmOrdersList::writeAsShown(const std::function<std::vector<int>()>& acted,
 
 std::vector<int> frmOrdersList::stopAllActedRows()
 {
-    const std::vector<RowKey> keys = rowKeys();
+    const std::span<const OrderLine> shown = lines();
     std::set<double> orders;
-    for (int row : stopAllRows(keys, 1))
-        orders.insert(Val(keys[size_t(row - 1)].orderNo));
+    for (int row : stopAllRows(shown, 1))
+        orders.insert(shown[size_t(row - 1)].orderNo);
     // An order the list shows as new or stopped but the store holds as
     // executing would be stopped too.
     auto sql = createOrRaise<SQLExcute>(QStringLiteral("cbStopAll_Click"));
@@ -1218,8 +1172,8 @@ std::vector<int> frmOrdersList::stopAllActedRows()
         if (CLng(executing.Fields(QStringLiteral("order_sub_no")).Value()) == 1)
             orders.insert(CDbl(executing.Fields(QStringLiteral("order_no")).Value()));
     std::vector<int> rows;
-    for (size_t i = 0; i < keys.size(); ++i)
-        if (orders.count(Val(keys[i].orderNo)))
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (orders.count(shown[i].orderNo))
             rows.push_back(int(i) + 1);
     return rows;
 }
@@ -1236,7 +1190,7 @@ void frmOrdersList::cmbVerifyOne_Click()
         const QString user = actingUser();
         if (user.isEmpty())
             return;
-        const qint16 orderNo = CInt(grdOrderList->TextMatrix(r, ColOrderNo));
+        const qint16 orderNo = qint16(line(r).orderNo);
         auto orders = createOrRaise<OrdersVC>(QStringLiteral("cmbVerifyOne_Click"));
         Recordset found = orders->FindR(Trim(mPatient.patientId), mPatient.visitId, orderNo);
         const bool billed = found.Eof() || CDbl(found.Fields(QStringLiteral("BillingAttr")).Value()) == 1;
@@ -1244,18 +1198,18 @@ void frmOrdersList::cmbVerifyOne_Click()
             return;
         auto rule = createOrRaise<OrdersRule>(QStringLiteral("cmbVerifyOne_Click"));
         wait.emplace();
-        if (Val(grdOrderList->TextMatrix(r, ColStatus)) != double(StatusNew))
+        if (line(r).statusValue() != StatusNew)
             return;
-        if (!writeAsShown([&] { return actedRows(rowKeys(), 1, orderNo, 1); }, wait,
+        if (!writeAsShown([&] { return actedRows(lines(), 1, orderNo, 1); }, wait,
                           [&] { rule->VerifyOrdersOne(Trim(mPatient.patientId), mPatient.visitId, orderNo, user); }))
             return;
-        const QString now = gridTime(QDateTime::currentDateTime());
-        for (const StatusChange& change : verifyChanges(rowKeys(), 1, orderNo)) {
-            grdOrderList->setTextMatrix(change.row, ColStatus, QString::number(change.status));
-            if (change.mainRow) {
-                grdOrderList->setTextMatrix(change.row, ColStart, now);
-                paintMarker(change.row, change.status);
-            }
+        const ListTime now = listTime(QDateTime::currentDateTime());
+        for (const StatusChange& change : verifyChanges(lines(), 1, orderNo)) {
+            OrderLine& changed = lines_->change(change.row);
+            changed.status = change.status;
+            if (change.mainRow)
+                changed.start = now;
+            showLine(change.row);
         }
         sendNotice(WardNotice::Kind::NewOrders);
     } catch (...) {
@@ -1289,8 +1243,8 @@ void frmOrdersList::CbCancel_Click()
         const int r = selectedRow();
         if (r < 1)
             return;
-        const qint16 orderNo = CInt(grdOrderList->TextMatrix(r, ColOrderNo));
-        const qint16 subNo = CInt(grdOrderList->TextMatrix(r, ColSubNo));
+        const qint16 orderNo = qint16(line(r).orderNo);
+        const qint16 subNo = qint16(line(r).subNo);
         if (refuseOtherDepartment(r, QStringLiteral("只能作废本科室所下医嘱！"), QStringLiteral("医嘱作废")))
             return;
         const QString user = actingUser();
@@ -1301,7 +1255,7 @@ void frmOrdersList::CbCancel_Click()
         auto rule = createOrRaise<OrdersRule>(QStringLiteral("CbCancel_Click"));
         wait.emplace();
         bool notCancelled = false;
-        if (!writeAsShown([&] { return actedRows(rowKeys(), 1, orderNo, subNo); }, wait, [&] {
+        if (!writeAsShown([&] { return actedRows(lines(), 1, orderNo, subNo); }, wait, [&] {
                 notCancelled = rule->CancelOrder(Trim(mPatient.patientId), mPatient.visitId, orderNo, subNo, user,
                                                  QDateTime::currentDateTime());
             }))
@@ -1310,9 +1264,10 @@ void frmOrdersList::CbCancel_Click()
             return;
         wait.reset();
         MsgBox(QStringLiteral("作废成功!"), vbInformation, gMsgTitle);
-        grdOrderList->setTextMatrix(r, ColStatus, QString::number(StatusCancelled));
-        grdOrderList->setTextMatrix(r, ColStop, gridTime(QDateTime::currentDateTime()));
-        grdOrderList->setCellForeColor(r, ColMarker, r, ColMarker, toQColor(gSysParam.CancelledColor));
+        OrderLine& cancelled = lines_->change(r);
+        cancelled.status = StatusCancelled;
+        cancelled.stop = listTime(QDateTime::currentDateTime());
+        showLine(r);
         RefreshForecastMoney(mPatient.patientId, mPatient.visitId);
         sendNotice(WardNotice::Kind::CancelledOrder);
     } catch (...) {
@@ -1336,13 +1291,13 @@ void frmOrdersList::cbDelete_Click()
             return;
         auto rule = createOrRaise<OrdersRule>(QStringLiteral("cbDelete_Click"));
         wait.emplace();
-        const qint16 orderNo = CInt(grdOrderList->TextMatrix(r, ColOrderNo));
-        const qint16 subNo = CInt(grdOrderList->TextMatrix(r, ColSubNo));
-        if (!writeAsShown([&] { return actedRows(rowKeys(), 1, orderNo, subNo); }, wait,
+        const qint16 orderNo = qint16(line(r).orderNo);
+        const qint16 subNo = qint16(line(r).subNo);
+        if (!writeAsShown([&] { return actedRows(lines(), 1, orderNo, subNo); }, wait,
                           [&] { rule->DeleteOrder(Trim(mPatient.patientId), mPatient.visitId, orderNo, subNo); }))
             return;
-        for (int n = deleteSpan(rowKeys(), r - 1); n > 0; --n)
-            grdOrderList->RemoveItem(r);
+        for (int n = deleteSpan(lines(), r - 1); n > 0; --n)
+            lines_->remove(r);
         wait.reset();
         RefreshForecastMoney(mPatient.patientId, mPatient.visitId);
     } catch (...) {
@@ -1353,10 +1308,11 @@ void frmOrdersList::cbDelete_Click()
 
 void frmOrdersList::markStopped(int row, const QDateTime& stopTime)
 {
-    grdOrderList->setCellForeColor(row, ColMarker, row, ColMarker, toQColor(gSysParam.LongStopColor));
-    grdOrderList->setTextMatrix(row, ColStatus, QString::number(StatusStopped));
-    grdOrderList->setTextMatrix(row, ColStop, gridTime(stopTime));
-    grdOrderList->setTextMatrix(row, ColStopNurse, Trim(gUser.UserName));
+    OrderLine& stopped = lines_->change(row);
+    stopped.status = StatusStopped;
+    stopped.stop = listTime(stopTime);
+    stopped.stopNurse = Trim(gUser.UserName);
+    showLine(row);
 }
 
 void frmOrdersList::cbStop_Click()
@@ -1366,16 +1322,17 @@ void frmOrdersList::cbStop_Click()
         const int r = selectedRow();
         if (r < 1)
             return;
-        if (Val(grdOrderList->TextMatrix(r, ColStatus)) != double(StatusExecuting)) {
+        const OrderLine& shown = line(r);
+        if (shown.statusValue() != StatusExecuting) {
             MsgBox(QStringLiteral("只能停止正在执行的医嘱!"), vbCritical, QStringLiteral("错误"));
             return;
         }
-        if (Val(grdOrderList->TextMatrix(r, ColType)) == 1) {
+        if (shown.type == 1) {
             MsgBox(QStringLiteral("临时医嘱自动停止!操作失败"), vbCritical, QStringLiteral("错误"));
             return;
         }
-        const qint16 orderNo = CInt(grdOrderList->TextMatrix(r, ColOrderNo));
-        if (CInt(grdOrderList->TextMatrix(r, ColSubNo)) >= 2) {
+        const qint16 orderNo = qint16(shown.orderNo);
+        if (shown.subNo >= 2) {
             MsgBox(QStringLiteral("子医嘱不能被停止，它的状态由父医嘱决定!停止病人的指定医嘱未成功"), vbCritical,
                    QStringLiteral("提示"));
             return;
@@ -1387,8 +1344,8 @@ void frmOrdersList::cbStop_Click()
         frmStopTime dialog(this);
         dialog.presetDoctor(gStopDoctorName);
         dialog.enableOk();
-        if (IsDate(grdOrderList->TextMatrix(r, ColStart)))
-            dialog.setOrderStart(CDate(grdOrderList->TextMatrix(r, ColStart)), grdOrderList->TextMatrix(r, ColText));
+        if (shown.start != 0)
+            dialog.setOrderStart(shownTime(shown.start), cellText(shown, ColText));
         auto rule = createOrRaise<OrderRule>(QStringLiteral("cbStop_Click"));
         wait.reset();
         dialog.exec();
@@ -1396,7 +1353,7 @@ void frmOrdersList::cbStop_Click()
         if (confirmed) {
             wait.emplace();
             const QDateTime stopTime = dialog.stopTime();
-            if (!writeAsShown([&] { return actedRows(rowKeys(), 1, orderNo, 1); }, wait, [&] {
+            if (!writeAsShown([&] { return actedRows(lines(), 1, orderNo, 1); }, wait, [&] {
                     rule->StopOrderByNurse(dialog.doctorName(), user, stopTime, Trim(mPatient.patientId),
                                            mPatient.visitId, orderNo, dialog.doctorCode());
                 }))
@@ -1406,7 +1363,7 @@ void frmOrdersList::cbStop_Click()
         }
         RefreshForecastMoney(mPatient.patientId, mPatient.visitId);
         if (confirmed)
-            sendNotice(WardNotice::Kind::StopOrder, grdOrderList->TextMatrix(r, ColText));
+            sendNotice(WardNotice::Kind::StopOrder, cellText(line(r), ColText));
     } catch (...) {
         wait.reset();
         ShowError(currentError());
@@ -1426,11 +1383,11 @@ void frmOrdersList::cbStopAll_Click()
         // The order that starts last bounds the stop of them all.
         QDateTime latest;
         QString latestText;
-        for (int row : stopAllRows(rowKeys(), 1)) {
-            const QString start = grdOrderList->TextMatrix(row, ColStart);
-            if (IsDate(start) && (!latest.isValid() || CDate(start) > latest)) {
-                latest = CDate(start);
-                latestText = grdOrderList->TextMatrix(row, ColText);
+        for (int row : stopAllRows(lines(), 1)) {
+            const OrderLine& shown = line(row);
+            if (shown.start != 0 && (!latest.isValid() || shownTime(shown.start) > latest)) {
+                latest = shownTime(shown.start);
+                latestText = cellText(shown, ColText);
             }
         }
         dialog.setOrderStart(latest, latestText);
@@ -1445,7 +1402,7 @@ void frmOrdersList::cbStopAll_Click()
                                       dialog.doctorCode());
             }))
             return;
-        for (int row : stopAllRows(rowKeys(), 1))
+        for (int row : stopAllRows(lines(), 1))
             markStopped(row, stopTime);
         wait.reset();
         MsgBox(QStringLiteral("停医嘱成功！"), vbInformation, gMsgTitle);

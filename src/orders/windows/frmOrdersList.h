@@ -13,8 +13,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 
 class FlexGrid;
+template <class Row>
+class ListedRows;
 class OrderEditorTarget;
 class frmOrder;
 class QComboBox;
@@ -24,7 +28,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
-class Recordset;
+class SQLExcute;
 class WaitCursor;
 
 // The ward nurse's window onto one in-patient's orders: the patient by bed
@@ -112,8 +116,8 @@ public:
     void LoadOrders(std::optional<int> orderType = std::nullopt);
     void LoadTodayOrders();
     void ShowReturnedDrugOrders();
-    // The grid of the orders of a set just read; the set is left empty.
-    void FillOrderGrid(Recordset& orders);
+    // The grid of the orders of a query, read from the store.
+    void FillOrderGrid(SQLExcute& sql, const OrderList::BoundSql& query);
     // Fills the money panel; answers the patient's usable balance (his valid
     // money less the forecast), or nothing once a failure was reported.
     std::optional<Currency> RefreshForecastMoney(const QString& patientId, qint16 visitId);
@@ -131,6 +135,7 @@ public:
     // ---- orders stored by the order editor and the template import ----
     int showAddedOrder(const SavedOrderKey& order) override;
     int showChangedOrder(const SavedOrderKey& order) override;
+    std::optional<ListedOrder> listedOrder(int row) const override;
 
     // ---- the order actions (their buttons' click handlers) ----
     void cmbVerifyOne_Click();
@@ -188,19 +193,25 @@ private:
     void reloadBySelectedType();
     void statusOptionClicked();
     void gridClicked();
-    using Cells = std::array<QString, OrderList::ColumnCount>;
-    void writeRow(int row, Cells& cells);
+    // The lines of the grid's rows, from row 1 on; what every rule and
+    // action reads of a row.
+    std::span<const OrderList::OrderLine> lines() const;
+    // The line of a grid row; an empty line for a row without one.
+    const OrderList::OrderLine& line(int row) const;
+    // The row's cells written from its line (changed by an action, or read
+    // again), its marker coloured.
+    void showLine(int row);
+    void paintMarker(int row);
+    // Where a sub-order of the order goes: after the last row of that order,
+    // at the end when none is listed.
+    int subOrderRow(qint32 orderNo) const;
     // Whether the order is of the loaded patient.
     bool listsPatientOf(const SavedOrderKey& order) const;
-    // The grid row of a stored order of the loaded patient, read as the
-    // list's load reads it; nothing when the store does not hold it.
-    std::optional<OrderList::OrderGridRow> storedOrderRow(const SavedOrderKey& order,
-                                                          ReadLock lock = ReadLock::None);
-    int appendOrderRow(Cells& cells);
-    int insertSubOrderRow(Cells& cells);
-    void paintMarker(int row, int status);
+    // The line of a stored order of the loaded patient, read as the list's
+    // load reads it; nothing when the store does not hold it.
+    std::optional<OrderList::OrderLine> storedOrderLine(const SavedOrderKey& order,
+                                                        ReadLock lock = ReadLock::None);
     void showMoneyState(MoneyState state);
-    std::vector<OrderList::RowKey> rowKeys() const;
     void openTemplateImport();
     void CmdPrint_Click();
     void cmdCF_Click();
@@ -240,6 +251,8 @@ private:
     // The money panel's columns have their headings and settings.
     bool mMoneyColumnsLaid = false;
     QColor mMarkColor;
+    // The lines of the grid's rows, row 1 on.
+    std::unique_ptr<ListedRows<OrderList::OrderLine>> lines_;
     std::unique_ptr<WardNotice> notice_;
     const QEvent* keyEventSeen_ = nullptr;
     QPointer<QWidget> keyReceiver_;

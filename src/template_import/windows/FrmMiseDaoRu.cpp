@@ -53,19 +53,21 @@ void skipOnError(Work&& work)
 const QString Ticked = QStringLiteral("True");
 const QString Unticked = QStringLiteral("False");
 
-// The tick column of the template order list, for the tick rules.
+// The tick column of the template order list, for the tick rules, and
+// the numbers of the rows' lines.
 class GridTicks : public TickList
 {
 public:
-    explicit GridTicks(FlexGrid& grid) : g_(grid) {}
+    GridTicks(FlexGrid& grid, const FrmMiseDaoRu& window) : g_(grid), window_(window) {}
     int rows() const override { return g_.Rows(); }
     bool ticked(int row) const override { return g_.isCellTicked(row, 0); }
     void setTicked(int row, bool ticked) override { g_.setTextMatrix(row, 0, ticked ? Ticked : Unticked); }
-    QString orderNoCell(int row) const override { return g_.TextMatrix(row, ColOrderNo); }
-    QString subNoCell(int row) const override { return g_.TextMatrix(row, ColSubNo); }
+    QString orderNoCell(int row) const override { return cellText(window_.line(row), ColOrderNo); }
+    QString subNoCell(int row) const override { return cellText(window_.line(row), ColSubNo); }
 
 private:
     FlexGrid& g_;
+    const FrmMiseDaoRu& window_;
 };
 
 }  // namespace
@@ -342,8 +344,9 @@ void FrmMiseDaoRu::optTypePermanent1_Click(std::optional<int> ordtype1)
         // imported from the current one are left out.
         const QString number = comMBCode->itemText(comMBMC->currentIndex());
         const QString current = templateNo();
-        loadOrderGrid(*flxOrderList, number, ordtype1, CmbClass->currentText(), true,
-                      [&](qint16 orderNo, qint16 subNo) { return isOrderImported(current, orderNo, subNo); });
+        lines_.reset();
+        lines_ = loadOrderGrid(*flxOrderList, number, ordtype1, CmbClass->currentText(), true,
+                               [&](qint16 orderNo, qint16 subNo) { return isOrderImported(current, orderNo, subNo); });
     });
 }
 
@@ -363,14 +366,14 @@ void FrmMiseDaoRu::reloadAll()
 
 bool FrmMiseDaoRu::IsMainOrderTicked(qint16 orderNo, int lastRow) const
 {
-    return isMainOrderTicked(GridTicks(*flxOrderList), orderNo, lastRow);
+    return isMainOrderTicked(GridTicks(*flxOrderList, *this), orderNo, lastRow);
 }
 
 void FrmMiseDaoRu::flxOrderList_Click()
 {
     if (flxOrderList->Row() < 1 || flxOrderList->Col() != 0)
         return;
-    GridTicks ticks(*flxOrderList);
+    GridTicks ticks(*flxOrderList, *this);
     skipOnError([&] { toggleTick(ticks, flxOrderList->Row()); });
 }
 
@@ -378,13 +381,13 @@ void FrmMiseDaoRu::flxOrderList_KeyDown(int keyCode)
 {
     if (flxOrderList->RowSel() < 1 || keyCode != vbKeySpace)
         return;
-    GridTicks ticks(*flxOrderList);
+    GridTicks ticks(*flxOrderList, *this);
     skipOnError([&] { toggleTick(ticks, flxOrderList->Row()); });
 }
 
 void FrmMiseDaoRu::cmdSelect_Click()
 {
-    GridTicks ticks(*flxOrderList);
+    GridTicks ticks(*flxOrderList, *this);
     skipOnError([&] { tickAll(ticks); });
 }
 
@@ -404,6 +407,12 @@ bool FrmMiseDaoRu::doctorAndStartTimeRight()
     return true;
 }
 
+const TemplateList::TemplateLine& FrmMiseDaoRu::line(int row) const
+{
+    static const TemplateLine none;
+    return lines_ && row >= 1 && row <= lines_->rowCount() ? lines_->at(row - 1) : none;
+}
+
 void FrmMiseDaoRu::flxOrderList_DblClick()
 {
     if (flxOrderList->RowSel() < 1)
@@ -415,8 +424,7 @@ void FrmMiseDaoRu::flxOrderList_DblClick()
         const int row = flxOrderList->RowSel();
         auto orders = createOrRaise<MiseOrdorsVc>(QStringLiteral("flxOrderList_DblClick"));
         // A template order deleted meanwhile opens nothing.
-        if (orders->Find(Trim(templateNo()), numberCell(flxOrderList->TextMatrix(row, ColOrderNo)),
-                         numberCell(flxOrderList->TextMatrix(row, ColSubNo)))
+        if (orders->Find(Trim(templateNo()), lineNumber(line(row).orderNo), lineNumber(line(row).subNo))
                 .Eof())
             return;
         std::unique_ptr<frmMiseUpdate> editor(new frmMiseUpdate(this));
@@ -491,8 +499,7 @@ void FrmMiseDaoRu::cmdDaoRu_Click()
     context.startTimeText = mskStartTime->text();
     std::vector<RunRow> rows;
     for (int r = 1; r < flxOrderList->Rows(); ++r)
-        rows.push_back({flxOrderList->isCellTicked(r, 0), flxOrderList->TextMatrix(r, ColOrderNo),
-                        flxOrderList->TextMatrix(r, ColSubNo)});
+        rows.push_back({flxOrderList->isCellTicked(r, 0), cellText(line(r), ColOrderNo), cellText(line(r), ColSubNo)});
     if (!askAboutImportedBefore(rows))
         return;
 
@@ -548,7 +555,7 @@ bool FrmMiseDaoRu::askAboutImportedBefore(std::vector<RunRow>& rows)
         if (imports.empty())
             continue;
         const int gridRow = int(i) + 1;
-        before.push_back({QStringLiteral("第%1行(%2)").arg(gridRow).arg(flxOrderList->TextMatrix(gridRow, ColText)),
+        before.push_back({QStringLiteral("第%1行(%2)").arg(gridRow).arg(cellText(line(gridRow), ColText)),
                           imports});
         row.knownImports = int(imports.size());
         latest.push_back(imports.back());

@@ -2,6 +2,8 @@
 
 #include "core/LoadedPatient.h"
 #include "core/interfaces/TemplateImportWindows.h"
+#include "order_rules/TemplateOrderList.h"
+#include "platform/GridRowSource.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -118,6 +120,11 @@ public:
     // template order number.
     bool IsMainOrderTicked(qint16 orderNo, int lastRow) const;
 
+public:
+    // The template order a row of the list shows; an empty line for a row
+    // without one.
+    const TemplateList::TemplateLine& line(int row) const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -145,6 +152,9 @@ private:
     void reloadAfterImport();
 
     LoadedPatient patient_;
+    // The lines the order list shows, row r line r - 1: the list only ever
+    // reloads its rows (ticks are written into their cells).
+    std::shared_ptr<const TypedRows<TemplateList::TemplateLine>> lines_;
     // What the editor calls back: GetOrder and the list's reload.
     std::unique_ptr<ImportOrderOpener> opener_;
     QPointer<QObject> rowsOwner_;

@@ -151,13 +151,19 @@ QString frmMiseAdd::listStatusCell(int) const
 
 QString frmMiseAdd::listClassCell(int row) const
 {
-    return grdList->TextMatrix(row, TemplateList::ColClass);
+    // With no order listed the selection is the heading row, whose caption
+    // stands for a class that takes no sub-order.
+    if (row < 1)
+        return grdList->TextMatrix(row, TemplateList::ColClass);
+    return listWindow ? listWindow->line(row).orderClass : QString();
 }
 
 std::pair<qint32, qint32> frmMiseAdd::listNumbers(int row) const
 {
-    return {TemplateList::numberCell(grdList->TextMatrix(row, TemplateList::ColOrderNo)),
-            TemplateList::numberCell(grdList->TextMatrix(row, TemplateList::ColSubNo))};
+    if (!listWindow)
+        return {0, 0};
+    const TemplateList::TemplateLine& listed = listWindow->line(row);
+    return {TemplateList::lineNumber(listed.orderNo), TemplateList::lineNumber(listed.subNo)};
 }
 
 Recordset frmMiseAdd::findMainOrder(qint32 orderNo)
@@ -201,36 +207,38 @@ std::optional<StoredOrderStamp> frmMiseAdd::storedStamp()
 void frmMiseAdd::writeBackSaved(bool added, bool subOrder)
 {
     using namespace TemplateList;
-    if (!grdList)
+    if (!grdList || !listWindow)
         return;
     FlexGrid* g = grdList;
     int p = 0;
     bool main = false;
+    TemplateLine stored;
     if (added) {
         main = !subOrder;
-        p = newRowPosition(subOrder, g->RowSel(), g->Rows(), [g](int r) { return g->TextMatrix(r, ColClass); });
-        g->AddItem(QString(), p);
-        g->setTextMatrix(p, ColOrderNo, QString::number(Orderno));
-        g->setTextMatrix(p, ColSubNo, QString::number(OrderSubNo));
+        p = newRowPosition(subOrder, g->RowSel(), g->Rows(), [this](int r) { return listWindow->line(r).orderClass; });
+        stored.orderNo = qlonglong(Orderno);
+        stored.subNo = qlonglong(OrderSubNo);
     } else {
         p = g->Row();
-        if (p < 1 || numberCell(g->TextMatrix(p, ColOrderNo)) != Orderno ||
-            numberCell(g->TextMatrix(p, ColSubNo)) != OrderSubNo)
+        stored = listWindow->line(p);
+        if (p < 1 || lineNumber(stored.orderNo) != Orderno || lineNumber(stored.subNo) != OrderSubNo)
             return;
         main = OrderSubNo == 1;
     }
     if (main) {
-        g->setTextMatrix(p, ColType, QString::number(cmbType->currentIndex()));
-        g->setTextMatrix(p, ColClass, CmbClass->currentText());
-        g->setTextMatrix(p, ColStart, mskStartTime->text());
+        stored.type = qlonglong(cmbType->currentIndex());
+        stored.orderClass = CmbClass->currentText();
+        stored.start = mskStartTime->text();
     }
-    g->setTextMatrix(p, ColText, txtOrder->text());
+    stored.text = txtOrder->text();
     // An order left without a dose shows none, as the list's own loading
     // shows it.
-    g->setTextMatrix(p, ColDose, doseText(Dosage, cmbDosageUnit->text()));
-    g->setTextMatrix(p, ColDoseUnit, cmbDosageUnit->text());
-    g->setTextMatrix(p, ColAdministration, cmbAdministration->currentText());
-    g->setTextMatrix(p, ColFrequency, cmbFrequency->currentText());
+    stored.dose = Dosage;
+    stored.doseUnit = cmbDosageUnit->text();
+    stored.shownUnit = cmbDosageUnit->text();
+    stored.administration = cmbAdministration->currentText();
+    stored.frequency = cmbFrequency->currentText();
+    listWindow->showStoredLine(p, std::move(stored), added);
     if (added) {
         g->setRow(p);
         g->setRowSel(p);

@@ -11,6 +11,7 @@
 #include "platform/FlexGridColumns.h"
 #include "platform/GridLines.h"
 #include "platform/Keys.h"
+#include "platform/ListedRows.h"
 #include "platform/UiServices.h"
 #include "platform/UiValidate.h"
 #include "platform/VbValue.h"
@@ -148,6 +149,7 @@ void frmMiseList::buildControls()
     filters->addWidget(Frame2, 1);
     orders->addLayout(filters);
     grdOrderList = new FlexGrid(frameButton);
+    lines_ = std::make_unique<ListedRows<TemplateLine>>(*grdOrderList, &TemplateList::cellText);
     grdOrderList->setObjectName(QStringLiteral("grdOrderList"));
     orders->addWidget(grdOrderList, 1);
     auto* orderButtons = new QHBoxLayout;
@@ -523,7 +525,7 @@ void frmMiseList::ClearTemplate()
     txtName->clear();
     setBoxTag(txtName, QString());
     TxtInput->clear();
-    grdOrderList->setRows(1);
+    lines_->clear();
     isActive_ = true;
 }
 
@@ -555,7 +557,25 @@ void frmMiseList::LoadTemplateOrders(std::optional<int> type)
 {
     if (!isActive_)
         return;
-    listGuarded([&] { loadOrderGrid(*grdOrderList, templateNo(), type, CmbClass->currentText(), false); });
+    listGuarded([&] {
+        lines_->keep({});
+        lines_->keep(loadOrderGrid(*grdOrderList, templateNo(), type, CmbClass->currentText(), false)->rows());
+    });
+}
+
+const TemplateLine& frmMiseList::line(int row) const
+{
+    return lines_->at(row);
+}
+
+void frmMiseList::showStoredLine(int row, TemplateLine stored, bool added)
+{
+    if (added) {
+        lines_->insert(row, std::move(stored));
+        return;
+    }
+    lines_->change(row) = std::move(stored);
+    lines_->write(row);
 }
 
 void frmMiseList::optTypeAll_Click() { LoadTemplateOrders(2); }
@@ -565,7 +585,7 @@ void frmMiseList::CmbClass_Click() { LoadTemplateOrders(selectedType()); }
 
 std::pair<qint16, qint16> frmMiseList::rowNumbers(int row) const
 {
-    return {numberCell(grdOrderList->TextMatrix(row, ColOrderNo)), numberCell(grdOrderList->TextMatrix(row, ColSubNo))};
+    return {lineNumber(line(row).orderNo), lineNumber(line(row).subNo)};
 }
 
 bool frmMiseList::selectedOrderStored()
@@ -613,7 +633,7 @@ void frmMiseList::CmdUpdate_Click()
     listGuarded([this] {
         if (!selectedOrderStored()) {
             MsgBox(QStringLiteral("该条医嘱不存在或已被他人删除"), vbCritical, gMsgTitle);
-            grdOrderList->RemoveItem(grdOrderList->RowSel());
+            lines_->remove(grdOrderList->RowSel());
             return;
         }
         std::unique_ptr<frmMiseAdd> editor(newEditor());
@@ -653,10 +673,9 @@ void frmMiseList::cmdDelete_Click()
         const auto [orderNo, subNo] = rowNumbers(row);
         auto rule = createOrRaise<OrdersRule>(QStringLiteral("cmdDelete_Click"));
         rule->MiseOrderTempleDelete(templateNo().trimmed(), orderNo, subNo);
-        const int n = rowsToRemove(row, grdOrderList->Rows(),
-                                   [this](int r) { return grdOrderList->TextMatrix(r, ColClass); });
+        const int n = rowsToRemove(row, grdOrderList->Rows(), [this](int r) { return line(r).orderClass; });
         for (int i = 0; i < n; ++i)
-            grdOrderList->RemoveItem(row);
+            lines_->remove(row);
     });
 }
 

@@ -3,9 +3,14 @@
 #include <QString>
 #include <QWidget>
 
+#include "order_rules/TemplateOrderList.h"
+
+#include <memory>
 #include <optional>
 
 class FlexGrid;
+template <class Row>
+class ListedRows;
 class QComboBox;
 class QGroupBox;
 class QHBoxLayout;
@@ -91,6 +96,13 @@ public:
     // temporary only (1), every order (2).
     void LoadTemplateOrders(std::optional<int> type);
 
+    // The template order a row of the order list shows; an empty line for a
+    // row without one.
+    const TemplateList::TemplateLine& line(int row) const;
+    // A row the editor stored: a new row at `row` (added), or the row's line
+    // changed; its cells are written from the line.
+    void showStoredLine(int row, TemplateList::TemplateLine stored, bool added);
+
     // Opens the editor modally; tests replace it to drive the editor while
     // it is "shown".
     static void showEditorModally(frmMiseAdd& editor);
@@ -127,6 +139,8 @@ private:
     QString shownName_;
     QString shownInput_;
     bool isActive_ = false;
+    // The lines of the order list's rows, row 1 on.
+    std::unique_ptr<ListedRows<TemplateList::TemplateLine>> lines_;
     qint16 pickedByName_ = 0;
     ValidateGuard* guard_ = nullptr;
 };
