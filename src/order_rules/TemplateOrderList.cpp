@@ -167,14 +167,12 @@ QString cellText(RowCells& row, int column)
 struct ToLine {
     GridLines& lines;
     void add(QStringView text) { lines.add(text); }
-    // Inline: a row has six empty cells.
-    Q_ALWAYS_INLINE void addEmpty()
+    void addEmpty()
     {
         lines.cellRoom(0);
         lines.cellWritten(0);
     }
-    // Inline, as the rest of a row's writing: a row has two to five of them.
-    Q_ALWAYS_INLINE void addCell(RowCells& row, int column)
+    void addCell(RowCells& row, int column)
     {
         // A stored text is decoded where the line keeps it, without a text
         // of its own made on the way (nor looked up among the texts met).
@@ -207,7 +205,7 @@ struct ToLine {
         }
         lines.add(doses(dose, cellText(row, unitColumn)));
     }
-    Q_ALWAYS_INLINE void addNumber(RowCells& row, int column, std::optional<qlonglong> whole)
+    void addNumber(RowCells& row, int column, std::optional<qlonglong> whole)
     {
         if (whole)
             lines.addWhole(*whole);
@@ -240,8 +238,8 @@ struct ToTexts {
 };
 
 // A number cell's whole number, if it holds one; its text is otherwise made
-// only where it is written. Inline: a row reads two or three of them.
-Q_ALWAYS_INLINE std::optional<qlonglong> wholeNumber(RowCells& row, int column)
+// only where it is written.
+std::optional<qlonglong> wholeNumber(RowCells& row, int column)
 {
     if (qlonglong n = 0; row.integer(column, n))
         return n;
@@ -274,9 +272,8 @@ RowReader::RowReader(const QStringList& names)
     std::copy(std::begin(at_), std::end(at_), knownAt);
 }
 
-// Inline into the two writers, each a row's one call.
 template <class Out>
-Q_ALWAYS_INLINE void RowReader::write(RowCells& row, Out& out, const QString& first)
+void RowReader::write(RowCells& row, Out& out, const QString& first)
 {
     const std::optional<qlonglong> sub = wholeNumber(row, at_[SubNo]);
     const bool main = sub ? *sub == 1 : isMainOrder(row.value(at_[SubNo]));
