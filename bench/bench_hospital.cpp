@@ -77,7 +77,6 @@
 #include "platform/FlexGrid.h"
 #include "platform/Fonts.h"
 #include "platform/MemoryUse.h"
-#include "platform/TextHashing.h"
 #include "platform/PrintSurface.h"
 #include "platform/QtPluginFolders.h"
 #include "platform/QtTranslation.h"
@@ -1693,7 +1692,6 @@ QString gSelf;  // this program, which the first calls start again
 // before either side of a first call.
 void paintAsTheStartDoes()
 {
-    awaitFontConfiguration();
     QLabel caption(QStringLiteral("护士工作站 Nuvarel"));
     caption.show();
     // On X the window is painted only once the server has mapped it.
@@ -1772,10 +1770,6 @@ int runFirstCall(const QString& rowName, const QString& side, const QString& sta
     paintAsTheStartDoes();
     const Call call = row->make();
     const std::vector<std::string> statements = RawQuery::load(statementsFile);
-    // Both sides are to meet the heap nuvarel's start leaves: a call that
-    // starts before it is mapped pays faults a nurse would not.
-    if (heapMappingAhead())
-        std::fprintf(stderr, "the heap was still being mapped ahead when the call started\n");
     // A row that writes PDF: its pages, drawn after the statements.
     const RawPdf::Pages pages = RawPdf::load(pagesFile(statementsFile));
     QTemporaryDir folder;
@@ -2283,8 +2277,6 @@ int main(int argc, char** argv)
 {
     // As nuvarel's own start does.
     keepFreedMemoryForReuse();
-    mapHeapAhead();
-    useFixedSeedHashing();
     getloadavg(gRun.loadAtStart, 3);
     // The bench's own options, taken out before Qt and Google Benchmark read
     // the rest; the benchmark options are kept for the run on X.
@@ -2320,7 +2312,6 @@ int main(int argc, char** argv)
     // Qt's plugins, style, own texts and fonts as nuvarel's start sets them
     // up: a pick list shows the buttons a nurse sees.
     keepQtPluginsToTrustedFolders();
-    preloadFontConfiguration();
     QApplication app(argc, argv);
     deferStyleExtensionIcons();
     installQtChineseTranslation(app);
@@ -2370,7 +2361,6 @@ int main(int argc, char** argv)
     if (firstCall) {
         rc = runFirstCall(args[2], args[3], args[4]);
     } else {
-        awaitFontConfiguration();
         registerAll();
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();

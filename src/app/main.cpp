@@ -12,8 +12,6 @@
 #include "platform/QtPluginFolders.h"
 #include "platform/QtTranslation.h"
 #include "platform/ShownText.h"
-#include "platform/TextHashing.h"
-#include "platform/VectorRegisters.h"
 #include "platform/UiServices.h"
 
 #include <QApplication>
@@ -49,11 +47,6 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override
     {
-        // A key or a click mostly comes right after a paint, which can leave
-        // the vector registers in a state that slows the work it starts
-        // (see VectorRegisters.cpp).
-        if (event->spontaneous())
-            clearVectorUpperHalves();
         try {
             return QApplication::notify(receiver, event);
         } catch (...) {
@@ -93,28 +86,23 @@ bool menuOnly(int argc, char** argv)
 int main(int argc, char** argv)
 {
     keepFreedMemoryForReuse();
-    // As early as can be, so that it is done before the window loads; its
-    // thread reads nothing of the environment set below.
-    mapHeapAhead();
-    useFixedSeedHashing();
-    // Before any other thread that reads the environment runs: it sets the
-    // environment for a moment.
+    // It sets the environment for a moment, so it runs before the store's
+    // thread below starts.
     keepQtPluginsToTrustedFolders();
-    // The store opens (on a first start: is built) and fontconfig loads its
-    // configuration on threads of their own while Qt starts; start-up waits
-    // for each where it first needs it.
     wireStore();
     // Qt takes the first thread that asks for its thread data as the main
     // thread; the store's opening makes file objects, so this one asks first.
     QThread::currentThread();
-    // Set while this is the only thread; the store's opening reads it.
+    // The store's opening reads the zone this sets; setting the environment
+    // is safe only before the store's thread starts.
     DateText::readLocalZoneOnce();
-    // A title's window reads the store at once. The main menu does not: its
-    // start opens the store once the menu is shown, so that a first start's
-    // build does not compete with the menu's.
+    // A title's window reads the store at once, so the store opens (on a
+    // first start: is built) on a thread of its own while Qt starts and the
+    // window is built, and the window's first read waits for it. The main
+    // menu does not read it: its start opens the store once the menu is
+    // shown, so that a first start's build does not compete with the menu's.
     if (!menuOnly(argc, argv))
         Database::openAhead();
-    preloadFontConfiguration();
     NuvarelApplication app(argc, argv);
     QApplication::setApplicationName(programTitle());
     QApplication::setQuitOnLastWindowClosed(true);

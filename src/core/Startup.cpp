@@ -15,7 +15,6 @@
 #include "db/Connection.h"
 #include "db/DemoHospital.h"
 #include "platform/AppPaths.h"
-#include "platform/Fonts.h"
 #include "platform/SettingsStore.h"
 #include "platform/ShownText.h"
 #include "platform/VbValue.h"
@@ -398,11 +397,7 @@ int runStartup(const QString& commandLine)
     resetStartup();
     if (Trim(commandLine).isEmpty() && !Database::isOpen()) {
         try {
-            // Made while fontconfig may still be loading: the menu measures
-            // no text before it is shown.
-            FrmMain* menu = FrmMain::sharedInstance();
-            awaitFontConfiguration();
-            showMenuAhead(menu);
+            showMenuAhead(FrmMain::sharedInstance());
         } catch (...) {
             ShowError(currentError());
             return StartupFailed;
@@ -419,8 +414,6 @@ int runStartup(const QString& commandLine)
         break;
     }
 
-    // The windows draw text from here on.
-    awaitFontConfiguration();
     try {
         if (Trim(commandLine).isEmpty())
             FrmMain::sharedInstance()->show();

@@ -207,9 +207,8 @@ bool valueIsOne(const QVariant& value)
 
 // A row whose value is text that is no number (an empty text included) is a
 // typing slip in the table: its switch keeps the setting it has without the
-// row, and the reading goes on with the next row. Made in its callers: out
-// of line it lay on a code page of its own.
-[[gnu::always_inline]] inline bool usableValue(const QVariant& value)
+// row, and the reading goes on with the next row.
+bool usableValue(const QVariant& value)
 {
     return !value.isValid() || value.isNull() || singleDigit(value) || IsNumeric(value);
 }

@@ -266,8 +266,8 @@ struct Recordset::Data : RecordsetCursor
         return made;
     }
 
-    // Once a row, out of the way of the reading of each of its fields.
-    [[gnu::noinline]] void makeRow(qint64 r) const
+    // Once a row.
+    void makeRow(qint64 r) const
     {
         cells = nullptr;
         packed->decodeOver(size_t(r), made, madeKeys);
@@ -301,14 +301,13 @@ struct Recordset::Data : RecordsetCursor
     {
         // Mostly the very same text as on the row before (one list of names,
         // or a literal's one copy). The rest (a new row, another copy of the
-        // text) goes the longer way, so that this one, met for every field
-        // of every row, keeps to a few registers.
+        // text) goes the longer way.
         if (const Asked* asked = expectedAsked(name))
             return asked->column;
         return findOnward(name);
     }
 
-    [[gnu::noinline]] int findOnward(const QString& name) const
+    int findOnward(const QString& name) const
     {
         if (pos != trailRow) {
             trailDone = trailDone || !trail.empty();
@@ -323,7 +322,7 @@ struct Recordset::Data : RecordsetCursor
     }
 
     // The name is not the one the reader asked for here on the row before.
-    [[gnu::noinline]] int findAfresh(const QString& name) const
+    int findAfresh(const QString& name) const
     {
         const int column = lookUp(name);
         if (!trailDone && trail.size() < 4 * size_t(columns.size()) + 16) {

@@ -133,7 +133,7 @@ public:
 private:
     // Rare: a statement of more tokens than the estimate. A token is moved
     // as its bytes, so the room is grown in place where it can be.
-    Q_NEVER_INLINE void grow()
+    void grow()
     {
         out_.reallocateAndGrow(QArrayData::GrowsAtEnd, out_.size + 16);
         end_ = out_.end() + out_.freeSpaceAtEnd();

@@ -12,9 +12,9 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // The connection's tables keyed by a statement's text. Qt's own hash of a
-// text (fixed-seed, see TextHashing.cpp) reads a statement of a couple of
-// hundred bytes for some four hundred instructions, and a statement's first
-// reading hashed its text five times; these keys hash it a word at a time.
+// text reads a statement of a couple of hundred bytes for some four hundred
+// instructions, and a statement's first reading hashed its text five times;
+// these keys hash it a word at a time.
 namespace StatementKeys {
 
 size_t hash(const void* data, size_t bytes, size_t seed) noexcept;

@@ -13,12 +13,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <exception>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <system_error>
-#include <thread>
-#include <vector>
 #include <unistd.h>
 
 namespace StoreFolder {
@@ -129,10 +125,10 @@ void checkComplete(const QString& folder)
     }
 }
 
-// Moves a built store's files from its build folder into place. Safe to run
-// again on a move cut short: files already moved are simply not found in the
-// build folder any more.
-void moveFiles(const QString& folder, const QString& build)
+// Moves a built store from its build folder into place and marks it. Safe to
+// run again on a move cut short: files already moved are simply not found in
+// the build folder any more.
+void moveIn(const QString& folder, const QString& build)
 {
     for (const QString& name : databaseFiles()) {
         const QString from = QDir(build).filePath(name);
@@ -144,55 +140,9 @@ void moveFiles(const QString& folder, const QString& build)
     }
     syncFolder(folder);
     checkComplete(folder);
-}
-
-// Marks a store whose files are in place, and clears what its move left.
-void markReady(const QString& folder, const QString& build)
-{
     writeMark(filePath(folder, ReadyMark), QByteArrayLiteral("nuvarel store\n"));
     QFile::remove(filePath(folder, MovingMark));
     QDir(build).removeRecursively();
-}
-
-void moveIn(const QString& folder, const QString& build)
-{
-    moveFiles(folder, build);
-    markReady(folder, build);
-}
-
-// Opens a store whose files are in place while its ready mark is written:
-// the opening reads the files, the mark waits for the disk, and neither
-// needs the other. The store is handed out only once it is marked; when
-// either fails, its error is raised (the opening's first).
-std::shared_ptr<SqliteConnection> openWhileMarking(const QString& folder, const QString& build)
-{
-    std::exception_ptr markFailed;
-    auto mark = [&] {
-        try {
-            markReady(folder, build);
-        } catch (...) {
-            markFailed = std::current_exception();
-        }
-    };
-    std::thread marking;
-    try {
-        marking = std::thread(mark);
-    } catch (const std::system_error&) {
-        mark();
-    }
-    std::shared_ptr<SqliteConnection> store;
-    try {
-        store = SqliteConnection::open(folder);
-    } catch (...) {
-        if (marking.joinable())
-            marking.join();
-        throw;
-    }
-    if (marking.joinable())
-        marking.join();
-    if (markFailed)
-        std::rethrow_exception(markFailed);
-    return store;
 }
 
 // The build folder a move mark names, or empty when the mark is not ours.
@@ -250,20 +200,8 @@ QString build(const QString& folder, const std::function<void(Connection&)>& cre
         // The build's pages and statements, freed now, would otherwise stay
         // with this thread for the life of the program.
         releaseFreedMemory();
-        // The files are synced side by side: the file system writes their
-        // journal commits together instead of one after the other.
-        // A file whose thread cannot start is synced here.
-        std::vector<std::thread> syncs;
-        for (const QString& name : databaseFiles()) {
-            const QString path = QDir(buildFolder).filePath(name);
-            try {
-                syncs.emplace_back([path] { syncPath(path, O_RDONLY); });
-            } catch (const std::system_error&) {
-                syncPath(path, O_RDONLY);
-            }
-        }
-        for (std::thread& sync : syncs)
-            sync.join();
+        for (const QString& name : databaseFiles())
+            syncPath(QDir(buildFolder).filePath(name), O_RDONLY);
         writeMark(filePath(folder, MovingMark), QFile::encodeName(QFileInfo(buildFolder).fileName()));
     } catch (...) {
         QDir(buildFolder).removeRecursively();
@@ -299,12 +237,11 @@ std::shared_ptr<SqliteConnection> open(const QString& folder,
                              .arg(folder, QLatin1String(ReadyMark), present.join(QStringLiteral("、"))));
                 if (!creator)
                     return SqliteConnection::open(folder);
-                const QString built = build(folder, creator);
-                moveFiles(folder, built);
+                moveIn(folder, build(folder, creator));
                 // A store the creator has just made is as this program
                 // makes stores: it is not asked for the upgrade, which
                 // would only read its whole schema again.
-                return openWhileMarking(folder, built);
+                return SqliteConnection::open(folder);
             }
         }
     }

@@ -373,11 +373,9 @@ struct GridLines::Made
     // days of a repeating drug, the frequency detail), written into the
     // room of the text a line before made, which no view shows any more: a
     // sixth of a long stay's lines are made so, and the room, once grown,
-    // is not asked for again. Out of the line's own code, which every line
-    // runs.
-    [[gnu::noinline]] QStringView orderText(QStringView text, const QStringView* cancelledOn, QStringView doctor,
-                                            std::array<QStringView, 2> duration, bool withDuration,
-                                            QStringView detail)
+    // is not asked for again.
+    QStringView orderText(QStringView text, const QStringView* cancelledOn, QStringView doctor,
+                          std::array<QStringView, 2> duration, bool withDuration, QStringView detail)
     {
         static constexpr QStringView cancelled = u"(取消 ";
         const size_t size =
@@ -433,8 +431,8 @@ struct GridLines::Made
         return lastStopAt;
     }
     // A route or frequency as shown (made once a text). Asked only where
-    // the texts by bytes had none, so kept out of the line's own code.
-    [[gnu::noinline]] QStringView shown(Shown& table, Recent<Shown::value_type>& recent, QStringView given,
+    // the texts by bytes had none.
+    QStringView shown(Shown& table, Recent<Shown::value_type>& recent, QStringView given,
                       QString (*make)(const QString& given))
     {
         const Shown::value_type* entry =
@@ -473,13 +471,9 @@ struct GridLines::Made
         if (!n || *n < 0 || *n >= qint64(smallNumbers.size()))
             return nullptr;
         QString& text = smallNumbers[size_t(*n)];
-        if (text.isNull()) [[unlikely]]
-            makeSmallNumber(text, *n);
+        if (text.isNull())
+            text = textOrEmpty(QVariant(qlonglong(*n)));
         return &text;
-    }
-    [[gnu::noinline, gnu::cold]] static void makeSmallNumber(QString& text, qint64 n)
-    {
-        text = textOrEmpty(QVariant(qlonglong(n)));
     }
 };
 
@@ -579,12 +573,9 @@ struct ReadRow
     const std::array<std::unique_ptr<TextsByBytes>, 19>& byBytes;
 
     QVariant value(int f) { return cells.value(column[f]); }
-    // The rare cells that are none of the kinds read below are read out of
-    // the line's own code: the reading of every row runs through it, and a
-    // line's code that fits the processor's cache beside the store's own
-    // is read from there.
-    [[gnu::noinline, gnu::cold]] DayTime dayTimeOfValue(int f) { return dayTimeOf(value(f)); }
-    [[gnu::noinline, gnu::cold]] bool numberBitsOfValue(int f, int& type, quint64& bits)
+    // The rare cells that are none of the kinds read below.
+    DayTime dayTimeOfValue(int f) { return dayTimeOf(value(f)); }
+    bool numberBitsOfValue(int f, int& type, quint64& bits)
     {
         const QVariant v = value(f);
         if (v.typeId() != QMetaType::LongLong && v.typeId() != QMetaType::Double)
@@ -594,29 +585,27 @@ struct ReadRow
         return true;
     }
     // A view of the row's own text where it has one, valid while the line
-    // is written: each field is read once a line. A line reads half a
-    // dozen texts and as many numbers, so the common way of each is kept
-    // in the line's own code and only the rare one is called.
-    [[gnu::always_inline]] QStringView text(int f)
+    // is written: each field is read once a line.
+    QStringView text(int f)
     {
         if (TextsByBytes* known = byBytes[size_t(f)].get()) {
             QByteArrayView bytes;
-            if (cells.utf8(column[f], bytes)) [[likely]] {
-                if (const QString* text = known->find(bytes)) [[likely]]
+            if (cells.utf8(column[f], bytes)) {
+                if (const QString* text = known->find(bytes))
                     return *text;
                 return known->note(bytes, cellText(f));
             }
         }
         return cellText(f);
     }
-    [[gnu::always_inline]] QStringView cellText(int f)
+    QStringView cellText(int f)
     {
         QStringView view;
-        if (cells.textView(column[f], view)) [[likely]]
+        if (cells.textView(column[f], view))
             return view;
         return madeText(f);
     }
-    [[gnu::noinline, gnu::cold]] QStringView madeText(int f)
+    QStringView madeText(int f)
     {
         QString& t = asText[size_t(f)];
         if (!cells.text(column[f], t))
@@ -633,7 +622,7 @@ struct ReadRow
     DayTime dayTime(int f, DayTimeByDigits& last)
     {
         quint64 digits = 0;
-        if (!cells.storedDigits(column[f], digits)) [[unlikely]]
+        if (!cells.storedDigits(column[f], digits))
             return dayTimeOfValue(f);
         if (!last.held || last.digits != digits) {
             last.held = true;
@@ -670,14 +659,14 @@ struct ReadRow
         out = t;
         return true;
     }
-    [[gnu::always_inline]] std::optional<qint64> integer(int f)
+    std::optional<qint64> integer(int f)
     {
         qlonglong n = 0;
-        if (cells.integer(column[f], n)) [[likely]]
+        if (cells.integer(column[f], n))
             return n;
         return integerOfValue(f);
     }
-    [[gnu::noinline, gnu::cold]] std::optional<qint64> integerOfValue(int f)
+    std::optional<qint64> integerOfValue(int f)
     {
         const QVariant v = value(f);
         if (v.typeId() != QMetaType::LongLong)
@@ -691,9 +680,9 @@ struct ReadRow
     bool shownByBytes(int f, TextsByBytes& shown, QStringView& out, Make make)
     {
         QByteArrayView bytes;
-        if (!cells.utf8(column[f], bytes)) [[unlikely]]
+        if (!cells.utf8(column[f], bytes))
             return make(out);
-        if (const QString* text = shown.find(bytes)) [[likely]] {
+        if (const QString* text = shown.find(bytes)) {
             out = *text;
             return true;
         }
@@ -733,25 +722,19 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
     using namespace LineFields;
     Made& made = *made_;
     auto text = [&](int f) { return row.text(f); };
-    // What every line runs is kept together; the rare ways (a cell of
-    // another kind, a text or value met for the first time) are called out
-    // of it: the reading of a long sheet runs the store's code and this
-    // one row by row, and both then stay in the processor's code cache.
     auto number = [&](int f) {
-        if (const std::optional<qint64> n = row.integer(f)) [[likely]]
+        if (const std::optional<qint64> n = row.integer(f))
             return double(*n);
-        return [&]() __attribute__((noinline, cold)) { return row.value(f).toDouble(); }();
+        return row.value(f).toDouble();
     };
 
     int status = 0;
     const std::optional<qint64> statusNumber = row.integer(Status);
-    if (statusNumber) [[likely]] {
+    if (statusNumber) {
         status = int(*statusNumber);
     } else {
-        status = [&]() __attribute__((noinline, cold)) {
-            const QVariant statusValue = row.value(Status);
-            return statusValue.isNull() ? 0 : statusValue.toInt();
-        }();
+        const QVariant statusValue = row.value(Status);
+        status = statusValue.isNull() ? 0 : statusValue.toInt();
     }
     const DayTime stop = row.dayTime(Stop, made.lastStop);
     const QStringView doctor = text(Doctor);
@@ -767,7 +750,7 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
     // Most orders have no frequency detail.
     const QStringView freqDetail = row.emptyText(FreqDetail) ? QStringView() : text(FreqDetail);
     const QStringView shownDetail = TrimView(freqDetail);
-    if (status == 4 || withDuration || !shownDetail.isEmpty()) [[unlikely]] {
+    if (status == 4 || withDuration || !shownDetail.isEmpty()) {
         const bool cancelled = status == 4;
         const QStringView cancelledOn = cancelled ? made.dayMonth(stop, ColStopDate) : QStringView();
         const QStringView duration = withDuration ? text(Duration) : QStringView();
@@ -785,24 +768,20 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
         const Made::DoseView key{doseType, bits, unit};
         const Made::Doses::value_type* entry = made.recentDoses.find(
             [&key](const Made::Doses::value_type& e) { return Made::DoseEqual()(e.first, key); });
-        if (!entry) [[unlikely]] {
-            entry = [&]() __attribute__((noinline, cold)) {
-                auto found = made.doses.find(key);
-                if (found == made.doses.end()) {
-                    const QVariant dosage = doseType == QMetaType::LongLong ? QVariant(std::bit_cast<qlonglong>(bits))
-                                                                            : QVariant(std::bit_cast<double>(bits));
-                    found = made.doses.emplace(Made::DoseKey{key.type, bits, unit.toString()}, doseText(dosage, unit))
-                                .first;
-                }
-                made.recentDoses.note(&*found);
-                return &*found;
-            }();
+        if (!entry) {
+            auto found = made.doses.find(key);
+            if (found == made.doses.end()) {
+                const QVariant dosage = doseType == QMetaType::LongLong ? QVariant(std::bit_cast<qlonglong>(bits))
+                                                                        : QVariant(std::bit_cast<double>(bits));
+                found =
+                    made.doses.emplace(Made::DoseKey{key.type, bits, unit.toString()}, doseText(dosage, unit)).first;
+            }
+            made.recentDoses.note(&*found);
+            entry = &*found;
         }
         line[ColDose] = entry->second;
     } else {
-        line[ColDose] = [&]() __attribute__((noinline, cold)) -> QStringView {
-            return made.own[ColDose] = doseText(row.value(Dosage), unit);
-        }();
+        line[ColDose] = made.own[ColDose] = doseText(row.value(Dosage), unit);
     }
 
     // The lines of one order follow each other: its number's text is made once.
@@ -817,7 +796,7 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
         if (orderNumber)
             t.size = integerDigits(*orderNumber, t.digits.data());
         else
-            [&]() __attribute__((noinline, cold)) { t.text = text(OrderNo).toString(); }();
+            t.text = text(OrderNo).toString();
     }
     const QStringView orderNo = made.orderNoTexts[made.lastOrderNoAt].view();
     // The line before of the same order shows the very characters written here.
@@ -830,7 +809,7 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
         line[ColTime] = made.hourMinute(start, ColTime);
         // A route given as text is shown as it is; only a number is formatted.
         QStringView route;
-        const auto shownRoute = [&row, &made](QStringView& out) __attribute__((noinline, cold)) {
+        const auto shownRoute = [&row, &made](QStringView& out) {
             QStringView given;
             if (!row.givenText(Route, given))
                 return false;
@@ -843,11 +822,9 @@ void GridLines::writeLine(Row& row, const QStringView* previousOrderNo, QStringV
         if (row.shownByBytes(Route, made.shownRoutes, route, shownRoute)) {
             line[ColRoute] = route;
         } else {
-            line[ColRoute] = [&]() __attribute__((noinline, cold)) -> QStringView {
-                return made.own[ColRoute] = Format(row.value(Route), QStringLiteral("0.##"));
-            }();
+            line[ColRoute] = made.own[ColRoute] = Format(row.value(Route), QStringLiteral("0.##"));
         }
-        const auto shownFrequency = [&text, &made](QStringView& out) __attribute__((noinline, cold)) {
+        const auto shownFrequency = [&text, &made](QStringView& out) {
             const QStringView frequency = text(Frequency);
             out = frequency.isEmpty() ? QStringView()
                                       : made.shown(made.frequencies, made.recentFrequencies, frequency, [](const QString& f) {

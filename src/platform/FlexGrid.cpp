@@ -246,9 +246,7 @@ public:
         return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
     }
 
-    // In every writer's own code, the signal apart: a fill of thousands of
-    // rows mostly just notes that it changed something.
-    [[gnu::always_inline]] void cellsChanged(int r1, int c1, int r2, int c2)
+    void cellsChanged(int r1, int c1, int r2, int c2)
     {
         if (table.rowCount() == 0 || table.colCount() == 0)
             return;
@@ -258,10 +256,6 @@ public:
             changedWhileHeld = true;
             return;
         }
-        tellChanged(r1, c1, r2, c2);
-    }
-    [[gnu::noinline]] void tellChanged(int r1, int c1, int r2, int c2)
-    {
         emit dataChanged(index(r1, c1), index(r2, c2));
     }
     bool held = false;

@@ -4,11 +4,6 @@
 #include <QGuiApplication>
 #include <QStringList>
 
-#include <fontconfig/fontconfig.h>
-
-#include <system_error>
-#include <thread>
-
 namespace {
 
 const QString kSong = QStringLiteral("AR PL UMing CN");
@@ -51,45 +46,4 @@ void installInterfaceFont()
     QFont font = QGuiApplication::font();
     font.setFamily(substituteFontFamily(QStringLiteral("微软雅黑")));
     QGuiApplication::setFont(font);
-}
-
-namespace {
-
-// Joined at the latest when the program ends, so the load never outlives it.
-struct Preload {
-    std::thread thread;
-    bool started = false;
-    ~Preload()
-    {
-        if (thread.joinable())
-            thread.join();
-    }
-};
-
-Preload& preload()
-{
-    static Preload p;
-    return p;
-}
-
-} // namespace
-
-void preloadFontConfiguration()
-{
-    Preload& p = preload();
-    if (p.started)
-        return;
-    p.started = true;
-    try {
-        p.thread = std::thread([] { FcInit(); });
-    } catch (const std::system_error&) {
-        // No thread to spare: Qt loads it when it first needs it, as always.
-    }
-}
-
-void awaitFontConfiguration()
-{
-    Preload& p = preload();
-    if (p.thread.joinable())
-        p.thread.join();
 }

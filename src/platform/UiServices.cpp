@@ -3,7 +3,6 @@
 #include "platform/AppError.h"
 
 #include "platform/ShownText.h"
-#include "platform/VectorRegisters.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -121,9 +120,6 @@ std::optional<QString> InputBox(const QString& prompt, const QString& title, con
 
 WaitCursor::WaitCursor() : services_(&UiServices::instance())
 {
-    // The work that follows mostly comes right after a paint, which may have
-    // left the vector registers in a state that slows it down.
-    clearVectorUpperHalves();
     services_->setWaitCursor();
 }
 

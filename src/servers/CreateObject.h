@@ -18,7 +18,7 @@ std::unique_ptr<ServerObject> CreateObject(const QString& progId);
 // The object as the class the caller expects; nullptr when it cannot be
 // created or is not a T.
 template <class T>
-[[gnu::always_inline]] inline std::unique_ptr<T> CreateObjectAs(const QString& progId)
+std::unique_ptr<T> CreateObjectAs(const QString& progId)
 {
     std::unique_ptr<ServerObject> object = CreateObject(progId);
     if (auto* typed = dynamic_cast<T*>(object.get())) {
@@ -62,11 +62,9 @@ QString notCreatableText(const QString& procedureName, const QString& progId);
 AppError notCreatableError(const QString& procedureName, const QString& progId, const QString& source = QString());
 
 // The server T under its own programmatic name (T::ProgId), or the caller's
-// "不能创建对象" error for procedureName. Made in the caller's own code: the
-// one copy of it the linker kept lay on a page of code of its own, which a
-// process's first parameter read or dictionary load paid a fault for.
+// "不能创建对象" error for procedureName.
 template <class T>
-[[gnu::always_inline]] inline std::unique_ptr<T> createOrRaise(const QString& procedureName, const QString& source = QString())
+std::unique_ptr<T> createOrRaise(const QString& procedureName, const QString& source = QString())
 {
     const QString progId = QString::fromLatin1(T::ProgId);
     std::unique_ptr<T> object = CreateObjectAs<T>(progId);
