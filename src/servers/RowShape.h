@@ -190,10 +190,9 @@ void eachRow(Connection& connection, const QString& sql, const QVariantList& par
              const std::function<void(const QStringList& names)>& fields,
              const std::function<void(ShapedRow& row)>& row);
 
-// Every row of a query as the UTF-8 texts of its first `columns` columns
-// (see Connection::readUtf8), read through the statement the connection
-// keeps prepared: for a list read again at every load, where preparing its
-// sorted query anew cost about as much as stepping it.
+// Every row of a query as the UTF-8 texts of its first `columns` columns,
+// valid while `row` runs: a Null as no bytes, an amount as its plain
+// decimals (valueText), anything else as its text.
 void eachUtf8Row(Connection& connection, const QString& sql, const QVariantList& params, int columns,
                  const std::function<void(const QByteArrayView* texts)>& row);
 

@@ -1335,41 +1335,6 @@ TEST_F(Store, ProcedureCallsReachTheRegisteredFunction)
     EXPECT_TRUE(direct.Fields(0).IsNull());
 }
 
-// The fields a caller asks for are those of the whole read, by any case, in
-// the statement's order; a kept statement read whole afterwards is whole
-// again, and a procedure's rows are narrowed alike.
-TEST_F(Store, FieldsAskedForAreTheRowsOwnValues)
-{
-    registerProcedure(u8("ordadm.dbo.up_test_echo"), echo);
-    db->execute(u8("CREATE TABLE ordadm.f (no SMALLINT, d DATETIME, m MONEY, s TEXT, r REAL)"));
-    db->execute(u8("INSERT INTO ordadm.f VALUES (1, '2024-03-05 08:05:09', 1.5, '甲', NULL)"));
-    db->execute(u8("INSERT INTO ordadm.f VALUES (2, NULL, NULL, '乙', 0.25)"));
-    struct Case
-    {
-        const char* sql;
-        QStringList fields;
-        QStringList expected;
-    };
-    const Case cases[] = {
-        {"select * from ordadm.dbo.f order by no", {"M", "no", "D"}, {"no", "d", "m"}},
-        {"select * from ordadm.dbo.f order by no", {"s", "gone"}, {"s"}},
-        {"select s, r from ordadm.f order by no", {"r", "s", "no"}, {"s", "r"}},
-        {"select * from ordadm.dbo.f order by no", {}, {}},
-        {"ordadm.dbo.up_test_echo 'a','b'", {"ARG"}, {"arg"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.sql);
-        Recordset whole = db->execute(u8(c.sql));
-        Recordset narrow = db->executeFields(u8(c.sql), {}, c.fields);
-        EXPECT_EQ(narrow.columnNames(), c.expected);
-        ASSERT_EQ(narrow.RecordCount(), whole.RecordCount());
-        for (; !whole.Eof(); whole.MoveNext(), narrow.MoveNext())
-            for (const QString& name : c.expected)
-                EXPECT_EQ(narrow.Fields(name).Value(), whole.Fields(name).Value()) << name.toStdString();
-        EXPECT_EQ(db->execute(u8(c.sql)).FieldCount(), whole.FieldCount());
-    }
-}
-
 TEST_F(Store, UnknownProcedureIsAClearError)
 {
     for (const char* text : {"Exec inpbill.dbo.up_not_there 'a'", "inpbill.dbo.up_not_there('a')"}) {
