@@ -559,40 +559,6 @@ void Shape::eachRow(Connection& connection, const QString& sql, const QVariantLi
         });
 }
 
-void eachUtf8Row(Connection& connection, const QString& sql, const QVariantList& params, int columns,
-                 const std::function<void(const QByteArrayView* texts)>& row)
-{
-    // Each cell's bytes copied as it is read: a connection's bytes of a
-    // cell are only good until the next cell is read.
-    std::vector<QByteArray> bytes(static_cast<size_t>(columns));
-    std::vector<QByteArrayView> texts(static_cast<size_t>(columns));
-    connection.eachRow(
-        sql, params,
-        [columns](const QStringList& names) {
-            if (names.size() < columns)
-                throw AppError(ErrNo::SqlError, QStringLiteral("RowShape"),
-                               QStringLiteral("查询只有 %1 列，需要 %2 列。").arg(names.size()).arg(columns));
-        },
-        [&](RowCells& cells) {
-            for (int c = 0; c < columns; ++c) {
-                QByteArray& kept = bytes[size_t(c)];
-                kept.truncate(0);
-                if (QByteArrayView utf8; cells.utf8(c, utf8)) {
-                    kept.append(utf8);
-                } else {
-                    const QVariant value = cells.value(c);
-                    if (value.isNull()) {
-                        texts[size_t(c)] = QByteArrayView();
-                        continue;
-                    }
-                    kept.append(valueText(value).toUtf8());
-                }
-                texts[size_t(c)] = QByteArrayView(kept.constData(), kept.size());
-            }
-            row(texts.data());
-        });
-}
-
 namespace {
 
 bool asciiOnly(QStringView text)
