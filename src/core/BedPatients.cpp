@@ -4,19 +4,13 @@
 #include "core/PinyinInput.h"
 #include "core/SharedRecords.h"
 #include "platform/AppError.h"
-#include "platform/BmpUtf8.h"
 #include "platform/UiServices.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
 #include "servers/OrdersAssistant.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
-#include <new>
 #include <optional>
-#include <utility>
 
 BedList gBedPatients;
 qint32 gBedPatientCount = 0;
@@ -34,24 +28,6 @@ void requireLoaded()
         throw AppError(9, programTitle(), QStringLiteral("下标越界"));
 }
 
-// A text's characters: the hash of the table of texts that repeat, over a
-// handful of characters, where a general hash would cost more than the
-// rest of keeping the text.
-std::size_t hashOf(QStringView text)
-{
-    std::size_t h = 0xcbf29ce484222325ULL;
-    for (const QChar c : text)
-        h = (h ^ c.unicode()) * 0x100000001b3ULL;
-    return h ^ (h >> 29);
-}
-
-// The columns whose texts a ward repeats from bed to bed; a bed's number,
-// its patient's name, id and card are his own.
-bool repeats(BedList::Text t)
-{
-    return t != BedList::BedNo && t != BedList::Name && t != BedList::PatId && t != BedList::CardNo;
-}
-
 }  // namespace
 
 BedList::BedList(std::initializer_list<BedPatient> entries)
@@ -59,8 +35,6 @@ BedList::BedList(std::initializer_list<BedPatient> entries)
     for (const BedPatient& p : entries)
         push_back(p);
 }
-
-BedList::~BedList() { std::free(block_); }
 
 const BedPatient BedList::entry(std::size_t i) const
 {
@@ -93,28 +67,6 @@ const BedPatient BedList::entry(std::size_t i) const
     return p;
 }
 
-QStringView BedList::placed(Place place) const
-{
-    if (place == NullText)
-        return QStringView();
-    const char16_t* p = block_ + place;
-    std::size_t size = *p++;
-    if (size == 0xFFFF) {
-        size = std::size_t(p[0]) << 16 | p[1];
-        p += 2;
-    }
-    return QStringView(p, qsizetype(size));
-}
-
-QStringView BedList::view(std::size_t i, Text t) const { return placed(entries_[i].texts[t]); }
-
-QString BedList::text(std::size_t i, Text t) const
-{
-    const Place place = entries_[i].texts[t];
-    // An empty text stays one that is not null, as the row gave it.
-    return place == NullText ? QString() : placed(place).toString();
-}
-
 void BedList::push_back(const BedPatient& p)
 {
     const std::size_t i = size();
@@ -145,137 +97,15 @@ void BedList::push_back(const BedPatient& p)
     setText(i, CardNo, p.CardNo);
 }
 
-void BedList::clear()
-{
-    entries_.clear();
-    used_ = 0;
-    std::fill(shared_.begin(), shared_.end(), 0);
-    sharedCount_ = 0;
-    for (auto& column : recent_)
-        column.fill(Recent());
-}
-
 void BedList::clearToBlank()
 {
     clear();
-    // Room for a large hospital's beds at once: memory is touched only by
-    // the entries written into it, where growing as the rows come would
-    // touch about twice the list's size, fresh memory on a first load,
-    // and move every entry at each step. A larger ward still grows.
-    entries_.reserve(4096);
     appendBlank();
 }
 
 BedList::Values& BedList::appendBlank()
 {
-    Entry& e = entries_.emplace_back();
-    e.texts.fill(NullText);
-    return e.values;
-}
-
-void BedList::setText(std::size_t i, Text t, QStringView text) { take(i, t, keep(t, text)); }
-
-char16_t* BedList::room(std::size_t most)
-{
-    // Its length's three characters besides.
-    const std::size_t needed = used_ + most + 3;
-    if (needed > capacity_) {
-        // As the entries: room for a large hospital's texts at once, of
-        // which only the part written is touched.
-        const std::size_t grown = std::max({needed, 2 * capacity_, std::size_t(4096) * 32});
-        if (grown >= NullText)
-            throw std::bad_alloc();
-        auto* moved = static_cast<char16_t*>(std::realloc(block_, grown * sizeof(char16_t)));
-        if (!moved)
-            throw std::bad_alloc();
-        block_ = moved;
-        capacity_ = grown;
-    }
-    return block_ + used_;
-}
-
-// The text just written at the block's end, `size` characters with its
-// length: kept there, or, when its column repeats and the same text is kept
-// already, that one instead.
-BedList::Place BedList::kept(std::size_t size, Text t)
-{
-    const Place place = Place(used_);
-    if (repeats(t)) {
-        if (2 * (sharedCount_ + 1) > shared_.size())
-            rehash(shared_.empty() ? 256 : 2 * shared_.size());
-        const QStringView text = placed(place);
-        const std::size_t mask = shared_.size() - 1;
-        std::size_t s = hashOf(text) & mask;
-        for (; shared_[s] != 0; s = (s + 1) & mask)
-            if (placed(shared_[s] - 1) == text)
-                return shared_[s] - 1;
-        shared_[s] = place + 1;
-        ++sharedCount_;
-    }
-    used_ += size;
-    return place;
-}
-
-void BedList::rehash(std::size_t size)
-{
-    std::vector<quint32> before = std::exchange(shared_, std::vector<quint32>(size, 0));
-    const std::size_t mask = size - 1;
-    for (const quint32 kept : before) {
-        if (kept == 0)
-            continue;
-        std::size_t s = hashOf(placed(kept - 1)) & mask;
-        while (shared_[s] != 0)
-            s = (s + 1) & mask;
-        shared_[s] = kept;
-    }
-}
-
-BedList::Place BedList::keep(Text t, QStringView text)
-{
-    if (text.isNull())
-        return NullText;
-    const std::size_t size = std::size_t(text.size());
-    char16_t* out = room(size);
-    std::size_t head = 1;
-    if (size < 0xFFFF) {
-        out[0] = char16_t(size);
-    } else {
-        out[0] = 0xFFFF;
-        out[1] = char16_t(size >> 16);
-        out[2] = char16_t(size & 0xFFFF);
-        head = 3;
-    }
-    if (size > 0)
-        std::memcpy(out + head, text.utf16(), size * sizeof(char16_t));
-    return kept(head + size, t);
-}
-
-std::optional<BedList::Place> BedList::keepUtf8(Text t, QByteArrayView bytes)
-{
-    // A text of that many bytes has a longer length: the general way.
-    if (bytes.size() >= 0xFFFF)
-        return std::nullopt;
-    const bool remembered = repeats(t) && std::size_t(bytes.size()) <= sizeof(Recent::bytes);
-    if (remembered) {
-        for (const Recent& r : recent_[t])
-            if (r.place != NullText && r.size == bytes.size() && std::memcmp(r.bytes, bytes.data(), r.size) == 0)
-                return r.place;
-    }
-    char16_t* out = room(std::size_t(bytes.size()));
-    const char16_t* end = decodeBmpUtf8(bytes, out + 1);
-    if (!end)
-        return std::nullopt;
-    const std::size_t size = std::size_t(end - (out + 1));
-    out[0] = char16_t(size);
-    const Place place = kept(1 + size, t);
-    if (remembered) {
-        Recent& r = recent_[t][nextRecent_[t]++ % RecentCount];
-        r.place = place;
-        r.size = quint8(bytes.size());
-        if (r.size > 0)
-            std::memcpy(r.bytes, bytes.data(), r.size);
-    }
-    return place;
+    return entries_.emplace_back().values;
 }
 
 void GetPatWithBed()
@@ -340,27 +170,17 @@ void GetPatWithBed()
                                 fields->Fields(places[place]);  // fails as a name not in the set does
                             return places[place];
                         };
-                        // A text goes from the cell's bytes straight into
-                        // the list's block; what the list does not decode
-                        // itself comes as the row's text.
-                        const auto text = [&](Place place, BedList::Text t) {
-                            const int field = at(place);
-                            QByteArrayView bytes;
-                            if (row.Utf8(field, bytes))
-                                if (const std::optional<BedList::Place> kept = gBedPatients.keepUtf8(t, bytes))
-                                    return *kept;
-                            return gBedPatients.keep(t, row.Text(field));
-                        };
-                        const BedList::Place name = text(cName, BedList::Name);
-                        if (!gBedPatients.placed(name).isEmpty())
+                        const auto text = [&](Place place) { return row.Text(at(place)); };
+                        const QString name = text(cName);
+                        if (!name.isEmpty())
                             ++gBedPatientCount;
                         // The entry is in the list before it is filled: a
                         // value that cannot be read leaves it as far as it got.
                         const std::size_t i = gBedPatients.size();
                         BedList::Values& p = gBedPatients.appendBlank();
-                        const auto put = [&](Place place, BedList::Text t) { gBedPatients.take(i, t, text(place, t)); };
+                        const auto put = [&](Place place, BedList::Text t) { gBedPatients.setText(i, t, text(place)); };
                         put(cBedNO, BedList::BedNo);
-                        gBedPatients.take(i, BedList::Name, name);
+                        gBedPatients.setText(i, BedList::Name, name);
                         put(cSex, BedList::Sex);
                         put(cPatID, BedList::PatId);
                         p.VisitId = row.Int(at(cVisitID));

@@ -2,7 +2,6 @@
 
 #include "platform/Currency.h"
 
-#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
@@ -10,7 +9,6 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
-#include <optional>
 #include <vector>
 
 // One bed of the current ward and the patient in it (an empty bed has an
@@ -42,11 +40,9 @@ struct BedPatient {
     QString CardNo;
 };
 
-// The entries of a ward's beds. A ward's thousand beds are read at every
-// start, and a nurse looks at a few: an entry keeps its values as they are,
-// and its texts in one block of the list's own, each where the entry says;
-// a text that repeats in its column (a sex, a unit, a doctor, an age) is kept
-// once. A text is made when a caller asks for it.
+// The entries of a ward's beds: an entry keeps its texts and its other
+// values apart, so that a lookup can look at a text without the whole
+// record made.
 class BedList
 {
 public:
@@ -71,74 +67,34 @@ public:
 
     BedList() = default;
     BedList(std::initializer_list<BedPatient> entries);
-    BedList(const BedList&) = delete;
-    BedList& operator=(const BedList&) = delete;
-    ~BedList();
 
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
-    // Entry i whole, its texts made (const: changing it would not change
-    // the list).
+    // Entry i whole (const: changing it would not change the list).
     const BedPatient entry(std::size_t i) const;
-    // A text of entry i, made, or as a view for a caller that only looks at
-    // it (valid while the list is not changed). A text the entry was given
+    // A text of entry i, or as a view for a caller that only looks at it
+    // (valid while the list is not changed). A text the entry was given
     // null is null.
-    QString text(std::size_t i, Text t) const;
-    QStringView view(std::size_t i, Text t) const;
+    QString text(std::size_t i, Text t) const { return entries_[i].texts[t]; }
+    QStringView view(std::size_t i, Text t) const { return entries_[i].texts[t]; }
     const Values& values(std::size_t i) const { return entries_[i].values; }
 
     void push_back(const BedPatient& entry);
     // Empties the list (a list never loaded).
-    void clear();
+    void clear() { entries_.clear(); }
 
-    // For the loading: only the blank entry 0 left, the room of the entries
-    // and texts before kept; a new last entry, every text null and every
-    // value unset, filled field by field after.
+    // For the loading: only the blank entry 0 left; a new last entry,
+    // every text null and every value unset, filled field by field after.
     void clearToBlank();
     Values& appendBlank();
-    void setText(std::size_t i, Text t, QStringView text);
-    // A text kept in the block before the entry that takes it is there (a
-    // row's cells are read in their order): its place, then given to the
-    // entry. From UTF-8 bytes: nullopt, with nothing kept, for bytes the
-    // list does not decode itself (see decodeBmpUtf8).
-    using Place = quint32;
-    Place keep(Text t, QStringView text);
-    std::optional<Place> keepUtf8(Text t, QByteArrayView bytes);
-    QStringView placed(Place place) const;
-    void take(std::size_t i, Text t, Place place) { entries_[i].texts[t] = place; }
+    void setText(std::size_t i, Text t, const QString& text) { entries_[i].texts[t] = text; }
 
 private:
-    // Each text sits in the block as its length (one character, or 0xFFFF
-    // and two more), then its characters; an entry holds where. A null text
-    // has no place.
-    static constexpr Place NullText = 0xFFFFFFFF;
     struct Entry {
-        std::array<Place, Texts> texts;
+        std::array<QString, Texts> texts;
         Values values;
     };
-    char16_t* room(std::size_t most);
-    Place kept(std::size_t size, Text t);
-    void rehash(std::size_t size);
-
     std::vector<Entry> entries_;
-    char16_t* block_ = nullptr;
-    std::size_t used_ = 0;
-    std::size_t capacity_ = 0;
-    // The texts that repeat, by a hash of their characters: where each sits
-    // in the block (0 for none; places are kept one higher).
-    std::vector<quint32> shared_;
-    std::size_t sharedCount_ = 0;
-    // The last few cells' bytes of each repeating column and where their
-    // text sits: a column's handful of values (a sex, a unit) is mostly
-    // found so, without its bytes decoded and hashed again.
-    struct Recent {
-        Place place = NullText;
-        quint8 size = 0;
-        char bytes[23] = {};
-    };
-    static constexpr std::size_t RecentCount = 8;
-    std::array<std::array<Recent, RecentCount>, Texts> recent_{};
-    std::array<quint8, Texts> nextRecent_{};
 };
 
 // The current ward's beds: entry 0 is always a blank entry (empty BedNo and

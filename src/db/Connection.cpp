@@ -57,20 +57,6 @@ QString valueText(const QVariant& value)
     return value.toString();
 }
 
-void Connection::readTexts(const QString& sql, const QVariantList& params, int columns,
-                           const std::function<void(QString* texts)>& row)
-{
-    const Recordset rows = execute(sql, params);
-    std::vector<QString> texts(static_cast<size_t>(columns));
-    const qint64 count = rows.rowCountUnfiltered();
-    for (qint64 i = 0; i < count; ++i) {
-        const std::vector<QVariant>& values = rows.rowValues(i);
-        for (int c = 0; c < columns; ++c)
-            texts[size_t(c)] = valueText(values[size_t(c)]);
-        row(texts.data());
-    }
-}
-
 bool RowCells::textView(int, QStringView&)
 {
     return false;
@@ -137,47 +123,38 @@ void Connection::eachRow(const QString& sql, const QVariantList& params,
     }
 }
 
-Recordset Connection::executeFields(const QString& sql, const QVariantList& params, const QStringList& fields)
+void eachUtf8Row(Connection& connection, const QString& sql, const QVariantList& params, int columns,
+                 const std::function<void(const QByteArrayView* texts)>& row)
 {
-    return keepFields(execute(sql, params), fields);
-}
-
-Recordset keepFields(Recordset&& rs, const QStringList& fields)
-{
-    const QStringList& names = rs.columnNames();
-    QStringList keptNames;
-    std::vector<size_t> kept;
-    for (int c = 0; c < names.size(); ++c) {
-        if (fields.contains(names[c], Qt::CaseInsensitive)) {
-            keptNames.append(names[c]);
-            kept.push_back(size_t(c));
-        }
-    }
-    if (keptNames.size() == names.size())
-        return std::move(rs);
-    std::vector<std::vector<QVariant>> rows = rs.takeRows();
-    for (std::vector<QVariant>& row : rows) {
-        std::vector<QVariant> narrow;
-        narrow.reserve(kept.size());
-        for (size_t c : kept)
-            narrow.push_back(std::move(row[c]));
-        row = std::move(narrow);
-    }
-    return Recordset(std::move(keptNames), std::move(rows));
-}
-
-void Connection::readUtf8(const QString& sql, const QVariantList& params, int columns,
-                          const std::function<void(const QByteArrayView* texts)>& row)
-{
+    // Each cell's bytes copied as it is read: a connection's bytes of a
+    // cell are only good until the next cell is read.
     std::vector<QByteArray> bytes(static_cast<size_t>(columns));
-    std::vector<QByteArrayView> views(static_cast<size_t>(columns));
-    readTexts(sql, params, columns, [&](QString* texts) {
-        for (int c = 0; c < columns; ++c) {
-            bytes[size_t(c)] = texts[c].toUtf8();
-            views[size_t(c)] = bytes[size_t(c)];
-        }
-        row(views.data());
-    });
+    std::vector<QByteArrayView> texts(static_cast<size_t>(columns));
+    connection.eachRow(
+        sql, params,
+        [columns](const QStringList& names) {
+            if (names.size() < columns)
+                throw AppError(ErrNo::SqlError, QStringLiteral("Connection"),
+                               QStringLiteral("查询只有 %1 列，需要 %2 列。").arg(names.size()).arg(columns));
+        },
+        [&](RowCells& cells) {
+            for (int c = 0; c < columns; ++c) {
+                QByteArray& kept = bytes[size_t(c)];
+                kept.truncate(0);
+                if (QByteArrayView utf8; cells.utf8(c, utf8)) {
+                    kept.append(utf8);
+                } else {
+                    const QVariant value = cells.value(c);
+                    if (value.isNull()) {
+                        texts[size_t(c)] = QByteArrayView();
+                        continue;
+                    }
+                    kept.append(valueText(value).toUtf8());
+                }
+                texts[size_t(c)] = QByteArrayView(kept.constData(), kept.size());
+            }
+            row(texts.data());
+        });
 }
 
 namespace {
@@ -195,7 +172,7 @@ public:
         if (!c_)
             return false;
         Connection* c = std::exchange(c_, nullptr);
-        c->readUtf8(sql_, params_, columns_, row);
+        eachUtf8Row(*c, sql_, params_, columns_, row);
         return false;
     }
 

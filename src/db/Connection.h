@@ -73,26 +73,12 @@ public:
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
 
-    // Runs one query and hands each row to `row` as the texts of its first
-    // `columns` columns, as execute() and QVariant::toString() give them (a
-    // null as a null text). For lookups that read thousands of rows only to
-    // list their texts: a connection may read them without a recordset.
-    // `row` may move the texts out; each row's texts are new.
-    virtual void readTexts(const QString& sql, const QVariantList& params, int columns,
-                           const std::function<void(QString* texts)>& row);
-    // readTexts() with each text as its UTF-8 bytes (a null as no bytes),
-    // valid only while `row` runs: for lookups that keep thousands of rows
-    // of which a list shows a screenful, and so convert a text only when it
-    // is shown.
-    virtual void readUtf8(const QString& sql, const QVariantList& params, int columns,
-                          const std::function<void(const QByteArrayView* texts)>& row);
-
-    // readUtf8() a few rows at a time, for a list shown before all its rows
-    // are read: each read() hands up to `rows` further rows to `row` and
-    // answers whether any may remain. The statement ends (its read
-    // transaction with it) when the last row has been handed over or the
-    // reader is destroyed, whichever comes first. A connection may read all
-    // rows at the first read().
+    // A statement read a few rows at a time, for a list shown before all its
+    // rows are read: each read() hands up to `rows` further rows to `row`,
+    // each as eachUtf8Row() hands it over, and answers whether any may
+    // remain. The statement ends (its read transaction with it) when the
+    // last row has been handed over or the reader is destroyed, whichever
+    // comes first. A connection may read all rows at the first read().
     class Utf8Reader
     {
     public:
@@ -100,13 +86,6 @@ public:
         virtual bool read(size_t rows, const std::function<void(const QByteArrayView* texts)>& row) = 0;
     };
     virtual std::unique_ptr<Utf8Reader> openUtf8(const QString& sql, const QVariantList& params, int columns);
-
-    // Runs one query as execute() does and keeps of its fields only those
-    // named in `fields` (without regard to case), in the statement's order;
-    // a name the statement lacks is simply not there. For a caller that
-    // reads a few fields of thousands of rows of a statement that gives many
-    // ("select *"): a connection may leave the others unread.
-    virtual Recordset executeFields(const QString& sql, const QVariantList& params, const QStringList& fields);
 
     // Runs one query as execute() does and hands its rows over one at a time
     // instead of as a recordset: `fields` gets the names execute() would
@@ -127,9 +106,11 @@ public:
 // amount, and an amount read as an empty text is money lost from sight.
 QString valueText(const QVariant& value);
 
-// The set with only the named fields (see Connection::executeFields); the
-// set itself when it has no other. The set given is left open and empty.
-Recordset keepFields(Recordset&& rs, const QStringList& fields);
+// Every row of a query (Connection::eachRow) as the UTF-8 texts of its
+// first `columns` columns, valid while `row` runs: a Null as no bytes, an
+// amount as its plain decimals (valueText), anything else as its text.
+void eachUtf8Row(Connection& connection, const QString& sql, const QVariantList& params, int columns,
+                 const std::function<void(const QByteArrayView* texts)>& row);
 
 // Begins a transaction and rolls it back unless commit() was called, so a
 // failure anywhere between leaves nothing half-stored. Nested guards join the

@@ -320,9 +320,7 @@ bool hasNoTables(Connection& c)
     QStringList selects;
     for (const QString& db : databases)
         selects << QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table'").arg(db);
-    bool none = true;
-    c.readTexts(selects.join(QStringLiteral(" UNION ALL ")), {}, 1, [&none](QString*) { none = false; });
-    return none;
+    return c.execute(selects.join(QStringLiteral(" UNION ALL "))).rowCountUnfiltered() == 0;
 }
 
 }  // namespace

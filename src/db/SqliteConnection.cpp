@@ -1135,36 +1135,13 @@ void SqliteConnection::describe(sqlite3_stmt* st, Shape& shape)
     }
 }
 
-Recordset SqliteConnection::executeFields(const QString& sql, const QVariantList& params, const QStringList& fields)
-{
-    struct Wanted
-    {
-        const QStringList*& at;
-        const QStringList* before;
-        ~Wanted() { at = before; }
-    } wanted{fieldsWanted_, std::exchange(fieldsWanted_, &fields)};
-    // A procedure's rows come whole; they are narrowed after.
-    return keepFields(execute(sql, params), fields);
-}
-
-Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVariantList& params, int& used,
+Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& shape, const QVariantList& params, int& used,
                                  const QList<int>& dateParams)
 {
     bindShare(st, params, used, dateParams);
 
     int rc = sqlite3_step(st);
-    describe(st, described);
-    Shape narrowed;
-    if (fieldsWanted_) {
-        for (int k = 0; k < described.names.size(); ++k) {
-            if (fieldsWanted_->contains(described.names[k], Qt::CaseInsensitive)) {
-                narrowed.names.append(described.names[k]);
-                narrowed.kept.append(described.kept[k]);
-                narrowed.kinds.append(described.kinds[k]);
-            }
-        }
-    }
-    const Shape& shape = fieldsWanted_ ? narrowed : described;
+    describe(st, shape);
     localTimes_.checkZone();
     const bool datesAsTexts = DateText::StoredDateDigits::wanted();
     const size_t width = size_t(shape.kept.size());
@@ -1200,9 +1177,8 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& described, const QVari
         quint64 value = 0;
     };
     std::vector<Written> written(width);
-    // A narrowed shape is made anew for each run; a statement's own keeps
-    // its columns' counts from run to run.
-    std::vector<Texts::Counts>& counts = fieldsWanted_ ? narrowed.textCounts : described.textCounts;
+    // A statement's shape keeps its columns' counts from run to run.
+    std::vector<Texts::Counts>& counts = shape.textCounts;
     counts.resize(width);
     QString made;
     RowPacker packer(width);
@@ -1738,13 +1714,11 @@ void SqliteConnection::eachRow(const QString& sql, const QVariantList& params,
     // statement for the next time or raises what it raises.
     const Known* known = nullptr;
     std::shared_ptr<Kept> kept;
-    if (!fieldsWanted_) {
-        if (const auto at = translations_.find(sql); at != translations_.end()) {
-            known = &*at;
-            kept = keptOf(*at);
-        } else if (!CallText::recognise(sql)) {
-            known = keepForReading(sql, kept);
-        }
+    if (const auto at = translations_.find(sql); at != translations_.end()) {
+        known = &*at;
+        kept = keptOf(*at);
+    } else if (!CallText::recognise(sql)) {
+        known = keepForReading(sql, kept);
     }
     if (!kept || kept->busy || sqlite3_bind_parameter_count(kept->st) != params.size()) {
         Connection::eachRow(sql, params, fields, row);
@@ -1865,60 +1839,6 @@ bool SqliteConnection::nextRow(sqlite3_stmt* st) const
     return true;
 }
 
-void SqliteConnection::readRows(const QString& sql, const QVariantList& params, int columns,
-                                const std::function<void(sqlite3_stmt* st, const int* kinds)>& cells)
-{
-    // Read again and again (a list refilled as a nurse types): translated once.
-    const Known known = translation(sql);
-    const SqlTranslator::Translation& t = known.translation;
-    prepareEach(t.sql, params, t.dateParameters, [&](sqlite3_stmt* st) {
-        if (sqlite3_column_count(st) == 0) {
-            while (nextRow(st)) {
-            }
-            return;
-        }
-        if (sqlite3_column_count(st) < columns)
-            throw AppError(ErrNo::SqlError, kSource,
-                           QStringLiteral("查询只有 %1 列，需要 %2 列。").arg(sqlite3_column_count(st)).arg(columns));
-        std::vector<int> kinds;
-        for (int c = 0; c < columns; ++c)
-            kinds.push_back(int(kindOf(sqlite3_column_decltype(st, c))));
-        while (nextRow(st))
-            cells(st, kinds.data());
-    });
-}
-
-namespace {
-
-// Text as it is stored; anything else as the recordset would give it.
-bool storedAsText(sqlite3_stmt* st, int c, int kind)
-{
-    return sqlite3_column_type(st, c) == SQLITE_TEXT && (Kind(kind) == Kind::Text || Kind(kind) == Kind::Storage);
-}
-
-}  // namespace
-
-void SqliteConnection::readTexts(const QString& sql, const QVariantList& params, int columns,
-                                 const std::function<void(QString* texts)>& row)
-{
-    if (CallText::recognise(sql)) {
-        Connection::readTexts(sql, params, columns, row);
-        return;
-    }
-    std::vector<QString> texts(static_cast<size_t>(columns));
-    readRows(sql, params, columns, [&](sqlite3_stmt* st, const int* kinds) {
-        for (int c = 0; c < columns; ++c) {
-            if (sqlite3_column_type(st, c) == SQLITE_NULL)
-                texts[size_t(c)] = QString();
-            else if (storedAsText(st, c, kinds[c]))
-                texts[size_t(c)] = columnText(st, c);
-            else
-                texts[size_t(c)] = valueText(readValue(st, c, Kind(kinds[c]), localTimes_));
-        }
-        row(texts.data());
-    });
-}
-
 void SqliteConnection::utf8Row(sqlite3_stmt* st, const int* kinds, int columns, QByteArrayView* views,
                                QByteArray* converted)
 {
@@ -1935,21 +1855,6 @@ void SqliteConnection::utf8Row(sqlite3_stmt* st, const int* kinds, int columns, 
             views[c] = converted[c];
         }
     }
-}
-
-void SqliteConnection::readUtf8(const QString& sql, const QVariantList& params, int columns,
-                                const std::function<void(const QByteArrayView* texts)>& row)
-{
-    if (CallText::recognise(sql)) {
-        Connection::readUtf8(sql, params, columns, row);
-        return;
-    }
-    std::vector<QByteArrayView> views(static_cast<size_t>(columns));
-    std::vector<QByteArray> converted(static_cast<size_t>(columns));
-    readRows(sql, params, columns, [&](sqlite3_stmt* st, const int* kinds) {
-        utf8Row(st, kinds, columns, views.data(), converted.data());
-        row(views.data());
-    });
 }
 
 // A kept statement stepped a slice at a time. It stays marked busy while
@@ -2017,7 +1922,7 @@ std::unique_ptr<Connection::Utf8Reader> SqliteConnection::openUtf8(const QString
         cursor->start(params, known->translation.dateParameters);
         return cursor;
     }
-    // What cannot be kept is read whole, as readUtf8() reads it.
+    // What cannot be kept is read whole.
     return Connection::openUtf8(sql, params, columns);
 }
 

@@ -88,14 +88,9 @@ public:
 
     Recordset execute(const QString& sql, const QVariantList& params = {}) override;
     Recordset callProcedure(const QString& qualifiedName, const QVariantList& args) override;
-    Recordset executeFields(const QString& sql, const QVariantList& params, const QStringList& fields) override;
     void eachRow(const QString& sql, const QVariantList& params,
                  const std::function<void(const QStringList& names)>& fields,
                  const std::function<void(RowCells& cells)>& row) override;
-    void readTexts(const QString& sql, const QVariantList& params, int columns,
-                   const std::function<void(QString* texts)>& row) override;
-    void readUtf8(const QString& sql, const QVariantList& params, int columns,
-                  const std::function<void(const QByteArrayView* texts)>& row) override;
     std::unique_ptr<Utf8Reader> openUtf8(const QString& sql, const QVariantList& params, int columns) override;
 
     void beginTransaction() override;
@@ -152,7 +147,7 @@ private:
     struct Cells;
     struct Known;
     class Utf8Cursor;
-    // The current row's first columns as readUtf8() hands them over;
+    // The current row's first columns as eachUtf8Row() hands them over;
     // converted holds the texts of values not stored as text.
     void utf8Row(sqlite3_stmt* st, const int* kinds, int columns, QByteArrayView* views,
                  QByteArray* converted);
@@ -170,10 +165,6 @@ private:
                      const std::function<void(sqlite3_stmt*)>& step);
     // sqlite3_step; false when done, raises on a failure.
     bool nextRow(sqlite3_stmt* st) const;
-    // The statements of sql (not a procedure call), each row handed to
-    // `cells` with its first `columns` columns checked to be there.
-    void readRows(const QString& sql, const QVariantList& params, int columns,
-                  const std::function<void(sqlite3_stmt* st, const int* kinds)>& cells);
     Recordset read(sqlite3_stmt* st, Shape& shape, const QVariantList& params, int& used,
                    const QList<int>& dateParams);
     static void describe(sqlite3_stmt* st, Shape& shape);
@@ -215,9 +206,6 @@ private:
     // store the same: local date-times and short texts.
     DateText::LocalTimes localTimes_;
     std::unique_ptr<Texts> texts_;
-    // While executeFields runs: the fields its caller reads; the rows' other
-    // columns are not read.
-    const QStringList* fieldsWanted_ = nullptr;
     // The store keeps its texts in UTF-8 (attached files share the main
     // file's encoding), so rows read their bytes as they are.
     bool storedUtf8_ = false;

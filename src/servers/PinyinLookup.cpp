@@ -487,6 +487,9 @@ std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
     Connection& connection = Database::connection();
     Collector collector(typed);
     const auto add = [&](const QByteArrayView* texts) { collector.addUtf8(texts); };
+    const auto read = [&](const QString& sql, const QVariantList& params) {
+        eachUtf8Row(connection, sql, params, 3, add);
+    };
     const QString select =
         QStringLiteral("select item_code, item_name, input_code from %1 where item_class = ? and (%2) order by %3");
     const QString cls = itemClass.trimmed();
@@ -508,12 +511,10 @@ std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
         // still found among the others, and put in after these.)
         // (Class and order as expressions, which no index serves: read by
         // the class's index, the statement would visit the whole class.)
-        connection
-            .openUtf8(QStringLiteral("select item_code, item_name, input_code from %1 where +item_class = ?"
-                                     " and (input_code = ? or item_code = ?) order by +%2")
-                          .arg(table, orderBy),
-                      {cls, text, text}, 3)
-            ->read(size_t(-1), add);
+        read(QStringLiteral("select item_code, item_name, input_code from %1 where +item_class = ?"
+                            " and (input_code = ? or item_code = ?) order by +%2")
+                 .arg(table, orderBy),
+             {cls, text, text});
         // A short text's input codes hold most of a class. The class's
         // pinyin index is in input-code order, so the rows whose input code
         // begins with the text are one range of it that needs no matching,
@@ -559,18 +560,18 @@ std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
         // The rows whose input code, code or name may hold the text, found
         // through the indexes, and then matched as every row would be.
         QVariantList few;
-        const QString read = fewCandidates(table, orderBy, cls, text, *anyRange,
-                                           QStringLiteral("histext_lookup(input_code, item_code, item_name, ?)"), few,
-                                           true);
-        if (!read.isEmpty()) {
-            connection.readUtf8(read, few << text, 3, add);
+        const QString candidates =
+            fewCandidates(table, orderBy, cls, text, *anyRange,
+                          QStringLiteral("histext_lookup(input_code, item_code, item_name, ?)"), few, true);
+        if (!candidates.isEmpty()) {
+            read(candidates, few << text);
             return settle(collector.takeList(), chooserTitle);
         }
     }
     QVariantList params{cls};
     const QString matches = matchCondition(connection, QStringLiteral("input_code"), QStringLiteral("item_code"),
                                            QStringLiteral("item_name"), typed, params);
-    connection.readUtf8(select.arg(table, matches, orderBy), params, 3, add);
+    read(select.arg(table, matches, orderBy), params);
     return settle(collector.takeList(), chooserTitle);
 }
 

@@ -559,12 +559,6 @@ void Shape::eachRow(Connection& connection, const QString& sql, const QVariantLi
         });
 }
 
-void eachUtf8Row(Connection& connection, const QString& sql, const QVariantList& params, int columns,
-                 const std::function<void(const QByteArrayView* texts)>& row)
-{
-    connection.openUtf8(sql, params, columns)->read(std::numeric_limits<size_t>::max(), row);
-}
-
 namespace {
 
 bool asciiOnly(QStringView text)

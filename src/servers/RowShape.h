@@ -190,13 +190,6 @@ void eachRow(Connection& connection, const QString& sql, const QVariantList& par
              const std::function<void(const QStringList& names)>& fields,
              const std::function<void(ShapedRow& row)>& row);
 
-// Every row of a query as the UTF-8 texts of its first `columns` columns
-// (see Connection::readUtf8), read through the statement the connection
-// keeps prepared: for a list read again at every load, where preparing its
-// sorted query anew cost about as much as stepping it.
-void eachUtf8Row(Connection& connection, const QString& sql, const QVariantList& params, int columns,
-                 const std::function<void(const QByteArrayView* texts)>& row);
-
 // Where each of `wanted` sits among a query's field names, found as a set
 // finds a field by name (without regard to case, the first of a repeated
 // name); a name missing raises what reading it by name raises. For a caller

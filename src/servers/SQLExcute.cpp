@@ -17,7 +17,26 @@ Recordset SQLExcute::ExecuteSQLText(const QString& sql, const QVariantList& para
 
 Recordset SQLExcute::ExecuteSQLText(const QString& sql, const QVariantList& params, const QStringList& fields)
 {
-    return Database::connection().executeFields(sql, params, fields);
+    QStringList names;
+    std::vector<int> kept;
+    std::vector<std::vector<QVariant>> rows;
+    Database::connection().eachRow(
+        sql, params,
+        [&](const QStringList& given) {
+            for (int c = 0; c < given.size(); ++c) {
+                if (fields.contains(given[c], Qt::CaseInsensitive)) {
+                    names.append(given[c]);
+                    kept.push_back(c);
+                }
+            }
+        },
+        [&](RowCells& cells) {
+            std::vector<QVariant>& row = rows.emplace_back();
+            row.reserve(kept.size());
+            for (const int c : kept)
+                row.push_back(cells.value(c));
+        });
+    return Recordset(std::move(names), std::move(rows));
 }
 
 void SQLExcute::EachRowOfSQLText(const QString& sql, const QVariantList& params,

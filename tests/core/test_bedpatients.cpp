@@ -351,8 +351,8 @@ TEST_F(BedPatientsTest, EntriesAreTheBedServersRowsReadByName)
     store->execute("update inpadm.dbo.pats_in_hospital set admission_date_time = '2024-03-05 00:00:00',"
                    " alert_limit = null where patient_id = ?",
                    {patients[0]});
-    // Texts the list keeps in its own block, or makes as the row makes them
-    // where it does not decode the bytes itself; empty texts and nulls apart;
+    // Texts beyond the Basic Multilingual Plane, with a byte-order mark, and
+    // long ones; empty texts and nulls apart;
     // dates at the turn of a year; amounts to the last place; beds listed
     // out of their numbers' order.
     ASSERT_GE(patients.size(), 9u);
@@ -519,10 +519,8 @@ TEST_F(BedPatientsTest, WhatAFailureLeavesDependsOnWhoseItIs)
 }
 
 // The list keeps each text as it was given: null and empty apart, texts
-// that repeat in a column kept once (one the start of another included),
-// a text longer than a short length, characters beyond the Basic
-// Multilingual Plane, and more repeating texts than the list first has room
-// to find.
+// that repeat in a column (one the start of another included), a long
+// text, characters beyond the Basic Multilingual Plane, and many entries.
 TEST(BedList, TextsComeBackAsGiven)
 {
     const QString cases[] = {
@@ -582,54 +580,6 @@ TEST(BedList, TextsComeBackAsGiven)
     ASSERT_EQ(list.size(), 1u);
     EXPECT_TRUE(list.entry(0).BedNo.isNull());
     EXPECT_TRUE(list.entry(0).PatId.isNull());
-}
-
-// The list decodes a cell's bytes itself only where that gives the text the
-// row would make of them; anything else it leaves to the row.
-TEST(BedList, BytesAreDecodedOnlyWhereTheTextIsTheRowsOwn)
-{
-    const struct {
-        QByteArray bytes;
-        bool decoded;
-    } cases[] = {
-        {"", true},
-        {"P0001", true},
-        {"\xE7\x8E\x8B\xE5\xBB\xBA\xE5\x8D\x8E", true},  // 王建华
-        {"caf\xC3\xA9", true},
-        {"\xE2\x80\x83x", true},  // an em space
-        {"x\xEF\xBB\xBF", true},  // a byte-order mark inside
-        {"\xEF\xBB\xBFx", false},  // a leading byte-order mark
-        {"\xF0\xA0\x80\x80", false},  // beyond the plane
-        {"\xC0\x80", false},  // overlong
-        {"\xED\xA0\x80", false},  // a surrogate
-        {"\xE7\x8E", false},  // cut short
-        {"\x80", false},
-        {QByteArray(70000, 'x'), false},  // longer than a short length
-    };
-    BedList list;
-    list.clearToBlank();
-    list.appendBlank();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.bytes.left(20).toHex().toStdString());
-        const std::optional<BedList::Place> place = list.keepUtf8(BedList::Unit, c.bytes);
-        ASSERT_EQ(place.has_value(), c.decoded);
-        if (!place)
-            continue;
-        list.take(1, BedList::Unit, *place);
-        const QString text = list.text(1, BedList::Unit);
-        EXPECT_EQ(text, QString::fromUtf8(c.bytes));
-        EXPECT_FALSE(text.isNull());
-    }
-    // Loaded again, the list finds no text of the load before: another
-    // text now sits where one was.
-    list.clearToBlank();
-    list.appendBlank();
-    list.setText(1, BedList::Unit, QString(40, QChar(u'z')));
-    for (const QByteArray& bytes : {QByteArray("P0001"), QByteArray("caf\xC3\xA9")}) {
-        const std::optional<BedList::Place> place = list.keepUtf8(BedList::Unit, bytes);
-        ASSERT_TRUE(place);
-        EXPECT_EQ(list.placed(*place), QString::fromUtf8(bytes));
-    }
 }
 
 }  // namespace

@@ -23,6 +23,20 @@ const QDateTime kNow(QDate(2024, 3, 5), QTime(10, 0));
 const QString kToday = QStringLiteral("2024-03-05");
 const QString kYesterday = QStringLiteral("2024-03-04");
 
+// Each row of a query as the texts of its first `columns` values joined by `between`.
+QStringList rowTexts(Connection& c, const QString& sql, int columns, QChar between = u' ')
+{
+    QStringList rows;
+    const Recordset rs = c.execute(sql);
+    for (qint64 i = 0; i < rs.rowCountUnfiltered(); ++i) {
+        QStringList texts;
+        for (int k = 0; k < columns; ++k)
+            texts << valueText(rs.rowValues(i)[size_t(k)]);
+        rows << texts.join(between);
+    }
+    return rows;
+}
+
 std::shared_ptr<SqliteConnection> buildStore(const DemoScale& scale = {})
 {
     auto c = SqliteConnection::openInMemory();
@@ -633,11 +647,7 @@ TEST(DemoFixedRows, StoresEachFieldAsItsColumnHoldsIt)
         {"hiscomm.order_class", "order_class_name, serial_no", "药品|07"},
     };
     DemoData::insertFixedRows(*c, rows);
-    auto kinds = [&](const QString& sql) {
-        QStringList out;
-        c->readTexts(sql, {}, 2, [&](QString* t) { out << t[0] + u'=' + t[1]; });
-        return out.join(u' ');
-    };
+    auto kinds = [&](const QString& sql) { return rowTexts(*c, sql, 2, u'=').join(u' '); };
     EXPECT_EQ(kinds("SELECT typeof(dept_code), dept_code FROM hiscomm.dept_dict UNION ALL "
                     "SELECT typeof(input_code), input_code FROM hiscomm.dept_dict"),
               "text=0301 text=");
@@ -734,10 +744,10 @@ TEST(DemoTexts, PatientRowsFollowTheirOwners)
     };
     TwoPatients owners;
     DemoData::insertFixedRows(*c, rows, &owners);
-    QStringList stored;
-    c->readTexts("SELECT patient_id, typeof(discharge_order_time), ifnull(discharge_order_time, ''), doctor "
-                 "FROM ordadm.pre_discharged_pats ORDER BY rowid",
-                 {}, 4, [&](QString* t) { stored << QStringList{t[0], t[1], t[2], t[3]}.join(u' '); });
+    const QStringList stored =
+        rowTexts(*c, "SELECT patient_id, typeof(discharge_order_time), ifnull(discharge_order_time, ''), doctor "
+                     "FROM ordadm.pre_discharged_pats ORDER BY rowid",
+                 4);
     EXPECT_EQ(stored, (QStringList{"P0001 text 2024-03-04 10:00:00 D", "ZYP0002x null  D",
                                    "P9001 text 2024-03-04 10:00:00 2024-03-04 10:00:00"}));
 
@@ -780,11 +790,7 @@ TEST(DemoBuild, SmallStoresKeepTheRowsOfTheirOwnPatients)
         {3, "E0001 E0002 E0003 E0004 E0005", "SH0001 SH0002 SH0003", "100001 100002", 1},
         {5, "E0001 E0002 E0003 E0004 E0005", "SH0001 SH0002 SH0003 SH0004 XC0001", "100001 100002", 1},
     };
-    auto list = [](Connection& c, const QString& sql) {
-        QStringList out;
-        c.readTexts(sql, {}, 1, [&](QString* t) { out << t[0]; });
-        return out.join(u' ');
-    };
+    auto list = [](Connection& c, const QString& sql) { return rowTexts(c, sql, 1).join(u' '); };
     for (const Case& k : cases) {
         DemoScale scale;
         scale.patients = k.patients;

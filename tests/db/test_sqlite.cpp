@@ -546,71 +546,56 @@ TEST_F(Store, EveryStoredKindInEveryDeclaredTypeReadsAsItsTypeGivesIt)
     }
 }
 
-// Rows read as texts give what the recordset's values give as texts, for
-// every kind of column and for nulls.
-TEST_F(Store, RowsReadAsTextsMatchTheRecordset)
+// Rows read a few at a time give each row's texts as UTF-8 bytes: what
+// the recordset's values give as texts (an amount as its decimals, also
+// where a union leaves the column's type to its first part), a null as no
+// bytes; from the store's own reader and from the general one other
+// connections use.
+TEST_F(Store, RowsReadAsUtf8AreTheTextsOfTheValues)
 {
-    const QString sql = rowsOfEveryKind();
-    std::vector<QStringList> expected;
-    Recordset rs = db->execute(sql, {8});
-    for (qint64 i = 0; i < rs.rowCountUnfiltered(); ++i) {
-        QStringList texts;
-        for (const QVariant& v : rs.rowValues(i))
-            texts << valueText(v);
-        expected.push_back(texts);
-    }
-    std::vector<QStringList> read;
-    db->readTexts(sql, {8}, 8, [&](const QString* texts) { read.push_back(QStringList(texts, texts + 8)); });
-    EXPECT_EQ(read, expected);
-    ASSERT_EQ(read.size(), 3u);
-    EXPECT_TRUE(read[1][0].isNull());
-    // Amounts as their decimals, also where a union leaves the column's type
-    // to its first part, and through the reader other connections use.
-    EXPECT_EQ(read[0][3], "12345.6789");
-    EXPECT_EQ(read[2][3], "1.25");
-    const QString both = u8("select m from ordadm.t where i = 7 union all select m from ordadm.t where s = '  x '");
-    for (const bool general : {false, true}) {
-        QStringList amounts;
-        const auto collect = [&](const QString* t) { amounts << t[0]; };
-        if (general)
-            db->Connection::readTexts(both, {}, 1, collect);
-        else
-            db->readTexts(both, {}, 1, collect);
-        EXPECT_EQ(amounts, QStringList({"12345.6789", "1.25"})) << (general ? "general" : "store");
-    }
-}
-
-// Rows read as UTF-8 bytes give the bytes of those texts (a null as none),
-// from the store's own reader and from the general one other connections use.
-TEST_F(Store, RowsReadAsUtf8AreTheTextsBytes)
-{
-    const QString sql = rowsOfEveryKind();
-    std::vector<QList<QByteArray>> expected;
-    db->readTexts(sql, {8}, 8, [&](const QString* texts) {
-        QList<QByteArray> row;
-        for (int c = 0; c < 8; ++c)
-            row << texts[c].toUtf8();
-        expected.push_back(row);
-    });
-    ASSERT_EQ(expected.size(), 3u);
-    using Reader = std::function<void(const std::function<void(const QByteArrayView*)>&)>;
     const struct {
-        const char* what;
-        Reader read;
-    } readers[] = {
-        {"store", [&](const auto& row) { db->readUtf8(sql, {8}, 8, row); }},
-        {"general", [&](const auto& row) { db->Connection::readUtf8(sql, {8}, 8, row); }},
+        QString sql;
+        QVariantList params;
+        int columns;
+    } cases[] = {
+        {rowsOfEveryKind(), {8}, 8},
+        {u8("select m from ordadm.t where i = 7 union all select m from ordadm.t where s = '  x '"), {}, 1},
     };
-    for (const auto& r : readers) {
-        std::vector<QList<QByteArray>> read;
-        r.read([&](const QByteArrayView* texts) {
-            QList<QByteArray> row;
-            for (int c = 0; c < 8; ++c)
-                row << texts[c].toByteArray();
-            read.push_back(row);
-        });
-        EXPECT_EQ(read, expected) << r.what;
+    using Row = QList<std::pair<QByteArray, bool>>;  // the bytes, and whether they were none
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        std::vector<Row> expected;
+        const Recordset rs = db->execute(c.sql, c.params);
+        for (qint64 i = 0; i < rs.rowCountUnfiltered(); ++i) {
+            Row row;
+            for (int k = 0; k < c.columns; ++k) {
+                const QVariant& v = rs.rowValues(i)[size_t(k)];
+                row << std::pair(valueText(v).toUtf8(), v.isNull());
+            }
+            expected.push_back(row);
+        }
+        for (const bool general : {false, true}) {
+            SCOPED_TRACE(general ? "general" : "store");
+            const std::unique_ptr<Connection::Utf8Reader> reader =
+                general ? db->Connection::openUtf8(c.sql, c.params, c.columns)
+                        : db->openUtf8(c.sql, c.params, c.columns);
+            std::vector<Row> read;
+            const auto take = [&](const QByteArrayView* texts) {
+                Row row;
+                for (int k = 0; k < c.columns; ++k)
+                    row << std::pair(texts[k].toByteArray(), texts[k].isNull());
+                read.push_back(row);
+            };
+            while (reader->read(1, take)) {
+            }
+            EXPECT_EQ(read, expected);
+        }
     }
+    ASSERT_EQ(db->execute(cases[1].sql).RecordCount(), 2);
+    const Recordset amounts = db->execute(cases[1].sql);
+    EXPECT_EQ(valueText(amounts.rowValues(0)[0]), "12345.6789");
+    EXPECT_EQ(valueText(amounts.rowValues(1)[0]), "1.25");
+    EXPECT_TRUE(db->execute(cases[0].sql, {8}).rowValues(1)[0].isNull());
 }
 
 // Rows handed over cell by cell give what the recordset gives, value and
@@ -1333,41 +1318,6 @@ TEST_F(Store, ProcedureCallsReachTheRegisteredFunction)
     ASSERT_EQ(direct.RecordCount(), 2);
     direct.MoveNext();
     EXPECT_TRUE(direct.Fields(0).IsNull());
-}
-
-// The fields a caller asks for are those of the whole read, by any case, in
-// the statement's order; a kept statement read whole afterwards is whole
-// again, and a procedure's rows are narrowed alike.
-TEST_F(Store, FieldsAskedForAreTheRowsOwnValues)
-{
-    registerProcedure(u8("ordadm.dbo.up_test_echo"), echo);
-    db->execute(u8("CREATE TABLE ordadm.f (no SMALLINT, d DATETIME, m MONEY, s TEXT, r REAL)"));
-    db->execute(u8("INSERT INTO ordadm.f VALUES (1, '2024-03-05 08:05:09', 1.5, '甲', NULL)"));
-    db->execute(u8("INSERT INTO ordadm.f VALUES (2, NULL, NULL, '乙', 0.25)"));
-    struct Case
-    {
-        const char* sql;
-        QStringList fields;
-        QStringList expected;
-    };
-    const Case cases[] = {
-        {"select * from ordadm.dbo.f order by no", {"M", "no", "D"}, {"no", "d", "m"}},
-        {"select * from ordadm.dbo.f order by no", {"s", "gone"}, {"s"}},
-        {"select s, r from ordadm.f order by no", {"r", "s", "no"}, {"s", "r"}},
-        {"select * from ordadm.dbo.f order by no", {}, {}},
-        {"ordadm.dbo.up_test_echo 'a','b'", {"ARG"}, {"arg"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.sql);
-        Recordset whole = db->execute(u8(c.sql));
-        Recordset narrow = db->executeFields(u8(c.sql), {}, c.fields);
-        EXPECT_EQ(narrow.columnNames(), c.expected);
-        ASSERT_EQ(narrow.RecordCount(), whole.RecordCount());
-        for (; !whole.Eof(); whole.MoveNext(), narrow.MoveNext())
-            for (const QString& name : c.expected)
-                EXPECT_EQ(narrow.Fields(name).Value(), whole.Fields(name).Value()) << name.toStdString();
-        EXPECT_EQ(db->execute(u8(c.sql)).FieldCount(), whole.FieldCount());
-    }
 }
 
 TEST_F(Store, UnknownProcedureIsAClearError)

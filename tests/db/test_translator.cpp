@@ -494,7 +494,8 @@ TEST_F(ProgramStatements, ReadingAgainKeepsTheDateParameters)
     const QString sql = u8("select 说明 from hiscomm.dbo.交班 where 日期 >= ? order by 日期");
     auto texts = [&] {
         QStringList read;
-        db->readTexts(sql, {u8("2024/3/5")}, 1, [&](QString* t) { read.append(t[0]); });
+        db->eachRow(
+            sql, {u8("2024/3/5")}, [](const QStringList&) {}, [&](RowCells& t) { read.append(t.value(0).toString()); });
         return read;
     };
     EXPECT_THROW(texts(), AppError);

@@ -154,6 +154,39 @@ void eachPriceBelow(Connection& c, const QVariantList& args, const std::function
     c.eachRow(PricesBelow, {args.value(0)}, fields, row);
 }
 
+// The fields a caller asks for are those of the whole read, by any case, in
+// the statement's order; the same statement read whole afterwards is whole
+// again, and a procedure's rows are narrowed alike.
+TEST_F(SQLExcuteTest, FieldsAskedForAreTheRowsOwnValues)
+{
+    store->execute(QStringLiteral("CREATE TABLE ordadm.f (no SMALLINT, d DATETIME, m MONEY, s TEXT, r REAL)"));
+    store->execute(QStringLiteral("INSERT INTO ordadm.f VALUES (1, '2024-03-05 08:05:09', 1.5, '甲', NULL)"));
+    store->execute(QStringLiteral("INSERT INTO ordadm.f VALUES (2, NULL, NULL, '乙', 0.25)"));
+    const struct
+    {
+        const char* sql;
+        QStringList fields;
+        QStringList expected;
+    } cases[] = {
+        {"select * from ordadm.dbo.f order by no", {"M", "no", "D"}, {"no", "d", "m"}},
+        {"select * from ordadm.dbo.f order by no", {"s", "gone"}, {"s"}},
+        {"select s, r from ordadm.f order by no", {"r", "s", "no"}, {"s", "r"}},
+        {"select * from ordadm.dbo.f order by no", {}, {}},
+        {"ordadm.dbo.nv_test_echo 'a','b'", {"A1"}, {"a1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        Recordset whole = sql->ExecuteSQLText(QString::fromUtf8(c.sql));
+        Recordset narrow = sql->ExecuteSQLText(QString::fromUtf8(c.sql), {}, c.fields);
+        EXPECT_EQ(narrow.columnNames(), c.expected);
+        ASSERT_EQ(narrow.RecordCount(), whole.RecordCount());
+        for (; !whole.Eof(); whole.MoveNext(), narrow.MoveNext())
+            for (const QString& name : c.expected)
+                EXPECT_EQ(narrow.Fields(name).Value(), whole.Fields(name).Value()) << name.toStdString();
+        EXPECT_EQ(sql->ExecuteSQLText(QString::fromUtf8(c.sql)).FieldCount(), whole.FieldCount());
+    }
+}
+
 // A procedure's rows read one at a time are the rows of its set, whether the
 // store reads them through the procedure's row form or through its set; a
 // procedure registered anew in place of one with a row form is the one run.
