@@ -572,7 +572,8 @@ TEST(OrderListRules, OwnTextsOfManyRowsStandAlone)
         v[at("Repeat_Indicator")] = qlonglong(i % 2);
         v[at("Order_CLass")] = u8("治疗");
         v[at("order_status")] = qlonglong(1 + i % 4);
-        v[at("order_no")] = qlonglong(numbers[i % std::size(numbers)] + (i % 3 == 0 ? 0 : i));
+        // Added as the bits are: the extremes wrap round, as they may in the store.
+        v[at("order_no")] = qlonglong(quint64(numbers[i % std::size(numbers)]) + quint64(i % 3 == 0 ? 0 : i));
         v[at("start_time")] = QDateTime(QDate(2024, 1 + i % 12, 1 + i % 28), QTime(i % 24, i % 60));
         v[at("stop_time")] = QDateTime(QDate(2025, 1 + i % 12, 1 + i % 28), QTime(23 - i % 24, 59 - i % 60));
         v[at("Up_Time")] = QDateTime(QDate(2023, 12, 31), QTime(i % 24, 0));
