@@ -14,6 +14,15 @@
 
 namespace {
 
+// A sanitizer's allocator stands in for the C library's heap and maps pages
+// of its own, so the faults counted here would be its faults, not ours.
+constexpr bool sanitizerHeap =
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    true;
+#else
+    false;
+#endif
+
 long minorFaults()
 {
     rusage usage{};
@@ -63,6 +72,8 @@ long minorFaults()
 
 TEST(MemoryUse, HeapMappedAheadIsReusedAndLeavesOtherBlocksAlone)
 {
+    if (sanitizerHeap)
+        GTEST_SKIP() << "the heap is the sanitizer's";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(mapAheadBesideOtherAllocations(), testing::ExitedWithCode(0), "");
 }
@@ -166,6 +177,8 @@ TEST(MemoryUse, StaticDataMappedAheadKeepsItsValuesAndWritesWithoutFaults)
 {
     if (!kernelMapsAheadForWriting())
         GTEST_SKIP() << "this kernel cannot map pages ahead for writing";
+    if (sanitizerHeap)
+        GTEST_SKIP() << "the sanitizer maps pages of its own";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(writeEveryStaticPageAfterMappingThem(), testing::ExitedWithCode(0), "");
 }
