@@ -330,9 +330,6 @@ std::optional<QByteArray> filledTemplate(const QByteArray& original, const std::
         zip_error_fini(&ze);
         return std::nullopt;
     }
-    // The buffer outlives the archive: closing the archive writes the new
-    // one into it.
-    zip_source_keep(buffer);
     struct SourceFree
     {
         void operator()(zip_source_t* s) const { zip_source_free(s); }
@@ -345,6 +342,10 @@ std::optional<QByteArray> filledTemplate(const QByteArray& original, const std::
         return std::nullopt;
     }
     zip_error_fini(&ze);
+    // The archive now holds the buffer and lets it go when it closes, but
+    // the buffer must outlive it: closing the archive writes the new one
+    // into it. An archive that failed to open took no hold of it.
+    zip_source_keep(buffer);
 
     // The new parts' bytes must live until the archive is closed.
     std::vector<QByteArray> keep;

@@ -9,6 +9,15 @@
 
 namespace {
 
+// A sanitizer's allocator stands in for the C library's heap and maps pages
+// of its own, so the faults counted here would be its faults, not ours.
+constexpr bool sanitizerHeap =
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    true;
+#else
+    false;
+#endif
+
 long minorFaults()
 {
     rusage usage{};
@@ -47,6 +56,8 @@ long faultsWritingABlock()
 // the system at the free and fault every page in again.
 TEST(MemoryUse, FreedLargeBlockIsReusedWithoutFaults)
 {
+    if (sanitizerHeap)
+        GTEST_SKIP() << "the heap is the sanitizer's";
     EXPECT_EXIT(largeBlockAgainAfterFree(), testing::ExitedWithCode(0), "");
 }
 

@@ -162,18 +162,21 @@ TEST_F(TemplateImportTest, OrdersImportedBeforeForTheVisitAreAskedAboutBeforeThe
         QTest::mouseClick(window->cmdDaoRu, Qt::LeftButton);
 
         ASSERT_EQ(ui.shown.size(), 1u) << shownTexts().join(QLatin1Char(0x0a)).toStdString();
-        const QString when = scalar(QStringLiteral("select import_time from ordadm.template_imports"
-                                                   " where new_order_no = ?"),
-                                    {salineNo})
-                                 .toDateTime()
-                                 .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        // Each row's own time: the two may fall either side of a minute.
+        const auto when = [&](int orderNo) {
+            return scalar(QStringLiteral("select import_time from ordadm.template_imports where new_order_no = ?"),
+                          {orderNo})
+                .toDateTime()
+                .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        };
         EXPECT_EQ(ui.shown[0].text,
                   QStringLiteral("以下医嘱已为该病人本次住院导入过：\r\n"
                                  "第1行(二级护理)：%1导入为医嘱%2\r\n"
-                                 "第2行(0.9%氯化钠注射液 250ml)：%1导入为医嘱%3\r\n"
+                                 "第2行(0.9%氯化钠注射液 250ml)：%3导入为医嘱%4\r\n"
                                  "再次导入将重复下达这些医嘱。是否再次导入？")
-                      .arg(when)
+                      .arg(when(n + 1))
                       .arg(n + 1)
+                      .arg(when(salineNo))
                       .arg(salineNo));
         EXPECT_EQ(ui.shown[0].icon, vbQuestion);
         EXPECT_EQ(ui.shown[0].defaultButton, vbDefaultButton2);
