@@ -110,7 +110,7 @@ void StockLines::make(const Value& value)
     line.packageSpecShown = line.packageSpec != lastPackageSpec_ || line.nameShown;
     lastPackageSpec_ = line.packageSpec;
     line.medicare = text(fMedicare);
-    line.spec = text(fSpec);
+    line.phamSpec = text(fSpec);
     line.unit = text(fUnit);
     line.batchTime = text(fBatchTime);
     line.packageUnit = text(fPackageUnit);
@@ -153,7 +153,7 @@ QString StockLines::cellText(const StockLine& line, int col)
     switch (col) {
     case 1: return line.nameShown ? line.name : QString();
     case 2: return line.medicare;
-    case 3: return line.spec;
+    case 3: return line.phamSpec;
     case 4: return line.unit;
     case 5: return line.batchTime;
     case 6: return line.packageSpecShown ? line.packageSpec : QString();

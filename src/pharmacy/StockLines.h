@@ -22,7 +22,7 @@ struct StockLine
 {
     QString name;
     QString medicare;
-    QString spec;
+    QString phamSpec;
     QString unit;
     QString batchTime;
     QString packageSpec;
