@@ -1,25 +1,27 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
-#include <memory>
+#include <array>
+#include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
 enum class PatientBy;
 class Currency;
 class Recordset;
-class RowCells;
 struct LoadedPatient;
 class WorkbookSheet;
 struct SysParam;
 
-// The rules of order-sheet printing that are not widget work: the order
-// grid's lines from the order procedures' rows, the tick rules, the rows
-// handed to the preview, the procedures' call texts and the eleven print
-// settings.
+// The rules of order-sheet printing that are not widget work: the sheet's
+// lines from the order procedures' rows and their texts in the grid, the
+// tick rules, the rows handed to the preview, the procedures' call texts and
+// the eleven print settings.
 namespace OrderSheet {
 
 // Columns of the order grid; the hand-off reads them by these numbers.
@@ -32,60 +34,69 @@ enum GridColumn : int {
 const QString Ticked = QStringLiteral("-1");
 const QString Unticked = QStringLiteral("0");
 
-// The grid line of the current row of an order procedure's result, ticked.
-// previousOrderNo is the order number of the row before (none for the
-// first): the first line of an order carries its date, time, route and
-// frequency, later lines do not.
-QStringList gridLine(const Recordset& rows, const std::optional<QVariant>& previousOrderNo);
-// The same for every row of one result: the fields are found once, and the
-// texts many lines share (days, times, doses, routes) are made once.
-class GridLines
+// One line of an order sheet, read once from a row of an order procedure's
+// result; the grid shows it through cellText.
+struct SheetLine
 {
-public:
-    explicit GridLines(const Recordset& rows);   // a field missing raises error 3265
-    // The same for rows read one at a time, whose fields have these names.
-    explicit GridLines(const QStringList& fieldNames);
-    ~GridLines();
-    QStringList line(const Recordset& rows, const std::optional<QVariant>& previousOrderNo);
-    // The line of one row's values (in the result's field order) into
-    // line[0 .. GridColumns - 1], every one of them written, as views of the
-    // values' own texts and of texts kept here: valid while the values are
-    // and until the next write, except the order number's, which lasts
-    // through the next write. previousOrderNo is the order-number text of
-    // the line before (nullptr for the first).
-    void write(const std::vector<QVariant>& values, const QStringView* previousOrderNo, QStringView* line);
-    // The same from a row being read (Connection::eachRow); the views of its
-    // texts are kept here, until the next write.
-    void write(RowCells& cells, const QStringView* previousOrderNo, QStringView* line);
-
-private:
-    template <class Row>
-    void writeLine(Row& row, const QStringView* previousOrderNo, QStringView* line);
-
-    static constexpr int FieldCountOfLine = 19;
-    int column_[FieldCountOfLine] = {};
-    struct Made;
-    std::unique_ptr<Made> made_;
+    std::optional<qint64> orderNo, subNo, status;
+    QDateTime start, stop;          // invalid: none (Null or the store's date zero)
+    QString text;                   // the order's text, trimmed
+    QString days;                   // "3天" of a repeating drug ordered for more than a day; else empty
+    std::optional<double> dosage;   // none: Null
+    QString unit;
+    QString route;                  // as shown: a number as "0.##", a text as given
+    QString frequency;
+    QString doctor, nurse, stopDoctor, stopNurse;
+    QString freqDetail;             // as given
+    // The first line of its order: the order number differs from the line
+    // before. Only it shows the date, time, route and frequency.
+    bool firstOfOrder = true;
+    bool ticked = true;
+    // Texts the nurse typed over the line's own, by column: printed as typed.
+    std::map<int, QString> corrected;
 };
 
-// After a tick was changed on the grid line `edited` (from 0): the lines of
-// the same order take the same tick; a tick ticks every line below, an
-// untick unticks every line above, so the ticked lines run to the end.
-// ticks and orderNos are the grid's columns 0 and 13, one entry per line.
-void spreadTick(std::vector<QString>& ticks, const QStringList& orderNos, int edited);
+// The text of a line's cell in the order grid (column GridColumn).
+QString cellText(const SheetLine& line, int col);
+
+// Reads lines from the rows of an order procedure's result, its fields found
+// by name once.
+class LineReader
+{
+public:
+    // A field missing raises error 3265.
+    explicit LineReader(const QStringList& fieldNames);
+    // The line of one row, whose values value(column) gives in the result's
+    // field order; previous is the line before (none for the first).
+    SheetLine read(const std::function<QVariant(int column)>& value, const SheetLine* previous) const;
+
+private:
+    static constexpr int FieldCount = 19;
+    std::array<int, FieldCount> column_{};
+};
+
+// Every line of a result, from its current row on.
+std::vector<SheetLine> sheetLines(Recordset& rows);
+
+// The ticks of the lines after the nurse changed the tick of line `edited`
+// (0-based; lines[edited].ticked is the new tick): the lines of the same
+// order take the same tick; a tick ticks every line below, an untick
+// unticks every line above, so the ticked lines run to the end.
+std::vector<bool> spreadTick(const std::vector<SheetLine>& lines, int edited);
 
 // What is printed.
 enum class Sheet { LongTerm, Temporary, Surgery };
 
-// The preview's row array: entries 0 … 12 of each grid line (every line has
-// its order and sub number; ticked lines the rest, by sheet and settings)
-// and the 1-based grid line of the first ticked one (0: none ticked).
+// The preview's row array: entries 0 … 12 of each line (every line has its
+// order and sub number; ticked lines the rest, by sheet and settings, with
+// the texts the grid shows) and the 1-based line of the first ticked one
+// (0: none ticked).
 struct HandOff
 {
     std::vector<QStringList> rows;
     int firstTicked = 0;
 };
-HandOff handOff(const std::vector<QStringList>& gridLines, Sheet sheet, const SysParam& settings);
+HandOff handOff(const std::vector<SheetLine>& lines, Sheet sheet, const SysParam& settings);
 
 // Call texts of the order procedures. whose: 9 all, 1 the patient's own, 2
 // a newborn's; notClean 0 when cancelled orders are left out.

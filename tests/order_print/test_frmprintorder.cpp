@@ -5,7 +5,6 @@
 #include "core/SharedRecords.h"
 #include "core/SysParams.h"
 #include "db/Connection.h"
-#include "db/DateText.h"
 #include "order_print/OrderSheetRules.h"
 #include "order_print/windows/FrmOrderPrint.h"
 #include "order_print/windows/frmPrintOrder.h"
@@ -87,6 +86,32 @@ protected:
         for (int r = 1; r < w.grdOrderList->Rows(); ++r)
             out += w.grdOrderList->isCellTicked(r, 0) ? u't' : u'u';
         return out;
+    }
+
+    // The nurse moves to a line's tick and presses space, as on the shown window.
+    static void pressTick(frmPrintOrder& w, int row)
+    {
+        FlexGrid& g = *w.grdOrderList;
+        w.show();
+        g.setFocus();
+        g.setRow(row);
+        g.setCol(OrderSheet::ColTick);
+        QTest::keyClick(&g, Qt::Key_Space);
+    }
+    // The nurse types over a cell's text and presses Enter.
+    static void typeOver(frmPrintOrder& w, int row, int col, const QString& text)
+    {
+        FlexGrid& g = *w.grdOrderList;
+        w.show();
+        g.setFocus();
+        g.setRow(row);
+        g.setCol(col);
+        QTest::keyClick(&g, Qt::Key_F2);
+        QWidget* editor = g.editorWidget();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
     }
 
     QTemporaryDir folder;
@@ -195,14 +220,20 @@ TEST_F(OrderPrintWindowTest, QueryFillsTheGridAndContinuationUnticksThePrintedLi
     EXPECT_EQ(ticks(*w), QString(lines(*w), u't'));
 
     // Unticking a line unticks those above; ticking one ticks those below.
+    // The lines stay the lines read, not cells.
     w->Option1[0]->setChecked(true);
+    w->Option2[0]->setChecked(true);
     w->cmdQuery_Click();
-    w->grdOrderList->setTextMatrix(penicillin, 0, QStringLiteral("0"));
-    w->grdOrderList_AfterEdit(penicillin, 0);
+    ASSERT_EQ(ticks(*w), QString(n, u't'));
+    pressTick(*w, penicillin);
     EXPECT_EQ(ticks(*w), QString(penicillin, u'u') + QString(n - penicillin, u't'));
-    w->grdOrderList->setTextMatrix(1, 0, QStringLiteral("-1"));
-    w->grdOrderList_AfterEdit(1, 0);
+    for (int r = 1; r <= n; ++r)
+        EXPECT_EQ(w->grdOrderList->sourceRow(r), r - 1) << r;
+    // A click on the first line's tick ticks it and every line below.
+    FlexGrid& g = *w->grdOrderList;
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(g.model()->index(1, OrderSheet::ColTick)).center());
     EXPECT_EQ(ticks(*w), QString(n, u't'));
+    EXPECT_EQ(g.sourceRow(1), 0);
 }
 
 // A long stay's sheet of hundreds of lines: each line of the grid is the
@@ -285,18 +316,15 @@ TEST_F(OrderPrintWindowTest, TheGridShowsEachRecordsLineAndReportsWhatFails)
     const int n = lines(*w);
     ASSERT_GE(n, 300);
     {
-        const DateText::StoredDateDigits asStored;  // as the window reads them
+        // The lines as read from the whole result at once.
         auto sql = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
         Recordset rs = sql->ExecuteProcedure(OrderSheet::ordersCall(w->PatientID, w->VisitID, 0, 9, 1, QString()));
-        ASSERT_EQ(rs.RecordCount(), n);
-        OrderSheet::GridLines made(rs);
-        for (int r = 1; !rs.Eof(); rs.MoveNext(), ++r) {
-            const QStringList line = made.line(rs, r > 1 ? std::optional<QVariant>(w->grdOrderList->TextMatrix(
-                                                                r - 1, OrderSheet::ColOrderNo))
-                                                          : std::nullopt);
+        const std::vector<OrderSheet::SheetLine> made = OrderSheet::sheetLines(rs);
+        ASSERT_EQ(int(made.size()), n);
+        for (int r = 1; r <= n; ++r)
             for (int c = 0; c < OrderSheet::GridColumns; ++c)
-                ASSERT_EQ(w->grdOrderList->TextMatrix(r, c), line[c]) << "line " << r << " column " << c;
-        }
+                ASSERT_EQ(w->grdOrderList->TextMatrix(r, c), OrderSheet::cellText(made[size_t(r - 1)], c))
+                    << "line " << r << " column " << c;
     }
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 
@@ -374,6 +402,11 @@ TEST_F(OrderPrintWindowTest, PrintHandsTheTickedLinesToThePreview)
     w->Option2[1]->setChecked(true);
     w->cmdQuery_Click();
     const int n = lines(*w);
+    // A text the nurse corrects is printed as corrected.
+    const QString corrected = QStringLiteral("Order 5, corrected");
+    typeOver(*w, 5, OrderSheet::ColText, corrected);
+    ASSERT_EQ(w->grdOrderList->TextMatrix(5, OrderSheet::ColText), corrected);
+    ASSERT_EQ(ticks(*w), QStringLiteral("uuuu") + QString(n - 4, u't'));
 
     struct Seen {
         QString form, brId, bedno, bq, xm;
@@ -405,16 +438,16 @@ TEST_F(OrderPrintWindowTest, PrintHandsTheTickedLinesToThePreview)
     EXPECT_EQ(seen.cxbz, 1);
     EXPECT_EQ(seen.upper, n);
     EXPECT_TRUE(seen.firstText.toString().isEmpty());
-    EXPECT_EQ(seen.fifthText.toString(), w->grdOrderList->TextMatrix(5, 3).trimmed());
+    EXPECT_EQ(seen.fifthText.toString(), corrected);
     // The continuation starts mid-page: the header is on the paper already.
     EXPECT_EQ(seen.pages, 1);
     EXPECT_FALSE(seen.page1.contains(QStringLiteral("长期医嘱单")));
-    EXPECT_TRUE(seen.page1.contains(w->grdOrderList->TextMatrix(5, 3).trimmed()));
+    EXPECT_TRUE(seen.page1.contains(corrected)) << seen.page1.join(u'|').toStdString();
 
     // Nothing ticked: nothing to print.
     ui.clear();
-    for (int r = 1; r <= n; ++r)
-        w->grdOrderList->setTextMatrix(r, 0, QStringLiteral("0"));
+    pressTick(*w, n);
+    ASSERT_EQ(ticks(*w), QString(n, u'u'));
     ShownModally<FrmPrintPre> never;
     w->cmdPrint_Click();
     EXPECT_FALSE(never.shown);
@@ -474,8 +507,11 @@ TEST_F(OrderPrintWindowTest, ConfirmedPrintOutMovesTheNextContinuationOn)
     w->cmdQuery_Click();
     const int n = lines(*w);
     ASSERT_EQ(ticks(*w), QStringLiteral("uuuu") + QString(n - 4, u't'));
-    // The nurse leaves the last line for later.
-    w->grdOrderList->setTextMatrix(n, 0, QStringLiteral("0"));
+    // The nurse leaves the fifth line out as well.
+    pressTick(*w, 5);
+    const int printed = int(ticks(*w).count(u't'));
+    ASSERT_GT(printed, 0);
+    ASSERT_EQ(ticks(*w), QString(n - printed, u'u') + QString(printed, u't'));
 
     const QString pdf = folder.filePath(QStringLiteral("sheet.pdf"));
     {
@@ -493,16 +529,20 @@ TEST_F(OrderPrintWindowTest, ConfirmedPrintOutMovesTheNextContinuationOn)
     const QVariant highest = scalar(QStringLiteral("select max(line_no) from ordadm.order_print_record"
                                                    " where patient_id = ? and sheet_type = 0"),
                                     {Demo::PatientAllOrders});
-    EXPECT_EQ(highest.toInt(), n - 1);
+    EXPECT_EQ(highest.toInt(), n);
     // Only the printed lines are on record.
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ordadm.order_print_record"
                                     " where patient_id = ? and sheet_type = 0"),
                      {Demo::PatientAllOrders})
                   .toInt(),
-              n - 1 - 4);
+              printed);
 
+    // Orders given since come ticked after the lines on paper.
+    copyOrders(Demo::PatientAllOrders, 1000);
     w->cmdQuery_Click();
-    EXPECT_EQ(ticks(*w), QString(n - 1, u'u') + QStringLiteral("t"));
+    const int now = lines(*w);
+    ASSERT_GT(now, n);
+    EXPECT_EQ(ticks(*w), QString(n, u'u') + QString(now - n, u't'));
 }
 
 TEST_F(OrderPrintWindowTest, SettingsAreLoadedShownAndStoredAtOnce)

@@ -2,7 +2,6 @@
 
 #include "core/OrderSheetPaper.h"
 #include "core/SharedRecords.h"
-#include "db/DateText.h"
 #include "db/Recordset.h"
 #include "order_print/OrderSheetRules.h"
 #include "platform/Currency.h"
@@ -47,10 +46,28 @@ std::vector<QVariant> orderRow(const std::map<QString, QVariant>& changes = {})
     return row;
 }
 
-QStringList lineOf(const std::vector<QVariant>& row, std::optional<QVariant> previous = std::nullopt)
+std::vector<SheetLine> linesOf(const std::vector<std::vector<QVariant>>& rows)
 {
-    Recordset rs(OrderFields, {row});
-    return gridLine(rs, previous);
+    Recordset rs(OrderFields, rows);
+    return sheetLines(rs);
+}
+
+QStringList textsOf(const SheetLine& line)
+{
+    QStringList texts;
+    for (int c = 0; c < GridColumns; ++c)
+        texts << cellText(line, c);
+    return texts;
+}
+
+// The grid texts of the last of these rows, read as one result.
+QStringList lineOf(const std::vector<std::vector<QVariant>>& rows)
+{
+    return textsOf(linesOf(rows).back());
+}
+QStringList lineOf(const std::vector<QVariant>& row)
+{
+    return lineOf(std::vector<std::vector<QVariant>>{row});
 }
 
 TEST(OrderGridLine, FillsTheColumnsTheHandOffReads)
@@ -72,12 +89,12 @@ TEST(OrderGridLine, FillsTheColumnsTheHandOffReads)
     EXPECT_EQ(first[ColStopAt], QString());
 
     // A later line of the same order carries no date, time, route or frequency.
-    const QStringList second = lineOf(orderRow({{"order_sub_no", 2}}), QVariant(7));
+    const QStringList second = lineOf({orderRow(), orderRow({{"order_sub_no", 2}})});
     for (int c : {ColDate, ColTime, ColRoute, ColFrequency})
         EXPECT_TRUE(second[c].isEmpty()) << c;
     EXPECT_EQ(second[ColDoctor], QStringLiteral("张建国"));
     // The next order starts again.
-    EXPECT_EQ(lineOf(orderRow({{"order_no", 8}}), QVariant(7))[ColDate], QStringLiteral("05/03"));
+    EXPECT_EQ(lineOf({orderRow(), orderRow({{"order_no", 8}})})[ColDate], QStringLiteral("05/03"));
 }
 
 TEST(OrderGridLine, TextDoseAndStopColumnsFollowTheOrder)
@@ -139,57 +156,54 @@ TEST(OrderGridLine, TextDoseAndStopColumnsFollowTheOrder)
         EXPECT_EQ(lineOf(orderRow(c.changes))[c.col], c.expected) << c.name;
 }
 
-// A result's lines are made together, sharing the texts of values that
-// repeat: each must still be the line of its own row, whatever came before.
-TEST(OrderGridLine, LinesOfOneResultAreTheLinesOfTheirRows)
+// A result's lines: each order's first line, and only it, shows its date,
+// time, route and frequency, whatever the order numbers' form and whatever
+// the line before showed.
+TEST(OrderGridLine, OnlyEachOrdersFirstLineShowsItsStart)
 {
-    // Numbers and times as the store hands them over.
     auto number = [](qlonglong n) { return QVariant(n); };
-    auto stored = [](quint64 digits) { return QVariant::fromValue(DateText::StoredDigits{digits}); };
-    const QVariant stop = stored(20240306073000);
-    std::vector<std::vector<QVariant>> rows{
-        orderRow({{"order_no", number(7)}, {"order_status", number(3)}, {"stop_time", stop}}),
-        orderRow({{"order_no", number(7)}, {"order_sub_no", number(2)}, {"order_status", number(3)}, {"stop_time", stop},
-                  {"dosage_unit", QStringLiteral("mg")}}),
-        orderRow({{"order_no", number(8)}, {"order_status", number(3)}, {"stop_time", stored(20240306073100)}}),
-        orderRow({{"order_no", number(8)}, {"order_sub_no", number(2)}, {"Dosage", 2.0}, {"Frequency", QString()}}),
-        orderRow({{"order_no", QStringLiteral("8")}, {"order_sub_no", number(3)}, {"stop_time", QVariant()}}),
-        orderRow({{"order_no", number(9)}, {"order_status", number(4)}, {"stop_time", stop},
-                  {"Administration", QStringLiteral("2.50")}, {"start_time", stored(20240307080500)}}),
-        orderRow({{"order_no", number(10)}, {"Administration", QStringLiteral("2.50")}, {"Duration", number(3)},
-                  {"freq_detail", QStringLiteral("8-16")}}),
-        // The first and last day and minute there are.
-        orderRow({{"order_no", number(11)}, {"order_status", number(3)}, {"start_time", stored(20241231235900)},
-                  {"stop_time", at("2025-01-01 00:00")}}),
+    const std::vector<std::vector<QVariant>> rows{
+        orderRow({{"order_no", number(7)}, {"order_status", number(3)}, {"stop_time", at("2024-03-06 07:30")}}),
+        orderRow({{"order_no", number(7)}, {"order_sub_no", number(2)}, {"dosage_unit", QStringLiteral("mg")}}),
+        orderRow({{"order_no", number(8)}, {"start_time", at("2024-03-07 09:10")},
+                  {"Administration", QStringLiteral("2.50")}, {"Frequency", QString()}}),
+        // The same order, its number given as text.
+        orderRow({{"order_no", QStringLiteral("8")}, {"order_sub_no", number(2)}, {"stop_time", QVariant()}}),
+        orderRow({{"order_no", number(9)}, {"order_status", number(4)}, {"stop_time", at("2024-03-06 07:30")},
+                  {"start_time", at("2024-12-31 23:59")}, {"Administration", 2.5}}),
+        // A later line whose start is no date: only a first line reads it.
+        orderRow({{"order_no", number(9)}, {"order_sub_no", number(2)}, {"start_time", QStringLiteral("明天")}}),
     };
-    // Orders taking turns among more routes, frequencies and doses than a
-    // line keeps at hand, so that each comes back both after a few lines
-    // and after many.
-    std::vector<std::vector<QVariant>> turns;
-    for (int k = 0; k < 30; ++k) {
-        const int v = k % 10;
-        turns.push_back(orderRow({{"order_no", number(20 + k)},
-                                  {"Administration", QStringLiteral("途径%1").arg(v)},
-                                  {"Frequency", QStringLiteral("q%1h").arg(v)},
-                                  {"Dosage", v % 2 ? QVariant(number(v)) : QVariant(v + 0.5)},
-                                  {"dosage_unit", k % 3 ? QStringLiteral("mg") : QStringLiteral("g")}}));
+    const std::vector<SheetLine> lines = linesOf(rows);
+    ASSERT_EQ(lines.size(), rows.size());
+    struct Shown {
+        const char* date;
+        const char* time;
+        const char* route;
+        const char* frequency;
+        const char* dose;
+    };
+    const Shown expected[] = {
+        {"05/03", "08:05", "静脉滴注", "(bid)", "2g"}, {"", "", "", "", "2mg"}, {"07/03", "09:10", "2.5", "", "2g"},
+        {"", "", "", "", "2g"},  {"31/12", "23:59", "2.5", "(bid)", "2g"}, {"", "", "", "", "2g"},
+    };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QStringList t = textsOf(lines[i]);
+        EXPECT_EQ(t[ColDate], QString::fromUtf8(expected[i].date));
+        EXPECT_EQ(t[ColTime], QString::fromUtf8(expected[i].time));
+        EXPECT_EQ(t[ColRoute], QString::fromUtf8(expected[i].route));
+        EXPECT_EQ(t[ColFrequency], QString::fromUtf8(expected[i].frequency));
+        EXPECT_EQ(t[ColDose], QString::fromUtf8(expected[i].dose));
+        // Whatever came before, a line shows the texts of its own row.
+        if (lines[i].firstOfOrder) {
+            EXPECT_EQ(t, lineOf(rows[i]));
+        }
     }
-    rows.insert(rows.end(), turns.begin(), turns.end());
-    Recordset all(OrderFields, rows);
-    GridLines lines(all);
-    // As the window writes them: each line's views are read before the next
-    // line is written, the previous line's order number while it is.
-    std::array<QStringView, GridColumns> line;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const QStringView previous = line[ColOrderNo];
-        lines.write(rows[i], i > 0 ? &previous : nullptr, line.data());
-        const QStringList alone =
-            lineOf(rows[i], i > 0 ? std::optional<QVariant>(rows[i - 1][11]) : std::nullopt);
-        QStringList written;
-        for (QStringView text : line)
-            written.append(text.toString());
-        EXPECT_EQ(written, alone) << "row " << i;
-    }
+    EXPECT_EQ(textsOf(lines[4])[ColText], QStringLiteral("(取消 06/03 张建国)头孢曲松钠 1g"));
+    EXPECT_EQ(textsOf(lines[0])[ColStopDate], QStringLiteral("06/03"));
+    EXPECT_EQ(textsOf(lines[1])[ColStopDate], QString());
+    EXPECT_EQ(textsOf(lines[3])[ColStopAt], QString());
 }
 
 // An order number shows its digits, however many: at and around each power
@@ -241,7 +255,7 @@ TEST(OrderGridTicks, TickedLinesAlwaysRunToTheEnd)
         QString expected;
     };
     // Orders of the lines: 1, 2, 2, 3, 4.
-    const QStringList orders{"1", "2", "2", "3", "4"};
+    const qint64 orders[] = {1, 2, 2, 3, 4};
     const std::vector<Case> cases{
         {"untick in the middle unticks above", QStringLiteral("ttttu"), 4, QStringLiteral("uuuuu")},
         {"untick the third", QStringLiteral("ttutt"), 2, QStringLiteral("uuutt")},
@@ -250,42 +264,46 @@ TEST(OrderGridTicks, TickedLinesAlwaysRunToTheEnd)
         {"tick a second line ticks its first", QStringLiteral("uuttu"), 2, QStringLiteral("utttt")},
     };
     for (const Case& c : cases) {
-        std::vector<QString> ticks;
-        for (QChar t : c.ticks)
-            ticks.push_back(t == u't' ? Ticked : Unticked);
-        spreadTick(ticks, orders, c.edited);
+        std::vector<SheetLine> lines(std::size(orders));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            lines[i].orderNo = orders[i];
+            lines[i].ticked = c.ticks[qsizetype(i)] == u't';
+        }
         QString got;
-        for (const QString& t : ticks)
-            got += t == Ticked ? u't' : u'u';
+        for (const bool t : spreadTick(lines, c.edited))
+            got += t ? u't' : u'u';
         EXPECT_EQ(got, c.expected) << c.name;
     }
 }
 
-// Grid lines: ticks and the grid texts by column.
-QStringList gridOf(bool ticked, const QString& subNo)
+// Lines whose shown texts the nurse typed over, each "c" and its column:
+// what is printed is what the grid shows.
+SheetLine gridOf(bool ticked, qint64 subNo)
 {
-    QStringList g;
-    for (int c = 0; c < GridColumns; ++c)
-        g << QStringLiteral("c%1").arg(c);
-    g[ColTick] = ticked ? Ticked : Unticked;
-    g[ColSubNo] = subNo;
-    g[ColText] = QStringLiteral(" 医嘱 ");
-    return g;
+    SheetLine line;
+    line.orderNo = 13;
+    line.subNo = subNo;
+    line.ticked = ticked;
+    for (int c = ColDate; c <= ColStopNurse; ++c)
+        line.corrected[c] = QStringLiteral("c%1").arg(c);
+    line.corrected[ColStopAt] = QStringLiteral("c17");
+    line.corrected[ColText] = QStringLiteral(" 医嘱 ");
+    return line;
 }
 
 TEST(OrderSheetHandOff, EntriesFollowTheSheetAndTheSwitches)
 {
-    const std::vector<QStringList> lines{gridOf(false, "1"), gridOf(true, "1"), gridOf(true, "2")};
+    const std::vector<SheetLine> lines{gridOf(false, 1), gridOf(true, 1), gridOf(true, 2)};
     SysParam none;
     {
         const HandOff h = handOff(lines, Sheet::LongTerm, none);
         EXPECT_EQ(h.firstTicked, 2);
         ASSERT_EQ(h.rows.size(), 3u);
-        EXPECT_EQ(h.rows[0], QStringList({"c13", "1", "", "", "", "", "", "", "", "", "", "", ""}));
-        EXPECT_EQ(h.rows[1], QStringList({"c13", "1", "c1", "c2", "医嘱", "c4", "c5c6", "c7", "c8", "", "", "c11",
+        EXPECT_EQ(h.rows[0], QStringList({"13", "1", "", "", "", "", "", "", "", "", "", "", ""}));
+        EXPECT_EQ(h.rows[1], QStringList({"13", "1", "c1", "c2", "医嘱", "c4", "c5c6", "c7", "c8", "", "", "c11",
                                           "c12"}));
         // A sub-order line carries the first six entries only.
-        EXPECT_EQ(h.rows[2], QStringList({"c13", "2", "c1", "c2", "医嘱", "c4", "", "", "", "", "", "", ""}));
+        EXPECT_EQ(h.rows[2], QStringList({"13", "2", "c1", "c2", "医嘱", "c4", "", "", "", "", "", "", ""}));
     }
     SysParam all;
     all.LongExecTime = all.TempExecTime = all.CopyExecTime = 1;
@@ -302,26 +320,26 @@ TEST(OrderSheetHandOff, EntriesFollowTheSheetAndTheSwitches)
     };
     const std::vector<Case> cases{
         {"long-term with times, no signatures", Sheet::LongTerm, all,
-         {"c13", "1", "c1", "c2", "医嘱", "c4", "c5c6", "", "", "c9", "c10", "", ""}, {}},
+         {"13", "1", "c1", "c2", "医嘱", "c4", "c5c6", "", "", "c9", "c10", "", ""}, {}},
         {"temporary", Sheet::Temporary, none,
-         {"c13", "1", "c1", "c2", "医嘱", "c4 c5", "c7", "", "c8", "", "c8", "", ""},
-         {"c13", "2", "c1", "c2", "医嘱", "c4 c5", "", "", "", "", "", "", ""}},
+         {"13", "1", "c1", "c2", "医嘱", "c4 c5", "c7", "", "c8", "", "c8", "", ""},
+         {"13", "2", "c1", "c2", "医嘱", "c4 c5", "", "", "", "", "", "", ""}},
         {"temporary with times, no signatures", Sheet::Temporary, all,
-         {"c13", "1", "c1", "c2", "医嘱", "c4 c5", "", "c17", "", "c9 c10", "", "", ""}, {}},
+         {"13", "1", "c1", "c2", "医嘱", "c4 c5", "", "c17", "", "c9 c10", "", "", ""}, {}},
         // Entry 7 (the transcription time, column 17) answers to
         // 转抄医嘱打印执行时间 alone: neither 打印转抄栏, which only gives the
         // A4 sheet room for it, nor 临时医嘱打印执行时间 puts it there.
         {"temporary, transcription time alone", Sheet::Temporary, copyTime,
-         {"c13", "1", "c1", "c2", "医嘱", "c4 c5", "c7", "c17", "c8", "", "c8", "", ""}, {}},
+         {"13", "1", "c1", "c2", "医嘱", "c4 c5", "c7", "c17", "c8", "", "c8", "", ""}, {}},
         {"temporary, transcription column alone", Sheet::Temporary, copyColumn,
-         {"c13", "1", "c1", "c2", "医嘱", "c4 c5", "c7", "", "c8", "", "c8", "", ""}, {}},
+         {"13", "1", "c1", "c2", "医嘱", "c4 c5", "c7", "", "c8", "", "c8", "", ""}, {}},
         {"temporary, execution time alone", Sheet::Temporary, execTime,
-         {"c13", "1", "c1", "c2", "医嘱", "c4 c5", "c7", "", "c8", "c9 c10", "c8", "", ""}, {}},
+         {"13", "1", "c1", "c2", "医嘱", "c4 c5", "c7", "", "c8", "c9 c10", "c8", "", ""}, {}},
         {"surgery ignores sub-orders", Sheet::Surgery, none,
-         {"c13", "1", "c1", "c2", "医嘱", "c4 c5", "c7", "", "c8", "", "", "", ""},
-         {"c13", "2", "c1", "c2", "医嘱", "c4 c5", "c7", "", "c8", "", "", "", ""}},
+         {"13", "1", "c1", "c2", "医嘱", "c4 c5", "c7", "", "c8", "", "", "", ""},
+         {"13", "2", "c1", "c2", "医嘱", "c4 c5", "c7", "", "c8", "", "", "", ""}},
         {"surgery with times", Sheet::Surgery, all,
-         {"c13", "1", "c1", "c2", "医嘱", "c4 c5", "", "c9 c10", "", "c9 c10", "", "", ""}, {}},
+         {"13", "1", "c1", "c2", "医嘱", "c4 c5", "", "c9 c10", "", "c9 c10", "", "", ""}, {}},
     };
     for (const Case& c : cases) {
         const HandOff h = handOff(lines, c.sheet, c.settings);
@@ -330,7 +348,7 @@ TEST(OrderSheetHandOff, EntriesFollowTheSheetAndTheSwitches)
             EXPECT_EQ(h.rows[2], c.sub) << c.name;
         }
     }
-    EXPECT_EQ(handOff({gridOf(false, "1")}, Sheet::LongTerm, none).firstTicked, 0);
+    EXPECT_EQ(handOff({gridOf(false, 1)}, Sheet::LongTerm, none).firstTicked, 0);
 }
 
 // The export's order rows: the stop columns of the long-term sheet, the
@@ -490,41 +508,39 @@ TEST_F(OrderSheetStoreTest, ProceduresGiveTheSheetsOrdersAndThePrintedLines)
     EXPECT_EQ(printedLineCount(none, 100), 0);
 }
 
-// A date handed over as the digits of its stored text shows as the same
-// date-time given whole: its day, month, hour and minute in every place a
-// line shows a date, for the first and last of each part and the digits
-// around each ten.
-TEST(OrderGridLine, DatesAsStoredDigitsShowAsTheirDateTimes)
+// Every place a line shows a date shows its day, month, hour and minute,
+// for the first and last of each part and the digits around each ten; the
+// store's date zero shows as nothing.
+TEST(OrderGridLine, DatesShowTheirDayMonthAndTime)
 {
     const char* const dates[] = {"1899-12-30 00:00:00", "2024-01-01 00:00:00", "2024-02-29 09:09:09",
                                  "2024-03-10 10:10:10", "2024-09-19 19:19:59", "2024-10-20 20:20:00",
                                  "2024-11-30 23:59:58", "2024-12-31 23:59:59", "9999-12-31 23:59:59",
                                  "0001-01-01 00:00:00"};
+    const auto dateOf = [](const char* text) {
+        const QDateTime t = QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        EXPECT_TRUE(t.isValid()) << text;
+        return QVariant(t);
+    };
+    const auto none = [](const char* text) { return QLatin1String(text).startsWith(QLatin1String("1899-12-30")); };
+    const auto dayMonth = [&](const char* text) {
+        return none(text) ? QString() : QString::fromLatin1(text + 8, 2) + u'/' + QString::fromLatin1(text + 5, 2);
+    };
+    const auto hourMinute = [&](const char* text) { return none(text) ? QString() : QString::fromLatin1(text + 11, 5); };
     for (const char* start : dates) {
         for (const char* stop : {dates[0], dates[7], start}) {
             SCOPED_TRACE(std::string(start) + " to " + stop);
-            auto whole = [](const char* text) {
-                const QDateTime t = QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                EXPECT_TRUE(t.isValid());
-                return QVariant(t);
-            };
-            auto digits = [](const char* text) {
-                QString d = QString::fromLatin1(text);
-                d.remove(u'-').remove(u' ').remove(u':');
-                return QVariant::fromValue(DateText::StoredDigits{d.toULongLong()});
-            };
-            for (int status : {3, 4}) {
-                const QStringList asDigits = lineOf(orderRow({{"order_status", status}, {"start_time", digits(start)},
-                                                              {"stop_time", digits(stop)}}));
-                const QStringList asWhole = lineOf(orderRow({{"order_status", status}, {"start_time", whole(start)},
-                                                             {"stop_time", whole(stop)}}));
-                EXPECT_EQ(asDigits, asWhole);
-                // The date zero is no date: it shows as nothing.
-                const bool none = QLatin1String(start).startsWith(QLatin1String("1899-12-30"));
-                EXPECT_EQ(asDigits[ColDate], none ? QString()
-                                                  : QString::fromLatin1(start + 8, 2) + u'/' +
-                                                        QString::fromLatin1(start + 5, 2));
-            }
+            const QStringList stopped =
+                lineOf(orderRow({{"order_status", 3}, {"start_time", dateOf(start)}, {"stop_time", dateOf(stop)}}));
+            EXPECT_EQ(stopped[ColDate], dayMonth(start));
+            EXPECT_EQ(stopped[ColTime], hourMinute(start));
+            EXPECT_EQ(stopped[ColStopDate], dayMonth(stop));
+            EXPECT_EQ(stopped[ColStopTime], hourMinute(stop));
+            EXPECT_EQ(stopped[ColStopAt], none(stop) ? QString() : dayMonth(stop) + u' ' + hourMinute(stop));
+            const QStringList cancelled =
+                lineOf(orderRow({{"order_status", 4}, {"start_time", dateOf(start)}, {"stop_time", dateOf(stop)}}));
+            EXPECT_EQ(cancelled[ColText],
+                      QStringLiteral("(取消 ") + dayMonth(stop) + QStringLiteral(" 张建国)头孢曲松钠 1g"));
         }
     }
 }

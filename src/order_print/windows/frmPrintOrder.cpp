@@ -5,13 +5,14 @@
 #include "core/OrderSheetPaper.h"
 #include "core/SharedRecords.h"
 #include "core/SharedWindow.h"
-#include "db/DateText.h"
+#include "db/Connection.h"
 #include "db/Recordset.h"
 #include "order_print/OrderSheetRules.h"
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
+#include "platform/GridRowSource.h"
 #include "platform/UiServices.h"
 #include "platform/UiValidate.h"
 #include "platform/VbValue.h"
@@ -36,6 +37,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -205,6 +208,8 @@ frmPrintOrder::frmPrintOrder(QWidget* parent) : QWidget(parent)
             if (on)
                 onChoiceChanged();
         });
+    connect(grdOrderList, &FlexGrid::BeforeEdit, this,
+            [this](int row, int col, bool& cancel) { grdOrderList_BeforeEdit(row, col, cancel); });
     connect(grdOrderList, &FlexGrid::AfterEdit, this, [this](int row, int col) { grdOrderList_AfterEdit(row, col); });
     connect(txtDYHS, &QLineEdit::textChanged, this, [this] { txtDYHS_Change(); });
     connect(optA4, &QRadioButton::toggled, this, [this](bool on) {
@@ -314,6 +319,7 @@ void frmPrintOrder::InitOrderGrid()
 void frmPrintOrder::clearGrid()
 {
     grdOrderList->setRows(1);
+    lines_.reset();
 }
 
 void frmPrintOrder::onChoiceChanged()
@@ -432,9 +438,6 @@ void frmPrintOrder::cmdQuery_Click()
     }
     try {
         WaitCursor wait;
-        // The grid shows the dates as texts: the store may hand them over as
-        // the digits of their stored form.
-        DateText::StoredDateDigits storedDates;
         auto sql = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
         if (!sql)
             throw AppError(ErrNo::NotCreatable, QStringLiteral("FrmPrintPre"),
@@ -448,7 +451,7 @@ void frmPrintOrder::cmdQuery_Click()
                     sql->ExecuteProcedure(OrderSheet::printedLinesCall(PatientID, VisitID, sheetType(), whose(), child));
                 const int done = OrderSheet::printedLineCount(printed, grdOrderList->Rows() - 1);
                 for (int r = 1; r <= done; ++r)
-                    grdOrderList->setTextMatrix(r, OrderSheet::ColTick, OrderSheet::Unticked);
+                    setTicked(r, false);
             }
         } else {
             FillOrderGrid(*sql, OrderSheet::surgeryCall(PatientID, VisitID, child, whose(), gLaunch.PrintVisitId));
@@ -458,106 +461,95 @@ void frmPrintOrder::cmdQuery_Click()
     }
 }
 
-namespace {
-
-// Lines made while the procedure's rows are read, each packed as the grid
-// keeps a row until the grid takes it, and carved from large blocks: a long
-// stay's sheet of a thousand lines is then a few allocations rather than
-// one a line. A line too long for a packed row keeps its texts.
-struct MadeLines
-{
-    static constexpr int Columns = OrderSheet::GridColumns;
-    PackedTexts::Carver carver;
-    std::vector<PackedTexts> packed;
-    std::vector<std::pair<size_t, std::vector<QString>>> long_;
-
-    int count() const { return int(packed.size()); }
-    void append(const QStringView* line)
-    {
-        size_t total = 0;
-        for (int c = 0; c < Columns; ++c)
-            total += size_t(line[c].size());
-        if (total > 0xFFFF) {
-            std::vector<QString> texts;
-            for (int c = 0; c < Columns; ++c)
-                texts.push_back(line[c].toString());
-            long_.emplace_back(packed.size(), std::move(texts));
-            packed.emplace_back();
-            return;
-        }
-        // All empty: no row, as the grid keeps one.
-        packed.push_back(total > 0 ? carver.carve(line, Columns, total) : PackedTexts());
-    }
-    void write(FlexGrid& grid, int row)
-    {
-        const size_t i = size_t(row - 1);
-        for (auto& [at, texts] : long_)
-            if (at == i) {
-                grid.setRowTexts(row, texts.data(), int(texts.size()));
-                return;
-            }
-        grid.setPackedRow(row, std::move(packed[i]));
-    }
-};
-
-}  // namespace
-
-// The procedure's rows are made into lines as they are read. A procedure
-// that fails raises and leaves the grid as it was; the grid then shows the
-// lines made, and a line that cannot be made is reported after the lines
-// before it are shown.
+// The procedure's rows are read into lines, which the grid then shows. A
+// procedure that fails raises and leaves the grid as it was; the grid then
+// shows the lines read, and a line that cannot be read is reported after the
+// lines before it are shown.
 void frmPrintOrder::FillOrderGrid(SQLExcute& sql, const QString& callText)
 {
-    std::optional<OrderSheet::GridLines> lines;
+    std::optional<OrderSheet::LineReader> reader;
     std::exception_ptr failed;
-    MadeLines made;
-    std::array<QStringView, OrderSheet::GridColumns> line;
+    std::vector<OrderSheet::SheetLine> lines;
     sql.EachRowOfProcedure(
         callText,
         [&](const QStringList& names) {
             try {
-                lines.emplace(names);
+                reader.emplace(names);
             } catch (...) {
                 failed = std::current_exception();
             }
         },
         [&](RowCells& cells) {
-            if (failed || !lines)
+            if (failed || !reader)
                 return;
             try {
-                const QStringView previousOrderNo = line[OrderSheet::ColOrderNo];
-                lines->write(cells, made.count() > 0 ? &previousOrderNo : nullptr, line.data());
-                made.append(line.data());
+                lines.push_back(reader->read([&cells](int column) { return cells.value(column); },
+                                             lines.empty() ? nullptr : &lines.back()));
             } catch (...) {
                 failed = std::current_exception();
             }
         });
     clearGrid();
     guarded([&] {
-        grdOrderList->refillRows(1, made.count(), [&](int row) { made.write(*grdOrderList, row); });
+        lines_ = std::make_shared<TypedRows<OrderSheet::SheetLine>>(std::move(lines), &OrderSheet::cellText);
+        grdOrderList->setRowSource(1, lines_);
         if (failed)
             std::rethrow_exception(failed);
     });
 }
 
-void frmPrintOrder::grdOrderList_AfterEdit(int row, int /*col*/)
+// The grid shows one line a row, in their order, from row 1 on.
+OrderSheet::SheetLine* frmPrintOrder::lineOfRow(int row)
 {
-    FlexGrid& g = *grdOrderList;
-    const int n = g.Rows() - 1;
-    if (row < 1 || row > n)
+    if (!lines_ || row < 1 || row >= grdOrderList->Rows() || row > lines_->rowCount())
+        return nullptr;
+    return &lines_->at(row - 1);
+}
+
+void frmPrintOrder::setTicked(int row, bool ticked)
+{
+    OrderSheet::SheetLine* line = lineOfRow(row);
+    if (!line || line->ticked == ticked)
         return;
-    std::vector<QString> ticks;
-    QStringList orderNos;
-    for (int r = 1; r <= n; ++r) {
-        ticks.push_back(g.isCellTicked(r, OrderSheet::ColTick) ? OrderSheet::Ticked : OrderSheet::Unticked);
-        orderNos << g.TextMatrix(r, OrderSheet::ColOrderNo);
+    line->ticked = ticked;
+    // A row the nurse typed into holds cells of its own.
+    if (grdOrderList->sourceRow(row) >= 0)
+        grdOrderList->sourceRowChanged(row);
+    else
+        grdOrderList->setTextMatrix(row, OrderSheet::ColTick, OrderSheet::cellText(*line, OrderSheet::ColTick));
+}
+
+// The nurse's click or space on a tick: the line's tick changes, and the
+// tick rules follow, without the row becoming cells.
+void frmPrintOrder::grdOrderList_BeforeEdit(int row, int col, bool& cancel)
+{
+    if (col != OrderSheet::ColTick)
+        return;
+    cancel = true;
+    if (OrderSheet::SheetLine* line = lineOfRow(row)) {
+        setTicked(row, !line->ticked);
+        spreadTickOf(row);
     }
-    OrderSheet::spreadTick(ticks, orderNos, row - 1);
-    // Only the ticks that change are written: a line written is a line of
-    // cells, and a long sheet's lines are kept as one text each until then.
-    for (int r = 1; r <= n; ++r)
-        if (g.TextMatrix(r, OrderSheet::ColTick) != ticks[size_t(r - 1)])
-            g.setTextMatrix(r, OrderSheet::ColTick, ticks[size_t(r - 1)]);
+}
+
+void frmPrintOrder::grdOrderList_AfterEdit(int row, int col)
+{
+    OrderSheet::SheetLine* line = lineOfRow(row);
+    if (!line)
+        return;
+    // What the nurse typed over a text is printed as typed.
+    if (col != OrderSheet::ColTick)
+        line->corrected[col] = grdOrderList->TextMatrix(row, col);
+    spreadTickOf(row);
+}
+
+void frmPrintOrder::spreadTickOf(int row)
+{
+    if (!lineOfRow(row))
+        return;
+    const std::vector<bool> ticks = OrderSheet::spreadTick(lines_->rows(), row - 1);
+    for (size_t i = 0; i < ticks.size(); ++i)
+        setTicked(int(i) + 1, ticks[i]);
 }
 
 // ---- print hand-off ----------------------------------------------------------------
@@ -579,16 +571,10 @@ void frmPrintOrder::cmdPrint_Click()
 
 std::unique_ptr<FrmPrintPre> frmPrintOrder::previewOfTickedLines()
 {
-    FlexGrid& g = *grdOrderList;
-    std::vector<QStringList> lines;
-    for (int r = 1; r < g.Rows(); ++r) {
-        QStringList line;
-        for (int c = 0; c < OrderSheet::GridColumns; ++c)
-            line << g.TextMatrix(r, c);
-        if (!g.isCellTicked(r, OrderSheet::ColTick))
-            line[OrderSheet::ColTick] = OrderSheet::Unticked;
-        lines.push_back(line);
-    }
+    std::vector<OrderSheet::SheetLine> lines;
+    if (lines_)
+        lines.assign(lines_->rows().begin(),
+                     lines_->rows().begin() + std::min(lines_->rowCount(), grdOrderList->Rows() - 1));
     const OrderSheet::Sheet sheet = optPrintSSYZ->isChecked() ? OrderSheet::Sheet::Surgery
                                     : sheetType() == 0        ? OrderSheet::Sheet::LongTerm
                                                               : OrderSheet::Sheet::Temporary;

@@ -21,6 +21,11 @@ class QRadioButton;
 class Recordset;
 class SQLExcute;
 class ValidateGuard;
+template <class Row>
+class TypedRows;
+namespace OrderSheet {
+struct SheetLine;
+}
 
 // 医嘱打印: a ward nurse prints one in-patient's order sheets. The patient
 // comes from the bed or patient-id box; the nurse chooses the orders and the
@@ -119,6 +124,11 @@ public:
     void cmdSave_Click();
     void cmdDC_Click();
     void cmdExit_Click();
+    // A click or space on a line's tick changes it in the line (the row
+    // stays the line's) and spreads it by the tick rules.
+    void grdOrderList_BeforeEdit(int row, int col, bool& cancel);
+    // After the nurse typed into a cell: the text is kept with its line,
+    // and the row's tick spreads by the tick rules.
     void grdOrderList_AfterEdit(int row, int col);
     // The lines-per-page box as the nurse leaves it: a refused text keeps the focus.
     void txtDYHS_Validate(bool& cancel);
@@ -136,6 +146,9 @@ private:
     void InitOrderGrid();
     void FillOrderGrid(SQLExcute& sql, const QString& callText);
     void clearGrid();
+    OrderSheet::SheetLine* lineOfRow(int row);
+    void setTicked(int row, bool ticked);
+    void spreadTickOf(int row);
     void onChoiceChanged();
     void txtDYHS_Change();
     void showPatient(const LoadedPatient& patient);
@@ -144,6 +157,8 @@ private:
     int sheetType() const;
 
     LoadedPatient patient_;
+    // The lines the grid shows, from row 1 on.
+    std::shared_ptr<TypedRows<OrderSheet::SheetLine>> lines_;
     ValidateGuard* guard_ = nullptr;
     bool loaded_ = false;
     bool loadingSettings_ = false;
