@@ -98,6 +98,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
@@ -1625,9 +1626,14 @@ void measureOrderSheet(benchmark::State& state, bool continuation)
     const auto w = orderSheetWindow();
     loadOrderSheet(*w, bedOf(middlePatient()));
     const int n = w->grdOrderList->Rows() - 1;
-    if (continuation)
-        for (int r = 1; r <= n - 3; ++r)
-            w->grdOrderList->setTextMatrix(r, 0, QStringLiteral("0"));
+    if (continuation) {
+        // The nurse unticks line n - 3 (space on its tick): the lines above go with it.
+        FlexGrid& g = *w->grdOrderList;
+        g.setRow(n - 3);
+        g.setCol(0);
+        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(&g, &space);
+    }
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
     const QString rawPdf = dir.filePath(QStringLiteral("raw.pdf"));
