@@ -24,19 +24,33 @@ QString field(const Recordset& rows, const char* name)
     return textOrEmpty(rows.Fields(QString::fromLatin1(name)).Value());
 }
 
-// A date the store holds none of (an order not stopped) shows as nothing.
+// A date the store holds none of (an order not stopped: its date zero, at
+// any time of day) shows as nothing.
+bool noDate(const QDateTime& t)
+{
+    const QDate day = t.date();
+    return !t.isValid() || isNoDay(day.year(), day.month(), day.day());
+}
+
+QString twoDigits(int n)
+{
+    return QString::number(n).rightJustified(2, u'0');
+}
+
 QString dayMonth(const QDateTime& t)
 {
-    if (!t.isValid() || isNoDate(t))
+    if (noDate(t))
         return QString();
-    return t.toString(QStringLiteral("dd")) + QStringLiteral("/") + t.toString(QStringLiteral("MM"));
+    const QDate day = t.date();
+    return twoDigits(day.day()) + QStringLiteral("/") + twoDigits(day.month());
 }
 
 QString hourMinute(const QDateTime& t)
 {
-    if (!t.isValid() || isNoDate(t))
+    if (noDate(t))
         return QString();
-    return t.toString(QStringLiteral("HH:mm"));
+    const QTime time = t.time();
+    return twoDigits(time.hour()) + QStringLiteral(":") + twoDigits(time.minute());
 }
 
 QDateTime dateField(const Recordset& rows, const char* name)
@@ -96,8 +110,7 @@ QDateTime dateOrNone(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QDateTime) {
         const QDateTime t = v.toDateTime();
-        const QDate day = t.date();
-        return isNoDay(day.year(), day.month(), day.day()) ? QDateTime() : t;
+        return noDate(t) ? QDateTime() : t;
     }
     return isNoDate(v) ? QDateTime() : CDate(v);
 }
