@@ -222,18 +222,22 @@ SheetLine LineReader::read(const std::function<QVariant(int column)>& value, con
     l.status = wholeNumber(field(Status));
     l.firstOfOrder = !previous || previous->orderNo != l.orderNo;
     l.stop = dateOrNone(field(Stop));
-    if (l.firstOfOrder)
+    // Only an order's first line shows its start and route.
+    if (l.firstOfOrder) {
         l.start = dateOrNone(field(Start));
+        l.route = shownRoute(field(Route));
+    }
     l.text = Trim(text(Text));
     const QString orderClass = text(Class);
     if (number(Repeat) == 1 && number(Duration) > 1 &&
         (orderClass == QStringLiteral("药品") || orderClass == QLatin1String("A")))
         l.days = text(Duration) + text(DurationUnits);
     const QVariant dosage = field(Dosage);
-    if (!dosage.isNull() && dosage.isValid())
+    if (dosage.typeId() == QMetaType::Double)
+        l.dosage = dosage.toDouble();
+    else if (!dosage.isNull() && dosage.isValid())
         l.dosage = CDbl(dosage);
     l.unit = text(DosageUnit);
-    l.route = shownRoute(field(Route));
     l.frequency = text(Frequency);
     l.doctor = text(Doctor);
     l.nurse = text(Nurse);

@@ -49,7 +49,8 @@ struct SheetLine
     QString doctor, nurse, stopDoctor, stopNurse;
     QString freqDetail;             // as given
     // The first line of its order: the order number differs from the line
-    // before. Only it shows the date, time, route and frequency.
+    // before. Only it shows the date, time, route and frequency (a later
+    // line's start and route are not read).
     bool firstOfOrder = true;
     bool ticked = true;
     // Texts the nurse typed over the line's own, by column: printed as typed.
