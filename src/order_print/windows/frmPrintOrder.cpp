@@ -460,43 +460,24 @@ void frmPrintOrder::cmdQuery_Click()
 
 namespace {
 
-// Lines made while the procedure's rows are read, each packed as the grid
-// keeps a row until the grid takes it, and carved from large blocks: a long
-// stay's sheet of a thousand lines is then a few allocations rather than
-// one a line. A line too long for a packed row keeps its texts.
+// Lines made while the procedure's rows are read, kept until the grid
+// takes them.
 struct MadeLines
 {
     static constexpr int Columns = OrderSheet::GridColumns;
-    PackedTexts::Carver carver;
-    std::vector<PackedTexts> packed;
-    std::vector<std::pair<size_t, std::vector<QString>>> long_;
+    std::vector<std::vector<QString>> lines;
 
-    int count() const { return int(packed.size()); }
+    int count() const { return int(lines.size()); }
     void append(const QStringView* line)
     {
-        size_t total = 0;
+        std::vector<QString>& texts = lines.emplace_back();
         for (int c = 0; c < Columns; ++c)
-            total += size_t(line[c].size());
-        if (total > 0xFFFF) {
-            std::vector<QString> texts;
-            for (int c = 0; c < Columns; ++c)
-                texts.push_back(line[c].toString());
-            long_.emplace_back(packed.size(), std::move(texts));
-            packed.emplace_back();
-            return;
-        }
-        // All empty: no row, as the grid keeps one.
-        packed.push_back(total > 0 ? carver.carve(line, Columns, total) : PackedTexts());
+            texts.push_back(line[c].toString());
     }
     void write(FlexGrid& grid, int row)
     {
-        const size_t i = size_t(row - 1);
-        for (auto& [at, texts] : long_)
-            if (at == i) {
-                grid.setRowTexts(row, texts.data(), int(texts.size()));
-                return;
-            }
-        grid.setPackedRow(row, std::move(packed[i]));
+        std::vector<QString>& texts = lines[size_t(row - 1)];
+        grid.setRowTexts(row, texts.data(), int(texts.size()));
     }
 };
 
