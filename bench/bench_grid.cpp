@@ -1,9 +1,11 @@
 // How long the grid takes to be refilled with a long list, away from any
-// store: what is left of a list window's load once its lines are read and
-// packed. Rows: lines written; the second argument 1 refills a grid that
-// already shows as many lines (a query run again).
+// store: what is left of a list window's load once its lines are read into
+// typed records. Rows: lines shown; the second argument 1 refills a grid
+// that already shows as many lines (a query run again).
 
+#include "platform/Currency.h"
 #include "platform/FlexGrid.h"
+#include "platform/GridRowSource.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -13,32 +15,69 @@ namespace {
 constexpr int kCols = 20;
 
 // The fee lines' look: a handful of short texts, money, a time.
-std::vector<QString> lineTexts(int n)
+struct Line
 {
-    std::vector<QString> packed;
-    packed.reserve(size_t(n));
-    QString texts[kCols];
-    QStringView views[kCols];
+    QString itemClass;
+    QString name;
+    QString spec;
+    QString unit;
+    Currency price;
+    int quantity = 0;
+    Currency amount;
+    QString pharmacy;
+    QString dept;
+    QString doctor;
+    QString billed;  // as stored: "2024-03-05 10:07:00"
+    int number = 0;
+    int code = 0;
+};
+
+std::vector<Line> makeLines(int n)
+{
+    std::vector<Line> lines;
+    lines.reserve(size_t(n));
+    const QString itemClass = QStringLiteral("西药");
+    const QString spec = QStringLiteral("0.25g*24");
+    const QString unit = QStringLiteral("盒");
+    const QString pharmacy = QStringLiteral("西药房");
+    const QString dept = QStringLiteral("内科");
+    const QString doctor = QStringLiteral("张三");
     for (int i = 0; i < n; ++i) {
-        texts[0] = QStringLiteral("西药");
-        texts[1] = QStringLiteral("阿莫西林胶囊%1").arg(i % 300);
-        texts[2] = QStringLiteral("0.25g*24");
-        texts[3] = QStringLiteral("盒");
-        texts[4] = QString::number(12.5 + i % 17, 'f', 2);
-        texts[5] = QString::number(1 + i % 3);
-        texts[6] = QString::number((12.5 + i % 17) * (1 + i % 3), 'f', 2);
-        texts[7] = QStringLiteral("西药房");
-        texts[8] = QStringLiteral("内科");
-        texts[9] = QStringLiteral("张三");
-        texts[10] = QStringLiteral("2024-03-05 10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'));
-        texts[11] = QString::number(i + 1);
-        for (int c = 12; c < kCols; ++c)
-            texts[c] = QString::number(c * 1000 + i % 7);
-        for (int c = 0; c < kCols; ++c)
-            views[c] = texts[c];
-        packed.push_back(*packedRow(views, kCols));
+        Line& line = lines.emplace_back();
+        line.itemClass = itemClass;
+        line.name = QStringLiteral("阿莫西林胶囊%1").arg(i % 300);
+        line.spec = spec;
+        line.unit = unit;
+        line.price = Currency::fromRaw(125000 + qint64(i % 17) * 10000);
+        line.quantity = 1 + i % 3;
+        line.amount = Currency::fromRaw(line.price.raw() * line.quantity);
+        line.pharmacy = pharmacy;
+        line.dept = dept;
+        line.doctor = doctor;
+        line.billed = QStringLiteral("2024-03-05 10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'));
+        line.number = i + 1;
+        line.code = i % 7;
     }
-    return packed;
+    return lines;
+}
+
+QString lineText(const Line& line, int col)
+{
+    switch (col) {
+    case 0: return line.itemClass;
+    case 1: return line.name;
+    case 2: return line.spec;
+    case 3: return line.unit;
+    case 4: return line.price.toString();
+    case 5: return QString::number(line.quantity);
+    case 6: return line.amount.toString();
+    case 7: return line.pharmacy;
+    case 8: return line.dept;
+    case 9: return line.doctor;
+    case 10: return line.billed;
+    case 11: return QString::number(line.number);
+    default: return QString::number(col * 1000 + line.code);
+    }
 }
 
 void layOut(FlexGrid& g)
@@ -54,26 +93,32 @@ void layOut(FlexGrid& g)
     g.setColFormat(4, QStringLiteral("###,##0.00"));
 }
 
-void refill(FlexGrid& g, const std::vector<QString>& lines)
+// The records read, as a list hands them to its grid.
+std::shared_ptr<TypedRows<Line>> readLines(const std::vector<Line>& lines)
 {
-    std::vector<QString> taken = lines;
+    return std::make_shared<TypedRows<Line>>(lines, lineText);
+}
+
+void refill(FlexGrid& g, std::shared_ptr<TypedRows<Line>> read)
+{
     g.setRedraw(false);
-    g.refillRows(1, int(taken.size()), [&](int row) { g.setPackedRow(row, std::move(taken[size_t(row - 1)])); });
+    g.setRowSource(1, std::move(read));
     g.setRedraw(true);
 }
 
 void BM_GridRefill(benchmark::State& state)
 {
-    const std::vector<QString> lines = lineTexts(int(state.range(0)));
+    const std::vector<Line> lines = makeLines(int(state.range(0)));
     const bool again = state.range(1) != 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto g = std::make_unique<FlexGrid>();
         layOut(*g);
         if (again)
-            refill(*g, lines);
+            refill(*g, readLines(lines));
+        std::shared_ptr<TypedRows<Line>> read = readLines(lines);
         state.ResumeTiming();
-        refill(*g, lines);
+        refill(*g, std::move(read));
         state.PauseTiming();
         g.reset();
         state.ResumeTiming();

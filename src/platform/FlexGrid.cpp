@@ -370,7 +370,7 @@ public:
         beginInsertRows(QModelIndex(), at, at);
         GridRow& row = table.insertRow(at);
         for (int c = 0; c < table.colCount() && c < texts.size(); ++c)
-            row.cells()[size_t(c)].text = texts.at(c);
+            row.cells[size_t(c)].text = texts.at(c);
         endInsertRows();
     }
 
@@ -930,12 +930,6 @@ void FlexGrid::sourceRowChanged(int row)
     scheduleMerges();
 }
 
-void FlexGrid::reserveRows(int rows)
-{
-    if (rows > 0)
-        model_->table.rows.reserve(size_t(rows));
-}
-
 void FlexGrid::setCols(int cols)
 {
     if (cols < 0)
@@ -1011,7 +1005,7 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text)
 namespace {
 
 // A tick-box column notes the text a tick is written as, as a cell written
-// alone does, also when its row is packed.
+// alone does, also when its row is written whole.
 template <class TextOf>
 void noteTicks(FlexGridModel& model, int row, TextOf textOf, int count)
 {
@@ -1046,7 +1040,7 @@ void FlexGrid::setRowTexts(int row, QString* texts, int count)
         return;
     checkCell(row, 0);
     checkCol(count - 1);
-    const std::span<GridCell> cells = model_->table.cells(row);
+    std::vector<GridCell>& cells = model_->table.cells(row);
     // Only tick-box columns note what is written into them: the other
     // columns take their texts as they are, and a grid without tick boxes
     // (most) looks at no column's type.
@@ -1059,39 +1053,11 @@ void FlexGrid::setRowTexts(int row, QString* texts, int count)
 
 void FlexGrid::setRowTexts(int row, const QStringView* texts, int count)
 {
-    setRowTexts(row, texts, count, QStringView());
+    std::vector<QString> copied;
+    for (int c = 0; c < count; ++c)
+        copied.push_back(texts[c].toString());
+    setRowTexts(row, copied.data(), count);
 }
-
-void FlexGrid::setRowTexts(int row, const QStringView* texts, int count, QStringView packed)
-{
-    if (count <= 0)
-        return;
-    checkCell(row, 0);
-    checkCol(count - 1);
-    noteTicks(*model_, row, [texts](int c) { return texts[c]; }, count);
-    model_->table.packRow(row, texts, count, packed);
-    model_->cellsChanged(row, 0, row, count - 1);
-    scheduleMerges();
-}
-
-void FlexGrid::setPackedRow(int row, QString&& packed)
-{
-    setPackedRow(row, PackedTexts(std::move(packed)));
-}
-
-void FlexGrid::setPackedRow(int row, PackedTexts&& packed)
-{
-    const int count = packed.count();
-    checkRow(row);
-    if (count > 0)
-        checkCol(count - 1);
-    noteTicks(*model_, row, [&packed](int c) { return packed.text(c); }, count);
-    model_->table.setPacked(row, std::move(packed));
-    if (count > 0)
-        model_->cellsChanged(row, 0, row, count - 1);
-    scheduleMerges();
-}
-
 
 QString FlexGrid::Text() const { return TextMatrix(row_, col_); }
 void FlexGrid::setText(const QString& text) { setTextMatrix(row_, col_, text); }
@@ -1177,8 +1143,8 @@ void FlexGrid::setCellColor(int setting, int row1, int col1, int row2, int col2,
     checkRange(row1, col1, row2, col2);
     GridTable& table = model_->table;
     const auto paint = [&](CellLook& look) { (setting == flexcpBackColor ? look.backColor : look.foreColor) = color; };
-    // A packed row coloured whole keeps its one look: a list that shows some
-    // of its lines red need not give them a cell each.
+    // A row without cells coloured whole keeps its one look: a list that
+    // shows some of its source rows red need not give them cells.
     const bool wholeRows = col1 == 0 && col2 == table.colCount() - 1;
     for (int r = row1; r <= row2; ++r) {
         GridRow& row = table.rows[size_t(r)];
@@ -1451,14 +1417,14 @@ void FlexGrid::setColWidth(int col, int twips)
 int FlexGrid::RowHeight(int row) const
 {
     checkRow(row);
-    const int twips = model_->table.rows[size_t(row)].heightTwips();
+    const int twips = model_->table.rows[size_t(row)].heightTwips;
     return twips >= 0 ? twips : pixelsToTwips(verticalHeader()->defaultSectionSize());
 }
 
 void FlexGrid::setRowHeight(int row, int twips)
 {
     checkRow(row);
-    model_->table.rows[size_t(row)].setHeightTwips(twips);
+    model_->table.rows[size_t(row)].heightTwips = twips < 0 ? -1 : twips;
     rowsShaped_ = true;
     QTableView::setRowHeight(row, twips < 0 ? verticalHeader()->defaultSectionSize() : twipsToPixels(twips));
 }
@@ -1494,8 +1460,8 @@ void FlexGrid::setRowHidden(int row, bool hidden)
     rowsShaped_ = true;
     QTableView::setRowHidden(row, hidden);
     if (!hidden)
-        QTableView::setRowHeight(row, info.heightTwips() < 0 ? verticalHeader()->defaultSectionSize()
-                                                             : twipsToPixels(info.heightTwips()));
+        QTableView::setRowHeight(row, info.heightTwips < 0 ? verticalHeader()->defaultSectionSize()
+                                                             : twipsToPixels(info.heightTwips));
 }
 
 int FlexGrid::ColAlignment(int col) const
@@ -1675,10 +1641,9 @@ void FlexGrid::Clear()
 {
     cancelEdit();
     for (GridRow& row : model_->table.rows) {
-        row.setPacked(PackedTexts());
         row.source = -1;
         row.look = 0;
-        for (GridCell& cell : row.cells())
+        for (GridCell& cell : row.cells)
             cell = GridCell();
     }
     model_->allChanged();
@@ -1688,13 +1653,13 @@ void FlexGrid::Clear()
 int FlexGrid::RowStatus(int row) const
 {
     checkRow(row);
-    return model_->table.rows[size_t(row)].status();
+    return model_->table.rows[size_t(row)].status;
 }
 
 void FlexGrid::setRowStatus(int row, int status)
 {
     checkRow(row);
-    model_->table.rows[size_t(row)].setStatus(status);
+    model_->table.rows[size_t(row)].status = status;
 }
 
 bool FlexGrid::IsSubtotal(int row) const
@@ -1872,7 +1837,7 @@ void FlexGrid::applyLayout()
     // model; rows moved by a sort or a subtotal take theirs from the table.
     // While no row has been given a height or hidden, every section is as
     // it was made, and a list of many thousands of rows is left as it is.
-    const auto shaped = [](const GridRow& row) { return row.hidden || row.heightTwips() >= 0; };
+    const auto shaped = [](const GridRow& row) { return row.hidden || row.heightTwips >= 0; };
     const bool anyShaped = std::any_of(model_->table.rows.begin(), model_->table.rows.end(), shaped);
     if (!anyShaped && !rowsShaped_)
         return;
@@ -1882,7 +1847,7 @@ void FlexGrid::applyLayout()
         const GridRow& row = model_->table.rows[size_t(r)];
         QTableView::setRowHidden(r, row.hidden);
         if (!row.hidden)
-            QTableView::setRowHeight(r, row.heightTwips() >= 0 ? twipsToPixels(row.heightTwips()) : defaultHeight);
+            QTableView::setRowHeight(r, row.heightTwips >= 0 ? twipsToPixels(row.heightTwips) : defaultHeight);
     }
 }
 
@@ -2086,7 +2051,7 @@ bool FlexGrid::commitEdit()
     if (!model_->table.contains(row, col))
         return true;
     writeText(row, col, text);
-    model_->table.rows[size_t(row)].setStatus(flexRowEdited);
+    model_->table.rows[size_t(row)].status = flexRowEdited;
     model_->cellsChanged(row, col, row, col);
     scheduleMerges();
     emit AfterEdit(row, col);
@@ -2141,7 +2106,7 @@ void FlexGrid::toggleTick(int row, int col)
     if (cancel || !model_->table.contains(row, col))
         return;
     model_->table.setText(row, col, tickEditText_);
-    model_->table.rows[size_t(row)].setStatus(flexRowEdited);
+    model_->table.rows[size_t(row)].status = flexRowEdited;
     model_->cellsChanged(row, col, row, col);
     emit AfterEdit(row, col);
 }

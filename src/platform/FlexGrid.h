@@ -121,11 +121,6 @@ public:
     // The source's row shown at grid row `row` was changed by its list: the
     // row shows it anew (texts, look and subtotal mark).
     void sourceRowChanged(int row);
-    // Room for `rows` rows in all, kept until the grid needs more: a window
-    // that subtotals thousands of rows it has just filled names the most it
-    // may come to, and the subtotal rows join them where they stand rather
-    // than all of them moving into memory touched anew.
-    void reserveRows(int rows);
     int Cols() const;
     void setCols(int cols);
     int FixedRows() const;
@@ -139,18 +134,8 @@ public:
     // them one by one; for a window filling thousands of rows. The texts are
     // taken over: they are left empty.
     void setRowTexts(int row, QString* texts, int count);
-    // The same with the texts copied and kept as one piece with the row
-    // (until a cell of it is changed): for a list of tens of thousands of
-    // rows that are only read and shown, one string a row, not one a cell.
+    // The same with the texts copied.
     void setRowTexts(int row, const QStringView* texts, int count);
-    // The same with the texts also laid out as the row keeps them (a line of
-    // GridLines): the row copies them in one piece.
-    void setRowTexts(int row, const QStringView* texts, int count, QStringView packed);
-    // The same with the texts packed before (packedRow in FlexGridOps.h) and
-    // taken over: for a window that makes its rows as a statement is read.
-    void setPackedRow(int row, QString&& packed);
-    // The same with the row's texts as GridLines keeps them, taken over.
-    void setPackedRow(int row, PackedTexts&& packed);
     // The current cell (Row, Col).
     QString Text() const;
     void setText(const QString& text);
@@ -281,8 +266,7 @@ public:
                   const QColor& backColor = QColor(), const QColor& foreColor = QColor(), bool fontBold = false,
                   const QString& caption = QString(), int matchFrom = -1);
     // Several totals at once, the same as Subtotal called with each in turn
-    // (each request's position is SubtotalPosition); totals of one grouping are
-    // made in one pass over a long list.
+    // (each request's position is SubtotalPosition).
     void Subtotal(std::vector<SubtotalRequest> totals);
     int SubtotalPosition() const;
     void setSubtotalPosition(int position);
@@ -342,14 +326,10 @@ protected:
 private:
     friend class FlexGridDelegate;
 
-    // Inline (defined in FlexGrid.cpp, the one file that calls them): a
-    // function of the grid's own, built position-independent, is called,
-    // never inlined, and a list's writes check their cells tens of
-    // thousands of times.
-    inline void checkCell(int row, int col) const;
-    inline void checkRow(int row) const;
-    inline void checkRange(int& row1, int& col1, int& row2, int& col2) const;
-    inline void checkCol(int col) const;
+    void checkCell(int row, int col) const;
+    void checkRow(int row) const;
+    void checkRange(int& row1, int& col1, int& row2, int& col2) const;
+    void checkCol(int col) const;
     void writeText(int row, int col, QString text);
     void writeText(int row, int col, QString& cell, QString&& text);  // cell: the text of (row, col)
     void setCellColor(int setting, int row1, int col1, int row2, int col2, const QColor& color);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/PackedTexts.h"
 #include "platform/TextCollation.h"
 
 #include <QColor>
@@ -8,9 +7,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
-#include <new>
 #include <optional>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -74,8 +71,6 @@ struct CellLook
     bool operator==(const CellLook&) const = default;
 };
 
-// A cell is kept small: a list of thousands of rows makes its cells at
-// each load, and their memory is most of what a first load touches.
 struct GridCell
 {
     QString text;
@@ -86,193 +81,27 @@ struct GridCell
 // a committed edit of one of its cells by the user marks it edited.
 enum : int { flexRowWritten = 1, flexRowEdited = 2 };
 
-// A row's look and flags, copied whole when the row is moved or copied:
-// sorting and subtotals move rows by the ten thousand.
-struct GridRowFlags
+// One row of the grid: either its own cells, one a column, or a row shown
+// from the table's row source (GridRowSource.h), whose texts are made when
+// asked for. A row with neither has empty texts; it gets its cells when a
+// cell of it is written. Everything a row holds moves with it when rows are
+// sorted or subtotal rows go in among them.
+struct GridRow
 {
-    quint32 look = 0;              // a packed or source row's look, in GridTable's looks
-    // The row of the table's source this row shows (GridRowSource.h), while
-    // it has no cells, or came from, once written into; -1 for a row of its
-    // own texts.
-    qint32 source = -1;
-    bool hidden : 1 = false;
-    bool merge : 1 = false;        // MergeRow
-    bool subtotal : 1 = false;     // a row that Subtotal added
+    std::vector<GridCell> cells;
+    // The look of a row without cells (a source row's, or one coloured whole).
+    quint32 look = 0;
+    // The row of the table's source this row shows while it has no cells,
+    // or came from once written into; -1 for a row the source never gave.
+    int source = -1;
+    int status = flexRowWritten;
+    int heightTwips = -1;          // -1: the grid's default height
+    int subtotalLevel = 0;         // a subtotal row's group column; -1 for a total over all rows
+    bool hidden = false;
+    bool merge = false;            // MergeRow
+    bool subtotal = false;         // a row that Subtotal added
 
-protected:
-    // flexRowWritten + statusCode_, or the row's block's status.
-    quint32 statusCode_ : 2 = 0;
-    quint32 hasHeight_ : 1 = 0;
-    quint32 levelSpilled_ : 1 = 0;
-    // The row's word is its block, not its packed texts.
-    quint32 hasBlock_ : 1 = 0;
-    qint32 level_ : 24 = 0;
-};
-
-// A row's texts may also be kept packed, all in one block (PackedTexts): a
-// list of tens of thousands of rows that only shows its texts then makes one
-// block a row rather than one string a cell. A packed row has no cells and
-// one look for all of them; it gets its cells, and its texts go into them,
-// the first time a cell of it is asked for to be changed.
-//
-// Every grid keeps one row record a line, and a first load of a long list
-// touches their table page by page: a row is kept to 16 bytes, its flags
-// and one word. The word is the row's packed texts, or, for the few rows
-// that have cells or settings that do not fit beside the flags (a status
-// other than written or edited, a height, a subtotal level past 24 bits),
-// a block holding those, the packed texts and the cells.
-class GridRow : public GridRowFlags
-{
-public:
-    GridRow() noexcept : packed_() {}
-    GridRow(const GridRow& other) : GridRowFlags(other) { copyWord(other); }
-    // A row moved from keeps its flags but no block: its settings read as made.
-    GridRow(GridRow&& other) noexcept : GridRowFlags(other) { takeWord(other); }
-    GridRow& operator=(const GridRow& other)
-    {
-        if (this != &other) {
-            GridRow copy(other);
-            *this = std::move(copy);
-        }
-        return *this;
-    }
-    GridRow& operator=(GridRow&& other) noexcept
-    {
-        if (this != &other) {
-            dropWord();
-            GridRowFlags::operator=(other);
-            takeWord(other);
-        }
-        return *this;
-    }
-    ~GridRow() { dropWord(); }
-
-    // The row's cells: none while the row is packed.
-    bool hasCells() const { return hasBlock_ && block_->count > 0; }
-    // Whether the row has a block (cells, or settings spilled into one),
-    // read from the row alone: its block is not touched.
-    bool hasBlock() const { return hasBlock_; }
-    std::span<GridCell> cells()
-    {
-        return hasBlock_ ? std::span<GridCell>(block_->cells(), size_t(block_->count)) : std::span<GridCell>();
-    }
-    std::span<const GridCell> cells() const
-    {
-        return hasBlock_ ? std::span<const GridCell>(block_->cells(), size_t(block_->count))
-                         : std::span<const GridCell>();
-    }
-    // Gives the row `count` cells, keeping the first of those it has; cells
-    // added are empty, of the plain look. 0 lets go of them all.
-    void resizeCells(int count)
-    {
-        if (count != (hasBlock_ ? block_->count : 0))
-            changeCells(count);
-    }
-    // Takes over the cells (the memory) of a row given up, as a new row
-    // with every setting as made.
-    static GridRow reusing(GridRow&& given)
-    {
-        GridRow row;
-        if (given.hasBlock_) {
-            row.packed_.~PackedTexts();
-            row.block_ = given.block_;
-            row.hasBlock_ = 1;
-            row.block_->packed = PackedTexts();
-            given.hasBlock_ = 0;
-            ::new (&given.packed_) PackedTexts();
-        }
-        return row;
-    }
-
-    int status() const { return statusCode_ == statusSpilled ? spilled(&Block::status) : flexRowWritten + int(statusCode_); }
-    void setStatus(int status)
-    {
-        if (status == flexRowWritten || status == flexRowEdited)
-            statusCode_ = quint32(status - flexRowWritten);
-        else
-            spillStatus(status);
-    }
-    // -1: the grid's default height.
-    int heightTwips() const { return hasHeight_ ? spilled(&Block::heightTwips) : -1; }
-    void setHeightTwips(int twips);  // negative: the default
-    // A subtotal row's group column; -1 for a total over all rows.
-    int subtotalLevel() const { return levelSpilled_ ? spilled(&Block::subtotalLevel) : int(level_); }
-    void setSubtotalLevel(int level)
-    {
-        if (level >= -levelReach && level < levelReach) {
-            level_ = level;
-            levelSpilled_ = 0;
-        } else {
-            spillLevel(level);
-        }
-    }
-
-    // A packed row's texts. Null: every text empty. Used only while the row
-    // has no cells.
-    const PackedTexts& packed() const { return hasBlock_ ? block_->packed : packed_; }
-    void setPacked(PackedTexts&& texts) { (hasBlock_ ? block_->packed : packed_) = std::move(texts); }
-
-private:
-    // The cells follow the block's head in the same allocation. A setting
-    // is read from it only where the row's flags say it was put there.
-    struct Block
-    {
-        int count = 0;
-        int status = flexRowWritten;
-        int heightTwips = -1;
-        int subtotalLevel = 0;
-        PackedTexts packed;
-        GridCell* cells() { return std::launder(reinterpret_cast<GridCell*>(this + 1)); }
-        const GridCell* cells() const { return std::launder(reinterpret_cast<const GridCell*>(this + 1)); }
-    };
-    static_assert(sizeof(Block) % alignof(GridCell) == 0);
-    // A block of `count` empty cells with the settings of `head` (or those
-    // as made) and no texts.
-    static Block* makeBlock(int count, const Block* head);
-    static void freeBlock(Block* block);
-
-    void copyWord(const GridRow& other)
-    {
-        if (other.hasBlock_)
-            block_ = copyBlock(*other.block_);
-        else
-            ::new (&packed_) PackedTexts(other.packed_);
-    }
-    // The word of a row whose own was let go of (or never made) taken over.
-    void takeWord(GridRow& other) noexcept
-    {
-        if (other.hasBlock_) {
-            block_ = other.block_;
-            other.hasBlock_ = 0;
-            ::new (&other.packed_) PackedTexts();
-        } else {
-            ::new (&packed_) PackedTexts(std::move(other.packed_));
-        }
-    }
-    void dropWord() noexcept
-    {
-        if (hasBlock_)
-            freeBlock(block_);
-        else
-            packed_.~PackedTexts();
-    }
-    static Block* copyBlock(const Block& block);
-
-    // A row without a block reads its settings as made.
-    int spilled(int Block::*setting) const { return hasBlock_ ? block_->*setting : Block().*setting; }
-    Block& block();
-    void changeCells(int count);
-    void spillStatus(int status);
-    void spillLevel(int level);
-
-    enum : quint32 { statusSpilled = 2 };  // the status is the block's
-    // Levels from -levelReach up to below it are kept beside the flags.
-    static constexpr int levelReach = 1 << 23;
-
-    union {
-        PackedTexts packed_;  // while !hasBlock_
-        Block* block_;
-    };
+    bool hasCells() const { return !cells.empty(); }
 };
 
 class GridTable
@@ -285,69 +114,33 @@ public:
         return row >= 0 && row < rowCount() && col >= 0 && col < cols;
     }
 
-    // A cell's text without making a string of it: valid until the row is
-    // changed. Not for a row showing a source row, whose texts are made
-    // when asked for (text()).
-    QStringView view(int row, int col) const { return view(rows[size_t(row)], col); }
-    QStringView view(const GridRow& row, int col) const;
-    QString text(int row, int col) const
-    {
-        const GridRow& r = rows[size_t(row)];
-        if (r.hasCells())
-            return r.cells()[size_t(col)].text;
-        if (r.source >= 0)
-            return sourceText(r, col);
-        return view(row, col).toString();
-    }
+    QString text(int row, int col) const;
     // The typed rows that rows with a `source` show.
     const std::shared_ptr<const GridRowSource>& rowSource() const { return source_; }
     void setRowSource(std::shared_ptr<const GridRowSource> source) { source_ = std::move(source); }
-    // Makes `row` show the source's row `sourceRow`: no texts or cells of
-    // its own, the source's look and subtotal mark.
+    // Makes `row` show the source's row `sourceRow`: no cells of its own,
+    // the source's look and subtotal mark.
     void showSourceRow(int row, int sourceRow);
     // Gives every row showing a source row its cells, holding the texts it
-    // showed (the subtotals over cell texts read cells and packed rows).
+    // showed (the subtotals over cell texts read cells).
     void makeSourceRowsCells();
     void setText(int row, int col, const QString& value) { cell(row, col).text = value; }
-    // A cell to change (a packed row gets its cells first).
+    // A cell to change (a row without cells gets them first).
     GridCell& cell(int row, int col) { return cells(row)[size_t(col)]; }
-    std::span<GridCell> cells(int row)
+    std::vector<GridCell>& cells(int row)
     {
         GridRow& r = rows[size_t(row)];
-        if (!r.hasCells() && cols > 0)
-            unpack(r);
-        return r.cells();
+        if (!r.hasCells())
+            makeCells(r);
+        return r.cells;
     }
     const CellLook& look(const GridCell& cell) const { return looks_[cell.look]; }
     const CellLook& look(int row, int col) const
     {
         const GridRow& r = rows[size_t(row)];
-        return r.hasCells() ? look(r.cells()[size_t(col)]) : looks_[r.look];
+        return r.hasCells() ? look(r.cells[size_t(col)]) : looks_[r.look];
     }
-    // Writes a row's texts from column 0 on (the others empty): as one packed
-    // string when its cells share one look and the texts fit (65,535
-    // characters), otherwise into its cells. The texts may be views of the
-    // row's own; `ready` as for packedRow().
-    void packRow(int row, const QStringView* texts, int count, QStringView ready = {})
-    {
-        pack(rows[size_t(row)], texts, count, ready);
-    }
-    void pack(GridRow& row, const QStringView* texts, int count, QStringView ready = {});
-    // Writes a row's texts packed by packedRow() (or by GridLines), taken
-    // over as they are where the row can keep them so, otherwise as
-    // packRow() writes them. A row without a block (a row just added) keeps
-    // them at once, in its writer's own code: a refill writes thousands.
-    void setPacked(int row, PackedTexts&& packed)
-    {
-        GridRow& r = rows[size_t(row)];
-        r.source = -1;
-        if (!r.hasBlock() && packed.count() <= cols) [[likely]] {
-            r.setPacked(std::move(packed));
-            return;
-        }
-        setPackedInto(r, std::move(packed));
-    }
-    // Gives a packed row the look changed by `change(CellLook&)`.
+    // Gives a row without cells the look changed by `change(CellLook&)`.
     template <class Change>
     void changeRowLook(GridRow& row, Change&& change)
     {
@@ -384,9 +177,8 @@ public:
     GridRow& insertRow(int at);
     void removeRow(int at);
     // Rows added are empty. `added(row)`, when given, is called for each
-    // added row in turn, right after it is emptied, to write that row (and no
-    // other: the rows after it are not emptied yet). When it throws, the rows
-    // after are emptied and the exception goes on.
+    // added row in turn to write that row. When it throws, the rows after
+    // stay empty and the exception goes on.
     void setRowCount(int count, const std::function<void(int row)>& added = {});
     void setColCount(int count);
 
@@ -394,10 +186,9 @@ public:
 
 private:
     quint32 lookNumber(const CellLook& look);
-    QString sourceText(const GridRow& row, int col) const;
-    void setPackedInto(GridRow& row, PackedTexts&& packed);
-    void unpack(GridRow& row) const;
-    bool hasOneLook(const GridRow& row, quint32& look) const;
+    // Gives a row without cells its cells, holding the texts and the look it
+    // showed.
+    void makeCells(GridRow& row) const;
 
     int cols = 0;
     // Only ever added to, so a look's number stays what it stands for.
@@ -412,8 +203,6 @@ private:
         QColor color;
     };
     Recoloured recoloured_[2];
-    std::vector<GridRow> spare_;  // rows given up by setRowCount, for its next rows
-    std::vector<QString> heldTexts_;  // texts of a row taken back, until it is written
     std::shared_ptr<const GridRowSource> source_;
 };
 
@@ -454,9 +243,7 @@ struct SubtotalRequest
 // group column (from an earlier call with another total column) gets that row
 // filled instead of a new one. Totals count only non-subtotal rows.
 void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalRequest& sub);
-// The same as subtotal() called with each request in turn; requests that group
-// alike (group column, first column compared, position) are totalled in one
-// pass over the rows.
+// subtotal() called with each request in turn.
 void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector<SubtotalRequest>& requests);
 // Removes every subtotal row.
 void clearSubtotals(GridTable& table);

@@ -1,5 +1,6 @@
 #include "platform/AppError.h"
 #include "platform/FlexGrid.h"
+#include "platform/GridRowSource.h"
 #include "platform/Keys.h"
 #include "platform/Twips.h"
 
@@ -916,7 +917,7 @@ TEST_F(FlexGridWidget, TickCellsReadTheirTextAsANumberOrTrue)
     }
 }
 
-// A row written packed, or whole from its texts, notes the ticked text of
+// A row written whole, from its texts or views of them, notes the ticked text of
 // each column with boxes as the row written cell by cell does, whichever
 // columns have boxes: several, one past the row's texts, one that has them
 // no longer, one removed and added again and given boxes after the row was
@@ -943,7 +944,7 @@ TEST(FlexGrid, RowsWrittenWholeNoteTheTickedTextOfEachBoxColumn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        enum How { ByCells, Packed, WholeRow };
+        enum How { ByCells, Views, WholeRow };
         auto write = [&c](FlexGrid& grid, How how) {
             grid.resize(600, 200);
             grid.setCols(4);
@@ -962,11 +963,9 @@ TEST(FlexGrid, RowsWrittenWholeNoteTheTickedTextOfEachBoxColumn)
                 texts.push_back(QString::fromLatin1(c.texts[col]));
             if (how == WholeRow) {
                 grid.setRowTexts(2, texts.data(), c.count);
-            } else if (how == Packed) {
+            } else if (how == Views) {
                 const std::vector<QStringView> views(texts.begin(), texts.end());
-                std::optional<QString> row = packedRow(views.data(), c.count);
-                ASSERT_TRUE(row);
-                grid.setPackedRow(2, std::move(*row));
+                grid.setRowTexts(2, views.data(), c.count);
             } else {
                 for (int col = 0; col < c.count; ++col)
                     grid.setTextMatrix(2, col, texts[size_t(col)]);
@@ -975,9 +974,9 @@ TEST(FlexGrid, RowsWrittenWholeNoteTheTickedTextOfEachBoxColumn)
                 grid.setColDataType(col, flexDTBoolean);
             grid.show();
         };
-        FlexGrid byCells, packed, wholeRow;
+        FlexGrid byCells, views, wholeRow;
         write(byCells, ByCells);
-        write(packed, Packed);
+        write(views, Views);
         write(wholeRow, WholeRow);
         // What a tick writes into an unticked box of each column.
         for (int col = 0; col < 4; ++col) {
@@ -985,7 +984,7 @@ TEST(FlexGrid, RowsWrittenWholeNoteTheTickedTextOfEachBoxColumn)
                 continue;
             SCOPED_TRACE(col);
             QStringList written;
-            for (FlexGrid* grid : {&byCells, &packed, &wholeRow}) {
+            for (FlexGrid* grid : {&byCells, &views, &wholeRow}) {
                 grid->setTextMatrix(1, col, "0");
                 grid->Select(1, col);
                 sendKey(grid, Qt::Key_Space, " ");
@@ -1377,19 +1376,14 @@ TEST(FlexGrid, RefillTellsTheViewsOfTheRowsThenOfTheirTexts)
 
 TEST(FlexGrid, RowWrittenAtOnceIsTheRowWrittenCellByCell)
 {
-    // Texts handed over as strings, as views kept packed with the row, or
-    // packed before and taken over.
+    // Texts handed over as strings or as views.
     struct Mode
     {
         const char* name;
         bool views;
         bool tickColumn;
-        bool packedBefore = false;
     };
-    const Mode modes[] = {{"strings", false, true},
-                          {"views, tick column", true, true},
-                          {"views, packed", true, false},
-                          {"packed before, tick column", true, true, true}};
+    const Mode modes[] = {{"strings", false, true}, {"views, tick column", true, true}, {"views", true, false}};
     for (const Mode& mode : modes) {
         SCOPED_TRACE(mode.name);
         auto makeGrid = [&mode] {
@@ -1409,13 +1403,7 @@ TEST(FlexGrid, RowWrittenAtOnceIsTheRowWrittenCellByCell)
                 return;
             }
             std::vector<QStringView> views(texts, texts + count);
-            if (!mode.packedBefore) {
-                grid.setRowTexts(row, views.data(), count);
-                return;
-            }
-            std::optional<QString> packed = packedRow(views.data(), count);
-            ASSERT_TRUE(packed);
-            grid.setPackedRow(row, std::move(*packed));
+            grid.setRowTexts(row, views.data(), count);
         };
         QString texts[] = {"a", "", "Y"};
         auto byCells = makeGrid();
@@ -1475,16 +1463,17 @@ TEST(FlexGrid, RowWrittenAtOnceIsTheRowWrittenCellByCell)
     }
 }
 
-// A packed row coloured whole keeps its texts in one piece; coloured in part,
-// or changed afterwards, each cell keeps the colour it was given.
-TEST(FlexGrid, PackedRowsColouredWholeOrInPart)
+// A row shown from a source coloured whole stays the source's row; coloured
+// in part, or changed afterwards, each cell keeps the colour it was given.
+TEST(FlexGrid, SourceRowsColouredWholeOrInPart)
 {
     FlexGrid grid;
     grid.setCols(3);
-    grid.setRows(3);
     const QStringView texts[] = {u"a", u"", u"c"};
-    for (int row : {1, 2})
-        grid.setRowTexts(row, texts, 3);
+    grid.setRowSource(1, std::make_shared<TypedRows<int>>(std::vector<int>{0, 1}, [&texts](int, int col) {
+                          return texts[col].toString();
+                      }));
+    ASSERT_EQ(grid.Rows(), 3);
     const QColor red(Qt::red), blue(Qt::blue), plain = grid.Cell(flexcpForeColor, 1, 0).value<QColor>();
     grid.setCellForeColor(1, 0, 1, 2, red);
     grid.setCellBackColor(1, 0, 1, 2, blue);
@@ -1501,6 +1490,9 @@ TEST(FlexGrid, PackedRowsColouredWholeOrInPart)
             EXPECT_EQ(grid.TextMatrix(c.row, col), texts[col].toString()) << c.row << col;
         }
     EXPECT_EQ(grid.Cell(flexcpBackColor, 1, 1).value<QColor>(), blue);
+    EXPECT_EQ(grid.sourceRow(1), 0);
+    EXPECT_EQ(grid.sourceRow(2), -1);
+    EXPECT_EQ(grid.originRow(2), 1);
     // A cell written later gets its own text; the row's colours stay.
     grid.setTextMatrix(1, 1, "b");
     grid.setCellForeColor(1, 2, 1, 2, plain);
@@ -1611,11 +1603,10 @@ TEST(FlexGrid, PictureHoldsWhatIsShown)
     EXPECT_TRUE(pic.cells[2][0].covered);
 }
 
-// Rows written one after the other, packed (a string's row or one carved
-// from a block) or cell by cell, leave the same tick text noted for the
-// box column: the text a tick then writes. A row packed with the tick
-// already noted is told apart from one with another spelling of a tick, an
-// untick or no tick at all.
+// Rows written one after the other, whole or cell by cell, leave the same
+// tick text noted for the box column: the text a tick then writes. A row
+// written with the tick already noted is told apart from one with another
+// spelling of a tick, an untick or no tick at all.
 TEST(FlexGrid, RowsWrittenInTurnNoteTheLastTickedTextWhateverItsRows)
 {
     struct Case
@@ -1636,9 +1627,8 @@ TEST(FlexGrid, RowsWrittenInTurnNoteTheLastTickedTextWhateverItsRows)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.ticks));
-        enum How { ByCells, Packed, Carved };
+        enum How { ByCells, Strings, Views };
         const int n = int(c.ticks.size());
-        PackedTexts::Carver carver;
         auto write = [&](FlexGrid& grid, How how) {
             grid.resize(600, 200);
             grid.setCols(2);
@@ -1646,31 +1636,29 @@ TEST(FlexGrid, RowsWrittenInTurnNoteTheLastTickedTextWhateverItsRows)
             grid.setEditable(flexEDKbdMouse);
             grid.setColDataType(0, flexDTBoolean);
             for (int r = 1; r <= n; ++r) {
-                const QString texts[] = {QString::fromLatin1(c.ticks[size_t(r - 1)]), QStringLiteral("医嘱")};
+                QString texts[] = {QString::fromLatin1(c.ticks[size_t(r - 1)]), QStringLiteral("医嘱")};
                 const QStringView views[] = {texts[0], texts[1]};
                 if (how == ByCells) {
                     grid.setTextMatrix(r, 0, texts[0]);
                     grid.setTextMatrix(r, 1, texts[1]);
-                } else if (how == Packed) {
-                    std::optional<QString> row = packedRow(views, 2);
-                    ASSERT_TRUE(row);
-                    grid.setPackedRow(r, std::move(*row));
+                } else if (how == Views) {
+                    grid.setRowTexts(r, views, 2);
                 } else {
-                    grid.setPackedRow(r, carver.carve(views, 2, size_t(texts[0].size() + texts[1].size())));
+                    grid.setRowTexts(r, texts, 2);
                 }
             }
             grid.show();
         };
-        FlexGrid byCells, packed, carved;
+        FlexGrid byCells, strings, views;
         write(byCells, ByCells);
-        write(packed, Packed);
-        write(carved, Carved);
-        for (FlexGrid* grid : {&byCells, &packed, &carved}) {
+        write(strings, Strings);
+        write(views, Views);
+        for (FlexGrid* grid : {&byCells, &strings, &views}) {
             grid->setTextMatrix(n + 1, 0, "0");
             grid->Select(n + 1, 0);
             sendKey(grid, Qt::Key_Space, " ");
             EXPECT_EQ(grid->TextMatrix(n + 1, 0).toStdString(), c.written)
-                << (grid == &byCells ? "cell by cell" : grid == &packed ? "packed" : "carved");
+                << (grid == &byCells ? "cell by cell" : grid == &strings ? "strings" : "views");
             for (int r = 1; r <= n; ++r)
                 EXPECT_EQ(grid->TextMatrix(r, 0).toStdString(), c.ticks[size_t(r - 1)]);
         }

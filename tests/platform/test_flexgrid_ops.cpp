@@ -1,5 +1,5 @@
 #include "platform/FlexGridOps.h"
-#include "platform/GridLines.h"
+#include "platform/GridRowSource.h"
 
 #include <gtest/gtest.h>
 
@@ -13,24 +13,29 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A table from rows of '|'-separated cells, each kept in its cells or packed.
-GridTable makeTable(const QStringList& rows, bool packed = false)
+// A table from rows of '|'-separated cells, each kept in its cells or shown
+// from a row source that makes the same texts.
+GridTable makeTable(const QStringList& rows, bool fromSource = false)
 {
     GridTable table;
     int cols = 0;
     for (const QString& row : rows)
         cols = std::max(cols, int(row.split(QLatin1Char('|')).size()));
     table.setColCount(cols);
-    for (const QString& row : rows) {
+    std::vector<QStringList> records;
+    for (const QString& row : rows)
+        records.push_back(row.split(QLatin1Char('|')));
+    if (fromSource)
+        table.setRowSource(std::make_shared<TypedRows<QStringList>>(
+            records, [](const QStringList& record, int col) { return record.value(col); }));
+    for (size_t r = 0; r < records.size(); ++r) {
         GridRow& added = table.insertRow(table.rowCount());
-        const QStringList cells = row.split(QLatin1Char('|'));
-        if (packed) {
-            std::vector<QStringView> views(cells.begin(), cells.end());
-            table.packRow(table.rowCount() - 1, views.data(), int(views.size()));
+        if (fromSource) {
+            table.showSourceRow(int(r), int(r));
             continue;
         }
-        for (int c = 0; c < cells.size(); ++c)
-            added.cells()[size_t(c)].text = cells.at(c);
+        for (int c = 0; c < records[r].size(); ++c)
+            added.cells[size_t(c)].text = records[r].at(c);
     }
     return table;
 }
@@ -109,11 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FlexGridOps, SortIsStableAndCarriesTheWholeRow)
 {
     GridTable table = makeTable({"h|h", "b|1", "a|2", "b|3", "a|4"});
-    table.rows[4].setStatus(flexRowEdited);
-    table.changeLook(table.rows[4].cells()[1], [](CellLook& look) { look.backColor = QColor(Qt::red); });
+    table.rows[4].status = flexRowEdited;
+    table.changeLook(table.rows[4].cells[1], [](CellLook& look) { look.backColor = QColor(Qt::red); });
     sortRows(table, 1, table.rowCount() - 1, {0}, flexSortGenericAscending);
     EXPECT_EQ(rowTexts(table), QStringList({"h|h", "a|2", "a|4", "b|1", "b|3"}));
-    EXPECT_EQ(table.rows[2].status(), flexRowEdited);
+    EXPECT_EQ(table.rows[2].status, flexRowEdited);
     EXPECT_EQ(table.look(2, 1).backColor, QColor(Qt::red));
 }
 
@@ -160,9 +165,9 @@ std::vector<RowState> statesOf(const GridTable& table)
             s.texts << table.text(r, c);
             s.bold << table.look(r, c).bold;
         }
-        s.status = row.status();
-        s.heightTwips = row.heightTwips();
-        s.subtotalLevel = row.subtotalLevel();
+        s.status = row.status;
+        s.heightTwips = row.heightTwips;
+        s.subtotalLevel = row.subtotalLevel;
         s.hidden = row.hidden;
         s.merge = row.merge;
         s.subtotal = row.subtotal;
@@ -179,14 +184,13 @@ std::vector<RowState> byFirstText(std::vector<RowState> states)
 
 } // namespace
 
-// Settings of every value the grid takes, on packed rows and rows with cells,
-// stay with their row however the table is rearranged; a row given up leaves
-// none of them to the row that reuses its cells.
+// Settings of every value the grid takes, on rows shown from a source and
+// rows with cells, stay with their row however the table is rearranged; a
+// row given up leaves none of them to the row added in its place.
 TEST(FlexGridOps, RowSettingsStayWithTheirRow)
 {
     constexpr int most = std::numeric_limits<int>::max();
     constexpr int least = std::numeric_limits<int>::min();
-    constexpr int widest = (1 << 23) - 1;  // the widest level a row keeps beside its flags
     struct Case
     {
         const char* what;
@@ -196,32 +200,29 @@ TEST(FlexGridOps, RowSettingsStayWithTheirRow)
         bool cells;
     };
     const Case cases[] = {
-        {"as made, packed", flexRowWritten, -1, 0, false},
+        {"as made, from the source", flexRowWritten, -1, 0, false},
         {"edited, with cells", flexRowEdited, -1, 0, true},
-        {"a status of the window's own, packed", 7, -1, -1, false},
+        {"a status of the window's own, from the source", 7, -1, -1, false},
         {"lowest status, zero height, with cells", least, 0, -1, true},
-        {"highest status, tallest row, packed", most, most, 2, false},
-        {"a height, packed", flexRowWritten, 450, 3, false},
-        {"the widest level beside the flags", flexRowEdited, -1, widest, true},
-        {"a level just wider", flexRowEdited, -1, widest + 1, false},
-        {"a level just lower, with a height", 0, 300, -widest - 2, true},
+        {"highest status, tallest row, from the source", most, most, 2, false},
         {"levels at the ends of int", flexRowWritten, -1, most, false},
         {"lowest level, with cells", flexRowWritten, 900, least, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GridTable table = makeTable({u"h|h|h"_s, u"d|4|"_s, u"b|3|二"_s, u"c|2|"_s, u"a|1|"_s}, true);
+        ASSERT_EQ(table.text(2, 2), u"二"_s);
         const auto bold = [](CellLook& look) { look.bold = true; };
         GridRow& row = table.rows[2];
         if (c.cells)
             table.changeLook(table.cell(2, 1), bold);  // one cell bold: the row keeps its cells
-        row.setStatus(c.status);
-        row.setHeightTwips(c.heightTwips);
-        row.setSubtotalLevel(c.level);
+        row.status = c.status;
+        row.heightTwips = c.heightTwips;
+        row.subtotalLevel = c.level;
         row.hidden = row.merge = row.subtotal = true;
         // A neighbour with settings of its own, which must not cross.
-        table.rows[1].setStatus(flexRowEdited);
-        table.rows[1].setHeightTwips(600);
+        table.rows[1].status = flexRowEdited;
+        table.rows[1].heightTwips = 600;
         table.rows[1].merge = true;
         table.changeRowLook(table.rows[3], bold);
         const std::vector<RowState> before = statesOf(table);
@@ -237,9 +238,9 @@ TEST(FlexGridOps, RowSettingsStayWithTheirRow)
         EXPECT_EQ(statesOf(copied), before);
         EXPECT_EQ(statesOf(assigned), before);
         copied.cell(2, 2).text = u"改"_s;
-        copied.rows[2].setStatus(flexRowWritten);
-        copied.rows[2].setHeightTwips(-1);
-        copied.rows[2].setSubtotalLevel(5);
+        copied.rows[2].status = flexRowWritten;
+        copied.rows[2].heightTwips = -1;
+        copied.rows[2].subtotalLevel = 5;
         assigned.setRowCount(0);
         EXPECT_EQ(statesOf(table), before);
 
@@ -258,20 +259,17 @@ TEST(FlexGridOps, RowSettingsStayWithTheirRow)
         table.insertRow(1);
         table.cell(1, 0).text = u"d"_s;
         table.cell(1, 1).text = u"4"_s;
-        table.rows[1].setStatus(flexRowEdited);
-        table.rows[1].setHeightTwips(600);
+        table.rows[1].status = flexRowEdited;
+        table.rows[1].heightTwips = 600;
         table.rows[1].merge = true;
         EXPECT_EQ(byFirstText(statesOf(table)), byFirstText(before));
 
-        // A column added and taken away again, the row's texts written
-        // packed again and changed in a cell.
+        // A column added and taken away again; a cell written with the text
+        // it showed.
         table.setColCount(4);
         table.setColCount(3);
-        const QStringView texts[] = {u"b", u"3", u"二"};
-        table.packRow(2, texts, 3);
         EXPECT_EQ(table.rows[2].hasCells(), c.cells);
         table.cell(2, 2).text = u"二"_s;
-        table.packRow(2, texts, 3);
         EXPECT_EQ(byFirstText(statesOf(table)), byFirstText(before));
 
         clearSubtotals(table);
@@ -283,204 +281,6 @@ TEST(FlexGridOps, RowSettingsStayWithTheirRow)
         const RowState blank{{"", "", ""}, {false, false, false}};
         for (int r = 1; r < 5; ++r)
             EXPECT_EQ(statesOf(table)[size_t(r)], blank) << r;
-    }
-}
-
-// ---- packed rows ----------------------------------------------------------------
-
-// A row written whole reads back as written; changing one cell gives the row
-// its cells with every other text and the row's look kept.
-TEST(FlexGridOps, PackedRowReadsAndChangesLikeCells)
-{
-    GridTable table = makeTable({"h|h|h|h", "", ""});
-    const QString own = u"自费"_s;
-    const QStringView texts[] = {u"治疗", QStringView(), own};
-    table.packRow(1, texts, 3);
-    EXPECT_FALSE(table.rows[1].hasCells());
-    EXPECT_EQ(column(table, 0, 1), QStringList({u"治疗"_s, QString()}));
-    EXPECT_EQ(table.text(1, 1), QString());
-    EXPECT_EQ(table.text(1, 2), own);
-    EXPECT_EQ(table.text(1, 3), QString());  // beyond the texts given
-
-    table.changeRowLook(table.rows[1], [](CellLook& look) { look.foreColor = QColor(Qt::red); });
-    table.cell(1, 1).text = u"x"_s;
-    EXPECT_EQ(rowTexts(table).at(1), u"治疗|x|自费|"_s);
-    for (int c = 0; c < 4; ++c)
-        EXPECT_EQ(table.look(1, c).foreColor, QColor(Qt::red)) << c;
-
-    // A row whose cells differ in look keeps its cells and their looks.
-    table.changeLook(table.cell(1, 0), [](CellLook& look) { look.bold = true; });
-    table.packRow(1, texts, 2);
-    EXPECT_EQ(rowTexts(table).at(1), u"治疗|||"_s);
-    EXPECT_TRUE(table.look(1, 0).bold);
-    EXPECT_FALSE(table.look(1, 1).bold);
-
-    // Texts too long to pack go into the cells.
-    const QString longText(70000, u'a');
-    const QStringView tooLong[] = {longText, u"b"};
-    table.packRow(2, tooLong, 2);
-    EXPECT_TRUE(table.rows[2].hasCells());
-    EXPECT_EQ(table.text(2, 0), longText);
-    EXPECT_EQ(table.text(2, 1), u"b"_s);
-
-    // Fewer columns let go of the texts beyond them, also when packed.
-    table.packRow(2, texts, 3);
-    table.setColCount(2);
-    table.setColCount(4);
-    EXPECT_EQ(rowTexts(table).at(2), u"治疗|||"_s);
-}
-
-// Lines gathered as the grid packs them go into the rows as the rows would
-// pack their cells; a line too long to pack still gives its cells.
-TEST(FlexGridOps, GatheredLinesPackAsTheirCellsWould)
-{
-    const int cols = 3;
-    const std::vector<QStringList> written = {
-        {u"治疗"_s, "", u"自费"_s}, {"", "", ""}, {"a"}, {QString(70000, u'z'), "b", "c"}};
-    GridLines lines(cols);
-    for (const QStringList& line : written) {
-        for (const QString& text : line)
-            lines.add(text);
-        lines.endLine();
-    }
-    GridTable byCells = makeTable({"|||", "", "", ""}), byLines = makeTable({"|||", "", "", ""});
-    byCells.setColCount(cols);
-    byLines.setColCount(cols);
-    for (size_t i = 0; i < written.size(); ++i) {
-        SCOPED_TRACE(i);
-        QStringView cells[cols], packed;
-        lines.take(i, cells, &packed);
-        EXPECT_EQ(packed.isEmpty(), i == 1 || i == 3);  // all empty: no packed row
-        byCells.packRow(int(i), cells, cols);
-        byLines.packRow(int(i), cells, cols, packed);
-        EXPECT_EQ(byLines.rows[i].packed(), byCells.rows[i].packed());
-        EXPECT_EQ(byLines.rows[i].hasCells(), byCells.rows[i].hasCells());
-        for (int c = 0; c < cols; ++c)
-            EXPECT_EQ(byLines.text(int(i), c), c < written[i].size() ? written[i][c] : QString()) << c;
-    }
-
-    // Taken over as a packed row, a line is the row its cells pack to; one
-    // all empty or too long to pack is no such row, and comes as cells.
-    GridLines again(cols);
-    for (const QStringList& line : written) {
-        for (const QString& text : line)
-            again.add(text);
-        again.endLine();
-    }
-    GridTable taken = makeTable({"|||", "", "", ""});
-    taken.setColCount(cols);
-    for (size_t i = 0; i < written.size(); ++i) {
-        SCOPED_TRACE(i);
-        QString packed = again.takePacked(i);
-        EXPECT_EQ(packed.isNull(), i == 1 || i == 3);
-        if (packed.isNull()) {
-            QStringView cells[cols];
-            again.take(i, cells);
-            EXPECT_EQ(cells[0].toString(), written[i][0]);
-            continue;
-        }
-        taken.setPacked(int(i), PackedTexts(std::move(packed)));
-        EXPECT_EQ(taken.rows[i].packed(), byCells.rows[i].packed());
-    }
-}
-
-// A packed row keeps only a pointer to its texts' block: a string handed
-// over is taken over where its texts start at its block's start, and copied
-// where they do not (texts cut from the front, raw data), or a row would read
-// another string's characters. Copies share the block and outlive the string
-// and each other.
-TEST(FlexGridOps, PackedTextsReadTheSameFromEveryKindOfString)
-{
-    const QStringView texts[] = {u"治疗费", u"", u"12.50", u"王医生"};
-    const int count = 4;
-    const QString laidOut = packedRow(texts, count).value();
-    struct Case
-    {
-        const char* name;
-        std::function<QString()> make;
-        bool sharesMemory;
-    };
-    const std::vector<Case> cases = {
-        {"fresh", [&] { return QString(laidOut.constData(), laidOut.size()); }, true},
-        {"shared with another string", [&] { return laidOut; }, true},
-        {"cut from the front",
-         [&] {
-             QString cut = u"前缀"_s + laidOut;
-             cut.remove(0, 2);
-             EXPECT_GT(cut.data_ptr().freeSpaceAtBegin(), 0);  // else the case shows nothing
-             return cut;
-         },
-         false},
-        {"raw data", [&] { return QString::fromRawData(laidOut.constData(), laidOut.size()); }, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QString given = c.make();
-        const void* givenChars = given.constData();
-        PackedTexts row(std::move(given));
-        EXPECT_EQ(static_cast<const void*>(row.layout().utf16()) == givenChars, c.sharesMemory);
-        PackedTexts copy = row;
-        row = PackedTexts();
-        ASSERT_EQ(copy.count(), count);
-        for (int col = 0; col < count; ++col)
-            EXPECT_EQ(copy.text(col), texts[col]) << col;
-        EXPECT_TRUE(copy.text(1).isNull());  // an empty text reads as no text, as a cell's does
-        EXPECT_TRUE(copy.text(count).isEmpty());
-        EXPECT_EQ(copy.plainString(), laidOut);
-    }
-    EXPECT_TRUE(PackedTexts(QString()).isNull());
-    EXPECT_TRUE(PackedTexts(packedRow(texts + 1, 1).value()).isNull());  // all empty
-}
-
-// Rows carved straight from their texts are the rows carved from the same
-// texts laid out first: no texts, all empty, short and long ones, rows at
-// and past the most a block row holds, and enough of them that the rows
-// run over into new blocks.
-TEST(FlexGridOps, RowsCarvedFromTheirTextsAreTheRowsCarvedFromTheirLayout)
-{
-    const size_t most = PackedTexts::Carver::kMostChars;
-    const QString longText(int(most) - 3, u'药'), pastMost(int(most) - 2, u'液');
-    const std::vector<std::vector<QString>> rows = {
-        {},
-        {QString(), QString(), QString()},
-        {u"a"_s},
-        {u"治疗费"_s, QString(), u"12.50"_s, u"王医生"_s, u""_s},
-        {longText, QString()},  // 1 + 2 + most - 3 characters: the most a carved row holds
-        {pastMost, QString()},  // one more
-        {QString(), u"x"_s.repeated(3000), u"y"_s.repeated(3000)},
-        {u"x"_s.repeated(3000), u"y"_s.repeated(3000), u"z"_s.repeated(2000)},
-        {u"最后"_s, u"一行"_s},
-    };
-    PackedTexts::Carver direct, laidOut;
-    std::vector<PackedTexts> kept;  // all alive at once, as a list keeps them
-    for (int round = 0; round < 6; ++round) {
-        for (size_t i = 0; i < rows.size(); ++i) {
-            SCOPED_TRACE(testing::Message() << "round " << round << ", row " << i);
-            std::vector<QStringView> texts(rows[i].begin(), rows[i].end());
-            const int count = int(texts.size());
-            size_t chars = 0;
-            for (QStringView t : texts)
-                chars += size_t(t.size());
-            std::vector<char16_t> layout(1 + size_t(count) + chars);
-            layOutRow(layout.data(), texts.data(), count);
-            PackedTexts a = direct.carve(texts.data(), count, chars);
-            const PackedTexts b = laidOut.carve(QStringView(layout.data(), qsizetype(layout.size())));
-            ASSERT_EQ(a.count(), b.count());
-            ASSERT_EQ(a.count(), count);
-            EXPECT_EQ(a.layout(), b.layout());
-            EXPECT_TRUE(a == b);
-            for (int c = 0; c < count; ++c)
-                EXPECT_EQ(a.text(c), texts[size_t(c)]) << c;
-            kept.push_back(std::move(a));
-        }
-        EXPECT_EQ(direct.blocksMade(), laidOut.blocksMade());
-    }
-    EXPECT_GT(direct.blocksMade(), 2u);
-    // Each row still reads its own texts after the rows carved after it.
-    for (size_t k = 0; k < kept.size(); ++k) {
-        const std::vector<QString>& texts = rows[k % rows.size()];
-        for (size_t c = 0; c < texts.size(); ++c)
-            ASSERT_EQ(kept[k].text(int(c)), texts[c]) << k << " " << c;
     }
 }
 
@@ -500,46 +300,6 @@ SubtotalRequest sumOf(int group, int total, const QString& format, const QString
 }
 
 } // namespace
-
-// Rows whose repeated texts are kept once, read through the row that holds
-// them, sort, get their subtotals and have a cell changed as rows of cells
-// do: a row reads the texts it repeats wherever the two rows go, and a
-// change to the row it reads them through is no change to it.
-TEST(FlexGridOps, RowsKeepingRepeatsOnceSortSubtotalAndChangeAsCells)
-{
-    const QStringList written = {
-        u"治疗|阿莫西林胶囊|0.25g|2|10.50|内科一病区"_s, u"治疗|阿莫西林胶囊|0.25g|3|4.50|内科一病区"_s,
-        u"治疗|阿莫西林胶囊|0.25g|1|2.00|内科一病区"_s,  u"检查|头孢克肟分散片|0.1g|1|8.00|内科一病区"_s,
-        u"检查|头孢克肟分散片|0.1g|4|32.00|内科一病区"_s, u"治疗|阿莫西林胶囊|0.25g|5|12.00|内科一病区"_s,
-    };
-    const int cols = 6;
-    GridLines lines(cols, GridLines::Repeats{1, 0b100111});
-    for (const QString& line : written) {
-        for (const QString& text : line.split(u'|'))
-            lines.add(text);
-        lines.endLine();
-    }
-    GridTable byCells = makeTable(QStringList{u"h|h|h|h|h|h"_s} + written);
-    GridTable byLines = makeTable({u"h|h|h|h|h|h"_s});
-    int readThrough = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        byLines.insertRow(byLines.rowCount());
-        PackedTexts row = lines.takeRow(i);
-        readThrough += row.layout().isEmpty();
-        byLines.setPacked(byLines.rowCount() - 1, std::move(row));
-    }
-    ASSERT_GT(readThrough, 0);  // else the case shows nothing
-    EXPECT_EQ(rowTexts(byLines), rowTexts(byCells));
-
-    byCells.cell(1, 1).text = u"改了"_s;
-    byLines.cell(1, 1).text = u"改了"_s;
-    for (GridTable* table : {&byCells, &byLines}) {
-        sortRows(*table, 1, table->rowCount() - 1, {4}, flexSortNumericDescending);
-        subtotals(*table, 1, 0, {sumOf(1, 3, "###", u"%s合计"_s), sumOf(1, 4, "##0.00", u"%s合计"_s)});
-    }
-    EXPECT_EQ(rowTexts(byLines), rowTexts(byCells));
-    EXPECT_TRUE(rowTexts(byLines).contains(u"治疗|改了|0.25g|2|10.50|内科一病区"_s));
-}
 
 // The charge list: class, item, quantity, amount; grouped on the item, so rows
 // must agree in class and item. Called twice, once per total column.
@@ -568,17 +328,12 @@ TEST(FlexGridOps, SubtotalOfRunsFilledByASecondCall)
          {u"h|h|h|h"_s, u"x|A||"_s, u"x|A|abc|12％"_s, u"|A合计||0.00"_s}},
     };
     for (const Case& tc : cases) {
-        for (bool packed : {false, true}) {
+        for (bool fromSource : {false, true}) {
             for (bool onePass : {false, true}) {
-              // A table with room for the subtotal rows takes them in place.
-              for (bool roomy : {false, true}) {
                 SCOPED_TRACE(tc.name);
-                SCOPED_TRACE(packed ? "packed rows" : "rows of cells");
+                SCOPED_TRACE(fromSource ? "rows from a source" : "rows of cells");
                 SCOPED_TRACE(onePass ? "both totals in one pass" : "one call a total");
-                SCOPED_TRACE(roomy ? "room for the subtotal rows" : "no room");
-                GridTable table = makeTable(tc.rows, packed);
-                if (roomy)
-                    table.rows.reserve(table.rows.size() * 2);
+                GridTable table = makeTable(tc.rows, fromSource);
                 const SubtotalRequest quantity = sumOf(1, 2, "###", u"%s合计"_s);
                 const SubtotalRequest amount = sumOf(1, 3, "##0.00", u"%s合计"_s);
                 if (onePass) {
@@ -590,7 +345,6 @@ TEST(FlexGridOps, SubtotalOfRunsFilledByASecondCall)
                 EXPECT_EQ(rowTexts(table), tc.expected);
                 for (int r = 0; r < table.rowCount(); ++r)
                     EXPECT_EQ(table.rows[size_t(r)].subtotal, table.text(r, 1).endsWith(u"合计"_s)) << r;
-              }
             }
         }
     }
@@ -623,13 +377,9 @@ TEST(FlexGridOps, GrandTotalFollowsGroupSubtotals)
 {
     // Given one request a call, or all four at once (two groupings, taken in turn).
     for (bool atOnce : {false, true}) {
-      for (bool roomy : {false, true}) {
         SCOPED_TRACE(atOnce ? "at once" : "one call a request");
-        SCOPED_TRACE(roomy ? "room for the subtotal rows" : "no room");
         GridTable table = makeTable({u"代码|科室|医生|金额|笔数"_s, u"01|内科|甲|10|1"_s, u"01|内科|乙|20|2"_s,
                                      u"02|外科|丙|5|3"_s});
-        if (roomy)
-            table.rows.reserve(16);
         const int fixedCols = 1;
         std::vector<SubtotalRequest> requests;
         for (int c = 3; c <= 4; ++c) {
@@ -651,8 +401,7 @@ TEST(FlexGridOps, GrandTotalFollowsGroupSubtotals)
                   QStringList({u"代码|科室|医生|金额|笔数"_s, u"01|内科|甲|10|1"_s, u"01|内科|乙|20|2"_s,
                                u"|内科合计||30.00|3.00"_s, u"02|外科|丙|5|3"_s, u"|外科合计||5.00|3.00"_s,
                                u"|总计||35.00|6.00"_s}));
-        EXPECT_EQ(table.rows.back().subtotalLevel(), -1);
-      }
+        EXPECT_EQ(table.rows.back().subtotalLevel, -1);
     }
 }
 
@@ -679,17 +428,14 @@ TEST(FlexGridOps, SubtotalRowsGoInAmongRowsThatKeepTheirSettings)
     const QColor cyan(192, 255, 255);
     const auto bold = [](CellLook& look) { look.bold = true; };
     for (const Case& tc : cases) {
-        for (bool packed : {false, true}) {
-            for (bool roomy : {false, true}) {
+        for (bool fromSource : {false, true}) {
+            {
                 SCOPED_TRACE(tc.name);
-                SCOPED_TRACE(packed ? "packed rows" : "rows of cells");
-                SCOPED_TRACE(roomy ? "room for the subtotal rows" : "no room");
+                SCOPED_TRACE(fromSource ? "rows from a source" : "rows of cells");
                 GridTable table =
-                    makeTable({u"类|项|量|额"_s, u"a|x|1|10"_s, u"a|x|2|20"_s, u"b|y|4|40"_s, u"c|z|8|80"_s}, packed);
-                if (roomy)
-                    table.rows.reserve(32);
-                table.rows[1].setStatus(flexRowEdited);
-                table.rows[1].setHeightTwips(300);
+                    makeTable({u"类|项|量|额"_s, u"a|x|1|10"_s, u"a|x|2|20"_s, u"b|y|4|40"_s, u"c|z|8|80"_s}, fromSource);
+                table.rows[1].status = flexRowEdited;
+                table.rows[1].heightTwips = 300;
                 table.rows[2].hidden = true;
                 table.rows[3].merge = true;
                 table.changeLook(table.cell(3, 3), bold);
@@ -706,7 +452,7 @@ TEST(FlexGridOps, SubtotalRowsGoInAmongRowsThatKeepTheirSettings)
                     for (int c = 0; c < 4; ++c)
                         table.setText(at, c, cells[c]);
                 }
-                table.rows[6].setStatus(7);
+                table.rows[6].status = 7;
                 SubtotalRequest amount = quantity;
                 amount.totalOnCol = 3;
                 subtotal(table, 1, 0, amount);
@@ -718,16 +464,16 @@ TEST(FlexGridOps, SubtotalRowsGoInAmongRowsThatKeepTheirSettings)
                     const QString first = table.text(r, 0) + table.text(r, 2);
                     EXPECT_EQ(row.subtotal, table.text(r, 1).endsWith(u"合计"_s));
                     if (row.subtotal) {
-                        EXPECT_EQ(row.subtotalLevel(), 1);
-                        EXPECT_EQ(row.status(), flexRowWritten);
-                        EXPECT_EQ(row.heightTwips(), -1);
+                        EXPECT_EQ(row.subtotalLevel, 1);
+                        EXPECT_EQ(row.status, flexRowWritten);
+                        EXPECT_EQ(row.heightTwips, -1);
                         EXPECT_FALSE(row.hidden || row.merge);
                         for (int c = 0; c < 4; ++c)
                             EXPECT_EQ(table.look(r, c).backColor, cyan) << c;
                         continue;
                     }
-                    EXPECT_EQ(row.status(), first == u"a1"_s ? flexRowEdited : first == u"e32"_s ? 7 : flexRowWritten);
-                    EXPECT_EQ(row.heightTwips(), first == u"a1"_s ? 300 : -1);
+                    EXPECT_EQ(row.status, first == u"a1"_s ? flexRowEdited : first == u"e32"_s ? 7 : flexRowWritten);
+                    EXPECT_EQ(row.heightTwips, first == u"a1"_s ? 300 : -1);
                     EXPECT_EQ(row.hidden, first == u"a2"_s);
                     EXPECT_EQ(row.merge, first == u"b4"_s);
                     EXPECT_EQ(table.look(r, 3).bold, first == u"b4"_s);
@@ -757,8 +503,8 @@ TEST(FlexGridOps, SubtotalRowsOfTheSameTextsStayRowsOfTheirOwn)
                               "A|1", u"A计|1"_s};
         ASSERT_EQ(rowTexts(table), expected);
         table.cell(2, 1).text = u"9"_s;
-        const QStringView written[] = {u"A计", u"7"};
-        table.packRow(10, written, 2);
+        table.setText(10, 0, u"A计"_s);
+        table.setText(10, 1, u"7"_s);
         QStringList changed = expected;
         changed[2] = u"A计|9"_s;
         changed[10] = u"A计|7"_s;
@@ -807,10 +553,10 @@ TEST(FlexGridOps, SubtotalsOverInnerSubtotalRows)
           "b|z|4"}},
     };
     for (const Case& tc : cases) {
-        for (bool packed : {false, true}) {
+        for (bool fromSource : {false, true}) {
             SCOPED_TRACE(tc.name);
-            SCOPED_TRACE(packed ? "packed rows" : "rows of cells");
-            GridTable table = makeTable({"h|h|h", "a|x|1", "a|y|2", "b|z|4"}, packed);
+            SCOPED_TRACE(fromSource ? "rows from a source" : "rows of cells");
+            GridTable table = makeTable({"h|h|h", "a|x|1", "a|y|2", "b|z|4"}, fromSource);
             SubtotalRequest byItem = sumOf(1, 2, QString(), u"%s小计"_s);
             byItem.position = tc.position;
             subtotal(table, 1, 0, byItem);
@@ -825,7 +571,7 @@ TEST(FlexGridOps, SubtotalsOverInnerSubtotalRows)
                 const GridRow& row = table.rows[size_t(r)];
                 EXPECT_EQ(row.subtotal, table.text(r, 0).isEmpty() || table.text(r, 1).isEmpty()) << r;
                 if (row.subtotal) {
-                    EXPECT_EQ(row.subtotalLevel(), table.text(r, 0).isEmpty() ? 1 : 0) << r;
+                    EXPECT_EQ(row.subtotalLevel, table.text(r, 0).isEmpty() ? 1 : 0) << r;
                 }
             }
         }
@@ -833,12 +579,10 @@ TEST(FlexGridOps, SubtotalsOverInnerSubtotalRows)
 }
 
 // A long bill whose items take turns in short runs, far more items than a
-// handful: written as the charge sheet writes it (repeated texts kept once,
-// read through other lines) and as cells, its subtotal rows are those of
+// handful: shown from a source and as cells, its subtotal rows are those of
 // each run, with its own item's name and sums.
 TEST(FlexGridOps, SubtotalsOfItemsTakingTurnsInALongList)
 {
-    const int cols = 4;  // class, item, quantity, amount
     const int items = 150;
     QStringList written;
     QStringList expected{u"h|h|h|h"_s};
@@ -862,18 +606,9 @@ TEST(FlexGridOps, SubtotalsOfItemsTakingTurnsInALongList)
         }
         expected << u'|' + name + u"合计|"_s + QString::number(quantity) + u'|' + money(cents);
     }
-    GridLines lines(cols, GridLines::Repeats{1, 0b1111});
-    for (const QString& line : written) {
-        for (const QString& text : line.split(u'|'))
-            lines.add(text);
-        lines.endLine();
-    }
-    GridTable byLines = makeTable({u"h|h|h|h"_s});
-    byLines.setRowCount(1 + int(lines.size()));
-    for (size_t i = 0; i < lines.size(); ++i)
-        byLines.setPacked(1 + int(i), lines.takeRow(i));
+    GridTable bySource = makeTable(QStringList{u"h|h|h|h"_s} + written, true);
     GridTable byCells = makeTable(QStringList{u"h|h|h|h"_s} + written);
-    for (GridTable* table : {&byLines, &byCells}) {
+    for (GridTable* table : {&bySource, &byCells}) {
         subtotals(*table, 1, 0, {sumOf(1, 2, "###", u"%s合计"_s), sumOf(1, 3, "##0.00", u"%s合计"_s)});
         EXPECT_EQ(rowTexts(*table), expected);
     }
@@ -1039,12 +774,11 @@ TEST(FlexGridOps, ColumnFormats)
     }
 }
 
-// Subtotals over rows that read their repeated texts through the row above
-// (the same characters at one address, which the pass takes for known) come
-// out as over rows of cells, each text its own, for every kind of total:
-// repeats read again or not, blank, odd and huge amounts, groups of one row,
-// equal items under another class, and a table already subtotalled.
-TEST(FlexGridOps, SubtotalsOverTextsReadThroughMatchRowsOfCells)
+// Subtotals over rows shown from a source come out as over rows of cells,
+// for every kind of total: repeated texts, blank, odd and huge amounts,
+// groups of one row, equal items under another class, and a table already
+// subtotalled.
+TEST(FlexGridOps, SubtotalsOverSourceRowsMatchRowsOfCells)
 {
     struct Case
     {
@@ -1087,237 +821,29 @@ TEST(FlexGridOps, SubtotalsOverTextsReadThroughMatchRowsOfCells)
         {alike(flexSTMin, 3), alike(flexSTCount, 4)},
         {alike(flexSTMax, 3), alike(flexSTAverage, 4)},
     };
-    int readThrough = 0;
     for (const Case& tc : cases) {
         for (size_t set = 0; set < requestSets.size(); ++set) {
             for (bool twice : {false, true}) {
                 SCOPED_TRACE(tc.name);
                 SCOPED_TRACE(set);
                 SCOPED_TRACE(twice ? "subtotalled again" : "subtotalled once");
-                GridLines lines(6, GridLines::Repeats{1, 0b111111});
-                for (const QString& line : tc.rows) {
-                    for (const QString& text : line.split(u'|'))
-                        lines.add(text);
-                    lines.endLine();
-                }
                 GridTable byCells = makeTable(QStringList{u"h|h|h|h|h|h"_s} + tc.rows);
-                GridTable byLines = makeTable({u"h|h|h|h|h|h"_s});
-                for (size_t i = 0; i < lines.size(); ++i) {
-                    byLines.insertRow(byLines.rowCount());
-                    PackedTexts row = lines.takeRow(i);
-                    readThrough += row.layout().isEmpty();
-                    byLines.setPacked(byLines.rowCount() - 1, std::move(row));
-                }
-                ASSERT_EQ(rowTexts(byLines), rowTexts(byCells));
-                for (GridTable* table : {&byCells, &byLines}) {
+                GridTable bySource = makeTable(QStringList{u"h|h|h|h|h|h"_s} + tc.rows, true);
+                ASSERT_EQ(rowTexts(bySource), rowTexts(byCells));
+                for (GridTable* table : {&byCells, &bySource}) {
                     subtotals(*table, 1, 0, requestSets[set]);
                     if (twice)
                         subtotals(*table, 1, 0, requestSets[set]);
                 }
-                EXPECT_EQ(statesOf(byLines), statesOf(byCells));
+                EXPECT_EQ(statesOf(bySource), statesOf(byCells));
                 if (set == 0 && !tc.subtotalRows.isEmpty()) {
                     QStringList subtotalRows;
-                    for (int r = 0; r < byLines.rowCount(); ++r)
-                        if (byLines.rows[size_t(r)].subtotal)
-                            subtotalRows << rowTexts(byLines)[r];
+                    for (int r = 0; r < bySource.rowCount(); ++r)
+                        if (bySource.rows[size_t(r)].subtotal)
+                            subtotalRows << rowTexts(bySource)[r];
                     EXPECT_EQ(subtotalRows, tc.subtotalRows);
                 }
             }
-        }
-    }
-    EXPECT_GT(readThrough, 0);  // else the rows read nothing through
-}
-
-// A row's texts read several at once are those read one by one, for every
-// kind of row: none, a string's, carved whole, carved reading through
-// another row, and one too long to carve; the columns asked for in any
-// order, repeated, negative or past the row's last.
-TEST(FlexGridOps, PackedTextsReadSeveralAtOnceAsOneByOne)
-{
-    const int cols = 6;
-    GridLines lines(cols, GridLines::Repeats{1, 0b111111});
-    std::vector<QStringList> written;
-    for (int i = 0; i < 40; ++i) {
-        const QString item = QStringLiteral("项目%1").arg(i / 4 % 3);
-        if (i % 13 == 12)
-            written.push_back({u"治疗"_s, item, QString(9000, u'宽'), u"1"_s});  // too long to carve
-        else if (i % 11 == 10)
-            written.push_back({});  // no texts
-        else
-            written.push_back({u"治疗"_s, item, i % 5 == 0 ? u"0.25g"_s : QString(), QString::number(i % 4),
-                               QString::number(i), u"内科"_s});
-        for (const QString& text : written.back())
-            lines.add(text);
-        lines.endLine();
-    }
-    std::vector<PackedTexts> rows;
-    for (size_t i = 0; i < lines.size(); ++i)
-        rows.push_back(lines.takeRow(i));
-    rows.emplace_back(packedRow(std::vector<QStringView>{u"plain", u"", u"row"}.data(), 3).value());
-    const std::vector<std::vector<int>> asked = {
-        {0, 1, 3, 4}, {4, 3, 1, 0}, {-1, 0, -7}, {5, 6, 40}, {1, 1, 2, 2}, {0, 1, 2, 3, 4, 5}, {},
-    };
-    int readThrough = 0, whole = 0, none = 0;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const PackedTexts& row = rows[r];
-        readThrough += row.carved() && row.layout().isEmpty();
-        whole += !row.layout().isEmpty();
-        none += row.isNull();
-        for (const std::vector<int>& colList : asked) {
-            SCOPED_TRACE(testing::Message() << "row " << r << ", " << colList.size() << " columns");
-            std::vector<QStringView> got(colList.size(), u"unset");
-            row.texts(colList.data(), int(colList.size()), got.data());
-            for (size_t k = 0; k < colList.size(); ++k) {
-                EXPECT_EQ(got[k], row.text(colList[k])) << colList[k];
-                EXPECT_EQ(got[k].isNull(), row.text(colList[k]).isNull()) << colList[k];
-            }
-        }
-    }
-    // Else the rows lack a kind the test is for.
-    EXPECT_GT(readThrough, 0);
-    EXPECT_GT(whole, 0);
-    EXPECT_GT(none, 0);
-}
-
-// Rows given up are kept for the next rows, whatever they held: cells,
-// packed texts, or packed texts with settings that spilled into a block of
-// no cells. Taken back and written, each must read as a row a table that
-// never held it makes and writes.
-TEST(FlexGridOps, RowsGivenUpAndTakenBackReadAsNewRows)
-{
-    constexpr int Cols = 3;
-    enum Kind { Cells, Packed, PackedSpilledStatus, PackedSpilledHeight, PackedSpilledLevel, CellsSpilled };
-    const Kind kinds[] = {Cells, Packed, PackedSpilledStatus, PackedSpilledHeight, PackedSpilledLevel, CellsSpilled};
-    GridTable reused;
-    reused.setColCount(Cols);
-    for (int round = 0; round < 2; ++round)
-        for (const Kind kind : kinds) {
-            reused.insertRow(reused.rowCount());
-            const int r = reused.rowCount() - 1;
-            const QStringView texts[] = {u"旧", u"old", u"7"};
-            if (kind == Cells || kind == CellsSpilled) {
-                for (int c = 0; c < Cols; ++c)
-                    reused.cell(r, c).text = texts[c].toString();
-                reused.changeLook(reused.cell(r, 1), [](CellLook& look) { look.foreColor = Qt::red; });
-            } else {
-                reused.packRow(r, texts, Cols);
-                reused.changeRowLook(reused.rows[size_t(r)], [](CellLook& look) { look.backColor = Qt::blue; });
-            }
-            GridRow& kept = reused.rows[size_t(r)];
-            if (kind == PackedSpilledStatus || kind == CellsSpilled)
-                kept.setStatus(9);
-            if (kind == PackedSpilledHeight)
-                kept.setHeightTwips(480);
-            if (kind == PackedSpilledLevel)
-                kept.setSubtotalLevel(1 << 25);
-            kept.hidden = true;
-            kept.subtotal = true;
-        }
-    // Among the rows given up are blocks of no cells, else the test misses
-    // its point.
-    ASSERT_TRUE(std::any_of(reused.rows.begin(), reused.rows.end(),
-                            [](const GridRow& r) { return r.hasBlock() && !r.hasCells(); }));
-
-    const auto write = [](GridTable& t) {
-        return [&t](int r) {
-            if (r % 3 == 0)
-                return;  // left as made
-            if (r % 3 == 1) {
-                t.cell(r, 0).text = u"新%1"_s.arg(r);
-                t.changeLook(t.cell(r, 2), [](CellLook& look) { look.bold = true; });
-                return;
-            }
-            const QString number = QString::number(r);
-            const QStringView texts[] = {u"packed", number};
-            t.packRow(r, texts, 2);
-        };
-    };
-    for (const int count : {1, 5, 12, 20}) {
-        SCOPED_TRACE(count);
-        reused.setRowCount(1);
-        reused.setRowCount(count, write(reused));
-        GridTable fresh;
-        fresh.setColCount(Cols);
-        fresh.setRowCount(count, write(fresh));
-        ASSERT_EQ(reused.rowCount(), count);
-        for (int r = 1; r < count; ++r) {
-            SCOPED_TRACE(r);
-            const GridRow& a = reused.rows[size_t(r)];
-            const GridRow& b = fresh.rows[size_t(r)];
-            EXPECT_EQ(a.status(), b.status());
-            EXPECT_EQ(a.heightTwips(), b.heightTwips());
-            EXPECT_EQ(a.subtotalLevel(), b.subtotalLevel());
-            EXPECT_EQ(a.hidden, b.hidden);
-            EXPECT_EQ(a.subtotal, b.subtotal);
-            for (int c = 0; c < Cols; ++c) {
-                EXPECT_EQ(reused.text(r, c), fresh.text(r, c)) << c;
-                EXPECT_EQ(reused.text(r, c).isNull(), fresh.text(r, c).isNull()) << c;
-                EXPECT_TRUE(reused.look(r, c) == fresh.look(r, c)) << c;
-            }
-        }
-        // Rows given up again, each kind as the rows of the next round.
-        reused.setRowCount(1);
-        for (int i = 0; i < int(std::size(kinds)); ++i) {
-            GridRow& row = reused.insertRow(reused.rowCount());
-            const QStringView texts[] = {u"x", u"y", u"z"};
-            reused.packRow(reused.rowCount() - 1, texts, Cols);
-            if (i % 2)
-                row.setStatus(5);
-            else
-                row.setHeightTwips(300);
-        }
-    }
-}
-
-// A row taken over packed reads as the same texts packed into it from the
-// texts themselves, whatever the row held: nothing (a row just added), a
-// look of its own, cells of one look or of several, settings kept in a
-// block; and whatever the packed row holds: no texts, fewer than the
-// columns, as many, more (those past the last column dropped, also once
-// columns are added).
-TEST(FlexGridOps, RowsTakenOverPackedReadAsTheirTextsPacked)
-{
-    constexpr int Cols = 3;
-    const std::vector<std::vector<QStringView>> rows = {
-        {}, {u"甲"}, {u"a", u"", u"c"}, {u"a", u"b", u"c", u"d", u"长期"}};
-    enum Kind { Added, Looked, OneLookCells, CellsOfTwoLooks, Status, Height };
-    for (const Kind kind : {Added, Looked, OneLookCells, CellsOfTwoLooks, Status, Height}) {
-        for (const std::vector<QStringView>& texts : rows) {
-            SCOPED_TRACE(::testing::Message() << "kind " << kind << ", " << texts.size() << " texts");
-            GridTable taken, packed;
-            for (GridTable* t : {&taken, &packed}) {
-                t->setColCount(Cols);
-                t->setRowCount(2);
-                GridRow& row = t->rows[1];
-                if (kind == Looked)
-                    t->changeRowLook(row, [](CellLook& look) { look.backColor = Qt::blue; });
-                if (kind == OneLookCells || kind == CellsOfTwoLooks) {
-                    for (int c = 0; c < Cols; ++c)
-                        t->cell(1, c).text = u"旧"_s;
-                    if (kind == CellsOfTwoLooks)
-                        t->changeLook(t->cell(1, 1), [](CellLook& look) { look.bold = true; });
-                }
-                if (kind == Status)
-                    row.setStatus(9);
-                if (kind == Height)
-                    row.setHeightTwips(480);
-            }
-            const int n = int(texts.size());
-            std::optional<QString> made = packedRow(texts.data(), n);
-            ASSERT_TRUE(made);
-            taken.setPacked(1, PackedTexts(std::move(*made)));
-            packed.packRow(1, texts.data(), n);
-            for (const int cols : {Cols, Cols + 2}) {
-                taken.setColCount(cols);
-                packed.setColCount(cols);
-                for (int c = 0; c < cols; ++c) {
-                    EXPECT_EQ(taken.text(1, c), packed.text(1, c)) << c;
-                    EXPECT_TRUE(taken.look(1, c) == packed.look(1, c)) << c;
-                }
-            }
-            EXPECT_EQ(taken.rows[1].status(), packed.rows[1].status());
-            EXPECT_EQ(taken.rows[1].heightTwips(), packed.rows[1].heightTwips());
-            EXPECT_EQ(taken.rows[1].hasCells(), packed.rows[1].hasCells());
         }
     }
 }

@@ -127,7 +127,7 @@ TEST_F(Templates, TemplateTextsOfAnyBytesOrLengthListedAsTheirDecodingMakesThem)
         const QString text = utf8.decode(QByteArray::fromHex(hex));
         expected.insert(no, text + QLatin1Char('|') + text);
     }
-    // A name longer than one packed grid row holds is listed whole.
+    // A name of tens of thousands of characters is listed whole.
     const QString longName(70000, QChar(u'模'));
     store->execute(QStringLiteral("insert into ordadm.mise_ord_master (MisOrdTempNo, mise_name, input_code, ward_code)"
                                   " values ('999', ?, 'CM', ?)"),
@@ -161,9 +161,8 @@ TEST_F(Templates, ChosenTemplateListsItsOrdersEachMainOrderFollowedByItsSubOrder
     EXPECT_TRUE(list->CmdAdd->isEnabled());
 }
 
-// An order whose text is longer than one packed grid row holds (65,535
-// characters) is listed whole all the same, and the rows after it stay in
-// their places.
+// An order whose text is longer than 65,535 characters is listed whole all
+// the same, and the rows after it stay in their places.
 TEST_F(Templates, OrderTooLongForOneRowStringIsListedWholeAmongTheOthers)
 {
     const QString longText = QString(70000, QChar(u'药'));
@@ -616,13 +615,11 @@ TEST_F(Templates, KeysMoveOnChooseAClassAndReachTheOrderGrid)
     EXPECT_FALSE(list->isVisible());
 }
 
-// A list only shown writes each row as one packed line, from the stored
-// bytes and numbers as they are read; a ticked list (the template import's)
-// makes its cells as texts the general way. Both show every cell alike,
-// whatever the store holds: numbers of any size or sign, numbers stored as
-// texts or fractions, Null, blank, numbers in text columns, multi-byte,
-// invalid and beyond-the-plane UTF-8, a leading byte-order mark, a text
-// longer than a packed line holds.
+// A list only shown and a ticked list (the template import's) show every
+// cell alike, whatever the store holds: numbers of any size or sign, numbers
+// stored as texts or fractions, Null, blank, numbers in text columns,
+// multi-byte, invalid and beyond-the-plane UTF-8, a leading byte-order mark,
+// a text longer than 65,535 characters.
 TEST_F(Templates, ShownAndTickedListsShowEveryStoredCellAlike)
 {
     const char* const rows[][9] = {

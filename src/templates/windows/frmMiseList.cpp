@@ -9,7 +9,6 @@
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridColumns.h"
-#include "platform/GridLines.h"
 #include "platform/Keys.h"
 #include "platform/ListedRows.h"
 #include "platform/UiServices.h"
@@ -37,6 +36,9 @@
 #include <QRadioButton>
 #include <QStringDecoder>
 #include <QVBoxLayout>
+
+#include <array>
+#include <vector>
 
 
 using namespace TemplateList;
@@ -228,11 +230,12 @@ void frmMiseList::LoadOrderMaster()
     guarded([this] {
         auto masters = createOrRaise<MiseOrdMasterVC>(QString());
         WaitCursor wait;
-        // Each row is written as a packed line as it is read, carved with
-        // the others from large blocks that the grid takes over: no set is
-        // made, nor a string a row. A template without its number, name or
-        // input code stops the list there, as a nurse could not choose it.
-        GridLines lines(3, GridLines::Repeats{-1, 0});
+        // The rows are read whole before the grid is refilled, so that a
+        // read that fails leaves the list as it was. A template without its
+        // number, name or input code stops the list there, as a nurse could
+        // not choose it. A leading byte-order mark is kept, as the store
+        // holds it; a malformed sequence reads as the replacement character.
+        std::vector<std::array<QString, 3>> lines;
         bool stopped = false;
         QStringDecoder utf8(QStringConverter::Utf8,
                             QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
@@ -241,31 +244,12 @@ void frmMiseList::LoadOrderMaster()
                 stopped = true;
                 return;
             }
-            for (int c = 0; c < 3; ++c) {
-                // Well-formed text of the plane every name is written in
-                // is decoded where it stays; anything else (a malformed
-                // sequence, a leading byte-order mark) as the decoder reads
-                // it, which a short name would otherwise meet at each cell.
-                const QByteArrayView bytes = row[c];
-                if (lines.addUtf8(bytes))
-                    continue;
-                char16_t* const room = lines.cellRoom(size_t(utf8.requiredSpace(bytes.size())));
-                const QChar* const end = utf8.appendToBuffer(reinterpret_cast<QChar*>(room), bytes);
-                lines.cellWritten(size_t(end - reinterpret_cast<const QChar*>(room)));
-            }
-            lines.endLine();
+            std::array<QString, 3>& line = lines.emplace_back();
+            for (int c = 0; c < 3; ++c)
+                line[size_t(c)] = utf8.decode(row[c]);
         });
-        const int rows = int(lines.size());
-        vsMaster->refillRows(1, rows, [&](int row) {
-            const size_t i = size_t(row - 1);
-            if (PackedTexts line = lines.takeRow(i); !line.isNull()) {
-                vsMaster->setPackedRow(row, std::move(line));
-            } else {
-                QStringView cells[3];
-                QStringView view;
-                lines.take(i, cells, &view);
-                vsMaster->setRowTexts(row, cells, 3, view);
-            }
+        vsMaster->refillRows(1, int(lines.size()), [&](int row) {
+            vsMaster->setRowTexts(row, lines[size_t(row - 1)].data(), 3);
         });
         if (stopped)
             throw AppError(94, QStringLiteral("LoadOrderMaster"), QStringLiteral("模板的编号、名称或输入码为空"));
