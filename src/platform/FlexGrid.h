@@ -121,6 +121,10 @@ public:
     // The source's row shown at grid row `row` was changed by its list: the
     // row shows it anew (texts, look and subtotal mark).
     void sourceRowChanged(int row);
+    // Grid row `row` shows the source's row `sourceRow` from now on, its
+    // cells, if it had any, let go: a list that adds or takes away rows of
+    // its source keeps its grid rows on the rows they show.
+    void showSourceRow(int row, int sourceRow);
     // Room for `rows` rows in all, kept until the grid needs more: a window
     // that subtotals thousands of rows it has just filled names the most it
     // may come to, and the subtotal rows join them where they stand rather

@@ -201,7 +201,7 @@ QStringView GridTable::view(const GridRow& row, int col) const
     return row.packed().text(col);
 }
 
-void GridTable::unpack(GridRow& row) const
+void GridTable::unpack(GridRow& row)
 {
     row.resizeCells(cols);
     const std::span<GridCell> cells = row.cells();
@@ -211,8 +211,10 @@ void GridTable::unpack(GridRow& row) const
         row.look = 0;
     }
     if (row.source >= 0) {
-        for (int c = 0; c < cols; ++c)
+        for (int c = 0; c < cols; ++c) {
             cells[size_t(c)].text = source_->cellText(row.source, c);
+            cells[size_t(c)].look = lookNumber(source_->cellLook(row.source, c));
+        }
         return;
     }
     const PackedTexts& packed = row.packed();
@@ -234,6 +236,9 @@ bool GridTable::hasOneLook(const GridRow& r, quint32& look) const
 
 void GridTable::pack(GridRow& r, const QStringView* texts, int count, QStringView ready)
 {
+    // A source row written whole keeps the looks it showed.
+    if (r.source >= 0 && !r.hasCells())
+        unpack(r);
     r.source = -1;
     count = std::min(count, cols);
     quint32 look = 0;
@@ -280,13 +285,18 @@ QString GridTable::sourceText(const GridRow& row, int col) const
     return source_->cellText(row.source, col);
 }
 
+CellLook GridTable::sourceLook(const GridRow& row, int col) const
+{
+    return source_->cellLook(row.source, col);
+}
+
 void GridTable::showSourceRow(int row, int sourceRow)
 {
     GridRow& r = rows[size_t(row)];
     r.resizeCells(0);
     r.setPacked(PackedTexts());
     r.source = sourceRow;
-    r.look = lookNumber(source_->rowLook(sourceRow));
+    r.look = 0;
     r.subtotal = source_->isSubtotal(sourceRow);
 }
 

@@ -90,7 +90,7 @@ enum : int { flexRowWritten = 1, flexRowEdited = 2 };
 // sorting and subtotals move rows by the ten thousand.
 struct GridRowFlags
 {
-    quint32 look = 0;              // a packed or source row's look, in GridTable's looks
+    quint32 look = 0;              // a packed row's look, in GridTable's looks
     // The row of the table's source this row shows (GridRowSource.h), while
     // it has no cells, or came from, once written into; -1 for a row of its
     // own texts.
@@ -302,8 +302,8 @@ public:
     // The typed rows that rows with a `source` show.
     const std::shared_ptr<const GridRowSource>& rowSource() const { return source_; }
     void setRowSource(std::shared_ptr<const GridRowSource> source) { source_ = std::move(source); }
-    // Makes `row` show the source's row `sourceRow`: no texts or cells of
-    // its own, the source's look and subtotal mark.
+    // Makes `row` show the source's row `sourceRow`: no texts, cells or
+    // look of its own, the source's subtotal mark.
     void showSourceRow(int row, int sourceRow);
     // Gives every row showing a source row its cells, holding the texts it
     // showed (the subtotals over cell texts read cells and packed rows).
@@ -319,10 +319,15 @@ public:
         return r.cells();
     }
     const CellLook& look(const GridCell& cell) const { return looks_[cell.look]; }
-    const CellLook& look(int row, int col) const
+    // A row showing a source row has the looks its source gives its cells.
+    CellLook look(int row, int col) const
     {
         const GridRow& r = rows[size_t(row)];
-        return r.hasCells() ? look(r.cells()[size_t(col)]) : looks_[r.look];
+        if (r.hasCells())
+            return look(r.cells()[size_t(col)]);
+        if (r.source >= 0)
+            return sourceLook(r, col);
+        return looks_[r.look];
     }
     // Writes a row's texts from column 0 on (the others empty): as one packed
     // string when its cells share one look and the texts fit (65,535
@@ -395,8 +400,9 @@ public:
 private:
     quint32 lookNumber(const CellLook& look);
     QString sourceText(const GridRow& row, int col) const;
+    CellLook sourceLook(const GridRow& row, int col) const;
     void setPackedInto(GridRow& row, PackedTexts&& packed);
-    void unpack(GridRow& row) const;
+    void unpack(GridRow& row);
     bool hasOneLook(const GridRow& row, quint32& look) const;
 
     int cols = 0;
