@@ -1,6 +1,8 @@
 // The yardstick of a task: a plain Qt Widgets program that opens the same
 // store, runs the statements the task sent (raw, through SQLite's C API),
-// fills a plain table view with the rows of the task's list and shows it.
+// reads the rows of the task's list into a plain vector and shows them in a
+// table view through a plain lazy table model, which makes a cell's text
+// only when the view asks for it.
 // bench_hospital starts it as it starts nuvarel, with the same probe, which
 // ends it at the first paint of the list with its rows.
 //
@@ -12,13 +14,66 @@
 
 #include "db/SqliteConnection.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
-#include <QStandardItemModel>
 #include <QTableView>
+#include <QVariant>
 
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <vector>
+
+namespace {
+
+// The rows as read, a value a cell, row after row: a number stays a number
+// until the view asks for its text.
+class RowsModel final : public QAbstractTableModel
+{
+public:
+    explicit RowsModel(QStringList columns) : columns_(std::move(columns)) {}
+
+    void add(sqlite3_stmt* st, const std::vector<int>& columns)
+    {
+        for (int c : columns) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER: values_.emplace_back(qlonglong(sqlite3_column_int64(st, c))); break;
+            case SQLITE_FLOAT: values_.emplace_back(sqlite3_column_double(st, c)); break;
+            case SQLITE_NULL: values_.emplace_back(); break;
+            default:
+                values_.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                                       sqlite3_column_bytes(st, c)));
+            }
+        }
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(values_.size() / size_t(columns_.size()));
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(columns_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return QVariant();
+        return values_[size_t(index.row()) * size_t(columns_.size()) + size_t(index.column())].toString();
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role == Qt::DisplayRole && orientation == Qt::Horizontal)
+            return columns_.value(section);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+private:
+    QStringList columns_;
+    std::vector<QVariant> values_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -42,15 +97,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    QStandardItemModel model(0, int(columns.size()));
-    model.setHorizontalHeaderLabels(columns);
-    statements.run(list, [&](sqlite3_stmt* st) {
-        QList<QStandardItem*> cells;
-        for (int c : statements.columnsOf(list))
-            cells.append(new QStandardItem(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                                             sqlite3_column_bytes(st, c))));
-        model.appendRow(cells);
-    });
+    RowsModel model(columns);
+    statements.run(list, [&](sqlite3_stmt* st) { model.add(st, statements.columnsOf(list)); });
 
     QTableView view;
     view.setObjectName(QStringLiteral("grdOrderList"));

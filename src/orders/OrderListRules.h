@@ -89,6 +89,9 @@ struct OrderLine
     QString stopNurse;
     ListTime submitted = 0;
     QString orderedBy;
+    // The nurse's mark on the row (a click on a new order's row toggles
+    // it): the list's own, never stored.
+    bool marked = false;
 
     // The row of a main order, as the rules that act on an order's rows tell
     // it: by its class cell.

@@ -922,9 +922,17 @@ int FlexGrid::originRow(int row) const
 void FlexGrid::sourceRowChanged(int row)
 {
     const int shown = sourceRow(row);
-    if (shown < 0)
-        return;
-    model_->table.showSourceRow(row, shown);
+    if (shown >= 0)
+        showSourceRow(row, shown);
+}
+
+void FlexGrid::showSourceRow(int row, int sourceRow)
+{
+    checkRow(row);
+    GridTable& table = model_->table;
+    if (!table.rowSource() || sourceRow < 0 || sourceRow >= table.rowSource()->rowCount())
+        badIndex("Row");
+    table.showSourceRow(row, sourceRow);
     if (Cols() > 0)
         model_->cellsChanged(row, 0, row, Cols() - 1);
     scheduleMerges();
@@ -1143,17 +1151,18 @@ void FlexGrid::setCellColor(int setting, int row1, int col1, int row2, int col2,
     checkRange(row1, col1, row2, col2);
     GridTable& table = model_->table;
     const auto paint = [&](CellLook& look) { (setting == flexcpBackColor ? look.backColor : look.foreColor) = color; };
-    // A row without cells coloured whole keeps its one look: a list that
-    // shows some of its source rows red need not give them cells.
+    // A row of its own coloured whole keeps one look without cells; a
+    // source row's looks are its source's: coloured here, it becomes cells,
+    // as when written into.
     const bool wholeRows = col1 == 0 && col2 == table.colCount() - 1;
     for (int r = row1; r <= row2; ++r) {
         GridRow& row = table.rows[size_t(r)];
-        if (wholeRows && !row.hasCells()) {
+        if (wholeRows && !row.hasCells() && row.source < 0) {
             table.changeRowLook(row, paint);
             continue;
         }
         for (int c = col1; c <= col2; ++c)
-            table.recolour(table.cell(r, c), setting == flexcpBackColor, color);
+            table.changeLook(table.cell(r, c), paint);
     }
     model_->cellsChanged(row1, col1, row2, col2);
 }

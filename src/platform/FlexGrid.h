@@ -121,6 +121,10 @@ public:
     // The source's row shown at grid row `row` was changed by its list: the
     // row shows it anew (texts, look and subtotal mark).
     void sourceRowChanged(int row);
+    // Grid row `row` shows the source's row `sourceRow` from now on, its
+    // cells, if it had any, let go: a list that adds or takes away rows of
+    // its source keeps its grid rows on the rows they show.
+    void showSourceRow(int row, int sourceRow);
     int Cols() const;
     void setCols(int cols);
     int FixedRows() const;

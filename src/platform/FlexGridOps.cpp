@@ -44,16 +44,25 @@ QString GridTable::text(int row, int col) const
     return QString();
 }
 
-void GridTable::makeCells(GridRow& row) const
+void GridTable::makeCells(GridRow& row)
 {
     row.cells.resize(size_t(cols));
     for (int c = 0; c < cols; ++c) {
         GridCell& cell = row.cells[size_t(c)];
-        cell.look = row.look;
-        if (row.source >= 0)
+        if (row.source >= 0) {
+            // A source row becomes cells holding the texts and looks it showed.
             cell.text = source_->cellText(row.source, c);
+            cell.look = lookNumber(source_->cellLook(row.source, c));
+        } else {
+            cell.look = row.look;
+        }
     }
     row.look = 0;
+}
+
+CellLook GridTable::sourceLook(const GridRow& row, int col) const
+{
+    return source_->cellLook(row.source, col);
 }
 
 void GridTable::showSourceRow(int row, int sourceRow)
@@ -61,7 +70,7 @@ void GridTable::showSourceRow(int row, int sourceRow)
     GridRow& r = rows[size_t(row)];
     r.cells.clear();
     r.source = sourceRow;
-    r.look = lookNumber(source_->rowLook(sourceRow));
+    r.look = 0;
     r.subtotal = source_->isSubtotal(sourceRow);
 }
 

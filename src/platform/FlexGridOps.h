@@ -89,7 +89,8 @@ enum : int { flexRowWritten = 1, flexRowEdited = 2 };
 struct GridRow
 {
     std::vector<GridCell> cells;
-    // The look of a row without cells (a source row's, or one coloured whole).
+    // The look of a row without cells and without a source row (one
+    // coloured whole); a source row's cells have the looks its source gives.
     quint32 look = 0;
     // The row of the table's source this row shows while it has no cells,
     // or came from once written into; -1 for a row the source never gave.
@@ -118,8 +119,8 @@ public:
     // The typed rows that rows with a `source` show.
     const std::shared_ptr<const GridRowSource>& rowSource() const { return source_; }
     void setRowSource(std::shared_ptr<const GridRowSource> source) { source_ = std::move(source); }
-    // Makes `row` show the source's row `sourceRow`: no cells of its own,
-    // the source's look and subtotal mark.
+    // Makes `row` show the source's row `sourceRow`: no cells or look of its
+    // own, the source's subtotal mark.
     void showSourceRow(int row, int sourceRow);
     // Gives every row showing a source row its cells, holding the texts it
     // showed (the subtotals over cell texts read cells).
@@ -135,10 +136,15 @@ public:
         return r.cells;
     }
     const CellLook& look(const GridCell& cell) const { return looks_[cell.look]; }
-    const CellLook& look(int row, int col) const
+    // A row showing a source row has the looks its source gives its cells.
+    CellLook look(int row, int col) const
     {
         const GridRow& r = rows[size_t(row)];
-        return r.hasCells() ? look(r.cells[size_t(col)]) : looks_[r.look];
+        if (r.hasCells())
+            return look(r.cells[size_t(col)]);
+        if (r.source >= 0)
+            return sourceLook(r, col);
+        return looks_[r.look];
     }
     // Gives a row without cells the look changed by `change(CellLook&)`.
     template <class Change>
@@ -157,22 +163,6 @@ public:
         cell.look = lookNumber(changed);
     }
 
-    // Gives the cell its look with the fore (or back) colour `color`, as
-    // changeLook() painting that colour does. A list colours many cells of
-    // one look alike, row after row (a status marker): the look that gave is
-    // kept for the next such cell, so that the looks need not be compared.
-    void recolour(GridCell& cell, bool back, const QColor& color)
-    {
-        Recoloured& last = recoloured_[back ? 1 : 0];
-        if (last.known && last.from == cell.look && last.color == color) {
-            cell.look = last.to;
-            return;
-        }
-        const quint32 from = cell.look;
-        changeLook(cell, [&](CellLook& look) { (back ? look.backColor : look.foreColor) = color; });
-        last = {true, from, cell.look, color};
-    }
-
     // An empty row with one cell per column, placed before row `at`.
     GridRow& insertRow(int at);
     void removeRow(int at);
@@ -186,23 +176,14 @@ public:
 
 private:
     quint32 lookNumber(const CellLook& look);
-    // Gives a row without cells its cells, holding the texts and the look it
-    // showed.
-    void makeCells(GridRow& row) const;
+    CellLook sourceLook(const GridRow& row, int col) const;
+    // Gives a row without cells its cells, holding the texts and the looks
+    // it showed.
+    void makeCells(GridRow& row);
 
     int cols = 0;
     // Only ever added to, so a look's number stays what it stands for.
     std::vector<CellLook> looks_{CellLook{}};
-    // The last fore and back colour given by recolour(): from which look to
-    // which, by what colour.
-    struct Recoloured
-    {
-        bool known = false;
-        quint32 from = 0;
-        quint32 to = 0;
-        QColor color;
-    };
-    Recoloured recoloured_[2];
     std::shared_ptr<const GridRowSource> source_;
 };
 

@@ -27,10 +27,14 @@ public:
     // The text of a cell as a cell would hold it: the column's format and
     // drop-down list apply to it as to any cell's text.
     virtual QString cellText(int row, int col) const = 0;
-    // How the whole row is drawn beyond its texts.
-    virtual CellLook rowLook(int row) const
+    // How a cell is drawn beyond its text (a status mark in its colour, a
+    // total shaded): asked for each time the view paints the cell, and
+    // given to the cell when its row becomes cells. A list that changes it
+    // (a row marked) tells the grid by FlexGrid::sourceRowChanged.
+    virtual CellLook cellLook(int row, int col) const
     {
         (void)row;
+        (void)col;
         return {};
     }
     // Whether the row is a total the list made of its other rows: the grid
@@ -43,14 +47,14 @@ public:
 };
 
 // The one way a list hands its grid typed rows: its records in a vector and
-// a function that makes a cell's text of a record, with its look and its
-// subtotal mark where the list has them.
+// a function that makes a cell's text of a record, with its cells' look and
+// its subtotal mark where the list has them.
 template <class Row>
 class TypedRows final : public GridRowSource
 {
 public:
     using Text = std::function<QString(const Row& row, int col)>;
-    using Look = std::function<CellLook(const Row& row)>;
+    using Look = std::function<CellLook(const Row& row, int col)>;
     using Mark = std::function<bool(const Row& row)>;
 
     TypedRows(std::vector<Row> rows, Text text, Look look = {}, Mark subtotal = {})
@@ -62,10 +66,16 @@ public:
     const Row& at(int row) const { return rows_.at(size_t(row)); }
     // A row to change; the grid is told of it by FlexGrid::sourceRowChanged.
     Row& at(int row) { return rows_.at(size_t(row)); }
+    // The rows to add to or take from: the grid is told which of its rows
+    // then show which (FlexGrid::showSourceRow).
+    std::vector<Row>& rows() { return rows_; }
 
     int rowCount() const override { return int(rows_.size()); }
     QString cellText(int row, int col) const override { return text_(rows_[size_t(row)], col); }
-    CellLook rowLook(int row) const override { return look_ ? look_(rows_[size_t(row)]) : CellLook(); }
+    CellLook cellLook(int row, int col) const override
+    {
+        return look_ ? look_(rows_[size_t(row)], col) : CellLook();
+    }
     bool isSubtotal(int row) const override { return subtotal_ && subtotal_(rows_[size_t(row)]); }
 
 private:

@@ -734,6 +734,60 @@ TEST_F(OrdersListTest, ClickingANewOrderTogglesItsMark)
     EXPECT_EQ(grid()->Cell(flexcpBackColor, 1, ColText).value<QColor>(), before);
 }
 
+// The colours a nurse reads on the list, as its view is handed them: every
+// main order's marker in its status colour, and a new order's row marked by
+// a click, after the load, after the click and while the current row moves
+// by keys. The rows stay the lines' rows throughout, none turned into cells.
+TEST_F(OrdersListTest, MarkerColoursAndTheMarkStayAsTheCurrentRowMoves)
+{
+    list->show();
+    QApplication::setActiveWindow(list.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
+    loadBed(QStringLiteral("01"));
+    list->optTypeAll->click();
+    ASSERT_GT(grid()->Rows(), 3);
+    const QColor mark(255, 255, 128);
+    int marked = -1;
+    const QAbstractItemModel& shown = *grid()->model();
+    auto expectLooks = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (int r = 1; r < grid()->Rows(); ++r) {
+            SCOPED_TRACE(testing::Message() << "row " << r);
+            EXPECT_GE(grid()->sourceRow(r), 0);
+            const bool main = grid()->TextMatrix(r, ColSubNo) == QLatin1String("1");
+            const auto colour = statusColor(gSysParam, grid()->TextMatrix(r, ColStatus).toInt(),
+                                            grid()->TextMatrix(r, ColType));
+            const QColor marker = main && colour ? toQColor(*colour) : grid()->palette().color(QPalette::ButtonText);
+            EXPECT_EQ(shownColour(shown.index(r, ColMarker).data(Qt::ForegroundRole)), shownColour(marker));
+            EXPECT_EQ(grid()->Cell(flexcpForeColor, r, ColMarker).value<QColor>(), marker);
+            for (int c : {ColType, ColText, ColBilled})
+                EXPECT_EQ(shownColour(shown.index(r, c).data(Qt::BackgroundRole)),
+                          r == marked ? shownColour(mark) : QStringLiteral("none"))
+                    << "column " << c;
+        }
+    };
+    expectLooks("loaded");
+
+    for (int r = 1; r < grid()->Rows() && marked < 0; ++r)
+        if (grid()->TextMatrix(r, ColStatus).toInt() == StatusNew)
+            marked = r;
+    ASSERT_GT(marked, 0) << "a new order to mark";
+    const QModelIndex cell = shown.index(marked, ColText);
+    static_cast<QTableView*>(grid())->scrollTo(cell);
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, grid()->visualRect(cell).center());
+    ASSERT_EQ(grid()->Row(), marked);
+    expectLooks("marked by a click");
+
+    ASSERT_EQ(QApplication::focusWidget(), grid());
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown}) {
+        const int before = grid()->Row();
+        QTest::keyClick(QApplication::focusWidget(), key);
+        SCOPED_TRACE(testing::Message() << "from row " << before << " to row " << grid()->Row());
+        expectLooks("the current row moved");
+    }
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
 TEST_F(OrdersListTest, KeysNeedAPatient)
 {
     list->show();

@@ -1,14 +1,17 @@
 #include "platform/Currency.h"
 #include "platform/FlexGrid.h"
 #include "platform/GridRowSource.h"
+#include "platform/ListedRows.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFont>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +40,27 @@ struct CountedLines
     std::shared_ptr<std::vector<int>> asked;
 };
 
+QString lineText(const Line& line, int col)
+{
+    switch (col) {
+    case ColItem: return line.total ? line.item + u"合计"_s : line.item;
+    case ColQuantity: return QString::number(line.quantity);
+    case ColAmount: return line.amount.toString();
+    default: return QString();
+    }
+}
+
+CellLook lineLook(const Line& line, int col)
+{
+    CellLook look;
+    if (line.red)
+        look.foreColor = QColor(255, 0, 0);
+    if (line.total)
+        look.backColor = QColor(192, 255, 255);
+    look.bold = line.total && col == ColAmount;
+    return look;
+}
+
 CountedLines countedLines(std::vector<Line> lines)
 {
     auto asked = std::make_shared<std::vector<int>>();
@@ -44,22 +68,9 @@ CountedLines countedLines(std::vector<Line> lines)
         std::move(lines),
         [asked](const Line& line, int col) {
             asked->push_back(col);
-            switch (col) {
-            case ColItem: return line.total ? line.item + u"合计"_s : line.item;
-            case ColQuantity: return QString::number(line.quantity);
-            case ColAmount: return line.amount.toString();
-            default: return QString();
-            }
+            return lineText(line, col);
         },
-        [](const Line& line) {
-            CellLook look;
-            if (line.red)
-                look.foreColor = QColor(255, 0, 0);
-            if (line.total)
-                look.backColor = QColor(192, 255, 255);
-            return look;
-        },
-        [](const Line& line) { return line.total; });
+        lineLook, [](const Line& line) { return line.total; });
     return {rows, asked};
 }
 
@@ -105,6 +116,11 @@ TEST(FlexGridRowSource, RowsShowTheirTextsWhenAskedAndNotBefore)
     EXPECT_EQ(grid.model()->index(4, ColAmount).data().toString(), u"30.00"_s);
     EXPECT_EQ(grid.Cell(flexcpForeColor, 2, ColItem).value<QColor>(), QColor(255, 0, 0));
     EXPECT_EQ(grid.Cell(flexcpBackColor, 3, ColAmount).value<QColor>(), QColor(192, 255, 255));
+    EXPECT_TRUE(grid.Cell(flexcpFontBold, 3, ColAmount).toBool()) << "a cell's own look";
+    EXPECT_FALSE(grid.Cell(flexcpFontBold, 3, ColItem).toBool());
+    EXPECT_EQ(grid.model()->index(3, ColAmount).data(Qt::FontRole).value<QFont>().bold(), true);
+    EXPECT_EQ(grid.model()->index(2, ColItem).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_FALSE(grid.model()->index(1, ColItem).data(Qt::ForegroundRole).isValid());
     EXPECT_FALSE(grid.IsSubtotal(2));
     EXPECT_TRUE(grid.IsSubtotal(3));
     EXPECT_EQ(grid.sourceRow(0), -1);
@@ -115,6 +131,7 @@ TEST(FlexGridRowSource, RowsShowTheirTextsWhenAskedAndNotBefore)
     EXPECT_EQ(pic.cells[3][ColItem].text, u"青霉素合计"_s);
     EXPECT_EQ(pic.cells[2][ColAmount].text, u"6.25"_s);
     EXPECT_EQ(pic.cells[2][ColAmount].foreColor, QColor(255, 0, 0));
+    EXPECT_TRUE(pic.cells[3][ColAmount].bold);
 
     // A reload of fewer rows, and rows emptied, show nothing of the old list.
     grid.setRowSource(1, countedLines({{u"换药"_s, Currency::fromDouble(5), 1}}).rows);
@@ -188,6 +205,17 @@ TEST(FlexGridRowSource, ARowWrittenIntoBecomesCellsAndTheOthersStay)
     EXPECT_EQ(grid.RowStatus(4), flexRowEdited);
     EXPECT_EQ(grid.sourceRow(3), 2);
 
+    // A total's cells keep their own looks, once written into; a row the
+    // program colours whole becomes cells too.
+    grid.setTextMatrix(3, ColQuantity, u"9"_s);
+    EXPECT_TRUE(grid.Cell(flexcpFontBold, 3, ColAmount).toBool());
+    EXPECT_FALSE(grid.Cell(flexcpFontBold, 3, ColItem).toBool());
+    EXPECT_EQ(grid.Cell(flexcpBackColor, 3, ColItem).value<QColor>(), QColor(192, 255, 255));
+    grid.setCellForeColor(1, 0, 1, ColAmount, Qt::blue);
+    EXPECT_EQ(grid.sourceRow(1), -1);
+    EXPECT_EQ(grid.Cell(flexcpForeColor, 1, ColItem).value<QColor>(), QColor(Qt::blue));
+    EXPECT_EQ(grid.TextMatrix(1, ColItem), u"青霉素"_s);
+
     // Rows before a new list's first that showed the last list keep their texts.
     grid.setRowSource(2, countedLines({{u"换药"_s, Currency::fromDouble(5), 1}}).rows);
     EXPECT_EQ(column(grid, ColItem), (QStringList{u"项目"_s, u"青霉素"_s, u"换药"_s}));
@@ -210,4 +238,57 @@ TEST(FlexGridRowSource, ARowChangedByItsListShowsItAnew)
     EXPECT_EQ(grid.TextMatrix(1, ColQuantity), u"5"_s);
     EXPECT_EQ(grid.Cell(flexcpForeColor, 1, ColAmount).value<QColor>(), QColor(255, 0, 0));
     EXPECT_EQ(grid.sourceRow(1), 0);
+}
+
+// A list that adds, changes and removes its records after a load: every grid
+// row stays a row of its record, showing its texts and looks, and none
+// becomes cells.
+TEST(FlexGridRowSource, ListedRowsKeepEachGridRowOnItsRecord)
+{
+    FlexGrid grid;
+    prepare(grid);
+    ListedRows<Line> listed(grid, lineText, lineLook);
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        QStringList items;
+    };
+    const Step steps[] = {
+        {"shown", [&] { listed.show(sampleLines()); }, {u"青霉素"_s, u"青霉素"_s, u"青霉素合计"_s, u"床位费"_s}},
+        {"changed",
+         [&] {
+             listed.change(1).red = true;
+             listed.change(1).item = u"氨苄西林"_s;
+             listed.write(1);
+         },
+         {u"氨苄西林"_s, u"青霉素"_s, u"青霉素合计"_s, u"床位费"_s}},
+        {"added between", [&] { listed.insert(2, {u"换药"_s, Currency::fromDouble(5), 1}); },
+         {u"氨苄西林"_s, u"换药"_s, u"青霉素"_s, u"青霉素合计"_s, u"床位费"_s}},
+        {"added at the end", [&] { listed.insert(grid.Rows(), {u"护理费"_s, Currency::fromDouble(8), 1}); },
+         {u"氨苄西林"_s, u"换药"_s, u"青霉素"_s, u"青霉素合计"_s, u"床位费"_s, u"护理费"_s}},
+        {"removed", [&] { listed.remove(1); }, {u"换药"_s, u"青霉素"_s, u"青霉素合计"_s, u"床位费"_s, u"护理费"_s}},
+        {"cleared", [&] { listed.clear(); }, {}},
+        {"added to none", [&] { listed.insert(1, {u"换药"_s, Currency::fromDouble(5), 1, false, true}); },
+         {u"换药"_s}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        ASSERT_EQ(grid.Rows(), 1 + step.items.size());
+        ASSERT_EQ(listed.rows().size(), size_t(step.items.size()));
+        for (int r = 1; r < grid.Rows(); ++r) {
+            SCOPED_TRACE(testing::Message() << "row " << r);
+            EXPECT_EQ(grid.sourceRow(r), r - 1);
+            EXPECT_EQ(grid.TextMatrix(r, ColItem), step.items.at(r - 1));
+            const Line& record = listed.at(r);
+            EXPECT_EQ(lineText(record, ColItem), step.items.at(r - 1));
+            for (int c : {ColItem, ColAmount}) {
+                const CellLook want = lineLook(record, c);
+                EXPECT_EQ(grid.Cell(flexcpForeColor, r, c).value<QColor>(),
+                          want.foreColor.isValid() ? want.foreColor : grid.palette().color(QPalette::Text));
+                EXPECT_EQ(grid.Cell(flexcpFontBold, r, c).toBool(), want.bold);
+            }
+        }
+    }
 }

@@ -808,7 +808,7 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
     costsTotal_ = details.total;
     costRows_ = std::make_shared<TypedRows<CostRow>>(
         std::move(details.rows), costCellText,
-        [](const CostRow& row) { return rowLook(row.itemTotal, isRedLine(row)); },
+        [](const CostRow& row, int) { return rowLook(row.itemTotal, isRedLine(row)); },
         [](const CostRow& row) { return row.itemTotal; });
     grdCosts->setRowSource(1, costRows_);
     showTotal();
@@ -825,7 +825,8 @@ void frmOrderCosts::FillCostSummary(Recordset& rs)
     ClassSummary summary = classSummary(rs);
     costsTotal_ = summary.total;
     summaryRows_ = std::make_shared<TypedRows<SummaryRow>>(
-        std::move(summary.rows), summaryCellText, [](const SummaryRow& row) { return rowLook(row.classTotal, false); },
+        std::move(summary.rows), summaryCellText,
+        [](const SummaryRow& row, int) { return rowLook(row.classTotal, false); },
         [](const SummaryRow& row) { return row.classTotal; });
     vsGrid->setRowSource(1, summaryRows_);
     showTotal();

@@ -35,10 +35,9 @@ void layOutOrderGrid(FlexGrid& grid, bool ticks)
     grid.setCellAlignment(0, 0, 0, ColOrderNo, flexAlignCenterCenter);
 }
 
-std::shared_ptr<const TypedRows<TemplateLine>> loadOrderGrid(FlexGrid& grid, const QString& templateNo,
-                                                             std::optional<int> type, const QString& classText,
-                                                             bool ticks,
-                                                             const std::function<bool(qint16, qint16)>& leaveOut)
+std::shared_ptr<TypedRows<TemplateLine>> loadOrderGrid(FlexGrid& grid, const QString& templateNo,
+                                                       std::optional<int> type, const QString& classText, bool ticks,
+                                                       const std::function<bool(qint16, qint16)>& leaveOut)
 {
     std::vector<TemplateLine> lines;
     int orders = 0;

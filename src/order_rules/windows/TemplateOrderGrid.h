@@ -27,7 +27,7 @@ void layOutOrderGrid(FlexGrid& grid, bool ticks);
 // order for which leaveOut(order, sub) is true is not listed; with ticks
 // every row starts unticked ("False"). Answers the lines the grid shows,
 // grid row r showing line r - 1 while no row is added or removed.
-std::shared_ptr<const TypedRows<TemplateLine>> loadOrderGrid(
+std::shared_ptr<TypedRows<TemplateLine>> loadOrderGrid(
     FlexGrid& grid, const QString& templateNo, std::optional<int> type, const QString& classText, bool ticks,
     const std::function<bool(qint16 orderNo, qint16 subNo)>& leaveOut = {});
 

@@ -220,7 +220,8 @@ void frmOrdersList::buildControls()
     optStatusAll->setChecked(true);
 
     grdOrderList = new FlexGrid(this);
-    lines_ = std::make_unique<ListedRows<OrderLine>>(*grdOrderList, &OrderList::cellText);
+    lines_ = std::make_unique<ListedRows<OrderLine>>(*grdOrderList, &OrderList::cellText,
+                                                     [this](const OrderLine& line, int col) { return lineLook(line, col); });
     grdOrderList->setObjectName(QStringLiteral("grdOrderList"));
     root->addWidget(grdOrderList, 1);
 
@@ -297,7 +298,6 @@ void frmOrdersList::Form_Load()
     skipOnError([this] { InitOrderGrid(); });
     skipOnError([this] { InitMoneyGrid(); });
     skipOnError([this] { loadOrderClasses(); });
-    mGridBackColor = grdOrderList->palette().color(QPalette::Base);
     mFrameBackColor = frameButton->palette().color(QPalette::Window);
     mMarkColor = QColor(255, 255, 128);
     skipOnError([this] { lookUpOperator(); });
@@ -868,29 +868,28 @@ void frmOrdersList::FillOrderGrid(SQLExcute& sql, const BoundSql& query)
         ShowError(currentError());
         return;
     }
-    // The grid makes a cell's text of a line when it shows it. It is not
-    // emptied first: the views keep the rows that stay.
-    grdOrderList->setRedraw(false);
+    // The grid makes a cell's text and look of a line when it shows it. It
+    // is not emptied first: the views keep the rows that stay.
     lines_->show(std::move(read));
-    // A main order's marker is coloured by its status.
-    for (int row = 1; row < grdOrderList->Rows(); ++row)
-        paintMarker(row);
-    grdOrderList->setRedraw(true);
 }
 
 void frmOrdersList::showLine(int row)
 {
     lines_->write(row);
-    paintMarker(row);
 }
 
-void frmOrdersList::paintMarker(int row)
+// A main order's marker is coloured by its status; a row the nurse marked
+// is shaded from its type to its amount.
+CellLook frmOrdersList::lineLook(const OrderLine& shown, int col) const
 {
-    const OrderLine& shown = line(row);
-    if (!shown.isMainOrder())
-        return;
-    if (const auto color = markerColor(gSysParam, shown))
-        grdOrderList->setCellForeColor(row, ColMarker, row, ColMarker, toQColor(*color));
+    CellLook look;
+    if (col == ColMarker && shown.isMainOrder()) {
+        if (const auto color = markerColor(gSysParam, shown))
+            look.foreColor = toQColor(*color);
+    }
+    if (shown.marked && col >= ColType && col <= ColBilled)
+        look.backColor = mMarkColor;
+    return look;
 }
 
 void frmOrdersList::LoadOrders(std::optional<int> orderType)
@@ -964,8 +963,10 @@ void frmOrdersList::gridClicked()
         const int r = grdOrderList->Row();
         if (r < 1 || line(r).statusValue() != StatusNew)
             return;
+        // The mark goes where the cell clicked shows it, and comes otherwise.
         const QColor current = grdOrderList->Cell(flexcpBackColor, r, grdOrderList->Col()).value<QColor>();
-        grdOrderList->setCellBackColor(r, ColType, r, ColBilled, current == mMarkColor ? mGridBackColor : mMarkColor);
+        lines_->change(r).marked = current != mMarkColor;
+        showLine(r);
     });
 }
 
@@ -997,7 +998,6 @@ int frmOrdersList::showAddedOrder(const SavedOrderKey& order)
         return -1;
     const int row = stored->isMainOrder() ? grdOrderList->Rows() : subOrderRow(stored->orderNo);
     lines_->insert(row, std::move(*stored));
-    paintMarker(row);
     return row;
 }
 
@@ -1015,6 +1015,7 @@ int frmOrdersList::showChangedOrder(const SavedOrderKey& order)
                 lines_->remove(r);
             return -1;
         }
+        stored->marked = shown[size_t(r - 1)].marked;
         lines_->change(r) = std::move(*stored);
         showLine(r);
         return r;

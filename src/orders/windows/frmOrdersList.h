@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+struct CellLook;
 class FlexGrid;
 template <class Row>
 class ListedRows;
@@ -198,10 +199,11 @@ private:
     std::span<const OrderList::OrderLine> lines() const;
     // The line of a grid row; an empty line for a row without one.
     const OrderList::OrderLine& line(int row) const;
-    // The row's cells written from its line (changed by an action, or read
-    // again), its marker coloured.
+    // The row shows its line anew (changed by an action, or read again):
+    // its texts, its marker's colour and its mark.
     void showLine(int row);
-    void paintMarker(int row);
+    // How a cell of a line is drawn: the marker's status colour, the mark.
+    CellLook lineLook(const OrderList::OrderLine& shown, int col) const;
     // Where a sub-order of the order goes: after the last row of that order,
     // at the end when none is listed.
     int subOrderRow(qint32 orderNo) const;
@@ -245,7 +247,6 @@ private:
 
     LoadedPatient mPatient;
     QString mLastBedNo;
-    QColor mGridBackColor;
     // The button frame's colour while no patient's money state is shown.
     QColor mFrameBackColor;
     // The money panel's columns have their headings and settings.

@@ -261,20 +261,18 @@ void frmQueryStock::showLines(StockLines& lines)
 {
     showTotals(lines);
     // New rows are black; lines in short supply are red, and so is a drug
-    // past its expiry day, which must not be handed out.
+    // past its expiry day, which must not be handed out: its expiry day is
+    // bold, so that it stands out from the others.
     const QDate today = QDate::currentDate();
-    auto look = [today](const StockLine& line) {
+    auto look = [today](const StockLine& line, int col) {
         CellLook look;
-        if (line.shortSupply || line.expired(today))
+        const bool expired = line.expired(today);
+        if (line.shortSupply || expired)
             look.foreColor = QColor(255, 0, 0);
+        look.bold = expired && col == StockLines::ExpiryCol;
         return look;
     };
-    auto source = std::make_shared<TypedRows<StockLine>>(lines.takeLines(), &StockLines::cellText, look);
-    vsDetail->setRowSource(1, source);
-    // Its expiry day is bold, so that it stands out from the others.
-    for (int row = 1; row < vsDetail->Rows(); ++row)
-        if (source->at(row - 1).expired(today))
-            vsDetail->setCellFontBold(row, StockLines::ExpiryCol, row, StockLines::ExpiryCol, true);
+    vsDetail->setRowSource(1, std::make_shared<TypedRows<StockLine>>(lines.takeLines(), &StockLines::cellText, look));
 }
 
 void frmQueryStock::showTotals(const StockLines& lines)

@@ -543,7 +543,7 @@ void frmMiseList::LoadTemplateOrders(std::optional<int> type)
         return;
     listGuarded([&] {
         lines_->keep({});
-        lines_->keep(loadOrderGrid(*grdOrderList, templateNo(), type, CmbClass->currentText(), false)->rows());
+        lines_->keep(loadOrderGrid(*grdOrderList, templateNo(), type, CmbClass->currentText(), false));
     });
 }
 
