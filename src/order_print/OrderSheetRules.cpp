@@ -129,8 +129,6 @@ struct DayTimeByDigits
 
 DayTime dayTimeOf(const QVariant& v)
 {
-    if (v.metaType() == QMetaType::fromType<DateText::StoredDigits>())
-        return dayTimeOfDigits(static_cast<const DateText::StoredDigits*>(v.constData())->digits);
     const QDateTime dt = isNoDate(v) ? dateZero() : CDate(v);
     const QDate date = dt.date();
     const QTime time = dt.time();
@@ -573,6 +571,17 @@ struct ReadRow
     const std::array<std::unique_ptr<TextsByBytes>, 19>& byBytes;
 
     QVariant value(int f) { return cells.value(column[f]); }
+    // The UTF-8 bytes of a text cell, valid until the field is read again.
+    std::array<QByteArray, 19> bytesOf = {};
+    bool utf8(int f, QByteArrayView& out)
+    {
+        const QVariant v = value(f);
+        if (v.typeId() != QMetaType::QString)
+            return false;
+        bytesOf[size_t(f)] = v.toString().toUtf8();
+        out = bytesOf[size_t(f)];
+        return true;
+    }
     // The rare cells that are none of the kinds read below.
     DayTime dayTimeOfValue(int f) { return dayTimeOf(value(f)); }
     bool numberBitsOfValue(int f, int& type, quint64& bits)
@@ -590,7 +599,7 @@ struct ReadRow
     {
         if (TextsByBytes* known = byBytes[size_t(f)].get()) {
             QByteArrayView bytes;
-            if (cells.utf8(column[f], bytes)) {
+            if (utf8(f, bytes)) {
                 if (const QString* text = known->find(bytes))
                     return *text;
                 return known->note(bytes, cellText(f));
@@ -600,9 +609,6 @@ struct ReadRow
     }
     QStringView cellText(int f)
     {
-        QStringView view;
-        if (cells.textView(column[f], view))
-            return view;
         return madeText(f);
     }
     QStringView madeText(int f)
@@ -614,22 +620,12 @@ struct ReadRow
     }
     DayTime dayTime(int f)
     {
-        quint64 digits = 0;
-        if (cells.storedDigits(column[f], digits))
-            return dayTimeOfDigits(digits);
         return dayTimeOfValue(f);
     }
     DayTime dayTime(int f, DayTimeByDigits& last)
     {
-        quint64 digits = 0;
-        if (!cells.storedDigits(column[f], digits))
-            return dayTimeOfValue(f);
-        if (!last.held || last.digits != digits) {
-            last.held = true;
-            last.digits = digits;
-            last.time = dayTimeOfDigits(digits);
-        }
-        return last.time;
+        Q_UNUSED(last);
+        return dayTimeOfValue(f);
     }
     // As SetRow's, read without a value made of the cell: a line's dose is
     // mostly the one before, whose text is made already.
@@ -651,8 +647,6 @@ struct ReadRow
     }
     bool givenText(int f, QStringView& out)
     {
-        if (cells.textView(column[f], out))
-            return true;
         QString& t = asText[size_t(f)];
         if (!cells.text(column[f], t))
             return false;
@@ -680,7 +674,7 @@ struct ReadRow
     bool shownByBytes(int f, TextsByBytes& shown, QStringView& out, Make make)
     {
         QByteArrayView bytes;
-        if (!cells.utf8(column[f], bytes))
+        if (!utf8(f, bytes))
             return make(out);
         if (const QString* text = shown.find(bytes)) {
             out = *text;
@@ -689,7 +683,7 @@ struct ReadRow
         if (!make(out))
             return false;
         // Made by reading the cell again: its bytes asked for anew.
-        if (cells.utf8(column[f], bytes))
+        if (utf8(f, bytes))
             out = shown.note(bytes, out);
         return true;
     }
@@ -698,7 +692,7 @@ struct ReadRow
     bool emptyText(int f)
     {
         QByteArrayView bytes;
-        return cells.utf8(column[f], bytes) && bytes.isEmpty();
+        return utf8(f, bytes) && bytes.isEmpty();
     }
 };
 

@@ -285,7 +285,6 @@ TEST_F(OrderPrintWindowTest, TheGridShowsEachRecordsLineAndReportsWhatFails)
     const int n = lines(*w);
     ASSERT_GE(n, 300);
     {
-        const DateText::StoredDateDigits asStored;  // as the window reads them
         auto sql = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
         Recordset rs = sql->ExecuteProcedure(OrderSheet::ordersCall(w->PatientID, w->VisitID, 0, 9, 1, QString()));
         ASSERT_EQ(rs.RecordCount(), n);

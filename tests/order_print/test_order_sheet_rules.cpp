@@ -145,7 +145,10 @@ TEST(OrderGridLine, LinesOfOneResultAreTheLinesOfTheirRows)
 {
     // Numbers and times as the store hands them over.
     auto number = [](qlonglong n) { return QVariant(n); };
-    auto stored = [](quint64 digits) { return QVariant::fromValue(DateText::StoredDigits{digits}); };
+    auto stored = [](quint64 d) {
+        return QVariant(QDateTime(QDate(int(d / 10000000000), int(d / 100000000 % 100), int(d / 1000000 % 100)),
+                                  QTime(int(d / 10000 % 100), int(d / 100 % 100), int(d % 100))));
+    };
     const QVariant stop = stored(20240306073000);
     std::vector<std::vector<QVariant>> rows{
         orderRow({{"order_no", number(7)}, {"order_status", number(3)}, {"stop_time", stop}}),
@@ -490,11 +493,10 @@ TEST_F(OrderSheetStoreTest, ProceduresGiveTheSheetsOrdersAndThePrintedLines)
     EXPECT_EQ(printedLineCount(none, 100), 0);
 }
 
-// A date handed over as the digits of its stored text shows as the same
-// date-time given whole: its day, month, hour and minute in every place a
-// line shows a date, for the first and last of each part and the digits
-// around each ten.
-TEST(OrderGridLine, DatesAsStoredDigitsShowAsTheirDateTimes)
+// A date shows its day and month where a line shows a date, for the first
+// and last of each part and the digits around each ten; the date zero shows
+// as nothing.
+TEST(OrderGridLine, DatesShowTheirDayAndMonth)
 {
     const char* const dates[] = {"1899-12-30 00:00:00", "2024-01-01 00:00:00", "2024-02-29 09:09:09",
                                  "2024-03-10 10:10:10", "2024-09-19 19:19:59", "2024-10-20 20:20:00",
@@ -508,20 +510,11 @@ TEST(OrderGridLine, DatesAsStoredDigitsShowAsTheirDateTimes)
                 EXPECT_TRUE(t.isValid());
                 return QVariant(t);
             };
-            auto digits = [](const char* text) {
-                QString d = QString::fromLatin1(text);
-                d.remove(u'-').remove(u' ').remove(u':');
-                return QVariant::fromValue(DateText::StoredDigits{d.toULongLong()});
-            };
             for (int status : {3, 4}) {
-                const QStringList asDigits = lineOf(orderRow({{"order_status", status}, {"start_time", digits(start)},
-                                                              {"stop_time", digits(stop)}}));
                 const QStringList asWhole = lineOf(orderRow({{"order_status", status}, {"start_time", whole(start)},
                                                              {"stop_time", whole(stop)}}));
-                EXPECT_EQ(asDigits, asWhole);
-                // The date zero is no date: it shows as nothing.
                 const bool none = QLatin1String(start).startsWith(QLatin1String("1899-12-30"));
-                EXPECT_EQ(asDigits[ColDate], none ? QString()
+                EXPECT_EQ(asWhole[ColDate], none ? QString()
                                                   : QString::fromLatin1(start + 8, 2) + u'/' +
                                                         QString::fromLatin1(start + 5, 2));
             }

@@ -432,9 +432,6 @@ void frmPrintOrder::cmdQuery_Click()
     }
     try {
         WaitCursor wait;
-        // The grid shows the dates as texts: the store may hand them over as
-        // the digits of their stored form.
-        DateText::StoredDateDigits storedDates;
         auto sql = CreateObjectAs<SQLExcute>(QString::fromLatin1(SQLExcute::ProgId));
         if (!sql)
             throw AppError(ErrNo::NotCreatable, QStringLiteral("FrmPrintPre"),
