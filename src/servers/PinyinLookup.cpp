@@ -204,7 +204,7 @@ struct Statement {
 };
 
 // Adds the entries of a lookup's rows (code, name and input code in its
-// first three columns) until `enough` answers true before a row.
+// first three columns) until `enough` answers true after a row.
 void addRows(Connection& connection, const Statement& statement, Collector& into,
              const std::function<bool()>& enough = [] { return false; })
 {
@@ -218,9 +218,9 @@ void addRows(Connection& connection, const Statement& statement, Collector& into
                                    QStringLiteral("查询只有 %1 列，需要 3 列。").arg(names.size()));
             },
             [&](RowCells& cells) {
+                into.add({valueText(cells.value(0)), valueText(cells.value(1)), valueText(cells.value(2)), QVariant()});
                 if (enough())
                     throw Enough{};  // ends the reading
-                into.add({valueText(cells.value(0)), valueText(cells.value(1)), valueText(cells.value(2)), QVariant()});
             });
     } catch (const Enough&) {
     }
