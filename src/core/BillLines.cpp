@@ -11,8 +11,6 @@
 
 QString billTimeText(const BillLine& line)
 {
-    if (line.timeDigits != 0)
-        return DateText::format(DateText::StoredDigits{line.timeDigits});
     return line.time.isValid() ? DateText::format(line.time) : QString();
 }
 
@@ -36,9 +34,6 @@ std::vector<BillLine> readBillLines(InpBillDetails& server, const QString& patie
     // A long stay's lines carry a handful of codes; each is named once.
     CodeNames classNames(GetPriceClassName);
     CodeNames deptNames(GetDeptName);
-    // The lists only show the times: they may come as the store's digits,
-    // with no time zone reckoned a line.
-    const DateText::StoredDateDigits asStored;
     std::vector<BillLine> lines;
     server.eachFind(patientId, visitId, start, end, classCode, [&](RowShape::ShapedRow& row) {
         BillLine& line = lines.emplace_back();
@@ -57,7 +52,7 @@ std::vector<BillLine> readBillLines(InpBillDetails& server, const QString& patie
         line.orderedBy = row.Text(Ordered);
         line.orderedName = deptNames.of(line.orderedBy);
         line.operatorName = row.Text(Operator);
-        line.timeDigits = row.DateOrDigits(Time, line.time).value_or(0);
+        line.time = row.Date(Time);
         line.itemNo = row.Lng(ItemNo);
         line.itemCode = row.Text(ItemCode);
         line.inpClass = row.Text(InpClass);

@@ -12,9 +12,8 @@ class InpBillDetails;
 
 // A visit's bill lines (RambletVC.InpBillDetails Finds), read once into
 // records for the lists that show them: the fee detail query and the charge
-// sheet's details. Amounts stay Currency, the quantity as stored, the time
-// as the store's digits where it hands them, and the class's and the
-// departments' names shared by every line of a code.
+// sheet's details. Amounts stay Currency, the quantity as stored, and the
+// class's and the departments' names shared by every line of a code.
 struct BillLine
 {
     QString classCode;
@@ -31,7 +30,6 @@ struct BillLine
     QString orderedBy;
     QString orderedName;
     QString operatorName;
-    quint64 timeDigits = 0;  // yyyymmddhhmmss as stored; 0: `time` holds it
     QDateTime time;
     qint32 itemNo = 0;
     QString itemCode;

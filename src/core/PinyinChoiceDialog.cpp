@@ -18,14 +18,12 @@
 
 namespace {
 
-// Rows read at a time while the list is shown, between the user's keys.
-constexpr size_t kSlice = 2048;
-// Milliseconds from the first paint to the first slice.
+// Milliseconds from the first paint to the reading of the rest.
 constexpr int kPauseAfterPaint = 20;
 
 // The entries as three read-only text columns. A long list comes before all
-// its rows are read: the model reads the rest in slices (as the view asks
-// for more, and by the dialog between events) and announces what each slice
+// its rows are read: the model reads the rest (when the list has been
+// painted, or the user moves past what it holds) and announces what that
 // added, an entry that is the typed text itself among the first ones.
 class EntryModel final : public QAbstractTableModel
 {
@@ -79,9 +77,9 @@ public:
 
     // (Not the view's fetchMore, which a view also calls while it is laid
     // out, before its first paint.)
-    void readSlice()
+    void readRest()
     {
-        read([this] { entries_->readMore(kSlice); });
+        read([this] { entries_->readAll(); });
     }
     // Until `rows` rows are listed or all are.
     void fill(size_t rows)
@@ -222,19 +220,14 @@ PinyinChoiceDialog::PinyinChoiceDialog(const QString& title, PinyinLookup::Entri
     makeFixedSizeDialog(this);
 
     // The rest of a long list is read once the first screenful is painted
-    // (and the display has had a moment to show it), a slice at a time
-    // between events, so the user's keys still come through.
+    // and the display has had a moment to show it.
     reading_ = new QTimer(this);
-    connect(reading_, &QTimer::timeout, this, [this, model] {
-        reading_->setInterval(0);
-        model->readSlice();
-        if (model->complete())
-            reading_->stop();
-    });
+    reading_->setSingleShot(true);
+    connect(reading_, &QTimer::timeout, this, [model] { model->readRest(); });
     // The scroll bar pulled to its end reaches the rows after it.
     connect(lvwItems->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, model](int value) {
         if (value == lvwItems->verticalScrollBar()->maximum() && !model->complete())
-            model->readSlice();
+            model->readRest();
     });
     lvwItems->viewport()->installEventFilter(this);
     lvwItems->installEventFilter(this);

@@ -24,7 +24,6 @@
 #include <optional>
 #include <span>
 #include <utility>
-#include <variant>
 
 namespace {
 
@@ -275,7 +274,7 @@ constexpr bool caselessUtf8(QByteArrayView s)
 
 // A parameter row's value as read: a single digit (most are) as whether it
 // is 1, anything else as the value, judged in its row's turn.
-using RowValue = std::variant<bool, QVariant>;
+using RowValue = QVariant;
 
 // The value of the first row of each name, as a filter "parame_name =
 // '...'" would find it (in the rows' order), in one pass over the rows as
@@ -283,8 +282,8 @@ using RowValue = std::variant<bool, QVariant>;
 // compares a text column with a text as HisText::compare does: a row's name
 // is the first name of the table that compares alike. The table's names
 // differ in their Chinese, which no folding makes alike, so a name spelled
-// exactly as one of them is that one; its bytes are compared, no text made
-// of them; the names must be ones no folding changes (caselessUtf8). Rows
+// exactly as one of them is that one; its UTF-8 bytes are compared; the
+// names must be ones no folding changes (caselessUtf8). Rows
 // whose names are not all texts (or that lack a column) get nothing here and
 // are filtered as a set as before, so their errors and odd comparisons stay
 // as they were.
@@ -347,31 +346,17 @@ std::optional<std::vector<std::optional<RowValue>>> firstValuesByName(SQLExcute&
         [&r, &wanted](RowCells& cells) {
             if (r.asSet)
                 return;
-            std::optional<size_t> at;
-            if (QByteArrayView bytes; cells.utf8(int(r.nameColumn), bytes)) {
-                at = wanted(bytes);
-            } else {
-                QString name;
-                if (!cells.text(int(r.nameColumn), name)) {
-                    const QVariant v = cells.value(int(r.nameColumn));
-                    if (!v.isValid() || v.isNull())
-                        return;
-                    if (v.typeId() != QMetaType::QString) {
-                        r.asSet = true;
-                        return;
-                    }
-                    name = v.toString();
-                }
-                at = wanted(name.toUtf8());
+            const QVariant name = cells.value(int(r.nameColumn));
+            if (!name.isValid() || name.isNull())
+                return;
+            if (name.typeId() != QMetaType::QString) {
+                r.asSet = true;
+                return;
             }
+            const std::optional<size_t> at = wanted(name.toString().toUtf8());
             if (!at || r.found[*at])
                 return;
-            // A value of one digit says it at once, with no text made of it.
-            if (QByteArrayView value; cells.utf8(int(r.valueColumn), value) && value.size() == 1 && value[0] >= '0'
-                                      && value[0] <= '9')
-                r.found[*at] = RowValue(value[0] == '1');
-            else
-                r.found[*at] = RowValue(cells.value(int(r.valueColumn)));
+            r.found[*at] = cells.value(int(r.valueColumn));
         });
     if (r.asSet)
         return std::nullopt;
@@ -563,14 +548,10 @@ void GetNurseStationParams(SysParam& R)
             } else {
                 rs->setFilter(QStringLiteral("parame_name = '%1'").arg(QString::fromUtf8(row.name)));
                 if (!rs->Eof())
-                    value = RowValue(rs->Fields(QStringLiteral("parame_value")).Value());
+                    value = rs->Fields(QStringLiteral("parame_value")).Value();
             }
-            if (value) {
-                if (const bool* one = std::get_if<bool>(&*value))
-                    row.apply(R, *one);
-                else if (const QVariant& v = std::get<QVariant>(*value); usableValue(v))
-                    row.apply(R, valueIsOne(v));
-            }
+            if (value && usableValue(*value))
+                row.apply(R, valueIsOne(*value));
             if (first) {
                 first = false;
                 for (bool* sw : {&gSwOrderDelete, &gSwOrderVerify, &gSwCostDept, &gSwOrderCancel, &gSwPrescAdd,

@@ -57,22 +57,16 @@ QString valueText(const QVariant& value)
     return value.toString();
 }
 
-bool RowCells::textView(int, QStringView&)
-{
-    return false;
-}
-
-bool RowCells::storedDigits(int, quint64&)
-{
-    return false;
-}
-
-bool RowCells::real(int, double&)
-{
-    return false;
-}
-
 namespace {
+
+template <typename T>
+bool valueAs(const QVariant& v, T& out)
+{
+    if (v.typeId() != qMetaTypeId<T>())
+        return false;
+    out = v.value<T>();
+    return true;
+}
 
 // The cells of a row at hand (a recordset's).
 class ValueCells : public RowCells
@@ -80,35 +74,17 @@ class ValueCells : public RowCells
 public:
     explicit ValueCells(const std::vector<QVariant>& values) : values_(values) {}
     QVariant value(int column) override { return values_[size_t(column)]; }
-    bool text(int column, QString& out) override { return as(column, out); }
-    bool dateTime(int column, QDateTime& out) override { return as(column, out); }
-    bool money(int column, Currency& out) override { return as(column, out); }
-    bool integer(int column, qlonglong& out) override { return as(column, out); }
-    bool real(int column, double& out) override { return as(column, out); }
-    bool storedDigits(int column, quint64& out) override
-    {
-        DateText::StoredDigits stored{};
-        if (!as(column, stored))
-            return false;
-        out = stored.digits;
-        return true;
-    }
 
 private:
-    template <typename T>
-    bool as(int column, T& out) const
-    {
-        const QVariant& v = values_[size_t(column)];
-        if (v.typeId() != qMetaTypeId<T>())
-            return false;
-        out = *static_cast<const T*>(v.constData());
-        return true;
-    }
-
     const std::vector<QVariant>& values_;
 };
 
 }  // namespace
+
+bool RowCells::text(int column, QString& out) { return valueAs(value(column), out); }
+bool RowCells::money(int column, Currency& out) { return valueAs(value(column), out); }
+bool RowCells::integer(int column, qlonglong& out) { return valueAs(value(column), out); }
+bool RowCells::real(int column, double& out) { return valueAs(value(column), out); }
 
 void Connection::eachRow(const QString& sql, const QVariantList& params,
                          const std::function<void(const QStringList& names)>& fields,
@@ -126,8 +102,6 @@ void Connection::eachRow(const QString& sql, const QVariantList& params,
 void eachUtf8Row(Connection& connection, const QString& sql, const QVariantList& params, int columns,
                  const std::function<void(const QByteArrayView* texts)>& row)
 {
-    // Each cell's bytes copied as it is read: a connection's bytes of a
-    // cell are only good until the next cell is read.
     std::vector<QByteArray> bytes(static_cast<size_t>(columns));
     std::vector<QByteArrayView> texts(static_cast<size_t>(columns));
     connection.eachRow(
@@ -139,56 +113,16 @@ void eachUtf8Row(Connection& connection, const QString& sql, const QVariantList&
         },
         [&](RowCells& cells) {
             for (int c = 0; c < columns; ++c) {
-                QByteArray& kept = bytes[size_t(c)];
-                kept.truncate(0);
-                if (QByteArrayView utf8; cells.utf8(c, utf8)) {
-                    kept.append(utf8);
-                } else {
-                    const QVariant value = cells.value(c);
-                    if (value.isNull()) {
-                        texts[size_t(c)] = QByteArrayView();
-                        continue;
-                    }
-                    kept.append(valueText(value).toUtf8());
+                const QVariant value = cells.value(c);
+                if (value.isNull()) {
+                    texts[size_t(c)] = QByteArrayView();
+                    continue;
                 }
-                texts[size_t(c)] = QByteArrayView(kept.constData(), kept.size());
+                bytes[size_t(c)] = valueText(value).toUtf8();
+                texts[size_t(c)] = bytes[size_t(c)];
             }
             row(texts.data());
         });
-}
-
-namespace {
-
-// The statement read whole at the first read().
-class WholeReader final : public Connection::Utf8Reader
-{
-public:
-    WholeReader(Connection& c, QString sql, QVariantList params, int columns)
-        : c_(&c), sql_(std::move(sql)), params_(std::move(params)), columns_(columns)
-    {
-    }
-    bool read(size_t, const std::function<void(const QByteArrayView* texts)>& row) override
-    {
-        if (!c_)
-            return false;
-        Connection* c = std::exchange(c_, nullptr);
-        eachUtf8Row(*c, sql_, params_, columns_, row);
-        return false;
-    }
-
-private:
-    Connection* c_;
-    QString sql_;
-    QVariantList params_;
-    int columns_;
-};
-
-}  // namespace
-
-std::unique_ptr<Connection::Utf8Reader> Connection::openUtf8(const QString& sql, const QVariantList& params,
-                                                             int columns)
-{
-    return std::make_unique<WholeReader>(*this, sql, params, columns);
 }
 
 // ---- procedures -------------------------------------------------------------------------

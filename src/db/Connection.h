@@ -3,53 +3,28 @@
 #include "db/Recordset.h"
 
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 #include <QVariantList>
 #include <functional>
 #include <memory>
 
 // One row being read by Connection::eachRow, valid while the caller's
-// function runs: each cell as execute() would give it, and the commonest
-// kinds of value without a QVariant around them.
+// function runs.
 class RowCells
 {
 public:
     virtual ~RowCells() = default;
     // The value execute() gives for the cell (column in the fields' order).
     virtual QVariant value(int column) = 0;
-    // True, with the value execute() gives in `out`, when that is a text
-    // (QString), a date-time (QDateTime), an amount (Currency) or a whole
-    // number (qlonglong) that the connection has at once; false, with `out`
-    // as it was, otherwise (another type, Null, or a value to be worked out):
-    // read value() then.
-    virtual bool text(int column, QString& out) = 0;
-    virtual bool dateTime(int column, QDateTime& out) = 0;
-    virtual bool money(int column, Currency& out) = 0;
-    virtual bool integer(int column, qlonglong& out) = 0;
-    // text() as a view, for a caller that copies the text on at once: valid
-    // until the next row, or the next read of the same column. False
-    // where text() is, and where the connection has no such view: read
-    // text() then.
-    virtual bool textView(int column, QStringView& out);
-    // True, with the digits in `out`, when value() gives the cell as a date's
-    // stored digits (DateText::StoredDigits, the digits yyyymmddhhmmss of its
-    // stored text, while a DateText::StoredDateDigits lives on the thread);
-    // false, with `out` as it was, otherwise. A list that only shows its
-    // dates reads them so, without a QVariant a cell.
-    virtual bool storedDigits(int column, quint64& out);
-    // As text() and the others, for a floating-point number (double).
-    virtual bool real(int column, double& out);
-    // True, with the cell's UTF-8 bytes in `out`, when text() would give a
-    // text: QString::fromUtf8 of them. The bytes are valid until another
-    // cell of the row is read or the row changes. For a caller that only
-    // compares a cell, without a text made of it. A connection that has no
-    // bytes at hand gives false: read text() then.
-    virtual bool utf8(int column, QByteArrayView& out)
-    {
-        Q_UNUSED(column);
-        Q_UNUSED(out);
-        return false;
-    }
+    // True, with the value in `out`, when value() gives a text (QString), an
+    // amount (Currency), a whole number (qlonglong) or a floating-point
+    // number (double); false, with `out` as it was, otherwise (another type
+    // or Null).
+    bool text(int column, QString& out);
+    bool money(int column, Currency& out);
+    bool integer(int column, qlonglong& out);
+    bool real(int column, double& out);
 };
 
 // A connection to the hospital's databases. SQL text is the hospital's own
@@ -73,26 +48,12 @@ public:
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
 
-    // A statement read a few rows at a time, for a list shown before all its
-    // rows are read: each read() hands up to `rows` further rows to `row`,
-    // each as eachUtf8Row() hands it over, and answers whether any may
-    // remain. The statement ends (its read transaction with it) when the
-    // last row has been handed over or the reader is destroyed, whichever
-    // comes first. A connection may read all rows at the first read().
-    class Utf8Reader
-    {
-    public:
-        virtual ~Utf8Reader() = default;
-        virtual bool read(size_t rows, const std::function<void(const QByteArrayView* texts)>& row) = 0;
-    };
-    virtual std::unique_ptr<Utf8Reader> openUtf8(const QString& sql, const QVariantList& params, int columns);
-
     // Runs one query as execute() does and hands its rows over one at a time
     // instead of as a recordset: `fields` gets the names execute() would
     // give, before the first row (also when there is none), and `row` each
     // row's cells in that order. For a caller that turns thousands of rows
-    // into entries of its own: a connection may read them without building
-    // the set or a QVariant a cell. A failure raised by `row` ends the reading.
+    // into records of its own: a connection may read them without building
+    // the set first. A failure raised by `row` ends the reading.
     virtual void eachRow(const QString& sql, const QVariantList& params,
                          const std::function<void(const QStringList& names)>& fields,
                          const std::function<void(RowCells& cells)>& row);

@@ -191,23 +191,6 @@ QString format(const QDateTime& value)
     return written(year, month, day, t.hour(), t.minute(), t.second());
 }
 
-QString format(StoredDigits stored)
-{
-    const quint64 d = stored.digits;
-    return written(int(d / 10000000000ULL), int(d / 100000000 % 100), int(d / 1000000 % 100), int(d / 10000 % 100),
-                   int(d / 100 % 100), int(d % 100));
-}
-
-bool write(StoredDigits stored, char16_t* out)
-{
-    const quint64 d = stored.digits;
-    if (d / 10000000000ULL > 9999)
-        return false;
-    writePlain(out, int(d / 10000000000ULL), int(d / 100000000 % 100), int(d / 1000000 % 100),
-               int(d / 10000 % 100), int(d / 100 % 100), int(d % 100));
-    return true;
-}
-
 std::optional<QString> normalise(const QString& text)
 {
     const auto parsed = parse(text);
@@ -431,32 +414,6 @@ bool LocalTimes::uniform(qint64 day)
     lastDay_ = day;
     lastDayUniform_ = uniform;
     return uniform;
-}
-
-std::optional<quint64> LocalTimes::showsAsStored(const char* p, int bytes)
-{
-    StoredParts t;
-    if (!storedParts(p, bytes, t) || t.hour > 23 || t.minute > 59 || t.second > 59)
-        return std::nullopt;
-    if (!zoneChecked_)
-        lookAtZone();
-    return uniform(t.dayDigits()) ? std::optional<quint64>(t.digits()) : std::nullopt;
-}
-
-namespace {
-thread_local bool storedDateDigitsWanted = false;
-}
-
-StoredDateDigits::StoredDateDigits() : before_(std::exchange(storedDateDigitsWanted, true)) {}
-
-StoredDateDigits::~StoredDateDigits()
-{
-    storedDateDigitsWanted = before_;
-}
-
-bool StoredDateDigits::wanted()
-{
-    return storedDateDigitsWanted;
 }
 
 void readLocalZoneOnce()

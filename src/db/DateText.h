@@ -41,38 +41,6 @@ std::optional<QDateTime> parseStored(QStringView text);
 // before any other thread could read the environment.
 void readLocalZoneOnce();
 
-// A date cell as the digits of its stored text, yyyymmddhhmmss in one
-// number: held in a QVariant without an allocation, as a date-time is.
-struct StoredDigits
-{
-    quint64 digits;
-};
-
-// "YYYY-MM-DD HH:MM:SS" of a date cell's digits.
-QString format(StoredDigits stored);
-// The same text written to `out` (room for StoredLength characters), for a
-// list that writes its texts where they stay; false, with nothing written,
-// for digits past the year 9999, which only format() writes.
-bool write(StoredDigits stored, char16_t* out);
-
-// While one lives on a thread, the embedded store hands a date cell it keeps
-// in the stored form as its StoredDigits instead of a local date-time, where
-// LocalTimes::showsAsStored says the two show alike: for a list that only
-// shows its dates, which then costs no time-zone conversion a cell. Other
-// connections, and other texts, give date-times as always.
-class StoredDateDigits
-{
-public:
-    StoredDateDigits();
-    ~StoredDateDigits();
-    StoredDateDigits(const StoredDateDigits&) = delete;
-    StoredDateDigits& operator=(const StoredDateDigits&) = delete;
-    static bool wanted();
-
-private:
-    bool before_;
-};
-
 // The local date-times of stored-form texts a connection has read. Building
 // a local QDateTime asks the C library for the zone's offset (mktime, some
 // two thousand instructions), which cost more than reading the rest of a
@@ -97,14 +65,6 @@ public:
     // parseStored reads it), or nullopt when it is not in that form or not a
     // valid date and time.
     std::optional<QDateTime> stored(const char* text, int bytes);
-    // Whether a text in the stored form is a valid date and time that, made
-    // a local date-time, shows that very date and time: its day has no
-    // change of the clocks. Asks the C library's localtime only, a few
-    // times a day met, never mktime (whose answer for a repeated hour hangs
-    // on its last call, which this must not move).
-    // Its digits (see StoredDigits) when so, nullopt otherwise.
-    std::optional<quint64> showsAsStored(const char* text, int bytes);
-
 private:
     void lookAtZone();
     // Whether the valid day yyyymmdd has one offset from its first second
@@ -130,4 +90,3 @@ private:
 
 } // namespace DateText
 
-Q_DECLARE_METATYPE(DateText::StoredDigits)

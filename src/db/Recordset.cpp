@@ -233,12 +233,6 @@ struct Recordset::Data : RecordsetCursor
     // left empty (a moved-from set) all the time, and any write makes the
     // set's own list first.
     std::shared_ptr<Rows> rows = noRows();
-    // Rows kept as bytes instead (rows is then empty), the row read last
-    // made into `made` (what it holds told by `madeKeys`).
-    std::shared_ptr<const PackedRows> packed;
-    mutable std::vector<QVariant> made;
-    mutable std::vector<std::uint64_t> madeKeys;
-    mutable qint64 madeRow = -1;
     QString filter;
     QString sort;
     std::optional<Criterion> criterion;
@@ -255,39 +249,9 @@ struct Recordset::Data : RecordsetCursor
         trailDone = false;
     }
 
-    qint64 rowCount() const { return packed ? qint64(packed->size()) : qint64(rows->size()); }
+    qint64 rowCount() const { return qint64(rows->size()); }
 
-    const std::vector<QVariant>& rowAt(qint64 r) const
-    {
-        if (!packed)
-            return (*rows)[size_t(r)];
-        if (madeRow != r)
-            makeRow(r);
-        return made;
-    }
-
-    // Once a row.
-    void makeRow(qint64 r) const
-    {
-        cells = nullptr;
-        packed->decodeOver(size_t(r), made, madeKeys);
-        madeRow = r;
-    }
-
-    // Makes a packed set's rows QVariants, for a set that is written to.
-    void unpack()
-    {
-        if (!packed)
-            return;
-        auto own = std::make_shared<Rows>(packed->size());
-        for (size_t r = 0; r < own->size(); ++r)
-            packed->decodeNew(r, (*own)[r]);
-        rows = std::move(own);
-        packed.reset();
-        made.clear();
-        madeKeys.clear();
-        madeRow = -1;
-    }
+    const std::vector<QVariant>& rowAt(qint64 r) const { return (*rows)[size_t(r)]; }
 
     // The current row, or nullptr at EOF or BOF.
     const std::vector<QVariant>* current() const
@@ -373,26 +337,7 @@ struct Recordset::Data : RecordsetCursor
     void rebuildView()
     {
         const size_t count = size_t(rowCount());
-        // A packed set's cells that the sort and the filter compare, each
-        // made once: a sort compares a cell many times.
-        std::vector<std::vector<QVariant>> keys(packed ? size_t(columns.size()) : 0);
-        auto need = [&](int column) {
-            std::vector<QVariant>& cells = keys[size_t(column)];
-            if (cells.empty() && count > 0) {
-                cells.reserve(count);
-                for (size_t r = 0; r < count; ++r)
-                    cells.push_back(packed->cell(r, size_t(column)));
-            }
-        };
-        if (packed) {
-            for (const SortKey& key : sortKeys)
-                need(key.column);
-            if (criterion)
-                need(criterion->column);
-        }
-        auto cellAt = [&](qint64 r, int column) -> const QVariant& {
-            return packed ? keys[size_t(column)][size_t(r)] : (*rows)[size_t(r)][size_t(column)];
-        };
+        auto cellAt = [&](qint64 r, int column) -> const QVariant& { return (*rows)[size_t(r)][size_t(column)]; };
         std::vector<qint64> order(count);
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = qint64(i);
@@ -443,19 +388,6 @@ Recordset::Recordset(QStringList columnNames, std::vector<std::vector<QVariant>>
     d_->rebuildView();
 }
 
-Recordset Recordset::ofPacked(QStringList columnNames, PackedRows rows)
-{
-    Recordset rs;
-    Data& d = *rs.d_;
-    d.columns = std::move(columnNames);
-    // Not made const: rows taken over in turn by the set's one holder give
-    // back their blocks (TakenRows).
-    d.packed = std::make_shared<PackedRows>(std::move(rows));
-    d.buildIndex();
-    d.rebuildView();
-    return rs;
-}
-
 Recordset::Recordset(const Recordset& other) { setData(std::make_shared<Data>(*other.d_)); }
 
 Recordset& Recordset::operator=(const Recordset& other)
@@ -485,7 +417,6 @@ Recordset::~Recordset() = default;
 void Recordset::detach()
 {
     d_->cells = nullptr;
-    d_->unpack();
     if (d_->rows.use_count() > 1)
         d_->rows = std::make_shared<Data::Rows>(*d_->rows);
 }
@@ -695,8 +626,6 @@ void Recordset::setSort(const QString& text)
 
 const QStringList& Recordset::columnNames() const { return d_->columns; }
 
-bool Recordset::packed() const { return d_->packed != nullptr; }
-
 qint64 Recordset::rowCountUnfiltered() const { return d_->rowCount(); }
 
 const std::vector<QVariant>& Recordset::rowValues(qint64 unfilteredIndex) const
@@ -711,13 +640,6 @@ int Recordset::columnIndex(const QString& name) const { return d_->find(name); }
 std::vector<std::vector<QVariant>> Recordset::takeRows()
 {
     NV_REQUIRE_OPEN();
-    if (d_->packed) {
-        Data::Rows out(d_->view.size());
-        for (size_t i = 0; i < out.size(); ++i)
-            d_->packed->decodeNew(size_t(d_->view[i]), out[i]);
-        setData(std::make_shared<Data>());
-        return out;
-    }
     Data::Rows& rows = *d_->rows;
     const bool alone = d_->rows.use_count() == 1;
     const std::vector<qint64>& view = d_->view;
@@ -742,64 +664,8 @@ std::vector<std::vector<QVariant>> Recordset::takeRows()
 
 void Recordset::takeEachRow(const std::function<void(std::vector<QVariant>& row)>& take)
 {
-    TakenRows rows(*this);
-    for (size_t i = 0; i < rows.size(); ++i)
-        take(rows.next());
-}
-
-TakenRows::TakenRows(Recordset& rs)
-{
-    if (!rs.d_->open)
-        raiseClosed();
-    d_ = rs.d_;
-    rs.setData(std::make_shared<Recordset::Data>());
-    alone_ = !d_->packed && d_->rows.use_count() == 1;
-    // Blocks are given back only when the rows come in the order kept: a
-    // sorted or filtered set can still want a row of a block behind.
-    bool inOrder = true;
-    for (size_t i = 0; i < d_->view.size() && inOrder; ++i)
-        inOrder = d_->view[i] == qint64(i);
-    if (d_->packed && d_->packed.use_count() == 1 && inOrder)
-        ownPacked_ = std::const_pointer_cast<PackedRows>(d_->packed);
-}
-
-TakenRows::~TakenRows() = default;
-
-size_t TakenRows::size() const { return d_->view.size(); }
-
-bool TakenRows::packed() const { return bool(d_->packed); }
-
-size_t TakenRows::nextIndex()
-{
-    if (at_ >= d_->view.size())
-        raiseNoCurrentRecord();
-    const size_t r = size_t(d_->view[at_++]);
-    // Rows taken in the order kept: the blocks behind are done with, and
-    // what the rows are made into takes their memory, not fresh pages.
-    if (ownPacked_)
-        ownPacked_->releaseBlocksBefore(r);
-    return r;
-}
-
-const PackedRows::CellView* TakenRows::nextCells()
-{
-    Q_ASSERT(d_->packed);
-    const size_t r = nextIndex();
-    cells_.resize(d_->packed->width());
-    d_->packed->view(r, cells_.data());
-    return cells_.data();
-}
-
-std::vector<QVariant>& TakenRows::next()
-{
-    const size_t r = nextIndex();
-    if (d_->packed) {
-        d_->packed->decode(r, row_);
-    } else if (alone_)
-        row_ = std::move((*d_->rows)[r]);
-    else
-        row_ = (*d_->rows)[r];
-    return row_;
+    for (std::vector<QVariant>& row : takeRows())
+        take(row);
 }
 
 const std::vector<QVariant>& Recordset::currentRowValues() const

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "db/PackedRows.h"
 #include "platform/AppError.h"
 #include "platform/Currency.h"
 
@@ -142,7 +141,6 @@ class Recordset
 public:
     Recordset();  // open and empty
     Recordset(QStringList columnNames, std::vector<std::vector<QVariant>> rows);
-    static Recordset ofPacked(QStringList columnNames, PackedRows rows);
     // A copy has its own position, filter, sort and values; the rows are
     // shared until either side writes a value.
     Recordset(const Recordset& other);
@@ -182,13 +180,8 @@ public:
 
     // Raw access for code that copies a whole set (grids, tests).
     const QStringList& columnNames() const;
-    // Whether the rows are kept as bytes (see PackedRows).
-    bool packed() const;
     qint64 rowCountUnfiltered() const;
-    // A row of a set read from the store (packed()) is made when asked for,
-    // into one row the set keeps for it: the values it refers to hold until
-    // another row of the set is read (this, currentRowValues, a field's
-    // Value) or the set changes. Copy what is kept beyond.
+    // The set's own row: it holds until the set changes.
     const std::vector<QVariant>& rowValues(qint64 unfilteredIndex) const;
     // The current row's values, as rowValues; at EOF or BOF fails (3021).
     const std::vector<QVariant>& currentRowValues() const;
@@ -200,14 +193,11 @@ public:
     // them alone, copied when a copy of the set shares them. The set is open
     // and empty after. Closed, it fails (3704).
     std::vector<std::vector<QVariant>> takeRows();
-    // The same rows one at a time, each in one row that serves them all in
-    // turn (a packed set's rows are made as they are handed over); the set
-    // is open and empty after.
+    // The same rows one at a time; the set is open and empty after.
     void takeEachRow(const std::function<void(std::vector<QVariant>& row)>& take);
 
 private:
     friend class Field;
-    friend class TakenRows;
     struct Data;
     std::shared_ptr<Data> d_;
     // d_'s cursor, for the inline readers; set with d_ (setData).
@@ -234,35 +224,6 @@ inline const QVariant& Field::Value() const
         return cells[column_];
     return rs_->valueAt(column_);
 }
-
-// The rows takeEachRow hands over, for code that asks for each row in turn
-// (a grid that fills its rows itself): the set is open and empty once they
-// are taken; each row holds until the next is asked for.
-class TakenRows
-{
-public:
-    explicit TakenRows(Recordset& rs);
-    ~TakenRows();
-    size_t size() const;
-    // The next row; asked for after the last, it fails (3021).
-    std::vector<QVariant>& next();
-    // Whether the rows are kept as bytes (Recordset::packed): then they are
-    // also handed over as kept, by nextCells.
-    bool packed() const;
-    // The next row's cells as the set keeps them (PackedRows::view), with no
-    // values made of them, for a packed set only; they hold until the next
-    // row is asked for. Asked for after the last, it fails (3021).
-    const PackedRows::CellView* nextCells();
-
-private:
-    size_t nextIndex();
-    std::shared_ptr<Recordset::Data> d_;
-    std::shared_ptr<PackedRows> ownPacked_;  // when no other set shares the rows
-    bool alone_ = false;
-    size_t at_ = 0;
-    std::vector<QVariant> row_;
-    std::vector<PackedRows::CellView> cells_;
-};
 
 // Closes the set when there is one and it is still open; handlers call it on
 // every path out, so a set is never closed twice and a missing one is no

@@ -3,9 +3,7 @@
 #include "db/CallText.h"
 #include "db/DateText.h"
 #include "db/HisText.h"
-#include "db/LastingTexts.h"
 #include "platform/AppPaths.h"
-#include "platform/ShortBytes.h"
 #include "platform/TextCollation.h"
 
 #include <QDir>
@@ -167,18 +165,8 @@ enum class Kind { Storage, Text, Integer, Real, Money, DateTime, Blob };
 
 Kind kindOfDeclared(const char* declared)
 {
-    // A declared type is plain ASCII, read as bytes without making a text
-    // of it for every column of every statement prepared; another type is
-    // upper-cased as a text first.
-    std::string t(declared);
-    if (std::all_of(t.begin(), t.end(), [](char c) { return uchar(c) < 0x80; })) {
-        for (char& c : t)
-            if (c >= 'a' && c <= 'z')
-                c = char(c - 'a' + 'A');
-    } else {
-        t = QString::fromUtf8(declared).toUpper().toStdString();
-    }
-    const auto has = [&](const char* word) { return t.find(word) != std::string::npos; };
+    const QString t = QString::fromUtf8(declared).toUpper();
+    const auto has = [&](const char* word) { return t.contains(QLatin1String(word)); };
     if (has("MONEY"))
         return Kind::Money;
     if (has("DATE") || has("TIME"))  // as SqlTranslator::isDateType
@@ -198,41 +186,13 @@ Kind kindOf(const char* declared)
 {
     if (!declared || !*declared)
         return Kind::Storage;
-    // A store's columns share a few declared types (VARCHAR(20), DATETIME,
-    // DECIMAL(10,2)...): the kinds of those met lately are remembered, as a
-    // statement's first run describes every column it reads.
-    struct Seen
-    {
-        std::string declared;
-        Kind kind;
-    };
-    thread_local std::vector<Seen> seen;
-    const std::string_view type(declared);
-    for (const Seen& s : seen)
-        if (s.declared == type)
-            return s.kind;
-    const Kind kind = kindOfDeclared(declared);
-    if (seen.size() < 32)
-        seen.push_back({std::string(type), kind});
-    return kind;
+    return kindOfDeclared(declared);
 }
 
 QString valueText(sqlite3_value* v)
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
     return QString::fromUtf8(p, sqlite3_value_bytes(v));
-}
-
-// A text value's UTF-8 bytes. In a UTF-8 store those are the bytes as
-// stored, read without the terminating zero sqlite3_value_text() copies the
-// text to add when it comes from a sorted or indexed row: the length is
-// known (sqlite3_value_bytes).
-const char* utf8Text(sqlite3_value* v, bool storedUtf8)
-{
-    if (!storedUtf8)
-        return reinterpret_cast<const char*>(sqlite3_value_text(v));
-    const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
-    return p ? p : "";  // the empty text has no bytes
 }
 
 QString columnText(sqlite3_stmt* st, int c) { return valueText(sqlite3_column_value(st, c)); }
@@ -265,9 +225,7 @@ QVariant dateValue(const char* p, int bytes, DateText::LocalTimes& times)
 }
 
 // A money column's value as an amount; false when it is not one after all
-// (then what is stored is handed over). The amount is written in place: an
-// optional handed back through memory stalled the processor on every money
-// cell (its two parts stored apart, read back as one).
+// (then what is stored is handed over).
 bool amountOf(sqlite3_value* v, int type, Currency& amount)
 {
     try {
@@ -371,98 +329,6 @@ bool isSchemaChange(sqlite3_stmt* st)
 
 // ---- opening --------------------------------------------------------------------------------
 
-namespace {
-
-// A text's bytes hashed a word at a time: the statement tables' keys and
-// the rows' repeated texts alike.
-inline quint64 wordsHash(const char* p, size_t n, quint64 seed)
-{
-    const auto mix = [](quint64 h, quint64 w) {
-        h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
-        return h ^ (h >> 29);
-    };
-    quint64 h = (quint64(n) ^ seed) * 0x9E3779B97F4A7C15ULL;
-    const size_t whole = n & ~size_t(7);
-    for (size_t i = 0; i < whole; i += 8) {
-        quint64 w;
-        std::memcpy(&w, p + i, 8);
-        h = mix(h, w);
-    }
-    // The last bytes by whole loads: copying them one by one into a word
-    // and reading that back stalled the processor on every cell.
-    const size_t rest = n - whole;
-    if (rest > 0) {
-        quint64 w;
-        if (n >= 8) {
-            std::memcpy(&w, p + n - 8, 8);  // overlaps the last word read
-        } else if (rest >= 4) {
-            quint32 a, b;
-            std::memcpy(&a, p, 4);
-            std::memcpy(&b, p + rest - 4, 4);
-            w = (quint64(b) << 32) | a;
-        } else {
-            w = quint64(quint8(p[0])) | quint64(quint8(p[rest / 2])) << 8 | quint64(quint8(p[rest - 1])) << 16;
-        }
-        h = mix(h, w);
-    }
-    return h * 0xC4CEB9FE1A85EC53ULL;
-}
-
-// hhmmss of a stored text's valid time ("yyyy-mm-dd hh:mm:ss"), of its
-// bytes 11 to 18 as Digits::wordsOf loads them: checked and read as one
-// word, for a column whose every row has a time of its own. Kept in its
-// readers' own code: a call a cell cost more than the check.
-[[gnu::always_inline]] inline std::optional<int> storedTime(quint64 time)
-{
-    static_assert(std::endian::native == std::endian::little, "bytes 11 to 18 lowest first");
-    constexpr quint64 colons = 0x00003a00003a0000;
-    constexpr quint64 colonBytes = 0x0000ff0000ff0000;
-    if ((time & colonBytes) != colons)
-        return std::nullopt;
-    // The six digits' bytes with the '0' bits flipped off: a digit's is
-    // then below 10, any other byte's 10 or more. Below 16 is checked
-    // first, so that adding 6 to find 10 or more carries into no other.
-    const quint64 t = (time & ~colonBytes) ^ 0x3030003030003030;
-    if ((t & 0xf0f000f0f000f0f0) != 0 || ((t + 0x0606000606000606) & 0x1010001010001010) != 0)
-        return std::nullopt;
-    const auto digit = [t](int byte) { return int((t >> (8 * byte)) & 0xff); };
-    const int h = digit(0) * 10 + digit(1);
-    const int m = digit(3) * 10 + digit(4);
-    const int sec = digit(6) * 10 + digit(7);
-    if (h > 23 || m > 59 || sec > 59)
-        return std::nullopt;
-    return h * 10000 + m * 100 + sec;
-}
-
-// The stored digits of a date text whose day is that of `above`, a text of
-// StoredLength bytes that showed as stored with the digits `aboveDigits`:
-// only its time is read. A list's times mostly fall on the day of the row
-// above (an order's start and submission), and taking the whole text apart
-// again cost more than the rest of the cell. Nothing where the day differs
-// or the time is not one: then the whole text is to be read. Out of the
-// way of the set's other cells, which the reading of every set goes through.
-[[gnu::noinline]] std::optional<quint64> sameDayDigits(const char* p, int n, const char* above, quint64 aboveDigits)
-{
-    static_assert(DateText::StoredLength == 19);
-    if (n != DateText::StoredLength || !sameBytes(p, above, 11))  // "yyyy-mm-dd "
-        return std::nullopt;
-    quint64 time;
-    std::memcpy(&time, p + 11, 8);
-    const std::optional<int> t = storedTime(time);
-    if (!t)
-        return std::nullopt;
-    return aboveDigits / 1000000 * 1000000 + quint64(*t);
-}
-
-}  // namespace
-
-size_t StatementKeys::hash(const void* data, size_t bytes, size_t seed) noexcept
-{
-    const quint64 h = wordsHash(static_cast<const char*>(data), bytes, quint64(seed));
-    // A table takes the low bits: the high ones are folded into them.
-    return size_t(h ^ (h >> 32));
-}
-
 const QStringList& SqliteConnection::databaseNames()
 {
     static const QStringList names = {
@@ -535,7 +401,7 @@ QStringList SqliteConnection::checkFile(const QString& path)
 }
 
 SqliteConnection::SqliteConnection(sqlite3* db, QString folder)
-    : db_(db), folder_(std::move(folder)), texts_(std::make_unique<Texts>())
+    : db_(db), folder_(std::move(folder))
 {
 }
 
@@ -555,7 +421,6 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openAt(const QString& mainPa
     // own types would be a nurse's first amount or date read; at start the
     // store opens on a thread of its own.
     qMetaTypeId<Currency>();
-    qMetaTypeId<DateText::StoredDigits>();
     // Each attached file's cache would start with a block of twenty pages
     // made and linked at once, though an opening reads one or two pages of
     // most files: some 700 kB of a start's memory. Pages are taken one by
@@ -583,16 +448,6 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openAt(const QString& mainPa
     sqlite3_busy_timeout(raw, 5000);
     registerStoreFunctions(raw);
     c->exec("PRAGMA foreign_keys = OFF");
-    {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(raw, "PRAGMA encoding", -1, &st, nullptr) == SQLITE_OK) {
-            StatementGuard guard{st};
-            const char* encoding =
-                sqlite3_step(st) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : nullptr;
-            c->storedUtf8_ = encoding && std::strcmp(encoding, "UTF-8") == 0;
-        }
-    }
-
     for (const QString& name : databaseNames()) {
         const QString path =
             folder.isEmpty() ? QStringLiteral(":memory:") : QDir(folder).filePath(name + QStringLiteral(".db"));
@@ -779,40 +634,6 @@ QList<SqlTranslator::Column> SqliteConnection::columnsOf(const QString& schema, 
     return columns;
 }
 
-namespace {
-
-// A schema's, table's or column's name as SQLite reads it, ended by a zero:
-// a name of ASCII (nearly every one) is copied as it is, without the
-// UTF-8 encoder's own array made for it.
-class NameBytes
-{
-public:
-    explicit NameBytes(const QString& name)
-    {
-        const qsizetype n = name.size();
-        bytes_.resize(n + 1);
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = name[i].unicode();
-            if (c >= 0x80) {
-                const QByteArray utf8 = name.toUtf8();
-                bytes_.resize(utf8.size() + 1);
-                std::copy_n(utf8.constData(), utf8.size(), bytes_.data());
-                bytes_[utf8.size()] = 0;
-                return;
-            }
-            bytes_[i] = char(c);
-        }
-        bytes_[n] = 0;
-    }
-
-    const char* data() const { return bytes_.constData(); }
-
-private:
-    QVarLengthArray<char, 64> bytes_;
-};
-
-} // namespace
-
 SqlTranslator::Translation SqliteConnection::translate(const QString& sql, bool& complete)
 {
     // A table not there yet makes the translation incomplete: it is made
@@ -823,20 +644,19 @@ SqlTranslator::Translation SqliteConnection::translate(const QString& sql, bool&
         return list;
     };
     // One compared column's type is a lookup in the schema SQLite holds,
-    // where the table's list would cost a statement of its own; the type is
-    // read as SQLite keeps it, without a text of its own made for it.
+    // where the table's list would cost a statement of its own.
     auto isDateColumn = [this, &complete](const QString& schema, const QString& table,
                                           const QString& column) -> std::optional<bool> {
-        const NameBytes s(schema);
-        const NameBytes t(table);
-        const NameBytes c(column);
-        const char* inSchema = schema.isEmpty() ? nullptr : s.data();
+        const QByteArray s = schema.toUtf8();
+        const QByteArray t = table.toUtf8();
+        const QByteArray c = column.toUtf8();
+        const char* inSchema = schema.isEmpty() ? nullptr : s.constData();
         const char* type = nullptr;
-        if (sqlite3_table_column_metadata(db_, inSchema, t.data(), c.data(), &type, nullptr, nullptr, nullptr,
+        if (sqlite3_table_column_metadata(db_, inSchema, t.constData(), c.constData(), &type, nullptr, nullptr, nullptr,
                                           nullptr)
             == SQLITE_OK)
             return SqlTranslator::isDateType(QByteArrayView(type ? type : ""));
-        if (sqlite3_table_column_metadata(db_, inSchema, t.data(), nullptr, nullptr, nullptr, nullptr, nullptr,
+        if (sqlite3_table_column_metadata(db_, inSchema, t.constData(), nullptr, nullptr, nullptr, nullptr, nullptr,
                                           nullptr)
             != SQLITE_OK)
             complete = false;
@@ -979,17 +799,6 @@ struct SqliteConnection::Shape
     QList<int> kept;
     QList<int> kinds;
     int prepared = -1;  // SQLite's re-preparation count the shape belongs to
-    // How each column's texts fared in the connection's table (Texts) over
-    // the statement's runs so far: a column whose texts do not repeat (a
-    // name, a code) goes on to be read without it from its next run's first
-    // row, not after another sixty-four lookups that miss and push
-    // repeating texts out of the table.
-    struct TextCounts
-    {
-        int looked = 0;
-        int found = 0;
-    };
-    std::vector<TextCounts> textCounts;
 };
 
 struct SqliteConnection::Kept
@@ -1025,84 +834,6 @@ int reprepareCount(sqlite3_stmt* st)
 
 } // namespace
 
-// The texts the connection read lately, by their stored bytes. Rows repeat
-// texts (a ward, a unit, an item class, the same names when a list is read
-// again), and a repeat shares the text made before instead of converting it
-// anew; a text is immutable once shared, so no reader can tell. A slot holds
-// the last text whose bytes fell on it: the memory is bounded, and long texts
-// (rarely repeated) are not kept.
-struct SqliteConnection::Texts
-{
-    // Small enough to stay in the processor's cache: only the texts that
-    // repeat are worth a slot (see read()).
-    static constexpr int Bits = 8;
-    static constexpr int Longest = 64;
-    // A slot holds its text's bytes in place: a first reading meets nearly
-    // every text new, and a copy of its bytes into a string of their own
-    // (a name of six Chinese characters is past the string's inner room)
-    // cost an allocation a text.
-    struct Slot
-    {
-        int length = 0;
-        char bytes[Longest];
-        QString text;
-        // The reading whose set keeps the text already, and its number
-        // there: a text met again in that reading costs the number.
-        quint64 keptBy = 0;
-        std::uint32_t keptAs = 0;
-    };
-    std::vector<Slot> table = std::vector<Slot>(size_t(1) << Bits);
-    quint64 readings = 0;
-    Slot* last = nullptr;  // the slot column() took its text from; null for `made`
-
-    static quint64 hash(const char* p, int n) { return wordsHash(p, size_t(n), 0); }
-
-    // The text of the bytes (at most Longest of them); found tells whether
-    // it was kept already. The kept text itself, not a copy: the cell made
-    // of it is the one copy.
-    const QString& get(const char* p, int n, bool& found)
-    {
-        Q_ASSERT(n >= 0 && n <= Longest);
-        const quint64 h = hash(p, n);
-        Slot& slot = table[size_t(h >> (64 - Bits))];
-        found = slot.length == n && sameBytes(slot.bytes, p, size_t(n)) && !slot.text.isNull();
-        if (!found) {
-            slot.length = n;
-            std::memcpy(slot.bytes, p, size_t(n));
-            slot.text = LastingTexts::process().text(p, n, h);
-            slot.keptBy = 0;
-        }
-        last = &slot;
-        return slot.text;
-    }
-
-    // How a column's texts fared in the table so far.
-    using Counts = Shape::TextCounts;
-
-    // The text of a column's cell: through the table while the column's
-    // texts repeat, else made in `made`. A column whose texts do not repeat
-    // (names, numbers) would only push the repeating ones out of the table.
-    static bool notKept(int n, const Counts& c) { return n > Longest || (c.looked >= 64 && c.found * 4 < c.looked); }
-    const QString& column(const char* p, int n, Counts& c, QString& made)
-    {
-        if (notKept(n, c)) {
-            made = QString::fromUtf8(p, n);
-            last = nullptr;
-            return made;
-        }
-        bool found = false;
-        const QString& text = get(p, n, found);
-        // Halved now and then, so that a column read for ever still counts.
-        if (c.looked >= 1 << 20) {
-            c.looked /= 2;
-            c.found /= 2;
-        }
-        ++c.looked;
-        c.found += found;
-        return text;
-    }
-};
-
 void SqliteConnection::describe(sqlite3_stmt* st, Shape& shape)
 {
     // SQLite prepares a statement again when the schema it read changed
@@ -1117,13 +848,7 @@ void SqliteConnection::describe(sqlite3_stmt* st, Shape& shape)
     shape.kept.reserve(columns);
     shape.kinds.reserve(columns);
     for (int c = 0; c < columns; ++c) {
-        // The same few names come back statement after statement: each kept
-        // once, as the rows' repeated texts are, and not made again.
-        const char* utf8 = sqlite3_column_name(st, c);
-        const int bytes = utf8 ? int(std::strlen(utf8)) : 0;
-        const QString name = bytes > 0 && bytes <= Texts::Longest
-                                 ? LastingTexts::process().text(utf8, bytes, Texts::hash(utf8, bytes))
-                                 : QString::fromUtf8(utf8, bytes);
+        const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
         // a.*, b.* may name a column twice; the first one is the field.
         const bool seen = std::any_of(shape.names.begin(), shape.names.end(),
                                       [&](const QString& n) { return sameIgnoringCase(n, name); });
@@ -1143,163 +868,16 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& shape, const QVariantL
     int rc = sqlite3_step(st);
     describe(st, shape);
     localTimes_.checkZone();
-    const bool datesAsTexts = DateText::StoredDateDigits::wanted();
-    const size_t width = size_t(shape.kept.size());
-    const int* const kept = shape.kept.constData();
-    const int* const kinds = shape.kinds.constData();
-    // The date text each column stored in the row above: the same text
-    // again shares the value read from it (a billing time). So do other
-    // texts while they mostly repeat the row above (a patient, a class, a
-    // unit): that is found without the connection's table, whose slots,
-    // spread over memory, each cost a miss of the processor's cache.
-    // A text is held only up to Texts::Longest bytes, in place: copying
-    // into a string of its own cost a call a cell.
-    struct Above
-    {
-        int length = 0;
-        char bytes[Texts::Longest];
-        bool same(const char* p, int n) const { return length == n && sameBytes(bytes, p, size_t(n)); }
-        void hold(const char* p, int n)
-        {
-            length = n;
-            std::memcpy(bytes, p, size_t(n));
-        }
-    };
-    std::vector<Above> above(width);
-    std::vector<char> aboveHeld(width, 0);
-    std::vector<Texts::Counts> aboveCounts(width);
-    // How the cell above was written, to write a repeat the same way: a
-    // text the set keeps once (its number), one of its own (-1), a date's
-    // digits or a date kept as a value (its number).
-    struct Written
-    {
-        PackedRows::Tag tag = PackedRows::Null;
-        quint64 value = 0;
-    };
-    std::vector<Written> written(width);
-    // A statement's shape keeps its columns' counts from run to run.
-    std::vector<Texts::Counts>& counts = shape.textCounts;
-    counts.resize(width);
-    QString made;
-    RowPacker packer(width);
-    const quint64 reading = ++texts_->readings;
+    const int width = int(shape.kept.size());
+    std::vector<std::vector<QVariant>> rows;
     for (; rc != SQLITE_DONE; rc = sqlite3_step(st)) {
         if (rc != SQLITE_ROW)
             raise();
-        for (size_t k = 0; k < width; ++k) {
-            // One call a cell: each sqlite3_column_* call takes the
-            // connection's lock, the value's own readers do not. The
-            // connection is read by one thread at a time.
-            sqlite3_value* v = sqlite3_column_value(st, kept[k]);
-            const int type = sqlite3_value_type(v);
-            const Kind kind = Kind(kinds[k]);
-            if (type != SQLITE_TEXT || kind == Kind::Money) {
-                aboveHeld[k] = 0;
-                if (type == SQLITE_NULL)
-                    packer.null();
-                else if (type == SQLITE_INTEGER && (kind == Kind::Integer || kind == Kind::Storage))
-                    packer.integer(sqlite3_value_int64(v));
-                else if (type == SQLITE_INTEGER && kind == Kind::Real)
-                    packer.real(double(sqlite3_value_int64(v)));
-                else if (type == SQLITE_FLOAT && (kind == Kind::Real || kind == Kind::Integer || kind == Kind::Storage))
-                    packer.real(sqlite3_value_double(v));
-                else if (Currency amount; kind == Kind::Money && amountOf(v, type, amount))
-                    packer.money(amount);
-                else
-                    packer.value(typedValue(v, kind, type, localTimes_));
-                continue;
-            }
-            const char* p = utf8Text(v, storedUtf8_);
-            const int n = sqlite3_value_bytes(v);
-            Above& last = above[k];
-            Written& w = written[k];
-            if (kind != Kind::DateTime) {
-                Texts::Counts& again = aboveCounts[k];
-                if (aboveHeld[k]) {
-                    ++again.looked;
-                    if (last.same(p, n)) {
-                        ++again.found;
-                        if (w.tag != PackedRows::SharedText) {
-                            // Repeated: kept once from now on.
-                            const std::uint32_t kept = packer.keep(QString::fromUtf8(p, n));
-                            packer.sharedIndex(kept);
-                            w = {PackedRows::SharedText, kept};
-                        } else {
-                            packer.sharedIndex(std::uint32_t(w.value));
-                        }
-                        continue;
-                    }
-                }
-                if (n > 0 && Texts::notKept(n, counts[k])) {
-                    packer.ownUtf8(p, n);
-                    w = {PackedRows::OwnText, 0};
-                    const bool repeats = again.looked < 16 || again.found * 2 >= again.looked;
-                    aboveHeld[k] = repeats && n <= Texts::Longest;
-                    if (aboveHeld[k])
-                        last.hold(p, n);
-                    continue;
-                }
-                const QString& text = texts_->column(p, n, counts[k], made);
-                // An empty text keeps whether it was null through the set's
-                // own copy.
-                if (&text == &made && !made.isEmpty()) {
-                    packer.ownText(made.constData(), made.size());
-                    w = {PackedRows::OwnText, 0};
-                } else if (Texts::Slot* slot = texts_->last) {
-                    if (slot->keptBy != reading) {
-                        slot->keptBy = reading;
-                        slot->keptAs = packer.keep(text);
-                    }
-                    packer.sharedIndex(slot->keptAs);
-                    w = {PackedRows::SharedText, slot->keptAs};
-                } else {
-                    packer.sharedText(text);
-                    w = {PackedRows::SharedText, packer.lastShared()};
-                }
-                // A column whose texts change from row to row (a name, a
-                // receipt number) is not compared with the row above again.
-                const bool repeats = again.looked < 16 || again.found * 2 >= again.looked;
-                aboveHeld[k] = repeats && n <= Texts::Longest;
-                if (aboveHeld[k])
-                    last.hold(p, n);
-                continue;
-            }
-            if (aboveHeld[k] && last.same(p, n)) {
-                if (w.tag == PackedRows::Digits)
-                    packer.digits(w.value);
-                else if (w.tag == PackedRows::ShortDateTime)
-                    packer.dateWord(w.value);
-                else
-                    packer.otherIndex(std::uint32_t(w.value));
-                continue;
-            }
-            std::optional<quint64> digits;
-            if (datesAsTexts) {
-                if (aboveHeld[k] && w.tag == PackedRows::Digits && last.length == n)
-                    digits = sameDayDigits(p, n, last.bytes, w.value);
-                if (!digits)
-                    digits = localTimes_.showsAsStored(p, n);
-            }
-            aboveHeld[k] = n <= Texts::Longest;
-            if (aboveHeld[k])
-                last.hold(p, n);
-            if (digits) {
-                packer.digits(*digits);
-                w = {PackedRows::Digits, *digits};
-            } else {
-                const std::optional<QDateTime> d = localTimes_.stored(p, n);
-                if (const quint64 word = d ? packer.dateTime(*d) : 0) {
-                    w = {PackedRows::ShortDateTime, word};
-                } else {
-                    if (!d)
-                        packer.other(dateValue(p, n, localTimes_));
-                    w = {PackedRows::Other, packer.lastOther()};
-                }
-            }
-        }
-        packer.endRow();
+        std::vector<QVariant>& row = rows.emplace_back(size_t(width));
+        for (int k = 0; k < width; ++k)
+            row[size_t(k)] = readValue(st, shape.kept[k], Kind(shape.kinds[k]), localTimes_);
     }
-    return Recordset::ofPacked(shape.names, packer.finish());
+    return Recordset(shape.names, std::move(rows));
 }
 
 Recordset SqliteConnection::run(const QByteArray& utf8, const QVariantList& params, const QList<int>& dateParams)
@@ -1353,355 +931,17 @@ Recordset SqliteConnection::run(const QByteArray& utf8, const QVariantList& para
 // The row a kept statement stands on, read cell by cell as read() reads it.
 struct SqliteConnection::Cells final : RowCells
 {
-    Cells(SqliteConnection& c, sqlite3_stmt* st, const Shape& shape)
-        : c_(c), st_(st), kept_(shape.kept.constData()), kinds_(shape.kinds.constData()),
-          above_(aboveFor(size_t(shape.kept.size()))), datesAsTexts_(DateText::StoredDateDigits::wanted()),
-          storedUtf8_(c.storedUtf8_)
-    {
-    }
-
-    ~Cells()
-    {
-        // Emptied, so that no text of the rows is held past their reading.
-        above_.clear();
-        if (spareAbove().capacity() < above_.capacity())
-            spareAbove() = std::move(above_);
-    }
-
-    Cells(const Cells&) = delete;
-    Cells& operator=(const Cells&) = delete;
-
-    void nextRow() { ++row_; }
+    Cells(SqliteConnection& c, sqlite3_stmt* st, const Shape& shape) : c_(c), st_(st), shape_(shape) {}
 
     QVariant value(int column) override
     {
-        // Read once a row: reading a cell again after a conversion is not
-        // sure to give the same.
-        Above& cellOf = above_[size_t(column)];
-        QVariant& kept = cellOf.value;
-        if (cellOf.valueRow == row_)
-            return kept;
-        cellOf.valueRow = row_;
-        const Kind kind = Kind(kinds_[column]);
-        int type = SQLITE_NULL;
-        sqlite3_value* v = cell(column, type);
-        if (type == SQLITE_NULL)
-            kept = QVariant();
-        else if (QString made; type == SQLITE_TEXT && kind != Kind::Money && kind != Kind::DateTime)
-            kept = textOf(column, v, made);
-        else if (type == SQLITE_TEXT && kind == Kind::DateTime)
-            kept = dateCell(column, reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
-        else
-            kept = typedValue(v, kind, type, c_.localTimes_);
-        return kept;
-    }
-
-    // The cell, where it is a text that value() gives as a QString.
-    sqlite3_value* textCell(int column) const
-    {
-        const Kind kind = Kind(kinds_[column]);
-        int type = SQLITE_NULL;
-        sqlite3_value* v = cell(column, type);
-        return type != SQLITE_TEXT || kind == Kind::Money || kind == Kind::DateTime ? nullptr : v;
-    }
-
-    bool text(int column, QString& out) override
-    {
-        sqlite3_value* v = textCell(column);
-        if (!v)
-            return false;
-        // Made in `out` where it is made at all.
-        const QString& text = textOf(column, v, out);
-        if (&text != &out)
-            out = text;
-        return true;
-    }
-
-    bool textView(int column, QStringView& out) override
-    {
-        sqlite3_value* v = textCell(column);
-        if (!v)
-            return false;
-        const int n = sqlite3_value_bytes(v);
-        if (viewed_.empty())
-            viewed_.resize(above_.size());  // for the few lists that ask
-        QString& kept = viewed_[size_t(column)];
-        if (!above_[size_t(column)].held && Texts::notKept(n, above_[size_t(column)].counts)) {
-            // A text of its own (an order's text, a name): decoded into the
-            // room of the column's text before, which its view no longer shows.
-            const char* p = utf8Text(v, c_.storedUtf8_);
-            if (kept.isDetached() && kept.capacity() >= n) {
-                kept.resize(n);
-            } else {
-                kept = QString(n, Qt::Uninitialized);
-            }
-            if (!utf8_)
-                utf8_.emplace(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-            QChar* begin = kept.data();
-            const QChar* end = utf8_->appendToBuffer(begin, QByteArrayView(p, n));
-            kept.truncate(end - begin);
-            out = kept;
-        } else {
-            out = textOf(column, v, kept);
-        }
-        return true;
-    }
-
-    bool storedDigits(int column, quint64& out) override
-    {
-        int type = SQLITE_NULL;
-        sqlite3_value* v = cell(column, type);
-        if (!datesAsTexts_ || type != SQLITE_TEXT || Kind(kinds_[column]) != Kind::DateTime)
-            return false;
-        const char* p = utf8Text(v, c_.storedUtf8_);
-        const int n = sqlite3_value_bytes(v);
-        // Rows in a row mostly share their time, or at least their day,
-        // which the time zone's rule for it need not be looked up again. A
-        // column may take turns between two days (a stop time and the
-        // zero date of an order not stopped), so the last two are kept.
-        if (digits_.empty())
-            digits_.resize(above_.size());
-        Digits& kept = digits_[size_t(column)];
-        if (n == DateText::StoredLength) {
-            // "yyyy-mm-dd " and "hh:mm:ss" in three words: the day's first
-            // eight bytes, its last four, the time.
-            const Digits::Words words = Digits::wordsOf(p);
-            for (const int k : {kept.newest, 1 - kept.newest}) {
-                Digits::Day& above = kept.days[k];
-                if (!above.held || above.words.head != words.head || above.words.tail != words.tail)
-                    continue;
-                if (above.words.time != words.time) {
-                    const std::optional<int> time = storedTime(words.time);
-                    if (!time)
-                        break;  // no time: asked as a whole below
-                    above.digits = above.digits / 1000000 * 1000000 + quint64(*time);
-                    above.words.time = words.time;
-                }
-                kept.newest = k;
-                out = above.digits;
-                return true;
-            }
-        }
-        const std::optional<quint64> digits = c_.localTimes_.showsAsStored(p, n);
-        if (!digits)
-            return false;
-        // In place of the older of the two.
-        kept.newest = 1 - kept.newest;
-        Digits::Day& above = kept.days[kept.newest];
-        above.held = true;
-        above.words = Digits::wordsOf(p);
-        above.digits = out = *digits;
-        return true;
-    }
-
-    bool utf8(int column, QByteArrayView& out) override
-    {
-        // textCell() by hand: asked for every text cell of a long list.
-        const Kind kind = Kind(kinds_[column]);
-        sqlite3_value* v = sqlite3_column_value(st_, kept_[column]);
-        if (sqlite3_value_type(v) != SQLITE_TEXT || kind == Kind::Money || kind == Kind::DateTime)
-            return false;
-        // The bytes text() makes its text of.
-        const char* p = utf8Text(v, storedUtf8_);
-        out = QByteArrayView(p, sqlite3_value_bytes(v));
-        return true;
-    }
-
-    bool dateTime(int column, QDateTime& out) override
-    {
-        int type = SQLITE_NULL;
-        sqlite3_value* v = cell(column, type);
-        if (type != SQLITE_TEXT || Kind(kinds_[column]) != Kind::DateTime)
-            return false;
-        if (datesAsTexts_) {
-            // A list that wants the stored digits gets them from value(), as
-            // from a set read whole; a date not shown as stored comes here.
-            const QVariant date =
-                dateCell(column, reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
-            if (date.typeId() != QMetaType::QDateTime)
-                return false;
-            out = *static_cast<const QDateTime*>(date.constData());
-            return true;
-        }
-        auto d = c_.localTimes_.stored(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
-        if (!d)
-            return false;  // another form: value() reads it
-        out = *d;
-        return true;
-    }
-
-    bool money(int column, Currency& out) override
-    {
-        int type = SQLITE_NULL;
-        sqlite3_value* v = cell(column, type);
-        if (Kind(kinds_[column]) != Kind::Money || type == SQLITE_NULL)
-            return false;
-        return amountOf(v, type, out);
-    }
-
-    bool integer(int column, qlonglong& out) override
-    {
-        const Kind kind = Kind(kinds_[column]);
-        int type = SQLITE_NULL;
-        sqlite3_value* v = cell(column, type);
-        if (type != SQLITE_INTEGER || (kind != Kind::Integer && kind != Kind::Storage))
-            return false;
-        out = sqlite3_value_int64(v);
-        return true;
-    }
-
-    // The doubles typedValue() makes: a floating-point value in any column
-    // but a text or money one, and a whole number in a real column.
-    bool real(int column, double& out) override
-    {
-        const Kind kind = Kind(kinds_[column]);
-        int type = SQLITE_NULL;
-        sqlite3_value* v = cell(column, type);
-        if (type == SQLITE_FLOAT && kind != Kind::Text && kind != Kind::Money)
-            out = sqlite3_value_double(v);
-        else if (type == SQLITE_INTEGER && kind == Kind::Real)
-            out = double(sqlite3_value_int64(v));
-        else
-            return false;
-        return true;
+        return readValue(st_, shape_.kept[column], Kind(shape_.kinds[column]), c_.localTimes_);
     }
 
 private:
-    sqlite3_value* cell(int column, int& type) const
-    {
-        sqlite3_value* v = sqlite3_column_value(st_, kept_[column]);
-        type = sqlite3_value_type(v);
-        return v;
-    }
-
-    // A date column's stored text, as read() gives it: the same text as
-    // the row above's (a billing time) shares the value read from it.
-    QVariant dateCell(int column, const char* p, int bytes)
-    {
-        Above& above = above_[size_t(column)];
-        if (above.held && above.length == bytes && sameBytes(above.bytes, p, size_t(bytes)))
-            return above.date;
-        QVariant date;
-        const std::optional<quint64> digits = datesAsTexts_ ? c_.localTimes_.showsAsStored(p, bytes) : std::nullopt;
-        if (digits)
-            date = QVariant::fromValue(DateText::StoredDigits{*digits});
-        else
-            date = dateValue(p, bytes, c_.localTimes_);
-        // A date's stored text is short; another text is not kept.
-        above.held = bytes <= Texts::Longest;
-        if (above.held) {
-            std::memcpy(above.bytes, p, size_t(bytes));
-            above.length = bytes;
-            above.date = date;
-        }
-        return date;
-    }
-
-    // As read() does, a text that repeats the row above's is that text
-    // again, found without the connection's table while the column's texts
-    // mostly repeat (a class, a unit, a department). The text is the one
-    // kept as above's, or else `made`, which it is made in or copied to: no
-    // copy is made for a text found again.
-    const QString& textOf(int column, sqlite3_value* v, QString& made)
-    {
-        const char* p = utf8Text(v, c_.storedUtf8_);
-        const int n = sqlite3_value_bytes(v);
-        Above& above = above_[size_t(column)];
-        if (above.held) {
-            ++above.looked;
-            if (above.length == n && sameBytes(above.bytes, p, size_t(n))) {
-                ++above.found;
-                return above.text;
-            }
-        }
-        const QString& text = c_.texts_->column(p, n, above.counts, made);
-        above.held = (above.looked < 16 || above.found * 2 >= above.looked) && n <= Texts::Longest;
-        if (above.held) {
-            std::memcpy(above.bytes, p, size_t(n));
-            above.length = n;
-            above.text = text;
-            return above.text;
-        }
-        if (&text != &made)
-            made = text;
-        return made;
-    }
-
-    struct Above;
-
-    // The row above's memory for a reading of this many columns, with what
-    // else the reading keeps of a column. It is kept for the next reading
-    // on the thread: of a dozen columns it is a block large enough that the
-    // allocator tidied all its free lists each time one was made, several
-    // times the cost of reading a row, and the column's other memories made
-    // apart cost a first reading as many blocks more. A reading within a
-    // reading makes its own.
-    static std::vector<Above>& spareAbove()
-    {
-        thread_local std::vector<Above> spare;
-        return spare;
-    }
-
-    static std::vector<Above> aboveFor(size_t columns)
-    {
-        std::vector<Above> above = std::exchange(spareAbove(), {});
-        above.resize(columns);
-        return above;
-    }
-
-    struct Above
-    {
-        bool held = false;
-        int looked = 0;
-        int found = 0;
-        int length = 0;
-        char bytes[Texts::Longest];
-        QString text;   // a text column's
-        QVariant date;  // a date column's
-        Texts::Counts counts;
-        // value()'s of the row it was read for.
-        QVariant value;
-        qint64 valueRow = -1;
-    };
-
     SqliteConnection& c_;
     sqlite3_stmt* st_;
-    const int* kept_;
-    const int* kinds_;
-    qint64 row_ = 0;
-    std::vector<Above> above_;
-    std::vector<QString> viewed_;  // what textView() shows, a column's
-    struct Digits
-    {
-        struct Words
-        {
-            quint64 head;  // bytes 0 to 7
-            quint32 tail;  // bytes 7 to 10, the blank after the day
-            quint64 time;  // bytes 11 to 18
-        };
-        // Of a text of StoredLength bytes.
-        static Words wordsOf(const char* p)
-        {
-            static_assert(DateText::StoredLength == 19);
-            Words w;
-            std::memcpy(&w.head, p, 8);
-            std::memcpy(&w.tail, p + 7, 4);
-            std::memcpy(&w.time, p + 11, 8);
-            return w;
-        }
-        struct Day
-        {
-            bool held = false;
-            Words words;
-            quint64 digits;
-        };
-        std::array<Day, 2> days;
-        int newest = 0;
-    };
-    std::vector<Digits> digits_;  // a date column's last two days, storedDigits()'s
-    std::optional<QStringDecoder> utf8_;
-    bool datesAsTexts_;
-    bool storedUtf8_;  // the connection's, read here with the cell's other facts
+    const Shape& shape_;
 };
 
 void SqliteConnection::eachRow(const QString& sql, const QVariantList& params,
@@ -1737,7 +977,6 @@ void SqliteConnection::eachRow(const QString& sql, const QVariantList& params,
     for (; rc != SQLITE_DONE; rc = sqlite3_step(st)) {
         if (rc != SQLITE_ROW)
             raise();
-        cells.nextRow();
         row(cells);
     }
 }
@@ -1827,103 +1066,6 @@ void SqliteConnection::prepareEach(const QString& sql, const QVariantList& param
     if (used != params.size())
         throw AppError(ErrNo::SqlError, kSource,
                        QStringLiteral("语句只需要 %1 个参数，却给了 %2 个。").arg(used).arg(params.size()));
-}
-
-bool SqliteConnection::nextRow(sqlite3_stmt* st) const
-{
-    const int rc = sqlite3_step(st);
-    if (rc == SQLITE_DONE)
-        return false;
-    if (rc != SQLITE_ROW)
-        raise();
-    return true;
-}
-
-void SqliteConnection::utf8Row(sqlite3_stmt* st, const int* kinds, int columns, QByteArrayView* views,
-                               QByteArray* converted)
-{
-    for (int c = 0; c < columns; ++c) {
-        sqlite3_value* v = sqlite3_column_value(st, c);
-        const int type = sqlite3_value_type(v);
-        if (type == SQLITE_NULL) {
-            views[c] = QByteArrayView();
-        } else if (type == SQLITE_TEXT && (Kind(kinds[c]) == Kind::Text || Kind(kinds[c]) == Kind::Storage)) {
-            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-            views[c] = QByteArrayView(p, sqlite3_value_bytes(v));
-        } else {
-            converted[c] = valueText(readValue(st, c, Kind(kinds[c]), localTimes_)).toUtf8();
-            views[c] = converted[c];
-        }
-    }
-}
-
-// A kept statement stepped a slice at a time. It stays marked busy while
-// it is read, so a statement of the same text sent meanwhile (the list is
-// shown in an event loop) prepares its own.
-class SqliteConnection::Utf8Cursor final : public Connection::Utf8Reader
-{
-public:
-    Utf8Cursor(SqliteConnection& c, std::shared_ptr<Kept> kept, int columns)
-        : c_(c), running_(std::in_place, std::move(kept)), columns_(columns), views_(size_t(columns)),
-          converted_(size_t(columns))
-    {
-    }
-
-    void start(const QVariantList& params, const QList<int>& dateParams)
-    {
-        sqlite3_stmt* st = running_->k->st;
-        int used = 0;
-        bindShare(st, params, used, dateParams);
-        if (sqlite3_column_count(st) < columns_)
-            throw AppError(ErrNo::SqlError, kSource,
-                           QStringLiteral("查询只有 %1 列，需要 %2 列。").arg(sqlite3_column_count(st)).arg(columns_));
-        for (int c = 0; c < columns_; ++c)
-            kinds_.push_back(int(kindOf(sqlite3_column_decltype(st, c))));
-    }
-
-    bool read(size_t rows, const std::function<void(const QByteArrayView* texts)>& row) override
-    {
-        if (!running_)
-            return false;
-        sqlite3_stmt* st = running_->k->st;
-        for (size_t n = 0; n < rows; ++n) {
-            if (!c_.nextRow(st)) {
-                running_.reset();  // the statement reset, its read transaction ended
-                return false;
-            }
-            c_.utf8Row(st, kinds_.data(), columns_, views_.data(), converted_.data());
-            row(views_.data());
-        }
-        return true;
-    }
-
-private:
-    SqliteConnection& c_;
-    std::optional<Running> running_;
-    int columns_;
-    std::vector<int> kinds_;
-    std::vector<QByteArrayView> views_;
-    std::vector<QByteArray> converted_;
-};
-
-std::unique_ptr<Connection::Utf8Reader> SqliteConnection::openUtf8(const QString& sql, const QVariantList& params,
-                                                                   int columns)
-{
-    const Known* known = nullptr;
-    std::shared_ptr<Kept> kept;
-    if (const auto at = translations_.find(sql); at != translations_.end()) {
-        known = &*at;
-        kept = keptOf(*at);
-    } else if (!CallText::recognise(sql)) {
-        known = keepForReading(sql, kept);
-    }
-    if (kept && !kept->busy && sqlite3_bind_parameter_count(kept->st) == params.size()) {
-        auto cursor = std::make_unique<Utf8Cursor>(*this, std::move(kept), columns);
-        cursor->start(params, known->translation.dateParameters);
-        return cursor;
-    }
-    // What cannot be kept is read whole.
-    return Connection::openUtf8(sql, params, columns);
 }
 
 // ---- bulk rows ---------------------------------------------------------------------------------

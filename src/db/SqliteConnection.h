@@ -11,30 +11,6 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// The connection's tables keyed by a statement's text. Qt's own hash of a
-// text reads a statement of a couple of hundred bytes for some four hundred
-// instructions, and a statement's first reading hashed its text five times;
-// these keys hash it a word at a time.
-namespace StatementKeys {
-
-size_t hash(const void* data, size_t bytes, size_t seed) noexcept;
-
-template <class Text>
-struct Key
-{
-    Text text;
-    // Implicit, so that a table is asked by the text itself.
-    Key(const Text& t) : text(t) {}
-    Key(Text&& t) : text(std::move(t)) {}
-    friend bool operator==(const Key& a, const Key& b) { return a.text == b.text; }
-    friend size_t qHash(const Key& k, size_t seed) noexcept
-    {
-        return hash(k.text.constData(), size_t(k.text.size()) * sizeof(*k.text.constData()), seed);
-    }
-};
-
-}  // namespace StatementKeys
-
 // The embedded store: one SQLite file per hospital database, attached under
 // the database's name to one main file, so that "hiscomm.dbo.price_list" is
 // "hiscomm.price_list" after translation and one transaction spans all of
@@ -91,7 +67,6 @@ public:
     void eachRow(const QString& sql, const QVariantList& params,
                  const std::function<void(const QStringList& names)>& fields,
                  const std::function<void(RowCells& cells)>& row) override;
-    std::unique_ptr<Utf8Reader> openUtf8(const QString& sql, const QVariantList& params, int columns) override;
 
     void beginTransaction() override;
     void commit() override;
@@ -142,15 +117,9 @@ private:
 
     struct Shape;
     struct Kept;
-    struct Texts;
     struct Running;
     struct Cells;
     struct Known;
-    class Utf8Cursor;
-    // The current row's first columns as eachUtf8Row() hands them over;
-    // converted holds the texts of values not stored as text.
-    void utf8Row(sqlite3_stmt* st, const int* kinds, int columns, QByteArrayView* views,
-                 QByteArray* converted);
     // A text read row by row for the first time, translated and prepared
     // to be kept as execute() keeps it; nullptr when it is not to be kept.
     // `kept` is then its kept statement.
@@ -163,8 +132,6 @@ private:
     // hands it to `step`, which steps it.
     void prepareEach(const QString& sql, const QVariantList& params, const QList<int>& dateParams,
                      const std::function<void(sqlite3_stmt*)>& step);
-    // sqlite3_step; false when done, raises on a failure.
-    bool nextRow(sqlite3_stmt* st) const;
     Recordset read(sqlite3_stmt* st, Shape& shape, const QVariantList& params, int& used,
                    const QList<int>& dateParams);
     static void describe(sqlite3_stmt* st, Shape& shape);
@@ -198,15 +165,10 @@ private:
         // a statement dropped from the kept ones is finalized all the same.
         std::weak_ptr<Kept> kept = {};
     };
-    QHash<StatementKeys::Key<QString>, Known> translations_;
+    QHash<QString, Known> translations_;
     // Translated single statements kept prepared for their next run, keyed
     // by their text; a schema change on this connection drops them all.
-    QHash<StatementKeys::Key<QByteArray>, std::shared_ptr<Kept>> kept_;
-    // What reading rows converted lately, to share with the next rows that
-    // store the same: local date-times and short texts.
+    QHash<QByteArray, std::shared_ptr<Kept>> kept_;
+    // The local date-times of the stored dates read lately.
     DateText::LocalTimes localTimes_;
-    std::unique_ptr<Texts> texts_;
-    // The store keeps its texts in UTF-8 (attached files share the main
-    // file's encoding), so rows read their bytes as they are.
-    bool storedUtf8_ = false;
 };

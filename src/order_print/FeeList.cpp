@@ -268,30 +268,12 @@ std::map<QString, std::vector<Entry>> byPatient(Recordset& rows, Read read)
 }
 
 // The cells of a row taken out of its set, for the reader of rows handed
-// over; a text is moved out, as the row is not read again.
+// over.
 class TakenRow final : public RowCells
 {
 public:
     explicit TakenRow(Row& row) : row_(row) {}
     QVariant value(int column) override { return row_[size_t(column)]; }
-    bool text(int column, QString& out) override
-    {
-        QVariant& v = row_[size_t(column)];
-        if (v.typeId() != QMetaType::QString)
-            return false;
-        out = std::move(*static_cast<QString*>(v.data()));
-        return true;
-    }
-    bool money(int column, Currency& out) override
-    {
-        const QVariant& v = row_[size_t(column)];
-        if (v.metaType() != QMetaType::fromType<Currency>())
-            return false;
-        out = *static_cast<const Currency*>(v.constData());
-        return true;
-    }
-    bool dateTime(int, QDateTime&) override { return false; }
-    bool integer(int, qlonglong&) override { return false; }
 
 private:
     Row& row_;

@@ -1,7 +1,6 @@
 #include "orders/OrderListRules.h"
 
 #include "db/Connection.h"
-#include "db/DateText.h"
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
 #include "servers/SQLExcute.h"
@@ -55,16 +54,23 @@ QString numberText(const std::optional<int>& n)
 
 }  // namespace
 
-ListTime listTime(const QDateTime& time)
+namespace {
+
+ListTime timeOf(const QDate& day, const QTime& clock)
 {
-    if (!time.isValid() || time.date().year() < 0)
+    if (!day.isValid() || day.year() < 0 || dayDigits(day) == zeroDayDigits())
         return 0;
-    const QDate day = time.date();
-    if (dayDigits(day) == zeroDayDigits())
-        return 0;
-    const QTime clock = time.time();
     return dayDigits(day) * DayDigits + quint64(clock.hour()) * 10000 + quint64(clock.minute()) * 100
            + quint64(clock.second());
+}
+
+}  // namespace
+
+ListTime listTime(const QDateTime& time)
+{
+    if (!time.isValid())
+        return 0;
+    return timeOf(time.date(), time.time());
 }
 
 QString gridTime(ListTime time)
@@ -251,12 +257,17 @@ private:
     }
     ListTime time(RowCells& row, Field f) const
     {
-        if (quint64 digits = 0; row.storedDigits(at_[f], digits))
-            return digits / DayDigits == zeroDayDigits() ? 0 : digits;
-        if (QDateTime t; row.dateTime(at_[f], t))
-            return listTime(t);
         const QVariant v = row.value(at_[f]);
-        return v.isNull() ? 0 : listTime(CDate(v));
+        if (v.isNull())
+            return 0;
+        if (v.typeId() == QMetaType::QDateTime) {
+            // A stored time the local clock skipped (the hour a change to
+            // summer time leaves out) is no valid local date-time: its date
+            // and time are shown as they are.
+            const QDateTime t = v.toDateTime();
+            return t.isValid() ? listTime(t) : timeOf(t.date(), t.time());
+        }
+        return listTime(CDate(v));
     }
 
     int at_[FieldCount];
@@ -266,9 +277,6 @@ private:
 
 std::vector<OrderLine> readOrderLines(SQLExcute& sql, const BoundSql& query)
 {
-    // The grid only shows the orders' dates, so they may come as the digits
-    // of the texts the store keeps (no time-zone reckoning a cell).
-    const DateText::StoredDateDigits asStored;
     std::optional<LineReader> reader;
     std::vector<OrderLine> lines;
     sql.EachRowOfSQLText(

@@ -69,22 +69,14 @@ struct BillLine
 };
 
 // An amount of a cell that is no money column (the quantity is a plain
-// number): converted as CCur converts it, without its round of type checks
-// on every line. Null counts nothing.
+// number): converted as CCur converts it. Null counts nothing.
 Currency numberOf(RowCells& cells, int column)
 {
-    // The cell's own number where the connection has it at once, without a
-    // QVariant made of it: a ward's week reads one on every line.
-    if (double d = 0; cells.real(column, d) && std::isfinite(d))
-        return Currency::fromDouble(d);
-    if (qlonglong i = 0; cells.integer(column, i))
-        return Currency::fromInteger(i);
     const QVariant v = cells.value(column);
-    if (v.typeId() == QMetaType::Double) {
-        const double d = *static_cast<const double*>(v.constData());
-        if (std::isfinite(d))
-            return Currency::fromDouble(d);
-    }
+    if (v.typeId() == QMetaType::Double && std::isfinite(v.toDouble()))
+        return Currency::fromDouble(v.toDouble());
+    if (v.typeId() == QMetaType::LongLong)
+        return Currency::fromInteger(v.toLongLong());
     return v.isNull() ? Currency() : CCur(v);
 }
 
@@ -96,21 +88,12 @@ Currency moneyOf(RowCells& cells, int column)
     return numberOf(cells, column);
 }
 
-// A text cell made once, straight into the value the row keeps.
-QVariant textOf(RowCells& cells, int column)
-{
-    QString text;
-    if (cells.text(column, text))
-        return QVariant(text);
-    return cells.value(column);
-}
-
 void readBillLine(RowCells& cells, BillLine& l)
 {
-    l.inpClass = textOf(cells, 0);
-    l.name = textOf(cells, 1);
+    l.inpClass = cells.value(0);
+    l.name = cells.value(1);
     l.amount = numberOf(cells, 2);
-    l.unit = textOf(cells, 3);
+    l.unit = cells.value(3);
     l.price = moneyOf(cells, 4);
     l.charges = moneyOf(cells, 5);
 }
@@ -285,58 +268,20 @@ public:
     {
         if (column == 0)
             return patient_;
-        Currency m;
-        if (money(column, m))
-            return QVariant::fromValue(m);
+        if (isAmount(column))
+            return QVariant::fromValue(amount(column));
         if (line_)
             return lineText(column);
         return cells_->value(column - 1);
     }
-    bool text(int column, QString& out) override
-    {
-        if (column == 0) {
-            out = patient_;
-            return true;
-        }
-        if (isAmount(column))
-            return false;
-        if (cells_)
-            return cells_->text(column - 1, out);
-        const QVariant& v = lineText(column);
-        if (v.typeId() != QMetaType::QString)
-            return false;
-        out = *static_cast<const QString*>(v.constData());
-        return true;
-    }
-    bool money(int column, Currency& out) override
-    {
-        if (!isAmount(column))
-            return false;
-        if (line_)
-            out = column == 3 ? line_->amount : column == 5 ? line_->price : line_->charges;
-        else
-            out = column == 3 ? numberOf(*cells_, 2) : moneyOf(*cells_, column - 1);
-        return true;
-    }
-    // The id without a copy of it, and the store's own bytes of a bill
-    // line's text: a reader that keeps each distinct text once finds it by them.
-    bool textView(int column, QStringView& out) override
-    {
-        if (column != 0)
-            return false;
-        out = patient_;
-        return true;
-    }
-    bool utf8(int column, QByteArrayView& out) override
-    {
-        if (column == 0 || isAmount(column) || !cells_)
-            return false;
-        return cells_->utf8(column - 1, out);
-    }
-    bool dateTime(int, QDateTime&) override { return false; }
-    bool integer(int, qlonglong&) override { return false; }
 
 private:
+    Currency amount(int column) const
+    {
+        if (line_)
+            return column == 3 ? line_->amount : column == 5 ? line_->price : line_->charges;
+        return column == 3 ? numberOf(*cells_, 2) : moneyOf(*cells_, column - 1);
+    }
     // Amount, Price and Charges.
     static bool isAmount(int column) { return column == 3 || column >= 5; }
     const QVariant& lineText(int column) const

@@ -6,22 +6,11 @@
 #include "servers/PickerServices.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace PinyinLookup {
 
 namespace {
-
-bool isAscii(char c)
-{
-    return static_cast<unsigned char>(c) < 0x80;
-}
-
-char asciiFolded(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-}
 
 QString escaped(const QString& typed)
 {
@@ -76,279 +65,88 @@ EntryList::EntryList(std::shared_ptr<const std::vector<Entry>> entries) : whole_
 
 size_t EntryList::size() const
 {
-    return whole_ ? whole_->size() : packed_ ? packed_->exact_.size() + packed_->rest_.size() : 0;
+    return whole_ ? whole_->size() : collected_ ? collected_->size() : 0;
 }
 
 size_t EntryList::exactCount() const
 {
-    return packed_ ? packed_->exact_.size() : 0;
+    return collected_ ? collected_->exact_.size() : 0;
+}
+
+const Entry& EntryList::operator[](size_t i) const
+{
+    return whole_ ? (*whole_)[i] : collected_->at(i);
 }
 
 QString EntryList::text(size_t i, int field) const
 {
-    if (whole_) {
-        const Entry& e = (*whole_)[i];
-        return field == 0 ? e.code : field == 1 ? e.name : e.inputCode;
-    }
-    return QString::fromUtf8(packed_->field(packed_->rowOf(i), field));
-}
-
-Entry EntryList::operator[](size_t i) const
-{
-    if (whole_)
-        return (*whole_)[i];
-    const size_t row = packed_->rowOf(i);
-    return {text(i, 0), text(i, 1), text(i, 2), row < packed_->extras_.size() ? packed_->extras_[row] : QVariant()};
+    const Entry& e = (*this)[i];
+    return field == 0 ? e.code : field == 1 ? e.name : e.inputCode;
 }
 
 bool EntryList::complete() const
 {
-    return !packed_ || !packed_->more_;
+    return !collected_ || !collected_->more_;
 }
 
-bool EntryList::readMore(size_t rows) const
+void EntryList::readAll() const
 {
-    return !packed_ || packed_->readMore(rows);
+    if (collected_)
+        collected_->readAll();
 }
 
 void EntryList::fill(size_t entries) const
 {
-    // Rows repeating an entry add none: read on until enough are there.
-    while (!complete() && size() < entries)
-        readMore(std::max<size_t>(entries - size(), 64));
+    if (size() < entries)
+        readAll();
 }
 
 void EntryList::stop() const
 {
-    if (packed_)
-        packed_->stop();
+    if (collected_)
+        collected_->stop();
 }
 
-namespace {
+Collector::Collector(const QString& typed) : wanted_(typed.trimmed()) {}
 
-// The bytes of an ASCII text with its letters in lower case; empty for any other.
-QByteArray asciiFoldedOrEmpty(const QByteArray& utf8)
+void Collector::readLater(std::function<void(Collector& into)> rest)
 {
-    QByteArray folded;
-    for (const char c : utf8) {
-        if (!isAscii(c))
-            return QByteArray();
-        folded += asciiFolded(c);
-    }
-    return folded;
+    more_ = std::move(rest);
 }
 
-}  // namespace
-
-Collector::Collector(const QString& typed)
-    : wanted_(typed.trimmed()), wantedUtf8_(wanted_.toUtf8()), wantedFolded_(asciiFoldedOrEmpty(wantedUtf8_))
-{
-}
-Collector::~Collector() = default;
-Collector::Collector(Collector&&) noexcept = default;
-Collector& Collector::operator=(Collector&&) noexcept = default;
-
-void Collector::reserve(qsizetype rows)
-{
-    rest_.reserve(size_t(rows));
-    starts_.reserve(3 * size_t(rows));
-    size_t size = 16;
-    while (size < 2 * size_t(rows))
-        size *= 2;
-    if (size > seen_.size())
-        rehash(size);
-}
-
-void Collector::rehash(size_t size)
-{
-    std::vector<Slot> old = std::exchange(seen_, std::vector<Slot>(size, Slot{0, 0}));
-    for (const Slot& s : old) {
-        if (!s.ref)
-            continue;
-        size_t i = s.hash & (size - 1);
-        while (seen_[i].ref)
-            i = (i + 1) & (size - 1);
-        seen_[i] = s;
-    }
-}
-
-QByteArrayView Collector::field(size_t row, int f) const
-{
-    const size_t at = 3 * row + size_t(f);
-    const quint32 from = starts_[at];
-    const quint32 to = at + 1 < starts_.size() ? starts_[at + 1] : quint32(texts_.size());
-    return QByteArrayView(texts_.data() + from, qsizetype(to - from));
-}
-
-size_t Collector::rowOf(size_t i) const
-{
-    return i < exact_.size() ? exact_[i] : rest_[i - exact_.size()];
-}
-
-void Collector::readLater(More more)
-{
-    more_ = std::move(more);
-}
-
-bool Collector::readMore(size_t rows)
+void Collector::readAll()
 {
     if (!more_)
-        return true;
-    bool remain = false;
-    try {
-        remain = more_(rows, *this);
-    } catch (...) {
-        stop();
-        throw;
-    }
-    if (!remain)
-        stop();
-    return !remain;
+        return;
+    // Let go of first: the reading is over whether it ends or fails.
+    const std::function<void(Collector&)> rest = std::exchange(more_, nullptr);
+    rest(*this);
 }
 
 void Collector::stop()
 {
     more_ = nullptr;
-    seen_ = std::vector<Slot>();
-    kept_ = 0;
 }
 
-namespace {
-
-bool isAsciiBlank(char c)
+bool Collector::isTyped(const QString& text) const
 {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool sameAsTypedAnyText(QByteArrayView text, const QString& wanted, const QByteArray& wantedUtf8);
-
-// HisText::compare of the text trimmed (QString::trimmed's white space) and
-// the typed text, on the text's UTF-8 bytes. wantedFolded: the typed text's
-// bytes with ASCII letters in lower case when it is all ASCII, else empty.
-inline bool sameAsTyped(QByteArrayView text, const QString& wanted, const QByteArray& wantedUtf8,
-                        const QByteArray& wantedFolded)
-{
-    if (text.isEmpty() || (isAscii(text.front()) && !isAsciiBlank(text.front()) && isAscii(text.back())
-                           && !isAsciiBlank(text.back()))) {
-        // Every row is asked, and nearly every answer is no: an ASCII typed
-        // text is told apart from ASCII bytes here, as the comparison would
-        // (at the first letter that differs, or else by the lengths), and
-        // only a text with other letters among its first goes to it.
-        const qsizetype n = std::min(text.size(), wantedFolded.size());
-        qsizetype i = 0;
-        for (; i < n && isAscii(text[i]); ++i)
-            if (asciiFolded(text[i]) != wantedFolded[i])
-                return false;
-        if (i == n && !wantedFolded.isEmpty())
-            return text.size() == wantedFolded.size();
-    }
-    return sameAsTypedAnyText(text, wanted, wantedUtf8);
-}
-
-// sameAsTyped() of a text beyond what it tells apart on its own: kept out
-// of line, as a row seldom needs it.
-bool sameAsTypedAnyText(QByteArrayView text, const QString& wanted, const QByteArray& wantedUtf8)
-{
-    if (text.isEmpty() || (isAscii(text.front()) && !isAsciiBlank(text.front()) && isAscii(text.back())
-                           && !isAsciiBlank(text.back())))
-        return HisText::compareUtf8(text.data(), text.size(), wantedUtf8.constData(), wantedUtf8.size()) == 0;
-    // White space beyond ASCII, or letters at the ends that might be.
-    return HisText::compare(QStringView(QString::fromUtf8(text)).trimmed(), wanted) == 0;
-}
-
-quint64 mixed(quint64 h, quint64 word)
-{
-    h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
-    return h ^ (h >> 32);
-}
-
-quint64 hashed(quint64 h, QByteArrayView text)
-{
-    const char* p = text.data();
-    size_t n = size_t(text.size());
-    h = mixed(h, n);
-    for (; n >= 8; p += 8, n -= 8) {
-        quint64 word;
-        std::memcpy(&word, p, 8);
-        h = mixed(h, word);
-    }
-    // The last bytes as one word or two overlapping halves (their length
-    // went in above), without a copy of a length known only here.
-    if (n >= 4) {
-        quint32 first, last;
-        std::memcpy(&first, p, 4);
-        std::memcpy(&last, p + n - 4, 4);
-        h = mixed(h, quint64(first) << 32 | last);
-    } else if (n) {
-        const auto byte = [p](size_t i) { return quint64(static_cast<unsigned char>(p[i])); };
-        h = mixed(h, byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1));
-    }
-    return h;
-}
-
-// Code and name hashed together, eight bytes at a step: it is asked for
-// every row read, and the texts come from this hospital's own dictionary,
-// so a plain multiplicative hash serves where Qt's seeded one was a good
-// part of the cost of keeping a row. Each text's length goes in, so that
-// texts split differently between code and name hash apart.
-quint32 pairHash(QByteArrayView code, QByteArrayView name)
-{
-    quint64 h = hashed(hashed(0, code), name);
-    h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ULL;
-    return quint32(h ^ (h >> 32));
-}
-
-}  // namespace
-
-bool Collector::isExact(const QByteArrayView* texts) const
-{
-    return sameAsTyped(texts[2], wanted_, wantedUtf8_, wantedFolded_)
-           || sameAsTyped(texts[0], wanted_, wantedUtf8_, wantedFolded_);
-}
-
-void Collector::addUtf8(const QByteArrayView* texts)
-{
-    if (2 * (kept_ + 1) > seen_.size())
-        rehash(seen_.empty() ? 16 : 2 * seen_.size());
-    const quint32 hash = pairHash(texts[0], texts[1]);
-    const size_t mask = seen_.size() - 1;
-    size_t i = hash & mask;
-    for (; seen_[i].ref; i = (i + 1) & mask) {
-        if (seen_[i].hash != hash)
-            continue;
-        const size_t kept = seen_[i].ref - 1;
-        if (field(kept, 0) == texts[0] && field(kept, 1) == texts[1])
-            return;
-    }
-    const size_t row = rows_++;
-    for (int f = 0; f < 3; ++f) {
-        starts_.push_back(quint32(texts_.size()));
-        texts_.append(texts[f].data(), size_t(texts[f].size()));
-    }
-    seen_[i] = {hash, quint32(row + 1)};
-    ++kept_;
-    (isExact(texts) ? exact_ : rest_).push_back(quint32(row));
+    return HisText::compare(QStringView(text).trimmed(), wanted_) == 0;
 }
 
 void Collector::add(const Entry& e)
 {
-    const QByteArray utf8[] = {e.code.toUtf8(), e.name.toUtf8(), e.inputCode.toUtf8()};
-    const QByteArrayView texts[] = {utf8[0], utf8[1], utf8[2]};
-    const size_t before = rows_;
-    addUtf8(texts);
-    if (rows_ == before || (extras_.empty() && !e.extra.isValid()))
+    const QPair<QString, QString> key(e.code, e.name);
+    if (seen_.contains(key))
         return;
-    extras_.resize(rows_);
-    extras_.back() = e.extra;
+    seen_.insert(key);
+    (isTyped(e.inputCode) || isTyped(e.code) ? exact_ : rest_).push_back(e);
 }
 
 EntryList Collector::takeList()
 {
     EntryList out;
-    out.packed_ = std::make_shared<Collector>(std::move(*this));
-    if (!out.packed_->more_)
-        out.packed_->stop();  // nothing more to tell apart
-    *this = Collector(out.packed_->wanted_);
+    out.collected_ = std::make_shared<Collector>(std::move(*this));
+    *this = Collector(out.collected_->wanted_);
     return out;
 }
 
@@ -358,15 +156,14 @@ std::vector<Entry> Collector::take()
     list.readAll();
     std::vector<Entry> out;
     out.reserve(list.size());
-    for (size_t i = 0; i < list.size(); ++i)
-        out.push_back(list[i]);
+    for (const Entry& e : list)
+        out.push_back(e);
     return out;
 }
 
 std::vector<Entry> ordered(std::vector<Entry> entries, const QString& typed)
 {
     Collector collector(typed);
-    collector.reserve(qsizetype(entries.size()));
     for (const Entry& e : entries)
         collector.add(e);
     return collector.take();
@@ -398,37 +195,57 @@ std::optional<Entry> settle(EntryList entries, const QString& title)
 namespace {
 
 // More rows than a pick list shows at once: a long list is shown as soon
-// as these are read, and reads the rest while it is shown.
+// as these are read, and reads the rest once it is shown.
 constexpr size_t kFirstScreenful = 128;
 
-// Statements read one after the other into a collector, each begun when
-// the one before it has handed over its last row.
-struct StatementsInTurn {
-    Connection* connection;
-    std::vector<std::pair<QString, QVariantList>> statements;
-    size_t next = 0;
-    std::unique_ptr<Connection::Utf8Reader> reader;
-
-    bool read(size_t rows, Collector& into)
-    {
-        size_t read = 0;
-        const auto add = [&](const QByteArrayView* texts) {
-            ++read;
-            into.addUtf8(texts);
-        };
-        while (read < rows) {
-            if (!reader) {
-                if (next == statements.size())
-                    return false;
-                const auto& [sql, params] = statements[next++];
-                reader = connection->openUtf8(sql, params, 3);
-            }
-            if (!reader->read(rows - read, add))
-                reader.reset();
-        }
-        return true;
-    }
+struct Statement {
+    QString sql;
+    QVariantList params;
 };
+
+// Adds the entries of a lookup's rows (code, name and input code in its
+// first three columns) until `enough` answers true after a row.
+void addRows(Connection& connection, const Statement& statement, Collector& into,
+             const std::function<bool()>& enough = [] { return false; })
+{
+    struct Enough {};
+    try {
+        connection.eachRow(
+            statement.sql, statement.params,
+            [](const QStringList& names) {
+                if (names.size() < 3)
+                    throw AppError(ErrNo::SqlError, QStringLiteral("PinyinLookup"),
+                                   QStringLiteral("查询只有 %1 列，需要 3 列。").arg(names.size()));
+            },
+            [&](RowCells& cells) {
+                into.add({valueText(cells.value(0)), valueText(cells.value(1)), valueText(cells.value(2)), QVariant()});
+                if (enough())
+                    throw Enough{};  // ends the reading
+            });
+    } catch (const Enough&) {
+    }
+}
+
+// The statements' entries in turn, the list taken once it holds a
+// screenful: the rest is read when the list asks for it, from the
+// statement it stopped in (whose rows read already are there, and so are
+// dropped as repeats) on.
+EntryList screenfulFirst(Connection& connection, std::vector<Statement> statements, Collector& collector)
+{
+    size_t at = 0;
+    for (; at < statements.size() && collector.size() < kFirstScreenful; ++at)
+        addRows(connection, statements[at], collector, [&] { return collector.size() >= kFirstScreenful; });
+    if (collector.size() >= kFirstScreenful && at > 0)
+        --at;  // stopped in it, or at its end: read again from its start
+    statements.erase(statements.begin(), statements.begin() + qsizetype(at));
+    if (!statements.empty()) {
+        collector.readLater([&connection, statements](Collector& into) {
+            for (const Statement& s : statements)
+                addRows(connection, s, into);
+        });
+    }
+    return collector.takeList();
+}
 
 bool nameSearchUsed = true;
 
@@ -486,10 +303,6 @@ std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
         return std::nullopt;
     Connection& connection = Database::connection();
     Collector collector(typed);
-    const auto add = [&](const QByteArrayView* texts) { collector.addUtf8(texts); };
-    const auto read = [&](const QString& sql, const QVariantList& params) {
-        eachUtf8Row(connection, sql, params, 3, add);
-    };
     const QString select =
         QStringLiteral("select item_code, item_name, input_code from %1 where item_class = ? and (%2) order by %3");
     const QString cls = itemClass.trimmed();
@@ -511,10 +324,12 @@ std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
         // still found among the others, and put in after these.)
         // (Class and order as expressions, which no index serves: read by
         // the class's index, the statement would visit the whole class.)
-        read(QStringLiteral("select item_code, item_name, input_code from %1 where +item_class = ?"
+        std::vector<Statement> statements = {
+            {QStringLiteral("select item_code, item_name, input_code from %1 where +item_class = ?"
                             " and (input_code = ? or item_code = ?) order by +%2")
                  .arg(table, orderBy),
-             {cls, text, text});
+             {cls, text, text}},
+        };
         // A short text's input codes hold most of a class. The class's
         // pinyin index is in input-code order, so the rows whose input code
         // begins with the text are one range of it that needs no matching,
@@ -524,8 +339,6 @@ std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
         // input code outside the range begins with the text, so there the
         // function looks at code and name alone.
         const QString lookup = QStringLiteral("histext_lookup(null, item_code, item_name, ?)");
-        auto rest = std::make_shared<StatementsInTurn>();
-        rest->connection = &connection;
         const QString inRange = QStringLiteral("input_code >= ? and input_code < ?");
         QVariantList before, after;
         const QString readBefore = fewCandidates(table, orderBy, cls, text, *range,
@@ -536,24 +349,21 @@ std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
             // through the indexes: read in the class's order, and matched.
             const QString readAfter = fewCandidates(table, orderBy, cls, text, *range,
                                                     QStringLiteral("input_code >= ? and ") + lookup, after);
-            rest->statements = {
+            statements.insert(statements.end(), {
                 {readBefore, before << range->from << text},
                 {select.arg(table, inRange, orderBy), {cls, range->from, range->below}},
                 {readAfter, after << range->below << text},
-            };
+            });
         } else {
-            rest->statements = {
+            statements.insert(statements.end(), {
                 {select.arg(table, QStringLiteral("input_code is null and ") + lookup, orderBy), {cls, text}},
                 {select.arg(table, QStringLiteral("input_code < ? and ") + lookup, orderBy), {cls, range->from, text}},
                 {select.arg(table, inRange, orderBy), {cls, range->from, range->below}},
                 {select.arg(table, QStringLiteral("input_code >= ? and ") + lookup, orderBy),
                  {cls, range->below, text}},
-            };
+            });
         }
-        collector.readLater([rest](size_t rows, Collector& into) { return rest->read(rows, into); });
-        EntryList list = collector.takeList();
-        list.fill(kFirstScreenful);
-        return settle(std::move(list), chooserTitle);
+        return settle(screenfulFirst(connection, std::move(statements), collector), chooserTitle);
     }
     if (const std::optional<HisText::PrefixRange> anyRange =
             connection.backend() == QLatin1String("sqlite") ? HisText::prefixRange(text) : std::nullopt) {
@@ -564,14 +374,14 @@ std::optional<Entry> findClassItem(const QString& table, const QString& orderBy,
             fewCandidates(table, orderBy, cls, text, *anyRange,
                           QStringLiteral("histext_lookup(input_code, item_code, item_name, ?)"), few, true);
         if (!candidates.isEmpty()) {
-            read(candidates, few << text);
+            addRows(connection, {candidates, few << text}, collector);
             return settle(collector.takeList(), chooserTitle);
         }
     }
     QVariantList params{cls};
     const QString matches = matchCondition(connection, QStringLiteral("input_code"), QStringLiteral("item_code"),
                                            QStringLiteral("item_name"), typed, params);
-    read(select.arg(table, matches, orderBy), params);
+    addRows(connection, {select.arg(table, matches, orderBy), params}, collector);
     return settle(collector.takeList(), chooserTitle);
 }
 

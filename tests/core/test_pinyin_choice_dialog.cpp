@@ -78,19 +78,19 @@ struct LongLookup {
     PinyinLookup::Entries start(size_t first)
     {
         PinyinLookup::Collector collector(QStringLiteral("zz"));
-        collector.readLater([this](size_t rows, PinyinLookup::Collector& into) {
-            for (size_t n = 0; n < rows && stepped < total; ++n, ++stepped) {
-                const int item = twice ? stepped / 2 : stepped;
-                const QByteArray code = "C" + QByteArray::number(item).rightJustified(5, '0');
-                const QByteArray name = "项目" + QByteArray::number(item);
-                const QByteArray input = item == lateExact ? QByteArray(" zz") : "ZZ" + code.mid(1);
-                const QByteArrayView texts[] = {code, name, input};
-                into.addUtf8(texts);
-            }
-            return stepped < total;
+        const auto row = [this](int n) {
+            const int item = twice ? n / 2 : n;
+            const QString code = "C" + QString::number(item).rightJustified(5, '0');
+            const QString input = item == lateExact ? QStringLiteral(" zz") : "ZZ" + code.mid(1);
+            return PinyinLookup::Entry{code, "项目" + QString::number(item), input, {}};
+        };
+        for (; stepped < total && collector.size() < first; ++stepped)
+            collector.add(row(stepped));
+        collector.readLater([this, row](PinyinLookup::Collector& into) {
+            for (; stepped < total; ++stepped)
+                into.add(row(stepped));
         });
         auto list = std::make_shared<PinyinLookup::EntryList>(collector.takeList());
-        list->fill(first);
         return PinyinLookup::Entries(std::shared_ptr<const PinyinLookup::EntryList>(list));
     }
 };

@@ -1,7 +1,6 @@
 #include "db/DateText.h"
 #include "db/Recordset.h"
 #include "db/SqliteConnection.h"
-#include "platform/BmpUtf8.h"
 #include "platform/VbValue.h"
 #include "support/Utf8.h"
 
@@ -523,220 +522,10 @@ TEST(Recordset, RowsTakenOutInTheirShownOrderLeaveCopiesAlone)
 
 } // namespace
 
-// ---- rows kept as bytes -----------------------------------------------------------------
-
-namespace {
-
-Recordset packedCopy(const Recordset& rs)
-{
-    RowPacker packer(size_t(rs.columnNames().size()));
-    for (qint64 r = 0; r < rs.rowCountUnfiltered(); ++r) {
-        for (const QVariant& v : rs.rowValues(r))
-            packer.value(v);
-        packer.endRow();
-    }
-    return Recordset::ofPacked(rs.columnNames(), packer.finish());
-}
-
-}  // namespace
-
-TEST(PackedRecordset, ValuesComeBackAsTheyWentIn)
-{
-    const QString shared = u8("内科病区");
-    const Currency amount = Currency::fromRaw(-123456789);
-    const DateText::StoredDigits digits{20240305080509ULL};
-    const QDateTime when(QDate(2024, 3, 5), QTime(8, 5, 9));
-    const QList<QVariant> values = {
-        QVariant(),
-        QVariant(QString()),
-        QVariant(QString(u8(""))),
-        QVariant(shared),
-        QVariant(shared),  // the same text again is kept once
-        QVariant(QString(u8("护士工作站(计价单) ")).repeated(200)),
-        QVariant(qlonglong(-9007199254740993LL)),
-        QVariant(0.1 + 0.2),
-        QVariant::fromValue(amount),
-        QVariant(QMetaType::fromType<DateText::StoredDigits>(), &digits),
-        QVariant(when),
-        QVariant(true),
-        QVariant(7),
-    };
-    // One row of all, and many rows so that they fill more than one block.
-    RowPacker packer(size_t(values.size()));
-    for (int r = 0; r < 300; ++r) {
-        for (const QVariant& v : values)
-            packer.value(v);
-        packer.endRow();
-    }
-    QStringList names;
-    for (int c = 0; c < values.size(); ++c)
-        names << QStringLiteral("c%1").arg(c);
-    Recordset rs = Recordset::ofPacked(names, packer.finish());
-    ASSERT_EQ(rs.RecordCount(), 300);
-    for (qint64 r : {qint64(0), qint64(150), qint64(299)}) {
-        rs.setAbsolutePosition(r + 1);
-        for (int c = 0; c < values.size(); ++c) {
-            SCOPED_TRACE(c);
-            const QVariant& got = rs.Fields(c).Value();
-            EXPECT_EQ(got.metaType(), values[c].metaType());
-            EXPECT_EQ(got.isNull(), values[c].isNull());
-            if (values[c].typeId() == QMetaType::QString) {
-                EXPECT_EQ(got.toString().isNull(), values[c].toString().isNull());
-            }
-            if (values[c].metaType() == QMetaType::fromType<DateText::StoredDigits>()) {
-                EXPECT_EQ(got.value<DateText::StoredDigits>().digits, digits.digits);
-            } else if (values[c].metaType() == QMetaType::fromType<Currency>()) {
-                EXPECT_EQ(got.value<Currency>().raw(), amount.raw());
-            } else {
-                EXPECT_EQ(got, values[c]);
-            }
-        }
-    }
-}
-
-// Numbers, amounts, texts' numbers and texts' lengths are kept in fewer bytes
-// where they fit: a value just past where a shorter form ends must come back
-// whole, of its own type, read by row or cell by cell past the cells before.
-TEST(PackedRecordset, ValuesAtTheEdgesOfTheirShortForms)
-{
-    auto money = [](qint64 raw) { return QVariant::fromValue(Currency::fromRaw(raw)); };
-    const QString chinese85 = u8("药").repeated(85);  // 255 bytes as UTF-8
-    const QList<QVariant> values = {
-        QVariant(qlonglong(2147483647)),
-        QVariant(qlonglong(2147483648LL)),
-        QVariant(qlonglong(-2147483648LL)),
-        QVariant(qlonglong(-2147483649LL)),
-        QVariant(qlonglong(0)),
-        QVariant(qlonglong(-16)),
-        QVariant(qlonglong(-17)),
-        QVariant(qlonglong(111)),
-        QVariant(qlonglong(112)),
-        QVariant(-0.0),
-        QVariant(0.0),
-        QVariant(3.0),
-        QVariant(2147483647.0),
-        QVariant(2147483648.0),
-        QVariant(-2147483648.0),
-        QVariant(-2147483649.0),
-        QVariant(-2147483648.5),
-        QVariant(1e300),
-        QVariant(std::numeric_limits<double>::quiet_NaN()),
-        QVariant(-std::numeric_limits<double>::infinity()),
-        money(2147483647),
-        money(2147483648LL),
-        money(-2147483648LL),
-        money(-2147483649LL),
-        money(-1),
-    };
-    const QStringList texts = {QString(), chinese85, chinese85 + u8("a"), u8("")};
-    RowPacker packer(size_t(values.size() + texts.size()));
-    for (int r = 0; r < 3; ++r) {
-        for (const QVariant& v : values)
-            packer.value(v);
-        for (const QString& t : texts) {
-            const QByteArray utf8 = t.toUtf8();
-            if (t.isNull())
-                packer.null();
-            else
-                packer.ownUtf8(utf8.constData(), int(utf8.size()));
-        }
-        packer.endRow();
-    }
-    const PackedRows rows = packer.finish();
-    auto exact = [](const QVariant& got, const QVariant& want) {
-        if (got.metaType() != want.metaType() || got.isNull() != want.isNull())
-            return false;
-        if (want.typeId() == QMetaType::Double) {
-            const double a = got.toDouble(), b = want.toDouble();
-            return std::memcmp(&a, &b, sizeof a) == 0;
-        }
-        if (want.typeId() == qMetaTypeId<Currency>())
-            return got.value<Currency>().raw() == want.value<Currency>().raw();
-        return got == want;
-    };
-    std::vector<QVariant> row;
-    // The cells viewed as kept give the same values back.
-    std::vector<PackedRows::CellView> viewed(rows.width());
-    for (size_t r = 0; r < rows.size(); ++r) {
-        rows.decode(r, row);
-        rows.view(r, viewed.data());
-        for (qsizetype c = 0; c < values.size(); ++c) {
-            EXPECT_TRUE(exact(row[size_t(c)], values[c])) << "row " << r << " cell " << c;
-            EXPECT_TRUE(exact(rows.cell(r, size_t(c)), values[c])) << "row " << r << " cell " << c << " alone";
-            EXPECT_TRUE(exact(PackedRows::valueOf(viewed[size_t(c)]), values[c])) << "row " << r << " cell " << c << " viewed";
-        }
-        for (qsizetype t = 0; t < texts.size(); ++t) {
-            const size_t c = size_t(values.size() + t);
-            for (const QVariant& got : {row[c], rows.cell(r, c), PackedRows::valueOf(viewed[c])}) {
-                EXPECT_EQ(got.isValid(), !texts[t].isNull()) << "text " << t;
-                if (!texts[t].isNull()) {
-                    EXPECT_EQ(got.typeId(), QMetaType::QString);
-                    EXPECT_EQ(got.toString(), texts[t]) << "text " << t;
-                }
-            }
-        }
-    }
-}
-
-// A set keeps more texts than a one-byte cell or a short number names: those
-// past either come back as themselves, and so do the cells after them.
-TEST(PackedRecordset, TextsPastTheFirst65536)
-{
-    const int count = 70000;
-    RowPacker packer(2);
-    for (int i = 0; i < count; ++i) {
-        packer.sharedText(QString::number(i));
-        packer.integer(i);
-        packer.endRow();
-    }
-    const PackedRows rows = packer.finish();
-    ASSERT_EQ(rows.size(), size_t(count));
-    std::vector<QVariant> row;
-    for (int i : {0, 63, 64, 65535, 65536, 65537, count - 1}) {
-        rows.decode(size_t(i), row);
-        EXPECT_EQ(row[0], QVariant(QString::number(i)));
-        EXPECT_EQ(row[1], QVariant(qlonglong(i)));
-        EXPECT_EQ(rows.cell(size_t(i), 1), QVariant(qlonglong(i)));
-    }
-}
-
-TEST(PackedRecordset, FiltersAndSortsAsTheRowsOfValues)
-{
-    const char* const filters[] = {"parame_name = 'ALPHA'", "input like '%ab%'", "amount >= '9'", "amount < -1", ""};
-    const char* const sorts[] = {"amount", "parame_name ASC, id DESC", "PARAME_NAME desc", ""};
-    for (const char* filter : filters) {
-        for (const char* sort : sorts) {
-            SCOPED_TRACE(std::string(filter) + " / " + sort);
-            Recordset plain = parameters();
-            Recordset packed = packedCopy(plain);
-            for (Recordset* rs : {&plain, &packed}) {
-                rs->setFilter(u8(filter));
-                rs->setSort(u8(sort));
-            }
-            EXPECT_EQ(ids(packed), ids(plain));
-        }
-    }
-}
-
-TEST(PackedRecordset, WritingAValueLeavesACopyAsItWas)
-{
-    Recordset packed = packedCopy(parameters());
-    Recordset copy = packed;
-    packed.setAbsolutePosition(2);
-    packed.Fields(u8("input")).setValue(u8("changed"));
-    EXPECT_EQ(packed.Fields(u8("input")).Text(), u8("changed"));
-    copy.setAbsolutePosition(2);
-    EXPECT_EQ(copy.Fields(u8("input")).Text(), u8("xabx"));
-    // The rest of the written set is as it was.
-    packed.MoveNext();
-    EXPECT_EQ(packed.Fields(u8("parame_name")).Text(), u8("Alpha "));
-    EXPECT_TRUE(packed.Fields(u8("amount")).IsNull());
-}
-
 // A field read by name row after row takes a shortcut to the row's values;
 // after every way a set can move, change or make another row's values, what
 // it reads is the row the set stands on, as the long way gives it.
-TEST(PackedRecordset, FieldsReadAfterEveryStepAreTheCurrentRowsValues)
+TEST(Recordset, FieldsReadAfterEveryStepAreTheCurrentRowsValues)
 {
     struct Step
     {
@@ -775,16 +564,15 @@ TEST(PackedRecordset, FieldsReadAfterEveryStepAreTheCurrentRowsValues)
              rs.Fields(nameField).setValue(u8("written again"));
          }},
         {"set anew by a move", [](Recordset& rs) {
-             Recordset other = packedCopy(parameters());
+             Recordset other = parameters();
              other.MoveLast();
              rs = std::move(other);
          }},
         {"filter cleared", [](Recordset& rs) { rs.setFilter(QString()); }},
     };
     const QStringList names = {u8("id"), nameField, u8("input"), u8("amount")};
-    for (bool asBytes : {false, true}) {
-        SCOPED_TRACE(asBytes ? "packed" : "values");
-        Recordset rs = asBytes ? packedCopy(parameters()) : parameters();
+    {
+        Recordset rs = parameters();
         Field held = rs.Fields(names[1]);
         for (const Step& step : steps) {
             SCOPED_TRACE(step.what);
@@ -814,11 +602,10 @@ TEST(PackedRecordset, FieldsReadAfterEveryStepAreTheCurrentRowsValues)
     }
 }
 
-TEST(PackedRecordset, RowsTakenOneAtATimeInSortOrder)
+TEST(Recordset, RowsTakenOneAtATimeInSortOrder)
 {
-    for (bool asBytes : {false, true}) {
-        SCOPED_TRACE(asBytes);
-        Recordset rs = asBytes ? packedCopy(parameters()) : parameters();
+    {
+        Recordset rs = parameters();
         Recordset copy = rs;
         rs.setFilter(u8("input like '%a%'"));
         rs.setSort(u8("amount DESC"));
@@ -830,105 +617,9 @@ TEST(PackedRecordset, RowsTakenOneAtATimeInSortOrder)
     }
 }
 
-TEST(PackedRecordset, TextsOverLentCharactersAreTheTextsOfTheirRows)
-{
-    // One buffer lent to every row's text and written over between rows:
-    // the same characters' place stands for another text each time.
-    char16_t buffer[] = u"甲乙";
-    RowPacker packer(1);
-    const QString texts[] = {u8("甲乙"), u8("丙丁"), u8("甲乙"), u8("戊己")};
-    for (const QString& text : texts) {
-        std::copy_n(text.utf16(), 2, buffer);
-        const QString lent = QString::fromRawData(reinterpret_cast<const QChar*>(buffer), 2);
-        packer.value(QVariant(lent));
-        packer.endRow();
-    }
-    Recordset rs = Recordset::ofPacked({u8("t")}, packer.finish());
-    QStringList read;
-    for (; !rs.Eof(); rs.MoveNext())
-        read << rs.Fields(0).Text();
-    EXPECT_EQ(read, QStringList(std::begin(texts), std::end(texts)));
-}
-
-// Texts that repeat are kept once a reading, found by the connection's
-// table of texts: a text from a reading before, or one whose place in that
-// table another text took meanwhile, must still be read as its own.
-TEST(PackedRecordset, RepeatedTextsOfOneReadingAndTheNext)
-{
-    std::shared_ptr<SqliteConnection> db = SqliteConnection::openInMemory();
-    db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, s TEXT)"));
-    // Far more texts than the table has places, each met twice with others
-    // between, and a few that repeat throughout.
-    std::vector<QString> want;
-    for (int i = 0; i < 1500; ++i) {
-        const QString text = i % 3 == 0 ? u8("内科") : u8("病人%1").arg((i * 7) % 700);
-        want.push_back(text);
-        db->execute(u8("INSERT INTO ordadm.t VALUES (?, ?)"), {i, text});
-    }
-    auto texts = [](Recordset rs) {
-        std::vector<QString> read;
-        for (; !rs.Eof(); rs.MoveNext())
-            read.push_back(rs.Fields(1).Text());
-        return read;
-    };
-    const Recordset first = db->execute(u8("select n, s from ordadm.t order by n"));
-    const Recordset second = db->execute(u8("select n, s from ordadm.t order by n desc"));
-    ASSERT_TRUE(first.packed());
-    EXPECT_EQ(texts(first), want);
-    std::reverse(want.begin(), want.end());
-    EXPECT_EQ(texts(second), want);
-}
-
-// A set read from the store keeps its rows as bytes; the same values as a set
-// of rows must read alike, cell by cell, whether a row is read in place or
-// taken over in turn (which gives back the blocks behind it: the rows span
-// several of them here).
-// A list's own texts are decoded the quick way where it answers (the grids'
-// lines, the bed list and the recordset's rows share it); what it gives
-// must be what QString::fromUtf8 gives: every sequence of up to three
-// bytes (a byte-order mark dropped at the start only, overlong forms,
-// surrogates, cut sequences, four-byte characters left to Qt), and the
-// Chinese and ASCII names it is there for.
-TEST(PackedRecordset, QuickUtf8IsWhatFromUtf8Makes)
-{
-    // The count of characters written, -1 where the quick way declines.
-    const auto plainUtf8 = [](const char* bytes, qsizetype n, char16_t* out) -> qsizetype {
-        const char16_t* end = decodeBmpUtf8(QByteArrayView(bytes, n), out);
-        return end ? end - out : -1;
-    };
-    char16_t out[8];
-    auto same = [&out, &plainUtf8](const char* bytes, qsizetype n) {
-        const qsizetype k = plainUtf8(bytes, n, out);
-        return k < 0 || QStringView(out, k) == QString::fromUtf8(bytes, n);
-    };
-    char b[3];
-    for (int x = 0; x < 256; ++x) {
-        b[0] = char(x);
-        ASSERT_TRUE(same(b, 1)) << x;
-        for (int y = 0; y < 256; ++y) {
-            b[1] = char(y);
-            ASSERT_TRUE(same(b, 2)) << x << ' ' << y;
-            for (int z = 0; z < 256; ++z) {
-                b[2] = char(z);
-                ASSERT_TRUE(same(b, 3)) << x << ' ' << y << ' ' << z;
-            }
-        }
-    }
-    const QByteArray texts[] = {"a\xEF\xBB\xBF" "b", "\xEF\xBB\xBF" "abc", QByteArray("检验项目00012"),
-                                QByteArray("长期医嘱二十三号床"), "C0001", "\xF0\x9F\x98\x80", "\xE4\xB8"};
-    for (const QByteArray& t : texts) {
-        char16_t room[64];
-        const qsizetype k = plainUtf8(t.constData(), t.size(), room);
-        if (k >= 0) {
-            EXPECT_EQ(QStringView(room, k), QString::fromUtf8(t)) << t.toStdString();
-        }
-    }
-    // The names it is there for are read the quick way.
-    char16_t room[64];
-    EXPECT_EQ(plainUtf8("检验项目00012", qsizetype(std::strlen("检验项目00012")), room), 9);
-}
-
-TEST(PackedRecordset, StoreReadingIsTheSetOfItsValues)
+// A store's rows read back as the values written, whether read whole or
+// taken one at a time, in the order kept or sorted.
+TEST(Recordset, StoreReadingIsTheSetOfItsValues)
 {
     std::shared_ptr<SqliteConnection> db = SqliteConnection::openInMemory();
     db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, s TEXT, i INTEGER, r REAL, m MONEY, d DATETIME)"));
@@ -953,7 +644,7 @@ TEST(PackedRecordset, StoreReadingIsTheSetOfItsValues)
     for (int k = 0; k < copies; ++k)
         for (const Case& c : cases) {
             const int n = int(rows.size());
-            // Every fifth row a text of its own, long enough to fill blocks.
+            // Every fifth row a long text of its own.
             const QVariant s = n % 5 == 4 ? QVariant(u8("长期医嘱%1").arg(n).repeated(20)) : c.s;
             rows.push_back({qlonglong(n), s, c.i, c.r, c.m, c.d});
             db->execute(u8("INSERT INTO ordadm.t VALUES (?, ?, ?, ?, ?, ?)"),
@@ -977,160 +668,30 @@ TEST(PackedRecordset, StoreReadingIsTheSetOfItsValues)
                    && got.toString().isNull() == want.toString().isNull();
         return got == want;
     };
-    Recordset packed = db->execute(sql);
-    ASSERT_TRUE(packed.packed());
-    ASSERT_EQ(packed.RecordCount(), plain.RecordCount());
+    Recordset read = db->execute(sql);
+    ASSERT_EQ(read.RecordCount(), plain.RecordCount());
     for (qint64 r = 0; r < plain.rowCountUnfiltered(); ++r)
         for (size_t c = 0; c < size_t(names.size()); ++c)
-            EXPECT_TRUE(same(packed.rowValues(r)[c], plain.rowValues(r)[c]))
-                << "row " << r << " column " << c << ": " << packed.rowValues(r)[c].toString().toStdString();
+            EXPECT_TRUE(same(read.rowValues(r)[c], plain.rowValues(r)[c]))
+                << "row " << r << " column " << c << ": " << read.rowValues(r)[c].toString().toStdString();
     Recordset taken = db->execute(sql);
-    TakenRows each(taken);
-    ASSERT_EQ(each.size(), rows.size());
-    // Memory taken and written over as rows are taken, as a grid filled
-    // from them does: a block given back too soon is written over.
-    std::vector<std::string> scribbles;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const std::vector<QVariant>& row = each.next();
+    size_t r = 0;
+    taken.takeEachRow([&](std::vector<QVariant>& row) {
         for (size_t c = 0; c < size_t(names.size()); ++c)
             EXPECT_TRUE(same(row[c], rows[r][c])) << "taken row " << r << " column " << c;
-        if (r % 16 == 0)
-            scribbles.emplace_back(16 * 1024, '\xff');
-    }
-    EXPECT_EQ(errorOf([&] { each.next(); }), ErrNo::NoCurrentRecord);
+        ++r;
+    });
+    EXPECT_EQ(r, rows.size());
 
-    // Sorted, the rows come out of the order kept (some in their own place
-    // among them): every block must stay until the last row is taken.
     Recordset plainSorted(names, rows);
     plainSorted.setSort(u8("i, n"));
     Recordset sorted = db->execute(sql);
     sorted.setSort(u8("i, n"));
-    TakenRows bySort(sorted);
-    ASSERT_EQ(bySort.size(), rows.size());
-    for (size_t r = 0; r < rows.size(); ++r, plainSorted.MoveNext()) {
-        const std::vector<QVariant>& row = bySort.next();
+    sorted.takeEachRow([&](std::vector<QVariant>& row) {
         const std::vector<QVariant>& want = plainSorted.currentRowValues();
         for (size_t c = 0; c < size_t(names.size()); ++c)
-            EXPECT_TRUE(same(row[c], want[c])) << "sorted row " << r << " column " << c;
-        if (r % 16 == 0)
-            scribbles.emplace_back(16 * 1024, '\xff');
-    }
-}
-
-// A store's rows read with each text and time held against the row above's:
-// a cell that differs from the one above in a single byte, wherever that
-// byte is and whatever the text's length, is read as itself.
-TEST(PackedRecordset, CellsThatDifferFromTheRowAboveInOneByte)
-{
-    std::shared_ptr<SqliteConnection> db = SqliteConnection::openInMemory();
-    db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, s TEXT, d DATETIME)"));
-    std::vector<QString> texts;
-    for (int length : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 25, 63, 64, 65}) {
-        QByteArray base(length, 'a');
-        for (int i = 0; i < length; ++i)
-            base[i] = char('a' + i % 26);
-        for (int at = 0; at < length; ++at) {
-            QByteArray changed = base;
-            changed[at] = 'Z';
-            texts.push_back(QString::fromLatin1(base));
-            texts.push_back(QString::fromLatin1(changed));
-        }
-        texts.push_back(QString::fromLatin1(base));
-    }
-    // The same for characters of three bytes that differ in their last one.
-    texts.push_back(u8("检验项目"));
-    texts.push_back(u8("检验项盯"));
-    texts.push_back(u8("检验项目"));
-    const QDateTime base(QDate(2024, 3, 5), QTime(8, 5, 9));
-    const std::vector<QDateTime> steps = {base.addSecs(1),  base.addSecs(10),     base.addSecs(60),
-                                          base.addSecs(600), base.addSecs(3600),  base.addSecs(36000),
-                                          base.addDays(1),   base.addDays(10),    base.addMonths(1),
-                                          base.addYears(1),  base.addYears(10),   base.addYears(100)};
-    std::vector<QDateTime> times;
-    for (size_t i = 0; i < texts.size(); ++i)
-        times.push_back(i % 2 == 0 ? base : steps[(i / 2) % steps.size()]);
-    // Each row twice: a column whose cells repeat the row above half the
-    // time is held against it all along.
-    std::vector<QString> twiceTexts;
-    std::vector<QDateTime> twiceTimes;
-    for (size_t i = 0; i < texts.size(); ++i)
-        for (int k = 0; k < 2; ++k) {
-            twiceTexts.push_back(texts[i]);
-            twiceTimes.push_back(times[i]);
-        }
-    texts = twiceTexts;
-    times = twiceTimes;
-    for (size_t i = 0; i < texts.size(); ++i)
-        db->execute(u8("INSERT INTO ordadm.t VALUES (?, ?, ?)"), {qlonglong(i), texts[i], times[i]});
-    const QString n = u8("n"), s = u8("s"), d = u8("d");
-    for (int run = 0; run < 2; ++run) {
-        SCOPED_TRACE(run);
-        Recordset rs = db->execute(u8("select n, s, d from ordadm.t order by n"));
-        ASSERT_EQ(rs.RecordCount(), qint64(texts.size()));
-        for (size_t i = 0; !rs.Eof(); rs.MoveNext(), ++i) {
-            ASSERT_EQ(rs.Fields(n).Lng(), qint32(i));
-            EXPECT_EQ(rs.Fields(s).Text(), texts[i]) << "row " << i;
-            EXPECT_EQ(rs.Fields(d).Value(), QVariant(times[i])) << "row " << i;
-        }
-        // The same rows read cell by cell, as a grid fills itself.
-        size_t i = 0;
-        db->eachRow(u8("select n, s, d from ordadm.t order by n"), {}, [](const QStringList&) {},
-                    [&](RowCells& cells) {
-                        ASSERT_LT(i, texts.size());
-                        QString text;
-                        QDateTime time;
-                        EXPECT_TRUE(cells.text(1, text) && text == texts[i]) << "row " << i;
-                        EXPECT_TRUE(cells.dateTime(2, time) && time == times[i]) << "row " << i;
-                        EXPECT_EQ(cells.value(2), QVariant(times[i])) << "row " << i;
-                        ++i;
-                    });
-        EXPECT_EQ(i, texts.size());
-    }
-}
-
-// Date-times of every form a cell can hold, each after each other in one
-// column: a time Qt keeps in one word (local or UTC) and one it keeps apart
-// (an offset from UTC), an invalid one and the edges of the years, read row
-// by row over the row before, one row at a time and all at once.
-TEST(PackedRecordset, DateTimesOfEveryFormOverEachOther)
-{
-    const std::vector<QDateTime> forms = {
-        QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9)),
-        QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9), Qt::UTC),
-        QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9), Qt::OffsetFromUTC, 8 * 3600),
-        QDateTime(),
-        QDateTime(QDate(1, 1, 1), QTime(0, 0)),
-        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)),
-        QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC),
-    };
-    std::vector<QDateTime> column;
-    for (const QDateTime& a : forms)
-        for (const QDateTime& b : forms) {
-            column.push_back(a);
-            column.push_back(b);
-        }
-    Recordset rs = [&] {
-        // Packed from copies that are gone before the rows are read.
-        RowPacker packer(1);
-        for (const QDateTime& v : column) {
-            packer.value(QVariant(QDateTime(v)));
-            packer.endRow();
-        }
-        return Recordset::ofPacked({u8("d")}, packer.finish());
-    }();
-    std::vector<std::string> scribbles(64, std::string(64, '\xff'));
-    auto same = [](const QVariant& got, const QDateTime& want) {
-        const QDateTime t = got.toDateTime();
-        return got.typeId() == QMetaType::QDateTime && t.isValid() == want.isValid() && t == want
-               && t.timeSpec() == want.timeSpec() && (!want.isValid() || t.offsetFromUtc() == want.offsetFromUtc());
-    };
-    const QString d = u8("d");
-    for (size_t i = 0; !rs.Eof(); rs.MoveNext(), ++i)
-        EXPECT_TRUE(same(rs.Fields(d).Value(), column[i])) << "row " << i;
-    for (size_t i : {size_t(5), size_t(0), size_t(17), column.size() - 1})
-        EXPECT_TRUE(same(rs.rowValues(qint64(i))[0], column[i])) << "row " << i;
-    const std::vector<std::vector<QVariant>> all = rs.takeRows();
-    ASSERT_EQ(all.size(), column.size());
-    for (size_t i = 0; i < all.size(); ++i)
-        EXPECT_TRUE(same(all[i][0], column[i])) << "taken row " << i;
+            EXPECT_TRUE(same(row[c], want[c])) << "sorted column " << c;
+        plainSorted.MoveNext();
+    });
+    EXPECT_TRUE(plainSorted.Eof());
 }

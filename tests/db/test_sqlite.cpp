@@ -574,22 +574,14 @@ TEST_F(Store, RowsReadAsUtf8AreTheTextsOfTheValues)
             }
             expected.push_back(row);
         }
-        for (const bool general : {false, true}) {
-            SCOPED_TRACE(general ? "general" : "store");
-            const std::unique_ptr<Connection::Utf8Reader> reader =
-                general ? db->Connection::openUtf8(c.sql, c.params, c.columns)
-                        : db->openUtf8(c.sql, c.params, c.columns);
-            std::vector<Row> read;
-            const auto take = [&](const QByteArrayView* texts) {
-                Row row;
-                for (int k = 0; k < c.columns; ++k)
-                    row << std::pair(texts[k].toByteArray(), texts[k].isNull());
-                read.push_back(row);
-            };
-            while (reader->read(1, take)) {
-            }
-            EXPECT_EQ(read, expected);
-        }
+        std::vector<Row> read;
+        eachUtf8Row(*db, c.sql, c.params, c.columns, [&](const QByteArrayView* texts) {
+            Row row;
+            for (int k = 0; k < c.columns; ++k)
+                row << std::pair(texts[k].toByteArray(), texts[k].isNull());
+            read.push_back(row);
+        });
+        EXPECT_EQ(read, expected);
     }
     ASSERT_EQ(db->execute(cases[1].sql).RecordCount(), 2);
     const Recordset amounts = db->execute(cases[1].sql);
@@ -604,10 +596,8 @@ TEST_F(Store, RowsReadAsUtf8AreTheTextsOfTheValues)
 // every stored kind in every declared type, and
 // dates at midnight and around the changes to and from summer time, texts
 // and dates repeating the row above or its day, or the day of a row before
-// that, with times valid and not; also for a list that asks
-// for dates as their stored digits. A typed reader answers only with that
-// value; a text's view, where given, shows the text, and its bytes are
-// those of the text.
+// that, with times valid and not. A typed reader answers only with that
+// value.
 TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
 {
     ZoneForTest zone;
@@ -631,7 +621,7 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
                                   "'2024-03-05 09:30;00'", "'2024-03-05 /9:30:00'", "'2024-03-05 1é:00:0'",
                                   "'2024-03-05 00:00:00'", "'2024-03-05 19:09:0:'",
                                   "'张三'", "'张三'", "'abc'",
-                                  // texts longer than the ones kept by their bytes, shorter and longer in turn
+                                  // long texts, shorter and longer in turn
                                   "'药药药药药药药药药药药药药药药药药药药药药药药药药药药药药药'", "'护理护理护理护理护理护理护理护理护理护理护理护理'", "'长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱'", "''"};
     for (int i = 0; i < int(std::size(stored)); ++i) {
         const QByteArray v = stored[i];
@@ -647,48 +637,29 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
             return got.value<Currency>() == want.value<Currency>();
         if (want.typeId() == QMetaType::QDateTime)
             return got == want && got.toDateTime().offsetFromUtc() == want.toDateTime().offsetFromUtc();
-        if (want.metaType() == QMetaType::fromType<DateText::StoredDigits>())
-            return got.value<DateText::StoredDigits>().digits == want.value<DateText::StoredDigits>().digits;
         return got == want;
     };
     // What each typed reader answers, as the value it would stand for.
     auto typed = [](RowCells& cells, int c) {
         std::vector<QVariant> answers;
         QString text;
-        QDateTime date;
         Currency amount;
         qlonglong n = 0;
-        QStringView view;
-        const bool viewed = cells.textView(c, view);
-        if (cells.text(c, text)) {
+        if (cells.text(c, text))
             answers.push_back(text);
-            if (viewed) {
-                EXPECT_EQ(view, text);
-            }
-        } else {
-            EXPECT_FALSE(viewed);
-        }
-        if (cells.dateTime(c, date))
-            answers.push_back(date);
         if (cells.money(c, amount))
             answers.push_back(QVariant::fromValue(amount));
         if (cells.integer(c, n))
             answers.push_back(n);
         if (double d = 0; cells.real(c, d))
             answers.push_back(d);
-        if (quint64 digits = 0; cells.storedDigits(c, digits))
-            answers.push_back(QVariant::fromValue(DateText::StoredDigits{digits}));
         return answers;
     };
-    for (const bool digits : {false, true}) {
-        SCOPED_TRACE(digits ? "dates as stored digits" : "dates as date-times");
-        std::optional<DateText::StoredDateDigits> asStored;
-        if (digits)
-            asStored.emplace();
+    {
         const Recordset rs = db->execute(sql, {0});
         // The same query in a text the store has not met: its first run too is
         // read from the statement the store keeps.
-        const QString fresh = sql + (digits ? u8("  ") : u8(" "));
+        const QString fresh = sql + u8(" ");
         for (int run = 0; run < 3; ++run) {
             SCOPED_TRACE(run == 0 ? "read as a set" : run == 1 ? "first run, kept statement" : "kept statement");
             QStringList names;
@@ -706,40 +677,11 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
                         EXPECT_TRUE(same(cells.value(c), want[size_t(c)]));
                         EXPECT_TRUE(same(cells.value(c), want[size_t(c)]));
                         const std::vector<QVariant> after = typed(cells, c);
-                        // A text's bytes, where the reader has them at hand,
-                        // are those of the text; the store's reader has them
-                        // for every cell it gives as a text at once.
-                        if (QByteArrayView bytes; cells.utf8(c, bytes)) {
-                            const QByteArray copied = bytes.toByteArray();
-                            QString text;
-                            EXPECT_TRUE(cells.text(c, text));
-                            EXPECT_EQ(QString::fromUtf8(copied), text);
-                            EXPECT_TRUE(same(QString::fromUtf8(copied), want[size_t(c)]));
-                        } else if (run > 0) {
-                            QString text;
-                            EXPECT_FALSE(cells.text(c, text));
-                        }
                         for (const auto* answers : {&before, &after}) {
                             ASSERT_LE(answers->size(), 1u);
                             if (!answers->empty()) {
                                 EXPECT_TRUE(same(answers->front(), want[size_t(c)]));
                             }
-                        }
-                        // The commonest cells come at once: texts of text
-                        // columns (the store's reader also as views), and
-                        // dates in the stored form.
-                        const QString field = rs.FieldName(c);
-                        const bool text = want[size_t(c)].typeId() == QMetaType::QString && field != u8("d")
-                                          && field != u8("m") && stored[r][0] == '\'';
-                        if (text || (field == u8("d") && QByteArray(stored[r]).size() == 21
-                                     && (want[size_t(c)].typeId() == QMetaType::QDateTime
-                                         || want[size_t(c)].metaType()
-                                                == QMetaType::fromType<DateText::StoredDigits>()))) {
-                            EXPECT_EQ(before.size(), 1u);
-                        }
-                        QStringView view;
-                        if (text && run > 0) {
-                            EXPECT_TRUE(cells.textView(c, view));
                         }
                     }
                     ++r;
@@ -752,32 +694,6 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
             EXPECT_EQ(names, rs.columnNames());
             EXPECT_EQ(r, rs.rowCountUnfiltered());
         }
-    }
-}
-
-// A reading remembers the row above to share its values with the next row;
-// the next reading must not take the last row of the one before for its own
-// row above: the same date then read as its stored digits, the same text
-// with another row's bytes before it.
-TEST_F(Store, EachReadingStartsWithoutTheRowAboveOfTheOneBefore)
-{
-    db->execute(u8("CREATE TABLE ordadm.t (d DATETIME, s TEXT)"));
-    db->execute(u8("INSERT INTO ordadm.dbo.t VALUES ('2024-03-05 08:05:00', '张三')"));
-    const QString sql = u8("select d, s from ordadm.dbo.t");
-    for (const bool digits : {false, true, false}) {
-        SCOPED_TRACE(digits ? "dates as stored digits" : "dates as date-times");
-        std::optional<DateText::StoredDateDigits> asStored;
-        if (digits)
-            asStored.emplace();
-        const Recordset rs = db->execute(sql);
-        int rows = 0;
-        db->eachRow(sql, {}, [](const QStringList&) {}, [&](RowCells& cells) {
-            ++rows;
-            const QVariant date = cells.value(0);
-            EXPECT_EQ(date.metaType(), rs.rowValues(0)[0].metaType());
-            EXPECT_EQ(cells.value(1), rs.rowValues(0)[1]);
-        });
-        EXPECT_EQ(rows, 1);
     }
 }
 
@@ -1024,21 +940,6 @@ TEST(DateTextFormat, WritesWhatThePrintedFormWrites)
                                                   v.date().day(), v.time().hour(), v.time().minute(), v.time().second());
         EXPECT_EQ(DateText::format(v), printed);
     }
-    // A cell handed as its stored digits writes as the date-time it stands
-    // for; written in place, the same text, but a year past 9999 only by
-    // format.
-    for (const auto& [digits, text] : {std::pair{20240305080509ULL, "2024-03-05 08:05:09"},
-                                       std::pair{17530101000000ULL, "1753-01-01 00:00:00"},
-                                       std::pair{99991231235959ULL, "9999-12-31 23:59:59"},
-                                       std::pair{100000101000000ULL, "10000-01-01 00:00:00"}}) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(DateText::format(DateText::StoredDigits{digits}), QString::fromLatin1(text));
-        char16_t out[DateText::StoredLength] = {};
-        const bool written = DateText::write(DateText::StoredDigits{digits}, out);
-        EXPECT_EQ(written, digits < 100000000000000ULL);
-        EXPECT_EQ(QStringView(out, DateText::StoredLength).toString(),
-                  written ? QString::fromLatin1(text) : QString(DateText::StoredLength, QChar(0)));
-    }
 }
 
 // A date cell's text is taken for the stored form only when every byte is
@@ -1065,53 +966,6 @@ TEST(DateTextStored, ReadsOnlyTheStoredForm)
             if (want) {
                 EXPECT_EQ(*got, *want);
             }
-            const auto digits = times.showsAsStored(text.constData(), int(text.size()));
-            if (digits) {
-                EXPECT_EQ(DateText::format(DateText::StoredDigits{*digits}), QString::fromLatin1(text));
-            } else {
-                EXPECT_FALSE(want && text.startsWith("2024-03-05"));  // a day without a change of the clocks
-            }
-        }
-    }
-}
-
-// A list that wants its dates as stored digits gets them for a date whose
-// day has no change of the clocks, and a date-time on such a day, however
-// the days follow one another; a time that is no time is no date.
-TEST_F(Store, DatesComeAsStoredDigitsOnlyOnDaysWithoutAChangeOfTheClocks)
-{
-    ZoneForTest zone;
-    zone.set("Europe/Berlin");
-    db->execute(u8("CREATE TABLE ordadm.w (k INTEGER, d DATETIME)"));
-    const struct
-    {
-        const char* stored;
-        bool digits;
-    } cases[] = {
-        {"2024-03-30 08:00:00", true},  {"2024-03-30 09:00:00", true},  {"2024-03-31 01:00:00", false},
-        {"2024-03-31 04:00:00", false}, {"2024-03-30 23:59:59", true},  {"2024-03-30 24:00:00", false},
-        {"2024-03-31 05:00:00", false}, {"2024-04-01 00:00:00", true},  {"2024-04-01 23:59:59", true},
-        {"2024-10-27 02:30:00", false}, {"2024-10-27 12:00:00", false}, {"2024-10-28 12:00:00", true},
-    };
-    // Written as they stand, past the store's own check of a date.
-    for (int i = 0; i < int(std::size(cases)); ++i) {
-        const QByteArray sql = "INSERT INTO ordadm.w VALUES (" + QByteArray::number(i) + ", '" + cases[i].stored + "')";
-        ASSERT_EQ(sqlite3_exec(db->handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-    }
-    const DateText::StoredDateDigits asStored;
-    for (int run = 0; run < 2; ++run) {
-        Recordset rs = db->execute(u8("select d from ordadm.dbo.w order by k"));
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.stored);
-            ASSERT_FALSE(rs.Eof());
-            const QVariant& v = rs.Fields(0).Value();
-            if (c.digits) {
-                ASSERT_EQ(v.metaType(), QMetaType::fromType<DateText::StoredDigits>());
-                EXPECT_EQ(DateText::format(v.value<DateText::StoredDigits>()), QLatin1String(c.stored));
-            } else {
-                EXPECT_NE(v.metaType(), QMetaType::fromType<DateText::StoredDigits>());
-            }
-            rs.MoveNext();
         }
     }
 }
@@ -1822,89 +1676,6 @@ TEST(BulkRows, StoreWhatTheInsertStores)
     const QStringList written = storedValues(*db, "ordadm.a");
     EXPECT_EQ(written.size(), qsizetype(std::size(values)) + 8);
     EXPECT_EQ(written, storedValues(*db, "ordadm.b"));
-}
-
-// The statement tables' hash: the same bytes hash alike wherever they lie
-// and whatever follows them, and any one byte changed, a byte more or less
-// or another seed hashes otherwise, at every length about the words read.
-TEST(StatementKeys, HashEveryByteAndNoneAfter)
-{
-    const QByteArray text = "select dept_code, ward_code from hiscomm.dept_vs_ward where ward_code = ?";
-    std::vector<size_t> seen;
-    for (size_t n = 0; n <= 40; ++n) {
-        SCOPED_TRACE(n);
-        const size_t h = StatementKeys::hash(text.constData(), n, 7);
-        for (size_t offset = 1; offset < 8; ++offset) {
-            QByteArray moved(int(offset), 'z');
-            moved += text.left(int(n)) + "tail";
-            EXPECT_EQ(StatementKeys::hash(moved.constData() + offset, n, 7), h) << offset;
-        }
-        EXPECT_NE(StatementKeys::hash(text.constData(), n, 8), h);
-        for (size_t at = 0; at < n; ++at) {
-            QByteArray changed = text;
-            changed[int(at)] = char(changed[int(at)] ^ 0x01);
-            EXPECT_NE(StatementKeys::hash(changed.constData(), n, 7), h) << at;
-        }
-        seen.push_back(h);
-    }
-    std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
-}
-
-// A list that shows its dates as stored reads a time on the day of the row
-// above without taking the whole text apart again: each cell must still be
-// what the whole text gives, the stored digits exactly where the text shows
-// as stored, otherwise the date-time or value read without them. Times
-// follow one another on a day, each just off a digit or a colon or out of
-// range, on a day of a change of the clocks, with texts of other lengths,
-// multi-byte and not texts at all between them.
-TEST_F(Store, DatesOnTheDayAboveReadAsTheWholeTextGives)
-{
-    ZoneForTest zone;
-    zone.set("Europe/Berlin");
-    db->execute(u8("CREATE TABLE ordadm.days (n INTEGER, d DATETIME)"));
-    const char* const stored[] = {
-        "'2024-03-05 08:00:00'", "'2024-03-05 08:00:01'", "'2024-03-05 23:59:59'", "'2024-03-05 00:00:00'",
-        "'2024-03-05 24:00:00'", "'2024-03-05 08:00:00'", "'2024-03-05 23:60:00'", "'2024-03-05 08:00:00'",
-        "'2024-03-05 23:59:60'", "'2024-03-05 08:00:00'", "'2024-03-05 0/:00:00'", "'2024-03-05 08:00:00'",
-        "'2024-03-05 08::0:00'", "'2024-03-05 08:00:00'", "'2024-03-05 08:00;00'", "'2024-03-05 08:00:00'",
-        "'2024-03-05 08:00:0:'", "'2024-03-05 08:00:00'", "'2024-03-05 08.00:00'", "'2024-03-05 08:00:00'",
-        "'2024-03-05T08:00:01'", "'2024-03-05 08:00:02'", "'2024-03-05 8:00:03'", "'2024-03-05 08:00:04'",
-        "'2024-03-05 08:00:05 '", "'2024-03-05 08:00:06'", "'2024-03-05 é:00:00'", "'2024-03-05 08:00:07'",
-        "'2024-03-05 08:00:07'", "NULL", "'2024-03-05 08:00:08'", "''", "'2024-03-05 08:00:09'", "42",
-        "'2024-03-05 08:00:10'", "'2024-03-06 08:00:10'", "'2024-03-05 08:00:10'", "'2024-03-15 08:00:10'",
-        "'2024-03-31 01:00:00'", "'2024-03-31 03:00:00'", "'2024-03-31 04:00:00'", "'2024-02-30 10:00:00'",
-        "'2024-02-30 10:00:01'", "'1899-12-30 00:00:00'", "'1899-12-30 10:00:00'", "'9999-12-31 23:59:59'",
-        "'9999-12-31 00:00:00'", "'2024-03-05 08:00:11'"};
-    for (int i = 0; i < int(std::size(stored)); ++i) {
-        const QByteArray sql = "INSERT INTO ordadm.days VALUES (" + QByteArray::number(i) + ", " + stored[i] + ")";
-        ASSERT_EQ(sqlite3_exec(db->handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << stored[i];
-    }
-    const QString sql = u8("select d from ordadm.dbo.days order by n");
-    const Recordset asDates = db->execute(sql);
-    std::optional<DateText::StoredDateDigits> asStored;
-    asStored.emplace();
-    const Recordset asDigits = db->execute(sql);
-    asStored.reset();
-    ASSERT_EQ(asDigits.rowCountUnfiltered(), qint64(std::size(stored)));
-    DateText::LocalTimes whole;
-    for (int r = 0; r < int(std::size(stored)); ++r) {
-        SCOPED_TRACE(stored[r]);
-        QByteArray text = stored[r];
-        const bool quoted = text.startsWith('\'');
-        text = quoted ? text.mid(1, text.size() - 2) : QByteArray();
-        const std::optional<quint64> digits =
-            quoted ? whole.showsAsStored(text.constData(), int(text.size())) : std::nullopt;
-        const QVariant got = asDigits.rowValues(r)[0];
-        if (digits) {
-            ASSERT_EQ(got.metaType(), QMetaType::fromType<DateText::StoredDigits>());
-            EXPECT_EQ(got.value<DateText::StoredDigits>().digits, *digits);
-        } else {
-            const QVariant want = asDates.rowValues(r)[0];
-            EXPECT_EQ(got.metaType(), want.metaType());
-            EXPECT_EQ(got, want);
-        }
-    }
 }
 
 } // namespace

@@ -173,6 +173,28 @@ TEST_F(FeeServer, GridLinesShowEachValueAsItsCell)
     }
 }
 
+// Billing times show as stored, also before 1900, on the store's date zero
+// and past 2038.
+TEST_F(FeeServer, BillingTimesAtTheEdgesOfTheCalendarShowAsStored)
+{
+    const char* const times[] = {"1850-06-01 10:00:00", "1899-12-30 00:00:00", "1900-01-01 00:00:00",
+                                 "2038-01-19 03:14:08", "2050-12-31 23:59:59"};
+    for (int i = 0; i < int(std::size(times)); ++i)
+        store->execute(QStringLiteral("insert into inpbill.dbo.inp_bill_detail (item_no, item_class, item_name,"
+                                      " amount, costs, charges, billing_time, patient_id, visit_id)"
+                                      " values (?, 'A', '青霉素', 1, 1, 1, ?, 'P7777', 1)"),
+                       {900 + i, QString::fromLatin1(times[i])});
+    InpBillDetails server;
+    QStringList shown;
+    for (const QStringList& cells : cellsOf(feeLines(server, QStringLiteral("P7777"), 1,
+                                                     wholeDays(QDate(1800, 1, 1), QDate(2100, 12, 31)), std::nullopt)))
+        shown << cells.last();
+    QStringList expected;
+    for (const char* t : times)
+        expected << QString::fromLatin1(t);
+    EXPECT_EQ(shown, expected);
+}
+
 // A line shows the price it was billed at and its quantity as typed: not
 // the amount rounded to the cent over the quantity, nor the single-precision
 // noise of a quantity stored before the account kept four places. The grid

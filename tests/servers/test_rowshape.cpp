@@ -453,43 +453,6 @@ TEST_F(ShapedRows, NumbersOfEveryColumnKindGiveWhatTheSetGives)
     }
 }
 
-// A list that only shows its dates gets the stored digits where they show
-// as the date itself, otherwise the date Date gives: the stored form, another
-// form, a day that is none, midnight and Null, each the first time the
-// statement runs and from its kept statement.
-TEST_F(ShapedRows, DatesShownAsStoredShowAsTheirDates)
-{
-    store({"'01', 'a', 1, 1, 1, '2024-03-05 23:59:59', NULL",
-           "'02', 'a', 1, 1, 1, '2024/3/5 10:05', NULL",
-           "'03', 'a', 1, 1, 1, '2024-03-05 00:00:00', NULL",
-           "'04', 'a', 1, 1, 1, NULL, NULL",
-           "'05', 'a', 1, 1, 1, '2024-03-05 23:59:59', NULL"});
-    const int birthday = 2;
-    std::vector<Read> expected;
-    eachRow(*db, sql, {}, columns(), [](const QStringList&) {}, [&](ShapedRow& row) {
-        expected.push_back(readOf([&] { return QVariant(row.Date(birthday)); }, &row));
-    });
-    const DateText::StoredDateDigits asStored;
-    for (int run = 0; run < 2; ++run) {
-        std::vector<Read> shown;
-        eachRow(*db, sql, {}, columns(), [](const QStringList&) {}, [&](ShapedRow& row) {
-            shown.push_back(readOf(
-                [&] {
-                    QDateTime date;
-                    const std::optional<quint64> digits = row.DateOrDigits(birthday, date);
-                    return digits ? QVariant(QDateTime::fromString(DateText::format({*digits}), Qt::ISODate))
-                                  : QVariant(date);
-                },
-                &row));
-        });
-        ASSERT_EQ(shown.size(), expected.size());
-        for (size_t k = 0; k < expected.size(); ++k)
-            EXPECT_EQ(shown[k].value.toDateTime().toString(Qt::ISODate),
-                      expected[k].value.toDateTime().toString(Qt::ISODate))
-                << "run " << run << ", row " << k;
-    }
-}
-
 // Where project fails on a row, reading a field of that row that fails to
 // shape fails with project's error (of the first field in order that fails),
 // marked as the shaping's, and so does check(); the rows before read as usual.

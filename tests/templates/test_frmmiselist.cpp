@@ -105,9 +105,9 @@ TEST_F(Templates, TemplateWithoutItsInputCodeStopsTheListThere)
 }
 
 // A template's name and input code as stored bytes, well-formed or not: the
-// list shows each as the general UTF-8 decoding makes it (a leading
-// byte-order mark kept, a malformed sequence replaced), whichever way the
-// list decodes it; and a name however long.
+// list shows each as the store reads it (QString::fromUtf8: a leading
+// byte-order mark dropped, a malformed sequence replaced); and a name
+// however long.
 TEST_F(Templates, TemplateTextsOfAnyBytesOrLengthListedAsTheirDecodingMakesThem)
 {
     const char* const bytes[] = {
@@ -122,9 +122,7 @@ TEST_F(Templates, TemplateTextsOfAnyBytesOrLengthListedAsTheirDecodingMakesThem)
                                       " ward_code) values (?, cast(X'%1' as text), cast(X'%1' as text), ?)")
                            .arg(QLatin1String(hex)),
                        {no, Demo::WardCode});
-        QStringDecoder utf8(QStringConverter::Utf8,
-                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-        const QString text = utf8.decode(QByteArray::fromHex(hex));
+        const QString text = QString::fromUtf8(QByteArray::fromHex(hex));
         expected.insert(no, text + QLatin1Char('|') + text);
     }
     // A name of tens of thousands of characters is listed whole.
