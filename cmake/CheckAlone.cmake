@@ -74,10 +74,14 @@ function(nv_check_sources_alone)
       file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${src})
       string(REPLACE "/" "_" name ${name})
       set(stamp ${NV_ALONE_DIR}/${target}/${name}.ok)
+      # Paths relative to the build folder and the compiler launcher
+      # (ccache): a fresh clone's check finds earlier results wherever the
+      # clone lies, as its compiles do.
+      file(RELATIVE_PATH relative_stamp ${CMAKE_BINARY_DIR} ${stamp})
       add_custom_command(
         OUTPUT ${stamp}
-        COMMAND ${CMAKE_CXX_COMPILER} @${NV_ALONE_DIR}/${target}.rsp -fsyntax-only
-                -MD -MF ${stamp}.d -MT ${stamp} ${src}
+        COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} ${CMAKE_CXX_COMPILER} @${NV_ALONE_DIR}/${target}.rsp -fsyntax-only
+                -MD -MF ${relative_stamp}.d -MT ${relative_stamp} ${src}
         COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
         DEPENDS ${src} ${NV_ALONE_DIR}/${target}.rsp
         DEPFILE ${stamp}.d

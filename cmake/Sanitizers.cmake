@@ -6,9 +6,10 @@
 # A fault must fail its test, not scroll past in its log: undefined behaviour
 # stops the program as a memory fault does (-fno-sanitize-recover=all), and
 # a leak or a data race ends the program with a failing status.
-# The code runs at -O1 with line tables only: fast enough for the whole suite
-# on two cores, with reports that still name file and line. The test
-# programs keep their own -O0 (tests/CMakeLists.txt).
+# The code is compiled without optimisation and with line tables only: the
+# builds, not the sanitized runs, are most of the time these runs take on two
+# cores, and -O0 compiles a third faster than -O1 under AddressSanitizer; the
+# reports still name file and line.
 set(NUVAREL_SANITIZE "" CACHE STRING "Build with these sanitizers: address,undefined or thread (empty: none)")
 
 # A sanitized program runs several times slower: its tests' time limits are
@@ -24,7 +25,7 @@ if(NUVAREL_SANITIZE)
     message(FATAL_ERROR "NUVAREL_SANITIZE=${NUVAREL_SANITIZE}: give address,undefined or thread")
   endif()
   add_compile_options(-fsanitize=${NUVAREL_SANITIZE} -fno-sanitize-recover=all
-                      -fno-omit-frame-pointer -O1 -g1)
+                      -fno-omit-frame-pointer -O0 -g1)
   add_link_options(-fsanitize=${NUVAREL_SANITIZE})
   set(NV_TEST_TIMEOUT_SCALE 5)
   set(suppressions ${CMAKE_SOURCE_DIR}/tests/sanitizers)
