@@ -1463,8 +1463,9 @@ TEST(FlexGrid, RowWrittenAtOnceIsTheRowWrittenCellByCell)
     }
 }
 
-// A row shown from a source coloured whole stays the source's row; coloured
-// in part, or changed afterwards, each cell keeps the colour it was given.
+// A source row's looks are its source's: a row coloured by the program,
+// whole or in part, becomes cells that keep the texts it showed, and each
+// cell keeps the colour it was given, also when changed afterwards.
 TEST(FlexGrid, SourceRowsColouredWholeOrInPart)
 {
     FlexGrid grid;
@@ -1490,9 +1491,10 @@ TEST(FlexGrid, SourceRowsColouredWholeOrInPart)
             EXPECT_EQ(grid.TextMatrix(c.row, col), texts[col].toString()) << c.row << col;
         }
     EXPECT_EQ(grid.Cell(flexcpBackColor, 1, 1).value<QColor>(), blue);
-    EXPECT_EQ(grid.sourceRow(1), 0);
-    EXPECT_EQ(grid.sourceRow(2), -1);
-    EXPECT_EQ(grid.originRow(2), 1);
+    for (int row : {1, 2}) {
+        EXPECT_EQ(grid.sourceRow(row), -1) << row;
+        EXPECT_EQ(grid.originRow(row), row - 1) << row;
+    }
     // A cell written later gets its own text; the row's colours stay.
     grid.setTextMatrix(1, 1, "b");
     grid.setCellForeColor(1, 2, 1, 2, plain);
