@@ -19,7 +19,7 @@ struct Line
 {
     QString itemClass;
     QString name;
-    QString spec;
+    QString itemSpec;
     QString unit;
     Currency price;
     int quantity = 0;
@@ -37,7 +37,7 @@ std::vector<Line> makeLines(int n)
     std::vector<Line> lines;
     lines.reserve(size_t(n));
     const QString itemClass = QStringLiteral("西药");
-    const QString spec = QStringLiteral("0.25g*24");
+    const QString itemSpec = QStringLiteral("0.25g*24");
     const QString unit = QStringLiteral("盒");
     const QString pharmacy = QStringLiteral("西药房");
     const QString dept = QStringLiteral("内科");
@@ -46,7 +46,7 @@ std::vector<Line> makeLines(int n)
         Line& line = lines.emplace_back();
         line.itemClass = itemClass;
         line.name = QStringLiteral("阿莫西林胶囊%1").arg(i % 300);
-        line.spec = spec;
+        line.itemSpec = itemSpec;
         line.unit = unit;
         line.price = Currency::fromRaw(125000 + qint64(i % 17) * 10000);
         line.quantity = 1 + i % 3;
@@ -66,7 +66,7 @@ QString lineText(const Line& line, int col)
     switch (col) {
     case 0: return line.itemClass;
     case 1: return line.name;
-    case 2: return line.spec;
+    case 2: return line.itemSpec;
     case 3: return line.unit;
     case 4: return line.price.toString();
     case 5: return QString::number(line.quantity);
