@@ -1,14 +1,21 @@
-// The yardstick of a task: a plain Qt Widgets program that opens the same
-// store, runs the statements the task sent (raw, through SQLite's C API),
-// reads the rows of the task's list into a plain vector and shows them in a
-// table view through a plain lazy table model, which makes a cell's text
-// only when the view asks for it.
+// The yardstick of every task that ends at a list painted (the order lists,
+// the charge sheet, the fee detail query): a plain Qt Widgets program that
+// opens the same store, runs the statements the task sent (raw, through
+// SQLite's C API), reads the rows of the task's list into a plain vector and
+// shows them in a table view through a plain lazy table model, which makes a
+// cell's text only when the view asks for it.
 // bench_hospital starts it as it starts nuvarel, with the same probe, which
 // ends it at the first paint of the list with its rows.
 //
-//   bench_bare_task <store folder> <statements file> <list columns, comma-separated>
+//   bench_bare_task <store folder> <statements file> <list columns, comma-separated> <view name> [pause ms]
 //
-// The list's rows are those of the last statement that has all the columns.
+// The list's rows are those of the last statement that has all the columns;
+// the view has the object name of the program's list, which the probe waits
+// for. A task whose nurse types and clicks before the list shows (the
+// unattended probe takes each step a moment after the one before) gives
+// those moments as the pause: the yardstick waits as long in its event loop
+// before it runs the statements, so that neither side's time holds a wait
+// the other's lacks.
 
 #include "RawQuery.h"
 
@@ -17,6 +24,7 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QTableView>
+#include <QTimer>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -79,8 +87,9 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
-    if (args.size() != 4) {
-        std::fprintf(stderr, "usage: bench_bare_task <store folder> <statements file> <columns>\n");
+    if (args.size() != 5 && args.size() != 6) {
+        std::fprintf(stderr,
+                     "usage: bench_bare_task <store folder> <statements file> <columns> <view name> [pause ms]\n");
         return 2;
     }
     // The store's own opening: its files attached and its text collation
@@ -98,13 +107,14 @@ int main(int argc, char** argv)
     }
 
     RowsModel model(columns);
-    statements.run(list, [&](sqlite3_stmt* st) { model.add(st, statements.columnsOf(list)); });
-
     QTableView view;
-    view.setObjectName(QStringLiteral("grdOrderList"));
+    view.setObjectName(args[4]);
     view.setWindowTitle(QStringLiteral("bare task"));
-    view.setModel(&model);
     view.resize(1000, 700);
-    view.show();
+    QTimer::singleShot(args.value(5).toInt(), [&] {
+        statements.run(list, [&](sqlite3_stmt* st) { model.add(st, statements.columnsOf(list)); });
+        view.setModel(&model);
+        view.show();
+    });
     return QApplication::exec();
 }

@@ -29,11 +29,14 @@
 // their time by the library that spent it.
 //
 // Tasks are measured as processes, to the window shown with what the task
-// shows: nuvarel's first start (the store created) to its main menu, and the
-// order list of a bed to its grid painted with the patient's orders, each
-// beside a yardstick program (a plain Qt program that shows the main menu's
-// window with its texts in the program's interface face; one that runs the
-// task's statements raw and shows their rows in a table view), offscreen
+// shows: nuvarel's first start (the store created) to its main menu, and a
+// window opened by its command line (the order list of a bed, the charge
+// sheet and the fee detail query of the patient with 100,000 bill lines,
+// the nurse's keys and clicks taken by the unattended probe) to its list
+// painted with the patient's rows, each beside a yardstick program (a plain
+// Qt program that shows the main menu's window with its texts in the
+// program's interface face; one that runs the task's statements raw and
+// shows their rows in a table view), offscreen
 // and on an X server (Xvfb with a session bus) that the bench starts, with
 // the same probe preloaded into both (shown_probe.cpp). The peak memory of
 // each is its resident high-water mark, which the probe reports. The starts
@@ -46,7 +49,9 @@
 #include "RawPdf.h"
 #include "RawQuery.h"
 
+#include "app/UnattendedProbe.h"
 #include "charges/ChargeSheet.h"
+#include "charges/windows/ChargesWindows.h"
 #include "charges/windows/frmOrderCosts.h"
 #include "core/LoadedPatient.h"
 #include "charges/windows/frmsetsheet.h"
@@ -68,6 +73,7 @@
 #include "order_print/windows/frmPrintOrder.h"
 #include "orders/OrderListRules.h"
 #include "orders/windows/OrdersWindows.h"
+#include "queries/windows/QueriesWindows.h"
 #include "orders/windows/frmOrdersList.h"
 #include "pharmacy/CriticalValues.h"
 #include "pharmacy/windows/frmQueryStock.h"
@@ -111,6 +117,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
 #include <benchmark/benchmark.h>
@@ -738,9 +745,9 @@ QString middlePatient()
     return QStringLiteral("P%1").arg(std::max(1, gBench->scale.patients / 2), 4, 10, QLatin1Char('0'));
 }
 
-QString bedOf(const QString& patient)
+QString bedOf(const QString& patient, Connection& store = Database::connection())
 {
-    return Database::connection()
+    return store
         .execute(QStringLiteral("select bed_no from inpadm.pats_in_hospital where patient_id = ?"), {patient})
         .Fields(0)
         .Value()
@@ -2011,22 +2018,63 @@ void measurePickListsOnX()
 
 enum class Screen { Offscreen, X };
 
+// A start to the main menu, or a window opened by its command line to its
+// list painted with the patient's rows.
 struct Task {
     std::string name;
     std::string path;
-    enum Kind { FirstStart, LaterStart, OrderListDemo, OrderListBench } kind;
+    enum Kind { FirstStart, LaterStart, List } kind;
+    // The store a list task reads: the demo store its own first start
+    // built, the bench store (the patient with the long stay's orders) or
+    // the store of 100,000 bill lines a patient (P0001).
+    enum Store { DemoStore, BenchStore, LongBillStore } store = DemoStore;
+    // The command line and the nurse's keys and clicks once the window is
+    // shown (NUVAREL_UNATTENDED_CLICK), each with the patient's bed for
+    // "<bed>".
+    QString commandLine = {};
+    QString steps = {};
+    // The list's object name, and the fields it shows, which the yardstick
+    // reads.
+    QString view = {};
+    QStringList columns = {};
 };
+
+// The fields of a patient's bill lines that the charge sheet and the fee
+// detail query list.
+QStringList billLineFields()
+{
+    return {QStringLiteral("item_class"), QStringLiteral("item_name"), QStringLiteral("item_spec"),
+            QStringLiteral("unit"), QStringLiteral("amount"), QStringLiteral("costs"), QStringLiteral("charges"),
+            QStringLiteral("performed_by"), QStringLiteral("ordered_by"), QStringLiteral("operator_no"),
+            QStringLiteral("billing_time"), QStringLiteral("item_no"), QStringLiteral("item_code"),
+            QStringLiteral("inp_class"), QStringLiteral("rcpt_no"), QStringLiteral("item_red_no"),
+            QStringLiteral("price")};
+}
 
 const std::vector<Task>& tasks()
 {
+    // The whole stay: the start date's year typed (查询时间), then 查询[&Q].
+    const QString wholeStayQueried = QStringLiteral("key:Alt+T,type:2000,key:Alt+Q");
     static const std::vector<Task> all = {
         {"FirstStart", "first start (store created) to the main menu", Task::FirstStart},
         {"LaterStart", "later start (store present) to the main menu", Task::LaterStart},
-        {"OrderListBed01", "order list of bed 01 (demo store) to its orders painted", Task::OrderListDemo},
+        {"OrderListBed01", "order list of bed 01 (demo store) to its orders painted", Task::List, Task::DemoStore,
+         Demo::Dept1 + QStringLiteral(",病人医嘱,周敏,<bed>,"), {}, QStringLiteral("grdOrderList"),
+         OrderList::gridFields()},
         {"OrderListLongStay",
          "order list of the patient with " + std::to_string(HospitalStore::scale().ordersOfMiddlePatient) +
              " orders (bench store) to its orders painted",
-         Task::OrderListBench},
+         Task::List, Task::BenchStore, Demo::Dept1 + QStringLiteral(",病人医嘱,周敏,<bed>,"), {},
+         QStringLiteral("grdOrderList"), OrderList::gridFields()},
+        {"ChargeSheetTask",
+         "charge sheet of the patient with 100,000 bill lines (long-list store) to its details with subtotals "
+         "painted",
+         Task::List, Task::LongBillStore, Demo::Dept1 + QStringLiteral(",计价单,<bed>,周敏,"), wholeStayQueried,
+         QStringLiteral("grdCosts"), billLineFields()},
+        {"FeeDetailTask", "fee detail query of the patient with 100,000 bill lines (long-list store) to its grid painted",
+         Task::List, Task::LongBillStore, Demo::Dept1 + QStringLiteral(",病人费用明细查询,"),
+         QStringLiteral("click:mskBedNo,type:<bed>,key:Return,") + wholeStayQueried, QStringLiteral("grdCosts"),
+         billLineFields()},
     };
     return all;
 }
@@ -2071,16 +2119,40 @@ Started startUntilShown(const Side& side, const QString& home)
     return s;
 }
 
+// Until the steps of NUVAREL_UNATTENDED_CLICK have run: a chain of timers
+// beside the steps' own, each link set going when the one before fires and
+// later than the step beside it, so the last fires after the last step.
+void waitForUnattendedSteps()
+{
+    const qsizetype steps =
+        qEnvironmentVariable("NUVAREL_UNATTENDED_CLICK").split(QLatin1Char(','), Qt::SkipEmptyParts).size();
+    QEventLoop loop;
+    std::function<void(qsizetype)> link = [&](qsizetype left) {
+        QTimer::singleShot(left == steps ? 0 : 100, &loop, [&, left] {
+            if (left == 0)
+                loop.quit();
+            else
+                link(left - 1);
+        });
+    };
+    link(steps);
+    loop.exec();
+}
+
 // In a child, with the per-user folders of a task's home: start-up as
-// nuvarel runs it on the command line, whose load lists the patient's orders;
-// the statements SQLite ran go to `file`, the rows the order list then shows
-// to standard output.
-int recordTask(const QString& commandLine, const QString& file)
+// nuvarel runs it on the command line, then the nurse's steps as the
+// unattended probe takes them (NUVAREL_UNATTENDED_CLICK), which lists the
+// patient's rows in the list named `view`; the statements SQLite ran go to
+// `file`, the rows the list then shows to standard output.
+int recordTask(const QString& commandLine, const QString& view, const QString& file)
 {
     UiRecorder ui;
     Database::setStoreCreator([](Connection& c) { createStore(c); });
     ensureServersRegistered();
+    // The windows of the tasks' command lines.
     registerOrdersWindows();
+    registerChargesWindows();
+    registerQueriesWindows();
     sqlite3* db = nullptr;
     try {
         db = dynamic_cast<SqliteConnection&>(Database::connection()).handle();
@@ -2092,15 +2164,19 @@ int recordTask(const QString& commandLine, const QString& file)
     const std::vector<std::string> statements = RawQuery::record(db, [&] {
         rc = runStartup(commandLine);
         QCoreApplication::processEvents();
+        if (rc == 0) {
+            runUnattendedProbe(finishStartup);
+            waitForUnattendedSteps();
+        }
     });
     for (const UiRecorder::Shown& shown : ui.shown)
         std::fprintf(stderr, "shown: %s\n", qPrintable(shown.text));
     FlexGrid* grid = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && !grid)
-            grid = w->findChild<FlexGrid*>(QStringLiteral("grdOrderList"));
+            grid = w->findChild<FlexGrid*>(view);
     if (rc != 0 || !grid || grid->Rows() < 2) {
-        std::fprintf(stderr, "start-up (exit %d) showed no order list with orders\n", rc);
+        std::fprintf(stderr, "start-up (exit %d) and the steps showed no %s with rows\n", rc, qPrintable(view));
         return 1;
     }
     RawQuery::save(file, statements);
@@ -2139,22 +2215,27 @@ void measureTask(benchmark::State& state, const Task& task, Screen screen)
                                 .toStdString()
                                 .c_str());
     };
-    const bool orderList = task.kind == Task::OrderListDemo || task.kind == Task::OrderListBench;
-    const QString storeFolder = task.kind == Task::OrderListBench
-                                    ? HospitalStore::folder(gBench->scale)
-                                    : QDir(shared.path()).filePath(QStringLiteral("data/Nuvarel/store"));
-    if (task.kind == Task::OrderListBench)
+    const bool list = task.kind == Task::List;
+    const bool ownStore = !list || task.store == Task::DemoStore;
+    // The long-list store is built on first use, as its rows build it.
+    if (task.store == Task::LongBillStore && !gBench->longBill)
+        gBench->longBill = HospitalStore::open(HospitalStore::oneLongBill());
+    const QString storeFolder =
+        task.store == Task::BenchStore      ? HospitalStore::folder(gBench->scale)
+        : task.store == Task::LongBillStore ? HospitalStore::folder(HospitalStore::oneLongBill())
+                                            : QDir(shared.path()).filePath(QStringLiteral("data/Nuvarel/store"));
+    if (!ownStore)
         writeSetting(shared.path(), QStringLiteral("数据库"), QStringLiteral("连接"), storeFolder);
 
     Side nuvarel{QStringLiteral(NUVAREL_PROGRAM), {}, screenEnv + QStringList{QStringLiteral("NUVAREL_UNATTENDED=1")}};
     Side bare{QStringLiteral(NUVAREL_BARE_MENU), {}, screenEnv};
     // Run in turn with the two others on the starts to the menu.
     const std::optional<Side> plain =
-        orderList ? std::nullopt : std::optional<Side>(Side{QStringLiteral(NUVAREL_BARE_WINDOW), {}, screenEnv});
+        list ? std::nullopt : std::optional<Side>(Side{QStringLiteral(NUVAREL_BARE_WINDOW), {}, screenEnv});
     // The shared folders get their store from a start that runs to its end:
     // a start to the main menu ends at the menu's paint, before the store it
     // builds behind the menu is done.
-    if (task.kind != Task::OrderListBench) {
+    if (ownStore) {
         const QString log = QDir(shared.path()).filePath(QStringLiteral("build.txt"));
         const Child built = runChild({QStringLiteral(NUVAREL_PROGRAM), Demo::Dept1 + QStringLiteral(",没有这个功能,")},
                                      screenEnv + QStringList{QStringLiteral("NUVAREL_UNATTENDED=1")} +
@@ -2169,26 +2250,40 @@ void measureTask(benchmark::State& state, const Task& task, Screen screen)
     if (const Started s = startUntilShown(nuvarel, shared.path()); s.shown.isEmpty())
         return fail(QStringLiteral("nuvarel"), s, shared.path());
 
-    if (orderList) {
-        const QString bed = task.kind == Task::OrderListBench ? bedOf(middlePatient()) : QStringLiteral("01");
-        const QString commandLine = Demo::Dept1 + QStringLiteral(",病人医嘱,周敏,") + bed + u',';
+    if (list) {
+        const QString bed = task.store == Task::BenchStore      ? bedOf(middlePatient())
+                            : task.store == Task::LongBillStore ? bedOf(QStringLiteral("P0001"), *gBench->longBill)
+                                                                : QStringLiteral("01");
+        const QString commandLine = QString(task.commandLine).replace(QLatin1String("<bed>"), bed);
+        QStringList nurse;
+        if (!task.steps.isEmpty())
+            nurse << QStringLiteral("NUVAREL_UNATTENDED_CLICK=") + QString(task.steps).replace(QLatin1String("<bed>"), bed);
+        // The unattended probe takes each step 50 ms after the one before:
+        // the yardstick waits as long before it reads its rows.
+        const qsizetype steps = task.steps.split(u',', Qt::SkipEmptyParts).size();
+        const QString pause = QString::number(std::max<qsizetype>(0, steps - 1) * 50);
         const QString statements = QDir(shared.path()).filePath(QStringLiteral("statements"));
         const QString log = QDir(shared.path()).filePath(QStringLiteral("record.txt"));
-        const Child recorded =
-            runChild({gSelf, QStringLiteral("--record-task"), commandLine, statements},
-                     homeEnvironment(shared.path()) + QStringList{QStringLiteral("QT_QPA_PLATFORM=offscreen")}, log);
-        const int orders = QString::fromLatin1(recorded.output).trimmed().toInt();
-        if (recorded.status != 0 || orders < 1) {
+        const Child recorded = runChild({gSelf, QStringLiteral("--record-task"), commandLine, task.view, statements},
+                                        homeEnvironment(shared.path()) + nurse +
+                                            QStringList{QStringLiteral("QT_QPA_PLATFORM=offscreen")},
+                                        log);
+        const int rows = QString::fromLatin1(recorded.output).trimmed().toInt();
+        if (recorded.status != 0 || rows < 1) {
             state.SkipWithError(("recording the task failed: " + lastLines(log).toStdString()).c_str());
             return;
         }
-        const QStringList painted{QStringLiteral("NUVAREL_BENCH_SHOWN_VIEW=grdOrderList"),
-                                  QStringLiteral("NUVAREL_BENCH_SHOWN_ROWS=%1").arg(orders)};
+        const QStringList painted{QStringLiteral("NUVAREL_BENCH_SHOWN_VIEW=") + task.view,
+                                  QStringLiteral("NUVAREL_BENCH_SHOWN_ROWS=%1").arg(rows)};
         nuvarel.args = {commandLine};
-        nuvarel.env += painted;
-        bare = Side{QStringLiteral(NUVAREL_BARE_TASK), {storeFolder, statements, OrderList::gridFields().join(u',')},
-                    screenEnv + painted};
-        state.counters["orders"] = orders;
+        nuvarel.env += nurse + painted;
+        // The yardstick holds the statement's rows, which for a list with
+        // subtotals are fewer than the program shows: it ends at its list's
+        // first paint, its rows all read before it shows.
+        bare = Side{QStringLiteral(NUVAREL_BARE_TASK),
+                    {storeFolder, statements, task.columns.join(u','), task.view, pause},
+                    screenEnv + QStringList{painted[0]}};
+        state.counters["rows"] = rows;
     }
     if (const Started s = startUntilShown(bare, bareHome.path()); s.shown.isEmpty())
         return fail(QStringLiteral("the yardstick program"), s, bareHome.path());
@@ -2222,9 +2317,13 @@ void measureTask(benchmark::State& state, const Task& task, Screen screen)
         state.SetIterationTime(n.child.seconds);
     }
     TaskFigures f;
-    f.path = task.path + " (" + shownNuvarel.section(u'\t', 0, 0).toStdString() + ")";
+    // The window's class, or its title where the class declares none of
+    // its own.
+    const QString shownClass = shownNuvarel.section(u'\t', 0, 0);
+    f.path = task.path + " (" +
+             (shownClass == QLatin1String("QWidget") ? shownNuvarel.section(u'\t', 1) : shownClass).toStdString() + ")";
     f.screen = screen == Screen::X ? "X (Xvfb)" : "offscreen";
-    f.yardstick = orderList ? "bare task window" : "bare menu window";
+    f.yardstick = list ? "bare task window" : "bare menu window";
     f.now = median(now);
     f.bare = median(yardstick);
     f.nowKb = median(nowKb);
@@ -2325,8 +2424,8 @@ int main(int argc, char** argv)
     installInterfaceFont();
     gSelf = QCoreApplication::applicationFilePath();
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 4 && args[1] == QLatin1String("--record-task"))
-        return recordTask(args[2], args[3]);
+    if (args.size() == 5 && args[1] == QLatin1String("--record-task"))
+        return recordTask(args[2], args[3], args[4]);
     const bool firstCall = args.size() == 5 && args[1] == QLatin1String("--first-call");
     if (!firstCall) {
         benchmark::Initialize(&argc, argv);
