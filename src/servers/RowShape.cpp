@@ -56,6 +56,26 @@ struct Sourced
     }
 };
 
+// An amount less another, each as money() gives it.
+struct Difference
+{
+    Sourced minuend;
+    Sourced subtrahend;
+
+    static QVariant of(const QVariant& minuend, const QVariant& subtrahend)
+    {
+        return QVariant::fromValue(minuend.value<Currency>() - subtrahend.value<Currency>());
+    }
+
+    RowFn operator()(const Recordset& raw) const
+    {
+        return [minuend = minuend(raw), subtrahend = subtrahend(raw)](const Row& row) {
+            const QVariant amount = minuend(row);
+            return of(amount, subtrahend(row));
+        };
+    }
+};
+
 ValueFn sourced(const QString& source, Conversion conversion, Currency whenNull = Currency(),
                 std::function<QVariant(const QVariant&)> given = {})
 {
@@ -89,6 +109,9 @@ struct Sourcing
 {
     const Sourced* sourced = nullptr;
     std::optional<Source> at;
+    // A difference reads its two cells alike.
+    const Sourced* less = nullptr;
+    std::optional<Source> lessAt;
     RowFn general;
 };
 
@@ -136,8 +159,12 @@ ShapedRow::ShapedRow(const std::vector<Sourcing>& columns, RowCells& cells, int 
 QVariant ShapedRow::shapeOne(int field)
 {
     const Sourcing& column = columns_[size_t(field)];
-    if (column.sourced)
-        return column.sourced->convert((*column.at)(cells_));
+    if (column.sourced) {
+        const QVariant value = column.sourced->convert((*column.at)(cells_));
+        if (!column.less)
+            return value;
+        return Difference::of(value, column.less->convert((*column.lessAt)(cells_)));
+    }
     if (raw_.empty()) {
         raw_.reserve(size_t(rawFields_));
         for (int i = 0; i < rawFields_; ++i)
@@ -149,7 +176,7 @@ QVariant ShapedRow::shapeOne(int field)
 int ShapedRow::plainColumn(int field, int conversion) const
 {
     const Sourcing& column = columns_[size_t(field)];
-    if (!column.sourced || int(column.sourced->conversion) != conversion)
+    if (!column.sourced || column.less || int(column.sourced->conversion) != conversion)
         return -1;
     return column.at->column();
 }
@@ -227,6 +254,12 @@ Currency ShapedRow::Cur(int field)
     const int c = plainColumn(field, int(Conversion::Money));
     if (Currency m; c >= 0 && cells_.money(c, m))
         return m;
+    const Sourcing& column = columns_[size_t(field)];
+    if (column.less && column.at->column() >= 0 && column.lessAt->column() >= 0) {
+        Currency minuend, subtrahend;
+        if (cells_.money(column.at->column(), minuend) && cells_.money(column.lessAt->column(), subtrahend))
+            return minuend - subtrahend;
+    }
     return FieldValue::Cur(shaped(field));
 }
 QDateTime ShapedRow::Date(int field) { return FieldValue::Date(shaped(field)); }
@@ -246,6 +279,11 @@ void eachRow(Connection& connection, const QString& sql, const QVariantList& par
             for (const Column& c : columns) {
                 Sourcing& s = made.emplace_back();
                 s.sourced = c.value.target<Sourced>();
+                if (const Difference* d = c.value.target<Difference>()) {
+                    s.sourced = &d->minuend;
+                    s.less = &d->subtrahend;
+                    s.lessAt.emplace(raw, s.less->source);
+                }
                 if (s.sourced)
                     s.at.emplace(raw, s.sourced->source);
                 else
@@ -324,11 +362,7 @@ ValueFn dateTime(const QString& source) { return sourced(source, Conversion::Dat
 
 ValueFn moneyDifference(const QString& source, const QString& less)
 {
-    return [=](const Recordset& raw) -> RowFn {
-        return [minuend = money(source)(raw), subtrahend = money(less)(raw)](const Row& row) {
-            return QVariant::fromValue(minuend(row).value<Currency>() - subtrahend(row).value<Currency>());
-        };
-    };
+    return Difference{Sourced{source, Conversion::Money, Currency(), {}}, Sourced{less, Conversion::Money, Currency(), {}}};
 }
 
 }  // namespace RowShape
