@@ -20,11 +20,11 @@ public:
     // True, with the value in `out`, when value() gives a text (QString), an
     // amount (Currency), a whole number (qlonglong) or a floating-point
     // number (double); false, with `out` as it was, otherwise (another type
-    // or Null).
-    bool text(int column, QString& out);
-    bool money(int column, Currency& out);
-    bool integer(int column, qlonglong& out);
-    bool real(int column, double& out);
+    // or Null). A connection may read the cell without making the value.
+    virtual bool text(int column, QString& out);
+    virtual bool money(int column, Currency& out);
+    virtual bool integer(int column, qlonglong& out);
+    virtual bool real(int column, double& out);
 };
 
 // A connection to the hospital's databases. SQL text is the hospital's own

@@ -873,9 +873,10 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& shape, const QVariantL
     for (; rc != SQLITE_DONE; rc = sqlite3_step(st)) {
         if (rc != SQLITE_ROW)
             raise();
-        std::vector<QVariant>& row = rows.emplace_back(size_t(width));
+        std::vector<QVariant>& row = rows.emplace_back();
+        row.reserve(size_t(width));
         for (int k = 0; k < width; ++k)
-            row[size_t(k)] = readValue(st, shape.kept[k], Kind(shape.kinds[k]), localTimes_);
+            row.push_back(readValue(st, shape.kept[k], Kind(shape.kinds[k]), localTimes_));
     }
     return Recordset(shape.names, std::move(rows));
 }
@@ -938,7 +939,63 @@ struct SqliteConnection::Cells final : RowCells
         return readValue(st_, shape_.kept[column], Kind(shape_.kinds[column]), c_.localTimes_);
     }
 
+    // The typed readers answer as value() would, reading the cell straight
+    // from the statement; the few cells whose value takes more than its
+    // storage type to tell (an amount stored as a text, say) go through
+    // value().
+    bool text(int column, QString& out) override
+    {
+        const Kind kind = kindAt(column);
+        const int type = typeAt(column);
+        if (type == SQLITE_NULL)
+            return false;
+        if (kind == Kind::Money || kind == Kind::DateTime) {
+            if (type != SQLITE_TEXT)
+                return false;
+            return RowCells::text(column, out);
+        }
+        if (kind != Kind::Text && type != SQLITE_TEXT)
+            return false;
+        out = valueText(cellAt(column));
+        return true;
+    }
+
+    bool money(int column, Currency& out) override
+    {
+        const int type = typeAt(column);
+        if (kindAt(column) != Kind::Money || type == SQLITE_NULL)
+            return false;
+        return amountOf(cellAt(column), type, out);
+    }
+
+    bool integer(int column, qlonglong& out) override
+    {
+        const Kind kind = kindAt(column);
+        if (kind == Kind::Money)
+            return RowCells::integer(column, out);
+        if (kind == Kind::Text || kind == Kind::Real || typeAt(column) != SQLITE_INTEGER)
+            return false;
+        out = sqlite3_value_int64(cellAt(column));
+        return true;
+    }
+
+    bool real(int column, double& out) override
+    {
+        const Kind kind = kindAt(column);
+        if (kind == Kind::Money)
+            return RowCells::real(column, out);
+        const int type = typeAt(column);
+        if (kind == Kind::Text || !(type == SQLITE_FLOAT || (kind == Kind::Real && type == SQLITE_INTEGER)))
+            return false;
+        out = type == SQLITE_FLOAT ? sqlite3_value_double(cellAt(column)) : double(sqlite3_value_int64(cellAt(column)));
+        return true;
+    }
+
 private:
+    Kind kindAt(int column) const { return Kind(shape_.kinds[column]); }
+    sqlite3_value* cellAt(int column) const { return sqlite3_column_value(st_, shape_.kept[column]); }
+    int typeAt(int column) const { return sqlite3_value_type(cellAt(column)); }
+
     SqliteConnection& c_;
     sqlite3_stmt* st_;
     const Shape& shape_;

@@ -81,7 +81,8 @@ QString numberText(const QVariant& value)
 void StockLines::add(const Recordset& rs)
 {
     fields_.read(rs);
-    make([this](int field) -> QVariant { return fields_.value(field); });
+    const auto value = [this](int field) -> QVariant { return fields_.value(field); };
+    make(value, [&](int field) { return textOrEmpty(value(field)); });
 }
 
 void StockLines::fieldsOf(const QStringList& names)
@@ -95,14 +96,16 @@ void StockLines::add(RowShape::ShapedRow& row)
     // A value the lines do not show still fails the query as the set would.
     if (usableQuantity_ >= 0)
         row.Lng(usableQuantity_);
-    make([&](int field) { return row.Value(handed_[size_t(field)]); });
+    // The server's fields are shaped without Nulls: a field's text is the
+    // row's own, read without a value made for it.
+    make([&](int field) { return row.Value(handed_[size_t(field)]); },
+         [&](int field) { return row.Text(handed_[size_t(field)]); });
 }
 
-template <class Value>
-void StockLines::make(const Value& value)
+template <class Value, class Text>
+void StockLines::make(const Value& value, const Text& text)
 {
     StockLine line;
-    auto text = [&](StockField f) { return textOrEmpty(value(f)); };
     line.name = text(fName);
     line.nameShown = line.name != lastName_;
     lastName_ = line.name;

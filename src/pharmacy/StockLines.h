@@ -86,8 +86,10 @@ public:
     Currency purchaseTotal;
 
 private:
-    template <class Value>
-    void make(const Value& value);
+    // `value(field)` gives a field's value, `text(field)` its text ("" for
+    // Null).
+    template <class Value, class Text>
+    void make(const Value& value, const Text& text);
 
     RowFields fields_;
     std::vector<int> handed_;  // where each field read sits in a handed line

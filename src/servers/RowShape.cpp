@@ -4,6 +4,7 @@
 #include "platform/VbValue.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace RowShape {
 
@@ -55,6 +56,26 @@ struct Sourced
     }
 };
 
+// An amount less another, each as money() gives it.
+struct Difference
+{
+    Sourced minuend;
+    Sourced subtrahend;
+
+    static QVariant of(const QVariant& minuend, const QVariant& subtrahend)
+    {
+        return QVariant::fromValue(minuend.value<Currency>() - subtrahend.value<Currency>());
+    }
+
+    RowFn operator()(const Recordset& raw) const
+    {
+        return [minuend = minuend(raw), subtrahend = subtrahend(raw)](const Row& row) {
+            const QVariant amount = minuend(row);
+            return of(amount, subtrahend(row));
+        };
+    }
+};
+
 ValueFn sourced(const QString& source, Conversion conversion, Currency whenNull = Currency(),
                 std::function<QVariant(const QVariant&)> given = {})
 {
@@ -80,6 +101,19 @@ QStringList namesOf(const QList<Column>& columns)
 }
 
 }  // namespace
+
+// A field made from one source by one of the conversions above reads that
+// one cell, and the plain ones read it typed (see ShapedRow's readers);
+// any other field is its function over the whole raw row.
+struct Sourcing
+{
+    const Sourced* sourced = nullptr;
+    std::optional<Source> at;
+    // A difference reads its two cells alike.
+    const Sourced* less = nullptr;
+    std::optional<Source> lessAt;
+    RowFn general;
+};
 
 Recordset project(Recordset raw, const QList<Column>& columns)
 {
@@ -117,19 +151,34 @@ void Shape::eachRow(Connection& connection, const QString& sql, const QVariantLi
 
 // ---- rows read cell by cell
 
-ShapedRow::ShapedRow(const std::vector<RowFn>& columns, RowCells& cells, int rawFields)
+ShapedRow::ShapedRow(const std::vector<Sourcing>& columns, RowCells& cells, int rawFields)
     : columns_(columns), cells_(cells), rawFields_(rawFields)
 {
 }
 
 QVariant ShapedRow::shapeOne(int field)
 {
+    const Sourcing& column = columns_[size_t(field)];
+    if (column.sourced) {
+        const QVariant value = column.sourced->convert((*column.at)(cells_));
+        if (!column.less)
+            return value;
+        return Difference::of(value, column.less->convert((*column.lessAt)(cells_)));
+    }
     if (raw_.empty()) {
         raw_.reserve(size_t(rawFields_));
         for (int i = 0; i < rawFields_; ++i)
             raw_.push_back(cells_.value(i));
     }
-    return columns_[size_t(field)](raw_);
+    return column.general(raw_);
+}
+
+int ShapedRow::plainColumn(int field, int conversion) const
+{
+    const Sourcing& column = columns_[size_t(field)];
+    if (!column.sourced || column.less || int(column.sourced->conversion) != conversion)
+        return -1;
+    return column.at->column();
 }
 
 QVariant ShapedRow::shaped(int field)
@@ -154,31 +203,92 @@ void ShapedRow::check()
     }
 }
 
+// A cell of the type its conversion keeps is the field's value as it is;
+// any other (Null, another type, a number past the reader's range) is
+// shaped as project() shapes it, with its failures.
+
 QVariant ShapedRow::Value(int field) { return shaped(field); }
-QString ShapedRow::Text(int field) { return FieldValue::Text(shaped(field)); }
-qint16 ShapedRow::Int(int field) { return FieldValue::Int(shaped(field)); }
-qint32 ShapedRow::Lng(int field) { return FieldValue::Lng(shaped(field)); }
+
+QString ShapedRow::Text(int field)
+{
+    const int c = plainColumn(field, int(Conversion::Text));
+    if (QString text; c >= 0 && cells_.text(c, text))
+        return text;
+    return FieldValue::Text(shaped(field));
+}
+
+bool ShapedRow::integerCell(int field, qlonglong& n)
+{
+    const int c = plainColumn(field, int(Conversion::Integer));
+    return c >= 0 && cells_.integer(c, n);
+}
+
+qint16 ShapedRow::Int(int field)
+{
+    if (qlonglong n = 0; integerCell(field, n) && n >= std::numeric_limits<qint16>::min()
+                         && n <= std::numeric_limits<qint16>::max())
+        return qint16(n);
+    return FieldValue::Int(shaped(field));
+}
+
+qint32 ShapedRow::Lng(int field)
+{
+    if (qlonglong n = 0; integerCell(field, n) && n >= std::numeric_limits<qint32>::min()
+                         && n <= std::numeric_limits<qint32>::max())
+        return qint32(n);
+    return FieldValue::Lng(shaped(field));
+}
+
 double ShapedRow::Dbl(int field)
 {
+    const int c = plainColumn(field, int(Conversion::Number));
+    if (double d = 0; c >= 0 && cells_.real(c, d))
+        return d;
     // A number read as one is itself, past the range CDbl takes too.
     const QVariant v = shaped(field);
     return v.typeId() == QMetaType::Double ? v.toDouble() : FieldValue::Dbl(v);
 }
 
-Currency ShapedRow::Cur(int field) { return FieldValue::Cur(shaped(field)); }
+Currency ShapedRow::Cur(int field)
+{
+    const int c = plainColumn(field, int(Conversion::Money));
+    if (Currency m; c >= 0 && cells_.money(c, m))
+        return m;
+    const Sourcing& column = columns_[size_t(field)];
+    if (column.less && column.at->column() >= 0 && column.lessAt->column() >= 0) {
+        Currency minuend, subtrahend;
+        if (cells_.money(column.at->column(), minuend) && cells_.money(column.lessAt->column(), subtrahend))
+            return minuend - subtrahend;
+    }
+    return FieldValue::Cur(shaped(field));
+}
 QDateTime ShapedRow::Date(int field) { return FieldValue::Date(shaped(field)); }
 
 void eachRow(Connection& connection, const QString& sql, const QVariantList& params, const QList<Column>& columns,
              const std::function<void(const QStringList& names)>& fields,
              const std::function<void(ShapedRow& row)>& row)
 {
-    std::vector<RowFn> made;
+    std::vector<Sourcing> made;
     int rawFields = 0;
     connection.eachRow(
         sql, params,
         [&](const QStringList& names) {
             // The raw fields, without rows, for the sources to find.
-            made = rowFunctions(Recordset(names, {}), columns);
+            const Recordset raw(names, {});
+            made.clear();
+            for (const Column& c : columns) {
+                Sourcing& s = made.emplace_back();
+                s.sourced = c.value.target<Sourced>();
+                if (const Difference* d = c.value.target<Difference>()) {
+                    s.sourced = &d->minuend;
+                    s.less = &d->subtrahend;
+                    s.lessAt.emplace(raw, s.less->source);
+                }
+                if (s.sourced)
+                    s.at.emplace(raw, s.sourced->source);
+                else
+                    s.general = c.value(raw);
+            }
             rawFields = int(names.size());
             fields(namesOf(columns));
         },
@@ -226,6 +336,13 @@ const QVariant& Source::operator()(const Row& row) const
     return row[size_t(index_)];
 }
 
+QVariant Source::operator()(RowCells& cells) const
+{
+    if (missing_)
+        throw *missing_;
+    return cells.value(index_);
+}
+
 ValueFn fromSource(const QString& source, std::function<QVariant(const QVariant&)> convert)
 {
     return sourced(source, Conversion::Given, Currency(), std::move(convert));
@@ -245,11 +362,7 @@ ValueFn dateTime(const QString& source) { return sourced(source, Conversion::Dat
 
 ValueFn moneyDifference(const QString& source, const QString& less)
 {
-    return [=](const Recordset& raw) -> RowFn {
-        return [minuend = money(source)(raw), subtrahend = money(less)(raw)](const Row& row) {
-            return QVariant::fromValue(minuend(row).value<Currency>() - subtrahend(row).value<Currency>());
-        };
-    };
+    return Difference{Sourced{source, Conversion::Money, Currency(), {}}, Sourced{less, Conversion::Money, Currency(), {}}};
 }
 
 }  // namespace RowShape

@@ -36,6 +36,8 @@ struct Column
 Recordset project(Recordset raw, const QList<Column>& columns);
 
 class ShapedRow;
+// How eachRow reads one output field (RowShape.cpp).
+struct Sourcing;
 
 // A server's fixed columns, made once (a function-local static).
 class Shape
@@ -81,11 +83,15 @@ public:
 private:
     friend void eachRow(Connection&, const QString&, const QVariantList&, const QList<Column>&,
                         const std::function<void(const QStringList&)>&, const std::function<void(ShapedRow&)>&);
-    ShapedRow(const std::vector<RowFn>& columns, RowCells& cells, int rawFields);
+    ShapedRow(const std::vector<Sourcing>& columns, RowCells& cells, int rawFields);
     QVariant shapeOne(int field);
     QVariant shaped(int field);
+    // The raw column a field made by `conversion` from one source reads; -1
+    // for a field made otherwise (or from a source the query lacks).
+    int plainColumn(int field, int conversion) const;
+    bool integerCell(int field, qlonglong& n);
 
-    const std::vector<RowFn>& columns_;
+    const std::vector<Sourcing>& columns_;
     RowCells& cells_;
     int rawFields_;
     Row raw_;  // the raw row's values, read at the first field asked for
@@ -116,6 +122,10 @@ class Source
 public:
     Source(const Recordset& raw, const QString& name);
     const QVariant& operator()(const Row& row) const;
+    // The field in a row read cell by cell.
+    QVariant operator()(RowCells& cells) const;
+    // Its position; -1 when the set lacks it.
+    int column() const { return missing_ ? -1 : index_; }
 
 private:
     int index_ = -1;

@@ -622,7 +622,9 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
                                   "'2024-03-05 00:00:00'", "'2024-03-05 19:09:0:'",
                                   "'张三'", "'张三'", "'abc'",
                                   // long texts, shorter and longer in turn
-                                  "'药药药药药药药药药药药药药药药药药药药药药药药药药药药药药药'", "'护理护理护理护理护理护理护理护理护理护理护理护理'", "'长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱'", "''"};
+                                  "'药药药药药药药药药药药药药药药药药药药药药药药药药药药药药药'", "'护理护理护理护理护理护理护理护理护理护理护理护理'", "'长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱长期医嘱'", "''",
+                                  // malformed UTF-8, a number past the amounts' range, texts of amounts
+                                  "CAST(X'41E5BC' AS TEXT)", "1e300", "'-3'", "' 12.5 '", "'1e300'"};
     for (int i = 0; i < int(std::size(stored)); ++i) {
         const QByteArray v = stored[i];
         const QByteArray sql = "INSERT INTO ordadm.t VALUES (" + QByteArray::number(i) + ", " + v + ", " + v + ", " + v
@@ -677,8 +679,16 @@ TEST_F(Store, RowsReadCellByCellAreTheRecordsetsValues)
                         EXPECT_TRUE(same(cells.value(c), want[size_t(c)]));
                         EXPECT_TRUE(same(cells.value(c), want[size_t(c)]));
                         const std::vector<QVariant> after = typed(cells, c);
+                        // One reader answers, with the value, exactly when
+                        // the value is of its type.
+                        const int wantType = want[size_t(c)].typeId();
+                        const size_t answering = wantType == QMetaType::QString || wantType == QMetaType::LongLong
+                                                         || wantType == QMetaType::Double
+                                                         || wantType == qMetaTypeId<Currency>()
+                                                     ? 1
+                                                     : 0;
                         for (const auto* answers : {&before, &after}) {
-                            ASSERT_LE(answers->size(), 1u);
+                            ASSERT_EQ(answers->size(), answering);
                             if (!answers->empty()) {
                                 EXPECT_TRUE(same(answers->front(), want[size_t(c)]));
                             }

@@ -501,9 +501,9 @@ TEST_F(ShapedRows, ShapingFailsWhereProjectFailsWithItsError)
 }
 
 
-// Whole numbers, numbers and amounts read cell by cell (the readers' quick
-// way where the store hands the cell at once) give what the projected set's
-// fields give, over values stored in columns of every declared kind: Null,
+// Whole numbers, numbers, amounts and texts read cell by cell (the readers'
+// quick way where the store hands the cell at once) give what the projected
+// set's fields give, over values stored in columns of every declared kind: Null,
 // blank and non-numeric text, whole numbers at and past 32 and 53 bits,
 // negative zero, huge and tiny reals, halves, a number as text and bytes.
 // A value its conversion fails on fails the set, and every reader of it
@@ -521,6 +521,7 @@ TEST_F(ShapedRows, WholeNumbersNumbersAndAmountsOfHostileCellsGiveWhatTheSetGive
         shape.append({"L" + c, integer(c)});
         shape.append({"D" + c, number(c)});
         shape.append({"C" + c, money(c, Currency(-9999))});
+        shape.append({"S" + c, text(c)});
     }
     const QString query = u8("select i, r, m, t, u from ordadm.dbo.h");
     int failed = 0;
