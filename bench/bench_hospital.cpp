@@ -1410,7 +1410,7 @@ const std::vector<Row>& rows()
             {"BedPatientList", "bed patient list", bedPatientList, {}},
             {"BillLinesWeek", "a patient's bill lines for a week", [] { return billLines(7); }, {}},
             {"OrderListBed", "order list: a bed whose patient has a long stay's orders (header, money panel, grid)",
-             orderListBed, OrderList::gridFields()},
+             orderListBed, OrderList::gridFields(), false, false, {}, false, true},
             {"OrderSheetQuery", "order sheets: the same bed's patient and his long-term sheet's lines (header, grid)",
              orderSheetQuery, {}},
             {"BillLinesWhole", "a patient's whole bill", [] { return billLines(0); }, {}},

@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 #include "core/LoadedPatient.h"
 #include "core/SharedRecords.h"
+#include "db/Connection.h"
 #include "db/Recordset.h"
 #include "platform/AppError.h"
 #include "platform/Currency.h"
@@ -116,11 +117,11 @@ QDateTime dateOrNone(const QVariant& v)
 }
 
 // A route given as text is shown as it is; only a number is formatted.
-QString shownRoute(const QVariant& route)
+QString shownRoute(RowCells& row, int column)
 {
-    if (route.typeId() == QMetaType::QString && !IsNumeric(route))
-        return route.toString();
-    return Format(route, QStringLiteral("0.##"));
+    if (QString text; row.text(column, text) && !IsNumeric(text))
+        return text;
+    return Format(row.value(column), QStringLiteral("0.##"));
 }
 
 // The order's text with what the line adds to it: a cancellation, the days
@@ -209,53 +210,91 @@ LineReader::LineReader(const QStringList& fieldNames)
     }
 }
 
-SheetLine LineReader::read(const std::function<QVariant(int column)>& value, const SheetLine* previous) const
+QString LineReader::text(RowCells& row, int field) const
+{
+    if (QString out; row.text(column(field), out))
+        return out;
+    return textOrEmpty(row.value(column(field)));
+}
+
+std::optional<qint64> LineReader::wholeNumber(RowCells& row, int field) const
+{
+    if (qlonglong n = 0; row.integer(column(field), n))
+        return n;
+    return OrderSheet::wholeNumber(row.value(column(field)));
+}
+
+double LineReader::number(RowCells& row, int field) const
+{
+    if (qlonglong n = 0; row.integer(column(field), n))
+        return double(n);
+    if (double d = 0; row.real(column(field), d))
+        return d;
+    return row.value(column(field)).toDouble();
+}
+
+SheetLine LineReader::read(RowCells& row, const SheetLine* previous) const
 {
     using namespace LineFields;
-    const auto field = [&](int f) { return value(column_[size_t(f)]); };
-    const auto text = [&](int f) { return textOrEmpty(field(f)); };
-    const auto number = [&](int f) { return field(f).toDouble(); };
-
     SheetLine l;
-    l.orderNo = wholeNumber(field(OrderNo));
-    l.subNo = wholeNumber(field(SubNo));
-    l.status = wholeNumber(field(Status));
+    l.orderNo = wholeNumber(row, OrderNo);
+    l.subNo = wholeNumber(row, SubNo);
+    l.status = wholeNumber(row, Status);
     l.firstOfOrder = !previous || previous->orderNo != l.orderNo;
-    l.stop = dateOrNone(field(Stop));
-    // Only an order's first line shows its start and route.
+    l.stop = dateOrNone(row.value(column(Stop)));
+    // Only an order's first line shows its start, route and frequency.
     if (l.firstOfOrder) {
-        l.start = dateOrNone(field(Start));
-        l.route = shownRoute(field(Route));
+        l.start = dateOrNone(row.value(column(Start)));
+        l.route = shownRoute(row, column(Route));
+        l.frequency = text(row, Frequency);
     }
-    l.text = Trim(text(Text));
-    const QString orderClass = text(Class);
-    if (number(Repeat) == 1 && number(Duration) > 1 &&
-        (orderClass == QStringLiteral("药品") || orderClass == QLatin1String("A")))
-        l.days = text(Duration) + text(DurationUnits);
-    const QVariant dosage = field(Dosage);
-    if (dosage.typeId() == QMetaType::Double)
-        l.dosage = dosage.toDouble();
-    else if (!dosage.isNull() && dosage.isValid())
-        l.dosage = CDbl(dosage);
-    l.unit = text(DosageUnit);
-    l.frequency = text(Frequency);
-    l.doctor = text(Doctor);
-    l.nurse = text(Nurse);
-    l.stopDoctor = text(StopDoctor);
-    l.stopNurse = text(StopNurse);
-    l.freqDetail = text(FreqDetail);
+    l.text = Trim(text(row, Text));
+    if (number(row, Repeat) == 1 && number(row, Duration) > 1) {
+        const QString orderClass = text(row, Class);
+        if (orderClass == QStringLiteral("药品") || orderClass == QLatin1String("A"))
+            l.days = text(row, Duration) + text(row, DurationUnits);
+    }
+    if (double d = 0; row.real(column(Dosage), d)) {
+        l.dosage = d;
+    } else {
+        const QVariant dosage = row.value(column(Dosage));
+        if (!dosage.isNull() && dosage.isValid())
+            l.dosage = CDbl(dosage);
+    }
+    if (l.dosage && *l.dosage != 0)
+        l.unit = text(row, DosageUnit);
+    l.doctor = text(row, Doctor);
+    l.nurse = text(row, Nurse);
+    if (l.status == 3) {
+        l.stopDoctor = text(row, StopDoctor);
+        l.stopNurse = text(row, StopNurse);
+    }
+    l.freqDetail = text(row, FreqDetail);
     return l;
 }
+
+namespace {
+
+// The cells of a recordset's current row.
+class CurrentRow final : public RowCells
+{
+public:
+    explicit CurrentRow(const Recordset& rows) : rows_(rows) {}
+    QVariant value(int column) override { return rows_.currentRowValues()[size_t(column)]; }
+
+private:
+    const Recordset& rows_;
+};
+
+}  // namespace
 
 std::vector<SheetLine> sheetLines(Recordset& rows)
 {
     const LineReader reader(rows.columnNames());
     std::vector<SheetLine> lines;
-    for (; !rows.Eof(); rows.MoveNext()) {
-        const std::vector<QVariant>& values = rows.currentRowValues();
-        lines.push_back(reader.read([&values](int c) { return values[size_t(c)]; },
-                                    lines.empty() ? nullptr : &lines.back()));
-    }
+    CurrentRow cells(rows);
+    for (; !rows.Eof(); rows.MoveNext())
+        lines.push_back(reader.read(cells, lines.empty() ? nullptr : &lines.back()));
     return lines;
 }
 

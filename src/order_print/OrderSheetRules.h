@@ -6,7 +6,6 @@
 #include <QVariant>
 
 #include <array>
-#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -14,6 +13,7 @@
 enum class PatientBy;
 class Currency;
 class Recordset;
+class RowCells;
 struct LoadedPatient;
 class WorkbookSheet;
 struct SysParam;
@@ -67,12 +67,19 @@ class LineReader
 public:
     // A field missing raises error 3265.
     explicit LineReader(const QStringList& fieldNames);
-    // The line of one row, whose values value(column) gives in the result's
-    // field order; previous is the line before (none for the first).
-    SheetLine read(const std::function<QVariant(int column)>& value, const SheetLine* previous) const;
+    // The line of one row, its cells in the result's field order; previous
+    // is the line before (none for the first). A line keeps only what its
+    // cells show: a later line of an order no start, route or frequency, a
+    // line not stopped no stop signatures, a line without a dose no unit.
+    SheetLine read(RowCells& row, const SheetLine* previous) const;
 
 private:
     static constexpr int FieldCount = 19;
+    int column(int field) const { return column_[size_t(field)]; }
+    QString text(RowCells& row, int field) const;
+    std::optional<qint64> wholeNumber(RowCells& row, int field) const;
+    double number(RowCells& row, int field) const;
+
     std::array<int, FieldCount> column_{};
 };
 

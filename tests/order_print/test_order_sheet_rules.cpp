@@ -151,6 +151,12 @@ TEST(OrderGridLine, TextDoseAndStopColumnsFollowTheOrder)
         {"negative sub number", {{"order_sub_no", qlonglong(-1)}}, ColSubNo, QStringLiteral("-1")},
         {"status", {{"order_status", qlonglong(2)}}, ColStatus, QStringLiteral("2")},
         {"unknown status", {{"order_status", qlonglong(70)}}, ColStatus, QStringLiteral("70")},
+        // The other numbers as the store hands them over.
+        {"store's numbers: repeating drug for days", {{"Duration", qlonglong(3)}, {"Repeat_Indicator", qlonglong(1)}},
+         ColText, QStringLiteral("头孢曲松钠 1g(3天)")},
+        {"store's numbers: stopped", {{"order_status", qlonglong(3)}}, ColStopDoctor, QStringLiteral("李明")},
+        {"store's numbers: whole dose", {{"Dosage", 2.0}, {"dosage_unit", QStringLiteral("ml")}}, ColDose,
+         QStringLiteral("2ml")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(lineOf(orderRow(c.changes))[c.col], c.expected) << c.name;

@@ -483,8 +483,7 @@ void frmPrintOrder::FillOrderGrid(SQLExcute& sql, const QString& callText)
             if (failed || !reader)
                 return;
             try {
-                lines.push_back(reader->read([&cells](int column) { return cells.value(column); },
-                                             lines.empty() ? nullptr : &lines.back()));
+                lines.push_back(reader->read(cells, lines.empty() ? nullptr : &lines.back()));
             } catch (...) {
                 failed = std::current_exception();
             }
