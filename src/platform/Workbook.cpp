@@ -10,6 +10,10 @@
 
 #include <dlfcn.h>
 
+namespace BuildPaths {
+extern const char workbookModule[]; // where this build made the module (CMake)
+}
+
 namespace {
 
 // The module beside the program (where it is put with the program), else
@@ -22,7 +26,7 @@ QString modulePath()
         if (QFileInfo::exists(beside))
             return beside;
     }
-    return QStringLiteral(NV_WORKBOOK_MODULE);
+    return QString::fromUtf8(BuildPaths::workbookModule);
 }
 
 // Loaded once; nullptr (with why) when the module cannot be used.

@@ -1,5 +1,6 @@
 #include "platform/CodePage.h"
 #include "platform/SettingsStore.h"
+#include "support/BuildPaths.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -41,8 +42,8 @@ protected:
         program = root.filePath(QStringLiteral("bin/nuvarel"));
         // A hard link keeps the program's own folder apart without copying
         // it; another file system gets a copy.
-        if (::link(NUVAREL_EXE, QFile::encodeName(program).constData()) != 0) {
-            ASSERT_TRUE(QFile::copy(QStringLiteral(NUVAREL_EXE), program));
+        if (::link(BuildPaths::nuvarelProgram, QFile::encodeName(program).constData()) != 0) {
+            ASSERT_TRUE(QFile::copy(QString::fromUtf8(BuildPaths::nuvarelProgram), program));
         }
     }
 
@@ -176,7 +177,7 @@ protected:
     std::vector<std::pair<QString, QString>> extraEnvironment;
     // Set: the program is started with this one argument, byte for byte.
     std::optional<QByteArray> byteArgument;
-    QTemporaryDir root{QStringLiteral(NV_TEST_BINARY_DIR "/workstation-XXXXXX")};
+    QTemporaryDir root{QString::fromUtf8(BuildPaths::testBinaryDir) + QStringLiteral("/workstation-XXXXXX")};
     QString program;
     QProcess process;
     QString errors;
@@ -660,7 +661,6 @@ TEST_F(NuvarelProcess, MainMenuOpensTheOrderPrintingStartWindow)
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
 }
 
-
 // The fee detail query opened by its title: the class list from the
 // dictionary, and 分类显示 lists every fee class for the window's (empty)
 // patient at 0.00.
@@ -922,11 +922,11 @@ TEST_F(NuvarelProcess, QueryTitlesShowWhatIsTypedOnAFreshWorkstation)
 // or built, and the user is told what is needed.
 TEST(RunScript, ChecksForADisplayBeforeInstallingOrBuilding)
 {
-    QTemporaryDir tree{QStringLiteral(NV_TEST_BINARY_DIR "/run-script-XXXXXX")};
+    QTemporaryDir tree{QString::fromUtf8(BuildPaths::testBinaryDir) + QStringLiteral("/run-script-XXXXXX")};
     ASSERT_TRUE(tree.isValid());
     const QDir dir(tree.path());
     ASSERT_TRUE(dir.mkpath(QStringLiteral("scripts")) && dir.mkpath(QStringLiteral("build/src/app")));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(NV_TEST_SOURCE_DIR "/scripts/run"), dir.filePath(QStringLiteral("scripts/run"))));
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(BuildPaths::sourceDir) + QStringLiteral("/scripts/run"), dir.filePath(QStringLiteral("scripts/run"))));
     const QString ran = dir.filePath(QStringLiteral("ran"));
     auto standIn = [&](const QString& path, const QString& name) {
         QFile f(dir.filePath(path));

@@ -1,4 +1,5 @@
 #include "charges/windows/frmOrderCosts.h"
+#include "support/BuildPaths.h"
 
 #include "charges/ChargeSheet.h"
 #include "charges/windows/frmMbXz.h"
@@ -1556,7 +1557,7 @@ TEST_F(ChargeSheetWindow, ChargeListPrintsTheTickedSummaryRows)
         EXPECT_TRUE(preview.shown);
     }
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
-    const QString path = QStringLiteral(NV_TEST_SOURCE_DIR "/tests/fixtures/golden/charge_list.txt");
+    const QString path = QString::fromUtf8(BuildPaths::sourceDir) + QStringLiteral("/tests/fixtures/golden/charge_list.txt");
     if (qEnvironmentVariableIsSet("NUVAREL_GOLDEN_UPDATE")) {
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));

@@ -10,6 +10,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
 #include "servers/CreateObject.h"
+#include "support/BuildPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,7 +79,7 @@ protected:
     static bool installLibrary(const QString& path, mode_t mode)
     {
         QFile::remove(path);
-        return QFile::copy(QStringLiteral(QUORVANE_STANDIN), path)
+        return QFile::copy(QString::fromUtf8(BuildPaths::quorvaneStandIn), path)
                && ::chmod(QFile::encodeName(path).constData(), mode) == 0;
     }
 

@@ -1,4 +1,5 @@
 #include "InsuranceTestSupport.h"
+#include "support/BuildPaths.h"
 
 #include "insurance/QuorvaneLibrary.h"
 #include "platform/AppError.h"
@@ -44,7 +45,7 @@ TEST_F(QuorvaneLibrary, Refusals)
     };
     const auto noEntry = [](const QString& path, mode_t mode) {
         QFile::remove(path);
-        return QFile::copy(QStringLiteral(QUORVANE_NO_ENTRY), path)
+        return QFile::copy(QString::fromUtf8(BuildPaths::quorvaneNoEntry), path)
                && ::chmod(QFile::encodeName(path).constData(), mode) == 0;
     };
     const auto nothing = [](const QString&, mode_t) { return true; };

@@ -3,6 +3,7 @@
 // programs played by small stand-ins on a private X server. Messages are
 // collected through RELVANE_MESSAGE_LOG instead of boxes.
 #include "Launcher.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ namespace {
 using EntryPoint = int (*)();
 
 struct Library {
-    void* handle = dlopen(RELVANE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(BuildPaths::relvaneLibrary, RTLD_NOW | RTLD_LOCAL);
     ~Library()
     {
         if (handle)
@@ -261,7 +262,7 @@ class ShowDlg10HandOver : public LauncherTest, public ::testing::WithParamInterf
 
 TEST_P(ShowDlg10HandOver, StartsTheReporterPlacesItAndHandsOverTheText)
 {
-    install(REPORTER_STANDIN, "AmbrelReportercx.exe");
+    install(BuildPaths::reporterStandIn, "AmbrelReportercx.exe");
     writeSettings(reporterSettings(GetParam().idh));
     // A block left over from an earlier hand-over is reused and cleared.
     const int fd = shm_open(relvane::sharedBlockName, O_RDWR | O_CREAT, 0600);
@@ -300,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LauncherTest, ShowDlg10BringsBackAnOpenReporterWithoutStartingAnother)
 {
-    install(REPORTER_STANDIN, "AmbrelReportercx.exe");
+    install(BuildPaths::reporterStandIn, "AmbrelReportercx.exe");
     writeSettings(reporterSettings("ID=9"));
     const Window window = startOwn(console / "AmbrelReportercx.exe");
     ASSERT_NE(window, 0u);
@@ -345,7 +346,7 @@ TEST_F(LauncherTest, ShowDlg10FindsTheConsoleFolderAndFilesWithoutCase)
 {
     fs::rename(console, dir / "console");
     console = dir / "console";
-    install(REPORTER_STANDIN, "ambrelreportercx.EXE");
+    install(BuildPaths::reporterStandIn, "ambrelreportercx.EXE");
     writeSettings(reporterSettings("ID=5"), "ambrelpacs.ini");
 
     EXPECT_EQ(call("ShowDlg10"), 1);
@@ -354,7 +355,7 @@ TEST_F(LauncherTest, ShowDlg10FindsTheConsoleFolderAndFilesWithoutCase)
 
 TEST_F(LauncherTest, ShowDlg10GivesUpWhenTheWindowNeverAppears)
 {
-    install(REPORTER_STANDIN, "AmbrelReportercx.exe");
+    install(BuildPaths::reporterStandIn, "AmbrelReportercx.exe");
     writeSettings(reporterSettings("ID=1"));
     setenv("RELVANE_STANDIN_TITLE", "其他标题", 1);
 
@@ -392,7 +393,7 @@ TEST_F(LauncherTest, ShowDlg10RefusesWhatItMustNotAddress)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(dir / "messages.log");
-        install(REPORTER_STANDIN, "AmbrelReportercx.exe", c.perms);
+        install(BuildPaths::reporterStandIn, "AmbrelReportercx.exe", c.perms);
         writeSettings(c.settings);
         Window other = c.foreignWindow ? foreignWindow(reporterTitle) : 0;
 
@@ -410,7 +411,7 @@ TEST_F(LauncherTest, ShowDlg10RefusesWhatItMustNotAddress)
 
 TEST_F(LauncherTest, ShowimagedStartsTheConsoleWhenTheStoredWindowIsGone)
 {
-    install(CONSOLE_STANDIN, "Consoled.exe");
+    install(BuildPaths::consoleStandIn, "Consoled.exe");
     writeSettings("[AmbrelReporter]\r\nstudyid=778\r\n[reporter]\r\nConsoleHwnd=12345\r\n");
 
     EXPECT_EQ(call("Showimaged"), 1);
@@ -424,7 +425,7 @@ TEST_F(LauncherTest, ShowimagedStartsTheConsoleWhenTheStoredWindowIsGone)
 
 TEST_F(LauncherTest, ShowimageSendsTheStudyToTheRunningConsole)
 {
-    install(CONSOLE_STANDIN, "Console.exe");
+    install(BuildPaths::consoleStandIn, "Console.exe");
     writeSettings("[AmbrelReporter]\r\nstudyid=1\r\n");
     ASSERT_NE(startOwn(console / "Console.exe"), 0u);
 
@@ -503,7 +504,7 @@ class ConsoleStaleId : public LauncherTest, public ::testing::WithParamInterface
 TEST_P(ConsoleStaleId, StartsTheConsoleAndAddressesOnlyItsNewWindow)
 {
     const auto& c = GetParam();
-    install(CONSOLE_STANDIN, c.program);
+    install(BuildPaths::consoleStandIn, c.program);
     const Window other = foreignWindow("Console");
     if (!c.windowNamesAProcess) {
         XDeleteProperty(display, other, XInternAtom(display, "_NET_WM_PID", False));
@@ -561,7 +562,7 @@ TEST_F(LauncherTest, ShowimageReportsAConsoleItCannotStartAtOnce)
         fs::remove(dir / "messages.log");
         fs::remove(console / c.program);
         if (c.perms)
-            install(CONSOLE_STANDIN, c.program, *c.perms);
+            install(BuildPaths::consoleStandIn, c.program, *c.perms);
         const Window other = c.storedForeign ? foreignWindow("Console") : 0;
         writeSettings("[AmbrelReporter]\r\nstudyid=4\r\n[reporter]\r\nConsoleHwnd=" + std::to_string(other)
                       + "\r\n");

@@ -1,6 +1,7 @@
 #include "support/DemoStoreTest.h"
 #include "support/ShownModally.h"
 #include "support/WorkbookOnDisk.h"
+#include "support/BuildPaths.h"
 
 #include "core/SharedRecords.h"
 #include "core/SysParams.h"
@@ -608,7 +609,7 @@ TEST_F(OrderPrintWindowTest, ExportFillsTheSheetsTemplateForTheShownPatient)
     const QString program = programFolder();
     ASSERT_TRUE(QDir().mkpath(program));
     for (const char* name : {"长期医嘱单.xlsx", "临时医嘱单.xlsx"})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(NV_TEST_SOURCE_DIR "/src/order_print/templates/") + QString::fromUtf8(name),
+        ASSERT_TRUE(QFile::copy(QString::fromUtf8(BuildPaths::sourceDir) + QStringLiteral("/src/order_print/templates/") + QString::fromUtf8(name),
                                 program + QLatin1Char('/') + QString::fromUtf8(name)));
 
     frmPrintOrder none;

@@ -1,4 +1,5 @@
 #include "PrintTestSupport.h"
+#include "support/BuildPaths.h"
 
 #include "platform/AppPaths.h"
 #include "platform/Fonts.h"
@@ -99,7 +100,7 @@ TEST(ExampleDocumentOnX, ScreenshotUnderXvfb)
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral(RUN_ON_DISPLAY),
+    child.start(QString::fromUtf8(BuildPaths::runOnDisplay),
                 {QCoreApplication::applicationFilePath(),
                  QStringLiteral("--gtest_filter=ExampleDocumentOnX.WindowShowsTheDocumentInACjkFont")});
     ASSERT_TRUE(child.waitForFinished(120000));

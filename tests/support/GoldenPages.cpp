@@ -1,4 +1,5 @@
 #include "support/GoldenPages.h"
+#include "support/BuildPaths.h"
 
 #include "platform/PrintSurface.h"
 
@@ -132,7 +133,7 @@ QString goldenText(const std::vector<PrintPage>& pages)
 
 ::testing::AssertionResult matchesGolden(const std::vector<PrintPage>& pages, const QString& name)
 {
-    return matchesGoldenFile(pages, QStringLiteral(NV_TEST_SOURCE_DIR "/tests/fixtures/golden/") + name +
+    return matchesGoldenFile(pages, QString::fromUtf8(BuildPaths::sourceDir) + QStringLiteral("/tests/fixtures/golden/") + name +
                                         QStringLiteral(".txt"));
 }
 

@@ -17,6 +17,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "support/BuildPaths.h"
+
 namespace {
 
 // Alive and not merely waiting to be reaped.
@@ -93,7 +95,7 @@ protected:
     {
         p.setWorkingDirectory(dir.path());
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QStringLiteral(RUN_ON_DISPLAY), {QStringLiteral("sh"), QStringLiteral("-c"), script});
+        p.start(QString::fromUtf8(BuildPaths::runOnDisplay), {QStringLiteral("sh"), QStringLiteral("-c"), script});
     }
 };
 
@@ -110,8 +112,8 @@ TEST_F(RunOnDisplay, TwoRunsAtOnceEachGetADisplayOfTheirOwn)
     QProcess a, b;
     a.setWorkingDirectory(dir.path());
     b.setWorkingDirectory(dir.path());
-    a.start(QStringLiteral(RUN_ON_DISPLAY), {QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("a")});
-    b.start(QStringLiteral(RUN_ON_DISPLAY), {QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("b")});
+    a.start(QString::fromUtf8(BuildPaths::runOnDisplay), {QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("a")});
+    b.start(QString::fromUtf8(BuildPaths::runOnDisplay), {QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("b")});
     ASSERT_TRUE(a.waitForFinished(90000));
     ASSERT_TRUE(b.waitForFinished(90000));
     EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
@@ -200,7 +202,7 @@ TEST_F(RunOnDisplay, TheServerEndsWithTheRunHoweverItEnds)
 TEST_F(RunOnDisplay, AProgramThatCannotStartIsAFailure)
 {
     QProcess p;
-    p.start(QStringLiteral(RUN_ON_DISPLAY), {dir.filePath(QStringLiteral("no-such-program"))});
+    p.start(QString::fromUtf8(BuildPaths::runOnDisplay), {dir.filePath(QStringLiteral("no-such-program"))});
     ASSERT_TRUE(p.waitForFinished(90000));
     EXPECT_EQ(p.exitCode(), 127);
     EXPECT_TRUE(p.readAllStandardError().contains("cannot start"));

@@ -2,6 +2,7 @@
 // the synthetic frame source, and presses on its window with xdotool.
 
 #include "JpegDecode.h"
+#include "support/BuildPaths.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -40,7 +41,7 @@ protected:
         // A copy of the program in a folder of its own, so the photo folder
         // lands beside it there.
         program = dir.filePath(QStringLiteral("vfwcam"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VFWCAM_PROGRAM), program));
+        ASSERT_TRUE(QFile::copy(QString::fromUtf8(BuildPaths::vfwcamProgram), program));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));

@@ -1,0 +1,17 @@
+#pragma once
+
+// Where this build put the files and programs the tests open. Each program
+// defines the ones it is given in CMake (nv_build_paths); sourceDir comes with
+// the common test main.
+namespace BuildPaths {
+extern const char sourceDir[];       // the checkout
+extern const char testBinaryDir[];   // test_app's build folder
+extern const char nuvarelProgram[];
+extern const char quorvaneStandIn[];
+extern const char quorvaneNoEntry[];
+extern const char relvaneLibrary[];
+extern const char reporterStandIn[];
+extern const char consoleStandIn[];
+extern const char runOnDisplay[];
+extern const char vfwcamProgram[];
+}
