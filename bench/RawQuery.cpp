@@ -75,21 +75,42 @@ sqlite3_stmt* prepare(sqlite3* db, const std::string& sql)
 
 }  // namespace
 
+namespace {
+
+QString textOfValue(sqlite3_value* v)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+}
+
+}  // namespace
+
+// Read through the cell's value, as the program reads its cells: each
+// sqlite3_column_* call would go through the statement's checks again.
 Cell cellOf(sqlite3_stmt* st, int c)
 {
-    switch (sqlite3_column_type(st, c)) {
-    case SQLITE_INTEGER: return qint64(sqlite3_column_int64(st, c));
-    case SQLITE_FLOAT: return sqlite3_column_double(st, c);
-    case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-        return QString::fromUtf8(text, sqlite3_column_bytes(st, c));
-    }
-    case SQLITE_BLOB: {
-        const auto* blob = static_cast<const char*>(sqlite3_column_blob(st, c));
-        return QByteArray(blob, sqlite3_column_bytes(st, c));
-    }
+    sqlite3_value* v = sqlite3_column_value(st, c);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return qint64(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return sqlite3_value_double(v);
+    case SQLITE_TEXT: return textOfValue(v);
+    case SQLITE_BLOB: return QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
     default: return std::monostate();
     }
+}
+
+QString textAt(sqlite3_stmt* st, int c)
+{
+    return textOfValue(sqlite3_column_value(st, c));
+}
+
+double realAt(sqlite3_stmt* st, int c)
+{
+    return sqlite3_value_double(sqlite3_column_value(st, c));
+}
+
+qint64 integerAt(sqlite3_stmt* st, int c)
+{
+    return sqlite3_value_int64(sqlite3_column_value(st, c));
 }
 
 QString textOf(const Cell& cell)

@@ -42,6 +42,11 @@ using Cell = std::variant<std::monostate, qint64, double, QString, QByteArray>;
 
 // Column c of the statement's current row, read by its storage class.
 Cell cellOf(sqlite3_stmt* st, int c);
+// Column c read as a field of a known type: a text (a Null as the
+// null QString), a number, an integer.
+QString textAt(sqlite3_stmt* st, int c);
+double realAt(sqlite3_stmt* st, int c);
+qint64 integerAt(sqlite3_stmt* st, int c);
 // A cell's text when a view shows it.
 QString textOf(const Cell& cell);
 

@@ -690,13 +690,78 @@ struct Row {
     // keeps what it reads (a list shown, records kept), and so does the raw
     // side, in a plain vector of typed cells.
     bool keepsNoRows = false;
+    // The call's rows are of a shape known here: the raw side keeps them as
+    // a plain program keeps that shape, a struct a row (see keepBillLines).
+    std::function<RawQuery::Read(RawQuery::Prepared&)> keep = {};
 };
 
 // The raw side of a row: its statements prepared once, their rows kept (or
 // only read).
 RawQuery::Read rawRun(RawQuery::Prepared& prepared, const Row& row)
 {
+    if (row.keep)
+        return row.keep(prepared);
     return row.keepsNoRows ? prepared.run() : prepared.runKept();
+}
+
+// The fields of a patient's bill lines that the charge sheet and the fee
+// detail query list.
+QStringList billLineFields()
+{
+    return {QStringLiteral("item_class"), QStringLiteral("item_name"), QStringLiteral("item_spec"),
+            QStringLiteral("unit"), QStringLiteral("amount"), QStringLiteral("costs"), QStringLiteral("charges"),
+            QStringLiteral("performed_by"), QStringLiteral("ordered_by"), QStringLiteral("operator_no"),
+            QStringLiteral("billing_time"), QStringLiteral("item_no"), QStringLiteral("item_code"),
+            QStringLiteral("inp_class"), QStringLiteral("rcpt_no"), QStringLiteral("item_red_no"),
+            QStringLiteral("price")};
+}
+
+// A bill line as a plain program keeps the lines it lists: its texts
+// decoded, its numbers as numbers.
+struct RawBillLine {
+    QString itemClass, itemName, itemSpec, unit;
+    double amount = 0, costs = 0, charges = 0;
+    QString performedBy, orderedBy, operatorNo, billingTime;
+    qint64 itemNo = 0;
+    QString itemCode, inpClass, rcptNo;
+    qint64 redNo = 0;
+    double price = 0;
+};
+
+// The raw side of the lists of bill lines: the rows of the statement that
+// reads billLineFields() kept a RawBillLine each, in a plain vector.
+RawQuery::Read keepBillLines(RawQuery::Prepared& prepared)
+{
+    std::vector<RawBillLine> lines;
+    RawQuery::Read read = prepared.runNamed([&lines](sqlite3_stmt* st, const std::vector<int>& columns) {
+        const auto text = [&](int field) { return RawQuery::textAt(st, columns[size_t(field)]); };
+        const auto number = [&](int field) { return RawQuery::realAt(st, columns[size_t(field)]); };
+        const auto integer = [&](int field) { return RawQuery::integerAt(st, columns[size_t(field)]); };
+        RawBillLine& line = lines.emplace_back();
+        line.itemClass = text(0);
+        line.itemName = text(1);
+        line.itemSpec = text(2);
+        line.unit = text(3);
+        line.amount = number(4);
+        line.costs = number(5);
+        line.charges = number(6);
+        line.performedBy = text(7);
+        line.orderedBy = text(8);
+        line.operatorNo = text(9);
+        line.billingTime = text(10);
+        line.itemNo = integer(11);
+        line.itemCode = text(12);
+        line.inpClass = text(13);
+        line.rcptNo = text(14);
+        line.redNo = integer(15);
+        line.price = number(16);
+    });
+    if (lines.empty() || qint64(lines.size()) != read.rows) {
+        std::fprintf(stderr, "the raw side found no statement of the bill lines' fields alone\n");
+        std::exit(1);
+    }
+    read.checksum += lines.size();
+    return read;
 }
 
 // The store a row reads, installed as the program's store while it runs.
@@ -1417,14 +1482,16 @@ const std::vector<Row>& rows()
              orderSheetQuery, {}},
             {"BillLinesWhole", "a patient's whole bill", [] { return billLines(0); }, {}},
             {"FeeDetailWhole", "fee detail query: a patient's whole bill in the grid",
-             [] { return feeDetailWhole(middlePatient()); }, {}},
+             [] { return feeDetailWhole(middlePatient()); }, billLineFields(), false, false, {}, false, false,
+             keepBillLines},
             {"FeeDetailLongBill", "fee detail query: 100,000 bill lines of a patient in the grid",
-             [] { return feeDetailWhole(QStringLiteral("P0001")); }, {}, false, true},
+             [] { return feeDetailWhole(QStringLiteral("P0001")); }, billLineFields(), false, true, {}, false, false,
+             keepBillLines},
             {"WorkloadMonth", "workload table: a department's month (statistics, receipts, table)", workloadMonth, {},
              false, false, {}, false, true},
             {"PriceItemByCode", "price item by code", priceItemByCode, {}},
             {"ChargeSheetDetails", "charge sheet: 100,000 bill lines, details with subtotals",
-             [] { return chargeSheetQuery(false); }, {}, false, true},
+             [] { return chargeSheetQuery(false); }, billLineFields(), false, true, {}, false, false, keepBillLines},
             {"ChargeSheetSummary", "charge sheet: 100,000 bill lines, class summary",
              [] { return chargeSheetQuery(true); }, {}, false, true},
             {"ChargeSheetSave", "charge sheet: saving 20 typed rows (each checked, sent, stored)", chargeSheetSave,
@@ -2041,18 +2108,6 @@ struct Task {
     QString view = {};
     QStringList columns = {};
 };
-
-// The fields of a patient's bill lines that the charge sheet and the fee
-// detail query list.
-QStringList billLineFields()
-{
-    return {QStringLiteral("item_class"), QStringLiteral("item_name"), QStringLiteral("item_spec"),
-            QStringLiteral("unit"), QStringLiteral("amount"), QStringLiteral("costs"), QStringLiteral("charges"),
-            QStringLiteral("performed_by"), QStringLiteral("ordered_by"), QStringLiteral("operator_no"),
-            QStringLiteral("billing_time"), QStringLiteral("item_no"), QStringLiteral("item_code"),
-            QStringLiteral("inp_class"), QStringLiteral("rcpt_no"), QStringLiteral("item_red_no"),
-            QStringLiteral("price")};
-}
 
 const std::vector<Task>& tasks()
 {
