@@ -1,7 +1,7 @@
 #include "RawQuery.h"
 
 #include <QFile>
-#include <QVariant>
+#include <QLocale>
 
 #include <sqlite3.h>
 
@@ -74,6 +74,56 @@ sqlite3_stmt* prepare(sqlite3* db, const std::string& sql)
 }
 
 }  // namespace
+
+namespace {
+
+QString textOfValue(sqlite3_value* v)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+}
+
+}  // namespace
+
+// Read through the cell's value, as the program reads its cells: each
+// sqlite3_column_* call would go through the statement's checks again.
+Cell cellOf(sqlite3_stmt* st, int c)
+{
+    sqlite3_value* v = sqlite3_column_value(st, c);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return qint64(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return sqlite3_value_double(v);
+    case SQLITE_TEXT: return textOfValue(v);
+    case SQLITE_BLOB: return QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+    default: return std::monostate();
+    }
+}
+
+QString textAt(sqlite3_stmt* st, int c)
+{
+    return textOfValue(sqlite3_column_value(st, c));
+}
+
+double realAt(sqlite3_stmt* st, int c)
+{
+    return sqlite3_value_double(sqlite3_column_value(st, c));
+}
+
+qint64 integerAt(sqlite3_stmt* st, int c)
+{
+    return sqlite3_value_int64(sqlite3_column_value(st, c));
+}
+
+QString textOf(const Cell& cell)
+{
+    struct Text {
+        QString operator()(std::monostate) const { return QString(); }
+        QString operator()(qint64 n) const { return QString::number(n); }
+        QString operator()(double d) const { return QString::number(d, 'g', QLocale::FloatingPointShortest); }
+        QString operator()(const QString& s) const { return s; }
+        QString operator()(const QByteArray& b) const { return QString::fromUtf8(b); }
+    };
+    return std::visit(Text(), cell);
+}
 
 namespace {
 
@@ -252,29 +302,16 @@ Read Prepared::runNamed(const std::function<void(sqlite3_stmt*, const std::vecto
 
 Read Prepared::runKept()
 {
-    std::vector<QVariant> kept;
-    const Read read = step(
+    std::vector<std::vector<Cell>> kept(statements_.size());
+    Read read = step(
         [this, &kept](size_t n, sqlite3_stmt* st) {
-            for (int c : statements_[n].columns) {
-                sqlite3_value* v = sqlite3_column_value(st, c);
-                switch (sqlite3_value_type(v)) {
-                case SQLITE_INTEGER: kept.emplace_back(qint64(sqlite3_value_int64(v))); break;
-                case SQLITE_FLOAT: kept.emplace_back(sqlite3_value_double(v)); break;
-                case SQLITE_TEXT:
-                    kept.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
-                                                        sqlite3_value_bytes(v)));
-                    break;
-                case SQLITE_BLOB:
-                    kept.emplace_back(QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
-                    break;
-                default: kept.emplace_back(); break;
-                }
-            }
+            for (int c : statements_[n].columns)
+                kept[n].push_back(cellOf(st, c));
         },
         [](size_t) { return true; });
-    Read counted = read;
-    counted.checksum += kept.size();
-    return counted;
+    for (const std::vector<Cell>& cells : kept)
+        read.checksum += cells.size();
+    return read;
 }
 
 Read Prepared::step(const std::function<void(size_t, sqlite3_stmt*)>& row, const std::function<bool(size_t)>& takes)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
+#include <QString>
 #include <QStringList>
 #include <QtGlobal>
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 struct sqlite3;
@@ -32,6 +35,21 @@ struct Read {
     quint64 checksum = 0;  // keeps the reads from being optimised away
 };
 
+// A cell as a plain program keeps a row it shows: a number stays a number,
+// a text is decoded into the QString it is shown as, a blob keeps its bytes,
+// a Null is none.
+using Cell = std::variant<std::monostate, qint64, double, QString, QByteArray>;
+
+// Column c of the statement's current row, read by its storage class.
+Cell cellOf(sqlite3_stmt* st, int c);
+// Column c read as a field of a known type: a text (a Null as the
+// null QString), a number, an integer.
+QString textAt(sqlite3_stmt* st, int c);
+double realAt(sqlite3_stmt* st, int c);
+qint64 integerAt(sqlite3_stmt* st, int c);
+// A cell's text when a view shows it.
+QString textOf(const Cell& cell);
+
 // Prepares and steps each statement anew on every call, reading every column
 // of every row by its storage class (integer, real, text with its bytes,
 // blob with its bytes). A statement that fails ends the program with
@@ -59,9 +77,10 @@ public:
     // whose result has every one of `columns` go to row(st, those columns'
     // indexes in the order named).
     Read runNamed(const std::function<void(sqlite3_stmt*, const std::vector<int>&)>& row);
-    // Steps every statement as run() does, keeping each row's values in one
-    // plain vector (a text as its QString, a number as it is, a Null as
-    // none), as a list that keeps the rows it read before showing them.
+    // Steps every statement as run() does, keeping each statement's rows in
+    // a plain vector of their cells, row after row, as a list that keeps the
+    // rows it read before showing them. They are let go when the call ends,
+    // as a list lets its rows go for the next ones.
     Read runKept();
 
     size_t size() const { return statements_.size(); }

@@ -27,14 +27,12 @@
 #include <QTimer>
 #include <QVariant>
 
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-// The rows as read, a value a cell, row after row: a number stays a number
+// The rows as read, their cells row after row: a number stays a number
 // until the view asks for its text.
 class RowsModel final : public QAbstractTableModel
 {
@@ -43,21 +41,13 @@ public:
 
     void add(sqlite3_stmt* st, const std::vector<int>& columns)
     {
-        for (int c : columns) {
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER: values_.emplace_back(qlonglong(sqlite3_column_int64(st, c))); break;
-            case SQLITE_FLOAT: values_.emplace_back(sqlite3_column_double(st, c)); break;
-            case SQLITE_NULL: values_.emplace_back(); break;
-            default:
-                values_.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                                       sqlite3_column_bytes(st, c)));
-            }
-        }
+        for (int c : columns)
+            cells_.push_back(RawQuery::cellOf(st, c));
     }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
-        return parent.isValid() ? 0 : int(values_.size() / size_t(columns_.size()));
+        return parent.isValid() ? 0 : int(cells_.size() / size_t(columns_.size()));
     }
     int columnCount(const QModelIndex& parent = QModelIndex()) const override
     {
@@ -67,7 +57,7 @@ public:
     {
         if (role != Qt::DisplayRole || !index.isValid())
             return QVariant();
-        return values_[size_t(index.row()) * size_t(columns_.size()) + size_t(index.column())].toString();
+        return RawQuery::textOf(cells_[size_t(index.row()) * size_t(columns_.size()) + size_t(index.column())]);
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
@@ -78,7 +68,7 @@ public:
 
 private:
     QStringList columns_;
-    std::vector<QVariant> values_;
+    std::vector<RawQuery::Cell> cells_;
 };
 
 }  // namespace

@@ -685,16 +685,83 @@ struct Row {
     // The raw side reads of each statement only the rows the call stepped
     // (a pick list painted before its rows are all read).
     bool asStepped = false;
-    // The raw side keeps the rows it read in a plain vector, as a list
-    // shown from the rows it read does.
-    bool keptRows = false;
+    // The call only writes, checks or sums what it reads, and keeps no rows:
+    // the raw side reads the rows without keeping them. Every other call
+    // keeps what it reads (a list shown, records kept), and so does the raw
+    // side, in a plain vector of typed cells.
+    bool keepsNoRows = false;
+    // The call's rows are of a shape known here: the raw side keeps them as
+    // a plain program keeps that shape, a struct a row (see keepBillLines).
+    std::function<RawQuery::Read(RawQuery::Prepared&)> keep = {};
 };
 
-// The raw side of a row: its statements prepared once, their rows read (or
-// kept, for a list).
+// The raw side of a row: its statements prepared once, their rows kept (or
+// only read).
 RawQuery::Read rawRun(RawQuery::Prepared& prepared, const Row& row)
 {
-    return row.keptRows ? prepared.runKept() : prepared.run();
+    if (row.keep)
+        return row.keep(prepared);
+    return row.keepsNoRows ? prepared.run() : prepared.runKept();
+}
+
+// The fields of a patient's bill lines that the charge sheet and the fee
+// detail query list.
+QStringList billLineFields()
+{
+    return {QStringLiteral("item_class"), QStringLiteral("item_name"), QStringLiteral("item_spec"),
+            QStringLiteral("unit"), QStringLiteral("amount"), QStringLiteral("costs"), QStringLiteral("charges"),
+            QStringLiteral("performed_by"), QStringLiteral("ordered_by"), QStringLiteral("operator_no"),
+            QStringLiteral("billing_time"), QStringLiteral("item_no"), QStringLiteral("item_code"),
+            QStringLiteral("inp_class"), QStringLiteral("rcpt_no"), QStringLiteral("item_red_no"),
+            QStringLiteral("price")};
+}
+
+// A bill line as a plain program keeps the lines it lists: its texts
+// decoded, its numbers as numbers.
+struct RawBillLine {
+    QString itemClass, itemName, itemSpec, unit;
+    double amount = 0, costs = 0, charges = 0;
+    QString performedBy, orderedBy, operatorNo, billingTime;
+    qint64 itemNo = 0;
+    QString itemCode, inpClass, rcptNo;
+    qint64 redNo = 0;
+    double price = 0;
+};
+
+// The raw side of the lists of bill lines: the rows of the statement that
+// reads billLineFields() kept a RawBillLine each, in a plain vector.
+RawQuery::Read keepBillLines(RawQuery::Prepared& prepared)
+{
+    std::vector<RawBillLine> lines;
+    RawQuery::Read read = prepared.runNamed([&lines](sqlite3_stmt* st, const std::vector<int>& columns) {
+        const auto text = [&](int field) { return RawQuery::textAt(st, columns[size_t(field)]); };
+        const auto number = [&](int field) { return RawQuery::realAt(st, columns[size_t(field)]); };
+        const auto integer = [&](int field) { return RawQuery::integerAt(st, columns[size_t(field)]); };
+        RawBillLine& line = lines.emplace_back();
+        line.itemClass = text(0);
+        line.itemName = text(1);
+        line.itemSpec = text(2);
+        line.unit = text(3);
+        line.amount = number(4);
+        line.costs = number(5);
+        line.charges = number(6);
+        line.performedBy = text(7);
+        line.orderedBy = text(8);
+        line.operatorNo = text(9);
+        line.billingTime = text(10);
+        line.itemNo = integer(11);
+        line.itemCode = text(12);
+        line.inpClass = text(13);
+        line.rcptNo = text(14);
+        line.redNo = integer(15);
+        line.price = number(16);
+    });
+    if (lines.empty() || qint64(lines.size()) != read.rows) {
+        std::fprintf(stderr, "the raw side found no statement of the bill lines' fields alone\n");
+        std::exit(1);
+    }
+    read.checksum += lines.size();
+    return read;
 }
 
 // The store a row reads, installed as the program's store while it runs.
@@ -1410,22 +1477,25 @@ const std::vector<Row>& rows()
             {"BedPatientList", "bed patient list", bedPatientList, {}},
             {"BillLinesWeek", "a patient's bill lines for a week", [] { return billLines(7); }, {}},
             {"OrderListBed", "order list: a bed whose patient has a long stay's orders (header, money panel, grid)",
-             orderListBed, OrderList::gridFields(), false, false, {}, false, true},
+             orderListBed, OrderList::gridFields()},
             {"OrderSheetQuery", "order sheets: the same bed's patient and his long-term sheet's lines (header, grid)",
              orderSheetQuery, {}},
             {"BillLinesWhole", "a patient's whole bill", [] { return billLines(0); }, {}},
             {"FeeDetailWhole", "fee detail query: a patient's whole bill in the grid",
-             [] { return feeDetailWhole(middlePatient()); }, {}, false, false, {}, false, true},
+             [] { return feeDetailWhole(middlePatient()); }, billLineFields(), false, false, {}, false, false,
+             keepBillLines},
             {"FeeDetailLongBill", "fee detail query: 100,000 bill lines of a patient in the grid",
-             [] { return feeDetailWhole(QStringLiteral("P0001")); }, {}, false, true, {}, false, true},
-            {"WorkloadMonth", "workload table: a department's month (statistics, receipts, table)", workloadMonth, {}},
+             [] { return feeDetailWhole(QStringLiteral("P0001")); }, billLineFields(), false, true, {}, false, false,
+             keepBillLines},
+            {"WorkloadMonth", "workload table: a department's month (statistics, receipts, table)", workloadMonth, {},
+             false, false, {}, false, true},
             {"PriceItemByCode", "price item by code", priceItemByCode, {}},
             {"ChargeSheetDetails", "charge sheet: 100,000 bill lines, details with subtotals",
-             [] { return chargeSheetQuery(false); }, {}, false, true, {}, false, true},
+             [] { return chargeSheetQuery(false); }, billLineFields(), false, true, {}, false, false, keepBillLines},
             {"ChargeSheetSummary", "charge sheet: 100,000 bill lines, class summary",
              [] { return chargeSheetQuery(true); }, {}, false, true},
             {"ChargeSheetSave", "charge sheet: saving 20 typed rows (each checked, sent, stored)", chargeSheetSave,
-             {}},
+             {}, false, false, {}, false, true},
             {"StartupDictionaries", "start-up dictionaries, all loaders", startupDictionaries, {}},
             {"GetSysParam", "GetSysParam alone", getSysParam, {}},
             {"ChargeTemplateTree", "charge-sheet templates: a ward's 300 templates and a 60-item template's grid",
@@ -2039,18 +2109,6 @@ struct Task {
     QStringList columns = {};
 };
 
-// The fields of a patient's bill lines that the charge sheet and the fee
-// detail query list.
-QStringList billLineFields()
-{
-    return {QStringLiteral("item_class"), QStringLiteral("item_name"), QStringLiteral("item_spec"),
-            QStringLiteral("unit"), QStringLiteral("amount"), QStringLiteral("costs"), QStringLiteral("charges"),
-            QStringLiteral("performed_by"), QStringLiteral("ordered_by"), QStringLiteral("operator_no"),
-            QStringLiteral("billing_time"), QStringLiteral("item_no"), QStringLiteral("item_code"),
-            QStringLiteral("inp_class"), QStringLiteral("rcpt_no"), QStringLiteral("item_red_no"),
-            QStringLiteral("price")};
-}
-
 const std::vector<Task>& tasks()
 {
     // The whole stay: the start date's year typed (查询时间), then 查询[&Q].
@@ -2128,7 +2186,7 @@ void waitForUnattendedSteps()
         qEnvironmentVariable("NUVAREL_UNATTENDED_CLICK").split(QLatin1Char(','), Qt::SkipEmptyParts).size();
     QEventLoop loop;
     std::function<void(qsizetype)> link = [&](qsizetype left) {
-        QTimer::singleShot(left == steps ? 0 : 100, &loop, [&, left] {
+        QTimer::singleShot(left == steps ? 0 : 2 * unattendedStepPauseMs, &loop, [&, left] {
             if (left == 0)
                 loop.quit();
             else
@@ -2258,10 +2316,10 @@ void measureTask(benchmark::State& state, const Task& task, Screen screen)
         QStringList nurse;
         if (!task.steps.isEmpty())
             nurse << QStringLiteral("NUVAREL_UNATTENDED_CLICK=") + QString(task.steps).replace(QLatin1String("<bed>"), bed);
-        // The unattended probe takes each step 50 ms after the one before:
-        // the yardstick waits as long before it reads its rows.
+        // The unattended probe pauses between the steps: the yardstick waits
+        // as long before it reads its rows.
         const qsizetype steps = task.steps.split(u',', Qt::SkipEmptyParts).size();
-        const QString pause = QString::number(std::max<qsizetype>(0, steps - 1) * 50);
+        const QString pause = QString::number(std::max<qsizetype>(0, steps - 1) * unattendedStepPauseMs);
         const QString statements = QDir(shared.path()).filePath(QStringLiteral("statements"));
         const QString log = QDir(shared.path()).filePath(QStringLiteral("record.txt"));
         const Child recorded = runChild({gSelf, QStringLiteral("--record-task"), commandLine, task.view, statements},

@@ -376,7 +376,7 @@ void runSteps(std::shared_ptr<const std::vector<std::function<void()>>> steps, s
 {
     if (next >= steps->size())
         return;
-    QTimer::singleShot(next == 0 ? 0 : 50, qApp, [steps, next] {
+    QTimer::singleShot(next == 0 ? 0 : unattendedStepPauseMs, qApp, [steps, next] {
         runSteps(steps, next + 1);
         (*steps)[next]();
     });

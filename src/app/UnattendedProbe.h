@@ -14,6 +14,11 @@ class QWidget;
 // for start-up's loading and says whether it succeeded.
 void runUnattendedProbe(bool (*startupDone)());
 
+// How long after one step the probe takes the next (the first it takes at
+// once): long enough for what a step started to have happened. A program
+// that stands beside nuvarel in a timed run waits as long.
+inline constexpr int unattendedStepPauseMs = 50;
+
 // The listing of one window, one line each (docs/DEVELOPING.md, "Unattended runs",
 // gives the forms): title, boxes, combo boxes, grids, trees, report lists and
 // print preview pages, by the controls' object names. Controls without a
