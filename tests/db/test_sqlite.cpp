@@ -546,12 +546,11 @@ TEST_F(Store, EveryStoredKindInEveryDeclaredTypeReadsAsItsTypeGivesIt)
     }
 }
 
-// Rows read a few at a time give each row's texts as UTF-8 bytes: what
-// the recordset's values give as texts (an amount as its decimals, also
-// where a union leaves the column's type to its first part), a null as no
-// bytes; from the store's own reader and from the general one other
-// connections use.
-TEST_F(Store, RowsReadAsUtf8AreTheTextsOfTheValues)
+// Rows read as texts give what the recordset's values give as texts (an
+// amount as its decimals, also where a union leaves the column's type to its
+// first part), a null as none; from the store's own reader and from the
+// general one other connections use.
+TEST_F(Store, RowsReadAsTextsAreTheTextsOfTheValues)
 {
     const struct {
         QString sql;
@@ -561,27 +560,34 @@ TEST_F(Store, RowsReadAsUtf8AreTheTextsOfTheValues)
         {rowsOfEveryKind(), {8}, 8},
         {u8("select m from ordadm.t where i = 7 union all select m from ordadm.t where s = '  x '"), {}, 1},
     };
-    using Row = QList<std::pair<QByteArray, bool>>;  // the bytes, and whether they were none
+    using Row = QList<std::pair<QString, bool>>;  // the text, and whether it was none
+    const auto readTexts = [&](const auto& c) {
+        std::vector<Row> read;
+        eachTextRow(*db, c.sql, c.params, c.columns, [&](RowTexts texts) {
+            Row row;
+            for (int k = 0; k < c.columns; ++k)
+                row << std::pair(texts[size_t(k)].value_or(QString()), !texts[size_t(k)].has_value());
+            read.push_back(row);
+        });
+        return read;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql.toStdString());
+        // A statement's first run is read as a set, the next from the
+        // statement the store keeps.
+        const std::vector<Row> first = readTexts(c);
         std::vector<Row> expected;
         const Recordset rs = db->execute(c.sql, c.params);
         for (qint64 i = 0; i < rs.rowCountUnfiltered(); ++i) {
             Row row;
             for (int k = 0; k < c.columns; ++k) {
                 const QVariant& v = rs.rowValues(i)[size_t(k)];
-                row << std::pair(valueText(v).toUtf8(), v.isNull());
+                row << std::pair(v.isNull() ? QString() : valueText(v), v.isNull());
             }
             expected.push_back(row);
         }
-        std::vector<Row> read;
-        eachUtf8Row(*db, c.sql, c.params, c.columns, [&](const QByteArrayView* texts) {
-            Row row;
-            for (int k = 0; k < c.columns; ++k)
-                row << std::pair(texts[k].toByteArray(), texts[k].isNull());
-            read.push_back(row);
-        });
-        EXPECT_EQ(read, expected);
+        EXPECT_EQ(first, expected);
+        EXPECT_EQ(readTexts(c), expected);
     }
     ASSERT_EQ(db->execute(cases[1].sql).RecordCount(), 2);
     const Recordset amounts = db->execute(cases[1].sql);
