@@ -424,7 +424,7 @@ TEST_F(Store, TextComparesWithoutCaseAndTrailingBlanks)
 {
     db->execute(u8("CREATE TABLE hiscomm.t (k INTEGER, s TEXT COLLATE HISTEXT)"));
     db->execute(u8("INSERT INTO hiscomm.t VALUES (1, 'abc'), (2, 'ABC  '), (3, 'Äpfel'), (4, 'äPFEL '), "
-                   "(5, 'b'), (6, '护士'), (7, 'abc x'), (8, ' abc')"));
+                   "(5, 'b'), (6, '护士'), (7, 'abc x'), (8, ' abc'), (9, '50%'), (10, '5_0')"));
     struct Case
     {
         const char* where;
@@ -442,6 +442,12 @@ TEST_F(Store, TextComparesWithoutCaseAndTrailingBlanks)
         {"s like 'a%c'", {"1", "2"}},       // a run given back to match the end
         {"s like '%b%c%'", {"1", "2", "7", "8"}},
         {"'ABC' like s", {"1"}},            // a pattern that changes from row to row
+        {"s like '5_0'", {"10"}},
+        {"s like '50!%' escape '!'", {"9"}},
+        {"s like '5!_0' escape '!'", {"10"}},
+        {"s like '50！%' escape '！'", {"9"}},   // an escape beyond ASCII
+        {"s like '50!%%' escape (case when k < 9 then '#' else '!' end)", {"9"}},  // an escape that changes
+        {"s like 'a%' escape null", {}},
         {"s > 'abc' and s < 'b'", {"7"}},
     };
     for (const Case& c : cases) {
@@ -451,7 +457,8 @@ TEST_F(Store, TextComparesWithoutCaseAndTrailingBlanks)
     }
     EXPECT_EQ(column(db->execute(u8("select s from hiscomm.t where k in (1, 5, 3) order by s")), "s"),
               (QStringList{u8("abc"), u8("b"), u8("Äpfel")}));
-    EXPECT_EQ(db->execute(u8("select s from hiscomm.t group by s")).RecordCount(), 6);
+    EXPECT_EQ(db->execute(u8("select s from hiscomm.t group by s")).RecordCount(), 8);
+    EXPECT_THROW(db->execute(u8("select k from hiscomm.t where s like 'a%' escape '!!'")), AppError);
 }
 
 // The pinyin lookups' matching functions stand for LIKE with a literal
