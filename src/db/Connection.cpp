@@ -99,11 +99,10 @@ void Connection::eachRow(const QString& sql, const QVariantList& params,
     }
 }
 
-void eachUtf8Row(Connection& connection, const QString& sql, const QVariantList& params, int columns,
-                 const std::function<void(const QByteArrayView* texts)>& row)
+void eachTextRow(Connection& connection, const QString& sql, const QVariantList& params, int columns,
+                 const std::function<void(RowTexts texts)>& row)
 {
-    std::vector<QByteArray> bytes(static_cast<size_t>(columns));
-    std::vector<QByteArrayView> texts(static_cast<size_t>(columns));
+    std::vector<std::optional<QString>> texts(static_cast<size_t>(columns));
     connection.eachRow(
         sql, params,
         [columns](const QStringList& names) {
@@ -113,15 +112,18 @@ void eachUtf8Row(Connection& connection, const QString& sql, const QVariantList&
         },
         [&](RowCells& cells) {
             for (int c = 0; c < columns; ++c) {
-                const QVariant value = cells.value(c);
-                if (value.isNull()) {
-                    texts[size_t(c)] = QByteArrayView();
+                std::optional<QString>& text = texts[size_t(c)];
+                if (QString read; cells.text(c, read)) {
+                    text = std::move(read);
                     continue;
                 }
-                bytes[size_t(c)] = valueText(value).toUtf8();
-                texts[size_t(c)] = bytes[size_t(c)];
+                const QVariant value = cells.value(c);
+                if (value.isNull())
+                    text.reset();
+                else
+                    text = valueText(value);
             }
-            row(texts.data());
+            row(texts);
         });
 }
 

@@ -2,12 +2,13 @@
 
 #include "db/Recordset.h"
 
-#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 
 // One row being read by Connection::eachRow, valid while the caller's
 // function runs.
@@ -67,11 +68,16 @@ public:
 // amount, and an amount read as an empty text is money lost from sight.
 QString valueText(const QVariant& value);
 
-// Every row of a query (Connection::eachRow) as the UTF-8 texts of its
-// first `columns` columns, valid while `row` runs: a Null as no bytes, an
-// amount as its plain decimals (valueText), anything else as its text.
-void eachUtf8Row(Connection& connection, const QString& sql, const QVariantList& params, int columns,
-                 const std::function<void(const QByteArrayView* texts)>& row);
+// The texts of a row's first columns as eachTextRow hands them over: a Null
+// as nullopt.
+using RowTexts = std::span<const std::optional<QString>>;
+
+// Every row of a query (Connection::eachRow) as the texts of its first
+// `columns` columns, valid while `row` runs: an amount as its plain decimals
+// (valueText), anything else as its text. A text cell is read by the
+// connection's text reader, without a value made for it.
+void eachTextRow(Connection& connection, const QString& sql, const QVariantList& params, int columns,
+                 const std::function<void(RowTexts texts)>& row);
 
 // Begins a transaction and rolls it back unless commit() was called, so a
 // failure anywhere between leaves nothing half-stored. Nested guards join the

@@ -6,6 +6,7 @@
 #include "platform/TextCollation.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
+#include "servers/RowShape.h"
 #include "servers/SQLExcute.h"
 
 #include <algorithm>
@@ -133,16 +134,6 @@ bool isMainOrder(const QVariant& sub)
     return !sub.isNull() && sub.toInt() == 1;
 }
 
-// A text cell as the list shows it: any other value as its text; Null as
-// empty.
-QString textOf(RowCells& row, int column)
-{
-    QString text;
-    if (row.text(column, text))
-        return text;
-    return textOrEmpty(row.value(column));
-}
-
 // Where the list's fields stand among the statement's names.
 std::array<int, FieldCount> placesOf(const QStringList& names)
 {
@@ -158,23 +149,32 @@ std::array<int, FieldCount> placesOf(const QStringList& names)
     return at;
 }
 
+// A number cell as stored: a whole number read as one, anything else as
+// its value.
+QVariant numberOf(RowCells& row, int column)
+{
+    if (qlonglong n = 0; row.integer(column, n))
+        return n;
+    return row.value(column);
+}
+
 TemplateLine lineOf(RowCells& row, const std::array<int, FieldCount>& at)
 {
     TemplateLine line;
-    line.orderNo = row.value(at[OrderNo]);
-    line.subNo = row.value(at[SubNo]);
+    line.orderNo = numberOf(row, at[OrderNo]);
+    line.subNo = numberOf(row, at[SubNo]);
     if (isMainOrder(line.subNo)) {
-        line.type = row.value(at[Type]);
-        line.orderClass = textOf(row, at[Class]);
-        line.administration = textOf(row, at[Administration]);
-        line.frequency = textOf(row, at[Frequency]);
+        line.type = numberOf(row, at[Type]);
+        line.orderClass = RowShape::textOrEmpty(row, at[Class]);
+        line.administration = RowShape::textOrEmpty(row, at[Administration]);
+        line.frequency = RowShape::textOrEmpty(row, at[Frequency]);
     }
-    line.text = textOf(row, at[Text]);
+    line.text = RowShape::textOrEmpty(row, at[Text]);
     if (!row.real(at[Dose], line.dose)) {
         const QVariant dose = row.value(at[Dose]);
         line.dose = dose.isNull() ? 0.0 : CDbl(dose);
     }
-    line.doseUnit = textOf(row, at[DoseUnit]);
+    line.doseUnit = RowShape::textOrEmpty(row, at[DoseUnit]);
     return line;
 }
 

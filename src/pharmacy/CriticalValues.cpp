@@ -163,7 +163,7 @@ void ExamLines::fieldsOf(const QStringList& names)
 void ExamLines::add(RowCells& cells)
 {
     auto value = [&](ExamField f) { return cells.value(at_[size_t(f)]); };
-    auto text = [&](ExamField f) { return textOrEmpty(value(f)); };
+    auto text = [&](ExamField f) { return RowShape::textOrEmpty(cells, at_[size_t(f)]); };
     ExamReport report;
     report.number = int(rows_.size()) + 1;
     report.reportDate = value(eReportDate);

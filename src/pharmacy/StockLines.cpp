@@ -81,8 +81,9 @@ QString numberText(const QVariant& value)
 void StockLines::add(const Recordset& rs)
 {
     fields_.read(rs);
-    const auto value = [this](int field) -> QVariant { return fields_.value(field); };
-    make(value, [&](int field) { return textOrEmpty(value(field)); });
+    const auto value = [this](int field) -> const QVariant& { return fields_.value(field); };
+    make([&](int field) { return textOrEmpty(value(field)); }, value,
+         [&](int field) { return amountOf(value(field)); }, value(fExpire));
 }
 
 void StockLines::fieldsOf(const QStringList& names)
@@ -96,14 +97,19 @@ void StockLines::add(RowShape::ShapedRow& row)
     // A value the lines do not show still fails the query as the set would.
     if (usableQuantity_ >= 0)
         row.Lng(usableQuantity_);
-    // The server's fields are shaped without Nulls: a field's text is the
-    // row's own, read without a value made for it.
-    make([&](int field) { return row.Value(handed_[size_t(field)]); },
-         [&](int field) { return row.Text(handed_[size_t(field)]); });
+    // The server's fields are shaped without Nulls, its quantities as
+    // numbers and the package amount as a whole number: each is read by its
+    // own reader, without a value made for it.
+    const auto at = [this](int field) { return handed_[size_t(field)]; };
+    make([&](int field) { return row.Text(at(field)); },
+         [&](int field) {
+             return field == fPackageAmount ? QVariant(qlonglong(row.Lng(at(field)))) : QVariant(row.Dbl(at(field)));
+         },
+         [&](int field) { return row.Cur(at(field)); }, QVariant(row.Date(at(fExpire))));
 }
 
-template <class Value, class Text>
-void StockLines::make(const Value& value, const Text& text)
+template <class Text, class Number, class Money>
+void StockLines::make(const Text& text, const Number& number, const Money& money, const QVariant& expire)
 {
     StockLine line;
     line.name = text(fName);
@@ -117,15 +123,15 @@ void StockLines::make(const Value& value, const Text& text)
     line.unit = text(fUnit);
     line.batchTime = text(fBatchTime);
     line.packageUnit = text(fPackageUnit);
-    line.quantity = value(fQuantity);
-    line.packSpec1 = value(fPackSpec1);
+    line.quantity = number(fQuantity);
+    line.packSpec1 = number(fPackSpec1);
     line.packUnit1 = text(fPackUnit1);
-    line.packSpec2 = value(fPackSpec2);
+    line.packSpec2 = number(fPackSpec2);
     line.packUnit2 = text(fPackUnit2);
-    line.packageAmount = value(fPackageAmount);
-    line.purchase = amountOf(value(fPurchase));
-    line.trade = amountOf(value(fTrade));
-    line.retail = amountOf(value(fRetail));
+    line.packageAmount = number(fPackageAmount);
+    line.purchase = money(fPurchase);
+    line.trade = money(fTrade);
+    line.retail = money(fRetail);
     line.rate = text(fRate);
     line.firmId = text(fFirm);
     auto firm = firmNames_.constFind(line.firmId);
@@ -133,7 +139,6 @@ void StockLines::make(const Value& value, const Text& text)
         firm = firmNames_.insert(line.firmId, GetPhamSupplierName(line.firmId));
     line.firmName = *firm;
     line.batchNo = text(fBatchNo);
-    const QVariant expire = value(fExpire);
     if (expire.typeId() == QMetaType::QDateTime) {
         if (!isNoDate(expire))
             line.expiry = expire.toDateTime().date();

@@ -86,10 +86,11 @@ public:
     Currency purchaseTotal;
 
 private:
-    // `value(field)` gives a field's value, `text(field)` its text ("" for
-    // Null).
-    template <class Value, class Text>
-    void make(const Value& value, const Text& text);
+    // `text(field)` gives a field's text ("" for Null), `number(field)` a
+    // quantity's value, `money(field)` a price; `expire` is the expiry's
+    // value.
+    template <class Text, class Number, class Money>
+    void make(const Text& text, const Number& number, const Money& money, const QVariant& expire);
 
     RowFields fields_;
     std::vector<int> handed_;  // where each field read sits in a handed line

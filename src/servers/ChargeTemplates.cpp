@@ -146,9 +146,9 @@ Recordset TempletMaster::FindRByDept(const QString& wardCode)
     return templateColumns().project(Database::connection().execute(templatesOfWardSql(), {wardCode}));
 }
 
-void TempletMaster::readByDept(const QString& wardCode, const std::function<void(const QByteArrayView* texts)>& row)
+void TempletMaster::readByDept(const QString& wardCode, const std::function<void(RowTexts texts)>& row)
 {
-    eachUtf8Row(Database::connection(), templatesOfWardSql(), {wardCode}, 4, row);
+    eachTextRow(Database::connection(), templatesOfWardSql(), {wardCode}, 4, row);
 }
 
 QString TempletDetail::progId() const { return QString::fromLatin1(ProgId); }

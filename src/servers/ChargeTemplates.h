@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Connection.h"
 #include "db/Recordset.h"
 #include "servers/ServerObject.h"
 
@@ -9,8 +10,6 @@
 #include <optional>
 #include <vector>
 
-class Connection;
-class QByteArrayView;
 namespace RowShape {
 class ShapedRow;
 }
@@ -28,10 +27,10 @@ public:
     // The ward's templates by number: Name, templeno, MakeDept, input_Code
     // (texts, never Null).
     Recordset FindRByDept(const QString& wardCode);
-    // The same templates handed over one at a time as the UTF-8 texts of
-    // templeno, name, make_dept and input_code (a Null as a null view),
-    // valid while `row` runs: for the tree that makes its nodes of them.
-    void readByDept(const QString& wardCode, const std::function<void(const QByteArrayView* texts)>& row);
+    // The same templates handed over one at a time as the texts of
+    // templeno, name, make_dept and input_code (a Null as nullopt), valid
+    // while `row` runs: for the tree that makes its nodes of them.
+    void readByDept(const QString& wardCode, const std::function<void(RowTexts texts)>& row);
 };
 
 // Feldspur.TempletDetail: the items of one template.

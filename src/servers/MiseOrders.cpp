@@ -64,9 +64,9 @@ Recordset MiseOrdMasterVC::FindByWardR(const QString& wardCode)
     return Database::connection().execute(byWard(), {wardCode});
 }
 
-void MiseOrdMasterVC::readByWard(const QString& wardCode, const std::function<void(const QByteArrayView* texts)>& row)
+void MiseOrdMasterVC::readByWard(const QString& wardCode, const std::function<void(RowTexts texts)>& row)
 {
-    eachUtf8Row(Database::connection(), byWard(), {wardCode}, 3, row);
+    eachTextRow(Database::connection(), byWard(), {wardCode}, 3, row);
 }
 
 Recordset MiseOrdMasterVC::FindR(const QVariant& templateNo, const QString& wardCode, const QString& name)

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "db/Connection.h"
 #include "db/ReadLock.h"
 #include "db/Recordset.h"
 #include "servers/ServerObject.h"
 
-#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -20,10 +20,10 @@ public:
     // The ward's templates by number (numeric order): miseNo, misename,
     // Input.
     Recordset FindByWardR(const QString& wardCode);
-    // The same rows handed over one at a time as their UTF-8 texts (a Null
-    // as a null view), valid while `row` runs: for the list that shows them
-    // and keeps no set.
-    void readByWard(const QString& wardCode, const std::function<void(const QByteArrayView* texts)>& row);
+    // The same rows handed over one at a time as their texts (a Null as
+    // nullopt), valid while `row` runs: for the list that shows them and
+    // keeps no set.
+    void readByWard(const QString& wardCode, const std::function<void(RowTexts texts)>& row);
 
     // With a template number: that template (MiseOrdTempNo, MiseOrdTemName,
     // Input), empty when there is none. With the number omitted (a null

@@ -298,6 +298,13 @@ void eachRow(Connection& connection, const QString& sql, const QVariantList& par
         });
 }
 
+QString textOrEmpty(RowCells& cells, int column)
+{
+    if (QString text; cells.text(column, text))
+        return text;
+    return ::textOrEmpty(cells.value(column));
+}
+
 std::vector<int> fieldPositions(const QStringList& names, std::span<const char* const> wanted)
 {
     // Looked up as a set's index does: the first name alike once case-folded.

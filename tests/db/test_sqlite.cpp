@@ -424,7 +424,7 @@ TEST_F(Store, TextComparesWithoutCaseAndTrailingBlanks)
 {
     db->execute(u8("CREATE TABLE hiscomm.t (k INTEGER, s TEXT COLLATE HISTEXT)"));
     db->execute(u8("INSERT INTO hiscomm.t VALUES (1, 'abc'), (2, 'ABC  '), (3, 'Äpfel'), (4, 'äPFEL '), "
-                   "(5, 'b'), (6, '护士'), (7, 'abc x'), (8, ' abc')"));
+                   "(5, 'b'), (6, '护士'), (7, 'abc x'), (8, ' abc'), (9, '50%'), (10, '5_0')"));
     struct Case
     {
         const char* where;
@@ -442,6 +442,12 @@ TEST_F(Store, TextComparesWithoutCaseAndTrailingBlanks)
         {"s like 'a%c'", {"1", "2"}},       // a run given back to match the end
         {"s like '%b%c%'", {"1", "2", "7", "8"}},
         {"'ABC' like s", {"1"}},            // a pattern that changes from row to row
+        {"s like '5_0'", {"10"}},
+        {"s like '50!%' escape '!'", {"9"}},
+        {"s like '5!_0' escape '!'", {"10"}},
+        {"s like '50！%' escape '！'", {"9"}},   // an escape beyond ASCII
+        {"s like '50!%%' escape (case when k < 9 then '#' else '!' end)", {"9"}},  // an escape that changes
+        {"s like 'a%' escape null", {}},
         {"s > 'abc' and s < 'b'", {"7"}},
     };
     for (const Case& c : cases) {
@@ -451,7 +457,8 @@ TEST_F(Store, TextComparesWithoutCaseAndTrailingBlanks)
     }
     EXPECT_EQ(column(db->execute(u8("select s from hiscomm.t where k in (1, 5, 3) order by s")), "s"),
               (QStringList{u8("abc"), u8("b"), u8("Äpfel")}));
-    EXPECT_EQ(db->execute(u8("select s from hiscomm.t group by s")).RecordCount(), 6);
+    EXPECT_EQ(db->execute(u8("select s from hiscomm.t group by s")).RecordCount(), 8);
+    EXPECT_THROW(db->execute(u8("select k from hiscomm.t where s like 'a%' escape '!!'")), AppError);
 }
 
 // The pinyin lookups' matching functions stand for LIKE with a literal
@@ -546,12 +553,11 @@ TEST_F(Store, EveryStoredKindInEveryDeclaredTypeReadsAsItsTypeGivesIt)
     }
 }
 
-// Rows read a few at a time give each row's texts as UTF-8 bytes: what
-// the recordset's values give as texts (an amount as its decimals, also
-// where a union leaves the column's type to its first part), a null as no
-// bytes; from the store's own reader and from the general one other
-// connections use.
-TEST_F(Store, RowsReadAsUtf8AreTheTextsOfTheValues)
+// Rows read as texts give what the recordset's values give as texts (an
+// amount as its decimals, also where a union leaves the column's type to its
+// first part), a null as none; from the store's own reader and from the
+// general one other connections use.
+TEST_F(Store, RowsReadAsTextsAreTheTextsOfTheValues)
 {
     const struct {
         QString sql;
@@ -561,27 +567,34 @@ TEST_F(Store, RowsReadAsUtf8AreTheTextsOfTheValues)
         {rowsOfEveryKind(), {8}, 8},
         {u8("select m from ordadm.t where i = 7 union all select m from ordadm.t where s = '  x '"), {}, 1},
     };
-    using Row = QList<std::pair<QByteArray, bool>>;  // the bytes, and whether they were none
+    using Row = QList<std::pair<QString, bool>>;  // the text, and whether it was none
+    const auto readTexts = [&](const auto& c) {
+        std::vector<Row> read;
+        eachTextRow(*db, c.sql, c.params, c.columns, [&](RowTexts texts) {
+            Row row;
+            for (int k = 0; k < c.columns; ++k)
+                row << std::pair(texts[size_t(k)].value_or(QString()), !texts[size_t(k)].has_value());
+            read.push_back(row);
+        });
+        return read;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql.toStdString());
+        // A statement's first run is read as a set, the next from the
+        // statement the store keeps.
+        const std::vector<Row> first = readTexts(c);
         std::vector<Row> expected;
         const Recordset rs = db->execute(c.sql, c.params);
         for (qint64 i = 0; i < rs.rowCountUnfiltered(); ++i) {
             Row row;
             for (int k = 0; k < c.columns; ++k) {
                 const QVariant& v = rs.rowValues(i)[size_t(k)];
-                row << std::pair(valueText(v).toUtf8(), v.isNull());
+                row << std::pair(v.isNull() ? QString() : valueText(v), v.isNull());
             }
             expected.push_back(row);
         }
-        std::vector<Row> read;
-        eachUtf8Row(*db, c.sql, c.params, c.columns, [&](const QByteArrayView* texts) {
-            Row row;
-            for (int k = 0; k < c.columns; ++k)
-                row << std::pair(texts[k].toByteArray(), texts[k].isNull());
-            read.push_back(row);
-        });
-        EXPECT_EQ(read, expected);
+        EXPECT_EQ(first, expected);
+        EXPECT_EQ(readTexts(c), expected);
     }
     ASSERT_EQ(db->execute(cases[1].sql).RecordCount(), 2);
     const Recordset amounts = db->execute(cases[1].sql);

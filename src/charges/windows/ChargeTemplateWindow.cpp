@@ -88,16 +88,17 @@ void ChargeTemplateWindow::LoadLabSheet()
         auto master = CreateObjectAs<TempletMaster>(QString::fromLatin1(TempletMaster::ProgId));
         if (!master)
             throw AppError(-1, treeErrorSource(), treeNotCreatableText());
-        // The rows are gathered as the templates are read and added at once,
-        // as the bytes they were read as. A reading that fails adds none of
-        // them, as a list the server could not give whole was never shown.
+        // The rows are gathered as the templates are read and added at once.
+        // A reading that fails adds none of them, as a list the server could
+        // not give whole was never shown.
         TaggedRows rows;
-        // Each row: templeno, name, make_dept, input_code.
-        master->readByDept(gSysParam.Ward_Code, [&](const QByteArrayView* row) {
+        // Each row: templeno, name, make_dept, input_code; a Null as empty.
+        master->readByDept(gSysParam.Ward_Code, [&](RowTexts row) {
             if (rows.size() >= 32767)
                 throw AppError(6, treeErrorSource(), QStringLiteral("溢出"));
-            rows.addRow(row[1]);
-            appendTag(rows.bytes(), row[0], row[2], row[3]);
+            const auto utf8 = [&](int c) { return row[size_t(c)] ? row[size_t(c)]->toUtf8() : QByteArray(); };
+            rows.addRow(utf8(1));
+            appendTag(rows.bytes(), utf8(0), utf8(2), utf8(3));
         });
         const bool any = rows.size() > 0;
         const QString firstName = any ? QString::fromUtf8(rows.name(0)) : QString();

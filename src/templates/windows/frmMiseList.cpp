@@ -34,7 +34,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStringDecoder>
 #include <QVBoxLayout>
 
 #include <array>
@@ -233,20 +232,15 @@ void frmMiseList::LoadOrderMaster()
         // The rows are read whole before the grid is refilled, so that a
         // read that fails leaves the list as it was. A template without its
         // number, name or input code stops the list there, as a nurse could
-        // not choose it. A leading byte-order mark is kept, as the store
-        // holds it; a malformed sequence reads as the replacement character.
+        // not choose it.
         std::vector<std::array<QString, 3>> lines;
         bool stopped = false;
-        QStringDecoder utf8(QStringConverter::Utf8,
-                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-        masters->readByWard(Trim(gSysParam.Ward_Code), [&](const QByteArrayView* row) {
-            if (stopped || row[0].isNull() || row[1].isNull() || row[2].isNull()) {
+        masters->readByWard(Trim(gSysParam.Ward_Code), [&](RowTexts row) {
+            if (stopped || !row[0] || !row[1] || !row[2]) {
                 stopped = true;
                 return;
             }
-            std::array<QString, 3>& line = lines.emplace_back();
-            for (int c = 0; c < 3; ++c)
-                line[size_t(c)] = utf8.decode(row[c]);
+            lines.push_back({*row[0], *row[1], *row[2]});
         });
         vsMaster->refillRows(1, int(lines.size()), [&](int row) {
             vsMaster->setRowTexts(row, lines[size_t(row - 1)].data(), 3);
