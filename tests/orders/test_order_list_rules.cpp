@@ -542,6 +542,13 @@ TEST_F(OrderQueries, DoseAndBilledCellsShowTheStoredValues)
         EXPECT_EQ(cellText(lines.front(), ColDose), u8(c.dose)) << c.dose;
         EXPECT_EQ(cellText(lines.front(), ColBilled), u8(c.billed)) << c.billed;
     }
+    // A dose that is no number is a row the list cannot show: the read
+    // fails, as for a time that is no date, before any cell is painted.
+    sql.ExecuteSQLText(QStringLiteral("update ordadm.dbo.orders set dosage = 'abc'"
+                                      " where patient_id = 'P0001' and visit_id = 1 and order_no = ?"
+                                      " and order_sub_no = 1"),
+                       {first});
+    EXPECT_THROW(readOrderLines(sql, q), AppError);
 }
 
 // Texts shown as the store gives them: characters beyond the plane, a
