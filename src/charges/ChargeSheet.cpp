@@ -95,7 +95,10 @@ std::vector<BillLine> billDetails(const LoadedPatient& patient, const BillQuery&
 CostDetails costDetails(std::vector<BillLine> lines)
 {
     CostDetails details;
-    details.rows.reserve(lines.size() * 2);
+    details.lines = std::move(lines);
+    const std::vector<BillLine>& listed = details.lines;
+    // At most a total for each line.
+    details.rows.reserve(listed.size() * 2);
     // A run is of lines that show the same class and item, as the nurse
     // sees them one under the other.
     auto sameRun = [](const BillLine& a, const BillLine& b) {
@@ -104,34 +107,34 @@ CostDetails costDetails(std::vector<BillLine> lines)
     CostRow total;
     auto closeRun = [&] {
         if (total.itemTotal)
-            details.rows.push_back(std::move(total));
+            details.rows.push_back(total);
         total = CostRow();
     };
-    for (BillLine& line : lines) {
-        if (total.itemTotal && !sameRun(total.line, line))
+    for (qint32 i = 0; i < qint32(listed.size()); ++i) {
+        const BillLine& line = listed[size_t(i)];
+        if (total.itemTotal && !sameRun(listed[size_t(total.line)], line))
             closeRun();
         if (!total.itemTotal) {
             total.itemTotal = true;
-            total.line.className = line.className;
-            total.line.itemName = line.itemName;
+            total.line = i;
         }
         total.quantitySum += Currency::fromRaw(BillQuantity::ofStored(line.quantity).tenThousandths());
-        total.line.charges += line.charges;
+        total.charges += line.charges;
         details.total += line.charges;
-        details.rows.push_back({std::move(line), false, Currency()});
+        details.rows.push_back({i, false, Currency(), Currency()});
     }
     closeRun();
     return details;
 }
 
-QString costCellText(const CostRow& row, int col)
+QString costCellText(const std::vector<BillLine>& lines, const CostRow& row, int col)
 {
-    const BillLine& l = row.line;
+    const BillLine& l = lines[size_t(row.line)];
     if (row.itemTotal) {
         switch (col) {
         case ColItemName: return l.itemName + QStringLiteral("合计");
         case ColQuantity: return Format(QVariant::fromValue(row.quantitySum), QStringLiteral("###"));
-        case ColCharges: return Format(QVariant::fromValue(l.charges), QStringLiteral("##0.00"));
+        case ColCharges: return Format(QVariant::fromValue(row.charges), QStringLiteral("##0.00"));
         default: return QString();
         }
     }
@@ -161,9 +164,12 @@ QString costCellText(const CostRow& row, int col)
     }
 }
 
-bool isRedLine(const CostRow& row)
+bool isRedLine(const std::vector<BillLine>& lines, const CostRow& row)
 {
-    return !row.itemTotal && (row.line.redNo != 0 || row.line.quantity < 0);
+    if (row.itemTotal)
+        return false;
+    const BillLine& l = lines[size_t(row.line)];
+    return l.redNo != 0 || l.quantity < 0;
 }
 
 ClassSummary classSummary(Recordset& rs)

@@ -104,16 +104,20 @@ std::vector<BillLine> billDetails(const LoadedPatient& patient, const BillQuery&
 // ---- the detail list and the class summary ----------------------------------------------
 
 // A row of the detail list: a bill line as listed, or the total of a run of
-// lines of one class and item, which follows the run.
+// lines of one class and item, which follows the run. A row names its line
+// by its place among the lines read, so that the list holds each line once.
 struct CostRow
 {
-    BillLine line;           // a total: the item's name and the run's charges
+    qint32 line = 0;         // a total: the run's first line (its item's name)
     bool itemTotal = false;
+    Currency charges;        // a total's
     Currency quantitySum;    // a total's quantities, to the account's four places
 };
-// The lines with a total after each run, and the lines' charges in all.
+// The lines as read, their rows with a total after each run, and the lines'
+// charges in all.
 struct CostDetails
 {
+    std::vector<BillLine> lines;
     std::vector<CostRow> rows;
     Currency total;
 };
@@ -122,9 +126,9 @@ CostDetails costDetails(std::vector<BillLine> lines);
 // line's amounts as plain decimals (its price empty for a quantity of 0),
 // its numbers and codes; a total's "<item>合计", its quantity ("###") and
 // charges ("##0.00").
-QString costCellText(const CostRow& row, int col);
+QString costCellText(const std::vector<BillLine>& lines, const CostRow& row, int col);
 // Shown red: a reversal, a reversed line and a negative quantity.
-bool isRedLine(const CostRow& row);
+bool isRedLine(const std::vector<BillLine>& lines, const CostRow& row);
 
 // A row of the class summary: an item of a class over the range, or the
 // total of a run of one class's items, which follows the run.

@@ -132,8 +132,6 @@ QString orderText(const SheetLine& l)
     if (l.status == 4)
         text = QStringLiteral("(取消 ") + dayMonth(l.stop) + QStringLiteral(" ") + l.doctor + QStringLiteral(")");
     text += l.text;
-    if (!l.days.isEmpty())
-        text += QStringLiteral("(") + l.days + QStringLiteral(")");
     const QString detail = Trim(l.freqDetail);
     if (!detail.isEmpty())
         text += QStringLiteral("【") + detail + QStringLiteral("】");
@@ -144,8 +142,8 @@ QString orderText(const SheetLine& l)
 
 QString cellText(const SheetLine& l, int col)
 {
-    if (const auto typed = l.corrected.find(col); typed != l.corrected.end())
-        return typed->second;
+    if (const auto typed = l.corrected.constFind(col); typed != l.corrected.constEnd())
+        return *typed;
     const bool stopped = l.status == 3;
     switch (col) {
     case ColTick:
@@ -252,7 +250,7 @@ SheetLine LineReader::read(RowCells& row, const SheetLine* previous) const
     if (number(row, Repeat) == 1 && number(row, Duration) > 1) {
         const QString orderClass = text(row, Class);
         if (orderClass == QStringLiteral("药品") || orderClass == QLatin1String("A"))
-            l.days = text(row, Duration) + text(row, DurationUnits);
+            l.text += QStringLiteral("(") + text(row, Duration) + text(row, DurationUnits) + QStringLiteral(")");
     }
     if (double d = 0; row.real(column(Dosage), d)) {
         l.dosage = d;
@@ -292,6 +290,7 @@ std::vector<SheetLine> sheetLines(Recordset& rows)
 {
     const LineReader reader(rows.columnNames());
     std::vector<SheetLine> lines;
+    lines.reserve(size_t(rows.RecordCount()));
     CurrentRow cells(rows);
     for (; !rows.Eof(); rows.MoveNext())
         lines.push_back(reader.read(cells, lines.empty() ? nullptr : &lines.back()));
@@ -320,7 +319,7 @@ std::vector<bool> spreadTick(const std::vector<SheetLine>& lines, int edited)
     return ticks;
 }
 
-HandOff handOff(const std::vector<SheetLine>& lines, Sheet sheet, const SysParam& s)
+HandOff handOff(std::span<const SheetLine> lines, Sheet sheet, const SysParam& s)
 {
     HandOff out;
     for (size_t i = 0; i < lines.size(); ++i) {

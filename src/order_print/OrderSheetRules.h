@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QDateTime>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <array>
-#include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 enum class PatientBy;
@@ -40,8 +41,9 @@ struct SheetLine
 {
     std::optional<qint64> orderNo, subNo, status;
     QDateTime start, stop;          // invalid: none (Null or the store's date zero)
-    QString text;                   // the order's text, trimmed
-    QString days;                   // "3天" of a repeating drug ordered for more than a day; else empty
+    // The order's text, trimmed, with "(3天)" behind it for a repeating
+    // drug ordered for more than a day.
+    QString text;
     std::optional<double> dosage;   // none: Null
     QString unit;
     QString route;                  // as shown: a number as "0.##", a text as given
@@ -54,7 +56,7 @@ struct SheetLine
     bool firstOfOrder = true;
     bool ticked = true;
     // Texts the nurse typed over the line's own, by column: printed as typed.
-    std::map<int, QString> corrected;
+    QMap<int, QString> corrected;
 };
 
 // The text of a line's cell in the order grid (column GridColumn).
@@ -104,7 +106,7 @@ struct HandOff
     std::vector<QStringList> rows;
     int firstTicked = 0;
 };
-HandOff handOff(const std::vector<SheetLine>& lines, Sheet sheet, const SysParam& settings);
+HandOff handOff(std::span<const SheetLine> lines, Sheet sheet, const SysParam& settings);
 
 // Call texts of the order procedures. whose: 9 all, 1 the patient's own, 2
 // a newborn's; notClean 0 when cancelled orders are left out.

@@ -105,22 +105,21 @@ QString orderTextCell(const QString& orderText, const QString& freqDetail)
     return Trim(orderText) + QStringLiteral("【") + detail + QStringLiteral("】");
 }
 
-QString doseCell(const QVariant& dosage, const QString& dosageUnit)
+QString doseCell(const std::optional<double>& dosage, const QString& dosageUnit)
 {
-    const double value = dosage.isNull() ? 0 : CDbl(dosage);
+    const double value = dosage.value_or(0);
     if (!(value > 0))
         return QString();
     if (value >= 1)
-        return Trim(CStr(dosage)) + dosageUnit;
-    return Trim(Format(dosage, QStringLiteral("0.###"))) + dosageUnit;
+        return Trim(CStr(value)) + dosageUnit;
+    return Trim(Format(value, QStringLiteral("0.###"))) + dosageUnit;
 }
 
-QString billedCell(const QVariant& billingAttr, const QVariant& totalCosts)
+QString billedCell(double billingAttr, const QVariant& totalCosts)
 {
-    const double attr = billingAttr.isNull() ? 0 : CDbl(billingAttr);
-    if (attr == 1)
+    if (billingAttr == 1)
         return textOrEmpty(totalCosts);
-    if (attr == 2)
+    if (billingAttr == 2)
         return QStringLiteral("自带药");
     return QStringLiteral("不计价");
 }
@@ -229,11 +228,13 @@ public:
         }
         line.orderText = text(row, Text);
         line.freqDetail = text(row, FreqDetail);
-        line.dosage = row.value(at_[Dosage]);
+        line.dosage = real(row, Dosage);
         line.dosageUnit = text(row, DosageUnit);
         line.appNo = text(row, AppNo);
-        line.billingAttr = row.value(at_[BillingAttr]);
-        line.totalCosts = row.value(at_[TotalCosts]);
+        line.billingAttr = real(row, BillingAttr).value_or(0);
+        // Only a billed order shows its amount.
+        if (line.billingAttr == 1)
+            line.totalCosts = row.value(at_[TotalCosts]);
         return line;
     }
 
@@ -254,6 +255,19 @@ private:
         if (v.isNull())
             return std::nullopt;
         return int(Val(textOrEmpty(v)));
+    }
+    // A number field as the store gives it; none for Null. A text that is no
+    // number fails the read.
+    std::optional<double> real(RowCells& row, Field f) const
+    {
+        if (qlonglong n = 0; row.integer(at_[f], n))
+            return double(n);
+        if (double d = 0; row.real(at_[f], d))
+            return d;
+        const QVariant v = row.value(at_[f]);
+        if (v.isNull())
+            return std::nullopt;
+        return CDbl(v);
     }
     ListTime time(RowCells& row, Field f) const
     {

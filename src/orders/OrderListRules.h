@@ -78,14 +78,14 @@ struct OrderLine
     ListTime start = 0;
     QString orderText;
     QString freqDetail;
-    QVariant dosage;            // as the store gives it
+    std::optional<double> dosage;  // none: Null
     QString dosageUnit;
     QString route;
     QString frequency;
     ListTime stop = 0;
     QString appNo;
-    QVariant billingAttr;
-    QVariant totalCosts;
+    double billingAttr = 0;     // Null reads as 0
+    QVariant totalCosts;        // as the store gives it; read for a billed order (attribute 1) alone
     QString stopNurse;
     ListTime submitted = 0;
     QString orderedBy;
@@ -110,10 +110,11 @@ std::optional<OleColor> markerColor(const SysParam& params, const OrderLine& lin
 
 // Column 4: the order text, with the frequency detail in 【】 behind it.
 QString orderTextCell(const QString& orderText, const QString& freqDetail);
-// Column 5: the dose followed by its unit; empty for a dose of 0 or below.
-QString doseCell(const QVariant& dosage, const QString& dosageUnit);
+// Column 5: the dose followed by its unit; empty for none or a dose of 0 or
+// below.
+QString doseCell(const std::optional<double>& dosage, const QString& dosageUnit);
 // Column 14: the amount billed, or 自带药 / 不计价 by the billing attribute.
-QString billedCell(const QVariant& billingAttr, const QVariant& totalCosts);
+QString billedCell(double billingAttr, const QVariant& totalCosts);
 
 // The fields of an orders row the grid shows: a list asks for these alone.
 const QStringList& gridFields();

@@ -127,12 +127,14 @@ TEST(ChargeSheetRules, DetailRowsFollowEachRunWithItsTotal)
     };
     QStringList shown;
     for (const CostRow& row : details.rows)
-        shown << QStringList{costCellText(row, ColItemName), costCellText(row, ColPrice),
-                             costCellText(row, ColQuantity), costCellText(row, ColCharges),
-                             costCellText(row, ColItemNo),
-                             row.itemTotal ? QStringLiteral("total") : isRedLine(row) ? QStringLiteral("red") : QString()}
+        shown << QStringList{costCellText(details.lines, row, ColItemName), costCellText(details.lines, row, ColPrice),
+                             costCellText(details.lines, row, ColQuantity), costCellText(details.lines, row, ColCharges),
+                             costCellText(details.lines, row, ColItemNo),
+                             row.itemTotal                      ? QStringLiteral("total")
+                             : isRedLine(details.lines, row) ? QStringLiteral("red")
+                                                                : QString()}
                      .join(u'|');
     EXPECT_EQ(shown.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
     EXPECT_EQ(details.total, Currency::fromString(QStringLiteral("27.7")));
-    EXPECT_EQ(costCellText(details.rows[2], ColClass), QString()) << "a total shows only its own cells";
+    EXPECT_EQ(costCellText(details.lines, details.rows[2], ColClass), QString()) << "a total shows only its own cells";
 }

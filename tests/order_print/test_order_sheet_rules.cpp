@@ -354,7 +354,7 @@ TEST(OrderSheetHandOff, EntriesFollowTheSheetAndTheSwitches)
             EXPECT_EQ(h.rows[2], c.sub) << c.name;
         }
     }
-    EXPECT_EQ(handOff({gridOf(false, 1)}, Sheet::LongTerm, none).firstTicked, 0);
+    EXPECT_EQ(handOff(std::vector<SheetLine>{gridOf(false, 1)}, Sheet::LongTerm, none).firstTicked, 0);
 }
 
 // The export's order rows: the stop columns of the long-term sheet, the

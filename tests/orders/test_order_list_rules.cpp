@@ -83,29 +83,29 @@ TEST(OrderListRules, CellTexts)
 {
     struct DoseCase
     {
-        QVariant dosage;
+        std::optional<double> dosage;
         const char* expected;
     };
     const DoseCase doses[] = {
         {0.5, "0.5ml"}, {2.0, "2ml"}, {250.0, "250ml"}, {1.25, "1.25ml"}, {0.1234, "0.123ml"},
-        {0.0, ""},      {-1.0, ""},   {QVariant(), ""},
+        {0.0, ""},      {-1.0, ""},   {std::nullopt, ""},
     };
     for (const DoseCase& c : doses)
-        EXPECT_EQ(doseCell(c.dosage, QStringLiteral("ml")), u8(c.expected)) << c.dosage.toString().toStdString();
+        EXPECT_EQ(doseCell(c.dosage, QStringLiteral("ml")), u8(c.expected)) << c.dosage.value_or(-99);
 
     EXPECT_EQ(orderTextCell(u8(" 阿莫西林 "), u8("  ")), u8(" 阿莫西林 "));
     EXPECT_EQ(orderTextCell(u8(" 阿莫西林 "), u8(" 饭后服 ")), u8("阿莫西林【饭后服】"));
 
     struct BilledCase
     {
-        QVariant attr;
+        double attr;
         const char* expected;
     };
     const BilledCase billed[] = {
-        {1, "12.5"}, {2, "自带药"}, {3, "不计价"}, {0, "不计价"}, {QVariant(), "不计价"},
+        {1, "12.5"}, {2, "自带药"}, {3, "不计价"}, {0, "不计价"},
     };
     for (const BilledCase& c : billed)
-        EXPECT_EQ(billedCell(c.attr, 12.5), u8(c.expected)) << c.attr.toString().toStdString();
+        EXPECT_EQ(billedCell(c.attr, 12.5), u8(c.expected)) << c.attr;
 
     EXPECT_EQ(gridTime(QDateTime(QDate(2024, 3, 5), QTime(8, 7, 59))), QStringLiteral("2024-03-05 08:07"));
     EXPECT_EQ(gridTime(QDateTime(QDate(1899, 12, 30), QTime(0, 0))), QString());
@@ -203,7 +203,7 @@ TEST(OrderListRules, ARowShowsItsLine)
     main.stopNurse = u8("刘娟");
     main.orderedBy = QStringLiteral("0301");
     OrderLine sub = key({}, "", 12, 2, StatusStopped);
-    sub.dosage = qlonglong(500);
+    sub.dosage = 500;
     sub.dosageUnit = QStringLiteral("mg");
     sub.billingAttr = 2;
     struct Case
@@ -274,7 +274,7 @@ TEST(OrderListRules, ARowShowsItsOrderAsStoredUnlessChangedElsewhere)
     };
     const Case cases[] = {
         {"new order unchanged", newMain, [](OrderLine&) {}, true},
-        {"same dose read as a whole number", newMain, [](OrderLine& l) { l.dosage = qlonglong(20); }, true},
+        {"same dose read as a whole number", newMain, [](OrderLine& l) { l.dosage = 20; }, true},
         {"dose changed", newMain, [](OrderLine& l) { l.dosage = 30.0; }, false},
         {"dose unit changed", newMain, [](OrderLine& l) { l.dosageUnit = QStringLiteral("g"); }, false},
         {"type changed", newMain, [](OrderLine& l) { l.type = 1; }, false},
@@ -508,6 +508,47 @@ TEST_F(OrderQueries, GridTimesReadAsStoredTextsShowAsDateTimes)
     else
         qunsetenv("TZ");
     tzset();
+}
+
+// The dose and the billed amount as stored: a whole number, a fraction and
+// Null for the dose; each billing attribute, Null among them, with the
+// amount shown for a billed order alone.
+TEST_F(OrderQueries, DoseAndBilledCellsShowTheStoredValues)
+{
+    SQLExcute sql;
+    const BoundSql q = ordersQuery(QStringLiteral("P0001"), 1, TypeFilter::Both, std::nullopt, QString());
+    const qlonglong first = run(q).Fields(QStringLiteral("order_no")).Value().toLongLong();
+    struct Case
+    {
+        QVariant dosage, attr, costs;
+        const char* dose;
+        const char* billed;
+    };
+    const Case cases[] = {
+        {qlonglong(20), 1, 12.5, "20mg", "12.5"},
+        {0.5, 2, 12.5, "0.5mg", "自带药"},
+        {QVariant(), QVariant(), 12.5, "", "不计价"},
+        {1.25, 3, QVariant(), "1.25mg", "不计价"},
+        {0.0, 1, QVariant(), "", ""},
+    };
+    for (const Case& c : cases) {
+        sql.ExecuteSQLText(QStringLiteral("update ordadm.dbo.orders set dosage = ?, dosage_unit = 'mg',"
+                                          " billing_attr = ?, total_costs = ?"
+                                          " where patient_id = 'P0001' and visit_id = 1 and order_no = ?"
+                                          " and order_sub_no = 1"),
+                           {c.dosage, c.attr, c.costs, first});
+        const std::vector<OrderLine> lines = readOrderLines(sql, q);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(cellText(lines.front(), ColDose), u8(c.dose)) << c.dose;
+        EXPECT_EQ(cellText(lines.front(), ColBilled), u8(c.billed)) << c.billed;
+    }
+    // A dose that is no number is a row the list cannot show: the read
+    // fails, as for a time that is no date, before any cell is painted.
+    sql.ExecuteSQLText(QStringLiteral("update ordadm.dbo.orders set dosage = 'abc'"
+                                      " where patient_id = 'P0001' and visit_id = 1 and order_no = ?"
+                                      " and order_sub_no = 1"),
+                       {first});
+    EXPECT_THROW(readOrderLines(sql, q), AppError);
 }
 
 // Texts shown as the store gives them: characters beyond the plane, a

@@ -806,18 +806,23 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
     // list as it was. Each run of one item is followed by its total.
     CostDetails details = costDetails(billDetails(patient_, query));
     costsTotal_ = details.total;
+    costLines_ = std::make_shared<std::vector<BillLine>>(std::move(details.lines));
     costRows_ = std::make_shared<TypedRows<CostRow>>(
-        std::move(details.rows), costCellText,
-        [](const CostRow& row, int) { return rowLook(row.itemTotal, isRedLine(row)); },
+        std::move(details.rows),
+        [lines = costLines_](const CostRow& row, int col) { return costCellText(*lines, row, col); },
+        [lines = costLines_](const CostRow& row, int) { return rowLook(row.itemTotal, isRedLine(*lines, row)); },
         [](const CostRow& row) { return row.itemTotal; });
     grdCosts->setRowSource(1, costRows_);
     showTotal();
 }
 
-CostRow* frmOrderCosts::listedRow(int row)
+BillLine* frmOrderCosts::listedLine(int row)
 {
     const int listed = grdCosts->originRow(row);
-    return listed >= 0 && costRows_ ? &costRows_->at(listed) : nullptr;
+    if (listed < 0 || !costRows_)
+        return nullptr;
+    const CostRow& shown = costRows_->at(listed);
+    return shown.itemTotal ? nullptr : &costLines_->at(size_t(shown.line));
 }
 
 void frmOrderCosts::FillCostSummary(Recordset& rs)
@@ -851,8 +856,8 @@ frmOrderCosts::SheetLine frmOrderCosts::sheetLine(int row)
         const QString trimmed = Trim(mark);
         return trimmed == QStringLiteral("0") ? QString() : trimmed;
     };
-    if (const CostRow* listed = listedRow(row)) {
-        const BillLine& l = listed->line;
+    if (const BillLine* listed = listedLine(row)) {
+        const BillLine& l = *listed;
         return {true, l.itemNo, l.operatorName, receipt(l.rcptNo), l.charges, l.redNo, l.quantity};
     }
     // A row entered here holds what the nurse entered and what its save
@@ -936,8 +941,8 @@ void frmOrderCosts::cmdReSave_Click()
         costsTotal_ -= line.charges;
         showTotal();
         // Marked at once, so the same row is not reversed a second time.
-        if (CostRow* listed = listedRow(row)) {
-            listed->line.redNo = 1;
+        if (BillLine* listed = listedLine(row)) {
+            listed->redNo = 1;
             grdCosts->sourceRowChanged(row);
         } else {
             paintRow(row, kRed, false);

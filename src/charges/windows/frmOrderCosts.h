@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class Recordset;
+struct BillLine;
 template <class Row>
 class TypedRows;
 namespace ChargeSheet {
@@ -134,8 +135,8 @@ private:
     // A row entered here and not saved yet (typed or imported).
     bool isEnteredRow(int row) const;
     // The listed line a row of the details shows; nullptr for a row
-    // entered here.
-    ChargeSheet::CostRow* listedRow(int row);
+    // entered here and for a total.
+    BillLine* listedLine(int row);
     // What deleting and reversing read of a row.
     struct SheetLine
     {
@@ -153,6 +154,8 @@ private:
     void paintRow(int row, const QColor& color, bool back);
 
     ChargeEntryGrid* entry_ = nullptr;
+    // The listed lines, which the detail rows name by their place.
+    std::shared_ptr<std::vector<BillLine>> costLines_;
     std::shared_ptr<TypedRows<ChargeSheet::CostRow>> costRows_;
     std::shared_ptr<TypedRows<ChargeSheet::SummaryRow>> summaryRows_;
     LoadedPatient patient_;

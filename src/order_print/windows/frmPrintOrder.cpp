@@ -570,10 +570,9 @@ void frmPrintOrder::cmdPrint_Click()
 
 std::unique_ptr<FrmPrintPre> frmPrintOrder::previewOfTickedLines()
 {
-    std::vector<OrderSheet::SheetLine> lines;
+    std::span<const OrderSheet::SheetLine> lines;
     if (lines_)
-        lines.assign(lines_->rows().begin(),
-                     lines_->rows().begin() + std::min(lines_->rowCount(), grdOrderList->Rows() - 1));
+        lines = std::span(lines_->rows()).first(size_t(std::clamp(grdOrderList->Rows() - 1, 0, lines_->rowCount())));
     const OrderSheet::Sheet sheet = optPrintSSYZ->isChecked() ? OrderSheet::Sheet::Surgery
                                     : sheetType() == 0        ? OrderSheet::Sheet::LongTerm
                                                               : OrderSheet::Sheet::Temporary;
