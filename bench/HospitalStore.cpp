@@ -1,4 +1,5 @@
 #include "HospitalStore.h"
+#include "BuildPaths.h"
 
 #include "db/Connection.h"
 #include "db/Schema.h"
@@ -100,7 +101,7 @@ QString folder(const DemoScale& s)
     const QString given = qEnvironmentVariable("NUVAREL_BENCH_STORE");
     if (!given.isEmpty() && isAsked)
         return given;
-    return QDir(QStringLiteral(NUVAREL_BENCH_DIR))
+    return QDir(QString::fromUtf8(BuildPaths::benchDir))
         .filePath(QStringLiteral("store-%1-%2-%3-%4-%5")
                       .arg(s.beds)
                       .arg(s.patients)

@@ -44,6 +44,7 @@
 // yardstick before the menu's texts were drawn, so its figures stay in view.
 
 #include "BarePickList.h"
+#include "BuildPaths.h"
 #include "HospitalStore.h"
 #include "RawFiles.h"
 #include "RawPdf.h"
@@ -2165,7 +2166,7 @@ Started startUntilShown(const Side& side, const QString& home)
     Started s;
     s.child = runChild(QStringList{side.program} + side.args,
                        side.env + homeEnvironment(home) +
-                           QStringList{QStringLiteral("LD_PRELOAD=" NUVAREL_SHOWN_PROBE),
+                           QStringList{QStringLiteral("LD_PRELOAD=") + QString::fromUtf8(BuildPaths::shownProbe),
                                        QStringLiteral("NUVAREL_BENCH_SHOWN=") + shownFile},
                        QDir(home).filePath(QStringLiteral("output.txt")));
     QFile shown(shownFile);
@@ -2285,17 +2286,17 @@ void measureTask(benchmark::State& state, const Task& task, Screen screen)
     if (!ownStore)
         writeSetting(shared.path(), QStringLiteral("数据库"), QStringLiteral("连接"), storeFolder);
 
-    Side nuvarel{QStringLiteral(NUVAREL_PROGRAM), {}, screenEnv + QStringList{QStringLiteral("NUVAREL_UNATTENDED=1")}};
-    Side bare{QStringLiteral(NUVAREL_BARE_MENU), {}, screenEnv};
+    Side nuvarel{QString::fromUtf8(BuildPaths::nuvarelProgram), {}, screenEnv + QStringList{QStringLiteral("NUVAREL_UNATTENDED=1")}};
+    Side bare{QString::fromUtf8(BuildPaths::bareMenu), {}, screenEnv};
     // Run in turn with the two others on the starts to the menu.
     const std::optional<Side> plain =
-        list ? std::nullopt : std::optional<Side>(Side{QStringLiteral(NUVAREL_BARE_WINDOW), {}, screenEnv});
+        list ? std::nullopt : std::optional<Side>(Side{QString::fromUtf8(BuildPaths::bareWindow), {}, screenEnv});
     // The shared folders get their store from a start that runs to its end:
     // a start to the main menu ends at the menu's paint, before the store it
     // builds behind the menu is done.
     if (ownStore) {
         const QString log = QDir(shared.path()).filePath(QStringLiteral("build.txt"));
-        const Child built = runChild({QStringLiteral(NUVAREL_PROGRAM), Demo::Dept1 + QStringLiteral(",没有这个功能,")},
+        const Child built = runChild({QString::fromUtf8(BuildPaths::nuvarelProgram), Demo::Dept1 + QStringLiteral(",没有这个功能,")},
                                      screenEnv + QStringList{QStringLiteral("NUVAREL_UNATTENDED=1")} +
                                          homeEnvironment(shared.path()),
                                      log);
@@ -2338,7 +2339,7 @@ void measureTask(benchmark::State& state, const Task& task, Screen screen)
         // The yardstick holds the statement's rows, which for a list with
         // subtotals are fewer than the program shows: it ends at its list's
         // first paint, its rows all read before it shows.
-        bare = Side{QStringLiteral(NUVAREL_BARE_TASK),
+        bare = Side{QString::fromUtf8(BuildPaths::bareTask),
                     {storeFolder, statements, task.columns.join(u','), task.view, pause},
                     screenEnv + QStringList{painted[0]}};
         state.counters["rows"] = rows;

@@ -1,10 +1,8 @@
 #include "db/DateText.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 #include <ctime>
-#include <utility>
 
 namespace DateText {
 
@@ -199,17 +197,21 @@ std::optional<QString> normalise(const QString& text)
     return format(*parsed);
 }
 
-std::optional<QDateTime> parseStored(QStringView t)
+namespace {
+
+// The stored form "YYYY-MM-DD HH:MM:SS" as a local date-time; t(i) is the
+// text's character i (of a QString or of the store's bytes).
+template <class CharAt>
+std::optional<QDateTime> storedOf(CharAt t, qsizetype size)
 {
-    auto digit = [&](qsizetype i) { return t[i] >= u'0' && t[i] <= u'9'; };
-    auto num = [&](qsizetype i, qsizetype n) {
+    const auto digit = [&](qsizetype i) { return t(i) >= '0' && t(i) <= '9'; };
+    const auto num = [&](qsizetype i, qsizetype n) {
         int v = 0;
         for (qsizetype k = 0; k < n; ++k)
-            v = v * 10 + (t[i + k].unicode() - u'0');
+            v = v * 10 + int(t(i + k) - '0');
         return v;
     };
-    if (t.size() != 19 || t[4] != u'-' || t[7] != u'-' || t[10] != u' ' || t[13] != u':'
-        || t[16] != u':')
+    if (size != StoredLength || t(4) != '-' || t(7) != '-' || t(10) != ' ' || t(13) != ':' || t(16) != ':')
         return std::nullopt;
     for (qsizetype i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
         if (!digit(i))
@@ -221,199 +223,16 @@ std::optional<QDateTime> parseStored(QStringView t)
     return QDateTime(d, tm);
 }
 
-namespace {
-
-constexpr qint64 UnixEpochJulian = 2440588;
-
-// A local date-time as the word Qt keeps it in (see LocalTimes).
-quint64 wordOf(const QDateTime& value)
-{
-    static_assert(sizeof(QDateTime) == sizeof(quint64));
-    quint64 word;
-    std::memcpy(&word, static_cast<const void*>(&value), sizeof word);
-    return word;
-}
-
-// The parts of a text in the stored form, read as they stand (a part may
-// be out of its range); false for any other text.
-struct StoredParts
-{
-    int year, month, day, hour, minute, second;
-    qint64 dayDigits() const { return qint64(year) * 10000 + month * 100 + day; }
-    quint64 digits() const { return quint64(dayDigits()) * 1000000 + quint64(hour * 10000 + minute * 100 + second); }
-};
-
-// The form's 19 bytes read as three words, "YYYY-MM-", "DD HH:MM" and
-// (from byte 11) "HH:MM:SS", each tested whole: a list reads thousands of
-// date cells, and a byte at a time cost more than the rest of each.
-// Byte i of a word is its bits 8i to 8i + 7.
-constexpr quint64 wordMask(std::initializer_list<int> bytes)
-{
-    quint64 m = 0;
-    for (int i : bytes)
-        m |= quint64(0xFF) << (8 * i);
-    return m;
-}
-
-constexpr quint64 Ones = 0x0101010101010101ULL;
-
-// A word's digit bytes (`digits`) are '0' to '9' and its other bytes the
-// separators `separators` holds there.
-bool formed(quint64 w, quint64 digits, quint64 separators)
-{
-    const quint64 high = digits & (0xF0 * Ones);
-    return (w & ~digits) == separators && (w & high) == (0x30 * Ones & high)
-           && ((w + 0x06 * Ones) & high) == (0x30 * Ones & high);
-}
-
-bool storedParts(const char* p, int bytes, StoredParts& out)
-{
-    if (bytes != StoredLength)
-        return false;
-    quint64 a, b, c;
-    std::memcpy(&a, p, sizeof a);
-    std::memcpy(&b, p + 8, sizeof b);
-    std::memcpy(&c, p + 11, sizeof c);
-    constexpr quint64 digitsA = wordMask({0, 1, 2, 3, 5, 6});
-    constexpr quint64 digitsB = wordMask({0, 1, 3, 4, 6, 7});
-    constexpr quint64 digitsC = wordMask({0, 1, 3, 4, 6, 7});
-    constexpr quint64 sepA = (quint64('-') << 32) | (quint64('-') << 56);
-    constexpr quint64 sepB = (quint64(' ') << 16) | (quint64(':') << 40);
-    constexpr quint64 sepC = (quint64(':') << 16) | (quint64(':') << 40);
-    if (!formed(a, digitsA, sepA) || !formed(b, digitsB, sepB) || !formed(c, digitsC, sepC))
-        return false;
-    // Each byte the digit's value, then each byte ten times its digit and
-    // the next (at most 99: no byte spills into the next).
-    const auto pairs = [](quint64 w, quint64 digits) {
-        w = (w & digits) - (0x30 * Ones & digits);
-        return w * 10 + (w >> 8);
-    };
-    a = pairs(a, digitsA);
-    b = pairs(b, digitsB);
-    c = pairs(c, digitsC);
-    const auto two = [](quint64 w, int at) { return int((w >> (8 * at)) & 0xFF); };
-    out.year = two(a, 0) * 100 + two(a, 2);
-    out.month = two(a, 5);
-    out.day = two(b, 0);
-    out.hour = two(c, 0);
-    out.minute = two(c, 3);
-    out.second = two(c, 6);
-    return true;
-}
-
 }  // namespace
 
-void LocalTimes::lookAtZone()
+std::optional<QDateTime> parseStored(QStringView t)
 {
-    zoneChecked_ = true;
-    const char* tz = std::getenv("TZ");
-    if (zoneRead_ && zoneSet_ == (tz != nullptr) && (!tz || zone_ == tz))
-        return;
-    kept_.clear();
-    uniformDays_.clear();
-    lastDay_ = -1;
-    dayStarts_.clear();
-    lastStartDay_ = -1;
-    lastStart_ = QDateTime();
-    lastStartUsable_ = false;
-    zoneRead_ = true;
-    zoneSet_ = tz != nullptr;
-    zone_ = tz ? QByteArray(tz) : QByteArray();
+    return storedOf([t](qsizetype i) { return t[i].unicode(); }, t.size());
 }
 
-std::optional<QDateTime> LocalTimes::stored(const char* p, int bytes)
+std::optional<QDateTime> parseStored(const char* text, int bytes)
 {
-    StoredParts t;
-    if (!storedParts(p, bytes, t))
-        return std::nullopt;
-    if (!zoneChecked_)
-        lookAtZone();
-    if (t.hour > 23 || t.minute > 59 || t.second > 59)
-        return std::nullopt;
-    const qint64 day = t.dayDigits();
-    if (day != lastStartDay_) {
-        if (!QDate::isValid(t.year, t.month, t.day))
-            return std::nullopt;
-        lastStart_ = dayStart(day, QDate(t.year, t.month, t.day));
-        lastStartUsable_ = lastStart_.isValid();
-        lastStartDay_ = day;
-    }
-    if (lastStartUsable_) {
-        QDateTime value = lastStart_;
-        const quint64 word = wordOf(value) + (quint64((t.hour * 3600 + t.minute * 60 + t.second) * 1000) << 8);
-        std::memcpy(static_cast<void*>(&value), &word, sizeof word);
-        return value;
-    }
-    const quint64 key = t.digits();
-    if (const auto known = kept_.constFind(key); known != kept_.cend())
-        return *known;
-    // Some months of reads; a program reading past that starts over.
-    if (kept_.size() >= 32768)
-        kept_.clear();
-    return *kept_.insert(key, QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second)));
-}
-
-QDateTime LocalTimes::dayStart(qint64 day, const QDate& date)
-{
-    if (const auto known = dayStarts_.constFind(day); known != dayStarts_.cend())
-        return *known;
-    QDateTime start;
-    if (uniform(day)) {
-        // Qt's word: the local milliseconds above a byte of state, which
-        // marks the value short (its low bit; a pointer to a value kept
-        // apart has it clear). The day's last second must be its first one
-        // on by that many milliseconds, the state the same.
-        const QDateTime first(date, QTime(0, 0));
-        const QDateTime last(date, QTime(23, 59, 59));
-        const quint64 a = wordOf(first);
-        const quint64 b = wordOf(last);
-        const qint64 midnight = (date.toJulianDay() - UnixEpochJulian) * 86400000;
-        if (first.isValid() && last.isValid() && (a & 1) && (qint64(a) >> 8) == midnight
-            && b - a == quint64(86399000) << 8)
-            start = first;
-    }
-    if (dayStarts_.size() >= 32768)
-        dayStarts_.clear();
-    dayStarts_.insert(day, start);
-    return start;
-}
-
-bool LocalTimes::uniform(qint64 day)
-{
-    // A list's dates come day after day: the day before is asked first, then
-    // the days met, kept by their digits yyyymmdd (only valid days are kept,
-    // so a day found needs no check).
-    if (day == lastDay_)
-        return lastDayUniform_;
-    if (const auto known = uniformDays_.constFind(day); known != uniformDays_.cend()) {
-        lastDay_ = day;
-        lastDayUniform_ = *known;
-        return *known;
-    }
-    const int v[3] = {int(day / 10000), int(day / 100 % 100), int(day % 100)};
-    if (!QDate::isValid(v[0], v[1], v[2]))
-        return false;
-    const qint64 julian = QDate(v[0], v[1], v[2]).toJulianDay();
-    // The day's local midnight found from the offset at its UTC midnight;
-    // where that guess misses (a change near midnight) the day is simply
-    // not taken for uniform.
-    const std::time_t utcMidnight = std::time_t((julian - UnixEpochJulian) * 86400);
-    std::tm probe{}, first{}, last{};
-    bool uniform = false;
-    if (localtime_r(&utcMidnight, &probe)) {
-        const std::time_t start = utcMidnight - probe.tm_gmtoff;
-        const std::time_t end = start + 86399;
-        uniform = localtime_r(&start, &first) && localtime_r(&end, &last) && first.tm_gmtoff == probe.tm_gmtoff
-                  && last.tm_gmtoff == probe.tm_gmtoff && first.tm_year + 1900 == v[0] && first.tm_mon + 1 == v[1]
-                  && first.tm_mday == v[2] && first.tm_hour == 0 && first.tm_min == 0 && first.tm_sec == 0
-                  && last.tm_mday == v[2] && last.tm_hour == 23 && last.tm_min == 59 && last.tm_sec == 59;
-    }
-    if (uniformDays_.size() >= 32768)
-        uniformDays_.clear();
-    uniformDays_.insert(day, uniform);
-    lastDay_ = day;
-    lastDayUniform_ = uniform;
-    return uniform;
+    return storedOf([text](qsizetype i) { return text[i]; }, bytes);
 }
 
 void readLocalZoneOnce()

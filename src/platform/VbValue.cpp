@@ -36,39 +36,6 @@ namespace {
     throw AppError(ErrNo::InvalidProcedureCall, programTitle(), QStringLiteral("无效的过程调用或参数"));
 }
 
-// The digits of 0 to 255, written by the compiler: a process's first rows
-// need no table built at run time, and the texts are shared by every thread
-// without a lock.
-struct SmallNumberTexts
-{
-    static constexpr int Count = 256;
-    char16_t digits[Count][4] = {};
-    int sizes[Count] = {};
-
-    constexpr SmallNumberTexts()
-    {
-        for (int i = 0; i < Count; ++i) {
-            const int size = i < 10 ? 1 : i < 100 ? 2 : 3;
-            sizes[i] = size;
-            for (int v = i, at = size - 1; at >= 0; --at, v /= 10)
-                digits[i][at] = char16_t(u'0' + v % 10);
-        }
-    }
-};
-constexpr SmallNumberTexts kSmallNumbers;
-
-// The decimal text of a whole number, as QString::number gives it. Rows
-// carry thousands of them (order numbers, statuses, flags): the small ones
-// point at the texts above, the rest are written digit by digit.
-QString integerText(qint64 value)
-{
-    if (value >= 0 && value < SmallNumberTexts::Count)
-        return QString::fromRawData(reinterpret_cast<const QChar*>(kSmallNumbers.digits[value]),
-                                    kSmallNumbers.sizes[value]);
-    char16_t digits[20];
-    return QString(reinterpret_cast<const QChar*>(digits), integerDigits(value, digits));
-}
-
 constexpr qint64 kMsPerDay = 86400000;
 // Day counts of 0100-01-01 and of the day after 9999-12-31: the date range
 // the hospital's programs and databases accept.
@@ -248,57 +215,11 @@ QString floatingText(double value, int significantDigits)
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("1.#INF") : QStringLiteral("-1.#INF");
     // A whole number below 10^digits has all its digits significant: its
-    // plain integer text, without the decimal rounding. (The powers from a
-    // table: lists turn thousands of numbers into text.)
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const double limit = significantDigits >= 0 && significantDigits < int(std::size(kPowers))
-                             ? kPowers[significantDigits]
-                             : std::pow(10.0, significantDigits);
+    // plain integer text, without the decimal rounding.
+    const double limit = std::pow(10.0, significantDigits);
     if (value == std::trunc(value) && std::fabs(value) < limit)
         return QString::number(qint64(value));
     return plainDecimalText(decimalFromDouble(value, significantDigits), significantDigits);
-}
-
-// "yyyy-MM-dd", "HH:mm:ss" or both (a null part left out), digit by digit:
-// Qt's formatting goes through the locale's calendar, and lists turn
-// thousands of dates into text. The length written.
-int writeDateTime(char16_t* text, const int* date, const int* time)
-{
-    int n = 0;
-    auto put = [&](int value, int digits) {
-        for (int i = digits - 1; i >= 0; --i, value /= 10)
-            text[n + i] = char16_t(u'0' + value % 10);
-        n += digits;
-    };
-    if (date) {
-        put(date[0], 4);
-        text[n++] = u'-';
-        put(date[1], 2);
-        text[n++] = u'-';
-        put(date[2], 2);
-        if (time)
-            text[n++] = u' ';
-    }
-    if (time) {
-        put(time[0], 2);
-        text[n++] = u':';
-        put(time[1], 2);
-        text[n++] = u':';
-        put(time[2], 2);
-    }
-    return n;
-}
-
-QString dateTimeDigits(const QDate* date, const QTime* time)
-{
-    char16_t text[19];
-    int day[3] = {};
-    if (date)  // one reckoning of the calendar for the three parts
-        date->getDate(&day[0], &day[1], &day[2]);
-    const int clock[3] = {time ? time->hour() : 0, time ? time->minute() : 0, time ? time->second() : 0};
-    const int n = writeDateTime(text, date ? day : nullptr, time ? clock : nullptr);
-    return QString(reinterpret_cast<const QChar*>(text), n);
 }
 
 QString dateText(const QDateTime& dt)
@@ -307,22 +228,12 @@ QString dateText(const QDateTime& dt)
         return QString();
     const QDate d = dt.date();
     const QTime t = dt.time();
-    // The date zero alone (a time of day) is known by its date: making the
-    // date-time itself reckons a time zone, which for every cell of a list
-    // costs more than writing the text.
-    const QDate zero(1899, 12, 30);
-    if (d.year() < 1000 || d.year() > 9999) {
-        if (d == zero)
-            return t.toString(QStringLiteral("HH:mm:ss"));
-        if (t == QTime(0, 0))
-            return d.toString(QStringLiteral("yyyy-MM-dd"));
-        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    }
-    if (d == zero)
-        return dateTimeDigits(nullptr, &t);
+    // The date zero alone is a time of day, midnight a date alone.
+    if (d == QDate(1899, 12, 30))
+        return t.toString(QStringLiteral("HH:mm:ss"));
     if (t == QTime(0, 0))
-        return dateTimeDigits(&d, nullptr);
-    return dateTimeDigits(&d, &t);
+        return d.toString(QStringLiteral("yyyy-MM-dd"));
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 std::optional<QDateTime> parseDateText(const QString& raw)
@@ -668,7 +579,7 @@ QString CStr(const QVariant& value)
     case QMetaType::QString:
         return *static_cast<const QString*>(value.constData());
     case QMetaType::LongLong:
-        return integerText(*static_cast<const qlonglong*>(value.constData()));
+        return QString::number(*static_cast<const qlonglong*>(value.constData()));
     default:
         break;
     }
@@ -682,7 +593,7 @@ QString CStr(const QVariant& value)
         // Every 64-bit integer has at most 20 digits: its plain decimal text.
         if (value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::ULong)
             return QString::number(value.toULongLong());
-        return integerText(value.toLongLong());
+        return QString::number(value.toLongLong());
     }
     if (value.typeId() == QMetaType::Float)
         return floatingText(double(value.toFloat()), 7);
@@ -695,45 +606,6 @@ QString CStr(const QVariant& value)
     if (value.canConvert<QString>())
         return value.toString();
     raiseTypeMismatch();
-}
-
-namespace {
-
-// "00" to "99", for numbers written two digits at a time.
-constexpr std::array<char16_t, 200> kTwoDigits = [] {
-    std::array<char16_t, 200> t{};
-    for (int n = 0; n < 100; ++n) {
-        t[size_t(2 * n)] = char16_t(u'0' + n / 10);
-        t[size_t(2 * n + 1)] = char16_t(u'0' + n % 10);
-    }
-    return t;
-}();
-
-} // namespace
-
-int integerDigits(qint64 value, char16_t* out)
-{
-    // Written from the end, two digits a division: lists write thousands
-    // of order numbers, amounts and counts this way.
-    char16_t written[20];
-    char16_t* p = written + std::size(written);
-    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
-    while (magnitude >= 100) {
-        p -= 2;
-        std::memcpy(p, &kTwoDigits[size_t(2 * (magnitude % 100))], 2 * sizeof(char16_t));
-        magnitude /= 100;
-    }
-    if (magnitude >= 10) {
-        p -= 2;
-        std::memcpy(p, &kTwoDigits[size_t(2 * magnitude)], 2 * sizeof(char16_t));
-    } else {
-        *--p = char16_t(u'0' + magnitude);
-    }
-    if (value < 0)
-        *--p = u'-';
-    const int length = int(written + std::size(written) - p);
-    std::memcpy(out, p, size_t(length) * sizeof(char16_t));
-    return length;
 }
 
 QString Str(double value)
@@ -758,11 +630,6 @@ QDateTime dateZero()
 bool isNoDay(int year, int month, int day)
 {
     return year == 1899 && month == 12 && day == 30;
-}
-
-bool isNoDateDigits(quint64 digits)
-{
-    return isNoDay(int(digits / 10000000000ULL), int(digits / 100000000 % 100), int(digits / 1000000 % 100));
 }
 
 bool isNoDate(const QVariant& value)
@@ -994,15 +861,3 @@ QString Space(qint64 count)
     return QString(qsizetype(count), QLatin1Char(' '));
 }
 
-int dateTextDigits(quint64 digits, char16_t* out)
-{
-    const int day[3] = {int(digits / 10000000000ULL), int(digits / 100000000 % 100), int(digits / 1000000 % 100)};
-    const int clock[3] = {int(digits / 10000 % 100), int(digits / 100 % 100), int(digits % 100)};
-    if (day[0] < 1000)
-        return -1;
-    // As dateText writes a date-time: the date zero alone is a time of day,
-    // midnight a date alone.
-    const bool zero = day[0] == 1899 && day[1] == 12 && day[2] == 30;
-    const bool midnight = clock[0] == 0 && clock[1] == 0 && clock[2] == 0;
-    return writeDateTime(out, zero ? nullptr : day, midnight && !zero ? nullptr : clock);
-}

@@ -63,13 +63,6 @@ inline const QString& textOrEmptyIn(const QVariant& value, QString& made)
     made = textOrEmpty(value);
     return made;
 }
-// CStr of a whole number written into `out` (room for 20 characters): its
-// plain decimal digits, "-" before a negative one; returns the length.
-int integerDigits(qint64 value, char16_t* out);
-// The text CStr gives a date-time, of its digits yyyymmddhhmmss (a valid
-// date and time), written to `out` (room for 19 characters): its length, or
-// -1 for a year before 1000, which Qt's formatting writes.
-int dateTextDigits(quint64 digits, char16_t* out);
 
 // A number as text with a leading blank for zero and positive numbers and a
 // leading "-" otherwise; a fraction below 1 has no leading zero (" .5").
@@ -85,8 +78,6 @@ QDateTime dateZero();
 // expiry day). Lists, print-outs and exports show such a date as nothing.
 bool isNoDate(const QVariant& value);
 bool isNoDay(int year, int month, int day);
-// The same of a date held as the digits yyyymmddhhmmss of its stored text.
-bool isNoDateDigits(quint64 digits);
 // Format of a stored date: empty text where it holds no date.
 QString storedDateText(const QVariant& value, const QString& pattern);
 

@@ -69,23 +69,6 @@ TEST(CStr, WholeFloatingNumbersUpToTheirSignificantDigits)
         EXPECT_EQ(CStr(c.value), QString::fromLatin1(c.expected)) << show(c.value);
 }
 
-// The digits written two at a time, at every change in their count, in
-// both signs, and at the ends of the range, as the number's own text.
-TEST(IntegerDigits, EveryCountOfDigitsAndBothEnds)
-{
-    std::vector<qint64> values = {0, std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()};
-    for (qint64 power = 1; power <= std::numeric_limits<qint64>::max() / 10; power *= 10) {
-        for (const qint64 near : {power - 1, power, power + 1, 2 * power - 1, 10 * power - 1})
-            values.insert(values.end(), {near, -near});
-    }
-    for (const qint64 v : values) {
-        char16_t out[20];
-        const int n = integerDigits(v, out);
-        EXPECT_EQ(QStringView(out, n), QString::number(v)) << v;
-        EXPECT_EQ(CStr(QVariant(v)), QString::number(v)) << v;
-    }
-}
-
 TEST(Val, PlainDigitRunsAreTheirWholeNumbers)
 {
     struct Case { const char* text; double expected; };
@@ -452,24 +435,6 @@ TEST(Dates, TextsAndDayCounts)
     EXPECT_TRUE(IsDate(QVariant(at(2024, 1, 1))));
     EXPECT_TRUE(IsDate(QVariant(QDate(2024, 1, 1))));
     EXPECT_FALSE(IsDate(QVariant(QDateTime())));
-}
-
-// A date-time's text written from its digits is the text CStr gives the
-// date-time itself.
-TEST(Dates, TextOfDigitsIsCStrOfTheDateTime)
-{
-    const quint64 cases[] = {20240305140709, 20240305000000, 18991230083000, 18991230000000, 10000101000001,
-                             99991231235959};
-    for (const quint64 digits : cases) {
-        const QDateTime dt(QDate(int(digits / 10000000000), int(digits / 100000000 % 100), int(digits / 1000000 % 100)),
-                           QTime(int(digits / 10000 % 100), int(digits / 100 % 100), int(digits % 100)));
-        char16_t text[19];
-        const int n = dateTextDigits(digits, text);
-        ASSERT_GE(n, 0) << digits;
-        EXPECT_EQ(QStringView(text, n).toString(), CStr(QVariant(dt))) << digits;
-    }
-    char16_t text[19];
-    EXPECT_EQ(dateTextDigits(9991231120000, text), -1);
 }
 
 // A stored date shows as nothing where the store holds none: Null, an empty

@@ -64,35 +64,6 @@ double amountAsDouble(Currency amount)
     return CDbl(QVariant::fromValue(amount));
 }
 
-// An item's number or amount as CStr writes it, kept with its row until the
-// grid has copied it: a whole number (every number, most amounts) as its
-// digits, without a text of its own nor the general number formatting.
-class ShownNumber
-{
-public:
-    void setWhole(qint64 value) { length_ = integerDigits(value, digits_); }
-    void setAmount(double amount)
-    {
-        // Below 10^15 every whole double is exact and all its digits are
-        // significant: CStr writes its integer's digits.
-        if (amount == std::trunc(amount) && std::fabs(amount) < 1e15) {
-            setWhole(qint64(amount));
-        } else {
-            other_ = CStr(QVariant(amount));
-            length_ = -1;
-        }
-    }
-    QStringView text() const
-    {
-        return length_ < 0 ? QStringView(other_) : QStringView(digits_, length_);
-    }
-
-private:
-    char16_t digits_[20];
-    int length_ = 0;
-    QString other_;
-};
-
 // Steps a handler takes each on its own: a failing one is passed over.
 template <class Step>
 void passOver(Step&& step)
@@ -328,8 +299,8 @@ void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
         // read fails as the reading of the set did.
         auto readAs = std::make_unique<TemplateState>(TemplateState{name, dept, input, {}});
         struct Shown {
-            ShownNumber no;
-            ShownNumber amount;
+            QString no;
+            QString amount;
             Currency price;
         };
         std::vector<Shown> shown;
@@ -337,13 +308,13 @@ void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
             TemplateItem item;
             Shown& line = shown.emplace_back();
             item.itemClass = row.Text(ItemField::Class);
-            line.no.setWhole(row.Lng(ItemField::No));
+            line.no = QString::number(row.Lng(ItemField::No));
             item.itemName = row.Text(ItemField::Name);
             item.itemCode = row.Text(ItemField::Code);
             item.itemSpec = row.Text(ItemField::Spec);
             item.itemUnit = row.Text(ItemField::Unit);
             const double amount = row.Dbl(ItemField::Amount);
-            line.amount.setAmount(amount);
+            line.amount = CStr(QVariant(amount));
             item.amount = float(amount);
             line.price = row.Cur(ItemField::Price);
             item.price = float(amountAsDouble(line.price));
@@ -378,7 +349,7 @@ void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
             const QString priceText = templateMoneyText(line.price);
             // The row is kept as one string, not a string a cell.
             QStringView texts[11];
-            texts[TemplateCol::No] = line.no.text();
+            texts[TemplateCol::No] = line.no;
             texts[TemplateCol::ClassName] = className;
             texts[TemplateCol::ItemName] = item.itemName;
             texts[TemplateCol::Spec] = item.itemSpec;
@@ -386,7 +357,7 @@ void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
             texts[TemplateCol::Unit] = item.itemUnit;
             texts[TemplateCol::ClassCode] = item.itemClass;
             texts[TemplateCol::Price] = priceText;
-            texts[TemplateCol::Amount] = line.amount.text();
+            texts[TemplateCol::Amount] = line.amount;
             texts[TemplateCol::Dept] = *dept;
             texts[TemplateCol::DeptCode] = item.performed;
             g.setRowTexts(r, texts, 11);
