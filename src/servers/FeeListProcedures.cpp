@@ -275,6 +275,30 @@ public:
         return cells_->value(column - 1);
     }
 
+    // As value() answers, without a value made for each cell: the store's
+    // row reads its own cells typed, the patient's id is at hand.
+    bool text(int column, QString& out) override
+    {
+        if (column == 0) {
+            out = patient_;
+            return true;
+        }
+        if (isAmount(column))
+            return false;
+        return line_ ? RowCells::text(column, out) : cells_->text(column - 1, out);
+    }
+
+    bool money(int column, Currency& out) override
+    {
+        if (isAmount(column)) {
+            out = amount(column);
+            return true;
+        }
+        if (column == 0)
+            return false;
+        return line_ ? RowCells::money(column, out) : cells_->money(column - 1, out);
+    }
+
 private:
     Currency amount(int column) const
     {
