@@ -72,11 +72,11 @@ struct BillLine
 // number): converted as CCur converts it. Null counts nothing.
 Currency numberOf(RowCells& cells, int column)
 {
+    if (double d; cells.real(column, d) && std::isfinite(d))
+        return Currency::fromDouble(d);
+    if (qlonglong n; cells.integer(column, n))
+        return Currency::fromInteger(n);
     const QVariant v = cells.value(column);
-    if (v.typeId() == QMetaType::Double && std::isfinite(v.toDouble()))
-        return Currency::fromDouble(v.toDouble());
-    if (v.typeId() == QMetaType::LongLong)
-        return Currency::fromInteger(v.toLongLong());
     return v.isNull() ? Currency() : CCur(v);
 }
 
