@@ -1,8 +1,6 @@
 #include "db/DateText.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <initializer_list>
 #include <ctime>
 #include <utility>
 
@@ -199,109 +197,65 @@ std::optional<QString> normalise(const QString& text)
     return format(*parsed);
 }
 
-std::optional<QDateTime> parseStored(QStringView t)
-{
-    auto digit = [&](qsizetype i) { return t[i] >= u'0' && t[i] <= u'9'; };
-    auto num = [&](qsizetype i, qsizetype n) {
-        int v = 0;
-        for (qsizetype k = 0; k < n; ++k)
-            v = v * 10 + (t[i + k].unicode() - u'0');
-        return v;
-    };
-    if (t.size() != 19 || t[4] != u'-' || t[7] != u'-' || t[10] != u' ' || t[13] != u':'
-        || t[16] != u':')
-        return std::nullopt;
-    for (qsizetype i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
-        if (!digit(i))
-            return std::nullopt;
-    const QDate d(num(0, 4), num(5, 2), num(8, 2));
-    const QTime tm(num(11, 2), num(14, 2), num(17, 2));
-    if (!d.isValid() || !tm.isValid())
-        return std::nullopt;
-    return QDateTime(d, tm);
-}
-
 namespace {
 
-constexpr qint64 UnixEpochJulian = 2440588;
-
-// A local date-time as the word Qt keeps it in (see LocalTimes).
-quint64 wordOf(const QDateTime& value)
-{
-    static_assert(sizeof(QDateTime) == sizeof(quint64));
-    quint64 word;
-    std::memcpy(&word, static_cast<const void*>(&value), sizeof word);
-    return word;
-}
-
 // The parts of a text in the stored form, read as they stand (a part may
-// be out of its range); false for any other text.
+// be out of its range).
 struct StoredParts
 {
     int year, month, day, hour, minute, second;
-    qint64 dayDigits() const { return qint64(year) * 10000 + month * 100 + day; }
-    quint64 digits() const { return quint64(dayDigits()) * 1000000 + quint64(hour * 10000 + minute * 100 + second); }
+    quint64 digits() const
+    {
+        return (quint64(year) * 10000 + quint64(month * 100 + day)) * 1000000
+               + quint64(hour * 10000 + minute * 100 + second);
+    }
 };
 
-// The form's 19 bytes read as three words, "YYYY-MM-", "DD HH:MM" and
-// (from byte 11) "HH:MM:SS", each tested whole: a list reads thousands of
-// date cells, and a byte at a time cost more than the rest of each.
-// Byte i of a word is its bits 8i to 8i + 7.
-constexpr quint64 wordMask(std::initializer_list<int> bytes)
-{
-    quint64 m = 0;
-    for (int i : bytes)
-        m |= quint64(0xFF) << (8 * i);
-    return m;
-}
+char16_t unitOf(char c) { return char16_t(uchar(c)); }
+char16_t unitOf(QChar c) { return c.unicode(); }
 
-constexpr quint64 Ones = 0x0101010101010101ULL;
-
-// A word's digit bytes (`digits`) are '0' to '9' and its other bytes the
-// separators `separators` holds there.
-bool formed(quint64 w, quint64 digits, quint64 separators)
+// False for any text not in the stored form; the text a view of bytes or of
+// UTF-16.
+template <typename Text>
+bool storedParts(Text t, StoredParts& out)
 {
-    const quint64 high = digits & (0xF0 * Ones);
-    return (w & ~digits) == separators && (w & high) == (0x30 * Ones & high)
-           && ((w + 0x06 * Ones) & high) == (0x30 * Ones & high);
-}
-
-bool storedParts(const char* p, int bytes, StoredParts& out)
-{
-    if (bytes != StoredLength)
+    static constexpr char Form[] = "dddd-dd-dd dd:dd:dd";
+    static_assert(sizeof Form - 1 == StoredLength);
+    if (t.size() != StoredLength)
         return false;
-    quint64 a, b, c;
-    std::memcpy(&a, p, sizeof a);
-    std::memcpy(&b, p + 8, sizeof b);
-    std::memcpy(&c, p + 11, sizeof c);
-    constexpr quint64 digitsA = wordMask({0, 1, 2, 3, 5, 6});
-    constexpr quint64 digitsB = wordMask({0, 1, 3, 4, 6, 7});
-    constexpr quint64 digitsC = wordMask({0, 1, 3, 4, 6, 7});
-    constexpr quint64 sepA = (quint64('-') << 32) | (quint64('-') << 56);
-    constexpr quint64 sepB = (quint64(' ') << 16) | (quint64(':') << 40);
-    constexpr quint64 sepC = (quint64(':') << 16) | (quint64(':') << 40);
-    if (!formed(a, digitsA, sepA) || !formed(b, digitsB, sepB) || !formed(c, digitsC, sepC))
-        return false;
-    // Each byte the digit's value, then each byte ten times its digit and
-    // the next (at most 99: no byte spills into the next).
-    const auto pairs = [](quint64 w, quint64 digits) {
-        w = (w & digits) - (0x30 * Ones & digits);
-        return w * 10 + (w >> 8);
+    for (int i = 0; i < StoredLength; ++i) {
+        const char16_t c = unitOf(t[i]);
+        if (Form[i] == 'd' ? (c < u'0' || c > u'9') : c != char16_t(Form[i]))
+            return false;
+    }
+    const auto number = [&t](int at, int digits) {
+        int value = 0;
+        for (int i = at; i < at + digits; ++i)
+            value = value * 10 + (unitOf(t[i]) - u'0');
+        return value;
     };
-    a = pairs(a, digitsA);
-    b = pairs(b, digitsB);
-    c = pairs(c, digitsC);
-    const auto two = [](quint64 w, int at) { return int((w >> (8 * at)) & 0xFF); };
-    out.year = two(a, 0) * 100 + two(a, 2);
-    out.month = two(a, 5);
-    out.day = two(b, 0);
-    out.hour = two(c, 0);
-    out.minute = two(c, 3);
-    out.second = two(c, 6);
+    out.year = number(0, 4);
+    out.month = number(5, 2);
+    out.day = number(8, 2);
+    out.hour = number(11, 2);
+    out.minute = number(14, 2);
+    out.second = number(17, 2);
     return true;
 }
 
 }  // namespace
+
+std::optional<QDateTime> parseStored(QStringView t)
+{
+    StoredParts parts;
+    if (!storedParts(t, parts))
+        return std::nullopt;
+    const QDate d(parts.year, parts.month, parts.day);
+    const QTime tm(parts.hour, parts.minute, parts.second);
+    if (!d.isValid() || !tm.isValid())
+        return std::nullopt;
+    return QDateTime(d, tm);
+}
 
 void LocalTimes::lookAtZone()
 {
@@ -310,12 +264,6 @@ void LocalTimes::lookAtZone()
     if (zoneRead_ && zoneSet_ == (tz != nullptr) && (!tz || zone_ == tz))
         return;
     kept_.clear();
-    uniformDays_.clear();
-    lastDay_ = -1;
-    dayStarts_.clear();
-    lastStartDay_ = -1;
-    lastStart_ = QDateTime();
-    lastStartUsable_ = false;
     zoneRead_ = true;
     zoneSet_ = tz != nullptr;
     zone_ = tz ? QByteArray(tz) : QByteArray();
@@ -324,26 +272,14 @@ void LocalTimes::lookAtZone()
 std::optional<QDateTime> LocalTimes::stored(const char* p, int bytes)
 {
     StoredParts t;
-    if (!storedParts(p, bytes, t))
+    if (!storedParts(QByteArrayView(p, bytes), t))
         return std::nullopt;
     if (!zoneChecked_)
         lookAtZone();
     if (t.hour > 23 || t.minute > 59 || t.second > 59)
         return std::nullopt;
-    const qint64 day = t.dayDigits();
-    if (day != lastStartDay_) {
-        if (!QDate::isValid(t.year, t.month, t.day))
-            return std::nullopt;
-        lastStart_ = dayStart(day, QDate(t.year, t.month, t.day));
-        lastStartUsable_ = lastStart_.isValid();
-        lastStartDay_ = day;
-    }
-    if (lastStartUsable_) {
-        QDateTime value = lastStart_;
-        const quint64 word = wordOf(value) + (quint64((t.hour * 3600 + t.minute * 60 + t.second) * 1000) << 8);
-        std::memcpy(static_cast<void*>(&value), &word, sizeof word);
-        return value;
-    }
+    if (!QDate::isValid(t.year, t.month, t.day))
+        return std::nullopt;
     const quint64 key = t.digits();
     if (const auto known = kept_.constFind(key); known != kept_.cend())
         return *known;
@@ -351,69 +287,6 @@ std::optional<QDateTime> LocalTimes::stored(const char* p, int bytes)
     if (kept_.size() >= 32768)
         kept_.clear();
     return *kept_.insert(key, QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second)));
-}
-
-QDateTime LocalTimes::dayStart(qint64 day, const QDate& date)
-{
-    if (const auto known = dayStarts_.constFind(day); known != dayStarts_.cend())
-        return *known;
-    QDateTime start;
-    if (uniform(day)) {
-        // Qt's word: the local milliseconds above a byte of state, which
-        // marks the value short (its low bit; a pointer to a value kept
-        // apart has it clear). The day's last second must be its first one
-        // on by that many milliseconds, the state the same.
-        const QDateTime first(date, QTime(0, 0));
-        const QDateTime last(date, QTime(23, 59, 59));
-        const quint64 a = wordOf(first);
-        const quint64 b = wordOf(last);
-        const qint64 midnight = (date.toJulianDay() - UnixEpochJulian) * 86400000;
-        if (first.isValid() && last.isValid() && (a & 1) && (qint64(a) >> 8) == midnight
-            && b - a == quint64(86399000) << 8)
-            start = first;
-    }
-    if (dayStarts_.size() >= 32768)
-        dayStarts_.clear();
-    dayStarts_.insert(day, start);
-    return start;
-}
-
-bool LocalTimes::uniform(qint64 day)
-{
-    // A list's dates come day after day: the day before is asked first, then
-    // the days met, kept by their digits yyyymmdd (only valid days are kept,
-    // so a day found needs no check).
-    if (day == lastDay_)
-        return lastDayUniform_;
-    if (const auto known = uniformDays_.constFind(day); known != uniformDays_.cend()) {
-        lastDay_ = day;
-        lastDayUniform_ = *known;
-        return *known;
-    }
-    const int v[3] = {int(day / 10000), int(day / 100 % 100), int(day % 100)};
-    if (!QDate::isValid(v[0], v[1], v[2]))
-        return false;
-    const qint64 julian = QDate(v[0], v[1], v[2]).toJulianDay();
-    // The day's local midnight found from the offset at its UTC midnight;
-    // where that guess misses (a change near midnight) the day is simply
-    // not taken for uniform.
-    const std::time_t utcMidnight = std::time_t((julian - UnixEpochJulian) * 86400);
-    std::tm probe{}, first{}, last{};
-    bool uniform = false;
-    if (localtime_r(&utcMidnight, &probe)) {
-        const std::time_t start = utcMidnight - probe.tm_gmtoff;
-        const std::time_t end = start + 86399;
-        uniform = localtime_r(&start, &first) && localtime_r(&end, &last) && first.tm_gmtoff == probe.tm_gmtoff
-                  && last.tm_gmtoff == probe.tm_gmtoff && first.tm_year + 1900 == v[0] && first.tm_mon + 1 == v[1]
-                  && first.tm_mday == v[2] && first.tm_hour == 0 && first.tm_min == 0 && first.tm_sec == 0
-                  && last.tm_mday == v[2] && last.tm_hour == 23 && last.tm_min == 59 && last.tm_sec == 59;
-    }
-    if (uniformDays_.size() >= 32768)
-        uniformDays_.clear();
-    uniformDays_.insert(day, uniform);
-    lastDay_ = day;
-    lastDayUniform_ = uniform;
-    return uniform;
 }
 
 void readLocalZoneOnce()

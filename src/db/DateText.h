@@ -44,16 +44,10 @@ void readLocalZoneOnce();
 // The local date-times of stored-form texts a connection has read. Building
 // a local QDateTime asks the C library for the zone's offset (mktime, some
 // two thousand instructions), which cost more than reading the rest of a
-// row; a bill's lines each carry a time of their own. Most days have one
-// offset all day, and Qt keeps a local date-time of such a day as its local
-// milliseconds beside a state that is the same for every time of that day:
-// the day's first and last second are built by Qt, and a time between is
-// that first second moved on by its milliseconds, where those two show the
-// form this relies on (else, and on a day with a change of the clocks,
-// every time is built by Qt as before). Times built by Qt are kept by their
-// date and time for the next read, so DST changes, their gap and their
-// repeated hour come out exactly as before; everything is dropped when TZ
-// changes, and the memory is bounded.
+// row; a list reads the same times again and again. Each time is built by
+// Qt once and kept by its date and time for the next read, so DST changes,
+// their gap and their repeated hour come out as Qt makes them; everything is
+// dropped when TZ changes, and the memory is bounded.
 class LocalTimes
 {
 public:
@@ -67,21 +61,8 @@ public:
     std::optional<QDateTime> stored(const char* text, int bytes);
 private:
     void lookAtZone();
-    // Whether the valid day yyyymmdd has one offset from its first second
-    // to its last, by localtime.
-    bool uniform(qint64 day);
-    // The day's first second as Qt builds it, where every time of the day
-    // can be made from it; an invalid QDateTime where not.
-    QDateTime dayStart(qint64 day, const QDate& date);
 
     QHash<quint64, QDateTime> kept_;
-    QHash<qint64, bool> uniformDays_;  // by the day's digits yyyymmdd
-    qint64 lastDay_ = -1;              // the day asked last, and its answer
-    bool lastDayUniform_ = false;
-    QHash<qint64, QDateTime> dayStarts_;  // by the day's digits; invalid: built by Qt
-    qint64 lastStartDay_ = -1;            // the day of the last date read, and its start
-    QDateTime lastStart_;
-    bool lastStartUsable_ = false;
     bool zoneChecked_ = false;
     bool zoneRead_ = false;
     bool zoneSet_ = false;
