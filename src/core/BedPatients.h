@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 // One bed of the current ward and the patient in it (an empty bed has an
@@ -87,7 +88,7 @@ public:
     // every text null and every value unset, filled field by field after.
     void clearToBlank();
     Values& appendBlank();
-    void setText(std::size_t i, Text t, const QString& text) { entries_[i].texts[t] = text; }
+    void setText(std::size_t i, Text t, QString text) { entries_[i].texts[t] = std::move(text); }
 
 private:
     struct Entry {

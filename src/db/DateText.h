@@ -41,13 +41,5 @@ std::optional<QDateTime> parseStored(const char* text, int bytes);
 // before any other thread could read the environment.
 void readLocalZoneOnce();
 
-// The local date-times of stored-form texts a connection reads.
-class LocalTimes
-{
-public:
-    void checkZone() {}
-    std::optional<QDateTime> stored(const char* text, int bytes) { return parseStored(text, bytes); }
-};
-
 } // namespace DateText
 

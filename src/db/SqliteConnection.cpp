@@ -228,9 +228,9 @@ QVariant storageValue(sqlite3_value* v, int type)
 // A date column's stored text: the stored form read directly (it is plain
 // ASCII of a fixed length, so no text is made for it), else any form the
 // workstations write, else the text as it is.
-QVariant dateValue(const char* p, int bytes, DateText::LocalTimes& times)
+QVariant dateValue(const char* p, int bytes)
 {
-    if (auto d = times.stored(p, bytes))
+    if (auto d = DateText::parseStored(p, bytes))
         return *d;
     const QString text = QString::fromUtf8(p, bytes);
     if (auto d = DateText::parse(text))
@@ -260,7 +260,7 @@ bool amountOf(sqlite3_value* v, int type, Currency& amount)
 }
 
 // The value of a column whose storage type (not Null) was read already.
-QVariant typedValue(sqlite3_value* v, Kind kind, int type, DateText::LocalTimes& times)
+QVariant typedValue(sqlite3_value* v, Kind kind, int type)
 {
     switch (kind) {
     case Kind::Text:
@@ -277,7 +277,7 @@ QVariant typedValue(sqlite3_value* v, Kind kind, int type, DateText::LocalTimes&
         return storageValue(v, type);
     case Kind::DateTime:
         if (type == SQLITE_TEXT)
-            return dateValue(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v), times);
+            return dateValue(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
         return storageValue(v, type);
     case Kind::Blob:
     case Kind::Storage:
@@ -286,13 +286,13 @@ QVariant typedValue(sqlite3_value* v, Kind kind, int type, DateText::LocalTimes&
     return storageValue(v, type);
 }
 
-QVariant readValue(sqlite3_stmt* st, int c, Kind kind, DateText::LocalTimes& times)
+QVariant readValue(sqlite3_stmt* st, int c, Kind kind)
 {
     sqlite3_value* v = sqlite3_column_value(st, c);
     const int type = sqlite3_value_type(v);
     if (type == SQLITE_NULL)
         return QVariant();
-    return typedValue(v, kind, type, times);
+    return typedValue(v, kind, type);
 }
 
 struct StatementGuard
@@ -881,7 +881,6 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& shape, const QVariantL
 
     int rc = sqlite3_step(st);
     describe(st, shape);
-    localTimes_.checkZone();
     const int width = int(shape.kept.size());
     std::vector<std::vector<QVariant>> rows;
     for (; rc != SQLITE_DONE; rc = sqlite3_step(st)) {
@@ -890,7 +889,7 @@ Recordset SqliteConnection::read(sqlite3_stmt* st, Shape& shape, const QVariantL
         std::vector<QVariant>& row = rows.emplace_back();
         row.reserve(size_t(width));
         for (int k = 0; k < width; ++k)
-            row.push_back(readValue(st, shape.kept[k], Kind(shape.kinds[k]), localTimes_));
+            row.push_back(readValue(st, shape.kept[k], Kind(shape.kinds[k])));
     }
     return Recordset(shape.names, std::move(rows));
 }
@@ -950,7 +949,7 @@ struct SqliteConnection::Cells final : RowCells
 
     QVariant value(int column) override
     {
-        return readValue(st_, shape_.kept[column], Kind(shape_.kinds[column]), c_.localTimes_);
+        return readValue(st_, shape_.kept[column], Kind(shape_.kinds[column]));
     }
 
     // The typed readers answer as value() would, reading the cell straight
@@ -1042,7 +1041,6 @@ void SqliteConnection::eachRow(const QString& sql, const QVariantList& params,
     int rc = sqlite3_step(st);
     describe(st, running.k->shape);
     const Shape& shape = running.k->shape;
-    localTimes_.checkZone();
     fields(shape.names);
     Cells cells(*this, st, shape);
     for (; rc != SQLITE_DONE; rc = sqlite3_step(st)) {

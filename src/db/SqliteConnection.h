@@ -169,6 +169,4 @@ private:
     // Translated single statements kept prepared for their next run, keyed
     // by their text; a schema change on this connection drops them all.
     QHash<QByteArray, std::shared_ptr<Kept>> kept_;
-    // The local date-times of the stored dates read lately.
-    DateText::LocalTimes localTimes_;
 };

@@ -317,7 +317,7 @@ private:
     static QString quantityText(RowCells& row, int column)
     {
         if (Currency amount; row.money(column, amount))
-            return CStr(QVariant::fromValue(amount));
+            return amount.toString();
         return CStr(row.value(column));
     }
 

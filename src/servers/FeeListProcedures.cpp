@@ -72,11 +72,11 @@ struct BillLine
 // number): converted as CCur converts it. Null counts nothing.
 Currency numberOf(RowCells& cells, int column)
 {
+    if (double d; cells.real(column, d) && std::isfinite(d))
+        return Currency::fromDouble(d);
+    if (qlonglong n; cells.integer(column, n))
+        return Currency::fromInteger(n);
     const QVariant v = cells.value(column);
-    if (v.typeId() == QMetaType::Double && std::isfinite(v.toDouble()))
-        return Currency::fromDouble(v.toDouble());
-    if (v.typeId() == QMetaType::LongLong)
-        return Currency::fromInteger(v.toLongLong());
     return v.isNull() ? Currency() : CCur(v);
 }
 
@@ -273,6 +273,30 @@ public:
         if (line_)
             return lineText(column);
         return cells_->value(column - 1);
+    }
+
+    // As value() answers, without a value made for each cell: the store's
+    // row reads its own cells typed, the patient's id is at hand.
+    bool text(int column, QString& out) override
+    {
+        if (column == 0) {
+            out = patient_;
+            return true;
+        }
+        if (isAmount(column))
+            return false;
+        return line_ ? RowCells::text(column, out) : cells_->text(column - 1, out);
+    }
+
+    bool money(int column, Currency& out) override
+    {
+        if (isAmount(column)) {
+            out = amount(column);
+            return true;
+        }
+        if (column == 0)
+            return false;
+        return line_ ? RowCells::money(column, out) : cells_->money(column - 1, out);
     }
 
 private:

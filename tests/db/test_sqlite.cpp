@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -968,10 +969,9 @@ TEST(DateTextFormat, WritesWhatThePrintedFormWrites)
 // A date cell's text is taken for the stored form only when every byte is
 // what that form has there: each byte of valid texts replaced in turn by
 // bytes next to a digit or a separator (and ones with the high bit set), and
-// texts one byte short or long, read as parseStored reads their text.
+// texts one byte short or long; the text read as parseStored reads it.
 TEST(DateTextStored, ReadsOnlyTheStoredForm)
 {
-    DateText::LocalTimes times;
     const char replacements[] = {'/', ':', '0', '9', '-', ' ', 'a', '\0', char(0xB0), char(0xB9), char(0xAD)};
     for (const char* valid : {"2024-03-05 08:05:09", "1999-12-31 23:59:59"}) {
         std::vector<QByteArray> texts = {QByteArray(valid), QByteArray(valid).left(18), QByteArray(valid) + "0"};
@@ -983,11 +983,23 @@ TEST(DateTextStored, ReadsOnlyTheStoredForm)
             }
         for (const QByteArray& text : texts) {
             SCOPED_TRACE(text.toHex().constData());
+            // The form on its own terms: a digit wherever the valid text has
+            // one, its very separators elsewhere, and a real day and time.
+            bool inForm = text.size() == 19;
+            for (int i = 0; inForm && i < 19; ++i)
+                inForm = std::isdigit(uchar(valid[i])) ? std::isdigit(uchar(text[i])) != 0 : text[i] == valid[i];
+            const auto part = [&](int at, int bytes) { return text.mid(at, bytes).toInt(); };
+            const bool real = inForm && QDate::isValid(part(0, 4), part(5, 2), part(8, 2))
+                              && QTime::isValid(part(11, 2), part(14, 2), part(17, 2));
             const auto want = DateText::parseStored(QString::fromLatin1(text));
-            const auto got = times.stored(text.constData(), int(text.size()));
-            ASSERT_EQ(got.has_value(), want.has_value());
-            if (want) {
-                EXPECT_EQ(*got, *want);
+            const auto got = DateText::parseStored(text.constData(), int(text.size()));
+            ASSERT_EQ(got.has_value(), real);
+            ASSERT_EQ(want.has_value(), real);
+            if (real) {
+                const QDateTime plain(QDate(part(0, 4), part(5, 2), part(8, 2)),
+                                      QTime(part(11, 2), part(14, 2), part(17, 2)));
+                EXPECT_EQ(*got, plain);
+                EXPECT_EQ(*want, plain);
             }
         }
     }

@@ -440,7 +440,7 @@ TEST_F(FeeListStore, ManyDistinctItemsKeepTheirOwnTextsAndAmounts)
     for (const QString& id : s.ids) {
         SCOPED_TRACE(id.toStdString());
         Recordset billed = store->execute(
-            QStringLiteral("select b.item_name, b.unit, b.price, b.charges from inpbill.inp_bill_detail b"
+            QStringLiteral("select b.item_name, b.unit, b.price, b.charges, b.amount from inpbill.inp_bill_detail b"
                            " where b.patient_id = ? and b.visit_id in (select p.visit_id from"
                            " inpadm.pats_in_hospital p where p.patient_id = ?) and b.billing_time like ?"
                            " order by b.inp_class, b.billing_time, b.item_no"),
@@ -457,6 +457,8 @@ TEST_F(FeeListStore, ManyDistinctItemsKeepTheirOwnTextsAndAmounts)
             const QVariant charges = billed.Fields(3).Value();
             EXPECT_EQ(got[i].Price, price.isNull() ? Currency() : CCur(price));
             EXPECT_EQ(got[i].Charges, charges.isNull() ? Currency() : toCents(CCur(charges)));
+            const QVariant amount = billed.Fields(4).Value();
+            EXPECT_EQ(got[i].Amount, (amount.isNull() ? Currency() : CCur(amount)).toString());
             distinct.insert(got[i].Name);
         }
         EXPECT_GT(distinct.size(), id == QStringLiteral("P0001") ? 1400u : 250u);
