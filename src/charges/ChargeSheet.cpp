@@ -86,23 +86,25 @@ std::unique_ptr<InpBillDetails> billDetailsServer()
 
 }  // namespace
 
-std::vector<BillLine> billDetails(const LoadedPatient& patient, const BillQuery& query)
+BillLines billDetails(const LoadedPatient& patient, const BillQuery& query)
 {
     return readBillLines(*billDetailsServer(), patient.patientId.trimmed(), patient.visitId, query.start, query.end,
                          query.itemClass);
 }
 
-CostDetails costDetails(std::vector<BillLine> lines)
+CostDetails costDetails(BillLines lines)
 {
     CostDetails details;
     details.lines = std::move(lines);
-    const std::vector<BillLine>& listed = details.lines;
+    const std::vector<BillLine>& listed = details.lines.lines;
+    const BillNames& names = details.lines.names;
     // At most a total for each line.
     details.rows.reserve(listed.size() * 2);
     // A run is of lines that show the same class and item, as the nurse
     // sees them one under the other.
-    auto sameRun = [](const BillLine& a, const BillLine& b) {
-        return a.className == b.className && a.itemName == b.itemName;
+    auto sameRun = [&names](const BillLine& a, const BillLine& b) {
+        return a.itemName == b.itemName
+               && (a.classCode == b.classCode || names.className(a) == names.className(b));
     };
     CostRow total;
     auto closeRun = [&] {
@@ -127,9 +129,9 @@ CostDetails costDetails(std::vector<BillLine> lines)
     return details;
 }
 
-QString costCellText(const std::vector<BillLine>& lines, const CostRow& row, int col)
+QString costCellText(const BillLines& lines, const CostRow& row, int col)
 {
-    const BillLine& l = lines[size_t(row.line)];
+    const BillLine& l = lines.lines[size_t(row.line)];
     if (row.itemTotal) {
         switch (col) {
         case ColItemName: return l.itemName + QStringLiteral("合计");
@@ -139,7 +141,7 @@ QString costCellText(const std::vector<BillLine>& lines, const CostRow& row, int
         }
     }
     switch (col) {
-    case ColClass: return l.className;
+    case ColClass: return lines.names.className(l);
     case ColItemName: return l.itemName;
     case ColSpec: return l.itemSpec;
     case ColUnits: return l.units;
@@ -147,8 +149,8 @@ QString costCellText(const std::vector<BillLine>& lines, const CostRow& row, int
     case ColBilledPrice: return l.quantity != 0 ? l.price.toString() : QString();
     case ColQuantity: return billQuantityText(l);
     case ColCharges: return l.charges.toString();
-    case ColPerformedName: return l.performedName;
-    case ColOrderedName: return l.orderedName;
+    case ColPerformedName: return lines.names.performedName(l);
+    case ColOrderedName: return lines.names.orderedName(l);
     case ColOperator: return l.operatorName;
     case ColTime: return billTimeText(l);
     case ColItemNo: return QString::number(l.itemNo);
@@ -164,11 +166,11 @@ QString costCellText(const std::vector<BillLine>& lines, const CostRow& row, int
     }
 }
 
-bool isRedLine(const std::vector<BillLine>& lines, const CostRow& row)
+bool isRedLine(const BillLines& lines, const CostRow& row)
 {
     if (row.itemTotal)
         return false;
-    const BillLine& l = lines[size_t(row.line)];
+    const BillLine& l = lines.lines[size_t(row.line)];
     return l.redNo != 0 || l.quantity < 0;
 }
 

@@ -99,7 +99,7 @@ BillQuery billQuery(const QDate& startDate, const QDate& endDate, const QString&
                     const QString& classCode);
 
 // The visit's bill lines of the range (RambletVC.InpBillDetails.Finds).
-std::vector<BillLine> billDetails(const LoadedPatient& patient, const BillQuery& query);
+BillLines billDetails(const LoadedPatient& patient, const BillQuery& query);
 
 // ---- the detail list and the class summary ----------------------------------------------
 
@@ -117,18 +117,18 @@ struct CostRow
 // charges in all.
 struct CostDetails
 {
-    std::vector<BillLine> lines;
+    BillLines lines;
     std::vector<CostRow> rows;
     Currency total;
 };
-CostDetails costDetails(std::vector<BillLine> lines);
+CostDetails costDetails(BillLines lines);
 // A cell of a detail row as the grid holds it, by the sheet's columns: a
 // line's amounts as plain decimals (its price empty for a quantity of 0),
 // its numbers and codes; a total's "<item>合计", its quantity ("###") and
 // charges ("##0.00").
-QString costCellText(const std::vector<BillLine>& lines, const CostRow& row, int col);
+QString costCellText(const BillLines& lines, const CostRow& row, int col);
 // Shown red: a reversal, a reversed line and a negative quantity.
-bool isRedLine(const std::vector<BillLine>& lines, const CostRow& row);
+bool isRedLine(const BillLines& lines, const CostRow& row);
 
 // A row of the class summary: an item of a class over the range, or the
 // total of a run of one class's items, which follows the run.

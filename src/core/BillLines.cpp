@@ -1,6 +1,5 @@
 #include "core/BillLines.h"
 
-#include "core/CodeNames.h"
 #include "core/Dictionaries.h"
 #include "db/DateText.h"
 #include "servers/InpBillDetails.h"
@@ -24,23 +23,24 @@ QString billQuantityText(const BillLine& line)
     return BillQuantity::ofStored(q).toString();
 }
 
-std::vector<BillLine> readBillLines(InpBillDetails& server, const QString& patientId, qint16 visitId,
+BillLines readBillLines(InpBillDetails& server, const QString& patientId, qint16 visitId,
                                     const QDateTime& start, const QDateTime& end,
                                     const std::optional<QString>& classCode)
 {
     // Finds' fields by position.
     enum { Class, Name, Spec, Unit, Amount, Costs, Charges, Performed, Ordered, Operator, Time, ItemNo, ItemCode,
            InpClass, Rcpt, RedNo, Price };
-    // A long stay's lines carry a handful of codes; each is named once.
-    CodeNames classNames(GetPriceClassName);
-    CodeNames deptNames(GetDeptName);
-    std::vector<BillLine> lines;
+    BillLines read;
+    auto name = [](QHash<QString, QString>& names, const QString& code, QString (*lookUp)(const QString&)) {
+        if (!names.contains(code))
+            names.insert(code, lookUp(code));
+    };
     server.eachFind(patientId, visitId, start, end, classCode, [&](RowShape::ShapedRow& row) {
-        BillLine& line = lines.emplace_back();
+        BillLine& line = read.lines.emplace_back();
         // The fields in Finds' order, so that a failing one is met as the
         // set's reader meets it.
         line.classCode = row.Text(Class);
-        line.className = classNames.of(line.classCode);
+        name(read.names.classes, line.classCode, GetPriceClassName);
         line.itemName = row.Text(Name);
         line.itemSpec = row.Text(Spec);
         line.units = row.Text(Unit);
@@ -48,9 +48,9 @@ std::vector<BillLine> readBillLines(InpBillDetails& server, const QString& patie
         line.costs = row.Cur(Costs);
         line.charges = row.Cur(Charges);
         line.performedBy = row.Text(Performed);
-        line.performedName = deptNames.of(line.performedBy);
+        name(read.names.departments, line.performedBy, GetDeptName);
         line.orderedBy = row.Text(Ordered);
-        line.orderedName = deptNames.of(line.orderedBy);
+        name(read.names.departments, line.orderedBy, GetDeptName);
         line.operatorName = row.Text(Operator);
         line.time = row.Date(Time);
         line.itemNo = row.Lng(ItemNo);
@@ -60,5 +60,5 @@ std::vector<BillLine> readBillLines(InpBillDetails& server, const QString& patie
         line.redNo = row.Lng(RedNo);
         line.price = billedUnitPrice(row.Cur(Price), line.costs, line.quantity);
     });
-    return lines;
+    return read;
 }

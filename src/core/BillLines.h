@@ -10,14 +10,16 @@
 
 class InpBillDetails;
 
+#include <QHash>
+
 // A visit's bill lines (RambletVC.InpBillDetails Finds), read once into
 // records for the lists that show them: the fee detail query and the charge
-// sheet's details. Amounts stay Currency, the quantity as stored, and the
-// class's and the departments' names shared by every line of a code.
+// sheet's details. Amounts stay Currency, the quantity as stored; the
+// class's and the departments' names are the lines' BillNames, one entry a
+// code, so that a long stay's lines do not carry them each.
 struct BillLine
 {
     QString classCode;
-    QString className;
     QString itemName;
     QString itemSpec;
     QString units;
@@ -26,9 +28,7 @@ struct BillLine
     Currency costs;          // 应收
     Currency charges;        // 实收
     QString performedBy;
-    QString performedName;
     QString orderedBy;
-    QString orderedName;
     QString operatorName;
     QDateTime time;
     qint32 itemNo = 0;
@@ -36,6 +36,25 @@ struct BillLine
     QString inpClass;
     QString rcptNo;
     qint32 redNo = 0;
+};
+
+// The names of the codes the lines carry, each code named once as the lines
+// were read: a hundred thousand lines of a long stay carry a handful.
+struct BillNames
+{
+    QHash<QString, QString> classes;      // price-item class code -> name
+    QHash<QString, QString> departments;  // department code -> name
+
+    QString className(const BillLine& line) const { return classes.value(line.classCode); }
+    QString performedName(const BillLine& line) const { return departments.value(line.performedBy); }
+    QString orderedName(const BillLine& line) const { return departments.value(line.orderedBy); }
+};
+
+// The lines read and their codes' names.
+struct BillLines
+{
+    std::vector<BillLine> lines;
+    BillNames names;
 };
 
 // "YYYY-MM-DD HH:MM:SS" of the line's billing time.
@@ -46,6 +65,6 @@ QString billQuantityText(const BillLine& line);
 // The lines billed to the visit from start to end (both included), in
 // billing order; with a class code, that price-item class's only. Failures
 // of the server or of a line raise, and nothing is returned.
-std::vector<BillLine> readBillLines(InpBillDetails& server, const QString& patientId, qint16 visitId,
+BillLines readBillLines(InpBillDetails& server, const QString& patientId, qint16 visitId,
                                     const QDateTime& start, const QDateTime& end,
                                     const std::optional<QString>& classCode);

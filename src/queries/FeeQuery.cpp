@@ -46,18 +46,18 @@ Recordset findFees(InpBillDetails& server, const QString& patientId, qint16 visi
     return server.Finds(patientId, visitId, range.start, range.end);
 }
 
-QString feeCellText(const BillLine& line, int col)
+QString feeCellText(const BillNames& names, const BillLine& line, int col)
 {
     switch (col) {
-    case 0: return line.className;
+    case 0: return names.className(line);
     case 1: return line.itemName;
     case 2: return line.itemSpec;
     case 3: return line.units;
     case 4: return line.price.toString();
     case 5: return billQuantityText(line);
     case 6: return line.charges.toString();
-    case 7: return line.performedName;
-    case 8: return line.orderedName;
+    case 7: return names.performedName(line);
+    case 8: return names.orderedName(line);
     case 9: return line.operatorName;
     case 10: return billTimeText(line);
     default: return QString();
@@ -68,7 +68,7 @@ FeeLines feeLines(InpBillDetails& server, const QString& patientId, qint16 visit
                   const std::optional<QString>& classCode)
 {
     FeeLines fees{readBillLines(server, patientId, visitId, range.start, range.end, classCode), Currency()};
-    for (const BillLine& line : fees.lines)
+    for (const BillLine& line : fees.lines.lines)
         fees.total += line.charges;
     return fees;
 }

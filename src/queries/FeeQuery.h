@@ -39,7 +39,7 @@ Recordset findFees(InpBillDetails& server, const QString& patientId, qint16 visi
 // sum of the lines' charges.
 struct FeeLines
 {
-    std::vector<BillLine> lines;
+    BillLines lines;
     Currency total;
 };
 // The visible cells: 类别, 项目名称, 规格, 单位, 单价, 数量, 金额, 执行科室,
@@ -48,7 +48,7 @@ struct FeeLines
 // at (billedUnitPrice), quantities to the account's four places; the
 // hidden columns after them are empty.
 enum : int { FeeCells = 11 };
-QString feeCellText(const BillLine& line, int col);
+QString feeCellText(const BillNames& names, const BillLine& line, int col);
 
 // The range's lines. Failures of the server raise.
 FeeLines feeLines(InpBillDetails& server, const QString& patientId, qint16 visitId, const FeeRange& range,

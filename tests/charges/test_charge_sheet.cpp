@@ -101,12 +101,16 @@ TEST(ChargeSheetRules, ChargeListHeaderPads)
 
 // Each run of lines of one class and item is followed by its total; a
 // line of another class or item, or the same item after another, starts a
-// new run. Totals are of the lines' own amounts and quantities.
+// new run. Totals are of the lines' own amounts and quantities. A run goes
+// by the class's name as shown: two codes of one name make one run.
 TEST(ChargeSheetRules, DetailRowsFollowEachRunWithItsTotal)
 {
+    BillLines lines;
+    lines.names.classes = {{QStringLiteral("A"), u8("西药")}, {QStringLiteral("A2"), u8("西药")},
+                           {QStringLiteral("B"), u8("检验")}};
     auto line = [](const char* cls, const char* item, double quantity, const char* charges, qint32 redNo = 0) {
         BillLine l;
-        l.className = u8(cls);
+        l.classCode = QString::fromLatin1(cls);
         l.itemName = u8(item);
         l.quantity = quantity;
         l.charges = Currency::fromString(QString::fromLatin1(charges));
@@ -116,9 +120,9 @@ TEST(ChargeSheetRules, DetailRowsFollowEachRunWithItsTotal)
         l.itemNo = 7;
         return l;
     };
-    const CostDetails details = costDetails({line("西药", "青霉素", 2, "12.5"), line("西药", "青霉素", 0.333, "6.25", 9),
-                                             line("检验", "青霉素", 1, "10"), line("西药", "青霉素", -1, "-1.05"),
-                                             line("西药", "维生素C", 0, "0")});
+    lines.lines = {line("A", "青霉素", 2, "12.5"), line("A2", "青霉素", 0.333, "6.25", 9), line("B", "青霉素", 1, "10"),
+                   line("A", "青霉素", -1, "-1.05"), line("A", "维生素C", 0, "0")};
+    const CostDetails details = costDetails(lines);
     // item name|price|quantity|charges|item no|red, per row
     const QStringList expected{
         u8("青霉素|5|2|12.5|7|"),       u8("青霉素|5|0.333|6.25|7|red"), u8("青霉素合计||2|18.75||total"),
@@ -137,4 +141,6 @@ TEST(ChargeSheetRules, DetailRowsFollowEachRunWithItsTotal)
     EXPECT_EQ(shown.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
     EXPECT_EQ(details.total, Currency::fromString(QStringLiteral("27.7")));
     EXPECT_EQ(costCellText(details.lines, details.rows[2], ColClass), QString()) << "a total shows only its own cells";
+    EXPECT_EQ(costCellText(details.lines, details.rows[1], ColClass), u8("西药"));
+    EXPECT_EQ(costCellText(details.lines, details.rows[3], ColClass), u8("检验"));
 }

@@ -52,10 +52,10 @@ QStringList itemNames(Recordset rs)
 std::vector<QStringList> cellsOf(const FeeLines& fees)
 {
     std::vector<QStringList> shown;
-    for (const BillLine& fee : fees.lines) {
+    for (const BillLine& fee : fees.lines.lines) {
         QStringList& line = shown.emplace_back();
         for (int c = 0; c < FeeCells; ++c)
-            line << feeCellText(fee, c);
+            line << feeCellText(fees.lines.names, fee, c);
     }
     return shown;
 }

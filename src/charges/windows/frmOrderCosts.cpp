@@ -806,7 +806,7 @@ void frmOrderCosts::FillCostDetails(const BillQuery& query)
     // list as it was. Each run of one item is followed by its total.
     CostDetails details = costDetails(billDetails(patient_, query));
     costsTotal_ = details.total;
-    costLines_ = std::make_shared<std::vector<BillLine>>(std::move(details.lines));
+    costLines_ = std::make_shared<BillLines>(std::move(details.lines));
     costRows_ = std::make_shared<TypedRows<CostRow>>(
         std::move(details.rows),
         [lines = costLines_](const CostRow& row, int col) { return costCellText(*lines, row, col); },
@@ -822,7 +822,7 @@ BillLine* frmOrderCosts::listedLine(int row)
     if (listed < 0 || !costRows_)
         return nullptr;
     const CostRow& shown = costRows_->at(listed);
-    return shown.itemTotal ? nullptr : &costLines_->at(size_t(shown.line));
+    return shown.itemTotal ? nullptr : &costLines_->lines.at(size_t(shown.line));
 }
 
 void frmOrderCosts::FillCostSummary(Recordset& rs)

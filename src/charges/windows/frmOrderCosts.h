@@ -18,6 +18,7 @@ class QLineEdit;
 class QPushButton;
 class Recordset;
 struct BillLine;
+struct BillLines;
 template <class Row>
 class TypedRows;
 namespace ChargeSheet {
@@ -155,7 +156,7 @@ private:
 
     ChargeEntryGrid* entry_ = nullptr;
     // The listed lines, which the detail rows name by their place.
-    std::shared_ptr<std::vector<BillLine>> costLines_;
+    std::shared_ptr<BillLines> costLines_;
     std::shared_ptr<TypedRows<ChargeSheet::CostRow>> costRows_;
     std::shared_ptr<TypedRows<ChargeSheet::SummaryRow>> summaryRows_;
     LoadedPatient patient_;

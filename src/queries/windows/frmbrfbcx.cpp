@@ -391,7 +391,11 @@ void frmbrfbcx::cbQuery_Click()
         // and the total is of exactly the rows shown. The grid asks the lines
         // for the texts it shows.
         const Currency total = fees.total;
-        grdCosts->setRowSource(1, std::make_shared<TypedRows<BillLine>>(std::move(fees.lines), feeCellText));
+        grdCosts->setRowSource(1, std::make_shared<TypedRows<BillLine>>(
+                                      std::move(fees.lines.lines),
+                                      [names = std::move(fees.lines.names)](const BillLine& line, int col) {
+                                          return feeCellText(names, line, col);
+                                      }));
         lbCosts->setText(QStringLiteral("共计:")
                          + Format(QVariant::fromValue(total), QStringLiteral("##,###,##0.00"))
                          + QStringLiteral("元"));
