@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
+#include <QList>
 #include <memory>
 #include <mutex>
 
