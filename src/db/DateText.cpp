@@ -139,54 +139,12 @@ std::optional<QDateTime> parse(const QString& input)
     return QDateTime(date, time);
 }
 
-namespace {
-
-// The plain four-digit form, digit by digit: every part from 0 to 99, the
-// year to 9999.
-void writePlain(char16_t* p, int year, int month, int day, int hour, int minute, int second)
-{
-    auto two = [&p](int v) {
-        *p++ = char16_t(u'0' + v / 10);
-        *p++ = char16_t(u'0' + v % 10);
-    };
-    two(year / 100);
-    two(year % 100);
-    *p++ = u'-';
-    two(month);
-    *p++ = u'-';
-    two(day);
-    *p++ = u' ';
-    two(hour);
-    *p++ = u':';
-    two(minute);
-    *p++ = u':';
-    two(second);
-}
-
-QString written(int year, int month, int day, int hour, int minute, int second)
-{
-    // Every value a store holds is in the plain four-digit form, written
-    // here digit by digit (a formatted print costs more than the rest of a
-    // bound date); the odd rest (an invalid time reads as -1) goes through
-    // the print.
-    const bool plain = year >= 0 && year <= 9999 && month >= 0 && day >= 0 && hour >= 0 && minute >= 0
-                       && second >= 0 && month <= 99 && day <= 99 && hour <= 99 && minute <= 99 && second <= 99;
-    if (!plain)
-        return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
-    QString out(StoredLength, Qt::Uninitialized);
-    writePlain(reinterpret_cast<char16_t*>(out.data()), year, month, day, hour, minute, second);
-    return out;
-}
-
-}  // namespace
-
 QString format(const QDateTime& value)
 {
     const QDate d = value.date();
     const QTime t = value.time();
-    int year = 0, month = 0, day = 0;
-    d.getDate(&year, &month, &day);  // one calendar reckoning for the three
-    return written(year, month, day, t.hour(), t.minute(), t.second());
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute(),
+                             t.second());
 }
 
 std::optional<QString> normalise(const QString& text)

@@ -8,7 +8,6 @@
 
 #include <QHash>
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <utility>
 
@@ -131,88 +130,7 @@ struct SortKey
 
 } // namespace
 
-// Where each name of a set's fields sits: a set's names are mostly the very
-// names of the set before (one statement's or one server's fields, read again
-// and again), and folding and hashing a dozen names cost more than reading a
-// small set, so one index serves every set of the same names. It never
-// changes once made, so sets on any thread share it.
-struct NameIndex
-{
-    QStringList names;
-    QStringList foldedNames;  // each name case-folded
-    std::vector<int> first;   // each column -> the first column of its name
-    // Over a few names a look along the list is quicker than a hash, and
-    // making the hashes was most of the cost of a set's first reading;
-    // a long list gets them.
-    static constexpr int Few = 16;
-    QHash<QString, int> folded;   // case-folded name -> first column of that name
-    QHash<QString, int> spelled;  // each name as it stands -> that same column
-
-    explicit NameIndex(const QStringList& columns) : names(columns)
-    {
-        foldedNames.reserve(columns.size());
-        first.reserve(size_t(columns.size()));
-        for (int i = 0; i < columns.size(); ++i) {
-            foldedNames.append(caseFolded(columns[i]));
-            first.push_back(int(foldedNames.indexOf(foldedNames.last())));
-        }
-        if (columns.size() <= Few)
-            return;
-        folded.reserve(columns.size());
-        spelled.reserve(columns.size());
-        for (int i = 0; i < columns.size(); ++i) {
-            folded.insert(foldedNames[i], first[size_t(i)]);  // same key, same value
-            spelled.insert(columns[i], first[size_t(i)]);
-        }
-    }
-
-    // The column of a name spelled as one of the fields is; -1 otherwise.
-    int bySpelling(const QString& name) const
-    {
-        if (names.size() > Few)
-            return spelled.value(name, -1);
-        for (int i = 0; i < names.size(); ++i)
-            if (names[i] == name)
-                return first[size_t(i)];
-        return -1;
-    }
-
-    // The column of a case-folded name; -1 when none.
-    int byFolded(const QString& key) const
-    {
-        if (names.size() > Few)
-            return folded.value(key, -1);
-        const qsizetype at = foldedNames.indexOf(key);
-        return at < 0 ? -1 : first[size_t(at)];
-    }
-
-    static std::shared_ptr<const NameIndex> of(const QStringList& columns)
-    {
-        static const std::shared_ptr<const NameIndex> none = std::make_shared<const NameIndex>(QStringList());
-        if (columns.isEmpty())
-            return none;
-        // The names met lately on this thread. A statement's or a server's
-        // own list (the very same storage, which the index holds, so no
-        // other list can have it) is found by where it is, a list built anew
-        // each time by its texts.
-        constexpr size_t Slots = 64;
-        thread_local std::array<std::shared_ptr<const NameIndex>, Slots> byStorage;
-        thread_local std::array<std::shared_ptr<const NameIndex>, Slots> byTexts;
-        std::shared_ptr<const NameIndex>& same = byStorage[(quintptr(columns.constData()) >> 4) % Slots];
-        if (same && same->names.constData() == columns.constData() && same->names.size() == columns.size())
-            return same;
-        std::shared_ptr<const NameIndex>& alike = byTexts[qHashRange(columns.cbegin(), columns.cend()) % Slots];
-        if (!alike || alike->names != columns)
-            alike = std::make_shared<const NameIndex>(columns);
-        // Kept by the storage of the list asked with, which may be another
-        // copy of the texts than the index's own.
-        if (alike->names.constData() == columns.constData())
-            same = alike;
-        return alike;
-    }
-};
-
-struct Recordset::Data : RecordsetCursor
+struct Recordset::Data
 {
     using Rows = std::vector<std::vector<QVariant>>;
 
@@ -222,13 +140,10 @@ struct Recordset::Data : RecordsetCursor
         return none;
     }
 
+    bool open = true;
+    qint64 pos = 0;  // into the view; -1 is BOF, the view's size is EOF
     QStringList columns;
-    std::shared_ptr<const NameIndex> index = NameIndex::of({});
-    // Each name as a caller spells it, where it is not a field's own
-    // spelling -> its column (-1: none). Fields are read by name for every
-    // value of every row, and folding the name each time cost more than
-    // reading the value; a spelling is folded once.
-    mutable QHash<QString, int> spelled;
+    QStringList foldedNames;  // each column's name case-folded
     // An empty set shares one list of no rows: sets are made empty and
     // left empty (a moved-from set) all the time, and any write makes the
     // set's own list first.
@@ -241,12 +156,9 @@ struct Recordset::Data : RecordsetCursor
 
     void buildIndex()
     {
-        index = NameIndex::of(columns);
-        spelled.clear();
-        trail.clear();
-        next = 0;
-        trailRow = -2;
-        trailDone = false;
+        foldedNames.clear();
+        for (const QString& name : columns)
+            foldedNames.append(caseFolded(name));
     }
 
     qint64 rowCount() const { return qint64(rows->size()); }
@@ -261,56 +173,11 @@ struct Recordset::Data : RecordsetCursor
         return &rowAt(view[size_t(pos)]);
     }
 
+    // The first column of the name without regard to case; -1 when none.
     int find(const QString& name) const
     {
-        // Mostly the very same text as on the row before (one list of names,
-        // or a literal's one copy). The rest (a new row, another copy of the
-        // text) goes the longer way.
-        if (const Asked* asked = expectedAsked(name))
-            return asked->column;
-        return findOnward(name);
-    }
-
-    int findOnward(const QString& name) const
-    {
-        if (pos != trailRow) {
-            trailDone = trailDone || !trail.empty();
-            trailRow = pos;
-            next = 0;
-        }
-        if (next < trail.size()
-            && ((trail[next].name.constData() == name.constData() && trail[next].name.size() == name.size())
-                || trail[next].name == name))
-            return trail[next++].column;
-        return findAfresh(name);
-    }
-
-    // The name is not the one the reader asked for here on the row before.
-    int findAfresh(const QString& name) const
-    {
-        const int column = lookUp(name);
-        if (!trailDone && trail.size() < 4 * size_t(columns.size()) + 16) {
-            if (trail.empty())
-                trail.reserve(size_t(columns.size()));
-            trail.push_back({name, column});
-            next = trail.size();
-        }
-        return column;
-    }
-
-    int lookUp(const QString& name) const
-    {
-        if (const int own = index->bySpelling(name); own >= 0)
-            return own;
-        const auto known = spelled.constFind(name);
-        if (known != spelled.cend())
-            return *known;
-        const int column = index->byFolded(caseFolded(name));
-        // Names come from the program's text, so spellings are few; a caller
-        // that makes up names as it goes only misses the shortcut.
-        if (spelled.size() < 4 * int(index->names.size()) + 16)
-            spelled.insert(name, column);
-        return column;
+        const qsizetype spelled = columns.indexOf(name);
+        return int(foldedNames.indexOf(spelled >= 0 ? foldedNames[spelled] : caseFolded(name)));
     }
 
     bool passes(const QVariant& v) const
@@ -359,7 +226,6 @@ struct Recordset::Data : RecordsetCursor
                 return false;
             });
         }
-        cells = nullptr;
         view.clear();
         view.reserve(order.size());
         for (qint64 r : order)
@@ -369,17 +235,11 @@ struct Recordset::Data : RecordsetCursor
     }
 };
 
-Recordset::Recordset() { setData(std::make_shared<Data>()); }
-
-void Recordset::setData(std::shared_ptr<Data> data)
-{
-    d_ = std::move(data);
-    cursor_ = d_.get();
-}
+Recordset::Recordset() { d_ = std::make_shared<Data>(); }
 
 Recordset::Recordset(QStringList columnNames, std::vector<std::vector<QVariant>> rows)
 {
-    setData(std::make_shared<Data>());
+    d_ = std::make_shared<Data>();
     d_->columns = std::move(columnNames);
     for (auto& row : rows)
         row.resize(size_t(d_->columns.size()));
@@ -388,26 +248,26 @@ Recordset::Recordset(QStringList columnNames, std::vector<std::vector<QVariant>>
     d_->rebuildView();
 }
 
-Recordset::Recordset(const Recordset& other) { setData(std::make_shared<Data>(*other.d_)); }
+Recordset::Recordset(const Recordset& other) { d_ = std::make_shared<Data>(*other.d_); }
 
 Recordset& Recordset::operator=(const Recordset& other)
 {
     if (this != &other)
-        setData(std::make_shared<Data>(*other.d_));
+        d_ = std::make_shared<Data>(*other.d_);
     return *this;
 }
 
 Recordset::Recordset(Recordset&& other)
 {
-    setData(std::move(other.d_));
-    other.setData(std::make_shared<Data>());
+    d_ = std::move(other.d_);
+    other.d_ = std::make_shared<Data>();
 }
 
 Recordset& Recordset::operator=(Recordset&& other)
 {
     if (this != &other) {
-        setData(std::move(other.d_));
-        other.setData(std::make_shared<Data>());
+        d_ = std::move(other.d_);
+        other.d_ = std::make_shared<Data>();
     }
     return *this;
 }
@@ -416,7 +276,6 @@ Recordset::~Recordset() = default;
 
 void Recordset::detach()
 {
-    d_->cells = nullptr;
     if (d_->rows.use_count() > 1)
         d_->rows = std::make_shared<Data::Rows>(*d_->rows);
 }
@@ -428,7 +287,6 @@ void Recordset::Close()
     // Closing twice is harmless: callers close on every path, also after a
     // failure that may have closed it already.
     d_->open = false;
-    d_->cells = nullptr;
 }
 
 #define NV_REQUIRE_OPEN() \
@@ -459,14 +317,12 @@ void Recordset::MoveFirst()
 {
     NV_REQUIRE_OPEN();
     d_->pos = 0;
-    d_->cells = nullptr;
 }
 
 void Recordset::MoveLast()
 {
     NV_REQUIRE_OPEN();
     d_->pos = d_->view.empty() ? 0 : qint64(d_->view.size()) - 1;
-    d_->cells = nullptr;
 }
 
 void Recordset::MoveNext()
@@ -475,7 +331,6 @@ void Recordset::MoveNext()
     if (d_->pos >= qint64(d_->view.size()))
         raiseNoCurrentRecord();
     ++d_->pos;
-    d_->cells = nullptr;
 }
 
 void Recordset::MovePrevious()
@@ -484,7 +339,6 @@ void Recordset::MovePrevious()
     if (d_->pos < 0 || d_->view.empty())
         raiseNoCurrentRecord();
     --d_->pos;
-    d_->cells = nullptr;
 }
 
 qint64 Recordset::AbsolutePosition() const
@@ -501,7 +355,6 @@ void Recordset::setAbsolutePosition(qint64 position)
     if (position < 1 || position > qint64(d_->view.size()))
         raiseBadArgument();
     d_->pos = position - 1;
-    d_->cells = nullptr;
 }
 
 int Recordset::FieldCount() const
@@ -524,7 +377,7 @@ bool Recordset::HasField(const QString& name) const
     return d_->find(name) >= 0;
 }
 
-Field Recordset::fieldNamed(const QString& name) const
+Field Recordset::Fields(const QString& name) const
 {
     NV_REQUIRE_OPEN();
     const int c = d_->find(name);
@@ -658,7 +511,7 @@ std::vector<std::vector<QVariant>> Recordset::takeRows()
                 out.push_back(rows[size_t(r)]);
         }
     }
-    setData(std::make_shared<Data>());
+    d_ = std::make_shared<Data>();
     return out;
 }
 
@@ -677,17 +530,7 @@ const std::vector<QVariant>& Recordset::currentRowValues() const
     return *row;
 }
 
-// Read for every field of every row: the checks of currentRowValues()
-// without its call.
-const QVariant& Recordset::valueAt(int column) const
-{
-    NV_REQUIRE_OPEN();
-    const std::vector<QVariant>* row = d_->current();
-    if (!row)
-        raiseNoCurrentRecord();
-    d_->cells = row->data();
-    return (*row)[size_t(column)];
-}
+const QVariant& Recordset::valueAt(int column) const { return currentRowValues()[size_t(column)]; }
 
 void Recordset::setValueAt(int column, const QVariant& value)
 {
@@ -701,6 +544,8 @@ void Recordset::setValueAt(int column, const QVariant& value)
 // ---- Field ------------------------------------------------------------------------------
 
 QString Field::Name() const { return rs_->FieldName(column_); }
+
+const QVariant& Field::Value() const { return rs_->valueAt(column_); }
 
 void Field::setValue(const QVariant& value)
 {

@@ -14,78 +14,6 @@
 
 class Recordset;
 
-// What a set's reader asks for on every field of every row, kept where the
-// inline readers below reach it without a call: a list of a thousand rows
-// reads each field by name, and the checks and calls around each read cost
-// more than finding it. The set's own state (Recordset.cpp) is built on it.
-struct RecordsetCursor
-{
-    RecordsetCursor() = default;
-    // A copy stands on the same row but has made no values of its own yet.
-    RecordsetCursor(const RecordsetCursor& other)
-        : open(other.open), pos(other.pos), trail(other.trail), next(other.next), trailRow(other.trailRow),
-          trailDone(other.trailDone)
-    {
-    }
-    RecordsetCursor& operator=(const RecordsetCursor& other)
-    {
-        if (this != &other) {
-            open = other.open;
-            pos = other.pos;
-            trail = other.trail;
-            next = other.next;
-            trailRow = other.trailRow;
-            trailDone = other.trailDone;
-            cells = nullptr;
-        }
-        return *this;
-    }
-
-    bool open = true;
-    qint64 pos = 0;  // into the view; -1 is BOF, the view's size is EOF
-
-    // The names in the order the first row's reader asked for them, and
-    // where the next row's reader is in that order. A reader asks for the
-    // same names in the same order on every row, and comparing with the one
-    // expected (the same text, often the very same characters) is cheaper
-    // than hashing it.
-    struct Asked
-    {
-        QString name;
-        int column;  // -1: no field of that name
-    };
-    mutable std::vector<Asked> trail;
-    mutable size_t next = 0;
-    mutable qint64 trailRow = -2;  // the row the reader was last on
-    mutable bool trailDone = false;
-
-    // The current row's values once they were read there, while the set is
-    // open and stays on that row with those values; null otherwise (then
-    // the long way finds them, and sets this again).
-    mutable const QVariant* cells = nullptr;
-
-    // The name the reader asks for next on this row, when it is the very
-    // text asked for there on the row before (then no characters need
-    // comparing), the reader moved on past it; null otherwise.
-    const Asked* expectedAsked(const QString& name) const
-    {
-        if (pos == trailRow && next < trail.size()) {
-            const Asked& asked = trail[next];
-            if (asked.name.data_ptr().data() == name.data_ptr().data() && asked.name.size() == name.size()) {
-                ++next;
-                return &asked;
-            }
-        }
-        return nullptr;
-    }
-    // Its column; -1 when it is not the one expected.
-    int expected(const QString& name) const
-    {
-        const Asked* asked = expectedAsked(name);
-        return asked ? asked->column : -1;
-    }
-};
-
 // One column of the current row. Values are QVariants: an invalid (default)
 // QVariant is the database Null; text, integers (qlonglong), doubles,
 // Currency, QDateTime and bool occur. The typed readers convert as the
@@ -95,10 +23,8 @@ class Field
 {
 public:
     QString Name() const;
-    // The set's own value, not a copy (a list reads every field of every
-    // row): it stays as it is while the set stands on the same row and the
-    // cell is not written (a set read from the store makes its current row's
-    // values when the row is first read). Keep a copy (QVariant v =
+    // The set's own value: it stays as it is while the set stands on the
+    // same row and the cell is not written. Keep a copy (QVariant v =
     // …Value()) to hold it beyond.
     const QVariant& Value() const;
     // Changes the value in memory only; nothing is stored.
@@ -168,7 +94,7 @@ public:
     bool HasField(const QString& name) const;
     // The current row's field; a name not in the set fails (3265), reading at
     // EOF or BOF fails (3021).
-    inline Field Fields(const QString& name) const;
+    Field Fields(const QString& name) const;
     Field Fields(int index) const;
     // Shorthand for Fields(name).Value().
     QVariant operator[](const QString& name) const { return Fields(name).Value(); }
@@ -200,30 +126,10 @@ private:
     friend class Field;
     struct Data;
     std::shared_ptr<Data> d_;
-    // d_'s cursor, for the inline readers; set with d_ (setData).
-    RecordsetCursor* cursor_;
-    void setData(std::shared_ptr<Data> data);
     void detach();
-    Field fieldNamed(const QString& name) const;
     const QVariant& valueAt(int column) const;
     void setValueAt(int column, const QVariant& value);
 };
-
-inline Field Recordset::Fields(const QString& name) const
-{
-    if (cursor_->open) {
-        if (const int c = cursor_->expected(name); c >= 0)
-            return Field(this, c);
-    }
-    return fieldNamed(name);
-}
-
-inline const QVariant& Field::Value() const
-{
-    if (const QVariant* cells = rs_->cursor_->cells)
-        return cells[column_];
-    return rs_->valueAt(column_);
-}
 
 // Closes the set when there is one and it is still open; handlers call it on
 // every path out, so a set is never closed twice and a missing one is no

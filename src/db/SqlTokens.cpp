@@ -74,20 +74,6 @@ qsizetype scanQuoted(const QString& s, qsizetype i, QChar close)
     return i;
 }
 
-// The texts of one ASCII character, made once: most tokens of a statement
-// are such (a blank, a comma, a dot, a bracket), and a copy of one of these
-// costs no allocation.
-const QString& oneCharacter(char16_t c)
-{
-    static const auto texts = [] {
-        std::array<QString, 128> t;
-        for (char16_t k = 0; k < 128; ++k)
-            t[k] = QString(QChar(k));
-        return t;
-    }();
-    return texts[c];
-}
-
 // The operators of two characters the dialects share.
 bool twoCharacterOperator(QChar a, QChar b)
 {
@@ -105,43 +91,6 @@ bool twoCharacterOperator(QChar a, QChar b)
 } // namespace
 
 namespace {
-
-// Tokens written straight into room made once, each built where it stays:
-// QList's append checks for sharing and room on every token, which cost
-// more than recognising the token, and a statement has a token every few
-// characters. No slot is made ready before it is written, nor destroyed
-// after, when the estimate was more than the statement needed.
-class TokenSink
-{
-public:
-    explicit TokenSink(qsizetype capacity)
-        : out_(QTypedArrayData<Token>::allocate(capacity))
-    {
-        end_ = out_.end() + out_.freeSpaceAtEnd();
-    }
-
-    void push(TokenKind kind, QString::DataPointer&& text)
-    {
-        if (out_.ptr + out_.size == end_)
-            grow();
-        new (out_.ptr + out_.size) Token{kind, QString(std::move(text))};
-        ++out_.size;
-    }
-
-    QList<Token> take() { return QList<Token>(std::move(out_)); }
-
-private:
-    // Rare: a statement of more tokens than the estimate. A token is moved
-    // as its bytes, so the room is grown in place where it can be.
-    void grow()
-    {
-        out_.reallocateAndGrow(QArrayData::GrowsAtEnd, out_.size + 16);
-        end_ = out_.end() + out_.freeSpaceAtEnd();
-    }
-
-    QArrayDataPointer<Token> out_;
-    Token* end_ = nullptr;
-};
 
 // What an ASCII character starts, looked up once per token instead of
 // tested against each kind in turn.
@@ -180,26 +129,15 @@ constexpr std::array<bool, 128> wordPartTable()
 
 constexpr std::array<bool, 128> kWordPart = wordPartTable();
 
-template <bool Borrowed>
-QList<Token> tokens(const QString& s)
+} // namespace
+
+QList<Token> tokenise(const QString& s)
 {
     const qsizetype n = s.size();
     const char16_t* const p = QStringView(s).utf16();
-    // A statement has a token for about every four characters (a word and
-    // the blank after it): room for a third as many tokens as characters,
-    // made once, fits nearly all; a list dense with short names and commas
-    // grows once. Not room for every two characters: most of it would go
-    // unused.
-    TokenSink out(n / 3 + 8);
+    QList<Token> out;
     qsizetype i = 0;
-    auto push = [&](TokenKind kind, qsizetype start) {
-        if constexpr (Borrowed)
-            out.push(kind, QString::DataPointer(nullptr, const_cast<char16_t*>(p + start), i - start));
-        else if (i - start == 1 && p[start] < 128)
-            out.push(kind, QString::DataPointer(oneCharacter(p[start]).data_ptr()));
-        else
-            out.push(kind, std::move(s.mid(start, i - start).data_ptr()));
-    };
+    auto push = [&](TokenKind kind, qsizetype start) { out.append(Token{kind, s.mid(start, i - start)}); };
     auto isSpace = [](char16_t c) { return c < 128 ? kStarts[c] == Starts::Space : QChar::isSpace(c); };
     auto isPart = [](char16_t c) { return c < 128 ? kWordPart[c] : isIdentPart(QChar(c)); };
     while (i < n) {
@@ -303,43 +241,14 @@ QList<Token> tokens(const QString& s)
         }
         push(kind, start);
     }
-    return out.take();
-}
-
-} // namespace
-
-QList<Token> tokenise(const QString& sql)
-{
-    return tokens<false>(sql);
-}
-
-QList<Token> tokeniseBorrowing(const QString& sql)
-{
-    return tokens<true>(sql);
+    return out;
 }
 
 QString join(const QList<Token>& tokens)
 {
-    qsizetype size = 0;
+    QString out;
     for (const Token& t : tokens)
-        size += t.text.size();
-    QString out(size, Qt::Uninitialized);
-    QChar* at = out.data();
-    // Tokens read in place lie one after the other in their statement's
-    // text: each such run is copied at once, not a word or a blank at a time.
-    const QChar* run = nullptr;
-    qsizetype length = 0;
-    for (const Token& t : tokens) {
-        const QChar* from = t.text.constData();
-        if (run && run + length == from) {
-            length += t.text.size();
-            continue;
-        }
-        at = std::copy_n(run, length, at);
-        run = from;
-        length = t.text.size();
-    }
-    std::copy_n(run, length, at);
+        out += t.text;
     return out;
 }
 

@@ -46,10 +46,6 @@ struct Token
 // Splits SQL text into tokens; joining the texts gives the input back. An
 // unterminated literal, bracket or comment runs to the end of the text.
 QList<Token> tokenise(const QString& sql);
-// The same tokens, their texts pointing into sql's own characters instead of
-// copies of them (no allocation a word): only for a caller done with the
-// tokens, and every text taken from them, before sql changes or goes.
-QList<Token> tokeniseBorrowing(const QString& sql);
 QString join(const QList<Token>& tokens);
 
 // The text of a string literal token without quotes, '' made one quote.

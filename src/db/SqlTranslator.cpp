@@ -162,21 +162,14 @@ bool isOwnerPart(const Tokens& t, int idx)
 // column references db.dbo.t.c and db..t.c only t.c stays.
 Tokens rewriteNames(Tokens t)
 {
-    // The tokens kept are moved down over the ones dropped as their bytes
-    // (a token is relocatable), a run at a time, in place: most statements
-    // name their tables with an owner, and a copy or a move of every token
-    // for that cost more than the rest of their translation.
     const int n = int(t.size());
-    Token* const at = t.data();
-    int kept = 0;      // tokens in their final place
-    int unplaced = 0;  // the first token read but not yet moved down
+    const Token* const at = t.constData();
+    std::vector<bool> dropped(size_t(n), false);
+    bool anyDropped = false;
     auto drop = [&](int from, int to) {
-        if (kept != unplaced)
-            std::memmove(static_cast<void*>(at + kept), at + unplaced, size_t(from - unplaced) * sizeof(Token));
-        kept += from - unplaced;
         for (int k = from; k < to; ++k)
-            at[k].~Token();
-        unplaced = to;
+            dropped[size_t(k)] = true;
+        anyDropped = true;
     };
     // Whether the token before the one read is a dot.
     bool afterDot = false;
@@ -218,15 +211,13 @@ Tokens rewriteNames(Tokens t)
         afterDot = false;  // a chain ends on a name
         i = end;
     }
-    if (unplaced == 0)
+    if (!anyDropped)
         return t;
-    drop(n, n);
-    // The slots past the last kept token were dropped or moved from: they
-    // are made empty tokens again, for the list to end before them.
-    for (int k = kept; k < n; ++k)
-        new (at + k) Token{TokenKind::Space, QString()};
-    t.resize(kept);
-    return t;
+    Tokens kept;
+    for (int k = 0; k < n; ++k)
+        if (!dropped[size_t(k)])
+            kept.append(std::move(t[k]));
+    return kept;
 }
 
 // ---- functions ------------------------------------------------------------------
@@ -1259,7 +1250,7 @@ Wanted wantedFor(const Tokens& t)
 
 Translation translate(const QString& sql, const ColumnsOf& columnsOf, const IsDateColumn& isDateColumn)
 {
-    Tokens t = SqlTokens::tokeniseBorrowing(sql);
+    Tokens t = SqlTokens::tokenise(sql);
     const Wanted wanted = wantedFor(t);
     if (wanted.lockHints)
         t = dropLockHints(std::move(t));

@@ -20,9 +20,6 @@ Currency fromRounded(long double scaled)
     if (!std::isfinite(scaled))
         raiseOverflow();
     // The platform default rounding mode is to nearest, halves to even.
-    // rint, not nearbyint: the same result, but nearbyint saves and restores
-    // the floating-point environment around it, which cost more than the
-    // rest of a price worked out for each of a long bill's lines.
     const long double rounded = std::rint(scaled);
     if (rounded >= kRawLimit || rounded < -kRawLimit)
         raiseOverflow();
@@ -64,72 +61,18 @@ Currency Currency::fromInteger(qint64 units)
     return fromRaw(raw);
 }
 
-namespace {
-
-// "00" to "99", two digits at a time: an amount's text takes half the
-// divisions a digit at a time takes.
-struct DigitPairs
-{
-    char16_t chars[200];
-    constexpr DigitPairs() : chars()
-    {
-        for (int i = 0; i < 100; ++i) {
-            chars[2 * i] = char16_t(u'0' + i / 10);
-            chars[2 * i + 1] = char16_t(u'0' + i % 10);
-        }
-    }
-};
-constexpr DigitPairs kDigitPairs;
-
-inline void putPair(char16_t* at, unsigned two)
-{
-    at[0] = kDigitPairs.chars[2 * two];
-    at[1] = kDigitPairs.chars[2 * two + 1];
-}
-
-} // namespace
-
-int Currency::toChars(char16_t* out) const
-{
-    // Whole units and ten-thousandths straight from the count (its magnitude
-    // taken unsigned, so the lowest count has one too), written into the
-    // caller's buffer: lists write thousands of amounts.
-    const bool negative = raw_ < 0;
-    const quint64 magnitude = negative ? 0 - quint64(raw_) : quint64(raw_);
-    quint64 whole = magnitude / 10000;
-    const unsigned frac = unsigned(magnitude % 10000);
-    int length = 0;
-    if (negative)
-        out[length++] = u'-';
-    int digits = 1;
-    for (quint64 rest = whole; rest >= 10; rest /= 10)
-        ++digits;
-    length += digits;
-    char16_t* at = out + length;
-    for (; whole >= 100; whole /= 100) {
-        at -= 2;
-        putPair(at, unsigned(whole % 100));
-    }
-    if (whole >= 10)
-        putPair(at - 2, unsigned(whole));
-    else
-        at[-1] = char16_t(u'0' + whole);
-    if (frac == 0)
-        return length;
-    out[length++] = u'.';
-    // Four places less the trailing zeros.
-    const unsigned high = frac / 100, low = frac % 100;
-    putPair(out + length, high);
-    if (low == 0)
-        return length + (high % 10 == 0 ? 1 : 2);
-    putPair(out + length + 2, low);
-    return length + (low % 10 == 0 ? 3 : 4);
-}
-
 QString Currency::toString() const
 {
-    char16_t text[TextChars];
-    return QString(reinterpret_cast<const QChar*>(text), toChars(text));
+    // The magnitude taken unsigned, so the lowest count has one too.
+    const bool negative = raw_ < 0;
+    const quint64 magnitude = negative ? 0 - quint64(raw_) : quint64(raw_);
+    QString text = QString::number(magnitude / Scale);
+    QString places = QString::number(magnitude % Scale).rightJustified(4, u'0');
+    while (places.endsWith(u'0'))
+        places.chop(1);
+    if (!places.isEmpty())
+        text += u'.' + places;
+    return negative ? u'-' + text : text;
 }
 
 Currency Currency::operator+(Currency o) const
@@ -155,17 +98,6 @@ Currency Currency::operator*(double factor) const
 
 Currency Currency::operator*(Currency o) const
 {
-    // Most products (a price times a quantity) fit 64 bits, where dividing
-    // by the scale is a multiplication; 128-bit division is a library call.
-    qint64 small = 0;
-    if (!__builtin_mul_overflow(raw_, o.raw_, &small)) {
-        qint64 quotient = small / Scale;
-        const qint64 remainder = small % Scale;
-        const qint64 twice = (remainder < 0 ? -remainder : remainder) * 2;
-        if (twice > Scale || (twice == Scale && (quotient % 2) != 0))
-            quotient += small < 0 ? -1 : 1;
-        return fromRaw(quotient);
-    }
     const __int128 product = static_cast<__int128>(raw_) * o.raw_;
     __int128 quotient = product / Scale;
     const __int128 remainder = product % Scale;

@@ -30,10 +30,6 @@ public:
     double toDouble() const { return double(raw_) / Scale; }
     // Plain decimal text without trailing zeros: 12.5, -3, 0.0001 (as Str/CStr give it).
     QString toString() const;
-    // The same text written to `out` (room for TextChars characters), for a
-    // caller that writes many amounts without a string each; its length.
-    static constexpr int TextChars = 24;
-    int toChars(char16_t* out) const;
 
     Currency operator-() const { return fromRaw(-raw_); }
     Currency operator+(Currency o) const;

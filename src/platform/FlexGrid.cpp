@@ -349,21 +349,9 @@ public:
             beginRemoveColumns(QModelIndex(), cols, old - 1);
             table.setColCount(cols);
             columns.resize(size_t(cols));
-            countTickColumns();
             endRemoveColumns();
         }
     }
-
-    // Rows written whole look for tick texts only in the columns with
-    // boxes: a grid has one or none, and a long list is written row by row.
-    void countTickColumns()
-    {
-        tickColumns.clear();
-        for (size_t c = 0; c < columns.size(); ++c)
-            if (columns[c].dataType == flexDTBoolean)
-                tickColumns.push_back(int(c));
-    }
-    std::vector<int> tickColumns;  // in their order
 
     void insertRowAt(int at, const QStringList& texts)
     {
@@ -1010,38 +998,6 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text)
     scheduleMerges();
 }
 
-namespace {
-
-// A tick-box column notes the text a tick is written as, as a cell written
-// alone does, also when its row is written whole.
-template <class TextOf>
-void noteTicks(FlexGridModel& model, int row, TextOf textOf, int count)
-{
-    if (row < model.fixedRows || model.tickColumns.empty())
-        return;
-    for (const int c : model.tickColumns) {
-        if (c >= count)
-            break;
-        ColumnInfo& info = model.columns[size_t(c)];
-        const QStringView text = textOf(c);
-        // The tick noted already, written again (every line of a long list
-        // ticked alike): it is a ticked text, trimmed, so nothing changes.
-        const QStringView noted = info.tickText;
-        if (!noted.isEmpty() && text.size() == noted.size() &&
-            std::equal(text.begin(), text.end(), noted.begin(), [](QChar a, QChar b) { return a == b; }))
-            continue;
-        if (isTickedText(text)) {
-            // Another spelling of the tick noted, told in place.
-            const QStringView tick = text.trimmed();
-            if (noted.size() != tick.size() || !std::equal(tick.begin(), tick.end(), noted.begin(),
-                                                           [](QChar a, QChar b) { return a == b; }))
-                info.tickText = tick.toString();
-        }
-    }
-}
-
-}  // namespace
-
 void FlexGrid::setRowTexts(int row, QString* texts, int count)
 {
     if (count <= 0)
@@ -1049,12 +1005,8 @@ void FlexGrid::setRowTexts(int row, QString* texts, int count)
     checkCell(row, 0);
     checkCol(count - 1);
     std::vector<GridCell>& cells = model_->table.cells(row);
-    // Only tick-box columns note what is written into them: the other
-    // columns take their texts as they are, and a grid without tick boxes
-    // (most) looks at no column's type.
     for (int c = 0; c < count; ++c)
-        cells[size_t(c)].text = std::move(texts[c]);
-    noteTicks(*model_, row, [&](int c) { return QStringView(cells[size_t(c)].text); }, count);
+        writeText(row, c, cells[size_t(c)].text, std::move(texts[c]));
     model_->cellsChanged(row, 0, row, count - 1);
     scheduleMerges();
 }
@@ -1517,7 +1469,6 @@ void FlexGrid::setColDataType(int col, int type)
 {
     checkCol(col);
     model_->columns[size_t(col)].dataType = type;
-    model_->countTickColumns();
     model_->cellsChanged(0, col, Rows() - 1, col);
 }
 

@@ -54,15 +54,6 @@ QString CStr(const QVariant& value);
 // CStr, or empty text for Null: a stored value as a list cell or a box shows
 // it, blank where the store holds nothing.
 QString textOrEmpty(const QVariant& value);
-// The same without a copy for the texts most stored values are: the text
-// where the value holds it, or the one made into `made`.
-inline const QString& textOrEmptyIn(const QVariant& value, QString& made)
-{
-    if (value.typeId() == QMetaType::QString)
-        return *static_cast<const QString*>(value.constData());
-    made = textOrEmpty(value);
-    return made;
-}
 
 // A number as text with a leading blank for zero and positive numbers and a
 // leading "-" otherwise; a fraction below 1 has no leading zero (" .5").

@@ -17,20 +17,6 @@ struct ServerRegistry
     std::mutex mutex;
     QHash<QString, ServerFactory> factories;  // key: lower-case programmatic name
     QSet<QString> notCreatable;               // same keys
-    // Each name as callers spell it -> its key: servers are created by the
-    // same few names again and again, and making the key anew each time
-    // (trimmed and lowered, two new texts) cost more than the creation.
-    QHash<QString, QString> keys;
-
-    QString key(const QString& progId)
-    {
-        if (const auto known = keys.constFind(progId); known != keys.cend())
-            return *known;
-        QString made = keyOf(progId);
-        if (keys.size() < 1024)
-            keys.insert(progId, made);
-        return made;
-    }
 };
 
 ServerRegistry& registry()
@@ -47,11 +33,6 @@ void registerServer(const QString& progId, ServerFactory factory)
     std::lock_guard lock(r.mutex);
     const QString key = keyOf(progId);
     r.factories.insert(key, std::move(factory));
-    // Callers spell a class as it registers itself (its ProgId): that
-    // spelling's key is known here, so a process's first creation of each
-    // class does not make it.
-    if (r.keys.size() < 1024)
-        r.keys.insert(progId, key);
 }
 
 void ensureServersRegistered()
@@ -70,7 +51,7 @@ std::unique_ptr<ServerObject> CreateObject(const QString& progId)
     {
         ServerRegistry& r = registry();
         std::lock_guard lock(r.mutex);
-        const QString key = r.key(progId);
+        const QString key = keyOf(progId);
         if (r.notCreatable.contains(key))
             return nullptr;
         auto it = r.factories.constFind(key);

@@ -6,7 +6,7 @@
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
-#include <QHash>
+#include <QList>
 #include <memory>
 #include <mutex>
 
@@ -15,7 +15,7 @@ QString GetPhonetic::progId() const { return QString::fromLatin1(ProgId); }
 namespace {
 
 // Creating the transliterator loads its rules, which takes a noticeable
-// moment; one instance serves the process, readings are cached per character.
+// moment; one instance serves the process.
 class HanInitials
 {
 public:
@@ -29,9 +29,6 @@ public:
     QChar initialOf(char32_t codePoint)
     {
         std::lock_guard lock(mutex_);
-        auto it = cache_.constFind(codePoint);
-        if (it != cache_.constEnd())
-            return *it;
         if (!transliterator_)
             throw AppError(ErrNo::InvalidProcedureCall, QString::fromLatin1(GetPhonetic::ProgId),
                            QStringLiteral("拼音转换不可用: ") + QString::fromLatin1(u_errorName(status_)));
@@ -45,7 +42,6 @@ public:
                 break;
             }
         }
-        cache_.insert(codePoint, initial);
         return initial;
     }
 
@@ -61,7 +57,6 @@ private:
     std::mutex mutex_;
     UErrorCode status_ = U_ZERO_ERROR;
     std::unique_ptr<icu::Transliterator> transliterator_;
-    QHash<char32_t, QChar> cache_;
 };
 
 }  // namespace

@@ -75,9 +75,9 @@ TEST(Recordset, FieldsByNameWithoutCaseAndByIndex)
     EXPECT_EQ(errorOf([&] { rs.Fields(-1); }), ErrNo::ItemNotFound);
 }
 
-// A spelling is folded once and then remembered: every later read with it,
-// on any row, after a filter, in a copy, must still find what folding finds
-// (the first column of that name), and a name that is not there stays absent.
+// Any spelling of a name, read again, on any row, after a filter, in a copy,
+// finds the first column of that name without regard to case, and a name
+// that is not there stays absent.
 TEST(Recordset, EachSpellingFindsWhatFoldingFinds)
 {
     Recordset rs({u8("BedNo"), u8("床号"), u8("ÄRZTE"), u8("bedno"), u8("Straße"), u8("Σοφία")},
@@ -122,71 +122,6 @@ TEST(Recordset, EachSpellingFindsWhatFoldingFinds)
     EXPECT_EQ(other.Fields(u8("BEDNO")).Text(), u8("b"));
     EXPECT_EQ(other.Fields(u8("straße")).Text(), u8("s"));
     EXPECT_EQ(rs.Fields(u8("BEDNO")).Text(), u8("03"));
-}
-
-// Sets of the same names share what finds them: sets whose names differ only
-// in case, in order or in one name, alive side by side and more of them than
-// are remembered, must each find their own columns, and a set made again of
-// names met before finds them as the first did.
-TEST(Recordset, SetsOfLikeNamesEachFindTheirOwnColumns)
-{
-    std::vector<std::pair<QStringList, Recordset>> sets;
-    for (int i = 0; i < 200; ++i) {
-        QStringList names{u8("code"), u8("CODE"), QStringLiteral("n%1").arg(i % 100)};
-        if (i % 2)
-            std::swap(names[0], names[1]);
-        if (i % 3 == 0)
-            names.move(2, 0);
-        if (i % 4 == 0)  // long lists are found another way than short ones
-            for (int k = 0; k < 20; ++k)
-                names << QStringLiteral("PAD%1").arg(k) << QStringLiteral("pad%1").arg(k);
-        sets.emplace_back(names, Recordset(names, {std::vector<QVariant>(names.begin(), names.end())}));
-    }
-    for (int round = 0; round < 2; ++round) {
-        for (auto& [names, rs] : sets) {
-            SCOPED_TRACE(qPrintable(names.join(u',')));
-            // Each cell holds its column's name: a spelling finds the first
-            // column of its name, whichever case that one has.
-            for (const QString& spelling : {u8("Code"), u8("code"), u8("CODE"), names.last().toUpper(), names[0],
-                                            u8("pad7"), u8("Pad19")}) {
-                if (names.size() < 40 && spelling.startsWith(u8("pad"), Qt::CaseInsensitive)) {
-                    EXPECT_FALSE(rs.HasField(spelling));
-                    continue;
-                }
-                const auto first = std::find_if(names.begin(), names.end(), [&](const QString& n) {
-                    return n.compare(spelling, Qt::CaseInsensitive) == 0;
-                });
-                EXPECT_EQ(rs.Fields(spelling).Text(), *first) << qPrintable(spelling);
-            }
-            EXPECT_FALSE(rs.HasField(u8("n100")));
-        }
-        // Made again: the same names as the sets before.
-        for (auto& [names, rs] : sets)
-            rs = Recordset(names, {std::vector<QVariant>(names.begin(), names.end())});
-    }
-}
-
-// Readers ask for the same names row after row, and the set expects them in
-// the order of the first row; a reader that reads another order, skips a
-// name, reads one twice or asks for a missing one must still get each
-// field it names.
-TEST(Recordset, NamesReadInAnyOrderRowAfterRow)
-{
-    Recordset rs({u8("a"), u8("B"), u8("c")},
-                 {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}, {13, 14, 15}});
-    const std::vector<std::vector<const char*>> orders = {
-        {"a", "B", "a", "c", "x"}, {"c", "a", "b"}, {"a", "c"}, {"A", "B", "C", "a"}, {"a", "B", "a", "c", "x"}};
-    for (int row = 0; row < int(orders.size()); ++row, rs.MoveNext()) {
-        for (const char* name : orders[size_t(row)]) {
-            SCOPED_TRACE(std::to_string(row) + " " + name);
-            const int column = QStringLiteral("abc").indexOf(u8(name).toLower());
-            if (column < 0) {
-                EXPECT_EQ(errorOf([&] { rs.Fields(u8(name)); }), ErrNo::ItemNotFound);
-                continue;
-            }
-            EXPECT_EQ(rs.Fields(u8(name)).Value(), QVariant(row * 3 + column + 1));
-        }
-    }
 }
 
 TEST(Recordset, MovingAndReadingPastTheEnd)

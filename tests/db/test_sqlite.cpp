@@ -948,22 +948,26 @@ TEST(HisTextPrefixRange, HoldsExactlyTheValuesThatBeginWithTheText)
         EXPECT_FALSE(HisText::prefixRange(text)) << text.toStdString();
 }
 
-// format writes its digits itself; it must give what the printed form gave,
-// also for the invalid values a failed conversion leaves.
-TEST(DateTextFormat, WritesWhatThePrintedFormWrites)
+// The stored form of a date-time: four-digit years, milliseconds dropped;
+// the invalid values a failed conversion leaves keep their odd parts.
+TEST(DateTextFormat, WritesTheStoredForm)
 {
-    const QDateTime cases[] = {
-        QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9)),     QDateTime(QDate(1753, 1, 1), QTime(0, 0)),
-        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)), QDateTime(QDate(1900, 1, 1), QTime(0, 0)),
-        QDateTime(QDate(12, 6, 7), QTime(1, 2, 3)),       QDateTime(QDate(-44, 3, 15), QTime(12, 0)),
-        QDateTime(QDate(10000, 1, 1), QTime(0, 0)),       QDateTime(QDate(2024, 3, 5), QTime()),
-        QDateTime(),
+    const struct
+    {
+        QDateTime value;
+        const char* text;
+    } cases[] = {
+        {QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9)), "2024-03-05 08:05:09"},
+        {QDateTime(QDate(1753, 1, 1), QTime(0, 0)), "1753-01-01 00:00:00"},
+        {QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)), "9999-12-31 23:59:59"},
+        {QDateTime(QDate(12, 6, 7), QTime(1, 2, 3)), "0012-06-07 01:02:03"},
+        {QDateTime(QDate(-44, 3, 15), QTime(12, 0)), "-044-03-15 12:00:00"},
+        {QDateTime(QDate(10000, 1, 1), QTime(0, 0)), "10000-01-01 00:00:00"},
+        {QDateTime(QDate(2024, 3, 5), QTime()), "2024-03-05 00:00:00"},
+        {QDateTime(), "0000-00-00 -1:-1:-1"},
     };
-    for (const QDateTime& v : cases) {
-        const QString printed = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", v.date().year(), v.date().month(),
-                                                  v.date().day(), v.time().hour(), v.time().minute(), v.time().second());
-        EXPECT_EQ(DateText::format(v), printed);
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(DateText::format(c.value), QString::fromLatin1(c.text)) << c.text;
 }
 
 // A date cell's text is taken for the stored form only when every byte is

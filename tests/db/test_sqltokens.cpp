@@ -11,9 +11,8 @@ TEST(SqlTokens, TokensJoinBackToTheInput)
     EXPECT_EQ(SqlTokens::tokenise(QStringLiteral("[a]]b]"))[0].name(), QStringLiteral("a]b"));
 }
 
-// Most statements have a token every three characters or so; one of single
-// characters (a list of short qualified names, brackets) has more tokens
-// than the room first made for them, and must lose none as it grows.
+// A statement of single characters (a list of short qualified names,
+// brackets) loses no token and joins back to itself.
 TEST(SqlTokens, StatementsOfManyShortTokens)
 {
     QString names;
@@ -32,18 +31,17 @@ TEST(SqlTokens, StatementsOfManyShortTokens)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql.left(20).toStdString());
-        for (const QList<SqlTokens::Token>& tokens : {SqlTokens::tokenise(c.sql), SqlTokens::tokeniseBorrowing(c.sql)}) {
-            EXPECT_EQ(tokens.size(), c.tokens);
-            EXPECT_EQ(SqlTokens::join(tokens), c.sql);
-            for (const SqlTokens::Token& t : tokens)
-                EXPECT_FALSE(t.text.isEmpty());
-        }
+        const QList<SqlTokens::Token> tokens = SqlTokens::tokenise(c.sql);
+        EXPECT_EQ(tokens.size(), c.tokens);
+        EXPECT_EQ(SqlTokens::join(tokens), c.sql);
+        for (const SqlTokens::Token& t : tokens)
+            EXPECT_FALSE(t.text.isEmpty());
     }
     EXPECT_TRUE(SqlTokens::tokenise(QString()).isEmpty());
 }
 
-// Two-character operators are one token, any other pair two; the texts of
-// single characters shared between statements stay each token's own text.
+// Two-character operators are one token, any other pair two; a token's text
+// changed leaves another statement's tokens as they were.
 TEST(SqlTokens, OperatorsOfOneAndTwoCharacters)
 {
     const struct
