@@ -60,18 +60,6 @@ void getdateFunction(sqlite3_context* ctx, int, sqlite3_value**)
     sqlite3_result_text(ctx, now.constData(), int(now.size()), SQLITE_TRANSIENT);
 }
 
-// A pattern read for LIKE with the bytes of the escape it was read with.
-struct KeptLike
-{
-    HisText::LikePattern pattern;
-    QByteArray escape;
-};
-
-QByteArrayView argumentBytes(sqlite3_value* v)
-{
-    return QByteArrayView(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
-}
-
 // x LIKE pattern [ESCAPE e]: SQLite passes (pattern, x[, e]).
 void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -81,33 +69,31 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             return;
         }
     }
-    const QByteArrayView escapeBytes = argc == 3 ? argumentBytes(argv[2]) : QByteArrayView();
-    // The pattern is read once a statement while it and its escape stay the
-    // same (SQLite keeps it with the argument); the escape is compared as
-    // the bytes it was given as.
-    const auto* kept = static_cast<const KeptLike*>(sqlite3_get_auxdata(ctx, 0));
-    std::unique_ptr<KeptLike> made;
-    if (!kept || kept->escape != escapeBytes) {
-        QChar escape;
-        if (argc == 3) {
-            const QString e = textArgument(argv[2]);
-            if (e.size() != 1) {
-                sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
-                return;
-            }
-            escape = e[0];
+    QChar escape;
+    if (argc == 3) {
+        const QString e = textArgument(argv[2]);
+        if (e.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
         }
-        made = std::make_unique<KeptLike>(
-            KeptLike{HisText::LikePattern(textArgument(argv[0]), escape), escapeBytes.toByteArray()});
+        escape = e[0];
+    }
+    // The pattern is read once a statement while it stays the same (SQLite
+    // keeps it with the argument); a kept one of another escape is made anew.
+    const auto* kept = static_cast<const HisText::LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+    std::unique_ptr<HisText::LikePattern> made;
+    if (!kept || kept->escape() != escape) {
+        made = std::make_unique<HisText::LikePattern>(textArgument(argv[0]), escape);
         kept = made.get();
     }
     // A start to match is compared on the stored bytes: most of the call
     // was making a text of every row's value.
-    const QByteArrayView value = argumentBytes(argv[1]);
-    const std::optional<bool> onBytes = kept->pattern.matchesUtf8(value.data(), value.size());
-    sqlite3_result_int(ctx, onBytes ? *onBytes : kept->pattern.matches(QString::fromUtf8(value)));
+    const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const int bytes = sqlite3_value_bytes(argv[1]);
+    const std::optional<bool> onBytes = kept->matchesUtf8(value, bytes);
+    sqlite3_result_int(ctx, onBytes ? *onBytes : kept->matches(QString::fromUtf8(value, bytes)));
     if (made)
-        sqlite3_set_auxdata(ctx, 0, made.release(), [](void* p) { delete static_cast<KeptLike*>(p); });
+        sqlite3_set_auxdata(ctx, 0, made.release(), [](void* p) { delete static_cast<HisText::LikePattern*>(p); });
 }
 
 // The typed text of a matching function, folded on the first row and kept
