@@ -347,7 +347,6 @@ void frmsetsheet::SetLabItemList(const QString& name, const QString& key)
                 classNamed = true;
             }
             const QString priceText = templateMoneyText(line.price);
-            // The row is kept as one string, not a string a cell.
             QStringView texts[11];
             texts[TemplateCol::No] = line.no;
             texts[TemplateCol::ClassName] = className;
