@@ -1,17 +1,11 @@
 #include "core/BillLines.h"
 
 #include "core/Dictionaries.h"
-#include "db/DateText.h"
 #include "servers/InpBillDetails.h"
 #include "servers/InpBilling.h"
 #include "servers/RowShape.h"
 
 #include <cmath>
-
-QString billTimeText(const BillLine& line)
-{
-    return line.time.isValid() ? DateText::format(line.time) : QString();
-}
 
 QString billQuantityText(const BillLine& line)
 {
@@ -52,7 +46,7 @@ BillLines readBillLines(InpBillDetails& server, const QString& patientId, qint16
         line.orderedBy = row.Text(Ordered);
         name(read.names.departments, line.orderedBy, GetDeptName);
         line.operatorName = row.Text(Operator);
-        line.time = row.Date(Time);
+        line.time = row.TimeText(Time);
         line.itemNo = row.Lng(ItemNo);
         line.itemCode = row.Text(ItemCode);
         line.inpClass = row.Text(InpClass);

@@ -30,7 +30,7 @@ struct BillLine
     QString performedBy;
     QString orderedBy;
     QString operatorName;
-    QDateTime time;
+    QString time;            // the billing time as stored, "YYYY-MM-DD HH:MM:SS"
     qint32 itemNo = 0;
     QString itemCode;
     QString inpClass;
@@ -57,8 +57,6 @@ struct BillLines
     BillNames names;
 };
 
-// "YYYY-MM-DD HH:MM:SS" of the line's billing time.
-QString billTimeText(const BillLine& line);
 // The quantity to the four places the account keeps, no trailing zeros.
 QString billQuantityText(const BillLine& line);
 

@@ -85,6 +85,7 @@ bool RowCells::text(int column, QString& out) { return valueAs(value(column), ou
 bool RowCells::money(int column, Currency& out) { return valueAs(value(column), out); }
 bool RowCells::integer(int column, qlonglong& out) { return valueAs(value(column), out); }
 bool RowCells::real(int column, double& out) { return valueAs(value(column), out); }
+bool RowCells::storedTime(int, QString&) { return false; }
 
 void Connection::eachRow(const QString& sql, const QVariantList& params,
                          const std::function<void(const QStringList& names)>& fields,

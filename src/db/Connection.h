@@ -26,6 +26,11 @@ public:
     virtual bool money(int column, Currency& out);
     virtual bool integer(int column, qlonglong& out);
     virtual bool real(int column, double& out);
+    // True, with the cell's own text in `out`, when the connection holds a
+    // date-time cell in the stored form ("YYYY-MM-DD HH:MM:SS", a real date
+    // and time): a list that shows the time as stored needs no date-time
+    // built. False otherwise; the caller then reads value().
+    virtual bool storedTime(int column, QString& out);
 };
 
 // A connection to the hospital's databases. SQL text is the hospital's own

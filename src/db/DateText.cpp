@@ -157,10 +157,16 @@ std::optional<QString> normalise(const QString& text)
 
 namespace {
 
-// The stored form "YYYY-MM-DD HH:MM:SS" as a local date-time; t(i) is the
+struct Stored
+{
+    QDate date;
+    QTime time;
+};
+
+// The date and time of the stored form "YYYY-MM-DD HH:MM:SS"; t(i) is the
 // text's character i (of a QString or of the store's bytes).
 template <class CharAt>
-std::optional<QDateTime> storedOf(CharAt t, qsizetype size)
+std::optional<Stored> storedOf(CharAt t, qsizetype size)
 {
     const auto digit = [&](qsizetype i) { return t(i) >= '0' && t(i) <= '9'; };
     const auto num = [&](qsizetype i, qsizetype n) {
@@ -178,19 +184,31 @@ std::optional<QDateTime> storedOf(CharAt t, qsizetype size)
     const QTime tm(num(11, 2), num(14, 2), num(17, 2));
     if (!d.isValid() || !tm.isValid())
         return std::nullopt;
-    return QDateTime(d, tm);
+    return Stored{d, tm};
+}
+
+std::optional<QDateTime> localTime(const std::optional<Stored>& stored)
+{
+    if (!stored)
+        return std::nullopt;
+    return QDateTime(stored->date, stored->time);
 }
 
 }  // namespace
 
 std::optional<QDateTime> parseStored(QStringView t)
 {
-    return storedOf([t](qsizetype i) { return t[i].unicode(); }, t.size());
+    return localTime(storedOf([t](qsizetype i) { return t[i].unicode(); }, t.size()));
 }
 
 std::optional<QDateTime> parseStored(const char* text, int bytes)
 {
-    return storedOf([text](qsizetype i) { return text[i]; }, bytes);
+    return localTime(storedOf([text](qsizetype i) { return text[i]; }, bytes));
+}
+
+bool isStored(const char* text, int bytes)
+{
+    return storedOf([text](qsizetype i) { return text[i]; }, bytes).has_value();
 }
 
 void readLocalZoneOnce()

@@ -990,6 +990,19 @@ struct SqliteConnection::Cells final : RowCells
         return true;
     }
 
+    bool storedTime(int column, QString& out) override
+    {
+        if (kindAt(column) != Kind::DateTime || typeAt(column) != SQLITE_TEXT)
+            return false;
+        sqlite3_value* v = cellAt(column);
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const int bytes = sqlite3_value_bytes(v);
+        if (!DateText::isStored(p, bytes))
+            return false;
+        out = QString::fromLatin1(p, bytes);
+        return true;
+    }
+
 private:
     Kind kindAt(int column) const { return Kind(shape_.kinds[column]); }
     sqlite3_value* cellAt(int column) const { return sqlite3_column_value(st_, shape_.kept[column]); }

@@ -283,6 +283,12 @@ const std::vector<Reader>& readers()
         {"Cur", [](const Field& f) { return QVariant::fromValue(f.Cur()); },
          [](ShapedRow& r, int i) { return QVariant::fromValue(r.Cur(i)); }},
         {"Date", [](const Field& f) { return QVariant(f.Date()); }, [](ShapedRow& r, int i) { return QVariant(r.Date(i)); }},
+        {"TimeText",
+         [](const Field& f) {
+             const QDateTime t = f.Date();
+             return QVariant(t.isValid() ? DateText::format(t) : QString());
+         },
+         [](ShapedRow& r, int i) { return QVariant(r.TimeText(i)); }},
         {"Value", [](const Field& f) { return f.Value(); }, [](ShapedRow& r, int i) { return r.Value(i); }},
     };
     return all;
@@ -348,8 +354,9 @@ protected:
 
 // Every reader gives what it gives on the projected set, the first time a
 // statement runs (read as a set) and from its kept statement: Nulls, values
-// stored in another form than their column's, dates at midnight, a field
-// named in another case, and readers that fail on the value they meet.
+// stored in another form than their column's, dates at midnight, a time
+// with a fraction, a field named in another case, and readers that fail on
+// the value they meet.
 TEST_F(ShapedRows, ReadersGiveWhatTheProjectedSetsFieldsGive)
 {
     store({"'01', '张三', 2, 500, 120.5, '1950-06-01 00:00:00', 'x'",
@@ -357,7 +364,8 @@ TEST_F(ShapedRows, ReadersGiveWhatTheProjectedSetsFieldsGive)
            "'03', '李四', '7', '12.5', '3', '1960-2-3', 5",
            "'04', 5, 40000, 1.25, '2', '2024-03-04 23:59:59', NULL",
            "'05', '王五', -3, 0, NULL, '2024-03-05 00:00:00', 2.5",
-           "6, '', 2147483647, -922337203685, 1, '2024-03-05 23:59:59', X'6162'"});
+           "6, '', 2147483647, -922337203685, 1, '2024-03-05 23:59:59', X'6162'",
+           "'07', 'z', 1, 1, 1, '2024-03-05 10:00:00.5', NULL"});
     const std::vector<Read> first = readCellByCell(columns());
     std::vector<Read> expected;
     Recordset rs = project(db->execute(sql), columns());
@@ -365,7 +373,7 @@ TEST_F(ShapedRows, ReadersGiveWhatTheProjectedSetsFieldsGive)
         for (int i = 0; i < int(columns().size()); ++i)
             for (const Reader& r : readers())
                 expected.push_back(readOf([&] { return r.field(rs.Fields(i)); }));
-    ASSERT_EQ(expected.size(), 6 * columns().size() * readers().size());
+    ASSERT_EQ(expected.size(), 7 * columns().size() * readers().size());
     const std::vector<Read> kept = readCellByCell(columns());
     for (const auto* got : {&first, &kept}) {
         ASSERT_EQ(got->size(), expected.size());
@@ -470,6 +478,8 @@ TEST_F(ShapedRows, ShapingFailsWhereProjectFailsWithItsError)
         {"an amount that is no number", "'02', 'b', 1, 'abc', 1, '2024-03-05 00:00:00', NULL", &columns(), 4},
         {"a charge that is no number", "'02', 'b', 1, 1, 'abc', '2024-03-05 00:00:00', NULL", &columns(), 4},
         {"a date that is none", "'02', 'b', 1, 1, 1, 'yesterday', NULL", &columns(), 2},
+        {"a day the month lacks", "'02', 'b', 1, 1, 1, '2024-02-30 10:00:00', NULL", &columns(), 2},
+        {"an hour past the day", "'02', 'b', 1, 1, 1, '2024-03-05 24:00:00', NULL", &columns(), 2},
         {"two in one row", "'02', 'b', 3000000000, 1, 1, 'yesterday', NULL", &columns(), 2},
         {"a field the query lacks", "'02', 'b', 1, 1, 1, '2024-03-05 00:00:00', NULL", &missing, 0},
     };
@@ -492,6 +502,10 @@ TEST_F(ShapedRows, ShapingFailsWhereProjectFailsWithItsError)
                     const Read read = readOf([&] { return QVariant(row.Text(c.field)); }, &row);
                     EXPECT_EQ(read.error, expected.error);
                     EXPECT_TRUE(read.shaping);
+                    if (c.field == 2) {
+                        const Read timed = readOf([&] { return QVariant(row.TimeText(c.field)); }, &row);
+                        EXPECT_EQ(timed.error, expected.error);
+                    }
                     const Read checked = readOf([&] { row.check(); return QVariant(); }, &row);
                     EXPECT_EQ(checked.error, expected.error);
                 });
