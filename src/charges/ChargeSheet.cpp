@@ -96,7 +96,7 @@ CostDetails costDetails(BillLines lines)
 {
     CostDetails details;
     details.lines = std::move(lines);
-    const std::vector<BillLine>& listed = details.lines.lines;
+    const QList<BillLine>& listed = details.lines.lines;
     const BillNames& names = details.lines.names;
     // At most a total for each line.
     details.rows.reserve(listed.size() * 2);
@@ -113,8 +113,8 @@ CostDetails costDetails(BillLines lines)
         total = CostRow();
     };
     for (qint32 i = 0; i < qint32(listed.size()); ++i) {
-        const BillLine& line = listed[size_t(i)];
-        if (total.itemTotal && !sameRun(listed[size_t(total.line)], line))
+        const BillLine& line = listed[i];
+        if (total.itemTotal && !sameRun(listed[total.line], line))
             closeRun();
         if (!total.itemTotal) {
             total.itemTotal = true;
@@ -131,7 +131,7 @@ CostDetails costDetails(BillLines lines)
 
 QString costCellText(const BillLines& lines, const CostRow& row, int col)
 {
-    const BillLine& l = lines.lines[size_t(row.line)];
+    const BillLine& l = lines.lines[row.line];
     if (row.itemTotal) {
         switch (col) {
         case ColItemName: return l.itemName + QStringLiteral("合计");
@@ -170,7 +170,7 @@ bool isRedLine(const BillLines& lines, const CostRow& row)
 {
     if (row.itemTotal)
         return false;
-    const BillLine& l = lines.lines[size_t(row.line)];
+    const BillLine& l = lines.lines[row.line];
     return l.redNo != 0 || l.quantity < 0;
 }
 

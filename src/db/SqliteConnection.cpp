@@ -945,7 +945,8 @@ struct SqliteConnection::Cells final : RowCells
     bool text(int column, QString& out) override
     {
         const Kind kind = kindAt(column);
-        const int type = typeAt(column);
+        sqlite3_value* v = cellAt(column);
+        const int type = sqlite3_value_type(v);
         if (type == SQLITE_NULL)
             return false;
         if (kind == Kind::Money || kind == Kind::DateTime) {
@@ -955,16 +956,17 @@ struct SqliteConnection::Cells final : RowCells
         }
         if (kind != Kind::Text && type != SQLITE_TEXT)
             return false;
-        out = valueText(cellAt(column));
+        out = valueText(v);
         return true;
     }
 
     bool money(int column, Currency& out) override
     {
-        const int type = typeAt(column);
-        if (kindAt(column) != Kind::Money || type == SQLITE_NULL)
+        if (kindAt(column) != Kind::Money)
             return false;
-        return amountOf(cellAt(column), type, out);
+        sqlite3_value* v = cellAt(column);
+        const int type = sqlite3_value_type(v);
+        return type != SQLITE_NULL && amountOf(v, type, out);
     }
 
     bool integer(int column, qlonglong& out) override
@@ -972,9 +974,12 @@ struct SqliteConnection::Cells final : RowCells
         const Kind kind = kindAt(column);
         if (kind == Kind::Money)
             return RowCells::integer(column, out);
-        if (kind == Kind::Text || kind == Kind::Real || typeAt(column) != SQLITE_INTEGER)
+        if (kind == Kind::Text || kind == Kind::Real)
             return false;
-        out = sqlite3_value_int64(cellAt(column));
+        sqlite3_value* v = cellAt(column);
+        if (sqlite3_value_type(v) != SQLITE_INTEGER)
+            return false;
+        out = sqlite3_value_int64(v);
         return true;
     }
 
@@ -983,18 +988,26 @@ struct SqliteConnection::Cells final : RowCells
         const Kind kind = kindAt(column);
         if (kind == Kind::Money)
             return RowCells::real(column, out);
-        const int type = typeAt(column);
-        if (kind == Kind::Text || !(type == SQLITE_FLOAT || (kind == Kind::Real && type == SQLITE_INTEGER)))
+        if (kind == Kind::Text)
             return false;
-        out = type == SQLITE_FLOAT ? sqlite3_value_double(cellAt(column)) : double(sqlite3_value_int64(cellAt(column)));
+        sqlite3_value* v = cellAt(column);
+        const int type = sqlite3_value_type(v);
+        if (type == SQLITE_FLOAT)
+            out = sqlite3_value_double(v);
+        else if (kind == Kind::Real && type == SQLITE_INTEGER)
+            out = double(sqlite3_value_int64(v));
+        else
+            return false;
         return true;
     }
 
     bool storedTime(int column, QString& out) override
     {
-        if (kindAt(column) != Kind::DateTime || typeAt(column) != SQLITE_TEXT)
+        if (kindAt(column) != Kind::DateTime)
             return false;
         sqlite3_value* v = cellAt(column);
+        if (sqlite3_value_type(v) != SQLITE_TEXT)
+            return false;
         const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
         const int bytes = sqlite3_value_bytes(v);
         if (!DateText::isStored(p, bytes))
@@ -1006,7 +1019,6 @@ struct SqliteConnection::Cells final : RowCells
 private:
     Kind kindAt(int column) const { return Kind(shape_.kinds[column]); }
     sqlite3_value* cellAt(int column) const { return sqlite3_column_value(st_, shape_.kept[column]); }
-    int typeAt(int column) const { return sqlite3_value_type(cellAt(column)); }
 
     SqliteConnection& c_;
     sqlite3_stmt* st_;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -48,8 +49,9 @@ public:
 
 // The one way a list hands its grid typed rows: its records in a vector and
 // a function that makes a cell's text of a record, with its cells' look and
-// its subtotal mark where the list has them.
-template <class Row>
+// its subtotal mark where the list has them. A list whose records grow
+// without a known count may keep them in a QList (see BillLines).
+template <class Row, class Rows = std::vector<Row>>
 class TypedRows final : public GridRowSource
 {
 public:
@@ -57,29 +59,38 @@ public:
     using Look = std::function<CellLook(const Row& row, int col)>;
     using Mark = std::function<bool(const Row& row)>;
 
-    TypedRows(std::vector<Row> rows, Text text, Look look = {}, Mark subtotal = {})
+    TypedRows(Rows rows, Text text, Look look = {}, Mark subtotal = {})
         : rows_(std::move(rows)), text_(std::move(text)), look_(std::move(look)), subtotal_(std::move(subtotal))
     {
     }
 
-    const std::vector<Row>& rows() const { return rows_; }
-    const Row& at(int row) const { return rows_.at(size_t(row)); }
+    const Rows& rows() const { return rows_; }
+    // A row, out of range raising std::out_of_range.
+    const Row& at(int row) const { return rows_[index(inRange(row))]; }
     // A row to change; the grid is told of it by FlexGrid::sourceRowChanged.
-    Row& at(int row) { return rows_.at(size_t(row)); }
+    Row& at(int row) { return rows_[index(inRange(row))]; }
     // The rows to add to or take from: the grid is told which of its rows
     // then show which (FlexGrid::showSourceRow).
-    std::vector<Row>& rows() { return rows_; }
+    Rows& rows() { return rows_; }
 
     int rowCount() const override { return int(rows_.size()); }
-    QString cellText(int row, int col) const override { return text_(rows_[size_t(row)], col); }
+    QString cellText(int row, int col) const override { return text_(rows_[index(row)], col); }
     CellLook cellLook(int row, int col) const override
     {
-        return look_ ? look_(rows_[size_t(row)], col) : CellLook();
+        return look_ ? look_(rows_[index(row)], col) : CellLook();
     }
-    bool isSubtotal(int row) const override { return subtotal_ && subtotal_(rows_[size_t(row)]); }
+    bool isSubtotal(int row) const override { return subtotal_ && subtotal_(rows_[index(row)]); }
 
 private:
-    std::vector<Row> rows_;
+    static typename Rows::size_type index(int row) { return typename Rows::size_type(row); }
+    int inRange(int row) const
+    {
+        if (row < 0 || row >= rowCount())
+            throw std::out_of_range("TypedRows::at");
+        return row;
+    }
+
+    Rows rows_;
     Text text_;
     Look look_;
     Mark subtotal_;

@@ -822,7 +822,7 @@ BillLine* frmOrderCosts::listedLine(int row)
     if (listed < 0 || !costRows_)
         return nullptr;
     const CostRow& shown = costRows_->at(listed);
-    return shown.itemTotal ? nullptr : &costLines_->lines.at(size_t(shown.line));
+    return shown.itemTotal ? nullptr : &costLines_->lines[shown.line];
 }
 
 void frmOrderCosts::FillCostSummary(Recordset& rs)

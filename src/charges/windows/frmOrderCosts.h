@@ -3,6 +3,7 @@
 #include "core/LoadedPatient.h"
 #include "core/interfaces/BedValidatingTarget.h"
 #include "platform/Currency.h"
+#include "platform/GridRowSource.h"
 
 #include <QWidget>
 
@@ -19,8 +20,6 @@ class QPushButton;
 class Recordset;
 struct BillLine;
 struct BillLines;
-template <class Row>
-class TypedRows;
 namespace ChargeSheet {
 struct BillQuery;
 struct CostRow;

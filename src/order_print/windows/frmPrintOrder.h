@@ -2,6 +2,7 @@
 
 #include "core/LoadedPatient.h"
 #include "core/interfaces/OrderPrintWindows.h"
+#include "platform/GridRowSource.h"
 
 #include <QWidget>
 
@@ -21,8 +22,6 @@ class QRadioButton;
 class Recordset;
 class SQLExcute;
 class ValidateGuard;
-template <class Row>
-class TypedRows;
 namespace OrderSheet {
 struct SheetLine;
 }
