@@ -143,7 +143,11 @@ struct Recordset::Data
     bool open = true;
     qint64 pos = 0;  // into the view; -1 is BOF, the view's size is EOF
     QStringList columns;
-    QStringList foldedNames;  // each column's name case-folded
+    // A name's column: the first whose name is the same without regard to
+    // case, by the name as spelled and by its case-folded form. Windows read
+    // every field of every row by name.
+    QHash<QString, int> spelledNames;
+    QHash<QString, int> foldedNames;
     // An empty set shares one list of no rows: sets are made empty and
     // left empty (a moved-from set) all the time, and any write makes the
     // set's own list first.
@@ -156,9 +160,15 @@ struct Recordset::Data
 
     void buildIndex()
     {
+        spelledNames.clear();
         foldedNames.clear();
-        for (const QString& name : columns)
-            foldedNames.append(caseFolded(name));
+        for (int c = 0; c < int(columns.size()); ++c) {
+            const QString folded = caseFolded(columns[c]);
+            if (!foldedNames.contains(folded))
+                foldedNames.insert(folded, c);
+            if (!spelledNames.contains(columns[c]))
+                spelledNames.insert(columns[c], foldedNames.value(folded));
+        }
     }
 
     qint64 rowCount() const { return qint64(rows->size()); }
@@ -176,8 +186,9 @@ struct Recordset::Data
     // The first column of the name without regard to case; -1 when none.
     int find(const QString& name) const
     {
-        const qsizetype spelled = columns.indexOf(name);
-        return int(foldedNames.indexOf(spelled >= 0 ? foldedNames[spelled] : caseFolded(name)));
+        if (const auto spelled = spelledNames.constFind(name); spelled != spelledNames.constEnd())
+            return *spelled;
+        return foldedNames.value(caseFolded(name), -1);
     }
 
     bool passes(const QVariant& v) const
