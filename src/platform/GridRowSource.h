@@ -66,23 +66,22 @@ public:
 
     const Rows& rows() const { return rows_; }
     // A row, out of range raising std::out_of_range.
-    const Row& at(int row) const { return rows_[index(inRange(row))]; }
+    const Row& at(int row) const { return rows_[inRange(row)]; }
     // A row to change; the grid is told of it by FlexGrid::sourceRowChanged.
-    Row& at(int row) { return rows_[index(inRange(row))]; }
+    Row& at(int row) { return rows_[inRange(row)]; }
     // The rows to add to or take from: the grid is told which of its rows
     // then show which (FlexGrid::showSourceRow).
     Rows& rows() { return rows_; }
 
     int rowCount() const override { return int(rows_.size()); }
-    QString cellText(int row, int col) const override { return text_(rows_[index(row)], col); }
+    QString cellText(int row, int col) const override { return text_(rows_[row], col); }
     CellLook cellLook(int row, int col) const override
     {
-        return look_ ? look_(rows_[index(row)], col) : CellLook();
+        return look_ ? look_(rows_[row], col) : CellLook();
     }
-    bool isSubtotal(int row) const override { return subtotal_ && subtotal_(rows_[index(row)]); }
+    bool isSubtotal(int row) const override { return subtotal_ && subtotal_(rows_[row]); }
 
 private:
-    static typename Rows::size_type index(int row) { return typename Rows::size_type(row); }
     int inRange(int row) const
     {
         if (row < 0 || row >= rowCount())
