@@ -128,10 +128,11 @@ protected:
         for (pid_t child : ownChildren)
             waitpid(child, nullptr, 0);
         // The next test looks for the same titles: the windows of this one
-        // must be gone first.
+        // must be gone first. On a loaded machine a killed stand-in and the
+        // X server can take seconds to get there.
         for (Window window : windows) {
             XWindowAttributes a{};
-            for (int i = 0; i < 100 && display && XGetWindowAttributes(display, window, &a); ++i)
+            for (int i = 0; i < 500 && display && XGetWindowAttributes(display, window, &a); ++i)
                 std::this_thread::sleep_for(20ms);
         }
         if (display)
@@ -168,10 +169,11 @@ protected:
         return found;
     }
 
-    // Stand-ins write their log lines asynchronously to the call.
+    // Stand-ins write their log lines asynchronously to the call; the wait
+    // ends as soon as they are there, so a loaded machine may take long.
     std::vector<std::string> waitForLines(const std::string& prefix, std::size_t count = 1) const
     {
-        for (int i = 0; i < 150; ++i) {
+        for (int i = 0; i < 500; ++i) {
             auto found = standInLines(prefix);
             if (found.size() >= count)
                 return found;
@@ -513,11 +515,10 @@ TEST_P(ConsoleStaleId, StartsTheConsoleAndAddressesOnlyItsNewWindow)
     writeSettings(c.settings + "[reporter]\r\nConsoleHwnd=" + std::to_string(other) + "\r\n");
     std::ofstream(console / "setup" / "setup.ini") << c.studySetup;
 
-    // The entry points' own wait of 3 s after a start is taken once above
-    // (Showimaged after a stored window has gone); a stand-in has its
-    // window well within half a second.
-    relvane::Waits waits;
-    waits.consoleInterval = 500ms;
+    // The entry points' own wait of 3 s after a start: a shorter one starts
+    // a second stand-in whenever a loaded machine keeps the first from
+    // showing its window in time.
+    const relvane::Waits waits;
     const auto kind = std::string(c.entry) == "Showimaged" ? relvane::ConsoleKind::ConsoleVariant
                                                             : relvane::ConsoleKind::Console;
     EXPECT_EQ(relvane::showImage(kind, waits), 1);
