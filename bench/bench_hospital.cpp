@@ -42,6 +42,8 @@
 // each is its resident high-water mark, which the probe reports. The starts
 // to the menu also run a bare Qt window without any text in turn, the
 // yardstick before the menu's texts were drawn, so its figures stay in view.
+// The two sides take turns to start first; a task's ratios are the medians
+// of its turns' ratios, as the rows' are.
 
 #include "BarePickList.h"
 #include "BuildPaths.h"
@@ -428,8 +430,11 @@ struct TaskFigures {
     std::string yardstick;
     double now = 0, bare = 0;
     double nowKb = 0, bareKb = 0;
+    // Medians of the turns' ratios (pairedRatio), and the middle half of the
+    // turns' time ratios: how far one start swings against the other.
+    double ratio = 0, kbRatio = 0, lowRatio = 0, highRatio = 0;
     // The bare Qt window without text, beside a start to the menu; 0: not run.
-    double plain = 0, plainKb = 0;
+    double plain = 0, plainKb = 0, plainRatio = 0, plainKbRatio = 0;
 };
 
 std::vector<Figures> gFigures;  // in the order the benchmarks first ran
@@ -540,14 +545,16 @@ QString summaryText(const DemoScale& scale)
                          ratio(f.ratioReadFirst));
     }
     if (!gTasks.empty()) {
-        text += QStringLiteral("\n| task | screen | now | yardstick | ratio | peak memory | yardstick's | ratio |\n"
-                               "|---|---|---|---|---|---|---|---|\n");
+        text += QStringLiteral("\n| task | screen | now | yardstick | ratio | middle half of the turns | peak memory | "
+                               "yardstick's | ratio |\n"
+                               "|---|---|---|---|---|---|---|---|---|\n");
     }
     for (const TaskFigures& t : gTasks)
-        text += QStringLiteral("| %1 | %2 | %3 | %4 %5 | %6 | %7 | %8 | %9 |\n")
+        text += QStringLiteral("| %1 | %2 | %3 | %4 %5 | %6 | %7–%8 | %9 | %10 | %11 |\n")
                     .arg(QString::fromStdString(t.path), QString::fromStdString(t.screen), duration(t.now),
-                         QString::fromStdString(t.yardstick), duration(t.bare), ratio(t.now, t.bare),
-                         megabytes(t.nowKb), megabytes(t.bareKb), ratio(t.nowKb, t.bareKb));
+                         QString::fromStdString(t.yardstick), duration(t.bare), ratio(t.ratio),
+                         QString::number(t.lowRatio, 'f', 2), QString::number(t.highRatio, 'f', 2),
+                         megabytes(t.nowKb), megabytes(t.bareKb), ratio(t.kbRatio));
     // The starts' yardstick before it drew the menu's texts stays in view.
     bool plainShown = false;
     for (const TaskFigures& t : gTasks) {
@@ -559,7 +566,7 @@ QString summaryText(const DemoScale& scale)
         text += QStringLiteral("%1, %2: a bare Qt window without text took %3 (ratio to it %4), peak memory %5 "
                                "(ratio %6).\n")
                     .arg(QString::fromStdString(t.path), QString::fromStdString(t.screen), duration(t.plain),
-                         ratio(t.now, t.plain), megabytes(t.plainKb), ratio(t.nowKb, t.plainKb));
+                         ratio(t.plainRatio), megabytes(t.plainKb), ratio(t.plainKbRatio));
     }
     if (!gSheetLines.empty())
         text += u'\n';
@@ -2352,13 +2359,21 @@ void measureTask(benchmark::State& state, const Task& task, Screen screen)
 
     std::vector<double> now, yardstick, nowKb, yardstickKb, plainNow, plainKb;
     QString shownNuvarel;
+    bool yardstickFirst = false;
     for (auto _ : state) {
         QTemporaryDir fresh;
         const QString home = task.kind == Task::FirstStart ? fresh.path() : shared.path();
+        // Each side starts first in every other turn, so that neither always
+        // finds the machine as the other one left it.
+        Started b;
+        if (yardstickFirst)
+            b = startUntilShown(bare, bareHome.path());
         const Started n = startUntilShown(nuvarel, home);
         if (n.shown.isEmpty())
             return fail(QStringLiteral("nuvarel"), n, home);
-        const Started b = startUntilShown(bare, bareHome.path());
+        if (!yardstickFirst)
+            b = startUntilShown(bare, bareHome.path());
+        yardstickFirst = !yardstickFirst;
         if (b.shown.isEmpty())
             return fail(QStringLiteral("the yardstick program"), b, bareHome.path());
         shownNuvarel = n.shown;
@@ -2387,13 +2402,23 @@ void measureTask(benchmark::State& state, const Task& task, Screen screen)
     f.bare = median(yardstick);
     f.nowKb = median(nowKb);
     f.bareKb = median(yardstickKb);
+    f.ratio = pairedRatio(now, yardstick);
+    f.kbRatio = pairedRatio(nowKb, yardstickKb);
+    std::vector<double> turns;
+    for (size_t i = 0; i < now.size(); ++i)
+        turns.push_back(now[i] / yardstick[i]);
+    std::sort(turns.begin(), turns.end());
+    f.lowRatio = turns[turns.size() / 4];
+    f.highRatio = turns[(turns.size() * 3) / 4 - (turns.size() % 4 == 0 ? 1 : 0)];
     if (plain) {
         f.plain = median(plainNow);
         f.plainKb = median(plainKb);
+        f.plainRatio = pairedRatio(now, plainNow);
+        f.plainKbRatio = pairedRatio(nowKb, plainKb);
         state.counters["plain_ms"] = f.plain * 1e3;
     }
     state.counters["bare_ms"] = f.bare * 1e3;
-    state.counters["ratio"] = f.now / f.bare;
+    state.counters["ratio"] = f.ratio;
     state.counters["peak_MB"] = f.nowKb / 1024;
     state.counters["bare_peak_MB"] = f.bareKb / 1024;
     keepIn<TaskFigures>(gTasks, std::move(f), [&](const TaskFigures& known) {
