@@ -190,13 +190,18 @@ QString ratio(double now, double yardstick)
 // its yardstick's right after it): a burst of load from elsewhere on the
 // machine slows both of a turn alike, where the ratio of the two medians can
 // set one side's slow turns against the other side's fast ones. 0: no pair.
-double pairedRatio(const std::vector<double>& now, const std::vector<double>& yardstick)
+std::vector<double> turnRatios(const std::vector<double>& now, const std::vector<double>& yardstick)
 {
     std::vector<double> ratios;
     for (size_t i = 0; i < now.size() && i < yardstick.size(); ++i)
         if (now[i] > 0 && yardstick[i] > 0)
             ratios.push_back(now[i] / yardstick[i]);
-    return median(std::move(ratios));
+    return ratios;
+}
+
+double pairedRatio(const std::vector<double>& now, const std::vector<double>& yardstick)
+{
+    return median(turnRatios(now, yardstick));
 }
 
 QString ratio(double r)
@@ -2404,12 +2409,12 @@ void measureTask(benchmark::State& state, const Task& task, Screen screen)
     f.bareKb = median(yardstickKb);
     f.ratio = pairedRatio(now, yardstick);
     f.kbRatio = pairedRatio(nowKb, yardstickKb);
-    std::vector<double> turns;
-    for (size_t i = 0; i < now.size(); ++i)
-        turns.push_back(now[i] / yardstick[i]);
+    std::vector<double> turns = turnRatios(now, yardstick);
     std::sort(turns.begin(), turns.end());
-    f.lowRatio = turns[turns.size() / 4];
-    f.highRatio = turns[(turns.size() * 3) / 4 - (turns.size() % 4 == 0 ? 1 : 0)];
+    if (!turns.empty()) {
+        f.lowRatio = turns[turns.size() / 4];
+        f.highRatio = turns[turns.size() - 1 - turns.size() / 4];
+    }
     if (plain) {
         f.plain = median(plainNow);
         f.plainKb = median(plainKb);
