@@ -171,9 +171,14 @@ int showReport(const Waits& waits)
             showMessage(msgReporterStartFailed);
             return 0;
         }
-        for (int look = 0; look < waits.reporterLooks && !window; ++look) {
+        // A program that has just started can show its title before its
+        // window names the process: until the looks run out, such a window
+        // is looked at again rather than refused as another program's.
+        for (int look = 0; look < waits.reporterLooks; ++look) {
             std::this_thread::sleep_for(waits.reporterInterval);
             window = x.findTopLevelByTitle(title);
+            if (window && windowRunsProgram(x, window, program))
+                break;
         }
         if (!window) {
             showMessage(windowNotFoundMessage(title));

@@ -6,7 +6,9 @@
 //   STUDY <word 0> <word 1> <word 2>
 // The report stand-in takes its title from RELVANE_STANDIN_TITLE; the console
 // stand-in writes its window id into Console/AmbrelPacs.ini as the real
-// console does. Each ends by itself after a while so that no test leaves it
+// console does. With RELVANE_STANDIN_PID_LATE_MS the window shows its title
+// that long before it names its process, as a program that is slow to start
+// may. Each ends by itself after a while so that no test leaves it
 // behind for long.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -107,6 +109,10 @@ int main()
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    if (const char* late = std::getenv("RELVANE_STANDIN_PID_LATE_MS")) {
+        XSync(display, False);
+        usleep(static_cast<useconds_t>(std::atoi(late)) * 1000);
+    }
     const unsigned long pid = static_cast<unsigned long>(getpid());
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);

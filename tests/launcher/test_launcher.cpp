@@ -274,7 +274,7 @@ TEST_P(ShowDlg10HandOver, StartsTheReporterPlacesItAndHandsOverTheText)
     close(fd);
 
     EXPECT_EQ(call("ShowDlg10"), 1);
-    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(messages(), std::vector<std::string>{});
 
     const auto received = waitForLines("REPORTCOMING");
     ASSERT_EQ(received.size(), 1u);
@@ -353,6 +353,23 @@ TEST_F(LauncherTest, ShowDlg10FindsTheConsoleFolderAndFilesWithoutCase)
 
     EXPECT_EQ(call("ShowDlg10"), 1);
     EXPECT_EQ(waitForLines("REPORTCOMING").size(), 1u);
+}
+
+// The title can show before the window names its process; the reporter just
+// started is waited for, not refused as another program's window.
+TEST_F(LauncherTest, ShowDlg10WaitsForTheStartedReporterToNameItsProcess)
+{
+    install(BuildPaths::reporterStandIn, "AmbrelReportercx.exe");
+    writeSettings(reporterSettings("ID=8"));
+    setenv("RELVANE_STANDIN_PID_LATE_MS", "1500", 1);
+
+    const int shown = call("ShowDlg10");
+    unsetenv("RELVANE_STANDIN_PID_LATE_MS");
+
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(messages(), std::vector<std::string>{});
+    EXPECT_EQ(waitForLines("REPORTCOMING"), std::vector<std::string>{"REPORTCOMING 0 2 0"});
+    EXPECT_EQ(attributes(windowOfStandIn()).x, 1);
 }
 
 TEST_F(LauncherTest, ShowDlg10GivesUpWhenTheWindowNeverAppears)
