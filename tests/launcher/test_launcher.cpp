@@ -436,10 +436,12 @@ TEST_F(LauncherTest, ShowimagedStartsTheConsoleWhenTheStoredWindowIsGone)
     EXPECT_EQ(call("Showimaged"), 1);
 
     EXPECT_TRUE(messages().empty());
-    EXPECT_EQ(standInLines("started").size(), 1u);
+    // The console names its window in the settings before it logs its
+    // start, so its log is read once the study has reached it.
     const auto received = waitForLines("STUDY");
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0], "STUDY 778 0 1624");
+    EXPECT_EQ(standInLines("started").size(), 1u);
 }
 
 TEST_F(LauncherTest, ShowimageSendsTheStudyToTheRunningConsole)
@@ -541,9 +543,9 @@ TEST_P(ConsoleStaleId, StartsTheConsoleAndAddressesOnlyItsNewWindow)
     EXPECT_EQ(relvane::showImage(kind, waits), 1);
 
     EXPECT_TRUE(messages().empty());
-    EXPECT_EQ(standInLines("started").size(), 1u);
     const auto received = waitForLines("STUDY");
     EXPECT_EQ(received, std::vector<std::string>{c.expected});
+    EXPECT_EQ(standInLines("started").size(), 1u);
     EXPECT_FALSE(receivedClientMessage(other));
     EXPECT_EQ(attributes(other).x, 300) << "the foreign window is left alone";
 }
