@@ -3,11 +3,14 @@
 #include "core/ErrorReporter.h"
 #include "core/ItemLookups.h"
 #include "core/PinyinChoiceDialog.h"
+#include "core/PickCode.h"
 #include "core/PinyinInput.h"
 #include "platform/FlexGrid.h"
 #include "platform/Keys.h"
 #include "platform/VbValue.h"
 #include "servers/ItemRecords.h"
+
+#include <QLineEdit>
 
 const QString ChargeEntryGrid::PickHint = QStringLiteral("请直接输入价表项目的名称或拼音字头码");
 const QString ChargeEntryGrid::QuantityHint = QStringLiteral("请输入数量");
@@ -59,7 +62,18 @@ void ChargeEntryGrid::beforeEdit(int row, int col, bool& cancel)
     if (row < 1)
         return;
     const ChargeColumns& c = options_.columns;
+    refused_ = Refused();
     cancel = owner_.cellEditable && !owner_.cellEditable(row, col);
+    if (cancel) {
+        // A key typed into a closed cell is not lost without a word.
+        QString why = owner_.whyClosed ? owner_.whyClosed(row, col) : QString();
+        if (why.isEmpty()) {
+            const QString heading = grid_->TextMatrix(0, col);
+            why = (heading.isEmpty() ? QStringLiteral("此格") : heading) + QStringLiteral("不能修改");
+        }
+        tell(why);
+    }
+    beginText_ = grid_->TextMatrix(row, col);
     if (col == c.className) {
         oldClass_ = classMark(row);
         if (owner_.classNoted)
@@ -73,6 +87,13 @@ void ChargeEntryGrid::validateEdit(int row, int col, bool& cancel)
 {
     const ChargeColumns& c = options_.columns;
     const QString typed = grid_->EditText();
+    // A refused text left as it stands for another cell or control is let
+    // go: the line stays as the refusal left it, and the grid is free.
+    if (grid_->isLeavingEdit() && row == refused_.row && col == refused_.col && typed == refused_.text) {
+        refused_ = Refused();
+        grid_->cancelEdit();
+        return;
+    }
     const bool ran = guarded([&] {
         if (col == c.quantity) {
             QString taken = typed;
@@ -94,6 +115,7 @@ void ChargeEntryGrid::validateEdit(int row, int col, bool& cancel)
     });
     if (!ran)
         cancel = true;
+    refused_ = cancel ? Refused{row, col, grid_->EditText()} : Refused();
 }
 
 bool ChargeEntryGrid::validateClass(int row, QString typed)
@@ -122,8 +144,13 @@ bool ChargeEntryGrid::validateItem(int row, const QString& typed)
         return true;
     InputItem chosen;
     if (InputPriceByPym(classCode, typed, chosen)) {
-        if (!keepLine && owner_.clearLine)
+        // The line keeps its item and the cell shows it again, or the line
+        // is emptied.
+        if (keepLine)
+            grid_->setTextMatrix(row, c.itemName, beginText_);
+        else if (owner_.clearLine)
             owner_.clearLine(row);
+        refuseLookup(QStringLiteral("价表项目"), typed);
         return false;
     }
     PriceItemInfo item;
@@ -153,8 +180,10 @@ bool ChargeEntryGrid::validateDepartment(int row, const QString& typed)
     if (typed == oldText_ || typed.isEmpty())
         return true;
     InputItem dept;
-    if (InputDeptByPym(typed, dept))
+    if (InputDeptByPym(typed, dept)) {
+        refuseLookup(QStringLiteral("科室"), typed);
         return false;
+    }
     if (dept.ItemCode.isEmpty()) {
         grid_->setTextMatrix(row, c.department, QString());
         grid_->setTextMatrix(row, c.departmentCode, QString());
@@ -163,6 +192,21 @@ bool ChargeEntryGrid::validateDepartment(int row, const QString& typed)
     grid_->setTextMatrix(row, c.departmentCode, dept.ItemCode);
     grid_->setEditText(dept.ItemName);
     return true;
+}
+
+void ChargeEntryGrid::refuseLookup(const QString& what, const QString& typed)
+{
+    tell(notFoundText(what, typed));
+    if (auto* editor = qobject_cast<QLineEdit*>(grid_->editorWidget()))
+        editor->selectAll();
+}
+
+void ChargeEntryGrid::tell(const QString& why)
+{
+    if (owner_.tell)
+        owner_.tell(why);
+    else if (owner_.showHint)
+        owner_.showHint(why);
 }
 
 QString ChargeEntryGrid::classMark(int row) const
@@ -243,8 +287,12 @@ void ChargeEntryGrid::keyDown(int& keyCode, int)
     }
 }
 
-void ChargeEntryGrid::keyDownEdit(int, int col, int& keyCode, int)
+void ChargeEntryGrid::keyDownEdit(int row, int col, int& keyCode, int)
 {
+    // Esc leaves the cursor on the cell it edited: the Enter of a refused
+    // text has moved it on already.
+    if (keyCode == vbKeyEscape && (grid_->Row() != row || grid_->Col() != col))
+        grid_->Select(row, col);
     if (keyCode != vbKeyReturn)
         return;
     const ChargeColumns& c = options_.columns;
@@ -275,7 +323,10 @@ void ChargeEntryGrid::moveToNextCell()
     } else if (col == c.itemName) {
         grid_->setCol(c.quantity);
     } else {
-        grid_->setCol(col + 1);
+        int next = col + 1;
+        while (options_.enterSkipsHidden && next < c.rowEnd && grid_->ColHidden(next))
+            ++next;
+        grid_->setCol(next);
     }
 }
 

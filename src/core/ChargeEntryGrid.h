@@ -75,6 +75,9 @@ struct ChargeEntryOptions {
     // to the next cell.
     bool quantityEnterToPrice = true;
     ItemLookup itemLookup = ItemLookup::KeepLine;
+    // Enter passes over hidden columns: a cursor the nurse cannot see would
+    // take no key.
+    bool enterSkipsHidden = false;
 };
 
 // What the owner of the grid decides; an unset one is taken as "yes" or
@@ -111,6 +114,12 @@ struct ChargeEntryOwner {
     std::function<void(Qt::FocusReason reason)> leave;
     // The hint for the class, item and quantity cells as the cursor moves.
     std::function<void(const QString& hint)> showHint;
+    // Why a typed text or key was not taken (a code that names no item, a
+    // cell that stays closed), for the hint line; unset: showHint.
+    std::function<void(const QString& why)> tell;
+    // Why a cell stays closed, told when the nurse types into it; unset or
+    // empty: its heading and "不能修改".
+    std::function<QString(int row, int col)> whyClosed;
     // The owner's own entry order for Enter, in place of moveToNextCell (the
     // charge-sheet template's item grid appends a line at its end).
     std::function<void()> nextCell;
@@ -152,6 +161,11 @@ private:
     bool validateClass(int row, QString typed);
     bool validateItem(int row, const QString& typed);
     bool validateDepartment(int row, const QString& typed);
+    // A lookup of a typed text that found nothing: the hint line says so,
+    // and the editor stays open with the text selected, so that the next
+    // typing replaces it.
+    void refuseLookup(const QString& what, const QString& typed);
+    void tell(const QString& why);
     // Enter: the owner's entry order, or the grid's.
     void nextCell();
     // What tells a new class from the old one: the code, or under
@@ -166,4 +180,13 @@ private:
     QString classHint_;
     QString oldClass_;
     QString oldText_;
+    // The cell's text when its edit began.
+    QString beginText_;
+    // The text an open editor was refused with, which the nurse may leave
+    // as it stands for another cell or control.
+    struct Refused {
+        int row = -1;
+        int col = -1;
+        QString text;
+    } refused_;
 };

@@ -76,10 +76,14 @@ qint64 pickableRows(Recordset& rs, const QString& kind)
     return count;
 }
 
-void reportNotFound(const QString& what, const QString& typed)
+QString notFoundText(const QString& what, const QString& typed)
 {
     const QString text = typed.trimmed();
-    MsgBox(text.isEmpty() ? QStringLiteral("请输入%1").arg(what)
-                          : QStringLiteral("没有找到%1“%2”，请重新输入").arg(what, text),
-           vbExclamation, QStringLiteral("提示"));
+    return text.isEmpty() ? QStringLiteral("请输入%1").arg(what)
+                          : QStringLiteral("没有找到%1“%2”，请重新输入").arg(what, text);
+}
+
+void reportNotFound(const QString& what, const QString& typed)
+{
+    MsgBox(notFoundText(what, typed), vbExclamation, QStringLiteral("提示"));
 }

@@ -35,3 +35,5 @@ qint64 pickableRows(Recordset& rs, const QString& kind);
 // the focus, which alone leaves the nurse guessing: she is told what was
 // looked for and what she typed (an emptied box: that one is wanted).
 void reportNotFound(const QString& what, const QString& typed);
+// Its words, for a hint line ("没有找到科室“xyz”，请重新输入").
+QString notFoundText(const QString& what, const QString& typed);

@@ -2018,6 +2018,21 @@ bool FlexGrid::commitEdit()
     return true;
 }
 
+bool FlexGrid::leaveEdit()
+{
+    leavingEdit_ = true;
+    const bool done = commitEdit();
+    leavingEdit_ = false;
+    if (!done && editor_)
+        editor_->setFocus(Qt::OtherFocusReason);
+    return done;
+}
+
+bool FlexGrid::editorHasFocus() const
+{
+    return editor_ && (editor_->hasFocus() || editor_->isAncestorOf(QApplication::focusWidget()));
+}
+
 void FlexGrid::cancelEdit()
 {
     if (editor_)
@@ -2114,11 +2129,15 @@ bool FlexGrid::eventFilter(QObject* watched, QEvent* event)
         // The fixed cells are headings: a click on them is a click on the grid
         // that moves nothing; the wheel scrolls the table.
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonPress: {
+            // The editor's focus leaving asks for its text; one without the
+            // focus is asked here.
+            const bool asked = editorHasFocus();
             setFocus(Qt::MouseFocusReason);
-            if (editor_)
-                commitEdit();
+            if (editor_ && !asked)
+                leaveEdit();
             return true;
+        }
         case QEvent::MouseButtonRelease:
             emit Click();
             return true;
@@ -2160,7 +2179,7 @@ bool FlexGrid::eventFilter(QObject* watched, QEvent* event)
         // focus while the nurse picks from it: the edit goes on.
         if (next && comboEditor_ && next->window() == comboEditor_->view()->window())
             break;
-        commitEdit();
+        leaveEdit();
         break;
     }
     default:
@@ -2239,13 +2258,16 @@ void FlexGrid::inputMethodEvent(QInputMethodEvent* event)
 
 void FlexGrid::mousePressEvent(QMouseEvent* event)
 {
+    // The editor's focus leaving asks for its text (once: a refused text
+    // keeps the click); one without the focus is asked here.
+    const bool asked = editorHasFocus();
     setFocus(Qt::MouseFocusReason);
     const QModelIndex index = indexAt(event->position().toPoint());
     if (!index.isValid())
         return;
     const int row = index.row();
     const int col = index.column();
-    if (editor_ && !(row == editRow_ && col == editCol_) && !commitEdit())
+    if (editor_ && !(row == editRow_ && col == editCol_) && (asked || !leaveEdit()))
         return;
     if (model_->isFixed(row, col) || event->button() != Qt::LeftButton)
         return;

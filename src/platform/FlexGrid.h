@@ -242,6 +242,13 @@ public:
     int editRow() const;
     int editCol() const;
     QWidget* editorWidget() const;
+    // Closes the open editor without taking its text, as Esc does.
+    void cancelEdit();
+    // While ValidateEdit runs: whether the edit ends because the user went
+    // elsewhere (a click outside the editor, the focus moving on) rather
+    // than by a key in the editor. A refused edit keeps its editor and the
+    // focus; a handler may let the edit go instead (cancelEdit).
+    bool isLeavingEdit() const { return leavingEdit_; }
 
     // Tick boxes of a Boolean column: a cell is ticked when it holds a number
     // other than 0 or "True". Ticking by the user writes the ticked text that
@@ -348,7 +355,11 @@ private:
 
     bool beginEdit(int row, int col, const QString* typed);
     bool commitEdit();
-    void cancelEdit();
+    // Commits an edit the user leaves; refused, the editor gets the focus
+    // back, so the keys go on into it rather than to a grid that cannot
+    // open another cell meanwhile.
+    bool leaveEdit();
+    bool editorHasFocus() const;
     void closeEditor();
     void toggleTick(int row, int col);
     bool editorKey(QKeyEvent* event);
@@ -406,6 +417,7 @@ private:
     int editRow_ = -1;
     int editCol_ = -1;
     bool committing_ = false;
+    bool leavingEdit_ = false;
     bool tickEditing_ = false;
     QString tickEditText_;
 };

@@ -35,7 +35,9 @@
 #include <QTimer>
 #include <QTest>
 #include <QApplication>
+#include <QAbstractItemModel>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -310,7 +312,7 @@ TEST_F(ChargeSheetWindow, EntryRulesAndTheRunningTotal)
     EXPECT_EQ(cell(1, ColItemCode), "C0001");
     EXPECT_EQ(cell(1, ColItemName), u8("血常规"));
     EXPECT_EQ(cell(1, ColPrice), "20");
-    EXPECT_EQ(grid->Col(), ColPrice);
+    EXPECT_EQ(grid->Col(), ColQuantity);   // the price list gave the price
     EXPECT_EQ(cell(1, ColPerformedBy), Demo::Dept1);   // the login department
 
     // The quantity prices the row and moves the total by the row's amount.
@@ -365,9 +367,11 @@ TEST_F(ChargeSheetWindow, EntryRulesAndTheRunningTotal)
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 
-// A charge entered as a nurse enters it: keys to the widget with the focus,
-// Enter (or keypad Enter) from cell to cell along the row. The class list
-// takes a typed number or a pick from its list.
+// A charge entered as a nurse enters it, as the README walks it: keys to
+// the widget with the focus, Enter (or keypad Enter) from cell to cell along
+// the row, the item's Enter straight on to the quantity. The class list
+// takes a typed number or a pick from its list. Along the rest of the row
+// every typed key opens its cell or the hint line says why it cannot.
 TEST_F(ChargeSheetWindow, AChargeIsEnteredWithTheKeyboardAlone)
 {
     QApplication::setActiveWindow(sheet.get());
@@ -414,21 +418,120 @@ TEST_F(ChargeSheetWindow, AChargeIsEnteredWithTheKeyboardAlone)
         enter();
         EXPECT_EQ(cell(row, ColItemName), u8("血常规"));
         EXPECT_EQ(cell(row, ColClass), u8("检验"));
-        EXPECT_EQ(grid->Col(), ColPrice);
-        enter();
         EXPECT_EQ(grid->Col(), ColQuantity);
         QTest::keyClick(focused(), Qt::Key_2);
         enter();
         EXPECT_EQ(cell(row, ColQuantity), "2");
         EXPECT_EQ(cell(row, ColCharges), "40");
-        // On along the row to its time, and from there to the first cell.
-        while (grid->Col() != ColTime && grid->Col() != ColClass)
+        // On along the row's shown cells to its time, and from there to the
+        // first cell; a key typed on the way is taken or told.
+        const struct {
+            int col;
+            const char* told;   // nullptr: the cell opens
+        } walk[] = {{ColCharges, "金额不能修改"}, {ColPerformedName, nullptr}, {ColOperator, "划价员不能修改"},
+                    {ColTime, nullptr}};
+        for (const auto& stop : walk) {
+            SCOPED_TRACE(stop.col);
+            EXPECT_EQ(grid->Col(), stop.col);
+            sheet->labHint->clear();
+            QTest::keyClick(focused(), Qt::Key_9);
+            EXPECT_EQ(grid->isEditing(), !stop.told);
+            EXPECT_EQ(sheet->labHint->text(), stop.told ? u8(stop.told) : QString());
+            if (grid->isEditing())
+                QTest::keyClick(focused(), Qt::Key_Escape);
             enter();
-        EXPECT_EQ(grid->Col(), ColTime);
-        enter();
+        }
         EXPECT_EQ(grid->Row(), row);
         EXPECT_EQ(grid->Col(), ColClass);
         EXPECT_EQ(focused(), grid);
+    }
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+// An item code that names nothing: the hint line says so, the editor stays
+// open with the text selected, so that the next typing replaces it, and
+// Esc, a click on another row or 增加 (Alt+A) leaves it for a grid that
+// takes keys again.
+TEST_F(ChargeSheetWindow, AnItemCodeThatNamesNothingIsToldAndFreesTheGrid)
+{
+    QApplication::setActiveWindow(sheet.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    load(kBedAllOrders);
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const auto enter = [&] { QTest::keyClick(focused(), Qt::Key_Return); };
+    const QString told = u8("没有找到价表项目“zzz”，请重新输入");
+    // A row to go back to.
+    addBloodTest("2");
+    const auto clickCell = [this](int row, int col) {
+        const QRect rect = grid->visualRect(grid->model()->index(row, col));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
+    };
+    // A new row, 3 Enter, zzz Enter: refused and told.
+    const auto refuse = [&] {
+        sheet->cbAdd->click();
+        const int row = grid->Rows() - 1;
+        typeToFocus(QStringLiteral("3"));
+        enter();
+        typeToFocus(QStringLiteral("zzz"));
+        enter();
+        EXPECT_TRUE(grid->isEditing());
+        EXPECT_EQ(focused(), grid->editorWidget());
+        auto* editor = qobject_cast<QLineEdit*>(grid->editorWidget());
+        EXPECT_NE(editor, nullptr);
+        if (editor)
+            EXPECT_EQ(editor->selectedText(), "zzz");
+        EXPECT_EQ(sheet->labHint->text(), told);
+        return row;
+    };
+
+    {
+        SCOPED_TRACE("typed again");
+        const int row = refuse();
+        typeToFocus(QStringLiteral("xcg"));
+        enter();
+        EXPECT_EQ(cell(row, ColItemName), u8("血常规"));
+        EXPECT_EQ(grid->Col(), ColQuantity);
+        typeToFocus(QStringLiteral("1"));
+        enter();
+        EXPECT_EQ(cell(row, ColQuantity), "1");
+    }
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+        int rowAfter;   // 0: the refused row
+        int rowsAdded;
+    } ways[] = {
+        {"Esc", [&] { QTest::keyClick(focused(), Qt::Key_Escape); }, 0, 0},
+        {"a click on another row", [&] { clickCell(1, ColQuantity); }, 1, 0},
+        {"Alt+A",
+         [&] {
+             // An access key presses its button a moment later, as a click.
+             QSignalSpy clicked(sheet->cbAdd, &QPushButton::clicked);
+             QTest::keyClick(focused(), Qt::Key_A, Qt::AltModifier);
+             if (clicked.isEmpty())
+                 clicked.wait(5000);
+         },
+         -1, 1},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        const int row = refuse();
+        const int rows = grid->Rows();
+        way.leave();
+        EXPECT_FALSE(grid->isEditing());
+        EXPECT_EQ(focused(), grid);
+        EXPECT_EQ(grid->Rows(), rows + way.rowsAdded);
+        EXPECT_EQ(grid->Row(), way.rowAfter == 0 ? row : way.rowAfter < 0 ? grid->Rows() - 1 : way.rowAfter);
+        // The line keeps no item of the refused text.
+        EXPECT_TRUE(cell(row, ColItemName).isEmpty());
+        EXPECT_TRUE(cell(row, ColItemCode).isEmpty());
+        // The grid takes keys where the cursor stands.
+        grid->setCol(way.rowAfter == 1 ? ColQuantity : ColClass);
+        typeToFocus(QStringLiteral("3"));
+        EXPECT_TRUE(grid->isEditing());
+        enter();
+        EXPECT_FALSE(grid->isEditing());
+        EXPECT_EQ(cell(grid->Row(), way.rowAfter == 1 ? ColQuantity : ColClassCode), way.rowAfter == 1 ? "3" : "C");
     }
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }

@@ -18,6 +18,7 @@
 #include "support/ShownModally.h"
 #include "support/Utf8.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
@@ -610,6 +611,73 @@ TEST_F(TemplateSheetTest, ARowIsInsertedAndFilledWithTheKeyboardAlone)
     EXPECT_EQ(grid().Row(), row + 1);
     EXPECT_EQ(grid().Col(), Class);
     EXPECT_EQ(focused(), &grid());
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+// An item code that names nothing: the hint line under the grid says so,
+// the editor stays open with the text selected, so that the next typing
+// replaces it, and Esc or a click on another row leaves it.
+TEST_F(TemplateSheetTest, AnItemCodeThatNamesNothingIsToldAndFreesTheGrid)
+{
+    click(2);
+    sheet->mnuEditLab_Click();
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const auto enter = [&] { QTest::keyClick(focused(), Qt::Key_Return); };
+    const auto clickCell = [this](int row, int col) {
+        const QRect rect = grid().visualRect(grid().model()->index(row, col));
+        QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, rect.center());
+    };
+    // A new last row, 3 Enter, zzz Enter: refused and told.
+    const auto refuse = [&] {
+        grid().setFocus();
+        grid().Select(grid().Rows() - 1, Class);
+        QTest::keyClick(focused(), Qt::Key_Insert);
+        const int row = grid().Rows() - 1;
+        typeToFocus(QStringLiteral("3"));
+        enter();
+        typeToFocus(QStringLiteral("zzz"));
+        enter();
+        EXPECT_TRUE(grid().isEditing());
+        EXPECT_EQ(focused(), grid().editorWidget());
+        auto* editor = qobject_cast<QLineEdit*>(grid().editorWidget());
+        EXPECT_NE(editor, nullptr);
+        if (editor)
+            EXPECT_EQ(editor->selectedText(), "zzz");
+        EXPECT_EQ(sheet->labHint->text(), u8("没有找到价表项目“zzz”，请重新输入"));
+        return row;
+    };
+    {
+        SCOPED_TRACE("typed again");
+        const int row = refuse();
+        typeToFocus(QStringLiteral("xcg"));
+        enter();
+        EXPECT_EQ(cell(row, Name), u8("血常规"));
+        EXPECT_EQ(grid().Col(), Amount);
+    }
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+        int rowAfter;   // 0: the refused row
+        int colAfter;
+    } ways[] = {
+        {"Esc", [&] { QTest::keyClick(focused(), Qt::Key_Escape); }, 0, Name},
+        {"a click on another row", [&] { clickCell(1, Amount); }, 1, Amount},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        const int row = refuse();
+        way.leave();
+        EXPECT_FALSE(grid().isEditing());
+        EXPECT_EQ(focused(), &grid());
+        EXPECT_EQ(grid().Row(), way.rowAfter ? way.rowAfter : row);
+        EXPECT_EQ(grid().Col(), way.colAfter);
+        EXPECT_TRUE(cell(row, Name).isEmpty());
+        EXPECT_TRUE(cell(row, Code).isEmpty());
+        // The grid takes keys where the cursor stands.
+        typeToFocus(QStringLiteral("5"));
+        EXPECT_TRUE(grid().isEditing());
+        QTest::keyClick(focused(), Qt::Key_Escape);
+    }
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 

@@ -11,7 +11,10 @@
 #include "support/PriceClassTables.h"
 #include "support/Utf8.h"
 
+#include <QAbstractItemModel>
+#include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -209,12 +212,15 @@ TEST_F(ChargeEntryTest, ItemPickedByPinyinOrRefused)
     EXPECT_EQ(grid->TextMatrix(2, Item), u8("血常规"));
     EXPECT_EQ(grid->Col(), Quantity);
 
-    // Several entries, none chosen: the editor stays open on the typed text.
+    // Several entries, none chosen: the editor stays open on the typed text,
+    // the line keeps its item and the cell shows it.
     events.clear();
     pickers.queueEntry(std::nullopt);
     EXPECT_FALSE(type(2, Item, "X"));
-    EXPECT_EQ(grid->TextMatrix(2, Item), "X");
+    EXPECT_EQ(grid->EditText(), "X");
+    EXPECT_EQ(grid->TextMatrix(2, Item), u8("血常规"));
     dropEditor();
+    EXPECT_EQ(grid->TextMatrix(2, Item), u8("血常规"));
     // The same text again is taken as typed, without a second lookup.
     grid->setTextMatrix(2, Item, "X");
     pickers.shown.clear();
@@ -272,6 +278,78 @@ TEST_F(ChargeEntryTest, ChargeSheetItemsAndDepartments)
     EXPECT_FALSE(type(1, Dept, "QQQ"));
     dropEditor();
     EXPECT_EQ(grid->TextMatrix(1, DeptCode), "1101");
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+// A typed text that names no item or department: the hint says so, the
+// editor stays open with the text selected, and a click elsewhere lets it go
+// without looking it up again; the line is as the refusal left it (the
+// order editors keep their item, the charge sheet's lines are emptied).
+TEST_F(ChargeEntryTest, ALookupThatFindsNothingIsToldAndLetGoByAClick)
+{
+    grid->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
+    struct Case {
+        const char* what;
+        ItemLookup lookup;
+        int col;
+        const char* typed;
+        bool severalEntries;   // a list is shown, and closed without a pick
+        const char* told;
+        const char* cellAfter;
+        QStringList events;
+    } cases[] = {
+        {"order editors, no such item", ItemLookup::KeepLine, Item, "zzz", false, "没有找到价表项目“zzz”，请重新输入",
+         "血常规", {}},
+        {"order editors, nothing picked", ItemLookup::KeepLine, Item, "X", true, "没有找到价表项目“X”，请重新输入",
+         "血常规", {}},
+        {"charge sheet, no such item", ItemLookup::ClearLine, Item, "zzz", false, "没有找到价表项目“zzz”，请重新输入",
+         "", {"clear 1"}},
+        {"charge sheet, no such department", ItemLookup::ClearLine, Dept, "QQQ", false,
+         "没有找到科室“QQQ”，请重新输入", "西药房", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChargeEntryOptions options = orderEditors();
+        options.itemLookup = c.lookup;
+        options.columns.department = Dept;
+        options.columns.departmentCode = DeptCode;
+        entry(demoClasses(), options);
+        lines({"C", "C"});
+        ASSERT_TRUE(type(1, Item, "XCG"));
+        ASSERT_TRUE(type(1, Dept, "xyf"));
+        events.clear();
+        hint.clear();
+        pickers.shown.clear();
+        if (c.severalEntries)
+            pickers.queueEntry(std::nullopt);
+
+        grid->setFocus();
+        grid->Select(1, c.col);
+        typeToFocus(u8(c.typed));
+        pressKey(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(grid->isEditing());
+        auto* editor = qobject_cast<QLineEdit*>(grid->editorWidget());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), editor);
+        EXPECT_EQ(editor->selectedText(), u8(c.typed));
+        EXPECT_EQ(hint, u8(c.told));
+        const size_t lists = pickers.shown.size();
+
+        const QRect other = grid->visualRect(grid->model()->index(2, Quantity));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, other.center());
+        EXPECT_FALSE(grid->isEditing());
+        EXPECT_EQ(QApplication::focusWidget(), grid.get());
+        EXPECT_EQ(grid->Row(), 2);
+        EXPECT_EQ(grid->Col(), Quantity);
+        EXPECT_EQ(pickers.shown.size(), lists);
+        EXPECT_EQ(grid->TextMatrix(1, c.col), u8(c.cellAfter));
+        EXPECT_EQ(events, c.events);
+        // The grid takes keys again.
+        typeToFocus(QStringLiteral("4"));
+        EXPECT_TRUE(grid->isEditing());
+        dropEditor();
+    }
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 

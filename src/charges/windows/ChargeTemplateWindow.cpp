@@ -139,10 +139,13 @@ void ChargeTemplateWindow::SizeControls(double& x)
     step([&] { place(picLab, labLeft, treeTop, labWidth, treeHeight); });
     step([&] { place(lblTitle[0], 0, 0, treeWidth, 315); });
     step([&] { place(lblTitle[1], labLeft + 20, 0, labWidth - 40, 315); });
+    const double hintHeight = labHint ? 315 : 0;
     step([&] {
         place(vfgLabItems, twips(vfgLabItems->x()), gridTop_, twips(picLab->width()) - twips(vfgLabItems->x()),
-              twips(picLab->height()) - gridTop_);
+              twips(picLab->height()) - gridTop_ - hintHeight);
     });
+    if (labHint)
+        step([&] { place(labHint, 0, twips(picLab->height()) - hintHeight, twips(picLab->width()), hintHeight); });
 }
 
 void ChargeTemplateWindow::Form_Resize()

@@ -32,6 +32,8 @@ public:
     QFrame* picSplitter = nullptr;
     QWidget* picLab = nullptr;
     FlexGrid* vfgLabItems = nullptr;
+    // Under the grid, where a window has one: why a typed cell was refused.
+    QLabel* labHint = nullptr;
     bool SplitterDragging = false;
 
     // Lays the panes out for a splitter at x twips from the window's left

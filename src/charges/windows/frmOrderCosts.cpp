@@ -229,7 +229,8 @@ void frmOrderCosts::buildEntry()
     options.columns.classCode = ColClassCode;
     options.columns.price = ColPrice;
     options.columns.rowEnd = ColTime;
-    options.columns.afterPick = ColPrice;
+    // A picked item's price comes from the price list: the quantity is next.
+    options.columns.afterPick = ColQuantity;
     options.columns.department = ColPerformedName;
     options.columns.departmentCode = ColPerformedBy;
     options.classTyping = ClassTyping::NumberOrName;
@@ -238,9 +239,12 @@ void frmOrderCosts::buildEntry()
     options.escDrops = EscDrops::NoLine;
     options.quantityEnterToPrice = false;
     options.itemLookup = ItemLookup::ClearLine;
+    options.enterSkipsHidden = true;
 
     ChargeEntryOwner owner;
     owner.cellEditable = [this](int row, int col) { return cellEditable(row, col); };
+    owner.whyClosed = [this](int row, int col) { return closedCell(row, col).value_or(QString()); };
+    owner.tell = [this](const QString& why) { labHint->setText(why); };
     owner.quantityTyped = [this](int row, QString& typed, const QString&) { return quantityTyped(row, typed); };
     owner.quantityTaken = [this](int row) { quantityTaken(row); };
     owner.itemPicked = [this](int row, const QString& classCode, const PriceItemInfo& item) {
@@ -497,26 +501,34 @@ void frmOrderCosts::mskBedNo_Validate(bool& cancel)
 
 // ---- the grid's editing -----------------------------------------------------------------
 
-bool frmOrderCosts::cellEditable(int row, int col)
+std::optional<QString> frmOrderCosts::closedCell(int row, int col) const
 {
     // A listed line, and its item's total, are the account's.
     if (grdCosts->originRow(row) >= 0)
-        return false;
+        return grdCosts->IsSubtotal(row) ? QStringLiteral("合计行不能修改") : QStringLiteral("已保存的计价项目不能修改");
     const QString itemNo = grdCosts->TextMatrix(row, ColItemNo);
     if (Val(itemNo) != 0)
-        return false;
+        return QStringLiteral("已保存的计价项目不能修改");
     if (Trim(grdCosts->TextMatrix(row, ColOperator)) != Trim(gUser.UserName))
-        return false;
+        return QStringLiteral("他人录入的计价行不能修改");
     const QString mark = grdCosts->TextMatrix(row, ColEntryMark);
     if (!(IsNumeric(mark) && Val(mark) == 0))
-        return false;
+        return QStringLiteral("已保存的计价项目不能修改");
     if (col != ColClass && isDrugChargeClass(grdCosts->TextMatrix(row, ColClassCode)))
-        return false;
+        return QStringLiteral("药品计价行只能修改类别");
+    // Closed by its column: told by its heading.
     if (col == ColCharges || col == ColOperator)
-        return false;
+        return QString();
     if ((col == ColSpec || col == ColUnits || col == ColPrice) && grdCosts->TextMatrix(row, ColHandPriced) != "1")
-        return false;
+        return QString();
     if (col == ColPrice && !gSwMaterialCost)
+        return QString();
+    return std::nullopt;
+}
+
+bool frmOrderCosts::cellEditable(int row, int col)
+{
+    if (closedCell(row, col))
         return false;
     // The amount the row counts in the total now, which a new quantity replaces.
     oldAmount_ = col == ColQuantity ? amountOf(grdCosts->TextMatrix(row, ColCharges)) : Currency();

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class ChargeEntryGrid;
 class FlexGrid;
@@ -109,6 +110,9 @@ private:
     void buildEntry();
     void Form_Load();
     bool cellEditable(int row, int col);
+    // Why a cell stays closed; nullopt when it opens, empty when its column
+    // alone closes it.
+    std::optional<QString> closedCell(int row, int col) const;
     // A typed quantity; a refused one is told in the hint line.
     bool quantityTyped(int row, const QString& typed);
     void quantityTaken(int row);

@@ -102,6 +102,11 @@ frmsetsheet::frmsetsheet(QWidget* parent) : ChargeTemplateWindow(QStringLiteral(
     place(cmdCancel, 3285, 1185, 855, 330);
     place(CmdAdd, 4200, 1185, 855, 330);
     place(vfgLabItems, 0, 1590, 5000, 3000);
+    labHint = new QLabel(picLab);
+    labHint->setObjectName(QStringLiteral("labHint"));
+    place(labHint, 0, 4590, 5000, 315);
+    // A refusal's hint belongs to the cell it was typed into.
+    connect(vfgLabItems, &FlexGrid::RowColChange, labHint, &QLabel::clear);
     for (QPushButton* b : {cmdSave, cmdCancel, CmdAdd})
         b->hide();
     setTabOrder(tvTreeView, txtLab[HeaderBox::Name]);
@@ -204,6 +209,7 @@ frmsetsheet::frmsetsheet(QWidget* parent) : ChargeTemplateWindow(QStringLiteral(
     owner.clearLine = [this](int row) { ClearItemRow(row); };
     owner.deleteLine = [this] { deleteItemRow(true); };
     owner.nextCell = [this] { MoveToNextItemCell(); };
+    owner.tell = [this](const QString& why) { labHint->setText(why); };
     itemEntry = new ChargeEntryGrid(vfgLabItems, options, owner);
 
     // After the entry's own checks: a name the price list did not fill
