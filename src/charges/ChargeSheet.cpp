@@ -92,6 +92,22 @@ BillLines billDetails(const LoadedPatient& patient, const BillQuery& query)
                          query.itemClass);
 }
 
+namespace {
+
+// A line's quantity as a run's total sums it, to the account's four places.
+Currency runQuantity(const BillLine& line)
+{
+    return Currency::fromRaw(BillQuantity::ofStored(line.quantity).tenThousandths());
+}
+
+}  // namespace
+
+void takeOffRunTotal(CostRow& total, const BillLine& line)
+{
+    total.quantitySum -= runQuantity(line);
+    total.charges -= line.charges;
+}
+
 CostDetails costDetails(BillLines lines)
 {
     CostDetails details;
@@ -120,7 +136,7 @@ CostDetails costDetails(BillLines lines)
             total.itemTotal = true;
             total.line = i;
         }
-        total.quantitySum += Currency::fromRaw(BillQuantity::ofStored(line.quantity).tenThousandths());
+        total.quantitySum += runQuantity(line);
         total.charges += line.charges;
         details.total += line.charges;
         details.rows.push_back({i, false, Currency(), Currency()});

@@ -122,6 +122,9 @@ struct CostDetails
     Currency total;
 };
 CostDetails costDetails(BillLines lines);
+// A run's total without one of its lines: deleted, or reversed (the
+// account's reversal line cancels it).
+void takeOffRunTotal(CostRow& total, const BillLine& line);
 // A cell of a detail row as the grid holds it, by the sheet's columns: a
 // line's amounts as plain decimals (its price empty for a quantity of 0),
 // its numbers and codes; a total's "<item>合计", its quantity ("###") and

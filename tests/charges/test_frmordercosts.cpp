@@ -1353,6 +1353,122 @@ TEST_F(ChargeSheetWindow, RedReversalOnceWithItsQuestionAndRight)
     }
 }
 
+// 删除 on a reversal line, or on the line it reversed, is refused in the
+// window's own words (as 冲红 refuses them), not with the server's text, and
+// the account keeps both lines.
+TEST_F(ChargeSheetWindow, DeletingAReversalOrAReversedLineIsRefusedInTheWindowsWords)
+{
+    loadWithMoney(Currency(1000));
+    gUser.Rights = QStringLiteral("H");
+    addBloodTest("2");
+    sheet->cbSave_Click();
+    const qint32 reversed = cell(1, ColItemNo).toInt();
+    grid->setRow(1);
+    ui.queueAnswer(vbOK);
+    sheet->cmdReSave_Click();
+    const int stored = billLines(Demo::PatientJikun);
+    listToday();
+    int reversal = 0;
+    for (int r = 1; r < grid->Rows(); ++r)
+        if (!grid->IsSubtotal(r) && cell(r, ColRedNo).toInt() == reversed)
+            reversal = r;
+    ASSERT_GT(reversal, 0);
+    const struct {
+        const char* name;
+        int row;
+        const char* told;
+    } cases[] = {
+        {"the reversal line", reversal, "此项目是冲红记录，不能删除！"},
+        {"the reversed line", listedRow(reversed), "此项目已冲红，不能删除！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.row, 0);
+        const int rows = grid->Rows();
+        const Currency total = sheet->costsTotal();
+        grid->setRow(c.row);
+        ui.clear();
+        sheet->cbDelete_Click();
+        ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join('/').toStdString();
+        EXPECT_EQ(ui.shown[0].text, u8(c.told));
+        EXPECT_EQ(ui.shown[0].icon, vbExclamation);
+        EXPECT_EQ(ui.shown[0].title, u8("计价单"));
+        EXPECT_EQ(grid->Rows(), rows);
+        EXPECT_EQ(sheet->costsTotal(), total);
+        EXPECT_EQ(billLines(Demo::PatientJikun), stored);
+    }
+}
+
+// After 冲红 and 删除 the listed run's total and the header's money are the
+// account's, as after a save and as a new query and a new load show them;
+// a run left without lines takes its total with it.
+TEST_F(ChargeSheetWindow, DeletingOrReversingShowsTheRunTotalAndTheMoneyAnew)
+{
+    loadWithMoney(Currency(1000));
+    store->execute(QStringLiteral("delete from inpbill.inp_bill_detail where patient_id = ?"), {Demo::PatientJikun});
+    gUser.Rights = QStringLiteral("H");
+    addBloodTest("2");
+    addBloodTest("1");
+    addItem("H", "EJHL", "1");
+    sheet->cbSave_Click();
+    const qint32 first = cell(1, ColItemNo).toInt();
+    const qint32 second = cell(2, ColItemNo).toInt();
+    const qint32 nursing = cell(3, ColItemNo).toInt();
+    listToday();
+    const auto runTotal = [this](qint32 itemNo) {
+        for (int r = listedRow(itemNo) + 1; r < grid->Rows(); ++r)
+            if (grid->IsSubtotal(r))
+                return r;
+        return 0;
+    };
+    const auto money = [this] { return QStringList{sheet->mskCharges->text(), sheet->mskValidMoney->text()}; };
+    // What a new load of the bed shows.
+    const auto loadedAnew = [] {
+        frmOrderCosts fresh;
+        fresh.setMskBedNoText(kBedJikun);
+        bool cancel = false;
+        fresh.mskBedNo_Validate(cancel);
+        return QStringList{fresh.mskCharges->text(), fresh.mskValidMoney->text()};
+    };
+    EXPECT_EQ(cell(runTotal(first), ColCharges), "60.00");
+    EXPECT_EQ(money(), loadedAnew());
+
+    const struct {
+        const char* name;
+        qint32 itemNo;
+        void (frmOrderCosts::*press)();
+        const char* runCharges;    // nullptr: the run's total is gone
+        const char* runQuantity;
+        const char* validMoney;
+    } steps[] = {
+        {"冲红", first, &frmOrderCosts::cmdReSave_Click, "20.00", "1", "968.00"},
+        {"删除", second, &frmOrderCosts::cbDelete_Click, "0.00", "", "988.00"},   // "###" shows no 0
+        {"删除 the run's only line", nursing, &frmOrderCosts::cbDelete_Click, nullptr, nullptr, "1,000.00"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int rowsBefore = grid->Rows();
+        const int totalBefore = runTotal(step.itemNo);
+        grid->setRow(listedRow(step.itemNo));
+        ui.clear();
+        ui.queueAnswer(vbOK);
+        (sheet.get()->*step.press)();
+        EXPECT_EQ(money(), loadedAnew());
+        EXPECT_EQ(sheet->mskValidMoney->text(), step.validMoney);
+        if (!step.runCharges) {
+            EXPECT_EQ(grid->Rows(), rowsBefore - 2);
+            for (int r = 1; r < grid->Rows(); ++r)
+                EXPECT_FALSE(cell(r, ColItemName).startsWith(u8("二级护理"))) << r;
+            continue;
+        }
+        const int total = listedRow(step.itemNo) ? runTotal(step.itemNo) : totalBefore - 1;
+        ASSERT_TRUE(grid->IsSubtotal(total));
+        EXPECT_EQ(cell(total, ColCharges), step.runCharges);
+        EXPECT_EQ(cell(total, ColQuantity), step.runQuantity);
+    }
+    EXPECT_EQ(sheet->costsTotal(), Currency());
+}
+
 // A saved row whose quantity, made whole, is not above 0 is not reversed,
 // and nothing is said; one of 0.6 is.
 TEST_F(ChargeSheetWindow, NoReversalOfAQuantityOfZero)

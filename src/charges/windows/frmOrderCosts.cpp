@@ -837,6 +837,27 @@ BillLine* frmOrderCosts::listedLine(int row)
     return shown.itemTotal ? nullptr : &costLines_->lines[shown.line];
 }
 
+int frmOrderCosts::runTotalRow(int row) const
+{
+    if (grdCosts->originRow(row) < 0)
+        return 0;
+    // Rows entered here may stand among a run's (imported below the current
+    // row): the total is the next listed one.
+    for (int r = row + 1; r < grdCosts->Rows(); ++r)
+        if (grdCosts->IsSubtotal(r) && grdCosts->originRow(r) >= 0)
+            return r;
+    return 0;
+}
+
+void frmOrderCosts::takeOffRunTotal(int row, const BillLine& line)
+{
+    const int totalRow = runTotalRow(row);
+    if (totalRow == 0)
+        return;
+    ChargeSheet::takeOffRunTotal(costRows_->at(grdCosts->originRow(totalRow)), line);
+    grdCosts->sourceRowChanged(totalRow);
+}
+
 void frmOrderCosts::FillCostSummary(Recordset& rs)
 {
     ClassSummary summary = classSummary(rs);
@@ -905,6 +926,14 @@ void frmOrderCosts::cbDelete_Click()
                 MsgBox(QStringLiteral("此项目已结算(收据号%1)，不能删除！").arg(line.receipt), vbExclamation, kTitle);
                 return;
             }
+            // A reversal line carries the number of the line it cancels, as
+            // that line carries its: the two stay on the account together.
+            if (line.saved && line.redNo != 0) {
+                MsgBox(line.quantity < 0 ? QStringLiteral("此项目是冲红记录，不能删除！")
+                                         : QStringLiteral("此项目已冲红，不能删除！"),
+                       vbExclamation, kTitle);
+                return;
+            }
             if (line.saved) {
                 qint16 visit = patient_.visitId;
                 rule->DeletePatsBill(patient_.patientId, visit, line.itemNo, gUser.UserName);
@@ -919,7 +948,22 @@ void frmOrderCosts::cbDelete_Click()
         }
         costsTotal_ -= line.charges;
         showTotal();
+        const int totalRow = runTotalRow(row);
+        if (const BillLine* listed = listedLine(row))
+            takeOffRunTotal(row, *listed);
         grdCosts->RemoveItem(row);
+        // A run left without lines leaves no total behind.
+        if (totalRow > 0) {
+            const int total = totalRow - 1;
+            int above = total - 1;
+            while (above >= 1 && grdCosts->originRow(above) < 0)
+                --above;
+            if (above < 1 || grdCosts->IsSubtotal(above))
+                grdCosts->RemoveItem(total);
+        }
+        // The header shows the account as the deletion left it.
+        if (line.saved)
+            refreshMoney();
     });
 }
 
@@ -952,10 +996,13 @@ void frmOrderCosts::cmdReSave_Click()
         redReverseCharge(patient_, line.itemNo, gUser.UserName);
         costsTotal_ -= line.charges;
         showTotal();
+        // The header shows the account as the reversal left it.
+        refreshMoney();
         // Marked at once, so the same row is not reversed a second time.
         if (BillLine* listed = listedLine(row)) {
             listed->redNo = 1;
             grdCosts->sourceRowChanged(row);
+            takeOffRunTotal(row, *listed);
         } else {
             paintRow(row, kRed, false);
             grdCosts->setTextMatrix(row, ColRedNo, QStringLiteral("1"));

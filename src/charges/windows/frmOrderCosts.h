@@ -141,6 +141,11 @@ private:
     // The listed line a row of the details shows; nullptr for a row
     // entered here and for a total.
     BillLine* listedLine(int row);
+    // The listed total row of the run a listed row belongs to; 0 when none.
+    int runTotalRow(int row) const;
+    // A listed line gone from the run (deleted or reversed): its run's total
+    // row shows the run without it.
+    void takeOffRunTotal(int row, const BillLine& line);
     // What deleting and reversing read of a row.
     struct SheetLine
     {
