@@ -24,6 +24,7 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -679,6 +680,69 @@ TEST_F(TemplateSheetTest, AnItemCodeThatNamesNothingIsToldAndFreesTheGrid)
         QTest::keyClick(focused(), Qt::Key_Escape);
     }
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
+// 关闭 (its button, its Alt letter, the close box) asks before it drops an
+// edited template, No being the default; a template only looked at, or
+// opened for editing and left as it was, closes without a question.
+TEST_F(TemplateSheetTest, ClosingAsksBeforeDroppingAnEditedTemplate)
+{
+    const struct {
+        const char* name;
+        std::function<void(frmsetsheet&)> close;
+    } ways[] = {
+        {"关闭", [](frmsetsheet& w) { QTest::mouseClick(w.Command1, Qt::LeftButton); }},
+        {"Alt+E",
+         [](frmsetsheet& w) {
+             // An access key presses its button a moment later, as a click.
+             QSignalSpy clicked(w.Command1, &QPushButton::clicked);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+             if (clicked.isEmpty())
+                 clicked.wait(5000);
+         }},
+        {"the close box", [](frmsetsheet& w) { w.close(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        open();
+        click(2);
+        sheet->mnuEditLab_Click();
+        const QStringList stored = storedItems("2");
+        grid().setFocus();
+        grid().Select(1, Amount);
+        typeToFocus(QStringLiteral("7"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_EQ(cell(1, Amount), "7");
+
+        ui.clear();
+        ui.queueAnswer(vbNo);
+        way.close(*sheet);
+        ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join('/').toStdString();
+        EXPECT_EQ(ui.shown[0].text, u8("模板尚未保存，确实要放弃所做的修改吗？"));
+        EXPECT_EQ(ui.shown[0].defaultButton, vbDefaultButton2);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(sheet->EditMode, QStringLiteral("Editting"));
+        EXPECT_EQ(cell(1, Amount), "7");
+
+        ui.clear();
+        ui.queueAnswer(vbYes);
+        way.close(*sheet);
+        EXPECT_EQ(ui.shown.size(), 1u);
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_EQ(storedItems("2"), stored);
+    }
+    // Nothing changed, or only looked at: no question.
+    for (bool edit : {true, false}) {
+        SCOPED_TRACE(edit ? "opened for editing" : "looked at");
+        open();
+        click(2);
+        if (edit)
+            sheet->mnuEditLab_Click();
+        ui.clear();
+        QTest::mouseClick(sheet->Command1, Qt::LeftButton);
+        EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+        EXPECT_FALSE(sheet->isVisible());
+    }
 }
 
 TEST_F(TemplateSheetTest, EnterMovesThroughTheRowAndPastTheLastRowAddsOne)

@@ -28,6 +28,7 @@
 #include "servers/TarvelloDicts.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QHash>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -430,6 +431,7 @@ void frmsetsheet::mnuAddLab_Click()
     LastTempleNo.clear();
     tvTreeView->setCurrentRow(-1);
     tvTreeView->clearSelection();
+    begunWith_ = shownTemplate();
 }
 
 bool frmsetsheet::blockedByNewTemplate()
@@ -451,6 +453,7 @@ void frmsetsheet::mnuEditLab_Click()
     passOver([this] { setEditingState(kEditing); });
     LastTempleNo.clear();
     passOver([this] { txtLab[HeaderBox::Name]->setFocus(); });
+    begunWith_ = shownTemplate();
 }
 
 void frmsetsheet::emptyTemplate()
@@ -555,6 +558,36 @@ void frmsetsheet::mnuDeleteLab_Click()
 }
 
 void frmsetsheet::Command1_Click() { close(); }
+
+QStringList frmsetsheet::shownTemplate() const
+{
+    QStringList shown;
+    for (int box = 0; box < 3; ++box)
+        shown << txtLab[box]->text() << tag(box);
+    const FlexGrid& g = *vfgLabItems;
+    for (int r = 1; r < g.Rows(); ++r)
+        for (int c = 0; c < g.Cols(); ++c)
+            shown << (g.isEditing() && r == g.editRow() && c == g.editCol() ? g.EditText() : g.TextMatrix(r, c));
+    return shown;
+}
+
+bool frmsetsheet::mayDropChanges()
+{
+    if (!editing() || shownTemplate() == begunWith_)
+        return true;
+    // No is the default: Enter pressed by habit keeps the work.
+    return MsgBox(QStringLiteral("模板尚未保存，确实要放弃所做的修改吗？"), vbYesNo | vbQuestion | vbDefaultButton2,
+                  QStringLiteral("提问"))
+           == vbYes;
+}
+
+void frmsetsheet::closeEvent(QCloseEvent* event)
+{
+    if (mayDropChanges())
+        event->accept();
+    else
+        event->ignore();
+}
 
 void frmsetsheet::cmdPrint_Click()
 {

@@ -3,6 +3,8 @@
 #include "charges/windows/ChargeTemplateWindow.h"
 #include "core/interfaces/WindowTarget.h"
 
+#include <QStringList>
+
 #include <memory>
 
 class ChargeEntryGrid;
@@ -80,8 +82,15 @@ protected:
     QString treeNotCreatableText() const override;
     bool reportsHandlerErrors() const override { return false; }
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // An edited template is dropped only when the nurse says so.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The header and the rows as shown (an open cell's text included).
+    QStringList shownTemplate() const;
+    // True when nothing was changed since adding or editing began, or the
+    // nurse agrees to drop the changes.
+    bool mayDropChanges();
     void setTag(int box, const QString& value);
     void setEditingState(const QString& mode);
     void showHeader(const QString& name, const QString& templeNo, const QString& deptCode,
@@ -102,4 +111,6 @@ private:
     // The shown template as it was read, which a save expects to find.
     std::unique_ptr<TemplateState> readAs_;
     QString oldClass_;
+    // The template as shown when adding or editing began.
+    QStringList begunWith_;
 };
