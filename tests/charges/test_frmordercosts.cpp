@@ -1244,35 +1244,6 @@ TEST_F(ChargeSheetWindow, DeletingUnsavedAndSavedRows)
     EXPECT_EQ(billLines(Demo::PatientJikun), stored - 1);
 }
 
-// A listed line with a receipt has been settled: 删除 says so and leaves
-// it, without asking the account to give its money back.
-TEST_F(ChargeSheetWindow, ReceiptedRowIsNotDeleted)
-{
-    loadWithMoney(Currency(1000));
-    addBloodTest("2");
-    sheet->cbSave_Click();
-    const qint32 itemNo = cell(1, ColItemNo).toInt();
-    store->execute(QStringLiteral("update inpbill.inp_bill_detail set rcpt_no = 'ZY000123'"
-                                  " where patient_id = ? and item_no = ?"),
-                   {Demo::PatientJikun, itemNo});
-    const int stored = billLines(Demo::PatientJikun);
-    listToday();
-    const int row = listedRow(itemNo);
-    ASSERT_GT(row, 0);
-    const Currency total = sheet->costsTotal();
-    const int rows = grid->Rows();
-    grid->setRow(row);
-    ui.clear();
-    sheet->cbDelete_Click();
-    ASSERT_EQ(ui.shown.size(), 1u) << ui.texts().join('/').toStdString();
-    EXPECT_EQ(ui.shown[0].text, u8("此项目已结算(收据号ZY000123)，不能删除！"));
-    EXPECT_EQ(ui.shown[0].icon, vbExclamation);
-    EXPECT_EQ(ui.shown[0].title, u8("计价单"));
-    EXPECT_EQ(grid->Rows(), rows);
-    EXPECT_EQ(sheet->costsTotal(), total);
-    EXPECT_EQ(billLines(Demo::PatientJikun), stored);
-}
-
 TEST_F(ChargeSheetWindow, RedReversalOnceWithItsQuestionAndRight)
 {
     loadWithMoney(Currency(1000));
@@ -1353,31 +1324,37 @@ TEST_F(ChargeSheetWindow, RedReversalOnceWithItsQuestionAndRight)
     }
 }
 
-// 删除 on a reversal line, or on the line it reversed, is refused in the
-// window's own words (as 冲红 refuses them), not with the server's text, and
-// the account keeps both lines.
-TEST_F(ChargeSheetWindow, DeletingAReversalOrAReversedLineIsRefusedInTheWindowsWords)
+// 删除 on a settled line (one with a receipt), on a reversal line or on the
+// line it reversed says why in the window's own words (as 冲红 does), not
+// with the server's text, and leaves the line, without asking the account
+// to give its money back.
+TEST_F(ChargeSheetWindow, SettledReversedAndReversalLinesAreNotDeleted)
 {
     loadWithMoney(Currency(1000));
     gUser.Rights = QStringLiteral("H");
     addBloodTest("2");
+    addBloodTest("1");
     sheet->cbSave_Click();
     const qint32 reversed = cell(1, ColItemNo).toInt();
+    const qint32 settled = cell(2, ColItemNo).toInt();
     grid->setRow(1);
     ui.queueAnswer(vbOK);
     sheet->cmdReSave_Click();
+    store->execute(QStringLiteral("update inpbill.inp_bill_detail set rcpt_no = 'ZY000123'"
+                                  " where patient_id = ? and item_no = ?"),
+                   {Demo::PatientJikun, settled});
     const int stored = billLines(Demo::PatientJikun);
     listToday();
     int reversal = 0;
     for (int r = 1; r < grid->Rows(); ++r)
         if (!grid->IsSubtotal(r) && cell(r, ColRedNo).toInt() == reversed)
             reversal = r;
-    ASSERT_GT(reversal, 0);
     const struct {
         const char* name;
         int row;
         const char* told;
     } cases[] = {
+        {"a settled line", listedRow(settled), "此项目已结算(收据号ZY000123)，不能删除！"},
         {"the reversal line", reversal, "此项目是冲红记录，不能删除！"},
         {"the reversed line", listedRow(reversed), "此项目已冲红，不能删除！"},
     };
