@@ -140,36 +140,62 @@ struct CellFit
     int span() const { return int((lines.size() + room - 1) / room); }
 };
 
+// A cell's text in the table's size and, while that does not do, in the
+// smaller ones, largest first: until it stands on one line (a column that
+// holds one line) or on one sheet line (the order text), or the smallest
+// size is reached.
+std::vector<CellFit> cellFits(const QString& text, int column, int width, double size, int rowHeight)
+{
+    std::vector<CellFit> fits;
+    for (double s = size; s >= LegibleSize - 0.01; s -= SizeStep) {
+        const PrintFont font{QStringLiteral("宋体"), s};
+        fits.push_back({s, tableCellLines(text, font, width), std::max(1, tableCellLineRoom(rowHeight, font))});
+        if (fits.back().lines.size() == 1 || (column == OrderTextColumn && fits.back().span() == 1))
+            break;
+    }
+    return fits;
+}
+
+// The size a cell prints in, when its order line takes `span` sheet lines:
+// the one where it stands on one line (but the order text), else the largest
+// whose lines fit those sheet lines.
+const CellFit& chosenFit(const std::vector<CellFit>& fits, int column, int span)
+{
+    if (column != OrderTextColumn && fits.back().lines.size() == 1)
+        return fits.back();
+    for (const CellFit& fit : fits)
+        if (fit.span() <= span)
+            return fit;
+    return fits.back();
+}
+
 SheetLines layOutLines(const std::vector<QStringList>& rows, const std::vector<int>& widths, double size,
                        int rowHeight, int pageLines)
 {
     SheetLines out;
+    // A sheet repeats its dates, doses, routes, names and many order texts:
+    // each text of a column is measured once.
+    std::map<std::pair<int, QString>, std::vector<CellFit>> measured;
     int at = 0;
     for (const QStringList& row : rows) {
-        // Each printed cell in every size, largest first.
-        std::map<int, std::vector<CellFit>> fits;
-        std::map<int, int> oneLine;   // column → the fit whose text stands on one line
+        // The order line takes the sheet lines its longest cell needs in the
+        // size that needs fewest.
+        std::map<int, const std::vector<CellFit>*> fits;
         int span = 1;
         for (int c = 2; c < int(widths.size()) && c < row.size(); ++c) {
             if (widths[size_t(c)] <= 0 || row[c].isEmpty())
                 continue;
-            std::vector<CellFit>& sizes = fits[c];
-            for (double s = size; s >= LegibleSize - 0.01; s -= SizeStep) {
-                const PrintFont font{QStringLiteral("宋体"), s};
-                sizes.push_back({s, tableCellLines(row[c], font, widths[size_t(c)]),
-                                 std::max(1, tableCellLineRoom(rowHeight, font))});
-            }
-            if (c != OrderTextColumn) {
-                const auto single = std::find_if(sizes.begin(), sizes.end(),
-                                                 [](const CellFit& f) { return f.lines.size() == 1; });
-                if (single != sizes.end()) {
-                    oneLine[c] = int(single - sizes.begin());
-                    continue;
-                }
-            }
-            int fewest = sizes.front().span();
-            for (const CellFit& f : sizes)
-                fewest = std::min(fewest, f.span());
+            auto known = measured.find({c, row[c]});
+            if (known == measured.end())
+                known = measured.emplace(std::pair(c, row[c]), cellFits(row[c], c, widths[size_t(c)], size, rowHeight))
+                            .first;
+            const std::vector<CellFit>& cell = known->second;
+            fits[c] = &cell;
+            if (c != OrderTextColumn && cell.back().lines.size() == 1)
+                continue;
+            int fewest = cell.front().span();
+            for (const CellFit& fit : cell)
+                fewest = std::min(fewest, fit.span());
             span = std::max(span, fewest);
         }
         if (span <= pageLines && at % pageLines + span > pageLines)
@@ -177,29 +203,19 @@ SheetLines layOutLines(const std::vector<QStringList>& rows, const std::vector<i
         out.starts.push_back(at);
         out.lines.resize(size_t(at + span), PrintedLine{QStringList(13, QString()), {}});
         PrintedLine& first = out.lines[size_t(at)];
-        first.cells[0] = row.value(0);
-        first.cells[1] = row.value(1);
-        for (int c = 2; c < row.size() && c < 13; ++c) {
-            const auto f = fits.find(c);
-            if (f == fits.end()) {
+        for (int c = 0; c < row.size() && c < 13; ++c) {
+            const auto cell = fits.find(c);
+            if (cell == fits.end()) {
                 first.cells[c] = row[c];
                 continue;
             }
-            // The largest size whose lines fit the order line's sheet lines.
-            const CellFit* fit = &f->second.back();
-            if (const auto one = oneLine.find(c); one != oneLine.end())
-                fit = &f->second[size_t(one->second)];
-            else
-                for (const CellFit& candidate : f->second)
-                    if (candidate.span() <= span) {
-                        fit = &candidate;
-                        break;
-                    }
-            for (int l = 0; l < fit->span() && l < span; ++l) {
+            // Each sheet line holds its own part of the text; the last the rest.
+            const CellFit& fit = chosenFit(*cell->second, c, span);
+            for (int l = 0; l < fit.span() && l < span; ++l) {
                 PrintedLine& line = out.lines[size_t(at + l)];
-                line.cells[c] = fit->lines.mid(l * fit->room, l + 1 < span ? fit->room : -1).join(QString());
-                if (fit->size != size)
-                    line.sizes[c] = fit->size;
+                line.cells[c] = fit.lines.mid(l * fit.room, l + 1 < span ? fit.room : -1).join(QString());
+                if (fit.size != size)
+                    line.sizes[c] = fit.size;
             }
         }
         at += span;
