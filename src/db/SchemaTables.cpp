@@ -222,8 +222,9 @@ const TableText kTables[] = {
      "ix_ssqyfxkjyw_dept(DeptCode, SDate)"},
 
     // Order-sheet lines already on paper: sheet_type 0 long-term / 1
-    // temporary, line_no the sheet line (1 …), order_text empty for a line
-    // that was skipped; print_mark and mark1..mark3 hold the printing
+    // temporary, line_no the order line (1 …, as the printing window counts
+    // them; a long text's further sheet lines are its line's), order_text
+    // empty for a line that was skipped; print_mark and mark1..mark3 hold the printing
     // program's constant arguments as it sends them.
     {"ordadm", "order_print_record",
      "patient_id T, visit_id S, sheet_type S, line_no S, order_no S, order_sub_no S, order_text T, "

@@ -330,60 +330,61 @@ HandOff handOff(std::span<const SheetLine> lines, Sheet sheet, const SysParam& s
             e << QString();
         e[0] = g(ColOrderNo);
         e[1] = g(ColSubNo);
-        if (line.ticked) {
-            if (out.firstTicked == 0)
-                out.firstTicked = int(i) + 1;
-            const bool first = line.subNo == 1;
-            const QString both = g(ColStopDate) + QStringLiteral(" ") + g(ColStopTime);
-            e[2] = g(ColDate);
-            e[3] = g(ColTime);
-            e[4] = Trim(g(ColText));
-            switch (sheet) {
-            case Sheet::LongTerm:
-                e[5] = Trim(g(ColDose));
-                if (first) {
-                    e[6] = Trim(g(ColRoute)) + Trim(g(ColFrequency));
-                    if (s.NoDoctorSign == 0) {
-                        e[7] = g(ColDoctor);
-                        e[11] = g(ColStopDoctor);
-                    }
-                    if (s.NoNurseSign == 0) {
-                        e[8] = g(ColNurse);
-                        e[12] = g(ColStopNurse);
-                    }
-                    if (s.LongExecTime == 1) {
-                        e[9] = g(ColStopDate);
-                        e[10] = g(ColStopTime);
-                    }
+        if (line.ticked && out.firstTicked == 0)
+            out.firstTicked = int(i) + 1;
+        // The lines on paper (those before the first ticked one) carry their
+        // texts too: the preview prints none of them, but places the rest
+        // after the sheet lines they took.
+        const bool first = line.subNo == 1;
+        const QString both = g(ColStopDate) + QStringLiteral(" ") + g(ColStopTime);
+        e[2] = g(ColDate);
+        e[3] = g(ColTime);
+        e[4] = Trim(g(ColText));
+        switch (sheet) {
+        case Sheet::LongTerm:
+            e[5] = Trim(g(ColDose));
+            if (first) {
+                e[6] = Trim(g(ColRoute)) + Trim(g(ColFrequency));
+                if (s.NoDoctorSign == 0) {
+                    e[7] = g(ColDoctor);
+                    e[11] = g(ColStopDoctor);
                 }
-                break;
-            case Sheet::Temporary:
-                e[5] = Trim(g(ColDose)) + QStringLiteral(" ") + Trim(g(ColRoute));
-                if (first) {
-                    if (s.NoDoctorSign == 0)
-                        e[6] = g(ColDoctor);
-                    if (s.CopyExecTime == 1)
-                        e[7] = g(ColStopAt);
-                    if (s.NoCopyNurse == 0)
-                        e[8] = g(ColNurse);
-                    if (s.TempExecTime == 1)
-                        e[9] = both;
-                    if (s.NoNurseSign == 0)
-                        e[10] = g(ColNurse);
+                if (s.NoNurseSign == 0) {
+                    e[8] = g(ColNurse);
+                    e[12] = g(ColStopNurse);
                 }
-                break;
-            case Sheet::Surgery:
-                e[5] = Trim(g(ColDose)) + QStringLiteral(" ") + Trim(g(ColRoute));
+                if (s.LongExecTime == 1) {
+                    e[9] = g(ColStopDate);
+                    e[10] = g(ColStopTime);
+                }
+            }
+            break;
+        case Sheet::Temporary:
+            e[5] = Trim(g(ColDose)) + QStringLiteral(" ") + Trim(g(ColRoute));
+            if (first) {
                 if (s.NoDoctorSign == 0)
                     e[6] = g(ColDoctor);
-                if (s.TempExecTime == 1)
-                    e[7] = both;
+                if (s.CopyExecTime == 1)
+                    e[7] = g(ColStopAt);
                 if (s.NoCopyNurse == 0)
                     e[8] = g(ColNurse);
-                if (s.CopyExecTime == 1)
+                if (s.TempExecTime == 1)
                     e[9] = both;
-                break;
+                if (s.NoNurseSign == 0)
+                    e[10] = g(ColNurse);
             }
+            break;
+        case Sheet::Surgery:
+            e[5] = Trim(g(ColDose)) + QStringLiteral(" ") + Trim(g(ColRoute));
+            if (s.NoDoctorSign == 0)
+                e[6] = g(ColDoctor);
+            if (s.TempExecTime == 1)
+                e[7] = both;
+            if (s.NoCopyNurse == 0)
+                e[8] = g(ColNurse);
+            if (s.CopyExecTime == 1)
+                e[9] = both;
+            break;
         }
         out.rows.push_back(e);
     }

@@ -97,10 +97,10 @@ std::vector<bool> spreadTick(const std::vector<SheetLine>& lines, int edited);
 // What is printed.
 enum class Sheet { LongTerm, Temporary, Surgery };
 
-// The preview's row array: entries 0 … 12 of each line (every line has its
-// order and sub number; ticked lines the rest, by sheet and settings, with
-// the texts the grid shows) and the 1-based line of the first ticked one
-// (0: none ticked).
+// The preview's row array: entries 0 … 12 of each line (its order and sub
+// number, and the rest by sheet and settings, with the texts the grid shows)
+// and the 1-based line of the first ticked one (0: none ticked). The lines
+// before the first ticked one are on paper: the preview prints from it on.
 struct HandOff
 {
     std::vector<QStringList> rows;

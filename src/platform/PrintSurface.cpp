@@ -167,25 +167,33 @@ struct EmBand {
 // (the substitute faces' own line boxes are taller), each line's ideographs
 // centred in its em band and the lines placed in the box by the alignment.
 // What does not fit the box is cut at its edge, as a cell's text always was.
-void drawWrapped(QPainter& painter, const QRectF& box, Qt::Alignment align, const QString& text,
-                 const EmBand& band)
+// Breaks a cell's text into the lines of a box of that width: the text's
+// own line breaks, and a break wherever the next word no longer fits (inside
+// a word only when the word alone is wider than the box, which would cut it).
+void layOutWrapped(QTextLayout& layout, double width)
 {
-    QString shown = text;
+    QString shown = layout.text();
     shown.replace(QLatin1String("\r\n"), QChar(QChar::LineSeparator));
     shown.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
     shown.replace(QLatin1Char('\r'), QChar(QChar::LineSeparator));
-    QTextLayout layout(shown, painter.font(), painter.device());
+    layout.setText(shown);
     QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
-    int lines = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(box.width());
+        line.setLineWidth(width);
         line.setPosition(QPointF(0, 0));
-        ++lines;
     }
     layout.endLayout();
+}
+
+void drawWrapped(QPainter& painter, const QRectF& box, Qt::Alignment align, const QString& text,
+                 const EmBand& band)
+{
+    QTextLayout layout(text, painter.font(), painter.device());
+    layOutWrapped(layout, box.width());
+    const int lines = layout.lineCount();
     const double height = lines * band.em;
     double top = box.top();
     if (align & Qt::AlignVCenter)
@@ -369,6 +377,25 @@ struct LineState {
 QFont printFace(const PrintFont& font)
 {
     return qfontFor(font);
+}
+
+QStringList tableCellLines(const QString& text, const PrintFont& font, int columnWidth)
+{
+    QTextLayout layout(text, qfontFor(font));
+    layOutWrapped(layout, std::max(1, columnWidth - 2 * cellPadX));
+    QStringList lines;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        lines << layout.text().mid(line.textStart(), line.textLength()).replace(QChar(QChar::LineSeparator),
+                                                                                QLatin1Char('\n'));
+    }
+    return lines;
+}
+
+int tableCellLineRoom(int rowHeight, const PrintFont& font)
+{
+    // Lines are one em apart (see Metrics).
+    return std::max(0, rowHeight - 2 * cellPadY) / std::max(1, int(std::lround(font.size * 20)));
 }
 
 QStringList PrintPage::texts() const

@@ -77,6 +77,13 @@ struct PrintFont
 // one pixel per twip: its metrics read straight in page units.
 QFont printFace(const PrintFont& font);
 
+// A table cell of a column that wraps its texts ("+"): the lines a text
+// takes in a column of that width, as the cell draws them (their texts, in
+// order, make up the whole text), and how many lines of the font a row of
+// that height holds.
+QStringList tableCellLines(const QString& text, const PrintFont& font, int columnWidth);
+int tableCellLineRoom(int rowHeight, const PrintFont& font);
+
 // One drawing operation of a page. Texts carry their box: the text is drawn
 // in it with the alignment code; lines run from (x1, y1) to (x2, y2).
 struct PrintOp

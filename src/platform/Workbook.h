@@ -65,6 +65,8 @@ bool writeNewWorkbook(const QString& path, const std::vector<WorkbookSheet>& she
 // written into the template's sheet of that name (an unnamed sheet: the
 // template's first). Everything else of the template stays as it is: other
 // sheets and cells, the written cells' formats, merged cells, print set-up.
+// A cell the template does not have takes its row's format, or else its
+// column's, as one typed there would.
 // False, with the earlier file at path untouched, when the template cannot
 // be read or lacks a named sheet.
 bool fillTemplateWorkbook(const QString& templatePath, const QString& path, const std::vector<WorkbookSheet>& sheets,

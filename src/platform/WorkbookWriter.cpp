@@ -264,6 +264,23 @@ bool writeCell(pugi::xml_node cell, const std::string& prefix, const WorkbookVal
     return hadFormula;
 }
 
+// The style of a cell the template does not have, as the spreadsheet gives
+// a cell typed there: its row's, when the row is formatted, else its
+// column's (the template's formats of the rows the export adds: the text
+// format, the face, an order text column that wraps). Empty: none.
+std::string addedCellStyle(const pugi::xml_node& root, const std::string& prefix, const pugi::xml_node& row, int col)
+{
+    if (row.attribute("customFormat").as_bool() && row.attribute("s"))
+        return row.attribute("s").value();
+    // The range keeps the name it is given, which must outlive the loop.
+    const std::string cols = prefix + "cols";
+    const std::string colElement = prefix + "col";
+    for (pugi::xml_node c : root.child(cols.c_str()).children(colElement.c_str()))
+        if (col >= c.attribute("min").as_int() && col <= c.attribute("max").as_int())
+            return c.attribute("style").value();
+    return std::string();
+}
+
 // True when a written cell lost a formula.
 bool fillSheet(pugi::xml_document& doc, const WorkbookSheet& sheet)
 {
@@ -280,6 +297,8 @@ bool fillSheet(pugi::xml_document& doc, const WorkbookSheet& sheet)
         pugi::xml_node cell = childAt(row, prefix + "c", c, cellColumn, added);
         if (added) {
             cell.append_attribute("r") = (workbookColumnName(c) + QString::number(r)).toLatin1().constData();
+            if (const std::string style = addedCellStyle(root, prefix, row, c); !style.empty() && style != "0")
+                cell.append_attribute("s") = style.c_str();
             // The row's span of columns is only a reading hint; a stale one
             // is worse than none.
             row.remove_attribute("spans");

@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString KindOrderSheet = QStringLiteral("OrderPrintNew");
@@ -449,6 +451,11 @@ void FrmPrintPre::mnuExportPdf_Click()
 
 // ---- printing --------------------------------------------------------------
 
+int FrmPrintPre::firstRowToPrint() const
+{
+    return P_ls_cxbz == 0 ? 0 : std::max(0, P_ls_PageMaxline - 1);
+}
+
 bool FrmPrintPre::printRange(int fromPage, int toPage)
 {
     const int count = surface_->PageCount();
@@ -504,7 +511,7 @@ void FrmPrintPre::mnuPrint_Click()
                     const QString printed = Trim(text.isNull() || !text.isValid() ? QString() : CStr(text));
                     // Only the lines that went onto the paper are recorded:
                     // the next continuation starts after the highest of them.
-                    if (printed.isEmpty())
+                    if (printed.isEmpty() || r - 1 < firstRowToPrint())
                         continue;
                     assistant->OrderPrintAdd(patientId, p_ls_visitid, leadingInteger(G_content(0, r - 1)),
                                              leadingInteger(G_content(1, r - 1)), printed, today,

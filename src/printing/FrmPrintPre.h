@@ -95,6 +95,11 @@ public:
     QMenu* zoomMenu = nullptr;         // drop-down of the "Zoom" button
     QMenu* percentMenu = nullptr;      // drop-down of the "Percent" button
 
+    // The first row of G_content that goes onto the paper (from 0): in a
+    // continuation the rows before it are on the paper already, and are
+    // handed over only to place the rest.
+    int firstRowToPrint() const;
+
     // The toolbar button at a position (from 1; 2 is the separator) or by key.
     QAction* Buttons(int position) const;
     QAction* button(const QString& key) const;

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -69,23 +71,156 @@ const SheetColumns ColumnsSurgery{{"<+", "+<", "+<", "+<", "+<", "+<", "+<", "+<
                                   {1050, 1630, 5970, 7400, 8400, 9400, 10400},
                                   true};
 
-// The table format of a sheet's columns between the margins, widths in twips.
-QString tableFormat(const SheetColumns& columns, int left, int right)
+// The widths in twips of the table's columns 0 … 12 between the margins; 0
+// for a column not printed.
+std::vector<int> columnWidths(const SheetColumns& columns, int left, int right)
 {
-    QStringList entries{QStringLiteral("0"), QStringLiteral("0")};
+    std::vector<int> widths(13, 0);
     int x = left;
     size_t shown = 0;
-    for (const char* marks : columns.marks) {
-        if (!marks) {
-            entries << QStringLiteral("0");
+    for (size_t i = 0; i < columns.marks.size() && i + 2 < widths.size(); ++i) {
+        if (!columns.marks[i])
             continue;
-        }
         const int end = shown < columns.ends.size() ? columns.ends[shown] : right;
         ++shown;
-        entries << QString::fromLatin1(marks) + QString::number(end - x);
+        widths[i + 2] = end - x;
         x = end;
     }
+    return widths;
+}
+
+// The table format of a sheet's columns, widths in twips.
+QString tableFormat(const SheetColumns& columns, const std::vector<int>& widths)
+{
+    QStringList entries{QStringLiteral("0"), QStringLiteral("0")};
+    for (size_t i = 0; i < columns.marks.size(); ++i)
+        entries << (columns.marks[i] ? QString::fromLatin1(columns.marks[i]) + QString::number(widths[i + 2])
+                                     : QStringLiteral("0"));
     return entries.join(QLatin1Char('|')) + QLatin1Char(';');
+}
+
+// ---- the order lines on the sheet's lines ---------------------------------------
+
+// The rows of the order tables: 0.3 inch, the surgery sheet's 0.265 inch.
+constexpr int OrderRowHeight = 432;
+constexpr int SurgeryRowHeight = 382;
+// A text that does not fit its cell in the table's size prints smaller, in
+// half points, down to the smallest size a sheet is still read in.
+constexpr double LegibleSize = 7;
+constexpr double SizeStep = 0.5;
+// The order text is the one cell that runs over several lines; the others
+// (dates, dose, route, names) stand on one line where any size allows.
+constexpr int OrderTextColumn = 4;
+
+// One line of the sheet: the cells of its table row, and the sizes of the
+// cells that print smaller than the table's.
+struct PrintedLine
+{
+    QStringList cells;
+    std::map<int, double> sizes;
+};
+
+// The sheet's lines and where each order line starts on them. An order line
+// takes one sheet line, or as many as its text needs (each then holds its
+// own part of the text); the lines it takes are counted as the sheet's, and
+// it never breaks over a page, so every order line has its one place on the
+// paper however the sheet is printed or continued.
+struct SheetLines
+{
+    std::vector<PrintedLine> lines;
+    std::vector<int> starts;
+};
+
+// A cell's text in one size: its lines, and the sheet lines they take.
+struct CellFit
+{
+    double size = 0;
+    QStringList lines;
+    int room = 1;   // lines of the text one sheet line holds
+    int span() const { return int((lines.size() + room - 1) / room); }
+};
+
+// A cell's text in the table's size and, while that does not do, in the
+// smaller ones, largest first: until it stands on one line (a column that
+// holds one line) or on one sheet line (the order text), or the smallest
+// size is reached.
+std::vector<CellFit> cellFits(const QString& text, int column, int width, double size, int rowHeight)
+{
+    std::vector<CellFit> fits;
+    for (double s = size; s >= LegibleSize - 0.01; s -= SizeStep) {
+        const PrintFont font{QStringLiteral("宋体"), s};
+        fits.push_back({s, tableCellLines(text, font, width), std::max(1, tableCellLineRoom(rowHeight, font))});
+        if (fits.back().lines.size() == 1 || (column == OrderTextColumn && fits.back().span() == 1))
+            break;
+    }
+    return fits;
+}
+
+// The size a cell prints in, when its order line takes `span` sheet lines:
+// the one where it stands on one line (but the order text), else the largest
+// whose lines fit those sheet lines.
+const CellFit& chosenFit(const std::vector<CellFit>& fits, int column, int span)
+{
+    if (column != OrderTextColumn && fits.back().lines.size() == 1)
+        return fits.back();
+    for (const CellFit& fit : fits)
+        if (fit.span() <= span)
+            return fit;
+    return fits.back();
+}
+
+SheetLines layOutLines(const std::vector<QStringList>& rows, const std::vector<int>& widths, double size,
+                       int rowHeight, int pageLines)
+{
+    SheetLines out;
+    // A sheet repeats its dates, doses, routes, names and many order texts:
+    // each text of a column is measured once.
+    std::map<std::pair<int, QString>, std::vector<CellFit>> measured;
+    int at = 0;
+    for (const QStringList& row : rows) {
+        // The order line takes the sheet lines its longest cell needs in the
+        // size that needs fewest.
+        std::map<int, const std::vector<CellFit>*> fits;
+        int span = 1;
+        for (int c = 2; c < int(widths.size()) && c < row.size(); ++c) {
+            if (widths[size_t(c)] <= 0 || row[c].isEmpty())
+                continue;
+            auto known = measured.find({c, row[c]});
+            if (known == measured.end())
+                known = measured.emplace(std::pair(c, row[c]), cellFits(row[c], c, widths[size_t(c)], size, rowHeight))
+                            .first;
+            const std::vector<CellFit>& cell = known->second;
+            fits[c] = &cell;
+            if (c != OrderTextColumn && cell.back().lines.size() == 1)
+                continue;
+            int fewest = cell.front().span();
+            for (const CellFit& fit : cell)
+                fewest = std::min(fewest, fit.span());
+            span = std::max(span, fewest);
+        }
+        if (span <= pageLines && at % pageLines + span > pageLines)
+            at += pageLines - at % pageLines;
+        out.starts.push_back(at);
+        out.lines.resize(size_t(at + span), PrintedLine{QStringList(13, QString()), {}});
+        PrintedLine& first = out.lines[size_t(at)];
+        for (int c = 0; c < row.size() && c < 13; ++c) {
+            const auto cell = fits.find(c);
+            if (cell == fits.end()) {
+                first.cells[c] = row[c];
+                continue;
+            }
+            // Each sheet line holds its own part of the text; the last the rest.
+            const CellFit& fit = chosenFit(*cell->second, c, span);
+            for (int l = 0; l < fit.span() && l < span; ++l) {
+                PrintedLine& line = out.lines[size_t(at + l)];
+                line.cells[c] = fit.lines.mid(l * fit.room, l + 1 < span ? fit.room : -1).join(QString());
+                if (fit.size != size)
+                    line.sizes[c] = fit.size;
+            }
+        }
+        at += span;
+    }
+    return out;
 }
 
 // One drawing step of a header or footer: a step the control refuses is
@@ -237,9 +372,9 @@ private:
         p.setCurrentX(w.P_ls_X);
         p.setCurrentY(w.P_ls_y);
     }
-    void pageTable(const TableRows& body, int ruleStart, bool surgery);
-    TableRows pageBody(int src, int n) const;
-    void runPages(bool surgery);
+    // A page's table of sheet lines; none stands for a line on paper already.
+    void pageTable(const std::vector<const PrintedLine*>& lines, int ruleStart, bool surgery);
+    void runPages(bool surgery, const std::vector<int>& widths);
 
     FrmPrintPre& w;
     PrintSurface& p;
@@ -316,12 +451,14 @@ void SheetBuilder::drawA4SheetHeader()
             oneGroupFrameA4({ColumnsA4Temp, 6, 9, QStringLiteral("临 时 医 嘱"),
                              {{8100, "医师签名"}, {9200, "执行时间"}, {10300, "执行者签名"}}});
         }
-        drawStep([&] {
-            p.setFontSize(10);
-            p.setCurrentY(2900);
-        });
+        drawStep([&] { p.setCurrentY(2900); });
     }
-    drawStep([&] { p.Paragraph(); });
+    // The table begins one line of the frame's size below 2900, whether the
+    // frame is drawn now or is on the paper already (a continuation).
+    drawStep([&] {
+        p.setFontSize(10);
+        p.Paragraph();
+    });
 }
 
 void SheetBuilder::drawA4SurgeryHeader()
@@ -338,12 +475,14 @@ void SheetBuilder::drawA4SurgeryHeader()
         });
         oneGroupFrameA4({ColumnsSurgery, 4, 8, QStringLiteral("麻 醉 医 嘱"),
                          {{7600, "医师签名"}, {8600, "执行时间"}, {9600, "转抄护士"}, {10600, "转抄时间"}}});
-        drawStep([&] {
-            p.setFontSize(10);
-            p.setCurrentY(2900);
-        });
+        drawStep([&] { p.setCurrentY(2900); });
     }
-    drawStep([&] { p.Paragraph(); });
+    // The table begins one line of the frame's size below 2900, whether the
+    // frame is drawn now or is on the paper already (a continuation).
+    drawStep([&] {
+        p.setFontSize(10);
+        p.Paragraph();
+    });
 }
 
 void SheetBuilder::drawA4PageFooter(int page)
@@ -437,7 +576,12 @@ void SheetBuilder::draw16KSheetHeader()
         }
         drawStep([&] { p.setCurrentY(2450); });
     }
-    drawStep([&] { p.Paragraph(); });
+    // The table begins one line of the titles' size below 2450, whether the
+    // frame is drawn now or is on the paper already (a continuation).
+    drawStep([&] {
+        p.setFontSize(8);
+        p.Paragraph();
+    });
 }
 
 void SheetBuilder::draw16KSurgeryHeader()
@@ -493,25 +637,22 @@ void SheetBuilder::pageFooter(int page)
         draw16KPageFooter(page);
 }
 
-TableRows SheetBuilder::pageBody(int src, int n) const
+void SheetBuilder::pageTable(const std::vector<const PrintedLine*>& lines, int ruleStart, bool surgery)
 {
-    TableRows body(static_cast<size_t>(std::max(0, n)));
-    for (int r = 0; r < n; ++r) {
-        QStringList& row = body[size_t(r)];
-        for (int c = 0; c <= 12; ++c)
-            row << textOrEmpty(w.G_content(c, src + r));
-    }
-    return body;
-}
-
-void SheetBuilder::pageTable(const TableRows& body, int ruleStart, bool surgery)
-{
-    const int n = int(body.size());
+    const int n = int(lines.size());
+    const double size = surgery ? 8 : 9;
+    TableRows body;
+    for (const PrintedLine* line : lines)
+        body.push_back(line ? line->cells : QStringList(13, QString()));
     p.StartTable();
     p.AddTable(w.G_fmt, w.G_tablename, body, 0, 0, false);
-    p.setTableCell(tcFontSize, surgery ? 8 : 9);
+    p.setTableCell(tcFontSize, size);
+    for (int r = 0; r < n; ++r)
+        if (lines[size_t(r)])
+            for (const auto& [col, smaller] : lines[size_t(r)]->sizes)
+                p.setTableCell(tcFontSize, r + 1, col, r + 1, col, smaller);
     p.setTableCell(tcAlign, 1, 1, n, 11, 6);
-    p.setTableCell(tcRowHeight, 0, 0, n, 11, surgery ? QStringLiteral("0.265in") : QStringLiteral("0.3in"));
+    p.setTableCell(tcRowHeight, 0, 0, n, 11, surgery ? SurgeryRowHeight : OrderRowHeight);
     const bool ruled = longTerm() ? gSysParam.LongRule == 1 : gSysParam.TempRule == 1;
     if (ruled)
         p.setTableCell(tcRowBorder, ruleStart, 1, n, 12, tbBottom);
@@ -520,7 +661,7 @@ void SheetBuilder::pageTable(const TableRows& body, int ruleStart, bool surgery)
 }
 
 // The page loop shared by the long-term, temporary and A4 surgery sheets.
-void SheetBuilder::runPages(bool surgery)
+void SheetBuilder::runPages(bool surgery, const std::vector<int>& widths)
 {
     drawPageFrame = false;
     w.P_ls_X = qint16(p.MarginLeft());
@@ -539,55 +680,42 @@ void SheetBuilder::runPages(bool surgery)
     if (PL <= 0)
         throw AppError(ErrNo::InvalidProcedureCall, QStringLiteral("FrmPrintPre"),
                        QStringLiteral("打印行数必须大于0"));
-    const int pages = R / PL + (R % PL > 0 ? 1 : 0);
-
-    if (w.P_ls_cxbz == 0) {
-        drawPageFrame = true;
-        int src = 0, n = 0, left = R;
-        for (int page = 1; page <= pages; ++page) {
-            pageHeader();
-            left -= n;
-            n = left > PL ? PL : left;
-            const TableRows body = pageBody(src, n);
-            src += n;
-            pageTable(body, 0, surgery);
-            pageFooter(page);
-            pageBreak();
-        }
-        return;
+    // Every order line is laid out, those on paper too: where the lines to
+    // print stand depends on the lines the earlier ones took.
+    std::vector<QStringList> rows;
+    for (int r = 0; r < R; ++r) {
+        QStringList& row = rows.emplace_back();
+        for (int c = 0; c <= 12; ++c)
+            row << textOrEmpty(w.G_content(c, r));
     }
+    const SheetLines sheet = layOutLines(rows, widths, surgery ? 8 : 9,
+                                         surgery ? SurgeryRowHeight : OrderRowHeight, PL);
+    const int total = int(sheet.lines.size());
+    const int pages = total / PL + (total % PL > 0 ? 1 : 0);
 
-    // Continuation: the lines before the first one to print are on paper
-    // already. The start line is the caller's; a rebuild reads it again.
-    const int k = w.P_ls_PageMaxline - 1;
-    if (k % PL == 0) {
-        drawPageFrame = true;
-    } else {
-        drawPageFrame = false;
+    // A continuation prints from the first line not on paper, in its place:
+    // the lines before it on its page stay blank, and the page's frame is on
+    // the paper already unless that line begins a page. The start line is
+    // the caller's; a rebuild reads it again.
+    const int k = w.firstRowToPrint();
+    const int first = k < R ? sheet.starts[size_t(k)] : total;
+    drawPageFrame = first % PL == 0;
+    if (!drawPageFrame)
         p.setCurrentY(a4() ? 2900 : 2450);
-    }
-    const int first = k / PL + 1;
-    int src = (k / PL) * PL, n = 0, left = R - src;
-    for (int page = first; page <= pages; ++page) {
+    for (int page = first / PL; page < pages; ++page) {
         pageHeader();
-        left -= n;
-        n = left > PL ? PL : left;
-        const TableRows body = pageBody(src, n);
-        src += n;
-        int a = 0;
-        for (int r = 0; r < n; ++r) {
-            if (!body[size_t(r)].value(4).isEmpty()) {
-                a = r + 1;
-                break;
-            }
-        }
+        const int from = page * PL;
+        std::vector<const PrintedLine*> lines;
+        for (int l = from; l < std::min(total, from + PL); ++l)
+            lines.push_back(l < first ? nullptr : &sheet.lines[size_t(l)]);
         if (!surgery) {
             p.setFontSize(9);
             p.setFontName(FontSong);
             p.setFontBold(false);
         }
-        pageTable(body, a, surgery);
-        pageFooter(page);
+        // Rows on the paper already get no rule: theirs is printed.
+        pageTable(lines, first > from ? first - from + 1 : 0, surgery);
+        pageFooter(page + 1);
         pageBreak();
         drawPageFrame = true;
     }
@@ -599,13 +727,14 @@ void SheetBuilder::buildOrderSheet()
     const SheetColumns& columns = a4() ? (temp ? (gSysParam.PrintCopyColumn == 1 ? ColumnsA4TempCopy : ColumnsA4Temp)
                                                : ColumnsA4Long)
                                        : (temp ? Columns16KTemp : Columns16KLong);
-    w.G_fmt = tableFormat(columns, ml(), mr());
+    const std::vector<int> widths = columnWidths(columns, ml(), mr());
+    w.G_fmt = tableFormat(columns, widths);
     // More lines than a page holds above its footer would run through the
     // footer (16K) or break the page inside the table (A4): a setting stored
     // before lines per page were checked prints as many as fit.
     pageLines = std::min<int>(w.PageLines, orderSheetLineCapacity(gSysParam.PrintMode));
     try {
-        runPages(false);
+        runPages(false, widths);
         p.EndDoc();
     } catch (...) {
         ShowError(currentError());
@@ -614,11 +743,12 @@ void SheetBuilder::buildOrderSheet()
 
 void SheetBuilder::buildSurgerySheet()
 {
-    w.G_fmt = tableFormat(ColumnsSurgery, ml(), mr());
+    const std::vector<int> widths = columnWidths(ColumnsSurgery, ml(), mr());
+    w.G_fmt = tableFormat(ColumnsSurgery, widths);
     // Its lines are lower than the order sheets': what fits there fits here.
     pageLines = std::min<int>(w.PageLines, orderSheetLineCapacity(gSysParam.PrintMode));
     try {
-        runPages(true);
+        runPages(true, widths);
         p.EndDoc();
     } catch (...) {
         ShowError(currentError());
@@ -628,14 +758,15 @@ void SheetBuilder::buildSurgerySheet()
 // ---- the 16K surgery sheet -----------------------------------------------------
 
 // The charged items of the orders handed over for printing (those whose
-// order text is in the sheet), one order's items together.
+// order text is in the sheet, from the first line to print), one order's
+// items together.
 Recordset surgeryItemRows(const FrmPrintPre& w)
 {
     QStringList marks;
     QVariantList params{Trim(w.P_ls_brId), int(w.p_ls_visitid)};
     QSet<int> seen;
     if (w.G_content.isAllocated()) {
-        for (int r = w.G_content.lbound(2); r <= w.G_content.ubound(2); ++r) {
+        for (int r = std::max(w.G_content.lbound(2), w.firstRowToPrint()); r <= w.G_content.ubound(2); ++r) {
             if (Trim(textOrEmpty(w.G_content(4, r))).isEmpty())
                 continue;
             const int orderNo = int(Val(textOrEmpty(w.G_content(0, r))));

@@ -438,12 +438,15 @@ TEST_F(OrderPrintWindowTest, PrintHandsTheTickedLinesToThePreview)
     EXPECT_EQ(seen.maxline, 5);
     EXPECT_EQ(seen.cxbz, 1);
     EXPECT_EQ(seen.upper, n);
-    EXPECT_TRUE(seen.firstText.toString().isEmpty());
     EXPECT_EQ(seen.fifthText.toString(), corrected);
-    // The continuation starts mid-page: the header is on the paper already.
+    // The continuation starts mid-page: the header is on the paper already,
+    // and so are the lines before the first ticked one, which are handed over
+    // only to place the rest.
     EXPECT_EQ(seen.pages, 1);
     EXPECT_FALSE(seen.page1.contains(QStringLiteral("长期医嘱单")));
     EXPECT_TRUE(seen.page1.contains(corrected)) << seen.page1.join(u'|').toStdString();
+    ASSERT_FALSE(seen.firstText.toString().isEmpty());
+    EXPECT_FALSE(seen.page1.contains(seen.firstText.toString())) << seen.page1.join(u'|').toStdString();
 
     // Nothing ticked: nothing to print.
     ui.clear();
@@ -617,6 +620,14 @@ TEST_F(OrderPrintWindowTest, ExportFillsTheSheetsTemplateForTheShownPatient)
     EXPECT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown.back().kind, UiRecorder::Shown::Message);
 
+    // An order text longer than its column: whole in its cell, which wraps
+    // it over as many lines as it takes.
+    const QString longText =
+        QStringLiteral("青霉素 80万U 皮试阴性后肌肉注射，每日两次，注射后留观三十分钟，注意观察有无皮疹、胸闷、呼吸困难等过敏反应，"
+                       "如有不适立即停药并通知医生处理");
+    store->execute(QStringLiteral("update ordadm.orders set order_text = ? where patient_id = ? and order_text = ?"),
+                   {longText, Demo::PatientAllOrders, QStringLiteral("青霉素 80万U")});
+
     auto w = windowOfBed(QStringLiteral("01"));
     w->optPrintSSYZ->setChecked(true);
     ui.clear();
@@ -638,7 +649,7 @@ TEST_F(OrderPrintWindowTest, ExportFillsTheSheetsTemplateForTheShownPatient)
           {"J4", QStringLiteral("病人ID:P0001")},
           {"A5", QStringLiteral("开  始")},      // the template's own head stays
           {"C9", QStringLiteral("0.9%氯化钠注射液 250ml")},
-          {"C10", QStringLiteral("青霉素 80万U")}}},
+          {"C10", longText}}},
         {1,
          {{"A4", QStringLiteral("病区:") + Demo::WardName + QStringLiteral("    床号:01    姓名:王建华    性别:男    年龄:") +
                      w->txtAge->text() + QStringLiteral("    病人ID:P0001")},
@@ -661,6 +672,17 @@ TEST_F(OrderPrintWindowTest, ExportFillsTheSheetsTemplateForTheShownPatient)
             ASSERT_TRUE(cells.count(ref)) << ref.toStdString();
             EXPECT_EQ(cells.at(ref).value, text) << ref.toStdString();
         }
+        // Every order text wraps in its cell, on rows of no fixed height
+        // that the spreadsheet makes as high as their texts.
+        for (const auto& [ref, cell] : cells)
+            if (ref.startsWith(u'C') && ref.mid(1).toInt() >= 7) {
+                EXPECT_TRUE(book.wrapsText(cell.style)) << ref.toStdString();
+            }
+        const pugi::xml_document xml = book.xml(book.sheets().at(0).second);
+        for (pugi::xml_node row : xml.child("worksheet").child("sheetData").children("row"))
+            if (row.attribute("r").as_int() >= 7) {
+                EXPECT_FALSE(row.attribute("customHeight").as_bool()) << row.attribute("r").value();
+            }
     }
     // A template that is missing is told, and nothing is opened.
     QFile::remove(program + QStringLiteral("/长期医嘱单.xlsx"));

@@ -305,9 +305,11 @@ TEST(OrderSheetHandOff, EntriesFollowTheSheetAndTheSwitches)
         const HandOff h = handOff(lines, Sheet::LongTerm, none);
         EXPECT_EQ(h.firstTicked, 2);
         ASSERT_EQ(h.rows.size(), 3u);
-        EXPECT_EQ(h.rows[0], QStringList({"13", "1", "", "", "", "", "", "", "", "", "", "", ""}));
-        EXPECT_EQ(h.rows[1], QStringList({"13", "1", "c1", "c2", "医嘱", "c4", "c5c6", "c7", "c8", "", "", "c11",
-                                          "c12"}));
+        const QStringList main{"13", "1", "c1", "c2", "医嘱", "c4", "c5c6", "c7", "c8", "", "", "c11", "c12"};
+        EXPECT_EQ(h.rows[1], main);
+        // The line on paper comes with its texts, by which the preview places
+        // the lines after it (it prints from the first ticked one).
+        EXPECT_EQ(h.rows[0], main);
         // A sub-order line carries the first six entries only.
         EXPECT_EQ(h.rows[2], QStringList({"13", "2", "c1", "c2", "医嘱", "c4", "", "", "", "", "", "", ""}));
     }

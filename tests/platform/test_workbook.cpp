@@ -192,6 +192,48 @@ TEST(WorkbookTest, FilledTemplateKeepsEverythingButTheWrittenValues)
         EXPECT_EQ(book.part(untouched), before.part(untouched)) << untouched;
 }
 
+// The rows an export adds to a template are formatted as the template
+// formats its columns (or a formatted row): a cell written where the
+// template has none takes that format, as a cell typed there would.
+TEST(WorkbookTest, CellTheTemplateLacksTakesItsRowsOrColumnsFormat)
+{
+    QTemporaryDir dir;
+    const QString templ = dir.filePath(QStringLiteral("临时医嘱单.xlsx"));
+    {
+        lxw_workbook* book = workbook_new(QFile::encodeName(templ).constData());
+        lxw_format* wrapping = workbook_add_format(book);
+        format_set_text_wrap(wrapping);
+        lxw_format* bold = workbook_add_format(book);
+        format_set_bold(bold);
+        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+        worksheet_set_column(sheet, 0, 0, 9, nullptr);
+        worksheet_set_column(sheet, 1, 2, 36, wrapping);
+        lxw_row_col_options options{};
+        worksheet_set_row_opt(sheet, 9, LXW_DEF_ROW_HEIGHT, bold, &options);
+        worksheet_write_string(sheet, 0, 0, "医院名称", nullptr);
+        ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    }
+    const QString path = dir.filePath(QStringLiteral("out.xlsx"));
+    WorkbookSheet sheet;
+    sheet.setText(1, 1, QStringLiteral("人民医院"));
+    sheet.setText(7, 3, QStringLiteral("注射用头孢哌酮钠舒巴坦钠(舒普深)2g+0.9%氯化钠注射液100ml"));
+    sheet.setText(7, 4, QStringLiteral("2g"));
+    sheet.setText(7, 2, QStringLiteral("08:00"));
+    sheet.setText(10, 3, QStringLiteral("嘱托"));
+    ASSERT_TRUE(fillTemplateWorkbook(templ, path, {sheet}));
+
+    WorkbookOnDisk book(path);
+    ASSERT_TRUE(book.isOpen());
+    const Cells cells = book.cells("xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(cells.at(QStringLiteral("A1")).style.isEmpty());
+    EXPECT_TRUE(book.wrapsText(cells.at(QStringLiteral("C7")).style));
+    EXPECT_TRUE(book.wrapsText(cells.at(QStringLiteral("B7")).style));
+    EXPECT_TRUE(cells.at(QStringLiteral("D7")).style.isEmpty());
+    const QString rowStyle = cells.at(QStringLiteral("C10")).style;
+    EXPECT_FALSE(rowStyle.isEmpty());
+    EXPECT_FALSE(book.wrapsText(rowStyle));
+}
+
 // A template saved by the spreadsheet carries its calculation chain, which
 // names the formula cells; one written over must not stay named there.
 TEST(WorkbookTest, FormulaWrittenOverDropsTheTemplatesCalculationChain)

@@ -12,6 +12,9 @@
 #include <QFontMetricsF>
 #include <QTextLayout>
 
+#include <functional>
+#include <map>
+
 namespace {
 
 // A printer whose forms already hold the 16K sheet, so the sheets' paper is
@@ -95,7 +98,7 @@ Ink inkOf(const PrintOp& op)
     }
     QTextLayout layout(op.text, face);
     QTextOption option;
-    option.setWrapMode(op.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    option.setWrapMode(op.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     layout.setTextOption(option);
     layout.beginLayout();
     double widest = 0;
@@ -193,7 +196,8 @@ protected:
     }
 
     // A preview of the sheet as the printing window hands it over: the lines
-    // before `firstLine` (from 1) are on paper and come blank.
+    // before `firstLine` (from 1) are on paper; they come with their texts,
+    // which the preview does not print.
     std::unique_ptr<FrmPrintPre> sheet(const std::vector<Line>& lines, const QString& kind, qint16 type,
                                        int firstLine = 1)
     {
@@ -213,13 +217,9 @@ protected:
         w->P_ls_PageMaxline = qint16(firstLine);
         w->P_ls_cxbz = firstLine == 1 ? 0 : 1;
         w->G_content = VariantArray2D(0, 12, 0, int(lines.size()));
-        for (size_t r = 0; r < lines.size(); ++r) {
-            for (int c = 0; c <= 12; ++c) {
-                if (c > 1 && int(r) + 1 < firstLine)
-                    continue;
+        for (size_t r = 0; r < lines.size(); ++r)
+            for (int c = 0; c <= 12; ++c)
                 w->G_content(c, int(r)) = lines[r].value(c);
-            }
-        }
         w->vsPrint();
         return w;
     }
@@ -443,17 +443,18 @@ std::unique_ptr<FrmPrintPre> surgerySheet16K(const Line& line)
 }
 
 // Every text of every sheet stays inside its column's rules: long but real
-// values in every column (three-character names, times such as 08:02, a
-// drug name the order column wraps), and the headings.
+// values in every column (four-character names of compound surnames, a route
+// with its frequency, times such as 08:02, a drug name the order column
+// wraps), each on one line but the order text, and the headings.
 TEST_F(OrderSheetTest, EveryTextStaysInsideItsColumnsRules)
 {
     gSysParam.PrintLines = 3;
     gSwOrderPrint = true;
     const QString drug = QStringLiteral("0.9%氯化钠注射液 + 注射用头孢曲松钠");
-    const QString nurse = QStringLiteral("钱护士");
-    const QString doctor = QStringLiteral("欧阳明");
+    const QString nurse = QStringLiteral("司马护士");
+    const QString doctor = QStringLiteral("欧阳明远");
     const Line longTerm{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("12/11"), QStringLiteral("08:02"),
-                        drug, QStringLiteral("250ml"), QStringLiteral("静脉滴注q12h"), doctor, nurse,
+                        drug, QStringLiteral("250ml"), QStringLiteral("静脉滴注(bid)"), doctor, nurse,
                         QStringLiteral("28/12"), QStringLiteral("18:48"), doctor, nurse};
     const Line longTermSub{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("12/11"), QStringLiteral("08:02"),
                            QStringLiteral("注射用头孢哌酮钠舒巴坦钠"), QStringLiteral("1000mg"), QString(), QString(),
@@ -509,6 +510,175 @@ TEST_F(OrderSheetTest, EveryTextStaysInsideItsColumnsRules)
     EXPECT_GE(int(pages[0].texts().count(nurse)), 1) << pages[0].texts().join(u'|').toStdString();
     const QStringList faults = textsCrossingRules(pages[0], 1);
     EXPECT_TRUE(faults.isEmpty()) << "16K surgery:\n" << faults.join(u'\n').toStdString();
+}
+
+// An order text of n characters, a drug order or a 嘱托 (an instruction
+// to the patient), whose first words say what it is: a sheet that cuts a
+// text at its beginning loses them.
+QString orderTextOf(int n, bool entrusted)
+{
+    const QString words =
+        entrusted ? QStringLiteral("嘱托：明晨空腹抽血查肝功能、肾功能、血脂、电解质及凝血功能，今晚二十二时后禁食禁水，"
+                                   "术前备皮并更换病号服，通知家属明日七时到病房签署手术知情同意书，贵重物品交家属保管")
+                  : QStringLiteral("注射用头孢哌酮钠舒巴坦钠(舒普深)2g+0.9%氯化钠注射液100ml，皮试阴性后静脉滴注，"
+                                   "每日两次，滴速每分钟四十滴，注意观察有无皮疹、寒战、胸闷等过敏反应，如有不适立即停药");
+    QString text;
+    while (text.size() < n)
+        text += words;
+    return text.left(n);
+}
+
+// The order texts (column 4) of a sheet's pages in printing order, each with
+// its page and the top of its line.
+struct PrintedPiece
+{
+    int page;
+    int top;
+    QString text;
+};
+
+std::vector<PrintedPiece> orderTextPieces(const std::vector<PrintPage>& pages)
+{
+    std::vector<PrintedPiece> pieces;
+    for (size_t p = 0; p < pages.size(); ++p)
+        for (const PrintOp& op : pages[p].ops)
+            if (op.kind == PrintOp::Text && op.table >= 0 && op.col == 4)
+                pieces.push_back({int(p), op.box.top(), op.text});
+    return pieces;
+}
+
+// A long order text prints whole on every sheet: smaller, down to a size
+// still read, and beyond that on as many of the sheet's lines as it needs,
+// every character inside its cell. The lines an order takes count as the
+// sheet's, so a continuation from any line prints each order line exactly
+// where the whole sheet has it.
+TEST_F(OrderSheetTest, LongOrderTextsPrintWholeAndContinuationsKeepTheirLines)
+{
+    const QString nurse = QStringLiteral("司马护士");
+    const QString doctor = QStringLiteral("欧阳明远");
+    // Order texts in sheet order: long ones of 25, 40, 60 and 80 characters,
+    // drug orders and 嘱托, between short ones; one long order has a sub-order.
+    struct Text {
+        QString text;
+        bool sub = false;
+    };
+    const std::vector<Text> texts{
+        {QStringLiteral("医嘱内容1")},   {orderTextOf(25, false)}, {orderTextOf(40, true)},
+        {orderTextOf(60, false)},        {QStringLiteral("0.9%氯化钠注射液100ml"), true},
+        {orderTextOf(80, true)},         {orderTextOf(80, false)}, {QStringLiteral("医嘱内容8")},
+        {orderTextOf(40, false)},        {orderTextOf(60, true)},  {orderTextOf(25, true)},
+        {QStringLiteral("医嘱内容12")},
+    };
+    const auto linesOf = [&](const char* kind, qint16 type) {
+        std::vector<Line> lines;
+        int order = 0;
+        for (const Text& t : texts) {
+            order += t.sub ? 0 : 1;
+            const QString no = QString::number(order);
+            const QString sub = t.sub ? QStringLiteral("2") : QStringLiteral("1");
+            if (QString::fromLatin1(kind) == QLatin1String("OrderSSPrint"))
+                lines.push_back({no, sub, QStringLiteral("12/11"), QStringLiteral("08:02"), t.text,
+                                 QStringLiteral("1次 硬膜外麻醉"), doctor, QStringLiteral("12/11 08:20"), nurse,
+                                 QStringLiteral("28/12 18:48"), QString(), QString(), QString()});
+            else if (type == 1)
+                lines.push_back({no, sub, QStringLiteral("05/03"), QStringLiteral("10:30"), t.text,
+                                 QStringLiteral("250ml 静脉滴注"), t.sub ? QString() : doctor,
+                                 t.sub ? QString() : QStringLiteral("05/03 10:40"), t.sub ? QString() : nurse,
+                                 t.sub ? QString() : QStringLiteral("05/03 11:00"), t.sub ? QString() : nurse,
+                                 QString(), QString()});
+            else if (t.sub)
+                lines.push_back({no, sub, QString(), QString(), t.text, QStringLiteral("1000mg"), QString(),
+                                 QString(), QString(), QString(), QString(), QString(), QString()});
+            else
+                lines.push_back({no, sub, QStringLiteral("05/03"), QStringLiteral("09:00"), t.text,
+                                 QStringLiteral("1000mg"), QStringLiteral("静脉滴注(bid)"), doctor, nurse,
+                                 QStringLiteral("06/03"), QStringLiteral("08:00"), doctor, nurse});
+        }
+        return lines;
+    };
+    struct Case {
+        const char* name;
+        const char* kind;
+        qint16 mode, type, copyColumn;
+    };
+    const std::vector<Case> cases{
+        {"A4 long-term", "OrderPrintNew", 1, 0, 0},
+        {"16K long-term", "OrderPrintNew", 2, 0, 0},
+        {"A4 temporary", "OrderPrintNew", 1, 1, 0},
+        {"A4 temporary with copy columns", "OrderPrintNew", 1, 1, 1},
+        {"16K temporary", "OrderPrintNew", 2, 1, 0},
+        {"A4 anaesthesia", "OrderSSPrint", 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gSysParam.PrintMode = c.mode;
+        gSysParam.PrintCopyColumn = c.copyColumn;
+        gSysParam.TempRule = 1;
+        const std::vector<Line> lines = linesOf(c.kind, c.type);
+        auto whole = sheet(lines, QString::fromLatin1(c.kind), c.type);
+        const std::vector<PrintPage> pages = whole->vsPrint().pages();
+        ASSERT_FALSE(pages.empty());
+        for (const PrintPage& page : pages) {
+            const QStringList faults = textsCrossingRules(page, 2);
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+            for (const PrintOp& op : page.ops) {
+                if (op.kind == PrintOp::Text && op.table >= 0) {
+                    EXPECT_GE(op.font.size, 7) << op.text.toStdString();
+                }
+            }
+        }
+        // The pieces of the order texts, in printing order, make up the
+        // texts whole and in order: which order line each sheet line is of.
+        std::map<std::pair<int, int>, int> orderLineAt;   // page and top → order line
+        const std::vector<PrintedPiece> pieces = orderTextPieces(pages);
+        size_t next = 0;
+        for (size_t r = 0; r < texts.size(); ++r) {
+            QString printed;
+            while (next < pieces.size() && printed.size() < texts[r].text.size()) {
+                printed += pieces[next].text;
+                orderLineAt[{pieces[next].page, pieces[next].top}] = int(r);
+                ++next;
+            }
+            EXPECT_EQ(printed, texts[r].text) << "order line " << r + 1;
+        }
+        EXPECT_EQ(next, pieces.size());
+
+        // A continuation from each line prints what the whole sheet has of
+        // the lines from there on, each on its page and line, and nothing else.
+        const auto drawnOf = [](const std::vector<PrintPage>& doc, const std::function<bool(int, const PrintOp&)>& take) {
+            QStringList out;   // page counted from the end, place, column, size, text
+            for (size_t p = 0; p < doc.size(); ++p)
+                for (const PrintOp& op : doc[p].ops)
+                    if (op.kind == PrintOp::Text && op.table >= 0 && take(int(p), op))
+                        out << QStringLiteral("page -%1 at %2,%3 col %4 size %5 \"%6\"")
+                                   .arg(doc.size() - p)
+                                   .arg(op.box.left())
+                                   .arg(op.box.top())
+                                   .arg(op.col)
+                                   .arg(op.font.size)
+                                   .arg(op.text);
+            out.sort();
+            return out;
+        };
+        for (int firstLine = 2; firstLine <= int(lines.size()); ++firstLine) {
+            const QStringList expected = drawnOf(pages, [&](int p, const PrintOp& op) {
+                const auto at = orderLineAt.find({p, op.box.top()});
+                return at != orderLineAt.end() && at->second + 1 >= firstLine;
+            });
+            auto continued = sheet(lines, QString::fromLatin1(c.kind), c.type, firstLine);
+            const QStringList drawn = drawnOf(continued->vsPrint().pages(), [](int, const PrintOp&) { return true; });
+            QStringList missing, extra;
+            for (const QString& d : expected)
+                if (!drawn.contains(d))
+                    missing << d;
+            for (const QString& d : drawn)
+                if (!expected.contains(d))
+                    extra << d;
+            EXPECT_TRUE(missing.isEmpty() && extra.isEmpty() && drawn.size() == expected.size())
+                << "continued from line " << firstLine << "\nmissing:\n" << missing.join(u'\n').toStdString()
+                << "\nprinted besides:\n" << extra.join(u'\n').toStdString();
+        }
+    }
 }
 
 TEST_F(OrderSheetTest, SixteenKSurgerySheetPrintsTheChargedItemsOfTheHandedOrders)

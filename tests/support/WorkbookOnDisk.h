@@ -106,6 +106,17 @@ public:
         return -1;
     }
 
+    // Whether a style index of the cells wraps a text over the cell's lines.
+    bool wrapsText(const QString& style) const
+    {
+        pugi::xml_document styles = xml("xl/styles.xml");
+        int i = 0;
+        for (pugi::xml_node xf : styles.child("styleSheet").child("cellXfs").children("xf"))
+            if (i++ == style.toInt())
+                return xf.child("alignment").attribute("wrapText").as_bool();
+        return false;
+    }
+
     pugi::xml_document xml(const std::string& name) const
     {
         pugi::xml_document doc;
