@@ -555,6 +555,7 @@ TEST_F(OrderPrintWindowTest, ConfirmedPrintOutMovesTheNextContinuationOn)
         ShownModally<FrmPrintPre> preview([&](FrmPrintPre* p) {
             p->vsPrint().printer().setOutputFormat(QPrinter::PdfFormat);
             p->vsPrint().printer().setOutputFileName(pdf);
+            ui.queueAnswer(vbOK);   // where the sheet went
             ui.queueAnswer(vbYes);
             p->mnuPrint_Click();
         });
