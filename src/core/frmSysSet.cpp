@@ -27,6 +27,26 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <cmath>
+#include <optional>
+#include <tuple>
+
+namespace {
+
+// A paper measure in millimetres: a number, not below 0; the paper itself
+// has a size. The refusal's text, or none for a measure that stands.
+std::optional<QString> paperMeasureRefusal(const QString& name, const QString& text, bool size)
+{
+    bool ok = false;
+    const double mm = Trim(text).toDouble(&ok);
+    if (ok && std::isfinite(mm) && (size ? mm > 0 : mm >= 0))
+        return std::nullopt;
+    return size ? QStringLiteral("%1请输入大于 0 的数字（毫米）。").arg(name)
+                : QStringLiteral("%1请输入数字（毫米），没有边距时输入 0。").arg(name);
+}
+
+}  // namespace
+
 frmSysSet::frmSysSet(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmSysSet"));
@@ -205,6 +225,18 @@ void frmSysSet::validatePharmacy(QLineEdit* box, bool& cancel)
 
 void frmSysSet::confirm()
 {
+    const std::tuple<QLineEdit*, QString, bool> measures[] = {
+        {TxtPaperHeight, QStringLiteral("纸高"), true},   {TxtPaperWidth, QStringLiteral("纸宽"), true},
+        {TxtPaperLeft, QStringLiteral("左边距"), false},  {TxtPaperRight, QStringLiteral("右边距"), false},
+        {TxtPaperTop, QStringLiteral("上边距"), false},   {txtPaperBottom, QStringLiteral("下边距"), false}};
+    for (const auto& [box, name, size] : measures) {
+        if (const std::optional<QString> refusal = paperMeasureRefusal(name, box->text(), size)) {
+            MsgBox(*refusal, vbExclamation, windowTitle());
+            box->setFocus(Qt::OtherFocusReason);
+            box->selectAll();
+            return;
+        }
+    }
     try {
         const QString app = programTitle();
         const int ward = cmbWard->currentIndex();

@@ -25,12 +25,11 @@ QString field(const Recordset& rows, const char* name)
     return textOrEmpty(rows.Fields(QString::fromLatin1(name)).Value());
 }
 
-// A date the store holds none of (an order not stopped: its date zero, at
-// any time of day) shows as nothing.
+// A date the store holds none of (an order not stopped, a stop time saved
+// blank) shows as nothing.
 bool noDate(const QDateTime& t)
 {
-    const QDate day = t.date();
-    return !t.isValid() || isNoDay(day.year(), day.month(), day.day());
+    return !t.isValid() || isNoDate(t.date(), t.time());
 }
 
 QString twoDigits(int n)
@@ -569,7 +568,7 @@ int fillExportSheet(WorkbookSheet& sheet, Recordset& rows, int type, const Expor
             sheet.setText(r, 6, field(rows, "Doctor"));
             sheet.setText(r, 7, field(rows, "nurse"));
             const QDateTime stop = dateField(rows, "stop_time");
-            const bool stopped = stop > dateZero();
+            const bool stopped = !noDate(stop);
             sheet.setText(r, 8, stopped ? dayMonth(stop) : QString());
             sheet.setText(r, 9, stopped ? hourMinute(stop) : QString());
             sheet.setText(r, 10, field(rows, "stop_doctor"));

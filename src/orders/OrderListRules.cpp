@@ -58,7 +58,7 @@ namespace {
 
 ListTime timeOf(const QDate& day, const QTime& clock)
 {
-    if (!day.isValid() || day.year() < 0 || dayDigits(day) == zeroDayDigits())
+    if (!day.isValid() || day.year() < 0 || isNoDate(day, clock))
         return 0;
     return dayDigits(day) * DayDigits + quint64(clock.hour()) * 10000 + quint64(clock.minute()) * 100
            + quint64(clock.second());

@@ -53,7 +53,7 @@ std::optional<PatientCondition> firstPatient(Recordset rows, bool withPlace)
 
 QString lastOperationText(const QDateTime& operatingTime)
 {
-    if (operatingTime.date().year() == 1899)
+    if (operatingTime.date().year() == 1899 || isNoDate(operatingTime.date(), operatingTime.time()))
         return QString();
     return operatingTime.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }

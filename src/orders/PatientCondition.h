@@ -29,7 +29,8 @@ struct PatientCondition {
 };
 
 // The current row of a bed or id lookup. The zero date (any time in the year
-// 1899) stands for no operation and shows as an empty text.
+// 1899), or a time saved blank, stands for no operation and shows as an
+// empty text.
 PatientCondition patientConditionFrom(const Recordset& row);
 QString lastOperationText(const QDateTime& operatingTime);
 

@@ -627,9 +627,11 @@ QDateTime dateZero()
     return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
 }
 
-bool isNoDay(int year, int month, int day)
+bool isNoDate(const QDate& day, const QTime& time)
 {
-    return year == 1899 && month == 12 && day == 30;
+    if (day.year() == 1899)
+        return day.month() == 12 && day.day() == 30;
+    return day.year() == 1900 && day.month() == 1 && day.day() == 1 && time.msecsSinceStartOfDay() == 0;
 }
 
 bool isNoDate(const QVariant& value)
@@ -652,8 +654,7 @@ bool isNoDate(const QVariant& value)
     }
     if (!dt.isValid())
         return false;
-    const QDate d = dt.date();
-    return isNoDay(d.year(), d.month(), d.day());
+    return isNoDate(dt.date(), dt.time());
 }
 
 QString storedDateText(const QVariant& value, const QString& pattern)

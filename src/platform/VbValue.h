@@ -64,11 +64,14 @@ QString Str(double value);
 // 1899-12-30 00:00:00: day 0 of the day-count form of dates.
 QDateTime dateZero();
 // A stored date that holds no date: Null, an empty or blank text, a null
-// date-time, or any time on the zero date's day, which the store and
-// its servers write for "none" (an order not stopped, a drug without an
-// expiry day). Lists, print-outs and exports show such a date as nothing.
+// date-time, any time on the zero date's day, which the store and its
+// servers write for "none" (an order not stopped, a drug without an expiry
+// day), or 1900-01-01 00:00:00, which SQL Server keeps for an empty text
+// written into a date column (a stop time saved blank). Lists, print-outs
+// and exports show such a date as nothing.
 bool isNoDate(const QVariant& value);
-bool isNoDay(int year, int month, int day);
+// The same for a day and a time of day already read.
+bool isNoDate(const QDate& day, const QTime& time);
 // Format of a stored date: empty text where it holds no date.
 QString storedDateText(const QVariant& value, const QString& pattern);
 

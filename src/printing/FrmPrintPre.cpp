@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -47,6 +48,16 @@ void ignoringErrors(F&& step)
         step();
     } catch (...) {
     }
+}
+
+// Whether a file the nurse named may be written: one that exists is
+// replaced only when she says so.
+bool mayWrite(const QString& path, const QString& title)
+{
+    return !QFileInfo::exists(path)
+           || MsgBox(QStringLiteral("%1 已存在。\n要替换它吗？").arg(path), vbYesNo + vbExclamation + vbDefaultButton2,
+                     title)
+                  == vbYes;
 }
 
 // A whole number the way the record takes the sheet's cells: the number at
@@ -434,10 +445,7 @@ void FrmPrintPre::mnuExportPdf_Click()
             path += QStringLiteral(".pdf");
             // The file dialog asked about replacing the name as typed, not
             // this one.
-            if (QFileInfo::exists(path)
-                && MsgBox(QStringLiteral("%1 已存在。\n要替换它吗？").arg(path),
-                          vbYesNo + vbExclamation + vbDefaultButton2, QStringLiteral("导出PDF"))
-                       != vbYes)
+            if (!mayWrite(path, QStringLiteral("导出PDF")))
                 return;
         }
         if (surface_->PageCount() < 1) {
@@ -446,6 +454,8 @@ void FrmPrintPre::mnuExportPdf_Click()
         }
         if (!surface_->exportPdf(path))
             throw AppError(ErrNo::InvalidProcedureCall, Source, QStringLiteral("不能写入文件 ") + path);
+        MsgBox(QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(path)), vbInformation,
+               QStringLiteral("导出PDF"));
     });
 }
 
@@ -472,8 +482,26 @@ bool FrmPrintPre::printRange(int fromPage, int toPage)
                vbExclamation, QStringLiteral("打印"));
         return false;
     }
+    // Without a print queue Qt writes PDF, into the file chosen in the
+    // printer set-up (打印到文件); with no file chosen either, the
+    // workstation has no printer.
+    QPrinter& out = surface_->printer();
+    const bool toFile = out.outputFormat() == QPrinter::PdfFormat;
+    const QString file = toFile ? out.outputFileName() : QString();
+    if (toFile && Trim(file).isEmpty()) {
+        MsgBox(QStringLiteral("没有可用的打印机，未打印。\n请在系统的打印机设置中安装打印机，"
+                              "或在本窗口的 设置 → 打印设置 中选择打印机或“打印到文件”。"),
+               vbExclamation, QStringLiteral("打印"));
+        return false;
+    }
+    if (toFile && !mayWrite(file, QStringLiteral("打印")))
+        return false;
     if (!surface_->PrintDoc(fromPage, toPage))
-        throw AppError(ErrNo::InvalidProcedureCall, Source, QStringLiteral("打印机不能打印该文档"));
+        throw AppError(ErrNo::InvalidProcedureCall, Source,
+                       toFile ? QStringLiteral("不能写入文件 ") + file : QStringLiteral("打印机不能打印该文档"));
+    if (toFile)
+        MsgBox(QStringLiteral("已打印到文件 %1").arg(QDir::toNativeSeparators(file)), vbInformation,
+               QStringLiteral("打印"));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "printing/frmPrintPage.h"
 
 #include "platform/DialogParts.h"
+#include "platform/UiServices.h"
 #include "platform/Twips.h"
 #include "platform/UiValidate.h"
 #include "platform/VbValue.h"
@@ -119,19 +120,32 @@ void frmPrintPage::deselectAll()
     OptAll->setAutoExclusive(true);
 }
 
+// A page the document does not have is refused with the pages it has.
+void frmPrintPage::refusePage(QLineEdit* box, const QString& which, int lowest, bool& cancel)
+{
+    cancel = true;
+    const QString text = AllPages < 1 ? QStringLiteral("文档没有页，只能选择“全部”。")
+                                      : QStringLiteral("文档共%1页，%2页请输入 %3 至 %1 之间的页码。")
+                                            .arg(AllPages)
+                                            .arg(which)
+                                            .arg(lowest <= AllPages ? lowest : 1);
+    MsgBox(text, vbExclamation, windowTitle());
+    box->selectAll();
+}
+
 void frmPrintPage::txtStartPage_Validate(bool& cancel)
 {
     const QString text = txtStartPage->text();
     if (text.trimmed().isEmpty())
         return;
     if (!IsNumeric(text)) {
-        cancel = true;
+        refusePage(txtStartPage, QStringLiteral("起始"), 1, cancel);
         return;
     }
     deselectAll();
     StartPage = pageNumberOf(text);
     if (StartPage < 1 || StartPage > AllPages)
-        cancel = true;
+        refusePage(txtStartPage, QStringLiteral("起始"), 1, cancel);
 }
 
 void frmPrintPage::txtEndPage_Validate(bool& cancel)
@@ -139,15 +153,16 @@ void frmPrintPage::txtEndPage_Validate(bool& cancel)
     const QString text = txtEndPage->text();
     if (text.trimmed().isEmpty())
         return;
+    const int lowest = txtStartPage->text().trimmed().isEmpty() ? 1 : std::max(1, pageNumberOf(txtStartPage->text()));
     if (!IsNumeric(text)) {
-        cancel = true;
+        refusePage(txtEndPage, QStringLiteral("结束"), lowest, cancel);
         return;
     }
     deselectAll();
     StartPage = txtStartPage->text().trimmed().isEmpty() ? 0 : pageNumberOf(txtStartPage->text());
     EndPage = pageNumberOf(text);
     if (EndPage < StartPage || EndPage > AllPages)
-        cancel = true;
+        refusePage(txtEndPage, QStringLiteral("结束"), lowest, cancel);
 }
 
 void frmPrintPage::cmdOK_Click()
@@ -168,6 +183,8 @@ void frmPrintPage::cmdOK_Click()
         // here rather than handed on (the start box's own check cannot see
         // an end typed before it).
         if (start > end) {
+            MsgBox(QStringLiteral("起始页第%1页在结束页第%2页之后，请重新输入。").arg(start).arg(end), vbExclamation,
+                   windowTitle());
             txtStartPage->setFocus(Qt::OtherFocusReason);
             txtStartPage->selectAll();
             return;

@@ -49,6 +49,7 @@ protected:
 private:
     void Form_Load();
     void deselectAll();
+    void refusePage(QLineEdit* box, const QString& which, int lowest, bool& cancel);
 
     ValidateGuard* guard_ = nullptr;
     bool loaded_ = false;

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -349,7 +350,7 @@ TEST_F(SysSetTest, ConfirmStoresTheFourteenSettingsAndReloads)
     dialog.TxtPaperLeft->setText(QStringLiteral("  5"));
     dialog.TxtPaperRight->setText(QStringLiteral("6"));
     dialog.TxtPaperTop->setText(QStringLiteral(" 7 "));
-    dialog.txtPaperBottom->setText(QStringLiteral("abc "));
+    dialog.txtPaperBottom->setText(QStringLiteral("0 "));
 
     dialog.cmdOK->click();
 
@@ -362,7 +363,7 @@ TEST_F(SysSetTest, ConfirmStoresTheFourteenSettingsAndReloads)
         {"InputPath", " /srv/input "}, {"LsNurse", " ward-pc "}, {"WestCode", "1101"},
         {"WestName", "西药房"},        {"ChineseCode", "1102"},  {"ChineseName", " 中药房"},
         {"PpaperHeight", "200"},       {"PpaperWidth", "140"},   {"Ppapertop", "7"},
-        {"Ppaperbottom", "abc"},       {"PpaperLeft", "5"},      {"Ppaperright", "6"},
+        {"Ppaperbottom", "0"},         {"PpaperLeft", "5"},      {"Ppaperright", "6"},
     };
     EXPECT_EQ(GetAllSettings(QStringLiteral("Nuvarel"), QStringLiteral("setting")), expected);
     EXPECT_EQ(GetAllSettings(QStringLiteral("Nuvarel"), QStringLiteral("病区")),
@@ -372,10 +373,59 @@ TEST_F(SysSetTest, ConfirmStoresTheFourteenSettingsAndReloads)
     EXPECT_EQ(gSysParam.Ward_Code, QStringLiteral("0300"));
     EXPECT_EQ(gSysParam.Ward_Name, QStringLiteral("内科病区"));
     EXPECT_EQ(gSysParam.PPaperHeight, QStringLiteral("200"));
-    EXPECT_EQ(gSysParam.pPaperBottom, QStringLiteral("abc"));
+    EXPECT_EQ(gSysParam.pPaperBottom, QStringLiteral("0"));
     EXPECT_EQ(gSysParam.ChineseName, QStringLiteral(" 中药房"));
     EXPECT_EQ(gSysParam.InputPath, QStringLiteral(" /srv/input "));
     EXPECT_EQ(gLaunch.LsNurse, QStringLiteral(" ward-pc "));
+}
+
+// The paper of the dispensing-detail print-out is measured in millimetres:
+// a text that is no such measure is refused at 确认, named, and selected in
+// its box for the nurse to type over; nothing is stored.
+TEST_F(SysSetTest, PaperMeasuresAreNumbersOfMillimetres)
+{
+    // Position among the six boxes, and what is said.
+    const std::pair<int, const char*> refused[] = {
+        {0, "纸高请输入大于 0 的数字（毫米）。"},
+        {1, "纸宽请输入大于 0 的数字（毫米）。"},
+        {5, "下边距请输入数字（毫米），没有边距时输入 0。"},
+    };
+    const char* const texts[] = {"abc", "", "-1", "12mm"};
+    for (const auto& [position, refusal] : refused) {
+        for (const char* typed : texts) {
+            SCOPED_TRACE(std::to_string(position) + " " + typed);
+            open();
+            QLineEdit* boxes[] = {dialog.TxtPaperHeight, dialog.TxtPaperWidth, dialog.TxtPaperLeft,
+                                  dialog.TxtPaperRight,  dialog.TxtPaperTop,   dialog.txtPaperBottom};
+            QLineEdit* box = boxes[position];
+            focus(box);
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(box, Qt::Key_Delete);
+            QTest::keyClicks(box, QString::fromUtf8(typed));
+            ui.clear();
+            QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+            EXPECT_EQ(ui.texts(), QStringList{QString::fromUtf8(refusal)});
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(QApplication::focusWidget(), box);
+            EXPECT_EQ(box->selectedText(), box->text());
+            EXPECT_TRUE(GetAllSettings(QStringLiteral("Nuvarel"), QStringLiteral("setting")).isEmpty());
+            dialog.cmdCancel->click();
+        }
+    }
+    // Decimals and 0 for a margin stand.
+    open();
+    focus(dialog.TxtPaperHeight);
+    QTest::keyClick(dialog.TxtPaperHeight, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dialog.TxtPaperHeight, QStringLiteral("210.5"));
+    focus(dialog.TxtPaperTop);
+    QTest::keyClick(dialog.TxtPaperTop, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dialog.TxtPaperTop, QStringLiteral("0"));
+    ui.clear();
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(stored(QStringLiteral("Setting"), QStringLiteral("PpaperHeight")), QStringLiteral("210.5"));
+    EXPECT_EQ(stored(QStringLiteral("Setting"), QStringLiteral("Ppapertop")), QStringLiteral("0"));
 }
 
 TEST_F(SysSetTest, ConfirmWithNoWardChosenStoresAnEmptyWard)

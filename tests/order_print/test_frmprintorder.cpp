@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QStandardPaths>
@@ -460,45 +461,80 @@ TEST_F(OrderPrintWindowTest, PrintHandsTheTickedLinesToThePreview)
 
 // The A4 temporary sheet with 打印转抄栏 and 转抄医嘱打印执行时间 ticked: an
 // order done at a known time shows that time in the transcription column;
-// one the store holds no stop time for (its date zero) shows none, on the
-// grid and on the page.
+// one the store holds no stop time for shows none, on the grid, on the page
+// and in the export, however the store says "none": its date zero, Null, or
+// an empty text, which reads back as 1900-01-01 00:00:00.
 TEST_F(OrderPrintWindowTest, TemporarySheetShowsATranscriptionTimeOnlyWhereThereIsOne)
 {
+    const QString program = programFolder();
+    ASSERT_TRUE(QDir().mkpath(program));
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(BuildPaths::sourceDir) +
+                                QStringLiteral("/src/order_print/templates/临时医嘱单.xlsx"),
+                            program + QStringLiteral("/临时医嘱单.xlsx")));
     const QString patient = Demo::PatientAllOrders;
-    store->execute(QStringLiteral("update ordadm.orders set stop_time = '1899-12-30 00:00:00'"
-                                  " where patient_id = ? and repeat_indicator = 1"),
-                   {patient});
-    store->execute(QStringLiteral("update ordadm.orders set stop_time = '2024-03-05 10:40:00'"
-                                  " where patient_id = ? and repeat_indicator = 1 and order_no ="
-                                  " (select min(order_no) from ordadm.orders where patient_id = ? and repeat_indicator = 1)"),
-                   {patient, patient});
-    auto w = windowOfBed(QStringLiteral("01"));
-    w->optA4->click();
-    w->chkZSSJ->click();
-    w->chkZCZXSJ->click();
-    ASSERT_EQ(gSysParam.PrintCopyColumn, 1);
-    ASSERT_EQ(gSysParam.CopyExecTime, 1);
-    w->Option1[1]->click();
-    w->cmdQuery_Click();
-    ASSERT_GE(lines(*w), 2);
-    int known = 0;
-    for (int r = 1; r <= lines(*w); ++r) {
-        const QString at = w->grdOrderList->TextMatrix(r, OrderSheet::ColStopAt);
-        EXPECT_TRUE(at.isEmpty() || at == QStringLiteral("05/03 10:40")) << r << " " << at.toStdString();
-        known += at.isEmpty() ? 0 : 1;
-    }
-    EXPECT_GE(known, 1);
+    const struct {
+        const char* what;
+        QVariant none;
+    } cases[] = {
+        {"date zero", QStringLiteral("1899-12-30 00:00:00")},
+        {"Null", QVariant()},
+        {"empty text", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store->execute(QStringLiteral("update ordadm.orders set stop_time = ?"
+                                      " where patient_id = ? and repeat_indicator = 1"),
+                       {c.none, patient});
+        store->execute(QStringLiteral("update ordadm.orders set stop_time = '2024-03-05 10:40:00'"
+                                      " where patient_id = ? and repeat_indicator = 1 and order_no ="
+                                      " (select min(order_no) from ordadm.orders where patient_id = ? and repeat_indicator = 1)"),
+                       {patient, patient});
+        auto w = windowOfBed(QStringLiteral("01"));
+        w->optA4->click();
+        if (!w->chkZSSJ->isChecked())
+            w->chkZSSJ->click();
+        if (!w->chkZCZXSJ->isChecked())
+            w->chkZCZXSJ->click();
+        ASSERT_EQ(gSysParam.PrintCopyColumn, 1);
+        ASSERT_EQ(gSysParam.CopyExecTime, 1);
+        w->Option1[1]->click();
+        w->cmdQuery_Click();
+        ASSERT_GE(lines(*w), 2);
+        int known = 0;
+        for (int r = 1; r <= lines(*w); ++r) {
+            const QString at = w->grdOrderList->TextMatrix(r, OrderSheet::ColStopAt);
+            EXPECT_TRUE(at.isEmpty() || at == QStringLiteral("05/03 10:40")) << r << " " << at.toStdString();
+            known += at.isEmpty() ? 0 : 1;
+        }
+        EXPECT_EQ(known, 1);
 
-    QStringList page;
-    ShownModally<FrmPrintPre> preview([&](FrmPrintPre* p) {
-        for (int n = 1; n <= p->vsPrint().PageCount(); ++n)
-            page += p->vsPrint().page(n).texts();
-    });
-    w->cmdPrint_Click();
-    ASSERT_TRUE(preview.shown) << ui.lastText().toStdString();
-    EXPECT_TRUE(page.contains(QStringLiteral("05/03 10:40")));
-    for (const QString& text : page)
-        EXPECT_FALSE(text.contains(QStringLiteral("30/12 00:00"))) << text.toStdString();
+        QStringList page;
+        ShownModally<FrmPrintPre> preview([&](FrmPrintPre* p) {
+            for (int n = 1; n <= p->vsPrint().PageCount(); ++n)
+                page += p->vsPrint().page(n).texts();
+        });
+        w->cmdPrint_Click();
+        ASSERT_TRUE(preview.shown) << ui.lastText().toStdString();
+        EXPECT_TRUE(page.contains(QStringLiteral("05/03 10:40")));
+        for (const QString& text : page) {
+            EXPECT_FALSE(text.contains(QStringLiteral("30/12"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("01/01"))) << text.toStdString();
+        }
+
+        ui.clear();
+        w->cmdDC_Click();
+        ASSERT_EQ(ui.shown.size(), 1u) << ui.lastText().toStdString();
+        ASSERT_EQ(ui.shown[0].kind, UiRecorder::Shown::OpenDocument) << ui.lastText().toStdString();
+        WorkbookOnDisk book(ui.shown[0].text);
+        ASSERT_TRUE(book.isOpen());
+        int stopped = 0;
+        for (const auto& [ref, cell] : book.cells(book.sheets().at(0).second)) {
+            EXPECT_FALSE(cell.value.contains(QStringLiteral("30/12"))) << ref.toStdString();
+            EXPECT_FALSE(cell.value.contains(QStringLiteral("01/01"))) << ref.toStdString();
+            stopped += cell.value == QStringLiteral("05/03  10:40") ? 1 : 0;
+        }
+        EXPECT_EQ(stopped, 1);
+    }
 }
 
 // The legal record: a confirmed print-out records the lines that went onto
@@ -522,6 +558,7 @@ TEST_F(OrderPrintWindowTest, ConfirmedPrintOutMovesTheNextContinuationOn)
         ShownModally<FrmPrintPre> preview([&](FrmPrintPre* p) {
             p->vsPrint().printer().setOutputFormat(QPrinter::PdfFormat);
             p->vsPrint().printer().setOutputFileName(pdf);
+            ui.queueAnswer(vbOK);   // where the sheet went
             ui.queueAnswer(vbYes);
             p->mnuPrint_Click();
         });
@@ -728,8 +765,7 @@ TEST_F(OrderPrintWindowTest, StartWindowsDefaultsAreAcceptedAndThePrintingWindow
         EXPECT_EQ(stored("打印方式"), QString::number(c.a4 ? 1 : 2)) << c.name;
         EXPECT_EQ(stored("打印行数"), QString::fromUtf8(c.lines)) << c.name;
 
-        // 医嘱打印; the patient is chosen by id, so the bed is asked.
-        ui.queueInput(QStringLiteral("01"));
+        // 医嘱打印 before any patient is found.
         QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
         frmPrintOrder* printing = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -750,7 +786,7 @@ TEST_F(OrderPrintWindowTest, StartWindowKeepsPaperAndLinesAndOpensThePrintingWin
     gSysParam.PrintMode = 0;
     gSysParam.PrintLines = 28;
     FrmOrderPrint w;
-    EXPECT_TRUE(w.Option2->isChecked());
+    EXPECT_TRUE(w.Option1->isChecked());
     EXPECT_TRUE(w.Option3->isChecked());
     EXPECT_EQ(w.Text4->text(), QStringLiteral("28"));
 
@@ -764,7 +800,9 @@ TEST_F(OrderPrintWindowTest, StartWindowKeepsPaperAndLinesAndOpensThePrintingWin
     EXPECT_EQ(stored("打印行数"), QStringLiteral("20"));
     EXPECT_EQ(gSysParam.PrintLines, 20);
 
-    // By patient id; the printing window asks for the bed.
+    // By patient id; the patient found is the one printed for, at his bed,
+    // without asking for it.
+    w.Option2->setChecked(true);
     w.mskBedNo->setText(Demo::PatientAllOrders);
     bool cancel = false;
     w.mskBedNo_Validate(cancel);
@@ -772,19 +810,30 @@ TEST_F(OrderPrintWindowTest, StartWindowKeepsPaperAndLinesAndOpensThePrintingWin
     EXPECT_EQ(w.txtName->text(), QStringLiteral("王建华"));
     EXPECT_EQ(w.PatientID, Demo::PatientAllOrders);
     ui.clear();
-    ui.queueInput(QStringLiteral("01"));
     QWidget* opened = w.cmdPrint_Click();
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].kind, UiRecorder::Shown::Input);
-    EXPECT_EQ(ui.shown[0].text, QStringLiteral("由于您输入的是病人ID,请再次输入此病人的床号！"));
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
     auto* printing = qobject_cast<frmPrintOrder*>(opened);
     ASSERT_NE(printing, nullptr);
     EXPECT_TRUE(printing->isModal());
     EXPECT_EQ(printing->mskBedNo->text(), QStringLiteral("01"));
     EXPECT_EQ(printing->txtName->text(), QStringLiteral("王建华"));
-    EXPECT_EQ(printing->txtDept->text(), Demo::WardName);
+    EXPECT_EQ(printing->PatientID, Demo::PatientAllOrders);
     EXPECT_EQ(printing->ls_BrId, Demo::PatientAllOrders);
     EXPECT_EQ(printing->Ls_VisitId, 1);
+    printing->close();
+
+    // By patient id with no patient found: the bed is asked.
+    w.mskBedNo->setText(QStringLiteral("NOSUCH"));
+    w.mskBedNo_Validate(cancel);
+    ui.clear();
+    ui.queueInput(QStringLiteral("01"));
+    printing = qobject_cast<frmPrintOrder*>(w.cmdPrint_Click());
+    ASSERT_NE(printing, nullptr);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].kind, UiRecorder::Shown::Input);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("由于您输入的是病人ID,请再次输入此病人的床号！"));
+    EXPECT_EQ(printing->mskBedNo->text(), QStringLiteral("01"));
+    EXPECT_EQ(printing->txtDept->text(), Demo::WardName);
     printing->close();
 
     // By bed; an empty bed is told and clears the patient.
@@ -796,6 +845,50 @@ TEST_F(OrderPrintWindowTest, StartWindowKeepsPaperAndLinesAndOpensThePrintingWin
     EXPECT_EQ(ui.lastText(), QStringLiteral("空床,请重新输入床号"));
     EXPECT_TRUE(w.PatientID.isEmpty());
     EXPECT_TRUE(w.txtName->text().isEmpty());
+}
+
+// Opened from the main menu beside other windows, the start window finds
+// the bed the nurse types, hands the patient it shows to 医嘱打印, whose 查询
+// lists his orders at once, and its 退出 closes it alone.
+TEST_F(OrderPrintWindowTest, StartWindowFindsATypedBedPrintsForItsPatientAndLeavesAlone)
+{
+    QWidget other;   // a charge sheet with typed rows, say
+    other.setWindowTitle(QStringLiteral("计价处理"));
+    other.show();
+    auto* w = new FrmOrderPrint;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<FrmOrderPrint> alive(w);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_EQ(QApplication::focusWidget(), w->mskBedNo);
+
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("01"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(w->txtName->text(), QStringLiteral("王建华"));
+    EXPECT_EQ(w->PatientID, Demo::PatientAllOrders);
+
+    QTest::mouseClick(w->cmdPrint, Qt::LeftButton);
+    frmPrintOrder* printing = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<frmPrintOrder*>(top); found && found->isVisible())
+            printing = found;
+    ASSERT_NE(printing, nullptr);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(printing->mskBedNo->text(), QStringLiteral("01"));
+    EXPECT_EQ(printing->txtName->text(), QStringLiteral("王建华"));
+    QTest::mouseClick(printing->cmdQuery, Qt::LeftButton);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_GT(lines(*printing), 0);
+    printing->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QTest::mouseClick(w->cmdExit, Qt::LeftButton);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull() || !alive->isVisible());
+    EXPECT_TRUE(other.isVisible());
+    delete alive.data();
 }
 
 }  // namespace

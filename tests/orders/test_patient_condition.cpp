@@ -71,12 +71,14 @@ TEST(PatientConditionChecks, FirstFailingCheckNamesItsFieldAndMessage)
 
 TEST(PatientConditionChecks, OperationTimeTextsBothWays)
 {
-    // Shown: the zero date, whatever its time, and any other day of 1899 mean none.
+    // Shown: the zero date, whatever its time, any other day of 1899 and a
+    // time saved blank mean none.
     const std::pair<QDateTime, const char*> shown[] = {
         {dateZero(), ""},
         {QDateTime(QDate(1899, 12, 30), QTime(10, 0)), ""},
         {QDateTime(QDate(1899, 6, 1), QTime(12, 0)), ""},
-        {QDateTime(QDate(1900, 1, 1), QTime(0, 0)), "1900-01-01 00:00"},
+        {QDateTime(QDate(1900, 1, 1), QTime(0, 0)), ""},
+        {QDateTime(QDate(1900, 1, 1), QTime(0, 1)), "1900-01-01 00:01"},
         {QDateTime(QDate(2024, 3, 3), QTime(9, 30, 45)), "2024-03-03 09:30"},
     };
     for (const auto& [time, text] : shown)

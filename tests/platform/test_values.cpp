@@ -407,8 +407,10 @@ TEST(Dates, TextsAndDayCounts)
 }
 
 // A stored date shows as nothing where the store holds none: Null, an empty
-// or blank text, or the date zero at any time of its day; any other day,
-// the day after the zero date included, shows by the pattern.
+// or blank text, the date zero at any time of its day, or 1900-01-01
+// 00:00:00 (an empty text as SQL Server stores it in a date column, read
+// back as a date-time or as its text); any other day, the day after the
+// zero date included, and any other time of 1900-01-01 show by the pattern.
 TEST(Dates, StoredDatesWithoutADayShowAsNothing)
 {
     const struct
@@ -424,6 +426,12 @@ TEST(Dates, StoredDatesWithoutADayShowAsNothing)
         {QStringLiteral("1899-12-30 00:00:00"), ""},
         {QStringLiteral("00:00:00"), ""},
         {QDateTime(), ""},
+        {at(1900, 1, 1), ""},
+        {QStringLiteral("1900-01-01 00:00:00"), ""},
+        {QStringLiteral("1900-01-01"), ""},
+        {at(1900, 1, 1, 0, 1), "1900-01-01 00:01"},
+        {at(1900, 1, 1, 8), "1900-01-01 08:00"},
+        {at(1900, 1, 2), "1900-01-02 00:00"},
         {at(1899, 12, 31), "1899-12-31 00:00"},
         {at(1753, 1, 1), "1753-01-01 00:00"},
         {at(2024, 3, 5, 8, 5), "2024-03-05 08:05"},

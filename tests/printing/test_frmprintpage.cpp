@@ -1,4 +1,5 @@
 #include "printing/frmPrintPage.h"
+#include "platform/UiServices.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -22,15 +23,18 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
     }
 
-    // Types the text into a box and tries to leave it with Tab.
+    // Types the text over a box's text and tries to leave it with Tab.
     bool typeAndLeave(QLineEdit* box, const QString& text)
     {
         box->setFocus();
-        box->setText(text);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, text);
         QTest::keyClick(box, Qt::Key_Tab);
         return !box->hasFocus();
     }
 
+    UiRecorder ui;
     std::unique_ptr<frmPrintPage> dlg;
 };
 
@@ -74,13 +78,40 @@ TEST_F(PageRangeDialogTest, BoxesRefuseWhatIsNoPageOfTheDocument)
         {"2", "1", true, false},      {"2", "6", true, false},      {"2", "x", true, false},
         {"2", "2", true, true},       {"2", "5", true, true},       {"", "3", true, true},
     };
+    // A refused box says which pages the document has, and selects what
+    // was typed so that the next typing replaces it.
+    auto refusedWithWords = [&](QLineEdit* box, const char* lowest) {
+        ASSERT_EQ(ui.texts().size(), 1);
+        EXPECT_EQ(ui.lastText(), QStringLiteral("文档共5页，%1页请输入 %2 至 5 之间的页码。")
+                                     .arg(box == dlg->txtStartPage ? QStringLiteral("起始") : QStringLiteral("结束"))
+                                     .arg(QString::fromUtf8(lowest)));
+        EXPECT_EQ(ui.shown[0].icon, vbExclamation);
+        EXPECT_EQ(box->selectedText(), box->text());
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + "-" + (c.end ? c.end : ""));
         SetUp();
-        EXPECT_EQ(typeAndLeave(dlg->txtStartPage, QString::fromUtf8(c.start)), c.startLeaves) << c.start;
+        ui.clear();
+        EXPECT_EQ(typeAndLeave(dlg->txtStartPage, QString::fromUtf8(c.start)), c.startLeaves);
+        if (!c.startLeaves)
+            refusedWithWords(dlg->txtStartPage, "1");
+        else
+            EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
         if (c.end && c.startLeaves) {
-            EXPECT_EQ(typeAndLeave(dlg->txtEndPage, QString::fromUtf8(c.end)), c.endLeaves) << c.start << "-" << c.end;
+            ui.clear();
+            EXPECT_EQ(typeAndLeave(dlg->txtEndPage, QString::fromUtf8(c.end)), c.endLeaves);
+            if (!c.endLeaves)
+                refusedWithWords(dlg->txtEndPage, *c.start ? c.start : "1");
+            else
+                EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
         }
     }
+    // A document without pages leaves only 全部.
+    SetUp();
+    dlg->AllPages = 0;
+    ui.clear();
+    EXPECT_FALSE(typeAndLeave(dlg->txtStartPage, QStringLiteral("1")));
+    EXPECT_EQ(ui.lastText(), QStringLiteral("文档没有页，只能选择“全部”。"));
 }
 
 TEST_F(PageRangeDialogTest, HalvesRoundToEven)
@@ -115,10 +146,12 @@ TEST_F(PageRangeDialogTest, StartAfterEndTypedInReverseIsRefusedAtOk)
 {
     ASSERT_TRUE(typeAndLeave(dlg->txtEndPage, QStringLiteral("3")));
     ASSERT_TRUE(typeAndLeave(dlg->txtStartPage, QStringLiteral("5")));
-    dlg->cmdOK_Click();
+    ui.clear();
+    QTest::mouseClick(dlg->cmdOK, Qt::LeftButton);
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_FALSE(dlg->OK);
     EXPECT_TRUE(dlg->txtStartPage->hasFocus());
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("起始页第5页在结束页第3页之后，请重新输入。")});
 }
 
 TEST_F(PageRangeDialogTest, AllPagesGivesZeroZeroWhateverTheBoxesHold)

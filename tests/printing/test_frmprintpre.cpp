@@ -276,9 +276,12 @@ TEST_F(PreviewTest, PdfNameWithoutItsExtensionGetsIt)
         SCOPED_TRACE(typed);
         QTemporaryDir out;
         ASSERT_TRUE(out.isValid());
+        ui.clear();
         ui.queueFile(out.filePath(QString::fromUtf8(typed)));
         w.mnuExportPdf->trigger();
-        EXPECT_TRUE(ui.texts().isEmpty()) << ui.lastText().toStdString();
+        // The nurse is told where the file is.
+        EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("已导出到 ") + out.filePath(QString::fromUtf8(written))});
+        EXPECT_EQ(ui.shown.back().icon, vbInformation);
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{QString::fromUtf8(written)});
         QFile pdf(out.filePath(QString::fromUtf8(written)));
         ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
@@ -305,8 +308,8 @@ TEST_F(PreviewTest, PdfNameGivenItsExtensionAsksBeforeReplacingAFile)
         ui.queueFile(out.filePath(QStringLiteral("医嘱单")));
         ui.queueAnswer(answer);
         w.mnuExportPdf->trigger();
-        ASSERT_EQ(ui.texts().size(), 1);
-        EXPECT_TRUE(ui.lastText().contains(existing)) << ui.lastText().toStdString();
+        ASSERT_EQ(ui.texts().size(), answer == vbYes ? 2 : 1);
+        EXPECT_TRUE(ui.texts()[0].contains(existing)) << ui.texts()[0].toStdString();
         QFile f(existing);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.read(5), answer == vbYes ? QByteArray("%PDF-") : QByteArray("kept"));
@@ -544,7 +547,7 @@ TEST_F(PreviewPrintTest, PrintDocRangesPrintTheirPagesOrNothingAndSaySo)
         ASSERT_TRUE(shown.wasModal) << c.from << "-" << c.to;
         if (c.pages > 0) {
             EXPECT_EQ(PrintTest::pdfPageCount(pdf), c.pages) << c.from << "-" << c.to;
-            EXPECT_TRUE(ui.texts().isEmpty()) << c.from << "-" << c.to;
+            EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("已打印到文件 ") + pdf}) << c.from << "-" << c.to;
         } else {
             EXPECT_FALSE(QFile::exists(pdf)) << c.from << "-" << c.to;
             ASSERT_EQ(ui.texts().size(), 1) << c.from << "-" << c.to;
@@ -577,8 +580,54 @@ TEST_F(PreviewPrintTest, CallerDocumentPrintsWholeWithoutQuestion)
         PrintTest::printToPdf(w, pdf);
         w.button(QStringLiteral("Print"))->trigger();
         EXPECT_EQ(PrintTest::pdfPageCount(pdf), 2) << kind;
-        EXPECT_TRUE(ui.shown.empty()) << kind;
+        EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("已打印到文件 ") + pdf}) << kind;
         FrmPrintPre::installDocumentSetUp(nullptr);
+    }
+}
+
+// 打印 as the nurse clicks it: with no printer installed (nothing to print
+// to: no print queue and no file) she is told so and where to choose one;
+// into a file chosen in the printer set-up (打印到文件) she is told where it
+// went, and a file there already is replaced only when she says so.
+TEST_F(PreviewPrintTest, PrintingSaysWhenThereIsNoPrinterAndWhereAFileGoes)
+{
+    FrmPrintPre w;
+    drawPages(w, 2);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QWidget* print = w.tbToolsBar->widgetForAction(w.button(QStringLiteral("Print")));
+    ASSERT_NE(print, nullptr);
+
+    PrintTest::printToPdf(w, QString());
+    QTest::mouseClick(print, Qt::LeftButton);
+    ASSERT_EQ(ui.texts().size(), 1) << ui.texts().join(u'|').toStdString();
+    EXPECT_TRUE(ui.lastText().startsWith(QStringLiteral("没有可用的打印机，未打印。"))) << ui.lastText().toStdString();
+    EXPECT_TRUE(ui.lastText().contains(QStringLiteral("设置 → 打印设置"))) << ui.lastText().toStdString();
+    EXPECT_EQ(ui.shown[0].icon, vbExclamation);
+
+    PrintTest::printToPdf(w, pdf);
+    for (const int answer : {vbNo, vbYes}) {
+        SCOPED_TRACE(answer);
+        {
+            QFile f(pdf);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("kept");
+        }
+        ui.clear();
+        ui.queueAnswer(answer);
+        QTest::mouseClick(print, Qt::LeftButton);
+        const QString question = QStringLiteral("%1 已存在。\n要替换它吗？").arg(pdf);
+        const QStringList expected = answer == vbYes ? QStringList{question, QStringLiteral("已打印到文件 ") + pdf}
+                                                     : QStringList{question};
+        EXPECT_EQ(ui.texts(), expected);
+        EXPECT_EQ(ui.shown[0].defaultButton, vbDefaultButton2);
+        if (answer == vbYes)
+            EXPECT_EQ(PrintTest::pdfPageCount(pdf), 2);
+        else {
+            QFile f(pdf);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), QByteArray("kept"));
+        }
     }
 }
 

@@ -70,8 +70,18 @@ protected:
             w->G_content(4, int(r)) = rows[r].text;
         }
         w->show();
-        PrintTest::printToPdf(*w, dir.filePath(QStringLiteral("sheet.pdf")));
+        QFile::remove(pdf());
+        PrintTest::printToPdf(*w, pdf());
         return w;
+    }
+    QString pdf() const { return dir.filePath(QStringLiteral("sheet.pdf")); }
+
+    // The answers to the boxes after 打印: the note where the sheet went,
+    // then the question whether it printed right.
+    void answerPrintedQuestion(int answer)
+    {
+        ui.queueAnswer(vbOK);
+        ui.queueAnswer(answer);
     }
 
     std::vector<RecordedLine> recorded(int sheetType)
@@ -124,13 +134,14 @@ TEST_F(PrintRecordTest, ConfirmedSheetReplacesTheRecordLineByLine)
         SetUp();
         ui.clear();
         auto w = sheet(c.rows, c.type, c.continuation);
-        ui.queueAnswer(c.answer);
+        answerPrintedQuestion(c.answer);
         w->mnuPrint_Click();
-        ASSERT_EQ(ui.shown.size(), 1u) << c.name;
-        EXPECT_EQ(ui.shown[0].text, QStringLiteral("打印内容是否正确?"));
-        EXPECT_EQ(ui.shown[0].title, QStringLiteral("提示！"));
-        EXPECT_EQ(ui.shown[0].buttons, vbYesNo);
-        EXPECT_EQ(ui.shown[0].icon, vbQuestion);
+        ASSERT_EQ(ui.shown.size(), 2u) << c.name;
+        EXPECT_EQ(ui.shown[0].text, QStringLiteral("已打印到文件 ") + pdf());
+        EXPECT_EQ(ui.shown[1].text, QStringLiteral("打印内容是否正确?"));
+        EXPECT_EQ(ui.shown[1].title, QStringLiteral("提示！"));
+        EXPECT_EQ(ui.shown[1].buttons, vbYesNo);
+        EXPECT_EQ(ui.shown[1].icon, vbQuestion);
         EXPECT_EQ(recorded(c.type), c.expected) << c.name;
         w.reset();
         TearDown();
@@ -140,7 +151,7 @@ TEST_F(PrintRecordTest, ConfirmedSheetReplacesTheRecordLineByLine)
 TEST_F(PrintRecordTest, RecordCarriesTheTrimmedIdDateSheetTypeAndConstants)
 {
     auto w = sheet({{5, 1, QStringLiteral("临时医嘱")}}, 1);
-    ui.queueAnswer(vbYes);
+    answerPrintedQuestion(vbYes);
     w->mnuPrint_Click();
     Recordset rs = store->execute(QStringLiteral(
         "select patient_id, sheet_type, print_date, print_mark, mark1, mark2, mark3 from ordadm.dbo.order_print_record"
@@ -159,16 +170,16 @@ TEST_F(PrintRecordTest, FailureHalfWayLeavesTheEarlierRecordWholeAndSaysSo)
     const std::vector<RecordedLine> before = recorded(0);
     // The second row's order number does not fit the record's 16 bits.
     auto w = sheet({{1, 1, QStringLiteral("a")}, {40000, 1, QStringLiteral("b")}, {2, 1, QStringLiteral("c")}});
-    ui.queueAnswer(vbYes);
+    answerPrintedQuestion(vbYes);
     w->mnuPrint_Click();
     EXPECT_EQ(recorded(0), before);
-    ASSERT_EQ(ui.shown.size(), 2u);
-    EXPECT_EQ(ui.shown[1].icon, vbCritical);
-    EXPECT_TRUE(ui.shown[1].text.contains(QStringLiteral("打印记录未更新"))) << ui.shown[1].text.toStdString();
+    ASSERT_EQ(ui.shown.size(), 3u);
+    EXPECT_EQ(ui.shown[2].icon, vbCritical);
+    EXPECT_TRUE(ui.shown[2].text.contains(QStringLiteral("打印记录未更新"))) << ui.shown[2].text.toStdString();
     // The connection is usable again: the next print records.
     ui.clear();
     auto again = sheet({{1, 1, QStringLiteral("a")}});
-    ui.queueAnswer(vbYes);
+    answerPrintedQuestion(vbYes);
     again->mnuPrint_Click();
     EXPECT_EQ(recorded(0), (std::vector<RecordedLine>{{1, 1, 1, QStringLiteral("a")}}));
 }
@@ -211,8 +222,8 @@ TEST_F(PrintRecordTest, PageRangePrintOfASheetAsksNothingAndRecordsNothing)
     });
     w->mnuPrintPage_Click();
     EXPECT_TRUE(shown.wasModal);
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("sheet.pdf"))));
-    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_TRUE(QFile::exists(pdf()));
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("已打印到文件 ") + pdf()});
     EXPECT_EQ(recorded(0), before);
 }
 

@@ -552,6 +552,28 @@ TEST_F(FeeDocuments, ChoicesPickTheDocumentAndItsPatients)
     EXPECT_FALSE(d.Frame2->isEnabled());
 }
 
+// Days without fees print no blank page: 确定 says there is nothing to
+// print, for one patient and for the whole ward, and opens nothing.
+TEST_F(FeeDocuments, DaysWithoutFeesSayThereIsNothingToPrint)
+{
+    UiRecorder ui;
+    frmBrMxFyPrint d;
+    dialogFor(d);
+    d.Ls_StartDate = QDate(2020, 1, 1);
+    d.Ls_EndDate = QDate(2020, 1, 2);
+    d.show();
+    for (QRadioButton* patients : {d.Option4, d.Option3}) {
+        SCOPED_TRACE(patients->text().toStdString());
+        QTest::mouseClick(patients, Qt::LeftButton);
+        ui.clear();
+        ShownModally<frmPrintIdMx> never;
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        EXPECT_FALSE(never.shown);
+        EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("2020-01-01 至 2020-01-02 没有费用，没有可打印的内容。")});
+        EXPECT_TRUE(d.isVisible());
+    }
+}
+
 TEST_F(FeeDocuments, BodiesSortByClassAndSumExactly)
 {
     InpBillDetails server;

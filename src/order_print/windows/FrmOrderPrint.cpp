@@ -1,7 +1,5 @@
 #include "order_print/windows/FrmOrderPrint.h"
 
-#include "order_print/FeeList.h"
-
 #include "core/ErrorReporter.h"
 #include "core/LoadedPatient.h"
 #include "core/SharedRecords.h"
@@ -18,7 +16,6 @@
 #include "servers/CreateObject.h"
 #include "servers/OrdersAssistant.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -132,7 +129,8 @@ FrmOrderPrint::~FrmOrderPrint() = default;
 
 void FrmOrderPrint::Form_Load()
 {
-    Option2->setChecked(true);
+    // A ward nurse types a bed, as in every other window of the ward.
+    Option1->setChecked(true);
     Text4->setText(QString::number(gSysParam.PrintLines));
     if (gSysParam.PrintMode == 1)
         Option4->setChecked(true);
@@ -201,7 +199,10 @@ QWidget* FrmOrderPrint::cmdPrint_Click()
     window->setAttribute(Qt::WA_DeleteOnClose);
     OrderPrintHandOver p;
     p.name = txtName->text();
-    if (Option2->isChecked())
+    // The patient shown is the one printed for, with the bed the lookup found.
+    if (patient_.isLoaded())
+        p.bedNo = patient_.bedNo;
+    else if (Option2->isChecked())
         p.bedNo = InputBox(QStringLiteral("由于您输入的是病人ID,请再次输入此病人的床号！"),
                            QStringLiteral("请输入病人床号"))
                       .value_or(QString());
@@ -213,6 +214,13 @@ QWidget* FrmOrderPrint::cmdPrint_Click()
     p.age = Trim(txtAge->text());
     p.sex = Trim(txtSex->text());
     window->handOver(p);
+    if (patient_.isLoaded()) {
+        // The printing window reads the patient itself, as when the order
+        // list opens it, so that 查询 and 打印 have him at once.
+        window->setMskPatientIDText(PatientID);
+        bool cancel = true;
+        window->mskPatientID_Validate(cancel);
+    }
     window->setWindowModality(Qt::ApplicationModal);
     window->show();
     return window;
@@ -220,7 +228,6 @@ QWidget* FrmOrderPrint::cmdPrint_Click()
 
 void FrmOrderPrint::cmdExit_Click()
 {
-    // The whole program ends here, not only this window.
-    QApplication::closeAllWindows();
-    QCoreApplication::quit();
+    // Opened from the main menu beside other windows: only this one closes.
+    close();
 }

@@ -100,6 +100,10 @@ void frmBrMxFyPrint::cmdOK_Click()
     out->Ls_ItemClass = Ls_ItemClass;
     out->P_Ls_StartDate = Ls_StartDate.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
     out->P_Ls_EndDate = Ls_EndDate.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59");
+    // Built before it shows, so that days without fees open no blank page.
+    out->vsPrint();
+    if (out->nothingToPrint())
+        return;
     out->exec();
 }
 

@@ -59,8 +59,12 @@ void frmPrintIdMx::BuildDocument()
         std::unique_ptr<InpBillDetails> server = createOrRaise<InpBillDetails>(QStringLiteral("BuildDocument"), kPrintOut);
         if (G_form == kClassTotals)
             buildClassTotals(*server);
-        else if (G_form == kItemised)
-            buildItemised(*server);
+        else if (G_form == kItemised && !buildItemised(*server)) {
+            // Not a blank page to print: the nurse is told there is nothing.
+            nothingToPrint_ = true;
+            MsgBox(QStringLiteral("%1 至 %2 没有费用，没有可打印的内容。").arg(dayOf(P_Ls_StartDate), dayOf(P_Ls_EndDate)),
+                   vbInformation, QStringLiteral("病人明细费用打印"));
+        }
     } catch (...) {
         ShowError(currentError());
     }
@@ -95,8 +99,9 @@ void frmPrintIdMx::buildClassTotals(InpBillDetails& server)
     p.EndDoc();
 }
 
-void frmPrintIdMx::buildItemised(InpBillDetails& server)
+bool frmPrintIdMx::buildItemised(InpBillDetails& server)
 {
+    bool anyFees = false;
     WaitCursor wait;
     // The ward's bed list gives the patients (all of them) and the bed of the
     // one patient; it is read here when no earlier step of this run has.
@@ -119,6 +124,7 @@ void frmPrintIdMx::buildItemised(InpBillDetails& server)
         }
         Recordset rs = findFees(server, Ls_PatientId, Ls_VisitId, FeeRange{start, end}, cls);
         if (rs.RecordCount() > 0) {
+            anyFees = true;
             const ItemisedBody body = itemisedBody(rs);
             const QString line = P_ls_qbzdbz == 0
                 ? QStringLiteral(" 病人ID：") + bed.PatId + QStringLiteral(" 床号：") + bed.BedNo
@@ -149,4 +155,5 @@ void frmPrintIdMx::buildItemised(InpBillDetails& server)
             break;
     }
     p.EndDoc();
+    return anyFees;
 }

@@ -27,13 +27,18 @@ public:
     // it held; any other G_form draws nothing. A failure is reported and
     // leaves what was drawn, the document not ended.
     void BuildDocument();
+    // The itemised list found no fee in its days: the nurse was told, and
+    // there is no page to show.
+    bool nothingToPrint() const { return nothingToPrint_; }
 
 protected:
     void buildOwnDocument() override;
 
 private:
     void buildClassTotals(class InpBillDetails& server);
-    void buildItemised(class InpBillDetails& server);
+    // Whether any patient had fees in the days.
+    bool buildItemised(class InpBillDetails& server);
 
     bool built_ = false;
+    bool nothingToPrint_ = false;
 };
