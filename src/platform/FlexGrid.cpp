@@ -1832,7 +1832,10 @@ QString FlexGrid::paintedText(int row, int col) const
 {
     checkCell(row, col);
     const auto* delegate = static_cast<const FlexGridDelegate*>(itemDelegate());
-    return delegate->paintedText(model_->index(row, col), QSize(columnWidth(col), rowHeight(row)));
+    // The view paints a cell inside its grid lines: that, not the column's
+    // width, is the room its text is measured against.
+    const int line = showGrid() ? 1 : 0;
+    return delegate->paintedText(model_->index(row, col), QSize(columnWidth(col) - line, rowHeight(row) - line));
 }
 
 bool FlexGrid::isCellTicked(int row, int col) const

@@ -10,11 +10,13 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 
@@ -377,6 +379,58 @@ TEST(FlexGrid, NumbersTooWideForTheirCellArePaintedAsTheOverflowMark)
     grid.setTextMatrix(1, 1, "1234567890123.5");
     grid.setColWidth(1, 6000);
     EXPECT_EQ(grid.paintedText(1, 1), "1234567890123.50");
+}
+
+// The overflow mark at its boundary, as the cell is painted: a number
+// exactly as wide as the room its cell has for text (the cell less the text
+// margins and the grid line) paints whole, one pixel more gives the mark;
+// and paintedText tells what is painted.
+TEST(FlexGrid, TheOverflowMarkStartsOnePixelPastTheCellsRoom)
+{
+    struct Painted
+    {
+        QImage image;
+        QString text;
+    };
+    // Cell (1, 1) of a shown grid, its column `width` pixels wide.
+    const auto paint = [](const QString& text, int width, int alignment) {
+        FlexGrid grid;
+        grid.setCols(2);
+        grid.setRows(2);
+        grid.setColAlignment(1, alignment);
+        grid.setColWidth(1, pixelsToTwips(width));
+        grid.setTextMatrix(1, 1, text);
+        grid.resize(width + 200, 100);
+        grid.show();
+        QApplication::processEvents();
+        const QRect cell = grid.visualRect(grid.model()->index(1, 1));
+        return Painted{grid.viewport()->grab(cell).toImage(), grid.paintedText(1, 1)};
+    };
+    FlexGrid probe;
+    const int margins = 2 * (probe.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &probe) + 1);
+    const int gridLine = probe.showGrid() ? 1 : 0;
+    for (const char* number : {"12345.67", "-9876543", "1,234,567.50"}) {
+        for (const int alignment : {flexAlignRightCenter, flexAlignLeftCenter}) {
+            SCOPED_TRACE(number);
+            SCOPED_TRACE(alignment);
+            const QString text = QString::fromLatin1(number);
+            const int exact = QFontMetrics(probe.font()).horizontalAdvance(text) + margins + gridLine;
+            const Painted whole = paint(text, exact, alignment);
+            EXPECT_EQ(whole.text, text);
+            // Painted as in a cell with room to spare: no digit cut.
+            const Painted roomy = paint(text, exact + 40, alignment);
+            const int w = whole.image.width();
+            const QRect same(alignment == flexAlignLeftCenter ? 0 : roomy.image.width() - w, 0, w,
+                             whole.image.height());
+            EXPECT_TRUE(whole.image == roomy.image.copy(same));
+
+            const Painted marked = paint(text, exact - 1, alignment);
+            EXPECT_FALSE(marked.text.isEmpty());
+            EXPECT_EQ(marked.text, QString(marked.text.size(), QLatin1Char('#')));
+            // The mark is what the cell shows.
+            EXPECT_TRUE(marked.image == paint(marked.text, exact - 1, alignment).image);
+        }
+    }
 }
 
 TEST(FlexGrid, CellPropertiesOverRanges)
