@@ -279,6 +279,33 @@ TEST_F(ImportCasesTest, RowChecksCollectTheirMessagesInOneBoxAndThePassingRowsAr
     EXPECT_TRUE(window->optTypeAll->isChecked());
 }
 
+// A charge line the template stores without a quantity or a price is the
+// row's message, never a line billed at a quantity of 0 or at a made-up
+// price; the rows after it are entered.
+TEST_F(ImportCasesTest, AChargeLineWithoutQuantityOrPriceIsToldAndNotEntered)
+{
+    addOrder(1, 1, 1, 1);
+    setLine(1, 1, "amount", QVariant());
+    addOrder(2, 1, 1, 1);
+    setLine(2, 1, "price", QVariant());
+    addOrder(3, 1, 2, 1);
+    setLine(3, 1, "amount", QVariant());
+    addOrder(4, 1, 2, 1);
+    setLine(4, 1, "price", QVariant());
+    addOrder(5, 1, 1, 1);
+    reopen();
+    window->cmdSelect_Click();
+    const int before = lastOrderNo();
+
+    window->cmdDaoRu_Click();
+
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, line(1, Nursing, "行计价项目中数量为空") + line(2, Nursing, "计价项目的单价没有值。")
+                                    + line(3, Saline, "行计价项目中数量为空")
+                                    + line(4, Saline, "计价项目的单价没有值。"));
+    EXPECT_EQ(newOrders(before), QStringList({QStringLiteral("%1|1|护理|二级护理|0|1").arg(before + 1)}));
+}
+
 // A drug order without a dose above 0 is refused as the import editor
 // refuses it; an order of another class goes without one.
 TEST_F(ImportCasesTest, ADrugOrderWithoutADoseAboveZeroIsRefused)
