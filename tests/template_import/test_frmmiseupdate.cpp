@@ -1,3 +1,5 @@
+#include "TemplateImportSupport.h"
+
 #include "core/ComboShortcuts.h"
 #include "core/Dictionaries.h"
 #include "core/ItemLookups.h"
@@ -528,6 +530,29 @@ TEST_F(ImportEditorTest, ALineStoredWithoutQuantityOrPriceIsNotChargedAtZero)
     EXPECT_EQ(patientOrders(), before + 1);
     EXPECT_DOUBLE_EQ(CDbl(charged("E0001")), 6);
     EXPECT_DOUBLE_EQ(CDbl(charged("E0007")), 4.5);
+}
+
+// Saved as loaded, a drug order is stored column by column as the template
+// gives it, with the import's start time and doctor: its dose (250) apart
+// from its dose per unit (500).
+TEST_F(ImportEditorTest, ASavedDrugOrderIsStoredColumnByColumnAsTheTemplateGivesIt)
+{
+    for (const auto& [column, value] : salineOwnValues())
+        store->execute(QStringLiteral("update ordadm.miseOrders set %1 = ? where MisOrdTempNo = '1'"
+                                      " and order_no = 2 and order_sub_no = 1")
+                           .arg(QLatin1String(column)),
+                       {value});
+    openAt(2, 1);
+    ui.clear();
+    importShown();
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(storedColumns(*store,
+                            QStringLiteral("select * from ordadm.orders where patient_id = ? and visit_id = 1"
+                                           " and order_no = ? and order_sub_no = 1"),
+                            {Patient, editor->Orderno}),
+              salineStored(editor->Orderno, QStringLiteral("2024-03-05 08:30"), u8("李医生"),
+                           scalar(QStringLiteral("select performed_by from ordadm.miseOrders"
+                                                 " where MisOrdTempNo = '1' and order_no = 2")).toString()));
 }
 
 TEST_F(ImportEditorTest, ADrugOrderWithoutADoseAboveZeroIsRefused)
