@@ -592,6 +592,14 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent)
             &QScrollBar::setValue);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, frozenLeft_->verticalScrollBar(),
             &QScrollBar::setValue);
+    // The view down the left lays out rows added to it only after the table
+    // may have scrolled to them: until then its range held it short of the
+    // table's position, so it takes that position again once it can.
+    connect(frozenLeft_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] {
+                if (frozenLeft_)
+                    frozenLeft_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+            });
     placeFrozen();
 }
 
@@ -714,6 +722,9 @@ void FlexGrid::placeEditor()
 
 void FlexGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
+    // Rows just added are laid out first: the scroll range still ends at
+    // the rows there were, and would stop the table short of them.
+    executeDelayedItemsLayout();
     QTableView::scrollTo(index, hint);
     if (!index.isValid() || model_->isFixed(index.row(), index.column()))
         return;
@@ -1821,7 +1832,10 @@ QString FlexGrid::paintedText(int row, int col) const
 {
     checkCell(row, col);
     const auto* delegate = static_cast<const FlexGridDelegate*>(itemDelegate());
-    return delegate->paintedText(model_->index(row, col), QSize(columnWidth(col), rowHeight(row)));
+    // The view paints a cell inside its grid lines: that, not the column's
+    // width, is the room its text is measured against.
+    const int line = showGrid() ? 1 : 0;
+    return delegate->paintedText(model_->index(row, col), QSize(columnWidth(col) - line, rowHeight(row) - line));
 }
 
 bool FlexGrid::isCellTicked(int row, int col) const

@@ -28,14 +28,8 @@ Recordset masters(Recordset raw)
                                    });
 }
 
-// A number as number() and integer() give it, but Null where the template
-// gives none.
-ValueFn numberOrNull(const char* source)
-{
-    return fromSource(QString::fromLatin1(source), [](const QVariant& v) {
-        return v.isValid() && !v.isNull() ? QVariant(CDbl(v)) : QVariant();
-    });
-}
+// A whole number as integer() gives it, but Null where the template gives
+// none.
 ValueFn wholeOrNull(const char* source)
 {
     return fromSource(QString::fromLatin1(source), [](const QVariant& v) {
@@ -129,5 +123,8 @@ Recordset MisOrdorCostsVC::FindR(const QString& templateNo, qint16 orderNo, qint
         QStringLiteral("select * from ordadm.dbo.mise_order_costs") + tableHint(lock)
             + QStringLiteral(" where MisOrdTempNo = ? and order_no = ? and order_sub_no = ? order by item_no"),
         {templateNo, int(orderNo), int(orderSubNo)});
-    return shapeChargeLines(std::move(raw));
+    // A line stored without a quantity or a price is told as such, as the
+    // template order's numbers are: a 0 would import a line that bills
+    // nothing, or one priced as if a price had been given.
+    return shapeChargeLines(std::move(raw), EmptyNumbers::Null);
 }

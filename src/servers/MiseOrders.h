@@ -57,7 +57,7 @@ public:
     QString progId() const override;
 
     // In stored order: ItemClass, ItemName, ItemSpec, ItemUnit, Amount,
-    // ItemCode, Price.
+    // ItemCode, Price; Amount and Price Null where the line gives none.
     Recordset FindR(const QString& templateNo, qint16 orderNo, qint16 orderSubNo,
                     ReadLock lock = ReadLock::None);
 };

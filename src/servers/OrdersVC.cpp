@@ -104,17 +104,18 @@ Recordset OrderCostsVc::FindR(const QString& patientId, qint16 visitId, qint16 o
     return shapeChargeLines(std::move(raw));
 }
 
-Recordset shapeChargeLines(Recordset raw)
+Recordset shapeChargeLines(Recordset raw, EmptyNumbers empty)
 {
+    const bool keepNull = empty == EmptyNumbers::Null;
     return project(std::move(raw),
                    {
                        {"ItemClass", text("item_class")},
                        {"ItemName", text("item_name")},
                        {"ItemSpec", text("item_spec")},
                        {"ItemUnit", text("item_unit")},
-                       {"Amount", number("amount")},
+                       {"Amount", keepNull ? numberOrNull("amount") : number("amount")},
                        {"ItemCode", text("item_code")},
-                       {"Price", money("price")},
+                       {"Price", keepNull ? moneyOrNull("price") : money("price")},
                    });
 }
 

@@ -48,8 +48,9 @@ public:
 
 // Stored charge-line rows (of a patient order or a template order) under the
 // names their callers read: ItemClass, ItemName, ItemSpec, ItemUnit, Amount,
-// ItemCode, Price.
-Recordset shapeChargeLines(Recordset raw);
+// ItemCode, Price. An Amount or Price stored Null comes as 0, or as Null.
+enum class EmptyNumbers { Zero, Null };
+Recordset shapeChargeLines(Recordset raw, EmptyNumbers empty = EmptyNumbers::Zero);
 
 // DunmorrowVC.PreDischagedPatsVC: patients whose discharge has been ordered.
 class PreDischagedPatsVC : public ServerObject

@@ -375,6 +375,20 @@ ValueFn number(const QString& source) { return sourced(source, Conversion::Numbe
 
 ValueFn money(const QString& source, Currency whenNull) { return sourced(source, Conversion::Money, whenNull); }
 
+ValueFn numberOrNull(const QString& source)
+{
+    return fromSource(source, [](const QVariant& v) { return isNull(v) ? QVariant() : QVariant(CDbl(v)); });
+}
+
+ValueFn moneyOrNull(const QString& source)
+{
+    return fromSource(source, [](const QVariant& v) {
+        if (isNull(v))
+            return QVariant();
+        return v.typeId() == qMetaTypeId<Currency>() ? v : QVariant::fromValue(CCur(v));
+    });
+}
+
 ValueFn dateTime(const QString& source) { return sourced(source, Conversion::DateTime); }
 
 ValueFn moneyDifference(const QString& source, const QString& less)

@@ -152,6 +152,10 @@ ValueFn integer(const QString& source);
 ValueFn number(const QString& source);
 // Currency; Null gives the fallback.
 ValueFn money(const QString& source, Currency whenNull = Currency());
+// A number as number() and money() give it, Null kept: for the callers that
+// must tell a value not given from a 0.
+ValueFn numberOrNull(const QString& source);
+ValueFn moneyOrNull(const QString& source);
 // Date-time; Null gives the date zero 1899-12-30.
 ValueFn dateTime(const QString& source);
 // An amount less another, each as money() gives it (Null gives 0).

@@ -10,11 +10,13 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 
@@ -379,6 +381,58 @@ TEST(FlexGrid, NumbersTooWideForTheirCellArePaintedAsTheOverflowMark)
     EXPECT_EQ(grid.paintedText(1, 1), "1234567890123.50");
 }
 
+// The overflow mark at its boundary, as the cell is painted: a number
+// exactly as wide as the room its cell has for text (the cell less the text
+// margins and the grid line) paints whole, one pixel more gives the mark;
+// and paintedText tells what is painted.
+TEST(FlexGrid, TheOverflowMarkStartsOnePixelPastTheCellsRoom)
+{
+    struct Painted
+    {
+        QImage image;
+        QString text;
+    };
+    // Cell (1, 1) of a shown grid, its column `width` pixels wide.
+    const auto paint = [](const QString& text, int width, int alignment) {
+        FlexGrid grid;
+        grid.setCols(2);
+        grid.setRows(2);
+        grid.setColAlignment(1, alignment);
+        grid.setColWidth(1, pixelsToTwips(width));
+        grid.setTextMatrix(1, 1, text);
+        grid.resize(width + 200, 100);
+        grid.show();
+        QApplication::processEvents();
+        const QRect cell = grid.visualRect(grid.model()->index(1, 1));
+        return Painted{grid.viewport()->grab(cell).toImage(), grid.paintedText(1, 1)};
+    };
+    FlexGrid probe;
+    const int margins = 2 * (probe.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &probe) + 1);
+    const int gridLine = probe.showGrid() ? 1 : 0;
+    for (const char* number : {"12345.67", "-9876543", "1,234,567.50"}) {
+        for (const int alignment : {flexAlignRightCenter, flexAlignLeftCenter}) {
+            SCOPED_TRACE(number);
+            SCOPED_TRACE(alignment);
+            const QString text = QString::fromLatin1(number);
+            const int exact = QFontMetrics(probe.font()).horizontalAdvance(text) + margins + gridLine;
+            const Painted whole = paint(text, exact, alignment);
+            EXPECT_EQ(whole.text, text);
+            // Painted as in a cell with room to spare: no digit cut.
+            const Painted roomy = paint(text, exact + 40, alignment);
+            const int w = whole.image.width();
+            const QRect same(alignment == flexAlignLeftCenter ? 0 : roomy.image.width() - w, 0, w,
+                             whole.image.height());
+            EXPECT_TRUE(whole.image == roomy.image.copy(same));
+
+            const Painted marked = paint(text, exact - 1, alignment);
+            EXPECT_FALSE(marked.text.isEmpty());
+            EXPECT_EQ(marked.text, QString(marked.text.size(), QLatin1Char('#')));
+            // The mark is what the cell shows.
+            EXPECT_TRUE(marked.image == paint(marked.text, exact - 1, alignment).image);
+        }
+    }
+}
+
 TEST(FlexGrid, CellPropertiesOverRanges)
 {
     FlexGrid grid;
@@ -516,6 +570,100 @@ TEST(FlexGrid, HeadingsStayOverTheScrolledTable)
     QApplication::sendEvent(target, &release);
     EXPECT_EQ(grid.Row(), 20);
     EXPECT_EQ(clicks, 1);
+}
+
+// The views over the fixed cells (the order list's status marks down the
+// left, the headings along the top) show, at every point of the window, the
+// row and the column the table shows there, however rows or columns came to
+// be more than the window holds and the grid was moved to the new ones.
+TEST(FlexGrid, FixedCellsScrollWithTheTableHoweverItGrows)
+{
+    const auto fill = [](FlexGrid& g, int first, int end) {
+        for (int r = first; r < end; ++r)
+            for (int c = 0; c < 2; ++c)
+                g.setTextMatrix(r, c, u"%1/%2"_s.arg(r).arg(c));
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(FlexGrid&)> add;
+    };
+    const Case cases[] = {
+        {"rows appended one by one",
+         [&](FlexGrid& g) {
+             for (int n = 0; n < 30; ++n) {
+                 g.setRows(g.Rows() + 1);
+                 fill(g, g.Rows() - 1, g.Rows());
+                 g.setRow(g.Rows() - 1);
+                 g.setRowSel(g.Rows() - 1);
+             }
+         }},
+        {"rows added by AddItem",
+         [](FlexGrid& g) {
+             for (int n = 0; n < 30; ++n) {
+                 g.AddItem(u"a%1/0\ta%1/1"_s.arg(n));
+                 g.setRow(g.Rows() - 1);
+             }
+         }},
+        {"rows refilled",
+         [&](FlexGrid& g) {
+             g.refillRows(1, 60, [&](int r) { fill(g, r, r + 1); });
+             g.setRow(g.Rows() - 1);
+         }},
+        {"a row source",
+         [](FlexGrid& g) {
+             g.setRowSource(1, std::make_shared<TypedRows<int>>(std::vector<int>(60, 0),
+                                                                [](int, int col) { return u"s%1"_s.arg(col); }));
+             g.setRow(g.Rows() - 1);
+         }},
+        {"columns added",
+         [](FlexGrid& g) {
+             g.setCols(20);
+             g.setCol(19);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlexGrid grid;
+        grid.resize(300, 200);
+        grid.setCols(2);
+        grid.setFixedCols(1);
+        grid.setRows(6);
+        fill(grid, 1, 6);
+        grid.show();
+        QApplication::processEvents();
+        c.add(grid);
+        QApplication::processEvents();
+        EXPECT_GT(grid.verticalScrollBar()->value() + grid.horizontalScrollBar()->value(), 0) << "not scrolled";
+        QTableView* left = nullptr;
+        QTableView* top = nullptr;
+        for (QTableView* view : grid.findChildren<QTableView*>(Qt::FindDirectChildrenOnly)) {
+            if (!view->isVisible())
+                continue;
+            if (view->model()->rowCount() == grid.Rows())
+                left = view;
+            else if (view->width() == grid.viewport()->width())
+                top = view;
+        }
+        ASSERT_NE(left, nullptr);
+        ASSERT_NE(top, nullptr);
+        // A point of the table's viewport in another view's.
+        const auto in = [&](QTableView* view, QPoint at) {
+            return view->viewport()->mapFrom(&grid, grid.viewport()->mapTo(&grid, at));
+        };
+        QStringList apart;
+        for (int y = grid.rowHeight(0); y < grid.viewport()->height(); y += 3) {
+            const int beside = left->rowAt(in(left, {0, y}).y());
+            if (beside != grid.rowAt(y))
+                apart << u"at y %1: row %2 beside row %3"_s.arg(y).arg(beside).arg(grid.rowAt(y));
+        }
+        for (int x = grid.columnWidth(0); x < grid.viewport()->width(); x += 3) {
+            const int over = top->columnAt(in(top, {x, 0}).x());
+            if (over != grid.columnAt(x))
+                apart << u"at x %1: column %2 over column %3"_s.arg(x).arg(over).arg(grid.columnAt(x));
+        }
+        EXPECT_TRUE(apart.isEmpty()) << apart.join(u", "_s).toStdString();
+    }
 }
 
 // The views laid over the table for the fixed rows and columns: each shows

@@ -6,6 +6,7 @@
 #include "order_rules/TemplateOrderList.h"
 #include "platform/FlexGrid.h"
 #include "platform/UiServices.h"
+#include "platform/VbValue.h"
 #include "servers/PickerServices.h"
 #include "support/WardWorkstation.h"
 #include "template_import/ImportRun.h"
@@ -15,6 +16,83 @@
 #include <QLineEdit>
 
 #include <memory>
+
+// Every column of the rows a statement reads, "name=value" in order: numbers
+// as numbers, times to the minute, Null as "Null".
+inline QStringList storedColumns(Connection& store, const QString& sql, const QVariantList& params)
+{
+    const auto shown = [](const QVariant& v) {
+        if (!v.isValid() || v.isNull())
+            return QStringLiteral("Null");
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        if (v.typeId() != QMetaType::QString && IsNumeric(v))
+            return QString::number(CDbl(v));
+        return v.toString();
+    };
+    QStringList out;
+    for (Recordset rs = store.execute(sql, params); !rs.Eof(); rs.MoveNext())
+        for (int f = 0; f < rs.FieldCount(); ++f)
+            out << rs.Fields(f).Name() + QLatin1Char('=') + shown(rs.Fields(f).Value());
+    return out;
+}
+
+// Template 1's saline drug order (order 2) changed so that each value has
+// a column of its own to go to: its dose per unit (500) apart from its dose
+// (250), a note, a schedule and a duration.
+inline const std::vector<std::pair<const char*, QVariant>>& salineOwnValues()
+{
+    static const std::vector<std::pair<const char*, QVariant>> values = {
+        {"dose_per_unit", 500},
+        {"freq_detail", QStringLiteral("慢滴")},
+        {"perform_schedule", QStringLiteral("08:00,16:00")},
+        {"duration", 3},
+        {"duration_units", QStringLiteral("小时")},
+    };
+    return values;
+}
+
+// Every column of that order imported as order `orderNo` of the demo's
+// patient P0001 (visit 1), from `start` by `doctor` (storedColumns' texts).
+inline QStringList salineStored(int orderNo, const QString& start, const QString& doctor,
+                                const QString& performedBy)
+{
+    return {QStringLiteral("patient_id=P0001"),
+            QStringLiteral("visit_id=1"),
+            QStringLiteral("order_no=%1").arg(orderNo),
+            QStringLiteral("order_sub_no=1"),
+            QStringLiteral("repeat_indicator=0"),
+            QStringLiteral("order_class=药品"),
+            QStringLiteral("order_text=0.9%氯化钠注射液 250ml"),
+            QStringLiteral("order_code=Y0003"),
+            QStringLiteral("dosage=250"),
+            QStringLiteral("dosage_unit=ml"),
+            QStringLiteral("administration=静脉滴注"),
+            QStringLiteral("frequency=bid"),
+            QStringLiteral("freq_detail=慢滴"),
+            QStringLiteral("start_time=") + start,
+            QStringLiteral("stop_time=1899-12-30 00:00"),  // no stop
+            QStringLiteral("order_status=1"),
+            QStringLiteral("billing_attr=1"),
+            QStringLiteral("total_costs=0"),
+            QStringLiteral("app_no="),
+            QStringLiteral("stop_nurse="),
+            QStringLiteral("up_time=Null"),
+            QStringLiteral("ordered_by=") + Demo::Dept1,
+            QStringLiteral("XZYY=0"),
+            QStringLiteral("doctor=") + doctor,
+            QStringLiteral("nurse="),
+            QStringLiteral("stop_doctor="),
+            QStringLiteral("duration=3"),
+            QStringLiteral("duration_units=小时"),
+            QStringLiteral("freq_counter=2"),
+            QStringLiteral("freq_interval=1"),
+            QStringLiteral("freq_interval_units=日"),
+            QStringLiteral("perform_schedule=08:00,16:00"),
+            QStringLiteral("performed_by=") + performedBy,
+            QStringLiteral("dose_per_unit=500"),
+            QStringLiteral("enter_date_time=") + start};
+}
 
 // The order list as the import reaches it: it takes the numbers of each
 // entered order and answers the row it would show it in (or -1).

@@ -3,6 +3,7 @@
 #include "platform/Keys.h"
 #include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
+#include "support/ProgramFonts.h"
 #include "support/ShownModally.h"
 #include "template_import/windows/frmMiseUpdate.h"
 #include "template_import/ImportedOrders.h"
@@ -12,6 +13,9 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +204,35 @@ TEST_F(TemplateImportTest, TheRecordKeepsImportedOrdersOutUntilAnotherTemplateOr
     EXPECT_TRUE(listed().isEmpty());
     choose(QStringLiteral("肺炎常规"));
     EXPECT_EQ(listed().size(), 5);
+}
+
+// The nurse sees what she imports with: the start time's date and time and
+// the ward's whole name, in the faces the program draws with and at the size
+// the window opens with (a desktop of larger text too).
+TEST_F(TemplateImportTest, TheStartTimeAndTheWardShowWhole)
+{
+    for (const int pointSize : {0, 14}) {
+        SCOPED_TRACE(pointSize);
+        const ProgramFonts fonts(pointSize);
+        FrmMiseDaoRu shown;
+        shown.openFor(handOver(), &rows, nullptr);
+        shown.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+        EXPECT_EQ(shown.txtDept->text(), gSysParam.Ward_Name);
+        EXPECT_TRUE(QDateTime::fromString(shown.mskStartTime->text(), QStringLiteral("yyyy-MM-dd HH:mm")).isValid());
+        for (QLineEdit* box : {shown.mskStartTime, shown.txtDept}) {
+            SCOPED_TRACE(box->objectName().toStdString());
+            QStyleOptionFrame frame;
+            frame.initFrom(box);
+            frame.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, box);
+            const QMargins margins = box->textMargins();
+            // The text area less the line edit's own margin of 2 pixels a
+            // side and the caret.
+            const int room = box->style()->subElementRect(QStyle::SE_LineEditContents, &frame, box).width()
+                             - margins.left() - margins.right() - 2 * 2 - 1;
+            EXPECT_GE(room, box->fontMetrics().horizontalAdvance(box->displayText())) << box->displayText().toStdString();
+        }
+    }
 }
 
 // The ordering doctor by input code: one doctor is taken, none empties the

@@ -1,3 +1,5 @@
+#include "TemplateImportSupport.h"
+
 #include "core/ComboShortcuts.h"
 #include "core/Dictionaries.h"
 #include "core/ItemLookups.h"
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -426,6 +429,130 @@ TEST_F(ImportEditorTest, OtherLinesAreChargedTodaysListPriceAtThePatientsRate)
                    {Patient, editor->Orderno, QString::fromUtf8(c.code)});
         EXPECT_DOUBLE_EQ(CDbl(price), c.charged) << c.code;
     }
+}
+
+// The editor shows each line at the price its save charges, not at the
+// price the template stored on the day it was made (3.00 and 5.00): the
+// drug at the pharmacy's price now (2.80, the purchase price for 济困), the
+// infusion at the list's price now at the patient's rate (6.00, 5.10 for
+// 公费); and saved unchanged, the order is charged what was shown.
+TEST_F(ImportEditorTest, TheLinesShowThePricesTheSaveCharges)
+{
+    store->execute(QStringLiteral("update ordadm.mise_order_costs set price = 3 where MisOrdTempNo = '1'"
+                                  " and order_no = 2 and order_sub_no = 1 and item_code = 'Y0003'"));
+    store->execute(QStringLiteral("update ordadm.mise_order_costs set price = 5 where MisOrdTempNo = '1'"
+                                  " and order_no = 2 and order_sub_no = 1 and item_code = 'E0001'"));
+    const struct {
+        const char* chargeType;
+        const char* drug;
+        const char* infusion;
+    } cases[] = {{"自费", "2.8", "6"}, {"公费", "2.8", "5.1"}, {"济困", "2.4348", "6"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chargeType);
+        resetImportedOrders();
+        window.header.patient.chargeType = u8(c.chargeType);
+        openAt(2, 1);
+        const auto shownPrice = [&](const char* code) {
+            for (int r = 1; r < editor->grdOrderCosts->Rows(); ++r)
+                if (editor->grdOrderCosts->TextMatrix(r, CostItemCode) == QLatin1String(code))
+                    return editor->grdOrderCosts->TextMatrix(r, CostPrice);
+            return QStringLiteral("none");
+        };
+        EXPECT_EQ(shownPrice("Y0003"), QString::fromLatin1(c.drug));
+        EXPECT_EQ(shownPrice("E0001"), QString::fromLatin1(c.infusion));
+        const QStringList shown = lines();
+
+        ui.queueAnswer(vbYes);  // entered again for the visit
+        importShown();
+        EXPECT_EQ(lines(), shown);
+        for (int r = 1; r < editor->grdOrderCosts->Rows(); ++r) {
+            const QString code = editor->grdOrderCosts->TextMatrix(r, CostItemCode);
+            const QVariant charged = scalar(
+                QStringLiteral("select price from ordadm.order_costs where patient_id = ? and visit_id = 1"
+                               " and order_no = ? and order_sub_no = 1 and item_code = ?"),
+                {Patient, editor->Orderno, code});
+            EXPECT_DOUBLE_EQ(CDbl(charged), Val(editor->grdOrderCosts->TextMatrix(r, CostPrice))) << code.toStdString();
+        }
+    }
+}
+
+// A line the template stores without a quantity or a price is never saved
+// as a line of quantity 0 or at 0.00: without a quantity the save says so;
+// without a price it shows and charges the list's price where the list has
+// one, and otherwise the price is the nurse's to type before the save.
+TEST_F(ImportEditorTest, ALineStoredWithoutQuantityOrPriceIsNotChargedAtZero)
+{
+    const auto setLine = [&](const char* code, const char* column, const QVariant& value) {
+        store->execute(QStringLiteral("update ordadm.mise_order_costs set %1 = ? where MisOrdTempNo = '1'"
+                                      " and order_no = 2 and order_sub_no = 1 and item_code = ?")
+                           .arg(QLatin1String(column)),
+                       {value, QString::fromLatin1(code)});
+    };
+    const auto charged = [&](const char* code) {
+        return scalar(QStringLiteral("select price from ordadm.order_costs where patient_id = ? and visit_id = 1"
+                                     " and order_no = ? and order_sub_no = 1 and item_code = ?"),
+                      {Patient, editor->Orderno, QString::fromLatin1(code)});
+    };
+    const int before = patientOrders();
+
+    setLine("E0001", "amount", QVariant());
+    openAt(2, 1);
+    EXPECT_EQ(editor->grdOrderCosts->TextMatrix(2, CostQuantity), QString());
+    ui.clear();
+    importShown();
+    EXPECT_EQ(ui.lastText(), u8("第2行计价项目数量为空"));
+    EXPECT_EQ(patientOrders(), before);
+    setLine("E0001", "amount", 2);
+
+    // Priced by the list now, the price stored or not.
+    setLine("E0001", "price", QVariant());
+    store->execute(QStringLiteral("update hiscomm.price_list set price = 0 where item_code = 'E0007'"));
+    setLine("E0007", "price", QVariant());
+    openAt(2, 1);
+    EXPECT_EQ(lines()[1], u8("治疗|静脉输液|/|次|2|E0001|E|6||1"));
+    EXPECT_EQ(lines()[2], u8("治疗|一次性输液器|/|套|2|E0007|E||1|1"));
+    editor->show();
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    ui.clear();
+    importShown();
+    EXPECT_EQ(ui.lastText(), u8("第3行计价项目的单价没有值。"));
+    EXPECT_EQ(patientOrders(), before);
+    // The nurse types the price where the message left her.
+    ASSERT_EQ(editor->grdOrderCosts->Row(), 3);
+    ASSERT_EQ(editor->grdOrderCosts->Col(), int(CostPrice));
+    ASSERT_EQ(QApplication::focusWidget(), editor->grdOrderCosts);
+    typeToFocus(QStringLiteral("4.5"));
+    pressKey(QApplication::focusWidget(), Qt::Key_Return);
+    ui.clear();
+    editor->cbSave_Click();
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(patientOrders(), before + 1);
+    EXPECT_DOUBLE_EQ(CDbl(charged("E0001")), 6);
+    EXPECT_DOUBLE_EQ(CDbl(charged("E0007")), 4.5);
+}
+
+// Saved as loaded, a drug order is stored column by column as the template
+// gives it, with the import's start time and doctor: its dose (250) apart
+// from its dose per unit (500).
+TEST_F(ImportEditorTest, ASavedDrugOrderIsStoredColumnByColumnAsTheTemplateGivesIt)
+{
+    for (const auto& [column, value] : salineOwnValues())
+        store->execute(QStringLiteral("update ordadm.miseOrders set %1 = ? where MisOrdTempNo = '1'"
+                                      " and order_no = 2 and order_sub_no = 1")
+                           .arg(QLatin1String(column)),
+                       {value});
+    openAt(2, 1);
+    ui.clear();
+    importShown();
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(storedColumns(*store,
+                            QStringLiteral("select * from ordadm.orders where patient_id = ? and visit_id = 1"
+                                           " and order_no = ? and order_sub_no = 1"),
+                            {Patient, editor->Orderno}),
+              salineStored(editor->Orderno, QStringLiteral("2024-03-05 08:30"), u8("李医生"),
+                           scalar(QStringLiteral("select performed_by from ordadm.miseOrders"
+                                                 " where MisOrdTempNo = '1' and order_no = 2")).toString()));
 }
 
 TEST_F(ImportEditorTest, ADrugOrderWithoutADoseAboveZeroIsRefused)

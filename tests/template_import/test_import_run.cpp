@@ -279,6 +279,33 @@ TEST_F(ImportCasesTest, RowChecksCollectTheirMessagesInOneBoxAndThePassingRowsAr
     EXPECT_TRUE(window->optTypeAll->isChecked());
 }
 
+// A charge line the template stores without a quantity or a price is the
+// row's message, never a line billed at a quantity of 0 or at a made-up
+// price; the rows after it are entered.
+TEST_F(ImportCasesTest, AChargeLineWithoutQuantityOrPriceIsToldAndNotEntered)
+{
+    addOrder(1, 1, 1, 1);
+    setLine(1, 1, "amount", QVariant());
+    addOrder(2, 1, 1, 1);
+    setLine(2, 1, "price", QVariant());
+    addOrder(3, 1, 2, 1);
+    setLine(3, 1, "amount", QVariant());
+    addOrder(4, 1, 2, 1);
+    setLine(4, 1, "price", QVariant());
+    addOrder(5, 1, 1, 1);
+    reopen();
+    window->cmdSelect_Click();
+    const int before = lastOrderNo();
+
+    window->cmdDaoRu_Click();
+
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, line(1, Nursing, "行计价项目中数量为空") + line(2, Nursing, "计价项目的单价没有值。")
+                                    + line(3, Saline, "行计价项目中数量为空")
+                                    + line(4, Saline, "计价项目的单价没有值。"));
+    EXPECT_EQ(newOrders(before), QStringList({QStringLiteral("%1|1|护理|二级护理|0|1").arg(before + 1)}));
+}
+
 // A drug order without a dose above 0 is refused as the import editor
 // refuses it; an order of another class goes without one.
 TEST_F(ImportCasesTest, ADrugOrderWithoutADoseAboveZeroIsRefused)
@@ -355,6 +382,40 @@ TEST_F(ImportCasesTest, ImportedChargeLinesArePricedAsTheOrderEditorPricesThem)
         EXPECT_DOUBLE_EQ(price("Y0003"), 2.8);
         EXPECT_DOUBLE_EQ(price("E0001"), infusion);
     }
+}
+
+// An imported drug order is stored as the template gives it, column by
+// column: its dose (250) apart from its dose per unit (500), the frequency,
+// schedule, note, duration and departments each in its own column, the
+// import's start time and doctor. Each charge line is priced by its own
+// item: the order's drug at the pharmacy's price now (2.80), another drug's
+// line at its own price (3.00), never the order's drug's.
+TEST_F(ImportCasesTest, AnImportedDrugOrderIsStoredColumnByColumnAsTheTemplateGivesIt)
+{
+    addOrder(1, 1, 2, 1, salineOwnValues());
+    store->execute(QStringLiteral("insert into ordadm.mise_order_costs values ('99', 1, 1, 4, 'A', 'Y0004',"
+                                  " '5%葡萄糖注射液', '250ml', '瓶', 1, 3, '0')"));
+    reopen();
+    window->mskStartTime->setText(QStringLiteral("2024-03-05 11:30"));
+    window->cmdSelect_Click();
+    const int no = lastOrderNo() + 1;
+
+    window->cmdDaoRu_Click();
+
+    ASSERT_TRUE(ui.shown.empty()) << shownTexts().join(QLatin1Char(0x0a)).toStdString();
+    const auto rows = [&](const QString& sql) { return storedColumns(*store, sql, {no}); };
+    EXPECT_EQ(rows(QStringLiteral("select * from ordadm.orders where patient_id = 'P0001' and visit_id = 1"
+                                  " and order_no = ? and order_sub_no = 1")),
+              salineStored(no, QStringLiteral("2024-03-05 11:30"), QStringLiteral("张建国"),
+                           scalar(QStringLiteral("select performed_by from ordadm.miseOrders"
+                                                 " where MisOrdTempNo = '99'")).toString()));
+    EXPECT_EQ(rows(QStringLiteral("select item_no, item_class, item_code, amount, price from ordadm.order_costs"
+                                  " where patient_id = 'P0001' and visit_id = 1 and order_no = ?"
+                                  " and order_sub_no = 1 order by item_no")),
+              QStringList({"item_no=1", "item_class=A", "item_code=Y0003", "amount=2", "price=2.8",
+                           "item_no=2", "item_class=E", "item_code=E0001", "amount=2", "price=6",
+                           "item_no=3", "item_class=E", "item_code=E0007", "amount=2", "price=3.5",
+                           "item_no=4", "item_class=A", "item_code=Y0004", "amount=1", "price=3"}));
 }
 
 // What the template holds goes where it belongs: the perform schedule and

@@ -256,10 +256,12 @@ void FrmMiseDaoRu::Form_Load()
     cmdDaoRu->setEnabled(false);
     CmdUpdate->setEnabled(false);
     skipOnError([this] { InitOrderGrid(); });
-    txtDept->setText(gSysParam.Ward_Name);
+    // The nurse reads the ward and the start time whole: the boxes are as
+    // wide as their texts.
+    showWholeText(txtDept, gSysParam.Ward_Name);
     skipOnError([this] { fillClassList(*CmbClass); });
     CmbClass->setCurrentIndex(0);
-    mskStartTime->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    showWholeText(mskStartTime, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     comMBMC->clear();
     comMBCode->clear();
     if (Trim(gSysParam.Ward_Code).isEmpty()) {

@@ -7,8 +7,11 @@
 #include "core/SharedRecords.h"
 #include "core/TextHelpers.h"
 #include "core/interfaces/OrdersWindows.h"
+#include "order_rules/ChargeLines.h"
+#include "order_rules/OrderQuantities.h"
 #include "order_rules/OrderSave.h"
 #include "order_rules/StoredFields.h"
+#include "order_rules/windows/OrderCostGrid.h"
 #include "order_rules/windows/OrderForm.h"
 #include "platform/DialogParts.h"
 #include "platform/FlexGrid.h"
@@ -126,6 +129,10 @@ bool frmMiseUpdate::loadTemplateOrder(const ImportOrderHeader& header)
         d.nurse = gUser.UserName;
         d.stopTimeText = StopTimeNone;
         showDraft(d);
+        // The template keeps the prices of the day it was made; the lines
+        // show those the save charges.
+        priceAsCharged(d);
+        showLines(d.lines);
         if (isDrugOrderClass(Trim(CmbClass->currentText()))) {
             gPhamItem.phamName = d.orderText;
             gPhamItem.DoseUnit = cmbDosageUnit->text();
@@ -138,6 +145,34 @@ bool frmMiseUpdate::loadTemplateOrder(const ImportOrderHeader& header)
         ShowError(currentError());
     }
     return loaded;
+}
+
+void frmMiseUpdate::priceAsCharged(OrderDraft& d) const
+{
+    d.chargeType = patient_.chargeType;
+    priceListedLines(d, chargeSources());
+    // The save asks the pharmacy for the order's own drug (its line first):
+    // its price is the one shown.
+    if (saveQuantityStep(d, editor_) == SaveQuantityStep::DrugLineQuantity && !d.performByCode.isEmpty()
+        && d.lines.front()[CostItemCode] == d.itemCode) {
+        try {
+            const DispenseAnswer answer = serverPharmacyAsk()(
+                Trim(drugCode_), Trim(drugSpec_), Trim(d.performByCode),
+                unitsFromTypedQuantity(Val(d.lines.front()[CostQuantity])));
+            if (answer.inStock) {
+                const Currency price = drugLinePrice(answer, d.chargeType);
+                d.lines.front()[CostPrice] = price.toString();
+                if (price == Currency())
+                    d.lines.front()[CostPriceEditable] = QStringLiteral("1");
+            }
+        } catch (...) {
+            // Nothing to show: the save asks again and says what fails.
+        }
+    }
+    // A line the template stores without a price is priced by the nurse.
+    for (ChargeLine& line : d.lines)
+        if (Trim(line[CostPrice]).isEmpty())
+            line[CostPriceEditable] = QStringLiteral("1");
 }
 
 // ---- modes ------------------------------------------------------------------
@@ -217,6 +252,18 @@ OrderEditorForm::SaveOutcome frmMiseUpdate::storeOrder(const OrderDraft& d, cons
     if (isImported(key_)) {
         wait.restore();
         MsgBox(alreadyImportedMessage(), vbInformation, gMsgTitle);
+        return SaveOutcome::Stopped;
+    }
+    // A line still without a price is not charged at a made-up one.
+    for (size_t i = 0; i < d.lines.size(); ++i) {
+        if (!Trim(d.lines[i][CostPrice]).isEmpty())
+            continue;
+        wait.restore();
+        CheckFailure noPrice = checkFailure(QStringLiteral("第%1行计价项目的单价没有值。").arg(i + 1),
+                                            QStringLiteral("错误"), CheckFocus::ChargeGrid, vbCritical);
+        noPrice.row = int(i + 1);
+        noPrice.column = CostPrice;
+        goToFailure(noPrice);
         return SaveOutcome::Stopped;
     }
     Orderno = 0;

@@ -105,6 +105,11 @@ protected:
 
 private:
     void buildControls();
+    // The lines at the prices the save charges the patient: the order's own
+    // drug at the pharmacy's price now, a price-list item at the list's
+    // price now at the patient's rate. A line without a price is left for
+    // the nurse to price.
+    void priceAsCharged(OrderDraft& d) const;
     TemplateOrderKey key_;
     LoadedPatient patient_;
 };

@@ -1,0 +1,144 @@
+// The order list and the template import together, as the nurse uses them:
+// F2 on the list, a template, 全选 and 导入.
+
+#include "core/Dictionaries.h"
+#include "core/SharedRecords.h"
+#include "core/SysParams.h"
+#include "core/WindowRegistry.h"
+#include "orders/OrderListRules.h"
+#include "orders/windows/frmOrdersList.h"
+#include "platform/FlexGrid.h"
+#include "platform/OleColor.h"
+#include "platform/UiServices.h"
+#include "template_import/windows/FrmMiseDaoRu.h"
+#include "template_import/windows/TemplateImportWindows.h"
+
+#include "support/KeyPresses.h"
+#include "support/WardWorkstation.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using namespace OrderList;
+
+class OrderListImportTest : public WardWorkstationTest
+{
+protected:
+    void SetUp() override
+    {
+        WardWorkstationTest::SetUp();
+        LoadFreqAndAdministration();
+        registerTemplateImportWindows();
+    }
+    void TearDown() override
+    {
+        if (QWidget* import = FrmMiseDaoRu::sharedInstance())
+            import->close();
+        list.reset();
+        clearWindowRegistry();
+        WardWorkstationTest::TearDown();
+    }
+
+    static void click(QWidget* w)
+    {
+        ASSERT_TRUE(w->isVisible() && w->isEnabled()) << w->objectName().toStdString();
+        QTest::mouseClick(w, Qt::LeftButton);
+    }
+
+    // The marker shown at each height of the order grid's window against the
+    // status of the order the row there shows; empty when every one is its
+    // own order's.
+    QStringList markersApart() const
+    {
+        FlexGrid* g = list->grdOrderList;
+        QTableView* left = nullptr;
+        for (QTableView* view : g->findChildren<QTableView*>(Qt::FindDirectChildrenOnly))
+            if (view->isVisible() && view->model()->rowCount() == g->Rows())
+                left = view;
+        if (!left)
+            return {QStringLiteral("no fixed column shown")};
+        QStringList apart;
+        for (int y = g->rowHeight(0); y < g->viewport()->height(); y += 2) {
+            const int row = g->rowAt(y);
+            if (row < 1)
+                continue;
+            const QPoint at = left->viewport()->mapFrom(g, g->viewport()->mapTo(g, QPoint(0, y)));
+            const QModelIndex shown = left->indexAt(at);
+            QString wanted;
+            if (!g->TextMatrix(row, ColClass).isEmpty()) {
+                const auto colour = statusColor(gSysParam, g->TextMatrix(row, ColStatus).toInt(),
+                                                g->TextMatrix(row, ColType));
+                wanted = QStringLiteral("● ") + (colour ? toQColor(*colour).name() : QStringLiteral("none"));
+            }
+            QString marker;
+            if (!shown.data().toString().isEmpty()) {
+                const QVariant fore = shown.data(Qt::ForegroundRole);
+                const QColor c =
+                    fore.typeId() == QMetaType::QBrush ? fore.value<QBrush>().color() : fore.value<QColor>();
+                marker = shown.data().toString() + QLatin1Char(' ')
+                         + (fore.isValid() ? c.name() : QStringLiteral("none"));
+            }
+            if (marker != wanted)
+                apart << QStringLiteral("%1 px: row %2 (%3) shows \"%4\", wants \"%5\"")
+                             .arg(y)
+                             .arg(row)
+                             .arg(g->TextMatrix(row, ColText), marker, wanted);
+        }
+        return apart;
+    }
+
+    UiRecorder ui;
+    std::unique_ptr<frmOrdersList> list;
+};
+
+// The list scrolls to the imported orders at its end: the status marks of
+// the fixed column go with their rows, a new order's mark beside the new
+// order, the older orders' beside theirs.
+TEST_F(OrderListImportTest, ImportedOrdersAtTheListsEndShowTheirOwnStatusMarks)
+{
+    list = std::make_unique<frmOrdersList>();
+    list->selectDeptItem(gLaunch.DeptCode + QLatin1Char('|') + GetDeptName(gLaunch.DeptCode));
+    list->resize(1000, 480);
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    list->mskBedNo->setFocus();
+    typeToFocus(QStringLiteral("01"));
+    pressKey(QApplication::focusWidget(), Qt::Key_Return);
+    click(list->optTypeAll);
+    FlexGrid* g = list->grdOrderList;
+    const int before = g->Rows();
+    ASSERT_GT(before, 2);
+    ASSERT_TRUE(markersApart().isEmpty()) << markersApart().join(QLatin1Char('\n')).toStdString();
+
+    list->mskBedNo->setFocus();
+    pressKey(list->mskBedNo, Qt::Key_F2);
+    FrmMiseDaoRu* import = FrmMiseDaoRu::sharedInstance();
+    ASSERT_TRUE(import->isVisible());
+    import->comMBMC->setFocus();
+    pressKey(import->comMBMC, Qt::Key_Down);
+    ASSERT_EQ(import->comMBMC->currentText(), QStringLiteral("肺炎常规"));
+    click(import->cmdSelect);
+    click(import->cmdDaoRu);
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    ASSERT_EQ(g->Rows(), before + 5);
+    import->close();
+    QApplication::processEvents();
+
+    // More orders than the window holds, scrolled to the last.
+    ASSERT_GT(g->verticalScrollBar()->value(), 0);
+    ASSERT_EQ(g->rowAt(g->viewport()->height() - 2), g->Rows() - 1);
+    EXPECT_TRUE(markersApart().isEmpty()) << markersApart().join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
