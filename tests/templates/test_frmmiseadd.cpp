@@ -476,6 +476,29 @@ TEST_F(TemplateEditorTest, DrugOrderTakesItsLineDepartmentAndDispensedUnits)
     EXPECT_EQ(orderRows().last(), u8("0|药品|头孢曲松钠|2g|静脉滴注|bid|5|1"));
 }
 
+// Another item keeps the route's lines of a normally charged order, at the
+// frequency chosen.
+TEST_F(TemplateEditorTest, AnotherItemKeepsTheRoutesLines)
+{
+    frmMiseAdd& e = openNew();
+    pick(e.CmbClass, "药品");
+    pick(e.cmbType, "长期");
+    typeItem("TBQSN");
+    pick(e.cmbAdministration, "静脉滴注");
+    pick(e.cmbFrequency, "bid");
+    ASSERT_EQ(lines().size(), 3);
+    e.txtOrder_GotFocus();
+    typeItem("AMXL");
+    EXPECT_EQ(e.ItemCode, "Y0005");
+    ASSERT_EQ(lines().size(), 3);
+    EXPECT_TRUE(lines()[0].contains("|Y0005|")) << lines()[0].toStdString();
+    for (int r = 2; r <= 3; ++r) {
+        EXPECT_EQ(e.grdOrderCosts->TextMatrix(r, CostRouteMark), "ADMINITEM") << r;
+        EXPECT_EQ(e.grdOrderCosts->TextMatrix(r, CostQuantity), "2") << r;
+    }
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+}
+
 }  // namespace
 
 // ---- leaving ------------------------------------------------------------------
