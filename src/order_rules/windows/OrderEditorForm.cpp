@@ -1240,6 +1240,15 @@ void OrderEditorForm::cbSave_Click()
 void OrderEditorForm::showChangedElsewhere(bool removed)
 {
     MsgBox(orderChangedElsewhereMessage(removed), vbExclamation, gMsgTitle);
+    // The nurse is told the order was read again: the editor shows it as
+    // now stored (nothing once it is removed), to be changed from there.
+    SetDisplayMode();
+    if (removed) {
+        loadedFrom_ = StoredOrderStamp{};
+        ClearOrderFields();
+    } else {
+        reloadSelected(true);
+    }
 }
 
 // ---- keys and hints ---------------------------------------------------------

@@ -260,8 +260,8 @@ protected:
     // The saved order into the opener's list.
     virtual void writeBackSaved(bool added, bool subOrder) = 0;
     // A change refused as the order was changed or removed elsewhere since
-    // it was loaded: the nurse is told (and the editor shows what is now
-    // stored).
+    // it was loaded: the nurse is told, and the editor browses the order as
+    // now stored (nothing once removed).
     virtual void showChangedElsewhere(bool removed);
 
     // ---- shared parts for the editors ----

@@ -390,18 +390,12 @@ void frmOrder::writeBackSaved(bool added, bool)
 
 void frmOrder::showChangedElsewhere(bool removed)
 {
-    OrderEditorForm::showChangedElsewhere(removed);
+    // The list shows the order as now stored (a removed one no more), and
+    // the editor reads it from there.
     const auto numbers = selectedListNumbers();
     if (rowsTarget)
         guarded([&] {
             rowsTarget->showChangedOrder({Trim(PatientID), qint16(VisitID), numbers.first, numbers.second});
         });
-    SetDisplayMode();
-    // Once removed, the list's selection is another order's: nothing is shown.
-    if (removed) {
-        loadedFrom_ = StoredOrderStamp{};
-        ClearOrderFields();
-    } else {
-        reloadSelected(true);
-    }
+    OrderEditorForm::showChangedElsewhere(removed);
 }
