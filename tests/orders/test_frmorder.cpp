@@ -216,11 +216,9 @@ TEST_F(OrderEditorTest, LoadsItsListsAndWalksTheFieldsInTabOrder)
 }
 
 // More boxes and buttons than letters: the order's own fields and the
-// buttons each have a letter of their own; the patient header's read-only
-// boxes share one, and each box that only records who did what and when
-// shares the letter of the field of its kind (start and stop time, ordering
-// and stopping doctor, performing and ordering department, the schedule and
-// the nurse). Pressing a shared letter again moves on to the next box.
+// buttons each have a letter of their own, the boxes that only record who
+// did what and when a digit each; the patient header's read-only boxes share
+// one letter, and pressing it again moves on to the next box.
 TEST_F(OrderEditorTest, EveryLabelReachesItsBoxByItsLetter)
 {
     showPatient(QStringLiteral("01"));
@@ -236,24 +234,8 @@ TEST_F(OrderEditorTest, EveryLabelReachesItsBoxByItsLetter)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
     const QList<QList<QWidget*>> shared = {
         {e.txtBedNo, e.txtName, e.txtSex, e.txtAge, e.txtDiagonis, e.txtDoctor},
-        {e.mskStartTime, e.mskStopTime},
-        {e.txtEnterDoctor, e.txtStopDoctor},
-        {e.txtPerformBy, e.txtOrderDept},
-        {e.txtPerformSchedule, e.txtNurse},
     };
     EXPECT_TRUE(labelsReachTheirBoxes(&e, shared));
-    // Pressed once, a shared letter goes to the field typed into, not to the
-    // record box that shares it.
-    const QList<QLabel*> labels = e.findChildren<QLabel*>();
-    for (const QList<QWidget*>& group : shared) {
-        const auto label = std::find_if(labels.cbegin(), labels.cend(),
-                                        [&](QLabel* l) { return l->buddy() == group.first(); });
-        ASSERT_NE(label, labels.cend());
-        const QKeySequence key = QKeySequence::mnemonic((*label)->text());
-        e.cbSave->setFocus();
-        QTest::keyClick(e.cbSave, key[0].key(), key[0].keyboardModifiers());
-        EXPECT_TRUE(group.first()->hasFocus()) << group.first()->objectName().toStdString();
-    }
 }
 
 TEST_F(OrderEditorTest, ModesSwitchTheFrameTheGridAndTheButtons)

@@ -93,6 +93,15 @@ protected:
         editor->txtOrder_Validate(cancel);
         ASSERT_FALSE(cancel);
     }
+    // A new long-term drug order of the drug typed.
+    frmMiseAdd& newDrugOrder(const char* typed)
+    {
+        frmMiseAdd& e = openNew();
+        pick(e.CmbClass, "药品");
+        pick(e.cmbType, "长期");
+        typeItem(typed);
+        return e;
+    }
     void typeDepartment(const char* text)
     {
         editor->txtPerformBy_GotFocus();
@@ -470,10 +479,7 @@ namespace {
 // the dose and frequency set the units the pharmacy gives at its price.
 TEST_F(TemplateEditorTest, DrugOrderTakesItsLineDepartmentAndDispensedUnits)
 {
-    frmMiseAdd& e = openNew();
-    pick(e.CmbClass, "药品");
-    pick(e.cmbType, "长期");
-    typeItem("TBQSN");
+    frmMiseAdd& e = newDrugOrder("TBQSN");
     EXPECT_EQ(e.ItemCode, "Y0002");
     EXPECT_EQ(e.txtPerformBy->property("Tag").toString(), Demo::WestPharmacy);
     EXPECT_FALSE(e.txtPerformBy->isEnabled());
@@ -505,10 +511,7 @@ TEST_F(TemplateEditorTest, DrugOrderTakesItsLineDepartmentAndDispensedUnits)
 // frequency chosen.
 TEST_F(TemplateEditorTest, AnotherItemKeepsTheRoutesLines)
 {
-    frmMiseAdd& e = openNew();
-    pick(e.CmbClass, "药品");
-    pick(e.cmbType, "长期");
-    typeItem("TBQSN");
+    frmMiseAdd& e = newDrugOrder("TBQSN");
     pick(e.cmbAdministration, "静脉滴注");
     pick(e.cmbFrequency, "bid");
     ASSERT_EQ(lines().size(), 3);

@@ -411,10 +411,13 @@ QString orderFieldCaption(const QWidget* box)
         {"txtOthers", u"医生说明(&M):"},
         {"txtDuration", u"持续时间(&R):"},
         {"txtEnterDoctor", u"下医嘱医生(&Y):"},
-        {"txtOrderDept", u"下医嘱科室(&K):"},
-        {"mskStopTime", u"停医嘱时间(&T):"},
-        {"txtStopDoctor", u"停医嘱医生(&Y):"},
-        {"txtNurse", u"护士(&H):"},
+        // The boxes that record who ordered, stopped and entered the order
+        // take digits: the order's own fields and the buttons use up the
+        // letters.
+        {"txtOrderDept", u"下医嘱科室(&1):"},
+        {"mskStopTime", u"停医嘱时间(&2):"},
+        {"txtStopDoctor", u"停医嘱医生(&3):"},
+        {"txtNurse", u"护士(&4):"},
     };
     for (const auto& [name, caption] : captions) {
         if (box->objectName() == QLatin1String(name))
