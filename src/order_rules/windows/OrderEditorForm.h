@@ -320,7 +320,7 @@ protected:
     OrderDraft begunWith_;
     int filling_ = 0;  // > 0 while code writes the controls
     // The billing the billing box had when it got the focus.
-    int billingOnEntry_ = -1;
+    int billingOnEntry_ = BillingNormal;
     ValidateGuard* guard_ = nullptr;
 
     // Runs with the change handlers of the window quiet.
