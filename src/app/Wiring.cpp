@@ -23,6 +23,11 @@ void wireProgram()
     // The stand-in servers are registered by start-up's first loading from
     // the store (runStartup), which a main menu runs once it is shown.
 
+    registerProgramWindows();
+}
+
+void registerProgramWindows()
+{
     // Each subsystem's windows: one registerXxxWindows() line per folder, in
     // the order of the subsystems. A window is reachable from start-up and the
     // main menu once its line is here.

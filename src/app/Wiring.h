@@ -8,6 +8,10 @@
 // at start, before the command line is read.
 void wireProgram();
 
+// Each subsystem's windows registered (wireProgram's part that the window
+// tests also take, so that they open every window the program has).
+void registerProgramWindows();
+
 // What the opening of the store needs from above (the demo hospital a new
 // embedded store gets): installed before Qt starts, since the store opens
 // beside Qt's own start-up. wireProgram() installs it too.

@@ -32,7 +32,7 @@ FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent)
     showHospital();
     resize(640, 400);
 
-    menuNurse = menuBar()->addMenu(QStringLiteral("医生站查询"));
+    menuNurse = menuBar()->addMenu(QStringLiteral("医生站查询(&D)"));
     menuNurse->setObjectName(QStringLiteral("menuNurse"));
 
     auto item = [this](const char* name, const QString& caption) {
@@ -46,15 +46,15 @@ FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent)
         return action;
     };
 
-    mnuOrderPrint = item("mnuOrderPrint", QStringLiteral("病人医嘱打印"));
-    MnuDayPrint1 = item("MnuDayPrint1", QStringLiteral("病人费用清单打印(样式一)"));
-    MnuPatChargeQuery = item("MnuPatChargeQuery", QStringLiteral("病人明细费用查询"));
+    mnuOrderPrint = item("mnuOrderPrint", QStringLiteral("病人医嘱打印(&O)"));
+    MnuDayPrint1 = item("MnuDayPrint1", QStringLiteral("病人费用清单打印(样式一)(&F)"));
+    MnuPatChargeQuery = item("MnuPatChargeQuery", QStringLiteral("病人明细费用查询(&Q)"));
     mnu1 = separator("mnu1");
-    mnuDoctor = item("mnuDoctor", QStringLiteral("科室医生工作量统计"));
-    mnuPrescPrint = item("mnuPrescPrint", QStringLiteral("打印已发药处方"));
+    mnuDoctor = item("mnuDoctor", QStringLiteral("科室医生工作量统计(&W)"));
+    mnuPrescPrint = item("mnuPrescPrint", QStringLiteral("打印已发药处方(&P)"));
     mnu2 = separator("mnu2");
-    numMiseList = item("numMiseList", QStringLiteral("医嘱模板"));
-    mnuSysSet = item("mnuSysSet", QStringLiteral("系统设置"));
+    numMiseList = item("numMiseList", QStringLiteral("医嘱模板(&M)"));
+    mnuSysSet = item("mnuSysSet", QStringLiteral("系统设置(&S)"));
 
     connect(mnuOrderPrint, &QAction::triggered, this, [this] { guarded([this] { showShared(WindowId::FrmOrderPrint); }); });
     connect(MnuDayPrint1, &QAction::triggered, this, [this] { guarded([this] { showFeeList(); }); });

@@ -21,6 +21,14 @@ const WindowFactory* findWindow(WindowId id)
     return it == registry().end() ? nullptr : &it->second;
 }
 
+std::vector<WindowId> registeredWindows()
+{
+    std::vector<WindowId> ids;
+    for (const auto& [id, factory] : registry())
+        ids.push_back(id);
+    return ids;
+}
+
 void clearWindowRegistry()
 {
     registry().clear();

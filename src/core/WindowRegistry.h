@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -39,6 +40,8 @@ struct WindowFactory {
 void registerWindow(WindowId id, WindowFactory factory);
 // nullptr while no later step has registered the window.
 const WindowFactory* findWindow(WindowId id);
+// The windows registered, in the order of their ids.
+std::vector<WindowId> registeredWindows();
 // Forgets every registration (tests).
 void clearWindowRegistry();
 

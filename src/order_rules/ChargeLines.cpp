@@ -3,6 +3,7 @@
 #include "core/FeeRate.h"
 #include "core/ItemLookups.h"
 #include "order_rules/OrderQuantities.h"
+#include "order_rules/OrderRules.h"
 #include "order_rules/StoredFields.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
@@ -329,6 +330,29 @@ bool routeResetsFrequency(const OrderDraft& draft, OrderEditor editor)
     if (editor != OrderEditor::Order)
         return true;
     return std::any_of(draft.lines.begin(), draft.lines.end(), [](const ChargeLine& l) { return l.isRouteLine(); });
+}
+
+bool routeLinesMissing(const OrderDraft& draft)
+{
+    if (draft.subOrder || draft.administration.isEmpty() || draft.billingIndex != BillingNormal)
+        return false;
+    return std::none_of(draft.lines.begin(), draft.lines.end(), [](const ChargeLine& l) { return l.isRouteLine(); });
+}
+
+bool itemLinesDropped(const OrderDraft& draft)
+{
+    if (Trim(draft.itemCode).isEmpty() || draft.itemCode == FreeTextItemCode)
+        return false;
+    return std::all_of(draft.lines.begin(), draft.lines.end(), [](const ChargeLine& l) { return l.isRouteLine(); });
+}
+
+void restoreRouteLines(OrderDraft& draft, const std::vector<LinkedCharge>& routeLinks,
+                       const ChargeSources& sources, OrderEditor editor)
+{
+    removeRouteLines(draft.lines);
+    const std::size_t first = draft.lines.size();
+    replaceRouteLines(draft, routeLinks, sources, editor);
+    scaleToDay(draft.lines, first, draft.freq, dailyScalingRule(editor));
 }
 
 // ---- the array the order server takes -------------------------------------

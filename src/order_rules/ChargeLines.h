@@ -151,6 +151,20 @@ void removeRouteLines(std::vector<ChargeLine>& lines);
 // whenever a route was chosen.
 bool routeResetsFrequency(const OrderDraft& draft, OrderEditor editor);
 
+// A route shown on a normally charged main order always has its lines: when
+// the lines were built again (another item, another 规格 of the drug, the
+// billing back to 正常计价), true while the route's lines are not among them.
+// A sub-order's route is its main order's, which carries the lines.
+bool routeLinesMissing(const OrderDraft& draft);
+// The order names an item (a free text names none) but holds no line of its
+// own: its lines went with a billing that charges nothing.
+bool itemLinesDropped(const OrderDraft& draft);
+// Puts the route's lines back as replaceRouteLines makes them, each scaled to
+// the order's frequency as choosing the frequency would scale it, so the
+// order keeps its frequency and the lines are what the save sends.
+void restoreRouteLines(OrderDraft& draft, const std::vector<LinkedCharge>& routeLinks,
+                       const ChargeSources& sources, OrderEditor editor);
+
 // ---- the array the order server takes -------------------------------------
 
 // Fields 1..8 by line: class code, item code, name, 规格, unit (cell texts as

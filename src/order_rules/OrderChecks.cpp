@@ -106,8 +106,16 @@ std::optional<CheckFailure> checkOrder(const OrderDraft& d, const OrderCheckRule
         return fail(QStringLiteral("请输入医嘱类型(长期或临时)"), TitleBlank, CheckFocus::Type);
     if (d.orderClass.isEmpty())
         return fail(QStringLiteral("请选择医嘱类别"), TitleBlank, CheckFocus::Class);
-    if (!d.selfBrought && d.itemCode.isEmpty())
-        return fail(QStringLiteral("请输入医嘱内容"), Title, CheckFocus::OrderText);
+    if (!d.selfBrought && d.itemCode.isEmpty()) {
+        // A text typed but never chosen from the pick list is not an item:
+        // the nurse is told what the box lacks, not asked to type it.
+        const QString typed = Trim(d.orderText);
+        if (typed.isEmpty())
+            return fail(QStringLiteral("请输入医嘱内容"), Title, CheckFocus::OrderText);
+        const QString what = isDrugOrderClass(d.orderClass) ? QStringLiteral("药品") : QStringLiteral("医嘱项目");
+        return fail(QStringLiteral("医嘱内容“%1”没有选定%2，请重新输入并在列表中选择。").arg(typed, what), Title,
+                    CheckFocus::OrderText);
+    }
     if (!IsDate(d.startTimeText))
         return fail(QStringLiteral("请输入正确的开始时间(YYYY-MM-DD HH:MM:SS)"), TitleBlank,
                     CheckFocus::StartTimeCaret);

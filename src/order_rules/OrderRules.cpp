@@ -64,6 +64,13 @@ bool isFreeTextClass(const QString& className, OrderEditor editor)
     return className == QStringLiteral("其它") || className == QStringLiteral("处置");
 }
 
+QString noDrugChosenMessage(const QString& keptDrug)
+{
+    if (keptDrug.isEmpty())
+        return QStringLiteral("没有选择药品，请重新输入医嘱内容并在列表中选择药品。");
+    return QStringLiteral("没有选择药品，医嘱内容仍是“%1”。").arg(keptDrug);
+}
+
 PerformingDept itemPerformingDept(const QString& className, const QString& itemDept,
                                   const QString& patientDept)
 {

@@ -36,6 +36,11 @@ int proposedBilling(const QString& className);
 bool isFreeTextClass(const QString& className, OrderEditor editor = OrderEditor::Order);
 inline const QString FreeTextItemCode = QStringLiteral("smxwzyz");
 
+// The drug pick list left without a choice (Esc, or nothing of the typed
+// code in stock). An order that had its drug keeps it, with its billing and
+// lines (keptDrug, its text, is named); otherwise nothing is chosen yet.
+QString noDrugChosenMessage(const QString& keptDrug);
+
 // Where a chosen clinic item is performed: in its own department when the
 // item names one (the nurse may not change it); otherwise nursing, diet,
 // other and treatment items in the patient's department, and any other item

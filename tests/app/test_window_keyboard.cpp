@@ -1,6 +1,7 @@
 // Every window of the program as a nurse reaches it from the keyboard: the
 // focus where she types first, and every label's Alt letter into its box.
 
+#include "app/Wiring.h"
 #include "charges/windows/frmMbXz.h"
 #include "charges/windows/frmOrderCosts.h"
 #include "charges/windows/frmsetsheet.h"
@@ -8,6 +9,7 @@
 #include "core/FrmMain.h"
 #include "core/SharedRecords.h"
 #include "core/SysParams.h"
+#include "core/WindowRegistry.h"
 #include "core/frmCode.h"
 #include "core/frmPhamStock.h"
 #include "core/frmSpec.h"
@@ -43,10 +45,17 @@
 #include "support/KeyPresses.h"
 #include "support/ProgramFonts.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMap>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
 #include <QTest>
 
 #include <functional>
@@ -153,27 +162,18 @@ const std::vector<WindowCase>& everyWindow()
     return windows;
 }
 
-// The order editor's patient header shares one letter, and so do its pairs
-// of a field typed into and a record box beside it: each press moves on to
-// the next of them. The import editor has the same form.
+// The order editors' patient header shares one letter: each press moves on
+// to the next of its boxes.
 template <class Editor>
 QList<QList<QWidget*>> editorSharedLetters(Editor& e)
 {
-    return {
-        {e.txtBedNo, e.txtName, e.txtSex, e.txtAge, e.txtDiagonis, e.txtDoctor},
-        {e.mskStartTime, e.mskStopTime},
-        {e.txtEnterDoctor, e.txtStopDoctor},
-        {e.txtPerformSchedule, e.txtNurse},
-    };
+    return {{e.txtBedNo, e.txtName, e.txtSex, e.txtAge, e.txtDiagonis, e.txtDoctor}};
 }
 
 QList<QList<QWidget*>> sharedLetters(QWidget* window)
 {
-    if (auto* editor = qobject_cast<frmOrder*>(window)) {
-        QList<QList<QWidget*>> shared = editorSharedLetters(*editor);
-        shared << QList<QWidget*>{editor->txtPerformBy, editor->txtOrderDept};
-        return shared;
-    }
+    if (auto* editor = qobject_cast<frmOrder*>(window))
+        return editorSharedLetters(*editor);
     if (auto* editor = qobject_cast<frmMiseUpdate*>(window))
         return editorSharedLetters(*editor);
     return {};
@@ -187,6 +187,130 @@ TEST_F(WindowKeyboardTest, EveryLabelReachesItsBoxByItsOwnAltLetter)
         showActive(window.get());
         EXPECT_TRUE(labelsReachTheirBoxes(window.get(), sharedLetters(window.get())));
     }
+}
+
+// The Alt letters of one scope and what each reaches: a window's labels
+// (their boxes), buttons, group boxes, tabs and menu-bar titles are one
+// scope, each menu's items another.
+struct LetterScope
+{
+    QString name;
+    QMap<QKeySequence, QList<QObject*>> targets;
+    QMap<QKeySequence, QStringList> captions;
+
+    void add(const QString& caption, QObject* target)
+    {
+        const QKeySequence key = QKeySequence::mnemonic(caption);
+        if (key.isEmpty())
+            return;
+        if (!targets[key].contains(target))
+            targets[key] << target;
+        captions[key] << caption;
+    }
+};
+
+std::vector<LetterScope> letterScopes(QWidget* window)
+{
+    std::vector<LetterScope> scopes(1);
+    LetterScope& own = scopes.front();
+    own.name = window->objectName();
+    // What the window does not show takes no key.
+    auto shown = [window](const QWidget* w) { return w->isVisibleTo(window); };
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->buddy() && shown(label))
+            own.add(label->text(), label->buddy());
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        if (shown(button))
+            own.add(button->text(), button);
+    for (QGroupBox* group : window->findChildren<QGroupBox*>())
+        if (shown(group))
+            own.add(group->title(), group);
+    for (QTabBar* tabs : window->findChildren<QTabBar*>())
+        for (int i = 0; shown(tabs) && i < tabs->count(); ++i)
+            own.add(tabs->tabText(i), tabs);
+    for (QMenuBar* bar : window->findChildren<QMenuBar*>())
+        for (QAction* menu : bar->actions())
+            if (menu->isVisible())
+                own.add(menu->text(), menu);
+    const QString windowName = own.name;
+    for (QMenu* menu : window->findChildren<QMenu*>()) {
+        LetterScope items;
+        items.name = windowName + QLatin1Char('/') + menu->title();
+        for (QAction* item : menu->actions())
+            if (item->isVisible() && !item->isSeparator())
+                items.add(item->text(), item);
+        scopes.push_back(items);
+    }
+    return scopes;
+}
+
+// No letter of a scope reaches two things, but where all of them are one of
+// the groups given.
+::testing::AssertionResult eachLetterReachesOneControl(QWidget* window, const QList<QList<QObject*>>& mayShare)
+{
+    QStringList clashes;
+    for (const LetterScope& scope : letterScopes(window)) {
+        for (auto it = scope.targets.cbegin(); it != scope.targets.cend(); ++it) {
+            if (it->size() < 2)
+                continue;
+            const bool allowed = std::any_of(mayShare.begin(), mayShare.end(), [&](const QList<QObject*>& group) {
+                return std::all_of(it->begin(), it->end(), [&](QObject* t) { return group.contains(t); });
+            });
+            if (!allowed)
+                clashes << scope.name + QStringLiteral(": ") + it.key().toString() + QStringLiteral(" of ")
+                               + scope.captions[it.key()].join(QStringLiteral(", "));
+        }
+    }
+    if (clashes.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << clashes.join(QStringLiteral("; ")).toStdString();
+}
+
+// The one letter that reaches several boxes: the order editors' patient
+// header (read-only boxes, each press moves on to the next).
+template <class Editor>
+QList<QObject*> patientHeader(const Editor& e)
+{
+    return {e.txtBedNo, e.txtName, e.txtSex, e.txtAge, e.txtDiagonis, e.txtDoctor};
+}
+
+QList<QList<QObject*>> lettersShared(QWidget* window)
+{
+    if (auto* editor = qobject_cast<frmOrder*>(window))
+        return {patientHeader(*editor)};
+    if (auto* editor = qobject_cast<frmMiseUpdate*>(window))
+        return {patientHeader(*editor)};
+    return {};
+}
+
+// Every window the titles and the main menu open (the window registry), the
+// main menu, and every dialog those open: one Alt letter reaches one control
+// or menu item, but for the letter named above, as the README names it.
+TEST_F(WindowKeyboardTest, NoAltLetterReachesTwoControlsOfAWindow)
+{
+    registerProgramWindows();
+    std::vector<std::pair<std::string, std::function<QWidget*()>>> windows;
+    for (WindowId id : registeredWindows())
+        windows.emplace_back("window " + std::to_string(int(id)), findWindow(id)->newInstance);
+    clearWindowRegistry();
+    ASSERT_FALSE(windows.empty());
+    for (const WindowCase& c : everyWindow())
+        windows.emplace_back(c.name, c.open);
+    for (const auto& [name, open] : windows) {
+        std::unique_ptr<QWidget> window(open());
+        SCOPED_TRACE(name + " " + window->objectName().toStdString());
+        showActive(window.get());
+        EXPECT_TRUE(eachLetterReachesOneControl(window.get(), lettersShared(window.get())));
+    }
+
+    // The main menu's items each have their own.
+    FrmMain menu;
+    QStringList captions{menu.menuNurse->title()};
+    for (QAction* item : menu.menuNurse->actions())
+        if (!item->isSeparator())
+            captions << item->text();
+    for (const QString& caption : captions)
+        EXPECT_FALSE(QKeySequence::mnemonic(caption).isEmpty()) << caption.toStdString();
 }
 
 // Where the nurse types first when a window opens: digits typed straight

@@ -87,7 +87,7 @@ protected:
 TEST_F(FrmMainTest, MenuHoldsTheNineItemsInOrder)
 {
     FrmMain main;
-    EXPECT_EQ(main.menuNurse->title(), QStringLiteral("医生站查询"));
+    EXPECT_EQ(main.menuNurse->title(), QStringLiteral("医生站查询(&D)"));
     EXPECT_EQ(main.menuNurse->objectName(), QStringLiteral("menuNurse"));
 
     struct Item {
@@ -96,15 +96,15 @@ TEST_F(FrmMainTest, MenuHoldsTheNineItemsInOrder)
         const char* caption; // nullptr for a separator line
     };
     const Item expected[] = {
-        {main.mnuOrderPrint, "mnuOrderPrint", "病人医嘱打印"},
-        {main.MnuDayPrint1, "MnuDayPrint1", "病人费用清单打印(样式一)"},
-        {main.MnuPatChargeQuery, "MnuPatChargeQuery", "病人明细费用查询"},
+        {main.mnuOrderPrint, "mnuOrderPrint", "病人医嘱打印(&O)"},
+        {main.MnuDayPrint1, "MnuDayPrint1", "病人费用清单打印(样式一)(&F)"},
+        {main.MnuPatChargeQuery, "MnuPatChargeQuery", "病人明细费用查询(&Q)"},
         {main.mnu1, "mnu1", nullptr},
-        {main.mnuDoctor, "mnuDoctor", "科室医生工作量统计"},
-        {main.mnuPrescPrint, "mnuPrescPrint", "打印已发药处方"},
+        {main.mnuDoctor, "mnuDoctor", "科室医生工作量统计(&W)"},
+        {main.mnuPrescPrint, "mnuPrescPrint", "打印已发药处方(&P)"},
         {main.mnu2, "mnu2", nullptr},
-        {main.numMiseList, "numMiseList", "医嘱模板"},
-        {main.mnuSysSet, "mnuSysSet", "系统设置"},
+        {main.numMiseList, "numMiseList", "医嘱模板(&M)"},
+        {main.mnuSysSet, "mnuSysSet", "系统设置(&S)"},
     };
     const QList<QAction*> actions = main.menuNurse->actions();
     ASSERT_EQ(actions.size(), qsizetype(std::size(expected)));

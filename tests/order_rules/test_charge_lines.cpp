@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -393,6 +394,48 @@ TEST(RouteChoice, WhenTheFrequencyIsChosenAgain)
         if (c.routeLine)
             d.lines[0][CostRouteMark] = "ADMINITEM";
         EXPECT_EQ(routeResetsFrequency(d, c.editor), c.resets);
+    }
+}
+
+// A route shown on a normally charged main order has its lines once the
+// lines were built again; they come back scaled to the order's frequency
+// after the order's own lines.
+TEST_F(LinkedCharges, RouteLinesComeBackWhereTheOrderIsChargedNormally)
+{
+    struct Case {
+        const char* what;
+        std::function<void(OrderDraft&)> change;
+        bool missing;
+    } cases[] = {
+        {"drug line only", [](OrderDraft&) {}, true},
+        {"route lines there", [](OrderDraft& d) { d.lines.back()[CostRouteMark] = "ADMINITEM"; }, false},
+        {"no route", [](OrderDraft& d) { d.administration.clear(); }, false},
+        {"not charged", [](OrderDraft& d) { d.billingIndex = BillingNone; }, false},
+        {"self-brought", [](OrderDraft& d) { d.billingIndex = BillingSelfBrought; }, false},
+        {"a sub-order's lines are its main order's", [](OrderDraft& d) { d.subOrder = true; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OrderDraft d = draft;
+        d.administration = u8("肌肉注射");
+        d.billingIndex = BillingNormal;
+        d.lines = {lineOf("A", "2")};
+        c.change(d);
+        EXPECT_EQ(routeLinesMissing(d), c.missing);
+    }
+    for (OrderEditor editor : {OrderEditor::Order, OrderEditor::Template, OrderEditor::Import}) {
+        OrderDraft d = draft;
+        d.administration = u8("肌肉注射");
+        d.billingIndex = BillingNormal;
+        d.freq = FrequencyValues{2, 1, u8("日")};
+        d.lines = {lineOf("A", "2")};
+        restoreRouteLines(d, {link("E", "T1", 1)}, store.sources(), editor);
+        ASSERT_EQ(d.lines.size(), 2u);
+        EXPECT_EQ(d.lines[0][CostQuantity], "2");  // the drug's own as it was
+        EXPECT_TRUE(d.lines[1].isRouteLine());
+        EXPECT_EQ(d.lines[1][CostQuantity], "2");
+        EXPECT_EQ(d.lines[1][CostBaseQuantity], "1");
+        EXPECT_FALSE(routeLinesMissing(d));
     }
 }
 

@@ -117,6 +117,20 @@ TEST(OrderChecks, FirstFailureWithItsExactMessage)
          vbCritical, CheckFocus::Class},
         {"no item", [](OrderDraft& d) { d.itemCode.clear(); }, "请输入医嘱内容", "错误",
          vbCritical, CheckFocus::OrderText},
+        // A text the pick list was left on is named, not asked for again.
+        {"drug typed but none chosen",
+         [](OrderDraft& d) {
+             d.itemCode.clear();
+             d.orderText = "qms ";
+         },
+         "医嘱内容“qms”没有选定药品，请重新输入并在列表中选择。", "错误", vbCritical, CheckFocus::OrderText},
+        {"item typed but none chosen",
+         [](OrderDraft& d) {
+             d.orderClass = u8("护理");
+             d.itemCode.clear();
+             d.orderText = "yjhl";
+         },
+         "医嘱内容“yjhl”没有选定医嘱项目，请重新输入并在列表中选择。", "错误", vbCritical, CheckFocus::OrderText},
         {"bad start", [](OrderDraft& d) { d.startTimeText = "2024-13-05 09:30"; },
          "请输入正确的开始时间(YYYY-MM-DD HH:MM:SS)", "错误 ", vbCritical,
          CheckFocus::StartTimeCaret},

@@ -2,6 +2,8 @@
 
 #include "core/ChargeEntryGrid.h"
 #include "core/ComboShortcuts.h"
+#include "core/QtPickers.h"
+#include "core/frmPhamStock.h"
 #include "core/Dictionaries.h"
 #include "core/SharedRecords.h"
 #include "core/SysParams.h"
@@ -33,6 +35,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -213,11 +216,9 @@ TEST_F(OrderEditorTest, LoadsItsListsAndWalksTheFieldsInTabOrder)
 }
 
 // More boxes and buttons than letters: the order's own fields and the
-// buttons each have a letter of their own; the patient header's read-only
-// boxes share one, and each box that only records who did what and when
-// shares the letter of the field of its kind (start and stop time, ordering
-// and stopping doctor, performing and ordering department, the schedule and
-// the nurse). Pressing a shared letter again moves on to the next box.
+// buttons each have a letter of their own, the boxes that only record who
+// did what and when a digit each; the patient header's read-only boxes share
+// one letter, and pressing it again moves on to the next box.
 TEST_F(OrderEditorTest, EveryLabelReachesItsBoxByItsLetter)
 {
     showPatient(QStringLiteral("01"));
@@ -233,24 +234,8 @@ TEST_F(OrderEditorTest, EveryLabelReachesItsBoxByItsLetter)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
     const QList<QList<QWidget*>> shared = {
         {e.txtBedNo, e.txtName, e.txtSex, e.txtAge, e.txtDiagonis, e.txtDoctor},
-        {e.mskStartTime, e.mskStopTime},
-        {e.txtEnterDoctor, e.txtStopDoctor},
-        {e.txtPerformBy, e.txtOrderDept},
-        {e.txtPerformSchedule, e.txtNurse},
     };
     EXPECT_TRUE(labelsReachTheirBoxes(&e, shared));
-    // Pressed once, a shared letter goes to the field typed into, not to the
-    // record box that shares it.
-    const QList<QLabel*> labels = e.findChildren<QLabel*>();
-    for (const QList<QWidget*>& group : shared) {
-        const auto label = std::find_if(labels.cbegin(), labels.cend(),
-                                        [&](QLabel* l) { return l->buddy() == group.first(); });
-        ASSERT_NE(label, labels.cend());
-        const QKeySequence key = QKeySequence::mnemonic((*label)->text());
-        e.cbSave->setFocus();
-        QTest::keyClick(e.cbSave, key[0].key(), key[0].keyboardModifiers());
-        EXPECT_TRUE(group.first()->hasFocus()) << group.first()->objectName().toStdString();
-    }
 }
 
 TEST_F(OrderEditorTest, ModesSwitchTheFrameTheGridAndTheButtons)
@@ -762,9 +747,9 @@ TEST_F(OrderEditorItems, ClinicItemsTheirDepartmentAndLinkedLines)
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 
-// A name that finds nothing leaves the order 不计价; the item then chosen
-// brings back the billing it gets when chosen first, with its charge lines,
-// and a drug order is stored billed.
+// A free text that names no item leaves the order 不计价 (a drug not chosen
+// leaves the billing alone); the item then chosen is billed as when chosen
+// first, with its charge lines, and a drug order is stored billed.
 TEST_F(OrderEditorItems, ItemChosenAfterAMistypedNameIsBilledAsIfChosenFirst)
 {
     struct Case {
@@ -772,19 +757,23 @@ TEST_F(OrderEditorItems, ItemChosenAfterAMistypedNameIsBilledAsIfChosenFirst)
         const char* mistyped;
         const char* typed;
         bool drug;
+        int billingAfterMiss;
         QStringList lineCodes;
     } cases[] = {
-        {"药品", "QQQXZ", "TBQSN", true, {Demo::DrugAntibacterial}},
+        // No drug chosen is said, and bills nothing differently.
+        {"药品", "QQQXZ", "TBQSN", true, BillingNormal, {Demo::DrugAntibacterial}},
         // A free-text class takes the miss as a text order.
-        {"处置", "静脉输液错", "JMSY", false, {"E0001", "E0007"}},
+        {"处置", "静脉输液错", "JMSY", false, BillingNone, {"E0001", "E0007"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cls);
         frmOrder& e = openNew();
         choose(e.CmbClass, c.cls);
         e.cmbType->setCurrentIndex(OrderTemporary);
+        ui.clear();
         EXPECT_TRUE(typeItem(e, c.mistyped));
-        ASSERT_EQ(e.cmbBillAttr->currentIndex(), BillingNone);
+        ASSERT_EQ(e.cmbBillAttr->currentIndex(), c.billingAfterMiss);
+        EXPECT_EQ(ui.lastText(), c.drug ? noDrugChosenMessage(QString()) : QString());
         if (c.drug)
             pickDrug("Y0002", "1g", "支", "头孢曲松钠", 1, "g");
         ASSERT_TRUE(typeItem(e, c.typed));
@@ -931,8 +920,8 @@ TEST_F(OrderEditorItems, SelfBroughtDrugDropsItsLineAndGetsItBack)
     EXPECT_EQ(column(e, CostItemCode), (QStringList{"E0001", "E0007"}));
     e.chkZdy->setChecked(false);
     e.chkZdy_Click();
-    EXPECT_EQ(column(e, CostItemCode), QStringList{Demo::DrugAntibacterial});
-    // The drug's links charge it again.
+    // The drug's links charge it again, and the route's lines stay with it.
+    EXPECT_EQ(column(e, CostItemCode), (QStringList{Demo::DrugAntibacterial, "E0001", "E0007"}));
     EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNormal);
     EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
@@ -966,6 +955,157 @@ TEST_F(OrderEditorItems, DrugWithoutAPharmacySetSaysWhereToSetIt)
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.lastText(), westPharmacyUnsetMessage());
     EXPECT_EQ(scalar("select count(*) from ordadm.dbo.orders"), count);
+}
+
+// At the keyboard, with the stock pick list as the nurse gets it: a route
+// shown on a normally charged order keeps its lines through every change of
+// the drug, its pack or the billing; a pick list left with Esc says that no
+// drug was chosen and leaves the order as it was; the save names a text that
+// was never chosen.
+TEST_F(OrderEditorItems, RouteLinesFollowTheDrugItsPackAndTheBilling)
+{
+    installQtPickers();
+    auto key = [](int k) { pressKey(QApplication::focusWidget(), k); };
+    auto focusIs = [](QWidget* w) { return QApplication::focusWidget() == w; };
+    // A button's Alt letter presses it a moment later, as a click.
+    auto altKey = [](int letter, QPushButton* button) {
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(letter), Qt::AltModifier);
+        EXPECT_TRUE(clicked.count() > 0 || clicked.wait(5000));
+    };
+    // Types the code into the item box and leaves it with Enter; the pick
+    // list takes the row of the pack given, or Esc without one.
+    auto pick = [&](const char* typed, const char* pack) {
+        ShownModally<frmPhamStock> list([&](frmPhamStock* p) {
+            if (!pack) {
+                pressKey(p->vsPham, Qt::Key_Escape);
+                return;
+            }
+            int row = 1;
+            while (row < p->vsPham->Rows() && !p->vsPham->TextMatrix(row, 1).startsWith(u8(pack)))
+                ++row;
+            ASSERT_LT(row, p->vsPham->Rows()) << pack;
+            for (int r = 1; r < row; ++r)
+                pressKey(p->vsPham, Qt::Key_Down);
+            pressKey(p->vsPham, Qt::Key_Return, QStringLiteral("\r"));
+        });
+        typeToFocus(u8(typed));
+        key(Qt::Key_Return);
+        EXPECT_TRUE(list.shown);
+        // The editor is the active window again once the list has gone.
+        // The window manager gives the editor back its activation once the
+        // list has gone; the offscreen platform does not always.
+        QApplication::setActiveWindow(editor.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    };
+    auto lines = [&](const frmOrder& e) {
+        QStringList shown;
+        for (int r = 1; r < e.grdOrderCosts->Rows(); ++r)
+            shown << e.grdOrderCosts->TextMatrix(r, CostItemCode) + QLatin1Char(' ')
+                         + e.grdOrderCosts->TextMatrix(r, CostItemSpec) + QStringLiteral(" x")
+                         + e.grdOrderCosts->TextMatrix(r, CostQuantity);
+        return shown;
+    };
+    const QStringList pack160 = {u8("Y0001 160万U x2"), u8("E0002 / x2")};
+
+    frmOrder& e = openNew();
+    e.show();
+    QApplication::setActiveWindow(&e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    ASSERT_TRUE(focusIs(e.chkSubOrder));
+    key(Qt::Key_Return);
+    key(Qt::Key_1);  // 长期
+    key(Qt::Key_Return);
+    key(Qt::Key_1 + e.CmbClass->findText(u8("药品")));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(focusIs(e.txtOrder));
+    pick("qms", "80万U");
+    key(Qt::Key_Return);  // past 自带药 and 医保自费用药 to the dose
+    key(Qt::Key_Return);
+    ASSERT_TRUE(focusIs(e.txtDosage));
+    typeToFocus("80");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(focusIs(e.cmbAdministration));
+    key(Qt::Key_1 + e.cmbAdministration->findText(u8("肌肉注射")));
+    key(Qt::Key_Return);
+    key(Qt::Key_1 + e.cmbFrequency->findText("bid"));
+    EXPECT_EQ(lines(e), (QStringList{u8("Y0001 80万U x2"), u8("E0002 / x2")}));
+
+    // Another pack of the drug: the route's lines stay, at the frequency.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+    pick("qms", "160万U");
+    EXPECT_EQ(e.cmbAdministration->currentText(), u8("肌肉注射"));
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNormal);
+    EXPECT_EQ(lines(e), (QStringList{u8("Y0001 160万U x"), u8("E0002 / x2")}));
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    typeToFocus("160");
+    key(Qt::Key_Return);
+    EXPECT_EQ(lines(e), pack160);
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+
+    // Esc in the pick list: said, and the order keeps its drug, dose,
+    // billing and lines.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+    pick("qms", nullptr);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.lastText(), noDrugChosenMessage(u8("青霉素")));
+    EXPECT_EQ(e.txtOrder->text(), u8("青霉素"));
+    EXPECT_EQ(e.txtDosage->text(), "160");
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNormal);
+    EXPECT_EQ(lines(e), pack160);
+    ui.clear();
+
+    // 不计价 drops the lines; 正常计价 again brings the drug's and the
+    // route's back.
+    e.cbSave->setFocus();
+    QTest::keyClick(e.cbSave, Qt::Key_J, Qt::AltModifier);
+    ASSERT_TRUE(focusIs(e.cmbBillAttr));
+    key(Qt::Key_3);
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(lines(e).isEmpty());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_J, Qt::AltModifier);
+    key(Qt::Key_1);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(lines(e), pack160);
+
+    altKey(Qt::Key_S, e.cbSave);
+    ASSERT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    ASSERT_EQ(e.showMode, u8("浏览"));
+    Recordset stored = store->execute(QStringLiteral("select item_code, item_spec, amount from ordadm.dbo.order_costs"
+                                                     " where patient_id = ? and order_no = ? and order_sub_no = ?"
+                                                     " order by item_no"),
+                                      {list->patientId(), e.Orderno, e.OrderSubNo});
+    QStringList storedLines;
+    for (; !stored.Eof(); stored.MoveNext())
+        storedLines << stored["item_code"].toString() + QLatin1Char(' ') + stored["item_spec"].toString()
+                           + QStringLiteral(" x") + CStr(stored.Fields("amount").Dbl());
+    EXPECT_EQ(storedLines, pack160);
+
+    // A new order whose pick list is left at once: nothing is chosen, and
+    // the save says so of the text in the box; leaving the box again asks
+    // the pick list again.
+    altKey(Qt::Key_A, e.cbInsert);
+    ASSERT_TRUE(focusIs(e.chkSubOrder));
+    key(Qt::Key_Return);
+    key(Qt::Key_1);
+    key(Qt::Key_Return);
+    key(Qt::Key_1 + e.CmbClass->findText(u8("药品")));
+    key(Qt::Key_Return);
+    pick("qms", nullptr);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.lastText(), noDrugChosenMessage(QString()));
+    EXPECT_EQ(e.cmbBillAttr->currentIndex(), BillingNormal);
+    ui.clear();
+    altKey(Qt::Key_S, e.cbSave);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.lastText(), u8("医嘱内容“qms”没有选定药品，请重新输入并在列表中选择。"));
+    EXPECT_TRUE(focusIs(e.txtOrder));
+    ui.clear();
+    ShownModally<frmPhamStock> again([](frmPhamStock* p) { pressKey(p->vsPham, Qt::Key_Return, QStringLiteral("\r")); });
+    key(Qt::Key_Return);
+    EXPECT_TRUE(again.shown);
+    EXPECT_EQ(e.ItemCode, "Y0001");
 }
 
 TEST_F(OrderEditorItems, UndividedDrugOnALongTermOrderIsNotCharged)

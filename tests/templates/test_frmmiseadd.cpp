@@ -3,16 +3,19 @@
 #include "order_rules/OrderDraft.h"
 #include "order_rules/OrderSave.h"
 #include "support/EditorLeaving.h"
+#include "support/KeyPresses.h"
 #include "support/MessageBoxes.h"
 #include "support/Utf8.h"
 #include "templates/windows/frmMiseAdd.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +92,15 @@ protected:
         bool cancel = false;
         editor->txtOrder_Validate(cancel);
         ASSERT_FALSE(cancel);
+    }
+    // A new long-term drug order of the drug typed.
+    frmMiseAdd& newDrugOrder(const char* typed)
+    {
+        frmMiseAdd& e = openNew();
+        pick(e.CmbClass, "药品");
+        pick(e.cmbType, "长期");
+        typeItem(typed);
+        return e;
     }
     void typeDepartment(const char* text)
     {
@@ -358,17 +370,39 @@ TEST_F(TemplateEditorTest, ChangedOrderReplacesItsStoredRowAndItsListRow)
     EXPECT_EQ(scalar("select amount from ordadm.mise_order_costs where MisOrdTempNo = '1' and order_no = 1").toDouble(), 3);
 }
 
-TEST_F(TemplateEditorTest, ChangeOverAnOrderChangedElsewhereIsRefused)
+// A change over one made elsewhere is refused with a message that says the
+// order was read again: the editor then shows it as stored, and a change
+// made from there is saved.
+TEST_F(TemplateEditorTest, ChangeOverAnOrderChangedElsewhereIsRefusedAndTheStoredOneShown)
 {
     frmMiseAdd& e = openAt(1);
-    e.cbEdit_Click();
-    store->execute("update ordadm.miseOrders set freq_detail = 'x' where MisOrdTempNo = '1' and order_no = 1");
-    e.txtOthers->setText(u8("晨间护理"));
-    e.cbSave_Click();
+    e.show();
+    QApplication::setActiveWindow(&e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    auto change = [&](const QString& note) {
+        QTest::mouseClick(e.cbEdit, Qt::LeftButton);
+        ASSERT_EQ(e.showMode, u8("修改"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_M, Qt::AltModifier);
+        ASSERT_EQ(QApplication::focusWidget(), e.txtOthers);
+        typeToFocus(note);
+        QTest::mouseClick(e.cbSave, Qt::LeftButton);
+    };
+    store->execute("update ordadm.miseOrders set freq_detail = 'x', frequency = 'tid'"
+                   " where MisOrdTempNo = '1' and order_no = 1");
+    change("am");
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, orderChangedElsewhereMessage(false));
     EXPECT_EQ(stored("freq_detail", 1).toString(), "x");
-    EXPECT_EQ(e.showMode, u8("修改"));
+    EXPECT_EQ(e.showMode, u8("浏览"));
+    EXPECT_EQ(e.txtOthers->text(), "x");
+    EXPECT_EQ(e.cmbFrequency->currentText(), "tid");
+    EXPECT_EQ(orderRows()[0], u8("0|护理|二级护理|||tid|1|1"));
+
+    ui.clear();
+    change("pm");
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
+    EXPECT_EQ(stored("freq_detail", 1).toString(), "pm");
+    EXPECT_EQ(e.showMode, u8("浏览"));
 }
 
 TEST_F(TemplateEditorTest, SubOrderTakesItsMainOrdersFieldsAndGoesAfterItsSubOrders)
@@ -445,10 +479,7 @@ namespace {
 // the dose and frequency set the units the pharmacy gives at its price.
 TEST_F(TemplateEditorTest, DrugOrderTakesItsLineDepartmentAndDispensedUnits)
 {
-    frmMiseAdd& e = openNew();
-    pick(e.CmbClass, "药品");
-    pick(e.cmbType, "长期");
-    typeItem("TBQSN");
+    frmMiseAdd& e = newDrugOrder("TBQSN");
     EXPECT_EQ(e.ItemCode, "Y0002");
     EXPECT_EQ(e.txtPerformBy->property("Tag").toString(), Demo::WestPharmacy);
     EXPECT_FALSE(e.txtPerformBy->isEnabled());
@@ -474,6 +505,26 @@ TEST_F(TemplateEditorTest, DrugOrderTakesItsLineDepartmentAndDispensedUnits)
     EXPECT_EQ(stored("dosage", 5).toDouble(), 2);
     EXPECT_EQ(scalar("select count(*) from ordadm.mise_order_costs where MisOrdTempNo = '1' and order_no = 5").toInt(), 3);
     EXPECT_EQ(orderRows().last(), u8("0|药品|头孢曲松钠|2g|静脉滴注|bid|5|1"));
+}
+
+// Another item keeps the route's lines of a normally charged order, at the
+// frequency chosen.
+TEST_F(TemplateEditorTest, AnotherItemKeepsTheRoutesLines)
+{
+    frmMiseAdd& e = newDrugOrder("TBQSN");
+    pick(e.cmbAdministration, "静脉滴注");
+    pick(e.cmbFrequency, "bid");
+    ASSERT_EQ(lines().size(), 3);
+    e.txtOrder_GotFocus();
+    typeItem("AMXL");
+    EXPECT_EQ(e.ItemCode, "Y0005");
+    ASSERT_EQ(lines().size(), 3);
+    EXPECT_TRUE(lines()[0].contains("|Y0005|")) << lines()[0].toStdString();
+    for (int r = 2; r <= 3; ++r) {
+        EXPECT_EQ(e.grdOrderCosts->TextMatrix(r, CostRouteMark), "ADMINITEM") << r;
+        EXPECT_EQ(e.grdOrderCosts->TextMatrix(r, CostQuantity), "2") << r;
+    }
+    EXPECT_TRUE(ui.shown.empty()) << ui.lastText().toStdString();
 }
 
 }  // namespace

@@ -411,10 +411,13 @@ QString orderFieldCaption(const QWidget* box)
         {"txtOthers", u"医生说明(&M):"},
         {"txtDuration", u"持续时间(&R):"},
         {"txtEnterDoctor", u"下医嘱医生(&Y):"},
-        {"txtOrderDept", u"下医嘱科室(&K):"},
-        {"mskStopTime", u"停医嘱时间(&T):"},
-        {"txtStopDoctor", u"停医嘱医生(&Y):"},
-        {"txtNurse", u"护士(&H):"},
+        // The boxes that record who ordered, stopped and entered the order
+        // take digits: the order's own fields and the buttons use up the
+        // letters.
+        {"txtOrderDept", u"下医嘱科室(&1):"},
+        {"mskStopTime", u"停医嘱时间(&2):"},
+        {"txtStopDoctor", u"停医嘱医生(&3):"},
+        {"txtNurse", u"护士(&4):"},
     };
     for (const auto& [name, caption] : captions) {
         if (box->objectName() == QLatin1String(name))
@@ -701,7 +704,13 @@ void OrderEditorForm::cmbBillAttr_LostFocus()
     if (leave.selfBrought && *leave.selfBrought != chkZdy->isChecked()) {
         chkZdy->setChecked(*leave.selfBrought);
         chkZdy_Click();
+        return;
     }
+    // Charged normally again after 不计价 dropped its lines: the item's and
+    // the route's lines come back as choosing the item brings them.
+    if (billingOnEntry_ != BillingNormal && cmbBillAttr->currentIndex() == BillingNormal
+        && itemLinesDropped(draft()))
+        rebuildItemLines();
 }
 
 void OrderEditorForm::chkZdy_Click()
@@ -713,11 +722,16 @@ void OrderEditorForm::chkZdy_Click()
     tickSelfBrought(d, ticked);
     showLinesAndBilling(d);
     cmbDosageUnit->setReadOnly(!ticked);
-    if (ticked)
-        return;
+    if (!ticked)
+        rebuildItemLines();
+}
+
+void OrderEditorForm::rebuildItemLines()
+{
+    showLines({});
     // The drug's own line comes back as choosing the drug builds it (the
-    // template editors' links build it), then the item's other lines, then
-    // the dose dispenses again.
+    // template editors' links build it), then the item's other lines, the
+    // dose dispensed again, and the route's lines.
     guarded([&] {
         if (!LinkedChargeRules::of(editor_).buildDrugLine && isDrugOrderClass(CmbClass->currentText())
             && !drugCode_.isEmpty()) {
@@ -733,6 +747,33 @@ void OrderEditorForm::chkZdy_Click()
         if (doseEntry(draft(), QString()) == DoseEntry::Dispense &&
             !dispense(DispensePath::FromDose, Val(txtDosage->text())))
             txtDosage->clear();
+        keepRouteLines();
+    });
+}
+
+std::vector<LinkedCharge> OrderEditorForm::routeLinks() const
+{
+    const int k = cmbAdministration->currentIndex();
+    if (cmbAdministration->currentText().isEmpty() || k < 0)
+        return {};
+    const QString code = Trim(gAdminTable.at(4, k).toString());
+    if (code.isEmpty())
+        return {};
+    auto vs = createOrRaise<ClinicVsCharges>(QStringLiteral("cmbAdministration_Click"));
+    Recordset rs = vs->Find(Trim(gAdminTable.at(3, k).toString()), code);
+    std::vector<LinkedCharge> links = linkedCharges(rs);
+    rs.Close();
+    return links;
+}
+
+void OrderEditorForm::keepRouteLines()
+{
+    OrderDraft d = draft();
+    if (!routeLinesMissing(d))
+        return;
+    guarded([&] {
+        restoreRouteLines(d, routeLinks(), chargeSources(), editor_);
+        showLines(d.lines);
     });
 }
 
@@ -785,18 +826,7 @@ void OrderEditorForm::cmbAdministration_Click()
     guarded([this] {
         WaitCursor wait;
         OrderDraft d = draft();
-        std::vector<LinkedCharge> links;
-        const int k = cmbAdministration->currentIndex();
-        if (!cmbAdministration->currentText().isEmpty() && k >= 0) {
-            const QString code = Trim(gAdminTable.at(4, k).toString());
-            if (!code.isEmpty()) {
-                auto vs = createOrRaise<ClinicVsCharges>(QStringLiteral("cmbAdministration_Click"));
-                Recordset rs = vs->Find(Trim(gAdminTable.at(3, k).toString()), code);
-                links = linkedCharges(rs);
-                rs.Close();
-            }
-        }
-        replaceRouteLines(d, links, chargeSources(), editor_);
+        replaceRouteLines(d, routeLinks(), chargeSources(), editor_);
         showLines(d.lines);
         // The route's lines came at one execution: the nurse chooses the
         // frequency again, which scales them.
@@ -899,7 +929,9 @@ void OrderEditorForm::txtOrder_Validate(bool& cancel)
         cmbDosageUnit->clear();
         return;
     }
-    if (t == oldText_)
+    // A text that was never chosen from a pick list names no item yet:
+    // leaving it again looks it up again.
+    if (t == oldText_ && !ItemCode.isEmpty())
         return;
     if (CmbClass->currentIndex() < 0) {
         MsgBox(QStringLiteral("请先选择医嘱类别！"), vbInformation, QStringLiteral("医嘱处理"));
@@ -910,11 +942,13 @@ void OrderEditorForm::txtOrder_Validate(bool& cancel)
         return;
     guarded([&] {
         WaitCursor wait;
-        txtDosage->clear();
-        cmbDosageUnit->clear();
         const QString cls = CmbClass->currentText();
+        // A drug picked from the pharmacy's stock empties the dose itself: a
+        // pick list left without a choice keeps the drug the order had.
         if (chooseDrug(cls, t, wait))
             return;
+        txtDosage->clear();
+        cmbDosageUnit->clear();
         // The template editor words its failures as its own window does.
         const bool templateEditor = editor_ == OrderEditor::Template;
         const QString templateSource = QStringLiteral("模板新增");
@@ -962,6 +996,7 @@ void OrderEditorForm::txtOrder_Validate(bool& cancel)
         showLines({});
         if (cmbBillAttr->currentIndex() == BillingNormal)
             LoadItemCharges();
+        keepRouteLines();
     });
 }
 
@@ -1208,6 +1243,15 @@ void OrderEditorForm::cbSave_Click()
 void OrderEditorForm::showChangedElsewhere(bool removed)
 {
     MsgBox(orderChangedElsewhereMessage(removed), vbExclamation, gMsgTitle);
+    // The nurse is told the order was read again: the editor shows it as
+    // now stored (nothing once it is removed), to be changed from there.
+    SetDisplayMode();
+    if (removed) {
+        loadedFrom_ = StoredOrderStamp{};
+        ClearOrderFields();
+    } else {
+        reloadSelected(true);
+    }
 }
 
 // ---- keys and hints ---------------------------------------------------------
@@ -1286,6 +1330,8 @@ void OrderEditorForm::focusIn(QWidget* widget)
         redrawPagedHint(static_cast<QComboBox*>(widget));
         return;
     }
+    if (widget == cmbBillAttr)
+        billingOnEntry_ = cmbBillAttr->currentIndex();
     for (QComboBox* box : {cmbType, CmbClass, cmbFrequency, cmbBillAttr, cmbDurationUnits, cmbAdministration})
         if (widget == box) {
             labHint1->setText(GetShortcutText(box));

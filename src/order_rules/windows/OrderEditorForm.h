@@ -31,6 +31,7 @@ class Recordset;
 class ValidateGuard;
 class WaitCursor;
 struct ChargeSources;
+struct LinkedCharge;
 struct OrderControls;
 
 // What the order editors have in common: the order's controls and public
@@ -259,8 +260,8 @@ protected:
     // The saved order into the opener's list.
     virtual void writeBackSaved(bool added, bool subOrder) = 0;
     // A change refused as the order was changed or removed elsewhere since
-    // it was loaded: the nurse is told (and the editor shows what is now
-    // stored).
+    // it was loaded: the nurse is told, and the editor browses the order as
+    // now stored (nothing once removed).
     virtual void showChangedElsewhere(bool removed);
 
     // ---- shared parts for the editors ----
@@ -278,6 +279,16 @@ protected:
     void goToFailure(const CheckFailure& failure);
     ChargeSources chargeSources() const;
     QString classLetter() const;
+    // The lines linked to the route the route box shows.
+    std::vector<LinkedCharge> routeLinks() const;
+    // Once the lines were built again (an item or a drug chosen, the
+    // billing back to 正常计价), the route shown brings its lines back when
+    // the order is charged normally (routeLinesMissing).
+    void keepRouteLines();
+    // The lines as choosing the order's item builds them, from an empty
+    // grid: the drug's own, the item's linked ones, the dose dispensed, the
+    // route's.
+    void rebuildItemLines();
     // The pharmacy's dispensing of the order's drug; the lines and the
     // billing follow its answer. False after a refusal (shown).
     bool dispense(DispensePath path, double amount, double* quantity = nullptr);
@@ -308,6 +319,8 @@ protected:
     StoredOrderStamp loadedFrom_;
     OrderDraft begunWith_;
     int filling_ = 0;  // > 0 while code writes the controls
+    // The billing the billing box had when it got the focus.
+    int billingOnEntry_ = BillingNormal;
     ValidateGuard* guard_ = nullptr;
 
     // Runs with the change handlers of the window quiet.

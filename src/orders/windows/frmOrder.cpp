@@ -277,14 +277,29 @@ bool frmOrder::chooseDrug(const QString& className, const QString& typed, WaitCu
         ItemCode.clear();
         setBoxTag(txtOrder, QString());
         showLines({});
+        txtDosage->clear();
+        cmbDosageUnit->clear();
         MsgBox(westPharmacyUnsetMessage(), vbExclamation, QStringLiteral("医嘱处理"));
         return true;
     }
+    const PhamItemInfo before = gPhamItem;
     if (GetPhamStockByPym(typed, gPhamItem, QVariant(gSysParam.WestCode))) {
-        billNothingForMiss();
+        // No drug chosen is said, and changes nothing of what the order is
+        // billed: an order that had its drug keeps it, dose and lines too.
+        const bool kept = !ItemCode.isEmpty() && ItemCode == drugCode_;
+        if (kept) {
+            gPhamItem = before;
+            txtOrder->setText(oldText_);
+        } else {
+            txtDosage->clear();
+            cmbDosageUnit->clear();
+        }
+        wait.restore();
+        MsgBox(noDrugChosenMessage(kept ? txtOrder->text() : QString()), vbInformation, QStringLiteral("医嘱处理"));
         return true;
     }
     itemFound();
+    txtDosage->clear();
     txtOrder->setText(gPhamItem.phamName);
     LabMediCareClass->setText(gPhamItem.Package + QLatin1Char('(') + gPhamItem.medicare_class + QLatin1Char(')'));
     cmbDosageUnit->setText(gPhamItem.DoseUnit);
@@ -295,6 +310,7 @@ bool frmOrder::chooseDrug(const QString& className, const QString& typed, WaitCu
     dosePerUnit_ = gPhamItem.DosePerUnit;
     showLines({drugOwnLine(gPhamItem)});
     oldText_ = txtOrder->text();
+    keepRouteLines();
     return true;
 }
 
@@ -374,18 +390,12 @@ void frmOrder::writeBackSaved(bool added, bool)
 
 void frmOrder::showChangedElsewhere(bool removed)
 {
-    OrderEditorForm::showChangedElsewhere(removed);
+    // The list shows the order as now stored (a removed one no more), and
+    // the editor reads it from there.
     const auto numbers = selectedListNumbers();
     if (rowsTarget)
         guarded([&] {
             rowsTarget->showChangedOrder({Trim(PatientID), qint16(VisitID), numbers.first, numbers.second});
         });
-    SetDisplayMode();
-    // Once removed, the list's selection is another order's: nothing is shown.
-    if (removed) {
-        loadedFrom_ = StoredOrderStamp{};
-        ClearOrderFields();
-    } else {
-        reloadSelected(true);
-    }
+    OrderEditorForm::showChangedElsewhere(removed);
 }

@@ -79,10 +79,11 @@ protected:
     void writeBackSaved(bool added, bool subOrder) override;
     // The list and the editor show the order as now stored.
     void showChangedElsewhere(bool removed) override;
-    // Drugs come from the workstation's pharmacy stock.
+    // Drugs come from the workstation's pharmacy stock. A stock list left
+    // without a choice says so and keeps the drug the order had, if any.
     bool chooseDrug(const QString& className, const QString& typed, WaitCursor& wait) override;
-    // A name that finds no item leaves the order 不计价 until an item is
-    // chosen, which brings back the billing the order had before the miss.
+    // A text ordered as it stands (其它, 处置) leaves the order 不计价 until an
+    // item is chosen, which brings back the billing the order had before.
     void billNothingForMiss() override;
     void itemFound() override;
 

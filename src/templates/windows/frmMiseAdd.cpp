@@ -204,6 +204,16 @@ std::optional<StoredOrderStamp> frmMiseAdd::storedStamp()
     return std::nullopt;
 }
 
+void frmMiseAdd::showChangedElsewhere(bool removed)
+{
+    OrderEditorForm::showChangedElsewhere(removed);
+    if (removed)
+        return;
+    // The list's row shows the order as the editor now does.
+    Dosage = float(Val(txtDosage->text()));
+    guarded([&] { writeBackSaved(false, false); });
+}
+
 void frmMiseAdd::writeBackSaved(bool added, bool subOrder)
 {
     using namespace TemplateList;

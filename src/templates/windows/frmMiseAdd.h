@@ -51,6 +51,8 @@ protected:
     // A new row (a sub-order's after its main order's last sub-order) or the
     // changed row's cells.
     void writeBackSaved(bool added, bool subOrder) override;
+    // The editor and the list's row show the order as now stored.
+    void showChangedElsewhere(bool removed) override;
 
 private:
     void buildControls();
