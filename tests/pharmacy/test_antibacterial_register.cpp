@@ -76,7 +76,7 @@ TEST(RegisterChecks, FirstRowAndCheckThatFailSaysWhat)
         // A stop before the start is refused naming both; at the start it is
         // a course of no time, which may be.
         {AR::Stop, "2024-03-04 07:59",
-         "第2行，停止时间2024-03-04 07:59早于医嘱“头孢曲松钠”的开始时间2024-03-04 08:00，不能停止"},
+         "第2行，抗菌药物停止时间2024-03-04 07:59早于抗菌药物使用时间2024-03-04 08:00，请重新输入！"},
         {AR::Stop, "2024-03-04 08:00", nullptr},
     };
     for (const Case& c : cases) {
@@ -383,7 +383,7 @@ TEST_F(RegisterWindowTest, TimesAreTypedAsPeopleWriteThem)
 
     ui->clear();
     w->cmdSave_Click();
-    EXPECT_EQ(ui->lastText(), "第1行，停止时间2026-12-13 08:00早于医嘱“x”的开始时间2026-12-14 08:00，不能停止");
+    EXPECT_EQ(ui->lastText(), "第1行，抗菌药物停止时间2026-12-13 08:00早于抗菌药物使用时间2026-12-14 08:00，请重新输入！");
     EXPECT_EQ(grid.Col(), int(AR::Stop));
     EXPECT_TRUE(itemNumbers().isEmpty());
 
