@@ -122,6 +122,16 @@ bool isNew(const Row& row)
     return item.isEmpty() || item == QLatin1String("0");
 }
 
+bool holdsCourse(const std::vector<Row>& rows, const Row& row)
+{
+    return std::any_of(rows.begin(), rows.end(), [&row](const Row& held) {
+        for (Col col : {PatientId, VisitId, DrugCode, Start, Stop})
+            if (Trim(held.value(col)) != Trim(row.value(col)))
+                return false;
+        return true;
+    });
+}
+
 QString keyOf(const Row& row)
 {
     return row.value(PatientId) + QLatin1Char('\x1f') + row.value(VisitId) + QLatin1Char('\x1f') + row.value(ItemNo);

@@ -14,6 +14,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -516,6 +517,41 @@ TEST_F(PickerTest, ImportAppendsTheTickedOrdersAsNewRows)
     w->cmdSave_Click();
     EXPECT_EQ(ui->lastText(), "数据保存成功！");
     EXPECT_EQ(itemNumbers(), QStringList({"1", "2", "3", "4"}));
+}
+
+// 导入 pressed again, or the picker opened again after the rows were saved
+// and read back, enters no order a second time, and says so.
+TEST_F(PickerTest, AnOrderIsEnteredOnce)
+{
+    loadBed("01");
+    w->txtDiagonis->setText("阑尾切除术");
+    auto importTwice = [&] {
+        ShownModally<frmPhamOrderList> picker([&](frmPhamOrderList* p) {
+            QTest::mouseClick(p->cmdDR, Qt::LeftButton);
+            QTest::mouseClick(p->cmdDR, Qt::LeftButton);
+            p->close();
+        });
+        w->cmdDR_Click();
+        ASSERT_TRUE(picker.shown);
+    };
+    importTwice();
+    ASSERT_EQ(w->grdOrderList->Rows(), 3);
+    EXPECT_EQ(cell(1, AR::DrugName), "青霉素 80万U");
+    EXPECT_EQ(cell(2, AR::DrugName), "头孢曲松钠 1g");
+    EXPECT_EQ(ui->lastText(), "所选医嘱中有2条已在登记表中，没有再次导入。");
+
+    fillRequired(1);
+    fillRequired(2);
+    w->grdOrderList->setTextMatrix(1, AR::Start, "2024-03-03 08:00");
+    w->grdOrderList->setTextMatrix(2, AR::Start, "2024-03-03 08:00");
+    w->cmdSave_Click();
+    ASSERT_EQ(ui->lastText(), "数据保存成功！");
+    w->cmdQuery_Click();
+    ASSERT_EQ(w->grdOrderList->Rows(), 3);
+    ui->clear();
+    importTwice();
+    EXPECT_EQ(w->grdOrderList->Rows(), 3);
+    EXPECT_EQ(itemNumbers(), QStringList({"1", "2"}));
 }
 
 TEST_F(RegisterWindowTest, PrintOutIsTheGridAsShownOnLandscapeA4)
