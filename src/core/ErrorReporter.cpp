@@ -100,8 +100,9 @@ bool toldAlready(const AppError& error)
 
 QString errorBoxTitle(const AppError& error)
 {
-    const bool caption = std::any_of(error.Source.cbegin(), error.Source.cend(),
-                                     [](QChar c) { return c.script() == QChar::Script_Han; });
+    const bool caption = error.Source != storeErrorSource()
+                         && std::any_of(error.Source.cbegin(), error.Source.cend(),
+                                        [](QChar c) { return c.script() == QChar::Script_Han; });
     return caption ? error.Source : programTitle();
 }
 

@@ -20,7 +20,7 @@ void ShowError(const AppError& error, const QVariant& caption);
 // caption (the windows raise their own failures under their Chinese titles),
 // else the program title. A server's programmatic name, a stored procedure or
 // a part of the program ("Quillan.OrdersRule", "Up_RedOrderCostBill",
-// "Common") means nothing to the nurse reading the box.
+// "Common", the store's "数据库") means nothing to the nurse reading the box.
 QString errorBoxTitle(const AppError& error);
 
 // While one lives, a failure already told is not told again: start-up's

@@ -142,7 +142,7 @@ const QSet<QString>& charTypes()
 
 [[noreturn]] void raiseDateConversion()
 {
-    throw AppError(ErrNo::SqlError, QStringLiteral("数据库"),
+    throw AppError(ErrNo::SqlError, storeErrorSource(),
                    QStringLiteral("从字符串转换日期和/或时间时，转换失败。"));
 }
 

@@ -28,8 +28,9 @@
 
 namespace {
 
-// The title of the error boxes: SQLite's own name tells a nurse nothing.
-const QString kSource = QStringLiteral("数据库");
+// The store's failures, told as the store's: SQLite's own name tells a
+// nurse nothing.
+const QString kSource = storeErrorSource();
 
 // A damaged file, named, with what to do about it, and SQLite's text after
 // it for IT staff.

@@ -21,7 +21,7 @@ namespace StoreFolder {
 
 namespace {
 
-const QString kSource = QStringLiteral("数据库");
+const QString kSource = storeErrorSource();
 
 // How long a process waits for another one that is building the store. A
 // build takes well under a second; a minute means something is wrong.

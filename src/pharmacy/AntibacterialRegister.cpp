@@ -122,6 +122,16 @@ bool isNew(const Row& row)
     return item.isEmpty() || item == QLatin1String("0");
 }
 
+bool holdsCourse(const std::vector<Row>& rows, const Row& row)
+{
+    return std::any_of(rows.begin(), rows.end(), [&row](const Row& held) {
+        for (Col col : {PatientId, VisitId, DrugCode, Start, Stop})
+            if (Trim(held.value(col)) != Trim(row.value(col)))
+                return false;
+        return true;
+    });
+}
+
 QString keyOf(const Row& row)
 {
     return row.value(PatientId) + QLatin1Char('\x1f') + row.value(VisitId) + QLatin1Char('\x1f') + row.value(ItemNo);
@@ -211,13 +221,15 @@ std::optional<Refusal> refusal(const std::vector<Row>& rows)
                 return Refusal{int(i), c.col, QStringLiteral("第%1%2").arg(i + 1).arg(QString::fromUtf8(failed))};
         }
         // A course cannot stop before it starts: the stored entry would
-        // say the drug was given for less than no time.
+        // say the drug was given for less than no time. The nurse is told in
+        // the words of the register's columns; no order is stopped here.
         const QDateTime start = *DateText::parse(Trim(rows[i].value(Start)));
         const QDateTime stop = *DateText::parse(Trim(rows[i].value(Stop)));
         if (OrderStates::stopsBeforeStart(stop, start))
             return Refusal{int(i), Stop,
-                           QStringLiteral("第%1行，").arg(i + 1)
-                               + OrderStates::stopBeforeStartMessage(stop, start, Trim(rows[i].value(DrugName)))};
+                           QStringLiteral("第%1行，抗菌药物停止时间%2早于抗菌药物使用时间%3，请重新输入！")
+                               .arg(i + 1)
+                               .arg(dateTimeText(stop), dateTimeText(start))};
     }
     return std::nullopt;
 }

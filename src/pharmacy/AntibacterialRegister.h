@@ -49,6 +49,11 @@ Row rowOf(const Recordset& rs, int number);
 
 bool isNew(const Row& row);
 
+// Whether rows hold the course that row gives (one drug from one time to
+// another, for the same patient visit), as a drug order entered before
+// does: the order picker enters an order once.
+bool holdsCourse(const std::vector<Row>& rows, const Row& row);
+
 // The first row that may not be saved: its index, the column at fault and
 // the text the window tells ("第3行，请输入抗菌药物名称！"); nullopt when every
 // row may be. A stop before the start is refused as the order windows

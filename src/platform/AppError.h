@@ -45,3 +45,7 @@ constexpr qint32 DatabaseDamaged = 3049;   // a database file damaged or no data
 // The program title: the log file's name, the default message-box title and
 // the source of errors the program raises itself.
 inline QString programTitle() { return QStringLiteral("Nuvarel"); }
+// The source of the store's own failures (a full disk, a damaged file, a
+// text that is no date), as IT staff read it in the log: a part of the
+// program, not a window, so no box takes it for its title.
+inline QString storeErrorSource() { return QStringLiteral("数据库"); }

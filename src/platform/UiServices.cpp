@@ -4,6 +4,8 @@
 
 #include "platform/ShownText.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -116,6 +118,15 @@ int MsgBox(const QString& prompt, int buttons, const QString& title)
 std::optional<QString> InputBox(const QString& prompt, const QString& title, const QString& defaultText)
 {
     return UiServices::instance().inputBox(prompt, title, defaultText);
+}
+
+void openExportedFile(const QString& path, const QString& title)
+{
+    if (UiServices::instance().openDocument(path))
+        return;
+    MsgBox(QStringLiteral("文件已导出到：\n%1\n本机没有能打开这种文件的程序，请在该文件夹中找到它，用表格程序打开。")
+               .arg(QDir::toNativeSeparators(path)),
+           vbInformation, title);
 }
 
 WaitCursor::WaitCursor() : services_(&UiServices::instance())

@@ -67,6 +67,11 @@ int MsgBox(const QString& prompt, int buttons = vbOKOnly, const QString& title =
 std::optional<QString> InputBox(const QString& prompt, const QString& title = QString(),
                                 const QString& defaultText = QString());
 
+// Opens a file the program exported in the desktop's program for its kind;
+// where none takes it, a box titled title says where the file is, so that
+// the nurse can open it herself.
+void openExportedFile(const QString& path, const QString& title);
+
 // The rules every message box follows, whichever facade shows it.
 // The title shown: the program title when the caller gave none.
 QString msgBoxTitle(const QString& title);

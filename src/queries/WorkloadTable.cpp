@@ -160,6 +160,15 @@ Currency cellAmount(const QString& text)
 
 // ---- the table ----------------------------------------------------------------
 
+std::optional<double> WorkloadTable::number(int row, int col) const
+{
+    if (rowKind(row) == RowKind::Heading || col <= ColDoctor)
+        return std::nullopt;
+    bool isNumber = false;
+    const double value = text(row, col).trimmed().toDouble(&isNumber);
+    return isNumber ? std::optional<double>(value) : std::nullopt;
+}
+
 WorkloadTable::WorkloadTable(std::vector<ClassItem> classes, FeeKinds kinds)
     : classes_(std::move(classes)), kinds_(kinds)
 {

@@ -39,6 +39,7 @@
 #include "templates/windows/frmMiseAdd.h"
 #include "templates/windows/frmMiseList.h"
 
+#include "WindowsAsOpened.h"
 #include "support/WardWorkstation.h"
 #include "support/DialogChecks.h"
 #include "support/GridShown.h"
@@ -89,15 +90,6 @@ WindowCase windowCase(const char* name)
     return {name, [] { return new T; }};
 }
 
-// The patient condition dialog opens on a loaded patient, whose doctor it
-// shows; an empty doctor box would keep the focus (a doctor must be given).
-QWidget* conditionDialogOfAPatient()
-{
-    auto* dialog = new frmChgPatCond;
-    dialog->txtDoctor->setText(QStringLiteral("张医生"));
-    return dialog;
-}
-
 // The charge-template window's header boxes take the focus while a template
 // is being written; browsing, they hand it to the item grid.
 QWidget* chargeTemplatesBeingWritten()
@@ -113,14 +105,6 @@ QWidget* templateEditorWithAClass()
     auto* editor = new frmMiseAdd;
     editor->CmbClass->setCurrentIndex(0);
     return editor;
-}
-
-// The order list's titles choose the login department before it shows.
-QWidget* ordersListAsItsTitlesOpenIt()
-{
-    auto* list = new frmOrdersList;
-    list->selectDeptItem(gLaunch.DeptCode + QLatin1Char('|') + GetDeptName(gLaunch.DeptCode));
-    return list;
 }
 
 // Every window and dialog a nurse opens, by its class.

@@ -1,4 +1,5 @@
 #include "core/ErrorReporter.h"
+#include "db/SqliteConnection.h"
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
 #include "platform/UiServices.h"
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -108,6 +111,28 @@ TEST_F(ErrorReporterTest, TitlesTheBoxWithAWindowsCaptionNeverAnInternalName)
                         .endsWith(QStringLiteral("错误Source:") + QString::fromUtf8(c.source)
                                   + QStringLiteral(" 时间:2009-03-05 14:07:09错误号:-1 错误描述:说明\"\r\n")));
     }
+}
+
+// A store that can grow no further fails as a full disk does: the box tells
+// the disk is full under the program's title, the store's part stays in the
+// log line.
+TEST_F(ErrorReporterTest, FullStoreIsToldUnderTheProgramTitle)
+{
+    auto db = SqliteConnection::openInMemory();
+    db->executeOwn(QStringLiteral("CREATE TABLE hiscomm.filler (t TEXT)"));
+    db->executeOwn(QStringLiteral("PRAGMA hiscomm.max_page_count = 8"));
+    std::optional<AppError> failed;
+    try {
+        for (int i = 0; i < 1000; ++i)
+            db->execute(QStringLiteral("insert into hiscomm.dbo.filler values (?)"), {QString(500, u'x')});
+    } catch (const AppError& e) {
+        failed = e;
+    }
+    ASSERT_TRUE(failed.has_value());
+    ShowError(*failed);
+    ASSERT_TRUE(oneCriticalBox(ui, programTitle()));
+    EXPECT_TRUE(ui.shown[0].text.startsWith(QStringLiteral("磁盘已满"))) << ui.shown[0].text.toStdString();
+    EXPECT_TRUE(fromAnsi(logBytes(programDir.path())).contains(QStringLiteral("错误Source:数据库 ")));
 }
 
 TEST_F(ErrorReporterTest, UnwritableProgramFolderLogsInTheUserDataFolder)

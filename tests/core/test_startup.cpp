@@ -630,7 +630,7 @@ protected:
         Database::setStoreCreator([gate = gate, fails](Connection& c) {
             gate.wait();
             if (fails)
-                throw AppError(ErrNo::SqlError, QStringLiteral("数据库"), QStringLiteral("磁盘已满"));
+                throw AppError(ErrNo::SqlError, storeErrorSource(), QStringLiteral("磁盘已满"));
             createStore(c);
             noteDemoStoreBuilt();
         });

@@ -1150,7 +1150,7 @@ TEST_F(Store, ErrorsCarryTheEnginesMessage)
         FAIL() << "no error";
     } catch (const AppError& e) {
         EXPECT_EQ(e.Number, ErrNo::SqlError);
-        // Told in Chinese under a Chinese title; SQLite's text after it.
+        // Told in Chinese as the store's failure; SQLite's text after it.
         EXPECT_EQ(e.Source, u8("数据库"));
         EXPECT_TRUE(e.Description.startsWith(u8("数据库操作失败。\nSQLite: ")) && e.Description.contains(u8("nosuch")))
             << e.Description.toStdString();

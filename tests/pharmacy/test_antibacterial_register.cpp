@@ -14,6 +14,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -76,7 +77,7 @@ TEST(RegisterChecks, FirstRowAndCheckThatFailSaysWhat)
         // A stop before the start is refused naming both; at the start it is
         // a course of no time, which may be.
         {AR::Stop, "2024-03-04 07:59",
-         "第2行，停止时间2024-03-04 07:59早于医嘱“头孢曲松钠”的开始时间2024-03-04 08:00，不能停止"},
+         "第2行，抗菌药物停止时间2024-03-04 07:59早于抗菌药物使用时间2024-03-04 08:00，请重新输入！"},
         {AR::Stop, "2024-03-04 08:00", nullptr},
     };
     for (const Case& c : cases) {
@@ -383,7 +384,7 @@ TEST_F(RegisterWindowTest, TimesAreTypedAsPeopleWriteThem)
 
     ui->clear();
     w->cmdSave_Click();
-    EXPECT_EQ(ui->lastText(), "第1行，停止时间2026-12-13 08:00早于医嘱“x”的开始时间2026-12-14 08:00，不能停止");
+    EXPECT_EQ(ui->lastText(), "第1行，抗菌药物停止时间2026-12-13 08:00早于抗菌药物使用时间2026-12-14 08:00，请重新输入！");
     EXPECT_EQ(grid.Col(), int(AR::Stop));
     EXPECT_TRUE(itemNumbers().isEmpty());
 
@@ -516,6 +517,41 @@ TEST_F(PickerTest, ImportAppendsTheTickedOrdersAsNewRows)
     w->cmdSave_Click();
     EXPECT_EQ(ui->lastText(), "数据保存成功！");
     EXPECT_EQ(itemNumbers(), QStringList({"1", "2", "3", "4"}));
+}
+
+// 导入 pressed again, or the picker opened again after the rows were saved
+// and read back, enters no order a second time, and says so.
+TEST_F(PickerTest, AnOrderIsEnteredOnce)
+{
+    loadBed("01");
+    w->txtDiagonis->setText("阑尾切除术");
+    auto importTwice = [&] {
+        ShownModally<frmPhamOrderList> picker([&](frmPhamOrderList* p) {
+            QTest::mouseClick(p->cmdDR, Qt::LeftButton);
+            QTest::mouseClick(p->cmdDR, Qt::LeftButton);
+            p->close();
+        });
+        w->cmdDR_Click();
+        ASSERT_TRUE(picker.shown);
+    };
+    importTwice();
+    ASSERT_EQ(w->grdOrderList->Rows(), 3);
+    EXPECT_EQ(cell(1, AR::DrugName), "青霉素 80万U");
+    EXPECT_EQ(cell(2, AR::DrugName), "头孢曲松钠 1g");
+    EXPECT_EQ(ui->lastText(), "所选医嘱中有2条已在登记表中，没有再次导入。");
+
+    fillRequired(1);
+    fillRequired(2);
+    w->grdOrderList->setTextMatrix(1, AR::Start, "2024-03-03 08:00");
+    w->grdOrderList->setTextMatrix(2, AR::Start, "2024-03-03 08:00");
+    w->cmdSave_Click();
+    ASSERT_EQ(ui->lastText(), "数据保存成功！");
+    w->cmdQuery_Click();
+    ASSERT_EQ(w->grdOrderList->Rows(), 3);
+    ui->clear();
+    importTwice();
+    EXPECT_EQ(w->grdOrderList->Rows(), 3);
+    EXPECT_EQ(itemNumbers(), QStringList({"1", "2"}));
 }
 
 TEST_F(RegisterWindowTest, PrintOutIsTheGridAsShownOnLandscapeA4)

@@ -1,5 +1,6 @@
 #include "pharmacy/DispensedPrescriptions.h"
 #include "pharmacy/windows/frmPrescPrint.h"
+#include "pharmacy/windows/frmSetClinicPresc.h"
 #include "platform/FlexGrid.h"
 #include "platform/PrintSurface.h"
 #include "printing/FrmPrintPre.h"
@@ -7,13 +8,17 @@
 
 #include "PharmacyTest.h"
 #include "support/GoldenPages.h"
+#include "support/KeyPresses.h"
 #include "support/ShownModally.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 
@@ -217,6 +222,33 @@ TEST_F(PrescPrintTest, BedLoadsThePatientAndTheQueryListsHisLinesWithTotals)
     EXPECT_FALSE(w.vsDetail->ColHidden(Doses));
     EXPECT_TRUE(w.vsDetail->ColHidden(Frequency));
     EXPECT_TRUE(ui->shown.empty());
+}
+
+// A nurse types the bed into the box the window opens with and presses
+// Enter: the patient loads, in both prescription windows.
+TEST_F(PharmacyTest, EnterInTheBedBoxLoadsThePatient)
+{
+    const struct {
+        const char* name;
+        std::function<QWidget*()> open;
+        std::function<QString(QWidget*)> shownName;
+    } cases[] = {
+        {"frmPrescPrint", [] { return new frmPrescPrint; },
+         [](QWidget* w) { return static_cast<frmPrescPrint*>(w)->txtName->text(); }},
+        {"frmSetClinicPresc", [] { return new frmSetClinicPresc; },
+         [](QWidget* w) { return static_cast<frmSetClinicPresc*>(w)->lblName->text(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> w(c.open());
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        typeToFocus("01");
+        pressKey(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return c.shownName(w.get()) == "王建华"; }, 2000));
+        EXPECT_TRUE(ui->shown.empty()) << ui->texts().join('|').toStdString();
+    }
 }
 
 TEST_F(PrescPrintTest, LookupsThatFindNobodyAndQueriesThatFindNothing)

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -259,21 +260,62 @@ TEST_F(WorkloadWindow, ExportWritesEveryCellButTheCodeColumn)
     const auto cells = book.cells(sheets[0].second);
     const FlexGrid& g = *w->grdDetail;
     int written = 0;
+    int numbers = 0;
     for (int r = 0; r < g.Rows(); ++r)
         for (int c = 1; c < g.Cols(); ++c) {
             const QString ref = workbookColumnName(c) + QString::number(r + 1);
             const auto found = cells.find(ref);
-            if (g.TextMatrix(r, c).isEmpty()) {
+            const QString shown = g.TextMatrix(r, c);
+            if (shown.isEmpty()) {
                 EXPECT_TRUE(found == cells.end() || found->second.value.isEmpty()) << ref.toStdString();
                 continue;
             }
             ASSERT_NE(found, cells.end()) << ref.toStdString();
-            EXPECT_EQ(found->second.kind, QStringLiteral("text"));
-            EXPECT_EQ(found->second.value, g.TextMatrix(r, c)) << ref.toStdString();
             ++written;
+            // Amounts and counts are numbers a spreadsheet adds up; titles,
+            // names and shares stay texts.
+            const bool amount = r >= WorkloadTable::FirstResultRow && c > WorkloadTable::ColDoctor
+                                && !shown.endsWith(QStringLiteral("％"));
+            if (!amount) {
+                EXPECT_EQ(found->second.kind, QStringLiteral("text")) << ref.toStdString();
+                EXPECT_EQ(found->second.value, shown) << ref.toStdString();
+                continue;
+            }
+            EXPECT_EQ(found->second.kind, QStringLiteral("number")) << ref.toStdString() << " " << shown.toStdString();
+            EXPECT_EQ(Currency::fromString(found->second.value), Currency::fromString(shown)) << ref.toStdString();
+            ++numbers;
         }
     EXPECT_EQ(cells.at(QStringLiteral("A1")).value, QStringLiteral("科室名称"));
     EXPECT_GT(written, 10);
+    EXPECT_GT(numbers, 5);
+    qunsetenv("XDG_DATA_HOME");
+}
+
+// A workstation without a program for workbooks: the nurse is told where
+// the file is.
+TEST_F(WorkloadWindow, ExportThatNoProgramOpensSaysWhereTheFileIs)
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    struct NoProgramOpens : UiRecorder
+    {
+        bool openDocument(const QString& path) override
+        {
+            UiRecorder::openDocument(path);
+            return false;
+        }
+    } ui;
+    w->OptAllMoney->click();
+    w->cmdQuery_Click();
+    ui.clear();
+    w->CmdOutToExcel_Click();
+    ASSERT_FALSE(w->lastExport().isEmpty());
+    ASSERT_TRUE(QFileInfo::exists(w->lastExport()));
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[1].kind, UiRecorder::Shown::Message);
+    EXPECT_EQ(ui.shown[1].icon, vbInformation);
+    EXPECT_EQ(ui.shown[1].title, QStringLiteral("科室医生工作量统计"));
+    EXPECT_TRUE(ui.shown[1].text.contains(w->lastExport())) << ui.shown[1].text.toStdString();
     qunsetenv("XDG_DATA_HOME");
 }
 

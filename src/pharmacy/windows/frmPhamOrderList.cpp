@@ -145,9 +145,26 @@ void frmPhamOrderList::cmdDR_Click()
     if (!Mvrvsfg || grdOrderList->Rows() < 2)
         return;
     guarded([this] {
+        // An order already in the register (entered by an earlier 导入, or
+        // saved and read back) is not entered a second time.
+        std::vector<Row> held;
+        for (int r = 1; r < Mvrvsfg->Rows(); ++r)
+            held.push_back(gridRowTexts(*Mvrvsfg, r, Cols));
+        int enteredBefore = 0;
         for (int r = 1; r < grdOrderList->Rows(); ++r) {
             if (!grdOrderList->isCellTicked(r, 1))
                 continue;
+            Row course(Cols);
+            course[PatientId] = PatientID;
+            course[VisitId] = QString::number(VisitID);
+            course[DrugCode] = grdOrderList->TextMatrix(r, 3);
+            course[Start] = grdOrderList->TextMatrix(r, 6);
+            course[Stop] = grdOrderList->TextMatrix(r, 7);
+            if (holdsCourse(held, course)) {
+                ++enteredBefore;
+                continue;
+            }
+            held.push_back(course);
             const int m = Mvrvsfg->Row() + 1;
             Mvrvsfg->AddItem(QString(), m);
             Mvrvsfg->setRow(m);
@@ -161,5 +178,8 @@ void frmPhamOrderList::cmdDR_Click()
             for (const auto& [col, text] : cells)
                 Mvrvsfg->setTextMatrix(m, col, text);
         }
+        if (enteredBefore > 0)
+            MsgBox(QStringLiteral("所选医嘱中有%1条已在登记表中，没有再次导入。").arg(enteredBefore), vbInformation,
+                   windowTitle());
     });
 }

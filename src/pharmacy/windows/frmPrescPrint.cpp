@@ -119,6 +119,9 @@ frmPrescPrint::frmPrescPrint(QWidget* parent) : QWidget(parent)
     setTabChain({txtPassDept, txtDoctor, txtName, txtSex, cmdQuary, cmdPrint, cmdQP, cmdExit, vsDetail, mskBedNo,
                  dtStartDate, dtEndDate, mskPatientID, OptZY, OptXY, chkCFQ});
 
+    // Enter after a bed or an id moves on, and the patient loads, as in
+    // every window with a bed box.
+    enterMovesFocus(this);
     guard_ = new ValidateGuard(this);
     guard_->add(mskBedNo, [this](bool& cancel) { mskBedNo_Validate(cancel); });
     guard_->add(mskPatientID, [this](bool& cancel) { mskPatientID_Validate(cancel); });

@@ -102,6 +102,9 @@ frmSetClinicPresc::frmSetClinicPresc(QWidget* parent) : QWidget(parent)
     layout->addWidget(SSTab1, 1);
     resize(twipsToPixels(12000), twipsToPixels(8000));
 
+    // Enter after a bed moves on, and the patient loads, as in every window
+    // with a bed box.
+    enterMovesFocus(this);
     guard_ = new ValidateGuard(this);
     guard_->add(txtBedNo, [this](bool& cancel) { TxtBedNo_Validate(cancel); });
     ValidateGuard::setCausesValidation(cmdExit, false);

@@ -224,6 +224,7 @@ QString frmWJZSD::CmdExport_Click()
         windowTitle() + QDateTime::currentDateTime().toString(QStringLiteral("_yyyyMMdd_HHmmss")) + QStringLiteral(".xlsx"));
     if (!writeNewWorkbook(path, {sheet}))
         return QString();
-    UiServices::instance().openDocument(path);
+    wait.restore();
+    openExportedFile(path, windowTitle());
     return path;
 }

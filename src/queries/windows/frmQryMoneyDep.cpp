@@ -436,11 +436,17 @@ void frmQryMoneyDep::CmdOutToExcel_Click()
 {
     WaitCursor wait;
     try {
-        const FlexGrid& g = *grdDetail;
+        // The table as the grid shows it, amounts and counts as numbers so
+        // that the spreadsheet adds them up.
+        const WorkloadTable& t = *table_;
         WorkbookSheet sheet(QStringLiteral("sheet1"));
-        for (int r = 0; r < g.Rows(); ++r)
-            for (int c = 1; c < g.Cols(); ++c)
-                sheet.setText(r + 1, c, g.TextMatrix(r, c));
+        for (int r = 0; r < t.rows(); ++r)
+            for (int c = 1; c < t.cols(); ++c) {
+                if (const std::optional<double> number = t.number(r, c))
+                    sheet.setNumber(r + 1, c, *number);
+                else
+                    sheet.setText(r + 1, c, t.text(r, c));
+            }
         const QString folder = userDataFolder() + QStringLiteral("/导出");
         if (!makePrivateFolder(folder))
             return;
@@ -449,7 +455,8 @@ void frmQryMoneyDep::CmdOutToExcel_Click()
         if (!writeNewWorkbook(path, {sheet}))
             return;
         lastExport_ = path;
-        UiServices::instance().openDocument(path);
+        wait.restore();
+        openExportedFile(path, windowTitle());
     } catch (...) {
         // The export skips what fails without a message.
     }

@@ -190,8 +190,12 @@ void frmbrfbcx::buildControls()
           {cbSave, "cbSave"}, {cbExit, "cbExit"}})
         w->setObjectName(QString::fromLatin1(name));
 
+    // The bed or id is looked up when the focus moves on from its box, and
+    // 退出 leaves without a lookup: a bed that found nobody keeps the focus,
+    // and looking it up again would only bring its box back.
     guard_ = new ValidateGuard(this);
     guard_->add(mskBedNo, [this](bool& cancel) { mskBedNo_Validate(cancel); });
+    ValidateGuard::setCausesValidation(cbExit, false);
     // A nurse types the bed and presses Enter: the focus moves on and the
     // patient loads.
     enterMovesFocus(this);
