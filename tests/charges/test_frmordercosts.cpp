@@ -478,8 +478,9 @@ TEST_F(ChargeSheetWindow, AnItemCodeThatNamesNothingIsToldAndFreesTheGrid)
         EXPECT_EQ(focused(), grid->editorWidget());
         auto* editor = qobject_cast<QLineEdit*>(grid->editorWidget());
         EXPECT_NE(editor, nullptr);
-        if (editor)
+        if (editor) {
             EXPECT_EQ(editor->selectedText(), "zzz");
+        }
         EXPECT_EQ(sheet->labHint->text(), told);
         return row;
     };

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -642,8 +643,9 @@ TEST_F(TemplateSheetTest, AnItemCodeThatNamesNothingIsToldAndFreesTheGrid)
         EXPECT_EQ(focused(), grid().editorWidget());
         auto* editor = qobject_cast<QLineEdit*>(grid().editorWidget());
         EXPECT_NE(editor, nullptr);
-        if (editor)
+        if (editor) {
             EXPECT_EQ(editor->selectedText(), "zzz");
+        }
         EXPECT_EQ(sheet->labHint->text(), u8("没有找到价表项目“zzz”，请重新输入"));
         return row;
     };
