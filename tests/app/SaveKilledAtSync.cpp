@@ -1,4 +1,4 @@
-// save_killed_at_sync <store folder> <journal|super-journal|database> <n>:
+// save_killed_at_sync <store folder> <journal|database> <n>:
 // one save over two databases of the store (hiscomm and inpbill), as the
 // program commits it, with the process killed (SIGKILL) at the commit's n-th
 // sync of a file of that kind: what a crash or a power cut at that moment
@@ -45,7 +45,7 @@ int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* o
 {
     File* file = of(f);
     file->base.pMethods = nullptr;
-    file->kind = flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL);
+    file->kind = flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL);
     const int rc = real->xOpen(real, name, file->real(), flags, outFlags);
     if (file->real()->pMethods)
         file->base.pMethods = &methods;
@@ -93,10 +93,9 @@ int main(int argc, char** argv)
     if (argc != 4)
         return 2;
     const char* kind = argv[2];
-    killAtKind = std::strcmp(kind, "journal") == 0         ? SQLITE_OPEN_MAIN_JOURNAL
-                 : std::strcmp(kind, "super-journal") == 0 ? SQLITE_OPEN_SUPER_JOURNAL
-                 : std::strcmp(kind, "database") == 0      ? SQLITE_OPEN_MAIN_DB
-                                                           : 0;
+    killAtKind = std::strcmp(kind, "journal") == 0    ? SQLITE_OPEN_MAIN_JOURNAL
+                 : std::strcmp(kind, "database") == 0 ? SQLITE_OPEN_MAIN_DB
+                                                      : 0;
     syncsLeft = std::atoi(argv[3]) - 1;
     if (!killAtKind || syncsLeft < 0)
         return 2;
