@@ -9,8 +9,12 @@
 
 // nuvarel-checkstore [folder]: checks every database file of the store in the
 // folder (by default the one this workstation's settings name) and prints
-// "ok" or what is wrong after each file's name. Exit status 0 when every file
-// is sound, 1 when one is not, 2 when the folder holds no store.
+// "ok" or what is wrong after each file's name. A save cut short (a crash, a
+// kill, a power cut while nuvarel committed) is no damage: the check rolls it
+// back first, as nuvarel's next start would, and says so. Exit status 0 when
+// every file is sound, 1 when one is damaged, 2 when the folder holds no
+// store, 3 when a save cut short could not be rolled back (the check may not
+// write the file): then the file is not checked.
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -26,17 +30,32 @@ int main(int argc, char** argv)
         print(QStringLiteral("%1 中没有数据库。").arg(QDir::toNativeSeparators(folder)));
         return 2;
     }
-    bool sound = true;
+    using CutShortSave = SqliteConnection::FileCheck::CutShortSave;
+    bool damaged = false;
+    bool unchecked = false;
     for (const QString& name : QStringList{QStringLiteral("main")} + SqliteConnection::databaseNames()) {
         const QString path = dir.filePath(name + QStringLiteral(".db"));
-        QStringList problems;
+        SqliteConnection::FileCheck check;
         if (!QFileInfo(path).isFile())
-            problems << QStringLiteral("缺少此文件");
+            check.problems << QStringLiteral("缺少此文件");
         else
-            problems = SqliteConnection::checkFile(path);
-        sound = sound && problems.isEmpty();
-        print(QDir::toNativeSeparators(path) + QStringLiteral(": ")
-              + (problems.isEmpty() ? QStringLiteral("ok") : problems.join(QStringLiteral("; "))));
+            check = SqliteConnection::checkFile(path);
+        QString answer;
+        if (!check.problems.isEmpty()) {
+            damaged = true;
+            answer = check.problems.join(QStringLiteral("; "));
+        } else if (check.cutShortSave == CutShortSave::NotRolledBack) {
+            unchecked = true;
+            answer = QStringLiteral("有一次保存中途中断（留下了 %1-journal），须先回滚才能检查，"
+                                    "而本检查不能写入此文件或其文件夹（SQLite: %2）。"
+                                    "请以使用此数据库的用户启动一次 nuvarel（它会回滚），再检查一次。")
+                         .arg(QFileInfo(path).fileName(), check.rollbackError);
+        } else {
+            answer = QStringLiteral("ok");
+        }
+        if (check.cutShortSave == CutShortSave::RolledBack)
+            answer += QStringLiteral("（一次中途中断的保存已回滚）");
+        print(QDir::toNativeSeparators(path) + QStringLiteral(": ") + answer);
     }
-    return sound ? 0 : 1;
+    return damaged ? 1 : unchecked ? 3 : 0;
 }

@@ -371,21 +371,31 @@ void registerStoreFunctions(sqlite3* raw)
 
 } // namespace
 
-QStringList SqliteConnection::checkFile(const QString& path)
+namespace {
+
+// SQLite's integrity check of the file opened with flags: the problems it
+// finds, and the extended result code of the failure that stopped it
+// (SQLITE_OK when none did).
+int integrityCheck(const QString& path, int flags, QStringList& problems)
 {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    auto error = [&] { return raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory"); };
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
+    auto fail = [&] {
+        problems << (raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory"));
+        rc = raw ? sqlite3_extended_errcode(raw) : SQLITE_NOMEM;
+    };
     if (rc != SQLITE_OK) {
-        const QString message = error();
+        fail();
         sqlite3_close_v2(raw);
-        return {message};
+        return rc;
     }
+    // A nuvarel that is committing holds the file for a moment, as it would
+    // hold it from another nuvarel.
+    sqlite3_busy_timeout(raw, 5000);
     registerStoreFunctions(raw);
-    QStringList problems;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &st, nullptr) != SQLITE_OK) {
-        problems << error();
+        fail();
     } else {
         int step = SQLITE_ROW;
         while ((step = sqlite3_step(st)) == SQLITE_ROW) {
@@ -394,11 +404,38 @@ QStringList SqliteConnection::checkFile(const QString& path)
                 problems << line;
         }
         if (step != SQLITE_DONE)
-            problems << error();
+            fail();
         sqlite3_finalize(st);
     }
     sqlite3_close_v2(raw);
-    return problems;
+    return rc;
+}
+
+} // namespace
+
+SqliteConnection::FileCheck SqliteConnection::checkFile(const QString& path)
+{
+    FileCheck check;
+    // Read only, so that a sound file is never written; SQLite then refuses
+    // to read a file whose journal tells of a save cut short, rather than
+    // show pages that save left half written.
+    if (integrityCheck(path, SQLITE_OPEN_READONLY, check.problems) != SQLITE_READONLY_ROLLBACK)
+        return check;
+    // The rollback the program's next use of the file would make (each file
+    // of that save has a journal of its own, rolled back at its own turn),
+    // after which the file is checked as that use would read it. A file or
+    // folder this process may not write keeps its journal, and only what
+    // SQLite finds damaged is called so.
+    check.problems.clear();
+    const int rc = integrityCheck(path, SQLITE_OPEN_READWRITE, check.problems);
+    const int primary = rc & 0xff;
+    check.cutShortSave =
+        rc == SQLITE_OK ? FileCheck::CutShortSave::RolledBack : FileCheck::CutShortSave::NotRolledBack;
+    if (rc != SQLITE_OK && primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB) {
+        check.rollbackError = check.problems.join(QStringLiteral("; "));
+        check.problems.clear();
+    }
+    return check;
 }
 
 SqliteConnection::SqliteConnection(sqlite3* db, QString folder)

@@ -52,11 +52,28 @@ public:
     static const QStringList& databaseNames();
     // Every file a store folder may hold (databases and their journals).
     static QStringList storeFileNames();
-    // What SQLite's integrity check finds wrong in one database file of a
-    // store, read only, with the store's own collation (which a plain
-    // sqlite3 shell lacks, so its check stops at the first index); empty
-    // when nothing is. A file that cannot be opened or read gives the error.
-    static QStringList checkFile(const QString& path);
+    // What the check of one database file of a store found.
+    struct FileCheck {
+        // A save cut short (the process killed or the power lost while it
+        // committed) leaves the file's journal behind, which SQLite rolls
+        // back at the file's next use by a process that may write it.
+        enum class CutShortSave {
+            None,
+            RolledBack,     // here, before the check, as the program's next start would
+            NotRolledBack,  // the file was not checked: damaged (problems), or not to be written by this process
+        };
+        CutShortSave cutShortSave = CutShortSave::None;
+        // NotRolledBack without problems: what SQLite said when it tried.
+        QString rollbackError;
+        // What SQLite's integrity check finds wrong; empty when nothing is. A
+        // file that cannot be opened or read gives the error.
+        QStringList problems;
+    };
+    // SQLite's integrity check of one database file of a store, with the
+    // store's own collation (which a plain sqlite3 shell lacks, so its check
+    // stops at the first index). It only reads, but for a save cut short,
+    // which it rolls back first.
+    static FileCheck checkFile(const QString& path);
 
     ~SqliteConnection() override;
     SqliteConnection(const SqliteConnection&) = delete;

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -991,6 +992,60 @@ TEST_F(NuvarelProcess, ChargeSheetTemplatesTitleShowsTheWardsTemplates)
     EXPECT_TRUE(shown.contains(QStringLiteral("txtLab1=JMSY"))) << errors.toStdString();
     EXPECT_GE(shown.filter(QStringLiteral("vfgLabItems row ")).size(), 2) << errors.toStdString();
     EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+}
+
+// What cmake --install puts into a ward PC's program folder is all the
+// program needs there: started from that folder, far from the build, it
+// exports an order sheet (through the workbook writer and the sheet's
+// template beside it) without loading anything of the build, and the store
+// check there checks the store it made.
+TEST_F(NuvarelProcess, InstalledProgramFolderHoldsWhatTheProgramReadsBesideIt)
+{
+    // Away from the build, where this test's workstation lies.
+    const QTemporaryDir wardPc;
+    ASSERT_TRUE(wardPc.isValid());
+    const QString folder = wardPc.filePath(QStringLiteral("ward pc"));
+    QProcess install;
+    install.start(QString::fromUtf8(BuildPaths::cmakeProgram),
+                  {QStringLiteral("--install"), QString::fromUtf8(BuildPaths::buildDir), QStringLiteral("--prefix"),
+                   folder});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+    const QStringList installed = QDir(folder).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(installed, (QStringList{QStringLiteral("libnv_workbook.so"), QStringLiteral("nuvarel"),
+                                      QStringLiteral("nuvarel-checkstore"), QStringLiteral("临时医嘱单.xlsx"),
+                                      QStringLiteral("长期医嘱单.xlsx")}));
+
+    program = folder + QStringLiteral("/nuvarel");
+    // The export goes to the desktop's documents folder.
+    const QString documents = root.filePath(QStringLiteral("documents"));
+    {
+        QFile dirs(root.filePath(QStringLiteral("config/user-dirs.dirs")));
+        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documents) + "\"\n");
+    }
+    const QStringList shown = shownWindow({QStringLiteral("0301,病人医嘱打印,01,")}, QStringLiteral("cmdDC"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("window: 医嘱打印"))) << errors.toStdString();
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+    QStringList exported;
+    QDirIterator found(documents, {QStringLiteral("*.xlsx")}, QDir::Files, QDirIterator::Subdirectories);
+    while (found.hasNext())
+        exported << found.next();
+    EXPECT_EQ(exported.size(), 1) << exported.join(u' ').toStdString();
+
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(process.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QString mapped = QString::fromLocal8Bit(maps.readAll());
+    EXPECT_TRUE(mapped.contains(folder + QStringLiteral("/libnv_workbook.so"))) << mapped.toStdString();
+    const QString build = QDir(QString::fromUtf8(BuildPaths::buildDir)).absolutePath() + QLatin1Char('/');
+    EXPECT_FALSE(mapped.contains(build)) << mapped.toStdString();
+    process.kill();
+    process.waitForFinished(5000);
+
+    QProcess check;
+    check.start(folder + QStringLiteral("/nuvarel-checkstore"), {storeFolder()});
+    ASSERT_TRUE(check.waitForFinished(120000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
 }
 
 } // namespace

@@ -44,8 +44,11 @@ protected:
 TEST_F(StoreCheck, EveryFileOfANewStoreIsSound)
 {
     for (const QString& name : QStringList{u8("main")} + SqliteConnection::databaseNames())
-        EXPECT_EQ(SqliteConnection::checkFile(QDir(folder()).filePath(name + u8(".db"))), QStringList())
-            << name.toStdString();
+    {
+        const SqliteConnection::FileCheck check = SqliteConnection::checkFile(QDir(folder()).filePath(name + u8(".db")));
+        EXPECT_EQ(check.problems, QStringList()) << name.toStdString();
+        EXPECT_EQ(check.cutShortSave, SqliteConnection::FileCheck::CutShortSave::None) << name.toStdString();
+    }
 }
 
 TEST_F(StoreCheck, AnIndexOutOfTheStoresOrderAndAFileThatIsNoDatabaseAreNamed)
@@ -59,7 +62,7 @@ TEST_F(StoreCheck, AnIndexOutOfTheStoresOrderAndAFileThatIsNoDatabaseAreNamed)
                   SQLITE_OK);
         sqlite3_close(raw);
     }
-    const QStringList problems = SqliteConnection::checkFile(file("hiscomm.db"));
+    const QStringList problems = SqliteConnection::checkFile(file("hiscomm.db")).problems;
     ASSERT_FALSE(problems.isEmpty());
     EXPECT_TRUE(problems.join(u8("\n")).contains(u8("names_by_name"))) << problems.join(u8("\n")).toStdString();
 
@@ -67,7 +70,7 @@ TEST_F(StoreCheck, AnIndexOutOfTheStoresOrderAndAFileThatIsNoDatabaseAreNamed)
     ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
     other.write(QByteArray(4096, 'x'));
     other.close();
-    const QStringList damaged = SqliteConnection::checkFile(file("exam.db"));
+    const QStringList damaged = SqliteConnection::checkFile(file("exam.db")).problems;
     ASSERT_EQ(damaged.size(), 1);
     EXPECT_TRUE(damaged.first().contains(u8("not a database"))) << damaged.first().toStdString();
 }

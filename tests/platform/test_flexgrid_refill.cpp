@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTest>
 
 #include <algorithm>
 #include <set>
@@ -297,4 +298,19 @@ TEST(FlexGridRefill, ReloadShowsAsAGridEmptiedAndFilledAgain)
             expectSame(reloaded.settled, emptied.settled);
         }
     }
+}
+
+// Two pictures of a grid with an open editor, taken a while apart, are alike:
+// its caret does not blink, so no comparison of pictures depends on how long
+// a loaded machine took between them.
+TEST(FlexGridRefill, AnOpenEditorLooksAlikeHoweverLongTheLoopRan)
+{
+    FlexGrid g;
+    Case c{"editor open", 8, 1, 7};
+    c.editRow = 2;
+    prepare(g, c);
+    const QImage first = g.grab().toImage();
+    // Longer than half of a blink of Qt's caret (a second), shorter than one.
+    QTest::qWait(750);
+    EXPECT_TRUE(g.grab().toImage() == first) << "the editor's picture changed";
 }

@@ -7,6 +7,10 @@ namespace BuildPaths {
 extern const char sourceDir[];       // the checkout
 extern const char testBinaryDir[];   // test_app's build folder
 extern const char nuvarelProgram[];
+extern const char checkstoreProgram[];
+extern const char saveKilledAtSync[];
+extern const char buildDir[];        // the build folder (cmake --install reads it)
+extern const char cmakeProgram[];
 extern const char quorvaneStandIn[];
 extern const char quorvaneNoEntry[];
 extern const char relvaneLibrary[];

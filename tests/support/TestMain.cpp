@@ -3,6 +3,7 @@
 #endif
 
 #include <QApplication>
+#include <QStyleHints>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,6 +37,9 @@ int main(int argc, char** argv)
     ::testing::AddGlobalTestEnvironment(new ShardSettingsKeptFromChildren);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nuvarel"));
+    // An editor's caret stays lit instead of blinking: a widget's picture
+    // then does not depend on when it is taken.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
 #ifdef NV_TEST_QT_DIALOGS
     // As in the program: a box no test answers is a real Qt dialog (tests
     // queue their answers in a UiRecorder, which goes before it).
