@@ -2,6 +2,7 @@
 
 #include "platform/Keys.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -9,9 +10,11 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QWidget>
+#include <QWindow>
 
 #include <vector>
 
@@ -73,6 +76,28 @@ void makeFixedSizeDialog(QWidget* dialog)
         dialog->setFixedSize(dialog->size());
     else
         dialog->layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void fitHeightIntoScreen(QWidget* window, QWidget* giving, int givingAtLeast)
+{
+    const QScreen* screen = window->screen();
+    if (!screen || !window->layout())
+        return;
+    // A window manager tells its frame only once the window is framed: until
+    // then the frame of the window it opens over (its parent's, or the
+    // active one's) is the best guess.
+    int frame = 0;
+    if (const QWindow* handle = window->windowHandle())
+        frame = handle->frameMargins().top() + handle->frameMargins().bottom();
+    const QWidget* over = window->parentWidget() ? window->parentWidget()->window() : QApplication::activeWindow();
+    if (over && over != window && over->isVisible())
+        frame = std::max(frame, over->frameGeometry().height() - over->height());
+    window->layout()->activate();
+    const int excess = window->height() + frame - screen->availableGeometry().height();
+    if (excess <= 0)
+        return;
+    giving->setMaximumHeight(std::max(givingAtLeast, giving->height() - excess));
+    window->layout()->activate();
 }
 
 void setTabChain(std::initializer_list<QWidget*> widgets)

@@ -36,6 +36,13 @@ QLabel* addLabelledRow(QGridLayout* grid, int row, int column, const QString& ca
 // the size its layout asks for, following its content.
 void makeFixedSizeDialog(QWidget* dialog);
 
+// A laid-out window taller than its screen's free area (a 1024 x 768 screen
+// less its task bar) would open with its bottom edge, and its buttons, out
+// of reach. Called as the window shows, before it is placed: `giving` (a
+// list that scrolls) gives up the height the window lacks, down to
+// `givingAtLeast` pixels.
+void fitHeightIntoScreen(QWidget* window, QWidget* giving, int givingAtLeast);
+
 // Tab goes from each widget to the next, in the order given.
 void setTabChain(std::initializer_list<QWidget*> widgets);
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -70,14 +71,41 @@ protected:
         int status = -1;
         QStringList lines;
     };
+    // A sanitizer build names its suppression files in the build, which
+    // another user may not be able to read (a checkout in a private
+    // folder): that user's run gets copies in the test's folder.
+    QProcessEnvironment readableSanitizerOptions() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        static const QRegularExpression named(QStringLiteral("suppressions=([^:]+)"));
+        for (const QString& variable : env.keys()) {
+            if (!variable.endsWith(QLatin1String("SAN_OPTIONS")))
+                continue;
+            QString options = env.value(variable);
+            const QRegularExpressionMatch found = named.match(options);
+            if (!found.hasMatch())
+                continue;
+            const QString copy = dir.filePath(variable + QStringLiteral(".supp"));
+            QFile::remove(copy);
+            if (QFile::copy(found.captured(1), copy)) {
+                QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+                options.replace(found.capturedStart(1), found.capturedLength(1), copy);
+                env.insert(variable, options);
+            }
+        }
+        return env;
+    }
+
     Answer check(const QString& program = QString::fromUtf8(BuildPaths::checkstoreProgram), bool asNobody = false)
     {
         QProcess run;
-        if (asNobody)
+        if (asNobody) {
+            run.setProcessEnvironment(readableSanitizerOptions());
             run.setChildProcessModifier([] {
                 if (::setgid(65534) != 0 || ::setuid(65534) != 0)
                     ::_exit(99);
             });
+        }
         run.start(program, {folder()});
         Answer answer;
         if (!run.waitForFinished(60000) || run.exitStatus() != QProcess::NormalExit)

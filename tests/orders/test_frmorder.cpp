@@ -31,10 +31,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -236,6 +238,33 @@ TEST_F(OrderEditorTest, EveryLabelReachesItsBoxByItsLetter)
         {e.txtBedNo, e.txtName, e.txtSex, e.txtAge, e.txtDiagonis, e.txtDoctor},
     };
     EXPECT_TRUE(labelsReachTheirBoxes(&e, shared));
+}
+
+// A ward PC's screen can be lower than the editor's form (a 1024 x 768
+// screen less its task bar, or larger text): the editor opens whole in the
+// screen's free area, its buttons in reach, and the charge lines scroll in
+// the room left, still showing a few lines.
+TEST_F(OrderEditorTest, OpensWholeInAScreenLowerThanItsForm)
+{
+    showPatient(QStringLiteral("01"));
+    frmOrder& e = openNew();
+    const QRect free = e.screen()->availableGeometry();
+    QFont larger = e.font();
+    while (e.sizeHint().height() <= free.height()) {
+        larger.setPointSizeF(larger.pointSizeF() + 0.5);
+        e.setFont(larger);
+    }
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    // Its height is what the screen lacks (this screen is also narrower than
+    // the editor at this size of text).
+    const QRect frame = e.frameGeometry();
+    EXPECT_TRUE(frame.top() >= free.top() && frame.bottom() <= free.bottom())
+        << "free " << free.top() << "-" << free.bottom() << ", editor " << frame.top() << "-" << frame.bottom();
+    const int saveBottom = e.cbSave->mapToGlobal(QPoint(0, e.cbSave->height() - 1)).y();
+    EXPECT_LE(saveBottom, free.bottom());
+    const int lines = e.grdOrderCosts->viewport()->height() / e.grdOrderCosts->verticalHeader()->defaultSectionSize();
+    EXPECT_GE(lines, 3);
 }
 
 TEST_F(OrderEditorTest, ModesSwitchTheFrameTheGridAndTheButtons)

@@ -31,6 +31,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -620,8 +621,12 @@ void OrderEditorForm::reject()
 void OrderEditorForm::showEvent(QShowEvent* event)
 {
     // A window brought back from the task bar keeps what was begun.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         noteEntryBegun();
+        // The charge lines scroll: the heading and three lines stay in view.
+        const int frame = grdOrderCosts->height() - grdOrderCosts->viewport()->height();
+        fitHeightIntoScreen(this, grdOrderCosts, frame + 4 * grdOrderCosts->verticalHeader()->defaultSectionSize());
+    }
     QDialog::showEvent(event);
 }
 
