@@ -11,8 +11,16 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <optional>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,23 +63,158 @@ void refuse(const QString& why, const QStringList& paths)
          + QStringLiteral("\n\n请将此情况通知程序员.\n\n按确定按钮后,将继续运行本地EXE文件."));
 }
 
-// Puts the copy program from the update folder in place of the one beside the
-// program file. Written next to it first and renamed over it, so a failed copy
-// leaves the old copy program whole, and that one is started instead.
-void fetchCopyProgram(const QString& source, const QString& target)
+// A file descriptor closed when it goes out of scope.
+class Fd
 {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The update folder, opened once and walked to from the root one folder at a
+// time, so that every later look at it is at the folder that was checked,
+// whatever is renamed under its name meanwhile.
+struct OpenedFolder {
+    Fd fd;
+    QStringList refused;  // "path (reason)" for each folder that may not be trusted
+};
+
+// Why a folder above the update folder may not be trusted: whoever can write
+// it can rename the update folder away and put one of his own in its place.
+// A sticky folder of root's (as /tmp) lets nobody rename what is not theirs.
+QString untrustedParentReason(const struct stat& properties)
+{
+    if (properties.st_uid != ::geteuid() && properties.st_uid != 0)
+        return QStringLiteral("属于其他用户");
+    const bool othersWrite = properties.st_mode & (S_IWGRP | S_IWOTH);
+    if (othersWrite && !((properties.st_mode & S_ISVTX) && properties.st_uid == 0))
+        return QStringLiteral("其他用户可写");
+    return QString();
+}
+
+// Opens the update folder; no descriptor when it cannot be reached. Symbolic
+// links are resolved first and every folder of the resolved path is then
+// opened without following links, so a link put in on the way is not
+// followed either.
+OpenedFolder openUpdateFolder(const QString& folder)
+{
+    OpenedFolder opened;
+    char* resolved = ::realpath(QFile::encodeName(folder).constData(), nullptr);
+    if (!resolved)
+        return opened;
+    const QString real = QFile::decodeName(resolved);
+    std::free(resolved);
+
+    Fd current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    QString walked = QStringLiteral("/");
+    const QStringList names = real.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; current.get() >= 0; ++i) {
+        struct stat properties {};
+        if (::fstat(current.get(), &properties) != 0)
+            return opened;
+        const bool last = i == names.size();
+        const QString reason = last ? untrustedFileReason(properties) : untrustedParentReason(properties);
+        if (!reason.isEmpty())
+            opened.refused << (last ? folder : walked) + QStringLiteral(" (") + reason + QLatin1Char(')');
+        if (last) {
+            opened.fd = std::move(current);
+            return opened;
+        }
+        current = Fd(::openat(current.get(), QFile::encodeName(names[i]).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        walked = QDir(walked).filePath(names[i]);
+    }
+    return opened;
+}
+
+// A file of the update folder, opened once: its time and trust are read from
+// the open file, and the copy program is copied from it.
+struct OpenedFile {
+    Fd fd;
+    std::optional<qint64> time;  // to the second; unset when missing
+    QString refused;             // "path (reason)" when it may not be trusted
+};
+
+OpenedFile openInFolder(const OpenedFolder& folder, const QString& folderName, const QString& name)
+{
+    OpenedFile opened;
+    if (folder.fd.get() < 0)
+        return opened;
+    const QByteArray native = QFile::encodeName(name);
+    // Non-blocking, so that a pipe put there cannot hold up start-up.
+    opened.fd = Fd(::openat(folder.fd.get(), native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat properties {};
+    QString reason;
+    if (opened.fd.get() >= 0) {
+        if (::fstat(opened.fd.get(), &properties) != 0)
+            return opened;
+        reason = S_ISREG(properties.st_mode) ? untrustedFileReason(properties) : QStringLiteral("不是普通文件");
+    } else if (errno == ELOOP && ::fstatat(folder.fd.get(), native.constData(), &properties, AT_SYMLINK_NOFOLLOW) == 0) {
+        reason = QStringLiteral("是符号链接");
+    } else {
+        return opened;
+    }
+    opened.time = properties.st_mtim.tv_sec;
+    if (!reason.isEmpty())
+        opened.refused = folderName + name + QStringLiteral(" (") + reason + QLatin1Char(')');
+    return opened;
+}
+
+// Puts the copy program, read from the file that was checked, in place of the
+// one beside the program file. Written next to it first and renamed over it,
+// so a failed copy leaves the old copy program whole, and that one is started
+// instead.
+void fetchCopyProgram(const OpenedFile& source, const QString& target)
+{
+    if (source.fd.get() < 0)
+        return;
     try {
         const QString partial = target + QStringLiteral(".new");
         QFile::remove(partial);
-        if (!QFile::copy(source, partial))
+        QFile from;
+        if (!from.open(source.fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
             return;
-        QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                           | QFileDevice::ReadGroup | QFileDevice::ExeGroup
-                                           | QFileDevice::ReadOther | QFileDevice::ExeOther);
-        if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0)
+        QFile to(partial);
+        if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return;
+        bool written = true;
+        while (written && !from.atEnd()) {
+            const QByteArray block = from.read(1 << 16);
+            written = !block.isEmpty() && to.write(block) == block.size();
+        }
+        written = written && from.error() == QFileDevice::NoError && to.flush();
+        to.close();
+        written = written && to.error() == QFileDevice::NoError
+            && to.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                 | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                 | QFileDevice::ExeOther);
+        if (!written
+            || std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0)
             QFile::remove(partial);
     } catch (...) {
     }
+}
+
+std::function<void()>& checkedHook()
+{
+    static std::function<void()> hook;
+    return hook;
 }
 
 } // namespace
@@ -95,9 +238,9 @@ void setProgramFileForTests(const QString& path)
     programFileOverride() = path;
 }
 
-QString insecureUpdateSource(const QString& path)
+void setUpdateCheckedHookForTests(std::function<void()> hook)
 {
-    return untrustedPathReason(path);
+    checkedHook() = std::move(hook);
 }
 
 RefreshOutcome RefreshExe()
@@ -105,20 +248,23 @@ RefreshOutcome RefreshExe()
     QString updateFolder;
     QString programFile;
     QString programName;
-    QString updateFile;
     QString copyProgram;
-    QString copySource;
     try {
         updateFolder = updateFolderFor(gSysParam.InputPath);
         programFile = runningProgramFile();
         const QFileInfo program(programFile);
         programName = program.fileName();
-        updateFile = updateFolder + programName;
         copyProgram = QDir(program.absolutePath()).filePath(kCopyProgram);
-        copySource = updateFolder + kCopyProgram;
     } catch (...) {
     }
 
+    // Without an input path the update folder would be /hisUpdate/, which no
+    // one set up to be one.
+    if (gSysParam.InputPath.isEmpty()) {
+        tell(QStringLiteral("没有设置更新目录(设置 InputPath 为空),不检查程序更新.\n\n请将此情况通知程序员.\n\n"
+                            "按确定按钮后,将继续运行本地EXE文件."));
+        return RefreshOutcome::Continue;
+    }
     // A relative path names a folder below wherever the program happened to
     // be started, and whatever copy program is found there would be run.
     if (!QDir::isAbsolutePath(updateFolder)) {
@@ -127,11 +273,13 @@ RefreshOutcome RefreshExe()
     }
 
     const std::optional<qint64> programTime = fileTime(programFile);
-    const std::optional<qint64> updateTime = fileTime(updateFile);
+    const OpenedFolder folder = openUpdateFolder(updateFolder);
+    const OpenedFile update = openInFolder(folder, updateFolder, programName);
+    const std::optional<qint64> updateTime = update.time;
 
     if (!updateTime) {
         const QStringList lines = {
-            QStringLiteral("没有找到最新的可执行文件:") + updateFile,
+            QStringLiteral("没有找到最新的可执行文件:") + updateFolder + programName,
             QString(),
             QStringLiteral("原因1:存放最新EXE的服务器或者工作站没有打开;"),
             QStringLiteral("原因2:存放最新EXE的路径错误或者EXE文件不存在;"),
@@ -148,18 +296,22 @@ RefreshOutcome RefreshExe()
         return RefreshOutcome::Continue;
 
     // Whatever the update folder holds is run as this user: a folder or file
-    // that someone else may write would hand them this user's account.
-    QStringList refused;
-    for (const QString& path : {updateFolder, updateFile, copySource}) {
-        const QString reason = insecureUpdateSource(path);
+    // that someone else may write, or a folder above it that someone else may
+    // write (and so swap the update folder for his own), would hand them this
+    // user's account.
+    const OpenedFile copySource = openInFolder(folder, updateFolder, kCopyProgram);
+    QStringList refused = folder.refused;
+    for (const QString& reason : {update.refused, copySource.refused}) {
         if (!reason.isEmpty())
-            refused << path + QStringLiteral(" (") + reason + QLatin1Char(')');
+            refused << reason;
     }
     if (!refused.isEmpty()) {
         refuse(QStringLiteral("更新目录不安全"), refused);
         return RefreshOutcome::Continue;
     }
 
+    if (checkedHook())
+        checkedHook()();
     fetchCopyProgram(copySource, copyProgram);
     try {
         QProcess::startDetached(copyProgram, {updateFolder + QLatin1Char(',') + programName + QStringLiteral(",1")},

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The self-update: when the shared update folder holds a newer program file,
 // the copy program Kestrup is fetched from there and started to replace the
 // running program, and the program ends at once.
@@ -23,9 +25,10 @@ enum class RefreshOutcome {
 // Checks gSysParam.InputPath's update folder and updates when it holds a newer
 // program file. Every step's failure is ignored, as the update must never
 // keep the ward from working; only a missing update file is told (a message
-// box), and an update folder that other users could write, or one given by a
-// relative input path, is refused with a message, since whatever it holds
-// would be run as this user.
+// box), and an update folder that other users could write or swap for their
+// own (through a folder above it), one given by a relative input path, or none
+// at all, is refused with a message, since whatever it holds would be run as
+// this user.
 RefreshOutcome RefreshExe();
 
 // The update folder for an input path.
@@ -36,7 +39,6 @@ QString updateFolderFor(const QString& inputPath);
 QString runningProgramFile();
 void setProgramFileForTests(const QString& path);
 
-// Why a file or folder may not be trusted as an update source: writable by
-// group or others, or owned by someone other than this user or root. Empty
-// when it is fine or does not exist.
-QString insecureUpdateSource(const QString& path);
+// Called once the update folder and its files are checked, before the copy
+// program is copied from them; tests change the folder there.
+void setUpdateCheckedHookForTests(std::function<void()> hook);

@@ -11,7 +11,9 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +46,7 @@ protected:
 
     void TearDown() override
     {
+        setUpdateCheckedHookForTests({});
         setProgramFileForTests(QString());
         resetSharedRecords();
     }
@@ -219,6 +222,18 @@ TEST_F(RefreshExeTest, RelativeInputPathIsRefusedWithAMessage)
     }
 }
 
+// Without an input path the update folder would be /hisUpdate/.
+TEST_F(RefreshExeTest, EmptyInputPathSaysNoUpdateFolderIsSet)
+{
+    setTimes(0, 10);
+    gSysParam.InputPath.clear();
+    EXPECT_EQ(RefreshExe(), RefreshOutcome::Continue);
+    ASSERT_TRUE(oneCriticalBox(ui, QStringLiteral("提示")));
+    EXPECT_TRUE(ui.shown[0].text.startsWith(QStringLiteral("没有设置更新目录"))) << ui.shown[0].text.toStdString();
+    EXPECT_FALSE(ui.shown[0].text.contains(QStringLiteral("/hisUpdate/"))) << ui.shown[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(installedKestrup()));
+}
+
 struct InsecureCase {
     const char* name;
     const char* path;  // relative to the update folder; empty: the folder itself
@@ -261,5 +276,112 @@ INSTANTIATE_TEST_SUITE_P(
                       InsecureCase{"CopyProgramOfAnotherUser", "Kestrup", 0, true},
                       InsecureCase{"FolderOfAnotherUser", "", 0, true}),
     [](const ::testing::TestParamInfo<InsecureCase>& info) { return std::string(info.param.name); });
+
+// Another user with a folder of his own beside the update folder, holding a
+// newer program and a copy program of his (the tag "evil"), swaps it in for
+// the update folder right after the update folder was checked. The swap is
+// done by a child process running as nobody, which can rename the update
+// folder only when the folder above it lets him.
+class SwappedUpdateFolder : public RefreshExeTest
+{
+protected:
+    void SetUp() override
+    {
+        RefreshExeTest::SetUp();
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "acting as a second user needs root";
+        attacker = inputRoot.filePath(QStringLiteral("his"));
+        ASSERT_TRUE(QDir().mkpath(attacker + QStringLiteral("/hisUpdate")));
+        writeFile(attacker + QStringLiteral("/hisUpdate/nuvarel"), "his program");
+        writeFile(attacker + QStringLiteral("/hisUpdate/Kestrup"), kestrupScript("evil"));
+        for (const QString& path : {attacker, attacker + QStringLiteral("/hisUpdate"),
+                                    attacker + QStringLiteral("/hisUpdate/nuvarel"),
+                                    attacker + QStringLiteral("/hisUpdate/Kestrup")})
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
+        setTime(attacker + QStringLiteral("/hisUpdate/nuvarel"), base.addSecs(100));
+        setTimes(0, 10);
+        // The folders above the input path belong to root and nobody else
+        // writes them, only the input folder varies.
+        ASSERT_EQ(::chmod(QFile::encodeName(inputRoot.path()).constData(), 0755), 0);
+    }
+
+    // Swaps the update folder for his, as nobody; true when it worked.
+    bool swapAsNobody() const
+    {
+        const QByteArray ours = QFile::encodeName(updateFolder.chopped(1));
+        const QByteArray aside = QFile::encodeName(inputPath + QStringLiteral("/aside"));
+        const QByteArray his = QFile::encodeName(attacker + QStringLiteral("/hisUpdate"));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const bool swapped = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0
+                && std::rename(ours.constData(), aside.constData()) == 0
+                && std::rename(his.constData(), ours.constData()) == 0;
+            ::_exit(swapped ? 0 : 1);
+        }
+        int status = 0;
+        return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    static constexpr uid_t kNobody = 65534;
+    QString attacker;
+};
+
+// The folder above the update folder can be written by anyone: the update is
+// refused, whatever the update folder itself looks like.
+TEST_F(SwappedUpdateFolder, UnderAFolderOthersCanWriteIsRefused)
+{
+    for (const mode_t mode : {mode_t(0777), mode_t(0775), mode_t(0757)}) {
+        SCOPED_TRACE(mode);
+        ui.shown.clear();
+        ASSERT_EQ(::chmod(QFile::encodeName(inputPath).constData(), mode), 0);
+        bool swapped = false;
+        setUpdateCheckedHookForTests([&] { swapped = swapAsNobody(); });
+        EXPECT_EQ(RefreshExe(), RefreshOutcome::Continue);
+        EXPECT_FALSE(swapped);
+        ASSERT_TRUE(oneCriticalBox(ui, QStringLiteral("提示")));
+        EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("拒绝更新"))) << ui.shown[0].text.toStdString();
+        EXPECT_TRUE(ui.shown[0].text.contains(inputPath + QStringLiteral(" ("))) << ui.shown[0].text.toStdString();
+        EXPECT_FALSE(QFile::exists(installedKestrup()));
+    }
+}
+
+// A folder above that belongs to another user is refused too: he can make it
+// writable whenever he likes.
+TEST_F(SwappedUpdateFolder, UnderAFolderOfAnotherUserIsRefused)
+{
+    ASSERT_EQ(::chown(QFile::encodeName(inputPath).constData(), kNobody, kNobody), 0);
+    EXPECT_EQ(RefreshExe(), RefreshOutcome::Continue);
+    ASSERT_TRUE(oneCriticalBox(ui, QStringLiteral("提示")));
+    EXPECT_TRUE(ui.shown[0].text.contains(inputPath + QStringLiteral(" ("))) << ui.shown[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(installedKestrup()));
+}
+
+// A sticky folder of root's, as /tmp, lets nobody rename what is not his: the
+// update goes on, and it is ours that runs.
+TEST_F(SwappedUpdateFolder, UnderAStickyFolderOfRootsGoesOnWithOurs)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(inputPath).constData(), 01777), 0);
+    bool swapped = true;
+    setUpdateCheckedHookForTests([&] { swapped = swapAsNobody(); });
+    EXPECT_EQ(RefreshExe(), RefreshOutcome::EndProgram);
+    EXPECT_FALSE(swapped);
+    EXPECT_EQ(kestrupArgs(), QStringLiteral("new|1|") + updateFolder + QStringLiteral(",nuvarel,1"));
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+// Even when the update folder is swapped after it was checked (here by root,
+// who may), the copy program that was checked is the one copied and run.
+TEST_F(SwappedUpdateFolder, SwappedAfterTheCheckStillRunsTheCheckedCopyProgram)
+{
+    setUpdateCheckedHookForTests([&] {
+        const QByteArray ours = QFile::encodeName(updateFolder.chopped(1));
+        ASSERT_EQ(std::rename(ours.constData(), QFile::encodeName(inputPath + QStringLiteral("/aside")).constData()),
+                  0);
+        ASSERT_EQ(std::rename(QFile::encodeName(attacker + QStringLiteral("/hisUpdate")).constData(), ours.constData()),
+                  0);
+    });
+    EXPECT_EQ(RefreshExe(), RefreshOutcome::EndProgram);
+    EXPECT_EQ(kestrupArgs(), QStringLiteral("new|1|") + updateFolder + QStringLiteral(",nuvarel,1"));
+}
 
 } // namespace
