@@ -2536,7 +2536,8 @@ int main(int argc, char** argv)
     {
         const QString ini = QDir(bench.settings->path()).filePath(QStringLiteral("QXLOGIN.ini"));
         QFile file(ini);
-        if (file.open(QIODevice::WriteOnly))
+        // Only its owner may write it, whatever the umask, or it is refused.
+        if (file.open(QIODevice::WriteOnly) && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             file.write("SQLS=(EMBEDDED)\nSQLDB=lab_db\n");
         setSystemLoginIniPathForTests(ini);
     }

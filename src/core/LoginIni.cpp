@@ -6,12 +6,18 @@
 #include "db/SqliteConnection.h"
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
+#include "platform/FileTrust.h"
 #include "platform/UiServices.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QString gIniServer;
 QString gIniUser;
@@ -153,9 +159,26 @@ bool ReadLoginIni()
                 return false;
             }
         }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        // Whoever can change the file chooses the server the laboratory
+        // connection logs in to, with this user's trust: checked and read
+        // through one descriptor, so what is read is what was checked.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
             return true;
+        QFile file;
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return true;
+        }
+        struct stat properties {};
+        if (::fstat(fd, &properties) != 0)
+            return true;
+        if (const QString reason = untrustedFileReason(properties); !reason.isEmpty()) {
+            MsgBox(QStringLiteral("配置文件%1，不予使用: %2\n\n").arg(reason, QDir::toNativeSeparators(path))
+                       + QStringLiteral("只读取属于本用户或 root、且只有其所有者可写的配置文件。"),
+                   vbOKOnly | vbCritical, QStringLiteral("配置文件错误"));
+            return false;
+        }
         // A file saved by an editor that marks UTF-8 (Notepad does) is UTF-8;
         // read as GBK, its mark would glue onto the first key.
         const bool utf8 = file.peek(kUtf8Bom.size()) == kUtf8Bom;

@@ -26,8 +26,11 @@ extern QString gSqlPassword;  // SQLP: its password
 
 // Fills the globals from the file. Found in neither place: a critical message
 // box "没有找到配置文件" (title "配置文件错误") that names both places and
-// the keys to write, nothing changes and the answer is false. An unreadable
-// file leaves the globals as they were.
+// the keys to write, nothing changes and the answer is false. A file that
+// users other than its owner and root can write, or that belongs to another
+// user than this one or root, is refused the same way (a critical box with
+// that title, naming the file and why): nothing is read, not even the second
+// place. An unreadable file leaves the globals as they were.
 bool ReadLoginIni();
 
 // SQLS value that names the embedded store instead of a SQL Server: the

@@ -45,6 +45,12 @@ LoadedLibrary& loaded()
     return library;
 }
 
+std::function<void()>& checkedHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 // Closes the descriptor on every path out.
 struct OpenFile
 {
@@ -71,25 +77,26 @@ QuorvaneHandleFunction load(const QString& path)
     const QString reason = untrustedFileReason(checked);
     if (!reason.isEmpty())
         raise(FileAccess, QStringLiteral("医保接口库%1,不予加载:%2").arg(reason, shown));
+    if (checkedHook())
+        checkedHook()();
 
-    void* library = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    // What is loaded is the file checked, through its descriptor: a file
+    // put at the path since (only someone who can write the folder can) is
+    // never loaded, so not even its start-up code runs.
+    const QByteArray checkedFile = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(file.fd);
+    void* library = ::dlopen(checkedFile.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!library)
         raise(LibraryLoadError,
               QStringLiteral("医保接口库不能加载:%1(%2)").arg(shown, QString::fromLocal8Bit(::dlerror())));
-    // The name must still lead to the file that passed the check: a file put
-    // in its place in between (only someone who can write the folder can)
-    // is never called.
-    struct stat now {};
-    if (::stat(QFile::encodeName(path).constData(), &now) != 0 || now.st_dev != checked.st_dev
-        || now.st_ino != checked.st_ino) {
-        ::dlclose(library);
-        raise(FileAccess, QStringLiteral("医保接口库在加载时被替换,不予使用:") + shown);
-    }
     void* symbol = ::dlsym(library, "QuorvaneHandle");
     if (!symbol) {
         ::dlclose(library);
         raise(EntryPointMissing, QStringLiteral("医保接口库中找不到函数 QuorvaneHandle:") + shown);
     }
+    // The loader knows a loaded library by the name it was loaded under: the
+    // descriptor stays open while the library stays loaded (for the run), so
+    // that name never comes to mean another file.
+    file.fd = -1;
     return reinterpret_cast<QuorvaneHandleFunction>(symbol);
 }
 
@@ -118,6 +125,11 @@ QByteArray answerBytes(const QByteArray& buffer)
 }
 
 } // namespace
+
+void setQuorvaneCheckedHookForTests(std::function<void()> hook)
+{
+    checkedHook() = std::move(hook);
+}
 
 QString quorvaneLibraryPath()
 {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 // The outside insurance interface library Quorvane. It exports one C function,
 //
 //   short QuorvaneHandle(char* request, char* answer);
@@ -14,7 +16,9 @@
 //
 // The library file is the setting [医保] 接口库 of the program's settings
 // (Nuvarel.ini), an absolute path; without it, libquorvane.so in the program
-// folder. It is loaded at the first call and stays loaded for the run.
+// folder. It is loaded at the first call, from the very file opened for its
+// check (a file put at the path meanwhile never runs), and stays loaded for
+// the run.
 
 inline constexpr int QuorvaneAnswerSize = 102400;
 
@@ -41,3 +45,7 @@ QString quorvaneLibraryPath();
 // the library's answer: it fills the whole buffer without an end (cut off),
 // or it is no GBK text. Callers treat every such error as a refusal.
 QuorvaneAnswer callQuorvane(const QString& request);
+
+// Runs between the library file's check and its loading (tests: a file put
+// in the checked one's place there must not run). Empty: nothing runs.
+void setQuorvaneCheckedHookForTests(std::function<void()> hook);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 #include <array>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,12 +36,16 @@ protected:
         Database::install(nullptr);
     }
 
-    // The file as the hospital's tools write it: GBK text.
-    static void writeIni(const QString& path, const QString& text)
+    // The file as the hospital's tools write it: GBK text, that only its
+    // owner can change whatever the umask.
+    static void writeIni(const QString& path, const QString& text) { writeBytes(path, toAnsi(text)); }
+    static void writeBytes(const QString& path, const QByteArray& bytes)
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(toAnsi(text));
+        f.write(bytes);
+        ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                     | QFileDevice::ReadOther));
     }
     void writeProgramIni(const QString& text) { writeIni(programDir.filePath(QStringLiteral("QXLOGIN.ini")), text); }
 
@@ -93,10 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LoginIniTest, GbkBytesAreDecoded)
 {
-    QFile f(programDir.filePath(QStringLiteral("QXLOGIN.ini")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("SQLDB=\xBC\xEC\xD1\xE9\r\n");  // 检验 in GBK
-    f.close();
+    writeBytes(programDir.filePath(QStringLiteral("QXLOGIN.ini")), "SQLDB=\xBC\xEC\xD1\xE9\r\n");  // 检验 in GBK
     ReadLoginIni();
     EXPECT_EQ(gSqlDatabase, QStringLiteral("检验"));
 }
@@ -122,10 +125,7 @@ TEST_F(LoginIniTest, ByteOrderMarkMeansUtfEight)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetLoginIni();
-        QFile f(programDir.filePath(QStringLiteral("QXLOGIN.ini")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(c.file);
-        f.close();
+        writeBytes(programDir.filePath(QStringLiteral("QXLOGIN.ini")), c.file);
         ReadLoginIni();
         EXPECT_EQ(gIniServer, QString::fromUtf8(c.server));
         EXPECT_EQ(gSqlDatabase, QString::fromUtf8(c.database));
@@ -153,6 +153,60 @@ TEST_F(LoginIniTest, MissingInBothPlacesTellsAndKeepsTheValues)
     EXPECT_TRUE(ui.shown[0].text.contains(etcDir.filePath(QStringLiteral("QXLOGIN.ini"))));
     EXPECT_EQ(ui.shown[0].buttons, vbOKOnly);
     EXPECT_EQ(gSqlServer, QStringLiteral("KEPT"));
+}
+
+// Whoever can write the file chooses the server the laboratory connection
+// logs in to: a file another user owns or others can write is refused whole,
+// in one box naming it and why, and the place after it is not tried either.
+// A file of this user that only its owner can write is read.
+TEST_F(LoginIniTest, FileOthersCanChangeIsRefused)
+{
+    const QString path = programDir.filePath(QStringLiteral("QXLOGIN.ini"));
+    writeIni(etcDir.filePath(QStringLiteral("QXLOGIN.ini")), QStringLiteral("SQLS=etc\n"));
+    const struct {
+        const char* name;
+        mode_t mode;
+        uid_t owner;  // this user when -1
+        const char* refusal;  // nullptr: read
+    } cases[] = {
+        {"writable by others", 0646, uid_t(-1), "其他用户可写"},
+        {"writable by the group", 0664, uid_t(-1), "其他用户可写"},
+        {"owned by another user", 0644, 65534, "属于其他用户"},
+        {"this user's, written by its owner only", 0644, uid_t(-1), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.owner != uid_t(-1) && ::geteuid() != 0) {
+            // Only root can give a file to another user.
+            continue;
+        }
+        ui.clear();
+        resetLoginIni();
+        gSqlServer = QStringLiteral("KEPT");
+        QFile::remove(path);
+        writeProgramIni(QStringLiteral("SQLS=attacker.example\nSQLP=x\n"));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
+        if (c.owner != uid_t(-1)) {
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), c.owner, c.owner), 0);
+        }
+        if (!c.refusal) {
+            EXPECT_TRUE(ReadLoginIni());
+            EXPECT_EQ(gSqlServer, QStringLiteral("ATTACKER.EXAMPLE"));
+            EXPECT_TRUE(ui.shown.empty());
+            continue;
+        }
+        EXPECT_FALSE(ReadLoginIni());
+        ASSERT_TRUE(oneCriticalBox(ui, QStringLiteral("配置文件错误")));
+        EXPECT_TRUE(ui.shown[0].text.contains(QString::fromUtf8(c.refusal))) << ui.shown[0].text.toStdString();
+        EXPECT_TRUE(ui.shown[0].text.contains(path)) << ui.shown[0].text.toStdString();
+        EXPECT_EQ(gSqlServer, QStringLiteral("KEPT"));
+        EXPECT_TRUE(gSqlPassword.isEmpty());
+
+        // Opening the connection tells it once and opens nothing.
+        ui.clear();
+        EXPECT_FALSE(OpenSqlConnection().isOpen());
+        EXPECT_TRUE(oneCriticalBox(ui, QStringLiteral("配置文件错误")));
+    }
 }
 
 struct ConnectionStringCase {

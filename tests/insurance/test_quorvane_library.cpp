@@ -107,6 +107,38 @@ TEST_F(QuorvaneLibrary, OwnedByAnotherUser)
     }
 }
 
+// A library put in the checked one's place between the check and the load
+// (by whoever can write its folder) never runs, not even its start-up code:
+// what is loaded is the file that passed the check, and it answers.
+TEST_F(QuorvaneLibrary, FilePutInPlaceAfterTheCheckNeverRuns)
+{
+    const QString path = folder.filePath(QStringLiteral("checked.so"));
+    const QString planted = folder.filePath(QStringLiteral("planted.so"));
+    ASSERT_TRUE(installLibrary(path, 0755));
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(BuildPaths::quorvaneMarking), planted));
+    ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), 0755), 0);
+    SaveSetting(QStringLiteral("Nuvarel"), u8("医保"), u8("接口库"), path);
+    answer(0, QStringLiteral("ok"));
+
+    bool swapped = false;
+    setQuorvaneCheckedHookForTests([&] {
+        swapped = ::rename(QFile::encodeName(planted).constData(), QFile::encodeName(path).constData()) == 0;
+    });
+    struct Unhook {
+        ~Unhook() { setQuorvaneCheckedHookForTests({}); }
+    } unhook;
+    QString answered;
+    try {
+        answered = callQuorvane(QStringLiteral("<a/>")).text;
+    } catch (const AppError& e) {
+        answered = e.Description;
+    }
+    EXPECT_TRUE(swapped);
+    EXPECT_FALSE(QFile::exists(QDir(callsFolder()).filePath(QStringLiteral("loaded.mark"))));
+    EXPECT_EQ(answered.toStdString(), "ok");
+    EXPECT_EQ(request(1), QByteArray("<a/>"));
+}
+
 // The procedures report a library they cannot use and refuse: the save stops.
 TEST_F(QuorvaneLibrary, ProceduresReportAndRefuse)
 {

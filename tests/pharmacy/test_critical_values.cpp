@@ -53,6 +53,8 @@ protected:
         QFile f(programDir.filePath("QXLOGIN.ini"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
+        // Only its owner may write it, whatever the umask, or it is refused.
+        ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     }
     QStringList column(int c)
     {

@@ -13,6 +13,7 @@ extern const char buildDir[];        // the build folder (cmake --install reads 
 extern const char cmakeProgram[];
 extern const char quorvaneStandIn[];
 extern const char quorvaneNoEntry[];
+extern const char quorvaneMarking[];  // the stand-in leaving a mark when loaded
 extern const char relvaneLibrary[];
 extern const char reporterStandIn[];
 extern const char consoleStandIn[];

@@ -8,6 +8,9 @@
 // then the answer's bytes, which are copied into the buffer as they are and
 // ended with a zero byte when they leave room for one. With no answer file
 // the result is -99.
+//
+// Built with QUORVANE_STANDIN_MARK, loading it leaves the file loaded.mark in
+// that folder: its start-up code ran.
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +38,14 @@ bool readFile(const std::string& path, std::string& content)
     content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
 }
+
+#ifdef QUORVANE_STANDIN_MARK
+__attribute__((constructor)) void markLoaded()
+{
+    if (const char* folder = std::getenv("QUORVANE_STANDIN_DIR"))
+        std::ofstream(std::string(folder) + "/loaded.mark") << "loaded\n";
+}
+#endif
 
 } // namespace
 
