@@ -103,7 +103,11 @@ int main(int argc, char** argv)
     // shown, so that a first start's build does not compete with the menu's.
     if (!menuOnly(argc, argv))
         Database::openAhead();
-    NuvarelApplication app(argc, argv);
+    // Qt sees only the program's name: words of the command line such as
+    // "-platformpluginpath" would otherwise be taken as Qt's own options and
+    // load code from any folder before the program reads its line.
+    int qtArgc = 1;
+    NuvarelApplication app(qtArgc, argv);
     QApplication::setApplicationName(programTitle());
     QApplication::setQuitOnLastWindowClosed(true);
     deferStyleExtensionIcons();
@@ -123,9 +127,8 @@ int main(int argc, char** argv)
         installFontSubstitutions();
         installInterfaceFont();
 
-        // The main program passes one command line, which Qt's own options
-        // have been taken out of by now; read from the bytes, since it may
-        // come in GBK.
+        // The main program passes one command line, all of it the
+        // program's own; read from the bytes, since it may come in GBK.
         QList<QByteArray> args;
         for (int i = 1; i < argc; ++i)
             args << QByteArray(argv[i]);

@@ -227,6 +227,13 @@ std::optional<Call> recognise(const QString& text)
     return call;
 }
 
+QString quoted(const QString& text)
+{
+    QString doubled = text;
+    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+}
+
 Call parse(const QString& text)
 {
     if (auto call = recognise(text))

@@ -29,6 +29,10 @@ struct Call
 // or a malformed argument list).
 std::optional<Call> recognise(const QString& text);
 
+// A text argument for a call text (also an SQL string literal): in single
+// quotes, a quote inside doubled, so that nothing in the text ends it.
+QString quoted(const QString& text);
+
 // As ExecuteProcedure receives it: raises AppError (5, invalid procedure call)
 // when the text is no call of either form.
 Call parse(const QString& text);

@@ -934,6 +934,10 @@ Recordset SqliteConnection::run(const QByteArray& utf8, const QVariantList& para
         return rs;
     }
 
+    // SQLite reads a text only up to a NUL and would hand the same place
+    // back for ever; whatever follows a NUL is never run.
+    if (utf8.contains('\0'))
+        throw AppError(ErrNo::SqlError, kSource, QStringLiteral("语句中有空字符（NUL），不能执行。"));
     const char* tail = utf8.constData();
     const char* const end = tail + utf8.size();
     std::optional<Recordset> result;

@@ -2,6 +2,7 @@
 
 #include "core/BedPatients.h"
 #include "core/Dictionaries.h"
+#include "db/CallText.h"
 #include "db/Recordset.h"
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
@@ -16,15 +17,6 @@
 namespace FeeList {
 
 namespace {
-
-// A quoted item of an SQL list, and that list again as one SQL literal: the
-// ids are data of the store, but a quote in one must not end the literal.
-QString quoted(const QString& text)
-{
-    QString doubled = text;
-    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
-}
 
 FeeListPatient fromWard(const BedList& ward, std::size_t bed)
 {
@@ -83,8 +75,8 @@ QString Selection::idList() const
         return QString();
     QStringList items;
     for (const QString& id : ids)
-        items << quoted(id);
-    return quoted(items.join(QLatin1Char(',')));
+        items << CallText::quoted(id);
+    return CallText::quoted(items.join(QLatin1Char(',')));
 }
 
 QStringList splitEntries(const QString& input)

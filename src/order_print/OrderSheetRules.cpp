@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 #include "core/LoadedPatient.h"
 #include "core/SharedRecords.h"
+#include "db/CallText.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "platform/AppError.h"
@@ -390,35 +391,37 @@ HandOff handOff(std::span<const SheetLine> lines, Sheet sheet, const SysParam& s
     return out;
 }
 
+// The texts go into the calls quoted: a patient id is the store's data, and
+// a quote in it must not end its argument.
 QString ordersCall(const QString& patientId, qint16 visitId, int type, int whose, int notClean, const QString& child)
 {
-    return (QStringLiteral("ordadm.dbo.up_order_PFinds('") + patientId + QStringLiteral("',") +
+    return (QStringLiteral("ordadm.dbo.up_order_PFinds(") + CallText::quoted(patientId) + QStringLiteral(",") +
             QString::number(visitId) + QStringLiteral(",") + QString::number(type) + QStringLiteral(",") +
-            QString::number(whose) + QStringLiteral(",") + QString::number(notClean) + QStringLiteral(",'") +
-            Trim(child) + QStringLiteral("')"))
+            QString::number(whose) + QStringLiteral(",") + QString::number(notClean) + QStringLiteral(",") +
+            CallText::quoted(Trim(child)) + QStringLiteral(")"))
         .trimmed();
 }
 
 QString printedLinesCall(const QString& patientId, qint16 visitId, int type, int whose, const QString& child)
 {
-    return (QStringLiteral("ordadm.dbo.up_order_PrMax_Finds('") + patientId + QStringLiteral("',") +
+    return (QStringLiteral("ordadm.dbo.up_order_PrMax_Finds(") + CallText::quoted(patientId) + QStringLiteral(",") +
             QString::number(visitId) + QStringLiteral(",") + QString::number(type) + QStringLiteral(",") +
-            QString::number(whose) + QStringLiteral(",'") + Trim(child) + QStringLiteral("')"))
+            QString::number(whose) + QStringLiteral(",") + CallText::quoted(Trim(child)) + QStringLiteral(")"))
         .trimmed();
 }
 
 QString surgeryCall(const QString& patientId, qint16 visitId, const QString& child, int whose,
                     const QString& printVisit)
 {
-    return (QStringLiteral("ordadm.dbo.Up_Order_SMPFinds('") + patientId + QStringLiteral("',") +
-            QString::number(visitId) + QStringLiteral(",'") + Trim(child) + QStringLiteral("',") +
-            QString::number(whose) + QStringLiteral(",'") + printVisit + QStringLiteral("')"))
+    return (QStringLiteral("ordadm.dbo.Up_Order_SMPFinds(") + CallText::quoted(patientId) + QStringLiteral(",") +
+            QString::number(visitId) + QStringLiteral(",") + CallText::quoted(Trim(child)) + QStringLiteral(",") +
+            QString::number(whose) + QStringLiteral(",") + CallText::quoted(printVisit) + QStringLiteral(")"))
         .trimmed();
 }
 
 QString exportOrdersCall(const QString& patientId, qint16 visitId, int type, int whose)
 {
-    return QStringLiteral("ordadm.dbo.up_order_PFinds  '") + Trim(patientId) + QStringLiteral("',") +
+    return QStringLiteral("ordadm.dbo.up_order_PFinds  ") + CallText::quoted(Trim(patientId)) + QStringLiteral(",") +
            QString::number(visitId) + QStringLiteral(",") + QString::number(type) + QStringLiteral(",") +
            QString::number(whose);
 }

@@ -352,6 +352,31 @@ TEST_F(NuvarelProcess, PluginsComeOnlyFromFoldersNobodyElseCanWrite)
     }
 }
 
+// A host builds the command line from names and ids and may split it at
+// blanks: words that Qt takes as its own options are the program's line like
+// any other, and a folder named by -platformpluginpath is never loaded from.
+TEST_F(NuvarelProcess, QtOptionsOnTheCommandLineAreTheProgramsOwnWords)
+{
+    const QString folder = root.filePath(QStringLiteral("foreign"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString plugin = QString::fromUtf8(BuildPaths::markingPlugin);
+    ASSERT_TRUE(QFile::copy(plugin, folder + QLatin1Char('/') + QFileInfo(plugin).fileName()));
+    const QString mark = root.filePath(QStringLiteral("mark"));
+    extraEnvironment = {{QStringLiteral("NV_TEST_PLUGIN_MARK"), mark}};
+
+    EXPECT_EQ(run({QStringLiteral("0301,没有这个功能"), QStringLiteral("-platformpluginpath"), folder,
+                   QStringLiteral("-platform"), QStringLiteral("marking"), QStringLiteral(",")}),
+              0)
+        << errors.toStdString();
+    EXPECT_FALSE(QFile::exists(mark));
+    EXPECT_TRUE(dialogs().isEmpty()) << errors.toStdString();
+    // The whole line was read: the title is everything up to its comma (the
+    // log shortens a long one).
+    EXPECT_TRUE(log().startsWith(QStringLiteral("\"功能标题\"没有这个功能 -platformpluginpath /")) &&
+                log().endsWith(QStringLiteral("\"不是本程序的功能，未打开窗口\"\r\n")))
+        << log().toStdString();
+}
+
 // Several processes start at once routinely (one per task), also on a new
 // workstation: one builds the store, the others wait for it, none loses it.
 TEST_F(NuvarelProcess, ProcessesStartingTogetherOnANewWorkstationShareOneStore)

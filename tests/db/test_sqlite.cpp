@@ -14,11 +14,14 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
 #include <optional>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -1157,6 +1160,50 @@ TEST_F(Store, ErrorsCarryTheEnginesMessage)
     }
     EXPECT_THROW(db->execute(u8("select ?"), {}), AppError);
     EXPECT_THROW(db->execute(u8("select 1"), {1}), AppError);
+}
+
+// A NUL anywhere in a statement's text is refused with an error: SQLite
+// reads no further than it, and the statements after it would be lost or
+// wait for ever. Each text runs in a child process that the alarm ends, so
+// a hang fails the case instead of the whole run.
+TEST_F(Store, TextWithANulIsAnErrorNotAHang)
+{
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"after the last statement", u8("select 1;") + QChar(0)},
+        {"at the end of a statement", u8("select 1") + QChar(0)},
+        {"before the first statement", QChar(0) + u8("select 1")},
+        {"between two statements", u8("select 1;") + QChar(0) + u8("select 2")},
+        {"after blanks", u8("select 1;  ") + QChar(0) + u8("  ")},
+        {"inside a literal", u8("select 'a") + QChar(0) + u8("b'")},
+        {"alone", QString(QChar(0))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(20);
+            int code = 1;
+            try {
+                db->execute(c.text);
+            } catch (const AppError& e) {
+                code = e.Number == ErrNo::SqlError ? 0 : 2;
+            } catch (...) {
+                code = 3;
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the statement did not return";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: another error, 3: not an AppError";
+    }
+    // The connection goes on.
+    EXPECT_EQ(db->execute(u8("select 7 as n")).Fields(0).Text(), u8("7"));
 }
 
 TEST_F(Store, ParametersAreNeverSplicedIntoTheText)

@@ -2,6 +2,7 @@
 
 #include "core/OrderSheetPaper.h"
 #include "core/SharedRecords.h"
+#include "db/CallText.h"
 #include "db/Recordset.h"
 #include "order_print/OrderSheetRules.h"
 #include "platform/Currency.h"
@@ -415,6 +416,34 @@ TEST(OrderSheetCalls, TextsOfTheProcedures)
               QStringLiteral("ordadm.dbo.Up_Order_SMPFinds('P0001',3,'1',9,'4')"));
     EXPECT_EQ(exportOrdersCall(QStringLiteral(" P0001 "), 3, 0, 9),
               QStringLiteral("ordadm.dbo.up_order_PFinds  'P0001',3,0,9"));
+}
+
+// A stored patient id (and the other texts) with a quote in it reaches the
+// procedure as the same value: the quote neither ends its argument nor makes
+// the call unreadable.
+TEST(OrderSheetCalls, TextsWithQuotesReachTheProcedureWhole)
+{
+    const QString id = QStringLiteral("P'01'); drop table ordadm.dbo.orders; --");
+    const QString child = QStringLiteral("1'");
+    const QString visit = QStringLiteral("'4");
+    const struct {
+        const char* name;
+        QString call;
+        QVariantList args;
+    } cases[] = {
+        {"orders", ordersCall(id, 3, 0, 9, 1, child), {id, 3, 0, 9, 1, child}},
+        {"printed lines", printedLinesCall(id, 3, 1, 2, child), {id, 3, 1, 2, child}},
+        {"surgery", surgeryCall(id, 3, child, 9, visit), {id, 3, child, 9, visit}},
+        {"export", exportOrdersCall(id, 3, 0, 9), {id, 3, 0, 9}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<CallText::Call> call = CallText::recognise(c.call);
+        ASSERT_TRUE(call.has_value()) << c.call.toStdString();
+        ASSERT_EQ(call->args.size(), c.args.size()) << c.call.toStdString();
+        for (qsizetype i = 0; i < c.args.size(); ++i)
+            EXPECT_EQ(call->args[i].toString(), c.args[i].toString()) << i;
+    }
 }
 
 TEST(OrderSheetSettings, LinesPerPageWithinWhatThePaperHolds)

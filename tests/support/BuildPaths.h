@@ -19,4 +19,5 @@ extern const char reporterStandIn[];
 extern const char consoleStandIn[];
 extern const char runOnDisplay[];
 extern const char vfwcamProgram[];
+extern const char markingPlugin[];   // a platform plugin that leaves a mark when loaded
 }

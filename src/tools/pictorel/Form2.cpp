@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QPainter>
+#include <QSaveFile>
 #include <QScreen>
 #include <QToolBar>
 
@@ -189,7 +190,10 @@ void Form2::runTool(const Tool& tool)
         if (path.isEmpty())
             return;
         path = bitmapSavePath(path);
-        if (!P1->image().save(path, "BMP"))
+        // Written beside the file and put in its place only once whole: a
+        // full disk leaves the earlier picture as it was, not half of one.
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !P1->image().save(&file, "BMP") || !file.commit())
             throw PictorelError(QStringLiteral("无法保存图片文件：") + path);
     } else if (c == QStringLiteral("画直线") || c == QStringLiteral("画线条") || c == QStringLiteral("画矩形")
                || c == QStringLiteral("画圆形")) {

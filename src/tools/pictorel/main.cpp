@@ -36,7 +36,10 @@ int main(int argc, char** argv)
     int status = 0;
     keepQtPluginsToTrustedFolders();
     {
-        QApplication app(argc, argv);
+        // Pictorel takes no arguments, and none reaches Qt: one such as
+        // "-platformpluginpath" would load code from any folder.
+        int qtArgc = 1;
+        QApplication app(qtArgc, argv);
         QApplication::setApplicationName(QString::fromLatin1(kProgramTitle));
         installQtChineseTranslation(app);
         QtPictorelDialogs dialogs;

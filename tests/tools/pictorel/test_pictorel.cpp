@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QMouseEvent>
@@ -18,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace pictorel;
 
@@ -479,6 +482,58 @@ TEST_F(PictorelForm, SaveFailureIsReportedAndTheWindowStays)
     EXPECT_EQ(dialogs.Messages[0].Caption, QStringLiteral("Pictorel"));
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->handBack(), Form2::HandBack::None);
+}
+
+// A disk that fills during the save: this process may write no file beyond
+// a few bytes while it lasts (the write fails as on a full disk, the signal
+// such a write raises is ignored).
+class FullDisk {
+public:
+    explicit FullDisk(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FullDisk()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit before_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+// The disk fills half-way through the picture: the earlier file stays as it
+// was, no half picture and no temporary file is left, and the failure is told.
+TEST_F(PictorelForm, SaveOnAFullDiskKeepsTheEarlierFileWhole)
+{
+    start(plain(200, 200));
+    QTemporaryDir dir;
+    const QString written = dir.filePath("picture.bmp");
+    {
+        QFile old(written);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old content");
+    }
+    dialogs.FileAnswers = {written};
+    {
+        FullDisk full(4096);
+        run("tool:Save");
+    }
+    QFile after(written);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), QByteArray("old content"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("picture.bmp")});
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(dialogs.Messages[0].Critical);
+    EXPECT_TRUE(dialogs.Messages[0].Text.contains(written)) << dialogs.Messages[0].Text.toStdString();
 }
 
 TEST_F(PictorelForm, OkHandsBackTheZoomedDrawingAndCancelTheLoadedPicture)

@@ -6,9 +6,12 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
 
@@ -26,6 +29,7 @@
 namespace {
 
 QString g_pictorel;
+QString g_markingPlugin;  // a platform plugin that leaves a mark when loaded
 
 class XDisplay {
 public:
@@ -210,7 +214,8 @@ struct Result {
 
 // Puts the picture on the clipboard from this process and runs pictorel with
 // the script, serving the clipboard while it runs.
-Result runPictorel(const QImage& picture, const QString& script)
+Result runPictorel(const QImage& picture, const QString& script, const QStringList& arguments = {},
+                   const QProcessEnvironment& extra = {})
 {
     Result r;
     if (!takeClipboard([&] { QGuiApplication::clipboard()->setImage(picture); })) {
@@ -221,8 +226,9 @@ Result runPictorel(const QImage& picture, const QString& script)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PICTOREL_TEST_ACTIONS"), script);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(extra);
     p.setProcessEnvironment(env);
-    p.start(g_pictorel, {});
+    p.start(g_pictorel, arguments);
     if (!p.waitForStarted(10000))
         return r;
     QElapsedTimer t;
@@ -411,15 +417,44 @@ TEST(PictorelEndToEnd, ARunningClipboardManagerTakesThePictureAndNoKeeperStays)
     EXPECT_EQ(currentOwner(), Window(None));
 }
 
+// Words of a command line that Qt would take as its own options reach no
+// plugin: a folder named by -platformpluginpath is never loaded from, and the
+// window works as without them.
+TEST(PictorelEndToEnd, QtOptionsOnTheCommandLineLoadNothing)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString plugin = folder.filePath(QFileInfo(g_markingPlugin).fileName());
+    ASSERT_TRUE(QFile::copy(g_markingPlugin, plugin));
+    const QString mark = folder.filePath(QStringLiteral("mark"));
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("NV_TEST_PLUGIN_MARK"), mark);
+
+    const QImage picture = noise(60, 40, 5);
+    const Result r = runPictorel(picture, QStringLiteral("tool:Line;drag:0,20,59,20;tool:Exit"),
+                                 {QStringLiteral("-platformpluginpath"), folder.path(), QStringLiteral("-platform"),
+                                  QStringLiteral("marking")},
+                                 extra);
+    EXPECT_FALSE(QFile::exists(mark));
+    ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    const QImage back = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(back.size(), picture.size());
+    EXPECT_EQ(rgb(back, 30, 20), qRgb(255, 0, 0) & 0xFFFFFFu);
+
+    // The keeper that holds the picture ends once another owner takes it.
+    ASSERT_TRUE(takeClipboard([] { QGuiApplication::clipboard()->setText(QStringLiteral("next owner")); }));
+}
+
 int main(int argc, char** argv)
 {
     XInitThreads();
     ::testing::InitGoogleTest(&argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <pictorel>\n", argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <pictorel> <marking plugin>\n", argv[0]);
         return 2;
     }
     g_pictorel = QString::fromLocal8Bit(argv[1]);
+    g_markingPlugin = QString::fromLocal8Bit(argv[2]);
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
