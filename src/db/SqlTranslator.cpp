@@ -146,6 +146,16 @@ const QSet<QString>& charTypes()
                    QStringLiteral("从字符串转换日期和/或时间时，转换失败。"));
 }
 
+// The server's words for a statement it cannot parse, naming the token it
+// stopped at: a comma, or the keyword that ends the FROM list.
+[[noreturn]] void raiseSyntaxErrorNear(const Token& tok)
+{
+    const QString near = u'\'' + tok.text + u'\'';
+    throw AppError(ErrNo::SqlError, storeErrorSource(),
+                   (tok.isPunct(u',') ? near : QStringLiteral("关键字 ") + near)
+                       + QStringLiteral(" 附近有语法错误。"));
+}
+
 // ---- names --------------------------------------------------------------------
 
 bool isOwnerPart(const Tokens& t, int idx)
@@ -742,6 +752,11 @@ Tokens rewriteOuterJoinTokens(const Tokens& t, JoinStyle style)
         }
         items.append(makeSegment(t, begin, where));
     }
+    // "from a, , b", "from , a", "from a, where": the joins would be built
+    // round an entry that is not there. The server refuses such a list.
+    for (const Segment& s : items)
+        if (s.firstSig < 0)
+            raiseSyntaxErrorNear(t[s.end]);
     auto itemAlias = [&](const Segment& s) -> QString {
         // "name [as] alias" or "name"; anything more is not a plain table.
         QList<int> sig;

@@ -40,7 +40,9 @@ struct Translation
 // columnsOf, when given, lets literals and parameters compared with or
 // written into DATETIME columns be normalised; isDateColumn, when given too,
 // answers for the compared columns in its place.
-// Raises AppError when a date literal for a date column cannot be converted.
+// Raises AppError when a date literal for a date column cannot be converted,
+// and when a statement with old outer joins has an empty entry in its FROM
+// list ("from a, , b").
 Translation translate(const QString& sql, const ColumnsOf& columnsOf = {}, const IsDateColumn& isDateColumn = {});
 
 enum class JoinStyle {
@@ -52,6 +54,7 @@ enum class JoinStyle {
 };
 // Only the rewrite of the old outer joins "a.x *= c.x" in the WHERE clause into
 // LEFT OUTER JOIN ... ON; everything else is kept as it is.
+// Raises AppError for an empty entry in the FROM list, as translate() does.
 QString rewriteOuterJoins(const QString& sql, JoinStyle style);
 
 // Whether a declared column type holds date-times (DATETIME, DATE, SMALLDATETIME).

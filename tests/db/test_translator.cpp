@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // ---- translation as text --------------------------------------------------------------------
@@ -182,6 +184,58 @@ TEST(Translator, OuterJoinsForSqlServerKeepTheOnClauseInScope)
     const QString plain = u8("select isnull(a,1) from hiscomm.dbo.t where x = 'y'");
     EXPECT_EQ(SqlTranslator::rewriteOuterJoins(plain, SqlTranslator::JoinStyle::SqlServer), plain);
 }
+
+// ---- malformed FROM lists ---------------------------------------------------------------------
+
+struct MalformedCase
+{
+    const char* what;
+    const char* input;
+    const char* near;  // the token the error names
+};
+
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.what; }
+
+class MalformedFromList : public ::testing::TestWithParam<MalformedCase>
+{
+};
+
+// An empty entry in the FROM list of a statement with old outer joins is
+// refused as the server refuses it, for the store and for the server alike:
+// the joins are not built round an entry that is not there.
+TEST_P(MalformedFromList, IsRefusedWithTheServersError)
+{
+    const QString sql = u8(GetParam().input);
+    const QString expected = u8(GetParam().near) + u8(" 附近有语法错误。");
+    const auto expectRefused = [&](const std::function<void()>& run, const char* path) {
+        SCOPED_TRACE(path);
+        try {
+            run();
+            ADD_FAILURE() << "no error";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.Number, ErrNo::SqlError);
+            EXPECT_EQ(e.Description, expected);
+        }
+    };
+    expectRefused([&] { SqlTranslator::translate(sql); }, "store");
+    expectRefused([&] { SqlTranslator::rewriteOuterJoins(sql, SqlTranslator::JoinStyle::SqlServer); },
+                  "server");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EmptyEntries, MalformedFromList,
+    ::testing::Values(
+        MalformedCase{"empty entry", "select * from a x, , b y where x.id *= y.id", "','"},
+        MalformedCase{"empty entry before the joined table", "select * from a x, b y, , c z where x.id *= z.id",
+                      "','"},
+        MalformedCase{"leading comma", "select * from , a x, b y where x.id *= y.id", "','"},
+        MalformedCase{"trailing comma", "select * from a x, b y, where x.id *= y.id", "关键字 'where'"},
+        MalformedCase{"comma before WHERE without a blank", "select * from a x, b y,where x.id *= y.id",
+                      "关键字 'where'"},
+        MalformedCase{"only commas", "select * from , , where x.id *= y.id", "','"},
+        MalformedCase{"no table at all", "select * from  Where x.id *= y.id", "关键字 'Where'"},
+        MalformedCase{"empty entry after a sub-query",
+                      "select * from (select id from a, b) x, , b y where x.id *= y.id", "','"}));
 
 // ---- date literals and parameters ---------------------------------------------------------------
 
