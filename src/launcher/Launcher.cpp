@@ -72,7 +72,7 @@ bool canOpenForReading(const fs::path& file)
 
 bool windowRunsProgram(const XConnection& x, Window window, const fs::path& program)
 {
-    return processRunsProgram(x.windowPid(window), program);
+    return processRunsProgram(x.windowOwner(window), program);
 }
 
 Window windowFromSetting(const fs::path& settings)
@@ -171,9 +171,12 @@ int showReport(const Waits& waits)
             showMessage(msgReporterStartFailed);
             return 0;
         }
-        // A program that has just started can show its title before its
-        // window names the process: until the looks run out, such a window
-        // is looked at again rather than refused as another program's.
+        // Where the server cannot name a window's owner, a program that has
+        // just started can show its title before its window names the
+        // process: until the looks run out, a window with the title that is
+        // not (yet) the program's is looked at again rather than refused.
+        // Where the server names owners, the program's window is known as
+        // such the moment it shows.
         for (int look = 0; look < waits.reporterLooks; ++look) {
             std::this_thread::sleep_for(waits.reporterInterval);
             window = x.findTopLevelByTitle(title);

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
 
 #include <atomic>
 #include <cstring>
@@ -46,6 +47,11 @@ XConnection::XConnection()
         ourDisplay.store(display_);
         previousHandler_ = XSetErrorHandler(onXError);
         chainedHandler = previousHandler_;
+        // Client ids (and with them the client's process) came with
+        // X-Resource 1.2.
+        int event = 0, error = 0, major = 0, minor = 0;
+        serverNamesOwners_ = XResQueryExtension(display_, &event, &error)
+            && XResQueryVersion(display_, &major, &minor) && (major > 1 || (major == 1 && minor >= 2));
     }
 }
 
@@ -144,7 +150,29 @@ bool XConnection::windowExists(Window window) const
     return XGetWindowAttributes(display_, window, &attributes) != 0;
 }
 
-pid_t XConnection::windowPid(Window window) const
+pid_t XConnection::windowOwner(Window window) const
+{
+    if (window == 0)
+        return 0;
+    if (!serverNamesOwners_)
+        return announcedPid(window);
+    XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+    long count = 0;
+    XResClientIdValue* ids = nullptr;
+    if (XResQueryClientIds(display_, 1, &spec, &count, &ids) != Success)
+        return 0;
+    pid_t pid = 0;
+    for (long i = 0; i < count; ++i) {
+        if (ids[i].spec.mask == XRES_CLIENT_ID_PID_MASK) {
+            pid = XResGetClientPid(&ids[i]);
+            break;
+        }
+    }
+    XResClientIdsDestroy(count, ids);
+    return pid > 0 ? pid : 0;
+}
+
+pid_t XConnection::announcedPid(Window window) const
 {
     Atom type = None;
     int format = 0;

@@ -27,8 +27,15 @@ public:
     Window findTopLevelByTitle(const std::string& utf8Title) const;
     bool windowExists(Window window) const;
     std::string windowTitle(Window window) const;
-    // The process id the window's client announces; 0 when it gives none.
-    pid_t windowPid(Window window) const;
+    // The process that owns the window; 0 when that cannot be told. Where
+    // the server says which client created a window, it is that client's
+    // process, and nothing the window carries changes it: a client from
+    // another machine, whose process the server cannot name, owns nothing
+    // here. Only a server that cannot say leaves the process the window
+    // announces (_NET_WM_PID), which any client may set on any window.
+    pid_t windowOwner(Window window) const;
+    // Whether owners come from the server rather than from the windows' claims.
+    bool serverNamesOwners() const { return serverNamesOwners_; }
 
     // Moves the window to the given rectangle, shows it, brings it out of a
     // minimised or maximised state and, when asked, keeps it above others.
@@ -42,7 +49,10 @@ public:
 private:
     Window findIn(Window parent, const std::string& title, int depth) const;
 
+    pid_t announcedPid(Window window) const;
+
     Display* display_ = nullptr;
+    bool serverNamesOwners_ = false;
     int (*previousHandler_)(Display*, XErrorEvent*) = nullptr;
 };
 

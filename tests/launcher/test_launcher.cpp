@@ -13,6 +13,8 @@
 #undef None
 #undef Bool
 #undef Status
+// Xlib is already in, so these stay undefined.
+#include "XWindows.h"
 
 #include <cerrno>
 #include <chrono>
@@ -212,6 +214,12 @@ protected:
         return static_cast<Window>(window);
     }
 
+    pid_t pidOfStandIn() const
+    {
+        auto started = standInLines("started");
+        return started.empty() ? 0 : static_cast<pid_t>(std::stol(started.back().substr(8)));
+    }
+
     XWindowAttributes attributes(Window window) const
     {
         XWindowAttributes a{};
@@ -229,13 +237,15 @@ protected:
         return XCheckTypedWindowEvent(display, window, ClientMessage, &event) != 0;
     }
 
-    Window foreignWindow(const std::string& title)
+    // A window of the test's own X client that announces the given process
+    // (the test itself by default) as its owner, as any client may.
+    Window foreignWindow(const std::string& title, pid_t announced = getpid())
     {
         Window w = XCreateSimpleWindow(display, DefaultRootWindow(display), 300, 300, 120, 80, 0, 0, 0);
         XChangeProperty(display, w, XInternAtom(display, "_NET_WM_NAME", False),
                         XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
-        const unsigned long pid = static_cast<unsigned long>(getpid());
+        const unsigned long pid = static_cast<unsigned long>(announced);
         XChangeProperty(display, w, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
                         PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
         XMapWindow(display, w);
@@ -355,21 +365,136 @@ TEST_F(LauncherTest, ShowDlg10FindsTheConsoleFolderAndFilesWithoutCase)
     EXPECT_EQ(waitForLines("REPORTCOMING").size(), 1u);
 }
 
-// The title can show before the window names its process; the reporter just
-// started is waited for, not refused as another program's window.
-TEST_F(LauncherTest, ShowDlg10WaitsForTheStartedReporterToNameItsProcess)
+// An X server that cannot say which client created a window, as one without
+// X-Resource (or with one older than 1.2): started beside the tests' own,
+// which has it.
+class ServerWithoutOwners {
+public:
+    ServerWithoutOwners()
+    {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return;
+        std::string fd = std::to_string(ends[1]);
+        // -noreset: without it the server resets whenever its last client
+        // leaves, and refuses connections while it does.
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-extension",
+                              "X-Resource", "-screen", "0", "1024x768x24", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, ends[0]);
+        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+            pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(ends[1]);
+        // The server writes its display number once it takes connections.
+        char c = 0;
+        std::string number;
+        while (read(ends[0], &c, 1) == 1 && c != '\n')
+            number.push_back(c);
+        close(ends[0]);
+        if (!number.empty())
+            name_ = ":" + number;
+    }
+    ~ServerWithoutOwners()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    ServerWithoutOwners(const ServerWithoutOwners&) = delete;
+    ServerWithoutOwners& operator=(const ServerWithoutOwners&) = delete;
+
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = 0;
+    std::string name_;
+};
+
+// A window of another client that announces the process of the running
+// program as its own: the server says who created it, and that is not the
+// program, whatever the window claims.
+TEST_F(LauncherTest, ShowDlg10RefusesAWindowThatOnlyClaimsTheReporterAsItsOwner)
+{
+    ASSERT_TRUE(relvane::XConnection().serverNamesOwners());
+    install(BuildPaths::reporterStandIn, "AmbrelReportercx.exe");
+    writeSettings(reporterSettings("ID=6"));
+    const Window real = startOwn(console / "AmbrelReportercx.exe");
+    ASSERT_NE(real, 0u);
+    // Mapped later, so above the real one: it is the one the title finds.
+    const Window forged = foreignWindow(reporterTitle, pidOfStandIn());
+
+    EXPECT_EQ(call("ShowDlg10"), 0);
+
+    EXPECT_EQ(messages(), std::vector<std::string>{"目标窗口不属于本用户运行的AmbrelReportercx.exe，已拒绝发送！"});
+    EXPECT_EQ(attributes(forged).x, 300) << "the forged window is not moved";
+    EXPECT_FALSE(receivedClientMessage(forged));
+
+    // With the forged window gone, the real one is found and addressed.
+    XDestroyWindow(display, forged);
+    XSync(display, False);
+    fs::remove(dir / "messages.log");
+    EXPECT_EQ(call("ShowDlg10"), 1);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(waitForLines("REPORTCOMING"), std::vector<std::string>{"REPORTCOMING 0 2 0"});
+    EXPECT_EQ(attributes(real).x, 1);
+}
+
+// The stored id names a window that announces the running console's
+// process: the console's own window is not that one, so the study goes only
+// to the window of the console started afresh.
+TEST_F(LauncherTest, ShowimageRefusesAStoredWindowThatOnlyClaimsTheConsoleAsItsOwner)
+{
+    install(BuildPaths::consoleStandIn, "Console.exe");
+    writeSettings("");
+    ASSERT_NE(startOwn(console / "Console.exe"), 0u);
+    const Window forged = foreignWindow("Console", pidOfStandIn());
+    writeSettings("[reporter]\r\nConsoleHwnd=" + std::to_string(forged) + "\r\n");
+    std::ofstream(console / "setup" / "setup.ini") << "[Environment]\nstudyid=12\n";
+
+    EXPECT_EQ(relvane::showImage(relvane::ConsoleKind::Console, relvane::Waits{}), 1);
+
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(waitForLines("STUDY"), std::vector<std::string>{"STUDY 12 0 1624"});
+    EXPECT_EQ(standInLines("started").size(), 2u);
+    EXPECT_FALSE(receivedClientMessage(forged));
+}
+
+// On a server that cannot name a window's owner the window's own claim is
+// all there is, and a reporter just started may make it after showing its
+// title: it is waited for, not refused as another program's window.
+TEST_F(LauncherTest, ShowDlg10WithoutOwnersFromTheServerWaitsForTheReporterToNameItsProcess)
 {
     install(BuildPaths::reporterStandIn, "AmbrelReportercx.exe");
     writeSettings(reporterSettings("ID=8"));
+    const ServerWithoutOwners server;
+    ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+    const std::string ownDisplay = std::getenv("DISPLAY");
+    setenv("DISPLAY", server.name().c_str(), 1);
     setenv("RELVANE_STANDIN_PID_LATE_MS", "1500", 1);
 
+    bool reached = false, namesOwners = true;
+    {
+        const relvane::XConnection other;
+        reached = other.isOpen();
+        namesOwners = other.serverNamesOwners();
+    }
     const int shown = call("ShowDlg10");
     unsetenv("RELVANE_STANDIN_PID_LATE_MS");
+    setenv("DISPLAY", ownDisplay.c_str(), 1);
 
+    EXPECT_TRUE(reached);
+    EXPECT_FALSE(namesOwners);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(messages(), std::vector<std::string>{});
     EXPECT_EQ(waitForLines("REPORTCOMING"), std::vector<std::string>{"REPORTCOMING 0 2 0"});
-    EXPECT_EQ(attributes(windowOfStandIn()).x, 1);
+    // Its window lives on the other server: the fixture must not wait for
+    // it on its own.
+    if (const pid_t pid = pidOfStandIn())
+        kill(pid, SIGTERM);
+    fs::remove(dir / "standin.log");
 }
 
 TEST_F(LauncherTest, ShowDlg10GivesUpWhenTheWindowNeverAppears)
