@@ -16,3 +16,11 @@ class QIODevice;
 // says why (empty when write itself returned false).
 bool saveAtomically(const QString& path, const std::function<bool(QIODevice&)>& write,
                     QString* error = nullptr);
+
+// As saveAtomically, for a file whose name the program chooses (a patient's
+// order sheet under his id in the documents folder): such a name can be
+// foreseen by anyone, so a symbolic link found there is refused, never
+// followed to overwrite what it points at, and the file is readable by its
+// owner only (0600) whatever the umask or the mode of the file it replaces.
+bool savePrivately(const QString& path, const std::function<bool(QIODevice&)>& write,
+                   QString* error = nullptr);

@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
 #include <QMutex>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -66,6 +68,17 @@ QString settingsFolder()
                    QStringLiteral("设置文件既不是 UTF-8 也不是 GBK 文本，") +
                        (forWriting ? QStringLiteral("设置未保存，文件未改动: ") : QStringLiteral("不能读取: ")) +
                        QDir::toNativeSeparators(path));
+}
+
+// A program's settings take some kilobytes. A file of many megabytes is no
+// settings file (a log or a database copied over it, lines added by a
+// runaway script): refused whole, as an undecodable one is, rather than
+// read for minutes and rewritten at the next save.
+constexpr qint64 kMostSettingsBytes = 16 * 1024 * 1024;
+
+QString tooLarge()
+{
+    return QStringLiteral("大于 %1 MB，不是设置文件").arg(kMostSettingsBytes / (1024 * 1024));
 }
 
 // The application name becomes a file name: nothing in it may lead out of
@@ -248,34 +261,41 @@ qsizetype sectionIndex(const SettingsSections& sections, QStringView name)
 // The file's sections as its lines come: a section's entries gather under
 // the first header of its name, and of a key written twice the first value
 // counts. Lines before the first header belong to no section.
+// Names are looked up by their case-folded text, so that a file of many
+// sections or keys is read in time in step with its size.
 class SectionsOfLines
 {
 public:
     void add(QStringView line)
     {
         if (auto name = sectionName(line)) {
-            qsizetype at = sectionIndex(sections_, *name);
-            if (at < 0) {
+            const QString folded = caseFolded(*name);
+            const auto at = sectionAt_.constFind(folded);
+            if (at != sectionAt_.cend()) {
+                current_ = *at;
+            } else {
+                current_ = sections_.size();
+                sectionAt_.insert(folded, current_);
                 sections_.append({std::move(*name), {}});
-                at = sections_.size() - 1;
             }
-            current_ = at;
             return;
         }
         auto entry = current_ >= 0 ? entryOf(line) : std::nullopt;
         if (!entry)
             return;
-        auto& entries = sections_[current_].entries;
-        const bool seen = std::any_of(entries.cbegin(), entries.cend(),
-                                      [&](const Entry& kv) { return sameName(kv.key, entry->key); });
-        if (!seen)
-            entries.append(std::move(*entry));
+        const std::pair<qsizetype, QString> key{current_, caseFolded(entry->key)};
+        if (keys_.contains(key))
+            return;
+        keys_.insert(key);
+        sections_[current_].entries.append(std::move(*entry));
     }
 
     SettingsSections take() { return std::move(sections_); }
 
 private:
     SettingsSections sections_;
+    QHash<QString, qsizetype> sectionAt_;      // by case-folded name
+    QSet<std::pair<qsizetype, QString>> keys_;  // section and case-folded key
     qsizetype current_ = -1;
 };
 
@@ -447,6 +467,9 @@ private:
             ::close(fd);
             *notAFile = true;
             return std::nullopt;
+        } else if (st.st_size > kMostSettingsBytes) {
+            ::close(fd);
+            raiseUnreadable(path, forWriting, tooLarge());
         } else {
             if (stamp)
                 *stamp = stampOf(st);
@@ -473,6 +496,10 @@ private:
                 } else {
                     bytes.append(beyond, qsizetype(n));
                     have = bytes.size();
+                    if (have > kMostSettingsBytes) {
+                        ::close(fd);
+                        raiseUnreadable(path, forWriting, tooLarge());
+                    }
                 }
             }
             bytes.truncate(have);

@@ -11,7 +11,8 @@
 // a window either writes a new workbook or fills a copy of a template
 // workbook the hospital keeps in the program folder (titles, borders and
 // cell formats are the hospital's). Either way the file is written whole
-// through saveAtomically: a failed export leaves the earlier file as it was.
+// through savePrivately: a failed export leaves the earlier file as it was,
+// a symbolic link at the name is refused, and the file is its owner's alone.
 // Showing the file is the caller's: UiServices::openDocument.
 
 // What a cell receives: a text stays a text whatever it looks like (05/03 is

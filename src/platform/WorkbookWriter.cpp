@@ -100,7 +100,7 @@ bool copyWhole(const QString& from, const QString& to, QString* error)
     if (!source.open(QIODevice::ReadOnly))
         return fail(error, source.errorString());
     const QByteArray bytes = source.readAll();
-    return saveAtomically(
+    return savePrivately(
         to, [&](QIODevice& out) { return out.write(bytes) == bytes.size(); }, error);
 }
 
@@ -442,7 +442,7 @@ bool fillTemplate(const QString& templatePath, const QString& path, const std::v
     const std::optional<QByteArray> filled = filledTemplate(original, sheets, error);
     if (!filled)
         return false;
-    return saveAtomically(
+    return savePrivately(
         path, [&](QIODevice& out) { return out.write(*filled) == filled->size(); }, error);
 }
 

@@ -23,7 +23,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QPointer>
@@ -33,6 +35,8 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -692,6 +696,9 @@ TEST_F(OrderPrintWindowTest, ExportFillsTheSheetsTemplateForTheShownPatient)
                      w->txtAge->text() + QStringLiteral("    病人ID:P0001")},
           {"C7", QStringLiteral("血常规")}}},
     };
+    // The sheet holds a patient's orders: his alone whatever the umask.
+    const mode_t umaskBefore = ::umask(022);
+    const auto restoreUmask = qScopeGuard([&] { ::umask(umaskBefore); });
     for (const Case& c : cases) {
         w->Option1[size_t(c.sheet)]->setChecked(true);
         ui.clear();
@@ -702,6 +709,8 @@ TEST_F(OrderPrintWindowTest, ExportFillsTheSheetsTemplateForTheShownPatient)
         EXPECT_TRUE(path.startsWith(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
         EXPECT_TRUE(path.endsWith(QStringLiteral("P0001") + (c.sheet == 0 ? QStringLiteral("长期医嘱单.xlsx")
                                                                            : QStringLiteral("临时医嘱单.xlsx"))));
+        EXPECT_EQ(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser),
+                  QFile::ReadOwner | QFile::WriteOwner);
         WorkbookOnDisk book(path);
         ASSERT_TRUE(book.isOpen()) << path.toStdString();
         const auto cells = book.cells(book.sheets().at(0).second);
@@ -721,6 +730,34 @@ TEST_F(OrderPrintWindowTest, ExportFillsTheSheetsTemplateForTheShownPatient)
                 EXPECT_FALSE(row.attribute("customHeight").as_bool()) << row.attribute("r").value();
             }
     }
+    // A link planted at the export's name (anyone knows a patient's id) is
+    // refused: what it points at stays as it was, and nothing is opened.
+    const QString exported = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+        + QStringLiteral("/P0001长期医嘱单.xlsx");
+    const QString target = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                               .filePath(QStringLiteral("病历.txt"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not to be overwritten");
+    }
+    ASSERT_TRUE(QFile::remove(exported));
+    ASSERT_TRUE(QFile::link(target, exported));
+    w->Option1[0]->setChecked(true);
+    ui.clear();
+    w->cmdDC_Click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_NE(ui.shown[0].kind, UiRecorder::Shown::OpenDocument);
+    EXPECT_TRUE(ui.lastText().contains(exported)) << ui.lastText().toStdString();
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("not to be overwritten"));
+    }
+    EXPECT_TRUE(QFileInfo(exported).isSymLink());
+    QFile::remove(exported);
+    QFile::remove(target);
+
     // A template that is missing is told, and nothing is opened.
     QFile::remove(program + QStringLiteral("/长期医嘱单.xlsx"));
     w->Option1[0]->setChecked(true);

@@ -345,6 +345,61 @@ TEST_F(SettingsStoreTest, LongFilesAreReadToTheirLastLine)
     }
 }
 
+// A file of a few hundred thousand lines, all keys of one section or all
+// sections, is read in a time in step with its size. Read by comparing each
+// name with every one before it, such a file took minutes, and the test's
+// time limit ends it.
+TEST_F(SettingsStoreTest, ManyKeysOrManySectionsAreReadInTimeWithTheFilesSize)
+{
+    constexpr int lines = 300'000;
+    const struct {
+        const char* name;
+        std::function<QByteArray(int)> line;  // the i-th line after "[s]"
+        QString lastSection;
+        QString lastKey;
+    } cases[] = {
+        {"keys of one section", [](int i) { return "Key" + QByteArray::number(i) + "=v" + QByteArray::number(i) + "\n"; },
+         QStringLiteral("s"), QStringLiteral("key%1").arg(lines - 1)},
+        {"sections of one key each",
+         [](int i) { return "[S" + QByteArray::number(i) + "]\nKey=v" + QByteArray::number(i) + "\n"; },
+         QStringLiteral("s%1").arg(lines - 1), QStringLiteral("key")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray file("[s]\nFirst=1\n");
+        for (int i = 0; i < lines; ++i)
+            file += c.line(i);
+        // Written again in other case further down: the first one counts.
+        file += "[S]\nFIRST=2\n";
+        writeFile(file);
+        EXPECT_EQ(GetSetting(app, c.lastSection, c.lastKey), QStringLiteral("v%1").arg(lines - 1));
+        EXPECT_EQ(GetSetting(app, QStringLiteral("s"), QStringLiteral("first")), QStringLiteral("1"));
+    }
+}
+
+// A file of many megabytes is no settings file: named and refused, never
+// read for minutes nor rewritten.
+TEST_F(SettingsStoreTest, FileOfManyMegabytesIsNeverReadOrRewritten)
+{
+    const QByteArray head = "[病区]\nWard_Name=内科\n";
+    const qint64 size = 70 * 1024 * 1024;
+    writeFile(head);
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.resize(size));  // the rest reads as NUL bytes
+    }
+    expectEveryCallRefused();
+    try {
+        GetSetting(app, QStringLiteral("病区"), QStringLiteral("Ward_Name"));
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.Description.contains(QStringLiteral("MB"))) << e.Description.toStdString();
+    }
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.size(), size);
+    EXPECT_EQ(f.read(head.size()), head);
+}
+
 TEST_F(SettingsStoreTest, SavingKeepsTheFilesCodePageAndEveryOtherKey)
 {
     struct Case {

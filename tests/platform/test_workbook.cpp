@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -13,9 +14,11 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -303,6 +306,57 @@ TEST(WorkbookTest, TemplateThatCannotBeFilledLeavesTheEarlierExport)
         EXPECT_EQ(fileBytes(path), QByteArray("earlier export"));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
     }
+}
+
+// An export's name can be foreseen (a patient's id and the sheet's name in
+// the documents folder): a link planted there is refused and what it points
+// at stays as it was; the file is its owner's alone, whatever the umask and
+// the mode of an earlier export it replaces.
+TEST(WorkbookTest, ExportRefusesALinkAtItsNameAndIsReadableByItsOwnerOnly)
+{
+    QTemporaryDir dir;
+    const QString templ = makeOrderSheetTemplate(QDir(dir.path()));
+    const QString path = dir.filePath(QStringLiteral("P0001长期医嘱单.xlsx"));
+    const QString target = dir.filePath(QStringLiteral("病历.txt"));
+    WorkbookSheet sheet;
+    sheet.setText(1, 1, QStringLiteral("人民医院"));
+    const mode_t umaskBefore = ::umask(022);
+    const std::pair<const char*, std::function<bool(QString*)>> writers[] = {
+        {"template", [&](QString* error) { return fillTemplateWorkbook(templ, path, {sheet}, error); }},
+        {"new", [&](QString* error) { return writeNewWorkbook(path, {sheet}, error); }},
+    };
+    enum class There { Nothing, EarlierExport, Link };
+    for (const auto& [writer, write] : writers) {
+        for (const There there : {There::Nothing, There::EarlierExport, There::Link}) {
+            SCOPED_TRACE(std::string(writer) + " over " + std::to_string(int(there)));
+            QFile::remove(path);
+            writeFile(target, "the link's target");
+            if (there == There::EarlierExport) {
+                writeFile(path, "earlier export");
+                ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+            }
+            if (there == There::Link) {
+                ASSERT_TRUE(QFile::link(target, path));
+            }
+            QString error;
+            const bool written = write(&error);
+            EXPECT_EQ(fileBytes(target), QByteArray("the link's target"));
+            if (there == There::Link) {
+                EXPECT_FALSE(written);
+                EXPECT_TRUE(error.contains(path)) << error.toStdString();
+                EXPECT_TRUE(QFileInfo(path).isSymLink());
+            } else {
+                ASSERT_TRUE(written) << error.toStdString();
+                EXPECT_TRUE(WorkbookOnDisk(path).isOpen());
+                struct stat st {};
+                ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
+            }
+            // No temporary file stays beside the export.
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
+        }
+    }
+    ::umask(umaskBefore);
 }
 
 TEST(WorkbookTest, ColumnNames)
