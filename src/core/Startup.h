@@ -20,7 +20,8 @@ constexpr int StartupFailed = 1;
 // on a first start builds it) unless that is under way already, and the
 // loading runs from the event loop once the store is there;
 // finishStartup() completes it earlier, waiting for the store. A failure
-// then is reported as before and ends the event loop with StartupFailed.
+// then is reported as one before the menu is, and ends the event loop with
+// StartupFailed.
 int runStartup(const QString& commandLine);
 
 // Completes a start-up that showed the menu before its loading (see above);

@@ -301,13 +301,12 @@ TEST_F(Store, TextsReadAgainAreEachTheirOwn)
     check("select e from ordadm.t order by n", "e", false);
 }
 
-// A column of texts that do not repeat (names, codes) is read into the room
-// of the row before's text. Each row must still read as its stored bytes
-// decode (longer and shorter than the one before, Chinese after ASCII, a
-// leading byte-order mark, malformed bytes, the empty text, Null between),
-// and a text a reader keeps from a row (as a grid keeps its cells; here
-// every third row's) must stay that row's text while the next rows are read.
-TEST_F(Store, OwnTextsReadOverTheRowBeforeStayAsStored)
+// Each row of a text column reads as its stored bytes decode (longer and
+// shorter than the row before, Chinese after ASCII, a leading byte-order
+// mark, malformed bytes, the empty text, Null between), and a text a reader
+// keeps from a row (as a grid keeps its cells; here every third row's) stays
+// that row's text while the next rows are read.
+TEST_F(Store, EachRowsTextReadsAsStoredAndStaysSoWhileTheNextRowsAreRead)
 {
     db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, s TEXT)"));
     // SQL literals, written past the connection's own checks.
@@ -315,7 +314,7 @@ TEST_F(Store, OwnTextsReadOverTheRowBeforeStayAsStored)
                                  "CAST(X'EFBBBF616263' AS TEXT)", "CAST(X'61C328' AS TEXT)", "'abcdefghijklmnopqrstuvwxyz0123'",
                                  "'内'", "CAST(X'EFBBBFE58685' AS TEXT)", "'一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十'"};
     int n = 0;
-    // Texts that never repeat first, so that the column is read as such.
+    // A hundred texts all different (names, codes), then the cells above.
     for (; n < 100; ++n)
         db->execute(u8("INSERT INTO ordadm.t VALUES (?, ?)"), {n, u8("项%1").arg(n)});
     for (int round = 0; round < 3; ++round)
@@ -352,9 +351,9 @@ TEST_F(Store, OwnTextsReadOverTheRowBeforeStayAsStored)
         EXPECT_EQ(text.toString(), expected[row].toString()) << row;
 }
 
-// Rows share the texts they repeat; a reader that writes to one it read
-// (as an editable grid does) changes its own copy only, not the set's other
-// rows nor what the next read gives.
+// A reader that writes to a text it read (as an editable grid does) changes
+// its own copy only, not the set's other rows holding the same text nor what
+// the next read gives.
 TEST_F(Store, TextsWrittenToByTheirReaderStayAsStoredElsewhere)
 {
     db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, s TEXT)"));
@@ -371,9 +370,9 @@ TEST_F(Store, TextsWrittenToByTheirReaderStayAsStoredElsewhere)
               QStringList(3, u8("内科")));
 }
 
-// The shared texts are found by their bytes: texts of every length that
-// differ in one byte only, at any place (the first, the middle, the last of
-// a word, the end), each read as its own, the first time and again.
+// Texts of every length that differ in one byte only, at any place (the
+// first, the middle, the last of a word, the end), each read as its own, the
+// first time and again.
 TEST_F(Store, TextsDifferingInOneByteAreEachTheirOwn)
 {
     db->execute(u8("CREATE TABLE ordadm.t (n INTEGER, s TEXT)"));

@@ -256,11 +256,10 @@ TEST_F(OrderPrintWindowTest, TheGridShowsEachRecordsLineAndReportsWhatFails)
     store->execute(QStringLiteral("update ordadm.orders set dosage = case order_no % 4 when 0 then null when 1 then 0.25"
                                   " when 2 then 3 else dosage end where patient_id = ? and order_no >= 1000"),
                    {Demo::PatientAllOrders});
-    // Order texts of every length a line is packed differently by: none, a
-    // character or a few, more than a few, more than a row carved from a
-    // block takes, and enough long ones that the lines fill more than one
-    // block; and frequency details of every kind (none, empty, blank, a text
-    // the order's text is shown with).
+    // Order texts of every length: none, a character or a few, more than a
+    // few, and many of thousands of characters; and frequency details of
+    // every kind (none, empty, blank, a text the order's text is shown
+    // with).
     Recordset orderNos = store->execute(QStringLiteral("select distinct order_no from ordadm.orders"
                                                        " where patient_id = ? and order_no >= 1000 order by order_no"),
                                         {Demo::PatientAllOrders});
@@ -274,10 +273,10 @@ TEST_F(OrderPrintWindowTest, TheGridShowsEachRecordsLineAndReportsWhatFails)
         store->execute(QStringLiteral("update ordadm.orders set order_text = ?, freq_detail = ?"
                                       " where patient_id = ? and order_no = ?"),
                        {text, details[k % 4], Demo::PatientAllOrders, orderNos.Fields(0).Value()});
-        // Doctors, nurses, units and frequencies taking turns among more
-        // names than a line keeps at hand, and coming back after a few
-        // orders and after many: none, empty, a name too long to be kept,
-        // one name as another field's, texts differing in their last byte.
+        // Doctors, nurses, units and frequencies taking turns among a dozen
+        // names, and coming back after a few orders and after many: none,
+        // empty, a long name, one name in two fields, texts differing only
+        // at their end.
         const QVariant names[] = {QVariant(),
                                   QStringLiteral(""),
                                   QStringLiteral("王"),
@@ -292,9 +291,9 @@ TEST_F(OrderPrintWindowTest, TheGridShowsEachRecordsLineAndReportsWhatFails)
                                   QStringLiteral("李")};
         auto name = [&](int shift) { return names[size_t((k / (1 + k % 3) + shift) % std::size(names))]; };
         // Routes likewise, shown as given unless they are numbers: none,
-        // empty, numbers stored as texts (two of them shown alike), one too
-        // long to be kept, texts nearly the same or of the same byte length
-        // (also differing in their middle only).
+        // empty, numbers stored as texts (two of them shown alike), long
+        // ones, texts nearly the same or of the same length (also differing
+        // in their middle only).
         const QVariant routes[] = {QVariant(),
                                    QStringLiteral(""),
                                    QStringLiteral("2.50"),

@@ -14,7 +14,7 @@
 namespace {
 
 // The arrows made late are the style's own, in either direction and at
-// every size, and the other icons come from the style as before.
+// every size, and the other icons come straight from the style.
 TEST(DeferredStyleIconsTest, TheArrowsAndOtherIconsAreTheStylesOwn)
 {
     const QString styleName = QApplication::style()->name();

@@ -214,7 +214,7 @@ TEST_F(FeeServer, LinesShowTheBilledPriceAndTheQuantityAsTyped)
         {"21", "0.333000004291534", "36", "11.99", "11.99", "36", "0.333", "0.333|36.00|11.99"},
         {"22", "1.5", "12.01", "18.02", "9.01", "12.01", "1.5", "1.5|12.01|9.01"},
         {"23", "-0.333000004291534", "36", "-11.99", "-11.99", "36", "-0.333", "-0.333|36.00|-11.99"},
-        // Stored without a price: the amount over the quantity, as before.
+        // Stored without a price: the amount over the quantity.
         {"24", "4", "0", "10", "10", "2.5", "4", "4|2.50|10.00"},
     };
     for (const auto& l : lines)
@@ -695,13 +695,13 @@ TEST_F(FeeQueryWindow, AQueryOverAnotherShowsAsAFirstQuery)
              x.grdCosts->Select(3, 2);
          },
          kMarch1, kMarch3, usual},
-        {"over a line too long to pack",
+        {"over a line with a very long name",
          [&](frmbrfbcx& x) {
              setName(longName);
              query(x, kMarch1, march4);
          },
          kMarch1, march4, usual},
-        {"a line too long to pack over packed ones", [&](frmbrfbcx& x) { query(x, kMarch1, march4); }, kMarch1,
+        {"a line with a very long name over short ones", [&](frmbrfbcx& x) { query(x, kMarch1, march4); }, kMarch1,
          march4, longName},
     };
     for (const Case& c : cases) {
