@@ -16,7 +16,7 @@
 #include "servers/MiseOrders.h"
 #include "servers/OrdersRule.h"
 #include "order_rules/TemplateOrderList.h"
-#include "templates/windows/frmMiseList.h"
+#include "templates/windows/TemplateListWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

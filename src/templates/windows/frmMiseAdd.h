@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-class frmMiseList;
+class TemplateListWindow;
 
 // "医嘱模板编辑窗口": adds, changes and shows one order of a ward's template
 // with its charge lines. The template list makes a new one for each
@@ -28,7 +28,7 @@ public:
     QLineEdit* txtDept = nullptr;
 
     // The template list whose GetOrder loads grdList's selected order.
-    QPointer<frmMiseList> listWindow;
+    QPointer<TemplateListWindow> listWindow;
 
     void SetAddMode() override;
     void SetEditMode() override;

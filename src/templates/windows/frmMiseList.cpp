@@ -69,7 +69,7 @@ frmMiseList* frmMiseList::sharedInstance()
     return sharedWindow<frmMiseList>();
 }
 
-frmMiseList::frmMiseList(QWidget* parent) : QWidget(parent)
+frmMiseList::frmMiseList(QWidget* parent) : TemplateListWindow(parent)
 {
     setObjectName(QStringLiteral("frmMiseList"));
     setWindowTitle(QStringLiteral("医嘱模板"));

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QString>
-#include <QWidget>
+#include "templates/windows/TemplateListWindow.h"
 
-#include "order_rules/TemplateOrderList.h"
+#include <QString>
 
 #include <memory>
 #include <optional>
@@ -27,7 +26,7 @@ class frmMiseAdd;
 // one of them. The editor reaches back into the shared instance: GetOrder
 // loads the selected order into it, and a save writes its row into
 // grdOrderList.
-class frmMiseList : public QWidget
+class frmMiseList : public TemplateListWindow
 {
     Q_OBJECT
 public:
@@ -63,7 +62,7 @@ public:
 
     // Loads the template order of grdOrderList's selected row into the
     // editor; false when it is no longer stored or could not be read.
-    bool GetOrder(frmMiseAdd& editor);
+    bool GetOrder(frmMiseAdd& editor) override;
 
     // The template chosen: its number (txtName's Tag), "" for none.
     QString templateNo() const;
@@ -96,12 +95,8 @@ public:
     // temporary only (1), every order (2).
     void LoadTemplateOrders(std::optional<int> type);
 
-    // The template order a row of the order list shows; an empty line for a
-    // row without one.
-    const TemplateList::TemplateLine& line(int row) const;
-    // A row the editor stored: a new row at `row` (added), or the row's line
-    // changed; its cells are written from the line.
-    void showStoredLine(int row, TemplateList::TemplateLine stored, bool added);
+    const TemplateList::TemplateLine& line(int row) const override;
+    void showStoredLine(int row, TemplateList::TemplateLine stored, bool added) override;
 
     // Opens the editor modally; tests replace it to drive the editor while
     // it is "shown".
