@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/LoadingAhead.h"
+
 #include <QString>
 
 // Exit code of a start-up that had to end the program on an error (a store
@@ -24,10 +26,6 @@ constexpr int StartupFailed = 1;
 // StartupFailed.
 int runStartup(const QString& commandLine);
 
-// Completes a start-up that showed the menu before its loading (see above);
-// every menu item calls it before opening anything. False when the loading
-// failed (the program is ending); true otherwise, at once when nothing waits.
-bool finishStartup();
 // Forgets a loading still to run or failed; every start-up begins with it.
 void resetStartup();
 
