@@ -575,11 +575,7 @@ void GetGlobalSwitches()
 {
     // The switch of each row, in the order of the statement's switch_no.
     static bool* const switches[] = {&gPrintMrNo, &gInsuranceAudit};
-    // Both rows in one statement, a fixed text: start-up asks for them on
-    // every run, and a text put together in the process cost its first run a
-    // few thousand instructions. Each is found by its own key lookup (an "in"
-    // list would have SQLite build a table of the names on every call), and
-    // its row says which.
+    // Both rows in one statement; each row says which switch it is.
     const QString statement = QStringLiteral(
         "select 0 as switch_no, parame_value from hiscomm.dbo.global_parame_setup"
         " where parame_name='医嘱打印显示病案号'"

@@ -650,9 +650,6 @@ QList<SqlTranslator::Column> SqliteConnection::columnsOf(const QString& schema, 
     auto it = columnCache_.find(key);
     if (it != columnCache_.end())
         return *it;
-    // The pragma's statement form: its table-valued function
-    // (pragma_table_info) would first be built on a first call, at several
-    // times the cost of reading a table's columns.
     const QString sql = QStringLiteral("PRAGMA ")
                         + (schema.isEmpty() ? QString() : u'"' + QString(schema).replace(u'"', QStringLiteral("\"\"")) + u'"' + u'.')
                         + QStringLiteral("table_info('") + QString(table).replace(u'\'', QStringLiteral("''")) + QStringLiteral("')");

@@ -306,9 +306,6 @@ class IniText
 public:
     // Only a missing file reads as empty; one that is there but cannot be
     // read, or whose text cannot be decoded, is never read as anything.
-    // The file is read straight, into a buffer of its size: Qt's file
-    // device asked for its state four times and read through a buffer of
-    // 16 kB, which a process's first setting read paid for in fresh pages.
     static IniText read(const QString& path, bool forWriting = false)
     {
         IniText ini;
@@ -736,11 +733,7 @@ void modify(const QString& appName, Change change)
 
 // The files of the folder whose names end in ".ini" (in any case), in no
 // particular order; a link counts as what it leads to, and hidden files
-// (whose names no application name becomes) are left out. Read straight
-// from the folder: Qt's listing makes an entry of every file and sorts them,
-// and opendir() takes a buffer of 32 kB from the heap, both of which a
-// process's first setting read paid for in fresh pages; the folder's
-// entries come here through a buffer on the stack.
+// (whose names no application name becomes) are left out.
 // stamp takes what fstat() says of the folder listed, or what stat() says
 // of one that could not be opened.
 QStringList iniFilesIn(const QByteArray& native, FileStamp& stamp)
