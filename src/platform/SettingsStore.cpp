@@ -23,7 +23,6 @@
 #include <dirent.h>
 #include <optional>
 #include <utility>
-#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -622,24 +621,10 @@ struct SettingsCache
 {
     QMutex mutex;
     FolderListing listing;
-    // By path. A program reads one or two files: a list of them is found
-    // as fast as a hash, and takes no table of a hash's first size (some
-    // kilobytes, fresh pages for a process's first setting read).
-    std::vector<std::pair<QString, ReadFile>> files;
+    QHash<QString, ReadFile> files;  // by path
 
-    ReadFile& file(const QString& path)
-    {
-        for (auto& [known, file] : files) {
-            if (known == path)
-                return file;
-        }
-        return files.emplace_back(path, ReadFile()).second;
-    }
-
-    void forgetFile(const QString& path)
-    {
-        std::erase_if(files, [&path](const auto& f) { return f.first == path; });
-    }
+    ReadFile& file(const QString& path) { return files[path]; }
+    void forgetFile(const QString& path) { files.remove(path); }
 };
 
 SettingsCache& cache()
