@@ -20,7 +20,6 @@
 #include <bit>
 #include <cctype>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -455,22 +454,6 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openAt(const QString& mainPa
                                                      Writes writes)
 {
     DateText::readLocalZoneOnce();
-    // Qt registers a value type at its first value, which for the cells'
-    // own types would be a nurse's first amount or date read; at start the
-    // store opens on a thread of its own.
-    qMetaTypeId<Currency>();
-    // Each attached file's cache would start with a block of twenty pages
-    // made and linked at once, though an opening reads one or two pages of
-    // most files: some 700 kB of a start's memory. Pages are taken one by
-    // one as they are read instead. Only possible before SQLite's first use.
-    // So is leaving out SQLite's count of the memory it holds: the count
-    // takes a lock around every allocation and release (a text cell read
-    // from a sort, a LIKE's operands), and nothing here reads it.
-    static std::once_flag pagesAsRead;
-    std::call_once(pagesAsRead, [] {
-        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
-        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    });
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(mainPath.toUtf8().constData(), &raw,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
