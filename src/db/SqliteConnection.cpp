@@ -302,22 +302,6 @@ bool isSchemaChange(sqlite3_stmt* st)
     const char* text = sqlite3_sql(st);
     if (!text)
         return false;
-    // Told from the statement's first bytes where they are ASCII, as they
-    // almost always are; anything else is read as a text, as before.
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
-        ++text;
-    const bool ascii = std::all_of(text, text + std::min<size_t>(std::strlen(text), 6),
-                                   [](char c) { return uchar(c) < 0x80; });
-    if (ascii) {
-        const auto startsWith = [text](const char* word) {
-            for (size_t i = 0; word[i]; ++i)
-                if ((text[i] | 0x20) != word[i])
-                    return false;
-            return true;
-        };
-        return startsWith("create") || startsWith("drop") || startsWith("alter") || startsWith("attach")
-               || startsWith("detach");
-    }
     const QString sql = QString::fromUtf8(text).trimmed();
     return sql.startsWith(u"create", Qt::CaseInsensitive) || sql.startsWith(u"drop", Qt::CaseInsensitive)
            || sql.startsWith(u"alter", Qt::CaseInsensitive)
