@@ -3,7 +3,6 @@
 #include "core/Dictionaries.h"
 #include "core/ErrorReporter.h"
 #include "core/OrderSheetPaper.h"
-#include "db/HisText.h"
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "platform/SettingsStore.h"
@@ -214,155 +213,6 @@ bool usableValue(const QVariant& value)
 
 const QString ParamTable = QStringLiteral("hiscomm.dbo.global_parame_setup");
 
-// The character of U+4000 to U+9FFF (Chinese, without case; three bytes) that
-// begins at byte i, or 0 for anything else.
-constexpr char32_t hanAt(QByteArrayView s, qsizetype i)
-{
-    if (s.size() - i < 3)
-        return 0;
-    const auto b0 = static_cast<unsigned char>(s[i]), b1 = static_cast<unsigned char>(s[i + 1]),
-               b2 = static_cast<unsigned char>(s[i + 2]);
-    if (b0 < 0xE4 || b0 > 0xE9 || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80)
-        return 0;
-    return (char32_t(b0 & 0x0F) << 12) | (char32_t(b1 & 0x3F) << 6) | char32_t(b2 & 0x3F);
-}
-
-// Whether two names compare alike as HisText::compareUtf8 compares them.
-// Names here share a long start (护士工作站…), which the comparison would
-// decode character by character: it is passed over, back to the start of
-// the character it ends in, since alike characters compare alike.
-bool sameUtf8Name(QByteArrayView a, QByteArrayView b)
-{
-    qsizetype same = 0;
-    const qsizetype n = std::min(a.size(), b.size());
-    while (same < n && a[same] == b[same])
-        ++same;
-    auto continues = [&same](QByteArrayView s) {
-        return same < s.size() && (static_cast<unsigned char>(s[same]) & 0xC0) == 0x80;
-    };
-    while (same > 0 && (continues(a) || continues(b)))
-        --same;
-    // Where two of the table's names part, both are mostly at a different
-    // Chinese character, which has no case: they differ, without the
-    // comparison's folding of the rest.
-    if (const char32_t x = hanAt(a, same), y = hanAt(b, same); x && y && x != y)
-        return false;
-    return HisText::compareUtf8(a.data() + same, a.size() - same, b.data() + same, b.size() - same) == 0;
-}
-
-// A text that no folding changes and whose end is no blank: ASCII other than
-// letters, and Chinese. Two such texts compare alike as HisText::compareUtf8
-// compares them only when they are the very same bytes.
-constexpr bool caselessUtf8(QByteArrayView s)
-{
-    if (!s.isEmpty() && s.back() == ' ')
-        return false;
-    for (qsizetype i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z')
-                return false;
-            ++i;
-        } else if (hanAt(s, i)) {
-            i += 3;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A parameter row's value as read: a single digit (most are) as whether it
-// is 1, anything else as the value, judged in its row's turn.
-using RowValue = QVariant;
-
-// The value of the first row of each name, as a filter "parame_name =
-// '...'" would find it (in the rows' order), in one pass over the rows as
-// they are read instead of a set filtered a name at a time. A filter
-// compares a text column with a text as HisText::compare does: a row's name
-// is the first name of the table that compares alike. The table's names
-// differ in their Chinese, which no folding makes alike, so a name spelled
-// exactly as one of them is that one; its UTF-8 bytes are compared; the
-// names must be ones no folding changes (caselessUtf8). Rows
-// whose names are not all texts (or that lack a column) get nothing here and
-// are filtered as a set as before, so their errors and odd comparisons stay
-// as they were.
-template <class Row, size_t N>
-std::optional<std::vector<std::optional<RowValue>>> firstValuesByName(SQLExcute& sql, const QString& statement,
-                                                                      const Row (&rows)[N])
-{
-    static const std::array<QByteArrayView, N> names = [&rows] {
-        std::array<QByteArrayView, N> views;
-        for (size_t i = 0; i < N; ++i)
-            views[i] = QByteArrayView(rows[i].name);
-        return views;
-    }();
-    // The rows mostly come in the table's order: the name after the one
-    // last found is looked at first.
-    size_t next = 0;
-    auto wanted = [&next](QByteArrayView name) -> std::optional<size_t> {
-        if (next < N && name == names[next])
-            return next++;
-        for (size_t i = 0; i < N; ++i) {
-            if (name == names[i]) {
-                next = i + 1;
-                return i;
-            }
-        }
-        // The table's names are such that no folding changes them (their
-        // caller makes sure): nor does it change this one, so it compares
-        // alike with none of them.
-        if (caselessUtf8(name))
-            return std::nullopt;
-        for (size_t i = 0; i < N; ++i) {
-            if (sameUtf8Name(name, names[i]))
-                return i;
-        }
-        return std::nullopt;
-    };
-    // The reading's state in one place: each of the two functions below
-    // then holds a reference or two, which a std::function keeps without an
-    // allocation of its own.
-    struct Reading {
-        std::vector<std::optional<RowValue>> found = std::vector<std::optional<RowValue>>(N);
-        qsizetype nameColumn = -1;
-        qsizetype valueColumn = -1;
-        bool asSet = false;
-    } r;
-    sql.EachRowOfSQLText(
-        statement, {},
-        [&r](const QStringList& names) {
-            auto at = [&names](QLatin1String field) {
-                for (qsizetype i = 0; i < names.size(); ++i) {
-                    if (names[i].compare(field, Qt::CaseInsensitive) == 0)
-                        return i;
-                }
-                return qsizetype(-1);
-            };
-            r.nameColumn = at(QLatin1String("parame_name"));
-            r.valueColumn = at(QLatin1String("parame_value"));
-            r.asSet = r.nameColumn < 0 || r.valueColumn < 0;
-        },
-        [&r, &wanted](RowCells& cells) {
-            if (r.asSet)
-                return;
-            const QVariant name = cells.value(int(r.nameColumn));
-            if (!name.isValid() || name.isNull())
-                return;
-            if (name.typeId() != QMetaType::QString) {
-                r.asSet = true;
-                return;
-            }
-            const std::optional<size_t> at = wanted(name.toString().toUtf8());
-            if (!at || r.found[*at])
-                return;
-            r.found[*at] = cells.value(int(r.valueColumn));
-        });
-    if (r.asSet)
-        return std::nullopt;
-    return std::move(r.found);
-}
-
 }  // namespace
 
 void GetSysParam(SysParam& R)
@@ -527,8 +377,6 @@ void GetNurseStationParams(SysParam& R)
         {"护士工作站(医嘱提交时间)", [](SysParam&, bool one) { if (one) gSwSubmitTime = true; }},
         {"护士工作站(出院通知)", [](SysParam&, bool one) { if (one) gSwDischargeNotice = false; }},
     };
-    static_assert(std::all_of(std::begin(rows), std::end(rows), [](const Row& r) { return caselessUtf8(r.name); }),
-                  "a row's name is looked for by its bytes alone");
 
     std::optional<Recordset> rs;
     try {
@@ -536,20 +384,13 @@ void GetNurseStationParams(SysParam& R)
         auto sql = createOrRaise<SQLExcute>(QStringLiteral("GetNurseStationParams"));
         static const QString statement =
             QStringLiteral("select * from ") + ParamTable + QStringLiteral(" where parame_name like '护士工作站%'");
-        const auto found = firstValuesByName(*sql, statement, rows);
-        if (!found)
-            rs = sql->ExecuteSQLText(statement);
+        rs = sql->ExecuteSQLText(statement);
         bool first = true;
-        for (size_t i = 0; i < std::size(rows); ++i) {
-            const Row& row = rows[i];
-            std::optional<RowValue> value;
-            if (found) {
-                value = (*found)[i];
-            } else {
-                rs->setFilter(QStringLiteral("parame_name = '%1'").arg(QString::fromUtf8(row.name)));
-                if (!rs->Eof())
-                    value = rs->Fields(QStringLiteral("parame_value")).Value();
-            }
+        for (const Row& row : rows) {
+            std::optional<QVariant> value;
+            rs->setFilter(QStringLiteral("parame_name = '%1'").arg(QString::fromUtf8(row.name)));
+            if (!rs->Eof())
+                value = rs->Fields(QStringLiteral("parame_value")).Value();
             if (value && usableValue(*value))
                 row.apply(R, valueIsOne(*value));
             if (first) {
@@ -575,11 +416,7 @@ void GetGlobalSwitches()
 {
     // The switch of each row, in the order of the statement's switch_no.
     static bool* const switches[] = {&gPrintMrNo, &gInsuranceAudit};
-    // Both rows in one statement, a fixed text: start-up asks for them on
-    // every run, and a text put together in the process cost its first run a
-    // few thousand instructions. Each is found by its own key lookup (an "in"
-    // list would have SQLite build a table of the names on every call), and
-    // its row says which.
+    // Both rows in one statement; each row says which switch it is.
     const QString statement = QStringLiteral(
         "select 0 as switch_no, parame_value from hiscomm.dbo.global_parame_setup"
         " where parame_name='医嘱打印显示病案号'"

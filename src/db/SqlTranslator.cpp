@@ -1199,92 +1199,20 @@ private:
 
 } // namespace
 
-namespace {
-
-// Which of the rewrites a statement's tokens can call for: each acts only
-// where its word or operator is, and most statements have few of them.
-struct Wanted
-{
-    bool lockHints = false;
-    bool functions = false;
-    bool unicodeLiterals = false;
-    bool concatenation = false;
-    bool top = false;
-    bool outerJoins = false;
-    bool dates = false;
-};
-
-// Whether a word can be the keyword that begins with the lower-case letter
-// given: most words of a keyword's length (from, select, order) are told
-// apart by their first letter, without the case-blind comparison called. A
-// letter beyond ASCII may fold to the keyword's: such a word is compared.
-bool mayBeKeyword(const Token& tok, char16_t first)
-{
-    const char16_t c = tok.text.front().unicode();
-    return c >= 0x80 || (c | 0x20) == first;
-}
-
-Wanted wantedFor(const Tokens& t)
-{
-    Wanted w;
-    for (const Token& tok : t) {
-        switch (tok.kind) {
-        case TokenKind::Identifier:
-            switch (tok.text.size()) {
-            case 3: w.top = w.top || (mayBeKeyword(tok, u't') && tok.is(u"top")); break;
-            case 4:
-                w.lockHints = w.lockHints || (mayBeKeyword(tok, u'w') && tok.is(u"with"));
-                w.functions = w.functions || (mayBeKeyword(tok, u'l') && tok.is(u"left"));
-                break;
-            case 6:
-                w.functions = w.functions || (mayBeKeyword(tok, u'i') && tok.is(u"isnull"));
-                w.dates = w.dates || (mayBeKeyword(tok, u'i') && tok.is(u"insert"));
-                break;
-            case 7:
-                w.functions = w.functions || (mayBeKeyword(tok, u'c') && tok.is(u"convert"));
-                w.dates = w.dates || (mayBeKeyword(tok, u'b') && tok.is(u"between"));
-                break;
-            default: break;
-            }
-            break;
-        case TokenKind::String:
-            w.unicodeLiterals = w.unicodeLiterals || !tok.text.startsWith(u'\'');
-            break;
-        case TokenKind::Operator:
-            w.concatenation = w.concatenation || tok.isOp(u"+");
-            w.outerJoins = w.outerJoins || tok.isOp(u"*=");
-            w.dates = w.dates || isComparison(tok);
-            break;
-        default: break;
-        }
-    }
-    return w;
-}
-
-} // namespace
-
 Translation translate(const QString& sql, const ColumnsOf& columnsOf, const IsDateColumn& isDateColumn)
 {
     Tokens t = SqlTokens::tokenise(sql);
-    const Wanted wanted = wantedFor(t);
-    if (wanted.lockHints)
-        t = dropLockHints(std::move(t));
+    t = dropLockHints(std::move(t));
     t = rewriteNames(std::move(t));
-    if (wanted.functions)
-        t = rewriteFunctions(std::move(t));
-    if (wanted.unicodeLiterals) {
-        for (Token& tok : t)
-            if (tok.kind == TokenKind::String && !tok.text.startsWith(u'\''))
-                tok.text.remove(0, 1);  // N'...': SQLite texts are Unicode already
-    }
-    if (wanted.concatenation)
-        t = rewriteConcatenation(std::move(t));
-    if (wanted.top)
-        t = rewriteTop(std::move(t));
-    if (wanted.outerJoins)
-        t = rewriteOuterJoinTokens(t, JoinStyle::Sqlite);
+    t = rewriteFunctions(std::move(t));
+    for (Token& tok : t)
+        if (tok.kind == TokenKind::String && !tok.text.startsWith(u'\''))
+            tok.text.remove(0, 1);  // N'...': SQLite texts are Unicode already
+    t = rewriteConcatenation(std::move(t));
+    t = rewriteTop(std::move(t));
+    t = rewriteOuterJoinTokens(t, JoinStyle::Sqlite);
     Translation result;
-    if (columnsOf && wanted.dates) {
+    if (columnsOf) {
         DateNormaliser dates(t, columnsOf, isDateColumn);
         result.dateParameters = dates.run();
     }

@@ -20,7 +20,6 @@
 #include <bit>
 #include <cctype>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -303,22 +302,6 @@ bool isSchemaChange(sqlite3_stmt* st)
     const char* text = sqlite3_sql(st);
     if (!text)
         return false;
-    // Told from the statement's first bytes where they are ASCII, as they
-    // almost always are; anything else is read as a text, as before.
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
-        ++text;
-    const bool ascii = std::all_of(text, text + std::min<size_t>(std::strlen(text), 6),
-                                   [](char c) { return uchar(c) < 0x80; });
-    if (ascii) {
-        const auto startsWith = [text](const char* word) {
-            for (size_t i = 0; word[i]; ++i)
-                if ((text[i] | 0x20) != word[i])
-                    return false;
-            return true;
-        };
-        return startsWith("create") || startsWith("drop") || startsWith("alter") || startsWith("attach")
-               || startsWith("detach");
-    }
     const QString sql = QString::fromUtf8(text).trimmed();
     return sql.startsWith(u"create", Qt::CaseInsensitive) || sql.startsWith(u"drop", Qt::CaseInsensitive)
            || sql.startsWith(u"alter", Qt::CaseInsensitive)
@@ -455,22 +438,6 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openAt(const QString& mainPa
                                                      Writes writes)
 {
     DateText::readLocalZoneOnce();
-    // Qt registers a value type at its first value, which for the cells'
-    // own types would be a nurse's first amount or date read; at start the
-    // store opens on a thread of its own.
-    qMetaTypeId<Currency>();
-    // Each attached file's cache would start with a block of twenty pages
-    // made and linked at once, though an opening reads one or two pages of
-    // most files: some 700 kB of a start's memory. Pages are taken one by
-    // one as they are read instead. Only possible before SQLite's first use.
-    // So is leaving out SQLite's count of the memory it holds: the count
-    // takes a lock around every allocation and release (a text cell read
-    // from a sort, a LIKE's operands), and nothing here reads it.
-    static std::once_flag pagesAsRead;
-    std::call_once(pagesAsRead, [] {
-        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
-        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    });
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(mainPath.toUtf8().constData(), &raw,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -650,9 +617,6 @@ QList<SqlTranslator::Column> SqliteConnection::columnsOf(const QString& schema, 
     auto it = columnCache_.find(key);
     if (it != columnCache_.end())
         return *it;
-    // The pragma's statement form: its table-valued function
-    // (pragma_table_info) would first be built on a first call, at several
-    // times the cost of reading a table's columns.
     const QString sql = QStringLiteral("PRAGMA ")
                         + (schema.isEmpty() ? QString() : u'"' + QString(schema).replace(u'"', QStringLiteral("\"\"")) + u'"' + u'.')
                         + QStringLiteral("table_info('") + QString(table).replace(u'\'', QStringLiteral("''")) + QStringLiteral("')");

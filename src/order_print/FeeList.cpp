@@ -202,8 +202,6 @@ using Row = std::vector<QVariant>;
 // A missing value prints empty and counts nothing.
 Currency moneyOrZero(const QVariant& v)
 {
-    if (v.metaType() == QMetaType::fromType<Currency>())
-        return *static_cast<const Currency*>(v.constData());
     return !v.isValid() || v.isNull() ? Currency() : CCur(v);
 }
 
@@ -220,42 +218,14 @@ QString cellText(RowCells& cells, int column)
     return cells.text(column, text) ? text : textOrEmpty(cells.value(column));
 }
 
-// The text of a cell, moved out of the row, which is not read again.
-QString takeText(QVariant& v)
-{
-    if (v.typeId() == QMetaType::QString)
-        return std::move(*static_cast<QString*>(v.data()));
-    return textOrEmpty(v);
-}
-
-// The rows of one query go to their patients in the rows' order; the rows
-// of one patient mostly come together, so his list is found and sized once
-// a run.
+// The rows of one query go to their patients in the rows' order.
 template <class Entry, class Read>
 std::map<QString, std::vector<Entry>> byPatient(Recordset& rows, Read read)
 {
     std::map<QString, std::vector<Entry>> all;
-    const int id = fieldIndex(rows, QStringLiteral("Patient_Id"));
-    std::vector<Row> taken = rows.takeRows();
-    const auto samePatient = [id](const Row& a, const Row& b) {
-        const QVariant& x = a[size_t(id)];
-        const QVariant& y = b[size_t(id)];
-        if (x.typeId() == QMetaType::QString && y.typeId() == QMetaType::QString)
-            return *static_cast<const QString*>(x.constData()) == *static_cast<const QString*>(y.constData());
-        return x == y;
-    };
-    for (size_t first = 0; first < taken.size();) {
-        size_t end = first + 1;
-        while (end < taken.size() && samePatient(taken[end], taken[first]))
-            ++end;
-        std::vector<Entry>& list = all[takeText(taken[first][size_t(id)]).trimmed()];
-        list.reserve(list.size() + (end - first));
-        for (; first < end; ++first) {
-            read(list.emplace_back(), taken[first]);
-            // Let go of the row while it is still in the cache.
-            Row().swap(taken[first]);
-        }
-    }
+    const size_t id = size_t(fieldIndex(rows, QStringLiteral("Patient_Id")));
+    for (const Row& row : rows.takeRows())
+        read(all[textOrEmpty(row[id]).trimmed()].emplace_back(), row);
     return all;
 }
 
@@ -325,8 +295,8 @@ ClassSums classSumsByPatient(Recordset& rows)
         return {};
     const size_t cls = size_t(fieldIndex(rows, QStringLiteral("inp_class")));
     const size_t charges = size_t(fieldIndex(rows, QStringLiteral("Charges")));
-    return byPatient<ClassSum>(rows, [&](ClassSum& sum, Row& row) {
-        sum.code = takeText(row[cls]);
+    return byPatient<ClassSum>(rows, [&](ClassSum& sum, const Row& row) {
+        sum.code = textOrEmpty(row[cls]);
         sum.amount = moneyOrZero(row[charges]);
     });
 }

@@ -23,28 +23,10 @@ QString programFolder()
 {
     if (!programFolderOverride().isEmpty())
         return programFolderOverride();
-    // The executable's folder, cut from its path once: the application's
-    // own answer made a file information object for its first call, cold
-    // code for a process's first read of the settings. The executable
-    // stays where it is for the process's life.
-    if (QCoreApplication::instance()) {
-        static const QString folder = folderOfFile(QCoreApplication::applicationFilePath());
-        return folder;
-    }
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
     // Before the application object exists (or in tools without one).
     return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
-}
-
-QString folderOfFile(const QString& file)
-{
-    if (file.isEmpty())
-        return QString();
-    const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return QStringLiteral(".");
-    if (slash == 0)
-        return QStringLiteral("/");
-    return file.left(slash);
 }
 
 void setProgramFolderForTests(const QString& folder)

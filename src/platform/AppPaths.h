@@ -9,11 +9,6 @@
 
 // Folder of the running executable, without a trailing slash.
 QString programFolder();
-// The folder a file's path names, as QFileInfo::path() gives it (the text
-// before the last slash; "/" for a file at the root, "." for a bare name,
-// nothing for no path),
-// without a QFileInfo made for it.
-QString folderOfFile(const QString& file);
 // Makes programFolder() answer the given folder; empty goes back to the real one.
 void setProgramFolderForTests(const QString& folder);
 // <XDG data folder>/Nuvarel, created when missing.

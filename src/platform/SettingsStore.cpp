@@ -23,7 +23,6 @@
 #include <dirent.h>
 #include <optional>
 #include <utility>
-#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -306,9 +305,6 @@ class IniText
 public:
     // Only a missing file reads as empty; one that is there but cannot be
     // read, or whose text cannot be decoded, is never read as anything.
-    // The file is read straight, into a buffer of its size: Qt's file
-    // device asked for its state four times and read through a buffer of
-    // 16 kB, which a process's first setting read paid for in fresh pages.
     static IniText read(const QString& path, bool forWriting = false)
     {
         IniText ini;
@@ -625,24 +621,10 @@ struct SettingsCache
 {
     QMutex mutex;
     FolderListing listing;
-    // By path. A program reads one or two files: a list of them is found
-    // as fast as a hash, and takes no table of a hash's first size (some
-    // kilobytes, fresh pages for a process's first setting read).
-    std::vector<std::pair<QString, ReadFile>> files;
+    QHash<QString, ReadFile> files;  // by path
 
-    ReadFile& file(const QString& path)
-    {
-        for (auto& [known, file] : files) {
-            if (known == path)
-                return file;
-        }
-        return files.emplace_back(path, ReadFile()).second;
-    }
-
-    void forgetFile(const QString& path)
-    {
-        std::erase_if(files, [&path](const auto& f) { return f.first == path; });
-    }
+    ReadFile& file(const QString& path) { return files[path]; }
+    void forgetFile(const QString& path) { files.remove(path); }
 };
 
 SettingsCache& cache()
@@ -736,11 +718,7 @@ void modify(const QString& appName, Change change)
 
 // The files of the folder whose names end in ".ini" (in any case), in no
 // particular order; a link counts as what it leads to, and hidden files
-// (whose names no application name becomes) are left out. Read straight
-// from the folder: Qt's listing makes an entry of every file and sorts them,
-// and opendir() takes a buffer of 32 kB from the heap, both of which a
-// process's first setting read paid for in fresh pages; the folder's
-// entries come here through a buffer on the stack.
+// (whose names no application name becomes) are left out.
 // stamp takes what fstat() says of the folder listed, or what stat() says
 // of one that could not be opened.
 QStringList iniFilesIn(const QByteArray& native, FileStamp& stamp)

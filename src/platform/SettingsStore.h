@@ -56,11 +56,7 @@ public:
     static const QString* find(const Section* section, QStringView key);
 
     // The file's sections, one per name in any case, with their keys in file
-    // order and, of a key written twice, the first value. A key and its value
-    // are a type of their own rather than a pair: the list's growth is then
-    // made here alone and lies beside the reading, where a pair's, shared
-    // with the rest of the program, lay on a page of code a process's first
-    // setting read touched for nothing else.
+    // order and, of a key written twice, the first value.
     struct Entry
     {
         QString key;

@@ -49,17 +49,6 @@ TEST_F(AppPathsTest, ProgramFolderIsTheExecutablesUnlessOverridden)
     EXPECT_EQ(programFolder(), QCoreApplication::applicationDirPath());
 }
 
-// The folder is cut from the path by hand: it must be what QFileInfo says.
-TEST(AppPaths, FolderOfFileIsWhatFileInfoGives)
-{
-    for (const char* path : {"/usr/bin/nuvarel", "/nuvarel", "/", "nuvarel", "", "bin/nuvarel", "/a//b", "/a/b/",
-                             "./x", "../x/y", "/a/./b/../c", "//x", "/路径/程序", "/a b/c d"}) {
-        SCOPED_TRACE(path);
-        const QString file = QString::fromUtf8(path);
-        EXPECT_EQ(folderOfFile(file), QFileInfo(file).path());
-    }
-}
-
 TEST_F(AppPathsTest, OutputsGoToTheUserDataFolderWhenTheProgramFolderIsNotWritable)
 {
     const QString userData = data.path() + QStringLiteral("/Nuvarel");
