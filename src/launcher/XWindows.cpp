@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace relvane {
@@ -150,24 +151,30 @@ bool XConnection::windowExists(Window window) const
     return XGetWindowAttributes(display_, window, &attributes) != 0;
 }
 
+namespace {
+
+// One client to ask the server about, in the type libXRes's query takes.
+template <typename Query>
+Query* queryTypeOf(Status (*)(Display*, long, Query*, long*, XResClientIdValue**));
+using ClientQuery = std::remove_pointer_t<decltype(queryTypeOf(&XResQueryClientIds))>;
+
+} // namespace
+
 pid_t XConnection::windowOwner(Window window) const
 {
     if (window == 0)
         return 0;
     if (!serverNamesOwners_)
         return announcedPid(window);
-    XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+    ClientQuery query{window, XRES_CLIENT_ID_PID_MASK};
     long count = 0;
     XResClientIdValue* ids = nullptr;
-    if (XResQueryClientIds(display_, 1, &spec, &count, &ids) != Success)
+    if (XResQueryClientIds(display_, 1, &query, &count, &ids) != Success)
         return 0;
+    // A value that names no process gives -1.
     pid_t pid = 0;
-    for (long i = 0; i < count; ++i) {
-        if (ids[i].spec.mask == XRES_CLIENT_ID_PID_MASK) {
-            pid = XResGetClientPid(&ids[i]);
-            break;
-        }
-    }
+    for (long i = 0; i < count && pid <= 0; ++i)
+        pid = XResGetClientPid(&ids[i]);
     XResClientIdsDestroy(count, ids);
     return pid > 0 ? pid : 0;
 }
