@@ -69,6 +69,18 @@ void fillFromPhamRow(const Recordset& rs, PhamItemInfo& pham)
 
 namespace {
 
+// A lookup that failed: the error is taken while it is being handled, its
+// sets are closed and the pointer is normal again before the box shows it.
+// Called from a catch block only.
+template <class... Sets>
+void reportLookupFailure(WaitCursor& wait, Sets&... sets)
+{
+    const AppError error = currentError();
+    (closeIfOpen(sets), ...);
+    wait.restore();
+    ShowError(error);
+}
+
 // Hands the candidate rows to the 规格 picker and lets the user choose one;
 // nothing when the picker was left without a choice. The pointer is normal
 // while the user chooses.
@@ -123,10 +135,7 @@ bool GetPriceItemByCode(const QString& itemClass, const QString& itemCode, Price
         item = found;
         return false;
     } catch (...) {
-        const AppError error = currentError();
-        closeIfOpen(rs);
-        wait.restore();
-        ShowError(error);
+        reportLookupFailure(wait, rs);
         return true;
     }
 }
@@ -162,9 +171,7 @@ std::optional<Recordset> basicInfo_FindByCode(const QString& phamCode, const std
         }
         return sql->ExecuteSQLText(text, params);
     } catch (...) {
-        const AppError error = currentError();
-        wait.restore();
-        ShowError(error);
+        reportLookupFailure(wait);
         return std::nullopt;
     }
 }
@@ -200,10 +207,7 @@ bool GetPhamBasicInfo(const QString& phamCode, PhamItemInfo& pham, const std::op
         pham = picked->pham;
         return false;
     } catch (...) {
-        const AppError error = currentError();
-        closeIfOpen(rs);
-        wait.restore();
-        ShowError(error);
+        reportLookupFailure(wait, rs);
         return true;
     }
 }
@@ -261,11 +265,7 @@ bool GetPhamStockLine(const QString& pharmacy, const QString& itemClass, const Q
         item = found;
         return false;
     } catch (...) {
-        const AppError error = currentError();
-        closeIfOpen(prices);
-        closeIfOpen(stock);
-        wait.restore();
-        ShowError(error);
+        reportLookupFailure(wait, prices, stock);
         return true;
     }
 }
@@ -290,10 +290,7 @@ QString SpecHandlePerform(const QString& itemCode, const QString& itemClass, con
         closeIfOpen(rs);
         return result;
     } catch (...) {
-        const AppError error = currentError();
-        closeIfOpen(rs);
-        wait.restore();
-        ShowError(error);
+        reportLookupFailure(wait, rs);
         return defaultDept;
     }
 }
