@@ -2,6 +2,7 @@
 
 #include "support/DemoStoreTest.h"
 #include "support/GoldenPages.h"
+#include "support/Printer16K.h"
 
 #include "core/OrderSheetPaper.h"
 #include "core/SharedRecords.h"
@@ -16,25 +17,6 @@
 #include <map>
 
 namespace {
-
-// A printer whose forms already hold the 16K sheet, so the sheets' paper is
-// found without touching the machine's print queues.
-class Printer16K : public PaperFormPrinter
-{
-public:
-    QString deviceName() const override { return QStringLiteral("病区打印机"); }
-    // The printer's standard papers first, as a print queue lists them.
-    std::vector<PaperForm> forms() const override
-    {
-        std::vector<PaperForm> list;
-        for (int i = 1; i <= 13; ++i)
-            list.push_back({QStringLiteral("纸张%1").arg(i), {100000 + i, 100000 + i}});
-        list.push_back({QStringLiteral("16K"), {200000, 260000}});
-        return list;
-    }
-    int addForm(const PaperForm&) override { return 0; }
-    void selectForm(const QString&, const PaperFormSize&) override {}
-};
 
 // One order line as the printing window hands it over: entries 0 … 12.
 using Line = QStringList;
@@ -182,7 +164,7 @@ protected:
         gSysParam.PrintCopyColumn = 0;
         gPrintMrNo = false;
         PaperFormTestHooks::setOsName([] { return QStringLiteral("Debian GNU/Linux 12 (bookworm)"); });
-        PaperFormTestHooks::setPrinterOpener([] { return std::make_unique<Printer16K>(); });
+        installPrinter16K();
         installOrderSheetLayouts();
     }
     void TearDown() override
