@@ -49,9 +49,8 @@ public:
 
 // The one way a list hands its grid typed rows: its records in a vector and
 // a function that makes a cell's text of a record, with its cells' look and
-// its subtotal mark where the list has them. A list whose records grow
-// without a known count may keep them in a QList (see BillLines).
-template <class Row, class Rows = std::vector<Row>>
+// its subtotal mark where the list has them.
+template <class Row>
 class TypedRows final : public GridRowSource
 {
 public:
@@ -59,19 +58,19 @@ public:
     using Look = std::function<CellLook(const Row& row, int col)>;
     using Mark = std::function<bool(const Row& row)>;
 
-    TypedRows(Rows rows, Text text, Look look = {}, Mark subtotal = {})
+    TypedRows(std::vector<Row> rows, Text text, Look look = {}, Mark subtotal = {})
         : rows_(std::move(rows)), text_(std::move(text)), look_(std::move(look)), subtotal_(std::move(subtotal))
     {
     }
 
-    const Rows& rows() const { return rows_; }
+    const std::vector<Row>& rows() const { return rows_; }
     // A row, out of range raising std::out_of_range.
     const Row& at(int row) const { return rows_[inRange(row)]; }
     // A row to change; the grid is told of it by FlexGrid::sourceRowChanged.
     Row& at(int row) { return rows_[inRange(row)]; }
     // The rows to add to or take from: the grid is told which of its rows
     // then show which (FlexGrid::showSourceRow).
-    Rows& rows() { return rows_; }
+    std::vector<Row>& rows() { return rows_; }
 
     int rowCount() const override { return int(rows_.size()); }
     QString cellText(int row, int col) const override { return text_(rows_[row], col); }
@@ -89,7 +88,7 @@ private:
         return row;
     }
 
-    Rows rows_;
+    std::vector<Row> rows_;
     Text text_;
     Look look_;
     Mark subtotal_;
