@@ -166,6 +166,38 @@ TEST(FlexGridRowSource, SortingMovesRowsAndSubtotalsAreTheLists)
     EXPECT_EQ(grid.TextMatrix(1, ColItem), u"青霉素"_s);
 }
 
+// Totals the grid makes over a list's rows are rows of their own; the
+// list's rows stay its records, shown and changed from them.
+TEST(FlexGridRowSource, SubtotalsOverTypedRowsLeaveThemRecords)
+{
+    FlexGrid grid;
+    prepare(grid);
+    std::vector<Line> lines = sampleLines();
+    lines.erase(lines.begin() + 2);  // the list's own total
+    const CountedLines listed = countedLines(std::move(lines));
+    grid.setRowSource(1, listed.rows);
+    grid.Subtotal(flexSTSum, ColItem, ColAmount, u"0.00"_s, QColor(255, 255, 192), QColor(), true, u"%s合计"_s);
+    EXPECT_EQ(column(grid, ColItem),
+              (QStringList{u"项目"_s, u"青霉素"_s, u"青霉素"_s, u"青霉素合计"_s, u"床位费"_s, u"床位费合计"_s}));
+    EXPECT_EQ(column(grid, ColAmount), (QStringList{u"金额"_s, u"12.5"_s, u"6.25"_s, u"18.75"_s, u"30"_s, u"30.00"_s}));
+    const int shows[] = {-1, 0, 1, -1, 2, -1};
+    for (int r = 0; r < grid.Rows(); ++r) {
+        EXPECT_EQ(grid.sourceRow(r), shows[r]) << "row " << r;
+        EXPECT_EQ(grid.IsSubtotal(r), r > 0 && shows[r] < 0) << "row " << r;
+    }
+    EXPECT_EQ(grid.Cell(flexcpForeColor, 2, ColItem).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_EQ(grid.Cell(flexcpBackColor, 3, ColItem).value<QColor>(), QColor(255, 255, 192));
+
+    listed.rows->at(1).quantity = 4;
+    grid.sourceRowChanged(2);
+    EXPECT_EQ(grid.TextMatrix(2, ColQuantity), u"4"_s) << "the row shows its record";
+
+    grid.Subtotal(flexSTClear);
+    EXPECT_EQ(column(grid, ColItem), (QStringList{u"项目"_s, u"青霉素"_s, u"青霉素"_s, u"床位费"_s}));
+    for (int r = 1; r < grid.Rows(); ++r)
+        EXPECT_EQ(grid.sourceRow(r), r - 1);
+}
+
 TEST(FlexGridRowSource, ARowWrittenIntoBecomesCellsAndTheOthersStay)
 {
     FlexGrid grid;
