@@ -3,14 +3,13 @@
 #include "platform/Currency.h"
 
 #include <QDateTime>
-#include <QList>
+#include <QHash>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class InpBillDetails;
-
-#include <QHash>
 
 // A visit's bill lines (RambletVC.InpBillDetails Finds), read once into
 // records for the lists that show them: the fee detail query and the charge
@@ -37,9 +36,6 @@ struct BillLine
     QString rcptNo;
     qint32 redNo = 0;
 };
-// Qt value types and numbers only, so that a QList of lines grows by moving
-// its memory (see BillLines).
-Q_DECLARE_TYPEINFO(BillLine, Q_RELOCATABLE_TYPE);
 
 // The names of the codes the lines carry, each code named once as the lines
 // were read: a hundred thousand lines of a long stay carry a handful.
@@ -53,12 +49,10 @@ struct BillNames
     QString orderedName(const BillLine& line) const { return departments.value(line.orderedBy); }
 };
 
-// The lines read and their codes' names. The lines stream in without a
-// count; a QList grows them by moving its memory, where a std::vector moves
-// every line at each doubling (about 0.1 s of a long stay's 100,000 lines).
+// The lines read and their codes' names.
 struct BillLines
 {
-    QList<BillLine> lines;
+    std::vector<BillLine> lines;
     BillNames names;
 };
 

@@ -551,6 +551,61 @@ private:
     FlexGrid* grid_;
 };
 
+// ---- the row source -------------------------------------------------------------------
+
+// The grid's rows follow the rows of the source it shows, as a view's follow
+// its model's.
+class FlexGrid::SourceFollower final : public GridRowSource::Listener
+{
+public:
+    SourceFollower(FlexGrid& grid, std::shared_ptr<const GridRowSource> source, int first)
+        : grid_(grid), source_(std::move(source)), first_(first)
+    {
+        source_->listen(this);
+    }
+    ~SourceFollower() { source_->stopListening(this); }
+    SourceFollower(const SourceFollower&) = delete;
+    SourceFollower& operator=(const SourceFollower&) = delete;
+
+    void rowInserted(int row) override
+    {
+        const int moved = gridRowOf(row);
+        const int before = row > 0 ? gridRowOf(row - 1) : -1;
+        const int at = moved >= 0 ? moved : before >= 0 ? before + 1 : std::min(first_ + row, grid_.Rows());
+        for (GridRow& shown : rows())
+            if (shown.source >= row)
+                ++shown.source;
+        grid_.AddItem(QString(), at);
+        grid_.showSourceRow(at, row);
+    }
+    void rowRemoved(int row) override
+    {
+        if (const int shown = gridRowOf(row); shown >= 0)
+            grid_.RemoveItem(shown);
+        for (GridRow& shown : rows())
+            if (shown.source > row)
+                --shown.source;
+    }
+    void rowChanged(int row) override
+    {
+        if (const int shown = gridRowOf(row); shown >= 0)
+            grid_.sourceRowChanged(shown);
+    }
+
+private:
+    std::vector<GridRow>& rows() { return grid_.model_->table.rows; }
+    // The grid row of the source's row, written into or not; -1 for none.
+    int gridRowOf(int row)
+    {
+        const auto shown = std::ranges::find(rows(), row, &GridRow::source);
+        return shown == rows().end() ? -1 : int(shown - rows().begin());
+    }
+
+    FlexGrid& grid_;
+    const std::shared_ptr<const GridRowSource> source_;
+    const int first_;
+};
+
 // ---- construction -------------------------------------------------------------------
 
 FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent)
@@ -900,6 +955,9 @@ void FlexGrid::setRowSource(int first, std::shared_ptr<const GridRowSource> sour
             table.rows[size_t(r)].source = -1;
         }
     }
+    follower_.reset();
+    if (source)
+        follower_ = std::make_unique<SourceFollower>(*this, source, first);
     const int count = source ? source->rowCount() : 0;
     table.setRowSource(std::move(source));
     refillRows(first, count, [&table, first](int row) { table.showSourceRow(row, row - first); });

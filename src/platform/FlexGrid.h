@@ -109,6 +109,13 @@ public:
     // row's look when it shows, prints or reads them. The views keep the
     // rows that stay, as refillRows. A row before `first` that showed the
     // last source's row gets cells with its texts.
+    //
+    // The grid then follows the rows the source adds, removes and changes
+    // (TypedRows::insert, remove, changed): a row added gets a grid row
+    // where the row it moved down is shown, else after the row before it,
+    // else at its place from `first`; a row removed takes its grid row with
+    // it, written into or not; a row changed is shown anew unless written
+    // into.
     void setRowSource(int first, std::shared_ptr<const GridRowSource> source);
     // The source row a grid row shows (rows move with sorting and subtotal
     // rows); -1 for a row of cells: a heading, a row added, or a row
@@ -122,8 +129,7 @@ public:
     // row shows it anew (texts, look and subtotal mark).
     void sourceRowChanged(int row);
     // Grid row `row` shows the source's row `sourceRow` from now on, its
-    // cells, if it had any, let go: a list that adds or takes away rows of
-    // its source keeps its grid rows on the rows they show.
+    // cells, if it had any, let go.
     void showSourceRow(int row, int sourceRow);
     int Cols() const;
     void setCols(int cols);
@@ -336,6 +342,7 @@ protected:
 
 private:
     friend class FlexGridDelegate;
+    class SourceFollower;
 
     void checkCell(int row, int col) const;
     void checkRow(int row) const;
@@ -383,6 +390,8 @@ private:
     void placeEditor();
 
     FlexGridModel* model_ = nullptr;
+    // Listens to the row source the table shows.
+    std::unique_ptr<SourceFollower> follower_;
     int row_ = 0;
     int col_ = -1;
     int rowSel_ = 0;

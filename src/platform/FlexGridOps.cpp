@@ -74,13 +74,6 @@ void GridTable::showSourceRow(int row, int sourceRow)
     r.subtotal = source_->isSubtotal(sourceRow);
 }
 
-void GridTable::makeSourceRowsCells()
-{
-    for (GridRow& row : rows)
-        if (row.source >= 0 && !row.hasCells())
-            makeCells(row);
-}
-
 quint32 GridTable::lookNumber(const CellLook& look)
 {
     // The looks in use are a handful (status colours, a money panel's
@@ -315,9 +308,6 @@ void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalRequ
     }
     if (sub.function == flexSTNone)
         return;
-    // Totals of cell texts: a list of typed rows sums its own, and rows it
-    // showed are read here as the cells they showed.
-    table.makeSourceRowsCells();
     const int level = sub.groupOnCol < 0 ? -1 : sub.groupOnCol;
     if (level >= table.colCount() || sub.totalOnCol < 0 || sub.totalOnCol >= table.colCount())
         throw AppError(381, QStringLiteral("FlexGrid"), QStringLiteral("Subtotal: column out of range"));

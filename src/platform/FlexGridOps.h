@@ -122,9 +122,6 @@ public:
     // Makes `row` show the source's row `sourceRow`: no cells or look of its
     // own, the source's subtotal mark.
     void showSourceRow(int row, int sourceRow);
-    // Gives every row showing a source row its cells, holding the texts it
-    // showed (the subtotals over cell texts read cells).
-    void makeSourceRowsCells();
     void setText(int row, int col, const QString& value) { cell(row, col).text = value; }
     // A cell to change (a row without cells gets them first).
     GridCell& cell(int row, int col) { return cells(row)[size_t(col)]; }
@@ -222,7 +219,9 @@ struct SubtotalRequest
 // agree in every column from matchFrom (or fixedCols) to groupOnCol. Each group
 // gets one subtotal row; a group that already has its subtotal row of the same
 // group column (from an earlier call with another total column) gets that row
-// filled instead of a new one. Totals count only non-subtotal rows.
+// filled instead of a new one. Totals count only non-subtotal rows. Rows
+// shown from the table's source are totalled by the texts they show and go
+// on showing their source's rows; the subtotal rows have cells of their own.
 void subtotal(GridTable& table, int fixedRows, int fixedCols, const SubtotalRequest& sub);
 // subtotal() called with each request in turn.
 void subtotals(GridTable& table, int fixedRows, int fixedCols, const std::vector<SubtotalRequest>& requests);

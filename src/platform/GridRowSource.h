@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <utility>
@@ -16,12 +17,31 @@
 // export asks for it. The list's rules and saves read the records, never a
 // cell's text parsed back, and the list sums its totals from them.
 //
-// FlexGrid::setRowSource shows a source's rows; a row the program or the
-// nurse then writes into becomes ordinary cells, holding the texts it
-// showed.
+// FlexGrid::setRowSource shows a source's rows and listens to it: a row the
+// source adds, removes or changes is added, removed or shown anew in the
+// grid, as a view follows its model. A row the program or the nurse writes
+// into becomes ordinary cells, holding the texts it showed.
 class GridRowSource
 {
 public:
+    // What a grid showing the rows is told of the list's changes to them.
+    class Listener
+    {
+    public:
+        // A new row `row`; the rows from `row` on were moved one down.
+        virtual void rowInserted(int row) = 0;
+        // Row `row` is gone; the rows after it were moved one up.
+        virtual void rowRemoved(int row) = 0;
+        // Row `row`'s texts, looks or subtotal mark changed.
+        virtual void rowChanged(int row) = 0;
+
+    protected:
+        ~Listener() = default;
+    };
+
+    GridRowSource() = default;
+    GridRowSource(const GridRowSource&) = delete;
+    GridRowSource& operator=(const GridRowSource&) = delete;
     virtual ~GridRowSource() = default;
 
     virtual int rowCount() const = 0;
@@ -30,8 +50,7 @@ public:
     virtual QString cellText(int row, int col) const = 0;
     // How a cell is drawn beyond its text (a status mark in its colour, a
     // total shaded): asked for each time the view paints the cell, and
-    // given to the cell when its row becomes cells. A list that changes it
-    // (a row marked) tells the grid by FlexGrid::sourceRowChanged.
+    // given to the cell when its row becomes cells.
     virtual CellLook cellLook(int row, int col) const
     {
         (void)row;
@@ -45,13 +64,34 @@ public:
         (void)row;
         return false;
     }
+
+    // A grid that shows the rows starts or stops hearing of their changes.
+    // Listening changes no row, so a source shown as const is listened to.
+    void listen(Listener* listener) const { listeners_.push_back(listener); }
+    void stopListening(Listener* listener) const { std::erase(listeners_, listener); }
+
+protected:
+    void tellInserted(int row) const { tell(&Listener::rowInserted, row); }
+    void tellRemoved(int row) const { tell(&Listener::rowRemoved, row); }
+    void tellChanged(int row) const { tell(&Listener::rowChanged, row); }
+
+private:
+    void tell(void (Listener::*told)(int), int row) const
+    {
+        // A listener told may stop listening meanwhile.
+        const std::vector<Listener*> listeners = listeners_;
+        for (Listener* listener : listeners)
+            (listener->*told)(row);
+    }
+
+    mutable std::vector<Listener*> listeners_;
 };
 
 // The one way a list hands its grid typed rows: its records in a vector and
 // a function that makes a cell's text of a record, with its cells' look and
-// its subtotal mark where the list has them. A list whose records grow
-// without a known count may keep them in a QList (see BillLines).
-template <class Row, class Rows = std::vector<Row>>
+// its subtotal mark where the list has them. The records are added, removed
+// and changed here, and the grid showing them is told.
+template <class Row>
 class TypedRows final : public GridRowSource
 {
 public:
@@ -59,19 +99,31 @@ public:
     using Look = std::function<CellLook(const Row& row, int col)>;
     using Mark = std::function<bool(const Row& row)>;
 
-    TypedRows(Rows rows, Text text, Look look = {}, Mark subtotal = {})
+    TypedRows(std::vector<Row> rows, Text text, Look look = {}, Mark subtotal = {})
         : rows_(std::move(rows)), text_(std::move(text)), look_(std::move(look)), subtotal_(std::move(subtotal))
     {
     }
 
-    const Rows& rows() const { return rows_; }
-    // A row, out of range raising std::out_of_range.
+    const std::vector<Row>& rows() const { return rows_; }
+    // A row, out of range raising std::out_of_range (as do the changes below).
     const Row& at(int row) const { return rows_[inRange(row)]; }
-    // A row to change; the grid is told of it by FlexGrid::sourceRowChanged.
+    // A row to change; changed(row) then tells the grid.
     Row& at(int row) { return rows_[inRange(row)]; }
-    // The rows to add to or take from: the grid is told which of its rows
-    // then show which (FlexGrid::showSourceRow).
-    Rows& rows() { return rows_; }
+    // Row `row` was changed through at(): the grid shows it anew.
+    void changed(int row) { tellChanged(inRange(row)); }
+    // `added` becomes row `row`, from 0 to rowCount() (the end).
+    void insert(int row, Row added)
+    {
+        if (row < 0 || row > rowCount())
+            throw std::out_of_range("TypedRows::insert");
+        rows_.insert(rows_.begin() + row, std::move(added));
+        tellInserted(row);
+    }
+    void remove(int row)
+    {
+        rows_.erase(rows_.begin() + inRange(row));
+        tellRemoved(row);
+    }
 
     int rowCount() const override { return int(rows_.size()); }
     QString cellText(int row, int col) const override { return text_(rows_[row], col); }
@@ -89,7 +141,7 @@ private:
         return row;
     }
 
-    Rows rows_;
+    std::vector<Row> rows_;
     Text text_;
     Look look_;
     Mark subtotal_;

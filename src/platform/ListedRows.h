@@ -10,11 +10,11 @@
 #include <vector>
 
 // The records of a list whose program adds, changes and removes its rows
-// after a load (an order stored, an action's new status): grid row r, from
-// row 1 on, shows record r - 1. The list's rules and actions read and change
-// the records here, and the grid shows the same records (they are its row
-// source): a record changed, added or removed through this class is shown
-// anew from the record, its texts and looks, without the row becoming cells.
+// after a load (an order stored, an action's new status), shown from grid
+// row 1 on: grid row r shows record r - 1. The records are the grid's row
+// source, so a record added, changed or removed through this class is
+// added, shown anew or removed in the grid by the grid itself, from the
+// record, its texts and looks, without the row becoming cells.
 template <class Row>
 class ListedRows
 {
@@ -23,84 +23,60 @@ public:
     using Look = typename TypedRows<Row>::Look;
 
     ListedRows(FlexGrid& grid, Text text, Look look = {})
-        : grid_(grid), text_(std::move(text)), look_(std::move(look)), records_(none())
+        : grid_(grid), text_(std::move(text)), look_(std::move(look)), records_(made({}))
     {
     }
 
     // The rows from row 1 on become the records'.
     void show(std::vector<Row> rows)
     {
-        records_ = std::make_shared<TypedRows<Row>>(std::move(rows), text_, look_);
+        records_ = made(std::move(rows));
         grid_.setRowSource(1, records_);
         shown_ = true;
     }
-    // The records a loader has just shown from row 1 on, as the grid's row
-    // source; none: no records.
+    // The records a loader has just shown from row 1 on; none: no records,
+    // the grid showing what it shows until a record is added.
     void keep(std::shared_ptr<TypedRows<Row>> shown)
     {
         shown_ = bool(shown);
-        records_ = shown ? std::move(shown) : none();
+        records_ = shown ? std::move(shown) : made({});
     }
-    // The records of the grid's rows (as many as it has).
-    std::span<const Row> rows() const
-    {
-        const std::vector<Row>& all = std::as_const(*records_).rows();
-        return std::span<const Row>(all).first(std::min(all.size(), size_t(std::max(grid_.Rows() - 1, 0))));
-    }
+    std::span<const Row> rows() const { return std::as_const(*records_).rows(); }
     // The record of a grid row; an empty record for a row without one.
     const Row& at(int row) const
     {
         static const Row empty{};
-        return row >= 1 && size_t(row) <= rows().size() ? rows()[size_t(row - 1)] : empty;
+        return row >= 1 && row <= records_->rowCount() ? std::as_const(*records_).at(row - 1) : empty;
     }
     // A record to change; write(row) then shows it.
     Row& change(int row) { return records_->at(row - 1); }
     // The row shows its record anew.
-    void write(int row) { grid_.showSourceRow(row, row - 1); }
-    // A new grid row at `row` (up to Rows(), the end) showing `added`.
+    void write(int row) { records_->changed(row - 1); }
+    // A new record shown at grid row `row`; at the records' end for a row
+    // past it.
     void insert(int row, Row added)
     {
-        std::vector<Row>& all = records_->rows();
-        all.resize(rows().size());
-        all.insert(all.begin() + std::min(size_t(row - 1), all.size()), std::move(added));
+        records_->insert(std::clamp(row - 1, 0, records_->rowCount()), std::move(added));
         if (!shown_) {
             grid_.setRowSource(1, records_);
             shown_ = true;
-            return;
         }
-        if (row == grid_.Rows())
-            grid_.setRows(row + 1);
-        else
-            grid_.AddItem(QString(), row);
-        showFrom(row);
     }
+    // The row goes, and its record with it where it has one.
     void remove(int row)
     {
-        std::vector<Row>& all = records_->rows();
-        if (row >= 1 && size_t(row) <= all.size())
-            all.erase(all.begin() + (row - 1));
-        grid_.RemoveItem(row);
-        showFrom(row);
+        if (row >= 1 && row <= records_->rowCount())
+            records_->remove(row - 1);
+        else
+            grid_.RemoveItem(row);
     }
     // No rows below the heading.
-    void clear()
-    {
-        grid_.setRows(1);
-        records_ = none();
-        shown_ = false;
-    }
+    void clear() { show({}); }
 
 private:
-    std::shared_ptr<TypedRows<Row>> none() const
+    std::shared_ptr<TypedRows<Row>> made(std::vector<Row> rows) const
     {
-        return std::make_shared<TypedRows<Row>>(std::vector<Row>(), text_, look_);
-    }
-    // The rows from `first` on show their records again, where a record
-    // added or removed before them moved them.
-    void showFrom(int first)
-    {
-        for (int r = first; r < grid_.Rows() && size_t(r) <= records_->rows().size(); ++r)
-            grid_.showSourceRow(r, r - 1);
+        return std::make_shared<TypedRows<Row>>(std::move(rows), text_, look_);
     }
 
     FlexGrid& grid_;

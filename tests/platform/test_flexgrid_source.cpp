@@ -166,6 +166,38 @@ TEST(FlexGridRowSource, SortingMovesRowsAndSubtotalsAreTheLists)
     EXPECT_EQ(grid.TextMatrix(1, ColItem), u"青霉素"_s);
 }
 
+// Totals the grid makes over a list's rows are rows of their own; the
+// list's rows stay its records, shown and changed from them.
+TEST(FlexGridRowSource, SubtotalsOverTypedRowsLeaveThemRecords)
+{
+    FlexGrid grid;
+    prepare(grid);
+    std::vector<Line> lines = sampleLines();
+    lines.erase(lines.begin() + 2);  // the list's own total
+    const CountedLines listed = countedLines(std::move(lines));
+    grid.setRowSource(1, listed.rows);
+    grid.Subtotal(flexSTSum, ColItem, ColAmount, u"0.00"_s, QColor(255, 255, 192), QColor(), true, u"%s合计"_s);
+    EXPECT_EQ(column(grid, ColItem),
+              (QStringList{u"项目"_s, u"青霉素"_s, u"青霉素"_s, u"青霉素合计"_s, u"床位费"_s, u"床位费合计"_s}));
+    EXPECT_EQ(column(grid, ColAmount), (QStringList{u"金额"_s, u"12.5"_s, u"6.25"_s, u"18.75"_s, u"30"_s, u"30.00"_s}));
+    const int shows[] = {-1, 0, 1, -1, 2, -1};
+    for (int r = 0; r < grid.Rows(); ++r) {
+        EXPECT_EQ(grid.sourceRow(r), shows[r]) << "row " << r;
+        EXPECT_EQ(grid.IsSubtotal(r), r > 0 && shows[r] < 0) << "row " << r;
+    }
+    EXPECT_EQ(grid.Cell(flexcpForeColor, 2, ColItem).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_EQ(grid.Cell(flexcpBackColor, 3, ColItem).value<QColor>(), QColor(255, 255, 192));
+
+    listed.rows->at(1).quantity = 4;
+    grid.sourceRowChanged(2);
+    EXPECT_EQ(grid.TextMatrix(2, ColQuantity), u"4"_s) << "the row shows its record";
+
+    grid.Subtotal(flexSTClear);
+    EXPECT_EQ(column(grid, ColItem), (QStringList{u"项目"_s, u"青霉素"_s, u"青霉素"_s, u"床位费"_s}));
+    for (int r = 1; r < grid.Rows(); ++r)
+        EXPECT_EQ(grid.sourceRow(r), r - 1);
+}
+
 TEST(FlexGridRowSource, ARowWrittenIntoBecomesCellsAndTheOthersStay)
 {
     FlexGrid grid;
@@ -240,6 +272,82 @@ TEST(FlexGridRowSource, ARowChangedByItsListShowsItAnew)
     EXPECT_EQ(grid.sourceRow(1), 0);
 }
 
+// A source that adds, removes and changes its rows is followed by the grid:
+// its rows shown from row 1, a row of cells after them (a total the window
+// writes), and changes at the start, between, at the end and past it.
+TEST(FlexGridRowSource, TheGridFollowsItsSourcesRowsAddedRemovedAndChanged)
+{
+    FlexGrid grid;
+    prepare(grid);
+    const auto line = [](const char16_t* item) { return Line{QString::fromUtf16(item), Currency::fromDouble(1), 1}; };
+    const CountedLines listed = countedLines({line(u"A"), line(u"B"), line(u"C")});
+    TypedRows<Line>& rows = *listed.rows;
+    grid.setRowSource(1, listed.rows);
+    grid.AddItem(u"合计\t3\t3"_s);
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        QStringList items;  // rows 1 on, the row of cells last
+        bool refused = false;
+    };
+    const Step steps[] = {
+        {"added first", [&] { rows.insert(0, line(u"D")); }, {u"D"_s, u"A"_s, u"B"_s, u"C"_s, u"合计"_s}},
+        {"added between", [&] { rows.insert(2, line(u"E")); }, {u"D"_s, u"A"_s, u"E"_s, u"B"_s, u"C"_s, u"合计"_s}},
+        {"added at the end", [&] { rows.insert(rows.rowCount(), line(u"F")); },
+         {u"D"_s, u"A"_s, u"E"_s, u"B"_s, u"C"_s, u"F"_s, u"合计"_s}},
+        {"added past the end", [&] { rows.insert(rows.rowCount() + 1, line(u"G")); },
+         {u"D"_s, u"A"_s, u"E"_s, u"B"_s, u"C"_s, u"F"_s, u"合计"_s}, true},
+        {"the last changed",
+         [&] {
+             rows.at(rows.rowCount() - 1).item = u"H"_s;
+             rows.changed(rows.rowCount() - 1);
+         },
+         {u"D"_s, u"A"_s, u"E"_s, u"B"_s, u"C"_s, u"H"_s, u"合计"_s}},
+        {"changed past the end", [&] { rows.changed(rows.rowCount()); },
+         {u"D"_s, u"A"_s, u"E"_s, u"B"_s, u"C"_s, u"H"_s, u"合计"_s}, true},
+        {"the first removed", [&] { rows.remove(0); }, {u"A"_s, u"E"_s, u"B"_s, u"C"_s, u"H"_s, u"合计"_s}},
+        {"the last removed", [&] { rows.remove(rows.rowCount() - 1); }, {u"A"_s, u"E"_s, u"B"_s, u"C"_s, u"合计"_s}},
+        {"removed past the end", [&] { rows.remove(rows.rowCount()); }, {u"A"_s, u"E"_s, u"B"_s, u"C"_s, u"合计"_s},
+         true},
+        {"all removed",
+         [&] {
+             while (rows.rowCount() > 0)
+                 rows.remove(0);
+         },
+         {u"合计"_s}},
+        {"added to none", [&] { rows.insert(0, line(u"J")); }, {u"J"_s, u"合计"_s}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.refused)
+            EXPECT_THROW(step.act(), std::out_of_range);
+        else
+            step.act();
+        ASSERT_EQ(rows.rowCount(), step.items.size() - 1);
+        EXPECT_EQ(column(grid, ColItem), QStringList{u"项目"_s} + step.items);
+        for (int r = 0; r < grid.Rows(); ++r)
+            EXPECT_EQ(grid.sourceRow(r), r >= 1 && r <= rows.rowCount() ? r - 1 : -1) << "row " << r;
+    }
+
+    // A row written into goes with its record; a row shown by a source the
+    // grid no longer shows stays; a source outliving its grid tells no one.
+    grid.setTextMatrix(1, ColQuantity, u"9"_s);
+    rows.remove(0);
+    EXPECT_EQ(column(grid, ColItem), (QStringList{u"项目"_s, u"合计"_s}));
+    rows.insert(0, line(u"K"));
+    grid.setRowSource(1, countedLines({line(u"L")}).rows);
+    rows.insert(0, line(u"M"));
+    rows.remove(1);
+    EXPECT_EQ(column(grid, ColItem), (QStringList{u"项目"_s, u"L"_s}));
+    auto shortLived = std::make_unique<FlexGrid>();
+    prepare(*shortLived);
+    shortLived->setRowSource(1, listed.rows);
+    shortLived.reset();
+    rows.insert(0, line(u"N"));
+    EXPECT_EQ(rows.rowCount(), 2);
+}
+
 // A list that adds, changes and removes its records after a load: every grid
 // row stays a row of its record, showing its texts and looks, and none
 // becomes cells.
@@ -267,7 +375,12 @@ TEST(FlexGridRowSource, ListedRowsKeepEachGridRowOnItsRecord)
          {u"氨苄西林"_s, u"换药"_s, u"青霉素"_s, u"青霉素合计"_s, u"床位费"_s}},
         {"added at the end", [&] { listed.insert(grid.Rows(), {u"护理费"_s, Currency::fromDouble(8), 1}); },
          {u"氨苄西林"_s, u"换药"_s, u"青霉素"_s, u"青霉素合计"_s, u"床位费"_s, u"护理费"_s}},
-        {"removed", [&] { listed.remove(1); }, {u"换药"_s, u"青霉素"_s, u"青霉素合计"_s, u"床位费"_s, u"护理费"_s}},
+        {"added past the end", [&] { listed.insert(grid.Rows() + 2, {u"诊查费"_s, Currency::fromDouble(3), 1}); },
+         {u"氨苄西林"_s, u"换药"_s, u"青霉素"_s, u"青霉素合计"_s, u"床位费"_s, u"护理费"_s, u"诊查费"_s}},
+        {"removed", [&] { listed.remove(1); },
+         {u"换药"_s, u"青霉素"_s, u"青霉素合计"_s, u"床位费"_s, u"护理费"_s, u"诊查费"_s}},
+        {"the last removed", [&] { listed.remove(grid.Rows() - 1); },
+         {u"换药"_s, u"青霉素"_s, u"青霉素合计"_s, u"床位费"_s, u"护理费"_s}},
         {"cleared", [&] { listed.clear(); }, {}},
         {"added to none", [&] { listed.insert(1, {u"换药"_s, Currency::fromDouble(5), 1, false, true}); },
          {u"换药"_s}},

@@ -25,8 +25,8 @@ void layOutOrderGrid(FlexGrid& grid, bool ticks);
 // The template's orders of the type (ordersQuery) and class, read into the
 // grid from its first order row, a main order's sub-orders after it. An
 // order for which leaveOut(order, sub) is true is not listed; with ticks
-// every row starts unticked ("False"). Answers the lines the grid shows,
-// grid row r showing line r - 1 while no row is added or removed.
+// every row starts unticked ("False"). Answers the lines, the grid's row
+// source: grid row r shows line r - 1.
 std::shared_ptr<TypedRows<TemplateLine>> loadOrderGrid(
     FlexGrid& grid, const QString& templateNo, std::optional<int> type, const QString& classText, bool ticks,
     const std::function<bool(qint16 orderNo, qint16 subNo)>& leaveOut = {});

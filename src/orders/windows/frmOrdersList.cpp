@@ -687,7 +687,7 @@ void frmOrdersList::txtPatientId_Validate(bool& cancel)
         txtChargeType->setText(p.chargeType);
         txtbah->setText(p.mrNo);
 
-        grdOrderList->setRows(1);
+        lines_->clear();
         // The bed is looked up in the patient's own ward, whichever
         // department the combo shows, so that a patient of another ward is
         // not met by the empty-bed message or another patient's header.

@@ -391,11 +391,11 @@ void frmbrfbcx::cbQuery_Click()
     try {
         auto server = createOrRaise<InpBillDetails>(QStringLiteral("cbQuery_Click"), kFeeQueryWindow);
         FeeLines fees = feeLines(*server, patient_.patientId, patient_.visitId, *range, chosenClassCode());
-        // FillCostGrid: the lines are read whole before the grid shows them,
-        // and the total is of exactly the rows shown. The grid asks the lines
-        // for the texts it shows.
+        // The lines are read whole before the grid shows them, and the total
+        // is of exactly the rows shown. The grid asks the lines for the texts
+        // it shows.
         const Currency total = fees.total;
-        grdCosts->setRowSource(1, std::make_shared<TypedRows<BillLine, QList<BillLine>>>(
+        grdCosts->setRowSource(1, std::make_shared<TypedRows<BillLine>>(
                                       std::move(fees.lines.lines),
                                       [names = std::move(fees.lines.names)](const BillLine& line, int col) {
                                           return feeCellText(names, line, col);

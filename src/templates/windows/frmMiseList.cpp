@@ -362,7 +362,7 @@ void frmMiseList::cmdMAdd_Click()
 {
     txtName->clear();
     TxtInput->clear();
-    grdOrderList->setRows(1);
+    lines_->clear();
     enterEditState(StateAdd, cmdMAdd);
 }
 
