@@ -8,6 +8,7 @@
 #include "platform/GridRowSource.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -27,7 +28,7 @@ struct Line
     QString pharmacy;
     QString dept;
     QString doctor;
-    QString billed;  // as stored: "2024-03-05 10:07:00"
+    QDateTime billed;
     int number = 0;
     int code = 0;
 };
@@ -54,7 +55,7 @@ std::vector<Line> makeLines(int n)
         line.pharmacy = pharmacy;
         line.dept = dept;
         line.doctor = doctor;
-        line.billed = QStringLiteral("2024-03-05 10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'));
+        line.billed = QDateTime(QDate(2024, 3, 5), QTime(10, i % 60));
         line.number = i + 1;
         line.code = i % 7;
     }
@@ -74,7 +75,7 @@ QString lineText(const Line& line, int col)
     case 7: return line.pharmacy;
     case 8: return line.dept;
     case 9: return line.doctor;
-    case 10: return line.billed;
+    case 10: return line.billed.toString(u"yyyy-MM-dd HH:mm:ss");
     case 11: return QString::number(line.number);
     default: return QString::number(col * 1000 + line.code);
     }

@@ -168,7 +168,7 @@ QString costCellText(const BillLines& lines, const CostRow& row, int col)
     case ColPerformedName: return lines.names.performedName(l);
     case ColOrderedName: return lines.names.orderedName(l);
     case ColOperator: return l.operatorName;
-    case ColTime: return l.time;
+    case ColTime: return billTimeText(l);
     case ColItemNo: return QString::number(l.itemNo);
     case ColItemCode: return l.itemCode;
     case ColCosts: return l.costs.toString();

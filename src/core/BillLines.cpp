@@ -17,6 +17,11 @@ QString billQuantityText(const BillLine& line)
     return BillQuantity::ofStored(q).toString();
 }
 
+QString billTimeText(const BillLine& line)
+{
+    return line.time.toString(u"yyyy-MM-dd HH:mm:ss");
+}
+
 BillLines readBillLines(InpBillDetails& server, const QString& patientId, qint16 visitId,
                                     const QDateTime& start, const QDateTime& end,
                                     const std::optional<QString>& classCode)
@@ -46,7 +51,7 @@ BillLines readBillLines(InpBillDetails& server, const QString& patientId, qint16
         line.orderedBy = row.Text(Ordered);
         name(read.names.departments, line.orderedBy, GetDeptName);
         line.operatorName = row.Text(Operator);
-        line.time = row.TimeText(Time);
+        line.time = row.Date(Time);
         line.itemNo = row.Lng(ItemNo);
         line.itemCode = row.Text(ItemCode);
         line.inpClass = row.Text(InpClass);

@@ -29,7 +29,7 @@ struct BillLine
     QString performedBy;
     QString orderedBy;
     QString operatorName;
-    QString time;            // the billing time as stored, "YYYY-MM-DD HH:MM:SS"
+    QDateTime time;          // the billing time
     qint32 itemNo = 0;
     QString itemCode;
     QString inpClass;
@@ -58,6 +58,8 @@ struct BillLines
 
 // The quantity to the four places the account keeps, no trailing zeros.
 QString billQuantityText(const BillLine& line);
+// The billing time as stored, "YYYY-MM-DD HH:MM:SS", the store's none too.
+QString billTimeText(const BillLine& line);
 
 // The lines billed to the visit from start to end (both included), in
 // billing order; with a class code, that price-item class's only. Failures

@@ -26,13 +26,6 @@ QString field(const Recordset& rows, const char* name)
     return textOrEmpty(rows.Fields(QString::fromLatin1(name)).Value());
 }
 
-// A date the store holds none of (an order not stopped, a stop time saved
-// blank) shows as nothing.
-bool noDate(const QDateTime& t)
-{
-    return !t.isValid() || isNoDate(t.date(), t.time());
-}
-
 QString twoDigits(int n)
 {
     return QString::number(n).rightJustified(2, u'0');
@@ -40,7 +33,7 @@ QString twoDigits(int n)
 
 QString dayMonth(const QDateTime& t)
 {
-    if (noDate(t))
+    if (isNoDate(t))
         return QString();
     const QDate day = t.date();
     return twoDigits(day.day()) + QStringLiteral("/") + twoDigits(day.month());
@@ -48,7 +41,7 @@ QString dayMonth(const QDateTime& t)
 
 QString hourMinute(const QDateTime& t)
 {
-    if (noDate(t))
+    if (isNoDate(t))
         return QString();
     const QTime time = t.time();
     return twoDigits(time.hour()) + QStringLiteral(":") + twoDigits(time.minute());
@@ -104,16 +97,6 @@ std::optional<qint64> wholeNumber(const QVariant& v)
 QString numberText(const std::optional<qint64>& n)
 {
     return n ? QString::number(*n) : QString();
-}
-
-// A date the store holds none of (Null, its date zero) is an invalid one.
-QDateTime dateOrNone(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QDateTime) {
-        const QDateTime t = v.toDateTime();
-        return noDate(t) ? QDateTime() : t;
-    }
-    return isNoDate(v) ? QDateTime() : CDate(v);
 }
 
 // A route given as text is shown as it is; only a number is formatted.
@@ -239,10 +222,10 @@ SheetLine LineReader::read(RowCells& row, const SheetLine* previous) const
     l.subNo = wholeNumber(row, SubNo);
     l.status = wholeNumber(row, Status);
     l.firstOfOrder = !previous || previous->orderNo != l.orderNo;
-    l.stop = dateOrNone(row.value(column(Stop)));
+    l.stop = recordTime(row.value(column(Stop)));
     // Only an order's first line shows its start, route and frequency.
     if (l.firstOfOrder) {
-        l.start = dateOrNone(row.value(column(Start)));
+        l.start = recordTime(row.value(column(Start)));
         l.route = shownRoute(row, column(Route));
         l.frequency = text(row, Frequency);
     }
@@ -571,7 +554,7 @@ int fillExportSheet(WorkbookSheet& sheet, Recordset& rows, int type, const Expor
             sheet.setText(r, 6, field(rows, "Doctor"));
             sheet.setText(r, 7, field(rows, "nurse"));
             const QDateTime stop = dateField(rows, "stop_time");
-            const bool stopped = !noDate(stop);
+            const bool stopped = !isNoDate(stop);
             sheet.setText(r, 8, stopped ? dayMonth(stop) : QString());
             sheet.setText(r, 9, stopped ? hourMinute(stop) : QString());
             sheet.setText(r, 10, field(rows, "stop_doctor"));

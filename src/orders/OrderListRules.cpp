@@ -33,20 +33,6 @@ std::optional<OleColor> markerColor(const SysParam& params, const OrderLine& lin
 
 namespace {
 
-constexpr quint64 DayDigits = 1000000;  // hhmmss after a day's yyyymmdd
-
-quint64 dayDigits(const QDate& day)
-{
-    return quint64(day.year()) * 10000 + quint64(day.month()) * 100 + quint64(day.day());
-}
-
-// The store's date zero stands for no time at all.
-quint64 zeroDayDigits()
-{
-    static const quint64 zero = dayDigits(dateZero().date());
-    return zero;
-}
-
 QString numberText(const std::optional<int>& n)
 {
     return n ? QString::number(*n) : QString();
@@ -54,47 +40,16 @@ QString numberText(const std::optional<int>& n)
 
 }  // namespace
 
-namespace {
-
-ListTime timeOf(const QDate& day, const QTime& clock)
-{
-    if (!day.isValid() || day.year() < 0 || isNoDate(day, clock))
-        return 0;
-    return dayDigits(day) * DayDigits + quint64(clock.hour()) * 10000 + quint64(clock.minute()) * 100
-           + quint64(clock.second());
-}
-
-}  // namespace
-
-ListTime listTime(const QDateTime& time)
-{
-    if (!time.isValid())
-        return 0;
-    return timeOf(time.date(), time.time());
-}
-
-QString gridTime(ListTime time)
-{
-    const quint64 day = time / DayDigits;
-    if (time == 0 || day == zeroDayDigits())
-        return QString();
-    const quint64 clock = time % DayDigits / 100;  // hhmm, the seconds dropped
-    return QString::asprintf("%04llu-%02llu-%02llu %02llu:%02llu", day / 10000, day / 100 % 100, day % 100,
-                             clock / 100, clock % 100);
-}
-
 QString gridTime(const QDateTime& time)
 {
-    return gridTime(listTime(time));
+    return shownTimeText(time, u"yyyy-MM-dd HH:mm");
 }
 
-QDateTime shownTime(ListTime time)
+QDateTime shownTime(const QDateTime& time)
 {
-    if (time == 0)
+    if (isNoDate(time))
         return QDateTime();
-    const quint64 day = time / DayDigits;
-    const quint64 clock = time % DayDigits / 100;
-    return QDateTime(QDate(int(day / 10000), int(day / 100 % 100), int(day % 100)), QTime(int(clock / 100), int(clock % 100)));
+    return QDateTime(time.date(), QTime(time.time().hour(), time.time().minute()));
 }
 
 QString orderTextCell(const QString& orderText, const QString& freqDetail)
@@ -269,20 +224,7 @@ private:
             return std::nullopt;
         return CDbl(v);
     }
-    ListTime time(RowCells& row, Field f) const
-    {
-        const QVariant v = row.value(at_[f]);
-        if (v.isNull())
-            return 0;
-        if (v.typeId() == QMetaType::QDateTime) {
-            // A stored time the local clock skipped (the hour a change to
-            // summer time leaves out) is no valid local date-time: its date
-            // and time are shown as they are.
-            const QDateTime t = v.toDateTime();
-            return t.isValid() ? listTime(t) : timeOf(t.date(), t.time());
-        }
-        return listTime(CDate(v));
-    }
+    QDateTime time(RowCells& row, Field f) const { return recordTime(row.value(at_[f])); }
 
     int at_[FieldCount];
 };

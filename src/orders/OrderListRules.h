@@ -51,17 +51,10 @@ enum Status : int { StatusNew = 1, StatusExecuting = 2, StatusStopped = 3, Statu
 
 inline const QString Marker = QStringLiteral("\u25CF");
 
-// A date-time as the list keeps it: the digits yyyymmddhhmmss of its local
-// date and time (as the store keeps its texts); 0 for none, which also
-// stands for the store's date zero (a temporary order finished on
-// verification has no stop time).
-using ListTime = quint64;
-ListTime listTime(const QDateTime& time);
-// "YYYY-MM-DD HH:MM"; empty for none.
-QString gridTime(ListTime time);
+// "YYYY-MM-DD HH:MM" of a line's time; empty for none (isNoDate).
 QString gridTime(const QDateTime& time);
 // The local date-time a grid time shows, to the minute; invalid for none.
-QDateTime shownTime(ListTime time);
+QDateTime shownTime(const QDateTime& time);
 
 // One row of the order grid: an order as it was read, with what the row
 // shows. A sub-order's row shows no marker, type, class, start, route,
@@ -75,19 +68,19 @@ struct OrderLine
     std::optional<int> type;    // 0 long-term, 1 temporary
     std::optional<int> status;  // Status
     QString orderClass;         // empty on sub-order rows
-    ListTime start = 0;
+    QDateTime start;
     QString orderText;
     QString freqDetail;
     std::optional<double> dosage;  // none: Null
     QString dosageUnit;
     QString route;
     QString frequency;
-    ListTime stop = 0;
+    QDateTime stop;
     QString appNo;
     double billingAttr = 0;     // Null reads as 0
     QVariant totalCosts;        // as the store gives it; read for a billed order (attribute 1) alone
     QString stopNurse;
-    ListTime submitted = 0;
+    QDateTime submitted;
     QString orderedBy;
     // The nurse's mark on the row (a click on a new order's row toggles
     // it): the list's own, never stored.

@@ -166,7 +166,7 @@ void ExamLines::add(RowCells& cells)
     auto text = [&](ExamField f) { return RowShape::textOrEmpty(cells, at_[size_t(f)]); };
     ExamReport report;
     report.number = int(rows_.size()) + 1;
-    report.reportDate = value(eReportDate);
+    report.reportDate = recordTime(value(eReportDate));
     report.patientId = text(ePatientId);
     report.bed = text(eBed);
     report.name = text(eName);
@@ -183,21 +183,11 @@ void ExamLines::add(RowCells& cells)
     rows_.push_back(std::move(report));
 }
 
-namespace {
-
-// A stored time as the lists show it; none (the zero date) as nothing.
-QString timeText(const QVariant& v)
-{
-    return v.typeId() != QMetaType::QString && isNoDate(v) ? QString() : textOrEmpty(v);
-}
-
-} // namespace
-
 QString ExamLines::cellText(const ExamReport& report, int col)
 {
     switch (col) {
     case 0: return QString::number(report.number);
-    case 1: return timeText(report.reportDate);
+    case 1: return shownTimeText(report.reportDate);
     case 2: return report.patientId;
     case 3: return report.bed;
     case 4: return report.name;

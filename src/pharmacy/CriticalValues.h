@@ -3,6 +3,7 @@
 #include "pharmacy/RowFields.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QHash>
@@ -47,7 +48,7 @@ QStringList labHeadings();   // 22 columns
 struct ExamReport
 {
     int number = 0;        // the line's number, from 1
-    QVariant reportDate;   // as stored
+    QDateTime reportDate;
     QString patientId;
     QString bed;
     QString name;
@@ -86,7 +87,7 @@ private:
 struct LabResult
 {
     int number = 0;
-    QVariant testDate;     // as stored
+    QVariant testDate;     // the laboratory's dates as its database gives them
     bool emergency = false;  // 住院急诊 rather than 住院
     QString patient;
     QString name;

@@ -139,13 +139,7 @@ void StockLines::make(const Text& text, const Number& number, const Money& money
         firm = firmNames_.insert(line.firmId, GetPhamSupplierName(line.firmId));
     line.firmName = *firm;
     line.batchNo = text(fBatchNo);
-    if (expire.typeId() == QMetaType::QDateTime) {
-        if (!isNoDate(expire))
-            line.expiry = expire.toDateTime().date();
-    } else {
-        line.expiryText = storedDateText(expire, QStringLiteral("yyyy-mm-dd"));
-        line.expiry = QDate::fromString(line.expiryText, QStringLiteral("yyyy-MM-dd"));
-    }
+    line.expiry = recordTime(expire);
     line.location = text(fLocation);
     line.shortSupply = text(fSupply) == QLatin1String("1");
 
@@ -184,7 +178,7 @@ QString StockLines::cellText(const StockLine& line, int col)
     case 18: return line.rate + QLatin1Char('%');
     case 19: return line.firmName;
     case 20: return line.batchNo;
-    case ExpiryCol: return line.expiry.isValid() ? line.expiry.toString(QStringLiteral("yyyy-MM-dd")) : line.expiryText;
+    case ExpiryCol: return shownTimeText(line.expiry, u"yyyy-MM-dd");
     case 22: return line.location;
     case 23: return line.firmId;
     case 24: return (amountOf(line.quantity) * line.purchase).toString();

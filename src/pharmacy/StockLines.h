@@ -2,8 +2,10 @@
 
 #include "pharmacy/RowFields.h"
 #include "platform/Currency.h"
+#include "platform/VbValue.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -42,15 +44,14 @@ struct StockLine
     QString firmId;
     QString firmName;
     QString batchNo;
-    QDate expiry;        // invalid: none, or a value that is not a day
-    QString expiryText;  // the expiry as stored where it is not a day
+    QDateTime expiry;
     QString location;
     bool nameShown = false;         // the first line of a run of one name
     bool packageSpecShown = false;  // ... and where the package size changes
     bool shortSupply = false;
 
     // Past its expiry day on `today`; a line without one has not expired.
-    bool expired(const QDate& today) const { return expiry.isValid() && expiry < today; }
+    bool expired(const QDate& today) const { return !isNoDate(expiry) && expiry.date() < today; }
 };
 
 // The stock query's lines: one per stock record, the drug name only on the

@@ -662,6 +662,26 @@ QString storedDateText(const QVariant& value, const QString& pattern)
     return isNoDate(value) ? QString() : Format(value, pattern);
 }
 
+QDateTime recordTime(const QVariant& value)
+{
+    return isNoDate(value) ? QDateTime() : CDate(value);
+}
+
+bool isNoDate(const QDateTime& value)
+{
+    return !value.isValid() || isNoDate(value.date(), value.time());
+}
+
+QString shownTimeText(const QDateTime& value, QStringView pattern)
+{
+    return isNoDate(value) ? QString() : value.toString(pattern);
+}
+
+QString shownTimeText(const QDateTime& value)
+{
+    return shownTimeText(value, value.time() == QTime(0, 0) ? u"yyyy-MM-dd" : u"yyyy-MM-dd HH:mm:ss");
+}
+
 double toOADate(const QDateTime& value)
 {
     if (!value.isValid())

@@ -75,6 +75,19 @@ bool isNoDate(const QDate& day, const QTime& time);
 // Format of a stored date: empty text where it holds no date.
 QString storedDateText(const QVariant& value, const QString& pattern);
 
+// A time a list's record holds is a QDateTime. recordTime makes it of a
+// stored value: an invalid QDateTime where the value holds no date, else the
+// date-time CDate reads.
+QDateTime recordTime(const QVariant& value);
+// Whether a date-time holds no date: invalid, or as isNoDate above.
+bool isNoDate(const QDateTime& value);
+// A record's time as lists, print-outs and exports show it: by a
+// QDateTime::toString pattern, empty where it holds no date.
+QString shownTimeText(const QDateTime& value, QStringView pattern);
+// The same in the form CStr gives a date: "YYYY-MM-DD HH:MM:SS", the date
+// alone at midnight.
+QString shownTimeText(const QDateTime& value);
+
 // Day count since dateZero with the time as the fraction; before the zero date
 // the whole days are negative and the fraction still counts forward
 // (-1.25 is 1899-12-29 06:00). An invalid QDateTime gives 0.

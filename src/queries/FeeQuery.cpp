@@ -59,7 +59,7 @@ QString feeCellText(const BillNames& names, const BillLine& line, int col)
     case 7: return names.performedName(line);
     case 8: return names.orderedName(line);
     case 9: return line.operatorName;
-    case 10: return line.time;
+    case 10: return billTimeText(line);
     default: return QString();
     }
 }

@@ -20,6 +20,11 @@ using namespace OrderList;
 
 namespace {
 
+QDateTime at(const char* stored)
+{
+    return *DateText::parseStored(QString::fromLatin1(stored));
+}
+
 SysParam colours()
 {
     SysParam p;
@@ -190,9 +195,9 @@ TEST(OrderListRules, AnActionWritesTheWholeOrderOrTheSubOrderAlone)
 TEST(OrderListRules, ARowShowsItsLine)
 {
     OrderLine main = key(0, "药品", 12, 1, StatusStopped);
-    main.start = 20240305080759ULL;
-    main.stop = 20240306091000ULL;
-    main.submitted = 20240305075900ULL;
+    main.start = at("2024-03-05 08:07:59");
+    main.stop = at("2024-03-06 09:10:00");
+    main.submitted = at("2024-03-05 07:59:00");
     main.orderText = u8(" 阿莫西林 ");
     main.freqDetail = u8(" 饭后服 ");
     main.dosage = 0.5;
@@ -237,9 +242,8 @@ TEST(OrderListRules, ARowShowsItsLine)
     EXPECT_EQ(markerColor(colours(), main), rgbColor(255, 0, 0));
     // The stop dialog's start: the minute the row shows.
     EXPECT_EQ(shownTime(main.start), QDateTime(QDate(2024, 3, 5), QTime(8, 7)));
-    EXPECT_FALSE(shownTime(0).isValid());
-    EXPECT_EQ(listTime(QDateTime(QDate(2024, 3, 5), QTime(8, 7, 59))), 20240305080759ULL);
-    EXPECT_EQ(listTime(dateZero()), 0u);
+    EXPECT_FALSE(shownTime(QDateTime()).isValid());
+    EXPECT_FALSE(shownTime(dateZero()).isValid());
 }
 
 // A shown row against the same order read now: what another workstation may
@@ -247,7 +251,7 @@ TEST(OrderListRules, ARowShowsItsLine)
 TEST(OrderListRules, ARowShowsItsOrderAsStoredUnlessChangedElsewhere)
 {
     OrderLine newMain = key(0, "药品", 5, 1, StatusNew);
-    newMain.start = 20240305093000ULL;
+    newMain.start = at("2024-03-05 09:30:00");
     newMain.orderText = u8("硝苯地平片 10mg");
     newMain.dosage = 20.0;
     newMain.dosageUnit = QStringLiteral("mg");
@@ -278,8 +282,8 @@ TEST(OrderListRules, ARowShowsItsOrderAsStoredUnlessChangedElsewhere)
         {"dose changed", newMain, [](OrderLine& l) { l.dosage = 30.0; }, false},
         {"dose unit changed", newMain, [](OrderLine& l) { l.dosageUnit = QStringLiteral("g"); }, false},
         {"type changed", newMain, [](OrderLine& l) { l.type = 1; }, false},
-        {"start changed", newMain, [](OrderLine& l) { l.start = 20240305100000ULL; }, false},
-        {"start changed within its minute", newMain, [](OrderLine& l) { l.start = 20240305093059ULL; }, true},
+        {"start changed", newMain, [](OrderLine& l) { l.start = at("2024-03-05 10:00:00"); }, false},
+        {"start changed within its minute", newMain, [](OrderLine& l) { l.start = at("2024-03-05 09:30:59"); }, true},
         {"text changed", newMain, [](OrderLine& l) { l.orderText = u8("硝苯地平片 20mg"); }, false},
         {"route changed", newMain, [](OrderLine& l) { l.route = u8("舌下含服"); }, false},
         {"frequency changed", newMain, [](OrderLine& l) { l.frequency = QStringLiteral("bid"); }, false},
@@ -291,12 +295,12 @@ TEST(OrderListRules, ARowShowsItsOrderAsStoredUnlessChangedElsewhere)
         {"stopped elsewhere", executingMain, [](OrderLine& l) { l.status = StatusStopped; }, false},
         // The list writes these itself: the verification time from its own
         // clock, the stop of a stop, and the sub-orders' status as it guessed it.
-        {"verified here a minute apart", executingMain, [](OrderLine& l) { l.start = 20240305100100ULL; }, true},
-        {"stop time written here", executingMain, [](OrderLine& l) { l.stop = 20240305140700ULL; }, true},
+        {"verified here a minute apart", executingMain, [](OrderLine& l) { l.start = at("2024-03-05 10:01:00"); }, true},
+        {"stop time written here", executingMain, [](OrderLine& l) { l.stop = at("2024-03-05 14:07:00"); }, true},
         {"stop nurse written here", executingMain, [](OrderLine& l) { l.stopNurse = u8("王护士"); }, true},
         {"sub-order stopped with its main order", executingSub, [](OrderLine& l) { l.status = StatusStopped; },
          true},
-        {"submission time of a new order", newMain, [](OrderLine& l) { l.submitted = 20240305093100ULL; }, true},
+        {"submission time of a new order", newMain, [](OrderLine& l) { l.submitted = at("2024-03-05 09:31:00"); }, true},
     };
     for (const Case& c : cases) {
         OrderLine stored = c.shown;
@@ -448,11 +452,10 @@ TEST_F(OrderQueries, GridRowsOfMainAndSubOrders)
     EXPECT_TRUE(sawMain && sawSub && sawStopped);
 }
 
-// The list reads its dates as the digits of their stored texts; its cells must
-// come out as from the date-times, here and in a zone that changes its
-// clocks (a gap, a repeated hour, either side of them), for the date zero
+// A line's times show as their date-times, here and in a zone that changes
+// its clocks (a gap, a repeated hour, either side of them), for the date zero
 // that shows nothing, and at a day's first and last second.
-TEST_F(OrderQueries, GridTimesReadAsStoredTextsShowAsDateTimes)
+TEST_F(OrderQueries, GridTimesShowAsTheirDateTimes)
 {
     const char* const times[] = {"2024-03-05 09:30:00", "2024-03-31 02:30:00", "2024-03-31 01:59:59",
                                  "2024-03-31 03:00:00", "2024-10-27 02:30:00", "2024-10-27 03:30:00",

@@ -443,6 +443,11 @@ TEST(Dates, StoredDatesWithoutADayShowAsNothing)
         SCOPED_TRACE(c.value.toString().toStdString());
         EXPECT_EQ(storedDateText(c.value, QStringLiteral("yyyy-mm-dd hh:nn")), QString::fromUtf8(c.shown));
         EXPECT_EQ(isNoDate(c.value), *c.shown == 0);
+        // A list's record holds the date-time the value reads as, and shows it alike.
+        if (!c.value.isValid() || c.value.typeId() == QMetaType::QDateTime || IsDate(c.value)) {
+            EXPECT_EQ(shownTimeText(recordTime(c.value), u"yyyy-MM-dd HH:mm"), QString::fromUtf8(c.shown));
+            EXPECT_EQ(isNoDate(recordTime(c.value)), *c.shown == 0);
+        }
     }
 }
 

@@ -127,7 +127,7 @@ void DetailList::block(const FeeListPatient& patient, const std::vector<ItemLine
     at(p_, 500, QStringLiteral("病人姓名：") + value(patient.Name));
     at(p_, 3200, QStringLiteral("病人ID：") + value(patient.PatientId));
     at(p_, 5000, QStringLiteral("病人床号：") + value(patient.BedNo));
-    at(p_, 7000, QStringLiteral("入院日期：") + value(storedDateText(patient.AdmissionTime, QStringLiteral("yyyy-MM-dd"))));
+    at(p_, 7000, QStringLiteral("入院日期：") + value(shownTimeText(patient.AdmissionTime, u"yyyy-MM-dd")));
     down(p_, 200);
     at(p_, 500, QStringLiteral("预 交 金：") + value(money(patient.PrePays)));
     at(p_, 3040, QStringLiteral("透支金额：") + value(money(patient.UsableMoney)));

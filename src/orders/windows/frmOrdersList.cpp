@@ -1204,7 +1204,7 @@ void frmOrdersList::cmbVerifyOne_Click()
         if (!writeAsShown([&] { return actedRows(lines(), 1, orderNo, 1); }, wait,
                           [&] { rule->VerifyOrdersOne(Trim(mPatient.patientId), mPatient.visitId, orderNo, user); }))
             return;
-        const ListTime now = listTime(QDateTime::currentDateTime());
+        const QDateTime now = QDateTime::currentDateTime();
         for (const StatusChange& change : verifyChanges(lines(), 1, orderNo)) {
             OrderLine& changed = lines_->change(change.row);
             changed.status = change.status;
@@ -1267,7 +1267,7 @@ void frmOrdersList::CbCancel_Click()
         MsgBox(QStringLiteral("作废成功!"), vbInformation, gMsgTitle);
         OrderLine& cancelled = lines_->change(r);
         cancelled.status = StatusCancelled;
-        cancelled.stop = listTime(QDateTime::currentDateTime());
+        cancelled.stop = QDateTime::currentDateTime();
         showLine(r);
         RefreshForecastMoney(mPatient.patientId, mPatient.visitId);
         sendNotice(WardNotice::Kind::CancelledOrder);
@@ -1311,7 +1311,7 @@ void frmOrdersList::markStopped(int row, const QDateTime& stopTime)
 {
     OrderLine& stopped = lines_->change(row);
     stopped.status = StatusStopped;
-    stopped.stop = listTime(stopTime);
+    stopped.stop = stopTime;
     stopped.stopNurse = Trim(gUser.UserName);
     showLine(row);
 }
@@ -1345,7 +1345,7 @@ void frmOrdersList::cbStop_Click()
         frmStopTime dialog(this);
         dialog.presetDoctor(gStopDoctorName);
         dialog.enableOk();
-        if (shown.start != 0)
+        if (!isNoDate(shown.start))
             dialog.setOrderStart(shownTime(shown.start), cellText(shown, ColText));
         auto rule = createOrRaise<OrderRule>(QStringLiteral("cbStop_Click"));
         wait.reset();
@@ -1386,7 +1386,7 @@ void frmOrdersList::cbStopAll_Click()
         QString latestText;
         for (int row : stopAllRows(lines(), 1)) {
             const OrderLine& shown = line(row);
-            if (shown.start != 0 && (!latest.isValid() || shownTime(shown.start) > latest)) {
+            if (!isNoDate(shown.start) && (!latest.isValid() || shownTime(shown.start) > latest)) {
                 latest = shownTime(shown.start);
                 latestText = cellText(shown, ColText);
             }
