@@ -3,11 +3,11 @@
 #include "core/BedPatients.h"
 #include "core/Dictionaries.h"
 #include "db/CallText.h"
+#include "db/Connection.h"
 #include "db/Recordset.h"
 #include "platform/AppError.h"
 #include "platform/VbValue.h"
 #include "servers/CreateObject.h"
-#include "servers/RowShape.h"
 #include "servers/SQLExcute.h"
 
 #include <algorithm>
@@ -205,19 +205,6 @@ Currency moneyOrZero(const QVariant& v)
     return !v.isValid() || v.isNull() ? Currency() : CCur(v);
 }
 
-Currency moneyOrZero(RowCells& cells, int column)
-{
-    Currency m;
-    return cells.money(column, m) ? m : moneyOrZero(cells.value(column));
-}
-
-// A missing value prints empty.
-QString cellText(RowCells& cells, int column)
-{
-    QString text;
-    return cells.text(column, text) ? text : textOrEmpty(cells.value(column));
-}
-
 // The rows of one query go to their patients in the rows' order.
 template <class Entry, class Read>
 std::map<QString, std::vector<Entry>> byPatient(Recordset& rows, Read read)
@@ -252,24 +239,24 @@ public:
     void fieldsOf(const QStringList& names)
     {
         static const char* const wanted[] = {"Patient_Id", "inp_class", "Name", "Amount", "Unit", "Price", "Charges"};
-        const std::vector<int> at = RowShape::fieldPositions(names, wanted);
+        const std::vector<int> at = RowCells::positions(names, wanted);
         std::copy(at.begin(), at.end(), at_.begin());
     }
 
     void next(RowCells& row)
     {
-        QString id = cellText(row, at_[0]);
+        QString id = row.textOrEmpty(at_[0]);
         if (!patient_ || id != lastId_) {
             patient_ = &lines_.patients_[id.trimmed()];
             lastId_ = std::move(id);
         }
         ItemLine& line = patient_->emplace_back();
-        line.inpClass = cellText(row, at_[1]);
-        line.Name = cellText(row, at_[2]);
+        line.inpClass = row.textOrEmpty(at_[1]);
+        line.Name = row.textOrEmpty(at_[2]);
         line.Amount = quantityText(row, at_[3]);
-        line.Unit = cellText(row, at_[4]);
-        line.Price = moneyOrZero(row, at_[5]);
-        line.Charges = toCents(moneyOrZero(row, at_[6]));
+        line.Unit = row.textOrEmpty(at_[4]);
+        line.Price = row.moneyOrZero(at_[5]);
+        line.Charges = toCents(row.moneyOrZero(at_[6]));
     }
 
     ItemLines take() { return std::move(lines_); }

@@ -88,7 +88,7 @@ void StockLines::add(const Recordset& rs)
 
 void StockLines::fieldsOf(const QStringList& names)
 {
-    handed_ = RowShape::fieldPositions(names, kStockFieldNames);
+    handed_ = RowCells::positions(names, kStockFieldNames);
     usableQuantity_ = Recordset(names, {}).columnIndex(QStringLiteral("Usable_Quantity"));
 }
 
