@@ -194,9 +194,6 @@ std::optional<QVariant> readDetailSetting()
 
 namespace {
 
-// The cells are read from the rows themselves: a week of a ward is tens of
-// thousands of lines, and the set's per-field lookups and the copies of
-// every text cost more than the rows' own reading.
 using Row = std::vector<QVariant>;
 
 // A missing value prints empty and counts nothing.
@@ -215,18 +212,6 @@ std::map<QString, std::vector<Entry>> byPatient(Recordset& rows, Read read)
         read(all[textOrEmpty(row[id]).trimmed()].emplace_back(), row);
     return all;
 }
-
-// The cells of a row taken out of its set, for the reader of rows handed
-// over.
-class TakenRow final : public RowCells
-{
-public:
-    explicit TakenRow(Row& row) : row_(row) {}
-    QVariant value(int column) override { return row_[size_t(column)]; }
-
-private:
-    Row& row_;
-};
 
 } // namespace
 
@@ -286,22 +271,6 @@ ClassSums classSumsByPatient(Recordset& rows)
         sum.code = textOrEmpty(row[cls]);
         sum.amount = moneyOrZero(row[charges]);
     });
-}
-
-ItemLines itemLinesByPatient(Recordset& rows)
-{
-    if (rows.State() == 0)
-        return {};
-    ItemLines::Reader reader;
-    reader.fieldsOf(rows.columnNames());
-    std::vector<Row> taken = rows.takeRows();
-    for (Row& row : taken) {
-        TakenRow cells(row);
-        reader.next(cells);
-        // Let go of the row while it is still in the cache.
-        Row().swap(row);
-    }
-    return reader.take();
 }
 
 ItemLines readItemLines(SQLExcute& sql, const QString& callText)
