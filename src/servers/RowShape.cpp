@@ -1,7 +1,6 @@
 #include "servers/RowShape.h"
 
 #include "db/DateText.h"
-#include "platform/TextCollation.h"
 #include "platform/VbValue.h"
 
 #include <algorithm>

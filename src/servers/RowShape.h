@@ -10,7 +10,6 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
-#include <span>
 #include <vector>
 
 // Turns the rows a server's own query read into the recordset its callers
